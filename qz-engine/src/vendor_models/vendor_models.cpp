@@ -8,6 +8,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
+#include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
@@ -17,6 +18,7 @@
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
@@ -225,7 +227,7 @@ void vendor_screen_models_frame(World& w) {
     }
     if (VendorModelsFeed* feed = w.resource_bypass_change<VendorModelsFeed>(); feed && feed->source) {
         if (!w.has_resource<VendorModelsInput>()) w.insert_resource(VendorModelsInput{});
-        feed->source->fill(*w.resource_bypass_change<VendorModelsInput>());
+        feed->source->fill(w, *w.resource_bypass_change<VendorModelsInput>());
     }
     static const VendorModelsInput kNoModels;
     const VendorModelsInput* found = w.resource<VendorModelsInput>();
@@ -299,13 +301,38 @@ void VendorModelsPlugin::build(platform::App& app) {
     if (!play_mode_enabled()) return;
     if (!app.world().has_resource<VendorModelsInput>()) app.insert_resource(VendorModelsInput{});
     if (!app.world().has_resource<VendorModelsFeed>())
-        app.insert_resource(VendorModelsFeed{std::make_shared<VendorModelsStandIn>()});
+        app.insert_resource(VendorModelsFeed{std::make_shared<VendorSceneModelsSource>()});
     app.add_system(level_schedule::LevelUnload, make_system("vendor_models_unload_system", [](World& w) {
         w.remove_resource<VendorModelsGfx>();
     }));
     app.add_system(platform::schedule::Update, make_system(kVendorModelsSystem, vendor_screen_models_frame)
                                                    .after_if_present(vendor_render::kScreenCanvasSystem)
                                                    .before_if_present(kHudBuildSet));
+}
+
+game::vendor::VendorTransform vendor_moby_transform(const game::MobyRecord& moby) {
+    game::vendor::VendorTransform t;
+    t.position = {moby.position.x.to_host(), moby.position.y.to_host(), moby.position.z.to_host()};
+    for (size_t row = 0; row < 3; ++row)
+        for (size_t k = 0; k < 4; ++k) at(at(t.matrix, row), k) = at(moby.matrix, 4 * row + k).to_host();
+    t.angles = {moby.rotation.x.to_host(), moby.rotation.y.to_host(), moby.rotation.z.to_host()};
+    return t;
+}
+
+void VendorSceneModelsSource::fill(const platform::World& w, VendorModelsInput& input) {
+    input = VendorModelsInput{};
+    const vendor_render::VendorRt* rt = w.resource<vendor_render::VendorRt>();
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    const interact_render::VendorInteract* interact = rt ? rt->interact.get() : nullptr;
+    if (!play || !interact || !interact->menu || interact->opened == 0 || !interact->vendor_moby) return;
+    const game::MobyArray& mobys = play->game.tick.mobys;
+    if (*interact->vendor_moby >= mobys.size()) return;
+    static const StartState kModelsNoGame{};
+    const StartState* start = w.resource<StartState>();
+    const game::vendor::VendorMenu& menu = *interact->menu;
+    input.models = game::vendor::vendor_screen_models(game::vendor::vendor_scene_models(
+        menu, vendor_moby_transform(mobys[*interact->vendor_moby]), (start ? *start : kModelsNoGame).progress));
+    if (menu.tables.classes && menu.tables.classes->salesman) input.class12 = menu.tables.classes->salesman->pose;
 }
 
 }  // namespace qz::engine::vendor_models

@@ -27,6 +27,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-formats/src/world/lights.hpp"
 #include "qz-game/src/menus/vendor/screen_models/screen_models.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::engine::vendor_models {
 
@@ -109,22 +110,33 @@ struct VendorModelsInput {
     std::optional<VendorModelLight> light;
 };
 
-// Who fills the input each frame: the vendor logic.
+// Who fills the input each frame: the vendor logic, over the world.
 class VendorModelsSource {
 public:
     virtual ~VendorModelsSource() = default;
-    virtual void fill(VendorModelsInput& input) = 0;
+    virtual void fill(const platform::World& world, VendorModelsInput& input) = 0;
 };
-// Until the vendor logic hands its models over: no models; it counts the
-// frames it was asked.
+// No models; it counts the frames it was asked.
 class VendorModelsStandIn final : public VendorModelsSource {
 public:
-    void fill(VendorModelsInput& input) override {
+    void fill(const platform::World&, VendorModelsInput& input) override {
         ++fills;
         input = VendorModelsInput{};
     }
     uint64_t fills = 0;
 };
+
+// The open vendor's scene models, placed at its moby: vendor_scene_models
+// over the open menu, the vendor moby's position, matrix rows and angles and
+// the game state, as the screens' records, with the salesman's sequences as
+// class 12's. No models without an open menu, or with a vendor moby that is
+// unknown or past the moby table.
+class VendorSceneModelsSource final : public VendorModelsSource {
+public:
+    void fill(const platform::World& world, VendorModelsInput& input) override;
+};
+// The moby as the scene models read it (host floats of its words).
+game::vendor::VendorTransform vendor_moby_transform(const game::MobyRecord& moby);
 struct VendorModelsFeed {
     std::shared_ptr<VendorModelsSource> source;
 };

@@ -25,6 +25,7 @@
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-engine/src/vendor_render/vendor_panel_items.hpp"
+#include "qz-engine/src/vendor_render/vendor_world_screens.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "core/src/checked.hpp"
 
@@ -182,6 +183,11 @@ void screen_canvas_system(World& w) {
         }
         for (const VendorPanel& panel : rt.panels) vendor_panel_prims(prims, panel, rt.popup_moby, inputs);
         if (rt.glass != 0) vendor_glass_prims(prims, rt, gfx->glass_width, gfx->glass_height);
+        const interact_render::VendorInteract* interact = rt.interact.get();
+        if (interact && interact->menu && interact->opened != 0 && interact->menu->tables.layout &&
+            !rt.screen_joints.empty())
+            vendor_world_screen_prims(prims, *interact->menu->tables.layout, rt.screen_joints, rt.screen_camera,
+                                      interact->screens);
     }
     if (Hud2dHook* hook = w.resource_bypass_change<Hud2dHook>()) {
         // What this renderer added last frame and nobody rewrote since goes

@@ -101,6 +101,11 @@ struct VendorRt {
     float cone_scroll = 0;
     std::array<ConePoint, 4> matrix{};
     std::optional<ConeRecord> live_cone, stored_cone;
+    // The in-world screens: the world positions of the vendor screen model's
+    // joints (four a screen, the first three of each used) and the camera
+    // that projects them; no joints, no screens drawn.
+    std::vector<std::array<float, 3>> screen_joints;
+    ScreenCamera screen_camera;
 
     // ---- The vendor and character interaction's state (the open vendor
     // menu, the tables, the screen's run), kept across frames and levels;

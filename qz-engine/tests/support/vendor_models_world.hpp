@@ -34,7 +34,7 @@ class VendorModelsScript final : public vendor_models::VendorModelsSource {
 public:
     std::function<vendor_models::VendorModelsInput(uint64_t)> script;
     uint64_t frame = 0;
-    void fill(vendor_models::VendorModelsInput& input) override { input = script(frame++); }
+    void fill(const platform::World&, vendor_models::VendorModelsInput& input) override { input = script(frame++); }
 };
 
 struct VendorModelsWorld {

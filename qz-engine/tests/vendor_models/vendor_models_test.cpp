@@ -12,6 +12,8 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
@@ -257,8 +259,9 @@ TEST(VendorModelsStandIn, GivesNoModelsAndCountsItsFrames) {
     VendorModelsInput in;
     in.models.listed.push_back(vm_record(20));
     in.light = VendorModelLight{};
-    s.fill(in);
-    s.fill(in);
+    const platform::World w;
+    s.fill(w, in);
+    s.fill(w, in);
     EXPECT_EQ(s.fills, 2u);
     EXPECT_TRUE(in.models.listed.empty());
     EXPECT_FALSE(in.light);
@@ -454,7 +457,7 @@ TEST(VendorModelsPlugin, ItsSystemRunsAfterTheVendorScreenAndItsRecordGoesAtLeve
     app.add_plugin<VendorModelsPlugin>();
     const VendorModelsFeed* feed = app.world().resource<VendorModelsFeed>();
     ASSERT_TRUE(feed);
-    EXPECT_TRUE(std::dynamic_pointer_cast<VendorModelsStandIn>(feed->source)) << "nothing fills the models yet";
+    EXPECT_TRUE(std::dynamic_pointer_cast<VendorSceneModelsSource>(feed->source)) << "the open vendor's models";
     auto script = std::make_shared<test_support::VendorModelsScript>();
     script->script = [](uint64_t) { return VendorModelsInput{}; };
     app.insert_resource(VendorModelsFeed{script});
@@ -524,6 +527,76 @@ TEST(VendorModelsHeadless, TwoRunsAgreeAndThePinnedFramesHold) {
     const std::pair<size_t, uint64_t> pinned[] = {
         {0, 0x4be47386330234ebu}, {60, 0x2d9cde9b336e7a20u}, {119, 0x309619f78c6229efu}};
     for (const auto& [f, want] : pinned) EXPECT_EQ(first[f], want) << f;
+}
+
+// The open vendor's scene models come from its menu at its moby: the
+// emblem (P6 of the layout) through the moby's matrix and position, the
+// salesman's sequences as class 12's; nothing while no menu is open on a
+// known moby.
+TEST(VendorSceneModelsSource, TheOpenVendorsModelsAtItsMoby) {
+    platform::World w;
+    gameplay::Play play;
+    game::MobyRecord vendor;
+    vendor.position = {Ps2Float::from_host(10), Ps2Float::from_host(20), Ps2Float::from_host(30), Ps2Float::from_host(1)};
+    vendor.rotation = {Ps2Float::from_host(0), Ps2Float::from_host(0), Ps2Float::from_host(1.5f), Ps2Float::from_host(0)};
+    // Turned a quarter: the first row is +y, the second -x.
+    for (size_t k = 0; k < 16; ++k) vendor.matrix[k] = Ps2Float::from_host(0);
+    vendor.matrix[1] = Ps2Float::from_host(1);
+    vendor.matrix[4] = Ps2Float::from_host(-1);
+    vendor.matrix[10] = Ps2Float::from_host(1);
+    play.game.tick.mobys.records = {game::MobyRecord{}, vendor};
+    w.insert_resource(std::move(play));
+    StartState start;
+    start.progress.bolts = 500;
+    w.insert_resource(std::move(start));
+    vendor_render::VendorRt rt;
+    rt.interact = std::make_shared<interact_render::VendorInteract>();
+    w.insert_resource(std::move(rt));
+    VendorSceneModelsSource source;
+    VendorModelsInput in;
+    in.models.listed.push_back(ScreenMobyRecord{});
+    const auto fill = [&] {
+        source.fill(w, in);
+        return in.models.listed.size();
+    };
+    EXPECT_EQ(fill(), 0u) << "no menu";
+    game::vendor::VendorMenu menu;
+    menu.offers = {{6, 0, 0}};
+    menu.tables.prices.resize(37);
+    menu.tables.item_model_class.assign(37, 0);
+    game::vendor::VendorLayout layout;
+    layout.p6 = {1, 2, 3};
+    menu.tables.layout = layout;
+    menu.tables.classes = game::vendor::new_vendor_class_cell();
+    auto pose = std::make_shared<const formats::MobyBindPose>();
+    menu.tables.classes->salesman = game::vendor::VendorClassAnim{{}, pose};
+    interact_render::VendorInteract& s = *w.res_mut<vendor_render::VendorRt>().interact;
+    s.menu = menu;
+    EXPECT_EQ(fill(), 0u) << "not opened";
+    s.opened = 1;
+    EXPECT_EQ(fill(), 0u) << "no vendor moby";
+    s.vendor_moby = 2;
+    EXPECT_EQ(fill(), 0u) << "past the moby table";
+    s.vendor_moby = 1;
+    ASSERT_EQ(fill(), 1u);
+    const ScreenMobyRecord& emblem = in.models.listed[0];
+    EXPECT_EQ(emblem.class_id, game::vendor::kEmblemClass);
+    // (10, 20, 30) + 1 (0, 1, 0) + 2 (-1, 0, 0) + 3 (0, 0, 1).
+    EXPECT_EQ(emblem.position, (std::array<Ps2Float, 3>{Ps2Float::from_host(8), Ps2Float::from_host(21),
+                                                       Ps2Float::from_host(33)}));
+    EXPECT_EQ(in.class12, pose);
+    EXPECT_EQ(in.models.salesman.frame_mode, game::vendor::kScreenAbsent) << "not started yet";
+    EXPECT_FALSE(in.light);
+    const game::vendor::VendorTransform t = vendor_moby_transform(vendor);
+    EXPECT_EQ(t.angles, (game::vendor::VendorPoint{0, 0, 1.5f}));
+    EXPECT_EQ(t.matrix[1], (std::array<float, 4>{-1, 0, 0, 0}));
+    // Tables without their class cell: the models, no class 12.
+    s.menu->tables.classes.reset();
+    EXPECT_EQ(fill(), 1u);
+    EXPECT_FALSE(in.class12);
+    s.opened = 0;
+    EXPECT_EQ(fill(), 0u) << "closed again";
+    EXPECT_FALSE(in.class12);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
 
 namespace qz::game::vendor {
 
@@ -36,13 +37,60 @@ void salesman_change(SalesmanAnim& s, const VendorClassAnim& cls, VendorAnimator
 float salesman_time(const VendorClassAnim& cls, uint8_t sequence, uint8_t frame) {
     if (sequence >= cls.sequences.size()) return 0;
     const auto& times = cls.sequences[sequence].times;
-    return frame < times.size() ? times[frame] : 0;
+    return frame < times.size() ? at(times, frame) : 0;
 }
 
 // x * 10000 rounded half away from zero, over 10000.
 float salesman_round4(float x) { return menu_round(x * 10000.0f) / 10000.0f; }
 
 }  // namespace
+
+formats::MobyAnimState vendor_moby_anim_state(const VendorAnimState& state) {
+    formats::MobyAnimState m;
+    m.phase = formats::Ps2Float::from_host(state.blend);
+    m.speed = formats::Ps2Float::from_host(state.rate);
+    m.step = formats::Ps2Float::from_host(state.speed);
+    m.current_sequence = state.sequence;
+    m.current_frame = state.frame;
+    m.target_sequence = state.target_sequence;
+    m.next_frame = state.target_frame;
+    m.advance_flags = state.flags;
+    return m;
+}
+
+VendorAnimState vendor_anim_state(const formats::MobyAnimState& state) {
+    VendorAnimState v;
+    v.blend = state.phase.to_host();
+    v.rate = state.speed.to_host();
+    v.speed = state.step.to_host();
+    v.sequence = state.current_sequence;
+    v.frame = state.current_frame;
+    v.target_sequence = state.target_sequence;
+    v.target_frame = state.next_frame;
+    v.flags = state.advance_flags;
+    return v;
+}
+
+namespace {
+
+const formats::MobyBindPose& salesman_pose(const VendorClassAnim& cls) {
+    static const formats::MobyBindPose kNoSequences;
+    return cls.pose ? *cls.pose : kNoSequences;
+}
+
+}  // namespace
+
+void VendorSequenceAnimator::play(VendorAnimState& state, const VendorClassAnim& cls, uint8_t sequence, int32_t start,
+                                  int32_t blend) {
+    formats::MobyAnimState m = vendor_moby_anim_state(state);
+    if (formats::anim_play(m, salesman_pose(cls), sequence, start, blend, nullptr)) state = vendor_anim_state(m);
+}
+
+void VendorSequenceAnimator::advance(VendorAnimState& state, const VendorClassAnim& cls) {
+    formats::MobyAnimState m = vendor_moby_anim_state(state);
+    formats::anim_advance(m, salesman_pose(cls));
+    state = vendor_anim_state(m);
+}
 
 uint32_t vendor_random_bit(uint32_t& seed) {
     seed = wrapping_add(wrapping_mul(seed, 1103515245u), 12345u);

@@ -48,6 +48,19 @@ public:
     void advance(VendorAnimState& state, const VendorClassAnim&) override { state.flags = kVendorAnimEnded; }
 };
 
+// The moby animation's own play and advance over the class's sequences (its
+// `pose`), in the console's arithmetic. The vendor's state maps onto the
+// moby state: blend = phase, rate factor = speed, speed = step, the frame
+// bytes = current and next frame, flags = the advance flags.
+class VendorSequenceAnimator final : public VendorAnimator {
+public:
+    void play(VendorAnimState& state, const VendorClassAnim& cls, uint8_t sequence, int32_t start,
+              int32_t blend) override;
+    void advance(VendorAnimState& state, const VendorClassAnim& cls) override;
+};
+formats::MobyAnimState vendor_moby_anim_state(const VendorAnimState& state);
+VendorAnimState vendor_anim_state(const formats::MobyAnimState& state);
+
 inline constexpr int32_t kTrackAbsent = -2, kTrackOwn = -1;
 
 struct SalesmanAnim {

@@ -14,6 +14,7 @@
 
 #include "qz-formats/src/containers/overlay_image.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 
 namespace qz::game::vendor {
 
@@ -84,6 +85,10 @@ struct VendorSequence {
 };
 struct VendorClassAnim {
     std::vector<VendorSequence> sequences;
+    // The class's sequences as read, which the animation services play and
+    // advance; none when they were not loaded (every sequence then counts as
+    // missing).
+    std::shared_ptr<const formats::MobyBindPose> pose;
     friend bool operator==(const VendorClassAnim&, const VendorClassAnim&) = default;
 };
 // The popup's and the salesman's class animations, filled by the engine

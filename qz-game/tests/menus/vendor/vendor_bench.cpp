@@ -1,9 +1,11 @@
 // The vendor's table search over a 2 MB executable whose patterns sit at
 // its end (once per run; under 50 ms), and one vendor frame: the step, the
-// screens and the scene models (under 30 us).
+// screens and the scene models (under 30 us), with the animations standing
+// in and with the salesman's and the pop-up's sequences played.
 #include <benchmark/benchmark.h>
 
 #include "qz-formats/src/containers/overlay.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-game/src/menus/vendor/scene_models.hpp"
 #include "qz-game/src/menus/vendor/screens/screens.hpp"
@@ -38,7 +40,27 @@ void BM_FindVendorTables(benchmark::State& state) {
 }
 BENCHMARK(BM_FindVendorTables)->Unit(benchmark::kMillisecond);
 
-void BM_VendorFrame(benchmark::State& state) {
+// Ten sequences of eight frames at a quarter frame a tick.
+qz::game::vendor::VendorClassAnim vendor_bench_class() {
+    qz::game::vendor::VendorClassAnim cls;
+    auto pose = std::make_shared<qz::formats::MobyBindPose>();
+    for (int k = 0; k < 10; ++k) {
+        qz::formats::MobySequence s;
+        for (int i = 0; i < 8; ++i) {
+            qz::formats::test::FrameSpec fs;
+            fs.step = 0.25f;
+            fs.quats = {{0, 0, 0, -32768}};
+            s.frames.push_back(*qz::formats::read_moby_frame(qz::formats::test::encode_frame(fs), 0));
+        }
+        s.header[16] = 8;
+        pose->sequences.emplace_back(std::move(s));
+        cls.sequences.push_back({8, 0.25f, {0, 16, 32, 48, 64, 80, 96, 112}});
+    }
+    cls.pose = std::move(pose);
+    return cls;
+}
+
+void vendor_bench_frame(benchmark::State& state, qz::game::vendor::VendorAnimator& animator, bool animated) {
     namespace v = qz::game::vendor;
     v::VendorTables tables;
     for (int32_t i = 0; i < 37; ++i) {
@@ -53,6 +75,10 @@ void BM_VendorFrame(benchmark::State& state) {
     tables.ticker_lines.assign(24, 20321);
     tables.layout = v::VendorLayout{};
     tables.classes = v::new_vendor_class_cell();
+    if (animated) {
+        tables.classes->salesman = vendor_bench_class();
+        tables.classes->popup = vendor_bench_class();
+    }
     qz::game::StartState game;
     game.bolts = 1000000;
     for (uint8_t k = 0; k < 12; ++k) game.quick_select[k] = static_cast<uint8_t>(k % 2 == 0 ? k | 0x40 : k);
@@ -63,14 +89,17 @@ void BM_VendorFrame(benchmark::State& state) {
     qz::game::ProgressReport give;
     const qz::game::HudData texts = qz::game::test::menu_fixture_data();
     uint32_t seed = 1;
-    v::VendorAnimatorStandIn animator;
     v::VendorCanvasSizes sizes{};
     for (auto& s : sizes) s = {128, 64};
     v::VendorTransform vendor;
     vendor.matrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
     uint32_t frame = 0;
     for (auto _ : state) {
-        const uint32_t pressed = ++frame % 16 == 0 ? v::kVendorRight : 0;
+        // Right now and then; with the pop-up, a purchase opened and confirmed.
+        ++frame;
+        uint32_t pressed = frame % 16 == 0 ? v::kVendorRight : 0;
+        if (animated && frame % 64 == 8) pressed = v::kVendorCross;
+        if (animated && frame % 64 == 40) pressed = v::kVendorCross;
         auto out = v::vendor_menu_step(menu, {0, pressed}, {game, items, give, texts, seed, animator});
         auto screens = v::vendor_screens_build(menu, sizes, seed, texts);
         auto models = v::vendor_scene_models(menu, vendor, game);
@@ -79,6 +108,16 @@ void BM_VendorFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(models);
     }
 }
+void BM_VendorFrame(benchmark::State& state) {
+    qz::game::vendor::VendorAnimatorStandIn animator;
+    vendor_bench_frame(state, animator, false);
+}
 BENCHMARK(BM_VendorFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_VendorFramePlayingTheClassSequences(benchmark::State& state) {
+    qz::game::vendor::VendorSequenceAnimator animator;
+    vendor_bench_frame(state, animator, true);
+}
+BENCHMARK(BM_VendorFramePlayingTheClassSequences)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "qz-game/src/menus/vendor/screen_models/screen_models.hpp"
 
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-game/src/core/kit.hpp"
 
 namespace qz::game::vendor {
 
@@ -60,6 +61,34 @@ std::vector<formats::Ps2Mat4> screen_moby_pose(const formats::MobyBindPose& pose
 
 std::array<uint8_t, 3> screen_moby_colour(uint32_t colour) {
     return {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)};
+}
+
+}  // namespace qz::game::vendor
+
+namespace qz::game::vendor {
+
+ScreenMobyRecord screen_moby_record(const VendorModel& model) {
+    ScreenMobyRecord r;
+    r.anim = vendor_moby_anim_state(model.anim);
+    r.frame_mode = model.track == kTrackAbsent ? kScreenFirstFrame : kScreenNoFrame;
+    for (size_t k = 0; k < 3; ++k) {
+        at(r.position, k) = formats::Ps2Float::from_host(at(model.position, k));
+        for (size_t j = 0; j < 3; ++j) at(at(r.rotation, k), j) = formats::Ps2Float::from_host(at(model.rotation, 3 * k + j));
+    }
+    r.colour = model.colour;
+    r.class_id = model.model_class;
+    return r;
+}
+
+VendorScreenModels vendor_screen_models(const VendorSceneModels& scene) {
+    VendorScreenModels out;
+    for (const VendorModel& m : scene.models) out.listed.push_back(screen_moby_record(m));
+    const auto slot = [](const std::optional<VendorModel>& m) { return m ? screen_moby_record(*m) : ScreenMobyRecord{}; };
+    out.salesman = slot(scene.salesman);
+    out.world_a = slot(scene.close_up);
+    out.world_b = slot(scene.ammo_emblem);
+    out.popup = slot(scene.popup);
+    return out;
 }
 
 }  // namespace qz::game::vendor

@@ -14,6 +14,7 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/menus/vendor/scene_models.hpp"
 
 namespace qz::game::vendor {
 
@@ -66,6 +67,14 @@ formats::MobyAnimState screen_first_frame_state(const formats::MobyBindPose& pos
 // its frame record.
 std::vector<formats::Ps2Mat4> screen_moby_pose(const formats::MobyBindPose& pose, const ScreenMobyRecord& record,
                                                uint8_t sequence);
+
+// The scene's models as the screens' records: the display model and the
+// emblem listed, the salesman, the item close-up and the ammunition emblem
+// as the two world models, the pop-up; an absent one has frame word -3. A
+// model with its own animation shows its state (-1), one without shows the
+// first frame (-2).
+ScreenMobyRecord screen_moby_record(const VendorModel& model);
+VendorScreenModels vendor_screen_models(const VendorSceneModels& scene);
 
 // The record's colour as red, green, blue bytes.
 std::array<uint8_t, 3> screen_moby_colour(uint32_t colour);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
+
 namespace qz::game::vendor {
 namespace {
 
@@ -124,6 +127,110 @@ TEST(ScreenFirstFrame, TheStateOfEachSequenceShape) {
 TEST(ScreenModelColour, RedGreenBlueFromTheColourWord) {
     EXPECT_EQ(screen_moby_colour(0x00A1B2C3), (std::array<uint8_t, 3>{0xA1, 0xB2, 0xC3}));
     EXPECT_EQ(screen_moby_colour(0xFF010203), (std::array<uint8_t, 3>{1, 2, 3}));
+}
+
+VendorModel screen_scene_model(uint16_t cls, int32_t track, float x) {
+    VendorModel m;
+    m.model_class = cls;
+    m.track = track;
+    m.position = {x, x + 1, x + 2};
+    for (size_t k = 0; k < 9; ++k) m.rotation[k] = 0.5f + float(k);
+    m.colour = 0x202020;
+    m.anim.blend = 0.25f;
+    m.anim.rate = -1.0f;
+    m.anim.speed = 0.125f;
+    m.anim.sequence = 2;
+    m.anim.target_sequence = 3;
+    m.anim.frame = 4;
+    m.anim.target_frame = 5;
+    return m;
+}
+
+// The scene's slots go to the records in the screens' order: the listed
+// models, then the salesman, the close-up and the ammunition emblem as the
+// world models, the pop-up; an animated model shows its own state, a still
+// one its first frame.
+TEST(ScreenModelRecords, TheScenesModelsInTheScreensSlots) {
+    VendorSceneModels scene;
+    scene.models = {screen_scene_model(300, kTrackAbsent, 1), screen_scene_model(kEmblemClass, kTrackAbsent, 2)};
+    scene.salesman = screen_scene_model(kSalesmanClass, kTrackOwn, 3);
+    scene.ammo_emblem = screen_scene_model(kEmblemClass, kTrackAbsent, 5);
+    scene.popup = screen_scene_model(kPopupClass, kTrackOwn, 6);
+    const VendorScreenModels out = vendor_screen_models(scene);
+    ASSERT_EQ(out.listed.size(), 2u);
+    EXPECT_EQ(out.listed[0].class_id, 300);
+    EXPECT_EQ(out.listed[1].class_id, kEmblemClass);
+    EXPECT_EQ(out.listed[0].frame_mode, kScreenFirstFrame);
+    EXPECT_EQ(out.salesman.class_id, kSalesmanClass);
+    EXPECT_EQ(out.salesman.frame_mode, kScreenNoFrame);
+    EXPECT_EQ(out.world_a.frame_mode, kScreenAbsent) << "no close-up";
+    EXPECT_EQ(out.world_b.class_id, kEmblemClass);
+    EXPECT_EQ(out.world_b.frame_mode, kScreenFirstFrame);
+    EXPECT_EQ(out.popup.class_id, kPopupClass);
+    EXPECT_EQ(out.popup.frame_mode, kScreenNoFrame);
+    EXPECT_EQ(screen_model_entries(out).size(), 5u);
+    // One record in full: position, rows, colour and the state's mapping.
+    const ScreenMobyRecord& r = out.salesman;
+    EXPECT_EQ(r.position, (std::array<Ps2Float, 3>{Ps2Float::from_host(3), Ps2Float::from_host(4), Ps2Float::from_host(5)}));
+    for (size_t k = 0; k < 3; ++k)
+        for (size_t j = 0; j < 3; ++j) EXPECT_EQ(r.rotation[k][j].to_host(), 0.5f + float(3 * k + j)) << k << j;
+    EXPECT_EQ(r.colour, 0x202020u);
+    EXPECT_EQ(r.anim.phase.to_host(), 0.25f);
+    EXPECT_EQ(r.anim.speed.to_host(), -1.0f);
+    EXPECT_EQ(r.anim.step.to_host(), 0.125f);
+    EXPECT_EQ(r.anim.current_sequence, 2);
+    EXPECT_EQ(r.anim.target_sequence, 3);
+    EXPECT_EQ(r.anim.current_frame, 4);
+    EXPECT_EQ(r.anim.next_frame, 5);
+    EXPECT_FALSE(r.frame.has_value());
+    const VendorScreenModels none = vendor_screen_models(VendorSceneModels{});
+    EXPECT_TRUE(none.listed.empty());
+    EXPECT_TRUE(screen_model_entries(none).empty());
+}
+
+// One joint; sequence k's frame j turned about z by a quarter of 15 + 10k + j
+// (every frame a different turn).
+formats::MobyBindPose screen_pose_class() {
+    formats::MobyBindPose c;
+    c.joint_count = 1;
+    c.bind = {formats::identity_matrix()};
+    c.joint_records = {{}};
+    c.joint_words = {0};
+    for (int k = 0; k < 2; ++k) {
+        formats::MobySequence s;
+        for (int j = 0; j < 2; ++j) {
+            formats::test::FrameSpec fs;
+            fs.step = 0.25f;
+            const int16_t z = static_cast<int16_t>(1000 * (1 + 2 * k + j));
+            fs.quats = {{0, 0, z, static_cast<int16_t>(32767 - z)}};
+            s.frames.push_back(*formats::read_moby_frame(formats::test::encode_frame(fs), 0));
+        }
+        s.header[16] = 2;
+        c.sequences.emplace_back(std::move(s));
+    }
+    return c;
+}
+
+// Mode -1 poses the record's own state without a frame record, mode -2 the
+// first frame of the sequence asked for, any other its state with its frame.
+TEST(ScreenMobyPose, EachFrameWordPosesItsWay) {
+    const formats::MobyBindPose pose = screen_pose_class();
+    ScreenMobyRecord r;
+    r.anim.current_sequence = r.anim.target_sequence = 0;
+    r.anim.current_frame = 1;
+    r.anim.next_frame = 0;
+    r.anim.step = formats::Ps2Float::from_host(0.25f);
+    r.anim.speed = formats::Ps2Float::from_host(1.0f);
+    const auto own = formats::evaluate_pose_default(pose, r.anim, nullptr);
+    const auto first = formats::evaluate_pose_default(pose, screen_first_frame_state(pose, 1), nullptr);
+    ASSERT_NE(own, first);
+    r.frame_mode = kScreenNoFrame;
+    EXPECT_EQ(screen_moby_pose(pose, r, 1), own);
+    r.frame_mode = kScreenFirstFrame;
+    EXPECT_EQ(screen_moby_pose(pose, r, 1), first);
+    r.frame_mode = 0;
+    r.frame = pose.sequences[1]->frames[1];
+    EXPECT_EQ(screen_moby_pose(pose, r, 1), formats::evaluate_pose_default(pose, r.anim, &*r.frame));
 }
 
 }  // namespace
