@@ -24,9 +24,9 @@
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-formats/src/world/texture.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
+#include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
-#include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 
 namespace qz::engine::menu_render {
