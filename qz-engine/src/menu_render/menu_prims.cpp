@@ -278,7 +278,8 @@ game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDra
             out.push_back(md::ResetClip{});
         } else if (const auto* f = std::get_if<game::menu_item::FineSprite>(&item)) {
             out.push_back(md::FineSprite{game::wrapping_cast<uint64_t>(f->image), f->x0, f->y0, f->x1, f->y1, f->s0,
-                                         f->t0, f->s1, f->t1, f->alpha, f->wrap});        } else if (const auto* g = std::get_if<game::menu_item::SectionImage>(&item)) {
+                                         f->t0, f->s1, f->t1, f->alpha, f->wrap});
+        } else if (const auto* g = std::get_if<game::menu_item::SectionImage>(&item)) {
             // A picture of a global section: its HUD image key is (section, picture).
             if (g->picture < 0) continue;
             out.push_back(md::HudImageRect{{game::wrapping_cast<int32_t>(g->section), static_cast<uint64_t>(g->picture)},
@@ -286,6 +287,14 @@ game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDra
                                            g->colour});
         } else if (const auto* l = std::get_if<game::menu_item::Line>(&item)) {
             out.push_back(md::Line{l->x0, l->y0, l->x1, l->y1, l->colour});
+        } else if (const auto* p3 = std::get_if<game::menu_item::Widget3d>(&item)) {
+            // A picture widget's picture: picture `current` of the section its
+            // list names, over the widget's box (the panel's origin is the
+            // widget's place), texel for pixel. A negative list or picture is
+            // none (and (-1, n) would name a handed-in picture).
+            if (p3->word < 0 || p3->current < 0) continue;
+            out.push_back(md::HudImageRect{{p3->word, static_cast<uint64_t>(p3->current)}, 0, 0, p3->box_width,
+                                           p3->box_height, 0, 0, p3->box_width, p3->box_height, p3->colour});
         }
     }
     return out;

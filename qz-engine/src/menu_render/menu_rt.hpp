@@ -24,6 +24,7 @@
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-formats/src/world/texture.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
+#include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
@@ -88,6 +89,9 @@ struct MenuRt {
     // ---- The pause pages' ammunition table, from the item tables (empty
     // when they were not read).
     std::vector<game::MenuAmmoEntry> ammo_table;
+    // The record the pause menu's hub keeps for its page: read from the
+    // menus' program with the pause menu's widgets (none without a pause menu).
+    std::optional<game::MenuHubTables> hub_tables;
     // The menu's dialogue voice: the line loaded (none before one is).
     std::optional<DialogueClip> dialogue_clip;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
 
 namespace qz::engine::menu_render {
@@ -263,7 +265,7 @@ TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
         game::MenuSprite{1, 9, {4, 6, 30, 20}, {0, 0}, {62, 40}, 0x807F7F7F, 0},
         game::MenuSprite{0, 26, {4, 6, 30, 20}, {7, 8}, {30, 20}, 0x40808080, 0x101},
         game::MenuSprite{0, 28, {4, 6, 30, 20}, {0, 0}, {30, 30}, 0x50606060, 0x200},
-        game::menu_item::Widget3d{},
+        game::menu_item::Widget3d{-16, 3, 90, 70, {11, 12}, 0x80808080},
         game::menu_item::FineSprite{12, 160, 80, 480, 400, 0, 0, 256, 128, 0x80, 0},
         game::menu_item::PanelReset{},
     };
@@ -280,7 +282,7 @@ TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
         md::FineSprite{12, 160, 80, 480, 400, 0, 0, 256, 128, 0x80, 0},
         md::ResetClip{},
     };
-    EXPECT_EQ(items, expected) << "the 3D widget is left out";
+    EXPECT_EQ(items, expected) << "the picture widget of a negative list is left out";
 
     std::vector<game::menus::MenuHudImage> asked;
     MenuPrimInputs inputs;
@@ -316,6 +318,53 @@ TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
     EXPECT_EQ(p.passes[1][0].colour, 0x40808080u);
     EXPECT_EQ(p.passes[2][0].index, 28u);
     EXPECT_EQ(p.passes[2][0].scissor, (Scissor{100, 299, 50, 149}));
+}
+
+// A picture widget's item is picture `current` of its list's section, drawn
+// texel for pixel over the widget's box from the panel's origin; a negative
+// list or picture draws nothing.
+TEST(MenuPauseList, APictureWidgetsItemIsItsSectionsPictureOverItsBox) {
+    using game::menu_item::Widget3d;
+    const struct {
+        Widget3d item;
+        std::optional<md::HudImageRect> want;
+    } cases[] = {
+        {{712, 3, 90, 70, {11, 12}, 0x80808080}, md::HudImageRect{{712, 3}, 0, 0, 90, 70, 0, 0, 90, 70, 0x80808080}},
+        {{2616, 0, 200, 100, {0, 0}, 0x80707070},
+         md::HudImageRect{{2616, 0}, 0, 0, 200, 100, 0, 0, 200, 100, 0x80707070}},
+        {{0, 0, 1, 1, {5, 5}, 0x80808080}, md::HudImageRect{{0, 0}, 0, 0, 1, 1, 0, 0, 1, 1, 0x80808080}},
+        {{-16, 3, 90, 70, {11, 12}, 0x80808080}, std::nullopt},
+        {{-1, 3, 90, 70, {11, 12}, 0x80808080}, std::nullopt},
+        {{712, -1, 90, 70, {11, 12}, 0x80808080}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const game::menus::MenuDrawList items = menu_items_of_pause_list(std::vector<game::MenuDrawItem>{c.item});
+        game::menus::MenuDrawList want;
+        if (c.want) want.push_back(*c.want);
+        EXPECT_EQ(items, want) << c.item.word << " " << c.item.current;
+    }
+    // Inside its panel it covers the box; a picture that is not resident draws nothing.
+    const game::MenuDrawList list = {
+        game::menu_item::Panel{{100, 50, 200, 100}, 0x80101010},
+        Widget3d{712, 3, 90, 70, {100, 50}, 0x80808080},
+        Widget3d{712, 4, 90, 70, {100, 50}, 0x80808080},
+        game::menu_item::PanelReset{},
+    };
+    std::vector<game::menus::MenuHudImage> asked;
+    MenuPrimInputs inputs;
+    inputs.lookup = [&asked](const game::menus::MenuHudImage& image) -> std::optional<uint64_t> {
+        asked.push_back(image);
+        return image.entry == 3 ? std::optional<uint64_t>(2) : std::nullopt;
+    };
+    const MenuPrims p = convert(menu_items_of_pause_list(list), inputs);
+    EXPECT_EQ(asked, (std::vector<game::menus::MenuHudImage>{{712, 3}, {712, 4}}));
+    ASSERT_EQ(p.main.size(), 2u);
+    EXPECT_EQ(p.main[1].kind, static_cast<uint64_t>(HudPrimKind::FixedSlot));
+    EXPECT_EQ(p.main[1].index, 2u);
+    EXPECT_EQ(p.main[1].corners, box_corners(100, 50, 190, 120));
+    EXPECT_EQ(p.main[1].uvs, box_corners(0, 0, 90, 70));
+    EXPECT_EQ(p.main[1].colour, 0x80808080u);
+    EXPECT_EQ(p.main[1].scissor, (Scissor{100, 299, 50, 149}));
 }
 
 // Mode 4 is judged by the freeze screen: none, or any kind but the card

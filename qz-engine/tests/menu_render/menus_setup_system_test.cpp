@@ -125,6 +125,37 @@ TEST(MenusSetupSystem, OnceALevelGenerationWithTheFrameClassFoundAmongTheLevels)
     EXPECT_EQ(rig.lines_with(kSetupFrameLine), 1u) << rig.out;
 }
 
+// The hub's record is read from the menus' program with the pause menu's
+// widgets: the widget its page word names gives its value; no pause menu,
+// no record.
+TEST(MenusSetupSystem, TheHubsTablesComeFromTheMenusProgramAndThePauseMenusWidgets) {
+    MenusSetupRig rig("menus-setup-hub-tables");
+    game::PauseMenu& menu = *rig.w.res_mut<gameplay::Play>().pause->menu;
+    game::WidgetEntry e;
+    e.payload[0] = 0x5EED;
+    // The program's own map is the identity for level 1, the reference.
+    menu.widget_map[game::kHubWidgetKey] = e;
+    rig.run();
+    const MenuRt* rt = rig.w.resource<MenuRt>();
+    ASSERT_NE(rt, nullptr) << rig.err;
+    ASSERT_TRUE(rt->overlay);
+    ASSERT_TRUE(rt->hub_tables);
+    const game::MenuHubTables& h = *rt->hub_tables;
+    EXPECT_EQ(h.widget_address, formats::overlay_lookup(*rt->overlay, game::kHubWidgetKey));
+    EXPECT_EQ(h.widget_value, 0x5EEDu);
+    EXPECT_EQ(h.cheats, game::read_cheat_tables(*rt->overlay)) << "the cheat tables of the same program";
+    ASSERT_EQ(h.lists_c.size(), 5u);
+    EXPECT_EQ(h.lists_c[0].source, 0x1B9618u);
+    EXPECT_EQ(h.track_a, -2);
+    EXPECT_EQ(h.ready, 1);
+
+    MenusSetupRig none("menus-setup-hub-tables-none");
+    none.w.res_mut<gameplay::Play>().pause->menu.reset();
+    none.run();
+    ASSERT_NE(none.w.resource<MenuRt>(), nullptr) << none.err;
+    EXPECT_FALSE(none.w.resource<MenuRt>()->hub_tables);
+}
+
 // What stops the set-up: each failure says why and leaves no menus; a
 // world without the play state waits without counting the generation.
 TEST(MenusSetupSystem, EachFailureIsToldAndLeavesNoMenus) {

@@ -54,7 +54,8 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// Kind 13: the engine's menu models draw a 3D model for it.
+// Kind 13: a picture widget's picture: picture `current` of its list
+// (`word`) over its box, the widget being at `position`.
 struct Widget3d {
     int32_t word = 0;
     int32_t current = 0;

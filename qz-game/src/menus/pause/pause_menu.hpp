@@ -22,6 +22,7 @@
 #include "qz-game/src/menus/pause/map_page/map_page_state.hpp"
 #include "qz-game/src/menus/pause/pause_tables.hpp"
 #include "qz-game/src/menus/pause/saves/saves_record.hpp"
+#include "qz-game/src/menus/pause/widgets/model_tracks.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 
 namespace qz::game {
@@ -256,6 +257,10 @@ struct PauseMenu {
     uint32_t spin_on = 0;
     float spin_angle = 0;
     std::array<ModelRequest, 4> model_requests{};
+    // The menu's models and the tracks the entered page's children play on
+    // them (reset on each page entry).
+    MenuModelList model_list;
+    MenuModelTracks model_tracks{};
     ItemPreviewRequest item_preview;
     ModelPreviewRequest model_preview;
     PauseMenuStyle style;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hud/hologram.hpp"
@@ -168,6 +169,65 @@ TEST(ZinkoBodyTick, TheAccessoriesAreSpawnedOnceAtTheHero) {
     rig.log.clear();
     rig.tick();
     EXPECT_EQ(rig.log.count("spawn"), 0u);
+}
+
+// 240 ticks of the body walking east: the light keeps to its point; its
+// size rests at the template's 2.0 x 1.7, walks to 2.0 x 3.1 once the large
+// flag is set (tick 10), and while the command countdown runs (3 ticks from
+// tick 200, the factor seen before each tick lowers it) to 2.0 x 3.1 x 1.4
+// and back. Against a plain single-precision walk; digests pinned.
+struct ZinkoWalk {
+    std::vector<uint64_t> digests;
+    std::vector<float> sizes;
+};
+
+ZinkoWalk zinko_light_walk() {
+    BodyRig rig(1, body_class::kZinko);
+    ZinkoWalk run;
+    for (int t = 0; t < 240; ++t) {
+        if (t == 10) rig.hero().zinko_light_boost = 1;
+        if (t == 200) rig.hero().zinko_flash_frames = 3;
+        MobyRecord& body = rig.table()[1];
+        body.position.x = fl(50.0f + 0.25f * static_cast<float>(t));
+        body.position.y = fl(60.0f - 0.125f * static_cast<float>(t));
+        rig.tick();
+        const MobyRecord& light = rig.table()[*rig.hero().zinko_light_moby];
+        EXPECT_EQ(light.position.x, rig.table()[1].position.x) << "tick " << t;
+        EXPECT_EQ(light.position.y, rig.table()[1].position.y) << "tick " << t;
+        run.sizes.push_back(light.scale.to_host());
+        Digest d;
+        d.add(light.position.x, light.position.y, light.position.z, light.scale, light.colour, light.matrix,
+              rig.hero().zinko_light_colour, rig.hero().zinko_light_phase, rig.hero().zinko_flash_frames);
+        run.digests.push_back(d.finish());
+    }
+    return run;
+}
+
+TEST(ZinkoBodyTick, TheLightFollowsTheWalkingBodyAndItsSizeWalksToEachTarget) {
+    const ZinkoWalk run = zinko_light_walk();
+    ASSERT_EQ(run.digests, zinko_light_walk().digests);
+    // The plain walk: at most 0.02 a tick toward the tick's target.
+    float size = 2.0f * 1.7f;
+    int reached = -1;
+    for (int t = 0; t < 240; ++t) {
+        const bool large = t >= 10, countdown = t >= 200 && t < 203;
+        const float target = (large ? 3.1f : 1.7f) * (countdown ? 1.4f : 1.0f) * 2.0f;
+        float d = target - size;
+        d = d < -0.02f ? -0.02f : d;
+        d = d > 0.02f ? 0.02f : d;
+        size = size + d;
+        ASSERT_EQ(run.sizes[static_cast<size_t>(t)], size) << "tick " << t;
+        if (reached < 0 && large && size == 3.1f * 2.0f) reached = t;
+    }
+    EXPECT_EQ(run.sizes[9], 2.0f * 1.7f) << "at rest from the spawn";
+    EXPECT_EQ(reached, 10 + 140) << "3.4 to 6.2: 140 calls";
+    EXPECT_GT(run.sizes[202], run.sizes[199]) << "the countdown's factor";
+    EXPECT_EQ(run.sizes[239], 3.1f * 2.0f) << "back at rest";
+    const std::pair<size_t, uint64_t> pins[] = {
+        {0, 0xa3955f05cd192a40}, {60, 0x39f88651be0c9f9f}, {120, 0x2510c799b7852ff2},
+        {180, 0x4a522d245dc35fc6}, {239, 0x15a909056ce1ca4}};
+    for (const auto& [tick, pin] : pins)
+        EXPECT_EQ(run.digests[tick], pin) << "tick " << tick << std::hex << " 0x" << run.digests[tick];
 }
 
 TEST(ZinkoBodyTick, AFailedSpawnIsTriedAgainNextTick) {

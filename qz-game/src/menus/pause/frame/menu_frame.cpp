@@ -6,6 +6,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
+#include "qz-game/src/menus/pause/widgets/model_ammo.hpp"
 
 namespace qz::game {
 
@@ -43,7 +44,9 @@ void menu_frame_page_change(PauseMenu& menu, PauseMenuOutput& out, MenuFrameCont
         menu.pending_page = 0;
         const auto page = menu.page_map.find(menu.current_page);
         menu.menu_state = page == menu.page_map.end() ? 2 : page->second.shape;
-        for (const uint32_t w : menu_frame_slots(menu, menu.current_page))
+        const std::array<uint32_t, kWidgetSlots> children = menu_frame_slots(menu, menu.current_page);
+        reset_model_tracks(menu.model_tracks, menu.model_list, children);
+        for (const uint32_t w : children)
             if (w != 0) widget_enter(menu, w, 0, context);
         out.page_entered = true;
         out.entered_page = menu.current_page;

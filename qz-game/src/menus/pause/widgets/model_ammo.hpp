@@ -13,38 +13,11 @@
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
+#include "qz-game/src/menus/pause/widgets/model_tracks.hpp"
 
 namespace qz::game {
 
-// One of the menu's model tracks, one per child widget of the entered page.
-struct MenuModelTrack {
-    std::array<uint8_t, 85> anim{};
-    int32_t word = 0;
-    float blend = 0;
-    float rate = 0;
-    uint8_t model = 0;
-    uint8_t sequence = 0;
-    uint8_t model_again = 0;
-    uint8_t start_sequence = 0;
-    uint8_t track_flags = 0;
-    uint8_t model_flags = 0;
-    uint16_t half = 0;
-    uint8_t hold = 0;
-    friend bool operator==(const MenuModelTrack&, const MenuModelTrack&) = default;
-};
-using MenuModelTracks = std::array<MenuModelTrack, kWidgetSlots>;
-
-// A model of the menu's model list: its sequence count, its flag byte (bit
-// 7 a held pose), the byte the tracks copy into model_flags, and the rate of
-// each sequence.
-struct MenuModelSlot {
-    uint8_t sequence_count = 0;
-    uint8_t flags = 0;
-    uint8_t track_byte = 0;
-    std::vector<float> rates;
-    friend bool operator==(const MenuModelSlot&, const MenuModelSlot&) = default;
-};
-using MenuModelList = std::vector<std::optional<MenuModelSlot>>;
+static_assert(kMenuModelTracks == kWidgetSlots);
 
 // Every track reset (blend 0 and the held bit of a lone model of at most one
 // sequence, else blend 1 and no hold; rate 1), then track i set to model

@@ -99,6 +99,73 @@ TEST(PauseMenuFrame, OpeningIsAPageChangeToTheStartPageThatLastsTwelveFrames) {
     EXPECT_EQ(r.frame().interactive, 1);
 }
 
+// Every field of every track set to something a reset clears or keeps.
+MenuModelTracks frame_dirty_tracks() {
+    MenuModelTracks tracks;
+    for (MenuModelTrack& t : tracks) {
+        t.anim.fill(0x5A);
+        t.word = 77, t.blend = 0.25f, t.rate = 3.0f, t.half = 0x1234, t.hold = 5;
+        t.model = 9, t.sequence = 8, t.model_again = 7, t.start_sequence = 6;
+        t.track_flags = 0xFF, t.model_flags = 0x11;
+    }
+    return tracks;
+}
+
+TEST(PauseMenuFrame, EnteringAPageResetsTheModelTracksWithItsChildren) {
+    FrameRig r;
+    // Models 0, 2 and 3 (3 has fewer rates than its last sequence), none at 1.
+    r.menu.model_list = {MenuModelSlot{2, 0, 0x21, {0.5f, 0.75f}}, std::nullopt,
+                         MenuModelSlot{1, 0x80, 9, {2.0f}}, MenuModelSlot{3, 0, 4, {1.5f}}};
+    auto& slots = r.menu.page_map.at(PauseGraph::kMainPage).slots;
+    const std::array<uint32_t, kWidgetSlots> children = {2, kFrameSavesWidget, 1, 3, 0, 256, 255, 4,
+                                                         2, 2, 2, 2, 2, 2};
+    slots = children;
+    r.menu.model_tracks = frame_dirty_tracks();
+    pause_menu_open(r.menu, 0, r.game);
+    for (int f = 1; f <= 12; ++f) r.frame();
+    EXPECT_EQ(r.menu.model_tracks, frame_dirty_tracks()) << "not while the page changes";
+    ASSERT_TRUE(r.frame().page_entered);
+    const MenuModelTracks& t = r.menu.model_tracks;
+    // A reset alone keeps the model fields and the track flags.
+    MenuModelTrack reset = frame_dirty_tracks()[0];
+    reset.anim = {};
+    reset.word = 0, reset.blend = 1.0f, reset.rate = 1.0f, reset.half = 0, reset.hold = 0;
+    MenuModelTrack two = reset;
+    two.model = 2, two.sequence = 0, two.model_again = 2, two.start_sequence = 0, two.rate = 2.0f;
+    two.track_flags = 0xFD, two.model_flags = 9;
+    MenuModelTrack zero = reset;
+    zero.model = 0, zero.sequence = 1, zero.model_again = 0, zero.start_sequence = 1, zero.rate = 0.75f;
+    zero.track_flags = 0xFD, zero.model_flags = 0x21;
+    const struct {
+        size_t track;
+        MenuModelTrack want;
+        const char* why;
+    } cases[] = {
+        {0, two, "model 2's last sequence"},
+        {1, reset, "a widget's address is no model"},
+        {2, reset, "model 1 is not used"},
+        {3, reset, "model 3 has no rate for its last sequence"},
+        {4, zero, "an empty child is model 0"},
+        {5, reset, "256 is past the models"},
+        {6, reset, "255 is past the list"},
+        {7, reset, "4 is past the list"},
+        {13, two, "the last child"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(t[c.track], c.want) << c.track << ": " << c.why;
+    // Entering the same page again resets the tracks again.
+    r.menu.model_tracks = frame_dirty_tracks();
+    r.menu.model_list = {MenuModelSlot{1, 0x80, 0, {4.0f}}};
+    r.menu.pending_page = PauseGraph::kMainPage;
+    for (int f = 1; f <= 12; ++f) r.frame();
+    EXPECT_EQ(r.menu.model_tracks, frame_dirty_tracks());
+    ASSERT_TRUE(r.frame().page_entered);
+    EXPECT_EQ(t[4].blend, 0.0f) << "a lone model of one sequence: no blend";
+    EXPECT_EQ(t[4].hold, 1) << "and its held pose";
+    EXPECT_EQ(t[4].rate, 4.0f);
+    EXPECT_EQ(t[0].hold, 1);
+    EXPECT_EQ(t[0].rate, 1.0f);
+}
+
 TEST(PauseMenuFrame, ACloseAskedEarlyWaitsForTheTenthFrameThenTakesTwo) {
     FrameRig r;
     pause_menu_open(r.menu, 0, r.game);
