@@ -59,6 +59,10 @@ std::optional<CacheTarget> CacheStore::decide_source(const fs::path& source) {
         say("qz-data: QZ_CACHE=0: decompressing game data in memory, no engine cache\n");
         return std::nullopt;
     }
+    // A data folder that is not there gets no cache folder made inside it:
+    // its reads fail and name the file.
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) return std::nullopt;
     CacheTarget target = options_.fixed_target ? *options_.fixed_target : cache_target(source);
     auto status = check_stamp(target);
     if (!status.ok()) {

@@ -224,6 +224,23 @@ TEST(CacheStore, DamagedOrMissingSourcesFailAndAreNotKept) {
     }
 }
 
+// A data folder that does not exist is not made by the cache: the read
+// fails naming the file, and nothing is printed or written.
+TEST(CacheStore, AMissingDataFolderGetsNoCacheFolder) {
+    const DataFolder data = make_data_folder("store_missing_root");
+    const fs::path absent = data.root / "no-such-folder";
+    Log log;
+    CacheStore store(logged(log));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto r = cached_decompress(store, absent, kCore);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().message(), "cannot read " + (absent / kCore).string() + ": No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists(absent));
+    EXPECT_TRUE(log.out.empty());
+    EXPECT_TRUE(log.err.empty());
+}
+
 TEST(CacheStore, FailedLumpWriteSwitchesTheSourceToMemory) {
     const DataFolder data = make_data_folder("store_write_fails");
     const CacheTarget target = cache_target(data.root);
