@@ -527,19 +527,19 @@ TEST(CollisionDifferential, CellKeySearchFindsTheLeavesOwnSearchsLeaf) {
 }
 
 // Each level leaf holds, from its load, the frame of every face it walks
-// (AB, AC, AC x AB, AC - AB), and the segment query reads them instead of
-// forming them. Each stored frame against the one formed from the query's
-// decoded vertices with the query's own vector operations, in walk order;
-// then segments on random levels against the same levels with the frames
-// taken away (each frame formed as its face is tested): every word of the
-// results equal.
+// (AB, AC, AC x AB, AC - AB), and the segment, sphere and capsule queries
+// read them instead of forming them. Each stored frame against the one
+// formed from the query's decoded vertices with the query's own vector
+// operations, in walk order; then segments, spheres and capsules on random
+// levels against the same levels with the frames taken away (each frame
+// formed as its face is tested): every word of the results equal.
 TEST(CollisionDifferential, StoredFaceFramesAgreeWithFormedOnes) {
     namespace q32 = query_math32;
     const auto formed = [](const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c) {
         const Ps2Vec ab = q32::sub3(b, a), ac = q32::sub3(c, a);
         return formats::CollisionFaceFrame{ab, ac, q32::cross3(ac, ab), q32::sub3(ac, ab)};
     };
-    uint64_t frames = 0, hits = 0, queries = 0;
+    uint64_t frames = 0, hits = 0, queries = 0, shape_hits[2] = {0, 0};
     for (uint32_t seed = 1; seed <= 120; ++seed) {
         World w(seed + 1000);
         const formats::LevelCollision level = w.level();
@@ -574,12 +574,26 @@ TEST(CollisionDifferential, StoredFaceFramesAgreeWithFormedOnes) {
             }
             hits += r.kind == kHitLevel;
             ++queries;
+            // The sphere and the capsule read the same frames: at the
+            // segment's start, of radii from a tenth of a unit to several
+            // cells, with the two-sided flag either way.
+            const Ps2Float radius = f32(w.coordinate(0.1f, 9));
+            const Ps2Float height = f32(w.coordinate(0.1f, 6));
+            const CollisionResult sphere = collision_query_sphere(level, nullptr, a, radius, flags, 0, 0);
+            EXPECT_EQ(sphere, collision_query_sphere(bare, nullptr, a, radius, flags, 0, 0)) << what;
+            const CollisionResult capsule = collision_query_capsule(level, nullptr, a, height, radius, flags, 0, 0);
+            EXPECT_EQ(capsule, collision_query_capsule(bare, nullptr, a, height, radius, flags, 0, 0)) << what;
+            shape_hits[0] += sphere.kind == kHitLevel;
+            shape_hits[1] += capsule.kind == kHitLevel;
             ASSERT_FALSE(HasFailure()) << what;
         }
     }
-    // The levels hold many frames, and hundreds of the segments strike one.
+    // The levels hold many frames, and hundreds of the segments, spheres and
+    // capsules strike one.
     EXPECT_GT(frames, 5000u);
     EXPECT_GT(hits, 400u);
+    EXPECT_GT(shape_hits[0], 400u);
+    EXPECT_GT(shape_hits[1], 400u);
     EXPECT_EQ(queries, 120u * 80u);
 }
 
