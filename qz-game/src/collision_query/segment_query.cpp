@@ -192,6 +192,16 @@ SegmentFaceCrossing segment_plane_crossing(uint32_t flags, const Ps2Vec& delta, 
     return r;
 }
 
+// Whether dot3(cross3(u, v), n) has its sign bit set, for a normal whose x
+// and y lanes have zero exponents (a level face): their products are zeros,
+// and the sum of a zero with the z lanes' product is that product wherever
+// its exponent is not zero. Otherwise the whole triple product is formed.
+bool segment_flat_edge_outside(const Ps2Vec& u, const Ps2Vec& v, const Ps2Vec& n) {
+    const Ps2Float z = ps2_mul(ps2_sub32(ps2_mul(u.x, v.y), ps2_mul(u.y, v.x)), n.z);
+    if (z.exponent() != 0) return sign_set(z);
+    return sign_set(q32::dot3(q32::cross3(u, v), n));
+}
+
 // The edge tests of a crossing, then the nearer-than-best test.
 template <class Frame>
 void segment_face_edges(SegmentFaceCrossing& r, const Frame& frame, Ps2Float best) {
@@ -201,6 +211,13 @@ void segment_face_edges(SegmentFaceCrossing& r, const Frame& frame, Ps2Float bes
     const Ps2Vec& p = r.p;
     r.hit = false;
     if (!r.crossed) return;
+    if (n.x.exponent() == 0 && n.y.exponent() == 0) {
+        if (segment_flat_edge_outside(p, ab, n)) return;
+        if (segment_flat_edge_outside(ac, p, n)) return;
+        if (segment_flat_edge_outside(q32::sub3(p, ab), frame.bc(), n)) return;
+        r.hit = signed_pattern(ps2_sub32(best, r.t)) > 0;
+        return;
+    }
     // Any edge test with its sign bit set puts the point outside; the later
     // ones need not be formed.
     if (sign_set(q32::dot3(q32::cross3(p, ab), n))) return;

@@ -50,11 +50,25 @@ CollisionResult shape_query(const LevelCollision& world, const MobyCollisionCont
             if (leaf == nullptr || leaf->packed.empty()) continue;
             const ShapeCellFrame frame = collision_shape_cell_frame(shape, cell);
             collision_leaf_vertices_into(leaf->packed, frame.box_min, frame.box_max, verts);
-            collision_walk_leaf_faces(
-                *leaf, verts, flags, [&](const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c, uint8_t surface) {
-                    const TriangleTest t =
-                        capsule ? collision_capsule_triangle(flags, frame.centre_relative, shape.height, a, b, c, best)
-                                : collision_sphere_triangle(flags, frame.centre_relative, a, b, c, best);
+            // A leaf that holds a frame for each face of its walk has them
+            // read, not formed (the same words).
+            const bool stored = leaf->frames.size() ==
+                                formats::collision_walk_triangles(leaf->faces.size(), leaf->header) +
+                                    formats::collision_walk_quads(leaf->faces.size(), leaf->quads.size(), leaf->header);
+            collision_walk_leaf_faces_indexed(
+                *leaf, verts, flags,
+                [&](size_t k, const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c, uint8_t surface) {
+                    TriangleTest t;
+                    if (stored) {
+                        const CollisionFaceFrame& f = qz::at(leaf->frames, k);
+                        t = capsule ? collision_capsule_triangle_framed(flags, frame.centre_relative, shape.height, a,
+                                                                        f, best)
+                                    : collision_sphere_triangle_framed(flags, frame.centre_relative, a, f, best);
+                    } else {
+                        t = capsule ? collision_capsule_triangle(flags, frame.centre_relative, shape.height, a, b, c,
+                                                                 best)
+                                    : collision_sphere_triangle(flags, frame.centre_relative, a, b, c, best);
+                    }
                     if (!t.hit) return;
                     best = ps2_mul(t.distance_squared, kShrink);
                     hit = collision_hit_from_triangle(surface, t.point, t.normal, a, t.ab, t.ac, frame.cell_centre,

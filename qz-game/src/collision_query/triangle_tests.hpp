@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "qz-formats/src/level/collision.hpp"
 #include "qz-game/src/collision_query/collision_result.hpp"
 
 namespace qz::game {
@@ -24,6 +25,13 @@ TriangleTest collision_sphere_triangle(uint32_t flags, const Ps2Vec& centre, con
 // The capsule's axis runs from base to base + (0, 0, height).
 TriangleTest collision_capsule_triangle(uint32_t flags, const Ps2Vec& base, Ps2Float height, const Ps2Vec& a,
                                         const Ps2Vec& b, const Ps2Vec& c, Ps2Float best);
+// The same tests for a face whose frame (AB, AC, AC x AB, AC - AB) a level
+// leaf keeps from the load: the stored frame holds the very words the tests
+// above form from A, B and C, so the results are theirs, word for word.
+TriangleTest collision_sphere_triangle_framed(uint32_t flags, const Ps2Vec& centre, const Ps2Vec& a,
+                                              const formats::CollisionFaceFrame& frame, Ps2Float best);
+TriangleTest collision_capsule_triangle_framed(uint32_t flags, const Ps2Vec& base, Ps2Float height, const Ps2Vec& a,
+                                               const formats::CollisionFaceFrame& frame, Ps2Float best);
 
 struct ClosestOnTriangle {
     bool hit = false;

@@ -491,6 +491,84 @@ TEST(CollisionDifferential, FloorProbesAgreeWithThePlainModel) {
     EXPECT_GT(through_a_hits, 100u);
 }
 
+// Ramps that rise along one axis only: a triangle with an edge along y (or
+// x) at one height has a normal whose y (or x) lane is a zero and whose
+// other level lane is not, so the edge tests need every lane. Segments
+// straight down and slanted, aimed inside the ramps, on their corners' x or
+// y, and through the corners, against the plain model.
+TEST(CollisionDifferential, RampsAlongOneAxisAgreeWithThePlainModel) {
+    uint64_t hits[2] = {0, 0}, slanted_hits = 0;
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        World w(seed + 11000);
+        test::LevelBuilder b;
+        std::vector<std::array<test::WorldPoint, 3>> faces;
+        const auto on_grid = [&](double lo, double hi, double step) {
+            return std::floor(static_cast<double>(w.coordinate(static_cast<float>(lo), static_cast<float>(hi))) / step) *
+                   step;
+        };
+        for (int f = 0, n = w.pick(4, 16); f < n; ++f) {
+            const test::Cell cell{static_cast<int16_t>(20 + w.pick(0, 2)), static_cast<int16_t>(20 + w.pick(0, 2)), 1};
+            const double cx = 4.0 * cell[0] + 2, cy = 4.0 * cell[1] + 2, cz = 4.0 * cell[2] + 2;
+            const bool along_y = w.pick(0, 1) == 0;
+            const test::WorldPoint p0{cx + on_grid(-2, 0, 1 / 16.0), cy + on_grid(-2, 0, 1 / 16.0),
+                                      cz + on_grid(-1.5, 1.5, 1 / 64.0)};
+            // The level edge p0 p1, then the far corner higher or lower.
+            const double run = on_grid(0.5, 2, 1 / 16.0), side = on_grid(-0.5, 0.5, 1 / 16.0);
+            const double rise = on_grid(0.25, 1.5, 1 / 64.0) * (w.pick(0, 1) == 0 ? 1 : -1);
+            const double across = on_grid(0.5, 2, 1 / 16.0);
+            test::WorldPoint p1 = p0, p2 = p0;
+            if (along_y) {
+                p1[1] += run;
+                p2 = {p0[0] + across, p0[1] + side, p0[2] + rise};
+            } else {
+                p1[0] += run;
+                p2 = {p0[0] + side, p0[1] + across, p0[2] + rise};
+            }
+            const auto surface = static_cast<uint8_t>(w.pick(0, 255));
+            // Either winding: the one-sided tests face up or down.
+            if (w.pick(0, 1) == 0) {
+                b.triangle(cell, p0, p1, p2, surface);
+            } else {
+                b.triangle(cell, p0, p2, p1, surface);
+            }
+            faces.push_back({p0, p1, p2});
+        }
+        const formats::LevelCollision level = b.build();
+        for (int q = 0; q < 150; ++q) {
+            const uint32_t flags = w.flags() & ~query_flags::kSkipLevel;
+            const auto& f = faces[static_cast<size_t>(w.pick(0, static_cast<int>(faces.size()) - 1))];
+            const double u = w.coordinate(0, 1.1f), v = w.coordinate(0, 1.1f - static_cast<float>(u));
+            double x = f[0][0] + u * (f[1][0] - f[0][0]) + v * (f[2][0] - f[0][0]);
+            double y = f[0][1] + u * (f[1][1] - f[0][1]) + v * (f[2][1] - f[0][1]);
+            const auto& corner = f[static_cast<size_t>(w.pick(0, 2))];
+            const int aim = q % 4;
+            if (aim == 1 || aim == 3) x = corner[0];
+            if (aim == 2 || aim == 3) y = corner[1];
+            if (q % 2 == 0) {
+                x = std::floor(x * 16) / 16;
+                y = std::floor(y * 16) / 16;
+            }
+            const bool slanted = q % 3 == 0;
+            const double dx = slanted ? on_grid(-1, 1, 1 / 16.0) : 0, dy = slanted ? on_grid(-1, 1, 1 / 16.0) : 0;
+            const bool upward = q % 5 == 0;
+            const float z_top = w.coordinate(8, 12), z_low = w.coordinate(1, 4);
+            const Ps2Vec a = test::vec(float(x - dx), float(y - dy), upward ? z_low : z_top);
+            const Ps2Vec e = test::vec(float(x + dx), float(y + dy), upward ? z_top : z_low);
+            const std::string what = "seed " + std::to_string(seed) + " query " + std::to_string(q);
+            const CollisionResult r = collision_query_segment(level, nullptr, a, e, flags, 0, 0);
+            expect_same(r, model::segment(level, nullptr, f3(a), f3(e), flags, 0, 0), what);
+            ASSERT_FALSE(HasFailure()) << what;
+            if (r.kind != kHitLevel) continue;
+            hits[r.normal.x.exponent() == 0 ? 1 : 0] += 1;
+            slanted_hits += slanted;
+        }
+    }
+    // Ramps of both axes are struck, by slanted segments too.
+    EXPECT_GT(hits[0], 1000u);
+    EXPECT_GT(hits[1], 1000u);
+    EXPECT_GT(slanted_hits, 500u);
+}
+
 // The cell search reads the leaves' packed keys: for every cell of the
 // random levels' block and beyond it (and coordinates that wrap past 16
 // bits), the same leaf as the search over the leaves themselves, on the same
@@ -527,19 +605,19 @@ TEST(CollisionDifferential, CellKeySearchFindsTheLeavesOwnSearchsLeaf) {
 }
 
 // Each level leaf holds, from its load, the frame of every face it walks
-// (AB, AC, AC x AB, AC - AB), and the segment query reads them instead of
-// forming them. Each stored frame against the one formed from the query's
-// decoded vertices with the query's own vector operations, in walk order;
-// then segments on random levels against the same levels with the frames
-// taken away (each frame formed as its face is tested): every word of the
-// results equal.
+// (AB, AC, AC x AB, AC - AB), and the segment, sphere and capsule queries
+// read them instead of forming them. Each stored frame against the one
+// formed from the query's decoded vertices with the query's own vector
+// operations, in walk order; then segments, spheres and capsules on random
+// levels against the same levels with the frames taken away (each frame
+// formed as its face is tested): every word of the results equal.
 TEST(CollisionDifferential, StoredFaceFramesAgreeWithFormedOnes) {
     namespace q32 = query_math32;
     const auto formed = [](const Ps2Vec& a, const Ps2Vec& b, const Ps2Vec& c) {
         const Ps2Vec ab = q32::sub3(b, a), ac = q32::sub3(c, a);
         return formats::CollisionFaceFrame{ab, ac, q32::cross3(ac, ab), q32::sub3(ac, ab)};
     };
-    uint64_t frames = 0, hits = 0, queries = 0;
+    uint64_t frames = 0, hits = 0, queries = 0, shape_hits[2] = {0, 0};
     for (uint32_t seed = 1; seed <= 120; ++seed) {
         World w(seed + 1000);
         const formats::LevelCollision level = w.level();
@@ -574,12 +652,26 @@ TEST(CollisionDifferential, StoredFaceFramesAgreeWithFormedOnes) {
             }
             hits += r.kind == kHitLevel;
             ++queries;
+            // The sphere and the capsule read the same frames: at the
+            // segment's start, of radii from a tenth of a unit to several
+            // cells, with the two-sided flag either way.
+            const Ps2Float radius = f32(w.coordinate(0.1f, 9));
+            const Ps2Float height = f32(w.coordinate(0.1f, 6));
+            const CollisionResult sphere = collision_query_sphere(level, nullptr, a, radius, flags, 0, 0);
+            EXPECT_EQ(sphere, collision_query_sphere(bare, nullptr, a, radius, flags, 0, 0)) << what;
+            const CollisionResult capsule = collision_query_capsule(level, nullptr, a, height, radius, flags, 0, 0);
+            EXPECT_EQ(capsule, collision_query_capsule(bare, nullptr, a, height, radius, flags, 0, 0)) << what;
+            shape_hits[0] += sphere.kind == kHitLevel;
+            shape_hits[1] += capsule.kind == kHitLevel;
             ASSERT_FALSE(HasFailure()) << what;
         }
     }
-    // The levels hold many frames, and hundreds of the segments strike one.
+    // The levels hold many frames, and hundreds of the segments, spheres and
+    // capsules strike one.
     EXPECT_GT(frames, 5000u);
     EXPECT_GT(hits, 400u);
+    EXPECT_GT(shape_hits[0], 400u);
+    EXPECT_GT(shape_hits[1], 400u);
     EXPECT_EQ(queries, 120u * 80u);
 }
 
