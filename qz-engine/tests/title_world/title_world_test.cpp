@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -178,6 +179,38 @@ TEST(TitleWorldVisibility, ShownBehindTheFrontEndAndHiddenByTheTravelView) {
     EXPECT_EQ(rig.run(title_world_visibility_system), "title world: hidden\n");
     EXPECT_EQ(rig.layers_of(rig.level_camera), 0u) << "the render-layer component is removed";
     EXPECT_EQ(rig.layers_of(rig.sky_camera), RenderLayers::layer(1).mask);
+}
+
+// Shown frame after frame, the cameras already set are not touched again:
+// neither clear colour nor render layers are marked changed (a camera marked
+// changed is set up again by the renderer every frame).
+TEST(TitleWorldVisibility, ALaterShownFrameLeavesTheSetCamerasUnchanged) {
+    TitleRig rig;
+    rig.rt().built = true;
+    rig.front_end(true, 3);
+    rig.run(title_world_visibility_system);
+    ASSERT_TRUE(rig.rt().shown);
+    auto ticks = [&] {
+        std::array<uint32_t, 3> t{};
+        EXPECT_NE(rig.w.get_with_tick<Camera>(rig.level_camera, t[0]), nullptr);
+        EXPECT_NE(rig.w.get_with_tick<Camera>(rig.sky_camera, t[1]), nullptr);
+        EXPECT_NE(rig.w.get_with_tick<RenderLayers>(rig.sky_camera, t[2]), nullptr);
+        return t;
+    };
+    const std::array<uint32_t, 3> first = ticks();
+    for (int frame = 0; frame < 2; ++frame) {
+        rig.w.end_system();  // a later tick
+        rig.run(title_world_visibility_system);
+        EXPECT_EQ(ticks(), first) << "frame " << frame;
+    }
+    // A new clear colour is a change of the sky camera alone.
+    rig.w.end_system();
+    rig.w.insert_resource(platform::ClearColor{0.75f, 0.5f, 1.0f, 1.0f});
+    rig.run(title_world_visibility_system);
+    const std::array<uint32_t, 3> later = ticks();
+    EXPECT_EQ(later[0], first[0]);
+    EXPECT_NE(later[1], first[1]);
+    EXPECT_EQ(later[2], first[2]);
 }
 
 TEST(TitleWorldPose, OncePerAnimationFrameAndAnEmptyMobyListHidesTheSpawned) {

@@ -347,6 +347,22 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     EXPECT_EQ(space_actors_float(first, 208 + 56), -2.0f);
     EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 208), std::vector<uint8_t>(208, 0))
         << "actor 0 has no key frame";
+    // Sized as a level's mobys are: the class's scale over 1024 without a
+    // moby, the moby's own scale over 1024 with one.
+    EXPECT_EQ(space_actors_float(first, 208), block.actors[1].scale / 1024.0f) << "the class's scale";
+    {
+        TravelState& t = w.res_mut<TravelState>();
+        t.key_frames[0].moby = 0;
+        t.actors.pose_stamp = 7;
+        w.res_mut<gameplay::Play>().game.tick.mobys.records[0].scale = formats::Ps2Float::from_host(2.0f);
+    }
+    travel_actors_system(w);
+    EXPECT_EQ(space_actors_float(w.res<TravelState>().actors.render_state->instance_bytes, 208), 2.0f / 1024.0f)
+        << "the moby's scale";
+    w.res_mut<gameplay::Play>().game.tick.mobys.records[0].scale = formats::Ps2Float::from_host(1.0f);
+    w.res_mut<TravelState>().key_frames[0].moby = 5;
+    w.res_mut<TravelState>().actors.pose_stamp = 8;
+    travel_actors_system(w);
     // Another hero colour relights the record at the next posing.
     w.res_mut<gameplay::Play>().game.tick.mobys.records[0].colour = {90, 20, 30, 0};
     w.res_mut<TravelState>().actors.pose_stamp = 2;
