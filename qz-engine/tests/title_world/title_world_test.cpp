@@ -18,6 +18,7 @@
 #include "qz-engine/src/world/tie_render.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/scene_render/scene_camera.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 
 namespace qz::engine {
@@ -284,6 +285,10 @@ TEST(TitleWorldCamera, TheTitleCameraIsTheViewWhileShownAndTheLevelViewComesBack
                        formats::Ps2Float::from_host(0.0f)};
         cam.up = {formats::Ps2Float::from_host(0.0f), formats::Ps2Float::from_host(0.0f),
                   formats::Ps2Float::from_host(1.0f)};
+        // A whole frame: a zero side row would give a rotation that never
+        // equals itself.
+        cam.side = {formats::Ps2Float::from_host(0.0f), formats::Ps2Float::from_host(1.0f),
+                    formats::Ps2Float::from_host(0.0f)};
         rig.rt().built = true;
         rig.rt().camera = cam;
         rig.run(title_world_camera_system);
@@ -300,6 +305,16 @@ TEST(TitleWorldCamera, TheTitleCameraIsTheViewWhileShownAndTheLevelViewComesBack
         rig.rt().camera->position[0] = formats::Ps2Float::from_host(11.0f);
         rig.run(title_world_camera_system);
         EXPECT_EQ(rig.w.get<platform::Transform>(rig.level_camera)->translation.x, 11.0f) << c.what;
+        EXPECT_EQ(rig.w.get<platform::Transform>(rig.level_camera)->rotation,
+                  scene_render::scene_camera_transform(*rig.rt().camera)->rotation)
+            << c.what;
+        // The same camera again: the view is not written (nor marked changed).
+        uint32_t before = 0, after = 0;
+        rig.w.get_with_tick<platform::Transform>(rig.level_camera, before);
+        rig.w.end_system();
+        rig.run(title_world_camera_system);
+        rig.w.get_with_tick<platform::Transform>(rig.level_camera, after);
+        EXPECT_EQ(after, before) << c.what;
         if (c.unload) {
             rig.run(title_world_unload);
         } else {

@@ -107,6 +107,7 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
     put_file(root / "global/spaceships/002.bin", spaceship_file_bytes());
     platform::World w;
     LevelData level = space_actors_level(100, 7);
+    level.mobys.sequences.resize(1);  // one entry per class
     SpaceActorBlock block;
     SpaceActorsLines log;
     const std::vector<formats::SceneActor> actors = space_actors_of({100, 531, 777, 12, 100});
@@ -142,6 +143,7 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
     EXPECT_EQ(level.textures[2].index, 9u);
     EXPECT_EQ(level.textures[2].image.width, 128u);
     EXPECT_EQ(level.mobys.classes.back().class_id, 536);
+    EXPECT_EQ(level.mobys.sequences.size(), 3u) << "the classes' sequence list grows with them";
     EXPECT_EQ(level.mobys.classes.back().entry.bytes[16], 9);
     for (size_t slot = 17; slot < 32; ++slot) EXPECT_EQ(level.mobys.classes.back().entry.bytes[slot], 255) << slot;
     ASSERT_EQ(log.lines.size(), 2u);
