@@ -319,7 +319,7 @@ void title_world_pose_actors(World& world, TitleWorldRt& rt) {
         travel_render::SpaceActorPose out;
         out.scale = a.scale;
         if (!a.anim || d.chunk >= scene.chunks.size()) return out;
-        const formats::SceneChunk& chunk = scene.chunks[static_cast<size_t>(d.chunk)];
+        const formats::SceneChunk& chunk = qz::at(scene.chunks, static_cast<size_t>(d.chunk));
         if (d.actor >= chunk.actors.size()) return out;
         const size_t k = static_cast<size_t>(d.actor);
         if (rt.actor_poses.size() <= k) rt.actor_poses.resize(k + 1);
@@ -330,7 +330,7 @@ void title_world_pose_actors(World& world, TitleWorldRt& rt) {
             if (a.anim->sequences.size() >= formats::kSnapshotSequence) return out;
             auto copy = std::make_shared<formats::MobyBindPose>(*a.anim);
             const uint8_t sequence = game::narrow<uint8_t>(copy->sequences.size());
-            copy->sequences.emplace_back(chunk.actors[k].sequence);
+            copy->sequences.emplace_back(qz::at(chunk.actors, k).sequence);
             entry = {d.chunk, sequence, std::move(copy)};
         }
         formats::MobyAnimState anim;

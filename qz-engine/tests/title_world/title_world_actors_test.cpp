@@ -248,7 +248,7 @@ game::SpaceActorDraw title_actors_draw(uint64_t actor, uint64_t chunk, uint8_t k
 // the scene's animation of the record's chunk at its key pair and blend;
 // the other actor keeps a zero record and the identity and stays hidden;
 // the buffers the renderer reads hold the same bytes. Without records every
-// actor is hidden.
+// actor is hidden. A record naming a chunk the scene lacks poses nothing.
 TEST(TitleWorldActors, PosedFromTheDrawRecordsAgainstAPlainModel) {
     TitleActorsRig rig("title_actors_pose", {{kTitleActorClass, kTitleActorClass}, {kTitleActorClass, kTitleActorClass}});
     rig.run(title_world_load_system);
@@ -304,6 +304,21 @@ TEST(TitleWorldActors, PosedFromTheDrawRecordsAgainstAPlainModel) {
         for (const Entity e : rig.entities_of(1)) EXPECT_EQ(*rig.w.get<Visibility>(e), Visibility::Inherited);
         EXPECT_NE(palette, last_palette) << "each case poses anew";
         last_palette = palette;
+    }
+    // A record naming a chunk past the scene: shown where it stands, in the
+    // identity pose.
+    rig.rt().scene_state.draws = {title_actors_draw(1, 7, 0, 0.0f, {4.0f, 5.0f, 6.0f})};
+    rig.rt().animation_frame = ++frame;
+    rig.run(title_world_pose_system);
+    {
+        const gameplay::SpaceActorBlock& block = rig.rt().actors;
+        const gameplay::SpaceActor& a = block.actors.at(1);
+        EXPECT_EQ(title_actors_slice(block.render_state->palette_bytes, a.joint_base * kSceneActorMatrixBytes,
+                                     a.joint_count * kSceneActorMatrixBytes),
+                  identity_matrix_vec(a.joint_count));
+        EXPECT_EQ(title_actors_float(block.render_state->instance_bytes, kSceneActorRecordBytes + 48), 4.0f);
+        for (const Entity e : rig.entities_of(1)) EXPECT_EQ(*rig.w.get<Visibility>(e), Visibility::Inherited);
+        last_palette = block.render_state->palette_bytes;
     }
     // The same animation frame: not posed again.
     rig.rt().scene_state.draws = {title_actors_draw(1, 0, 4, 0.5f, {9.0f, 9.0f, 9.0f})};

@@ -151,6 +151,25 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
     EXPECT_EQ(log.lines[1], "travel: space actor class 777 is not on this level: not drawn\n");
 }
 
+// A class of the level without joint data is not the level's: it is looked
+// for further (here found nowhere, so not drawn).
+TEST(SpaceActors, ALevelClassWithoutJointDataIsLookedForFurther) {
+    const fs::path root = fresh_dir("space_actors_no_joints");
+    platform::World w;
+    LevelData level = space_actors_level(100);
+    level.class_data[0].reset();
+    SpaceActorBlock block;
+    SpaceActorsLines log;
+    const Res<uint64_t> made = load_ship_class(w, block, level, space_actors_of({100}), {}, std::nullopt,
+                                               std::nullopt, {}, {root, log.sink()});
+    ASSERT_TRUE(made.ok()) << made.error().alternate();
+    EXPECT_EQ(*made, 0u);
+    ASSERT_EQ(block.actors.size(), 1u);
+    EXPECT_FALSE(block.actors[0].class_id.has_value());
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back(), "travel: space actor class 100 is not on this level: not drawn\n");
+}
+
 // The first failing actor ends the build: nothing is stored in the block.
 TEST(SpaceActors, AFailedBuildStoresNothing) {
     const fs::path root = fresh_dir("space_actors_fail");
@@ -411,6 +430,8 @@ TEST(SpaceActors, TheLayerSwitchActsOnAChange) {
     EXPECT_EQ(w.get<platform::Camera>(camera)->clear.mode, platform::ClearColorConfig::Mode::Custom);
     EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.a, 1.0f);
     EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.r, 0.0f);
+    EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.g, 0.0f);
+    EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.b, 0.0f);
     EXPECT_EQ(w.get<platform::RenderLayers>(sky), nullptr) << "the sky's camera is not a level camera";
     EXPECT_EQ(w.get<platform::RenderLayers>(level_entity)->mask, 0u);
     EXPECT_EQ(*w.get<platform::RenderLayers>(actor), platform::RenderLayers::layer(26));
