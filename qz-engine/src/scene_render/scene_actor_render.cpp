@@ -23,9 +23,8 @@ const formats::LevelMobyClass* scene_actor_level_record(const LevelData& level, 
     return nullptr;
 }
 
-// The buffer becomes `bytes`, padded with zeros to its length when they are
-// shorter (an actor left without a pose draws nothing); marked changed only
-// when a byte differs.
+}  // namespace
+
 void scene_actor_write(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> handle,
                        const std::vector<uint8_t>& bytes) {
     const platform::StorageBuffer* now = buffers.get(handle);
@@ -35,8 +34,6 @@ void scene_actor_write(platform::StorageBuffers& buffers, platform::Handle<platf
     if (next == now->bytes) return;
     buffers.get_mut(handle)->bytes = std::move(next);
 }
-
-}  // namespace
 
 std::vector<platform::Entity> scene_actor_spawn_entities(platform::World& world, SceneActorRender& render,
                                                          const SceneActorSet& set, size_t k,

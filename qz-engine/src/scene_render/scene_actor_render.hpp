@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/scene_render/cut_scene_actors.hpp"
 
@@ -34,6 +35,11 @@ std::vector<platform::Entity> scene_actor_spawn_entities(platform::World& world,
 // The set's instance records and palette into the render state's buffers
 // (each at least as long as when the state was made); nothing without one.
 void scene_actor_upload(platform::World& world, SceneActorRender& render, const SceneActorSet& set);
+// The buffer becomes `bytes`, padded with zeros to its length when they are
+// shorter (an actor left without a pose draws nothing); marked changed only
+// when a byte differs. Nothing for a buffer that is gone.
+void scene_actor_write(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> handle,
+                       const std::vector<uint8_t>& bytes);
 // The entities despawned.
 void scene_actor_despawn_entities(platform::World& world, std::span<const platform::Entity> entities);
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/src/checked.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/audio_out/audio_out.hpp"
@@ -16,12 +17,14 @@
 #include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/scene_render/scene_camera.hpp"
 #include "qz-engine/src/title_world/title_travel.hpp"
+#include "qz-engine/src/travel_render/space_actors.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
+#include "qz-game/src/core/kit.hpp"
 
 namespace qz::engine {
 
@@ -75,7 +78,7 @@ bool title_same_clear(const ClearColorConfig& a, const ClearColorConfig& b) {
 }
 
 // Step 5 of the load system: meshes, entities, fog, clear colour, audio.
-void title_world_build(World& world, TitleWorldRt& rt, TitleActorClasses& actors) {
+void title_world_build(World& world, TitleWorldRt& rt) {
     const TitleWorldData& data = *rt.data;
     const LevelData& level = data.level;
     TitleWorldDrawn drawn;
@@ -116,8 +119,14 @@ void title_world_build(World& world, TitleWorldRt& rt, TitleActorClasses& actors
                                           1);
         }
     }
-    if (rt.scene) {
-        auto made = actors.load_ship_class(world, *rt.scene);
+    if (rt.scene && !rt.scene->chunks.empty()) {
+        // The scene's actors on the title world's layer, lit with the title
+        // world's placed hero; their ship classes join the title world's own.
+        travel_render::SpaceActorLoad load;
+        load.data_dir = rt.folder;
+        Res<uint64_t> made = travel_render::load_ship_class(world, rt.actors, rt.data->level,
+                                                            rt.scene->chunks.front().actors, {}, world_layer,
+                                                            std::nullopt, {}, load);
         if (made.ok())
             drawn.actors = *made;
         else
@@ -135,10 +144,6 @@ void title_world_build(World& world, TitleWorldRt& rt, TitleActorClasses& actors
                                   drawn.actors));
     rt.built = true;
 }
-
-struct TitleActorsSlot {
-    std::shared_ptr<TitleActorClasses> classes = std::make_shared<TitleActorClassesStandIn>();
-};
 
 // The cameras the showing moved to the title world's layers go back to the
 // level's: the marked ones lose their layers, the sky's draws layer 1 again.
@@ -245,10 +250,7 @@ void title_world_load_system(World& world) {
     }
     const menu_render::FrontEndRt* fe = world.resource<menu_render::FrontEndRt>();
     if (rt->built || fe->state != kTitleStage) return;
-    TitleActorsSlot* slot = world.resource_bypass_change<TitleActorsSlot>();
-    TitleActorClassesStandIn stand_in;
-    TitleActorClasses& classes = slot && slot->classes ? *slot->classes : static_cast<TitleActorClasses&>(stand_in);
-    title_world_build(world, *world.resource_mut<TitleWorldRt>(), classes);
+    title_world_build(world, *world.resource_mut<TitleWorldRt>());
 }
 
 void title_world_visibility_system(World& world) {
@@ -298,10 +300,52 @@ void title_world_pose_system(World& world) {
     TitleWorldRt& rt = *world.resource_mut<TitleWorldRt>();
     rt.pose_applied = rt.animation_frame;
     if (!rt.data) return;
-    if (!rt.moby_list.empty()) return;  // posed by the scene's actors
+    title_world_pose_actors(world, rt);
+    if (!rt.moby_list.empty()) return;  // posed by the game-side step
     for (const TitleClassSpawns& spawns : rt.spawned)
         for (Entity e : spawns.entities)
             if (platform::Visibility* v = world.get_mut<platform::Visibility>(e)) *v = platform::Visibility::Hidden;
+}
+
+void title_world_pose_actors(World& world, TitleWorldRt& rt) {
+    if (rt.scene_state.draws.empty() || !rt.scene) {
+        travel_render::hide_space_actors(world, rt.actors);
+        return;
+    }
+    const formats::CutScene& scene = *rt.scene;
+    const travel_render::SpaceActorPoseOf pose_of = [&rt, &scene](const game::SpaceActorDraw& d,
+                                                                  const gameplay::SpaceActor& a) {
+        travel_render::SpaceActorPose out;
+        out.scale = a.scale;
+        if (!a.anim || d.chunk >= scene.chunks.size()) return out;
+        const formats::SceneChunk& chunk = qz::at(scene.chunks, static_cast<size_t>(d.chunk));
+        if (d.actor >= chunk.actors.size()) return out;
+        const size_t k = static_cast<size_t>(d.actor);
+        if (rt.actor_poses.size() <= k) rt.actor_poses.resize(k + 1);
+        TitleActorPose& entry = qz::at(rt.actor_poses, k);
+        if (!entry.data || entry.chunk != d.chunk) {
+            // The scene's animation goes after the class's last sequence; a
+            // class with no slot left below the snapshot number keeps none.
+            if (a.anim->sequences.size() >= formats::kSnapshotSequence) return out;
+            auto copy = std::make_shared<formats::MobyBindPose>(*a.anim);
+            const uint8_t sequence = game::narrow<uint8_t>(copy->sequences.size());
+            copy->sequences.emplace_back(qz::at(chunk.actors, k).sequence);
+            entry = {d.chunk, sequence, std::move(copy)};
+        }
+        formats::MobyAnimState anim;
+        anim.phase = d.blend;
+        anim.speed = formats::Ps2Float::from_host(1.0f);
+        anim.current_sequence = entry.sequence;
+        anim.target_sequence = entry.sequence;
+        anim.current_frame = d.key_a;
+        anim.next_frame = d.key_b;
+        out.data = entry.data;
+        out.anim = anim;
+        return out;
+    };
+    const LevelData* level = rt.data ? &rt.data->level : nullptr;
+    travel_render::pose_space_actors(world, rt.actors, rt.scene_state.draws, rt.actors.tint,
+                                     level && level->mobys.lights ? &*level->mobys.lights : nullptr, pose_of);
 }
 
 void title_world_unload(World& world) {
@@ -372,7 +416,6 @@ void title_world_tfrag_modes_system(World& world) {
 
 void TitleWorldPlugin::build(platform::App& app) {
     app.insert_resource(TitleWorldRt{});
-    app.insert_resource(TitleActorsSlot{});
     app.add_system(level_schedule::LevelUnload, platform::make_system("title_world_unload", title_world_unload));
     app.add_system(platform::schedule::Update, platform::make_system("title_world_load_system", title_world_load_system));
     add_title_travel_system(app);
@@ -380,7 +423,8 @@ void TitleWorldPlugin::build(platform::App& app) {
                    platform::make_system("title_world_visibility_system", title_world_visibility_system)
                        .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::PostUpdate,
-                   platform::make_system("title_world_pose_system", title_world_pose_system));
+                   platform::make_system("title_world_pose_system", title_world_pose_system)
+                       .before(platform::visibility_set::Propagate));
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system(kTitleWorldCameraSystem, title_world_camera_system)
                        .before_if_present(kFollowWorldCameraSystem)

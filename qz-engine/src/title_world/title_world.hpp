@@ -21,6 +21,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/camera.hpp"
 #include "platform/src/world.hpp"
+#include "qz-engine/src/gameplay/space_actor_block.hpp"
 #include "qz-engine/src/title_world/title_world_data.hpp"
 #include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
@@ -54,6 +55,14 @@ private:
     std::thread thread_;
 };
 
+// An actor's own copy of its class's pose data, the scene's animation of the
+// chunk it was made for installed after the class's sequences.
+struct TitleActorPose {
+    uint64_t chunk = 0;
+    uint8_t sequence = 0;
+    std::shared_ptr<const formats::MobyBindPose> data;
+};
+
 // The moby entities the title world spawned for one class.
 struct TitleClassSpawns {
     uint32_t class_id = 0;
@@ -69,6 +78,10 @@ struct TitleWorldRt {
     bool built = false;   // meshes and actors exist
     bool shown = false;
     std::shared_ptr<const formats::CutScene> scene;  // handed to the actors
+    // The scene's actors (one per actor of its first chunk, on the title
+    // world's layer) and their pose data, one entry per actor slot.
+    gameplay::SpaceActorBlock actors;
+    std::vector<TitleActorPose> actor_poses;
     std::vector<TitleClassSpawns> spawned;
     std::vector<platform::Entity> moby_list;  // the mobys the game-side step left to pose
     uint64_t animation_frame = 0;
@@ -90,18 +103,6 @@ uint8_t title_world_shown_byte();
 struct TitleWorldDrawn {
     uint64_t tfrag_meshes = 0, tie_entities = 0, shrub_entities = 0, sky_draws = 0, actors = 0;
 };
-// Creating the scene's actors takes the ship classes of their words.
-class TitleActorClasses {
-public:
-    virtual ~TitleActorClasses() = default;
-    virtual Res<uint64_t> load_ship_class(platform::World& world, const formats::CutScene& scene) = 0;
-};
-// Until the travel plug-in's ship classes are joined: no actor is created.
-class TitleActorClassesStandIn final : public TitleActorClasses {
-public:
-    Res<uint64_t> load_ship_class(platform::World&, const formats::CutScene&) override { return uint64_t{0}; }
-};
-
 // "title world: 3 tfrags, ..." for loaded data.
 std::string title_world_summary_line(const TitleWorldData& data);
 
@@ -109,6 +110,12 @@ std::string title_world_summary_line(const TitleWorldData& data);
 void title_world_load_system(platform::World& world);
 void title_world_visibility_system(platform::World& world);
 void title_world_pose_system(platform::World& world);
+// The title scene's draw records into its actors: each actor named by a
+// record posed from its own copy of its class's pose data (the scene's
+// animation of the record's chunk) at the record's key pair and blend, at its
+// class's size, lit by the title world's lights with the actors' tint, and
+// shown; the others hidden.
+void title_world_pose_actors(platform::World& world, TitleWorldRt& rt);
 void title_world_unload(platform::World& world);
 // The title world's star field: one step per fixed step while it is shown
 // (on its own seed: no game tick runs behind the front end), and its batches

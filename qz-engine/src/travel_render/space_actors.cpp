@@ -21,6 +21,7 @@
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/scene_render/cut_scene_actors.hpp"
+#include "qz-engine/src/scene_render/scene_actor_render.hpp"
 #include "qz-engine/src/travel_render/travel_hide.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
@@ -141,16 +142,6 @@ std::vector<Entity> space_actor_spawn(World& world, MobyGroupRenderState& state,
     return entities;
 }
 
-void space_actor_write(platform::StorageBuffers& buffers, platform::Handle<platform::StorageBuffer> handle,
-                       const std::vector<uint8_t>& bytes) {
-    const platform::StorageBuffer* now = buffers.get(handle);
-    if (!now) return;
-    std::vector<uint8_t> next = bytes;
-    if (next.size() < now->bytes.size()) next.resize(now->bytes.size(), 0);
-    if (next == now->bytes) return;
-    buffers.get_mut(handle)->bytes = std::move(next);
-}
-
 void space_actor_set_visibility(World& world, const SpaceActor& a, Visibility v) {
     for (const Entity e : a.entities) {
         if (Visibility* now = world.get_mut<Visibility>(e)) {
@@ -158,60 +149,6 @@ void space_actor_set_visibility(World& world, const SpaceActor& a, Visibility v)
         } else {
             world.commands().insert(e, v);
         }
-    }
-}
-
-// The key frames into the actors' records and joint matrices: each drawn
-// actor placed by its record (position, heading) at its moby's scale, posed
-// from the pose the step handed out for its moby (else its class's) with its
-// moby's animation state, lit with the tint; actors without a record hidden.
-void space_actors_pose(World& world, gameplay::TravelState& travel, const SpaceActorTint& tint) {
-    SpaceActorBlock& block = travel.actors;
-    const gameplay::Play* play = world.resource<gameplay::Play>();
-    const gameplay::PlayView* view = world.resource<gameplay::PlayView>();
-    const LevelData* level = world.resource<LevelData>();
-    const LevelLights* lights = level && level->mobys.lights ? &*level->mobys.lights : nullptr;
-    std::vector<uint8_t> palette = identity_matrix_vec(block.joint_total);
-    std::vector<uint8_t> instances(std::max<size_t>(block.actors.size(), 1) * kSceneActorRecordBytes, 0);
-    std::vector<bool> drawn(block.actors.size(), false);
-    for (const game::SpaceActorDraw& d : travel.key_frames) {
-        if (d.actor >= block.actors.size()) continue;
-        const size_t k = static_cast<size_t>(d.actor);
-        SpaceActor& a = qz::at(block.actors, k);
-        if (!a.class_id) continue;
-        drawn[k] = true;
-        const game::MobyRecord* moby =
-            play && d.moby < play->game.tick.mobys.size() ? &play->game.tick.mobys[d.moby] : nullptr;
-        std::shared_ptr<const formats::MobyBindPose> pose = a.anim;
-        if (view)
-            for (const game::ActorPoseOut& out : view->space_actor_poses)
-                if (out.moby == d.moby && out.pose) pose = out.pose;
-        if (pose && a.joint_count > 0 && moby)
-            scene_actor_put_matrices(palette, a.joint_base, a.joint_count,
-                                     formats::evaluate_pose(*pose, moby->anim, nullptr, {}, {}));
-        SceneActorState placed;
-        placed.position = {d.position[0].to_host(), d.position[1].to_host(), d.position[2].to_host()};
-        placed.heading = d.heading.to_host();
-        const float scale = moby ? moby->scale.to_host() * 1024.0f : a.scale * 1024.0f;
-        std::optional<formats::MobyLightMatrices> lit;
-        if (lights) {
-            const uint32_t ambient =
-                uint32_t{tint.colour[0]} | uint32_t{tint.colour[1]} << 8 | uint32_t{tint.colour[2]} << 16;
-            lit = formats::light_matrices(scene_actor_light_frame(placed.heading), lights->lights, tint.light, ambient,
-                                          128);
-        }
-        const std::array<uint8_t, kSceneActorRecordBytes> r =
-            scene_actor_record(scene_actor_matrix(placed, scale), a.joint_base, lit ? &*lit : nullptr);
-        std::copy(r.begin(), r.end(), instances.begin() + static_cast<std::ptrdiff_t>(k * kSceneActorRecordBytes));
-    }
-    for (size_t k = 0; k < block.actors.size(); ++k)
-        space_actor_set_visibility(world, block.actors[k], drawn[k] ? Visibility::Inherited : Visibility::Hidden);
-    if (!block.render_state) return;
-    block.render_state->instance_bytes = instances;
-    block.render_state->palette_bytes = palette;
-    if (platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>()) {
-        space_actor_write(*buffers, block.render_state->instance_buffer, instances);
-        space_actor_write(*buffers, block.render_state->palette_buffer, palette);
     }
 }
 
@@ -329,6 +266,50 @@ Res<uint64_t> load_ship_class(World& world, SpaceActorBlock& block, LevelData& l
     return drawn;
 }
 
+void pose_space_actors(World& world, SpaceActorBlock& block, std::span<const game::SpaceActorDraw> key_frames,
+                       const SpaceActorTint& tint, const LevelLights* lights, const SpaceActorPoseOf& pose_of) {
+    std::vector<uint8_t> palette = identity_matrix_vec(block.joint_total);
+    std::vector<uint8_t> instances(std::max<size_t>(block.actors.size(), 1) * kSceneActorRecordBytes, 0);
+    std::vector<bool> drawn(block.actors.size(), false);
+    for (const game::SpaceActorDraw& d : key_frames) {
+        if (d.actor >= block.actors.size()) continue;
+        const size_t k = static_cast<size_t>(d.actor);
+        SpaceActor& a = qz::at(block.actors, k);
+        if (!a.class_id) continue;
+        drawn[k] = true;
+        const SpaceActorPose pose = pose_of(d, a);
+        if (pose.data && pose.anim && a.joint_count > 0)
+            scene_actor_put_matrices(palette, a.joint_base, a.joint_count,
+                                     formats::evaluate_pose(*pose.data, *pose.anim, nullptr, {}, {}));
+        SceneActorState placed;
+        placed.position = {d.position[0].to_host(), d.position[1].to_host(), d.position[2].to_host()};
+        placed.heading = d.heading.to_host();
+        std::optional<formats::MobyLightMatrices> lit;
+        if (lights) {
+            const uint32_t ambient =
+                uint32_t{tint.colour[0]} | uint32_t{tint.colour[1]} << 8 | uint32_t{tint.colour[2]} << 16;
+            lit = formats::light_matrices(scene_actor_light_frame(placed.heading), lights->lights, tint.light, ambient,
+                                          128);
+        }
+        const std::array<uint8_t, kSceneActorRecordBytes> r =
+            scene_actor_record(scene_actor_matrix(placed, pose.scale), a.joint_base, lit ? &*lit : nullptr);
+        std::copy(r.begin(), r.end(), instances.begin() + static_cast<std::ptrdiff_t>(k * kSceneActorRecordBytes));
+    }
+    for (size_t k = 0; k < block.actors.size(); ++k)
+        space_actor_set_visibility(world, block.actors[k], drawn[k] ? Visibility::Inherited : Visibility::Hidden);
+    if (!block.render_state) return;
+    block.render_state->instance_bytes = instances;
+    block.render_state->palette_bytes = palette;
+    if (platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>()) {
+        scene_render::scene_actor_write(*buffers, block.render_state->instance_buffer, instances);
+        scene_render::scene_actor_write(*buffers, block.render_state->palette_buffer, palette);
+    }
+}
+
+void hide_space_actors(World& world, const SpaceActorBlock& block) {
+    for (const SpaceActor& a : block.actors) space_actor_set_visibility(world, a, Visibility::Hidden);
+}
+
 void despawn_space_actors(World& world, SpaceActorBlock& block) {
     platform::Commands& commands = world.commands();
     for (const SpaceActor& a : block.actors)
@@ -381,7 +362,7 @@ void travel_actors_system(World& world) {
         }
     }
     if (travel->key_frames.empty()) {
-        for (const SpaceActor& a : block.actors) space_actor_set_visibility(world, a, Visibility::Hidden);
+        hide_space_actors(world, block);
         return;
     }
     if (block.posed && block.posed_stamp == block.pose_stamp) return;
@@ -394,7 +375,26 @@ void travel_actors_system(World& world) {
             hero = {m.render_word, {m.colour[0], m.colour[1], m.colour[2]}};
         }
     }
-    space_actors_pose(world, *travel, hero);
+    // The travel's actors are the moby table's: each posed from the pose the
+    // step handed out for its moby (else its class's) with its moby's
+    // animation state, at its moby's scale.
+    const gameplay::Play* play = world.resource<gameplay::Play>();
+    const gameplay::PlayView* view = world.resource<gameplay::PlayView>();
+    const LevelData* level = world.resource<LevelData>();
+    const SpaceActorPoseOf pose_of = [play, view](const game::SpaceActorDraw& d, const SpaceActor& a) {
+        const game::MobyRecord* moby =
+            play && d.moby < play->game.tick.mobys.size() ? &play->game.tick.mobys[d.moby] : nullptr;
+        SpaceActorPose out;
+        out.data = a.anim;
+        if (view)
+            for (const game::ActorPoseOut& o : view->space_actor_poses)
+                if (o.moby == d.moby && o.pose) out.data = o.pose;
+        if (moby) out.anim = moby->anim;
+        out.scale = moby ? moby->scale.to_host() : a.scale;
+        return out;
+    };
+    pose_space_actors(world, travel->actors, travel->key_frames, hero,
+                      level && level->mobys.lights ? &*level->mobys.lights : nullptr, pose_of);
 }
 
 void travel_layer_switch(World& world) {

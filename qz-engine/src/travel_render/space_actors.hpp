@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,8 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/travel_render/travel_tables.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 
 namespace qz::engine::travel_render {
 
@@ -68,6 +71,28 @@ Res<uint64_t> load_ship_class(platform::World& world, SpaceActorBlock& block, Le
 // Every entity of every actor despawned, the render state dropped and the
 // block reset (its tint's colour bytes cleared).
 void despawn_space_actors(platform::World& world, SpaceActorBlock& block);
+
+// What posing an actor at one key frame takes beyond the key frame: the pose
+// data and the animation state to evaluate (without either the actor keeps
+// the identity pose) and its scale as a moby's (class scale times instance
+// scale: the class's meshes are drawn at scale / 1024, as a level's mobys).
+struct SpaceActorPose {
+    std::shared_ptr<const formats::MobyBindPose> data;
+    std::optional<formats::MobyAnimState> anim;
+    float scale = 1.0f;
+};
+using SpaceActorPoseOf = std::function<SpaceActorPose(const game::SpaceActorDraw& key, const SpaceActor& actor)>;
+
+// The key frames into the block's instance records and joint matrices (and
+// its render state's buffers, when it has one): each actor with a class and a
+// key frame placed at the key frame's position and heading, posed and sized
+// as `pose_of` says, lit by `lights` (none: unlit) with the tint, and shown;
+// every other actor gets a zeroed record and is hidden.
+void pose_space_actors(platform::World& world, SpaceActorBlock& block,
+                       std::span<const game::SpaceActorDraw> key_frames, const SpaceActorTint& tint,
+                       const LevelLights* lights, const SpaceActorPoseOf& pose_of);
+// Every entity of every actor hidden.
+void hide_space_actors(platform::World& world, const SpaceActorBlock& block);
 
 // The level unload's clearing: the actors and their render state dropped
 // without despawning (the unload removes the entities), the key frames

@@ -4564,7 +4564,9 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / "global/unknown_12e8/005.bin", lump);
         put_file(dir / "global/unknown_12e8/001.bin", lump);
     }
-    if (variant.title_world) put_file(dir / "global/unknown_14e8.bin", synthetic_title_lump());
+    if (variant.title_world)
+        put_file(dir / "global/unknown_14e8.bin",
+                 synthetic_title_lump(variant.title_world_ship_actors));
 }
 
 }  // namespace qz::engine::test_support

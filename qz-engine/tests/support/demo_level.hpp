@@ -1461,6 +1461,10 @@ struct DemoVariant {
     // The title world behind the front end: "global/unknown_14e8.bin" holds
     // synthetic_title_lump() (title_world_lump.hpp).
     bool title_world = false;
+    // With title_world: the title scene's two actors are of the player's
+    // ship class 531 (read from "global/spaceships/001.bin"), so that they
+    // are drawn behind the front end.
+    bool title_world_ship_actors = false;
     // The level also holds a flying infobot (placed after everything else,
     // the talker too: DemoInfobot::kClass at DemoInfobot::kSpot), its block
     // the last, its catch cuboid the last.

@@ -1,11 +1,13 @@
 #include "qz-engine/tests/support/title_world_lump.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-game/src/scene_player/camera.hpp"
 
 namespace qz::engine::test_support {
 namespace {
@@ -54,7 +56,7 @@ std::vector<uint8_t> title_lump_bytes(const TitleLumpParts& p) {
     return lump;
 }
 
-std::vector<uint8_t> synthetic_title_lump() {
+std::vector<uint8_t> synthetic_title_lump(bool ship_actors) {
     namespace ft = formats::testing;
     SyntheticLevelSpec spec;
     spec.ties = 2;
@@ -66,6 +68,21 @@ std::vector<uint8_t> synthetic_title_lump() {
     const auto plain = first_game_level_plain(1, spec);
     ft::SceneChunkSpec chunk = ft::scene_chunk_of(90, 0, formats::SceneRegion::Ntsc);
     chunk.actors = {ft::scene_track_actor(1034, 46), ft::scene_track_actor(1270, 46)};
+    if (ship_actors) {
+        // Sample k is shown on the frames 2k and 2k + 1, seen by camera key 2k.
+        for (size_t i = 0; i < chunk.actors.size(); ++i) {
+            ft::SceneActorSpec& a = chunk.actors[i];
+            a.class_id = 531;
+            for (size_t k = 0; k < a.track.size(); ++k) {
+                const game::SceneCamera c = game::scene_camera_eval(chunk.cameras.at(std::min(2 * k, chunk.cameras.size() - 1)));
+                for (size_t axis = 0; axis < 3; ++axis) {
+                    const float at = c.position[axis].to_host() + 12.0f * c.forward[axis].to_host() +
+                                     3.0f * static_cast<float>(i) * c.side[axis].to_host();
+                    a.track[k][axis] = formats::Ps2Float::from_host(at).bits;
+                }
+            }
+        }
+    }
     const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(ft::scene_chunk_bytes(chunk))};
     return title_lump_bytes({files.at("levels/01/core_index.bin"), plain.at("levels/01/core_data.bin"),
                              files.at("levels/01/gs_ram.bin"), plain.at("levels/01/gameplay_ntsc.bin"),

@@ -22,7 +22,8 @@ std::vector<uint8_t> title_lump_bytes(const TitleLumpParts& parts);
 // The title world of the demo folder: a synthetic level (3 tfrags, 2 ties, 3
 // shrubs, a sky with 4 star records, particle banks) laid out as the title
 // lump, with a one-chunk scene of 90 ticks and two actors (classes 1034 and
-// 1270).
-std::vector<uint8_t> synthetic_title_lump();
+// 1270). With `ship_actors` both are of the ship class 531 and their tracks
+// keep them in front of the title camera (12 ahead of it, one 3 to its side).
+std::vector<uint8_t> synthetic_title_lump(bool ship_actors = false);
 
 }  // namespace qz::engine::test_support

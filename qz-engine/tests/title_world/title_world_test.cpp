@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "qz-engine/src/world/tie_render.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/scene_render/scene_camera.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 
 namespace qz::engine {
@@ -180,6 +182,38 @@ TEST(TitleWorldVisibility, ShownBehindTheFrontEndAndHiddenByTheTravelView) {
     EXPECT_EQ(rig.layers_of(rig.sky_camera), RenderLayers::layer(1).mask);
 }
 
+// Shown frame after frame, the cameras already set are not touched again:
+// neither clear colour nor render layers are marked changed (a camera marked
+// changed is set up again by the renderer every frame).
+TEST(TitleWorldVisibility, ALaterShownFrameLeavesTheSetCamerasUnchanged) {
+    TitleRig rig;
+    rig.rt().built = true;
+    rig.front_end(true, 3);
+    rig.run(title_world_visibility_system);
+    ASSERT_TRUE(rig.rt().shown);
+    auto ticks = [&] {
+        std::array<uint32_t, 3> t{};
+        EXPECT_NE(rig.w.get_with_tick<Camera>(rig.level_camera, t[0]), nullptr);
+        EXPECT_NE(rig.w.get_with_tick<Camera>(rig.sky_camera, t[1]), nullptr);
+        EXPECT_NE(rig.w.get_with_tick<RenderLayers>(rig.sky_camera, t[2]), nullptr);
+        return t;
+    };
+    const std::array<uint32_t, 3> first = ticks();
+    for (int frame = 0; frame < 2; ++frame) {
+        rig.w.end_system();  // a later tick
+        rig.run(title_world_visibility_system);
+        EXPECT_EQ(ticks(), first) << "frame " << frame;
+    }
+    // A new clear colour is a change of the sky camera alone.
+    rig.w.end_system();
+    rig.w.insert_resource(platform::ClearColor{0.75f, 0.5f, 1.0f, 1.0f});
+    rig.run(title_world_visibility_system);
+    const std::array<uint32_t, 3> later = ticks();
+    EXPECT_EQ(later[0], first[0]);
+    EXPECT_NE(later[1], first[1]);
+    EXPECT_EQ(later[2], first[2]);
+}
+
 TEST(TitleWorldPose, OncePerAnimationFrameAndAnEmptyMobyListHidesTheSpawned) {
     TitleRig rig;
     const Entity a = rig.w.spawn();
@@ -251,6 +285,10 @@ TEST(TitleWorldCamera, TheTitleCameraIsTheViewWhileShownAndTheLevelViewComesBack
                        formats::Ps2Float::from_host(0.0f)};
         cam.up = {formats::Ps2Float::from_host(0.0f), formats::Ps2Float::from_host(0.0f),
                   formats::Ps2Float::from_host(1.0f)};
+        // A whole frame: a zero side row would give a rotation that never
+        // equals itself.
+        cam.side = {formats::Ps2Float::from_host(0.0f), formats::Ps2Float::from_host(1.0f),
+                    formats::Ps2Float::from_host(0.0f)};
         rig.rt().built = true;
         rig.rt().camera = cam;
         rig.run(title_world_camera_system);
@@ -267,6 +305,16 @@ TEST(TitleWorldCamera, TheTitleCameraIsTheViewWhileShownAndTheLevelViewComesBack
         rig.rt().camera->position[0] = formats::Ps2Float::from_host(11.0f);
         rig.run(title_world_camera_system);
         EXPECT_EQ(rig.w.get<platform::Transform>(rig.level_camera)->translation.x, 11.0f) << c.what;
+        EXPECT_EQ(rig.w.get<platform::Transform>(rig.level_camera)->rotation,
+                  scene_render::scene_camera_transform(*rig.rt().camera)->rotation)
+            << c.what;
+        // The same camera again: the view is not written (nor marked changed).
+        uint32_t before = 0, after = 0;
+        rig.w.get_with_tick<platform::Transform>(rig.level_camera, before);
+        rig.w.end_system();
+        rig.run(title_world_camera_system);
+        rig.w.get_with_tick<platform::Transform>(rig.level_camera, after);
+        EXPECT_EQ(after, before) << c.what;
         if (c.unload) {
             rig.run(title_world_unload);
         } else {

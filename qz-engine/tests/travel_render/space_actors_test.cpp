@@ -107,6 +107,7 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
     put_file(root / "global/spaceships/002.bin", spaceship_file_bytes());
     platform::World w;
     LevelData level = space_actors_level(100, 7);
+    level.mobys.sequences.resize(1);  // one entry per class
     SpaceActorBlock block;
     SpaceActorsLines log;
     const std::vector<formats::SceneActor> actors = space_actors_of({100, 531, 777, 12, 100});
@@ -142,11 +143,31 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
     EXPECT_EQ(level.textures[2].index, 9u);
     EXPECT_EQ(level.textures[2].image.width, 128u);
     EXPECT_EQ(level.mobys.classes.back().class_id, 536);
+    EXPECT_EQ(level.mobys.sequences.size(), 3u) << "the classes' sequence list grows with them";
     EXPECT_EQ(level.mobys.classes.back().entry.bytes[16], 9);
     for (size_t slot = 17; slot < 32; ++slot) EXPECT_EQ(level.mobys.classes.back().entry.bytes[slot], 255) << slot;
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].rfind("travel: gadget classes: ", 0), 0u) << log.lines[0];
     EXPECT_EQ(log.lines[1], "travel: space actor class 777 is not on this level: not drawn\n");
+}
+
+// A class of the level without joint data is not the level's: it is looked
+// for further (here found nowhere, so not drawn).
+TEST(SpaceActors, ALevelClassWithoutJointDataIsLookedForFurther) {
+    const fs::path root = fresh_dir("space_actors_no_joints");
+    platform::World w;
+    LevelData level = space_actors_level(100);
+    level.class_data[0].reset();
+    SpaceActorBlock block;
+    SpaceActorsLines log;
+    const Res<uint64_t> made = load_ship_class(w, block, level, space_actors_of({100}), {}, std::nullopt,
+                                               std::nullopt, {}, {root, log.sink()});
+    ASSERT_TRUE(made.ok()) << made.error().alternate();
+    EXPECT_EQ(*made, 0u);
+    ASSERT_EQ(block.actors.size(), 1u);
+    EXPECT_FALSE(block.actors[0].class_id.has_value());
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back(), "travel: space actor class 100 is not on this level: not drawn\n");
 }
 
 // The first failing actor ends the build: nothing is stored in the block.
@@ -347,6 +368,22 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     EXPECT_EQ(space_actors_float(first, 208 + 56), -2.0f);
     EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 208), std::vector<uint8_t>(208, 0))
         << "actor 0 has no key frame";
+    // Sized as a level's mobys are: the class's scale over 1024 without a
+    // moby, the moby's own scale over 1024 with one.
+    EXPECT_EQ(space_actors_float(first, 208), block.actors[1].scale / 1024.0f) << "the class's scale";
+    {
+        TravelState& t = w.res_mut<TravelState>();
+        t.key_frames[0].moby = 0;
+        t.actors.pose_stamp = 7;
+        w.res_mut<gameplay::Play>().game.tick.mobys.records[0].scale = formats::Ps2Float::from_host(2.0f);
+    }
+    travel_actors_system(w);
+    EXPECT_EQ(space_actors_float(w.res<TravelState>().actors.render_state->instance_bytes, 208), 2.0f / 1024.0f)
+        << "the moby's scale";
+    w.res_mut<gameplay::Play>().game.tick.mobys.records[0].scale = formats::Ps2Float::from_host(1.0f);
+    w.res_mut<TravelState>().key_frames[0].moby = 5;
+    w.res_mut<TravelState>().actors.pose_stamp = 8;
+    travel_actors_system(w);
     // Another hero colour relights the record at the next posing.
     w.res_mut<gameplay::Play>().game.tick.mobys.records[0].colour = {90, 20, 30, 0};
     w.res_mut<TravelState>().actors.pose_stamp = 2;
@@ -393,6 +430,8 @@ TEST(SpaceActors, TheLayerSwitchActsOnAChange) {
     EXPECT_EQ(w.get<platform::Camera>(camera)->clear.mode, platform::ClearColorConfig::Mode::Custom);
     EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.a, 1.0f);
     EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.r, 0.0f);
+    EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.g, 0.0f);
+    EXPECT_EQ(w.get<platform::Camera>(camera)->clear.colour.b, 0.0f);
     EXPECT_EQ(w.get<platform::RenderLayers>(sky), nullptr) << "the sky's camera is not a level camera";
     EXPECT_EQ(w.get<platform::RenderLayers>(level_entity)->mask, 0u);
     EXPECT_EQ(*w.get<platform::RenderLayers>(actor), platform::RenderLayers::layer(26));
