@@ -146,6 +146,10 @@ uint64_t landing_scene_number(const gameplay::Play& play) {
     return game::narrow<uint64_t>(int64_t{play.ship_variant} + 5);
 }
 
+// The take-off request the parked ship raises when the player uses it: the
+// second of the game state's two ship bytes.
+uint8_t& take_off_request_byte(gameplay::Play& play) { return qz::at(play.game.game.ship_bytes, 1); }
+
 uint64_t take_off_scene_number(const gameplay::Play& play) {
     if (first_ship_scene(play)) return 0;
     if (play.game.game.current_level == 14 && play.ship_variant == 2) return 8;
@@ -482,7 +486,7 @@ struct TravelTick {
     }
 
     void take_off() {
-        play.take_off_request = 0;
+        take_off_request_byte(play) = 0;
         const uint64_t scene = take_off_scene_number(play);
         if (!scenes.take_off_start(w, travel, scene)) {
             travel_say(stderr, fmt::format("travel: the take-off scene {} is missing: no take-off\n", scene));
@@ -506,6 +510,10 @@ struct TravelTick {
             menu.mode = 0;
             outlets().push_title_world_event(w, kTitleWorldMenuMode, kPlanetPageKind);
             travel.hud_claimed = false;
+            // The menus open the planet page after the next game tick, and
+            // the hidden level's scene holds the tick until it is allowed:
+            // without this the page never opens.
+            if (view) view->game_tick_allowed = 1;
             travel_say(stdout, fmt::format("travel: tick {}: the take-off ended: the planet page (kind 0xe)\n",
                                            tick()));
             break;
@@ -562,11 +570,11 @@ void travel_tick_run(World& w, gameplay::Play* play, TravelState* travel, gamepl
         if (tick.run(t, loaded)) travel->transition = std::move(t);
         return;
     }
-    if (menu->mode == 0 && play->take_off_request == 1 && play->game.tick.hero.health != 0) {
+    if (menu->mode == 0 && take_off_request_byte(*play) == 1 && play->game.tick.hero.health != 0) {
         tick.take_off();
         return;
     }
-    if (menu->mode == 0) play->take_off_request = 0;
+    if (menu->mode == 0) take_off_request_byte(*play) = 0;
     tick.space_travel();
 }
 

@@ -416,11 +416,11 @@ TEST(TravelTick, SetLevelRecordsTheDepartureAndLoads) {
 TEST(TravelTick, TheTakeOffRequestIsAlwaysTaken) {
     for (const int32_t health : {0, 3}) {
         TravelRig rig;
-        rig.play().take_off_request = 1;
+        rig.play().game.game.ship_bytes[1] = 1;
         rig.play().ship_variant = 1;
         rig.play().game.tick.hero.health = health;
         const CapturedOutput o = captured([&] { travel_tick_system(rig.w); });
-        EXPECT_EQ(rig.play().take_off_request, 0) << health;
+        EXPECT_EQ(rig.play().game.game.ship_bytes[1], 0) << health;
         EXPECT_EQ(o.err, health == 0 ? "" : "travel: the take-off scene 2 is missing: no take-off\n") << health;
         EXPECT_EQ(rig.menu().mode, 0);
     }
@@ -693,9 +693,14 @@ TEST(TravelTick, BeginRebuildsTheAudioAndTheTakeOffsEndOpensThePlanetPage) {
         rig.w.insert_resource(TravelScenesSlot{scene});
         rig.menu().mode = 6;
         rig.travel().space.mode = game::space_mode::kRunning;
+        rig.w.res_mut<gameplay::PlayView>().scene_active = 1;
         captured([&] { travel_tick_system(rig.w); });
         EXPECT_EQ(outlets->events, c.events);
         EXPECT_EQ(outlets->rebuilds, 0);
+        // After the take-off the hidden level's game tick is let through,
+        // so that the menus (which run after a tick) open the planet page.
+        const gameplay::PlayView& view = rig.w.res<gameplay::PlayView>();
+        EXPECT_EQ(view.game_tick_allowed, c.outcome == game::space_outcome::kTakeOffEnded ? 1 : 0);
         take_travel_demo_ended();
     }
 }
