@@ -286,15 +286,16 @@ TEST(FlightShipGroups, TheTrailsInTheShipVariantsColoursHeldToTheThreePairs) {
         FxReflectionState state;
         const std::vector<FxPrimGroup> got = flight_ship_groups(f.flight, f.game, &f.meshes, {0, 0, 0}, state);
         ASSERT_EQ(got.size(), 1u) << c.ship_number;
-        const game::FxPrimBatch want = game::ship_trail_mesh(f.game.space_scene.trail_ring,
-                                                             f.game.space_scene.trail_colours, static_cast<uint32_t>(c.pair), true);
+        const game::SpaceSceneWords& words = f.game.space_scene;
+        const game::FxPrimBatch want =
+            game::ship_trail_mesh(words.trail_ring, words.trail_colours, static_cast<uint32_t>(c.pair), true);
         EXPECT_EQ(got[0].texture, 0u) << "the flight's trails take no texture";
         EXPECT_EQ(got[0].buffers.positions, fx_batch_group(want).buffers.positions) << c.ship_number;
         // Two segments, four quads each, as one group.
         EXPECT_EQ(got[0].buffers.vertex_count(), 2u * 4u * 4u) << c.ship_number;
         EXPECT_EQ(got[0].buffers.colours, fx_batch_group(want).buffers.colours) << c.ship_number;
-        const game::FxPrimBatch other = game::ship_trail_mesh(f.game.space_scene.trail_ring,
-                                                              f.game.space_scene.trail_colours, static_cast<uint32_t>((c.pair + 1) % 3), true);
+        const game::FxPrimBatch other = game::ship_trail_mesh(words.trail_ring, words.trail_colours,
+                                                              static_cast<uint32_t>((c.pair + 1) % 3), true);
         EXPECT_NE(got[0].buffers.colours, fx_batch_group(other).buffers.colours) << c.ship_number;
     }
     // Trails off: nothing at all.

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using D = DemoLevel;
 
 // The lines of the run that travel and the menus print, in order.
-std::vector<std::string> ship_travel_lines(const std::string& out) {
+std::vector<std::string> quelm_ship_travel_lines(const std::string& out) {
     std::vector<std::string> lines;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);)
@@ -35,12 +35,12 @@ std::vector<std::string> ship_travel_lines(const std::string& out) {
     return lines;
 }
 
-struct ShipTravelRun {
+struct QuelmShipTravelRun {
     ProgramRun run;
     std::vector<std::string> lines;
 };
 
-ShipTravelRun ship_travel_run(const fs::path& dir, const std::string& script, uint64_t frames) {
+QuelmShipTravelRun quelm_ship_travel_run(const fs::path& dir, const std::string& script, uint64_t frames) {
     const fs::path data = dir / "data";
     write_demo_folder(data, DemoVariant{.space_scenes = true});
     std::map<std::string, std::string> env = sky_trace_env(frames, dir);
@@ -48,13 +48,14 @@ ShipTravelRun ship_travel_run(const fs::path& dir, const std::string& script, ui
     env["QZ_SAVE_DIR"] = "0";
     env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kShipSpot[0] - 8.0f, D::kShipSpot[1], D::kFloorHeight);
     env["QZ_PLAY_SCRIPT"] = script;
-    ShipTravelRun r{run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4)), {}};
-    r.lines = ship_travel_lines(r.run.out);
+    QuelmShipTravelRun r{run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4)), {}};
+    r.lines = quelm_ship_travel_lines(r.run.out);
     return r;
 }
 
 // The first line at or after `from` that begins with `head`; its index.
-std::optional<size_t> ship_travel_find(const std::vector<std::string>& lines, const std::string& head, size_t from) {
+std::optional<size_t> quelm_ship_travel_find(const std::vector<std::string>& lines, const std::string& head,
+                                             size_t from) {
     for (size_t k = from; k < lines.size(); ++k)
         if (lines[k].starts_with(head)) return k;
     return std::nullopt;
@@ -71,18 +72,20 @@ TEST(QuelmShipTravel, UsingTheParkedShipTakesOffAndOpensThePlanetPage) {
     constexpr uint64_t kFrames = 230;
     constexpr uint64_t kPress = 140;
     const std::string walk = fmt::format("10-110:stick 0 -127, {}:press triangle", kPress);
-    std::vector<ShipTravelRun> runs;
-    for (int k = 0; k < 2; ++k) runs.push_back(ship_travel_run(fresh_dir(fmt::format("ship-travel-{}", k)), walk, kFrames));
-    const ShipTravelRun& r = runs[0];
+    std::vector<QuelmShipTravelRun> runs;
+    for (int k = 0; k < 2; ++k)
+        runs.push_back(quelm_ship_travel_run(fresh_dir(fmt::format("ship-travel-{}", k)), walk, kFrames));
+    const QuelmShipTravelRun& r = runs[0];
     ASSERT_EQ(r.run.status, 0) << r.run.err;
     const std::vector<PlayTraceTick> ticks = play_trace_ticks(r.run.out);
     ASSERT_GE(ticks.size(), kPress - 1) << r.run.out.substr(0, 2000);
     // Near the ship with its prompt when Triangle goes down.
-    const auto before = std::find_if(ticks.begin(), ticks.end(), [&](const PlayTraceTick& t) { return t.tick == kPress - 1; });
+    const auto before =
+        std::find_if(ticks.begin(), ticks.end(), [&](const PlayTraceTick& t) { return t.tick == kPress - 1; });
     ASSERT_NE(before, ticks.end());
     EXPECT_NE(before->line.find(" near 1 box 2 text 21476 "), std::string::npos) << before->line;
 
-    const auto take_off = ship_travel_find(r.lines, "travel: tick ", 0);
+    const auto take_off = quelm_ship_travel_find(r.lines, "travel: tick ", 0);
     ASSERT_TRUE(take_off) << r.run.out.substr(r.run.out.size() - std::min<size_t>(r.run.out.size(), 3000));
     unsigned long long tick = 0;
     ASSERT_EQ(std::sscanf(r.lines[*take_off].c_str(), "travel: tick %llu:", &tick), 1) << r.lines[*take_off];
@@ -92,11 +95,13 @@ TEST(QuelmShipTravel, UsingTheParkedShipTakesOffAndOpensThePlanetPage) {
                                               tick, kDemoLandingSceneTicks));
     // The scene plays with the game tick held: it ends on the same game tick.
     ASSERT_GT(r.lines.size(), *take_off + 1);
-    EXPECT_EQ(r.lines[*take_off + 1], fmt::format("travel: tick {}: the take-off ended: the planet page (kind 0xe)", tick));
-    const auto page = ship_travel_find(r.lines, "menus: frame ", *take_off + 1);
+    EXPECT_EQ(r.lines[*take_off + 1],
+              fmt::format("travel: tick {}: the take-off ended: the planet page (kind 0xe)", tick));
+    const auto page = quelm_ship_travel_find(r.lines, "menus: frame ", *take_off + 1);
     ASSERT_TRUE(page) << r.run.out;
-    EXPECT_NE(r.lines[*page].find(": enter mode 3, kind 14 (game tick frozen at "), std::string::npos) << r.lines[*page];
-    EXPECT_TRUE(ship_travel_find(r.lines, "menus: frame ", *page + 1)) << "the page's frames run";
+    EXPECT_NE(r.lines[*page].find(": enter mode 3, kind 14 (game tick frozen at "), std::string::npos)
+        << r.lines[*page];
+    EXPECT_TRUE(quelm_ship_travel_find(r.lines, "menus: frame ", *page + 1)) << "the page's frames run";
     // No tick lines while the take-off plays: the game tick resumes for one
     // tick only, to let the menus open the page.
     EXPECT_LE(ticks.size(), static_cast<size_t>(tick) + 2);
@@ -108,10 +113,11 @@ TEST(QuelmShipTravel, UsingTheParkedShipTakesOffAndOpensThePlanetPage) {
     EXPECT_EQ(runs[1].lines, r.lines);
 
     // Far from the ship the press takes nothing off.
-    const ShipTravelRun far = ship_travel_run(fresh_dir("ship-travel-far"), fmt::format("{}:press triangle", kPress), 170);
+    const QuelmShipTravelRun far =
+        quelm_ship_travel_run(fresh_dir("ship-travel-far"), fmt::format("{}:press triangle", kPress), 170);
     ASSERT_EQ(far.run.status, 0) << far.run.err;
-    EXPECT_FALSE(ship_travel_find(far.lines, "travel: tick ", 0)) << far.run.out;
-    EXPECT_TRUE(ship_travel_find(far.lines, fmt::format("menus: frame {}: quick select opened", kPress), 0))
+    EXPECT_FALSE(quelm_ship_travel_find(far.lines, "travel: tick ", 0)) << far.run.out;
+    EXPECT_TRUE(quelm_ship_travel_find(far.lines, fmt::format("menus: frame {}: quick select opened", kPress), 0))
         << far.run.out;
 }
 
