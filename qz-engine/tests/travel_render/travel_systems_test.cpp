@@ -205,6 +205,12 @@ TEST(TravelRequests, ARunningSceneAsksForTheGameTick) {
         EXPECT_EQ(rig.play().game_mode, c.game_mode) << what;
         EXPECT_EQ(rig.travel().space_loaded, 0) << what;
     }
+    // While a transition runs the byte is cleared as well.
+    TravelRig rig;
+    rig.set_transition({kind(TransitionKind::Enter)}, 3);
+    rig.travel().space_loaded = 1;
+    travel_request_system(rig.w);
+    EXPECT_EQ(rig.travel().space_loaded, 0);
 }
 
 // QZ_LANDING enters the boot's level once, and not while the front end holds the level.
@@ -312,6 +318,24 @@ TEST(TravelTick, TheFrontEndTransitionTickByTick) {
     EXPECT_TRUE(rig.travel().transition->presented);
 }
 
+// A recording fake of the space scenes: what the flight step saw.
+struct FlightRecorder final : TravelScenes {
+    std::vector<uint8_t> loaded_seen;
+    int starts = 0;
+    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
+    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool landing_start(platform::World&, TravelState&) override { return false; }
+    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
+    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
+    void flight_start(platform::World&, TravelState&, const TravelTransition&) override { ++starts; }
+    game::SpaceTravelFrame flight_step(platform::World&, TravelState& travel) override {
+        loaded_seen.push_back(travel.space_loaded);
+        game::SpaceTravelFrame frame;
+        if (loaded_seen.size() == 3) frame.outcome = game::space_outcome::kFlightOver;
+        return frame;
+    }
+};
+
 // The single steps' edges: a fade of 0 lasts a tick; a movie waits while any
 // request is queued; the trace's done line of the last step names None; a
 // step in another step's state is reported and skipped; the flight stand-in
@@ -370,6 +394,20 @@ TEST(TravelTick, StepEdges) {
                   "travel: unexpected transition step Fade { n: 3 } in state Movie\n");
         EXPECT_FALSE(rig.travel().transition.has_value());  // Begin ran after it, the last step
     }
+    // A swapped level's state with a step that is not the entry is reported
+    // too, neither flown nor waited on.
+    for (const TransitionKind k : {TransitionKind::Flight, TransitionKind::Card}) {
+        TravelRig rig;
+        auto recorder = std::make_shared<FlightRecorder>();
+        rig.w.insert_resource(TravelScenesSlot{recorder});
+        rig.set_transition({kind(k), kind(TransitionKind::Begin)}, 3);
+        rig.travel().transition->state = gameplay::travel_step::Swapped{};
+        const std::string err = captured([&] { travel_tick_system(rig.w); }).err;
+        EXPECT_TRUE(err.starts_with("travel: unexpected transition step ")) << err;
+        EXPECT_TRUE(err.ends_with(" in state Swapped\n")) << err;
+        EXPECT_TRUE(recorder->loaded_seen.empty()) << err;
+        EXPECT_FALSE(rig.travel().transition.has_value()) << err;
+    }
     {
         TravelRig rig;
         rig.set_transition({kind(TransitionKind::Flight), kind(TransitionKind::Enter)}, 3);
@@ -413,6 +451,27 @@ TEST(TravelTick, SetLevelRecordsTheDepartureAndLoads) {
 
 // The take-off: the request byte is taken even with no health (and nothing
 // starts then); a missing scene says so.
+// The tick needs both the play state and the travel state: either alone
+// does nothing.
+TEST(TravelTick, NothingWithoutThePlayOrTheTravelState) {
+    {
+        platform::World w;
+        gameplay::Play play;
+        play.game.game.ship_bytes[1] = 1;
+        play.game.tick.hero.health = 3;
+        w.insert_resource(std::move(play));
+        travel_tick_system(w);
+        EXPECT_EQ(w.res<gameplay::Play>().game.game.ship_bytes[1], 1) << "no travel state: the request stays";
+        EXPECT_EQ(w.resource<gameplay::MenuMode>(), nullptr);
+    }
+    {
+        platform::World w;
+        w.insert_resource(travel_state_new(false, false));
+        travel_tick_system(w);
+        EXPECT_EQ(w.resource<gameplay::MenuMode>(), nullptr);
+    }
+}
+
 TEST(TravelTick, TheTakeOffRequestIsAlwaysTaken) {
     for (const int32_t health : {0, 3}) {
         TravelRig rig;
@@ -507,23 +566,6 @@ TEST(TravelRequests, TheMenuRecordIsMadeOnlyForAMode) {
     EXPECT_EQ(rig.menu().mode, 6);
 }
 
-// A recording fake of the space scenes: what the flight step saw.
-struct FlightRecorder final : TravelScenes {
-    std::vector<uint8_t> loaded_seen;
-    int starts = 0;
-    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
-    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
-    bool landing_start(platform::World&, TravelState&) override { return false; }
-    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
-    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
-    void flight_start(platform::World&, TravelState&, const TravelTransition&) override { ++starts; }
-    game::SpaceTravelFrame flight_step(platform::World&, TravelState& travel) override {
-        loaded_seen.push_back(travel.space_loaded);
-        game::SpaceTravelFrame frame;
-        if (loaded_seen.size() == 3) frame.outcome = game::space_outcome::kFlightOver;
-        return frame;
-    }
-};
 
 // The flight hands the game side whether the destination has loaded, before
 // each step, and ends when the game side says so.
