@@ -201,13 +201,16 @@ namespace {
 
 // The menus' record is made only when a mode is first set: without it the
 // systems work on a record in mode 0 and insert it once it holds anything.
+// Its script time goes on from the game's (the tick before this one), as
+// the record a menu opens with does, so that a play script keeps its place.
 template <class F>
-void with_travel_menu_mode(World& w, F&& body) {
+void with_travel_menu_mode(World& w, uint64_t tick, F&& body) {
     if (auto* menu = w.resource_mut<gameplay::MenuMode>()) {
         body(*menu);
         return;
     }
     gameplay::MenuMode local;
+    local.frame = tick == 0 ? 0 : tick - 1;
     body(local);
     if (local.mode != 0 || local.tick_request != 0 || local.tick_ran != 0) w.insert_resource(local);
 }
@@ -277,7 +280,8 @@ void travel_request_system(World& w) {
     auto* play = w.resource_mut<gameplay::Play>();
     auto* travel = w.resource_mut<TravelState>();
     if (!play || !travel) return;
-    with_travel_menu_mode(w, [&](gameplay::MenuMode& menu) { travel_request_run(w, play, travel, &menu); });
+    with_travel_menu_mode(w, play->tick(),
+                          [&](gameplay::MenuMode& menu) { travel_request_run(w, play, travel, &menu); });
 }
 
 namespace {
@@ -584,7 +588,8 @@ void travel_tick_system(World& w) {
     auto* play = w.resource_mut<gameplay::Play>();
     auto* travel = w.resource_mut<TravelState>();
     if (!play || !travel) return;
-    with_travel_menu_mode(w, [&](gameplay::MenuMode& menu) { travel_tick_run(w, play, travel, &menu); });
+    with_travel_menu_mode(w, play->tick(),
+                          [&](gameplay::MenuMode& menu) { travel_tick_run(w, play, travel, &menu); });
 }
 
 void travel_unload_system(World& w) {

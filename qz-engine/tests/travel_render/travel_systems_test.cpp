@@ -318,6 +318,17 @@ TEST(TravelTick, TheFrontEndTransitionTickByTick) {
     EXPECT_TRUE(rig.travel().transition->presented);
 }
 
+// A fake of the space scenes whose take-off starts.
+struct StartingScene final : TravelScenes {
+    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
+    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool landing_start(platform::World&, TravelState&) override { return false; }
+    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return true; }
+    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
+    void flight_start(platform::World&, TravelState&, const TravelTransition&) override {}
+    game::SpaceTravelFrame flight_step(platform::World&, TravelState&) override { return {}; }
+};
+
 // A recording fake of the space scenes: what the flight step saw.
 struct FlightRecorder final : TravelScenes {
     std::vector<uint8_t> loaded_seen;
@@ -564,6 +575,29 @@ TEST(TravelRequests, TheMenuRecordIsMadeOnlyForAMode) {
     captured([&] { travel_request_system(rig.w); });
     ASSERT_NE(rig.w.resource<gameplay::MenuMode>(), nullptr);
     EXPECT_EQ(rig.menu().mode, 6);
+    // The new record's script time goes on from the game's: the tick before
+    // this one (0 on the first), not from 0.
+    for (const uint64_t frame : {uint64_t{0}, uint64_t{1}, uint64_t{142}}) {
+        TravelRig later;
+        later.w.remove_resource<gameplay::MenuMode>();
+        later.play().game.tick.frame = frame;
+        menu_render::travel_request_queue().entries.push_back({.kind = 1, .value = 6});
+        captured([&] { travel_request_system(later.w); });
+        ASSERT_NE(later.w.resource<gameplay::MenuMode>(), nullptr);
+        EXPECT_EQ(later.menu().frame, frame == 0 ? 0 : frame - 1) << frame;
+    }
+    // So does the take-off's.
+    TravelRig take_off;
+    take_off.w.remove_resource<gameplay::MenuMode>();
+    take_off.play().game.tick.frame = 142;
+    take_off.play().game.tick.hero.health = 3;
+    take_off.play().game.game.ship_bytes[1] = 1;
+    auto scenes = std::make_shared<StartingScene>();
+    take_off.w.insert_resource(TravelScenesSlot{scenes});
+    captured([&] { travel_tick_system(take_off.w); });
+    ASSERT_NE(take_off.w.resource<gameplay::MenuMode>(), nullptr);
+    EXPECT_EQ(take_off.menu().mode, 6);
+    EXPECT_EQ(take_off.menu().frame, 141u);
 }
 
 
