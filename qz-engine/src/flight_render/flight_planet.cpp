@@ -7,10 +7,15 @@
 
 #include "platform/src/camera.hpp"
 #include "platform/src/math.hpp"
+#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
 #include "qz-formats/src/level/transition.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/travel/ship/ship.hpp"
 
 namespace qz::engine::flight_render {
 
@@ -21,7 +26,48 @@ void flight_planet_say(const std::string& line) {
     std::fflush(stderr);
 }
 
+constexpr int32_t kFlightFirstListClass = 530;
+constexpr uint32_t kFlightShipListTexture = 1;
+
+// The game camera the flight view draws through: a level camera that is
+// not the sky's.
+std::optional<platform::Entity> flight_planet_camera(platform::World& w) {
+    for (const platform::Entity e : w.entities_with<FlyCam, platform::Transform>())
+        if (!w.has<SkyCamera>(e)) return e;
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<FxPrimGroup> flight_ship_groups(const FlightRender& flight, const game::GameState& game,
+                                            const LevelFxMeshes* meshes, const std::array<float, 3>& eye,
+                                            FxReflectionState& list_state) {
+    std::vector<FxPrimGroup> out;
+    if (flight.trails_on) {
+        const auto variant = game::wrapping_cast<int16_t>(game::wrapping_cast<uint16_t>(game.ship.ship_number));
+        const game::FxPrimBatch trails =
+            game::ship_trail_mesh(game.space_scene.trail_ring, game.space_scene.trail_colours,
+                                  game::narrow<uint32_t>(clamp_0_2(variant)), true);
+        out.push_back(fx_batch_group(trails));
+    }
+    if (meshes != nullptr && meshes->ship_glass && (flight.mode & 1u) != 0) {
+        const int32_t index = int32_t{flight.ship_class} - kFlightFirstListClass;
+        const auto& lists = *meshes->ship_glass;
+        if (index >= 0 && static_cast<size_t>(index) < lists.size() && qz::at(lists, static_cast<size_t>(index))) {
+            FxPrimGroup list = fx_list_mesh(*qz::at(lists, static_cast<size_t>(index)), flight.ship_matrix, eye,
+                                            false, list_state);
+            list.texture = kFlightShipListTexture;
+            out.push_back(std::move(list));
+        }
+    }
+    return out;
+}
+
+std::vector<FxPrimGroup> FlightShipPrimsLevel::ship_groups(const FlightRender& flight, const gameplay::Play& play,
+                                                           const LevelFxMeshes* meshes,
+                                                           const std::array<float, 3>& eye) {
+    return flight_ship_groups(flight, play.game.game, meshes, eye, list_state_);
+}
 
 FxTextureList flight_textures(const std::vector<uint8_t>* lump, int32_t level) {
     FxTextureList list;
@@ -81,9 +127,9 @@ void flight_planet_system(platform::World& w) {
     if (flight->active == 0) {
         if (ship_slot) ship_slot->prims->clear_list_state();
     } else {
-        const std::vector<platform::Entity> cameras = w.entities_with<FlightCamera, platform::Transform>();
-        if (!cameras.empty() && flight->mode != 2) {
-            const platform::Vec3 t = w.get<platform::Transform>(cameras.front())->translation;
+        const std::optional<platform::Entity> camera = flight_planet_camera(w);
+        if (camera && flight->mode != 2) {
+            const platform::Vec3 t = w.get<platform::Transform>(*camera)->translation;
             const std::array<float, 3> eye{t.x, -t.z, t.y};
             if (flight->textures_loaded != 1 || flight->textures_transition != flight->transition) {
                 const TransitionLumpSlot* slot = w.resource<TransitionLumpSlot>();
@@ -93,8 +139,11 @@ void flight_planet_system(platform::World& w) {
                 flight->planet_prims = FxPrimCache{layer, {}, {}};
             }
             if (flight->planet_prim_present) planet.push_back(flight_planet_group(flight->planet_prim));
-            if (const gameplay::Play* play = w.resource<gameplay::Play>(); play && ship_slot)
-                ship = ship_slot->prims->ship_groups(*flight, *play, eye);
+            if (const gameplay::Play* play = w.resource<gameplay::Play>(); play && ship_slot) {
+                const LevelData* level = w.resource<LevelData>();
+                const LevelFxMeshes* meshes = level && level->water.fx_meshes ? &*level->water.fx_meshes : nullptr;
+                ship = ship_slot->prims->ship_groups(*flight, *play, meshes, eye);
+            }
         }
     }
     FogUniform planet_fog = fog;

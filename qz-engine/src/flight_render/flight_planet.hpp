@@ -2,6 +2,8 @@
 // planet", no fog) and the ship's set ("flight": its engine trails and its
 // class's effect list), both on the flight view's layer 26, with the
 // transition lump's FX textures and the planet picture of the flight's level.
+// The eye is the game camera's (the level camera that the travel layer
+// switch puts on the flight view's layer).
 #pragma once
 
 #include <array>
@@ -11,7 +13,9 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/fx_draw/fx_geometry.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-engine/src/fx_draw/level_fx_meshes.hpp"
 #include "qz-engine/src/water_render/bank_textures.hpp"
 
 namespace qz::engine {
@@ -20,15 +24,14 @@ struct FlightRender;
 namespace qz::engine::gameplay {
 struct Play;
 }
+namespace qz::game {
+struct GameState;
+}
 
 namespace qz::engine::flight_render {
 
 inline constexpr uint32_t kFlightViewLayer = 26;
 inline constexpr uint32_t kFlightPlanetTexture = 4;
-
-// Marker of the flight view's camera: its transform gives the eye of the
-// ship's effect list.
-struct FlightCamera {};
 
 // A fog uniform that replaces the level's for the flight's primitives.
 struct FlightFogOverride {
@@ -36,26 +39,39 @@ struct FlightFogOverride {
 };
 
 // The ship's share of the flight's primitives (its engine trails from the
-// game side's ship state, its class's effect list): eye in console axes.
+// game side's ship state, its class's effect list from the level's effect
+// lists): eye in console axes.
 class FlightShipPrims {
 public:
     virtual ~FlightShipPrims() = default;
     virtual std::vector<FxPrimGroup> ship_groups(const FlightRender& flight, const gameplay::Play& play,
-                                                 const std::array<float, 3>& eye) = 0;
+                                                 const LevelFxMeshes* meshes, const std::array<float, 3>& eye) = 0;
     // The effect lists' animation state, cleared while the flight view is inactive.
     virtual void clear_list_state() = 0;
 };
-// Neutral: no trails and no class effect list.
-class FlightShipPrimsStandIn final : public FlightShipPrims {
+
+// The ship's share as the flight view draws it: with `trails_on` the two
+// trails of the game state's trail ring in the colours of its ship variant
+// (held to 0..2), as one group in the flight's texture; with bit 0 of the
+// view's mode the effect list of the flying ship's class (class 530 the
+// first list), frozen in the state's uvs, in texture 1. A class below the
+// first list, past the lists or without one has no effect list.
+std::vector<FxPrimGroup> flight_ship_groups(const FlightRender& flight, const game::GameState& game,
+                                            const LevelFxMeshes* meshes, const std::array<float, 3>& eye,
+                                            FxReflectionState& list_state);
+
+class FlightShipPrimsLevel final : public FlightShipPrims {
 public:
-    std::vector<FxPrimGroup> ship_groups(const FlightRender&, const gameplay::Play&,
-                                         const std::array<float, 3>&) override {
-        return {};
-    }
-    void clear_list_state() override {}
+    std::vector<FxPrimGroup> ship_groups(const FlightRender& flight, const gameplay::Play& play,
+                                         const LevelFxMeshes* meshes, const std::array<float, 3>& eye) override;
+    void clear_list_state() override { list_state_ = {}; }
+    const FxReflectionState& list_state() const { return list_state_; }
+
+private:
+    FxReflectionState list_state_;
 };
 struct FlightShipPrimsSlot {
-    std::shared_ptr<FlightShipPrims> prims = std::make_shared<FlightShipPrimsStandIn>();
+    std::shared_ptr<FlightShipPrims> prims = std::make_shared<FlightShipPrimsLevel>();
 };
 
 // The flight textures of a transition lump (none: no lump): the FX texture

@@ -349,12 +349,11 @@ struct Play {
     uint64_t tick() const { return game.tick.frame; }
 
     // ---- Travel's: the ship variant a transition's start sets (0 to 2),
-    // the game mode (6 while the ship travels), the take-off request the
-    // player's ship raises for the engine, and the travel flag held while a
-    // space scene needs the game tick.
+    // the game mode (6 while the ship travels) and the travel flag held
+    // while a space scene needs the game tick. (The take-off request the
+    // player's ship raises is the game state's second ship byte.)
     int16_t ship_variant = 0;
     uint32_t game_mode = 0;
-    uint8_t take_off_request = 0;
     uint8_t travel_flag = 0;
 
     // ---- The menu's dialogue voice: the value a line word of 1 sets, the

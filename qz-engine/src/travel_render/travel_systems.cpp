@@ -146,6 +146,10 @@ uint64_t landing_scene_number(const gameplay::Play& play) {
     return game::narrow<uint64_t>(int64_t{play.ship_variant} + 5);
 }
 
+// The take-off request the parked ship raises when the player uses it: the
+// second of the game state's two ship bytes.
+uint8_t& take_off_request_byte(gameplay::Play& play) { return qz::at(play.game.game.ship_bytes, 1); }
+
 uint64_t take_off_scene_number(const gameplay::Play& play) {
     if (first_ship_scene(play)) return 0;
     if (play.game.game.current_level == 14 && play.ship_variant == 2) return 8;
@@ -197,13 +201,16 @@ namespace {
 
 // The menus' record is made only when a mode is first set: without it the
 // systems work on a record in mode 0 and insert it once it holds anything.
+// Its script time goes on from the game's (the tick before this one), as
+// the record a menu opens with does, so that a play script keeps its place.
 template <class F>
-void with_travel_menu_mode(World& w, F&& body) {
+void with_travel_menu_mode(World& w, uint64_t tick, F&& body) {
     if (auto* menu = w.resource_mut<gameplay::MenuMode>()) {
         body(*menu);
         return;
     }
     gameplay::MenuMode local;
+    local.frame = tick == 0 ? 0 : tick - 1;
     body(local);
     if (local.mode != 0 || local.tick_request != 0 || local.tick_ran != 0) w.insert_resource(local);
 }
@@ -273,7 +280,8 @@ void travel_request_system(World& w) {
     auto* play = w.resource_mut<gameplay::Play>();
     auto* travel = w.resource_mut<TravelState>();
     if (!play || !travel) return;
-    with_travel_menu_mode(w, [&](gameplay::MenuMode& menu) { travel_request_run(w, play, travel, &menu); });
+    with_travel_menu_mode(w, play->tick(),
+                          [&](gameplay::MenuMode& menu) { travel_request_run(w, play, travel, &menu); });
 }
 
 namespace {
@@ -482,7 +490,7 @@ struct TravelTick {
     }
 
     void take_off() {
-        play.take_off_request = 0;
+        take_off_request_byte(play) = 0;
         const uint64_t scene = take_off_scene_number(play);
         if (!scenes.take_off_start(w, travel, scene)) {
             travel_say(stderr, fmt::format("travel: the take-off scene {} is missing: no take-off\n", scene));
@@ -506,6 +514,10 @@ struct TravelTick {
             menu.mode = 0;
             outlets().push_title_world_event(w, kTitleWorldMenuMode, kPlanetPageKind);
             travel.hud_claimed = false;
+            // The menus open the planet page after the next game tick, and
+            // the hidden level's scene holds the tick until it is allowed:
+            // without this the page never opens.
+            if (view) view->game_tick_allowed = 1;
             travel_say(stdout, fmt::format("travel: tick {}: the take-off ended: the planet page (kind 0xe)\n",
                                            tick()));
             break;
@@ -562,11 +574,11 @@ void travel_tick_run(World& w, gameplay::Play* play, TravelState* travel, gamepl
         if (tick.run(t, loaded)) travel->transition = std::move(t);
         return;
     }
-    if (menu->mode == 0 && play->take_off_request == 1 && play->game.tick.hero.health != 0) {
+    if (menu->mode == 0 && take_off_request_byte(*play) == 1 && play->game.tick.hero.health != 0) {
         tick.take_off();
         return;
     }
-    if (menu->mode == 0) play->take_off_request = 0;
+    if (menu->mode == 0) take_off_request_byte(*play) = 0;
     tick.space_travel();
 }
 
@@ -576,7 +588,8 @@ void travel_tick_system(World& w) {
     auto* play = w.resource_mut<gameplay::Play>();
     auto* travel = w.resource_mut<TravelState>();
     if (!play || !travel) return;
-    with_travel_menu_mode(w, [&](gameplay::MenuMode& menu) { travel_tick_run(w, play, travel, &menu); });
+    with_travel_menu_mode(w, play->tick(),
+                          [&](gameplay::MenuMode& menu) { travel_tick_run(w, play, travel, &menu); });
 }
 
 void travel_unload_system(World& w) {

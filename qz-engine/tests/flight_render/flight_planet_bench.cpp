@@ -1,10 +1,11 @@
 // One frame of the flight's effect primitives (target: under 0.1 ms): the
-// planet quad rebuilt and compared with its mesh, the ship's set through the
-// neutral stand-in, the flight textures already loaded.
+// planet quad rebuilt and compared with its mesh, the ship's set with its
+// trails off and no level lists, the flight textures already loaded.
 #include <benchmark/benchmark.h>
 
 #include "platform/src/math.hpp"
 #include "qz-engine/src/flight_render/flight_planet.hpp"
+#include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
 
@@ -22,7 +23,7 @@ void BM_FlightPlanetFrame(benchmark::State& state) {
     w.insert_resource(FlightShipPrimsSlot{});
     w.insert_resource(gameplay::Play{});
     const platform::Entity cam = w.spawn();
-    w.insert(cam, FlightCamera{});
+    w.insert(cam, FlyCam{});
     w.insert(cam, platform::Transform{});
     flight_planet_system(w);
     w.apply_commands();

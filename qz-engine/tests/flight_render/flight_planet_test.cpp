@@ -6,13 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/src/camera.hpp"
 #include "platform/src/math.hpp"
+#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/world/sky_render.hpp"
+#include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 
@@ -97,9 +105,11 @@ class FlightShipRecorder final : public FlightShipPrims {
 public:
     std::vector<std::array<float, 3>> eyes;
     int clears = 0;
-    std::vector<FxPrimGroup> ship_groups(const FlightRender&, const gameplay::Play&,
+    std::vector<const LevelFxMeshes*> meshes;
+    std::vector<FxPrimGroup> ship_groups(const FlightRender&, const gameplay::Play&, const LevelFxMeshes* m,
                                          const std::array<float, 3>& eye) override {
         eyes.push_back(eye);
+        meshes.push_back(m);
         FxPrimGroup g;
         push_quad(g.buffers, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}}, {}, {0x80ffffffu, 0x80ffffffu,
                                                                                   0x80ffffffu, 0x80ffffffu});
@@ -125,8 +135,13 @@ struct PlanetRig {
         auto lump = std::make_shared<const std::vector<uint8_t>>(flight_test_lump(4));
         w.insert_resource(TransitionLumpSlot{lump});
         w.insert_resource(FlightFogOverride{FogUniform{{0.25f, 0.5f, 0.75f, 1.0f}, {1.0f, 2.0f, 3.0f, 4.0f}}});
+        // The sky camera comes first and is not the flight view's eye.
+        const platform::Entity sky = w.spawn();
+        w.insert(sky, FlyCam{});
+        w.insert(sky, SkyCamera{});
+        w.insert(sky, platform::Transform{platform::Vec3{9.0f, 9.0f, 9.0f}, {}, {1, 1, 1}});
         const platform::Entity cam = w.spawn();
-        w.insert(cam, FlightCamera{});
+        w.insert(cam, FlyCam{});
         w.insert(cam, platform::Transform{platform::Vec3{1.0f, 2.0f, 3.0f}, {}, {1, 1, 1}});
     }
     void frame() {
@@ -165,6 +180,7 @@ TEST(FlightPlanet, TheSystemDrawsThePlanetAndTheShipOnTheFlightLayer) {
     EXPECT_EQ(ship->depth_bias, 900000.0f);
     ASSERT_EQ(rig.ship->eyes.size(), 1u);
     EXPECT_EQ(rig.ship->eyes[0], (std::array<float, 3>{1.0f, -3.0f, 2.0f})) << "render (x, y, z) is game (x, -z, y)";
+    EXPECT_EQ(rig.ship->meshes[0], nullptr) << "no level: no effect lists";
     // The same level: the textures are kept, not read again (the lump is gone now).
     rig.w.insert_resource(TransitionLumpSlot{});
     rig.frame();
@@ -201,13 +217,153 @@ TEST(FlightPlanet, AnInactiveViewModeTwoOrNoCameraDrawNothing) {
         rig.flight().active = c.active;
         rig.flight().mode = c.mode;
         if (!c.camera)
-            for (const platform::Entity e : rig.w.entities_with<FlightCamera>()) rig.w.despawn(e);
+            for (const platform::Entity e : rig.w.entities_with<FlyCam>())
+                if (!rig.w.has<SkyCamera>(e)) rig.w.despawn(e);
         rig.frame();
         EXPECT_EQ(rig.shown(rig.flight().planet_prims), 0u) << c.what;
         EXPECT_EQ(rig.shown(rig.flight().ship_prims), 0u) << c.what;
         EXPECT_EQ(rig.ship->clears, c.clears) << c.what;
         EXPECT_EQ(rig.ship->eyes.size(), 1u) << c.what;
     }
+}
+
+// The ship's share: a trail ring of three points on two straight trails,
+// three colour pairs told apart by their start colours, and four effect
+// lists (ship classes 530 to 533) of one quad each, the second one absent.
+struct FlightShipFixture {
+    game::GameState game;
+    LevelFxMeshes meshes;
+    FlightRender flight;
+    static constexpr std::array<uint32_t, 3> kStarts = {0x11223344u, 0x55667788u, 0x0a0b0c0du};
+    FlightShipFixture() {
+        game::TrailRing& r = game.space_scene.trail_ring;
+        for (size_t i = 0; i < 3; ++i) {
+            const float x = static_cast<float>(i);
+            r.left[i] = {formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(1.0f), {}};
+            r.right[i] = {formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(-1.0f), {}};
+        }
+        r.newest = 2;
+        r.count = 3;
+        for (size_t k = 0; k < 3; ++k) game.space_scene.trail_colours[k] = uint64_t{0x80ffffffu} << 32 | kStarts[k];
+        std::vector<std::optional<ShipGlass>> lists;
+        for (size_t k = 0; k < 4; ++k) {
+            if (k == 1) {
+                lists.emplace_back();
+                continue;
+            }
+            ShipGlass g;
+            for (size_t p = 0; p < 4; ++p) {
+                // Point p of list k at x = 10 k + p, w 1.
+                const std::array<float, 4> f = {10.0f * static_cast<float>(k) + static_cast<float>(p), 0.0f, 0.0f,
+                                                1.0f};
+                std::array<uint8_t, 16> bytes{};
+                std::memcpy(bytes.data(), f.data(), 16);
+                g.points.push_back(bytes);
+                g.second_points.push_back(bytes);
+            }
+            g.quads.push_back({0, 1, 2, 3});
+            g.word = 0x80808080u;
+            lists.push_back(std::move(g));
+        }
+        meshes.ship_glass = std::move(lists);
+        flight.active = 1;
+        flight.mode = 1;
+        // The ship's matrix: the identity moved 100 along y.
+        flight.ship_matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 100, 0, 1};
+    }
+};
+
+TEST(FlightShipGroups, TheTrailsInTheShipVariantsColoursHeldToTheThreePairs) {
+    struct Case {
+        uint32_t ship_number;  // read as a signed 16-bit selector
+        size_t pair;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{9, 2}, Case{0xfffb, 0}}) {
+        FlightShipFixture f;
+        f.flight.trails_on = true;
+        f.flight.mode = 0;
+        f.game.ship.ship_number = c.ship_number;
+        FxReflectionState state;
+        const std::vector<FxPrimGroup> got = flight_ship_groups(f.flight, f.game, &f.meshes, {0, 0, 0}, state);
+        ASSERT_EQ(got.size(), 1u) << c.ship_number;
+        const game::SpaceSceneWords& words = f.game.space_scene;
+        const game::FxPrimBatch want =
+            game::ship_trail_mesh(words.trail_ring, words.trail_colours, static_cast<uint32_t>(c.pair), true);
+        EXPECT_EQ(got[0].texture, 0u) << "the flight's trails take no texture";
+        EXPECT_EQ(got[0].buffers.positions, fx_batch_group(want).buffers.positions) << c.ship_number;
+        // Two segments, four quads each, as one group.
+        EXPECT_EQ(got[0].buffers.vertex_count(), 2u * 4u * 4u) << c.ship_number;
+        EXPECT_EQ(got[0].buffers.colours, fx_batch_group(want).buffers.colours) << c.ship_number;
+        const game::FxPrimBatch other = game::ship_trail_mesh(words.trail_ring, words.trail_colours,
+                                                              static_cast<uint32_t>((c.pair + 1) % 3), true);
+        EXPECT_NE(got[0].buffers.colours, fx_batch_group(other).buffers.colours) << c.ship_number;
+    }
+    // Trails off: nothing at all.
+    FlightShipFixture off;
+    off.flight.mode = 0;
+    FxReflectionState state;
+    EXPECT_TRUE(flight_ship_groups(off.flight, off.game, &off.meshes, {0, 0, 0}, state).empty());
+}
+
+TEST(FlightShipGroups, TheShipClassPicksItsEffectListInTextureOne) {
+    struct Case {
+        uint16_t ship_class;
+        uint32_t mode;
+        bool level_lists;
+        std::optional<float> first_x;  // the list's first corner, none: no list
+    };
+    const std::vector<Case> cases = {
+        {530, 1, true, 0.0f},           {532, 1, true, 20.0f},        {533, 3, true, 30.0f},
+        {531, 1, true, std::nullopt},   {529, 1, true, std::nullopt}, {534, 1, true, std::nullopt},
+        {530, 0, true, std::nullopt},   {530, 2, true, std::nullopt}, {530, 1, false, std::nullopt},
+        {0, 1, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FlightShipFixture f;
+        f.flight.ship_class = c.ship_class;
+        f.flight.mode = c.mode;
+        FxReflectionState state;
+        const std::vector<FxPrimGroup> got =
+            flight_ship_groups(f.flight, f.game, c.level_lists ? &f.meshes : nullptr, {0, 0, 50}, state);
+        ASSERT_EQ(got.size(), c.first_x ? 1u : 0u) << c.ship_class << " mode " << c.mode;
+        if (!c.first_x) continue;
+        EXPECT_EQ(got[0].texture, 1u);
+        ASSERT_EQ(got[0].buffers.vertex_count(), 4u);
+        // Console (x, 100, 0) in render axes (x, 0, -100).
+        EXPECT_EQ(got[0].buffers.positions[0], (platform::Vec3{*c.first_x, 0.0f, -100.0f})) << c.ship_class;
+        EXPECT_TRUE(state.initialised) << "the list's state is the caller's";
+    }
+    // Lists absent from the level: none.
+    FlightShipFixture none;
+    none.meshes.ship_glass.reset();
+    none.flight.ship_class = 530;
+    FxReflectionState state;
+    EXPECT_TRUE(flight_ship_groups(none.flight, none.game, &none.meshes, {0, 0, 0}, state).empty());
+}
+
+// The level's share in the system: the trails and the class's list of the
+// level's effect lists, through the program's own ship share; the list's
+// state is kept from frame to frame and cleared while no flight is shown.
+TEST(FlightShipGroups, TheSystemDrawsTheLevelsListAndClearsItsStateWhenInactive) {
+    PlanetRig rig;
+    auto level_share = std::make_shared<FlightShipPrimsLevel>();
+    rig.w.insert_resource(FlightShipPrimsSlot{level_share});
+    FlightShipFixture f;
+    LevelData level;
+    level.water.fx_meshes = f.meshes;
+    rig.w.insert_resource(std::move(level));
+    rig.w.res_mut<gameplay::Play>().game.game = f.game;
+    rig.flight().trails_on = true;
+    rig.flight().mode = 1;
+    rig.flight().ship_class = 530;
+    rig.flight().ship_matrix = f.flight.ship_matrix;
+    rig.frame();
+    EXPECT_EQ(rig.shown(rig.flight().ship_prims), 2u) << "the trails and the list";
+    EXPECT_TRUE(level_share->list_state().initialised);
+    rig.flight().active = 0;
+    rig.frame();
+    EXPECT_FALSE(level_share->list_state().initialised);
+    EXPECT_EQ(rig.shown(rig.flight().ship_prims), 0u);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(TravelRun, TakeOffPlaysItsSpaceScene) {
         game::drain_scene_events();
         auto& play = w.res_mut<gameplay::Play>();
         play.ship_variant = 0;
-        play.take_off_request = 1;
+        play.game.game.ship_bytes[1] = 1;
         play.game.tick.hero.health = 3;
         // The hero and the parked ship the scene is placed at.
         play.game.tick.mobys.records.resize(2);

@@ -86,7 +86,7 @@ ShipRunResult ship_travel_run(const fs::path& root) {
     {
         gameplay::Play play;
         play.ship_variant = 0;
-        play.take_off_request = 1;
+        play.game.game.ship_bytes[1] = 1;
         play.game.tick.hero.health = 3;
         play.game.game.current_level = 3;
         play.game.tick.mobys.records.resize(2);

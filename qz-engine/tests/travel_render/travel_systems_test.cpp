@@ -122,6 +122,9 @@ TEST(TravelRequests, DropsAsTheQueueRulesSay) {
         {"a leave request while a transition runs, traced", true, true, true,
          {R{.kind = 0, .value = 3}, R{.kind = 0, .value = 4}}, true, -1,
          "travel: a leave request during the transition dropped (0x15f570 already set)\n", "", false},
+        {"a single leave request while a transition runs, traced", true, true, true, {R{.kind = 0, .value = 3}}, true,
+         -1, "travel: a leave request during the transition dropped (0x15f570 already set)\n", "", false},
+        {"nothing queued while a transition runs, traced: no line", true, true, true, {}, true, -1, "", "", false},
         {"no start state: the leave request is dropped", false, false, false, {R{.kind = 0, .value = 3}}, false, 0,
          "", "", false},
         {"a demo with no scene number: the vendor exits", true, false, false,
@@ -205,6 +208,12 @@ TEST(TravelRequests, ARunningSceneAsksForTheGameTick) {
         EXPECT_EQ(rig.play().game_mode, c.game_mode) << what;
         EXPECT_EQ(rig.travel().space_loaded, 0) << what;
     }
+    // While a transition runs the byte is cleared as well.
+    TravelRig rig;
+    rig.set_transition({kind(TransitionKind::Enter)}, 3);
+    rig.travel().space_loaded = 1;
+    travel_request_system(rig.w);
+    EXPECT_EQ(rig.travel().space_loaded, 0);
 }
 
 // QZ_LANDING enters the boot's level once, and not while the front end holds the level.
@@ -312,6 +321,35 @@ TEST(TravelTick, TheFrontEndTransitionTickByTick) {
     EXPECT_TRUE(rig.travel().transition->presented);
 }
 
+// A fake of the space scenes whose take-off starts.
+struct StartingScene final : TravelScenes {
+    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
+    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool landing_start(platform::World&, TravelState&) override { return false; }
+    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return true; }
+    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
+    void flight_start(platform::World&, TravelState&, const TravelTransition&) override {}
+    game::SpaceTravelFrame flight_step(platform::World&, TravelState&) override { return {}; }
+};
+
+// A recording fake of the space scenes: what the flight step saw.
+struct FlightRecorder final : TravelScenes {
+    std::vector<uint8_t> loaded_seen;
+    int starts = 0;
+    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
+    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool landing_start(platform::World&, TravelState&) override { return false; }
+    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
+    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
+    void flight_start(platform::World&, TravelState&, const TravelTransition&) override { ++starts; }
+    game::SpaceTravelFrame flight_step(platform::World&, TravelState& travel) override {
+        loaded_seen.push_back(travel.space_loaded);
+        game::SpaceTravelFrame frame;
+        if (loaded_seen.size() == 3) frame.outcome = game::space_outcome::kFlightOver;
+        return frame;
+    }
+};
+
 // The single steps' edges: a fade of 0 lasts a tick; a movie waits while any
 // request is queued; the trace's done line of the last step names None; a
 // step in another step's state is reported and skipped; the flight stand-in
@@ -370,6 +408,20 @@ TEST(TravelTick, StepEdges) {
                   "travel: unexpected transition step Fade { n: 3 } in state Movie\n");
         EXPECT_FALSE(rig.travel().transition.has_value());  // Begin ran after it, the last step
     }
+    // A swapped level's state with a step that is not the entry is reported
+    // too, neither flown nor waited on.
+    for (const TransitionKind k : {TransitionKind::Flight, TransitionKind::Card}) {
+        TravelRig rig;
+        auto recorder = std::make_shared<FlightRecorder>();
+        rig.w.insert_resource(TravelScenesSlot{recorder});
+        rig.set_transition({kind(k), kind(TransitionKind::Begin)}, 3);
+        rig.travel().transition->state = gameplay::travel_step::Swapped{};
+        const std::string err = captured([&] { travel_tick_system(rig.w); }).err;
+        EXPECT_TRUE(err.starts_with("travel: unexpected transition step ")) << err;
+        EXPECT_TRUE(err.ends_with(" in state Swapped\n")) << err;
+        EXPECT_TRUE(recorder->loaded_seen.empty()) << err;
+        EXPECT_FALSE(rig.travel().transition.has_value()) << err;
+    }
     {
         TravelRig rig;
         rig.set_transition({kind(TransitionKind::Flight), kind(TransitionKind::Enter)}, 3);
@@ -413,14 +465,35 @@ TEST(TravelTick, SetLevelRecordsTheDepartureAndLoads) {
 
 // The take-off: the request byte is taken even with no health (and nothing
 // starts then); a missing scene says so.
+// The tick needs both the play state and the travel state: either alone
+// does nothing.
+TEST(TravelTick, NothingWithoutThePlayOrTheTravelState) {
+    {
+        platform::World w;
+        gameplay::Play play;
+        play.game.game.ship_bytes[1] = 1;
+        play.game.tick.hero.health = 3;
+        w.insert_resource(std::move(play));
+        travel_tick_system(w);
+        EXPECT_EQ(w.res<gameplay::Play>().game.game.ship_bytes[1], 1) << "no travel state: the request stays";
+        EXPECT_EQ(w.resource<gameplay::MenuMode>(), nullptr);
+    }
+    {
+        platform::World w;
+        w.insert_resource(travel_state_new(false, false));
+        travel_tick_system(w);
+        EXPECT_EQ(w.resource<gameplay::MenuMode>(), nullptr);
+    }
+}
+
 TEST(TravelTick, TheTakeOffRequestIsAlwaysTaken) {
     for (const int32_t health : {0, 3}) {
         TravelRig rig;
-        rig.play().take_off_request = 1;
+        rig.play().game.game.ship_bytes[1] = 1;
         rig.play().ship_variant = 1;
         rig.play().game.tick.hero.health = health;
         const CapturedOutput o = captured([&] { travel_tick_system(rig.w); });
-        EXPECT_EQ(rig.play().take_off_request, 0) << health;
+        EXPECT_EQ(rig.play().game.game.ship_bytes[1], 0) << health;
         EXPECT_EQ(o.err, health == 0 ? "" : "travel: the take-off scene 2 is missing: no take-off\n") << health;
         EXPECT_EQ(rig.menu().mode, 0);
     }
@@ -505,25 +578,31 @@ TEST(TravelRequests, TheMenuRecordIsMadeOnlyForAMode) {
     captured([&] { travel_request_system(rig.w); });
     ASSERT_NE(rig.w.resource<gameplay::MenuMode>(), nullptr);
     EXPECT_EQ(rig.menu().mode, 6);
+    // The new record's script time goes on from the game's: the tick before
+    // this one (0 on the first), not from 0.
+    for (const uint64_t frame : {uint64_t{0}, uint64_t{1}, uint64_t{142}}) {
+        TravelRig later;
+        later.w.remove_resource<gameplay::MenuMode>();
+        later.play().game.tick.frame = frame;
+        menu_render::travel_request_queue().entries.push_back({.kind = 1, .value = 6});
+        captured([&] { travel_request_system(later.w); });
+        ASSERT_NE(later.w.resource<gameplay::MenuMode>(), nullptr);
+        EXPECT_EQ(later.menu().frame, frame == 0 ? 0 : frame - 1) << frame;
+    }
+    // So does the take-off's.
+    TravelRig take_off;
+    take_off.w.remove_resource<gameplay::MenuMode>();
+    take_off.play().game.tick.frame = 142;
+    take_off.play().game.tick.hero.health = 3;
+    take_off.play().game.game.ship_bytes[1] = 1;
+    auto scenes = std::make_shared<StartingScene>();
+    take_off.w.insert_resource(TravelScenesSlot{scenes});
+    captured([&] { travel_tick_system(take_off.w); });
+    ASSERT_NE(take_off.w.resource<gameplay::MenuMode>(), nullptr);
+    EXPECT_EQ(take_off.menu().mode, 6);
+    EXPECT_EQ(take_off.menu().frame, 141u);
 }
 
-// A recording fake of the space scenes: what the flight step saw.
-struct FlightRecorder final : TravelScenes {
-    std::vector<uint8_t> loaded_seen;
-    int starts = 0;
-    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
-    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
-    bool landing_start(platform::World&, TravelState&) override { return false; }
-    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
-    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
-    void flight_start(platform::World&, TravelState&, const TravelTransition&) override { ++starts; }
-    game::SpaceTravelFrame flight_step(platform::World&, TravelState& travel) override {
-        loaded_seen.push_back(travel.space_loaded);
-        game::SpaceTravelFrame frame;
-        if (loaded_seen.size() == 3) frame.outcome = game::space_outcome::kFlightOver;
-        return frame;
-    }
-};
 
 // The flight hands the game side whether the destination has loaded, before
 // each step, and ends when the game side says so.
@@ -693,9 +772,14 @@ TEST(TravelTick, BeginRebuildsTheAudioAndTheTakeOffsEndOpensThePlanetPage) {
         rig.w.insert_resource(TravelScenesSlot{scene});
         rig.menu().mode = 6;
         rig.travel().space.mode = game::space_mode::kRunning;
+        rig.w.res_mut<gameplay::PlayView>().scene_active = 1;
         captured([&] { travel_tick_system(rig.w); });
         EXPECT_EQ(outlets->events, c.events);
         EXPECT_EQ(outlets->rebuilds, 0);
+        // After the take-off the hidden level's game tick is let through,
+        // so that the menus (which run after a tick) open the planet page.
+        const gameplay::PlayView& view = rig.w.res<gameplay::PlayView>();
+        EXPECT_EQ(view.game_tick_allowed, c.outcome == game::space_outcome::kTakeOffEnded ? 1 : 0);
         take_travel_demo_ended();
     }
 }
