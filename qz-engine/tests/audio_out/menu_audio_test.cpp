@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/game_audio.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/scene.hpp"
@@ -146,6 +149,20 @@ TEST(MenuListener, TheHeroAndTheCameraWithEveryFloatFinite) {
     EXPECT_EQ(f.hero_position, (game::SlotPoint{most, -2.5f, -most}));
     EXPECT_EQ(f.camera_position, (game::SlotPoint{1.0f, 2.0f, -most}));
     EXPECT_EQ(f.underwater, 1);
+}
+
+// The trace's switch, which shows the menus' mix in the program: exactly
+// "1" once trimmed.
+TEST(MenuAudioMix, TheTraceSwitchIsReadFromTheEnvironment) {
+    struct Row {
+        std::optional<std::string> value;
+        bool on;
+    };
+    const Row rows[] = {{"1", true}, {" 1\n", true}, {"2", false}, {"11", false}, {"", false}, {std::nullopt, false}};
+    for (const Row& r : rows) {
+        const test_support::ScopedEnv env({{"QZ_AUDIO_TRACE", r.value}});
+        EXPECT_EQ(audio_out_switches_from_env().trace, r.on) << r.value.value_or("(unset)");
+    }
 }
 
 // ---- the scene audio ----------------------------------------------------------
