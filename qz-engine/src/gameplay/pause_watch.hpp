@@ -239,7 +239,8 @@ void step_menu_pad(platform::World& w, Play& play, const MenuMode* mode);
 
 // The freeze runs' routines in the world: the slot's card, the start
 // state's game, the level exit of the media requests and the level's pause
-// page. No scene voice is kept yet: stopping it does nothing.
+// page; the scene voice is the level's audio state's (none in a level
+// without sound).
 class PauseFreezeRoutines final : public menu_render::FreezeRoutines {
 public:
     PauseFreezeRoutines(platform::World& w, Play& play, PauseRun& run) : w_(w), play_(play), run_(run) {}
