@@ -19,6 +19,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-engine/src/switch_forms.hpp"
+#include "qz-game/src/audio/class_sounds.hpp"
 
 namespace qz::engine::audio_out {
 namespace {
@@ -190,7 +191,7 @@ AudioOut::AudioOut(AudioOut&& o) noexcept
     : frame_buffer(std::move(o.frame_buffer)), wav_dump(std::move(o.wav_dump)), ring(std::move(o.ring)),
       frame_counter(o.frame_counter), trace_on(o.trace_on), effects_override(o.effects_override),
       music_override(o.music_override), last_report_tick(o.last_report_tick), scene(std::move(o.scene)),
-      mixer(std::move(o.mixer)) {
+      mixer(std::move(o.mixer)), menu_frames(o.menu_frames), menu_submit(o.menu_submit) {
     o.wav_dump.reset();
 }
 
@@ -208,6 +209,8 @@ AudioOut& AudioOut::operator=(AudioOut&& o) noexcept {
         last_report_tick = o.last_report_tick;
         scene = std::move(o.scene);
         mixer = std::move(o.mixer);
+        menu_frames = o.menu_frames;
+        menu_submit = o.menu_submit;
     }
     return *this;
 }
@@ -250,9 +253,17 @@ void audio_submit_frame(AudioOut& output, game::AudioState& state, std::FILE* ou
     ring_append(*output.ring, output.frame_buffer);
     if (output.wav_dump) wav_dump_collect(*output.wav_dump, output.frame_buffer, out, err);
     output.frame_buffer.clear();
+    std::string lines;
+    if (std::exchange(output.menu_submit, uint8_t{0}) != 0) {
+        if (output.menu_frames == 0)
+            lines += fmt::format("audio trace: frame {}: the menus mix (the game tick held)\n", output.frame_counter);
+        output.menu_frames += 1;
+    } else if (output.menu_frames != 0) {
+        lines += fmt::format("audio trace: frame {}: the menus' mix over after {} frames\n", output.frame_counter,
+                             std::exchange(output.menu_frames, uint64_t{0}));
+    }
     if (output.trace_on == 0) return;
 
-    std::string lines;
     if (state.class_sound_trace) {
         for (const game::ClassSoundTrace& t : *state.class_sound_trace) {
             if (t.source == -2)
@@ -321,6 +332,99 @@ void audio_catch_up(AudioOut& output, game::AudioState& state, uint64_t game_tic
     output.last_report_tick = output.frame_counter;
     std::fputs(audio_status_line(output, state).c_str(), out);
     std::fflush(out);
+}
+
+game::ListenerFrame menu_listener(const game::HeroRecord& hero, const game::CameraOutput& camera,
+                                  uint8_t underwater) {
+    game::ListenerFrame f = listener_from_camera(camera, hero, underwater);
+    f.hero_position = {formats::ps2_to_ieee(hero.position.x).to_host(), formats::ps2_to_ieee(hero.position.y).to_host(),
+                       formats::ps2_to_ieee(hero.position.z).to_host()};
+    return f;
+}
+
+void mix_menu_audio_frame(AudioOut& output, game::AudioState& state, uint32_t menu_mode_word,
+                          const game::ListenerFrame& listener, uint32_t tick, const game::AudioFrameInputs& in,
+                          std::FILE* out) {
+    state.view_mode = menu_mode_word;
+    game::update_voices(state, listener, tick, in);
+    output.frame_buffer.clear();
+    output.mixer->mix_audio_frame(state, kStepFrames, output.frame_buffer);
+    output.menu_submit = 1;
+    audio_submit_frame(output, state, out);
+}
+
+void end_scene_audio(game::AudioState& state) {
+    game::stop_scene_speech(state);
+    state.cutscene = 0;
+    state.resume_countdown.reset();
+    if (state.music_held != 0) game::release_held_music(state);
+}
+
+void stop_scene_voice(game::AudioState& state, bool release) {
+    if (release) {
+        end_scene_audio(state);
+    } else {
+        game::stop_scene_speech(state);
+    }
+}
+
+void play_menu_sounds(game::AudioState& state, std::span<const uint8_t> sounds, uint64_t tick,
+                      const game::SlotPoint& listener) {
+    for (const uint8_t s : sounds) {
+        const game::ClassSoundPlayRequest request{static_cast<uint64_t>(kMenuSoundOwner),
+                                                  tick,
+                                                  int32_t{s},
+                                                  kMenuSoundFlags,
+                                                  kMenuSoundPoint,
+                                                  game::kHeroSoundClass,
+                                                  static_cast<int16_t>(game::kHeroSoundClass)};
+        game::play_class_sound(state, request, game::SoundHero{}, listener, state.voice_seed);
+    }
+}
+
+MenuAudioOut::MenuAudioOut(platform::World& w)
+    : output_(w.resource_bypass_change<AudioOut>()), state_(w.resource_bypass_change<gameplay::AudioState>()) {}
+
+void MenuAudioOut::set_menu_voice(bool on) {
+    if (present()) state_->menu_music = on ? 1 : 0;
+}
+
+void MenuAudioOut::play_menu_sounds(const gameplay::Play& play, std::span<const uint8_t> sounds) {
+    if (!present() || sounds.empty()) return;
+    const game::ListenerFrame listener = menu_listener(play.game.tick.hero, play.game.tick.camera.view, 0);
+    audio_out::play_menu_sounds(*state_, sounds, play.tick(), listener.camera_position);
+}
+
+void MenuAudioOut::play_code_sound(const gameplay::Play& play) {
+    if (!present()) return;
+    const game::ListenerFrame listener = menu_listener(play.game.tick.hero, play.game.tick.camera.view, 0);
+    game::play_indexed_sound(*state_, 1, 0, game::SoundSource{}, game::SoundHero{}, listener.camera_position,
+                             state_->voice_seed, play.tick());
+}
+
+void MenuAudioOut::stop_scene_voice(bool release) {
+    if (present()) audio_out::stop_scene_voice(*state_, release);
+}
+
+void MenuAudioOut::end_scene_audio() {
+    if (present()) audio_out::end_scene_audio(*state_);
+}
+
+void MenuAudioOut::rebuild_audio_state() {
+    if (present()) game::clone_audio_state(*state_);
+}
+
+void MenuAudioOut::mix_frame(const gameplay::Play& play) {
+    if (!present()) return;
+    const game::HeroRecord& hero = play.game.tick.hero;
+    const game::ListenerFrame listener = menu_listener(hero, play.game.tick.camera.view, state_->underwater);
+    const gameplay::MobyTableOwners owners(play.game.tick.mobys);
+    std::optional<game::LevelVoiceCollision> collision;
+    if (state_->level.collision) collision.emplace(*state_->level.collision);
+    game::GameAudioFrameNeighbours neighbours;
+    const game::AudioFrameInputs in{owners, collision ? &*collision : nullptr, neighbours};
+    mix_menu_audio_frame(*output_, *state_, play.menu_mode_word, listener, game::wrapping_cast<uint32_t>(play.tick()),
+                         in);
 }
 
 void copy_audio_options(const AudioOut& output, game::AudioState& state, bool stereo, int32_t music_volume,

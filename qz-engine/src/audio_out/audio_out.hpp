@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,10 @@
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+
+namespace qz::engine::gameplay {
+struct Play;
+}
 
 namespace qz::engine::audio_out {
 
@@ -87,6 +92,10 @@ struct AudioOut {
     uint64_t last_report_tick = 0;
     std::shared_ptr<SceneVoiceCounts> scene = std::make_shared<GameSceneVoiceCounts>();
     std::shared_ptr<FrameMixer> mixer = std::make_shared<DriverFrameMixer>();
+    // The menus' frames submitted in a row (0: the last submit was another
+    // producer's), and the menus' mix being submitted now.
+    uint64_t menu_frames = 0;
+    uint8_t menu_submit = 0;
 
     AudioOut() = default;
     AudioOut(AudioOut&& o) noexcept;
@@ -103,6 +112,10 @@ void apply_audio_out_switches(const AudioOutSwitches& sw, AudioOut& output, game
                               std::FILE* out);
 
 // Moves the frame buffer into the ring and the dump, then prints the traces.
+// With the trace on, the first of the menus' frames in a row prints "audio
+// trace: frame N: the menus mix (the game tick held)" and the first submit
+// of another producer after them "audio trace: frame N: the menus' mix over
+// after K frames".
 void audio_submit_frame(AudioOut& output, game::AudioState& state, std::FILE* out = stdout,
                         std::FILE* err = stderr);
 
@@ -139,6 +152,62 @@ game::AudioState level_audio_state(const AudioOut& output, const game::AudioStat
 // `sound` replaces the world's audio state (or becomes it); without the
 // output, nothing (the program plays silent).
 void rebuild_audio_state(platform::World& world, game::LevelSoundData sound);
+
+// ---- The menus' sound ----------------------------------------------------------
+
+// The menus' class: their sounds are class sounds of the hero's class, from
+// a fixed point, owned by no moby.
+inline constexpr int64_t kMenuSoundOwner = -1139;
+inline constexpr uint32_t kMenuSoundFlags = 17;
+inline constexpr game::SlotPoint kMenuSoundPoint{256.0f, 256.0f, 64.0f};
+
+// Where the menus hear from: the hero position and the play camera, every
+// float finite (a non-finite one becomes the largest finite of its sign).
+game::ListenerFrame menu_listener(const game::HeroRecord& hero, const game::CameraOutput& camera,
+                                  uint8_t underwater);
+
+// The sound of one menus run while the game tick is held: the audio state's
+// view mode becomes the game's menu-mode word, the voices are updated from
+// `listener` at `tick`, and one step of frames is mixed and submitted (the
+// catch-up then finds the step's frame already there).
+void mix_menu_audio_frame(AudioOut& output, game::AudioState& state, uint32_t menu_mode_word,
+                          const game::ListenerFrame& listener, uint32_t tick, const game::AudioFrameInputs& in,
+                          std::FILE* out = stdout);
+
+// The scene audio ended for the menus: the speech voice stopped, the scene
+// marked over, the music it held and the music's resume released.
+void end_scene_audio(game::AudioState& state);
+// The speech voice stopped; with `release` the scene audio ended as well.
+void stop_scene_voice(game::AudioState& state, bool release);
+
+// Each byte a sound of the menus (kMenuSoundOwner, tick, the byte,
+// kMenuSoundFlags, kMenuSoundPoint, the hero's class twice) started from
+// `listener` with the voices' own generator.
+void play_menu_sounds(game::AudioState& state, std::span<const uint8_t> sounds, uint64_t tick,
+                      const game::SlotPoint& listener);
+
+// The menus' sound in the world: present with the audio output and the
+// audio state (a level with sound); every call does nothing otherwise.
+class MenuAudioOut {
+public:
+    explicit MenuAudioOut(platform::World& w);
+    bool present() const { return output_ != nullptr && state_ != nullptr; }
+    game::AudioState* state() const { return present() ? state_ : nullptr; }
+    // The Helpdesk's page speaks: her voice's group follows the music volume.
+    void set_menu_voice(bool on);
+    void play_menu_sounds(const gameplay::Play& play, std::span<const uint8_t> sounds);
+    // The code entry's sound: the level's sound entry 1 at the camera.
+    void play_code_sound(const gameplay::Play& play);
+    void stop_scene_voice(bool release);
+    void end_scene_audio();
+    // Every voice and queued command dropped, the sound data kept.
+    void rebuild_audio_state();
+    void mix_frame(const gameplay::Play& play);
+
+private:
+    AudioOut* output_ = nullptr;
+    game::AudioState* state_ = nullptr;
+};
 
 // ---- The cut-scene producer --------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "qz-engine/src/gameplay/help_voice.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -8,6 +9,10 @@
 
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
+#include "core/src/checked.hpp"
+#include "qz-game/src/audio/class_sounds.hpp"
+#include "qz-game/src/audio/scene.hpp"
+#include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/hud/help_hints.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
@@ -59,6 +64,22 @@ std::string help_voice_load(Play& play, HelpVoice& help, int32_t id) {
 }
 
 }  // namespace
+
+void SceneVoiceAudio::play_indexed_sound(AudioState& audio, const game::SoundRequest& request) {
+    const game::VoiceTable& table = audio.voice_table;
+    const game::SlotPoint heard = qz::at(table.listener_history, game::narrow<size_t>(table.history_index % 4));
+    const int32_t index = static_cast<int32_t>(std::min<uint64_t>(request.sound, INT32_MAX));
+    game::play_indexed_sound(audio, index, 0, game::SoundSource{}, game::SoundHero{}, heard, audio.voice_seed, 0);
+}
+
+void SceneVoiceAudio::stream_start(AudioState& audio, std::span<const uint8_t> line) {
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(line.begin(), line.end());
+    game::scene_audio_command(audio, game::SceneEvent{game::kSceneSpeech, 0, std::move(bytes)});
+}
+
+void SceneVoiceAudio::stream_stop(AudioState& audio) {
+    game::scene_audio_command(audio, game::SceneEvent{game::kSceneStopSpeech, 0, {}});
+}
 
 uint8_t help_scene_flag(const Play& play) { return play.game.game.scene_flag; }
 

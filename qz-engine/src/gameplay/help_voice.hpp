@@ -34,12 +34,15 @@ public:
     virtual void stream_stop(AudioState& audio) = 0;
 };
 
-// Plays nothing: the audio mixer's streams are not built yet.
-class VoiceAudioStandIn final : public VoiceAudio {
+// The audio state's own: a sound is the level's sound entry of the request's
+// number (0 or 1; any other plays nothing), heard from where the voices last
+// heard and drawn from the voices' generator; the stream voice is the scene
+// voice, started with the whole line file as a speech and stopped as one.
+class SceneVoiceAudio final : public VoiceAudio {
 public:
-    void play_indexed_sound(AudioState&, const game::SoundRequest&) override {}
-    void stream_start(AudioState&, std::span<const uint8_t>) override {}
-    void stream_stop(AudioState&) override {}
+    void play_indexed_sound(AudioState& audio, const game::SoundRequest& request) override;
+    void stream_start(AudioState& audio, std::span<const uint8_t> line) override;
+    void stream_stop(AudioState& audio) override;
 };
 
 // The voice line loaded for the help machine (whose state is the game
@@ -49,7 +52,7 @@ struct HelpVoice {
     std::optional<std::vector<uint8_t>> loaded_line;
     int32_t voice_bank = 0;
     std::filesystem::path data_dir;
-    std::shared_ptr<VoiceAudio> audio = std::make_shared<VoiceAudioStandIn>();
+    std::shared_ptr<VoiceAudio> audio = std::make_shared<SceneVoiceAudio>();
 };
 
 // The machine's input of this tick: the play time (the start state's tick

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/fly_camera.hpp"
@@ -90,6 +91,7 @@ void enter_pause_mode(platform::World& w, Play& play, PauseRun& run, uint32_t ki
                                  {});
     pause_map_take(play, run);
     pause_hero_copy(play, run);
+    audio_out::MenuAudioOut(w).end_scene_audio();
     set_menu_mode(w, play, run, kPauseMode);
     run.opened_this_step = true;
     if (menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>()) menu_render::menu_request_snapshot(*rt);
@@ -377,32 +379,6 @@ private:
     std::string& pending_;
 };
 
-// The media requests of the least form: the slideshow, a movie for the
-// pause run's movie queue and a menu mode; the others stay.
-class PauseMediaRoutines final : public menu_render::MediaRoutines {
-public:
-    explicit PauseMediaRoutines(PauseRun& run) : run_(run) {}
-    // The show's pictures come from the data folder.
-    menu_render::Slideshow slideshow_new(uint8_t black_start) override {
-        run_.slideshow = std::make_shared<menu_render::SlideshowState>(
-            menu_render::slideshow_new(data_root(), black_start != 0));
-        return {black_start};
-    }
-    // The show's frames are the pause run's mode-7 frames (pause_slideshow_frame).
-    bool slideshow_system(menu_render::Slideshow&) override {
-        return !run_.slideshow || run_.slideshow->phase == menu_render::kSlideOver;
-    }
-    std::string run_media_requests(Play& play) override {
-        std::string out = gameplay::run_media_requests(play.game.game.flow_requests, run_.title_events, *run_.movies);
-        pause_events_to_front_end(run_);
-        return out;
-    }
-    void queue_level_exit(Play& play, int32_t value) override { gameplay::queue_level_exit(play, value); }
-
-private:
-    PauseRun& run_;
-};
-
 // One frame of the slideshow (mode 7): a step with the frame's Start press,
 // the menus' texts and the run's credits script, its layers left for the
 // menu layer; over when its phase reaches 3, or at once without a show.
@@ -422,6 +398,7 @@ void pause_slideshow_frame(platform::World& w, Play& play, PauseRun& run, MenuMo
         frames = run.slideshow->frame;
         over = run.slideshow->phase == menu_render::kSlideOver;
     }
+    audio_out::MenuAudioOut(w).mix_frame(play);
     if (over) {
         run.slideshow.reset();
         if (menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>()) rt->slideshow_layers.clear();
@@ -434,6 +411,24 @@ void pause_slideshow_frame(platform::World& w, Play& play, PauseRun& run, MenuMo
 }
 
 }  // namespace
+
+menu_render::Slideshow PauseMediaRoutines::slideshow_new(uint8_t black_start) {
+    run_.slideshow =
+        std::make_shared<menu_render::SlideshowState>(menu_render::slideshow_new(data_root(), black_start != 0));
+    return {black_start};
+}
+
+bool PauseMediaRoutines::slideshow_system(menu_render::Slideshow&) {
+    return !run_.slideshow || run_.slideshow->phase == menu_render::kSlideOver;
+}
+
+std::string PauseMediaRoutines::run_media_requests(Play& play) {
+    std::string out = gameplay::run_media_requests(play.game.game.flow_requests, run_.title_events, *run_.movies);
+    pause_events_to_front_end(run_);
+    return out;
+}
+
+void PauseMediaRoutines::queue_level_exit(Play& play, int32_t value) { gameplay::queue_level_exit(play, value); }
 
 bool pause_watch_run(platform::World& w, Play& play) {
     if (!play.pause) return false;
@@ -691,7 +686,7 @@ void PauseFreezeRoutines::queue_save_request(Play& play) {
         saves::queue_save_request(play, start->progress, 0, -1);
 }
 
-void PauseFreezeRoutines::stop_scene_voice() {}
+void PauseFreezeRoutines::stop_scene_voice() { audio_out::MenuAudioOut(w_).stop_scene_voice(true); }
 
 void PauseFreezeRoutines::draw_card_page(game::PauseMenu& menu, game::MenuDrawList& layers) {
     StartState* start = w_.resource_bypass_change<StartState>();

@@ -89,6 +89,25 @@ bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEve
 std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<TitleWorldEvent>& events,
                                MovieRequests& movies);
 
+struct PauseRun;
+
+// The media routines of the pause run: a slideshow started into the run
+// (its pictures from the data folder; its frames are the run's mode-7
+// frames), over once the run holds none or its show reached its last phase;
+// the level flow's media requests served into the run's title-world events
+// and movie queue, the others kept.
+class PauseMediaRoutines final : public menu_render::MediaRoutines {
+public:
+    explicit PauseMediaRoutines(PauseRun& run) : run_(run) {}
+    menu_render::Slideshow slideshow_new(uint8_t black_start) override;
+    bool slideshow_system(menu_render::Slideshow& show) override;
+    std::string run_media_requests(Play& play) override;
+    void queue_level_exit(Play& play, int32_t value) override;
+
+private:
+    PauseRun& run_;
+};
+
 // The level's exit into the space transition: the request (kind 11, value)
 // is appended to the level flow, which the media requests leave in place,
 // and "media: level exit: 0x15f5c0 = V, 0x15f570 = 1 (DoSpaceTransition)"
@@ -220,7 +239,8 @@ void step_menu_pad(platform::World& w, Play& play, const MenuMode* mode);
 
 // The freeze runs' routines in the world: the slot's card, the start
 // state's game, the level exit of the media requests and the level's pause
-// page. No scene voice is kept yet: stopping it does nothing.
+// page; the scene voice is the level's audio state's (none in a level
+// without sound).
 class PauseFreezeRoutines final : public menu_render::FreezeRoutines {
 public:
     PauseFreezeRoutines(platform::World& w, Play& play, PauseRun& run) : w_(w), play_(play), run_(run) {}

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/game_language.hpp"
@@ -233,11 +234,15 @@ void front_end_say(const std::string& text) {
 // The calls out over the world: the process-wide card slot and queues, the
 // level's pause menu (its main-menu page opened in place, updated and drawn
 // by the front end itself, so the pause mode's own frames stay closed), the
-// data folder's texts. The audio is not reached yet: no sound is played.
+// data folder's texts, and the level's audio state: the menu's sounds start
+// on it and the scene voice is stopped on it. The front end's frames of
+// sound are the title world's: its travel system mixes them on the title
+// pages, so the front end's own mix adds none (a second mix in the step
+// would play the step twice).
 class WorldFrontEndRoutines final : public FrontEndRoutines {
 public:
     WorldFrontEndRoutines(platform::World& w, gameplay::Play& play, uint64_t frame)
-        : w_(w), play_(play), frame_(frame) {}
+        : w_(w), play_(play), frame_(frame), audio_(w) {}
     saves::CardSaveDir card_make_save_dir() override { return saves::card_make_save_dir(); }
     // The card dialog's step on the slot's card, with the press the front
     // end answers itself (Cross on the no-save-data notice goes on); the
@@ -329,11 +334,11 @@ public:
         write_language_setting(index);
     }
     std::optional<std::string> skip_logos_switch() override { return env_raw("QZ_SKIP_LOGOS"); }
-    bool has_audio() override { return false; }
-    void end_scene_audio() override {}
-    void play_menu_sounds(const std::vector<uint8_t>&) override {}
+    bool has_audio() override { return audio_.present(); }
+    void end_scene_audio() override { audio_.end_scene_audio(); }
+    void play_menu_sounds(const std::vector<uint8_t>& sounds) override { audio_.play_menu_sounds(play_, sounds); }
     void mix_menu_audio_frame() override {}
-    void stop_scene_voice() override {}
+    void stop_scene_voice() override { audio_.stop_scene_voice(true); }
     void front_end_flags_clear() override { menu_front_end_cell() = false; }
 
 private:
@@ -342,6 +347,7 @@ private:
     platform::World& w_;
     gameplay::Play& play_;
     uint64_t frame_;
+    audio_out::MenuAudioOut audio_;
 };
 
 }  // namespace

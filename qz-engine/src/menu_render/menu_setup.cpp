@@ -14,6 +14,7 @@
 #include "core/src/utf8.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
@@ -379,8 +380,9 @@ namespace {
 // state's pause run (its update and draw with the saves pages over the start
 // state, the menus' texts and the map page's progress), the card slot's state
 // lent to it for the run, the Port Options page, the queues and the end-page
-// slot. No menu sound is fed yet (no audio state), the pause state keeps no
-// map state of its own (the play state's stays), the game state keeps no
+// slot, and the menus' sound over the level's audio state (none in a level
+// without sound). The pause state keeps no map state of its own (the play
+// state's stays), the game state keeps no
 // item level counts (an owned item counts 1) and no talk state (the scene
 // post-action only starts the scene). Lines go out in their order: `out`
 // first, before a call that prints its own.
@@ -388,7 +390,7 @@ class PauseWorldHubs final : public PauseFrameHubs {
 public:
     PauseWorldHubs(platform::World& w, MenuRt& rt, gameplay::Play& play, std::string& out)
         : w_(w), rt_(rt), play_(play), run_(*play.pause), out_(out), start_(w.resource_bypass_change<StartState>()),
-          sources_(play, &rt) {
+          sources_(play, &rt), audio_(w) {
         if (start_) {
             run_.map_view.progress = game::map_page_progress_from(start_->progress);
             goals_ = game::goal_progress_from(start_->progress);
@@ -398,7 +400,7 @@ public:
     }
 
     bool has_pause() override { return run_.menu.has_value(); }
-    bool has_audio() override { return false; }
+    bool has_audio() override { return audio_.present(); }
     void sync_port_options_page() override {
         game::PauseMenu* menu = port_options_menu();
         if (!menu) return;
@@ -448,18 +450,24 @@ public:
         widget_draw_hub(*run_.menu, view_, run_.frame, neighbours(), layers);
     }
     uint32_t page_kind() override { return run_.menu->menu_state; }
-    void set_menu_voice(bool) override {}
-    void play_menu_sounds(const std::vector<uint8_t>&) override {}
-    void stop_scene_voice(bool) override {}
-    void mix_menu_audio_frame() override {}
-    void play_code_sound() override {}
-    void rebuild_audio_state() override {}
-    // The menu's line word 1 names the line the dialogue loads.
+    void set_menu_voice(bool on) override { audio_.set_menu_voice(on); }
+    void play_menu_sounds(const std::vector<uint8_t>& sounds) override { audio_.play_menu_sounds(play_, sounds); }
+    void stop_scene_voice(bool release) override { audio_.stop_scene_voice(release); }
+    void mix_menu_audio_frame() override {
+        flush();
+        audio_.mix_frame(play_);
+    }
+    void play_code_sound() override { audio_.play_code_sound(play_); }
+    void rebuild_audio_state() override { audio_.rebuild_audio_state(); }
+    // The menu's line word 1 names the line the dialogue loads; a loaded
+    // line plays on the scene voice of the level's audio state.
     void dialogue_line_step(const PauseDialogueLine& line, uint64_t frame) override {
         if (line.line_word == 1) play_.dialogue_commands.push_back(uint64_t{line.value} << 32);
         DataFolderDialogueFiles files;
+        std::optional<SceneDialogueVoice> voice;
+        if (game::AudioState* state = audio_.state()) voice.emplace(*state);
         menu_render::dialogue_line_step(play_, rt_.dialogue_clip, line, frame, game_language(), play_.level, files,
-                                        out_);
+                                        out_, voice ? &*voice : nullptr);
     }
     void queue_level_exit(int32_t value) override {
         flush();
@@ -549,6 +557,7 @@ private:
     std::optional<game::GoalProgress> goals_;
     game::MenuGameView view_;
     PausePageSources sources_;
+    audio_out::MenuAudioOut audio_;
     bool card_taken_ = false;
 };
 

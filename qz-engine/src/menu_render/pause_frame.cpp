@@ -13,6 +13,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
@@ -381,9 +382,15 @@ std::optional<std::vector<uint8_t>> DataFolderDialogueFiles::read(const std::str
     return std::move(*bytes);
 }
 
+void SceneDialogueVoice::start(const std::shared_ptr<const std::vector<uint8_t>>& line) {
+    game::scene_audio_command(audio_, game::SceneEvent{game::kSceneSpeech, 0, line});
+}
+
+void SceneDialogueVoice::stop() { game::scene_audio_command(audio_, game::SceneEvent{game::kSceneStopSpeech, 0, {}}); }
+
 void dialogue_line_step(gameplay::Play& play, std::optional<DialogueClip>& clip, const PauseDialogueLine& line,
                         uint64_t frame, uint32_t language, uint32_t level, DialogueLineFiles& files,
-                        std::string& out) {
+                        std::string& out, DialogueVoice* voice) {
     if (line.line_word == 1) play.dialogue_value = line.value;
     std::vector<uint64_t> commands;
     if (line.start && play.dialogue_mode == 1 && play.dialogue_state == 3) {
@@ -396,17 +403,21 @@ void dialogue_line_step(gameplay::Play& play, std::optional<DialogueClip>& clip,
     for (const uint64_t command : commands) {
         const uint64_t kind = command & 0xFF;
         if (kind == 255) break;
-        if (kind == 1) continue;  // a start: no voice plays it
+        if (kind == 1) {
+            if (clip && clip->bytes && ((command >> 8) & 0xFF) != 0 && voice) voice->start(clip->bytes);
+            continue;
+        }
         if (kind == 2) {
             clip.reset();
+            if (voice) voice->stop();
             continue;
         }
         const uint32_t n = static_cast<uint32_t>(command >> 32);
         const std::optional<std::string> path = dialogue_line_path(n, language, level);
-        const std::optional<std::vector<uint8_t>> bytes = path ? files.read(*path) : std::nullopt;
+        std::optional<std::vector<uint8_t>> bytes = path ? files.read(*path) : std::nullopt;
         const std::optional<uint64_t> ticks = bytes ? dialogue_line_ticks(*bytes) : std::nullopt;
         if (ticks) {
-            clip = DialogueClip{n, *ticks};
+            clip = DialogueClip{n, *ticks, std::make_shared<const std::vector<uint8_t>>(std::move(*bytes))};
             out += fmt::format("menus: frame {}: dialogue line {}: {} ticks\n", frame, n, *ticks);
         } else {
             clip.reset();

@@ -12,12 +12,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "qz-engine/src/movie_render/movie_requests.hpp"
+#include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/game_state/progress.hpp"
@@ -290,11 +292,36 @@ std::optional<std::string> dialogue_line_path(uint32_t line, uint32_t language, 
 // at 16. None otherwise (a rate of 0 included).
 std::optional<uint64_t> dialogue_line_ticks(std::span<const uint8_t> bytes);
 
-// The loaded line: its number and its length in ticks.
+// The loaded line: its number, its length in ticks and its sound file.
+// Two clips are the same line when number and length agree.
 struct DialogueClip {
     uint32_t line = 0;
     uint64_t ticks = 0;
-    friend bool operator==(const DialogueClip&, const DialogueClip&) = default;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    friend bool operator==(const DialogueClip& a, const DialogueClip& b) {
+        return a.line == b.line && a.ticks == b.ticks;
+    }
+};
+
+// The voice the loaded line plays on: started with the line's file, or
+// stopped.
+class DialogueVoice {
+public:
+    virtual ~DialogueVoice() = default;
+    virtual void start(const std::shared_ptr<const std::vector<uint8_t>>& line) = 0;
+    virtual void stop() = 0;
+};
+
+// The scene voice of an audio state: a start is the scene command "speech"
+// with the line's file, a stop the scene command "stop the speech".
+class SceneDialogueVoice final : public DialogueVoice {
+public:
+    explicit SceneDialogueVoice(game::AudioState& audio) : audio_(audio) {}
+    void start(const std::shared_ptr<const std::vector<uint8_t>>& line) override;
+    void stop() override;
+
+private:
+    game::AudioState& audio_;
 };
 
 // Where the lines are read from: a file under the data folder by its
@@ -316,15 +343,15 @@ public:
 // in dialogue mode 1 and state 3 makes the state 4 and puts a start command
 // first; a stop (flag 2) outside states 6 and 7 makes it 5; the play state's
 // queued commands follow, and they run in order up to one whose low byte is
-// 255: a start plays nothing without a voice (the menus have no audio
-// state), a release drops the clip, any other loads line n (the upper 32
-// bits) in `language` on `level`, printing "menus: frame F: dialogue line
-// N: T ticks" (or ": missing"). A load leaves the dialogue in mode 1, state
-// 3: the line is ready to start, whether it was found or not, since nothing
-// plays it.
+// 255: a start whose flag byte (bits 8 to 15) is set starts a loaded clip on
+// `voice` (nothing without a voice: a level without sound), a release drops
+// the clip and stops the voice, any other loads line n (the upper 32 bits)
+// in `language` on `level`, printing "menus: frame F: dialogue line N: T
+// ticks" (or ": missing"). A load leaves the dialogue in mode 1, state 3:
+// the line is ready to start, whether it was found or not.
 void dialogue_line_step(gameplay::Play& play, std::optional<DialogueClip>& clip, const PauseDialogueLine& line,
                         uint64_t frame, uint32_t language, uint32_t level, DialogueLineFiles& files,
-                        std::string& out);
+                        std::string& out, DialogueVoice* voice = nullptr);
 
 // ---- The pages' sources beside the menu's texts.
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,8 @@
 #include <fmt/format.h>
 
 #include "qz-formats/tests/support/program_writers.hpp"
+#include "qz-formats/tests/support/sound_writers.hpp"
+#include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 
 namespace qz::engine::gameplay {
@@ -236,6 +239,57 @@ TEST(HelpLogTableInstall, ReplacedFromTheOverlayOrKeptWithoutOne) {
     write_file(root / "levels/04/overlay.bin", {1, 2, 3});
     install_help_log_table(g, root, 4);
     EXPECT_TRUE(g.help_state.help_table->empty()) << "an overlay that does not parse gives an empty table";
+}
+
+}  // namespace
+}  // namespace qz::engine::gameplay
+
+namespace qz::engine::gameplay {
+namespace {
+
+// The machine's pad: the warm-up byte (the pad's decoded ticks, at most
+// 255) and the newly pressed buttons as the little-endian word at 4.
+TEST(HelpVoiceTick, TheMachinesPadIsTheWarmUpByteAndThePressedWord) {
+    Play play;
+    play.game.tick.pad.pressed = 0x04030201u;
+    play.game.tick.pad.frames_seen = 300;
+    const game::HelpTickInput in = help_tick_input(play, nullptr);
+    EXPECT_EQ(in.pad, (std::array<uint8_t, 8>{0, 255, 0, 0, 1, 2, 3, 4}));
+    play.game.tick.pad.frames_seen = 7;
+    EXPECT_EQ(help_tick_input(play, nullptr).pad[1], 7);
+}
+
+// The audio state's own voice for the help machine: the queued sounds are
+// the level's entries 0 and 1 (no other), the stream lines play on the
+// scene voice and stop there.
+TEST(HelpVoiceLines, TheSceneVoiceAudioPlaysOnTheAudioState) {
+    game::LevelSoundData level;
+    level.bank = std::make_shared<const formats::SoundBank>();
+    AudioState audio;
+    static_cast<game::AudioState&>(audio) = game::audio_state_new(std::move(level));
+    audio.class_sound_trace.emplace();
+    SceneVoiceAudio voice;
+    voice.play_indexed_sound(audio, game::SoundRequest{1, 40});
+    voice.play_indexed_sound(audio, game::SoundRequest{7, 40});
+    ASSERT_EQ(audio.class_sound_trace->size(), 2u);
+    for (const game::ClassSoundTrace& t : *audio.class_sound_trace) {
+        EXPECT_EQ(t.source, -2) << "a level sound";
+        EXPECT_EQ(t.flags, 0u);
+        EXPECT_EQ(t.slot, -1) << "the level defines none";
+    }
+    EXPECT_EQ(audio.class_sound_trace->at(0).sound, 1u);
+    EXPECT_EQ(audio.class_sound_trace->at(1).sound, 7u);
+
+    std::vector<uint8_t> flags(40, 0);
+    flags.back() = 1;
+    const std::vector<uint8_t> line =
+        formats::testing::vagp_bytes("line", 22050, formats::testing::adpcm_sample(flags));
+    voice.stream_start(audio, line);
+    EXPECT_TRUE(game::speech_active(audio));
+    voice.stream_stop(audio);
+    EXPECT_FALSE(game::speech_active(audio));
+    EXPECT_EQ(audio.scene_commands, 2u);
+    EXPECT_NE(dynamic_cast<SceneVoiceAudio*>(HelpVoice{}.audio.get()), nullptr) << "the help voice's own default";
 }
 
 }  // namespace

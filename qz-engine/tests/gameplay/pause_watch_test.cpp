@@ -6,10 +6,14 @@
 #include <string>
 
 #include "platform/src/world.hpp"
+#include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/front_end_requests.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/menu_render/slideshow.hpp"
+#include "qz-formats/tests/support/sound_writers.hpp"
+#include "qz-game/src/audio/scene.hpp"
 
 namespace qz::engine::gameplay {
 namespace {
@@ -105,6 +109,86 @@ TEST(PauseWatchProgram, ASlideshowFrameCountsOneMenusFrame) {
     EXPECT_EQ(w.resource<Play>()->pause->frame, 1u);
     pause_menu_frame(w, nullptr, nullptr);
     EXPECT_EQ(w.resource<MenuMode>()->frame, 6u);
+}
+
+// The media routines' slideshow frame: over without a show, or once the
+// show reached its last phase; a show in any earlier phase goes on.
+TEST(PauseWatchProgram, TheSlideshowIsOverOnlyWithoutAShowOrInItsLastPhase) {
+    PauseRun run;
+    PauseMediaRoutines media(run);
+    menu_render::Slideshow show{1};
+    EXPECT_TRUE(media.slideshow_system(show)) << "no show";
+    struct Row {
+        uint32_t phase;
+        bool over;
+    };
+    for (const Row r : {Row{menu_render::kSlideFadeIn, false}, Row{menu_render::kSlideRunning, false},
+                        Row{menu_render::kSlideFadeOut, false}, Row{menu_render::kSlideOver, true}}) {
+        run.slideshow = std::make_shared<menu_render::SlideshowState>();
+        run.slideshow->phase = r.phase;
+        EXPECT_EQ(media.slideshow_system(show), r.over) << r.phase;
+    }
+}
+
+// A slideshow frame over a level with sound is one step of the menus' sound
+// (the game's menu-mode word heard); without sound it mixes nothing.
+TEST(PauseWatchProgram, ASlideshowFrameMixesTheMenusSound) {
+    for (const bool sound : {false, true}) {
+        platform::World w;
+        Play play = pause_watch_play(true);
+        play.pause->mode = 7;
+        play.menu_mode_word = 7;
+        w.insert_resource(std::move(play));
+        w.insert_resource(MenuMode{.frame = 5, .mode = 7});
+        w.insert_resource(audio_out::AudioOut{});
+        if (sound) {
+            AudioState state;
+            game::LevelSoundData level;
+            level.bank = std::make_shared<const formats::SoundBank>();
+            static_cast<game::AudioState&>(state) = game::audio_state_new(std::move(level));
+            w.insert_resource(std::move(state));
+        }
+        testing::internal::CaptureStdout();
+        pause_menu_frame(w, nullptr, nullptr);
+        (void)testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.resource<audio_out::AudioOut>()->frame_counter, sound ? 1u : 0u) << sound;
+        if (sound) {
+            EXPECT_EQ(w.resource<AudioState>()->view_mode, 7u);
+        }
+    }
+}
+
+// Opening the pause menu ends the scene audio of a level with sound: the
+// speech voice stops, the scene's hold on the music goes.
+TEST(PauseWatchProgram, OpeningThePauseMenuEndsTheSceneAudio) {
+    pause_watch_drain_front_end();
+    platform::World w;
+    w.insert_resource(audio_out::AudioOut{});
+    AudioState state;
+    game::LevelSoundData level;
+    level.bank = std::make_shared<const formats::SoundBank>();
+    static_cast<game::AudioState&>(state) = game::audio_state_new(std::move(level));
+    std::vector<uint8_t> flags(40, 0);
+    flags.back() = 1;
+    game::scene_audio_command(state, game::SceneEvent{game::kSceneStarts, 0, nullptr});
+    game::scene_audio_command(
+        state, game::SceneEvent{game::kSceneSpeech, 0,
+                                std::make_shared<const std::vector<uint8_t>>(formats::testing::vagp_bytes(
+                                    "line", 22050, formats::testing::adpcm_sample(flags)))});
+    ASSERT_TRUE(game::speech_active(state));
+    w.insert_resource(std::move(state));
+    Play play = pause_watch_play(true);
+    push_menu_mode_request(0);
+    testing::internal::CaptureStdout();
+    pause_watch_after_tick(w, play);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(play.pause->mode, 3);
+    const AudioState& after = *w.resource<AudioState>();
+    EXPECT_FALSE(game::speech_active(after));
+    EXPECT_FALSE(after.speech.has_value());
+    EXPECT_EQ(after.cutscene, 0);
+    EXPECT_EQ(after.music_held, 0);
+    pause_watch_drain_front_end();
 }
 
 // The watch after a tick runs only in mode 0: there it counts one frame of

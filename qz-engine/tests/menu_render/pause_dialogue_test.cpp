@@ -12,6 +12,8 @@
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-formats/tests/support/sound_writers.hpp"
+#include "qz-game/src/audio/scene.hpp"
 
 namespace qz::engine::menu_render {
 namespace {
@@ -153,6 +155,79 @@ TEST(PauseDialogue, TheStepSetsTheValueStartsStopsAndRunsTheQueue) {
     dialogue_line_step(play, clip, {1, 60006, true, false}, 11, 0, 3, files, out);
     EXPECT_EQ(play.dialogue_state, 3u);
     EXPECT_EQ(play.dialogue_value, 60006u);
+}
+
+// What the dialogue asked of its voice, in order.
+struct PauseDialogueVoiceLog final : DialogueVoice {
+    std::vector<std::string> calls;
+    void start(const std::shared_ptr<const std::vector<uint8_t>>& line) override {
+        calls.push_back(line ? "start " + std::to_string(line->size()) + " bytes" : "start none");
+    }
+    void stop() override { calls.push_back("stop"); }
+};
+
+TEST(PauseDialogue, TheLoadedLinePlaysOnTheVoiceWhenAStartCarriesItsFlag) {
+    PauseDialogueFiles files;
+    files.files["global/help_audio/007.bin"] = pause_dialogue_vag(16 * 50, 16800, 96);
+    gameplay::Play play;
+    std::optional<DialogueClip> clip;
+    std::string out;
+    PauseDialogueVoiceLog voice;
+    struct Row {
+        const char* what;
+        std::vector<uint64_t> commands;
+        std::vector<std::string> calls;  // after the row
+        bool loaded;                     // a clip after the row
+    };
+    const Row rows[] = {
+        {"a start before a load plays nothing", {0x0101}, {}, false},
+        {"the load", {uint64_t{30007} << 32}, {}, true},
+        {"a start without its flag byte plays nothing", {0x0001}, {}, true},
+        {"a start with it plays the whole file", {0x0101}, {"start 96 bytes"}, true},
+        {"any flag bit counts", {0x8001}, {"start 96 bytes", "start 96 bytes"}, true},
+        {"the release stops the voice", {2}, {"start 96 bytes", "start 96 bytes", "stop"}, false},
+        {"a start after the release plays nothing", {0x0101}, {"start 96 bytes", "start 96 bytes", "stop"}, false},
+    };
+    for (const Row& r : rows) {
+        play.dialogue_commands = r.commands;
+        dialogue_line_step(play, clip, {}, 3, 0, 1, files, out, &voice);
+        EXPECT_EQ(voice.calls, r.calls) << r.what;
+        EXPECT_EQ(clip.has_value(), r.loaded) << r.what;
+    }
+    // The flag-1 start of the Helpdesk's page goes first and carries the flag.
+    play.dialogue_commands = {uint64_t{30007} << 32};
+    dialogue_line_step(play, clip, {}, 4, 0, 1, files, out, &voice);
+    voice.calls.clear();
+    play.dialogue_mode = 1;
+    play.dialogue_state = 3;
+    dialogue_line_step(play, clip, {0, 0, true, false}, 5, 0, 1, files, out, &voice);
+    EXPECT_EQ(voice.calls, (std::vector<std::string>{"start 96 bytes"}));
+    EXPECT_EQ(play.dialogue_state, 4u);
+    // Without a voice (a level without sound) the same steps only keep the clip.
+    dialogue_line_step(play, clip, {0, 0, true, false}, 6, 0, 1, files, out);
+    play.dialogue_commands = {0x0101, 2};
+    dialogue_line_step(play, clip, {}, 6, 0, 1, files, out);
+    EXPECT_EQ(clip, std::nullopt);
+    EXPECT_EQ(voice.calls.size(), 1u);
+}
+
+TEST(PauseDialogue, TheSceneVoiceSpeaksTheLineAndStopsIt) {
+    game::LevelSoundData level;
+    level.bank = std::make_shared<const formats::SoundBank>();
+    game::AudioState audio = game::audio_state_new(std::move(level));
+    std::vector<uint8_t> flags(40, 0);
+    flags.back() = 1;
+    const auto line = std::make_shared<const std::vector<uint8_t>>(
+        formats::testing::vagp_bytes("line", 22050, formats::testing::adpcm_sample(flags)));
+    SceneDialogueVoice voice(audio);
+    voice.start(line);
+    EXPECT_TRUE(game::speech_active(audio));
+    EXPECT_EQ(audio.scene_commands, 1u);
+    voice.stop();
+    EXPECT_FALSE(game::speech_active(audio));
+    EXPECT_EQ(audio.scene_commands, 2u);
+    voice.start(std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(game::speech_active(audio)) << "a file that is no sound plays nothing";
 }
 
 TEST(PauseDialogue, TheHelpdesksVoiceRequestAndTalkStartAsTheDialogueLine) {

@@ -36,17 +36,8 @@ void scene_freeze(SpuVoice& voice) {
     voice.volume = 0;
 }
 
-void scene_stop_speech(AudioState& audio) {
-    const std::optional<SpeechVoice> speech = audio.speech;
-    audio.speech.reset();
-    if (!speech) return;
-    SpuVoice& voice = qz::at(audio.spu.voices, speech->voice);
-    if (voice_alive(voice, speech->voice_id)) spu_key_off(voice);
-    qz::at(audio.player.claims, speech->voice).state = kClaimFree;
-}
-
 void scene_start_speech(AudioState& audio, const SceneEvent& event) {
-    scene_stop_speech(audio);
+    stop_scene_speech(audio);
     if (!event.payload) return;
     const formats::Bytes bytes(*event.payload);
     const auto vag = formats::parse_vagp(bytes);
@@ -79,6 +70,15 @@ void scene_start_speech(AudioState& audio, const SceneEvent& event) {
 
 }  // namespace
 
+void stop_scene_speech(AudioState& audio) {
+    const std::optional<SpeechVoice> speech = audio.speech;
+    audio.speech.reset();
+    if (!speech) return;
+    SpuVoice& voice = qz::at(audio.spu.voices, speech->voice);
+    if (voice_alive(voice, speech->voice_id)) spu_key_off(voice);
+    qz::at(audio.player.claims, speech->voice).state = kClaimFree;
+}
+
 void scene_audio_command(AudioState& audio, const SceneEvent& event) {
     audio.scene_commands = strict_add(audio.scene_commands, 1u);
     switch (event.kind) {
@@ -90,7 +90,7 @@ void scene_audio_command(AudioState& audio, const SceneEvent& event) {
             break;
         case kSceneSpeech: scene_start_speech(audio, event); break;
         case kSceneStopSpeech:
-            scene_stop_speech(audio);
+            stop_scene_speech(audio);
             audio.cutscene = 0;
             break;
         case kSceneEnds:

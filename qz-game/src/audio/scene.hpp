@@ -34,6 +34,10 @@ inline constexpr uint16_t kSpeechAdsr2 = 0x1fc0;
 // speech, end (the music comes back after `value` frames).
 void scene_audio_command(AudioState& audio, const SceneEvent& event);
 
+// The speech voice keyed off (when it still plays its line) and its claim
+// freed; nothing without a speech.
+void stop_scene_speech(AudioState& audio);
+
 void pause_sound_categories(AudioState& audio, uint32_t mask);
 void resume_sound_categories(AudioState& audio, uint32_t mask);
 

@@ -1,0 +1,80 @@
+// The pause menu over the demo level with its own sound, in the program: a
+// scripted Start opens the menu and a second one closes it. While the menu
+// holds the game tick (no tick is traced) the menus mix one step of sound
+// in each of their runs, and when the tick resumes the game's mix goes on
+// from the very next frame.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_program.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+
+struct QuelmMenuAudio : DemoProgramTest {
+    QuelmMenuAudio() : DemoProgramTest("menu-audio-") {}
+};
+
+TEST_F(QuelmMenuAudio, TheMenusMixWhileTheTickHoldsAndTheGameGoesOnFromTheNextFrame) {
+    write_demo_folder(data, {.sound = true});
+    const ProgramRun run = play(240, {{"QZ_LEVEL", "1"},
+                                      {"QZ_PLAY_TRACE", "1"},
+                                      {"QZ_AUDIO_TRACE", "1"},
+                                      {"QZ_PLAY_SCRIPT", "100:press start, 160:press start"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(run.out);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    // The first line from `from` on that begins with `start` and holds `part`.
+    const auto find = [&lines](const std::string& start, size_t from, const std::string& part = "") {
+        for (size_t i = from; i < lines.size(); ++i)
+            if (lines[i].starts_with(start) && lines[i].find(part) != std::string::npos) return i;
+        return lines.size();
+    };
+    const size_t entered = find("menus: frame 100: enter mode 3, kind 0 (game tick frozen at ", 0);
+    ASSERT_LT(entered, lines.size()) << run.out;
+    const size_t mixing = find("audio trace: frame ", entered, ": the menus mix");
+    ASSERT_LT(mixing, lines.size()) << run.out;
+    unsigned long long first = 0;
+    ASSERT_EQ(std::sscanf(lines[mixing].c_str(), "audio trace: frame %llu: the menus mix (the game tick held)", &first), 1)
+        << lines[mixing];
+    ASSERT_NE(lines[mixing].find("the menus mix (the game tick held)"), std::string::npos) << lines[mixing];
+    const size_t closed = find("menus: frame ", mixing, ": menu closed");
+    ASSERT_LT(closed, lines.size());
+    EXPECT_NE(lines[closed].find(": menu closed, mode 0 (stub calls ["), std::string::npos) << lines[closed];
+    EXPECT_LT(mixing, closed);
+    const size_t over = find("audio trace: frame ", closed, ": the menus' mix over");
+    ASSERT_LT(over, lines.size()) << run.out;
+    unsigned long long again = 0, frames = 0;
+    ASSERT_EQ(std::sscanf(lines[over].c_str(), "audio trace: frame %llu: the menus' mix over after %llu frames", &again,
+                          &frames),
+              2)
+        << lines[over];
+    EXPECT_EQ(again, first + frames) << "the game's next frame follows the menus' last one";
+    EXPECT_GT(frames, 40u) << "a menus frame of sound in each of the menu's runs";
+    EXPECT_LT(frames, 70u);
+    // The tick is held from the opening to the close: no tick is traced
+    // in between, and the menus print no other mix.
+    for (size_t i = entered; i < closed; ++i) {
+        EXPECT_FALSE(lines[i].starts_with("tick ")) << lines[i];
+        if (i != mixing) {
+            EXPECT_EQ(lines[i].find("the menus mix"), std::string::npos) << lines[i];
+        }
+    }
+    EXPECT_LT(find("tick ", closed), lines.size()) << "the ticks go on after the close";
+    EXPECT_EQ(find("audio trace: frame ", over + 1, "the menus mix"), lines.size()) << "the menus mix no more";
+}
+
+}  // namespace
+}  // namespace qz::engine
