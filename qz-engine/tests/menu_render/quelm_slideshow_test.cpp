@@ -68,12 +68,14 @@ TEST_F(QuelmSlideshow, TheCreditsEntryPlaysTheSlideshowAndStartSkipsIt) {
     // the fade-out, and the menu again.
     size_t at = 0;
     for (const char* line : {
+             "menus: frame 30: enter mode 3, kind 0 (game tick frozen at 32)\n",
              "menus: frame 62: menu closed, post-action Slideshow: FadeToBlack(16) over the menu image first\n",
              "menus: frame 77: EnterSlideshowMode: mode 7 (FadeToBlack(8) over black)\n",
              "menus: frame 77: post-action Slideshow after FadeToBlack(16) (replay mode 0x15eed8 = 0)\n",
              "media: slideshow skipped (Start) at time 115 (picture 1); FadeToBlack(12), mode 0\n",
              "menus: frame 211: slideshow over after 134 frames: mode 0\n",
-             "menus: frame 212: enter mode 3, kind 0",
+             // The tick was held through the show: one tick ran between.
+             "menus: frame 212: enter mode 3, kind 0 (game tick frozen at 33)\n",
          }) {
         const size_t found = run.out.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << run.out;
