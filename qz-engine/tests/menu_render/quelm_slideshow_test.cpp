@@ -7,7 +7,9 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,6 +20,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_program.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-game/src/travel/fades.hpp"
 
 namespace qz::engine {
 namespace {
@@ -25,7 +28,7 @@ namespace {
 using test_support::DemoCredits;
 using test_support::ProgramRun;
 
-constexpr const char* kCreditsScript = "30:press start, 60:press cross, 200:press start";
+constexpr const char* kQuelmCreditsScript = "30:press start, 60:press cross, 200:press start";
 
 struct QuelmSlideshow : test_support::DemoProgramTest {
     QuelmSlideshow() : DemoProgramTest("slideshow-") {}
@@ -33,17 +36,17 @@ struct QuelmSlideshow : test_support::DemoProgramTest {
         return play(frames, {{"QZ_LEVEL", "1"},
                              {"QZ_PLAY_TRACE", "1"},
                              {"QZ_GFX_ANTI_ALIASING", "off"},
-                             {"QZ_PLAY_SCRIPT", kCreditsScript}});
+                             {"QZ_PLAY_SCRIPT", kQuelmCreditsScript}});
     }
 };
 
 // The lowest and highest value of each channel over the whole capture.
-struct SlideshowShotRange {
+struct QuelmSlideshowShot {
     std::array<uint8_t, 3> low{255, 255, 255}, high{0, 0, 0};
 };
 
-SlideshowShotRange slideshow_shot_range(const std::filesystem::path& file) {
-    SlideshowShotRange r;
+QuelmSlideshowShot quelm_slideshow_shot(const std::filesystem::path& file) {
+    QuelmSlideshowShot r;
     auto png = platform::read_png(file);
     if (!png.ok()) {
         ADD_FAILURE() << file << ": " << png.error().debug();
@@ -85,36 +88,42 @@ TEST_F(QuelmSlideshow, TheCreditsEntryPlaysTheSlideshowAndStartSkipsIt) {
     EXPECT_EQ(run.err.find("a black picture"), std::string::npos) << run.err;
 }
 
-// Captures of the same run stopped at three frames: the first picture under
-// the show's own cover a few frames after the black start (an all-black
-// frame counts as not presented and is not captured), the picture whole and
-// in its own colour once the cover has gone, and the fade-out after Start,
-// the same picture darkened but not yet black.
+// The picture's channel under black of console alpha a (0x80 opaque).
+int quelm_slideshow_under_black(uint8_t channel, uint32_t alpha) {
+    return int(std::lround(double(channel) * double(128 - alpha) / 128.0));
+}
+
+// Captures of the same run stopped at three frames, each one flat colour:
+// the first picture under the show's own cover four running frames after
+// the black start (cover 1.0 less four steps of 0.05, alpha 102; an
+// all-black frame counts as not presented and is not captured, so the black
+// start itself is not taken), the picture whole in its own colour once the
+// cover has gone, and the fade-out after Start at step 4 of the 12-frame
+// curve (alpha 54). The captured frames run one ahead of the menus' frame
+// numbers: the Start of script frame 200 ends the show on frame 201.
 TEST_F(QuelmSlideshow, TheCapturesShowTheFirstPictureUnderItsCoverWholeAndFading) {
     test_support::write_demo_folder(data, {.credits = true});
     const std::array<uint8_t, 4> red = DemoCredits::kColours[0];
+    float cover = 1.0f;
+    for (int k = 0; k < 4; ++k) cover = std::max(cover - 0.05f, 0.0f);
+    const uint32_t cover_alpha = uint32_t(std::min(cover, 1.0f) * 128.0f);
+    const uint32_t fade_alpha = uint32_t(std::clamp(game::fade_factor(12, 4).cover, 0.0f, 1.0f) * 128.0f);
+    ASSERT_EQ(cover_alpha, 102u);
+    ASSERT_EQ(fade_alpha, 54u);
     struct Row {
         uint64_t frame;
+        uint32_t alpha;  // of the black over the picture
         const char* what;
     };
-    for (const Row& r : {Row{90, "under the cover"}, Row{150, "first picture"}, Row{205, "fade-out"}}) {
+    for (const Row& r : {Row{90, cover_alpha, "under the cover"}, Row{150, 0, "first picture"},
+                         Row{205, fade_alpha, "fade-out"}}) {
         SCOPED_TRACE(r.what);
         const ProgramRun run = credits_run(r.frame);
         ASSERT_EQ(run.status, 0) << run.err.substr(run.err.size() > 600 ? run.err.size() - 600 : 0);
-        const SlideshowShotRange shot = slideshow_shot_range(dir / "last.png");
-        if (r.frame == 150) {
-            for (size_t k = 0; k < 3; ++k) {
-                EXPECT_EQ(shot.low[k], red[k]) << k;
-                EXPECT_EQ(shot.high[k], red[k]) << k;
-            }
-        } else {
-            // One flat colour between black and the picture, red still ahead.
-            for (size_t k = 0; k < 3; ++k) EXPECT_EQ(shot.low[k], shot.high[k]) << k;
-            EXPECT_GT(shot.high[0], 8);
-            EXPECT_LT(shot.high[0], red[0]);
-            EXPECT_LT(shot.high[1], red[1]);
-            EXPECT_GT(shot.high[0], 2 * shot.high[1]);
-            EXPECT_EQ(shot.high[1], shot.high[2]);
+        const QuelmSlideshowShot shot = quelm_slideshow_shot(dir / "last.png");
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(shot.low[k], shot.high[k]) << k;
+            EXPECT_NEAR(shot.high[k], quelm_slideshow_under_black(red[k], r.alpha), 1) << k;
         }
     }
 }
