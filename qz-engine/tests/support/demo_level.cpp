@@ -1804,6 +1804,25 @@ std::vector<uint8_t> helpdesk_girl_file() {
     return out;
 }
 
+// Words written over the code section's filler from `at` on; a word that is
+// not filler belongs to something else and stops the writer.
+void demo_code_words(std::vector<ft::OverlaySectionSpec>& sections, uint32_t at, const std::vector<uint32_t>& words) {
+    ft::OverlaySectionSpec* code = nullptr;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterCodeBase) code = &s;
+    if (!code) throw std::logic_error("demo level: no code section for the menu words");
+    for (size_t k = 0; k < words.size(); ++k) {
+        const size_t offset = at + 4 * k - code->address;
+        const size_t i = offset / 4;
+        const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
+        uint32_t was = 0;
+        if (offset + 4 > code->data.size()) throw std::logic_error("demo level: menu words past the code");
+        for (uint32_t b = 0; b < 4; ++b) was |= uint32_t{code->data[offset + b]} << (8 * b);
+        if (was != filler) throw std::logic_error("demo level: menu words overlap the code");
+        for (uint32_t b = 0; b < 4; ++b) code->data[offset + b] = static_cast<uint8_t>(words[k] >> (8 * b));
+    }
+}
+
 // The `pause_pages` widgets: each its four routines (update, draw, enter,
 // leave), its flags and its payload words P0 .. P8 (all 0: the audio
 // settings' row 0, the slot editor's cursor and empty slots; the
@@ -1825,10 +1844,6 @@ void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
         {P::kHelpdesk, 0x2992F0, 0x299670, 0x299190, 0x299268},
         {P::kDestinations, 0x28E600, 0x290EB0, 0, 0},
     };
-    ft::OverlaySectionSpec* code = nullptr;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterCodeBase) code = &s;
-    if (!code) throw std::logic_error("demo level: no code section for the pause pages");
     std::vector<uint32_t> slots;
     std::vector<std::pair<uint32_t, std::vector<uint32_t>>> runs;
     for (const Widget& w : widgets) {
@@ -1845,19 +1860,35 @@ void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
     runs.back().second[13] = P::kDestinationTable;
     runs.emplace_back(P::kDestinationTable, std::vector<uint32_t>{40 | 2u << 16, 1, 0, 41 | 2u << 16, 2, 0,
                                                                  42 | 2u << 16, 3, 0, 0, 0, 0});
-    for (const auto& [at, words] : runs) {
-        for (size_t k = 0; k < words.size(); ++k) {
-            const size_t offset = at + 4 * k - code->address;
-            const size_t i = offset / 4;
-            const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
-            uint32_t was = 0;
-            if (offset + 4 > code->data.size()) throw std::logic_error("demo level: the pause pages past the code");
-            for (uint32_t b = 0; b < 4; ++b) was |= uint32_t{code->data[offset + b]} << (8 * b);
-            if (was != filler) throw std::logic_error("demo level: the pause pages overlap the code");
-            for (uint32_t b = 0; b < 4; ++b) code->data[offset + b] = static_cast<uint8_t>(words[k] >> (8 * b));
-        }
-    }
+    for (const auto& [at, words] : runs) demo_code_words(sections, at, words);
     sections.push_back({ft::MenuGraphFixture::kMainPage + 68 + 4 * P::kFirstSlot, ft::word_bytes(slots), 1});
+}
+
+// The `credits` list: the list routines (update, draw; no enter or leave),
+// flags 0, its table at P1, no neighbours, its cursor on entry 0; the one
+// entry is of kind 11 (close into the slideshow). The main page's focus and
+// its slot 6 name it, in sections ahead of the page graph's.
+void add_demo_credits_list(std::vector<ft::OverlaySectionSpec>& sections) {
+    using C = DemoCredits;
+    std::vector<uint32_t> widget(21, 0);
+    widget[0] = 0x28E600;
+    widget[1] = 0x28EBD0;
+    widget[13] = C::kListTable;
+    demo_code_words(sections, C::kList, widget);
+    demo_code_words(sections, C::kListTable,
+                    {uint32_t(uint16_t(C::kEntryId)) | 11u << 16, 0, 0, 0, 0, 0});
+    using G = ft::MenuGraphFixture;
+    sections.push_back({G::kMainPage + 64, ft::word_bytes(std::vector<uint32_t>{C::kList}), 1});
+    sections.push_back({G::kMainPage + 68 + 4 * C::kSlot, ft::word_bytes(std::vector<uint32_t>{C::kList}), 1});
+}
+
+// The credits pictures of the `credits` variant: 512 x 416, each of its flat colour.
+void write_demo_credits_pictures(const fs::path& dir) {
+    for (size_t n = 0; n < DemoCredits::kColours.size(); ++n) {
+        std::vector<uint8_t> bytes(size_t{512} * 416 * 4);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = DemoCredits::kColours[n][i % 4];
+        put_file(dir / fmt::format("global/credits_images_ntsc/{:03}.bin", n), bytes);
+    }
 }
 
 // The level program's words the menus read beside it: the corner lists'
@@ -4521,6 +4552,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The pause pages' widgets, with the main page's slots that name them
     // ahead of the page graph (whose sections hold the slots too).
     if (variant.pause_pages) add_demo_pause_pages(start.extra_overlay_sections);
+    if (variant.credits) {
+        add_demo_credits_list(start.extra_overlay_sections);
+        write_demo_credits_pictures(dir);
+    }
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,

@@ -1488,6 +1488,23 @@ struct DemoVariant {
     // editor, the statistics and gold bolt pages, the star map, the Helpdesk
     // girl and a destination list of three planets.
     bool pause_pages = false;
+    // The credits: the pause menu's main page is focused on a one-entry
+    // list (DemoCredits::kList, in the page's slot 6) whose entry closes the
+    // menu into the slideshow, and the data folder holds the first credits
+    // pictures, each of one flat colour (DemoCredits::kColours).
+    bool credits = false;
+};
+
+// The `credits` variant's list and pictures, in the demo's own range.
+struct DemoCredits {
+    static constexpr uint32_t kList = 0x2D1E00;
+    static constexpr uint32_t kListTable = 0x2D1EC0;  // one entry {id 43, kind 11}, then an id of 0
+    static constexpr uint32_t kSlot = 6;
+    static constexpr int16_t kEntryId = 43;
+    // Pictures 0, 1 and 2 (RGBA bytes, console alpha 0x80 = opaque): red,
+    // green, blue.
+    static constexpr std::array<std::array<uint8_t, 4>, 3> kColours = {
+        {{0xC8, 0x28, 0x28, 0x80}, {0x28, 0xC8, 0x28, 0x80}, {0x28, 0x28, 0xC8, 0x80}}};
 };
 
 // The widgets of the `pause_pages` variant, in the demo's own range, and
