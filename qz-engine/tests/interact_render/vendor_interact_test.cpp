@@ -25,6 +25,7 @@
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/menus/vendor/salesman.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
@@ -336,11 +337,14 @@ TEST(VendorArm, ManipulatorsAreReplacedOnEachOpening) {
     EXPECT_EQ(moby.manipulators.size(), 2u);
 }
 
-formats::test::SequenceSpec interact_test_sequence(size_t frames) {
+// Frame i steps 0.5 + i and stands at time 16 i + 8 (sixteenths of a frame),
+// or at the given times.
+formats::test::SequenceSpec interact_test_sequence(size_t frames, std::vector<uint16_t> times = {}) {
     formats::test::SequenceSpec s;
     for (size_t i = 0; i < frames; ++i) {
         formats::test::FrameSpec f;
         f.step = 0.5f + static_cast<float>(i);
+        f.word4 = i < times.size() ? times[i] : static_cast<uint16_t>(16 * i + 8);
         f.quats = {{0, 0, 0, 0x7FFF}};
         s.frames.push_back(f);
     }
@@ -373,7 +377,7 @@ TEST(VendorBin, TheSixteenOffsetsAndTheirFailures) {
     EXPECT_EQ(anim.sequences[0], gv::VendorSequence{});
     EXPECT_EQ(anim.sequences[1].frames, 3u);
     EXPECT_EQ(anim.sequences[1].speed, 0.5f);
-    EXPECT_EQ(anim.sequences[1].times, (std::vector<float>{0.5f, 1.5f, 2.5f}));
+    EXPECT_EQ(anim.sequences[1].times, (std::vector<float>{8.0f, 24.0f, 40.0f}));
 
     const auto fails = [](const std::vector<uint8_t>& plain) {
         const std::vector<uint8_t> packed = formats::wad_pack(formats::Bytes(plain.data(), plain.size()));
@@ -391,6 +395,56 @@ TEST(VendorBin, TheSixteenOffsetsAndTheirFailures) {
     EXPECT_NE(fails(at_end).find("moby sequence header"), std::string::npos) << fails(at_end);
     const std::vector<uint8_t> plain = test_support::vendor_bin_plain({});
     EXPECT_FALSE(read_vendor_bin(formats::Bytes(plain.data(), plain.size()), 16).ok());
+}
+
+// The salesman measures his talk in sixteenths of a frame: vendor.bin's
+// frames give him their time words (signed), not their steps, so a talking
+// sequence whose frame stands at the threshold's time speaks its line there.
+TEST(VendorBin, TheSalesmanTalksByTheFramesTimes) {
+    using Seqs = std::vector<std::optional<formats::test::SequenceSpec>>;
+    struct Case {
+        std::vector<uint16_t> times;
+        std::vector<float> read;
+    };
+    const Case cases[] = {
+        {{0, 1600, 3200}, {0.0f, 1600.0f, 3200.0f}},
+        {{0x7FFF, 0x8000, 0xFFF0}, {32767.0f, -32768.0f, -16.0f}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> packed = test_support::vendor_bin_bytes(Seqs{interact_test_sequence(3, c.times)});
+        auto r = read_vendor_bin(formats::Bytes(packed.data(), packed.size()), 1);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(vendor_class_anim(*r).sequences.at(0).times, c.read);
+    }
+
+    // Ten talking sequences of 3 frames at 0, 100 and 200 frames; the first
+    // threshold (state 4, variant 0) is 100.
+    Seqs seqs(10, interact_test_sequence(3, {0, 1600, 3200}));
+    const std::vector<uint8_t> packed = test_support::vendor_bin_bytes(seqs);
+    auto r = read_vendor_bin(formats::Bytes(packed.data(), packed.size()), 10);
+    ASSERT_TRUE(r.ok());
+    const gv::VendorClassAnim cls = vendor_class_anim(*r);
+    struct Still final : gv::VendorAnimator {
+        void play(gv::VendorAnimState&, const gv::VendorClassAnim&, uint8_t, int32_t, int32_t) override {}
+        void advance(gv::VendorAnimState&, const gv::VendorClassAnim&) override {}
+    } still;
+    struct Step {
+        uint8_t frame;
+        bool spoken;
+    };
+    for (const Step st : {Step{0, false}, Step{1, true}}) {
+        gv::SalesmanAnim s;
+        s.state = 4;
+        s.line = 10003;
+        s.line_armed = 1;
+        s.line_stage = 2;
+        s.anim.sequence = s.anim.target_sequence = 4;
+        s.anim.frame = s.anim.target_frame = st.frame;
+        s.anim.rate = s.anim.speed = 1.0f;
+        EXPECT_EQ(gv::salesman_position(s, cls), 100.0f * st.frame);
+        const std::optional<int32_t> said = gv::salesman_step(s, cls, gv::kDefaultTalkThresholds, still);
+        EXPECT_EQ(said, st.spoken ? std::optional<int32_t>(10003) : std::nullopt) << int(st.frame);
+    }
 }
 
 // Without the data files the set-up says why, keeps no tables, and every
