@@ -45,10 +45,18 @@ int64_t frame_ms_since(const std::optional<std::chrono::steady_clock::time_point
 
 constexpr float kFramePi = 3.1415927f, kFrameTwoPi = 6.2831855f;
 constexpr float kFrameReturnAhead = 3.5f;
+constexpr float kFrameSpawnedAside = 6.0f, kFrameHalfPi = 1.5707964f;
+// The byte that starts the 48-byte request a pose hand-back appends.
+constexpr uint8_t kFramePoseRequest = 6;
 
 }  // namespace
 
-std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vendor) {
+namespace {
+
+// The point `local` of the vendor's frame and the vendor's heading plus
+// `turn`, wrapped into -pi .. pi.
+std::array<formats::Ps2Float, 4> frame_vendor_pose(const game::MobyRecord& vendor, const formats::HostVec3& local,
+                                                   float turn) {
     using game::creature_host::finite_or_limit;
     formats::HostMat34 m{};
     for (size_t r = 0; r < 3; ++r)
@@ -56,8 +64,8 @@ std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vend
     const formats::HostVec3 t = {finite_or_limit(vendor.position.x.to_host()),
                                  finite_or_limit(vendor.position.y.to_host()),
                                  finite_or_limit(vendor.position.z.to_host())};
-    const formats::HostVec3 p = formats::transform_point_affine(m, t, {kFrameReturnAhead, 0.0f, 0.0f});
-    float yaw = finite_or_limit(vendor.rotation.z.to_host()) + kFramePi;
+    const formats::HostVec3 p = formats::transform_point_affine(m, t, local);
+    float yaw = finite_or_limit(vendor.rotation.z.to_host()) + turn;
     if (yaw >= kFramePi) {
         yaw = yaw - kFrameTwoPi;
     } else if (yaw < -kFramePi) {
@@ -65,6 +73,16 @@ std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vend
     }
     return {formats::Ps2Float::from_host(p[0]), formats::Ps2Float::from_host(p[1]), formats::Ps2Float::from_host(p[2]),
             formats::Ps2Float::from_host(yaw)};
+}
+
+}  // namespace
+
+std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vendor) {
+    return frame_vendor_pose(vendor, {kFrameReturnAhead, 0.0f, 0.0f}, kFramePi);
+}
+
+std::array<formats::Ps2Float, 4> spawned_vendor_return_pose(const game::MobyRecord& vendor) {
+    return frame_vendor_pose(vendor, {0.0f, kFrameSpawnedAside, 0.0f}, -kFrameHalfPi);
 }
 
 float vendor_spin_step(float spin) {
@@ -167,6 +185,21 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
         }
     }
     if (exit) {
+        if (s.spawned) {
+            // Leaving a vendor spawned for the visit puts the hero beside
+            // it, turned a quarter away from it, and asks for the pose.
+            s.spawned = false;
+            play.menu_mode_word = 0;
+            if (vendor) {
+                game::HeroSnapshot back = game::hero_snapshot_build(play.game.tick.hero);
+                menu_render::freeze_pose_override(back,
+                                                  spawned_vendor_return_pose(play.game.tick.mobys[*s.vendor_moby]));
+                play.game.game.hero_snapshot_cache.emplace(play.tick(), std::move(back));
+                std::array<uint8_t, 48> request{};
+                request[0] = kFramePoseRequest;
+                play.pose_requests.push_back(request);
+            }
+        }
         if (s.saved_camera) {
             // A vendor spawned for the visit goes again, and the hero is let
             // go where he stands.

@@ -35,6 +35,10 @@ std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vend
 // vendor faces plus pi (wrapped into -pi .. pi); x, y, z and the heading.
 // Non-finite values of the vendor are taken as the largest floats.
 std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vendor);
+// Where the hero stands when a vendor spawned for the visit goes: 6 units
+// along the vendor's second matrix row, heading the vendor's less pi / 2
+// (wrapped into -pi .. pi).
+std::array<formats::Ps2Float, 4> spawned_vendor_return_pose(const game::MobyRecord& vendor);
 
 // "global/vendor_audio/NNN.bin" of salesman line `line` (10000 + NNN); none
 // for an id below 10000.

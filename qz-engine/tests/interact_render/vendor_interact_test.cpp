@@ -508,6 +508,34 @@ TEST(VendorReturn, ThePoseInFrontOfTheVendor) {
     }
 }
 
+// A vendor spawned for the visit leaves the hero 6 units along its second
+// row, a quarter turn less than its heading, wrapped into -pi .. pi.
+TEST(VendorReturn, ThePoseBesideASpawnedVendor) {
+    const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
+    const struct {
+        std::array<float, 3> row1;
+        std::array<float, 3> position;
+        float yaw;
+        std::array<float, 4> pose;
+    } cases[] = {
+        {{0, 1, 0}, {10, 20, 30}, 0.0f, {10, 26, 30, -1.5707964f}},
+        {{1, 0, 0}, {10, 20, 30}, 3.0f, {16, 20, 30, 3.0f - 1.5707964f}},
+        {{0, -1, 0}, {0, 0, 0}, -2.0f, {0, -6, 0, -2.0f - 1.5707964f + 6.2831855f}},
+        {{0, 0, 1}, {0, -inf, 0}, 6.0f, {0, -big, 6, 6.0f - 1.5707964f - 6.2831855f}},
+    };
+    for (const auto& c : cases) {
+        game::MobyRecord v;
+        v.matrix[0] = formats::ps2::kOne;
+        for (size_t k = 0; k < 3; ++k) v.matrix[4 + k] = formats::Ps2Float::from_host(c.row1[k]);
+        v.matrix[10] = formats::ps2::kOne;
+        v.position = {formats::Ps2Float::from_host(c.position[0]), formats::Ps2Float::from_host(c.position[1]),
+                      formats::Ps2Float::from_host(c.position[2]), formats::ps2::kZero};
+        v.rotation.z = formats::Ps2Float::from_host(c.yaw);
+        const std::array<formats::Ps2Float, 4> pose = spawned_vendor_return_pose(v);
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(pose[k].to_host(), c.pose[k]) << c.yaw << " " << k;
+    }
+}
+
 TEST(VendorPurchase, TheLineNamesWeaponOrAmmo) {
     game::StartState g = interact_test_game({4, 0x40 | 6}, 700);
     g.ammo[6] = 25;
@@ -926,8 +954,9 @@ TEST(VendorTrace, TheTimeSinceTheOpening) {
 
 // A vendor spawned for a hand-off that named none stands in the first free
 // slot while the screen is open and goes when it closes (removed, free two
-// ticks on); the hero is let go where he stands, with no pose. Without the
-// class's spawn template nothing is spawned and the hero is let go alike.
+// ticks on); the hero is let go where he stands, with no pose, and the pose
+// is asked for. Without the class's spawn template nothing is spawned and
+// the hero is let go alike, with nothing asked.
 TEST(VendorSpawned, TheSpawnedVendorGoesWhenTheScreenCloses) {
     for (const bool spawnable : {true, false}) {
         FrameRig rig;
@@ -950,6 +979,15 @@ TEST(VendorSpawned, TheSpawnedVendorGoesWhenTheScreenCloses) {
         if (spawnable) {
             EXPECT_EQ(rig.play.game.tick.mobys[2].free_since, 42u);
         }
+        // The spawned vendor's going asks for the hero's pose once.
+        ASSERT_EQ(rig.play.pose_requests.size(), spawnable ? 1u : 0u) << spawnable;
+        if (spawnable) {
+            std::array<uint8_t, 48> kind6{};
+            kind6[0] = 6;
+            EXPECT_EQ(rig.play.pose_requests[0], kind6);
+        }
+        EXPECT_FALSE(rig.s.spawned);
+        EXPECT_EQ(rig.play.menu_mode_word, 0u);
         EXPECT_FALSE(rig.s.saved_camera.has_value());
         ASSERT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
         EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 40u);
