@@ -122,7 +122,8 @@ void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::Men
     game::StartState none;
     InteractWorldSound sound;
     VendorFrameInputs in{start ? start->progress : none, items, texts, data_root(), animator,
-                         [] { return travel_render::take_travel_demo_ended(); }, sound.of(w_)};
+                         [] { return travel_render::take_travel_demo_ended(); }, sound.of(w_),
+                         w_.resource_mut<gameplay::HudFeed>()};
     vendor_frame_run(s, play, menu, frame, in, out, err);
     interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);

@@ -164,6 +164,10 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
     if (s.menu->exit_countdown == 0 &&
         (substate == 1 || ((substate == 0 || substate == 2) && s.menu->state_frames < kFrameScreenFrames)))
         s.screens = game::vendor::vendor_screens_build(*s.menu, s.canvas_sizes, s.seed, in.texts);
+    if (in.feed) {
+        in.feed->show_flag = 0;
+        in.feed->second_flag = exit ? 0 : 1;
+    }
     if (const std::optional<std::string> line = vendor_purchase_line(frame, step, in.game)) out += *line;
     if (!step.cues.empty() && s.trace)
         out += fmt::format("interact: frame {}: vendor sounds {}\n", frame, frame_byte_list(step.cues));

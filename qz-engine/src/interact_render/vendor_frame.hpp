@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/game_state/progress.hpp"
@@ -56,6 +57,9 @@ struct VendorFrameInputs {
     game::vendor::VendorAnimator& animator;
     std::function<bool()> take_demo_ended;
     InteractSound sound{};
+    // The HUD's feed (none: no HUD): while the screen is open the banner is
+    // hidden and the bolt meter held open; the close lets it go.
+    gameplay::HudFeed* feed = nullptr;
 };
 
 // One run. Without an open menu the mode goes back to 0 at once. A weapon

@@ -587,6 +587,7 @@ struct FrameRig : InteractRig {
     FrameTestAnimator animator;
     bool demo_ended = false;
     uint32_t demo_asks = 0;
+    gameplay::HudFeed* feed = nullptr;
     // One folder a test: the tests run side by side in their own processes.
     std::filesystem::path root =
         std::filesystem::temp_directory_path() /
@@ -601,7 +602,7 @@ struct FrameRig : InteractRig {
         VendorFrameInputs in{game, items, texts, root, animator, [this] {
                                  ++demo_asks;
                                  return std::exchange(demo_ended, false);
-                             }, sound};
+                             }, sound, feed};
         if (menu.mode == 5) vendor_frame_run(s, play, menu, f, in, out, err);
         else run(f);
     }
@@ -1100,6 +1101,33 @@ TEST(VendorReturn, LeavingPutsTheHeroInFrontOfTheVendor) {
     menu_render::freeze_pose_override(want, vendor_return_pose(rig.play.game.tick.mobys[1]));
     EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->second, want);
     EXPECT_EQ(want.pose_position[0].to_host(), 7.5f);
+}
+
+// While the screen is open the HUD's banner is hidden and its bolt meter
+// held open, every run; the run that closes the screen lets the meter go.
+TEST(VendorHud, TheBoltMeterIsHeldWhileTheScreenIsOpen) {
+    FrameRig rig;
+    gameplay::HudFeed feed;
+    feed.show_flag = 1;
+    rig.feed = &feed;
+    rig.play.hand_offs.push_back({0, 1, 0, 0});
+    rig.frame(0);
+    ASSERT_EQ(rig.menu.mode, 5) << rig.out;
+    EXPECT_EQ(feed.show_flag, 1) << "the opening is the interaction's";
+    EXPECT_EQ(feed.second_flag, 0);
+    uint64_t f = 1;
+    for (; f < 300 && rig.menu.mode == 5; ++f) {
+        feed.show_flag = 1;
+        rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+        EXPECT_EQ(feed.show_flag, 0) << f;
+        if (rig.menu.mode == 5) {
+            ASSERT_EQ(feed.second_flag, 1) << f;
+        }
+    }
+    ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+    EXPECT_GT(f, 101u);
+    EXPECT_EQ(feed.second_flag, 0);
+    EXPECT_NE(rig.out.find("VendorExit"), std::string::npos) << rig.out;
 }
 
 TEST(VendorDemo, NoMenuMeansModeZero) {
