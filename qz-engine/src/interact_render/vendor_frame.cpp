@@ -31,6 +31,7 @@ constexpr uint32_t kFrameLineBase = 10000;
 constexpr uint64_t kFrameItemWithoutHand = 24;
 constexpr size_t kFrameAmmoShown = 10;
 constexpr int32_t kFrameScreenFrames = 37;
+constexpr float kFrameOpaqueDim = 128.0f;
 
 std::string frame_byte_list(const std::vector<uint8_t>& bytes) {
     std::string s = "[";
@@ -83,6 +84,11 @@ std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vend
 
 std::array<formats::Ps2Float, 4> spawned_vendor_return_pose(const game::MobyRecord& vendor) {
     return frame_vendor_pose(vendor, {0.0f, kFrameSpawnedAside, 0.0f}, -kFrameHalfPi);
+}
+
+std::optional<game::menu_item::Dim> vendor_fade_dim(float fade) {
+    if (!(fade > 0.0f)) return std::nullopt;
+    return game::menu_item::Dim{game::saturating_cast<uint32_t>(fade * kFrameOpaqueDim)};
 }
 
 float vendor_spin_step(float spin) {
@@ -158,6 +164,8 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
                            frame_ms_since(s.opened_at));
     }
     s.substate = substate;
+    if (in.layers)
+        if (const std::optional<game::menu_item::Dim> dim = vendor_fade_dim(s.menu->fade)) in.layers->push_back(*dim);
     if (s.spin_frozen == 0) s.spin = vendor_spin_step(s.spin);
     // The screens are redrawn while the menu runs, and while it opens or
     // leaves for its first 37 frames.

@@ -18,6 +18,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/game_state/progress.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
+#include "qz-game/src/menus/pause/menu_draw.hpp"
 
 namespace qz::engine::interact_render {
 
@@ -30,6 +31,10 @@ float vendor_spin_step(float spin);
 // purchase (N: the weapon's owned count, or the ammunition held); Q is the item's quick-select slot, -1 without one.
 std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vendor::VendorFrameOut& step,
                                                 const game::StartState& game);
+
+// The darkening over the game of a screen at fade `fade` (1 black, 0 clear):
+// black of alpha fade x 128 (truncated; 128 is opaque), none at 0 or below.
+std::optional<game::menu_item::Dim> vendor_fade_dim(float fade);
 
 // Where the hero is put back when the screen closes: 3.5 units along the
 // vendor's first matrix row from its position, turned to face the way the
@@ -60,6 +65,9 @@ struct VendorFrameInputs {
     // The HUD's feed (none: no HUD): while the screen is open the banner is
     // hidden and the bolt meter held open; the close lets it go.
     gameplay::HudFeed* feed = nullptr;
+    // The menus' layers of the run (none: nothing drawn over the game); a
+    // screen still fading in from black darkens the game by its fade.
+    game::MenuDrawList* layers = nullptr;
 };
 
 // One run. Without an open menu the mode goes back to 0 at once. A weapon

@@ -588,6 +588,7 @@ struct FrameRig : InteractRig {
     bool demo_ended = false;
     uint32_t demo_asks = 0;
     gameplay::HudFeed* feed = nullptr;
+    game::MenuDrawList* layers = nullptr;
     // One folder a test: the tests run side by side in their own processes.
     std::filesystem::path root =
         std::filesystem::temp_directory_path() /
@@ -602,7 +603,7 @@ struct FrameRig : InteractRig {
         VendorFrameInputs in{game, items, texts, root, animator, [this] {
                                  ++demo_asks;
                                  return std::exchange(demo_ended, false);
-                             }, sound, feed};
+                             }, sound, feed, layers};
         if (menu.mode == 5) vendor_frame_run(s, play, menu, f, in, out, err);
         else run(f);
     }
@@ -1128,6 +1129,49 @@ TEST(VendorHud, TheBoltMeterIsHeldWhileTheScreenIsOpen) {
     EXPECT_GT(f, 101u);
     EXPECT_EQ(feed.second_flag, 0);
     EXPECT_NE(rig.out.find("VendorExit"), std::string::npos) << rig.out;
+}
+
+// The screen's fade darkens the game: black of fade x 128, truncated, and
+// nothing once the fade is out (or not a number).
+TEST(VendorFade, TheDarkeningOfEachFade) {
+    const struct {
+        float fade;
+        std::optional<uint32_t> alpha;
+    } cases[] = {
+        {1.0f, 128u}, {0.66f, 84u}, {0.32f, 40u}, {0.005f, 0u}, {0.0f, std::nullopt},
+        {-0.34f, std::nullopt}, {std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<game::menu_item::Dim> dim = vendor_fade_dim(c.fade);
+        EXPECT_EQ(dim ? std::optional<uint32_t>(dim->alpha) : std::nullopt, c.alpha) << c.fade;
+    }
+}
+
+// A vendor opening from black: every run while the menu waits to start is
+// black, the three steps of its fade lighten it, then the game shows; each
+// run's layers hold one darkening at most.
+TEST(VendorFade, TheScreenOpensOutOfBlack) {
+    FrameRig rig;
+    game::MenuDrawList layers;
+    rig.layers = &layers;
+    rig.play.hand_offs.push_back({0, 1, 0, 0});
+    rig.frame(0);
+    ASSERT_EQ(rig.menu.mode, 5) << rig.out;
+    std::vector<uint32_t> dims;
+    for (uint64_t f = 1; f < 20; ++f) {
+        layers.clear();
+        rig.frame(f);
+        ASSERT_LE(layers.size(), 1u) << f;
+        if (!layers.empty()) {
+            ASSERT_TRUE(std::holds_alternative<game::menu_item::Dim>(layers[0])) << f;
+            dims.push_back(std::get<game::menu_item::Dim>(layers[0]).alpha);
+        } else {
+            dims.push_back(999);
+        }
+    }
+    const std::vector<uint32_t> want = {128, 128, 128, 128, 84, 40, 999, 999, 999, 999,
+                                        999, 999, 999, 999, 999, 999, 999, 999, 999};
+    EXPECT_EQ(dims, want);
 }
 
 TEST(VendorDemo, NoMenuMeansModeZero) {
