@@ -1182,6 +1182,17 @@ TEST(VendorDemo, NoMenuMeansModeZero) {
     EXPECT_EQ(rig.menu.mode, 0);
     EXPECT_EQ(rig.menu.tick_request, 0);
     EXPECT_EQ(rig.out, "");
+    // A menu whose opened byte is clear is no open menu either: it is not
+    // stepped.
+    FrameRig unopened;
+    frame_test_closing(unopened, 4);
+    unopened.s.opened = 0;
+    unopened.menu.tick_request = 1;
+    unopened.frame(1);
+    EXPECT_EQ(unopened.menu.mode, 0);
+    EXPECT_EQ(unopened.menu.tick_request, 0);
+    EXPECT_EQ(unopened.s.menu->state_frames, 40);
+    EXPECT_EQ(unopened.out, "");
 }
 
 }  // namespace
