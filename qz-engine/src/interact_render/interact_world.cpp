@@ -114,7 +114,7 @@ void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::Men
         s.opened = 0;
     }
     static const game::HudData kNoTexts{};
-    const menu_render::MenuRt* rt = w_.resource<menu_render::MenuRt>();
+    menu_render::MenuRt* rt = w_.resource_mut<menu_render::MenuRt>();
     const game::HudData& texts = rt && rt->context ? *rt->context : kNoTexts;
     const game::ProgressItemTables items =
         s.boot_tables ? game::progress_item_tables(*s.boot_tables) : game::ProgressItemTables{};
@@ -122,7 +122,8 @@ void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::Men
     game::StartState none;
     InteractWorldSound sound;
     VendorFrameInputs in{start ? start->progress : none, items, texts, data_root(), animator,
-                         [] { return travel_render::take_travel_demo_ended(); }, sound.of(w_)};
+                         [] { return travel_render::take_travel_demo_ended(); }, sound.of(w_),
+                         w_.resource_mut<gameplay::HudFeed>(), rt ? &rt->draw_list : nullptr};
     vendor_frame_run(s, play, menu, frame, in, out, err);
     interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);

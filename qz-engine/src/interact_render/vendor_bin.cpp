@@ -4,6 +4,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-formats/src/containers/wad.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 
 namespace qz::engine::interact_render {
 
@@ -37,7 +38,8 @@ game::vendor::VendorClassAnim vendor_class_anim(const std::vector<std::optional<
         if (s) {
             v.frames = s->frame_count();
             if (!s->frames.empty()) v.speed = s->frames.front().step().to_host();
-            for (const formats::MobyFrame& f : s->frames) v.times.push_back(f.step().to_host());
+            for (const formats::MobyFrame& f : s->frames)
+                v.times.push_back(static_cast<float>(game::anim_frame_time(f)));
         }
         anim.sequences.push_back(std::move(v));
     }

@@ -28,8 +28,9 @@ formats::FResult<std::vector<std::optional<formats::MobySequence>>> read_vendor_
                                                                                   uint64_t class_sequences);
 
 // The vendor's view of the sequences: per entry its frame count, its first
-// frame's step as the speed and each frame's step as its time (an empty entry
-// has no frames).
+// frame's step as the speed and each frame's time in sixteenths of a frame
+// (the signed word after the step), which the salesman measures his talk
+// against (an empty entry has no frames).
 game::vendor::VendorClassAnim vendor_class_anim(const std::vector<std::optional<formats::MobySequence>>& sequences);
 
 }  // namespace qz::engine::interact_render

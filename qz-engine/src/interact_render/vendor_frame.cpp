@@ -31,6 +31,7 @@ constexpr uint32_t kFrameLineBase = 10000;
 constexpr uint64_t kFrameItemWithoutHand = 24;
 constexpr size_t kFrameAmmoShown = 10;
 constexpr int32_t kFrameScreenFrames = 37;
+constexpr float kFrameOpaqueDim = 128.0f;
 
 std::string frame_byte_list(const std::vector<uint8_t>& bytes) {
     std::string s = "[";
@@ -45,10 +46,18 @@ int64_t frame_ms_since(const std::optional<std::chrono::steady_clock::time_point
 
 constexpr float kFramePi = 3.1415927f, kFrameTwoPi = 6.2831855f;
 constexpr float kFrameReturnAhead = 3.5f;
+constexpr float kFrameSpawnedAside = 6.0f, kFrameHalfPi = 1.5707964f;
+// The byte that starts the 48-byte request a pose hand-back appends.
+constexpr uint8_t kFramePoseRequest = 6;
 
 }  // namespace
 
-std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vendor) {
+namespace {
+
+// The point `local` of the vendor's frame and the vendor's heading plus
+// `turn`, wrapped into -pi .. pi.
+std::array<formats::Ps2Float, 4> frame_vendor_pose(const game::MobyRecord& vendor, const formats::HostVec3& local,
+                                                   float turn) {
     using game::creature_host::finite_or_limit;
     formats::HostMat34 m{};
     for (size_t r = 0; r < 3; ++r)
@@ -56,8 +65,8 @@ std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vend
     const formats::HostVec3 t = {finite_or_limit(vendor.position.x.to_host()),
                                  finite_or_limit(vendor.position.y.to_host()),
                                  finite_or_limit(vendor.position.z.to_host())};
-    const formats::HostVec3 p = formats::transform_point_affine(m, t, {kFrameReturnAhead, 0.0f, 0.0f});
-    float yaw = finite_or_limit(vendor.rotation.z.to_host()) + kFramePi;
+    const formats::HostVec3 p = formats::transform_point_affine(m, t, local);
+    float yaw = finite_or_limit(vendor.rotation.z.to_host()) + turn;
     if (yaw >= kFramePi) {
         yaw = yaw - kFrameTwoPi;
     } else if (yaw < -kFramePi) {
@@ -65,6 +74,21 @@ std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vend
     }
     return {formats::Ps2Float::from_host(p[0]), formats::Ps2Float::from_host(p[1]), formats::Ps2Float::from_host(p[2]),
             formats::Ps2Float::from_host(yaw)};
+}
+
+}  // namespace
+
+std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vendor) {
+    return frame_vendor_pose(vendor, {kFrameReturnAhead, 0.0f, 0.0f}, kFramePi);
+}
+
+std::array<formats::Ps2Float, 4> spawned_vendor_return_pose(const game::MobyRecord& vendor) {
+    return frame_vendor_pose(vendor, {0.0f, kFrameSpawnedAside, 0.0f}, -kFrameHalfPi);
+}
+
+std::optional<game::menu_item::Dim> vendor_fade_dim(float fade) {
+    if (!(fade > 0.0f)) return std::nullopt;
+    return game::menu_item::Dim{game::saturating_cast<uint32_t>(fade * kFrameOpaqueDim)};
 }
 
 float vendor_spin_step(float spin) {
@@ -140,12 +164,18 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
                            frame_ms_since(s.opened_at));
     }
     s.substate = substate;
+    if (in.layers)
+        if (const std::optional<game::menu_item::Dim> dim = vendor_fade_dim(s.menu->fade)) in.layers->push_back(*dim);
     if (s.spin_frozen == 0) s.spin = vendor_spin_step(s.spin);
     // The screens are redrawn while the menu runs, and while it opens or
     // leaves for its first 37 frames.
     if (s.menu->exit_countdown == 0 &&
         (substate == 1 || ((substate == 0 || substate == 2) && s.menu->state_frames < kFrameScreenFrames)))
         s.screens = game::vendor::vendor_screens_build(*s.menu, s.canvas_sizes, s.seed, in.texts);
+    if (in.feed) {
+        in.feed->show_flag = 0;
+        in.feed->second_flag = exit ? 0 : 1;
+    }
     if (const std::optional<std::string> line = vendor_purchase_line(frame, step, in.game)) out += *line;
     if (!step.cues.empty() && s.trace)
         out += fmt::format("interact: frame {}: vendor sounds {}\n", frame, frame_byte_list(step.cues));
@@ -167,6 +197,21 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
         }
     }
     if (exit) {
+        if (s.spawned) {
+            // Leaving a vendor spawned for the visit puts the hero beside
+            // it, turned a quarter away from it, and asks for the pose.
+            s.spawned = false;
+            play.menu_mode_word = 0;
+            if (vendor) {
+                game::HeroSnapshot back = game::hero_snapshot_build(play.game.tick.hero);
+                menu_render::freeze_pose_override(back,
+                                                  spawned_vendor_return_pose(play.game.tick.mobys[*s.vendor_moby]));
+                play.game.game.hero_snapshot_cache.emplace(play.tick(), std::move(back));
+                std::array<uint8_t, 48> request{};
+                request[0] = kFramePoseRequest;
+                play.pose_requests.push_back(request);
+            }
+        }
         if (s.saved_camera) {
             // A vendor spawned for the visit goes again, and the hero is let
             // go where he stands.

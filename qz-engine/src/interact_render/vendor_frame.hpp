@@ -13,10 +13,12 @@
 #include <optional>
 #include <string>
 
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/game_state/progress.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
+#include "qz-game/src/menus/pause/menu_draw.hpp"
 
 namespace qz::engine::interact_render {
 
@@ -30,11 +32,19 @@ float vendor_spin_step(float spin);
 std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vendor::VendorFrameOut& step,
                                                 const game::StartState& game);
 
+// The darkening over the game of a screen at fade `fade` (1 black, 0 clear):
+// black of alpha fade x 128 (truncated; 128 is opaque), none at 0 or below.
+std::optional<game::menu_item::Dim> vendor_fade_dim(float fade);
+
 // Where the hero is put back when the screen closes: 3.5 units along the
 // vendor's first matrix row from its position, turned to face the way the
 // vendor faces plus pi (wrapped into -pi .. pi); x, y, z and the heading.
 // Non-finite values of the vendor are taken as the largest floats.
 std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vendor);
+// Where the hero stands when a vendor spawned for the visit goes: 6 units
+// along the vendor's second matrix row, heading the vendor's less pi / 2
+// (wrapped into -pi .. pi).
+std::array<formats::Ps2Float, 4> spawned_vendor_return_pose(const game::MobyRecord& vendor);
 
 // "global/vendor_audio/NNN.bin" of salesman line `line` (10000 + NNN); none
 // for an id below 10000.
@@ -52,6 +62,12 @@ struct VendorFrameInputs {
     game::vendor::VendorAnimator& animator;
     std::function<bool()> take_demo_ended;
     InteractSound sound{};
+    // The HUD's feed (none: no HUD): while the screen is open the banner is
+    // hidden and the bolt meter held open; the close lets it go.
+    gameplay::HudFeed* feed = nullptr;
+    // The menus' layers of the run (none: nothing drawn over the game); a
+    // screen still fading in from black darkens the game by its fade.
+    game::MenuDrawList* layers = nullptr;
 };
 
 // One run. Without an open menu the mode goes back to 0 at once. A weapon

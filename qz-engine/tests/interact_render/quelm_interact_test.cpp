@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -135,6 +136,59 @@ TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
     const std::string spot = fmt::format("state 0x00 pos [{:.4f}, {:.4f}, {:.4f}] yaw -3.1416 ", at[0] + 3.5f, at[1], at[2]);
     EXPECT_NE(run.out.substr(tick, run.out.find('\n', tick + 1) - tick).find(spot), std::string::npos)
         << run.out.substr(tick, 200);
+}
+
+
+// The vendor screen opens out of black: the frames around the terminal's
+// use show the level, then the screen's first runs are black and the next
+// two lighten back to the level, which the rest of the visit shows.
+TEST(QuelmInteract, TheVendorScreenOpensOutOfBlack) {
+    const fs::path dir = test_support::fresh_dir("interact-fade");
+    const fs::path data = dir / "data";
+    test_support::write_demo_folder(data, {.terminal = true, .vendor_tables = true, .vendor_terminal = true});
+    std::string script;
+    for (int t = 20; t < 200; t += 4) script += fmt::format("{}{}:press triangle", script.empty() ? "" : ",", t);
+    const std::array<float, 3>& at = test_support::DemoLevel::kTerminalSpot;
+    constexpr uint64_t kLast = 90;
+    const std::map<std::string, std::string> env = {
+        {"QZ_LEVEL", "1"},         {"QZ_SETTINGS_FILE", "0"},  {"QZ_SAVE_DIR", "0"},
+        {"QZ_RESOLUTION", "416p"}, {"QZ_DUMP_FRAMES", fmt::format("1..={}", kLast)},
+        {"QZ_DUMP_DIR", (dir / "frames").string()},
+        {"QZ_PLAY_SCRIPT", script}, {"QZ_INTERACT_TRACE", "1"},
+        {"QZ_HERO_AT", fmt::format("{},{},{},0", at[0] - 3.0f, at[1], at[2])}};
+    const test_support::ProgramRun run =
+        test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env, 120);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(" OpenVendorMenu: mode 5, "), std::string::npos) << run.out.substr(0, 4000);
+    // Each frame's mean over its channels, and whether any value is lit.
+    std::vector<double> mean;
+    std::vector<bool> lit;
+    for (uint64_t f = 1; f <= kLast; ++f) {
+        auto png = platform::read_png(dir / "frames" / fmt::format("frame_{:05}.png", f));
+        ASSERT_TRUE(png.ok()) << f;
+        uint64_t sum = 0;
+        bool any = false;
+        for (uint8_t v : png->pixels) {
+            sum += v;
+            any = any || v > 8;
+        }
+        mean.push_back(double(sum) / double(png->pixels.size()));
+        lit.push_back(any);
+    }
+    const auto first_black = std::find(lit.begin(), lit.end(), false);
+    ASSERT_NE(first_black, lit.end()) << "no black frame";
+    const size_t b = size_t(first_black - lit.begin());
+    ASSERT_GT(b, 5u) << "the level shows before the terminal is used";
+    ASSERT_LT(b + 10, mean.size());
+    const double level = mean[b - 1];
+    EXPECT_GT(level, 50.0);
+    // Four black runs while the menu waits, then fades 0.66 and 0.32, then
+    // the level again.
+    for (size_t k = b; k < b + 4; ++k) EXPECT_FALSE(lit[k]) << "frame " << k + 1;
+    EXPECT_NEAR(mean[b + 4] / level, 1.0 - 84.0 / 128.0, 0.05);
+    EXPECT_NEAR(mean[b + 5] / level, 1.0 - 40.0 / 128.0, 0.05);
+    for (size_t k = b + 6; k < mean.size(); ++k) EXPECT_NEAR(mean[k] / level, 1.0, 0.05) << "frame " << k + 1;
+    for (size_t k = 0; k < b; ++k) EXPECT_NEAR(mean[k] / level, 1.0, 0.05) << "frame " << k + 1;
 }
 
 }  // namespace

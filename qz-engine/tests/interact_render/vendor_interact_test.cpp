@@ -25,6 +25,7 @@
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/menus/vendor/salesman.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
@@ -336,11 +337,14 @@ TEST(VendorArm, ManipulatorsAreReplacedOnEachOpening) {
     EXPECT_EQ(moby.manipulators.size(), 2u);
 }
 
-formats::test::SequenceSpec interact_test_sequence(size_t frames) {
+// Frame i steps 0.5 + i and stands at time 16 i + 8 (sixteenths of a frame),
+// or at the given times.
+formats::test::SequenceSpec interact_test_sequence(size_t frames, std::vector<uint16_t> times = {}) {
     formats::test::SequenceSpec s;
     for (size_t i = 0; i < frames; ++i) {
         formats::test::FrameSpec f;
         f.step = 0.5f + static_cast<float>(i);
+        f.word4 = i < times.size() ? times[i] : static_cast<uint16_t>(16 * i + 8);
         f.quats = {{0, 0, 0, 0x7FFF}};
         s.frames.push_back(f);
     }
@@ -373,7 +377,7 @@ TEST(VendorBin, TheSixteenOffsetsAndTheirFailures) {
     EXPECT_EQ(anim.sequences[0], gv::VendorSequence{});
     EXPECT_EQ(anim.sequences[1].frames, 3u);
     EXPECT_EQ(anim.sequences[1].speed, 0.5f);
-    EXPECT_EQ(anim.sequences[1].times, (std::vector<float>{0.5f, 1.5f, 2.5f}));
+    EXPECT_EQ(anim.sequences[1].times, (std::vector<float>{8.0f, 24.0f, 40.0f}));
 
     const auto fails = [](const std::vector<uint8_t>& plain) {
         const std::vector<uint8_t> packed = formats::wad_pack(formats::Bytes(plain.data(), plain.size()));
@@ -391,6 +395,56 @@ TEST(VendorBin, TheSixteenOffsetsAndTheirFailures) {
     EXPECT_NE(fails(at_end).find("moby sequence header"), std::string::npos) << fails(at_end);
     const std::vector<uint8_t> plain = test_support::vendor_bin_plain({});
     EXPECT_FALSE(read_vendor_bin(formats::Bytes(plain.data(), plain.size()), 16).ok());
+}
+
+// The salesman measures his talk in sixteenths of a frame: vendor.bin's
+// frames give him their time words (signed), not their steps, so a talking
+// sequence whose frame stands at the threshold's time speaks its line there.
+TEST(VendorBin, TheSalesmanTalksByTheFramesTimes) {
+    using Seqs = std::vector<std::optional<formats::test::SequenceSpec>>;
+    struct Case {
+        std::vector<uint16_t> times;
+        std::vector<float> read;
+    };
+    const Case cases[] = {
+        {{0, 1600, 3200}, {0.0f, 1600.0f, 3200.0f}},
+        {{0x7FFF, 0x8000, 0xFFF0}, {32767.0f, -32768.0f, -16.0f}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> packed = test_support::vendor_bin_bytes(Seqs{interact_test_sequence(3, c.times)});
+        auto r = read_vendor_bin(formats::Bytes(packed.data(), packed.size()), 1);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(vendor_class_anim(*r).sequences.at(0).times, c.read);
+    }
+
+    // Ten talking sequences of 3 frames at 0, 100 and 200 frames; the first
+    // threshold (state 4, variant 0) is 100.
+    Seqs seqs(10, interact_test_sequence(3, {0, 1600, 3200}));
+    const std::vector<uint8_t> packed = test_support::vendor_bin_bytes(seqs);
+    auto r = read_vendor_bin(formats::Bytes(packed.data(), packed.size()), 10);
+    ASSERT_TRUE(r.ok());
+    const gv::VendorClassAnim cls = vendor_class_anim(*r);
+    struct Still final : gv::VendorAnimator {
+        void play(gv::VendorAnimState&, const gv::VendorClassAnim&, uint8_t, int32_t, int32_t) override {}
+        void advance(gv::VendorAnimState&, const gv::VendorClassAnim&) override {}
+    } still;
+    struct Step {
+        uint8_t frame;
+        bool spoken;
+    };
+    for (const Step st : {Step{0, false}, Step{1, true}}) {
+        gv::SalesmanAnim s;
+        s.state = 4;
+        s.line = 10003;
+        s.line_armed = 1;
+        s.line_stage = 2;
+        s.anim.sequence = s.anim.target_sequence = 4;
+        s.anim.frame = s.anim.target_frame = st.frame;
+        s.anim.rate = s.anim.speed = 1.0f;
+        EXPECT_EQ(gv::salesman_position(s, cls), 100.0f * st.frame);
+        const std::optional<int32_t> said = gv::salesman_step(s, cls, gv::kDefaultTalkThresholds, still);
+        EXPECT_EQ(said, st.spoken ? std::optional<int32_t>(10003) : std::nullopt) << int(st.frame);
+    }
 }
 
 // Without the data files the set-up says why, keeps no tables, and every
@@ -454,6 +508,34 @@ TEST(VendorReturn, ThePoseInFrontOfTheVendor) {
     }
 }
 
+// A vendor spawned for the visit leaves the hero 6 units along its second
+// row, a quarter turn less than its heading, wrapped into -pi .. pi.
+TEST(VendorReturn, ThePoseBesideASpawnedVendor) {
+    const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
+    const struct {
+        std::array<float, 3> row1;
+        std::array<float, 3> position;
+        float yaw;
+        std::array<float, 4> pose;
+    } cases[] = {
+        {{0, 1, 0}, {10, 20, 30}, 0.0f, {10, 26, 30, -1.5707964f}},
+        {{1, 0, 0}, {10, 20, 30}, 3.0f, {16, 20, 30, 3.0f - 1.5707964f}},
+        {{0, -1, 0}, {0, 0, 0}, -2.0f, {0, -6, 0, -2.0f - 1.5707964f + 6.2831855f}},
+        {{0, 0, 1}, {0, -inf, 0}, 6.0f, {0, -big, 6, 6.0f - 1.5707964f - 6.2831855f}},
+    };
+    for (const auto& c : cases) {
+        game::MobyRecord v;
+        v.matrix[0] = formats::ps2::kOne;
+        for (size_t k = 0; k < 3; ++k) v.matrix[4 + k] = formats::Ps2Float::from_host(c.row1[k]);
+        v.matrix[10] = formats::ps2::kOne;
+        v.position = {formats::Ps2Float::from_host(c.position[0]), formats::Ps2Float::from_host(c.position[1]),
+                      formats::Ps2Float::from_host(c.position[2]), formats::ps2::kZero};
+        v.rotation.z = formats::Ps2Float::from_host(c.yaw);
+        const std::array<formats::Ps2Float, 4> pose = spawned_vendor_return_pose(v);
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(pose[k].to_host(), c.pose[k]) << c.yaw << " " << k;
+    }
+}
+
 TEST(VendorPurchase, TheLineNamesWeaponOrAmmo) {
     game::StartState g = interact_test_game({4, 0x40 | 6}, 700);
     g.ammo[6] = 25;
@@ -505,6 +587,8 @@ struct FrameRig : InteractRig {
     FrameTestAnimator animator;
     bool demo_ended = false;
     uint32_t demo_asks = 0;
+    gameplay::HudFeed* feed = nullptr;
+    game::MenuDrawList* layers = nullptr;
     // One folder a test: the tests run side by side in their own processes.
     std::filesystem::path root =
         std::filesystem::temp_directory_path() /
@@ -519,7 +603,7 @@ struct FrameRig : InteractRig {
         VendorFrameInputs in{game, items, texts, root, animator, [this] {
                                  ++demo_asks;
                                  return std::exchange(demo_ended, false);
-                             }, sound};
+                             }, sound, feed, layers};
         if (menu.mode == 5) vendor_frame_run(s, play, menu, f, in, out, err);
         else run(f);
     }
@@ -872,8 +956,9 @@ TEST(VendorTrace, TheTimeSinceTheOpening) {
 
 // A vendor spawned for a hand-off that named none stands in the first free
 // slot while the screen is open and goes when it closes (removed, free two
-// ticks on); the hero is let go where he stands, with no pose. Without the
-// class's spawn template nothing is spawned and the hero is let go alike.
+// ticks on); the hero is let go where he stands, with no pose, and the pose
+// is asked for. Without the class's spawn template nothing is spawned and
+// the hero is let go alike, with nothing asked.
 TEST(VendorSpawned, TheSpawnedVendorGoesWhenTheScreenCloses) {
     for (const bool spawnable : {true, false}) {
         FrameRig rig;
@@ -896,6 +981,15 @@ TEST(VendorSpawned, TheSpawnedVendorGoesWhenTheScreenCloses) {
         if (spawnable) {
             EXPECT_EQ(rig.play.game.tick.mobys[2].free_since, 42u);
         }
+        // The spawned vendor's going asks for the hero's pose once.
+        ASSERT_EQ(rig.play.pose_requests.size(), spawnable ? 1u : 0u) << spawnable;
+        if (spawnable) {
+            std::array<uint8_t, 48> kind6{};
+            kind6[0] = 6;
+            EXPECT_EQ(rig.play.pose_requests[0], kind6);
+        }
+        EXPECT_FALSE(rig.s.spawned);
+        EXPECT_EQ(rig.play.menu_mode_word, 0u);
         EXPECT_FALSE(rig.s.saved_camera.has_value());
         ASSERT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
         EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->first, 40u);
@@ -1010,6 +1104,76 @@ TEST(VendorReturn, LeavingPutsTheHeroInFrontOfTheVendor) {
     EXPECT_EQ(want.pose_position[0].to_host(), 7.5f);
 }
 
+// While the screen is open the HUD's banner is hidden and its bolt meter
+// held open, every run; the run that closes the screen lets the meter go.
+TEST(VendorHud, TheBoltMeterIsHeldWhileTheScreenIsOpen) {
+    FrameRig rig;
+    gameplay::HudFeed feed;
+    feed.show_flag = 1;
+    rig.feed = &feed;
+    rig.play.hand_offs.push_back({0, 1, 0, 0});
+    rig.frame(0);
+    ASSERT_EQ(rig.menu.mode, 5) << rig.out;
+    EXPECT_EQ(feed.show_flag, 1) << "the opening is the interaction's";
+    EXPECT_EQ(feed.second_flag, 0);
+    uint64_t f = 1;
+    for (; f < 300 && rig.menu.mode == 5; ++f) {
+        feed.show_flag = 1;
+        rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+        EXPECT_EQ(feed.show_flag, 0) << f;
+        if (rig.menu.mode == 5) {
+            ASSERT_EQ(feed.second_flag, 1) << f;
+        }
+    }
+    ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+    EXPECT_GT(f, 101u);
+    EXPECT_EQ(feed.second_flag, 0);
+    EXPECT_NE(rig.out.find("VendorExit"), std::string::npos) << rig.out;
+}
+
+// The screen's fade darkens the game: black of fade x 128, truncated, and
+// nothing once the fade is out (or not a number).
+TEST(VendorFade, TheDarkeningOfEachFade) {
+    const struct {
+        float fade;
+        std::optional<uint32_t> alpha;
+    } cases[] = {
+        {1.0f, 128u}, {0.66f, 84u}, {0.32f, 40u}, {0.005f, 0u}, {0.0f, std::nullopt},
+        {-0.34f, std::nullopt}, {std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<game::menu_item::Dim> dim = vendor_fade_dim(c.fade);
+        EXPECT_EQ(dim ? std::optional<uint32_t>(dim->alpha) : std::nullopt, c.alpha) << c.fade;
+    }
+}
+
+// A vendor opening from black: every run while the menu waits to start is
+// black, the three steps of its fade lighten it, then the game shows; each
+// run's layers hold one darkening at most.
+TEST(VendorFade, TheScreenOpensOutOfBlack) {
+    FrameRig rig;
+    game::MenuDrawList layers;
+    rig.layers = &layers;
+    rig.play.hand_offs.push_back({0, 1, 0, 0});
+    rig.frame(0);
+    ASSERT_EQ(rig.menu.mode, 5) << rig.out;
+    std::vector<uint32_t> dims;
+    for (uint64_t f = 1; f < 20; ++f) {
+        layers.clear();
+        rig.frame(f);
+        ASSERT_LE(layers.size(), 1u) << f;
+        if (!layers.empty()) {
+            ASSERT_TRUE(std::holds_alternative<game::menu_item::Dim>(layers[0])) << f;
+            dims.push_back(std::get<game::menu_item::Dim>(layers[0]).alpha);
+        } else {
+            dims.push_back(999);
+        }
+    }
+    const std::vector<uint32_t> want = {128, 128, 128, 128, 84, 40, 999, 999, 999, 999,
+                                        999, 999, 999, 999, 999, 999, 999, 999, 999};
+    EXPECT_EQ(dims, want);
+}
+
 TEST(VendorDemo, NoMenuMeansModeZero) {
     FrameRig rig;
     rig.menu.mode = 5;
@@ -1018,6 +1182,17 @@ TEST(VendorDemo, NoMenuMeansModeZero) {
     EXPECT_EQ(rig.menu.mode, 0);
     EXPECT_EQ(rig.menu.tick_request, 0);
     EXPECT_EQ(rig.out, "");
+    // A menu whose opened byte is clear is no open menu either: it is not
+    // stepped.
+    FrameRig unopened;
+    frame_test_closing(unopened, 4);
+    unopened.s.opened = 0;
+    unopened.menu.tick_request = 1;
+    unopened.frame(1);
+    EXPECT_EQ(unopened.menu.mode, 0);
+    EXPECT_EQ(unopened.menu.tick_request, 0);
+    EXPECT_EQ(unopened.s.menu->state_frames, 40);
+    EXPECT_EQ(unopened.out, "");
 }
 
 }  // namespace
