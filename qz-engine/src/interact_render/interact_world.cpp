@@ -51,7 +51,7 @@ void interact_world_sync_pause(platform::World& w, gameplay::Play& play, const g
 // The world's audio state, the game's sound starts and the scene voice.
 struct InteractWorldSound {
     gameplay::GameSoundStarts starts;
-    VendorSceneAudioStandIn scene;
+    VendorSceneVoice scene;
     InteractSound of(platform::World& w) { return {w.resource_mut<gameplay::AudioState>(), &starts, &scene}; }
 };
 
@@ -118,7 +118,7 @@ void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::Men
     const game::HudData& texts = rt && rt->context ? *rt->context : kNoTexts;
     const game::ProgressItemTables items =
         s.boot_tables ? game::progress_item_tables(*s.boot_tables) : game::ProgressItemTables{};
-    game::vendor::VendorAnimatorStandIn animator;
+    game::vendor::VendorSequenceAnimator animator;
     game::StartState none;
     InteractWorldSound sound;
     VendorFrameInputs in{start ? start->progress : none, items, texts, data_root(), animator,

@@ -4,6 +4,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-formats/src/containers/wad.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 
 namespace qz::engine::interact_render {
@@ -42,6 +43,11 @@ game::vendor::VendorClassAnim vendor_class_anim(const std::vector<std::optional<
                 v.times.push_back(static_cast<float>(game::anim_frame_time(f)));
         }
         anim.sequences.push_back(std::move(v));
+    }
+    if (!sequences.empty()) {
+        auto pose = std::make_shared<formats::MobyBindPose>();
+        pose->sequences = sequences;
+        anim.pose = std::move(pose);
     }
     return anim;
 }

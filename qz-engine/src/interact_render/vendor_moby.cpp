@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/src/checked.hpp"
+#include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
@@ -104,7 +105,9 @@ std::optional<uint64_t> spawn_vendor_moby(gameplay::Play& play) {
     return taken.slot;
 }
 
-void VendorSceneAudioStandIn::scene_audio_command(gameplay::AudioState& audio, const game::SceneEvent& event) {
+void VendorSceneVoice::end_scene_audio(gameplay::AudioState& audio) { audio_out::end_scene_audio(audio); }
+
+void VendorSceneVoice::scene_audio_command(gameplay::AudioState& audio, const game::SceneEvent& event) {
     game::scene_audio_command(audio, event);
 }
 

@@ -74,11 +74,11 @@ public:
     virtual void end_scene_audio(gameplay::AudioState& audio) = 0;
     virtual void scene_audio_command(gameplay::AudioState& audio, const game::SceneEvent& event) = 0;
 };
-// The ending of the cut-scene's audio is not there yet (nothing ends); the
-// commands are the audio state's own.
-class VendorSceneAudioStandIn final : public VendorSceneAudio {
+// The audio state's own: the menus' ending of the scene audio and the scene
+// voice's commands.
+class VendorSceneVoice final : public VendorSceneAudio {
 public:
-    void end_scene_audio(gameplay::AudioState&) override {}
+    void end_scene_audio(gameplay::AudioState& audio) override;
     void scene_audio_command(gameplay::AudioState& audio, const game::SceneEvent& event) override;
 };
 

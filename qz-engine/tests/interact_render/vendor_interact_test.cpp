@@ -447,6 +447,40 @@ TEST(VendorBin, TheSalesmanTalksByTheFramesTimes) {
     }
 }
 
+// The class's sequences go with its animation, so the moby animation plays
+// them: a sequence that is there runs to its end and reports it; an empty
+// slot has none to play; a class without sequences has no pose at all.
+TEST(VendorBin, TheClassAnimationCarriesTheSequencesTheAnimatorPlays) {
+    using Seqs = std::vector<std::optional<formats::test::SequenceSpec>>;
+    const std::vector<uint8_t> packed =
+        test_support::vendor_bin_bytes(Seqs{std::nullopt, interact_test_sequence(3, {0, 16, 32})});
+    auto r = read_vendor_bin(formats::Bytes(packed.data(), packed.size()), 2);
+    ASSERT_TRUE(r.ok());
+    const gv::VendorClassAnim cls = vendor_class_anim(*r);
+    ASSERT_NE(cls.pose, nullptr);
+    EXPECT_EQ(cls.pose->sequence(0), nullptr);
+    ASSERT_NE(cls.pose->sequence(1), nullptr);
+    EXPECT_EQ(cls.pose->sequence(1)->frame_count(), 3u);
+    EXPECT_EQ(vendor_class_anim({}).pose, nullptr);
+
+    const auto steps_to_end = [](const gv::VendorClassAnim& c) -> std::optional<int> {
+        gv::VendorSequenceAnimator animator;
+        gv::VendorAnimState state;
+        animator.play(state, c, 1, 0, 0);
+        for (int k = 1; k <= 200; ++k) {
+            animator.advance(state, c);
+            if (state.flags & gv::kVendorAnimEnded) return k;
+        }
+        return std::nullopt;
+    };
+    const std::optional<int> played = steps_to_end(cls);
+    ASSERT_TRUE(played.has_value()) << "the sequence reports its end";
+    EXPECT_GT(*played, 1) << "after its frames, not at once";
+    gv::VendorClassAnim without = cls;
+    without.pose.reset();
+    EXPECT_NE(steps_to_end(without), played) << "without the sequences the animator cannot play them";
+}
+
 // Without the data files the set-up says why, keeps no tables, and every
 // later vendor hand-off is dropped.
 TEST(InteractSetup, MissingFilesLeaveNoVendor) {
