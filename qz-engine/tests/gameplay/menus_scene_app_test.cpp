@@ -192,7 +192,7 @@ MenusAppRun menus_app_run(const std::string& name, const DemoVariant& variant, c
     return run;
 }
 
-MenusAppRun pause_session(const std::string& name) {
+MenusAppRun menus_app_pause_session(const std::string& name) {
     return menus_app_run(name, {.map_widget = true},
                          "30:press start, 50:press r1, 60:press circle, 300:press start, 420:press start, "
                          "470:press start, 475-490:stick 0 -127, 500:press circle, 570:press x",
@@ -205,7 +205,7 @@ MenusAppRun pause_session(const std::string& name) {
 }
 
 TEST(MenusSceneApp, PauseReplayAndQuitPromptOverSixHundredStepsRepeatAndArePinned) {
-    const MenusAppRun a = pause_session("menus-app-pause"), b = pause_session("menus-app-pause");
+    const MenusAppRun a = menus_app_pause_session("menus-app-pause"), b = menus_app_pause_session("menus-app-pause");
     ASSERT_EQ(a.digests.size(), kMenusAppSteps) << a.out;
     EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
     EXPECT_EQ(a.out, b.out);
@@ -246,7 +246,7 @@ TEST(MenusSceneApp, PauseReplayAndQuitPromptOverSixHundredStepsRepeatAndArePinne
     EXPECT_TRUE(game::test::matches_golden(kMenusAppGoldens, "MenusSceneApp.PauseReplayQuitPrompt", a.digests));
 }
 
-MenusAppRun scene_session(const std::string& name) {
+MenusAppRun menus_app_scene_session(const std::string& name) {
     return menus_app_run(name, {.switch_scene = true}, "20:press start, 70:press start, 200-260:stick 0 -127", "1",
                          [](platform::World& w, uint64_t step) {
                              // A level-flow request for the scene again while it plays.
@@ -257,7 +257,7 @@ MenusAppRun scene_session(const std::string& name) {
 }
 
 TEST(MenusSceneApp, ASceneThenAQueuedOneRepeatAndArePinned) {
-    const MenusAppRun a = scene_session("menus-app-scene"), b = scene_session("menus-app-scene");
+    const MenusAppRun a = menus_app_scene_session("menus-app-scene"), b = menus_app_scene_session("menus-app-scene");
     ASSERT_EQ(a.digests.size(), kMenusAppSteps) << a.out;
     EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
     EXPECT_EQ(a.out, b.out);
