@@ -94,8 +94,8 @@ void menus_app_digest(game::Digest& d, platform::World& w) {
     d.add(uint8_t{play != nullptr});
     if (play) {
         d.add(play->tick(), play->menu_step, play->freeze_request, play->quit_flags,
-              uint64_t{play->game.game.flow_requests.size()}, play->game.game.flow_mode, uint64_t{play->hand_offs.size()},
-              uint64_t{play->game.tick.forced_states.size()});
+              uint64_t{play->game.game.flow_requests.size()}, play->game.game.flow_mode,
+              uint64_t{play->hand_offs.size()}, uint64_t{play->game.tick.forced_states.size()});
         for (const game::FlowRequest& r : play->game.game.flow_requests) d.add(r.kind, r.value, r.extra);
     }
     d.add(uint8_t{movie_render::movie_requests_waiting()});
