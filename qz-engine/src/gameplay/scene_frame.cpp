@@ -351,7 +351,15 @@ void scene_frame_system(platform::World& w) {
     in.menu_mode = &menu_mode;
     const bool playing_before = s.player.has_value();
     const std::string out = scene_frame_run(s, play.game, play.level, level_folder_scene_loader(data_root()), in);
-    if (mode && mode->mode != menu_mode) w.res_mut<MenuMode>().mode = menu_mode;
+    if (mode && mode->mode != menu_mode) {
+        w.res_mut<MenuMode>().mode = menu_mode;
+    } else if (!mode && menu_mode != 0) {
+        // The menus make their record when a mode other than 0 begins, and
+        // so does a scene: without it the menus would run over the scene as
+        // over the game. Its frame goes on from the play script's time.
+        const uint64_t tick = play.tick();
+        w.insert_resource(MenuMode{.frame = tick == 0 ? 0 : tick - 1, .mode = menu_mode});
+    }
     // The view's scene fields were written while a scene played or ended.
     if (in.view && (playing_before || s.player)) w.res_mut<PlayView>();
     if (!out.empty()) {

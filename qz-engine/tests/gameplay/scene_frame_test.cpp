@@ -161,6 +161,31 @@ TEST(SceneFrameSystem, TheSaveRequestsReachTheCardAndTheEndingBuffer) {
     saves::memcard_slot().state = std::move(kept);
 }
 
+// Without a start state, or on a level past its progress list, the system
+// still takes the level-flow list; a mission request then marks no level.
+TEST(SceneFrameSystem, NoStartStateOrALevelPastItsProgressListIsRunAlike) {
+    for (const bool with_start : {false, true}) {
+        SCOPED_TRACE(with_start);
+        platform::World w;
+        Play play;
+        play.game.game.flow_requests = {{2, 3, 0}};
+        if (with_start) {
+            StartState start;
+            start.progress = game::memcard::test::card_game_with_progress(5);
+            play.level = game::narrow<uint32_t>(start.progress.levels.size());
+            w.insert_resource(std::move(start));
+        }
+        w.insert_resource(std::move(play));
+        testing::internal::CaptureStdout();
+        scene_frame_system(w);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(w.resource<SceneFrameState>());
+        EXPECT_EQ(w.resource<SceneFrameState>()->runs, 1u);
+        EXPECT_TRUE(w.resource<Play>()->game.game.flow_requests.empty()) << out;
+        EXPECT_EQ(w.resource<gameplay::MenuMode>(), nullptr) << "no scene: no menus record";
+    }
+}
+
 TEST(HeroReleaseAfterScene, PushesStateZeroOnlyFromTheSceneState) {
     struct Case {
         const char* name;

@@ -145,5 +145,27 @@ TEST_F(QuelmSceneSwitch, TheScenesShipIsDrawnWhileItPlays) {
     EXPECT_LT(bare->pixels[mid], 200);
 }
 
+// Start while the scene plays opens no menu over it; once control has come
+// back, Start opens the pause menu over the game.
+TEST_F(QuelmSceneSwitch, StartOpensNoMenuOverTheSceneOnlyAfterIt) {
+    write_demo_folder(data, {.switch_scene = true});
+    // The menu holds the tick once it opens: the run is not measured by its ticks.
+    std::map<std::string, std::string> env = sky_trace_env(160, dir);
+    env["QZ_LEVEL"] = "1";
+    env["QZ_SCENE"] = "1";
+    env["QZ_PLAY_SCRIPT"] = "20:press start, 120:press start";
+    run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 100);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string& out = run.out;
+    const size_t back = out.find("scene: control returns to gameplay at frame ");
+    ASSERT_NE(back, std::string::npos) << out;
+    const size_t menu = out.find("enter mode 3, kind 0");
+    ASSERT_NE(menu, std::string::npos) << out;
+    EXPECT_GT(menu, back) << "no menu over the scene: " << out;
+    // The press at script time 120, as over a game that never had a scene.
+    EXPECT_EQ(out.find("enter mode 3, kind 0 (game tick frozen at 122)\n"), menu) << out;
+    EXPECT_EQ(out.find("enter mode 3", menu + 1), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace qz::engine
