@@ -1483,6 +1483,24 @@ struct DemoVariant {
     // editor, the statistics and gold bolt pages, the star map, the Helpdesk
     // girl and a destination list of three planets.
     bool pause_pages = false;
+
+    // The menus' art (DemoMenuArt): the HUD's art sequence, whose frame 7
+    // is a panel frame's picture (an outline with a clear middle), and the
+    // FX textures of the boxes' panel, glint and shadow, faint, so that
+    // what the menu draws inside a box (a canvas, a page) shows through.
+    bool menu_art = false;
+};
+
+// The FX textures of the `menu_art` variant (the panel, glint and shadow
+// sprites of a panel frame; 64 x 64, one colour each) and their colours,
+// and the menu's colour the variant gives the boxes.
+struct DemoMenuArt {
+    static constexpr uint16_t kPanelTexture = 25, kGlintTexture = 26, kShadowTexture = 28;
+    static constexpr std::array<uint8_t, 4> kPanelColour = {40, 60, 140, 0x04};
+    static constexpr std::array<uint8_t, 4> kGlintColour = {255, 255, 255, 0x10};
+    static constexpr std::array<uint8_t, 4> kShadowColour = {0, 0, 0, 0x18};
+    // The menu's colour (RGBA, 0x80 full) in place of the page graph's.
+    static constexpr uint32_t kMenuColour = 0x30402010;
 };
 
 // The widgets of the `pause_pages` variant, in the demo's own range, and
