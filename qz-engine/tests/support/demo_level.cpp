@@ -1802,9 +1802,10 @@ std::vector<uint8_t> helpdesk_girl_file() {
 // settings' row 0, the slot editor's cursor and empty slots; the
 // destination list's P1 its table). Their range
 // lies in the code section, whose filler words they replace; the main
-// page's slots 7 to 13 naming them go in a section of their own, ahead of
-// the page graph's (which holds the slots too).
-void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
+// page's slots 7 to 13 naming them (only `only`, in slot 7, when it is not
+// 0) go in a section of their own, ahead of the page graph's (which holds
+// the slots too).
+void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections, uint32_t only) {
     using P = DemoPausePages;
     struct Widget {
         uint32_t at, update, draw, enter, leave;
@@ -1831,8 +1832,9 @@ void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
         words[2] = w.enter;
         words[3] = w.leave;
         runs.emplace_back(w.at, std::move(words));
-        slots.push_back(w.at);
+        if (only == 0 || w.at == only) slots.push_back(w.at);
     }
+    slots.resize(std::size(widgets), 0);
     // The destination list's table (at its P1): three page-free entries
     // {id | kind << 16, target, 0}, then an id of 0.
     runs.back().second[13] = P::kDestinationTable;
@@ -3862,8 +3864,8 @@ std::vector<uint8_t> emitter_post_class() {
 SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     const DemoSeaKind kind = variant.sea;
     const DemoTarget target = variant.target;
-    const bool frames = variant.menu_frames == DemoMenuFrames::kPresent || variant.hero_page;
-    const bool sized_frames = variant.hero_page;
+    const bool sized_frames = variant.hero_page || variant.menu_frames == DemoMenuFrames::kSized;
+    const bool frames = variant.menu_frames == DemoMenuFrames::kPresent || sized_frames;
     const bool sound = variant.sound;
     const bool ambience = sound && variant.ambience;
     const bool vazera_lift = variant.vazera_lift;
@@ -4525,13 +4527,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // The panel frames' words, before the page graph (whose section spans
     // them), and the Helpdesk girl's sequences.
-    if (variant.menu_frames == DemoMenuFrames::kPresent || variant.hero_page) {
+    if (variant.menu_frames != DemoMenuFrames::kAbsent || variant.hero_page) {
         for (ft::OverlaySectionSpec& s : menu_frame_sections()) start.extra_overlay_sections.push_back(std::move(s));
         put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
     }
     // The pause pages' widgets, with the main page's slots that name them
     // ahead of the page graph (whose sections hold the slots too).
-    if (variant.pause_pages) add_demo_pause_pages(start.extra_overlay_sections);
+    if (variant.pause_pages) add_demo_pause_pages(start.extra_overlay_sections, variant.pause_page_only);
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,

@@ -1102,8 +1102,10 @@ enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool };
 // target of class 704.
 enum class DemoTarget : uint8_t { kShootable, kAirTraffic };
 
-// Whether the level has the pause menu's panel frames.
-enum class DemoMenuFrames : uint8_t { kAbsent, kPresent };
+// Whether the level has the pause menu's panel frames, and with kSized
+// their corner joints apart, so that every box is kMenuHeroBox (as with
+// the `hero_page` variant, without its widget).
+enum class DemoMenuFrames : uint8_t { kAbsent, kPresent, kSized };
 
 // The flags of the particle emitter's definition: its own (alpha change
 // and acceleration), or those and the collision flag (0x1), which makes
@@ -1483,6 +1485,9 @@ struct DemoVariant {
     // editor, the statistics and gold bolt pages, the star map, the Helpdesk
     // girl and a destination list of three planets.
     bool pause_pages = false;
+    // With `pause_pages`, when not 0: of those widgets the main page names
+    // only this one (in slot 7), so that it is the last drawn in the boxes.
+    uint32_t pause_page_only = 0;
 
     // The menus' art (DemoMenuArt): the HUD's art sequence, whose frame 7
     // is a panel frame's picture (an outline with a clear middle), and the

@@ -32,8 +32,12 @@ inline constexpr std::array<uint8_t, 4> kHudLevelFill = {0xF0, 0xD8, 0x50, 0x80}
 // kHudMenuArtFrames frames after the header's own, all on a fourth texture
 // (32 x 32, after the palette in bank 0): an outline of colour index 2
 // around a clear middle, so a panel frame's picture shows only its edge.
+// Then the star map's pictures (kHudStarMapSequence, kHudStarMapFrames
+// frames) on a fifth texture (32 x 32, after the fourth): a checker of
+// 4 x 4 texel squares of colour indices 1 and 2.
 inline constexpr uint16_t kHudMenuArtSequence = 59806, kHudMenuArtFrames = 8;
-inline constexpr uint32_t kHudMenuArtBankSize = kHudLevelBankSize + 1024;
+inline constexpr uint16_t kHudStarMapSequence = 59802, kHudStarMapFrames = 16;
+inline constexpr uint32_t kHudMenuArtBankSize = kHudLevelBankSize + 2048;
 
 // "hud_header.bin"; bank n's size word is bank_sizes[n].
 std::vector<uint8_t> hud_level_header(const std::array<uint32_t, 5>& bank_sizes = {}, bool menu_art = false);
