@@ -174,6 +174,14 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
     take(g.gold_weapon_flags, view.upgraded);
     take(g.story_flags, view.skill_points);
     take(g.level_bytes, view.level_flags);
+    // The four equipment words (hand, feet, head, back) are the item ids
+    // the hero has on; the hero page's three model bytes say whether his
+    // gadgets 35, 33 and 34 (the classes 407, 614 and 618 he wears) are
+    // owned, as his own gadget items are shown.
+    const game::HeroRecord& hero = play.game.tick.hero;
+    view.equipment = {hero.current_item_id, hero.boots_item, hero.head_item, hero.pack_item};
+    const auto owns = [&view](size_t gadget) { return static_cast<uint8_t>(qz::at(view.owned, gadget) != 0 ? 1 : 0); };
+    view.model_flags = {owns(35), owns(33), owns(34)};
     view.help_count = g.help_state.queue.count;
     view.help_history = g.help_state.queue.entries;
     if (start) view.map_ids = start->progress.planet_order;

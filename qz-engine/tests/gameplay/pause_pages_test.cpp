@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qz_build_paths.hpp"
 
@@ -304,6 +306,43 @@ TEST(PausePages, TheMenuViewTakesTheItemBytesFromTheProgressMirrors) {
     flags[127] = 5;
     EXPECT_EQ(view.level_flags, flags);
     EXPECT_EQ(menu_game_view(Play{}, nullptr), game::MenuGameView{}) << "empty mirrors give zeros";
+}
+
+// The hero page's request: the four equipment words are what the hero has
+// on (hand, feet, head, back, in that order), and the three model bytes say
+// whether he owns the gadgets he wears on his model (35, 33 and 34, the
+// order of the classes 407, 614 and 618); any non-zero owned byte counts,
+// and a mirror too short for a gadget leaves its byte 0.
+TEST(PausePages, TheMenuViewTakesTheHerosEquipmentAndHisWornGadgets) {
+    struct Row {
+        std::vector<uint8_t> owned;
+        std::array<uint8_t, 3> flags;
+    };
+    const auto owning = [](size_t size, std::initializer_list<std::pair<size_t, uint8_t>> set) {
+        std::vector<uint8_t> o(size, 0);
+        for (const auto& [k, v] : set) o.at(k) = v;
+        return o;
+    };
+    const Row rows[] = {
+        {owning(37, {}), {0, 0, 0}},
+        {owning(37, {{35, 1}}), {1, 0, 0}},
+        {owning(37, {{33, 1}, {34, 1}}), {0, 1, 1}},
+        {owning(37, {{34, 2}, {32, 1}, {36, 1}}), {0, 0, 1}},
+        {owning(34, {{33, 1}}), {0, 1, 0}},
+    };
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(k);
+        Play play;
+        play.game.game.owned_items = rows[k].owned;
+        game::HeroRecord& hero = play.game.tick.hero;
+        hero.current_item_id = 10 + uint32_t(k);
+        hero.boots_item = 28;
+        hero.head_item = 5;
+        hero.pack_item = 3;
+        const game::MenuGameView view = menu_game_view(play, nullptr);
+        EXPECT_EQ(view.equipment, (std::array<uint32_t, 4>{10 + uint32_t(k), 28, 5, 3}));
+        EXPECT_EQ(view.model_flags, rows[k].flags);
+    }
 }
 
 // The menu frame reads the pad as the game does: with the level's mirror

@@ -62,6 +62,8 @@ constexpr float kVoidBottom = 0.0f;
 // Tfrag textures: 0 the floor, 1 the water (its palette's alphas run from 0
 // to 0x80), 2 the walls, 3 the raised tops.
 constexpr uint8_t kFloorTexture = 0, kWaterTexture = 1, kWallTexture = 2, kTopTexture = 3;
+// The menu style's colour word of the page graph.
+constexpr uint32_t kDemoMenuColourWord = 0x160270;
 
 bool inside(float x, float y, const std::array<float, 2>& lo, const std::array<float, 2>& hi) {
     return x > lo[0] && x < hi[0] && y > lo[1] && y < hi[1];
@@ -1828,9 +1830,10 @@ void demo_code_words(std::vector<ft::OverlaySectionSpec>& sections, uint32_t at,
 // settings' row 0, the slot editor's cursor and empty slots; the
 // destination list's P1 its table). Their range
 // lies in the code section, whose filler words they replace; the main
-// page's slots 7 to 13 naming them go in a section of their own, ahead of
-// the page graph's (which holds the slots too).
-void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
+// page's slots 7 to 13 naming them (only `only`, in slot 7, when it is not
+// 0) go in a section of their own, ahead of the page graph's (which holds
+// the slots too).
+void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections, uint32_t only) {
     using P = DemoPausePages;
     struct Widget {
         uint32_t at, update, draw, enter, leave;
@@ -1853,8 +1856,9 @@ void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
         words[2] = w.enter;
         words[3] = w.leave;
         runs.emplace_back(w.at, std::move(words));
-        slots.push_back(w.at);
+        if (only == 0 || w.at == only) slots.push_back(w.at);
     }
+    slots.resize(std::size(widgets), 0);
     // The destination list's table (at its P1): three page-free entries
     // {id | kind << 16, target, 0}, then an id of 0.
     runs.back().second[13] = P::kDestinationTable;
@@ -3741,7 +3745,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
     return r;
 }
 
-void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring) {
+void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -3778,6 +3782,22 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         core.fx_textures.push_back(demo_fx_record(rope_palette, int32_t(bank.size()), 8, 8));
         bank.insert(bank.end(), 64, uint8_t{0});
     }
+    if (menu_art) {
+        // One colour each, the records between them empty.
+        const std::array<std::pair<uint16_t, std::array<uint8_t, 4>>, 3> art = {
+            {{DemoMenuArt::kPanelTexture, DemoMenuArt::kPanelColour},
+             {DemoMenuArt::kGlintTexture, DemoMenuArt::kGlintColour},
+             {DemoMenuArt::kShadowTexture, DemoMenuArt::kShadowColour}}};
+        for (const auto& [texture, c] : art) {
+            const int32_t art_palette = int32_t(bank.size());
+            const std::vector<uint8_t> art_bytes = ft::console_palette(std::vector<ft::Rgba>{{c[0], c[1], c[2], c[3]}});
+            bank.insert(bank.end(), art_bytes.begin(), art_bytes.end());
+            while (core.fx_textures.size() < texture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+            if (core.fx_textures.size() != texture) throw std::logic_error("demo level: FX textures moved");
+            core.fx_textures.push_back(demo_fx_record(art_palette, int32_t(bank.size()), 64, 64));
+            bank.insert(bank.end(), 64 * 64, uint8_t{0});
+        }
+    }
     if (kind == DemoSeaKind::kPool) {
         const std::vector<ft::Rgba> pool = {
             {20, 60, 70, 0x80}, {110, 170, 230, 0x80}, {50, 100, 190, 0x80}, {230, 240, 255, 0x80}, {0, 0, 0, 0x80}};
@@ -3801,14 +3821,15 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
-void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture) {
+void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
+               bool menu_art) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
     const std::vector<uint8_t> roridev = roridev_class();
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
-    add_demo_sea_pictures(core, kind, rope_texture, ring_texture);
+    add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -3883,8 +3904,8 @@ std::vector<uint8_t> emitter_post_class() {
 SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     const DemoSeaKind kind = variant.sea;
     const DemoTarget target = variant.target;
-    const bool frames = variant.menu_frames == DemoMenuFrames::kPresent || variant.hero_page;
-    const bool sized_frames = variant.hero_page;
+    const bool sized_frames = variant.hero_page || variant.menu_frames == DemoMenuFrames::kSized;
+    const bool frames = variant.menu_frames == DemoMenuFrames::kPresent || sized_frames;
     const bool sound = variant.sound;
     const bool ambience = sound && variant.ambience;
     const bool vazera_lift = variant.vazera_lift;
@@ -3927,6 +3948,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.camera_records = 2;
     spec.hud = true;  // the HUD's header and fonts
     spec.hud_pictures = true;  // and its frames' pictures
+    spec.hud_menu_art = variant.menu_art;
     // The placed classes (the moby section itself is written by edit_gameplay).
     spec.placed_mobys.push_back({0, 0, 0, 0, 0, 0, -1, -1});
     for (size_t k = 0; k < D::kMobyCount; ++k)
@@ -4204,9 +4226,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // level sound block (over every class), last.
     spec.edit_core = [kind, frames, sized_frames, sound, ambience, wrench_model = variant.wrench_model,
                       rope_texture = variant.vivavezev_rope_texture, ring_texture = variant.whistle_ring_texture,
+                      menu_art = variant.menu_art,
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove](ft::CoreWriter& core) {
-        edit_core(core, kind, wrench_model, rope_texture, ring_texture);
+        edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
             core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());
@@ -4545,13 +4568,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // The panel frames' words, before the page graph (whose section spans
     // them), and the Helpdesk girl's sequences.
-    if (variant.menu_frames == DemoMenuFrames::kPresent || variant.hero_page) {
+    if (variant.menu_frames != DemoMenuFrames::kAbsent || variant.hero_page) {
         for (ft::OverlaySectionSpec& s : menu_frame_sections()) start.extra_overlay_sections.push_back(std::move(s));
         put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
     }
     // The pause pages' widgets, with the main page's slots that name them
     // ahead of the page graph (whose sections hold the slots too).
-    if (variant.pause_pages) add_demo_pause_pages(start.extra_overlay_sections);
+    if (variant.pause_pages) add_demo_pause_pages(start.extra_overlay_sections, variant.pause_page_only);
     if (variant.credits) {
         add_demo_credits_list(start.extra_overlay_sections);
         write_demo_credits_pictures(dir);
@@ -4559,8 +4582,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,
-                                                                    .with_hero_page = variant.hero_page}))
+                                                                    .with_hero_page = variant.hero_page})) {
+        // With the menu art the menu's colour (the boxes' fill) lets what
+        // is drawn under the menu layer show through.
+        if (variant.menu_art && s.address <= kDemoMenuColourWord && kDemoMenuColourWord + 4 <= s.address + s.data.size())
+            for (uint32_t k = 0; k < 4; ++k)
+                s.data[kDemoMenuColourWord - s.address + k] = uint8_t(DemoMenuArt::kMenuColour >> (8 * k));
         start.extra_overlay_sections.push_back(std::move(s));
+    }
     if (variant.front_end_pages) add_demo_front_end_pages(start.extra_overlay_sections);
     if (variant.move_code) {
         // Twelve sequences of 16 bytes where the cheat tables are read; only

@@ -1102,8 +1102,10 @@ enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool };
 // target of class 704.
 enum class DemoTarget : uint8_t { kShootable, kAirTraffic };
 
-// Whether the level has the pause menu's panel frames.
-enum class DemoMenuFrames : uint8_t { kAbsent, kPresent };
+// Whether the level has the pause menu's panel frames, and with kSized
+// their corner joints apart, so that every box is kMenuHeroBox (as with
+// the `hero_page` variant, without its widget).
+enum class DemoMenuFrames : uint8_t { kAbsent, kPresent, kSized };
 
 // The flags of the particle emitter's definition: its own (alpha change
 // and acceleration), or those and the collision flag (0x1), which makes
@@ -1493,6 +1495,15 @@ struct DemoVariant {
     // menu into the slideshow, and the data folder holds the first credits
     // pictures, each of one flat colour (DemoCredits::kColours).
     bool credits = false;
+    // With `pause_pages`, when not 0: of those widgets the main page names
+    // only this one (in slot 7), so that it is the last drawn in the boxes.
+    uint32_t pause_page_only = 0;
+
+    // The menus' art (DemoMenuArt): the HUD's art sequence, whose frame 7
+    // is a panel frame's picture (an outline with a clear middle), and the
+    // FX textures of the boxes' panel, glint and shadow, faint, so that
+    // what the menu draws inside a box (a canvas, a page) shows through.
+    bool menu_art = false;
 };
 
 // The `credits` variant's list and pictures, in the demo's own range.
@@ -1505,6 +1516,18 @@ struct DemoCredits {
     // green, blue.
     static constexpr std::array<std::array<uint8_t, 4>, 3> kColours = {
         {{0xC8, 0x28, 0x28, 0x80}, {0x28, 0xC8, 0x28, 0x80}, {0x28, 0x28, 0xC8, 0x80}}};
+};
+
+// The FX textures of the `menu_art` variant (the panel, glint and shadow
+// sprites of a panel frame; 64 x 64, one colour each) and their colours,
+// and the menu's colour the variant gives the boxes.
+struct DemoMenuArt {
+    static constexpr uint16_t kPanelTexture = 25, kGlintTexture = 26, kShadowTexture = 28;
+    static constexpr std::array<uint8_t, 4> kPanelColour = {40, 60, 140, 0x04};
+    static constexpr std::array<uint8_t, 4> kGlintColour = {255, 255, 255, 0x10};
+    static constexpr std::array<uint8_t, 4> kShadowColour = {0, 0, 0, 0x18};
+    // The menu's colour (RGBA, 0x80 full) in place of the page graph's.
+    static constexpr uint32_t kMenuColour = 0x30402010;
 };
 
 // The widgets of the `pause_pages` variant, in the demo's own range, and

@@ -8,25 +8,37 @@
 
 namespace qz::engine::test_support {
 
-std::vector<uint8_t> hud_level_header(const std::array<uint32_t, 5>& bank_sizes) {
+std::vector<uint8_t> hud_level_header(const std::array<uint32_t, 5>& bank_sizes, bool menu_art) {
     formats::testing::HudSpec header;
     // Box, health frames, bolt frames, bars, segments, tank, and the
     // health, bolt and item icons; the table ends with 0xFFFF.
     header.icons = {{30080, 2, 1},   {30006, 32, 10}, {30031, 30, 50}, {30040, 3, 90},
                     {30050, 5, 100}, {30015, 3, 110}, {30005, 1, 120}, {30030, 1, 125},
-                    {30003, 3, 130}, {0xFFFF, 0, 0}};
+                    {30003, 3, 130}};
+    if (menu_art) {
+        header.icons.push_back({kHudMenuArtSequence, kHudMenuArtFrames, kHudLevelFrames});
+        header.icons.push_back({kHudStarMapSequence, kHudStarMapFrames, kHudLevelFrames + kHudMenuArtFrames});
+    }
+    header.icons.push_back({0xFFFF, 0, 0});
     for (uint16_t f = 0; f < kHudLevelFrames; ++f) header.frames.push_back({0, static_cast<uint16_t>(f % 3)});
     header.textures = {{0, 4, 4}, {256, 5, 5}, {1280, 3, 6}};
     header.texture_ends = {3, 3, 3, 3, 3};
+    if (menu_art) {
+        for (uint16_t f = 0; f < kHudMenuArtFrames; ++f) header.frames.push_back({0, 3});
+        for (uint16_t f = 0; f < kHudStarMapFrames; ++f) header.frames.push_back({0, 4});
+        header.textures.push_back({kHudLevelBankSize, 5, 5});
+        header.textures.push_back({kHudLevelBankSize + 1024, 5, 5});
+        header.texture_ends = {5, 5, 5, 5, 5};
+    }
     header.palettes = {1792};
     header.palette_ends = {1, 1, 1, 1, 1};
     header.bank_sizes = bank_sizes;
     return formats::testing::hud_header_bytes(header);
 }
 
-std::vector<uint8_t> hud_level_bank() {
+std::vector<uint8_t> hud_level_bank(bool menu_art) {
     std::vector<uint8_t> bank;
-    bank.reserve(kHudLevelBankSize);
+    bank.reserve(kHudMenuArtBankSize);
     for (const auto [w, h] : {std::array<uint32_t, 2>{16, 16}, {32, 32}, {8, 64}})
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
@@ -37,6 +49,12 @@ std::vector<uint8_t> hud_level_bank() {
     std::copy(kHudLevelOutline.begin(), kHudLevelOutline.end(), palette.begin() + 4);
     std::copy(kHudLevelFill.begin(), kHudLevelFill.end(), palette.begin() + 8);
     bank.insert(bank.end(), palette.begin(), palette.end());
+    if (menu_art) {
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) bank.push_back(x == 0 || y == 0 || x == 31 || y == 31 ? uint8_t{2} : uint8_t{0});
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) bank.push_back((x / 4 + y / 4) % 2 == 0 ? uint8_t{1} : uint8_t{2});
+    }
     return bank;
 }
 

@@ -28,10 +28,22 @@ inline constexpr uint32_t kHudLevelBankSize = 256 + 1024 + 512 + 1024;
 inline constexpr std::array<uint8_t, 4> kHudLevelOutline = {0x18, 0x10, 0x08, 0x80};
 inline constexpr std::array<uint8_t, 4> kHudLevelFill = {0xF0, 0xD8, 0x50, 0x80};
 
+// With the menu art: the menus' art sequence (kHudMenuArtSequence) of
+// kHudMenuArtFrames frames after the header's own, all on a fourth texture
+// (32 x 32, after the palette in bank 0): an outline of colour index 2
+// around a clear middle, so a panel frame's picture shows only its edge.
+// Then the star map's pictures (kHudStarMapSequence, kHudStarMapFrames
+// frames) on a fifth texture (32 x 32, after the fourth): a checker of
+// 4 x 4 texel squares of colour indices 1 and 2.
+inline constexpr uint16_t kHudMenuArtSequence = 59806, kHudMenuArtFrames = 8;
+inline constexpr uint16_t kHudStarMapSequence = 59802, kHudStarMapFrames = 16;
+inline constexpr uint32_t kHudMenuArtBankSize = kHudLevelBankSize + 2048;
+
 // "hud_header.bin"; bank n's size word is bank_sizes[n].
-std::vector<uint8_t> hud_level_header(const std::array<uint32_t, 5>& bank_sizes = {});
-// "hud_bank_0.bin", for a header whose bank 0 size is kHudLevelBankSize.
-std::vector<uint8_t> hud_level_bank();
+std::vector<uint8_t> hud_level_header(const std::array<uint32_t, 5>& bank_sizes = {}, bool menu_art = false);
+// "hud_bank_0.bin", for a header whose bank 0 size is kHudLevelBankSize
+// (kHudMenuArtBankSize with the menu art).
+std::vector<uint8_t> hud_level_bank(bool menu_art = false);
 std::vector<formats::testing::OverlaySectionSpec> hud_glyph_sections();
 
 // A smaller HUD kept in two banks: three icons (and the end entry) and four

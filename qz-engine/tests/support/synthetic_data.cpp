@@ -870,8 +870,9 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
         files[dir + "hud_bank_0.bin"] = std::move(banks[0]);
         files[dir + "hud_bank_1.bin"] = std::move(banks[1]);
     } else if (spec.hud && spec.hud_pictures) {
-        files[dir + "hud_header.bin"] = hud_level_header({kHudLevelBankSize, 0, 0, 0, 0});
-        files[dir + "hud_bank_0.bin"] = hud_level_bank();
+        files[dir + "hud_header.bin"] = hud_level_header(
+            {spec.hud_menu_art ? kHudMenuArtBankSize : kHudLevelBankSize, 0, 0, 0, 0}, spec.hud_menu_art);
+        files[dir + "hud_bank_0.bin"] = hud_level_bank(spec.hud_menu_art);
     } else if (spec.hud) {
         files[dir + "hud_header.bin"] = hud_level_header();
     }

@@ -164,6 +164,9 @@ struct SyntheticLevelSpec {
     // With `hud`: the header names bank 0 and hud_bank_0.bin holds the
     // frames' pictures (hud_level_bank()), so the HUD's sprites show.
     bool hud_pictures = false;
+    // With `hud_pictures`: the header and bank also hold the menus' art
+    // (hud_level_header's `menu_art`).
+    bool hud_menu_art = false;
     // With `hud`, in place of the header above: the two-bank HUD of
     // hud_two_bank_header() with hud_bank_0.bin and hud_bank_1.bin.
     bool hud_two_banks = false;
