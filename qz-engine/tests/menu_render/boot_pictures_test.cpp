@@ -107,5 +107,35 @@ TEST_F(BootPicturesTest, AnUnusableCardFolderStartsInPhaseZero) {
     EXPECT_EQ(s.phase, 0);
 }
 
+// The card check makes a usable card's host folder with its parents and
+// answers 0; a card set up without a host folder answers 1, as a folder
+// that cannot be made does.
+TEST_F(BootPicturesTest, TheCardCheckMakesTheHostFolderOfAUsableCard) {
+    struct Case {
+        const char* what;
+        std::optional<fs::path> folder;
+        int32_t check;
+        int32_t phase;
+    };
+    const Case cases[] = {
+        {"a folder two levels down", root / "home" / "card", 0, 1},
+        {"a folder that is there", root, 0, 1},
+        {"no host folder", std::nullopt, 1, 0},
+    };
+    for (const Case& c : cases) {
+        game::memcard::MemcardState state = game::memcard::memcard_state_new();
+        state.card.root = c.folder;
+        saves::memcard_slot().state = std::move(state);
+        BootPictureLines lines;
+        const game::BootScreen s = load_boot_pictures(root, 0, kBootAttractStart, lines);
+        EXPECT_EQ(lines.out, "saves: front end: card check " + std::to_string(c.check) + ", first attract movie 2\n")
+            << c.what;
+        EXPECT_EQ(s.phase, c.phase) << c.what;
+        if (c.folder) {
+            EXPECT_TRUE(fs::is_directory(*c.folder)) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::menu_render

@@ -71,6 +71,34 @@ TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
     }
 }
 
+// The front end's card check in the program: a card whose folder is not
+// there yet gets it made, parents and all, and is usable (check 0); a card
+// whose folder sits under a file, and a run without a card, are not
+// (check 1).
+TEST_F(QuelmFrontEnd, TheCardCheckMakesTheCardsFolder) {
+    std::ofstream(dir / "blocker") << "x";
+    struct Case {
+        const char* what;
+        std::string save_dir;
+        int check;
+        bool made;
+    };
+    const Case cases[] = {
+        {"a new folder", (dir / "home" / "card").string(), 0, true},
+        {"a folder under a file", (dir / "blocker" / "card").string(), 1, false},
+        {"no card", "0", 1, false},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = play(20, {{"QZ_SKIP_LOGOS", "1"}, {"QZ_SAVE_DIR", c.save_dir}});
+        EXPECT_EQ(run.status, 3) << c.what << "\n" << run.err;  // the front end covers the world with black
+        const std::string line = "saves: front end: card check " + std::to_string(c.check) + ", first attract movie ";
+        EXPECT_NE(run.out.find(line), std::string::npos) << c.what << "\n" << run.out;
+        if (c.made) {
+            EXPECT_TRUE(fs::is_directory(c.save_dir)) << c.what;
+        }
+    }
+}
+
 // The front-end pages reach the program: the page graph reads the main page
 // where start page 7 points and, through its list's entry, the new-game page
 // (two pages and their two widgets more than the plain demo), and Start opens
