@@ -371,13 +371,13 @@ void stop_scene_voice(game::AudioState& state, bool release) {
 void play_menu_sounds(game::AudioState& state, std::span<const uint8_t> sounds, uint64_t tick,
                       const game::SlotPoint& listener) {
     for (const uint8_t s : sounds) {
-        const game::ClassSoundPlayRequest request{static_cast<uint64_t>(kMenuSoundOwner),
+        const game::ClassSoundPlayRequest request{game::wrapping_cast<uint64_t>(kMenuSoundOwner),
                                                   tick,
                                                   int32_t{s},
                                                   kMenuSoundFlags,
                                                   kMenuSoundPoint,
                                                   game::kHeroSoundClass,
-                                                  static_cast<int16_t>(game::kHeroSoundClass)};
+                                                  game::narrow<int16_t>(game::kHeroSoundClass)};
         game::play_class_sound(state, request, game::SoundHero{}, listener, state.voice_seed);
     }
 }

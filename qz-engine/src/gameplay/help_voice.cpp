@@ -68,7 +68,7 @@ std::string help_voice_load(Play& play, HelpVoice& help, int32_t id) {
 void SceneVoiceAudio::play_indexed_sound(AudioState& audio, const game::SoundRequest& request) {
     const game::VoiceTable& table = audio.voice_table;
     const game::SlotPoint heard = qz::at(table.listener_history, game::narrow<size_t>(table.history_index % 4));
-    const int32_t index = static_cast<int32_t>(std::min<uint64_t>(request.sound, INT32_MAX));
+    const int32_t index = game::narrow<int32_t>(std::min<uint64_t>(request.sound, INT32_MAX));
     game::play_indexed_sound(audio, index, 0, game::SoundSource{}, game::SoundHero{}, heard, audio.voice_seed, 0);
 }
 

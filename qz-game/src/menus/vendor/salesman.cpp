@@ -36,7 +36,7 @@ void salesman_change(SalesmanAnim& s, const VendorClassAnim& cls, VendorAnimator
 
 float salesman_time(const VendorClassAnim& cls, uint8_t sequence, uint8_t frame) {
     if (sequence >= cls.sequences.size()) return 0;
-    const auto& times = cls.sequences[sequence].times;
+    const auto& times = at(cls.sequences, sequence).times;
     return frame < times.size() ? at(times, frame) : 0;
 }
 
