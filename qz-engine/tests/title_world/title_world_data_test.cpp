@@ -15,6 +15,7 @@
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/world/shrub_billboard.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
@@ -366,6 +367,24 @@ TEST(TitleWorldBuild, KeepsTheLevelsLodStateAndAddsItsStarsFogAndAudio) {
         EXPECT_EQ(batches, rig.rt().stars->batches.size());
         EXPECT_GT(batches, 0u);
     }
+}
+
+TEST(TitleWorldBuild, TheShrubsBillboardsAreDrawnOnTheTitleLayer) {
+    // The lump's three shrubs are of one class with a billboard: its three
+    // passes, each on the title world's layer and nowhere else.
+    TitleBuildRig rig(false, false);
+    const std::string said = rig.build();
+    ASSERT_TRUE(rig.rt().built) << said;
+    EXPECT_NE(said.find("shrub billboards: 3 instances in 1 classes"), std::string::npos) << said;
+    size_t draws = 0, on_title = 0;
+    rig.w.each<const platform::MeshMaterial3d<BillboardMaterial>>(
+        [&](platform::Entity e, const platform::MeshMaterial3d<BillboardMaterial>&) {
+            ++draws;
+            const platform::RenderLayers* l = rig.w.get<platform::RenderLayers>(e);
+            on_title += l != nullptr && l->mask == platform::RenderLayers::layer(kTitleWorldLayer).mask ? 1 : 0;
+        });
+    EXPECT_EQ(draws, 3u) << said;
+    EXPECT_EQ(on_title, draws);
 }
 
 TEST(TitleWorldBuild, TheStarsStepOnlyWhileShownFromTheTitleSeed) {
