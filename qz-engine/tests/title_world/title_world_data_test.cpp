@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -189,7 +190,8 @@ TEST(TitleWorldData, EachEarlyFailureNamesItsStep) {
 // has no place in the title header and is left out silently.
 struct TitleLevelLump {
     TitleFolder folder{"level_lump"};
-    explicit TitleLevelLump(int16_t end = 90, bool damaged_strip = false, uint8_t damaged_lod = 1) {
+    explicit TitleLevelLump(int16_t end = 90, bool damaged_strip = false, uint8_t damaged_lod = 1,
+                            const std::function<void(test_support::SyntheticLevelSpec&)>& edit = {}) {
         test_support::SyntheticLevelSpec spec;
         spec.damaged_strip = damaged_strip;
         spec.damaged_strip_lod = damaged_lod;
@@ -198,6 +200,7 @@ struct TitleLevelLump {
         spec.sky = true;
         spec.sky_star_records = 4;
         spec.particle_banks = true;
+        if (edit) edit(spec);
         test_support::write_first_game_folder(folder.dir, {{1, spec}});
         const auto files = test_support::first_game_level_files(1, spec);
         const auto plain = test_support::first_game_level_plain(1, spec);
@@ -240,6 +243,33 @@ TEST(TitleWorldData, ASyntheticLevelAsTheTitleLump) {
     ASSERT_EQ(unlit->level.tfrags.size(), d.level.tfrags.size());
     ASSERT_FALSE(d.level.tfrags.empty());
     EXPECT_NE(unlit->level.tfrags[0].rgba, d.level.tfrags[0].rgba);
+}
+
+TEST(TitleWorldData, ADamagedPieceOfTheLumpNamesItsStep) {
+    // Lit (QZ_NO_LIGHT unset): a boot executable without the normal table
+    // fails at the lighting; a refused tie class at its own load step.
+    const test_support::ScopedEnv lit({{"QZ_NO_LIGHT", std::nullopt}});
+    struct Case {
+        const char* what;
+        std::function<void(test_support::SyntheticLevelSpec&)> edit;
+        bool boot_without_normals;
+        const char* context;
+    };
+    const Case cases[] = {
+        {"boot without the normal table", {}, true, "the normal table"},
+        {"tie class cut", [](test_support::SyntheticLevelSpec& s) { s.damaged_tie_class = true; }, false, "title ties"},
+    };
+    for (const Case& c : cases) {
+        TitleLevelLump lump(90, false, 1, c.edit);
+        if (c.boot_without_normals) title_put(lump.folder.dir / "boot/SCUS_010.01", title_boot());
+        const auto r = read_title_world_data(lump.folder.dir);
+        ASSERT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(r.error().chain().front(), c.context) << c.what << ": " << r.error().alternate();
+    }
+    // The same folder unharmed reads.
+    TitleLevelLump whole;
+    const auto r = read_title_world_data(whole.folder.dir);
+    EXPECT_TRUE(r.ok()) << r.error().alternate();
 }
 
 }  // namespace
