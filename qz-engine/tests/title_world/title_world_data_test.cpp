@@ -362,9 +362,16 @@ TEST(TitleWorldBuild, KeepsTheLevelsLodStateAndAddsItsStarsFogAndAudio) {
     };
     for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
         TitleBuildRig rig(c.sound, c.output);
+        // A star material of the level's: the title's stars join the store.
+        SkyStarMaterial mine;
+        mine.depth_bias = -7.5f;
+        const auto level_stars = rig.w.res_mut<SkyStarMaterials>().add(mine);
         const std::string said = rig.build();
         ASSERT_TRUE(rig.rt().built) << said;
         EXPECT_NE(said.find("title world: drawn (3 tfrag meshes"), std::string::npos) << said;
+        const SkyStarMaterial* kept = rig.w.resource<SkyStarMaterials>()->get(level_stars);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->depth_bias, -7.5f) << "the level's star material stays";
         // The level's LOD state stays; the title world keeps its own.
         EXPECT_EQ(rig.w.resource<TfragLodState>()->count(), 7u) << "the level's";
         ASSERT_TRUE(rig.rt().tfrag_lod.has_value());
