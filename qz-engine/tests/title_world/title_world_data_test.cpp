@@ -406,6 +406,27 @@ TEST(TitleWorldBuild, KeepsTheLevelsLodStateAndAddsItsStarsFogAndAudio) {
     }
 }
 
+TEST(TitleWorldBuild, TheTfragModesAreWrittenOnlyWhileShown) {
+    TitleBuildRig rig(false, false);
+    rig.build();
+    ASSERT_TRUE(rig.rt().tfrag_lod.has_value());
+    const platform::Entity camera = rig.w.spawn();
+    rig.w.insert(camera, platform::Camera{});
+    rig.w.insert(camera, platform::Camera3d{});
+    rig.w.insert(camera, platform::Transform{});
+    const auto lod = rig.rt().tfrag_lod->lod_buffer;
+    const auto buffer = [&]() -> std::vector<uint8_t>& {
+        return rig.w.res_mut<platform::StorageBuffers>().get_mut(lod)->bytes;
+    };
+    buffer().clear();
+    title_world_tfrag_modes_system(rig.w);
+    EXPECT_TRUE(buffer().empty()) << "hidden: the title's LOD buffer is left";
+    rig.rt().shown = true;
+    title_world_tfrag_modes_system(rig.w);
+    // One mode word per tfrag, then the light part.
+    EXPECT_EQ(buffer().size(), 4 * rig.rt().tfrag_lod->count() + rig.rt().tfrag_lod->light_part.size());
+}
+
 TEST(TitleWorldBuild, TheShrubsBillboardsAreDrawnOnTheTitleLayer) {
     // The lump's three shrubs are of one class with a billboard: its three
     // passes, each on the title world's layer and nowhere else.
