@@ -20,6 +20,7 @@
 #include "qz-engine/src/travel_render/space_actors.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
+#include "qz-engine/src/world/shrub_billboard.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
@@ -102,6 +103,9 @@ void title_world_build(World& world, TitleWorldRt& rt) {
                                            world.res_mut<platform::Images>(), world.res_mut<ShrubMaterials>(),
                                            world.res_mut<platform::StorageBuffers>(), world_layer);
     drawn.shrub_entities = shrubs.stats.entities;
+    ensure_world_build_stores<BillboardMaterial>(world);
+    update_billboards(commands, level.shrubs, world.res_mut<platform::Meshes>(), world.res_mut<platform::Images>(),
+                      world.res_mut<BillboardMaterials>(), world.res_mut<platform::StorageBuffers>(), world_layer);
     if (level.sky) {
         const SkyLevelRow row = sky_level_row(level.sky->level);
         ensure_world_build_stores<SkyMaterial>(world);

@@ -88,6 +88,11 @@ TEST_F(QuelmTitleWorld, TheTitleWorldIsShownBehindTheFrontEnd) {
     const size_t drawn = run.out.find("title world: drawn (");
     ASSERT_NE(drawn, std::string::npos) << run.out;
     EXPECT_LT(drawn, run.out.find("title world: shown behind the front end\n")) << "built before it is shown";
+    // The build's billboards: the title lump's one shrub class with a picture.
+    const size_t summary = run.out.find("title world: 3 tfrags");
+    const size_t billboards =
+        run.out.find("shrub billboards: 3 instances in 1 classes (0 without a decoded texture), 3 draws", summary);
+    EXPECT_LT(billboards, drawn) << run.out;
     EXPECT_EQ(title_count(run.out, "title world: drawn ("), 1u) << "built once";
     EXPECT_EQ(title_count(run.err, "title world: not loaded"), 0u) << run.err;
 

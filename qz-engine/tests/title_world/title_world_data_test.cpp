@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "qz-engine/src/game_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/world/shrub_billboard.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
@@ -188,7 +190,8 @@ TEST(TitleWorldData, EachEarlyFailureNamesItsStep) {
 // has no place in the title header and is left out silently.
 struct TitleLevelLump {
     TitleFolder folder{"level_lump"};
-    explicit TitleLevelLump(int16_t end = 90, bool damaged_strip = false, uint8_t damaged_lod = 1) {
+    explicit TitleLevelLump(int16_t end = 90, bool damaged_strip = false, uint8_t damaged_lod = 1,
+                            const std::function<void(test_support::SyntheticLevelSpec&)>& edit = {}) {
         test_support::SyntheticLevelSpec spec;
         spec.damaged_strip = damaged_strip;
         spec.damaged_strip_lod = damaged_lod;
@@ -197,6 +200,7 @@ struct TitleLevelLump {
         spec.sky = true;
         spec.sky_star_records = 4;
         spec.particle_banks = true;
+        if (edit) edit(spec);
         test_support::write_first_game_folder(folder.dir, {{1, spec}});
         const auto files = test_support::first_game_level_files(1, spec);
         const auto plain = test_support::first_game_level_plain(1, spec);
@@ -239,6 +243,33 @@ TEST(TitleWorldData, ASyntheticLevelAsTheTitleLump) {
     ASSERT_EQ(unlit->level.tfrags.size(), d.level.tfrags.size());
     ASSERT_FALSE(d.level.tfrags.empty());
     EXPECT_NE(unlit->level.tfrags[0].rgba, d.level.tfrags[0].rgba);
+}
+
+TEST(TitleWorldData, ADamagedPieceOfTheLumpNamesItsStep) {
+    // Lit (QZ_NO_LIGHT unset): a boot executable without the normal table
+    // fails at the lighting; a refused tie class at its own load step.
+    const test_support::ScopedEnv lit({{"QZ_NO_LIGHT", std::nullopt}});
+    struct Case {
+        const char* what;
+        std::function<void(test_support::SyntheticLevelSpec&)> edit;
+        bool boot_without_normals;
+        const char* context;
+    };
+    const Case cases[] = {
+        {"boot without the normal table", {}, true, "the normal table"},
+        {"tie class cut", [](test_support::SyntheticLevelSpec& s) { s.damaged_tie_class = true; }, false, "title ties"},
+    };
+    for (const Case& c : cases) {
+        TitleLevelLump lump(90, false, 1, c.edit);
+        if (c.boot_without_normals) title_put(lump.folder.dir / "boot/SCUS_010.01", title_boot());
+        const auto r = read_title_world_data(lump.folder.dir);
+        ASSERT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(r.error().chain().front(), c.context) << c.what << ": " << r.error().alternate();
+    }
+    // The same folder unharmed reads.
+    TitleLevelLump whole;
+    const auto r = read_title_world_data(whole.folder.dir);
+    EXPECT_TRUE(r.ok()) << r.error().alternate();
 }
 
 }  // namespace
@@ -331,9 +362,16 @@ TEST(TitleWorldBuild, KeepsTheLevelsLodStateAndAddsItsStarsFogAndAudio) {
     };
     for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
         TitleBuildRig rig(c.sound, c.output);
+        // A star material of the level's: the title's stars join the store.
+        SkyStarMaterial mine;
+        mine.depth_bias = -7.5f;
+        const auto level_stars = rig.w.res_mut<SkyStarMaterials>().add(mine);
         const std::string said = rig.build();
         ASSERT_TRUE(rig.rt().built) << said;
         EXPECT_NE(said.find("title world: drawn (3 tfrag meshes"), std::string::npos) << said;
+        const SkyStarMaterial* kept = rig.w.resource<SkyStarMaterials>()->get(level_stars);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->depth_bias, -7.5f) << "the level's star material stays";
         // The level's LOD state stays; the title world keeps its own.
         EXPECT_EQ(rig.w.resource<TfragLodState>()->count(), 7u) << "the level's";
         ASSERT_TRUE(rig.rt().tfrag_lod.has_value());
@@ -366,6 +404,45 @@ TEST(TitleWorldBuild, KeepsTheLevelsLodStateAndAddsItsStarsFogAndAudio) {
         EXPECT_EQ(batches, rig.rt().stars->batches.size());
         EXPECT_GT(batches, 0u);
     }
+}
+
+TEST(TitleWorldBuild, TheTfragModesAreWrittenOnlyWhileShown) {
+    TitleBuildRig rig(false, false);
+    rig.build();
+    ASSERT_TRUE(rig.rt().tfrag_lod.has_value());
+    const platform::Entity camera = rig.w.spawn();
+    rig.w.insert(camera, platform::Camera{});
+    rig.w.insert(camera, platform::Camera3d{});
+    rig.w.insert(camera, platform::Transform{});
+    const auto lod = rig.rt().tfrag_lod->lod_buffer;
+    const auto buffer = [&]() -> std::vector<uint8_t>& {
+        return rig.w.res_mut<platform::StorageBuffers>().get_mut(lod)->bytes;
+    };
+    buffer().clear();
+    title_world_tfrag_modes_system(rig.w);
+    EXPECT_TRUE(buffer().empty()) << "hidden: the title's LOD buffer is left";
+    rig.rt().shown = true;
+    title_world_tfrag_modes_system(rig.w);
+    // One mode word per tfrag, then the light part.
+    EXPECT_EQ(buffer().size(), 4 * rig.rt().tfrag_lod->count() + rig.rt().tfrag_lod->light_part.size());
+}
+
+TEST(TitleWorldBuild, TheShrubsBillboardsAreDrawnOnTheTitleLayer) {
+    // The lump's three shrubs are of one class with a billboard: its three
+    // passes, each on the title world's layer and nowhere else.
+    TitleBuildRig rig(false, false);
+    const std::string said = rig.build();
+    ASSERT_TRUE(rig.rt().built) << said;
+    EXPECT_NE(said.find("shrub billboards: 3 instances in 1 classes"), std::string::npos) << said;
+    size_t draws = 0, on_title = 0;
+    rig.w.each<const platform::MeshMaterial3d<BillboardMaterial>>(
+        [&](platform::Entity e, const platform::MeshMaterial3d<BillboardMaterial>&) {
+            ++draws;
+            const platform::RenderLayers* l = rig.w.get<platform::RenderLayers>(e);
+            on_title += l != nullptr && l->mask == platform::RenderLayers::layer(kTitleWorldLayer).mask ? 1 : 0;
+        });
+    EXPECT_EQ(draws, 3u) << said;
+    EXPECT_EQ(on_title, draws);
 }
 
 TEST(TitleWorldBuild, TheStarsStepOnlyWhileShownFromTheTitleSeed) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -109,6 +110,30 @@ TEST(TitleWorldLoad, AThreadThatDiesGivesThePanickedError) {
     const auto r = loader.join();
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().alternate(), "the title world loader panicked");
+}
+
+TEST(TitleWorldLoad, ALoadStillRunningIsJoinedBeforeTheAppGoes) {
+    // The read outlasts a level unload and the app: the unload keeps its
+    // handle, and the app's end waits for the thread (none left at exit).
+    std::atomic<bool> read_ended{false};
+    {
+        platform::App app;
+        TitleWorldRt rt;
+        rt.started = true;
+        rt.loader = std::make_shared<TitleWorldLoader>([&read_ended]() -> Res<TitleWorldData> {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            read_ended.store(true);
+            return Err{Error("stopped")};
+        });
+        app.world().insert_resource(std::move(rt));
+        title_world_unload(app.world());
+        const TitleWorldRt* kept = app.world().resource<TitleWorldRt>();
+        ASSERT_NE(kept, nullptr);
+        EXPECT_NE(kept->loader, nullptr);
+        EXPECT_TRUE(kept->started);
+        EXPECT_FALSE(read_ended.load()) << "still reading";
+    }
+    EXPECT_TRUE(read_ended.load());
 }
 
 TEST(TitleWorldLoad, TheBuildWaitsForTheTitleStageAndHappensOnce) {
