@@ -314,6 +314,23 @@ TEST(ActorJointMatrix, TheListedJointPlacedByTheMoby) {
         EXPECT_EQ((*got)[3].z, f(joint[3].z.to_host() * 2.0f + 300.0f));
         EXPECT_EQ((*got)[0], joint[0]);
     }
+
+    // A turned, leaning moby: each lane of its three rows carries the joint
+    // (a plain row-vector product), the rows' fourth words none.
+    const float turned[12] = {0.0f, 0.5f, 0.75f, 9.0f, -0.5f, 0.0f, 0.25f, 9.0f, 1.0f, -0.25f, 0.5f, 9.0f};
+    for (int i = 0; i < 12; ++i) m.matrix[static_cast<size_t>(i)] = f(turned[i]);
+    rig.travel = SpaceTravel{};
+    const std::optional<formats::Ps2Mat4> got = actor_joint_matrix(rig.travel, ctx, 0, 13, &anim, 1, 0);
+    ASSERT_TRUE(got.has_value());
+    const float position[3] = {100.0f, 200.0f, 300.0f};
+    for (int c = 0; c < 3; ++c) {
+        const auto lane = [&](int row) {
+            return joint[row].x.to_host() * turned[c] + joint[row].y.to_host() * turned[4 + c] +
+                   joint[row].z.to_host() * turned[8 + c];
+        };
+        EXPECT_NEAR((*got)[3][c].to_host(), lane(3) * 2.0f + position[c], 1e-3f) << "lane " << c;
+        EXPECT_NEAR((*got)[0][c].to_host(), lane(0), 1e-5f) << "lane " << c;
+    }
 }
 
 }  // namespace
