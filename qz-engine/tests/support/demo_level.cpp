@@ -1851,6 +1851,44 @@ void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections) {
     sections.push_back({ft::MenuGraphFixture::kMainPage + 68 + 4 * P::kFirstSlot, ft::word_bytes(slots), 1});
 }
 
+// The `planet_page` variant: the selector's and the star map's words (their
+// four routines, flags 0, payload all 0) over the code section's filler, and
+// the page itself in a section of its own at start page 3 (words 0 to 13 the
+// header words, 0; then the link, the shape, the focus, the 14 slots and the
+// pending focus).
+void add_demo_planet_page(std::vector<ft::OverlaySectionSpec>& sections) {
+    using P = DemoPlanetPage;
+    ft::OverlaySectionSpec* code = nullptr;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterCodeBase) code = &s;
+    if (!code) throw std::logic_error("demo level: no code section for the planet page");
+    // The selector's payload is its 20 per-planet words past the common ones.
+    const std::tuple<uint32_t, std::array<uint32_t, 4>, size_t> widgets[] = {
+        {P::kSelector, {0x28FEC8, 0, 0, 0}, 33},
+        {P::kStarMap, {0, 0x295338, 0, 0}, 21},
+    };
+    for (const auto& [at, routines, size] : widgets) {
+        std::vector<uint32_t> words(size, 0);
+        std::copy(routines.begin(), routines.end(), words.begin());
+        for (size_t k = 0; k < words.size(); ++k) {
+            const size_t offset = at + 4 * k - code->address;
+            const size_t i = offset / 4;
+            const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
+            uint32_t was = 0;
+            if (offset + 4 > code->data.size()) throw std::logic_error("demo level: the planet page past the code");
+            for (uint32_t b = 0; b < 4; ++b) was |= uint32_t{code->data[offset + b]} << (8 * b);
+            if (was != filler) throw std::logic_error("demo level: the planet page overlaps the code");
+            for (uint32_t b = 0; b < 4; ++b) code->data[offset + b] = static_cast<uint8_t>(words[k] >> (8 * b));
+        }
+    }
+    std::vector<uint32_t> page(33, 0);
+    page[15] = P::kShape;
+    page[16] = P::kSelector;
+    page[17] = P::kSelector;
+    page[18] = P::kStarMap;
+    sections.push_back({P::kPage, ft::word_bytes(page), 1});
+}
+
 // The level program's words the menus read beside it: the corner lists'
 // indices (in DemoLevel::kMenuFrameCornerLists order) and the menu light's
 // direction and colour.
@@ -4511,6 +4549,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The pause pages' widgets, with the main page's slots that name them
     // ahead of the page graph (whose sections hold the slots too).
     if (variant.pause_pages) add_demo_pause_pages(start.extra_overlay_sections);
+    if (variant.planet_page) add_demo_planet_page(start.extra_overlay_sections);
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,

@@ -1483,6 +1483,21 @@ struct DemoVariant {
     // editor, the statistics and gold bolt pages, the star map, the Helpdesk
     // girl and a destination list of three planets.
     bool pause_pages = false;
+
+    // The planet page the parked ship's take-off opens (the pause menu's
+    // start page 3, DemoPlanetPage): a page of the planet-choice shape whose
+    // focus is a planet selector (R1 and L1 step over the open planets, Start
+    // closes on the chosen one), beside a star map.
+    bool planet_page = false;
+};
+
+// The `planet_page` variant: the page at the menu's start page 3 and its two
+// widgets in the demo's own range.
+struct DemoPlanetPage {
+    static constexpr uint32_t kPage = 0x1B6508;
+    static constexpr uint32_t kShape = 15;
+    static constexpr uint32_t kSelector = 0x2D1F00;  // update 0x28FEC8, kind 9
+    static constexpr uint32_t kStarMap = 0x2D1F90;   // draw 0x295338
 };
 
 // The widgets of the `pause_pages` variant, in the demo's own range, and
