@@ -28,7 +28,7 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-constexpr uint64_t kQuelmShipFlightFrames = 330;
+constexpr uint64_t kQuelmShipFlightFrames = 400;
 
 std::vector<std::string> quelm_ship_flight_lines(const std::string& out) {
     std::vector<std::string> lines;
@@ -93,24 +93,28 @@ TEST(QuelmShipFlight, ThePlanetPageIsStartPageThree) {
 // planet page. R1 steps the selector from level 1 past the closed planet 2
 // to planet 3 (the variant opens it), and Start closes the page on it: the
 // close asks for the ship travel to 3, the travel saves and starts the
-// fly-away. Start alone keeps the current level and asks for the revisit
+// fly-away, during which the game tick runs on (the hidden level's hold
+// does not stop it). Start alone keeps the current level and asks for the revisit
 // landing instead. Two runs print the same trace and the same lines.
 TEST(QuelmShipFlight, ThePlanetPageChoosesThePlanetAndItsCloseStartsTheFlight) {
     struct Row {
         const char* name;
         std::string script;
         std::vector<std::string> heads;
+        size_t min_ticks;  // the game tick runs on while the ship flies away
     };
     const std::string walk = "10-110:stick 0 -127, 140:press triangle";
     const Row rows[] = {
         {"R1, then Start",
          walk + ", 230:press r1, 260:press start",
          {"travel: tick 142: the take-off ended: the planet page (kind 0xe)", "page 0x1b6508 entered (kind 0xf)",
-          "post-action ShipTravelTo(3)", "travel: ShipTravelTo(3): the fly-away (sub 3)"}},
+          "post-action ShipTravelTo(3)", "travel: ShipTravelTo(3): the fly-away (sub 3)"},
+         200},
         {"Start alone",
          walk + ", 260:press start",
          {"travel: tick 142: the take-off ended: the planet page (kind 0xe)", "page 0x1b6508 entered (kind 0xf)",
-          "post-action ShipTravelTo(1)", "travel: ShipTravelTo(1): the revisit landing (sub 8 at tick 240)"}},
+          "post-action ShipTravelTo(1)", "travel: ShipTravelTo(1): the revisit landing (sub 8 at tick 240)"},
+         0},
     };
     for (const Row& row : rows) {
         std::vector<QuelmShipFlightRun> runs;
@@ -131,6 +135,7 @@ TEST(QuelmShipFlight, ThePlanetPageChoosesThePlanetAndItsCloseStartsTheFlight) {
         const std::string other = row.heads.back().find("(3)") != std::string::npos ? "ShipTravelTo(1)" : "ShipTravelTo(3)";
         for (const std::string& line : r.lines) EXPECT_EQ(line.find(other), std::string::npos) << row.name << line;
         const std::vector<PlayTraceTick> ticks = play_trace_ticks(r.run.out);
+        EXPECT_GE(ticks.size(), row.min_ticks) << row.name;
         const std::vector<PlayTraceTick> again = play_trace_ticks(runs[1].run.out);
         ASSERT_EQ(again.size(), ticks.size()) << row.name;
         for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(again[k].line, ticks[k].line) << row.name << k;
