@@ -267,6 +267,13 @@ void travel_request_run(World& w, gameplay::Play* play, TravelState* travel, gam
             menu->tick_request = 1;
             play->travel_flag = 1;
             play->game_mode = kTravelGameMode;
+            // The fly-away moves the ship with the game tick, but the hidden
+            // level's scene lets the tick run only after a step that saw one
+            // run: its fade runs without a tick, and from then on none would
+            // run again and the ship would never leave. The fly-away's request
+            // lets the tick through.
+            if (phase == game::space_kind::kFlyAway)
+                if (auto* view = w.resource_mut<gameplay::PlayView>()) view->game_tick_allowed = 1;
         } else if (phase == game::space_kind::kWeaponDemo && menu->mode == kVendorMode) {
             menu->tick_request = 1;
             play->travel_flag = 1;

@@ -1895,6 +1895,31 @@ void write_demo_credits_pictures(const fs::path& dir) {
     }
 }
 
+// The `planet_page` variant: the selector's and the star map's words (their
+// four routines, flags 0, payload all 0) over the code section's filler, and
+// the page itself in a section of its own at start page 3 (words 0 to 13 the
+// header words, 0; then the link, the shape, the focus, the 14 slots and the
+// pending focus).
+void add_demo_planet_page(std::vector<ft::OverlaySectionSpec>& sections) {
+    using P = DemoPlanetPage;
+    // The selector's payload is its 20 per-planet words past the common ones.
+    const std::tuple<uint32_t, std::array<uint32_t, 4>, size_t> widgets[] = {
+        {P::kSelector, {0x28FEC8, 0, 0, 0}, 33},
+        {P::kStarMap, {0, 0x295338, 0, 0}, 21},
+    };
+    for (const auto& [at, routines, size] : widgets) {
+        std::vector<uint32_t> words(size, 0);
+        std::copy(routines.begin(), routines.end(), words.begin());
+        demo_code_words(sections, at, words);
+    }
+    std::vector<uint32_t> page(33, 0);
+    page[15] = P::kShape;
+    page[16] = P::kSelector;
+    page[17] = P::kSelector;
+    page[18] = P::kStarMap;
+    sections.push_back({P::kPage, ft::word_bytes(page), 1});
+}
+
 // The level program's words the menus read beside it: the corner lists'
 // indices (in DemoLevel::kMenuFrameCornerLists order) and the menu light's
 // direction and colour.
@@ -4579,6 +4604,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         add_demo_credits_list(start.extra_overlay_sections);
         write_demo_credits_pictures(dir);
     }
+    if (variant.planet_page) add_demo_planet_page(start.extra_overlay_sections);
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,

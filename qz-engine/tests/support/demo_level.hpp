@@ -1504,6 +1504,12 @@ struct DemoVariant {
     // FX textures of the boxes' panel, glint and shadow, faint, so that
     // what the menu draws inside a box (a canvas, a page) shows through.
     bool menu_art = false;
+
+    // The planet page the parked ship's take-off opens (the pause menu's
+    // start page 3, DemoPlanetPage): a page of the planet-choice shape whose
+    // focus is a planet selector (R1 and L1 step over the open planets, Start
+    // closes on the chosen one), beside a star map.
+    bool planet_page = false;
 };
 
 // The `credits` variant's list and pictures, in the demo's own range.
@@ -1528,6 +1534,15 @@ struct DemoMenuArt {
     static constexpr std::array<uint8_t, 4> kShadowColour = {0, 0, 0, 0x18};
     // The menu's colour (RGBA, 0x80 full) in place of the page graph's.
     static constexpr uint32_t kMenuColour = 0x30402010;
+};
+
+// The `planet_page` variant: the page at the menu's start page 3 and its two
+// widgets in the demo's own range.
+struct DemoPlanetPage {
+    static constexpr uint32_t kPage = 0x1B6508;
+    static constexpr uint32_t kShape = 15;
+    static constexpr uint32_t kSelector = 0x2D1F00;  // update 0x28FEC8, kind 9
+    static constexpr uint32_t kStarMap = 0x2D1F90;   // draw 0x295338
 };
 
 // The widgets of the `pause_pages` variant, in the demo's own range, and

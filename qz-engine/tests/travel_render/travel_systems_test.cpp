@@ -190,10 +190,12 @@ TEST(TravelRequests, ARunningSceneAsksForTheGameTick) {
         uint8_t tick_request;
         uint8_t travel_flag;
         uint32_t game_mode;
+        uint32_t tick_allowed;  // the hidden level's hold on the tick: only the fly-away's request lifts it
     };
     const std::vector<Case> cases = {
-        {0, 6, 3, 1, 1, 6},   {3, 6, 3, 1, 1, 6},   {8, 6, 3, 1, 1, 6}, {259, 5, 3, 1, 1, 0},
-        {259, 6, 3, 0, 0, 0}, {0, 5, 3, 0, 0, 0},   {4, 6, 3, 0, 0, 0}, {0, 6, 2, 0, 0, 0},
+        {0, 6, 3, 1, 1, 6, 0},   {3, 6, 3, 1, 1, 6, 1},   {8, 6, 3, 1, 1, 6, 0}, {259, 5, 3, 1, 1, 0, 0},
+        {259, 6, 3, 0, 0, 0, 0}, {0, 5, 3, 0, 0, 0, 0},   {4, 6, 3, 0, 0, 0, 0}, {0, 6, 2, 0, 0, 0, 0},
+        {3, 6, 1, 0, 0, 0, 0},   {3, 5, 3, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         TravelRig rig;
@@ -201,8 +203,10 @@ TEST(TravelRequests, ARunningSceneAsksForTheGameTick) {
         rig.travel().space.mode = c.run;
         rig.menu().mode = c.mode;
         rig.travel().space_loaded = 1;
+        rig.w.resource_mut<gameplay::PlayView>()->scene_active = 1;
         travel_request_system(rig.w);
         const std::string what = fmt::format("phase {} mode {} run {}", c.phase, c.mode, c.run);
+        EXPECT_EQ(rig.w.resource<gameplay::PlayView>()->game_tick_allowed, c.tick_allowed) << what;
         EXPECT_EQ(rig.menu().tick_request, c.tick_request) << what;
         EXPECT_EQ(rig.play().travel_flag, c.travel_flag) << what;
         EXPECT_EQ(rig.play().game_mode, c.game_mode) << what;
