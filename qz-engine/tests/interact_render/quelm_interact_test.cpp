@@ -140,7 +140,7 @@ TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
 
 
 // With the salesman's class in the level and his sequences in vendor.bin,
-// the set-up finds him; once the terminal is used his frame times carry him
+// the set-up finds him (and the pop-up's class); once the terminal is used his frame times carry him
 // to his talk thresholds, and he speaks his greeting from its file while the
 // screen runs (started on the scene voice, which the audio trace shows).
 // Two runs say the same lines on the same frames.
@@ -177,7 +177,9 @@ TEST(QuelmInteract, TheSalesmanSpeaksOnTheVendorScreen) {
     const size_t at = run.out.find(tables);
     ASSERT_NE(at, std::string::npos) << run.out << run.err;
     const std::string tables_line = run.out.substr(at, run.out.find('\n', at) + 1 - at);
-    EXPECT_NE(tables_line.find(", salesman true, popup false\n"), std::string::npos) << tables_line;
+    EXPECT_NE(tables_line.find(", salesman true, popup true\n"), std::string::npos) << tables_line;
+    // The terminal's three joint lists; the pop-up's class has none.
+    EXPECT_NE(run.out.find("interact: vendor joint lists 3, popup joint lists 0\n", at), std::string::npos);
     EXPECT_EQ(run.err.find("interact: no salesman ("), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("interact: salesman line "), std::string::npos) << run.err;
     // He speaks only once the vendor is open: his greeting (line 10000, the

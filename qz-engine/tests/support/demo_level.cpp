@@ -715,6 +715,8 @@ std::vector<uint8_t> vendor_terminal_class() {
 // The salesman's class: moby_class(1) with sixteen sequences of two frames,
 // the count "global/vendor.bin" replaces.
 constexpr uint16_t kDemoSalesmanClass = 12;
+// The vendor's pop-up: moby_class(2), its four sequences its own.
+constexpr uint16_t kDemoVendorPopupClass = 1137;
 constexpr size_t kDemoSalesmanSequences = 16, kDemoSalesmanLines = 54;
 std::vector<uint8_t> demo_salesman_class() {
     ClassOfBoxes c = moby_class_boxes(1);
@@ -4310,7 +4312,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             core.add_moby_class(D::kDoomGloveModelClass, glove);
             add_packed_gadget(core, D::kDoomGloveModelClass, glove);
         }
-        if (salesman) core.add_moby_class(kDemoSalesmanClass, demo_salesman_class());
+        if (salesman) {
+            core.add_moby_class(kDemoSalesmanClass, demo_salesman_class());
+            core.add_moby_class(kDemoVendorPopupClass, moby_class(2));
+        }
         if (sound) add_demo_sound_block(core, ambience);
     };
     spec.edit_gameplay = [variant](ft::GameplayWriter& g) {

@@ -1488,7 +1488,8 @@ struct DemoVariant {
     // never placed; sixteen sequences) and "global/vendor.bin" the sequences
     // that replace them, whose frame times (one frame a frame record) carry
     // him past his talk thresholds; the data folder holds his lines
-    // ("global/vendor_audio/000.bin" to 053.bin, each a short sample).
+    // ("global/vendor_audio/000.bin" to 053.bin, each a short sample). The
+    // level holds the vendor's pop-up class (1137, never placed) too.
     bool vendor_salesman = false;
 
     // The pause menu's main page also holds, in its slots 7 to 13 (the
