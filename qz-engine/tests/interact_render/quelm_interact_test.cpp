@@ -139,6 +139,65 @@ TEST(QuelmInteract, UsingTheVendorTerminalOpensTheVendorMenu) {
 }
 
 
+// With the salesman's class in the level and his sequences in vendor.bin,
+// the set-up finds him (and the pop-up's class); once the terminal is used his frame times carry him
+// to his talk thresholds, and he speaks his greeting from its file while the
+// screen runs (started on the scene voice, which the audio trace shows).
+// Two runs say the same lines on the same frames.
+TEST(QuelmInteract, TheSalesmanSpeaksOnTheVendorScreen) {
+    const auto run_once = [](const char* name) {
+        const fs::path dir = test_support::fresh_dir(name);
+        const fs::path data = dir / "data";
+        test_support::write_demo_folder(
+            data, {.sound = true, .terminal = true, .vendor_tables = true, .vendor_terminal = true,
+                   .vendor_salesman = true});
+        // The terminal, awake by then, takes the first press; the screen is
+        // then left open.
+        const std::string script = "20:press triangle";
+        const std::array<float, 3>& at = test_support::DemoLevel::kTerminalSpot;
+        const std::map<std::string, std::string> env = {
+            {"QZ_LEVEL", "1"},          {"QZ_SETTINGS_FILE", "0"},     {"QZ_SAVE_DIR", "0"},
+            {"QZ_RESOLUTION", "416p"},  {"QZ_SCREENSHOT_FRAME", "360"}, {"QZ_SCREENSHOT", (dir / "last.png").string()},
+            {"QZ_PLAY_TRACE", "1"},     {"QZ_PLAY_SCRIPT", script},   {"QZ_INTERACT_TRACE", "1"},
+            {"QZ_AUDIO_TRACE", "1"},
+            {"QZ_HERO_AT", fmt::format("{},{},{},0", at[0] - 3.0f, at[1], at[2])}};
+        return test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env, 120);
+    };
+    const auto spoken = [](const std::string& out) {
+        std::vector<std::string> lines;
+        for (size_t p = out.find(": salesman line "); p != std::string::npos; p = out.find(": salesman line ", p + 1)) {
+            const size_t from = out.rfind("interact: frame ", p);
+            lines.push_back(out.substr(from, out.find('\n', p) - from));
+        }
+        return lines;
+    };
+    const test_support::ProgramRun run = run_once("interact-salesman-a");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string tables = "interact: vendor tables: ";
+    const size_t at = run.out.find(tables);
+    ASSERT_NE(at, std::string::npos) << run.out << run.err;
+    const std::string tables_line = run.out.substr(at, run.out.find('\n', at) + 1 - at);
+    EXPECT_NE(tables_line.find(", salesman true, popup true\n"), std::string::npos) << tables_line;
+    // The terminal's three joint lists; the pop-up's class has none.
+    EXPECT_NE(run.out.find("interact: vendor joint lists 3, popup joint lists 0\n", at), std::string::npos);
+    EXPECT_EQ(run.err.find("interact: no salesman ("), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("interact: salesman line "), std::string::npos) << run.err;
+    // He speaks only once the vendor is open: his greeting (line 10000, the
+    // first variant's) from its file, when his talking sequence, begun after
+    // the eight frames of its opening, reaches the first threshold (100
+    // frames); then nothing more before the run ends (the idle chatter waits
+    // 601 steps).
+    const size_t open = run.out.find(" OpenVendorMenu: mode 5, ");
+    ASSERT_NE(open, std::string::npos) << run.err;
+    const std::vector<std::string> lines = spoken(run.out);
+    ASSERT_EQ(lines, std::vector<std::string>{"interact: frame 193: salesman line 10000 (vendor_audio 000)"})
+        << run.out.substr(open, 4000) << run.err;
+    EXPECT_GT(run.out.find(": salesman line "), open);
+    const test_support::ProgramRun again = run_once("interact-salesman-b");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(spoken(again.out), lines);
+}
+
 // The vendor screen opens out of black: the frames around the terminal's
 // use show the level, then the screen's first runs are black and the next
 // two lighten back to the level, which the rest of the visit shows.

@@ -30,6 +30,7 @@
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-engine/tests/support/title_world_lump.hpp"
+#include "qz-engine/tests/support/vendor_bin_bytes.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
@@ -709,6 +710,60 @@ std::vector<uint8_t> vendor_terminal_class() {
     ClassOfBoxes c = moby_class_boxes(0);
     c.joint_lists = {{{0}, {}}, {{1}, {}}, {{0, 1}, {}}};
     return class_of_boxes(c);
+}
+
+// The salesman's class: moby_class(1) with sixteen sequences of two frames,
+// the count "global/vendor.bin" replaces.
+constexpr uint16_t kDemoSalesmanClass = 12;
+// The vendor's pop-up: moby_class(2), its four sequences its own.
+constexpr uint16_t kDemoVendorPopupClass = 1137;
+constexpr size_t kDemoSalesmanSequences = 16, kDemoSalesmanLines = 54;
+std::vector<uint8_t> demo_salesman_class() {
+    ClassOfBoxes c = moby_class_boxes(1);
+    c.sequences = kDemoSalesmanSequences;
+    c.frames = 2;
+    return class_of_boxes(c);
+}
+
+// "global/vendor.bin": sixteen sequences, one frame a step, whose frame
+// times run 0, 16, 32, ... sixteenths (frame k at k): his greeting's opening
+// (sequence 1) is eight frames long, every other sequence 160 frames, so that
+// the talking ones pass his thresholds frame by frame.
+std::vector<uint8_t> demo_vendor_bin() {
+    std::vector<std::optional<enc::SequenceSpec>> sequences;
+    for (size_t i = 0; i < kDemoSalesmanSequences; ++i) {
+        enc::SequenceSpec s;
+        const uint16_t frames = i == 1 ? 8 : 160;
+        for (uint16_t k = 0; k < frames; ++k) s.frames.push_back({.step = 1.0f, .word4 = uint16_t(16 * k)});
+        sequences.push_back(std::move(s));
+    }
+    return vendor_bin_bytes(sequences);
+}
+
+// The layout's six talk thresholds (the words at kDemoTalkThresholds, in the
+// layout's first range) as the salesman's positions reach them: 100, 100,
+// 200, 100, 44, 100 frames.
+constexpr uint32_t kDemoTalkThresholds = 0x161110;
+void put_demo_talk_thresholds(std::vector<ft::OverlaySectionSpec>& layout) {
+    constexpr std::array<uint32_t, 6> thresholds = {100, 100, 200, 100, 44, 100};
+    for (ft::OverlaySectionSpec& s : layout) {
+        if (s.address > kDemoTalkThresholds || s.address + s.data.size() < kDemoTalkThresholds + 24) continue;
+        for (size_t k = 0; k < thresholds.size(); ++k)
+            for (size_t b = 0; b < 4; ++b)
+                s.data.at(kDemoTalkThresholds - s.address + 4 * k + b) = uint8_t(thresholds[k] >> (8 * b));
+        return;
+    }
+    throw std::logic_error("demo level: the vendor layout has no talk thresholds");
+}
+
+// The salesman's vendor.bin and his lines in the data folder.
+void put_demo_salesman_files(const std::filesystem::path& dir) {
+    put_file(dir / "global/vendor.bin", demo_vendor_bin());
+    std::vector<uint8_t> flags(4, 0);
+    flags.back() = 1;
+    for (size_t n = 0; n < kDemoSalesmanLines; ++n)
+        put_file(dir / fmt::format("global/vendor_audio/{:03}.bin", n),
+                 ft::vagp_bytes(fmt::format("salesman-{:03}", n), 22050, ft::adpcm_sample(flags)));
 }
 
 // A collision blob of a box of corners lo .. hi (class units, 1024 to the
@@ -4253,7 +4308,9 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       rope_texture = variant.vivavezev_rope_texture, ring_texture = variant.whistle_ring_texture,
                       menu_art = variant.menu_art,
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
-                      mine_glove = variant.mine_glove, doom_glove = variant.doom_glove](ft::CoreWriter& core) {
+                      mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
+                      salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman](
+                         ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -4279,6 +4336,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             const std::vector<uint8_t> glove = roridev_class();
             core.add_moby_class(D::kDoomGloveModelClass, glove);
             add_packed_gadget(core, D::kDoomGloveModelClass, glove);
+        }
+        if (salesman) {
+            core.add_moby_class(kDemoSalesmanClass, demo_salesman_class());
+            core.add_moby_class(kDemoVendorPopupClass, moby_class(2));
         }
         if (sound) add_demo_sound_block(core, ambience);
     };
@@ -4629,9 +4690,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.space_scenes) start.planet_flags[3] = 1;
     if (variant.vendor_tables) {
         start.extra_overlay_sections.push_back(ft::vendor_pattern_section());
-        for (ft::OverlaySectionSpec& s : ft::vendor_layout_sections()) start.extra_overlay_sections.push_back(std::move(s));
+        std::vector<ft::OverlaySectionSpec> layout = ft::vendor_layout_sections();
+        if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_talk_thresholds(layout);
+        for (ft::OverlaySectionSpec& s : layout) start.extra_overlay_sections.push_back(std::move(s));
     }
     write_start_state_files(dir, start);
+    if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);
     // With the beamer, level 0's program holds its routines at the units' addresses.
     if (variant.beamer) {
         StartStateFiles level0 = start;

@@ -1484,6 +1484,13 @@ struct DemoVariant {
     // (sequence 1) and the hero can use it; its use hands the vendor over to
     // the interaction.
     bool vendor_terminal = false;
+    // With `vendor_terminal`: the level also holds the salesman's class (12,
+    // never placed; sixteen sequences) and "global/vendor.bin" the sequences
+    // that replace them, whose frame times (one frame a frame record) carry
+    // him past his talk thresholds; the data folder holds his lines
+    // ("global/vendor_audio/000.bin" to 053.bin, each a short sample). The
+    // level holds the vendor's pop-up class (1137, never placed) too.
+    bool vendor_salesman = false;
 
     // The pause menu's main page also holds, in its slots 7 to 13 (the
     // DemoPausePages widgets): the audio settings, the quick-select slot
