@@ -129,6 +129,15 @@ TEST(SkyStars, TheTitleWorldAndItsBatches) {
     });
     EXPECT_EQ(seen, (std::vector<std::tuple<std::string, uint64_t, float>>{{"sky stars tex 0", 0, 3'000'000.0f},
                                                                           {"sky stars tex 1", 1, 3'000'001.0f}}));
+    // The scratch takes each whole 32-byte entry, the last one too.
+    for (const auto& [bytes, entries] : {std::pair<size_t, size_t>{64, 2}, {63, 1}, {32, 1}, {31, 0}}) {
+        Stores whole;
+        SkyLevelData exact = sky_of(-1, {1, 0});
+        exact.star_records.assign(bytes, 0);
+        const auto rw = whole.generate(exact, 3);
+        ASSERT_TRUE(rw.sim) << bytes;
+        EXPECT_EQ(rw.sim->field.scratch.size(), entries) << bytes << " bytes";
+    }
     // Only texture 1 decoded: one batch, index 0, bias slot × 1,000,000.
     Stores one;
     const auto r1 = one.generate(sky_of(-1, {1}), 2);
