@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -32,6 +33,12 @@
 
 namespace qz::engine::interact_render {
 namespace {
+
+// A trace's text without its wall-clock figures (the milliseconds since the
+// Triangle press that each substate line gives), which no two runs share.
+std::string vendor_trace_without_clock(const std::string& out) {
+    return std::regex_replace(out, std::regex("[0-9]+ ms after"), "N ms after");
+}
 
 using gameplay::HandOff;
 namespace gv = game::vendor;
@@ -729,7 +736,7 @@ TEST(VendorVisit, OpenBrowseBuyLeaveIsRepeatableAndPinned) {
 TEST(VendorVisit, TheScreensSoundsAreTheVendorsInOrder) {
     const VisitRun heard = vendor_visit_run(true, true), quiet = vendor_visit_run(true, false);
     EXPECT_EQ(heard.digests, quiet.digests);
-    EXPECT_EQ(heard.out, quiet.out);
+    EXPECT_EQ(vendor_trace_without_clock(heard.out), vendor_trace_without_clock(quiet.out));
     EXPECT_TRUE(quiet.sounds.empty());
     std::vector<int32_t> printed = {3};
     for (size_t at = heard.out.find(": vendor sounds ["); at != std::string::npos;
