@@ -313,6 +313,21 @@ TEST(VendorViewCamera, PointsLandWhereTheViewSeesThem) {
     const std::optional<ScreenPoint> turned = project_screen_point(vendor_view_camera(view, 0.5f, 0.25f), {-9, 7, 3});
     ASSERT_TRUE(turned);
     EXPECT_NEAR((*turned)[0], 512, 1e-3f);
+    // Tilted down and turned, no axis along the world's: forward (-0.48,
+    // 0.36, -0.8), up (-0.64, 0.48, 0.6), so the right is (0.6, 0.8, 0).
+    view.rows = {vec(-0.48f, 0.36f, -0.8f), vec(0, 0, 0), vec(-0.64f, 0.48f, 0.6f)};
+    const ScreenCamera tilted = vendor_view_camera(view, 0.5f, 0.25f);
+    const Case slanted[] = {
+        {"ahead", {1 - 4.8f, 2 + 3.6f, 3 - 8}, ScreenPoint{256, 208}},
+        {"right by the x tangent", {1 - 4.8f + 3, 2 + 3.6f + 4, 3 - 8}, ScreenPoint{512, 208}},
+        {"up by the y tangent", {1 - 4.8f - 1.6f, 2 + 3.6f + 1.2f, 3 - 8 + 1.5f}, ScreenPoint{256, 0}},
+    };
+    for (const Case& c : slanted) {
+        const std::optional<ScreenPoint> got = project_screen_point(tilted, c.p);
+        ASSERT_TRUE(got) << c.what;
+        EXPECT_NEAR((*got)[0], (*c.want)[0], 1e-2f) << c.what;
+        EXPECT_NEAR((*got)[1], (*c.want)[1], 1e-2f) << c.what;
+    }
 }
 
 }  // namespace
