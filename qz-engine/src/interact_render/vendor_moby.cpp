@@ -8,6 +8,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-game/src/core/convert.hpp"
@@ -48,6 +49,12 @@ constexpr uint8_t kVendorMobySpawnState = 3;
 std::array<float, 3> vendor_moby_row(const formats::Ps2Vec& v) {
     using game::creature_host::finite_or_limit;
     return {finite_or_limit(v.x.to_host()), finite_or_limit(v.y.to_host()), finite_or_limit(v.z.to_host())};
+}
+
+// An infinite or NaN value as the largest float of its sign.
+formats::Ps2Float vendor_moby_finite(formats::Ps2Float f) {
+    if ((f.bits & 0x7f800000u) != 0x7f800000u) return f;
+    return formats::Ps2Float::from_bits((f.bits & 0x80000000u) | 0x7f7fffffu);
 }
 
 }  // namespace
@@ -169,6 +176,39 @@ std::vector<gameplay::SoundRequest> play_vendor_sounds(gameplay::Play& play, con
     const gameplay::SoundStartContext ctx{1, play.game.tick.hero_row, listener};
     for (const gameplay::SoundRequest& r : made) sound.starts->play_request(*sound.audio, ctx, r, play.game.tick.seed);
     return made;
+}
+
+std::vector<std::array<float, 3>> joint_points(const formats::MobyBindPose& cls, const formats::MobyAnimState& state,
+                                               std::span<const formats::PoseJointList> lists,
+                                               const formats::Ps2Mat34& matrix, formats::Ps2Float scale,
+                                               const formats::Ps2Vec& offset) {
+    std::vector<std::array<float, 3>> out;
+    if (lists.empty() || std::ranges::any_of(lists, [](const formats::PoseJointList& l) { return l.empty(); }))
+        return out;
+    const std::vector<formats::Ps2Vec> at_joints = formats::pose_joints_vec(cls, state, nullptr, lists);
+    const std::vector<formats::Ps2Vec> placed = formats::transform_points_scaled(at_joints, matrix, offset, scale);
+    out.reserve(placed.size());
+    for (const formats::Ps2Vec& p : placed) out.push_back({p.x.to_host(), p.y.to_host(), p.z.to_host()});
+    return out;
+}
+
+std::vector<std::array<float, 3>> vendor_screen_joints(const game::MobyRecord& moby, const formats::MobyBindPose& cls,
+                                                       std::span<const formats::JointList> lists) {
+    std::vector<formats::PoseJointList> pose_lists;
+    pose_lists.reserve(lists.size());
+    for (const formats::JointList& l : lists) pose_lists.push_back(l.first);
+    formats::Ps2Mat34 rows{};
+    for (size_t r = 0; r < 3; ++r) {
+        formats::Ps2Vec& row = at(rows, r);
+        row = {vendor_moby_finite(at(moby.matrix, 4 * r)), vendor_moby_finite(at(moby.matrix, 4 * r + 1)),
+               vendor_moby_finite(at(moby.matrix, 4 * r + 2)), vendor_moby_finite(at(moby.matrix, 4 * r + 3))};
+    }
+    const formats::Ps2Vec offset{vendor_moby_finite(moby.position.x), vendor_moby_finite(moby.position.y),
+                                 vendor_moby_finite(moby.position.z), formats::ps2::kOne};
+    // The moby's own scale, as a numerator over 1024.
+    const formats::Ps2Float scale =
+        formats::ps2_mul(vendor_moby_finite(moby.scale), formats::Ps2Float::from_host(1024.0f));
+    return joint_points(cls, moby.anim, pose_lists, rows, scale, offset);
 }
 
 }  // namespace qz::engine::interact_render

@@ -5,12 +5,14 @@
 // scene voice the opening stops.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/menus/vendor/vendor_menu.hpp"
@@ -34,6 +36,23 @@ std::vector<formats::JointList> read_class_joint_lists(formats::Bytes class_byte
 // The class data of `class_id` in the level's class map; none when the map
 // is absent, the id is not in it or its entry holds no data.
 const formats::MobyBindPose* class_data_lookup(const game::ClassTemplateTable* map, uint16_t class_id);
+
+// The positions of the joints the lists name (each list's last byte, its
+// parents named before it), posed as `state` poses `cls`, through the three
+// rows of `matrix` at `scale` / 1024 of their model size and moved by
+// `offset`, in console arithmetic; none when there are no lists or one of
+// them is empty.
+std::vector<std::array<float, 3>> joint_points(const formats::MobyBindPose& cls, const formats::MobyAnimState& state,
+                                               std::span<const formats::PoseJointList> lists,
+                                               const formats::Ps2Mat34& matrix, formats::Ps2Float scale,
+                                               const formats::Ps2Vec& offset);
+
+// The corner joints of the vendor machine's in-world screens: the first
+// part of each of the vendor class's joint lists, posed as the vendor moby
+// stands (its rows, its scale and its position, an infinite or NaN value
+// taken as the largest float of its sign); none when a list is empty.
+std::vector<std::array<float, 3>> vendor_screen_joints(const game::MobyRecord& moby, const formats::MobyBindPose& cls,
+                                                       std::span<const formats::JointList> lists);
 
 // The moby's sequence-flag byte set to the flags of the sequence it plays.
 void refresh_sequence_flag(game::MobyRecord& moby, const formats::MobyBindPose& cls);

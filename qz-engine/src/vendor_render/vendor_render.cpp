@@ -9,15 +9,19 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
+#include "platform/src/window.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
+#include "qz-engine/src/gameplay/engine_feedback.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_draw_lists.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-engine/src/interact_render/vendor_moby.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
@@ -145,6 +149,29 @@ void vendor_canvas_setup(World& w) {
     w.insert_resource(std::move(gfx));
 }
 
+// The in-world screens' corners from the vendor machine's class lists as
+// its moby stands, projected by the camera the world is drawn from; none
+// without the moby, its class data or the view.
+// The view's vertical half-angle tangent over its base tangent.
+constexpr float kVendorViewTanY = 0.775f;
+
+static void vendor_feed_world_screens(World& w, VendorRt& rt, const interact_render::VendorInteract& interact) {
+    const gameplay::Play* play = w.resource<gameplay::Play>();
+    const gameplay::PlayView* view = w.resource<gameplay::PlayView>();
+    if (!play || !view || !interact.vendor_moby) return;
+    const game::MobyArray& mobys = play->game.tick.mobys;
+    if (*interact.vendor_moby >= mobys.size()) return;
+    const formats::MobyBindPose* cls =
+        interact_render::class_data_lookup(play->class_templates.get(), interact_render::kVendorMobyClass);
+    if (!cls) return;
+    rt.screen_joints = interact_render::vendor_screen_joints(mobys[*interact.vendor_moby], *cls,
+                                                             interact.vendor_joint_lists);
+    const platform::PrimaryWindow* window = w.resource<platform::PrimaryWindow>();
+    const float aspect =
+        window ? gameplay::camera_aspect_factor(window->physical_width, window->physical_height) : 1.0f;
+    rt.screen_camera = vendor_view_camera(view->view, view->value_a * aspect, view->value_a * kVendorViewTanY);
+}
+
 void vendor_feed_system(World& w) {
     VendorFeed* feed = w.resource_bypass_change<VendorFeed>();
     if (!feed || !feed->screens) return;
@@ -165,6 +192,7 @@ void vendor_feed_system(World& w) {
                                 vendor_purchase_shown(menu));
     }
     if (!rt.panels.empty()) rt.screen_open = true;
+    vendor_feed_world_screens(w, rt, *interact);
 }
 
 void screen_canvas_system(World& w) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/src/checked.hpp"
+#include "qz-engine/src/hud_render/hud_prims.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 
@@ -33,6 +34,20 @@ ScreenPoint world_screens_lerp(const std::array<ScreenPoint, 4>& c, float u, flo
 int32_t world_screens_round(float v) { return game::saturating_cast<int32_t>(game::menu_round(v)); }
 
 }  // namespace
+
+ScreenCamera vendor_view_camera(const game::CameraOutput& view, float tan_x, float tan_y) {
+    const auto host = [](const formats::Ps2Vec& v) { return std::array<float, 3>{v.x.to_host(), v.y.to_host(), v.z.to_host()}; };
+    ScreenCamera c;
+    c.screen = {float(kHudScreenWidth), float(kHudScreenHeight)};
+    c.eye = {view.eye[0].to_host(), view.eye[1].to_host(), view.eye[2].to_host()};
+    c.forward = host(view.rows[0]);
+    c.up = host(view.rows[2]);
+    const std::array<float, 3>& f = c.forward;
+    const std::array<float, 3>& u = c.up;
+    c.right = {u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
+    c.scale = {tan_x, tan_y};
+    return c;
+}
 
 game::vendor::VendorSegmentProjection vendor_segment_projection(const ScreenCamera& camera) {
     return [camera](const VendorPoint& a, const VendorPoint& b) { return clip_segment_to_screen(camera, a, b); };

@@ -12,6 +12,7 @@
 
 #include "qz-engine/src/vendor_render/vendor_rt.hpp"
 #include "qz-engine/src/vendor_render/vendor_screen.hpp"
+#include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/menus/vendor/screens/screens.hpp"
 
 namespace qz::engine::vendor_render {
@@ -31,6 +32,11 @@ std::optional<std::array<ScreenPoint, 4>> vendor_quad_corners(const ScreenCamera
 // quad's corners; none for an empty canvas or a rectangle wholly outside it.
 std::optional<HudPrim> vendor_world_item_prim(const std::array<ScreenPoint, 4>& corners,
                                               const game::vendor::VendorScreenItem& item);
+
+// The camera the world is drawn from, for the HUD's 512 x 416 screen: the
+// view's eye, its forward and up rows, the side axis up x forward (a point
+// on it lands left of the centre) and the half-angle tangents of the view.
+ScreenCamera vendor_view_camera(const game::CameraOutput& view, float tan_x, float tan_y);
 
 // Screens 0 to 5 that project, each one's items in order, into the main
 // list. `joints` are the world positions of the screen model's joints.

@@ -387,5 +387,119 @@ TEST(VendorSpawnPlace, AheadOfTheCameraFacingIt) {
     }
 }
 
+// Three root joints, each moved by its own translation in the one frame of
+// sequence 0 (identity turns), so that each posed joint stands apart.
+formats::MobyBindPose vendor_moby_three_joints() {
+    formats::test::FrameSpec frame;
+    for (int j = 0; j < 3; ++j) frame.quats.push_back({0, 0, 0, 0x7fff});
+    frame.translations = {{1024, 2048, -3072, 0}, {-4096, 512, 1024, 1}, {256, -1024, 8192, 2}};
+    formats::MobyBindPose cls;
+    cls.joint_count = 3;
+    for (uint32_t j = 0; j < 3; ++j) {
+        formats::Ps2Mat4 m{};
+        for (size_t i = 0; i < 4; ++i) m[i][i] = formats::ps2::kOne;
+        cls.bind.push_back(m);
+        cls.joint_records.push_back({formats::ps2::kZero, formats::ps2::kZero, formats::ps2::kZero});
+        cls.joint_words.push_back(0);
+    }
+    formats::MobySequence seq;
+    seq.frames.push_back(*formats::read_moby_frame(formats::test::encode_frame(frame), 0));
+    seq.header[16] = 1;
+    cls.sequences.push_back(std::move(seq));
+    return cls;
+}
+
+formats::Ps2Vec vendor_moby_vec(float x, float y, float z, float w) {
+    return {formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y), formats::Ps2Float::from_host(z),
+            formats::Ps2Float::from_host(w)};
+}
+
+// The plain model: point p (row vector) scaled by s / 1024, times the rows,
+// plus the offset.
+std::array<float, 3> vendor_moby_plain_point(const formats::Ps2Vec& p, const std::array<std::array<float, 3>, 3>& rows,
+                                             float s, const std::array<float, 3>& offset) {
+    const std::array<float, 3> q{p.x.to_host() * s / 1024.0f, p.y.to_host() * s / 1024.0f, p.z.to_host() * s / 1024.0f};
+    std::array<float, 3> out{};
+    for (size_t k = 0; k < 3; ++k) out[k] = q[0] * rows[0][k] + q[1] * rows[1][k] + q[2] * rows[2][k] + offset[k];
+    return out;
+}
+
+// The joints the lists name, posed, then turned a quarter about the vertical
+// axis, stretched twice in height, halved and moved: against a plainly
+// written model of the same placement, and none when a list is missing.
+TEST(VendorJointPoints, ThePosedJointsThroughTheMatrixAtTheScale) {
+    const formats::MobyBindPose cls = vendor_moby_three_joints();
+    formats::MobyAnimState state;
+    state.speed = formats::ps2::kOne;
+    const std::array<std::array<float, 3>, 3> rows{{{0, 1, 0}, {-1, 0, 0}, {0, 0, 2}}};
+    formats::Ps2Mat34 matrix{};
+    for (size_t r = 0; r < 3; ++r) matrix[r] = vendor_moby_vec(rows[r][0], rows[r][1], rows[r][2], 0);
+    const std::array<float, 3> offset{10, -20, 30};
+    const formats::Ps2Vec off = vendor_moby_vec(offset[0], offset[1], offset[2], 1);
+    const std::vector<formats::PoseJointList> each = {{0}, {1}, {2}};
+    const std::vector<formats::Ps2Vec> posed = formats::pose_joints_vec(cls, state, nullptr, each);
+    ASSERT_EQ(posed.size(), 3u);
+    // The fixture's joints stand apart, so a list mixed up shows.
+    EXPECT_NE(posed[0].x.bits, posed[1].x.bits);
+    EXPECT_NE(posed[1].z.bits, posed[2].z.bits);
+    EXPECT_NE(posed[0].y.bits, formats::ps2::kZero.bits);
+
+    struct Case {
+        const char* what;
+        std::vector<formats::PoseJointList> lists;
+        float scale;
+        std::vector<size_t> joints;  // the posed joints expected, in order; empty: no points
+    };
+    const Case cases[] = {
+        {"each joint at full size", each, 1024, {0, 1, 2}},
+        {"in the lists' order, at half size", {{2}, {0}}, 512, {2, 0}},
+        {"a list naming a joint's parent first", {{0, 1}}, 2048, {1}},
+        {"at no size: all at the offset", {{1}}, 0, {1}},
+        {"no lists", {}, 1024, {}},
+        {"one list empty", {{0}, {}}, 1024, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::array<float, 3>> got =
+            joint_points(cls, state, c.lists, matrix, formats::Ps2Float::from_host(c.scale), off);
+        ASSERT_EQ(got.size(), c.joints.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], vendor_moby_plain_point(posed[c.joints[i]], rows, c.scale, offset)) << c.what << " " << i;
+    }
+}
+
+// The vendor's screen joints: the first part of each class list, placed as
+// the moby stands at its own scale; an infinite coordinate is the largest
+// float, and a list with an empty first part gives no joints.
+TEST(VendorJointPoints, TheVendorMobysScreenJointsAtItsPlace) {
+    const formats::MobyBindPose cls = vendor_moby_three_joints();
+    game::MobyRecord moby;
+    moby.anim.speed = formats::ps2::kOne;
+    const std::array<std::array<float, 3>, 3> rows{{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t k = 0; k < 3; ++k) moby.matrix[4 * r + k] = formats::Ps2Float::from_host(rows[r][k]);
+    moby.position = vendor_moby_vec(5, 6, 7, 1);
+    moby.scale = formats::Ps2Float::from_host(0.25f);
+    const std::vector<formats::JointList> lists = {{{2}, {0, 1}}, {{0}, {}}, {{1}, {2}}};
+    const std::vector<formats::PoseJointList> firsts = {{2}, {0}, {1}};
+    const std::vector<formats::Ps2Vec> posed = formats::pose_joints_vec(cls, moby.anim, nullptr, firsts);
+    const std::vector<std::array<float, 3>> got = vendor_screen_joints(moby, cls, lists);
+    ASSERT_EQ(got.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(got[i], vendor_moby_plain_point(posed[i], rows, 256, {5, 6, 7})) << i;
+
+    moby.position.y = formats::Ps2Float::from_bits(0x7f800000u);   // +infinity
+    moby.position.z = formats::Ps2Float::from_bits(0xffc00000u);   // a negative NaN
+    const std::vector<std::array<float, 3>> far = vendor_screen_joints(moby, cls, lists);
+    ASSERT_EQ(far.size(), 3u);
+    for (const std::array<float, 3>& p : far) {
+        EXPECT_TRUE(std::isfinite(p[1]) && std::isfinite(p[2]));
+        EXPECT_GT(p[1], 3.0e38f);
+        EXPECT_LT(p[2], -3.0e38f);
+    }
+
+    const std::vector<formats::JointList> empty_first = {{{2}, {}}, {{}, {1}}};
+    EXPECT_TRUE(vendor_screen_joints(moby, cls, empty_first).empty());
+    EXPECT_TRUE(vendor_screen_joints(moby, cls, {}).empty());
+}
+
 }  // namespace
 }  // namespace qz::engine::interact_render

@@ -5,15 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-engine/src/interact_render/vendor_moby.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
+#include "qz-engine/src/vendor_render/vendor_world_screens.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {
@@ -470,6 +477,100 @@ TEST(ScreenCanvasSystem, TheConesAreOneFxMeshThatScrollsOncePerTick) {
         if (e) {
             EXPECT_FALSE(e->visible);
         }
+    }
+}
+
+// The vendor machine's class: three root joints, each moved apart by the
+// one frame of sequence 0.
+std::shared_ptr<const game::ClassTemplateTable> vendor_feed_class_table() {
+    formats::test::FrameSpec frame;
+    for (int j = 0; j < 3; ++j) frame.quats.push_back({0, 0, 0, 0x7fff});
+    frame.translations = {{1024, 0, 0, 0}, {0, 2048, 0, 1}, {0, 0, 3072, 2}};
+    auto cls = std::make_shared<formats::MobyBindPose>();
+    cls->joint_count = 3;
+    for (uint32_t j = 0; j < 3; ++j) {
+        formats::Ps2Mat4 m{};
+        for (size_t i = 0; i < 4; ++i) m[i][i] = formats::ps2::kOne;
+        cls->bind.push_back(m);
+        cls->joint_records.push_back({formats::ps2::kZero, formats::ps2::kZero, formats::ps2::kZero});
+        cls->joint_words.push_back(0);
+    }
+    formats::MobySequence seq;
+    seq.frames.push_back(*formats::read_moby_frame(formats::test::encode_frame(frame), 0));
+    seq.header[16] = 1;
+    cls->sequences.push_back(std::move(seq));
+    auto table = std::make_shared<game::ClassTemplateTable>();
+    game::ClassTemplate t;
+    t.class_id = interact_render::kVendorMobyClass;
+    t.class_data = cls;
+    (*table)[interact_render::kVendorMobyClass] = t;
+    return table;
+}
+
+// The feed hands the renderer the in-world screens' joints (the vendor
+// class's lists as the vendor moby stands) and the camera of the world's
+// view, after the stand-in has reset VendorRt, each frame; none while no
+// menu is open on a known vendor with its class data and a view.
+TEST(VendorFeed, TheScreensJointsAndCameraFromTheVendorMoby) {
+    platform::World w;
+    w.insert_resource(VendorFeed{std::make_shared<VendorStandIn>()});
+    gameplay::Play play;
+    play.class_templates = vendor_feed_class_table();
+    game::MobyRecord vendor;
+    vendor.class_id = interact_render::kVendorMobyClass;
+    vendor.anim.speed = formats::ps2::kOne;
+    vendor.scale = formats::ps2::kOne;
+    vendor.position = {formats::Ps2Float::from_host(10), formats::Ps2Float::from_host(20),
+                       formats::Ps2Float::from_host(30), formats::ps2::kOne};
+    for (size_t r = 0; r < 3; ++r) vendor.matrix[5 * r] = formats::ps2::kOne;
+    play.game.tick.mobys.records = {game::MobyRecord{}, vendor};
+    w.insert_resource(std::move(play));
+    gameplay::PlayView view;
+    view.view.eye = {formats::ps2::kZero, formats::ps2::kZero, formats::ps2::kZero};
+    view.view.rows[0] = {formats::ps2::kZero, formats::ps2::kOne, formats::ps2::kZero, formats::ps2::kZero};
+    view.view.rows[2] = {formats::ps2::kZero, formats::ps2::kZero, formats::ps2::kOne, formats::ps2::kZero};
+    view.value_a = 0.5f;
+    w.insert_resource(view);
+    VendorRt rt;
+    rt.interact = std::make_shared<interact_render::VendorInteract>();
+    interact_render::VendorInteract& s = *rt.interact;
+    s.vendor_joint_lists = {{{0}, {}}, {{1}, {}}, {{2}, {7}}};
+    s.menu = game::vendor::VendorMenu{};
+    s.opened = 1;
+    s.vendor_moby = 1;
+    w.insert_resource(std::move(rt));
+    const auto joints = [&] {
+        vendor_feed_system(w);
+        return w.resource<VendorRt>()->screen_joints;
+    };
+    const formats::MobyBindPose& cls = *w.resource<gameplay::Play>()->class_templates->at(11).class_data;
+    const std::vector<std::array<float, 3>> want = interact_render::vendor_screen_joints(
+        w.resource<gameplay::Play>()->game.tick.mobys.records[1], cls, s.vendor_joint_lists);
+    ASSERT_EQ(want.size(), 3u);
+    EXPECT_NE(want[0], want[1]);
+    EXPECT_EQ(joints(), want);
+    EXPECT_EQ(joints(), want) << "again after the stand-in's reset";
+    EXPECT_EQ(w.resource<VendorRt>()->screen_camera, vendor_view_camera(view.view, 0.5f, 0.5f * 0.775f));
+
+    struct Case {
+        const char* what;
+        std::function<void()> undo, redo;
+    };
+    const Case cases[] = {
+        {"not opened", [&] { s.opened = 0; }, [&] { s.opened = 1; }},
+        {"no menu", [&] { s.menu.reset(); }, [&] { s.menu = game::vendor::VendorMenu{}; }},
+        {"no vendor moby", [&] { s.vendor_moby.reset(); }, [&] { s.vendor_moby = 1; }},
+        {"the vendor past the table", [&] { s.vendor_moby = 2; }, [&] { s.vendor_moby = 1; }},
+        {"no view", [&] { w.remove_resource<gameplay::PlayView>(); }, [&] { w.insert_resource(view); }},
+        {"no class data",
+         [&] { w.res_mut<gameplay::Play>().class_templates = std::make_shared<game::ClassTemplateTable>(); },
+         [&] { w.res_mut<gameplay::Play>().class_templates = vendor_feed_class_table(); }},
+    };
+    for (const Case& c : cases) {
+        c.undo();
+        EXPECT_TRUE(joints().empty()) << c.what;
+        c.redo();
+        EXPECT_EQ(joints(), want) << c.what << " given back";
     }
 }
 

@@ -274,5 +274,61 @@ TEST(VendorWorldScreensCapture, TheScreensQuadIsDrawnWhereItProjects) {
     EXPECT_NEAR(double(frame), double(kW * kH) - 204.0 * 124.0, 600.0);
 }
 
+// The camera of the world's view: ten units ahead along the view a point
+// lands at the centre; along forward x up it goes right, along up it goes
+// higher; at the tangents' slope it reaches the screen's edges; behind the
+// eye it does not land.
+TEST(VendorViewCamera, PointsLandWhereTheViewSeesThem) {
+    game::CameraOutput view;
+    const auto vec = [](float x, float y, float z) {
+        return formats::Ps2Vec{formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y), formats::Ps2Float::from_host(z),
+                               formats::Ps2Float::from_host(0)};
+    };
+    view.eye = {formats::Ps2Float::from_host(1), formats::Ps2Float::from_host(2), formats::Ps2Float::from_host(3)};
+    view.rows = {vec(0, 1, 0), vec(-1, 0, 0), vec(0, 0, 1)};  // looking along +y, +z up
+    const ScreenCamera cam = vendor_view_camera(view, 0.5f, 0.25f);
+    EXPECT_EQ(cam.screen, (std::array<float, 2>{512, 416}));
+    struct Case {
+        const char* what;
+        VendorPoint p;
+        std::optional<ScreenPoint> want;
+    };
+    const Case cases[] = {
+        {"straight ahead", {1, 12, 3}, ScreenPoint{256, 208}},
+        {"right by the x tangent", {6, 12, 3}, ScreenPoint{512, 208}},
+        {"left by half of it", {-1.5f, 12, 3}, ScreenPoint{128, 208}},
+        {"up by the y tangent", {1, 12, 5.5f}, ScreenPoint{256, 0}},
+        {"down by half of it", {1, 12, 1.75f}, ScreenPoint{256, 312}},
+        {"behind the eye", {1, -8, 3}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<ScreenPoint> got = project_screen_point(cam, c.p);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
+        if (!got) continue;
+        EXPECT_NEAR((*got)[0], (*c.want)[0], 1e-3f) << c.what;
+        EXPECT_NEAR((*got)[1], (*c.want)[1], 1e-3f) << c.what;
+    }
+    // Turned to look along -x: +y is then on the right.
+    view.rows = {vec(-1, 0, 0), vec(0, -1, 0), vec(0, 0, 1)};
+    const std::optional<ScreenPoint> turned = project_screen_point(vendor_view_camera(view, 0.5f, 0.25f), {-9, 7, 3});
+    ASSERT_TRUE(turned);
+    EXPECT_NEAR((*turned)[0], 512, 1e-3f);
+    // Tilted down and turned, no axis along the world's: forward (-0.48,
+    // 0.36, -0.8), up (-0.64, 0.48, 0.6), so the right is (0.6, 0.8, 0).
+    view.rows = {vec(-0.48f, 0.36f, -0.8f), vec(0, 0, 0), vec(-0.64f, 0.48f, 0.6f)};
+    const ScreenCamera tilted = vendor_view_camera(view, 0.5f, 0.25f);
+    const Case slanted[] = {
+        {"ahead", {1 - 4.8f, 2 + 3.6f, 3 - 8}, ScreenPoint{256, 208}},
+        {"right by the x tangent", {1 - 4.8f + 3, 2 + 3.6f + 4, 3 - 8}, ScreenPoint{512, 208}},
+        {"up by the y tangent", {1 - 4.8f - 1.6f, 2 + 3.6f + 1.2f, 3 - 8 + 1.5f}, ScreenPoint{256, 0}},
+    };
+    for (const Case& c : slanted) {
+        const std::optional<ScreenPoint> got = project_screen_point(tilted, c.p);
+        ASSERT_TRUE(got) << c.what;
+        EXPECT_NEAR((*got)[0], (*c.want)[0], 1e-2f) << c.what;
+        EXPECT_NEAR((*got)[1], (*c.want)[1], 1e-2f) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::vendor_render
