@@ -686,21 +686,15 @@ std::vector<uint8_t> roridev_class(std::span<const BoxSpec> boxes = {}) {
     spec.collision = std::vector<uint8_t>(16, 0);  // an empty blob
     const float scale = 1.0f;
     std::memcpy(spec.header_extra.data() + 36, &scale, 4);
-    if (!boxes.empty()) {
-        // The boxes drawn at every distance, within a sphere round them all.
-        spec.header_extra[14] = 255;
-        const std::array<float, 4> sphere = {0.0f, 0.0f, 1750.0f, 1800.0f};
-        std::memcpy(spec.header_extra.data() + 48, sphere.data(), 16);
-    }
     return enc::encode_class(spec);
 }
 
 // The `held_item_model` variant: the Roridev's class takes a model, a cross
 // of two bars on its grip joint (2.8 units long at class scale 1, 0.7 to 1.0
-// above the grip), in its own texture after the others, drawn at every
-// distance, so that on the hero's menu canvas, where the grip stands at his
-// feet, the bars cross his figure and reach past both his sides. Its class
-// record and its packed gadget entry point at the new block.
+// above the grip), in its own texture after the others, so that on the
+// hero's menu canvas, where the grip stands at his feet, the bars cross his
+// figure and reach past both his sides. Its class record and its packed
+// gadget entry point at the new block.
 void held_item_model_edit(ft::CoreWriter& core, uint8_t texture) {
     constexpr int16_t kHalf = 1434, kThick = 150, kLow = 700, kHigh = 1000;
     const std::array<BoxSpec, 2> bars = {BoxSpec{{-kHalf, -kThick, kLow}, {kHalf, kThick, kHigh}, 0, 0},
