@@ -664,8 +664,10 @@ std::vector<uint8_t> wrench_class(bool model) {
 // above it at class scale 1. Its eight sequences of eight frames hold it
 // still; attach point 0 ends on the muzzle, where the shots and their sparks
 // leave it.
-std::vector<uint8_t> roridev_class() {
+std::vector<uint8_t> roridev_class(std::span<const BoxSpec> boxes = {}) {
     enc::ClassSpec spec;
+    uint16_t id = 0;
+    for (const BoxSpec& b : boxes) spec.group0.push_back(box_packet(b, id));
     spec.joint_count = 2;
     spec.skeleton.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     spec.common = {{0, 0, 0, 0}, {512, 0, 102, enc::parent_word(0)}};
@@ -685,6 +687,38 @@ std::vector<uint8_t> roridev_class() {
     const float scale = 1.0f;
     std::memcpy(spec.header_extra.data() + 36, &scale, 4);
     return enc::encode_class(spec);
+}
+
+// The `held_item_model` variant: the Roridev's class takes a model, a cross
+// of two bars on its grip joint (2.8 units long at class scale 1, 0.7 to 1.0
+// above the grip), in its own texture after the others, so that on the
+// hero's menu canvas, where the grip stands at his feet, the bars cross his
+// figure and reach past both his sides. Its class record and its packed
+// gadget entry point at the new block.
+void held_item_model_edit(ft::CoreWriter& core, uint8_t texture) {
+    constexpr int16_t kHalf = 1434, kThick = 150, kLow = 700, kHigh = 1000;
+    const std::array<BoxSpec, 2> bars = {BoxSpec{{-kHalf, -kThick, kLow}, {kHalf, kThick, kHigh}, 0, 0},
+                                         BoxSpec{{-kThick, -kHalf, kLow}, {kThick, kHalf, kHigh}, 0, 0}};
+    const std::vector<uint8_t> block = roridev_class(bars);
+    const uint32_t at = core.add_data(block);
+    const std::vector<uint8_t> packed = formats::wad_pack(block);
+    const uint32_t packed_at = core.add_data(packed);
+    const auto id_of = [](const auto& record) {
+        int32_t id = 0;
+        std::memcpy(&id, record.bytes.data() + 4, 4);
+        return id;
+    };
+    for (auto& record : core.moby_classes)
+        if (id_of(record) == int32_t(D::kRoridevModelClass)) {
+            std::memcpy(record.bytes.data(), &at, 4);
+            record.bytes[16] = texture;
+        }
+    for (auto& entry : core.gadgets)
+        if (id_of(entry) == int32_t(D::kRoridevModelClass)) {
+            const uint32_t size = uint32_t(packed.size());
+            std::memcpy(entry.bytes.data(), &packed_at, 4);
+            std::memcpy(entry.bytes.data() + 8, &size, 4);
+        }
 }
 
 // A placed moby's class: a base box on joint 0 and a turning box on joint 1,
@@ -4066,6 +4100,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     for (const auto& c : D::kHeroColours) spec.moby_texture_colours.push_back(c);
     for (const auto& c : D::kMobyColours) spec.moby_texture_colours.push_back(c);
     if (variant.wrench_model) spec.moby_texture_colours.push_back(D::kWrenchColour);
+    const auto held_item_texture = uint8_t(spec.moby_texture_colours.size());
+    if (variant.held_item_model) spec.moby_texture_colours.push_back(D::kHeldItemColour);
     // The water: the manager's and the strip class's mobys, and the FX
     // textures the water is drawn with.
     spec.placed_mobys.push_back({int32_t(D::kRippleZonesClass), 0, 0, 0, 0, 0, -1, -1});
@@ -4306,12 +4342,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // level sound block (over every class), last.
     spec.edit_core = [kind, frames, sized_frames, sound, ambience, wrench_model = variant.wrench_model,
                       rope_texture = variant.vivavezev_rope_texture, ring_texture = variant.whistle_ring_texture,
-                      menu_art = variant.menu_art,
+                      menu_art = variant.menu_art, held_item_model = variant.held_item_model, held_item_texture,
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman](
                          ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art);
+        if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
             core.add_moby_class(D::kHelpdeskGirlClass, helpdesk_girl_class());

@@ -250,6 +250,8 @@ struct DemoLevel {
         {{20, 40, 140}, {140, 70, 20}, {140, 110, 80}, {140, 20, 20}}};
     // The colour of the wrench's model, where the level gives it one.
     static constexpr std::array<uint8_t, 3> kWrenchColour = {140, 20, 80};
+    // The Roridev's model's texture with `held_item_model`.
+    static constexpr std::array<uint8_t, 3> kHeldItemColour = {230, 200, 30};
     // The ties: upright panels of 6 x 6 units whose middle stands here
     // (facing south), and the shrubs (their feet), west of the wall.
     // Where the level settings park the ship (x, y, z, yaw); the ship is a
@@ -1478,6 +1480,11 @@ struct DemoVariant {
     // DemoMenuFrames::kPresent) has its corner joints apart, so that every
     // box is kMenuHeroBox on the menu's screen, not a point.
     bool hero_page = false;
+    // The Roridev's class (DemoLevel::kRoridevModelClass) carries a model,
+    // a cross of two bars in its own texture (DemoLevel::kHeldItemColour),
+    // wide enough to reach past the hero's sides, so that held (with
+    // QZ_GIVE_ITEMS=15) it shows beside him on his menu canvas.
+    bool held_item_model = false;
 
     // With `terminal`: the terminal is the vendor's, with a model (boxes,
     // four sequences, three joint lists), so that it takes its awake pose
