@@ -534,5 +534,36 @@ TEST(TravelRun, TheVendorsDemoPlaysToItsEnd) {
     EXPECT_EQ(all.finish(), 9734551295795183168u);
 }
 
+
+// The two placements of the demo scene, to the bit: the weapon demo 4 along
+// x turned by pi, the gold upgrade's 6 along y turned by -pi/2.
+TEST(TravelScenesPlay, TheDemosTwoPlacements) {
+    struct Row {
+        bool gold;
+        std::array<float, 3> offset;
+        uint32_t yaw_bits;
+    };
+    for (const Row& r : {Row{false, {4.0f, 0.0f, 0.0f}, 0x40490FDBu}, Row{true, {0.0f, 6.0f, 0.0f}, 0xBFC90FDBu}}) {
+        const DemoSceneFrame f = demo_scene_frame_of(r.gold);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(f.offset.at(i).to_host(), r.offset.at(i)) << r.gold << i;
+        EXPECT_EQ(f.yaw.bits, r.yaw_bits) << r.gold;
+    }
+}
+
+// A ship class's scale is the four bytes from byte 36 of its header, little
+// end first; the byte after them is not part of it.
+TEST(TravelScenesPlay, TheFlightClassScaleIsItsHeadersFourBytes) {
+    FlightShipClasses ships;
+    FlightShipClass c;
+    c.cls.header.fill(0xEE);
+    c.cls.header[36] = 0x78;
+    c.cls.header[37] = 0x56;
+    c.cls.header[38] = 0x34;
+    c.cls.header[39] = 0x12;
+    ships.emplace(531, c);
+    const game::SceneClassTable table = flight_scene_classes(ships, game::GameState{});
+    EXPECT_EQ(table.at(531).scale.bits, 0x12345678u);
+}
+
 }  // namespace
 }  // namespace qz::engine::travel_render
