@@ -21,10 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-test_support::ProgramRun quelm_weapon_demo_run(const fs::path& dir, const std::string& script) {
+test_support::ProgramRun quelm_weapon_demo_run(const fs::path& dir, const std::string& script,
+                                               bool scene_file = true) {
     const fs::path data = dir / "data";
     test_support::write_demo_folder(data, {.terminal = true, .vendor_tables = true, .vendor_terminal = true,
                                            .vendor_demo_scene = true});
+    if (!scene_file)
+        fs::remove(data / fmt::format("global/unknown_1530/{:03}.bin", test_support::kDemoWeaponDemoScene));
     const std::array<float, 3>& at = test_support::DemoLevel::kTerminalSpot;
     const std::map<std::string, std::string> env = {
         {"QZ_LEVEL", "1"},          {"QZ_SETTINGS_FILE", "0"},     {"QZ_SAVE_DIR", "0"},
@@ -126,6 +129,28 @@ TEST(QuelmWeaponDemo, TheVendorsExitPlaysTheBoughtWeaponsDemoAndReturns) {
     }
     EXPECT_EQ(runs[0].said, runs[1].said);
     EXPECT_EQ(runs[0].ticks, runs[1].ticks);
+}
+
+// Without the demo's scene file the request names the file it could not
+// read and the vendor leaves at once, in the next frame.
+TEST(QuelmWeaponDemo, AMissingSceneFileIsNamedAndTheVendorExits) {
+    const fs::path dir = test_support::fresh_dir("weapon-demo-missing");
+    const test_support::ProgramRun run =
+        quelm_weapon_demo_run(dir, "20:press triangle,80:press cross,100:press cross,160:press triangle", false);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("travel: weapon demo 31: reading "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("global/unknown_1530/031.bin: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("travel: weapon demo 31: no scene: the vendor exits\n"), std::string::npos) << run.err;
+    const std::vector<std::string> said = quelm_weapon_demo_lines(run.out).said;
+    size_t start = said.size(), exit = said.size();
+    for (size_t i = 0; i < said.size(); ++i) {
+        if (said[i].find(": VendorStartWeaponDemo: item 11 ") != std::string::npos) start = i;
+        if (said[i].find(": VendorExit: mode 0 ") != std::string::npos) exit = i;
+    }
+    ASSERT_LT(start, said.size()) << run.out;
+    ASSERT_LT(exit, said.size()) << run.out;
+    EXPECT_EQ(quelm_weapon_demo_frame(said[exit]), quelm_weapon_demo_frame(said[start]) + 1);
+    EXPECT_EQ(run.out.find("the weapon demo ended"), std::string::npos);
 }
 
 }  // namespace
