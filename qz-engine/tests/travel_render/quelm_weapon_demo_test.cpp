@@ -110,12 +110,14 @@ TEST(QuelmWeaponDemo, TheVendorsExitPlaysTheBoughtWeaponsDemoAndReturns) {
         ASSERT_LT(exit, said.size()) << run.out;
         // The start's 4-tick fade and the scene's 30 ticks lie between.
         EXPECT_GE(quelm_weapon_demo_frame(said[exit]), quelm_weapon_demo_frame(said[start]) + 34);
-        // The demo ran the game tick: the trace goes on through it.
-        const auto tick_at = [&](const std::string& line) {
-            return std::stoull(line.substr(line.find("tick ") + 5));
-        };
-        const std::string& end_line = said[ended];
-        EXPECT_GE(tick_at(end_line), 30u);
+        // The demo asks for the game tick at each of its steps (the screen
+        // alone runs about one in two frames): the trace prints a tick for
+        // each of the scene's 30 steps.
+        const size_t from = run.out.find(": VendorStartWeaponDemo: item 11 ");
+        const size_t to = run.out.find(": the weapon demo ended", from);
+        size_t ticks = 0;
+        for (size_t p = run.out.find("\ntick ", from); p < to; p = run.out.find("\ntick ", p + 1)) ++ticks;
+        EXPECT_GE(ticks, 30u);
         // Back in play: the hero out of the cut-scene state, 3.5 units past
         // the terminal along its first axis, facing back to it.
         const std::array<float, 3>& at = test_support::DemoLevel::kTerminalSpot;
