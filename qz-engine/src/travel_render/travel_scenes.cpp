@@ -116,6 +116,33 @@ bool TravelScenesPlay::take_off_start(World& w, TravelState& travel, uint64_t n)
     return true;
 }
 
+DemoSceneFrame demo_scene_frame_of(bool gold) {
+    using formats::Ps2Float;
+    if (gold)
+        return {{Ps2Float::from_host(0.0f), Ps2Float::from_host(6.0f), Ps2Float::from_host(0.0f)},
+                Ps2Float::from_host(-1.5707964f)};
+    return {{Ps2Float::from_host(4.0f), Ps2Float::from_host(0.0f), Ps2Float::from_host(0.0f)},
+            Ps2Float::from_host(3.1415927f)};
+}
+
+bool TravelScenesPlay::demo_scene_start(World& w, TravelState& travel, int32_t n, uint64_t moby, bool gold) {
+    auto* play = w.resource_mut<gameplay::Play>();
+    if (!play) return false;
+    const auto scene = load_demo_scene(data_dir(), n);
+    if (!scene) return false;
+    // A vendor that is not in the table has no frame to place the demo in.
+    if (moby >= play->game.tick.mobys.records.size()) return false;
+    const uint64_t value = game::narrow<uint64_t>(n);
+    const DemoSceneFrame at = demo_scene_frame_of(gold);
+    scenes_with_context(*play, [&](game::ServicesContext& ctx) {
+        ctx.collision_world = play->collision.get();
+        const game::DemoPlacement placement = game::weapon_demo_placement(ctx, moby, at.offset, at.yaw);
+        game::start_weapon_demo(travel.space, ctx, *scene, value, placement, kDemoSceneAudio);
+    });
+    set_travel_scene(travel, *scene, value);
+    return true;
+}
+
 game::SpaceTravelFrame TravelScenesPlay::space_step(World& w, TravelState& travel, uint8_t tick_ran) {
     auto* play = w.resource_mut<gameplay::Play>();
     auto* view = w.resource_mut<gameplay::PlayView>();

@@ -3,10 +3,11 @@
 // level entered, the fly-away or the revisit landing of a ship travel, and
 // one step of the running scene with its output handed to the play view,
 // the follow camera, the fade and the audio, and the flight between planets
-// with its scene variants and the three ship classes. The vendor's demo scene
-// is not played from here yet (no demo starts).
+// with its scene variants and the three ship classes, and the vendor's demo
+// scene placed in front of the vendor.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -37,6 +38,16 @@ inline constexpr size_t kFlightClassScaleByte = 36;
 inline constexpr uint32_t kFlightNoView = 2;
 void flight_view_apply(FlightRender& flight, const game::FlightView& view);
 
+// Where the vendor's demo scene stands in the vendor's frame: a weapon demo
+// 4 units along its x axis turned half a turn, the gold upgrade's 6 along
+// its y axis turned a quarter turn back; and the demo's sound stream.
+struct DemoSceneFrame {
+    std::array<formats::Ps2Float, 3> offset;
+    formats::Ps2Float yaw;
+};
+DemoSceneFrame demo_scene_frame_of(bool gold);
+inline constexpr uint32_t kDemoSceneAudio = 10036;
+
 // A console float with its exponent bits all zero becomes the zero of its sign.
 formats::Ps2Float travel_flush_denormal(formats::Ps2Float f);
 
@@ -48,7 +59,7 @@ public:
         : data_dir_(std::move(data_dir)), flight_(std::move(flight)) {}
 
     bool ship_travel_start(platform::World& w, TravelState& travel, int32_t level) override;
-    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
+    bool demo_scene_start(platform::World& w, TravelState& travel, int32_t scene, uint64_t moby, bool gold) override;
     bool landing_start(platform::World& w, TravelState& travel) override;
     bool take_off_start(platform::World& w, TravelState& travel, uint64_t scene) override;
     game::SpaceTravelFrame space_step(platform::World& w, TravelState& travel, uint8_t tick_ran) override;

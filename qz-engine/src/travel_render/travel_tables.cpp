@@ -11,6 +11,7 @@
 #include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-formats/src/level/transition.hpp"
 #include "qz-formats/src/moby/moby_spawn.hpp"
+#include "qz-game/src/core/convert.hpp"
 
 namespace qz::engine::travel_render {
 
@@ -76,6 +77,21 @@ std::optional<std::pair<SharedSpaceScene, uint64_t>> load_space_scene(const fs::
         return std::nullopt;
     }
     return parse_space_scene(file.value(), n, warn);
+}
+
+std::optional<SharedSpaceScene> load_demo_scene(const fs::path& data_dir, int32_t n, const TravelWarn& warn) {
+    if (n < 0) return std::nullopt;
+    auto file = read_data_file(data_dir, data_dir / fmt::format("global/unknown_1530/{:03}.bin", n));
+    if (!file) {
+        warn(fmt::format("travel: weapon demo {}: {}\n", n, Error(file.error()).alternate()));
+        return std::nullopt;
+    }
+    auto scene = formats::load_scene_lump(file.value(), game::narrow<uint64_t>(n), formats::SceneRegion::Ntsc);
+    if (!scene) {
+        warn(fmt::format("travel: weapon demo {}: {}\n", n, scene.error().message()));
+        return std::nullopt;
+    }
+    return std::make_shared<const formats::CutScene>(std::move(scene).value());
 }
 
 std::optional<std::pair<SharedSpaceScene, uint64_t>> parse_space_scene(formats::Bytes bytes, uint64_t n,

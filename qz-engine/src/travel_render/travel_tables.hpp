@@ -46,6 +46,11 @@ SharedTransitionLump transition_table();
 std::optional<std::pair<SharedSpaceScene, uint64_t>> load_space_scene(const std::filesystem::path& data_dir,
                                                                      uint64_t n,
                                                                      const TravelWarn& warn = travel_warn_stderr);
+// "global/unknown_1530/NNN.bin" (n in three digits), the vendor's demo
+// scene n, as a scene lump; none after "travel: weapon demo {n}: …" when it
+// cannot be read or parsed.
+std::optional<SharedSpaceScene> load_demo_scene(const std::filesystem::path& data_dir, int32_t n,
+                                                const TravelWarn& warn = travel_warn_stderr);
 // The file's bytes as load_space_scene reads them.
 std::optional<std::pair<SharedSpaceScene, uint64_t>> parse_space_scene(formats::Bytes bytes, uint64_t n,
                                                                       const TravelWarn& warn = travel_warn_stderr);

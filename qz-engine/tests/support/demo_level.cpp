@@ -4725,6 +4725,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // Level 1 allows its landing once planet 3 is open.
     if (variant.space_scenes) start.planet_flags[3] = 1;
+    // Enough bolts for the terminal's weapon.
+    if (variant.terminal && variant.vendor_terminal && variant.vendor_demo_scene) start.bolts = kDemoWeaponDemoBolts;
     if (variant.vendor_tables) {
         start.extra_overlay_sections.push_back(ft::vendor_pattern_section());
         std::vector<ft::OverlaySectionSpec> layout = ft::vendor_layout_sections();
@@ -4754,6 +4756,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         const std::vector<uint8_t> lump = ft::scene_lump_of(chunks);
         put_file(dir / "global/unknown_12e8/005.bin", lump);
         put_file(dir / "global/unknown_12e8/001.bin", lump);
+    }
+    if (variant.terminal && variant.vendor_terminal && variant.vendor_demo_scene) {
+        const std::vector<ft::SceneChunkSpec> chunks{
+            ft::scene_chunk_of(kDemoWeaponDemoTicks, 0, formats::SceneRegion::Ntsc)};
+        put_file(dir / fmt::format("global/unknown_1530/{:03}.bin", kDemoWeaponDemoScene), ft::scene_lump_of(chunks));
     }
     if (variant.title_world)
         put_file(dir / "global/unknown_14e8.bin",

@@ -1498,6 +1498,12 @@ struct DemoVariant {
     // ("global/vendor_audio/000.bin" to 053.bin, each a short sample). The
     // level holds the vendor's pop-up class (1137, never placed) too.
     bool vendor_salesman = false;
+    // With `vendor_terminal`: the data folder holds the demo scene of the
+    // terminal's weapon 11 (the layout's scene 31, "global/unknown_1530/031.bin",
+    // kDemoWeaponDemoTicks ticks, no actors) and the hero carries
+    // kDemoWeaponDemoBolts bolts, so that buying it and leaving the screen
+    // plays its weapon demonstration.
+    bool vendor_demo_scene = false;
 
     // The pause menu's main page also holds, in its slots 7 to 13 (the
     // DemoPausePages widgets): the audio settings, the quick-select slot
@@ -1594,6 +1600,11 @@ struct DemoInfobot {
 inline constexpr std::array<int32_t, 4> kMenuHeroBox = {156, 58, 200, 300};
 
 inline constexpr int16_t kDemoLandingSceneTicks = 40;
+// The weapon demonstration of the vendor terminal's weapon 11: the vendor
+// layout's demo scene of item i is 3i − 2.
+inline constexpr int16_t kDemoWeaponDemoTicks = 30;
+inline constexpr int32_t kDemoWeaponDemoScene = 31;
+inline constexpr int32_t kDemoWeaponDemoBolts = 50000;
 
 // The move code of the `move_code` variant: symbol 7 alone.
 inline constexpr uint8_t kMoveCodeCrouch = 7;

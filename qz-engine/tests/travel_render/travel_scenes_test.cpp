@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -377,6 +378,191 @@ TEST(TravelStepOutput, TheFlightViewIntoTheFlightRender) {
     EXPECT_EQ(none.mode, kFlightNoView);
     EXPECT_FALSE(none.planet_prim_present) << "no view: the rest is left";
     EXPECT_EQ(none.camera_fov, 9.0f);
+}
+
+
+// The vendor the demo stands in front of: moby 1 at (10, 20, 3), its x axis
+// along the world's y and its y axis along the world's −x, heading 0.5.
+void scenes_put_vendor(platform::World& w) {
+    auto& m = w.res_mut<gameplay::Play>().game.tick.mobys.records.at(1);
+    m.position = {Ps2Float::from_host(10.0f), Ps2Float::from_host(20.0f), Ps2Float::from_host(3.0f),
+                  Ps2Float::from_host(1.0f)};
+    m.matrix = {};
+    m.matrix[1] = Ps2Float::from_host(1.0f);
+    m.matrix[4] = Ps2Float::from_host(-1.0f);
+    m.matrix[10] = Ps2Float::from_host(1.0f);
+    m.rotation.z = Ps2Float::from_host(0.5f);
+}
+
+// The demo scene from the data folder starts the weapon demo in front of the
+// vendor: a weapon demo 4 units along the vendor's x axis turned half a turn,
+// the gold upgrade's 6 along its y axis turned a quarter turn back; the
+// scene is kept with its number and the demo's sound stream is 10036.
+TEST(TravelScenesPlay, TheDemoSceneStartsInFrontOfTheVendor) {
+    const fs::path root = fresh_dir("travel_scenes_demo");
+    const std::vector<ft::SceneChunkSpec> chunks{ft::scene_chunk_of(30, 0, formats::SceneRegion::Ntsc)};
+    put_file(root / "global/unknown_1530/007.bin", ft::scene_lump_of(chunks));
+    constexpr float kPi = 3.1415927f;
+    struct Row {
+        bool gold;
+        float x, y, heading;
+    };
+    for (const Row& r : {Row{false, 10.0f, 24.0f, 0.5f + kPi - 2 * kPi}, Row{true, 4.0f, 20.0f, 0.5f - kPi / 2}}) {
+        SCOPED_TRACE(r.gold ? "gold upgrade" : "weapon demo");
+        ScenesWorld s(root);
+        scenes_put_vendor(s.w);
+        ASSERT_TRUE(s.scenes->demo_scene_start(s.w, s.travel, 7, 1, r.gold));
+        ASSERT_TRUE(s.travel.scene.has_value());
+        EXPECT_EQ(s.travel.scene_id, 7u);
+        EXPECT_EQ((*s.travel.scene)->chunks.at(0).end_tick, 30);
+        const game::SpaceTravel& t = s.travel.space;
+        EXPECT_EQ(t.kind, game::space_kind::kWeaponDemo);
+        EXPECT_EQ(t.scene_value, 7u);
+        EXPECT_EQ(t.audio_id, 10036u);
+        EXPECT_EQ(t.mode, game::space_mode::kFading);
+        EXPECT_EQ(t.demo_placement_present, 1u);
+        EXPECT_FLOAT_EQ(t.demo_position.x.to_host(), r.x);
+        EXPECT_FLOAT_EQ(t.demo_position.y.to_host(), r.y);
+        EXPECT_EQ(t.demo_position.z.to_host(), 0.0f);  // no ground below: 0
+        EXPECT_NEAR(t.demo_heading.to_host(), r.heading, 1e-5f);
+    }
+}
+
+// No demo starts, and no scene is kept, without a scene (named in the line
+// that says why), with a lump that is no scene, a negative number, a vendor
+// outside the moby table or no level.
+TEST(TravelScenesPlay, NoDemoWithoutItsSceneOrItsVendor) {
+    const fs::path root = fresh_dir("travel_scenes_demo_none");
+    const std::vector<ft::SceneChunkSpec> chunks{ft::scene_chunk_of(30, 0, formats::SceneRegion::Ntsc)};
+    put_file(root / "global/unknown_1530/007.bin", ft::scene_lump_of(chunks));
+    put_file(root / "global/unknown_1530/008.bin", std::vector<uint8_t>{1, 2, 3});
+    struct Row {
+        const char* name;
+        int32_t scene;
+        uint64_t moby;
+        bool with_play;
+        std::vector<std::string> said;
+    };
+    const std::vector<Row> rows{
+        {"missing file", 9, 1, true, {"travel: weapon demo 9: ", "unknown_1530/009.bin"}},
+        {"not a scene", 8, 1, true, {"travel: weapon demo 8: "}},
+        {"negative", -1, 1, true, {}},
+        {"vendor outside the table", 7, 2, true, {}},
+        {"no level", 7, 1, false, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ScenesWorld s(root, r.with_play);
+        if (r.with_play) scenes_put_vendor(s.w);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(s.scenes->demo_scene_start(s.w, s.travel, r.scene, r.moby, false));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(s.travel.scene.has_value());
+        EXPECT_EQ(s.travel.space.kind, game::SpaceTravel{}.kind);
+        if (r.said.empty()) {
+            EXPECT_EQ(err, "");
+        }
+        for (const std::string& part : r.said) EXPECT_NE(err.find(part), std::string::npos) << err;
+    }
+}
+
+// The vendor's demo request, in the vendor's menu mode, plays the demo scene
+// through the request and the tick systems to its end: the demo-ended mark
+// for the vendor screen, the scene and the key frames dropped, the scene
+// camera given back; the menus stay in the vendor's mode. Per tick a digest
+// of the travel state and the view; two runs alike.
+TEST(TravelRun, TheVendorsDemoPlaysToItsEnd) {
+    const fs::path root = fresh_dir("travel_demo_run");
+    const std::vector<ft::SceneChunkSpec> chunks{ft::scene_chunk_of(30, 0, formats::SceneRegion::Ntsc)};
+    put_file(root / "global/unknown_1530/004.bin", ft::scene_lump_of(chunks));
+    auto run = [&] {
+        (void)menu_render::take_travel_requests();
+        (void)take_travel_demo_ended();
+        platform::World w;
+        gameplay::Play play;
+        play.game.tick.mobys.records.resize(2);
+        play.game.tick.mobys.first_dynamic = 2;
+        play.game.tick.hero.health = 3;
+        w.insert_resource(std::move(play));
+        gameplay::MenuMode menu;
+        menu.mode = 5;
+        w.insert_resource(menu);
+        w.insert_resource(travel_state_new(false, false));
+        w.insert_resource(gameplay::PlayView{});
+        w.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>(root)});
+        scenes_put_vendor(w);
+        game::drain_scene_events();
+        menu_render::queue_weapon_demo_scene(4, 1);
+        std::vector<uint64_t> digests;
+        std::string out;
+        int ended_at = -1;
+        for (int k = 0; k < 80; ++k) {
+            ::testing::internal::CaptureStdout();
+            travel_request_system(w);
+            const bool asked = w.res<gameplay::MenuMode>().tick_request != 0;
+            if (asked) w.res_mut<gameplay::MenuMode>().tick_request = 0;
+            w.res_mut<gameplay::MenuMode>().tick_ran = asked ? 1 : 0;
+            travel_tick_system(w);
+            w.res_mut<gameplay::Play>().game.tick.frame += 1;
+            out += ::testing::internal::GetCapturedStdout();
+            (void)game::drain_scene_events();
+            if (ended_at < 0 && take_travel_demo_ended()) ended_at = k;
+            game::Digest d;
+            const auto& t = w.res<TravelState>();
+            game::digest_fields(d, t.space);
+            d.add(w.res<gameplay::MenuMode>().mode, w.res<gameplay::PlayView>().scene_camera_tag,
+                  w.res<gameplay::Play>().game.game.fade_level, t.hud_claimed, t.scene.has_value(),
+                  uint64_t{t.key_frames.size()});
+            digests.push_back(d.finish());
+        }
+        const auto& t = w.res<TravelState>();
+        EXPECT_FALSE(t.scene.has_value());
+        EXPECT_TRUE(t.key_frames.empty());
+        EXPECT_FALSE(t.hud_claimed);
+        EXPECT_EQ(w.res<gameplay::PlayView>().scene_camera_tag, 2u);
+        EXPECT_EQ(w.res<gameplay::MenuMode>().mode, 5u);
+        return std::make_tuple(digests, out, ended_at);
+    };
+    const auto a = run();
+    const auto b = run();
+    EXPECT_EQ(a, b);
+    const int ended_at = std::get<2>(a);
+    EXPECT_EQ(ended_at, 34);  // the start's 4-tick fade, then the 30-tick scene
+    EXPECT_EQ(std::get<1>(a), fmt::format("travel: tick {}: the weapon demo ended\n", ended_at));
+    game::Digest all;
+    for (uint64_t d : std::get<0>(a)) all.add(d);
+    EXPECT_EQ(all.finish(), 9734551295795183168u);
+}
+
+
+// The two placements of the demo scene, to the bit: the weapon demo 4 along
+// x turned by pi, the gold upgrade's 6 along y turned by -pi/2.
+TEST(TravelScenesPlay, TheDemosTwoPlacements) {
+    struct Row {
+        bool gold;
+        std::array<float, 3> offset;
+        uint32_t yaw_bits;
+    };
+    for (const Row& r : {Row{false, {4.0f, 0.0f, 0.0f}, 0x40490FDBu}, Row{true, {0.0f, 6.0f, 0.0f}, 0xBFC90FDBu}}) {
+        const DemoSceneFrame f = demo_scene_frame_of(r.gold);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(f.offset.at(i).to_host(), r.offset.at(i)) << r.gold << i;
+        EXPECT_EQ(f.yaw.bits, r.yaw_bits) << r.gold;
+    }
+}
+
+// A ship class's scale is the four bytes from byte 36 of its header, little
+// end first; the byte after them is not part of it.
+TEST(TravelScenesPlay, TheFlightClassScaleIsItsHeadersFourBytes) {
+    FlightShipClasses ships;
+    FlightShipClass c;
+    c.cls.header.fill(0xEE);
+    c.cls.header[36] = 0x78;
+    c.cls.header[37] = 0x56;
+    c.cls.header[38] = 0x34;
+    c.cls.header[39] = 0x12;
+    ships.emplace(531, c);
+    const game::SceneClassTable table = flight_scene_classes(ships, game::GameState{});
+    EXPECT_EQ(table.at(531).scale.bits, 0x12345678u);
 }
 
 }  // namespace
