@@ -55,6 +55,10 @@ const game::test::GoldenDigests kMenusAppGoldens[] = {
      {0x6b6663a1bbc253fd, 0x8a11c35fd9f67ac5, 0x722067a072119984, 0x8ac7dec30cc47e7c, 0xd9d4d6b8feeb624e,
       0x843d74b82bb5c8b1, 0xc167b28835b96daa, 0x91611ebcad2b4e0f, 0x013a4d7109161fbe, 0x47f4ed68cd7e29f4,
       0xeb5516f5d6f84481}},
+    {"MenusSceneApp.SceneThenADifferentQueuedOne", 600, 0xfd5c088f3a1be489,
+     {0x6b6663a1bbc253fd, 0xea4d31360159feba, 0x09c6f6945dd0c31b, 0xa4d1b873d50f4719, 0x79beda1113b3feaa,
+      0x27ad28e090236a7f, 0x7866adfd95f288c3, 0x8473b06106d1f28e, 0x5b5c5f1c6ee2bd24, 0x9d3a7cca325ccb64,
+      0x1dcda59cee5cdc45}},
 };
 
 // What a step leaves in the menus, the scenes and the queues.
@@ -283,6 +287,58 @@ TEST(MenusSceneApp, ASceneThenAQueuedOneRepeatAndArePinned) {
     // Start while a scene plays opens no menu over it.
     EXPECT_EQ(a.out.find("enter mode 3"), std::string::npos) << a.out;
     EXPECT_TRUE(game::test::matches_golden(kMenusAppGoldens, "MenusSceneApp.SceneThenAQueuedOne", a.digests));
+}
+
+// The level holds two scenes of different lengths; while QZ_SCENE's plays, a
+// level-flow request asks for the other.
+MenusAppRun menus_app_two_scenes_session(const std::string& name) {
+    return menus_app_run(name, {.switch_scene = true, .queued_scene = true}, "20:press start, 130:press start", "1",
+                         [](platform::World& w, uint64_t step) {
+                             if (step == 10)
+                                 if (gameplay::Play* play = w.resource_mut<gameplay::Play>())
+                                     play->game.game.flow_requests.push_back({0, 0, DemoLevel::kQueuedScene});
+                         });
+}
+
+TEST(MenusSceneApp, ASceneThenADifferentQueuedOneRepeatAndArePinned) {
+    const MenusAppRun a = menus_app_two_scenes_session("menus-app-two-scenes"),
+                      b = menus_app_two_scenes_session("menus-app-two-scenes");
+    ASSERT_EQ(a.digests.size(), kMenusAppSteps) << a.out;
+    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.modes, b.modes);
+    EXPECT_EQ(a.pending, b.pending);
+    // Each scene's start, end and hand-back in order, each with its own
+    // number of frames; the second starts three steps after the first has
+    // handed control back.
+    const std::vector<std::string> order = {
+        "scene: app frame 2: DialogStreamStart(1) after gameplay tick 2 (QZ_SCENE): 24 ticks, 1 chunks",
+        "scene: ended after 48 frames (played through)",
+        "scene: control returns to gameplay at frame 48 (hero SetState(0, 1) on the next tick)\n",
+        "scene: app frame 51: DialogStreamStart(0) after gameplay tick 51 (a class): 40 ticks, 1 chunks",
+        "scene: ended after 64 frames (played through)",
+        "scene: control returns to gameplay at frame 64 (hero SetState(0, 1) on the next tick)\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : order) {
+        const size_t found = a.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << a.out;
+        at = found + line.size();
+    }
+    EXPECT_EQ(a.out.find("DialogStreamStart", a.out.find("DialogStreamStart(0)") + 1), std::string::npos) << a.out;
+    // The request waits in the ring from the step after it was made until
+    // the first scene has ended.
+    for (size_t k = 0; k < a.pending.size(); ++k)
+        EXPECT_EQ(a.pending[k], k >= 11 && k < 50 ? 1u : 0u) << "step " << k;
+    // The cut-scene's menu mode while either plays, the game's after; Start
+    // during the second scene opens nothing, Start after it the pause menu.
+    for (size_t k = 3; k < 48; ++k) EXPECT_EQ(a.modes[k], 2) << "step " << k;
+    for (size_t k = 52; k < 114; ++k) EXPECT_EQ(a.modes[k], 2) << "step " << k;
+    EXPECT_EQ(a.modes[114], 0) << "the second scene's 64 frames from step 50";
+    const size_t menu = a.out.find("enter mode 3");
+    ASSERT_NE(menu, std::string::npos) << a.out;
+    EXPECT_GT(menu, a.out.find("control returns to gameplay at frame 64")) << a.out;
+    EXPECT_TRUE(game::test::matches_golden(kMenusAppGoldens, "MenusSceneApp.SceneThenADifferentQueuedOne", a.digests));
 }
 
 }  // namespace

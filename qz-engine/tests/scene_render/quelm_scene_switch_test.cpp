@@ -167,5 +167,69 @@ TEST_F(QuelmSceneSwitch, StartOpensNoMenuOverTheSceneOnlyAfterIt) {
     EXPECT_EQ(out.find("enter mode 3", menu + 1), std::string::npos) << out;
 }
 
+// A level whose header holds two scenes of different lengths: QZ_SCENE's
+// plays first; after it has handed the hero back, the PDA he is given asks
+// for the other, which plays with its own length. Two runs alike.
+TEST_F(QuelmSceneSwitch, TwoScenesOfOneLevelEachPlayWithTheirOwnLength) {
+    write_demo_folder(data, {.pda_model = true, .switch_scene = true, .queued_scene = true});
+    const std::map<std::string, std::string> pda{{"QZ_GIVE_ITEMS", std::to_string(D::kPdaItem)},
+                                                 {"QZ_PLAY_SCRIPT", "80:press circle"}};
+    const std::vector<PlayTraceTick> ticks = play(200, std::to_string(D::kSwitchScene), pda);
+    const std::string out = run.out;
+    const size_t first_steps = scene_player_steps(D::kSwitchSceneTicks);
+    const size_t second_steps = scene_player_steps(D::kQueuedSceneTicks);
+    ASSERT_NE(first_steps, second_steps);
+    const std::vector<std::string> order = {
+        fmt::format("DialogStreamStart({}) after gameplay tick 2 (QZ_SCENE): {} ticks, 1 chunks, actors [], cuts []; ",
+                    D::kSwitchScene, D::kSwitchSceneTicks),
+        fmt::format("scene: ended after {} frames (played through)", first_steps),
+        fmt::format("scene: control returns to gameplay at frame {} (hero SetState(0, 1) on the next tick)\n",
+                    first_steps),
+        fmt::format("DialogStreamStart({}) after gameplay tick ", D::kQueuedScene),
+        fmt::format(" (a class): {} ticks, 1 chunks, actors [], cuts []; ", D::kQueuedSceneTicks),
+        fmt::format("scene: ended after {} frames (played through)", second_steps),
+        fmt::format("scene: control returns to gameplay at frame {} (hero SetState(0, 1) on the next tick)\n",
+                    second_steps),
+    };
+    size_t at = 0;
+    for (const std::string& line : order) {
+        const size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << out;
+        at = found + line.size();
+    }
+    EXPECT_EQ(out.find("DialogStreamStart", at), std::string::npos) << out;
+    EXPECT_EQ(run.err.find("not loaded"), std::string::npos) << run.err;
+    // Held in the cut-scene state twice, each time about as long as its
+    // scene, and back in state 0 in between and at the end.
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        if (ticks[k].state != 0x64) continue;
+        if (spans.empty() || spans.back().second + 1 != k) spans.push_back({k, k});
+        spans.back().second = k;
+    }
+    ASSERT_EQ(spans.size(), 2u) << out;
+    EXPECT_LE(spans[0].first, 4u);
+    EXPECT_GE(spans[1].first, 80u);
+    EXPECT_LT(spans[1].first, 84u);
+    const size_t lengths[] = {first_steps, second_steps};
+    for (size_t n = 0; n < 2; ++n) {
+        const size_t held = spans[n].second - spans[n].first + 1;
+        EXPECT_GE(held + 4, lengths[n]) << n;
+        EXPECT_LE(held, lengths[n] + 4) << n;
+    }
+    EXPECT_EQ(ticks.back().state, 0u);
+    const std::vector<PlayTraceTick> again = play(200, std::to_string(D::kSwitchScene), pda);
+    const auto scene_lines = [](const std::string& text) {
+        std::string lines;
+        for (size_t from = text.find("scene: "); from != std::string::npos; from = text.find("scene: ", from + 1))
+            if (from == 0 || text[from - 1] == '\n') lines += text.substr(from, text.find('\n', from) + 1 - from);
+        return lines;
+    };
+    ASSERT_NE(scene_lines(out).find(order[3]), std::string::npos) << scene_lines(out);
+    EXPECT_EQ(scene_lines(run.out), scene_lines(out));
+    ASSERT_EQ(again.size(), ticks.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(again[k].digest, ticks[k].digest) << "tick " << k;
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -4505,6 +4505,26 @@ static std::vector<uint8_t> demo_space_plates_bytes() {
     }
     return out;
 }
+
+// Level 1's scene kQueuedScene: its lump, one chunk without actors; returns
+// its sector list.
+static std::vector<int32_t> put_demo_queued_scene_lump(const fs::path& dir) {
+    const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(
+        ft::scene_chunk_bytes(ft::scene_chunk_of(D::kQueuedSceneTicks, 0, formats::SceneRegion::Ntsc)))};
+    std::vector<int32_t> sectors;
+    put_file(dir / fmt::format("levels/01/scene/{:02}_ntsc.bin", D::kQueuedScene),
+             ft::scene_region_file(chunks, 10, sectors));
+    return sectors;
+}
+
+// Writes scene record `number`'s NTSC sector list into a level header that
+// already holds another scene's record.
+static void demo_header_add_scene(std::vector<uint8_t>& header, uint64_t number, const std::vector<int32_t>& sectors) {
+    const size_t record = 388 + 592 * size_t{number};
+    for (size_t i = 0; i < sectors.size(); ++i)
+        enc::put_u32_le(header, record + 24 + 4 * i, static_cast<uint32_t>(sectors[i]));
+}
+
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
     write_first_game_folder(
@@ -4539,7 +4559,9 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         std::vector<int32_t> sectors;
         put_file(dir / fmt::format("levels/01/scene/{:02}_ntsc.bin", D::kSwitchScene),
                  ft::scene_region_file(chunks, 10, sectors));
-        put_file(dir / "levels/01/level_header.bin", ft::level_header_with_scene(D::kSwitchScene, sectors, {}));
+        std::vector<uint8_t> header = ft::level_header_with_scene(D::kSwitchScene, sectors, {});
+        if (variant.queued_scene) demo_header_add_scene(header, D::kQueuedScene, put_demo_queued_scene_lump(dir));
+        put_file(dir / "levels/01/level_header.bin", header);
     }
     if (variant.in_level_movie) {
         // Intra pictures whose macroblock columns are flat greys; a short

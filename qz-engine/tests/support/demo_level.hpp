@@ -1051,6 +1051,11 @@ struct DemoLevel {
     // "global/spaceships/001.bin") and a class no level holds.
     static constexpr uint32_t kSwitchSceneShip = 531;
     static constexpr uint32_t kSwitchSceneAbsentClass = 4000;
+    // With `queued_scene` too: scene kQueuedScene of level 1 (the scene the
+    // PDA asks for), one chunk of kQueuedSceneTicks ticks without actors,
+    // beside kSwitchScene in the same header.
+    static constexpr uint64_t kQueuedScene = 0;
+    static constexpr int16_t kQueuedSceneTicks = 40;
 
     // With `in_level_movie`: movie kInLevelMovie, the movie QZ_PLAY_MOVIE
     // names, is the file "global/mpegs/003.bin": a movie stream container
@@ -1429,6 +1434,10 @@ struct DemoVariant {
     // With `switch_scene`: the scene's chunk holds the actors
     // kSwitchSceneShip and kSwitchSceneAbsentClass.
     bool switch_scene_actors = false;
+    // With `switch_scene`: level 1 also holds scene kQueuedScene
+    // (kQueuedSceneTicks ticks), its record in the same level header and its
+    // lump "scene/00_ntsc.bin" (not with `pda_scene`).
+    bool queued_scene = false;
     // The hero's comet strike (sequence 26) has kHeroCometFrames frames, so
     // that its wind-up passes the throw frame (33) and the wrench flies.
     bool long_comet = false;
