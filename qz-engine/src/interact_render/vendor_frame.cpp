@@ -177,6 +177,10 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
         in.feed->second_flag = exit ? 0 : 1;
     }
     if (const std::optional<std::string> line = vendor_purchase_line(frame, step, in.game)) out += *line;
+    // The purchase pays from the start state's bolts; the game state keeps its
+    // own count, which each tick's exchange copies back over the start
+    // state's, so it pays there too (the screen lets the tick run).
+    if (step.purchase_kind != game::vendor::kPurchaseNone) play.game.game.bolts = in.game.bolts;
     if (!step.cues.empty() && s.trace)
         out += fmt::format("interact: frame {}: vendor sounds {}\n", frame, frame_byte_list(step.cues));
     play_vendor_sounds(play, in.sound, vendor, s.vendor_moby.value_or(0), step.cues,

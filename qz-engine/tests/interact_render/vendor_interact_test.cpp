@@ -658,6 +658,7 @@ struct VisitRun {
     std::vector<menu_render::TravelRequest> queued;
     uint32_t demo_asks = 0;
     std::vector<gameplay::SoundRequest> sounds;  // the vendor's sounds as played
+    int32_t game_state_bolts = 0;                 // the game state's own count at the end
 };
 
 // The sound starts as the visit's sounds reach them.
@@ -702,6 +703,7 @@ VisitRun vendor_visit_run(bool trace, bool audio = false) {
     run.demo_asks = rig.demo_asks;
     run.queued = menu_render::take_travel_requests();
     run.sounds = starts.played;
+    run.game_state_bolts = rig.play.game.game.bolts;
     return run;
 }
 
@@ -724,6 +726,9 @@ TEST(VendorVisit, OpenBrowseBuyLeaveIsRepeatableAndPinned) {
               "interact: frame 247: VendorStartWeaponDemo: item 6 scene unknown_1530[6], stream 10036\n"
               "interact: frame 300: VendorExit: mode 0 (bolts 4400, ammo [0, 0, 0, 0, 0, 0, 0, 0, 0, 0])\n");
     EXPECT_EQ(a.err, "");
+    // The game state pays too: each tick's exchange copies its count back
+    // over the start state's, and the screen lets ticks run.
+    EXPECT_EQ(a.game_state_bolts, 4400);
     // The demo scene in the vendor moby's frame; the demo-ended mark is read
     // only while the demo runs (frames 247 to 300).
     EXPECT_EQ(a.queued, (std::vector<menu_render::TravelRequest>{{2, 0, 6, 1}}));

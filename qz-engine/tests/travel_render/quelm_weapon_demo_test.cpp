@@ -108,6 +108,13 @@ TEST(QuelmWeaponDemo, TheVendorsExitPlaysTheBoughtWeaponsDemoAndReturns) {
         ASSERT_LT(ended, said.size()) << run.out;
         const size_t exit = find(": VendorExit: mode 0 ", ended);
         ASSERT_LT(exit, said.size()) << run.out;
+        // The price stays paid although the game ticks ran while the screen
+        // was open: the exit's count is the purchase's "→" count.
+        const std::string& paid = said[bought];
+        const size_t arrow = paid.find("\u2192 ");
+        ASSERT_NE(arrow, std::string::npos) << paid;
+        const std::string after = paid.substr(arrow + 4, paid.find(',', arrow) - arrow - 4);
+        EXPECT_NE(said[exit].find("(bolts " + after + ","), std::string::npos) << paid << "\n" << said[exit];
         // The start's 4-tick fade and the scene's 30 ticks lie between.
         EXPECT_GE(quelm_weapon_demo_frame(said[exit]), quelm_weapon_demo_frame(said[start]) + 34);
         // The demo asks for the game tick at each of its steps (the screen
