@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -60,6 +61,20 @@ struct StarterRig {
                                     *level.classes, level.play->game, frame);
     }
     SpaceSceneWords& words() { return level.play->game.space_scene; }
+};
+
+// Records which running-scene step the tick hands over to.
+class StarterRecordingSteps final : public SpaceKindSteps {
+public:
+    std::vector<std::string> calls;
+    void scene_step(SpaceTravel&, ServicesContext&, uint32_t, SpaceTravelFrame&) override { calls.push_back("scene"); }
+    void fly_away_step(SpaceTravel&, ServicesContext&, uint32_t, SpaceTravelFrame&) override {
+        calls.push_back("fly_away");
+    }
+    void flight_step(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override { calls.push_back("flight"); }
+    void fly_away_prepare(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {
+        calls.push_back("fly_away_prepare");
+    }
 };
 
 TEST(SpaceStarters, TheSoundStreamAndFadeOfATakeOffOrLanding) {
@@ -364,11 +379,12 @@ TEST(SpaceStarters, TheWeaponDemoStartsAfterAFourTickFade) {
     EXPECT_EQ(t.landing_from_scene, 0);
     EXPECT_EQ(t.hero_prop_present, 0u);
     EXPECT_EQ(t.actor_slots.size(), 1u);
-    SpaceKindStepsStandIn steps;
+    StarterRecordingSteps steps;
     std::vector<SpaceTravelFrame> frames;
     for (uint64_t k = 0; k < 5; ++k) frames.push_back(space_travel_step(t, ctx, 0, 0, steps));
     EXPECT_EQ(frames[4].requests, (std::vector<SpaceRequest>{{4, 36}})) << "the stream after four fading ticks";
     EXPECT_TRUE(frames[3].requests.empty());
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{})) << "no running scene while the demo fades in and starts";
 }
 
 // The probe starts 2.5 above the point (the offset's z along row 2 taken

@@ -22,15 +22,6 @@ public:
     virtual void fly_away_prepare(SpaceTravel& travel, ServicesContext& ctx, SpaceTravelFrame& frame) = 0;
 };
 
-// Runs no scene until the kinds' steps are built.
-class SpaceKindStepsStandIn final : public SpaceKindSteps {
-public:
-    void scene_step(SpaceTravel&, ServicesContext&, uint32_t, SpaceTravelFrame&) override {}
-    void fly_away_step(SpaceTravel&, ServicesContext&, uint32_t, SpaceTravelFrame&) override {}
-    void flight_step(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {}
-    void fly_away_prepare(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {}
-};
-
 // Whether a sequence is running (the mode is not idle).
 bool is_space_travel_active(const SpaceTravel& travel);
 
