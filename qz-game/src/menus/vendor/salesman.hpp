@@ -36,18 +36,6 @@ public:
     virtual void advance(VendorAnimState& state, const VendorClassAnim& cls) = 0;
 };
 
-// Until the vendor's classes are animated: a sequence starts on its first
-// frame and has ended after one step.
-class VendorAnimatorStandIn final : public VendorAnimator {
-public:
-    void play(VendorAnimState& state, const VendorClassAnim&, uint8_t sequence, int32_t, int32_t) override {
-        state.sequence = state.target_sequence = sequence;
-        state.frame = state.target_frame = 0;
-        state.flags = 0;
-    }
-    void advance(VendorAnimState& state, const VendorClassAnim&) override { state.flags = kVendorAnimEnded; }
-};
-
 // The moby animation's own play and advance over the class's sequences (its
 // `pose`), in the console's arithmetic. The vendor's state maps onto the
 // moby state: blend = phase, rate factor = speed, speed = step, the frame

@@ -109,7 +109,7 @@ void vendor_bench_frame(benchmark::State& state, qz::game::vendor::VendorAnimato
     }
 }
 void BM_VendorFrame(benchmark::State& state) {
-    qz::game::vendor::VendorAnimatorStandIn animator;
+    qz::game::vendor::VendorSequenceAnimator animator;
     vendor_bench_frame(state, animator, false);
 }
 BENCHMARK(BM_VendorFrame)->Unit(benchmark::kMicrosecond);
