@@ -220,10 +220,10 @@ void mode_freeze_init(platform::World& w, Play& play, PauseRun& run, int32_t kin
 void menus_take_freeze_request(platform::World& w, Play& play, PauseRun& run);
 
 // The saves routines of a menu frame that is handed none: the pages over the
-// start state's game (no HUD sources), or the stand-in without one.
+// start state's game (no HUD sources), or the routines without a game when there is none.
 struct PauseFrameSaves {
     std::optional<game::SavesPages> pages;
-    game::SavesPageStandIn no_game;
+    game::SavesPageWithoutGame no_game;
     explicit PauseFrameSaves(StartState* start);
     game::SavesPageRoutines& routines();
 };

@@ -553,7 +553,7 @@ private:
     std::string& out_;
     StartState* start_;
     std::optional<game::SavesPages> pages_;
-    game::SavesPageStandIn no_game_;
+    game::SavesPageWithoutGame no_game_;
     std::optional<game::GoalProgress> goals_;
     game::MenuGameView view_;
     PausePageSources sources_;

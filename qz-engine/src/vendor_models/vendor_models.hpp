@@ -116,16 +116,6 @@ public:
     virtual ~VendorModelsSource() = default;
     virtual void fill(const platform::World& world, VendorModelsInput& input) = 0;
 };
-// No models; it counts the frames it was asked.
-class VendorModelsStandIn final : public VendorModelsSource {
-public:
-    void fill(const platform::World&, VendorModelsInput& input) override {
-        ++fills;
-        input = VendorModelsInput{};
-    }
-    uint64_t fills = 0;
-};
-
 // The open vendor's scene models, placed at its moby: vendor_scene_models
 // over the open menu, the vendor moby's position, matrix rows and angles and
 // the game state, as the screens' records, with the salesman's sequences as

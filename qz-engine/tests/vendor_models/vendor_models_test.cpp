@@ -254,19 +254,6 @@ TEST(ScreenSlotCanvas, EachSlotsCanvas) {
     for (const auto& [slot, canvas] : cases) EXPECT_EQ(screen_slot_canvas(slot), canvas) << slot;
 }
 
-TEST(VendorModelsStandIn, GivesNoModelsAndCountsItsFrames) {
-    VendorModelsStandIn s;
-    VendorModelsInput in;
-    in.models.listed.push_back(vm_record(20));
-    in.light = VendorModelLight{};
-    const platform::World w;
-    s.fill(w, in);
-    s.fill(w, in);
-    EXPECT_EQ(s.fills, 2u);
-    EXPECT_TRUE(in.models.listed.empty());
-    EXPECT_FALSE(in.light);
-}
-
 // ---- the frame in a world
 
 // The shared world with the queries the frame tests read.

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     game::MenuGameView view;
     view.current_level = in.u8();
     for (auto& e : view.equipment) e = in.u8() % 40;
-    game::SavesPageStandIn saves;
+    game::SavesPageWithoutGame saves;
     game::MenuCheatCodesStandIn cheats;
     game::MapPageViewPrepare map_view;
     const game::PauseMenuNeighbours neighbours{saves, cheats, map_view};

@@ -40,9 +40,10 @@ public:
                          MenuDrawList& list) = 0;
 };
 
-// Until the saves page is built: every call is kept, steps ask for nothing,
-// drawings draw nothing (result 1).
-class SavesPageStandIn final : public SavesPageRoutines {
+// The saves routines where there is no game to save (a world without a start
+// state): every call is kept, steps ask for nothing, drawings draw nothing
+// (result 1).
+class SavesPageWithoutGame final : public SavesPageRoutines {
 public:
     struct Call {
         std::string what;

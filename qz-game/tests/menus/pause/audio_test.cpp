@@ -147,7 +147,7 @@ TEST(AudioSettings, ThroughTheHubs) {
     m.widget_map.at(kAudioWidget).on_update = kAudioSettingsUpdate;
     m.widget_map.at(kAudioWidget).on_draw = kAudioSettingsDraw;
     MenuGameView g;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{g, saves};
     context.input.held = kPadRight;
     PauseMenuOutput out;

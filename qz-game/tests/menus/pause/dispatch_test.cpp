@@ -49,7 +49,7 @@ PauseMenu dispatch_menu(uint8_t kind, uint32_t enter, uint32_t leave, uint32_t u
 
 struct DispatchRig {
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{game, saves};
     PauseMenuOutput out;
 };
@@ -182,7 +182,7 @@ TEST(WidgetDispatch, EnterAndLeaveRoutines) {
         {"spin off", 1, 0x2924F8, [](auto&, auto& a, auto&) { EXPECT_EQ(a.spin_on, 0u); }},
         {"saves leave", 10, 0x293780,
          [](auto&, auto&, auto& rig) {
-             EXPECT_EQ(rig.saves.calls, (std::vector<SavesPageStandIn::Call>{{"leave", 0x293780, kDispatchWidget}}));
+             EXPECT_EQ(rig.saves.calls, (std::vector<SavesPageWithoutGame::Call>{{"leave", 0x293780, kDispatchWidget}}));
          }},
         {"picture viewer leave", 16, 0x293780,
          [](auto&, auto& a, auto&) {
@@ -320,7 +320,7 @@ TEST(WidgetDispatch, UpdateRoutinesWrittenOutInTheHub) {
         {"back to link at once", 1, 0x2954C0, 0, 0, false, false, kDispatchLink, {}, none},
         {"saves page step", 10, 0x296FC0, 0, 0, false, false, 0, {},
          [](const PauseMenu&, const DispatchRig& r) {
-             EXPECT_EQ(r.saves.calls, (std::vector<SavesPageStandIn::Call>{{"step", 0x296FC0, kDispatchWidget}}));
+             EXPECT_EQ(r.saves.calls, (std::vector<SavesPageWithoutGame::Call>{{"step", 0x296FC0, kDispatchWidget}}));
          }},
         {"no update", 1, 0x28D788, kPadStart, kPadStart, false, false, 0, {}, none},
     };
@@ -493,7 +493,7 @@ TEST(WidgetDispatch, DrawRoutinesAndTheLentItemPairs) {
     PauseMenu t = dispatch_menu(10, 0, 0, 0x293398, 0x2973E8);
     EXPECT_EQ(widget_draw(t, kDispatchWidget, rig.context, list), 1);
     EXPECT_FALSE(widget_update(t, kDispatchWidget, rig.out, rig.context));
-    EXPECT_EQ(rig.saves.calls, (std::vector<SavesPageStandIn::Call>{{"draw", 0x2973E8, kDispatchWidget},
+    EXPECT_EQ(rig.saves.calls, (std::vector<SavesPageWithoutGame::Call>{{"draw", 0x2973E8, kDispatchWidget},
                                                                      {"step", 0x293398, kDispatchWidget}}));
 }
 

@@ -405,7 +405,7 @@ TEST(ItemGrid, TheHubsRunTheGridsRoutines) {
     g.payload[kGridLinkUp] = kGridB;
     m.level_flag_a = 1;
     MenuGameView game = grid_draw_game();
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{game, saves};
     widget_enter(m, kGridA, 0, context);
     EXPECT_EQ(m.page_map[kGridPage].pending_focus, kGridB);

@@ -302,7 +302,7 @@ TEST(Helpdesk, OnAPageOfTheMenuFrame) {
     menu.engine_status = kHelpdeskVoiceDone;
     menu.helpdesk.blend.reset();
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuCheatCodesStandIn cheats;
     struct NoMapView final : MenuMapView {
         void prepare(PauseMenu&, MenuGameView&) override {}

@@ -47,7 +47,7 @@ void BM_PauseMenuPageFrame(benchmark::State& bench) {
     menu.current_page = G::kMainPage;
     menu.menu_state = 2;
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuCheatCodesStandIn cheats;
     MapPageViewPrepare map_view;
     const PauseMenuNeighbours neighbours{saves, cheats, map_view};

@@ -322,7 +322,7 @@ TEST(CheatList, OnlyTheCheatsFound) {
 TEST(OptionsDispatch, TheRoutinesByAddress) {
     MenuGameView game;
     game.settings.cheat_found[1] = 1;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{game, saves};
     PauseMenu m = opt_menu(2, {});
     m.cheat_descriptions = {{1, 705}};

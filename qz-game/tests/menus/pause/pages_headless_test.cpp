@@ -33,7 +33,7 @@ WidgetEntry pages_run_widget(uint8_t kind, uint32_t address, uint32_t enter, uin
 struct PagesRun {
     PauseMenu menu;
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuCheatCodesStandIn cheats;
     MapPageViewPrepare map_view;
     HudData text = test::menu_fixture_data({test::menu_message(20505, "nothing chosen"),

@@ -157,7 +157,7 @@ TEST(ListFillers, TheSavesTableByTheCardsListByte) {
         m.saves_page.tables[1] = {pages_entry(4, 24, 4)};
         m.saves_page.card.menu_list_select = byte;
         MenuGameView game;
-        SavesPageStandIn saves;
+        SavesPageWithoutGame saves;
         MenuFrameContext context{game, saves};
         widget_enter(m, kPagesWidget, 0, context);
         const auto& table = m.widget_map.at(kPagesWidget).table;
@@ -175,7 +175,7 @@ TEST(ListFillers, TheHubsLendTheHelpPairsAndReadTheGame) {
     game.help_count = 2;
     game.help_history[0] = 2;
     game.help_history[1] = 0;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{game, saves};
     widget_enter(m, kPagesWidget, 0, context);
     const auto& table = m.widget_map.at(kPagesWidget).table;
@@ -251,7 +251,7 @@ TEST(DescriptionBox, AnOddBoxDividesDownAndTheHubNeedsTheTexts) {
     pages_rect(e, 0, 0, 31, 17);
     const HudData text = pages_text();
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{game, saves};
     MenuDrawList list;
     EXPECT_EQ(widget_draw(m, kPagesWidget, context, list), 1);
@@ -810,7 +810,7 @@ TEST(PictureViewer, TheHubsRouteTheViewer) {
     e.on_update = kPictureUpdate;
     e.on_draw = kPictureDraw;
     r.menu.selection = 6;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{r.game, saves};
     PauseMenuOutput out;
     EXPECT_FALSE(widget_update(r.menu, kPagesWidget, out, context));

@@ -411,7 +411,7 @@ TEST(PlanetSelectDispatch, BothDrawingsByAddress) {
         m.widget_map.at(widget).on_draw = draw;
         m.selection = 1;
         MenuGameView game = star_game({0, 1});
-        SavesPageStandIn saves;
+        SavesPageWithoutGame saves;
         MenuFrameContext context{game, saves};
         context.frame_count = 77;
         MenuDrawList list;

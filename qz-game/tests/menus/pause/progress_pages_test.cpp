@@ -172,7 +172,7 @@ TEST(ProgressPagesDispatch, BothDrawingsByAddress) {
         PauseMenu m = prog_menu(300, 100);
         m.widget_map.at(kProgWidget).on_draw = draw;
         MenuGameView g = prog_game(5, 0, 0);
-        SavesPageStandIn saves;
+        SavesPageWithoutGame saves;
         MenuFrameContext context{g, saves};
         MenuDrawList list;
         EXPECT_EQ(widget_draw(m, kProgWidget, context, list), 1);

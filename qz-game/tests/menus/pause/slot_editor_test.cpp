@@ -186,7 +186,7 @@ TEST(SlotEditor, ThroughTheHubs) {
     w.on_draw = kSlotEditorDraw;
     MenuGameView g;
     g.owned[5] = 1;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{g, saves};
     context.input.pressed = kPadCross;
     PauseMenuOutput out;

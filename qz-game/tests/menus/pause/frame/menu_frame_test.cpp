@@ -12,7 +12,7 @@ namespace qz::game {
 namespace {
 
 using testing::PauseGraph;
-using Call = SavesPageStandIn::Call;
+using Call = SavesPageWithoutGame::Call;
 
 // A widget of the saves page on slot 5 of the main page: its leave and step
 // reach the stand-in, which keeps them in order; its entry resets it.
@@ -21,7 +21,7 @@ constexpr uint32_t kFrameSavesWidget = 0x1B5000;
 struct FrameRig {
     PauseMenu menu;
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuCheatCodesStandIn cheats;
     struct MapView final : MenuMapView {
         int prepared = 0;

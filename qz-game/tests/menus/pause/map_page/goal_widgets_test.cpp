@@ -377,7 +377,7 @@ TEST(FixedTextPanel, FourTextsPlacedInTheWidgetsRectangle) {
 
     // Through the draw hub, with the menus' texts and without them.
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{game, saves, {}};
     context.pages.text = &source;
     list.clear();
@@ -433,7 +433,7 @@ TEST(ButtonPrompt, TheSideWordPicksTheGlyphAndTheImagesTurn) {
     PauseMenu m;
     m.widget_map[kPrompt] = test::drawn_widget_from_overlay({.draw = kButtonPromptDraw}, 10, 20, 100, 40);
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{game, saves, {}};
     context.pages.text = &source;
     MenuDrawList list;

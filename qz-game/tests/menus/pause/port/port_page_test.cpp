@@ -288,7 +288,7 @@ TEST(PortPageDispatch, TheHubsRunTheChoicesWidget) {
     PauseMenu m = port_page_menu();
     m.page_map.at(kPortPage).link = 0;
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     const HudData source = port_page_source();
     MenuFrameContext context{game, saves};
     PauseMenuOutput out;

@@ -171,7 +171,7 @@ TEST(SaveTextsDispatch, BothDrawingsByAddressOnceTheTextsAreThere) {
         m.saves_page.card.summaries[0].level = 0;
         m.saves_page.pages.saves_busy = 1;
         MenuGameView game;
-        SavesPageStandIn saves;
+        SavesPageWithoutGame saves;
         MenuFrameContext context{game, saves};
         MenuDrawList list;
         EXPECT_EQ(widget_draw(m, kSaveTextsWidget, context, list), 1);

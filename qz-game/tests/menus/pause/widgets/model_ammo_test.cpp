@@ -250,7 +250,7 @@ TEST(DrawAmmoCount, NoFocusedGridOrIconColumnDrawsNothing) {
 TEST(DrawAmmoCount, TheDrawHubMergesItWithTheSavesDrawing) {
     AmmoRig rig(3);
     rig.menu.widget_map.at(kAmmoWidget).on_draw = kAmmoCountDraw;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MenuFrameContext context{rig.game, saves};
     MenuDrawList list;
     EXPECT_EQ(widget_draw(rig.menu, kAmmoWidget, context, list), 1) << "no sources: the saves drawing's answer";

@@ -156,7 +156,7 @@ TEST(PictureWidgetHubs, TheUpdateAndLeaveHandlersRunThePictureWidget) {
     w.on_update = kPictureWidgetUpdate;
     w.on_leave = kPictureWidgetLeave;
     MenuGameView game;
-    SavesPageStandIn saves;
+    SavesPageWithoutGame saves;
     MapPictureLists lists;
     lists.lengths[kPictureTestList] = 3;
     MenuFrameContext context{game, saves};
@@ -176,7 +176,7 @@ TEST(PictureWidgetHubs, TheUpdateAndLeaveHandlersRunThePictureWidget) {
     EXPECT_EQ(picture_state(menu), (PictureState{3, 3, 2}));
     widget_leave(menu, kPictureTestWidget, out, context);
     EXPECT_EQ(picture_state(menu), (PictureState{-1, -1, 2}));
-    EXPECT_EQ(saves.calls, (std::vector<SavesPageStandIn::Call>{{"step", kPictureWidgetUpdate, kPictureTestWidget},
+    EXPECT_EQ(saves.calls, (std::vector<SavesPageWithoutGame::Call>{{"step", kPictureWidgetUpdate, kPictureTestWidget},
                                                                 {"step", kPictureWidgetUpdate, kPictureTestWidget},
                                                                 {"step", kPictureWidgetUpdate, kPictureTestWidget},
                                                                 {"step", kPictureWidgetUpdate, kPictureTestWidget},
