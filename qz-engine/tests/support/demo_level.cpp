@@ -4737,8 +4737,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         // is drawn under the menu layer show through.
         if (variant.menu_art && s.address <= kDemoMenuColourWord && kDemoMenuColourWord + 4 <= s.address + s.data.size())
             for (uint32_t k = 0; k < 4; ++k)
-                s.data[kDemoMenuColourWord - s.address + k] =
-                    uint8_t((variant.canvas_colours ? DemoCanvasColours::kMenuColour : DemoMenuArt::kMenuColour) >> (8 * k));
+                s.data[kDemoMenuColourWord - s.address + k] = uint8_t(DemoMenuArt::kMenuColour >> (8 * k));
         start.extra_overlay_sections.push_back(std::move(s));
     }
     if (variant.front_end_pages) add_demo_front_end_pages(start.extra_overlay_sections);

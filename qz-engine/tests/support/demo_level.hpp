@@ -1497,8 +1497,9 @@ struct DemoVariant {
     // The hero page's canvas shows the models' own colours
     // (DemoCanvasColours): a white menu light, no fog on the level (the
     // menu models stand 512 units before the camera, past the demo's fog),
-    // and the boxes' fill and shadow clear, so that the menu's stacked
-    // boxes (every box is kMenuHeroBox) do not cover the canvas.
+    // and the panel frames' shadow sprite clear: every box is kMenuHeroBox,
+    // so the shadows of all the boxes stack over the canvas, which the
+    // static passes draw over.
     bool canvas_colours = false;
 
     // With `terminal`: the terminal is the vendor's, with a model (boxes,
@@ -1572,12 +1573,11 @@ struct DemoMenuArt {
 };
 
 // The `canvas_colours` variant: the menu light's colour (with its back
-// factor), the fog's far value (255: no fog at any depth), and the menu's
-// colour and the shadow sprite's texture, both clear.
+// factor), the fog's far value (255: no fog at any depth) and the shadow
+// sprite's texture, clear.
 struct DemoCanvasColours {
     static constexpr std::array<float, 4> kMenuLightColour = {1.0f, 1.0f, 1.0f, 1.0f};
     static constexpr float kFogFarValue = 255.0f;
-    static constexpr uint32_t kMenuColour = 0x00402010;
     static constexpr std::array<uint8_t, 4> kShadowColour = {0, 0, 0, 0};
 };
 
