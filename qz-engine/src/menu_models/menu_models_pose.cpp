@@ -391,9 +391,9 @@ std::vector<Ps2Mat4> ItemPoseFromHeroJoints::pose(const formats::MobyBindPose& i
     // The rotations alone, as the item's captured pose.
     formats::MobyFrame rotations;
     rotations.quaternions = block.quaternions;
-    rotations.payload.assign(block.payload.begin(),
-                             block.payload.begin() + static_cast<std::ptrdiff_t>(8 * block.quaternions.size()));
-    // Shown from its start: the captured pose itself, blended toward nothing.
+    const size_t rotation_bytes = std::min(block.payload.size(), 8 * block.quaternions.size());
+    rotations.payload.assign(block.payload.begin(), block.payload.begin() + static_cast<std::ptrdiff_t>(rotation_bytes));
+    // Shown from its start: the captured pose itself, no step toward a next frame.
     formats::MobyAnimState held = state;
     held.current_sequence = formats::kSnapshotSequence;
     held.phase = formats::ps2::kZero;

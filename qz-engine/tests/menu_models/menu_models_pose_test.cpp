@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-formats/src/moby/moby_light.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/travel/pose_frames.hpp"
 
@@ -542,6 +544,54 @@ TEST(MenuModelsPose, ShownPartsAreWrittenAtTheirPlaces) {
     preview_write_out(lit, slots, anchor, {});
     EXPECT_NE(std::vector<uint8_t>(lit.instance_bytes.begin() + kMobyInstanceBytes + 64, lit.instance_bytes.end()),
               std::vector<uint8_t>(record.begin() + 64, record.end()));
+}
+
+// The menu light: record 14 of the level's lights made of the two overlay
+// word groups (colour and back factor, then direction), named by 0x0E0E with
+// the ambient 0x202020 and 128; a role-3 or role-7 part whose item flag is
+// 1 takes the tinted form, every other part the plain one.
+TEST(MenuModelsPose, ThePartsAreLitByTheMenuLightInRecordFourteen) {
+    struct Case {
+        uint8_t role;
+        uint8_t flag;
+        bool tinted;
+    };
+    const Case cases[] = {{3, 1, true}, {7, 1, true}, {3, 0, false}, {7, 2, false}, {0, 1, false}, {9, 1, false}};
+    for (const Case& c : cases) {
+        PreviewRt rt = pose_test_rt({{c.role, 50}});
+        rt.lights.emplace();
+        rt.lights->count = 4;
+        rt.lights->records[0].rows[0].x = formats::Ps2Float::from_host(0.75f);  // a level light the word does not name
+        const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+        rt.light_words_a = {bits(0.5f), bits(0.25f), bits(0.125f), bits(1.0f)};
+        rt.light_words_b = {bits(0.6f), bits(0.0f), bits(-0.8f), 0};
+        std::vector<std::optional<PoseSlot>> slots(1);
+        PoseSlot s;
+        s.joints = {formats::identity_matrix()};
+        s.rows = formats::euler_to_matrix(formats::ps2::kZero, formats::ps2::kZero,
+                                          formats::Ps2Float::from_host(0.5f));
+        s.pos = {260.0f, 256.0f};
+        s.depth = 63.4f;
+        slots[0] = s;
+        PreviewGameView game;
+        game.item_flag = [&](int32_t) { return c.flag; };
+        const platform::Transform anchor = platform::Transform::from_translation({1, 2, 3});
+        preview_write_out(rt, slots, anchor, game);
+        formats::DirectionalLights table = *rt.lights;
+        const auto row = [](float x, float y, float z, float w) {
+            return formats::Ps2Vec{formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y),
+                                   formats::Ps2Float::from_host(z), formats::Ps2Float::from_host(w)};
+        };
+        table.records[14].rows = {row(0.5f, 0.25f, 0.125f, 1.0f), row(0.6f, 0.0f, -0.8f, 0.0f), formats::Ps2Vec{},
+                                  formats::Ps2Vec{}};
+        const formats::MobyLightMatrix m{s.rows[0], s.rows[1], s.rows[2]};
+        const formats::MobyLightMatrices light = c.tinted ? formats::moby_light_setup(m, table, 0x0E0E, 0x202020, 128)
+                                                          : formats::light_matrices(m, table, 0x0E0E, 0x202020, 128);
+        const platform::Mat4 world = preview_placement(preview_scene_basis(anchor, rt.scene), s, 512.0f);
+        const auto record = menu_render::moby_instance_record_bytes(world, &light, 0);
+        EXPECT_TRUE(std::equal(record.begin(), record.end(), rt.instance_bytes.begin()))
+            << int(c.role) << " " << int(c.flag);
+    }
 }
 
 // The system: while the menu mode is not 3 every canvas is off whatever
