@@ -338,7 +338,7 @@ void MenuModelsPlugin::build(platform::App& app) {
                        .after_if_present(menu_render::kMenusFrameSystem));
     app.add_system(platform::schedule::PostUpdate,
                    make_system(kMenuModelsPoseSystem,
-                               [joints = std::make_shared<ItemJointPoseStandIn>()](platform::World& w) {
+                               [joints = std::make_shared<ItemPoseFromHeroJoints>()](platform::World& w) {
                                    menu_models_pose_system(w, *joints);
                                })
                        .before(screen_canvas::kResizeTargets)

@@ -17,6 +17,7 @@
 #include "qz-formats/src/moby/moby_light.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/hero/items/joint_block.hpp"
 #include "qz-game/src/travel/pose_frames.hpp"
 
 namespace qz::engine::menu_models {
@@ -261,7 +262,8 @@ void pose_hero(PreviewRt& rt, const GadgetsPreview& request, uint32_t n, const P
             const int32_t item = request.hero_items[0];
             if (at_point && p.pose && hero.pose && (item == 17 || item == 20 || item == 25)) {
                 pose_advance(p, n);
-                joints = joint_pose.pose(*p.pose, p.anim, p.blend ? &*p.blend : nullptr, *hero.pose, hero.anim, 55, 70);
+                joints = joint_pose.pose(*p.pose, p.anim, p.blend ? &*p.blend : nullptr, *hero.pose, hero.anim,
+                                         hero.blend ? &*hero.blend : nullptr, 55, 70);
                 whole = false;
             }
             break;
@@ -374,10 +376,28 @@ std::array<uint32_t, 4> vec16_get_or_zero(const std::vector<std::array<uint32_t,
 
 Ps2Mat34 pick_matrix_rows(const Ps2Mat4& m, size_t i, size_t j, size_t k) { return {at(m, i), at(m, j), at(m, k)}; }
 
-std::vector<Ps2Mat4> ItemJointPoseStandIn::pose(const formats::MobyBindPose& item, const formats::MobyAnimState& state,
-                                                const formats::MobyFrame* blend, const formats::MobyBindPose&,
-                                                const formats::MobyAnimState&, uint8_t, uint8_t) {
-    return formats::evaluate_pose_default(item, state, blend);
+std::vector<Ps2Mat4> ItemPoseFromHeroJoints::pose(const formats::MobyBindPose& item, const formats::MobyAnimState& state,
+                                                  const formats::MobyFrame* blend, const formats::MobyBindPose& hero,
+                                                  const formats::MobyAnimState& hero_state,
+                                                  const formats::MobyFrame* hero_blend, uint8_t first_joint,
+                                                  uint8_t last_joint) {
+    const std::optional<formats::MobyFrame> hand = formats::snapshot_pose_default(hero, hero_state, hero_blend);
+    if (!hand || last_joint < first_joint) return formats::evaluate_pose_default(item, state, blend);
+    std::vector<uint8_t> joints;
+    for (unsigned j = first_joint; j <= last_joint; ++j) joints.push_back(static_cast<uint8_t>(j));
+    game::ItemClassRecord rest;
+    rest.pose.joint_records = item.joint_records;
+    const formats::MobyFrame block = game::joint_block_build(*hand, rest, joints);
+    // The rotations alone, as the item's captured pose.
+    formats::MobyFrame rotations;
+    rotations.quaternions = block.quaternions;
+    const size_t rotation_bytes = std::min(block.payload.size(), 8 * block.quaternions.size());
+    rotations.payload.assign(block.payload.begin(), block.payload.begin() + static_cast<std::ptrdiff_t>(rotation_bytes));
+    // Shown from its start: the captured pose itself, no step toward a next frame.
+    formats::MobyAnimState held = state;
+    held.current_sequence = formats::kSnapshotSequence;
+    held.phase = formats::ps2::kZero;
+    return formats::evaluate_pose_default(item, held, &rotations);
 }
 
 uint8_t item_flag_of_class(const std::optional<game::ItemClassTable>& classes, const std::array<uint8_t, 37>& flags,

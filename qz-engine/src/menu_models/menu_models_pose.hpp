@@ -47,22 +47,28 @@ std::array<uint32_t, 4> vec16_get_or_zero(const std::vector<std::array<uint32_t,
 // Rows i, j and k of a joint matrix.
 formats::Ps2Mat34 pick_matrix_rows(const formats::Ps2Mat4& m, size_t i, size_t j, size_t k);
 
-// The held item poses over a hero joint range that the hero equipment code
-// owns; the stand-in poses the whole model.
+// A held item posed over a range of the hero's joints (the gloves' fingers
+// over his hand): the seam the posing calls, so that tests can record it.
 class ItemJointPose {
 public:
     virtual ~ItemJointPose() = default;
     virtual std::vector<formats::Ps2Mat4> pose(const formats::MobyBindPose& item, const formats::MobyAnimState& state,
                                                const formats::MobyFrame* blend, const formats::MobyBindPose& hero,
-                                               const formats::MobyAnimState& hero_state, uint8_t first_joint,
+                                               const formats::MobyAnimState& hero_state,
+                                               const formats::MobyFrame* hero_blend, uint8_t first_joint,
                                                uint8_t last_joint) = 0;
 };
-class ItemJointPoseStandIn final : public ItemJointPose {
+// The item's joints 1 to n take the rotations of the hero's joints
+// `first_joint` to `last_joint` of his current pose (joint 0 stays at rest),
+// shown as the item's pose from its start, as the hand does with a held
+// glove; the item's rest translations stay. When the hero's pose cannot be
+// captured (a frame is missing) the item is posed whole.
+class ItemPoseFromHeroJoints final : public ItemJointPose {
 public:
     std::vector<formats::Ps2Mat4> pose(const formats::MobyBindPose& item, const formats::MobyAnimState& state,
                                        const formats::MobyFrame* blend, const formats::MobyBindPose& hero,
-                                       const formats::MobyAnimState& hero_state, uint8_t first_joint,
-                                       uint8_t last_joint) override;
+                                       const formats::MobyAnimState& hero_state, const formats::MobyFrame* hero_blend,
+                                       uint8_t first_joint, uint8_t last_joint) override;
 };
 
 // What the posing takes from the game: the hero's item table (none

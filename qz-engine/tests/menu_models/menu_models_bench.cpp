@@ -75,7 +75,7 @@ void BM_MenuModelsPose40Parts8Steps(benchmark::State& state) {
     const platform::Entity fly = w.spawn();
     w.insert(fly, FlyCam{});
     w.insert(fly, platform::Transform::from_translation({10, 20, 30}));
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     for (auto _ : state) {
         GadgetsPreview& request = w.res_mut<GadgetsPreview>();
         request.frame += 8;

@@ -101,7 +101,7 @@ std::vector<uint64_t> menu_headless_run(const std::string& name) {
         gameplay::pause_watch_after_tick(w, p);
         p.game.tick.pad.pressed = 0;
     }
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     std::vector<uint64_t> out;
     for (int f = 0; f < 300; ++f) {
         w.insert_resource(menu_headless_pad(f));

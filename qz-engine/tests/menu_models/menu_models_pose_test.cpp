@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/fly_camera.hpp"
@@ -16,6 +18,7 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
+#include "qz-formats/src/moby/moby_light.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/travel/pose_frames.hpp"
 
@@ -157,7 +160,7 @@ TEST(MenuModelsPose, TheCanvasesFollowTheRequest) {
 // by the frames counted.
 TEST(MenuModelsPose, TheItemPreviewRestartsOnANewKeyAndGoesOnWithTheSame) {
     PreviewRt rt = pose_test_rt({{7, 50}, {8, 601}, {7, 51}});
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     GadgetsPreview g;
     g.item_kind = 0;
     g.item_class = 50;
@@ -210,7 +213,7 @@ TEST(MenuModelsPose, AJumpOfTheCounterAdvancesAtMostEightFrames) {
     std::vector<formats::MobyAnimState> after;
     for (const uint64_t jump : {20u, 8u, 7u}) {
         PreviewRt rt = pose_test_rt({{9, 74}});
-        ItemJointPoseStandIn joints;
+        ItemPoseFromHeroJoints joints;
         GadgetsPreview g;
         g.ammo.kind = 0;
         g.ammo.class_id = 74;
@@ -333,7 +336,7 @@ TEST(MenuModelsPose, TheAmmunitionAndGoldBoltEntries) {
     };
     for (const Case& c : cases) {
         PreviewRt rt = pose_test_rt({{9, 74}, {9, 186}, {10, 1134}});
-        ItemJointPoseStandIn joints;
+        ItemPoseFromHeroJoints joints;
         GadgetsPreview g;
         g.ammo.kind = c.ammo_kind;
         g.ammo.class_id = c.ammo_class;
@@ -360,7 +363,7 @@ TEST(MenuModelsPose, TheAmmunitionAndGoldBoltEntries) {
 // advanced) and stand at (258.2, 256.0), depth 62.4; tag -1 has no blend.
 TEST(MenuModelsPose, TheHelpdeskGirlTakesTheRequestsAnimation) {
     PreviewRt rt = pose_test_rt({{11, 1957}, {7, 50}});
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     GadgetsPreview g;
     g.girl_tag = -1;
     g.girl_anim.current_sequence = 2;
@@ -395,7 +398,7 @@ TEST(MenuModelsPose, TheHeroAndHisHeldPartsAtTheirAttachmentPoints) {
     for (const Case& c : cases) {
         PreviewRt rt = pose_test_rt({{0, 0}, {1, 601}, {12, 407}, {12, 614}, {4, 433}, {12, 618}});
         for (const uint8_t id : c.points) rt.attachments.push_back({id, {0}});
-        ItemJointPoseStandIn joints;
+        ItemPoseFromHeroJoints joints;
         GadgetsPreview g;
         g.hero_kind = c.kind407;
         g.hero_flags = {c.flag614, c.flag618};
@@ -425,11 +428,11 @@ TEST(MenuModelsPose, TheHeroAndHisHeldPartsAtTheirAttachmentPoints) {
         scaled.hero_joints[2] = {true, 0};
         PreviewGameView game;
         game.joint_scale = scale;
-        ItemJointPoseStandIn stand_in;
+        ItemPoseFromHeroJoints joint_pose;
         GadgetsPreview g;
         g.hero_kind = 0;
         g.frame = 1;
-        const auto slots = preview_pose_frame(scaled, g, game, stand_in);
+        const auto slots = preview_pose_frame(scaled, g, game, joint_pose);
         EXPECT_EQ(scaled.joint_scale, scale);
         formats::JointManipulator m;
         m.scale = {scale, scale, scale};
@@ -445,16 +448,16 @@ TEST(MenuModelsPose, TheHeroAndHisHeldPartsAtTheirAttachmentPoints) {
         PreviewRt bare = pose_test_rt({{0, 0}, {1, 601}});
         bare.models[0].pose.reset();
         bare.attachments.push_back({5, {0}});
-        ItemJointPoseStandIn stand_in;
+        ItemPoseFromHeroJoints joint_pose;
         GadgetsPreview g;
         g.hero_kind = 0;
         g.frame = 1;
-        EXPECT_EQ(pose_shown(preview_pose_frame(bare, g, {}, stand_in)), (std::vector<bool>{true, false}));
+        EXPECT_EQ(pose_shown(preview_pose_frame(bare, g, {}, joint_pose)), (std::vector<bool>{true, false}));
     }
     // Without the hero page the next one starts afresh.
     PreviewRt rt = pose_test_rt({{0, 0}});
     rt.hero_first_frame = false;
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     preview_pose_frame(rt, GadgetsPreview{}, {}, joints);
     EXPECT_TRUE(rt.hero_first_frame);
 }
@@ -467,7 +470,7 @@ TEST(MenuModelsPose, AHeldItemThatChangesRestartsItsPart) {
     const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 1, 50, 0}, {0, 1, 51, 0}, {0, 1, 0, 0}};
     PreviewGameView game;
     game.items = &items;
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     struct Step {
         int32_t item;
         std::array<int32_t, 3> held;
@@ -543,6 +546,54 @@ TEST(MenuModelsPose, ShownPartsAreWrittenAtTheirPlaces) {
               std::vector<uint8_t>(record.begin() + 64, record.end()));
 }
 
+// The menu light: record 14 of the level's lights made of the two overlay
+// word groups (colour and back factor, then direction), named by 0x0E0E with
+// the ambient 0x202020 and 128; a role-3 or role-7 part whose item flag is
+// 1 takes the tinted form, every other part the plain one.
+TEST(MenuModelsPose, ThePartsAreLitByTheMenuLightInRecordFourteen) {
+    struct Case {
+        uint8_t role;
+        uint8_t flag;
+        bool tinted;
+    };
+    const Case cases[] = {{3, 1, true}, {7, 1, true}, {3, 0, false}, {7, 2, false}, {0, 1, false}, {9, 1, false}};
+    for (const Case& c : cases) {
+        PreviewRt rt = pose_test_rt({{c.role, 50}});
+        rt.lights.emplace();
+        rt.lights->count = 4;
+        rt.lights->records[0].rows[0].x = formats::Ps2Float::from_host(0.75f);  // a level light the word does not name
+        const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+        rt.light_words_a = {bits(0.5f), bits(0.25f), bits(0.125f), bits(1.0f)};
+        rt.light_words_b = {bits(0.6f), bits(0.0f), bits(-0.8f), 0};
+        std::vector<std::optional<PoseSlot>> slots(1);
+        PoseSlot s;
+        s.joints = {formats::identity_matrix()};
+        s.rows = formats::euler_to_matrix(formats::ps2::kZero, formats::ps2::kZero,
+                                          formats::Ps2Float::from_host(0.5f));
+        s.pos = {260.0f, 256.0f};
+        s.depth = 63.4f;
+        slots[0] = s;
+        PreviewGameView game;
+        game.item_flag = [&](int32_t) { return c.flag; };
+        const platform::Transform anchor = platform::Transform::from_translation({1, 2, 3});
+        preview_write_out(rt, slots, anchor, game);
+        formats::DirectionalLights table = *rt.lights;
+        const auto row = [](float x, float y, float z, float w) {
+            return formats::Ps2Vec{formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(y),
+                                   formats::Ps2Float::from_host(z), formats::Ps2Float::from_host(w)};
+        };
+        table.records[14].rows = {row(0.5f, 0.25f, 0.125f, 1.0f), row(0.6f, 0.0f, -0.8f, 0.0f), formats::Ps2Vec{},
+                                  formats::Ps2Vec{}};
+        const formats::MobyLightMatrix m{s.rows[0], s.rows[1], s.rows[2]};
+        const formats::MobyLightMatrices light = c.tinted ? formats::moby_light_setup(m, table, 0x0E0E, 0x202020, 128)
+                                                          : formats::light_matrices(m, table, 0x0E0E, 0x202020, 128);
+        const platform::Mat4 world = preview_placement(preview_scene_basis(anchor, rt.scene), s, 512.0f);
+        const auto record = menu_render::moby_instance_record_bytes(world, &light, 0);
+        EXPECT_TRUE(std::equal(record.begin(), record.end(), rt.instance_bytes.begin()))
+            << int(c.role) << " " << int(c.flag);
+    }
+}
+
 // The system: while the menu mode is not 3 every canvas is off whatever
 // the request holds; the parts' entities are shown and moved only on change.
 TEST(MenuModelsPose, TheSystemHonoursTheRequestOnlyInTheMenuMode) {
@@ -567,7 +618,7 @@ TEST(MenuModelsPose, TheSystemHonoursTheRequestOnlyInTheMenuMode) {
     g.frame = 1;
     w.insert_resource(g);
     w.insert_resource(gameplay::MenuMode{});
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     const auto state = [&](size_t k) { return w.resource<screen_canvas::Canvases>()->list[k].view.state; };
     menu_models_pose_system(w, joints);
     for (size_t k = 0; k < 5; ++k) EXPECT_EQ(state(k), -1) << k;
@@ -698,14 +749,14 @@ TEST(MenuModelsPose, HeldItemsArePosedFromTheHerosOwnJoints) {
         const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 0, uint32_t(c.class_id), 0}};
         PreviewGameView game;
         game.items = &items;
-        ItemJointPoseStandIn stand_in;
+        ItemPoseFromHeroJoints joint_pose;
         GadgetsPreview g;
         g.hero_kind = 0;
         g.hero_items = {0, c.role == 4 ? 0 : 1, c.role == 4 ? 1 : 0, -1};
         g.frame = 1;
-        preview_pose_frame(rt, g, game, stand_in);
+        preview_pose_frame(rt, g, game, joint_pose);
         g.frame = 3;
-        const auto slots = preview_pose_frame(rt, g, game, stand_in);
+        const auto slots = preview_pose_frame(rt, g, game, joint_pose);
         ASSERT_TRUE(slots[1]) << int(c.role);
         const PreviewPart& hero = rt.models[0];
         const PreviewPart& item = rt.models[1];
@@ -732,7 +783,7 @@ TEST(MenuModelsPose, Class607PlaysItsSequenceSixEightTimesThenGoesOn) {
     const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 0, 607, 0}};
     PreviewGameView game;
     game.items = &items;
-    ItemJointPoseStandIn stand_in;
+    ItemPoseFromHeroJoints joint_pose;
     GadgetsPreview g;
     g.hero_kind = 0;
     g.hero_items = {0, 0, 0, 1};
@@ -741,7 +792,7 @@ TEST(MenuModelsPose, Class607PlaysItsSequenceSixEightTimesThenGoesOn) {
     for (uint64_t frame = 1; frame <= 200; ++frame) {
         g.frame = frame;
         const uint8_t before = rt.models[1].loops;
-        const auto slots = preview_pose_frame(rt, g, game, stand_in);
+        const auto slots = preview_pose_frame(rt, g, game, joint_pose);
         ASSERT_TRUE(slots[1]);
         const PreviewPart& p = rt.models[1];
         if (frame == 1) {
@@ -785,7 +836,7 @@ TEST(MenuModelsPose, OnlyTheSetUpsOwnCanvasesAreSet) {
     gameplay::MenuMode mode;
     mode.mode = 3;
     w.insert_resource(mode);
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     menu_models_pose_system(w, joints);
     const auto& list = w.resource<screen_canvas::Canvases>()->list;
     EXPECT_EQ(list[0].view.state, 0);
@@ -810,14 +861,14 @@ TEST(MenuModelsPose, ATracksExtraModelIsFoundWhereverItStands) {
     const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 1, 50, 0}, {0, 1, 51, 0}};
     PreviewGameView game;
     game.items = &items;
-    ItemJointPoseStandIn stand_in;
+    ItemPoseFromHeroJoints joint_pose;
     GadgetsPreview g;
     g.hero_kind = 0;
     g.hero_items = {2, 0, 0, 0};  // item 2 selects record 2
     bool shown = false;
     for (uint64_t frame = 1; frame <= 200 && !shown; ++frame) {
         g.frame = frame;
-        const auto slots = preview_pose_frame(rt, g, game, stand_in);
+        const auto slots = preview_pose_frame(rt, g, game, joint_pose);
         shown = rt.extras[0].used && rt.extras[0].part == 0 && slots[0].has_value();
     }
     EXPECT_TRUE(shown) << rt.slot.current << " " << rt.extras[0].used << " " << rt.extras[0].part;
@@ -877,7 +928,7 @@ TEST(MenuModelsPose, PlayGivesTheHeroHisItemsTheirFlagsAndHisJointScale) {
     g.hero_kind = 0;
     g.hero_items = {3, 0, 0, 0};
     g.frame = 1;
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     const auto slots = preview_pose_frame(rt, g, view, joints);
     EXPECT_EQ(pose_shown(slots), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(rt.held_classes[0], 603);
@@ -911,7 +962,7 @@ TEST(MenuModelsPose, TheSystemPosesTheHeldItemsOfPlay) {
         w.insert_resource(g);
         w.insert_resource(gameplay::MenuMode{.mode = 3});
         if (with_play) w.insert_resource(gameplay::Play{});
-        ItemJointPoseStandIn joints;
+        ItemPoseFromHeroJoints joints;
         menu_models_pose_system(w, joints);
         EXPECT_TRUE(w.resource<PreviewRt>()->models[0].shown);
         EXPECT_EQ(w.resource<PreviewRt>()->models[1].shown, with_play) << with_play;
@@ -974,7 +1025,8 @@ public:
     std::vector<std::pair<uint8_t, uint8_t>> calls;
     std::vector<formats::Ps2Mat4> pose(const formats::MobyBindPose&, const formats::MobyAnimState&,
                                        const formats::MobyFrame*, const formats::MobyBindPose&,
-                                       const formats::MobyAnimState&, uint8_t first, uint8_t last) override {
+                                       const formats::MobyAnimState&, const formats::MobyFrame*, uint8_t first,
+                                       uint8_t last) override {
         calls.emplace_back(first, last);
         formats::Ps2Mat4 m{};
         m[3].x = formats::Ps2Float::from_host(7.0f);
@@ -1063,6 +1115,98 @@ TEST(MenuModelsPose, TheSceneBasisPutsThePlacesInFrontOfTheCanvasCamera) {
         EXPECT_NEAR(world.y, expect.y, 0.01);
         EXPECT_NEAR(world.z, expect.z, 0.01);
     }
+}
+
+}  // namespace
+}  // namespace qz::engine::menu_models
+
+namespace qz::engine::menu_models {
+namespace {
+
+// A class of `joints` joints at rest (identity binds, no translations) with
+// one sequence of two frames; joint j of frame f turns by its own quaternion
+// (`quat` of j and f), every other joint stays.
+formats::MobyBindPose hand_pose_class(size_t joints, const std::function<std::array<int16_t, 4>(size_t, size_t)>& quat) {
+    formats::MobyBindPose pose;
+    pose.joint_count = static_cast<uint32_t>(joints);
+    pose.bind.assign(joints, formats::identity_matrix());
+    pose.joint_records.assign(joints, {});
+    pose.joint_words.assign(joints, 0);
+    enc::SequenceSpec s;
+    for (size_t f = 0; f < 2; ++f) {
+        enc::FrameSpec frame;
+        frame.step = 0.25f;
+        for (size_t j = 0; j < joints; ++j) frame.quats.push_back(quat(j, f));
+        s.frames.push_back(frame);
+    }
+    const std::vector<uint8_t> bytes = enc::encode_sequence(s, 0);
+    auto read = formats::read_moby_sequence_at(bytes, 0);
+    EXPECT_TRUE(read) << (read ? "" : read.error().message());
+    if (read) pose.sequences.push_back(*read);
+    return pose;
+}
+
+std::array<int16_t, 4> hand_quat(size_t j, int16_t turn) {
+    // A turn about x by an amount of the joint's own, normalised enough.
+    const int16_t x = static_cast<int16_t>(200 * (j % 40) + turn);
+    const double w = std::sqrt(32767.0 * 32767.0 - double(x) * x);
+    return {x, 0, 0, static_cast<int16_t>(w)};
+}
+
+// A held glove's joints 1..16 take the rotations of the hero's joints 55..70:
+// the glove comes out as a glove whose own frame holds those rotations at
+// joints 1..16 (joint 0 at rest); its own animation does not show; a turn of
+// a hero joint outside 55..70 changes nothing, one inside changes that
+// finger alone. A hero whose pose cannot be captured leaves the glove posed
+// whole.
+TEST(MenuModelsPose, TheGlovesFingersTakeTheRotationsOfTheHerosHandJoints) {
+    constexpr size_t kHeroJoints = 72, kGloveJoints = 17;
+    const auto hero_with = [&](size_t turned_joint) {
+        return hand_pose_class(kHeroJoints, [&](size_t j, size_t) {
+            return hand_quat(j, int16_t(j == turned_joint ? 3000 : 0));
+        });
+    };
+    const formats::MobyBindPose hero = hero_with(kHeroJoints);
+    // The glove's own frames turn every joint, by other amounts each frame.
+    const formats::MobyBindPose glove = hand_pose_class(kGloveJoints, [](size_t j, size_t f) {
+        return hand_quat(j + 7, int16_t(1500 * (f + 1)));
+    });
+    // The second model: a glove whose frame holds the hand's rotations.
+    const formats::MobyBindPose expected_glove = hand_pose_class(kGloveJoints, [](size_t j, size_t) {
+        return j == 0 ? std::array<int16_t, 4>{0, 0, 0, 32767} : hand_quat(54 + j, 0);
+    });
+    formats::MobyAnimState hero_state{};
+    hero_state.speed = formats::ps2::kOne;
+    hero_state.step = formats::ps2::kOne;
+    formats::MobyAnimState glove_state = hero_state;
+    glove_state.current_frame = 1;
+    glove_state.phase = formats::Ps2Float::from_host(0.5f);
+    ItemPoseFromHeroJoints joint_pose;
+    const std::vector<formats::Ps2Mat4> posed =
+        joint_pose.pose(glove, glove_state, nullptr, hero, hero_state, nullptr, 55, 70);
+    formats::MobyAnimState at_start = hero_state;
+    EXPECT_EQ(posed, formats::evaluate_pose_default(expected_glove, at_start, nullptr));
+    EXPECT_NE(posed, formats::evaluate_pose_default(glove, glove_state, nullptr));
+    // Its own frame does not show.
+    formats::MobyAnimState other = glove_state;
+    other.current_frame = 0;
+    other.phase = formats::ps2::kZero;
+    EXPECT_EQ(joint_pose.pose(glove, other, nullptr, hero, hero_state, nullptr, 55, 70), posed);
+    // Hero joints outside the hand change nothing; one inside moves its finger alone.
+    EXPECT_EQ(joint_pose.pose(glove, glove_state, nullptr, hero_with(54), hero_state, nullptr, 55, 70), posed);
+    EXPECT_EQ(joint_pose.pose(glove, glove_state, nullptr, hero_with(71), hero_state, nullptr, 55, 70), posed);
+    for (const size_t finger : {size_t{55}, size_t{60}, size_t{70}}) {
+        const std::vector<formats::Ps2Mat4> turned =
+            joint_pose.pose(glove, glove_state, nullptr, hero_with(finger), hero_state, nullptr, 55, 70);
+        ASSERT_EQ(turned.size(), posed.size());
+        for (size_t j = 0; j < posed.size(); ++j)
+            EXPECT_EQ(turned[j] == posed[j], j != finger - 54) << finger << " " << j;
+    }
+    // Without a capturable pose (no sequence and no blend) the glove is posed whole.
+    formats::MobyAnimState lost = hero_state;
+    lost.current_sequence = formats::kSnapshotSequence;
+    EXPECT_EQ(joint_pose.pose(glove, glove_state, nullptr, hero, lost, nullptr, 55, 70),
+              formats::evaluate_pose_default(glove, glove_state, nullptr));
 }
 
 }  // namespace

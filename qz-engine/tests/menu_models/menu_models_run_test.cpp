@@ -143,7 +143,7 @@ std::vector<uint64_t> menu_models_run() {
     // attachment 1), 3 class 433; item 2's first word 2 makes its track
     // play the role-4 part.
     const std::vector<std::array<uint32_t, 4>> items{{0, 0, 0, 0}, {0, 1, 50, 0}, {2, 1, 51, 0}, {0, 4, 433, 0}};
-    ItemJointPoseStandIn joints;
+    ItemPoseFromHeroJoints joints;
     std::vector<uint64_t> out;
     uint64_t counter = 0;
     bool extra_seen = false, selected_seen = false, role4_seen = false;

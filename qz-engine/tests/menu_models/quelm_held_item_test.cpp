@@ -25,8 +25,9 @@ struct QuelmHeldItem : test_support::DemoProgramTest {
 
     // One run: the menu opened at frame 20 over the hero holding the
     // Roridev (item 15), the capture at frame 60.
-    std::optional<platform::PngPicture> capture(bool item_model, std::string& out) {
-        test_support::write_demo_folder(data, {.hero_page = true, .held_item_model = item_model, .menu_art = true});
+    std::optional<platform::PngPicture> capture(bool item_model, std::string& out, bool canvas_colours = false) {
+        test_support::write_demo_folder(
+            data, {.hero_page = true, .held_item_model = item_model, .canvas_colours = canvas_colours, .menu_art = true});
         const ProgramRun run = play(60, {{"QZ_LEVEL", "1"},
                                          {"QZ_GFX_ANTI_ALIASING", "off"},
                                          {"QZ_PLAY_SCRIPT", "20:press start"},
@@ -90,6 +91,34 @@ HeldItemChangeStats held_item_change_stats(const platform::PngPicture& with, con
     return s;
 }
 
+// The colours of the box with the models lit and unfogged: of the pixels
+// the item changes, those of its yellow (red and green well above blue);
+// in the plain run, the hero's blue legs and his warm body, head and arms.
+struct HeldItemColourStats {
+    size_t changed = 0;
+    size_t yellow = 0;
+    size_t blue = 0;  // plain run
+    size_t warm = 0;  // plain run
+};
+
+HeldItemColourStats held_item_colour_stats(const platform::PngPicture& with, const platform::PngPicture& without) {
+    const std::array<int32_t, 4> box = test_support::kMenuHeroBox;
+    const double sx = with.width / 512.0, sy = with.height / 416.0;
+    const auto scaled = [](double v, double s) { return static_cast<int64_t>(v * s); };
+    HeldItemColourStats s;
+    for (int64_t y = scaled(box[1], sy); y < scaled(box[1] + box[3], sy); ++y)
+        for (int64_t x = scaled(box[0], sx); x < scaled(box[0] + box[2], sx); ++x) {
+            const HeldItemPixel a = held_item_pixel(with, x, y), b = held_item_pixel(without, x, y);
+            const auto [r, g, bl] = b;
+            if (bl > r + 60 && bl > g + 40) ++s.blue;
+            if (r > bl + 30 && r > g + 20) ++s.warm;
+            if (a == b) continue;
+            ++s.changed;
+            if (a[0] > a[2] + 60 && a[1] > a[2] + 50) ++s.yellow;
+        }
+    return s;
+}
+
 std::string held_item_models_line(const std::string& out) {
     const size_t at = out.find("menu models: ");
     if (at == std::string::npos) return {};
@@ -123,6 +152,29 @@ TEST_F(QuelmHeldItem, TheHeroHoldsTheRoridevOnHisCanvasAndOnlyItsPixelsChange) {
     EXPECT_GT(s.past, 2400u) << "the item reaches past the hero's figure";
     EXPECT_GT(s.past_left, s.past / 4) << "on both his sides";
     EXPECT_GT(s.past_right, s.past / 4);
+}
+
+// With a white menu light, no fog and nothing of the menu's boxes over
+// the canvas, the models show their own textures: the Roridev's pixels are
+// yellow, and the hero shows his blue legs and his warm body, head and arms
+// (before, everything on the canvas came out as one dark blue-grey). The
+// figures are llvmpipe's: 5,624 pixels change, 5,393 of them yellow; the
+// plain run has 19,424 blue and 10,350 warm pixels of the box's 64,800.
+TEST_F(QuelmHeldItem, OnHisLitCanvasTheHeroShowsHisColoursAndTheRoridevItsYellow) {
+    std::string out;
+    const auto with = capture(true, out, true);
+    ASSERT_TRUE(with);
+    const auto without = capture(false, out, true);
+    ASSERT_TRUE(without);
+    ASSERT_EQ(with->width, without->width);
+    ASSERT_EQ(with->height, without->height);
+    const HeldItemColourStats s = held_item_colour_stats(*with, *without);
+    std::printf("held item colours: changed %zu, yellow %zu; plain run blue %zu, warm %zu\n", s.changed, s.yellow,
+                s.blue, s.warm);
+    EXPECT_GT(s.changed, 5000u) << "the item on the canvas";
+    EXPECT_GT(s.yellow, s.changed * 9 / 10) << "the item in its own yellow";
+    EXPECT_GT(s.blue, 15000u) << "the hero's blue legs";
+    EXPECT_GT(s.warm, 8000u) << "the hero's body, head and arms";
 }
 
 }  // namespace

@@ -2012,12 +2012,13 @@ void add_demo_planet_page(std::vector<ft::OverlaySectionSpec>& sections) {
 // The level program's words the menus read beside it: the corner lists'
 // indices (in DemoLevel::kMenuFrameCornerLists order) and the menu light's
 // direction and colour.
-std::vector<ft::OverlaySectionSpec> menu_frame_sections() {
+std::vector<ft::OverlaySectionSpec> menu_frame_sections(bool canvas_colours) {
     std::vector<uint32_t> corners;
     for (const uint8_t k : D::kMenuFrameCornerLists) corners.push_back(k);
     std::vector<uint32_t> light;
     for (const float v : D::kMenuLightDirection) light.push_back(std::bit_cast<uint32_t>(v));
-    for (const float v : D::kMenuLightColour) light.push_back(std::bit_cast<uint32_t>(v));
+    for (const float v : canvas_colours ? DemoCanvasColours::kMenuLightColour : D::kMenuLightColour)
+        light.push_back(std::bit_cast<uint32_t>(v));
     return {{0x161FE0, ft::word_bytes(corners), 1}, {0x160280, ft::word_bytes(light), 1}};
 }
 
@@ -3859,7 +3860,8 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
     return r;
 }
 
-void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art) {
+void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
+                           bool canvas_colours) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -3901,7 +3903,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         const std::array<std::pair<uint16_t, std::array<uint8_t, 4>>, 3> art = {
             {{DemoMenuArt::kPanelTexture, DemoMenuArt::kPanelColour},
              {DemoMenuArt::kGlintTexture, DemoMenuArt::kGlintColour},
-             {DemoMenuArt::kShadowTexture, DemoMenuArt::kShadowColour}}};
+             {DemoMenuArt::kShadowTexture, canvas_colours ? DemoCanvasColours::kShadowColour : DemoMenuArt::kShadowColour}}};
         for (const auto& [texture, c] : art) {
             const int32_t art_palette = int32_t(bank.size());
             const std::vector<uint8_t> art_bytes = ft::console_palette(std::vector<ft::Rgba>{{c[0], c[1], c[2], c[3]}});
@@ -3936,14 +3938,14 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
-               bool menu_art) {
+               bool menu_art, bool canvas_colours) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
     const std::vector<uint8_t> roridev = roridev_class();
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
-    add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art);
+    add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -4050,6 +4052,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     spec.fog_colour = {120, 140, 160};
     spec.fog_near = 40960;
     spec.fog_far = 262144;
+    if (variant.canvas_colours) spec.fog_far_value = DemoCanvasColours::kFogFarValue;
     spec.point_lights = 1;
     spec.directional_lights = 4;
     spec.fog_zones = 2;
@@ -4342,12 +4345,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     // level sound block (over every class), last.
     spec.edit_core = [kind, frames, sized_frames, sound, ambience, wrench_model = variant.wrench_model,
                       rope_texture = variant.vivavezev_rope_texture, ring_texture = variant.whistle_ring_texture,
-                      menu_art = variant.menu_art, held_item_model = variant.held_item_model, held_item_texture,
+                      menu_art = variant.menu_art, canvas_colours = variant.canvas_colours,
+                      held_item_model = variant.held_item_model, held_item_texture,
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman](
                          ft::CoreWriter& core) {
-        edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art);
+        edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -4714,7 +4718,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The panel frames' words, before the page graph (whose section spans
     // them), and the Helpdesk girl's sequences.
     if (variant.menu_frames != DemoMenuFrames::kAbsent || variant.hero_page) {
-        for (ft::OverlaySectionSpec& s : menu_frame_sections()) start.extra_overlay_sections.push_back(std::move(s));
+        for (ft::OverlaySectionSpec& s : menu_frame_sections(variant.canvas_colours)) start.extra_overlay_sections.push_back(std::move(s));
         put_file(dir / "global/post_credits_helpdesk_girl_seq.bin", helpdesk_girl_file());
     }
     // The pause pages' widgets, with the main page's slots that name them

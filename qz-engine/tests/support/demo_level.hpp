@@ -1494,6 +1494,13 @@ struct DemoVariant {
     // wide enough to reach past the hero's sides, so that held (with
     // QZ_GIVE_ITEMS=15) it shows beside him on his menu canvas.
     bool held_item_model = false;
+    // The hero page's canvas shows the models' own colours
+    // (DemoCanvasColours): a white menu light, no fog on the level (the
+    // menu models stand 512 units before the camera, past the demo's fog),
+    // and the panel frames' shadow sprite clear: every box is kMenuHeroBox,
+    // so the shadows of all the boxes stack over the canvas, which the
+    // static passes draw over.
+    bool canvas_colours = false;
 
     // With `terminal`: the terminal is the vendor's, with a model (boxes,
     // four sequences, three joint lists), so that it takes its awake pose
@@ -1563,6 +1570,15 @@ struct DemoMenuArt {
     static constexpr std::array<uint8_t, 4> kShadowColour = {0, 0, 0, 0x18};
     // The menu's colour (RGBA, 0x80 full) in place of the page graph's.
     static constexpr uint32_t kMenuColour = 0x30402010;
+};
+
+// The `canvas_colours` variant: the menu light's colour (with its back
+// factor), the fog's far value (255: no fog at any depth) and the shadow
+// sprite's texture, clear.
+struct DemoCanvasColours {
+    static constexpr std::array<float, 4> kMenuLightColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    static constexpr float kFogFarValue = 255.0f;
+    static constexpr std::array<uint8_t, 4> kShadowColour = {0, 0, 0, 0};
 };
 
 // The `planet_page` variant: the page at the menu's start page 3 and its two
