@@ -519,6 +519,14 @@ TEST(VendorSpin, StepsAHundredthAndWrapsAboveOne) {
     EXPECT_NEAR(vendor_spin_step(0.5f), 0.51f, 1e-6f);
     EXPECT_NEAR(vendor_spin_step(0.985f), 0.995f, 1e-6f);  // not above 1: kept
     EXPECT_NEAR(vendor_spin_step(1.0f), 0.01f, 1e-6f);
+    // A step that lands on 1 exactly is not above it: kept at 1.
+    for (uint32_t bits = 0x3F7D70A0u; bits < 0x3F7D7100u; ++bits) {
+        const formats::Ps2Float s = formats::Ps2Float::from_bits(bits);
+        if (formats::ps2_add(s, formats::ps2::kHundredth).to_host() != 1.0f) continue;
+        EXPECT_EQ(vendor_spin_step(s.to_host()), 1.0f) << std::hex << bits;
+        return;
+    }
+    ADD_FAILURE() << "no spin value steps onto 1";
 }
 
 // 3.5 units along the vendor's first matrix row, facing the vendor's way
