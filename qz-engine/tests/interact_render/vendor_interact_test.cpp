@@ -1357,6 +1357,8 @@ TEST(VendorCamera, TheFollowCameraOrItsSavedPlace) {
         rig.frame(0);
         ASSERT_EQ(rig.s.saved_camera.has_value(), saved);
         ASSERT_FALSE(rig.s.vendor_moby.has_value() && *rig.s.vendor_moby < 4);
+        // A vendor row the moby table no longer holds is no vendor either.
+        if (!saved) rig.s.vendor_moby = 9;
         // The ammunition-only menu of a hand-off naming no vendor has nothing
         // to offer here; one offer lets Triangle leave.
         if (rig.s.menu->offers.empty()) rig.s.menu->offers.push_back({3, 1, 0});
