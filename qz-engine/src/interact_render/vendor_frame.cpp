@@ -86,6 +86,77 @@ std::array<formats::Ps2Float, 4> spawned_vendor_return_pose(const game::MobyReco
     return frame_vendor_pose(vendor, {0.0f, kFrameSpawnedAside, 0.0f}, -kFrameHalfPi);
 }
 
+namespace {
+
+// An infinity or NaN (exponent all ones) as the largest float of its sign.
+formats::Ps2Float frame_limit(formats::Ps2Float v) {
+    if ((v.bits & 0x7F800000u) != 0x7F800000u) return v;
+    return formats::Ps2Float{(v.bits & 0x80000000u) | 0x7F7FFFFFu};
+}
+
+constexpr int32_t kFrameCanvasSteps = 8;
+constexpr formats::Ps2Float kFrameEighth{0x3E000000u};
+
+}  // namespace
+
+VendorCameraRecord vendor_camera_record(const std::array<formats::Ps2Float, 3>& position, formats::Ps2Float yaw,
+                                        const formats::Ps2Vec& third_row) {
+    using formats::ps2_add;
+    using formats::ps2::kPi;
+    formats::Ps2Float a = ps2_add(frame_limit(yaw), kPi);
+    if (a.to_host() >= kPi.to_host()) {
+        a = formats::ps2_sub(formats::ps2_sub(a, kPi), kPi);
+    } else if (a.to_host() < -kPi.to_host()) {
+        a = ps2_add(ps2_add(a, kPi), kPi);
+    }
+    const formats::Ps2SinCos sc = formats::ps2_sincos(a);
+    const formats::Ps2Float zero = formats::ps2::kZero;
+    VendorCameraRecord r;
+    for (size_t k = 0; k < 3; ++k) at(r.position, k) = frame_limit(at(position, k));
+    r.rows[0] = {sc.cos, sc.sin, zero, zero};
+    r.rows[1] = {formats::ps2_neg(sc.sin), sc.cos, zero, zero};
+    r.rows[2] = {frame_limit(third_row.x), frame_limit(third_row.y), frame_limit(third_row.z),
+                 frame_limit(third_row.w)};
+    r.rows[3] = {zero, zero, zero, formats::ps2::kOne};
+    return r;
+}
+
+VendorCameraRecord vendor_screen_camera(const VendorInteract& s, const gameplay::Play& play) {
+    const game::MobyArray& mobys = play.game.tick.mobys;
+    const game::MobyRecord* vendor =
+        s.vendor_moby && *s.vendor_moby < mobys.size() ? &mobys[*s.vendor_moby] : nullptr;
+    const game::FollowCamera& follow = play.game.tick.camera;
+    const formats::Ps2Float yaw = vendor ? vendor->rotation.z : follow.yaw;
+    if (s.saved_camera) {
+        if (s.placement) return vendor_camera_record(s.placement->position, yaw, s.placement->rows[2]);
+        return vendor_camera_record(s.saved_camera->eye, yaw, s.saved_camera->rows[2]);
+    }
+    if (vendor)
+        return vendor_camera_record({vendor->position.x, vendor->position.y, vendor->position.z}, yaw,
+                                    {vendor->matrix[8], vendor->matrix[9], vendor->matrix[10], vendor->matrix[11]});
+    return vendor_camera_record(follow.view.eye, yaw, follow.view.rows[2]);
+}
+
+float vendor_canvas_alpha(const game::vendor::VendorMenu& menu) {
+    if (menu.opening_animation != 0)
+        return formats::ps2_mul(formats::ps2_int_to_float(game::strict_sub(kFrameCanvasSteps, menu.open_countdown)),
+                                kFrameEighth)
+            .to_host();
+    if (menu.exiting != 0)
+        return formats::ps2_mul(formats::ps2_int_to_float(menu.exit_countdown), kFrameEighth).to_host();
+    return 1.0f;
+}
+
+std::optional<std::array<game::vendor::VendorPoint, 3>> pick_corner_points(
+    const std::array<uint64_t, 3>& indexes, const std::array<game::vendor::VendorPoint, 4>& corners) {
+    std::array<game::vendor::VendorPoint, 3> out{};
+    for (size_t k = 0; k < 3; ++k) {
+        if (at(indexes, k) >= corners.size()) return std::nullopt;
+        at(out, k) = at(corners, at(indexes, k));
+    }
+    return out;
+}
+
 std::optional<game::menu_item::Dim> vendor_fade_dim(float fade) {
     if (!(fade > 0.0f)) return std::nullopt;
     return game::menu_item::Dim{game::saturating_cast<uint32_t>(fade * kFrameOpaqueDim)};
@@ -164,6 +235,11 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
                            frame_ms_since(s.opened_at));
     }
     s.substate = substate;
+    // The vendor camera is placed while the menu is not leaving; a saved
+    // camera keeps the placement it was built from.
+    const VendorCameraRecord camera = vendor_screen_camera(s, play);
+    if (s.menu->exit_countdown == 0) s.camera = camera;
+    if (s.saved_camera) s.placement = camera;
     if (in.layers)
         if (const std::optional<game::menu_item::Dim> dim = vendor_fade_dim(s.menu->fade)) in.layers->push_back(*dim);
     if (s.spin_frozen == 0) s.spin = vendor_spin_step(s.spin);
@@ -224,7 +300,8 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
             play.game.game.hero_snapshot_cache.emplace(play.tick(), std::move(back));
             if (vendor) game::despawn_moby_at(play.game.tick.mobys, play.game.game, *s.vendor_moby, play.tick());
             s.saved_camera.reset();
-        } else if (vendor) {
+            s.placement.reset();
+        } else if (vendor && s.camera) {
             // The hero is put back in front of the vendor, out of the
             // cut-scene state, through a fresh snapshot.
             game::HeroSnapshot back = game::hero_snapshot_build(play.game.tick.hero);
@@ -233,6 +310,7 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
         }
         s.spawned = false;
         s.opened_at.reset();
+        s.camera.reset();
         play.menu_mode_word = 0;
         std::string ammo = "[";
         for (size_t k = 0; k < std::min(kFrameAmmoShown, in.game.ammo.size()); ++k)

@@ -46,6 +46,29 @@ std::array<formats::Ps2Float, 4> vendor_return_pose(const game::MobyRecord& vend
 // (wrapped into -pi .. pi).
 std::array<formats::Ps2Float, 4> spawned_vendor_return_pose(const game::MobyRecord& vendor);
 
+// The vendor camera from a place, a heading and a third row: the place;
+// rows (cos a, sin a, 0, 0), (-sin a, cos a, 0, 0), the third row, (0, 0, 0,
+// 1) with a = `yaw` + pi wrapped into -pi .. pi (one step of 2 pi, as two
+// of pi). Console floats; an infinity or NaN given is taken as the largest
+// float of its sign.
+VendorCameraRecord vendor_camera_record(const std::array<formats::Ps2Float, 3>& position, formats::Ps2Float yaw,
+                                        const formats::Ps2Vec& third_row);
+
+// Where the screen's vendor camera is built from this run: the saved
+// placement while the interaction holds a saved camera (the follow camera's
+// place at the hand-off until a record was kept), else the vendor moby's
+// place when it is known, else the follow camera's; the heading is the
+// vendor's when it is known, else the follow camera's.
+VendorCameraRecord vendor_screen_camera(const VendorInteract& s, const gameplay::Play& play);
+
+// How opaque the vendor's canvas is drawn: 1, or (8 - open countdown) / 8
+// while the opening animation runs, or exit countdown / 8 while leaving.
+float vendor_canvas_alpha(const game::vendor::VendorMenu& menu);
+
+// The three corners at `indexes` of the four; none for an index past them.
+std::optional<std::array<game::vendor::VendorPoint, 3>> pick_corner_points(
+    const std::array<uint64_t, 3>& indexes, const std::array<game::vendor::VendorPoint, 4>& corners);
+
 // "global/vendor_audio/NNN.bin" of salesman line `line` (10000 + NNN); none
 // for an id below 10000.
 std::optional<std::filesystem::path> salesman_line_path(uint32_t line);

@@ -10,6 +10,7 @@
 // manipulators).
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,15 @@ inline constexpr uint16_t kVendorMobyClass = 11, kSalesmanClass = 12, kVendorPop
 inline constexpr uint8_t kVendorMenuMode = 5;
 inline constexpr int32_t kHandOffOpenVendor = 0, kHandOffScene = 1, kHandOffMovie = 2, kHandOffShipMenu = 3,
                          kHandOffGoldUpgrade = 4;
+
+// The camera the vendor screen looks from: its place, and its rows: a turn
+// about the vertical axis, then the third row of what it was built from and
+// (0, 0, 0, 1). Console floats.
+struct VendorCameraRecord {
+    std::array<formats::Ps2Float, 3> position{};
+    std::array<formats::Ps2Vec, 4> rows{};
+    friend bool operator==(const VendorCameraRecord&, const VendorCameraRecord&) = default;
+};
 
 // The interaction's state, one per application, kept across frames and
 // levels (VendorRt holds it).
@@ -74,6 +84,11 @@ struct VendorInteract {
     // canvases' sizes (zero until the screens' panels are drawn).
     game::vendor::VendorScreens screens{};
     game::vendor::VendorCanvasSizes canvas_sizes{};
+    // The vendor camera as the screen last placed it while the menu was not
+    // leaving (none outside a visit), and, while a saved camera is held, the
+    // placement the next runs build it from.
+    std::optional<VendorCameraRecord> camera;
+    std::optional<VendorCameraRecord> placement;
 };
 
 // Tracing is on only for the exact value "1".

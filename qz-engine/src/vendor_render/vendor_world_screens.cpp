@@ -53,6 +53,14 @@ game::vendor::VendorSegmentProjection vendor_segment_projection(const ScreenCame
     return [camera](const VendorPoint& a, const VendorPoint& b) { return clip_segment_to_screen(camera, a, b); };
 }
 
+std::optional<VendorLeaderLine> leader_line_to_screen(const VendorPoint& a, const VendorPoint& b,
+                                                      const ScreenCamera& camera) {
+    const std::optional<std::array<float, 4>> seg = clip_segment_to_screen(camera, a, b);
+    if (!seg) return std::nullopt;
+    const std::array<float, 4>& v = *seg;
+    return VendorLeaderLine{{v[0], v[1]}, {v[0] + v[2], v[1] + v[3]}, {v[2], v[3]}};
+}
+
 std::optional<std::array<ScreenPoint, 4>> vendor_quad_corners(const ScreenCamera& camera,
                                                               const game::vendor::VendorScreenQuad& quad) {
     const std::array<VendorPoint, 4> world{quad.origin, world_screens_plus(quad.origin, quad.first),

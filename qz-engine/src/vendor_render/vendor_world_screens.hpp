@@ -38,6 +38,18 @@ std::optional<HudPrim> vendor_world_item_prim(const std::array<ScreenPoint, 4>& 
 // on it lands left of the centre) and the half-angle tangents of the view.
 ScreenCamera vendor_view_camera(const game::CameraOutput& view, float tan_x, float tan_y);
 
+// The vendor's pointer line from `a` to `b` on the camera's screen: both
+// ends and the way from the first to the second; none when either end lies
+// behind the camera's near limit. The ends are taken as given.
+struct VendorLeaderLine {
+    ScreenPoint from{}, to{};
+    std::array<float, 2> along{};
+    friend bool operator==(const VendorLeaderLine&, const VendorLeaderLine&) = default;
+};
+std::optional<VendorLeaderLine> leader_line_to_screen(const game::vendor::VendorPoint& a,
+                                                      const game::vendor::VendorPoint& b,
+                                                      const ScreenCamera& camera);
+
 // Screens 0 to 5 that project, each one's items in order, into the main
 // list. `joints` are the world positions of the screen model's joints.
 void vendor_world_screen_prims(VendorPrims& out, const game::vendor::VendorLayout& layout,

@@ -519,6 +519,14 @@ TEST(VendorSpin, StepsAHundredthAndWrapsAboveOne) {
     EXPECT_NEAR(vendor_spin_step(0.5f), 0.51f, 1e-6f);
     EXPECT_NEAR(vendor_spin_step(0.985f), 0.995f, 1e-6f);  // not above 1: kept
     EXPECT_NEAR(vendor_spin_step(1.0f), 0.01f, 1e-6f);
+    // A step that lands on 1 exactly is not above it: kept at 1.
+    for (uint32_t bits = 0x3F7D70A0u; bits < 0x3F7D7100u; ++bits) {
+        const formats::Ps2Float s = formats::Ps2Float::from_bits(bits);
+        if (formats::ps2_add(s, formats::ps2::kHundredth).to_host() != 1.0f) continue;
+        EXPECT_EQ(vendor_spin_step(s.to_host()), 1.0f) << std::hex << bits;
+        return;
+    }
+    ADD_FAILURE() << "no spin value steps onto 1";
 }
 
 // 3.5 units along the vendor's first matrix row, facing the vendor's way
@@ -1239,6 +1247,178 @@ TEST(VendorDemo, NoMenuMeansModeZero) {
     EXPECT_EQ(unopened.menu.tick_request, 0);
     EXPECT_EQ(unopened.s.menu->state_frames, 40);
     EXPECT_EQ(unopened.out, "");
+}
+
+// The vendor camera against a plainly written model: the place as given
+// (infinities and NaNs at the largest floats of their sign), a turn by the
+// heading + pi wrapped into -pi .. pi, the third row, (0, 0, 0, 1).
+TEST(VendorCamera, TheRecordOfEachPlaceAndHeading) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN(),
+                big = std::numeric_limits<float>::max();
+    const struct {
+        std::array<float, 3> position;
+        float yaw;
+        std::array<float, 4> third;
+        std::array<float, 3> want_position;
+        std::array<float, 4> want_third;
+    } cases[] = {
+        {{1, 2, 3}, 0.0f, {0, 0, 1, 0}, {1, 2, 3}, {0, 0, 1, 0}},
+        {{-4, 0.5f, 9}, -1.5707964f, {0.25f, -0.5f, 0.75f, 2}, {-4, 0.5f, 9}, {0.25f, -0.5f, 0.75f, 2}},
+        {{0, 0, 0}, 2.0f, {0, 1, 0, 0}, {0, 0, 0}, {0, 1, 0, 0}},
+        {{0, 0, 0}, -4.0f, {0, 0, 1, 0}, {0, 0, 0}, {0, 0, 1, 0}},
+        {{0, 0, 0}, -7.0f, {0, 0, 1, 0}, {0, 0, 0}, {0, 0, 1, 0}},
+        {{0, 0, 0}, 3.0f, {0, 0, 1, 0}, {0, 0, 0}, {0, 0, 1, 0}},
+        {{inf, -inf, nan}, 1.0f, {-inf, 0, inf, 0}, {big, -big, big}, {-big, 0, big, 0}},
+        {{0, -nan, 0}, -0.25f, {0, 0, -nan, 0}, {0, -big, 0}, {0, 0, -big, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto w = [](float v) { return formats::Ps2Float::from_host(v); };
+        const VendorCameraRecord r = vendor_camera_record({w(c.position[0]), w(c.position[1]), w(c.position[2])},
+                                                          w(c.yaw),
+                                                          {w(c.third[0]), w(c.third[1]), w(c.third[2]), w(c.third[3])});
+        double a = double(c.yaw) + 3.14159265358979;
+        if (a >= 3.14159265358979) a -= 6.28318530717959;
+        if (a < -3.14159265358979) a += 6.28318530717959;
+        const float cs = float(std::cos(a)), sn = float(std::sin(a));
+        const std::array<std::array<float, 4>, 4> rows = {
+            {{cs, sn, 0, 0}, {-sn, cs, 0, 0}, c.want_third, {0, 0, 0, 1}}};
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r.position[k].to_host(), c.want_position[k]) << c.yaw << " " << k;
+        for (size_t i = 0; i < 4; ++i)
+            for (int k = 0; k < 4; ++k) {
+                const float got = r.rows[i][k].to_host(), want = rows[i][size_t(k)];
+                if (i < 2 && (k < 2))
+                    EXPECT_NEAR(got, want, 2e-6f) << c.yaw << " row " << i << " lane " << k;
+                else
+                    EXPECT_EQ(got, want) << c.yaw << " row " << i << " lane " << k;
+            }
+    }
+}
+
+// The screen places its camera from the vendor moby while the menu is not
+// leaving (the Triangle's countdown keeps the last one), again while the
+// machine closes, and drops it when the screen closes.
+TEST(VendorCamera, PlacedFromTheVendorUntilTheScreenLeaves) {
+    FrameRig rig;
+    game::MobyRecord& v = rig.play.game.tick.mobys.records[1];
+    const auto w = [](float x) { return formats::Ps2Float::from_host(x); };
+    v.position = {w(4), w(5), w(6), w(1)};
+    v.rotation.z = w(0.5f);
+    v.matrix[8] = w(0.25f);
+    v.matrix[10] = w(1);
+    v.matrix[11] = w(3);
+    const auto from_vendor = [&] {
+        return vendor_camera_record({v.position.x, v.position.y, v.position.z}, v.rotation.z,
+                                    {v.matrix[8], v.matrix[9], v.matrix[10], v.matrix[11]});
+    };
+    rig.play.hand_offs.push_back({0, 1, 0, 0});
+    rig.frame(0);
+    EXPECT_FALSE(rig.s.camera.has_value());  // the opening run is the interaction's
+    for (uint64_t f = 1; f < 60; ++f) rig.frame(f);
+    ASSERT_TRUE(rig.s.camera.has_value());
+    EXPECT_EQ(*rig.s.camera, from_vendor());
+    EXPECT_FALSE(rig.s.placement.has_value());
+    // The vendor turns: the next run follows it.
+    v.rotation.z = w(-2.0f);
+    rig.frame(60);
+    EXPECT_EQ(*rig.s.camera, from_vendor());
+    const VendorCameraRecord before = *rig.s.camera;
+    rig.frame(61, kFrameTestTriangle);
+    ASSERT_NE(rig.s.menu->exit_countdown, 0);
+    v.position.x = w(40);
+    uint64_t f = 62;
+    for (; rig.s.menu->exit_countdown != 0; ++f) {
+        rig.frame(f);
+        if (rig.s.menu->exit_countdown != 0) {
+            EXPECT_EQ(*rig.s.camera, before) << f;
+        }
+    }
+    EXPECT_EQ(*rig.s.camera, from_vendor());
+    for (; f < 400 && rig.menu.mode == 5; ++f) rig.frame(f);
+    ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+    EXPECT_FALSE(rig.s.camera.has_value());
+    // The hero is put back in front of the vendor.
+    EXPECT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
+}
+
+// Without a vendor moby the follow camera places it; a hand-off that names
+// no vendor keeps the follow camera's place of the hand-off, whatever the
+// follow camera does afterwards.
+TEST(VendorCamera, TheFollowCameraOrItsSavedPlace) {
+    const auto w = [](float x) { return formats::Ps2Float::from_host(x); };
+    for (const bool saved : {false, true}) {
+        FrameRig rig;
+        game::FollowCamera& cam = rig.play.game.tick.camera;
+        cam.view.eye = {w(1), w(2), w(3)};
+        cam.view.rows[2] = {w(0), w(0.5f), w(1), w(0)};
+        cam.yaw = w(0.75f);
+        // Row 9 lies past the moby table: no vendor. Without a spawn
+        // template a hand-off naming none opens without a moby too.
+        rig.play.hand_offs.push_back({0, saved ? -1 : 9, 0, 0});
+        rig.frame(0);
+        ASSERT_EQ(rig.s.saved_camera.has_value(), saved);
+        ASSERT_FALSE(rig.s.vendor_moby.has_value() && *rig.s.vendor_moby < 4);
+        // A vendor row the moby table no longer holds is no vendor either.
+        if (!saved) rig.s.vendor_moby = 9;
+        // The ammunition-only menu of a hand-off naming no vendor has nothing
+        // to offer here; one offer lets Triangle leave.
+        if (rig.s.menu->offers.empty()) rig.s.menu->offers.push_back({3, 1, 0});
+        for (uint64_t f = 1; f < 10; ++f) rig.frame(f);
+        const VendorCameraRecord first = vendor_camera_record(cam.view.eye, cam.yaw, cam.view.rows[2]);
+        ASSERT_TRUE(rig.s.camera.has_value());
+        EXPECT_EQ(*rig.s.camera, first) << saved;
+        EXPECT_EQ(rig.s.placement, saved ? std::optional(first) : std::nullopt);
+        cam.view.eye = {w(-8), w(0), w(0)};
+        cam.view.rows[2] = {w(0), w(0), w(1), w(0)};
+        cam.yaw = w(-1.0f);
+        rig.frame(10);
+        const VendorCameraRecord moved =
+            saved ? vendor_camera_record(first.position, cam.yaw, first.rows[2])
+                  : vendor_camera_record(cam.view.eye, cam.yaw, cam.view.rows[2]);
+        EXPECT_EQ(*rig.s.camera, moved) << saved;
+        for (uint64_t f = 11; f < 400 && rig.menu.mode == 5; ++f) rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+        ASSERT_EQ(rig.menu.mode, 0) << saved;
+        EXPECT_FALSE(rig.s.camera.has_value());
+        EXPECT_FALSE(rig.s.placement.has_value());
+    }
+}
+
+// The canvas fades in over the opening animation's eight steps and out
+// over the exit countdown's; otherwise it is opaque.
+TEST(VendorCanvas, TheAlphaOfTheFades) {
+    const struct {
+        uint8_t opening;
+        int32_t open_countdown;
+        uint8_t exiting;
+        int32_t exit_countdown;
+        float alpha;
+    } cases[] = {
+        {0, 0, 0, 0, 1.0f},   {1, 8, 0, 0, 0.0f},   {1, 5, 0, 0, 0.375f}, {1, 0, 0, 0, 1.0f},
+        {0, 3, 1, 8, 1.0f},   {0, 0, 1, 3, 0.375f}, {0, 0, 1, 0, 0.0f},   {1, 6, 1, 7, 0.25f},
+        {0, 5, 0, 5, 1.0f},
+    };
+    for (const auto& c : cases) {
+        gv::VendorMenu m;
+        m.opening_animation = c.opening;
+        m.open_countdown = c.open_countdown;
+        m.exiting = c.exiting;
+        m.exit_countdown = c.exit_countdown;
+        EXPECT_EQ(vendor_canvas_alpha(m), c.alpha) << int(c.opening) << " " << c.open_countdown << " "
+                                                   << int(c.exiting) << " " << c.exit_countdown;
+    }
+}
+
+TEST(VendorCanvas, TheCornersAtTheIndexes) {
+    const std::array<gv::VendorPoint, 4> corners = {{{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 3}}};
+    const struct {
+        std::array<uint64_t, 3> indexes;
+        std::optional<std::array<gv::VendorPoint, 3>> want;
+    } cases[] = {
+        {{0, 1, 2}, std::array<gv::VendorPoint, 3>{{{0, 0, 0}, {1, 0, 0}, {0, 2, 0}}}},
+        {{3, 0, 3}, std::array<gv::VendorPoint, 3>{{{1, 2, 3}, {0, 0, 0}, {1, 2, 3}}}},
+        {{0, 4, 1}, std::nullopt},
+        {{0, 1, 9}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pick_corner_points(c.indexes, corners), c.want) << c.indexes[1];
 }
 
 }  // namespace

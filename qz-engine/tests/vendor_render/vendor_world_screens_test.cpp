@@ -330,5 +330,37 @@ TEST(VendorViewCamera, PointsLandWhereTheViewSeesThem) {
     }
 }
 
+// The pointer line's ends where a plainly projecting camera puts them (eye
+// at the origin looking along +x, +y to the left, +z up, unit tangents);
+// an end behind the eye gives no line.
+TEST(VendorLeaderLine, BothEndsOnTheScreenOrNone) {
+    ScreenCamera cam;
+    cam.screen = {512, 416};
+    cam.eye = {0, 0, 0};
+    cam.forward = {1, 0, 0};
+    cam.right = {0, 1, 0};
+    cam.up = {0, 0, 1};
+    cam.scale = {1, 1};
+    const struct {
+        VendorPoint a, b;
+        std::optional<VendorLeaderLine> want;
+    } cases[] = {
+        {{10, 0, 0}, {10, 5, 5}, VendorLeaderLine{{256, 208}, {128, 104}, {-128, -104}}},
+        {{4, -2, -1}, {8, 0, 0}, VendorLeaderLine{{384, 260}, {256, 208}, {-128, -52}}},
+        {{-1, 0, 0}, {10, 0, 0}, std::nullopt},
+        {{10, 0, 0}, {0, 3, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<VendorLeaderLine> got = leader_line_to_screen(c.a, c.b, cam);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.a[0] << " " << c.b[0];
+        if (!got) continue;
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(got->from[k], c.want->from[k], 1e-3f);
+            EXPECT_NEAR(got->to[k], c.want->to[k], 1e-3f);
+            EXPECT_NEAR(got->along[k], c.want->along[k], 1e-3f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::vendor_render
