@@ -146,6 +146,13 @@ TEST(MenusSetupSystem, TheHubsTablesComeFromTheMenusProgramAndThePauseMenusWidge
     EXPECT_EQ(h.cheats, game::read_cheat_tables(*rt->overlay)) << "the cheat tables of the same program";
     ASSERT_EQ(h.lists_c.size(), 5u);
     EXPECT_EQ(h.lists_c[0].source, 0x1B9618u);
+    // The scripted text panel finds each list under its console address.
+    const game::PauseMenu& kept = *rig.w.resource<gameplay::Play>()->pause->menu;
+    for (const game::HubWordList& list : h.lists_c) {
+        const auto found = kept.panel_texts.find(list.source);
+        ASSERT_NE(found, kept.panel_texts.end()) << std::hex << list.source;
+        EXPECT_EQ(found->second, list.words) << std::hex << list.source;
+    }
     EXPECT_EQ(h.track_a, -2);
     EXPECT_EQ(h.ready, 1);
 
