@@ -235,10 +235,9 @@ void front_end_say(const std::string& text) {
 // level's pause menu (its main-menu page opened in place, updated and drawn
 // by the front end itself, so the pause mode's own frames stay closed), the
 // data folder's texts, and the level's audio state: the menu's sounds start
-// on it and the scene voice is stopped on it. The front end's frames of
-// sound are the title world's: its travel system mixes them on the title
-// pages, so the front end's own mix adds none (a second mix in the step
-// would play the step twice).
+// on it and the scene voice is stopped on it. The main menu mixes its
+// step's sound itself; on the title screens and in a dialog the title
+// world's frame mixes it, so each step is heard once.
 class WorldFrontEndRoutines final : public FrontEndRoutines {
 public:
     WorldFrontEndRoutines(platform::World& w, gameplay::Play& play, uint64_t frame)
@@ -337,7 +336,7 @@ public:
     bool has_audio() override { return audio_.present(); }
     void end_scene_audio() override { audio_.end_scene_audio(); }
     void play_menu_sounds(const std::vector<uint8_t>& sounds) override { audio_.play_menu_sounds(play_, sounds); }
-    void mix_menu_audio_frame() override {}
+    void mix_menu_audio_frame() override { audio_.mix_frame(play_); }
     void stop_scene_voice() override { audio_.stop_scene_voice(true); }
     void front_end_flags_clear() override { menu_front_end_cell() = false; }
 

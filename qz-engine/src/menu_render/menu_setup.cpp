@@ -292,6 +292,10 @@ void menus_setup_system(platform::World& w) {
         if (auto level1 = formats::load_overlay_image(*reference)) menu->page_data.tables = game::pause_tables_new(*level1);
     if (menu && tables) menu->item_pairs = menu_item_pairs(*tables);
     if (menu) rt.hub_tables = game::menu_hub_tables_new(*rt.overlay, menu->widget_map);
+    // The scripted text panel's paragraph lists are the hub's word lists,
+    // each under the console address the panel's steps name.
+    if (menu && rt.hub_tables)
+        for (const game::HubWordList& list : rt.hub_tables->lists_c) menu->panel_texts[list.source] = list.words;
     if (menu) menu->item_definitions = menu_item_definitions(*rt.overlay, tables);
     // The grids, icon columns and previews read the same definitions as item records.
     if (menu && menu->item_definitions)

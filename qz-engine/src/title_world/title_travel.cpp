@@ -40,13 +40,19 @@ game::ListenerFrame title_listener_frame(const std::optional<game::SceneCamera>&
     return f;
 }
 
-void title_travel_system(platform::World& world) {
+std::optional<uint32_t> title_front_end_page(const platform::World& world) {
     const menu_render::FrontEndRt* fe = world.resource<menu_render::FrontEndRt>();
-    if (fe == nullptr || !fe->active || fe->state != kTitleStage) return;
+    const gameplay::MenuMode* mode = world.resource<gameplay::MenuMode>();
+    if (fe == nullptr || !fe->active || mode == nullptr || mode->mode != kTitleMenuMode) return std::nullopt;
+    return fe->state;
+}
+
+void title_travel_system(platform::World& world) {
+    const std::optional<uint32_t> front_end_page = title_front_end_page(world);
+    if (!front_end_page) return;
     const TitleWorldRt* seen = world.resource<TitleWorldRt>();
     if (seen == nullptr || !seen->data) return;
-    const TitleFrontEndPageSlot* pages = world.resource<TitleFrontEndPageSlot>();
-    const uint32_t page = pages && pages->page ? pages->page->page(world) : 0;
+    const uint32_t page = *front_end_page;
     gameplay::AudioState* audio = world.resource_bypass_change<gameplay::AudioState>();
     const std::shared_ptr<TitleWorldData> data = seen->data;
     game::TitleTravelInput in;
@@ -73,7 +79,6 @@ void title_travel_system(platform::World& world) {
 }
 
 void add_title_travel_system(platform::App& app) {
-    app.insert_resource(TitleFrontEndPageSlot{});
     app.add_system(platform::schedule::FixedUpdate,
                    platform::make_system(kTitleTravelSystem, title_travel_system)
                        .after_if_present(gameplay::MenuFrameSet)

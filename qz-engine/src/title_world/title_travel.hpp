@@ -22,22 +22,16 @@ inline constexpr platform::SystemLabel kTitleTravelSystem{"title_travel_system"}
 // One 60 Hz frame of stereo output at 48,000 Hz.
 inline constexpr uint32_t kTitleMixFrames = 800;
 
-// The front end's menu page as the title frame reads it: page 3 draws the
-// trails of the actors after the fourth; on pages 0 and 4 the title mixes
-// the audio itself.
-class TitleFrontEndPage {
-public:
-    virtual ~TitleFrontEndPage() = default;
-    virtual uint32_t page(const platform::World& world) const = 0;
-};
-// Until the front end's menu keeps a page number: its first page.
-class TitleFrontEndPageStandIn final : public TitleFrontEndPage {
-public:
-    uint32_t page(const platform::World&) const override { return 0; }
-};
-struct TitleFrontEndPageSlot {
-    std::shared_ptr<TitleFrontEndPage> page = std::make_shared<TitleFrontEndPageStandIn>();
-};
+// The menus' mode while the front end runs.
+inline constexpr uint8_t kTitleMenuMode = 3;
+
+// The front end's page as the title frame reads it: the front end's state
+// (0 the title screens, 3 the main menu, 4 a dialog). None unless a front
+// end runs with the menus in their front-end mode: the title frame then
+// does nothing. Page 3 draws the trails of the actors after the fourth; on
+// pages 0 and 4 the title mixes the audio itself, on the main menu the
+// menus do.
+std::optional<uint32_t> title_front_end_page(const platform::World& world);
 
 // A movie holds the title scene: one playing holds it; with none playing it
 // is held while a request waits in the movie queue; without the movie

@@ -36,10 +36,11 @@ struct MenusSetupRig {
     platform::World w;
     std::string out, err;
     explicit MenusSetupRig(const std::string& name, std::optional<std::string> frontend = "0",
-                           std::optional<std::string> settings_page = "0")
+                           std::optional<std::string> settings_page = "0", bool scripted_text_lists = false)
         : data(test_support::fresh_dir(name)),
           env{{"QZ_DATA_DIR", data.string()}, {"QZ_FRONTEND", frontend}, {"QZ_SETTINGS_PAGE", settings_page}} {
-        test_support::write_demo_folder(data, {.menu_frames = test_support::DemoMenuFrames::kPresent});
+        test_support::write_demo_folder(data, {.menu_frames = test_support::DemoMenuFrames::kPresent,
+                                               .scripted_text_lists = scripted_text_lists});
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();  // the level's own load lines
         auto level = load_level_now(data, 1);
@@ -148,6 +149,20 @@ TEST(MenusSetupSystem, TheHubsTablesComeFromTheMenusProgramAndThePauseMenusWidge
     EXPECT_EQ(h.lists_c[0].source, 0x1B9618u);
     EXPECT_EQ(h.track_a, -2);
     EXPECT_EQ(h.ready, 1);
+
+    // With the program's paragraph lists the scripted text panel finds each
+    // under its console address; without them each is there, empty.
+    for (const bool lists : {true, false}) {
+        MenusSetupRig texts("menus-setup-hub-text-lists", "0", "0", lists);
+        texts.run();
+        const game::PauseMenu& kept = *texts.w.resource<gameplay::Play>()->pause->menu;
+        using T = test_support::DemoScriptedTexts;
+        for (size_t k = 0; k < T::kLists.size(); ++k) {
+            const auto found = kept.panel_texts.find(T::kLists[k]);
+            ASSERT_NE(found, kept.panel_texts.end()) << std::hex << T::kLists[k] << texts.err;
+            EXPECT_EQ(found->second, lists ? T::list(k) : std::vector<uint32_t>{}) << std::hex << T::kLists[k];
+        }
+    }
 
     MenusSetupRig none("menus-setup-hub-tables-none");
     none.w.res_mut<gameplay::Play>().pause->menu.reset();

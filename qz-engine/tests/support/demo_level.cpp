@@ -2009,6 +2009,22 @@ void add_demo_planet_page(std::vector<ft::OverlaySectionSpec>& sections) {
     sections.push_back({P::kPage, ft::word_bytes(page), 1});
 }
 
+// The `scripted_text_lists` variant's lists in one section of all-ones
+// words from the first list to the last one's end.
+ft::OverlaySectionSpec demo_scripted_text_section() {
+    using T = DemoScriptedTexts;
+    const uint32_t end = T::kLists.back() + 4 * static_cast<uint32_t>(T::list(T::kLists.size() - 1).size() + 1);
+    std::vector<uint32_t> words((end - T::kLists.front()) / 4, 0xFFFFFFFFu);
+    for (size_t k = 0; k < T::kLists.size(); ++k) {
+        const std::vector<uint32_t> ids = T::list(k);
+        const size_t at = (T::kLists.at(k) - T::kLists.front()) / 4;
+        if (k + 1 < T::kLists.size() && T::kLists.at(k) + 4 * (ids.size() + 1) > T::kLists.at(k + 1))
+            throw std::logic_error("demo level: a scripted text list runs into the next");
+        std::copy(ids.begin(), ids.end(), words.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return {T::kLists.front(), ft::word_bytes(words), 1};
+}
+
 // The level program's words the menus read beside it: the corner lists'
 // indices (in DemoLevel::kMenuFrameCornerLists order) and the menu light's
 // direction and colour.
@@ -4729,6 +4745,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         write_demo_credits_pictures(dir);
     }
     if (variant.planet_page) add_demo_planet_page(start.extra_overlay_sections);
+    if (variant.scripted_text_lists) start.extra_overlay_sections.push_back(demo_scripted_text_section());
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,

@@ -1546,6 +1546,21 @@ struct DemoVariant {
     // focus is a planet selector (R1 and L1 step over the open planets, Start
     // closes on the chosen one), beside a star map.
     bool planet_page = false;
+    // The scripted text panel's five paragraph lists (DemoScriptedTexts) at
+    // the program addresses its steps name, each ended by an all-ones word.
+    bool scripted_text_lists = false;
+};
+
+// The `scripted_text_lists` variant: list k at kLists[k] holds the k + 1
+// message ids kFirstText + 10 k + j.
+struct DemoScriptedTexts {
+    static constexpr std::array<uint32_t, 5> kLists = {0x1B9618, 0x1B96C8, 0x1B9788, 0x1B9818, 0x1B9830};
+    static constexpr uint32_t kFirstText = 20900;
+    static std::vector<uint32_t> list(size_t k) {
+        std::vector<uint32_t> ids;
+        for (size_t j = 0; j <= k; ++j) ids.push_back(kFirstText + static_cast<uint32_t>(10 * k + j));
+        return ids;
+    }
 };
 
 // The `credits` variant's list and pictures, in the demo's own range.

@@ -43,16 +43,12 @@ std::shared_ptr<formats::CutScene> title_bench_scene() {
     return scene;
 }
 
-class TitleBenchPage final : public TitleFrontEndPage {
-public:
-    uint32_t page(const platform::World&) const override { return 3; }
-};
-
 void BM_TitleTravelFrameWithoutMix(benchmark::State& state) {
     platform::World w;
-    w.insert_resource(menu_render::FrontEndRt{.active = true, .state = kTitleStage});
+    // The main menu: the menus mix the step.
+    w.insert_resource(menu_render::FrontEndRt{.active = true, .state = menu_render::kFrontEndMainMenu});
+    w.insert_resource(gameplay::MenuMode{.mode = kTitleMenuMode});
     w.insert_resource(movie_render::MoviePlayback{});
-    w.insert_resource(TitleFrontEndPageSlot{std::make_shared<TitleBenchPage>()});
     TitleWorldRt rt;
     rt.data = std::make_shared<TitleWorldData>();
     rt.data->scene = title_bench_scene();

@@ -4,15 +4,23 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
+#include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/menu_render/menu_setup.hpp"
+#include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/title_world/title_world.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/digest.hpp"
 
@@ -21,17 +29,6 @@ namespace {
 
 using formats::test::f;
 using platform::World;
-
-// The page the title frame reads, set by the test; every read counted.
-class TitleTravelPages final : public TitleFrontEndPage {
-public:
-    uint32_t value = 0;
-    mutable uint32_t reads = 0;
-    uint32_t page(const World&) const override {
-        ++reads;
-        return value;
-    }
-};
 
 // A mixer that fills the frames it is asked for and keeps each count.
 class TitleTravelMixer final : public audio_out::FrameMixer {
@@ -85,10 +82,10 @@ std::vector<formats::SoundDef> title_travel_entries() {
 
 struct TitleTravelRig {
     World w;
-    std::shared_ptr<TitleTravelPages> pages = std::make_shared<TitleTravelPages>();
     std::shared_ptr<TitleTravelMixer> mixer = std::make_shared<TitleTravelMixer>();
     explicit TitleTravelRig(bool sound = true, bool audio = true) {
-        w.insert_resource(menu_render::FrontEndRt{.active = true, .state = kTitleStage});
+        w.insert_resource(menu_render::FrontEndRt{.active = true, .state = 0});
+        w.insert_resource(gameplay::MenuMode{.mode = kTitleMenuMode});
         TitleWorldRt rt;
         rt.data = std::make_shared<TitleWorldData>();
         rt.data->scene = title_travel_scene();
@@ -99,7 +96,6 @@ struct TitleTravelRig {
         rt.scene = rt.data->scene;
         rt.scene_state.player.scene = rt.scene;
         w.insert_resource(std::move(rt));
-        w.insert_resource(TitleFrontEndPageSlot{pages});
         if (audio) {
             w.insert_resource(gameplay::AudioState{});
             audio_out::AudioOut out;
@@ -108,6 +104,7 @@ struct TitleTravelRig {
         }
     }
     const TitleWorldRt& rt() const { return *w.resource<TitleWorldRt>(); }
+    void page(uint32_t state) { w.resource_mut<menu_render::FrontEndRt>()->state = state; }
     uint64_t submits() const {
         const auto* out = w.resource<audio_out::AudioOut>();
         return out ? out->frame_counter : 0;
@@ -122,18 +119,27 @@ void title_travel_clear_movies() {
     }
 }
 
-TEST(TitleTravelSystem, RunsOnlyWhileTheFrontEndShowsTheTitleAndTheWorldIsLoaded) {
+TEST(TitleTravelSystem, RunsOnlyWhileTheFrontEndRunsInTheMenusFrontEndModeAndTheWorldIsLoaded) {
     struct Case {
         const char* what;
         bool front_end, active;
         uint32_t state;
+        std::optional<uint8_t> mode;  // the menus' mode (none: no record)
         bool data;
-        uint64_t frames;
+        uint64_t frames, submits;
     };
     const Case cases[] = {
-        {"no front end", false, true, 3, true, 0},     {"a front end that does not run", true, false, 3, true, 0},
-        {"the boot screens", true, true, 1, true, 0},  {"a dialog", true, true, 4, true, 0},
-        {"not loaded", true, true, 3, false, 0},       {"the title", true, true, 3, true, 4},
+        {"no front end", false, true, 0, 3, true, 0, 0},
+        {"a front end that does not run", true, false, 0, 3, true, 0, 0},
+        {"no menus' mode", true, true, 0, std::nullopt, true, 0, 0},
+        {"the game's mode", true, true, 0, 0, true, 0, 0},
+        {"a movie's mode", true, true, 0, 1, true, 0, 0},
+        {"the vendor's mode", true, true, 3, 5, true, 0, 0},
+        {"not loaded", true, true, 0, 3, false, 0, 0},
+        {"the title screens", true, true, 0, 3, true, 4, 4},
+        {"a boot screen", true, true, 1, 3, true, 4, 0},
+        {"the main menu", true, true, 3, 3, true, 4, 0},
+        {"a dialog", true, true, 4, 3, true, 4, 4},
     };
     for (const Case& c : cases) {
         TitleTravelRig rig;
@@ -141,12 +147,18 @@ TEST(TitleTravelSystem, RunsOnlyWhileTheFrontEndShowsTheTitleAndTheWorldIsLoaded
             rig.w.insert_resource(menu_render::FrontEndRt{.active = c.active, .state = c.state});
         else
             rig.w.remove_resource<menu_render::FrontEndRt>();
+        if (c.mode)
+            rig.w.insert_resource(gameplay::MenuMode{.mode = *c.mode});
+        else
+            rig.w.remove_resource<gameplay::MenuMode>();
         if (!c.data) rig.w.resource_mut<TitleWorldRt>()->data.reset();
+        const bool runs = c.front_end && c.active && c.mode == kTitleMenuMode;
+        EXPECT_EQ(title_front_end_page(rig.w), runs ? std::optional<uint32_t>(c.state) : std::nullopt) << c.what;
         rig.run(4);
         EXPECT_EQ(rig.rt().scene_state.frame_count, c.frames) << c.what;
         EXPECT_EQ(rig.rt().scene_state.player.frame, static_cast<int32_t>(c.frames)) << c.what;
         EXPECT_EQ(rig.rt().camera.has_value(), c.frames > 0) << c.what;
-        EXPECT_EQ(rig.submits(), c.frames) << c.what << ": page 0 mixes every frame it runs";
+        EXPECT_EQ(rig.submits(), c.submits) << c.what << ": the title screens and a dialog mix every frame";
     }
 }
 
@@ -199,9 +211,8 @@ TEST(TitleTravelSystem, PagesZeroAndFourMixOneStepTheOthersLeaveItToTheMenus) {
     };
     for (const Case& c : cases) {
         TitleTravelRig rig(c.sound, c.audio);
-        rig.pages->value = c.page;
+        rig.page(c.page);
         rig.run(2);
-        EXPECT_EQ(rig.pages->reads, 2u) << "page " << c.page;
         EXPECT_EQ(rig.submits(), c.submits) << "page " << c.page << " sound " << c.sound;
         EXPECT_EQ(rig.mixer->asked, std::vector<uint64_t>(c.submits, 800)) << "page " << c.page;
         const TitleWorldRt& rt = rig.rt();
@@ -214,15 +225,18 @@ TEST(TitleTravelSystem, PagesZeroAndFourMixOneStepTheOthersLeaveItToTheMenus) {
             EXPECT_TRUE(out->frame_buffer.empty()) << "the submit took the mixed frames";
         }
     }
-    // Without the page's reader, or with an empty one, the page is the first: the title mixes.
-    for (const bool slot : {false, true}) {
+    // The page is read every frame: the main menu opened and closed again.
+    {
         TitleTravelRig rig;
-        if (slot)
-            rig.w.insert_resource(TitleFrontEndPageSlot{nullptr});
-        else
-            rig.w.remove_resource<TitleFrontEndPageSlot>();
+        rig.run(2);
+        rig.page(3);
         rig.run(3);
-        EXPECT_EQ(rig.submits(), 3u) << "slot " << slot;
+        EXPECT_EQ(rig.submits(), 2u) << "the main menu leaves the mix to the menus";
+        EXPECT_EQ(rig.rt().scene_state.draws[4].trail, 1);
+        rig.page(0);
+        rig.run(1);
+        EXPECT_EQ(rig.submits(), 3u);
+        EXPECT_EQ(rig.rt().scene_state.draws[4].trail, 0);
     }
     // The voices are updated before the mix: a started voice is playing.
     TitleTravelRig rig;
@@ -231,6 +245,50 @@ TEST(TitleTravelSystem, PagesZeroAndFourMixOneStepTheOthersLeaveItToTheMenus) {
     const int32_t slot = rig.rt().scene_state.sound_slots[0];
     ASSERT_GE(slot, 0);
     EXPECT_NE(audio->voice_table.slots[static_cast<size_t>(slot)].state, 7) << "the start was sent";
+}
+
+// The menus' frame and the title frame of one fixed step over a front end
+// whose pause state is there: every step is mixed and sent once, by the
+// title on the title screens and in a dialog, by the menus on the main
+// menu.
+TEST(TitleTravelSystem, EachFrontEndPageIsHeardOnceAStep) {
+    test_support::ScopedEnv env({{"QZ_SKIP_LOGOS", "1"}});
+    bool& cell = menu_render::menu_front_end_cell();
+    const bool was = cell;
+    auto& slot = saves::memcard_slot();
+    std::optional<game::memcard::MemcardState> card = std::exchange(slot.state, std::nullopt);
+    cell = true;
+    TitleTravelRig rig;
+    rig.w.remove_resource<menu_render::FrontEndRt>();  // the menus' frame starts the front end
+    rig.w.insert_resource(menu_render::MenuRt{});
+    gameplay::Play play;
+    play.pause = std::make_shared<gameplay::PauseRun>();
+    play.pause->menu.emplace();
+    rig.w.insert_resource(std::move(play));
+    const struct {
+        uint32_t page;
+        uint8_t trail;        // of the fifth actor
+        uint64_t menu_frames;  // the menus' frames sent in a row
+    } steps[] = {{0, 0, 0}, {0, 0, 0}, {3, 1, 1}, {3, 1, 2}, {4, 0, 0}, {0, 0, 0}};
+    testing::internal::CaptureStdout();
+    uint64_t step = 0;
+    for (const auto& s : steps) {
+        if (rig.w.resource<menu_render::FrontEndRt>()) rig.page(s.page);
+        menu_render::menus_frame_system(rig.w);
+        title_travel_system(rig.w);
+        ++step;
+        EXPECT_EQ(rig.submits(), step) << "step " << step << ", page " << s.page << ": one frame sent";
+        EXPECT_EQ(rig.mixer->asked.size(), step) << "step " << step << ": one frame mixed";
+        EXPECT_EQ(rig.rt().scene_state.frame_count, step) << "the title runs on every page";
+        EXPECT_EQ(rig.rt().scene_state.draws.at(4).trail, s.trail) << "step " << step;
+        EXPECT_EQ(rig.w.resource<gameplay::MenuMode>()->mode, kTitleMenuMode);
+        EXPECT_EQ(rig.w.resource<menu_render::FrontEndRt>()->state, s.page) << "step " << step;
+        EXPECT_EQ(rig.w.resource<audio_out::AudioOut>()->menu_frames, s.menu_frames)
+            << "step " << step << ": the main menu's steps are the menus' mix, the others the title's";
+    }
+    testing::internal::GetCapturedStdout();
+    cell = was;
+    slot.state = std::move(card);
 }
 
 TEST(TitleTravelSystem, TheListenerIsTheTitleCameraOrZeros) {
@@ -284,7 +342,7 @@ std::vector<uint64_t> title_travel_run_digests() {
     rig.w.insert_resource(movie_render::MoviePlayback{});
     std::vector<uint64_t> digests;
     for (uint32_t frame = 0; frame < 600; ++frame) {
-        rig.pages->value = frame < 300 ? 0 : frame < 450 ? 3 : 4;
+        rig.page(frame < 300 ? 0 : frame < 450 ? 3 : 4);
         auto* playback = rig.w.resource_mut<movie_render::MoviePlayback>();
         if (frame == 200) movie_render::movie_request_push(movie_render::MovieRequest{.file = 7, .movie = 2});
         if (frame == 205) {

@@ -122,6 +122,7 @@ struct TitleActorsRig {
         rt.scene_state.player.scene = scene;
         w.insert_resource(std::move(rt));
         w.insert_resource(menu_render::FrontEndRt{.active = true, .state = kTitleStage});
+        w.insert_resource(gameplay::MenuMode{.mode = kTitleMenuMode});
     }
     TitleWorldRt& rt() { return *w.resource_mut<TitleWorldRt>(); }
     std::string run(void (*system)(World&)) {
