@@ -50,6 +50,12 @@ std::array<formats::Ps2Float, 4> spawned_vendor_return_pose(const game::MobyReco
 // for an id below 10000.
 std::optional<std::filesystem::path> salesman_line_path(uint32_t line);
 
+// What a step asks of the vendor moby (none when `present` is false or the
+// row is past the table): its arms set again, then its animation commands,
+// then, for a sequence request, its animation stepped once over the vendor
+// machine's class (nothing without the class).
+void vendor_step_moby(gameplay::Play& play, bool present, uint64_t moby, const game::vendor::VendorFrameOut& step);
+
 // What the run reads beside the state: the game state, its item tables and
 // texts, the data folder, the vendor's animator and whether the vendor's demo
 // scene has ended (read and cleared; the travel tick system sets it), and
