@@ -218,9 +218,9 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
                                       std::make_shared<const std::vector<uint8_t>>(std::move(*bytes))});
         }
     }
-    // While the game tick is held the screen keeps the sound going.
-    if (in.sound.audio && in.sound.scene && s.menu->exit_countdown == 0 && !tick_ran)
-        in.sound.scene->sound_frame(*in.sound.audio, play);
+    // While the game tick is held the screen keeps the sound going, also
+    // through the steps that count down to the closing.
+    if (in.sound.audio && in.sound.scene && !tick_ran) in.sound.scene->sound_frame(*in.sound.audio, play);
     if (exit) {
         if (s.spawned) {
             // Leaving a vendor spawned for the visit puts the hero beside

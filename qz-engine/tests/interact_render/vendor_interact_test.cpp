@@ -1388,8 +1388,8 @@ struct FrameAmbience final : gameplay::SilentSoundStarts {
 };
 
 // While the screen holds the game tick it keeps the sound going: every run
-// in which the tick did not run mixes one step of the menus' sound, except
-// while the exit counts down; the run takes the tick's mark. The close stops
+// in which the tick did not run mixes one step of the menus' sound, the
+// steps counting down to the closing too; the run takes the tick's mark. The close stops
 // the scene voice once, releasing the scene audio, and the ambience becomes
 // that of where the hero is put back (in front of a named vendor, beside a
 // spawned one). Without an audio state nothing is mixed, stopped or chosen.
@@ -1432,7 +1432,7 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
         }
         std::vector<uint64_t> want_quiet;
         for (uint64_t k = 1; k < f; ++k)
-            if (k % 10 == 5 || (k >= 100 && k < 107)) want_quiet.push_back(k);
+            if (k % 10 == 5) want_quiet.push_back(k);
         EXPECT_EQ(quiet, want_quiet) << variant;
         EXPECT_EQ(mixed.size() + quiet.size(), f - 1);
         EXPECT_EQ(voice.mixed_ticks.back(), f - 1) << "the closing run mixes too";
