@@ -181,13 +181,13 @@ void set_vendor_arm_manipulators(game::MobyRecord& moby, std::span<const uint8_t
     const float v = vendor_arm_angle(entries);
     for (uint32_t i = 0; i < 4; ++i) {
         const uint64_t slot = kInteractArmSlot + i;
-        if (slot >= joint_map.size() || joint_map[slot] == 255) continue;
+        if (slot >= joint_map.size() || at(joint_map, slot) == 255) continue;
         game::JointManipulator m;
         m.mode = 0;
         m.scale = {formats::ps2::kOne, formats::ps2::kOne, formats::ps2::kOne};
         m.reserved = 0;
         m.offset = {formats::Ps2Float::from_host(i % 2 == 0 ? v : -v), formats::ps2::kZero, formats::ps2::kZero};
-        m.joint = joint_map[slot];
+        m.joint = at(joint_map, slot);
         m.extra = 0;
         moby.manipulators.insert(moby.manipulators.begin(), m);
         moby.manipulator_keys.insert(moby.manipulator_keys.begin(), kVendorArmKey + 64 * i);
