@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -520,6 +521,13 @@ TEST(VendorSpin, StepsAHundredthAndWrapsAboveOne) {
     EXPECT_NEAR(vendor_spin_step(0.5f), 0.51f, 1e-6f);
     EXPECT_NEAR(vendor_spin_step(0.985f), 0.995f, 1e-6f);  // not above 1: kept
     EXPECT_NEAR(vendor_spin_step(1.0f), 0.01f, 1e-6f);
+    // A step that lands on 1 exactly is not above it: kept.
+    float x = formats::ps2_sub(formats::ps2::kOne, formats::ps2::kHundredth).to_host();
+    for (int k = 0; k < 16 && formats::ps2_add(formats::Ps2Float::from_host(x), formats::ps2::kHundredth).to_host() != 1.0f;
+         ++k)
+        x = std::nextafter(x, 2.0f);
+    ASSERT_EQ(formats::ps2_add(formats::Ps2Float::from_host(x), formats::ps2::kHundredth).to_host(), 1.0f);
+    EXPECT_EQ(vendor_spin_step(x), 1.0f);
 }
 
 // 3.5 units along the vendor's first matrix row, facing the vendor's way
@@ -1377,6 +1385,21 @@ TEST(VendorSpawned, ASecondOpeningTakesTheSpawnedVendorAway) {
             EXPECT_EQ(rig.play.game.tick.mobys[3].state, 254);
         }
     }
+}
+
+// A spawned vendor whose row is no longer in the table is only forgotten by
+// the next opening.
+TEST(VendorSpawned, ASpawnedRowPastTheTableIsForgotten) {
+    FrameRig rig;
+    rig.s.spawned = true;
+    rig.s.vendor_moby = rig.play.game.tick.mobys.size();
+    rig.s.saved_camera = game::CameraOutput{};
+    rig.play.hand_offs.push_back({0, 1, 0, 0});
+    rig.run(3);
+    EXPECT_EQ(rig.menu.mode, 5);
+    EXPECT_EQ(rig.s.vendor_moby, std::optional<uint64_t>(1));
+    EXPECT_FALSE(rig.s.spawned);
+    EXPECT_FALSE(rig.s.saved_camera.has_value());
 }
 
 // The sound starts as the ambience reaches them.
