@@ -84,7 +84,9 @@ struct VendorFrameInputs {
 // run on the vendor moby and its sounds are the vendor's ("interact: frame
 // F: vendor sounds [...]" with the trace), heard from the follow camera. The close prints "interact:
 // frame F: VendorExit: mode 0 (bolts B, ammo [...])" and drops the menu. The
-// game tick runs behind the screen while it opens or leaves (tick request).
+// game tick runs behind the screen while it opens or leaves (tick request);
+// a run the tick did not run in mixes the menus' sound. The close stops the
+// scene voice and picks the ambience of the hero's return spot.
 void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame,
                       VendorFrameInputs& in, std::string& out, std::string& err);
 
