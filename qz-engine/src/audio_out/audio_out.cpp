@@ -414,17 +414,20 @@ void MenuAudioOut::rebuild_audio_state() {
     if (present()) game::clone_audio_state(*state_);
 }
 
-void MenuAudioOut::mix_frame(const gameplay::Play& play) {
-    if (!present()) return;
+void mix_menu_play_frame(AudioOut& output, game::AudioState& state, const gameplay::Play& play, std::FILE* out) {
     const game::HeroRecord& hero = play.game.tick.hero;
-    const game::ListenerFrame listener = menu_listener(hero, play.game.tick.camera.view, state_->underwater);
+    const game::ListenerFrame listener = menu_listener(hero, play.game.tick.camera.view, state.underwater);
     const gameplay::MobyTableOwners owners(play.game.tick.mobys);
     std::optional<game::LevelVoiceCollision> collision;
-    if (state_->level.collision) collision.emplace(*state_->level.collision);
+    if (state.level.collision) collision.emplace(*state.level.collision);
     game::GameAudioFrameNeighbours neighbours;
     const game::AudioFrameInputs in{owners, collision ? &*collision : nullptr, neighbours};
-    mix_menu_audio_frame(*output_, *state_, play.menu_mode_word, listener, game::wrapping_cast<uint32_t>(play.tick()),
-                         in);
+    mix_menu_audio_frame(output, state, play.menu_mode_word, listener, game::wrapping_cast<uint32_t>(play.tick()), in,
+                         out);
+}
+
+void MenuAudioOut::mix_frame(const gameplay::Play& play) {
+    if (present()) mix_menu_play_frame(*output_, *state_, play);
 }
 
 void copy_audio_options(const AudioOut& output, game::AudioState& state, bool stereo, int32_t music_volume,

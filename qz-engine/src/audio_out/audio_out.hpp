@@ -174,6 +174,12 @@ void mix_menu_audio_frame(AudioOut& output, game::AudioState& state, uint32_t me
                           const game::ListenerFrame& listener, uint32_t tick, const game::AudioFrameInputs& in,
                           std::FILE* out = stdout);
 
+// The same for the game's run of the menus: the listener the hero with the
+// play camera (under water as the audio state is), the voices' owners the
+// moby table, at the game's tick, from its menu-mode word.
+void mix_menu_play_frame(AudioOut& output, game::AudioState& state, const gameplay::Play& play,
+                         std::FILE* out = stdout);
+
 // The scene audio ended for the menus: the speech voice stopped, the scene
 // marked over, the music it held and the music's resume released.
 void end_scene_audio(game::AudioState& state);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/env.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
@@ -48,8 +49,10 @@ void interact_world_sync_pause(platform::World& w, gameplay::Play& play, const g
     w.insert_resource(std::move(kept));
 }
 
-// The world's audio state, the game's sound starts and the scene voice.
+// The world's audio state, the game's sound starts and the scene voice,
+// which mixes into the world's audio output.
 struct InteractWorldSound {
+    explicit InteractWorldSound(platform::World& w) : scene(w.resource_bypass_change<audio_out::AudioOut>()) {}
     gameplay::GameSoundStarts starts;
     VendorSceneVoice scene;
     InteractSound of(platform::World& w) { return {w.resource_mut<gameplay::AudioState>(), &starts, &scene}; }
@@ -98,7 +101,7 @@ void WorldVendorScreens::vendor_interact_system(gameplay::Play& play, gameplay::
     }
     static const game::StartState kNoGame{};
     const StartState* start = w_.resource<StartState>();
-    InteractWorldSound sound;
+    InteractWorldSound sound(w_);
     vendor_interact_run(s, play, start ? start->progress : kNoGame, menu, frame, out, err, sound.of(w_));
     interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);
@@ -120,7 +123,7 @@ void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::Men
         s.boot_tables ? game::progress_item_tables(*s.boot_tables) : game::ProgressItemTables{};
     game::vendor::VendorSequenceAnimator animator;
     game::StartState none;
-    InteractWorldSound sound;
+    InteractWorldSound sound(w_);
     VendorFrameInputs in{start ? start->progress : none, items, texts, data_root(), animator,
                          [] { return travel_render::take_travel_demo_ended(); }, sound.of(w_),
                          w_.resource_mut<gameplay::HudFeed>(), rt ? &rt->draw_list : nullptr};

@@ -13,6 +13,7 @@
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/audio/scene.hpp"
@@ -74,6 +75,11 @@ std::array<formats::Ps2Float, 4> frame_vendor_pose(const game::MobyRecord& vendo
     }
     return {formats::Ps2Float::from_host(p[0]), formats::Ps2Float::from_host(p[1]), formats::Ps2Float::from_host(p[2]),
             formats::Ps2Float::from_host(yaw)};
+}
+
+// The sound zone nearest the hero's return spot takes over the ambience.
+void frame_ambience_at(const InteractSound& sound, const std::array<formats::Ps2Float, 4>& pose) {
+    if (sound.audio && sound.starts) sound.starts->ambience_at(*sound.audio, {pose[0], pose[1], pose[2]});
 }
 
 }  // namespace
@@ -188,6 +194,17 @@ std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vend
         slot);
 }
 
+void vendor_step_moby(gameplay::Play& play, bool present, uint64_t moby, const game::vendor::VendorFrameOut& step) {
+    if (!present || moby >= play.game.tick.mobys.size()) return;
+    if (step.arms)
+        set_vendor_arm_manipulators(play.game.tick.mobys[moby], vendor_class_joint_map(play), step.arms->add,
+                                    step.arms->entries);
+    apply_moby_anim_commands(play, present, moby, step.commands);
+    if (step.sequence_request == 0) return;
+    if (const formats::MobyBindPose* cls = class_data_lookup(play.class_templates.get(), kVendorMobyClass))
+        formats::anim_advance(play.game.tick.mobys[moby].anim, *cls);
+}
+
 std::optional<std::filesystem::path> salesman_line_path(uint32_t line) {
     if (line < kFrameLineBase) return std::nullopt;
     return fmt::format("global/vendor_audio/{:03}.bin", line - kFrameLineBase);
@@ -200,7 +217,8 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
         menu.tick_request = 0;
         return;
     }
-    menu.tick_ran = 0;
+    // Whether the game tick ran on this screen's request since the last run.
+    const bool tick_ran = std::exchange(menu.tick_ran, uint8_t{0}) != 0;
     const game::PadState& pad = play.game.tick.pad;
     game::vendor::VendorFrameOut step = game::vendor::vendor_menu_step(
         *s.menu, {pad.buttons, pad.pressed}, {in.game, in.items, s.give, in.texts, s.seed, in.animator});
@@ -226,7 +244,7 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
     if (stop_voice && exit && in.sound.audio && in.sound.scene)
         in.sound.scene->scene_audio_command(*in.sound.audio, {game::kSceneStopSpeech, 0, nullptr});
     const bool vendor = s.vendor_moby && *s.vendor_moby < play.game.tick.mobys.size();
-    apply_moby_anim_commands(play, vendor, s.vendor_moby.value_or(0), step.commands);
+    vendor_step_moby(play, vendor, s.vendor_moby.value_or(0), step);
     if (s.trace && (s.substate != substate || exit)) {
         const bool world = s.menu->exit_countdown == 0 && (substate == 0 || substate == 2);
         out += fmt::format("interact: frame {}: vendor substate {} (t {}, fade {:.2f}, pre-fade {}, world {}, exit {}) "
@@ -276,20 +294,30 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
                                       std::make_shared<const std::vector<uint8_t>>(std::move(*bytes))});
         }
     }
+    // While the game tick is held the screen keeps the sound going, also
+    // through the steps that count down to the closing.
+    if (in.sound.audio && in.sound.scene && !tick_ran) in.sound.scene->sound_frame(*in.sound.audio, play);
     if (exit) {
         if (s.spawned) {
             // Leaving a vendor spawned for the visit puts the hero beside
-            // it, turned a quarter away from it, and asks for the pose.
+            // it, turned a quarter away from it, and asks for the pose; the
+            // ambience is the one of where he stands then.
             s.spawned = false;
             play.menu_mode_word = 0;
             if (vendor) {
-                game::HeroSnapshot back = game::hero_snapshot_build(play.game.tick.hero);
-                menu_render::freeze_pose_override(back,
-                                                  spawned_vendor_return_pose(play.game.tick.mobys[*s.vendor_moby]));
-                play.game.game.hero_snapshot_cache.emplace(play.tick(), std::move(back));
+                const std::array<formats::Ps2Float, 4> pose =
+                    spawned_vendor_return_pose(play.game.tick.mobys[*s.vendor_moby]);
+                // The let-go snapshot below takes the slot whenever the
+                // camera was kept, as it always is for a spawned vendor.
+                if (!s.saved_camera) {
+                    game::HeroSnapshot back = game::hero_snapshot_build(play.game.tick.hero);
+                    menu_render::freeze_pose_override(back, pose);
+                    play.game.game.hero_snapshot_cache.emplace(play.tick(), std::move(back));
+                }
                 std::array<uint8_t, 48> request{};
                 request[0] = kFramePoseRequest;
                 play.pose_requests.push_back(request);
+                frame_ambience_at(in.sound, pose);
             }
         }
         if (s.saved_camera) {
@@ -304,14 +332,17 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
         } else if (vendor && s.camera) {
             // The hero is put back in front of the vendor, out of the
             // cut-scene state, through a fresh snapshot.
+            const std::array<formats::Ps2Float, 4> pose = vendor_return_pose(play.game.tick.mobys[*s.vendor_moby]);
             game::HeroSnapshot back = game::hero_snapshot_build(play.game.tick.hero);
-            menu_render::freeze_pose_override(back, vendor_return_pose(play.game.tick.mobys[*s.vendor_moby]));
+            menu_render::freeze_pose_override(back, pose);
             play.game.game.hero_snapshot_cache.emplace(play.tick(), std::move(back));
+            frame_ambience_at(in.sound, pose);
         }
         s.spawned = false;
         s.opened_at.reset();
         s.camera.reset();
         play.menu_mode_word = 0;
+        if (in.sound.audio && in.sound.scene) in.sound.scene->stop_scene_voice(*in.sound.audio, true);
         std::string ammo = "[";
         for (size_t k = 0; k < std::min(kFrameAmmoShown, in.game.ammo.size()); ++k)
             ammo += fmt::format("{}{}", k == 0 ? "" : ", ", in.game.ammo[k]);

@@ -73,6 +73,12 @@ std::optional<std::array<game::vendor::VendorPoint, 3>> pick_corner_points(
 // for an id below 10000.
 std::optional<std::filesystem::path> salesman_line_path(uint32_t line);
 
+// What a step asks of the vendor moby (none when `present` is false or the
+// row is past the table): its arms set again, then its animation commands,
+// then, for a sequence request, its animation stepped once over the vendor
+// machine's class (nothing without the class).
+void vendor_step_moby(gameplay::Play& play, bool present, uint64_t moby, const game::vendor::VendorFrameOut& step);
+
 // What the run reads beside the state: the game state, its item tables and
 // texts, the data folder, the vendor's animator and whether the vendor's demo
 // scene has ended (read and cleared; the travel tick system sets it), and
@@ -101,7 +107,9 @@ struct VendorFrameInputs {
 // run on the vendor moby and its sounds are the vendor's ("interact: frame
 // F: vendor sounds [...]" with the trace), heard from the follow camera. The close prints "interact:
 // frame F: VendorExit: mode 0 (bolts B, ammo [...])" and drops the menu. The
-// game tick runs behind the screen while it opens or leaves (tick request).
+// game tick runs behind the screen while it opens or leaves (tick request);
+// a run the tick did not run in mixes the menus' sound. The close stops the
+// scene voice and picks the ambience of the hero's return spot.
 void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame,
                       VendorFrameInputs& in, std::string& out, std::string& err);
 

@@ -43,12 +43,6 @@ std::optional<uint64_t> interact_vendor_row(const gameplay::Play& play, int32_t 
     return row;
 }
 
-std::span<const uint8_t> interact_vendor_joint_map(const gameplay::Play& play) {
-    const auto found = play.game.game.class_map_c.find(kVendorMobyClass);
-    if (found == play.game.game.class_map_c.end()) return {};
-    return found->second;
-}
-
 void interact_end_scene_audio(const InteractSound& sound) {
     if (sound.audio != nullptr && sound.scene != nullptr) sound.scene->end_scene_audio(*sound.audio);
 }
@@ -59,6 +53,14 @@ void interact_open_vendor(VendorInteract& s, gameplay::Play& play, const game::S
     if (!s.tables) return;
     std::optional<uint64_t> vendor = interact_vendor_row(play, h.value);
     const bool spawned = h.value < 0;
+    // A vendor spawned for a screen still open goes before another opening
+    // takes its place; the camera kept for it goes with it.
+    if (s.spawned) {
+        if (s.vendor_moby && *s.vendor_moby < play.game.tick.mobys.size())
+            game::despawn_moby_at(play.game.tick.mobys, play.game.game, *s.vendor_moby, play.tick());
+        s.vendor_moby.reset();
+        s.saved_camera.reset();
+    }
     game::vendor::VendorFrameOut opening;
     game::vendor::VendorMenu m = game::vendor::vendor_menu_open(*s.tables, game, spawned ? 1 : 0, opening);
     // A vendor the game did not name is spawned in front of the camera; the
@@ -71,7 +73,7 @@ void interact_open_vendor(VendorInteract& s, gameplay::Play& play, const game::S
     out += fmt::format("interact: frame {}: OpenVendorMenu: mode 5, {} entries {}, selection {}\n", frame,
                        m.offers.size(), vendor_entries_text(m.offers), m.cursor);
     if (vendor)
-        set_vendor_arm_manipulators(play.game.tick.mobys[*vendor], interact_vendor_joint_map(play), true,
+        set_vendor_arm_manipulators(play.game.tick.mobys[*vendor], vendor_class_joint_map(play), true,
                                     m.offers.size());
     s.menu = std::move(m);
     s.opened = 1;
@@ -153,6 +155,12 @@ std::string hand_off_text(const gameplay::HandOff& h) {
     }
 }
 
+std::span<const uint8_t> vendor_class_joint_map(const gameplay::Play& play) {
+    const auto found = play.game.game.class_map_c.find(kVendorMobyClass);
+    if (found == play.game.game.class_map_c.end()) return {};
+    return found->second;
+}
+
 float vendor_arm_angle(uint64_t entries) {
     if (entries >= 8) return 0.0f;
     return static_cast<float>(game::strict_mul(game::strict_sub(int32_t{7}, game::narrow<int32_t>(entries)), int32_t{1665}));
@@ -173,13 +181,13 @@ void set_vendor_arm_manipulators(game::MobyRecord& moby, std::span<const uint8_t
     const float v = vendor_arm_angle(entries);
     for (uint32_t i = 0; i < 4; ++i) {
         const uint64_t slot = kInteractArmSlot + i;
-        if (slot >= joint_map.size() || joint_map[slot] == 255) continue;
+        if (slot >= joint_map.size() || at(joint_map, slot) == 255) continue;
         game::JointManipulator m;
         m.mode = 0;
         m.scale = {formats::ps2::kOne, formats::ps2::kOne, formats::ps2::kOne};
         m.reserved = 0;
         m.offset = {formats::Ps2Float::from_host(i % 2 == 0 ? v : -v), formats::ps2::kZero, formats::ps2::kZero};
-        m.joint = joint_map[slot];
+        m.joint = at(joint_map, slot);
         m.extra = 0;
         moby.manipulators.insert(moby.manipulators.begin(), m);
         moby.manipulator_keys.insert(moby.manipulator_keys.begin(), kVendorArmKey + 64 * i);

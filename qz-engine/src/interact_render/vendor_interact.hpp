@@ -113,6 +113,9 @@ inline constexpr uint32_t kVendorArmKey = 0xFFFE0000u;
 // byte is 255.
 void set_vendor_arm_manipulators(game::MobyRecord& moby, std::span<const uint8_t> joint_map, bool add,
                                  uint64_t entries);
+// The vendor machine's joint map (class 11's byte table of the level), empty
+// without one.
+std::span<const uint8_t> vendor_class_joint_map(const gameplay::Play& play);
 
 // The menu's entries as the opening line prints them: "[weapon 4, ammo 6]".
 std::string vendor_entries_text(const std::vector<game::vendor::VendorOffer>& offers);

@@ -118,6 +118,14 @@ void VendorSceneVoice::scene_audio_command(gameplay::AudioState& audio, const ga
     game::scene_audio_command(audio, event);
 }
 
+void VendorSceneVoice::stop_scene_voice(gameplay::AudioState& audio, bool release) {
+    audio_out::stop_scene_voice(audio, release);
+}
+
+void VendorSceneVoice::sound_frame(gameplay::AudioState& audio, const gameplay::Play& play) {
+    if (output_ != nullptr) audio_out::mix_menu_play_frame(*output_, audio, play);
+}
+
 std::vector<formats::JointList> read_class_joint_lists(formats::Bytes class_bytes, uint32_t n) {
     std::vector<formats::JointList> out;
     const auto parsed = formats::parse_moby_class(class_bytes);

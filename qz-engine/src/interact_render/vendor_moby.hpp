@@ -22,6 +22,9 @@
 namespace qz::engine::gameplay {
 struct Play;
 }  // namespace qz::engine::gameplay
+namespace qz::engine::audio_out {
+struct AudioOut;
+}  // namespace qz::engine::audio_out
 
 namespace qz::engine::interact_render {
 
@@ -86,19 +89,31 @@ std::optional<uint64_t> spawn_vendor_moby(gameplay::Play& play);
 
 // The scene voice as the vendor screens use it: the opening ends the
 // cut-scene's audio; the screen starts the salesman's lines on the voice
-// (kind 1) and stops them (kind 2).
+// (kind 1) and stops them (kind 2), stops the voice when it closes, and
+// mixes the menus' sound of a run the game tick did not run in.
 class VendorSceneAudio {
 public:
     virtual ~VendorSceneAudio() = default;
     virtual void end_scene_audio(gameplay::AudioState& audio) = 0;
     virtual void scene_audio_command(gameplay::AudioState& audio, const game::SceneEvent& event) = 0;
+    virtual void stop_scene_voice(gameplay::AudioState& audio, bool release) = 0;
+    // One step of the menus' frames: the voices updated from the hero with
+    // the play camera (the audio state's view mode the game's menu-mode
+    // word), mixed and submitted.
+    virtual void sound_frame(gameplay::AudioState& audio, const gameplay::Play& play) = 0;
 };
 // The audio state's own: the menus' ending of the scene audio and the scene
-// voice's commands.
+// voice's commands; the menus' mix goes to `output` (none: nothing mixed).
 class VendorSceneVoice final : public VendorSceneAudio {
 public:
+    explicit VendorSceneVoice(audio_out::AudioOut* output = nullptr) : output_(output) {}
     void end_scene_audio(gameplay::AudioState& audio) override;
     void scene_audio_command(gameplay::AudioState& audio, const game::SceneEvent& event) override;
+    void stop_scene_voice(gameplay::AudioState& audio, bool release) override;
+    void sound_frame(gameplay::AudioState& audio, const gameplay::Play& play) override;
+
+private:
+    audio_out::AudioOut* output_ = nullptr;
 };
 
 // The sound side the interaction reaches: the audio state (none: silent),

@@ -250,5 +250,51 @@ TEST(QuelmInteract, TheVendorScreenOpensOutOfBlack) {
     for (size_t k = 0; k < b; ++k) EXPECT_NEAR(mean[k] / level, 1.0, 0.05) << "frame " << k + 1;
 }
 
+// While the vendor screen holds the game tick the sound goes on: the
+// screen's runs mix the menus' sound while its running substate holds the
+// tick, from the opening until a second press of Triangle leaves, and the
+// game's own ticks take the sound over again when the screen lets them run.
+TEST(QuelmInteract, TheVendorScreenKeepsTheSoundGoing) {
+    const fs::path dir = test_support::fresh_dir("interact-sound");
+    const fs::path data = dir / "data";
+    test_support::write_demo_folder(data, {.sound = true, .terminal = true, .vendor_tables = true, .vendor_terminal = true});
+    const std::array<float, 3>& at = test_support::DemoLevel::kTerminalSpot;
+    const std::map<std::string, std::string> env = {
+        {"QZ_LEVEL", "1"},          {"QZ_SETTINGS_FILE", "0"},     {"QZ_SAVE_DIR", "0"},
+        {"QZ_RESOLUTION", "416p"},  {"QZ_SCREENSHOT_FRAME", "300"}, {"QZ_SCREENSHOT", (dir / "last.png").string()},
+        {"QZ_PLAY_TRACE", "1"},     {"QZ_PLAY_SCRIPT", "20:press triangle,160:press triangle"},
+        {"QZ_INTERACT_TRACE", "1"}, {"QZ_AUDIO_TRACE", "1"},
+        {"QZ_HERO_AT", fmt::format("{},{},{},0", at[0] - 3.0f, at[1], at[2])}};
+    const test_support::ProgramRun run =
+        test_support::run_program(test_support::quelm_binary(), {"--data-dir", data.string()}, env, 120);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t open = run.out.find(" OpenVendorMenu: mode 5, ");
+    ASSERT_NE(open, std::string::npos) << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 3000));
+    const std::string held = ": the menus mix (the game tick held)\n";
+    EXPECT_EQ(run.out.find(held), run.out.find(held, open)) << "no menus' mix before the vendor opens";
+    const size_t running = run.out.find(": vendor substate 1 (", open);
+    const size_t leaving = run.out.find(": vendor substate 2 (", open);
+    const size_t exit = run.out.find(": VendorExit: mode 0 ", open);
+    ASSERT_NE(running, std::string::npos) << run.out.substr(open, 4000);
+    ASSERT_NE(leaving, std::string::npos) << run.out.substr(open, 4000);
+    ASSERT_NE(exit, std::string::npos) << run.out.substr(open, 4000);
+    // The stretch the running screen holds the tick is mixed by the menus
+    // throughout: one mix starts at its first run and lasts until the
+    // leaving screen lets the tick run again.
+    const auto frame_at = [&](size_t p) {
+        const size_t from = run.out.rfind("interact: frame ", p) + 16;
+        return std::stoull(run.out.substr(from, run.out.find(':', from) - from));
+    };
+    const std::string over = ": the menus' mix over after ";
+    uint64_t longest = 0;
+    for (size_t p = run.out.find(over, open); p != std::string::npos && p < exit; p = run.out.find(over, p + 1)) {
+        const size_t from = p + over.size();
+        longest = std::max<uint64_t>(longest, std::stoull(run.out.substr(from, run.out.find(' ', from) - from)));
+    }
+    EXPECT_GE(longest + 2, frame_at(leaving) - frame_at(running)) << run.out.substr(running, 6000);
+    EXPECT_GT(frame_at(leaving), frame_at(running) + 60);
+    EXPECT_EQ(run.out.find(held, exit), std::string::npos) << "none after the close";
+}
+
 }  // namespace
 }  // namespace qz::engine

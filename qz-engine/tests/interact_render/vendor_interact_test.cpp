@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
+#include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-engine/tests/support/silent_sound_starts.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
@@ -905,8 +907,12 @@ TEST(VendorSalesman, LinesAreReadFromTheirFiles) {
 struct FrameSceneVoice final : VendorSceneAudio {
     std::vector<game::SceneEvent> commands;
     uint32_t ended = 0;
+    std::vector<bool> stopped;          // each stop of the voice, with its release
+    std::vector<uint64_t> mixed_ticks;  // the game tick of each mix of the menus' sound
     void end_scene_audio(gameplay::AudioState&) override { ++ended; }
     void scene_audio_command(gameplay::AudioState&, const game::SceneEvent& e) override { commands.push_back(e); }
+    void stop_scene_voice(gameplay::AudioState&, bool release) override { stopped.push_back(release); }
+    void sound_frame(gameplay::AudioState&, const gameplay::Play& play) override { mixed_ticks.push_back(play.tick()); }
 };
 
 // A salesman line read from its file is started on the scene voice (the
@@ -1419,6 +1425,223 @@ TEST(VendorCanvas, TheCornersAtTheIndexes) {
         {{0, 1, 9}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(pick_corner_points(c.indexes, corners), c.want) << c.indexes[1];
+}
+
+
+// The vendor machine's class: five sequences of eight frames, each frame a
+// step of 0.25.
+std::shared_ptr<formats::MobyBindPose> frame_test_vendor_class() {
+    auto pose = std::make_shared<formats::MobyBindPose>();
+    for (uint8_t k = 0; k < 5; ++k) {
+        formats::MobySequence seq;
+        seq.header[16] = 8;
+        seq.header[17] = uint8_t(0x10 + k);
+        for (size_t f = 0; f < 8; ++f) {
+            formats::MobyFrame frame;
+            const uint32_t bits = formats::Ps2Float::from_host(0.25f).bits;
+            for (size_t b = 0; b < 4; ++b) frame.header[b] = uint8_t(bits >> (8 * b));
+            seq.frames.push_back(frame);
+        }
+        pose->sequences.push_back(seq);
+    }
+    return pose;
+}
+
+// A step's requests of the vendor moby: its arms set again as asked (slots
+// 20..23 of the machine's joint map, at the angle of the entries given),
+// its animation commands, then one step of its animation for a sequence
+// request. Nothing reaches a vendor that is not there or past the table;
+// without the machine's class there is no animation, but the arms are set.
+TEST(VendorStepMoby, TheArmsTheCommandsAndTheSequenceStep) {
+    const struct {
+        const char* name;
+        bool present;
+        uint64_t row;
+        bool arms;
+        uint8_t sequence;
+        bool cls;
+        size_t arm_keys;
+        bool played, stepped;
+    } cases[] = {
+        {"everything", true, 1, true, 1, true, 4, true, true},
+        {"arms, no step", true, 1, true, 0, true, 4, true, false},
+        {"step, no arms", true, 1, false, 1, true, 0, true, true},
+        {"no class", true, 1, true, 1, false, 4, false, false},
+        {"not present", false, 1, true, 1, true, 0, false, false},
+        {"past the table", true, 9, true, 1, true, 0, false, false},
+    };
+    const std::shared_ptr<formats::MobyBindPose> pose = frame_test_vendor_class();
+    // The animation as the commands alone leave it, and one step further.
+    formats::MobyAnimState played;
+    ASSERT_TRUE(formats::anim_play(played, *pose, 2, 0, 0, nullptr));
+    formats::MobyAnimState stepped = played;
+    formats::anim_advance(stepped, *pose);
+    ASSERT_NE(stepped, played);
+    for (const auto& c : cases) {
+        gameplay::Play play;
+        play.game.tick.mobys.records.resize(4);
+        auto templates = std::make_shared<game::ClassTemplateTable>();
+        if (c.cls) (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, pose};
+        play.class_templates = templates;
+        std::vector<uint8_t> map(24, 255);
+        for (uint8_t k = 0; k < 4; ++k) map[20 + k] = uint8_t(30 + k);
+        play.game.game.class_map_c[kVendorMobyClass] = map;
+        gv::VendorFrameOut step;
+        if (c.arms) step.arms = gv::VendorArmRequest{true, 3};
+        step.commands = {{1, 2, 0, 0.0f, 0}};
+        step.sequence_request = c.sequence;
+        vendor_step_moby(play, c.present, c.row, step);
+        const game::MobyRecord& m = play.game.tick.mobys[1];
+        EXPECT_EQ(m.manipulator_keys.size(), c.arm_keys) << c.name;
+        if (c.arm_keys == 4) {
+            EXPECT_EQ(m.manipulator_keys[0], 0xFFFE00C0u) << c.name;
+            EXPECT_EQ(m.manipulators[0].joint, 33) << c.name;
+            EXPECT_EQ(m.manipulators[0].offset[0].to_host(), -6660.0f) << c.name;
+        }
+        const formats::MobyAnimState want = c.stepped ? stepped : c.played ? played : formats::MobyAnimState{};
+        EXPECT_EQ(m.anim, want) << c.name;
+    }
+    // The arms taken off only.
+    gameplay::Play play;
+    play.game.tick.mobys.records.resize(4);
+    play.game.game.class_map_c[kVendorMobyClass] = std::vector<uint8_t>{};
+    set_vendor_arm_manipulators(play.game.tick.mobys[1], std::vector<uint8_t>(24, 7), true, 0);
+    ASSERT_EQ(play.game.tick.mobys[1].manipulators.size(), 4u);
+    gv::VendorFrameOut off;
+    off.arms = gv::VendorArmRequest{false, 0};
+    vendor_step_moby(play, true, 1, off);
+    EXPECT_TRUE(play.game.tick.mobys[1].manipulators.empty());
+}
+
+// A second opening while a vendor spawned for the screen is still up takes
+// that vendor away (removed, free two ticks on) before it opens: another
+// spawned vendor stands in the next slot, alone; a named vendor is left
+// standing when the screen closes, and the hero is put back in front of it.
+TEST(VendorSpawned, ASecondOpeningTakesTheSpawnedVendorAway) {
+    for (const bool named : {false, true}) {
+        FrameRig rig;
+        auto templates = std::make_shared<game::ClassTemplateTable>();
+        (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, nullptr};
+        rig.play.class_templates = templates;
+        rig.play.game.tick.mobys.first_dynamic = 2;
+        for (uint64_t k = 0; k < 2; ++k) rig.play.game.tick.mobys[k].state = 1;
+        rig.play.game.tick.mobys[1].class_id = kVendorMobyClass;
+        rig.play.game.tick.frame = 40;
+        rig.game.owned_items[4] = 1;  // its ammunition is on offer
+        rig.play.hand_offs.push_back({0, -1, 0, 0});
+        rig.frame(0);
+        ASSERT_EQ(rig.s.vendor_moby, std::optional<uint64_t>(2));
+        rig.frame(1);
+        ASSERT_EQ(rig.menu.mode, 5);
+        rig.play.hand_offs.push_back({0, named ? 1 : -1, 0, 0});
+        rig.run(2);
+        EXPECT_EQ(rig.play.game.tick.mobys[2].state, 254) << named;
+        EXPECT_EQ(rig.play.game.tick.mobys[2].free_since, 42u) << named;
+        EXPECT_EQ(rig.s.vendor_moby, std::optional<uint64_t>(named ? 1 : 3)) << named;
+        EXPECT_EQ(rig.s.spawned, !named);
+        EXPECT_EQ(rig.s.saved_camera.has_value(), !named);
+        size_t standing = 0;
+        for (uint64_t k = 0; k < rig.play.game.tick.mobys.size(); ++k)
+            if (rig.play.game.tick.mobys[k].state < 253 && rig.play.game.tick.mobys[k].class_id == kVendorMobyClass &&
+                k != 1)
+                ++standing;
+        EXPECT_EQ(standing, named ? 0u : 1u) << "spawned vendors standing";
+        for (uint64_t f = 3; f < 300 && rig.menu.mode == 5; ++f) rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+        ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+        EXPECT_EQ(rig.play.game.tick.mobys[1].state, 1) << "the named vendor stays";
+        if (named) {
+            game::HeroSnapshot want = game::hero_snapshot_build(rig.play.game.tick.hero);
+            menu_render::freeze_pose_override(want, vendor_return_pose(rig.play.game.tick.mobys[1]));
+            ASSERT_TRUE(rig.play.game.game.hero_snapshot_cache.has_value());
+            EXPECT_EQ(rig.play.game.game.hero_snapshot_cache->second, want);
+        } else {
+            EXPECT_EQ(rig.play.game.tick.mobys[3].state, 254);
+        }
+    }
+}
+
+// A spawned vendor whose row is no longer in the table is only forgotten by
+// the next opening.
+TEST(VendorSpawned, ASpawnedRowPastTheTableIsForgotten) {
+    FrameRig rig;
+    rig.s.spawned = true;
+    rig.s.vendor_moby = rig.play.game.tick.mobys.size();
+    rig.s.saved_camera = game::CameraOutput{};
+    rig.play.hand_offs.push_back({0, 1, 0, 0});
+    rig.run(3);
+    EXPECT_EQ(rig.menu.mode, 5);
+    EXPECT_EQ(rig.s.vendor_moby, std::optional<uint64_t>(1));
+    EXPECT_FALSE(rig.s.spawned);
+    EXPECT_FALSE(rig.s.saved_camera.has_value());
+}
+
+// The sound starts as the ambience reaches them.
+struct FrameAmbience final : gameplay::SilentSoundStarts {
+    std::vector<std::array<float, 3>> at;
+    void ambience_at(gameplay::AudioState&, const std::array<formats::Ps2Float, 3>& p) override {
+        at.push_back({p[0].to_host(), p[1].to_host(), p[2].to_host()});
+    }
+};
+
+// While the screen holds the game tick it keeps the sound going: every run
+// in which the tick did not run mixes one step of the menus' sound, the
+// steps counting down to the closing too; the run takes the tick's mark. The close stops
+// the scene voice once, releasing the scene audio, and the ambience becomes
+// that of where the hero is put back (in front of a named vendor, beside a
+// spawned one). Without an audio state nothing is mixed, stopped or chosen.
+TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
+    for (const int variant : {0, 1, 2}) {  // named vendor, spawned vendor, no audio
+        FrameRig rig;
+        gameplay::AudioState audio;
+        FrameSceneVoice voice;
+        FrameAmbience starts;
+        rig.sound = {variant == 2 ? nullptr : &audio, &starts, &voice};
+        auto templates = std::make_shared<game::ClassTemplateTable>();
+        (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, nullptr};
+        rig.play.class_templates = templates;
+        rig.play.game.tick.mobys.first_dynamic = 2;
+        for (uint64_t k = 0; k < 2; ++k) rig.play.game.tick.mobys[k].state = 1;
+        rig.play.game.tick.mobys.records[1].matrix[0] = formats::ps2::kOne;
+        rig.play.game.tick.mobys.records[1].matrix[5] = formats::ps2::kOne;
+        rig.play.game.tick.mobys.records[1].position.x = formats::Ps2Float::from_host(4.0f);
+        rig.game.owned_items[4] = 1;
+        rig.play.hand_offs.push_back({0, variant == 1 ? -1 : 1, 0, 0});
+        rig.frame(0);
+        ASSERT_EQ(rig.menu.mode, 5) << rig.out;
+        const uint64_t vendor = *rig.s.vendor_moby;
+        std::vector<uint64_t> mixed, quiet;
+        uint64_t f = 1;
+        for (; f < 300 && rig.menu.mode == 5; ++f) {
+            rig.play.game.tick.frame = f;
+            rig.menu.tick_ran = f % 10 == 5 ? 1 : 0;
+            const size_t before = voice.mixed_ticks.size();
+            rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+            EXPECT_EQ(rig.menu.tick_ran, 0) << f;
+            (voice.mixed_ticks.size() > before ? mixed : quiet).push_back(f);
+        }
+        ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+        if (variant == 2) {
+            EXPECT_TRUE(mixed.empty());
+            EXPECT_TRUE(voice.stopped.empty());
+            EXPECT_TRUE(starts.at.empty());
+            continue;
+        }
+        std::vector<uint64_t> want_quiet;
+        for (uint64_t k = 1; k < f; ++k)
+            if (k % 10 == 5) want_quiet.push_back(k);
+        EXPECT_EQ(quiet, want_quiet) << variant;
+        EXPECT_EQ(mixed.size() + quiet.size(), f - 1);
+        EXPECT_EQ(voice.mixed_ticks.back(), f - 1) << "the closing run mixes too";
+        EXPECT_EQ(voice.stopped, std::vector<bool>{true}) << variant;
+        const std::array<formats::Ps2Float, 4> pose = variant == 1
+                                                          ? spawned_vendor_return_pose(rig.play.game.tick.mobys[vendor])
+                                                          : vendor_return_pose(rig.play.game.tick.mobys[vendor]);
+        ASSERT_EQ(starts.at.size(), 1u) << variant;
+        EXPECT_EQ(starts.at[0], (std::array<float, 3>{pose[0].to_host(), pose[1].to_host(), pose[2].to_host()}));
+        if (variant == 0) {
+            EXPECT_EQ(starts.at[0][0], 7.5f);
+        }
+    }
 }
 
 }  // namespace

@@ -213,6 +213,8 @@ struct VendorMobyScene final : VendorSceneAudio {
     uint32_t ended = 0;
     void end_scene_audio(gameplay::AudioState&) override { ++ended; }
     void scene_audio_command(gameplay::AudioState&, const game::SceneEvent&) override {}
+    void stop_scene_voice(gameplay::AudioState&, bool) override {}
+    void sound_frame(gameplay::AudioState&, const gameplay::Play&) override {}
 };
 
 TEST(VendorSounds, OneRequestPerIndexPlayedInOrder) {

@@ -91,6 +91,14 @@ struct VendorAnimCommand {
 inline constexpr uint8_t kPurchaseWeapon = 0, kPurchaseAmmo = 1, kPurchaseNone = 2;
 inline constexpr int32_t kDemonstrationVoice = 10036;
 
+// The vendor machine's four arm manipulators set again: put back (`add`)
+// at the angle `entries` entries give, or only taken off.
+struct VendorArmRequest {
+    bool add = false;
+    uint64_t entries = 0;
+    friend bool operator==(const VendorArmRequest&, const VendorArmRequest&) = default;
+};
+
 struct VendorFrameOut {
     uint64_t demo_present = 0;
     uint64_t demo_item = 0;
@@ -109,6 +117,10 @@ struct VendorFrameOut {
     uint8_t closed = 0;
     uint8_t finished = 0;
     uint8_t texts_changed = 0;
+    // For the engine's vendor moby: its arms set again (none: left as they
+    // are), and its animation stepped once (1).
+    std::optional<VendorArmRequest> arms;
+    uint8_t sequence_request = 0;
     friend bool operator==(const VendorFrameOut&, const VendorFrameOut&) = default;
 };
 
