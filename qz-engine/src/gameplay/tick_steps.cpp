@@ -148,6 +148,7 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         hooks.moby_frame_hook = [&frame](game::MobyArray& table, game::Play& game_play, uint32_t& seed,
                                          const game::CameraOutput& view, const game::CollisionWorld& world,
                                          uint64_t counter) {
+            frame.item_model = game_play.tick.item_model ? &*game_play.tick.item_model : nullptr;
             moby_frame_hook(frame, table, game_play.tick.hero, seed, view, &world, counter);
         };
         hooks.hero_fx_hook = [&fx](game::Play& game_play, const game::CameraOutput& view, uint32_t& seed,

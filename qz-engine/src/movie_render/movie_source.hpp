@@ -59,12 +59,4 @@ public:
     virtual MovieOpenResult open(std::vector<uint8_t> bytes, uint8_t preferred_channel) = 0;
 };
 
-// Until the movie object is linked in: every movie fails to open, so each
-// request fades in, ends at once and fades out.
-inline constexpr const char* kMovieObjectMissing = "the movie decoder is not there yet";
-class MovieSourceStandIn final : public MovieSource {
-public:
-    MovieOpenResult open(std::vector<uint8_t>, uint8_t) override { return std::string(kMovieObjectMissing); }
-};
-
 }  // namespace qz::engine::movie_render

@@ -90,15 +90,6 @@ public:
     virtual void despawn_entities(std::span<const platform::Entity> entities) = 0;
 };
 
-// Nothing drawn: no level classes, no ships, no entities.
-class SceneActorHostStandIn final : public SceneActorHost {
-public:
-    const SceneActorClass* level_class(uint32_t) override { return nullptr; }
-    Res<SceneActorClass> ship_class(uint32_t) override { return Err{Error("parsing the ship class")}; }
-    std::vector<platform::Entity> spawn_entities(size_t, const SceneActorClass*) override { return {}; }
-    void despawn_entities(std::span<const platform::Entity>) override {}
-};
-
 // The game's side of a spawn or a release: the moby table, the frame
 // counter, the game state (for a release) and the hero's moby slot.
 struct SceneActorGame {

@@ -20,6 +20,7 @@ namespace qz::game {
 struct CollisionWorld;
 struct GameState;
 struct HeroRecord;
+struct ItemModel;
 struct MobyEvent;
 struct MobyRoutines;
 struct ParticleSystem;
@@ -224,6 +225,9 @@ struct ServicesContext {
     // unit hooks, particles, ...); none means the defaults.
     const MobyRoutines* routines = nullptr;
     const ViewRecord* view = nullptr;  // none: every sphere counts as out of view
+    // The held items' classes of the tick (none: no held model has attach
+    // points).
+    const ItemModel* item_model = nullptr;
 };
 
 // The shared neutral providers.

@@ -300,7 +300,8 @@ void RecordingNeighbours::ship_deferred(ServicesContext&, uint64_t slot) {
     if (log != nullptr) log->add("ship_deferred", slot);
 }
 
-std::optional<std::array<float, 3>> RecordingNeighbours::hero_weapon_joint(const HeroRecord&, uint32_t point) {
+std::optional<std::array<float, 3>> RecordingNeighbours::hero_weapon_joint(const HeroRecord&, const ItemModel*,
+                                                                        uint32_t point) {
     if (log != nullptr) log->add("hero_weapon_joint", point);
     const auto hit = weapon_points.find(point);
     if (hit == weapon_points.end()) return std::nullopt;

@@ -223,7 +223,8 @@ struct RecordingNeighbours : MobyRunNeighbours {
     void fire_field_deferred(ServicesContext& ctx, uint64_t slot) override;
     void trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) override;
     void ship_deferred(ServicesContext& ctx, uint64_t slot) override;
-    std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, uint32_t point) override;
+    std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, const ItemModel* model,
+                                                          uint32_t point) override;
     std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext& mobys, const Ps2Vec& centre,
                                                        Ps2Float radius, uint32_t flags, uint64_t ignore_flag,
                                                        uint64_t ignore_index) override;

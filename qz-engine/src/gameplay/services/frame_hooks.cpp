@@ -59,6 +59,7 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     ctx.particles = particles;
     ctx.unported = &unported;
     ctx.routines = d.routines;
+    ctx.item_model = d.item_model;
     if (d.groups) ctx.level_groups = d.groups;
     // 7, 8, 9.
     if (d.pending_hits) submit_pending_hits(ctx, *d.pending_hits, d.hero_row, tick);

@@ -54,6 +54,7 @@ struct MobyFrameHookData {
     MobyRunFn run_moby = game::moby_frame_run;
     const game::MobyRoutines* routines = nullptr;  // the engine's set; none: the game logic's defaults
     Type6RunFn type6 = emitter_moby_run;
+    const game::ItemModel* item_model = nullptr;  // the tick's held-item classes
 };
 
 // Once per tick, in this order: borrows the particle, game-state and audio

@@ -12,6 +12,7 @@
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/items/items.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 
 namespace qz::engine::gameplay {
@@ -66,6 +67,7 @@ struct Seen {
     game::TimedMode timed;
     uint8_t hero_damage_slot = 255;
     const game::MobyRoutines* routines = nullptr;
+    const game::ItemModel* item_model = nullptr;
 };
 
 struct Rig {
@@ -127,6 +129,7 @@ struct Rig {
             seen.timed = ctx.game.timed_mode;
             seen.hero_damage_slot = ctx.table[1].damage_slot;
             seen.routines = ctx.routines;
+            seen.item_model = ctx.item_model;
             return 42;
         };
     }
@@ -242,6 +245,18 @@ TEST(MobyFrameHook, TheContextRunsWithTheEnginesRoutines) {
     rig.data.routines = &mine;
     rig.run(21);
     EXPECT_EQ(rig.seen.routines, &mine);
+}
+
+// The held items' classes of the tick reach the class code (the held
+// weapon's attach points are read from them); none without a model.
+TEST(MobyFrameHook, TheTicksItemClassesReachTheContext) {
+    Rig rig(true, false);
+    rig.run(20);
+    EXPECT_EQ(rig.seen.item_model, nullptr);
+    const game::ItemModel model;
+    rig.data.item_model = &model;
+    rig.run(21);
+    EXPECT_EQ(rig.seen.item_model, &model);
 }
 
 TEST(MobyFrameHook, HandsTheCameraViewRecordToTheClassCode) {

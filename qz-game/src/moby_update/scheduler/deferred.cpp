@@ -97,8 +97,8 @@ void weapon_attach_align(ServicesContext& ctx, uint64_t slot) {
     if (!hero_held_model_attached(ctx.hero) || ctx.hero.held_item->held_item_class != 608) return;
     MobyRunNeighbours& neighbours = *moby_routines(ctx).neighbours;
     const bool near_pair = pvar_read_u32(ctx.table, slot, 4) != 0;
-    const auto first = neighbours.hero_weapon_joint(ctx.hero, near_pair ? 0 : 2);
-    const auto second = neighbours.hero_weapon_joint(ctx.hero, near_pair ? 1 : 3);
+    const auto first = neighbours.hero_weapon_joint(ctx.hero, ctx.item_model, near_pair ? 0 : 2);
+    const auto second = neighbours.hero_weapon_joint(ctx.hero, ctx.item_model, near_pair ? 1 : 3);
     if (!first || !second) return;
     const HostVec3 f = normalised(sub(*first, *second));
     const HostVec3 x = normalised(cross(f, {0.0f, 1.0f, 0.0f}));

@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
+#include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/crate_.hpp"
 #include "qz-game/src/moby_update/classes/fire_field.hpp"
@@ -20,6 +21,12 @@ std::vector<uint64_t> MobyRunNeighboursStandIn::collision_query_mobys_sphere(con
                                                                            uint32_t flags, uint64_t ignore_flag,
                                                                            uint64_t ignore_index) {
     return qz::game::collision_query_mobys_sphere(mobys, centre, radius, flags, ignore_flag, ignore_index);
+}
+
+std::optional<std::array<float, 3>> MobyRunNeighboursStandIn::hero_weapon_joint(const HeroRecord& hero,
+                                                                              const ItemModel* model,
+                                                                              uint32_t point) {
+    return qz::game::hero_weapon_joint(hero, model, point);
 }
 
 void MobyRunNeighboursStandIn::scene_actor_step(ServicesContext& ctx) { qz::game::scene_actor_step(ctx); }

@@ -21,6 +21,7 @@ class InfobotFlyerNeighbours;
 struct DispatchTable;
 struct FrameRequest;
 struct HeroRecord;
+struct ItemModel;
 struct MobyCollisionContext;
 struct ServicesContext;
 class ParticleRoutines;
@@ -45,8 +46,10 @@ public:
     virtual void trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) = 0;
     virtual void ship_deferred(ServicesContext& ctx, uint64_t slot) = 0;
     // The world position of attach point 0..3 of the weapon model the hero
-    // holds; none while no model is held.
-    virtual std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, uint32_t point) = 0;
+    // holds, its class looked up in the tick's item classes; none while no
+    // model is held or the class has no such point.
+    virtual std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, const ItemModel* model,
+                                                                  uint32_t point) = 0;
     // The sphere query over the mobys: the slots whose collision shapes meet
     // the sphere.
     virtual std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext& mobys,
@@ -64,11 +67,13 @@ public:
 
 // StandIn: none of these routines but the sphere query, the scene actor
 // step, the bolt drop, the moby command drain, the floor switch's path
-// marks, the trespasser lock's drawing, the fire field's cell step and the
-// ship's engine glow is built yet; each other does nothing and the weapon has no attach point.
+// marks, the trespasser lock's drawing, the fire field's cell step, the
+// ship's engine glow and the held weapon's attach points is built yet; the
+// rail-bot actors' request does nothing.
 // The sphere query is the moby sphere query of the collision queries, the
 // scene actor step the creature effects' own, the bolt drop the bolt
-// class's, and the drain applies the engine's game commands.
+// class's, the attach points the held items' own, and the drain applies the
+// engine's game commands.
 class MobyRunNeighboursStandIn final : public MobyRunNeighbours {
 public:
     void moby_commands_drain(ServicesContext& ctx) override;
@@ -77,9 +82,8 @@ public:
     void fire_field_deferred(ServicesContext& ctx, uint64_t slot) override;
     void trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) override;
     void ship_deferred(ServicesContext& ctx, uint64_t slot) override;
-    std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord&, uint32_t) override {
-        return std::nullopt;
-    }
+    std::optional<std::array<float, 3>> hero_weapon_joint(const HeroRecord& hero, const ItemModel* model,
+                                                          uint32_t point) override;
     std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext& mobys, const Ps2Vec& centre,
                                                        Ps2Float radius, uint32_t flags, uint64_t ignore_flag,
                                                        uint64_t ignore_index) override;

@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/hero/items/item_rig.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -198,6 +199,59 @@ TEST(WeaponAlign, RowsFromTheAttachPointsThenFourDraws) {
         uint32_t s = before;
         for (uint64_t offset : {64, 68, 72, 76})
             EXPECT_EQ(pvar_read_word(level.table, 1, offset), ps2_rand_float(s, ps2::kZero, f(0.1f))) << c.name;
+    }
+}
+
+// The program's neighbours: the attach points are the held class's own,
+// posed and placed where the hero holds it; the pair chosen by word 4.
+TEST(WeaponAlign, TheProgramsNeighboursPoseTheHeldClassesAttachPoints) {
+    ItemClassRecord weapon;
+    weapon.class_id = 608;
+    weapon.pose = test::wrench_pose();
+    // Point 0 the head, 1 the grip; point 2 the grip, 3 the head (the head
+    // half a unit above the grip).
+    weapon.attach_points = {{0, 1}, {0}, {0}, {0, 1}};
+    auto classes = std::make_shared<std::vector<ItemClassRecord>>();
+    classes->push_back(weapon);
+    ItemModel model;
+    model.classes = classes;
+    struct Case {
+        const char* name;
+        uint32_t word4;
+        bool with_model;
+        float forward_z, side_x, at_z;  // F's z, X's x, the position's z
+        uint32_t draws;
+    };
+    const Case cases[] = {
+        {"points 2 and 3: from the head down to the grip", 0, true, -1.0f, 1.0f, 30.5f, 4},
+        {"points 0 and 1: from the grip up to the head", 1, true, 1.0f, -1.0f, 30.0f, 4},
+        {"no item classes: no point, nothing", 0, false, 0.0f, 0.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
+        HeldItem& held = level.hero.held_item.emplace();
+        held.held_item_class = 608;
+        held.held_item_position = {f(10.0f), f(20.0f), f(30.0f)};
+        held.held_item_rows = {Ps2Vec{f(1.0f), {}, {}, {}}, Ps2Vec{{}, f(1.0f), {}, {}}, Ps2Vec{{}, {}, f(1.0f), {}}};
+        level.hero.held_item_tag = 2;
+        pvar_write_u32(level.table, 1, 8, 1);
+        pvar_write_u32(level.table, 1, 4, c.word4);
+        const uint32_t before = level.seed;
+        ServicesContext ctx = level.context(1);
+        ctx.routines = &default_moby_routines();
+        ctx.item_model = c.with_model ? &model : nullptr;
+        weapon_attach_align(ctx, 1);
+        EXPECT_EQ(test::lcg_steps(before, level.seed), c.draws) << c.name;
+        const MobyRecord& m = level.table.records[1];
+        if (c.draws == 0) {
+            EXPECT_EQ(m.matrix[0], ps2::kZero) << c.name;
+            EXPECT_EQ(m.position, Ps2Vec{}) << c.name;
+            continue;
+        }
+        EXPECT_EQ(m.matrix[10], f(c.forward_z)) << c.name;
+        EXPECT_EQ(m.matrix[0], f(c.side_x)) << c.name;
+        EXPECT_EQ(m.matrix[5], f(1.0f)) << c.name;
+        EXPECT_EQ(m.position, (Ps2Vec{f(10.0f), f(20.0f), f(c.at_z), ps2::kOne})) << c.name;
     }
 }
 
