@@ -536,6 +536,43 @@ TEST(ScreenCanvasSystem, TheConesAreOneFxMeshThatScrollsOncePerTick) {
     }
 }
 
+// A shape whose faces name a vertex past the nine is still drawn without
+// them; the count goes to the error stream once a level, with the number of
+// faces that first frame left out.
+TEST(ScreenCanvasSystem, TheLeftOutConeFacesAreSaidOnceALevel) {
+    VendorFrameRig rig;
+    gameplay::Play& play = rig.w.res_mut<gameplay::Play>();
+    play.game.tick.mobys.records.resize(2);
+    game::MobyRecord& m = play.game.tick.mobys.records[0];
+    m.class_id = kConeMobyClass;
+    m.state = 1;
+    m.pvars.assign(148, 0);
+    game::pvar_write_u32(play.game.tick.mobys, 0, 12, 2);
+    game::pvar_write_f32(play.game.tick.mobys, 0, 144, formats::Ps2Float::from_host(0.5f));
+    ConeRecord record;
+    record.b.faces = {{{0, 1, 3, 4}, {1, 2, 4, 5}, {3, 4, 6, 9}, {12, 5, 7, 8}}};
+    rig.w.res_mut<VendorRt>().stored_cone = record;
+    const auto frames = [&](uint64_t from, uint64_t to) {
+        testing::internal::CaptureStderr();
+        for (uint64_t tick = from; tick < to; ++tick) {
+            rig.w.res_mut<gameplay::Play>().game.tick.frame = tick;
+            rig.frame();
+        }
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string line = "vendor render: 2 cone face(s) with a vertex index past 8 left out\n";
+    EXPECT_EQ(frames(1, 4), line);
+    EXPECT_EQ(rig.w.resource<VendorGfx>()->cone_scroll, cone_scroll_step(cone_scroll_step(cone_scroll_step(0))))
+        << "the moby's cone is drawn every tick";
+    // The next level's record says it again.
+    rig.w.insert_resource(VendorGfx{});
+    EXPECT_EQ(frames(4, 6), line);
+    // A used moby casts no cone, so nothing is left out.
+    rig.w.insert_resource(VendorGfx{});
+    rig.w.res_mut<gameplay::Play>().game.tick.mobys.records[0].state = 3;
+    EXPECT_EQ(frames(6, 8), "");
+}
+
 // The vendor machine's class: three root joints, each moved apart by the
 // one frame of sequence 0.
 std::shared_ptr<const game::ClassTemplateTable> vendor_feed_class_table() {
