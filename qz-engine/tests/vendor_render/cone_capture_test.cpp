@@ -26,9 +26,8 @@
 namespace qz::engine::vendor_render {
 namespace {
 
-using namespace qz::platform;
-using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
+namespace ts = test_support;
 
 constexpr std::array<uint8_t, 3> kConeClear{100, 100, 100};
 constexpr std::array<uint8_t, 4> kConeOrange{200, 80, 40, 255}, kConeRingBlue{40, 80, 200, 255};
@@ -63,8 +62,8 @@ game::MobyRecord cone_capture_moby(uint8_t state, float x, float z) {
 }
 
 [[noreturn]] void run_cone_capture_app() {
-    App app;
-    add_capture_plugins(app);
+    platform::App app;
+    ts::add_capture_plugins(app);
     app.add_plugin<FxPrimPlugin>();
     app.add_plugin<DisplayBlendPlugin>();
     LevelData level;
@@ -95,13 +94,13 @@ game::MobyRecord cone_capture_moby(uint8_t state, float x, float z) {
     rt.cone_switch = 1;
     rt.matrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-0.5f, 0, 0}}};
     app.insert_resource(std::move(rt));
-    app.insert_resource(ClearColor{kConeClear[0] / 255.0f, kConeClear[1] / 255.0f, kConeClear[2] / 255.0f, 1.0f});
-    add_capture_camera(app, 2.0f);
-    app.add_system(schedule::Update, make_system(kScreenCanvasSystem, screen_canvas_system));
-    run_capture_app(app);
+    app.insert_resource(platform::ClearColor{kConeClear[0] / 255.0f, kConeClear[1] / 255.0f, kConeClear[2] / 255.0f, 1.0f});
+    ts::add_capture_camera(app, 2.0f);
+    app.add_system(platform::schedule::Update, platform::make_system(kScreenCanvasSystem, screen_canvas_system));
+    ts::run_capture_app(app);
 }
 
-struct ConeCapture : CaptureFixture {
+struct ConeCapture : ts::CaptureFixture {
     ConeCapture() : CaptureFixture("cone-capture-") {}
 };
 
@@ -111,10 +110,10 @@ struct ConeCaptureBox {
 
 TEST_F(ConeCapture, TheVendorsConeAndALinkedMobysConeWithoutItsUnsoundFace) {
     const fs::path file = dir / "cones.png";
-    ScopedEnv env({{"QZ_SCREENSHOT_FRAME", "6"}, {"QZ_SCREENSHOT", file.string()}});
+    ts::ScopedEnv env({{"QZ_SCREENSHOT_FRAME", "6"}, {"QZ_SCREENSHOT", file.string()}});
     EXPECT_EXIT(run_cone_capture_app(), ::testing::ExitedWithCode(0),
                 "vendor render: 1 cone face\\(s\\) with a vertex index past 8 left out");
-    auto picture = read_png(file);
+    auto picture = platform::read_png(file);
     ASSERT_TRUE(picture.ok()) << picture.error().alternate();
     const uint32_t width = picture->width, height = picture->height;
     ASSERT_EQ(height, 416u);
@@ -153,7 +152,7 @@ TEST_F(ConeCapture, TheVendorsConeAndALinkedMobysConeWithoutItsUnsoundFace) {
     // Both are the same size: the moby's cone is scaled by its size 1.
     EXPECT_NEAR(double(boxes[1].right - boxes[1].left), double(boxes[0].right - boxes[0].left), 3.0);
     EXPECT_NEAR(double(boxes[1].bottom - boxes[1].top), double(boxes[0].bottom - boxes[0].top), 3.0);
-    const auto digest = png_pixel_digest(file);
+    const auto digest = ts::png_pixel_digest(file);
     ASSERT_TRUE(digest.has_value());
     // The picture as recorded: a change of the cones' drawing moves it.
     EXPECT_EQ(*digest, 0x2687c14d01754649u) << fmt::format("digest {:#018x}", *digest);
