@@ -31,6 +31,7 @@
 #include "qz-engine/src/vendor_render/vendor_panel_items.hpp"
 #include "qz-engine/src/vendor_render/vendor_world_screens.hpp"
 #include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "core/src/checked.hpp"
 
 namespace qz::engine::vendor_render {
@@ -44,6 +45,8 @@ using platform::World;
 constexpr std::string_view kVendorCanvasNames[kVendorCanvases] = {"vendor item panel", "vendor salesman",
                                                                   "vendor popup"};
 constexpr std::string_view kVendorHeroPrefix = "Brannik (play)";
+// The private block must hold the link word at offset 12.
+constexpr uint64_t kConeLinkBlock = 16;
 
 void vendor_say(std::FILE* to, const std::string& line) {
     std::fputs(line.c_str(), to);
@@ -64,8 +67,8 @@ bool vendor_is_hidden(const World& w, Entity e) {
 void vendor_cone_frame(World& w, VendorGfx& gfx, const VendorRt& rt) {
     const gameplay::Play& play = *w.resource<gameplay::Play>();
     const VendorFeed* feed = w.resource<VendorFeed>();
-    const ConeParamsStandIn no_cones;
-    const ConeParams& params = feed && feed->cones ? *feed->cones : no_cones;
+    static const MobyLinkCones kVendorLinkCones;
+    const ConeParams& params = feed && feed->cones ? *feed->cones : kVendorLinkCones;
     const std::vector<ConeItem> items = vendor_cone_items(play.game.tick.mobys, params);
     const bool advancing = cone_frame_advances(gfx.cone_tick, play.tick(), !items.empty());
     std::optional<ConeRecord> copy;
@@ -118,12 +121,20 @@ VendorGfx vendor_gfx_new(const LevelData& level, const Res<GadgetClassSet>& gadg
 
 std::vector<ConeItem> vendor_cone_items(const game::MobyArray& mobys, const ConeParams& params) {
     std::vector<ConeItem> items;
-    for (const game::MobyRecord& m : mobys.records) {
+    for (uint64_t row = 0; row < mobys.size(); ++row) {
+        const game::MobyRecord& m = mobys[row];
         if (m.class_id != kConeMobyClass || m.state >= 128) continue;
-        if (const std::optional<float> size = params.cone_size(m))
+        if (const std::optional<float> size = params.cone_size(mobys, row))
             items.push_back({{m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()}, *size});
     }
     return items;
+}
+
+std::optional<float> MobyLinkCones::cone_size(const game::MobyArray& mobys, uint64_t row) const {
+    if (row >= mobys.size() || mobys[row].pvars.size() < kConeLinkBlock) return std::nullopt;
+    const std::optional<game::MobyLink> link = game::moby_link_target(mobys, row);
+    if (!link || link->active != 1) return std::nullopt;
+    return link->width.to_host();
 }
 
 bool cone_frame_advances(std::optional<uint64_t>& last_tick, uint64_t tick, bool any_items) {

@@ -40,25 +40,27 @@ struct VendorGfx {
     VendorPrims handed;
 };
 
-// Which mobys cast a light cone, and how large: the moby logic's answer
-// for a moby whose state is 1 or 2, whose private data names another moby
-// and whose cone size is positive.
+// Which mobys cast a light cone, and how large: the answer for the moby at
+// `row` of the table, asked only of running mobys of class 11.
 class ConeParams {
 public:
     virtual ~ConeParams() = default;
-    virtual std::optional<float> cone_size(const game::MobyRecord& moby) const = 0;
+    virtual std::optional<float> cone_size(const game::MobyArray& mobys, uint64_t row) const = 0;
 };
-// Until the moby logic answers: no moby casts a cone.
-class ConeParamsStandIn final : public ConeParams {
+// The moby logic's answer: a moby whose private word 12 names another moby
+// of the table (its index + 1), whose state is 1 or 2 and whose size (the
+// f32 at private offset 144) is positive. A private block shorter than 16
+// bytes names no moby.
+class MobyLinkCones final : public ConeParams {
 public:
-    std::optional<float> cone_size(const game::MobyRecord&) const override { return std::nullopt; }
+    std::optional<float> cone_size(const game::MobyArray& mobys, uint64_t row) const override;
 };
 
-// Who fills VendorRt each frame and who names the cone mobys (stand-ins
-// until the vendor logic and the moby logic exist).
+// Who fills VendorRt each frame (a stand-in until the vendor logic exists)
+// and who names the cone mobys.
 struct VendorFeed {
     std::shared_ptr<VendorScreens> screens;
-    std::shared_ptr<const ConeParams> cones = std::make_shared<ConeParamsStandIn>();
+    std::shared_ptr<const ConeParams> cones = std::make_shared<MobyLinkCones>();
 };
 
 // The moby that casts cones is of class 11.

@@ -52,7 +52,7 @@ game::vendor::ScreenMobyRecord vendor_models_record(uint16_t id, int32_t mode) {
 VendorModelsWorld::VendorModelsWorld(std::function<vendor_models::VendorModelsInput(uint64_t)> script, bool lit) {
     source->script = std::move(script);
     const std::array<uint8_t, 0> none{};
-    add_vendor_world(w, std::make_shared<vendor_render::ConeParamsStandIn>(), none);
+    add_vendor_world(w, std::make_shared<vendor_render::MobyLinkCones>(), none);
     w.insert_resource(platform::StorageBuffers{});
     w.insert_resource(MobyMaterials{});
     w.insert_resource(MobyMetalMaterials{});

@@ -17,7 +17,7 @@ namespace md = game::menus::menu_draw;
 
 class VendorBenchCones final : public ConeParams {
 public:
-    std::optional<float> cone_size(const game::MobyRecord&) const override { return 2.0f; }
+    std::optional<float> cone_size(const game::MobyArray&, uint64_t) const override { return 2.0f; }
 };
 
 void BM_ScreenCanvasSystemBusyVendor(benchmark::State& state) {

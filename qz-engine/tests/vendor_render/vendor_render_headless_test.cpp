@@ -34,8 +34,8 @@ namespace md = game::menus::menu_draw;
 
 class VendorRunCones final : public ConeParams {
 public:
-    std::optional<float> cone_size(const game::MobyRecord& m) const override {
-        return m.state == 1 ? std::optional<float>(1.5f) : std::nullopt;
+    std::optional<float> cone_size(const game::MobyArray& mobys, uint64_t row) const override {
+        return mobys[row].state == 1 ? std::optional<float>(1.5f) : std::nullopt;
     }
 };
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
@@ -21,6 +23,7 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/vendor_render/vendor_world_screens.hpp"
+#include "qz-game/src/moby_update/services/pvars.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {
@@ -385,8 +388,9 @@ TEST(VendorRenderPlugin, ItsSystemsRunFromTheFeedToTheCanvasesAndGoAtLevelUnload
 // Names every moby's cone size by its first private byte (0: none).
 class VendorRecordingCones final : public ConeParams {
 public:
-    std::optional<float> cone_size(const game::MobyRecord& m) const override {
+    std::optional<float> cone_size(const game::MobyArray& mobys, uint64_t row) const override {
         ++asked;
+        const game::MobyRecord& m = mobys[row];
         if (m.pvars.empty() || m.pvars[0] == 0) return std::nullopt;
         return float(m.pvars[0]);
     }
@@ -410,7 +414,59 @@ TEST(VendorConeItems, RunningClass11MobysThatNameACone) {
     const std::vector<ConeItem> items = vendor_cone_items(mobys, cones);
     EXPECT_EQ(items, (std::vector<ConeItem>{{{1, 0, 0}, 2}, {{3, 0, 0}, 3}, {{6, 0, 0}, 4}}));
     EXPECT_EQ(cones.asked, 4u) << "only running mobys of class 11 are asked";
-    EXPECT_TRUE(vendor_cone_items(mobys, ConeParamsStandIn{}).empty());
+    EXPECT_TRUE(vendor_cone_items(mobys, MobyLinkCones{}).empty()) << "one-byte blocks name no moby";
+}
+
+// The moby logic's cone answer over a table of four mobys: the one asked
+// (row 1) links through its word 12 (index + 1) to another row and carries
+// its size at 144.
+TEST(MobyLinkCones, ALinkedMobyInState1Or2WithAPositiveSizeCastsACone) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        uint64_t block;
+        uint32_t link;
+        uint8_t state;
+        float size;
+        std::optional<float> cone;
+    };
+    const Case cases[] = {
+        {"idle, linked to row 2", 148, 3, 1, 1.5f, 1.5f},
+        {"awake", 148, 3, 2, 0.25f, 0.25f},
+        {"linked to row 0", 148, 1, 1, 0.5f, 0.5f},
+        {"linked to the last row", 148, 4, 1, 0.5f, 0.5f},
+        {"linked to itself", 148, 2, 1, 0.5f, 0.5f},
+        {"state 0", 148, 3, 0, 1.5f, std::nullopt},
+        {"state 3", 148, 3, 3, 1.5f, std::nullopt},
+        {"size 0", 148, 3, 1, 0.0f, std::nullopt},
+        {"a negative size", 148, 3, 1, -1.0f, std::nullopt},
+        {"a size that is not a number", 148, 3, 1, kNan, std::nullopt},
+        {"no link", 148, 0, 1, 1.5f, std::nullopt},
+        {"a link past the table", 148, 5, 1, 1.5f, std::nullopt},
+        {"a negative link", 148, 0xFFFFFFFFu, 1, 1.5f, std::nullopt},
+        {"the size word cut short", 147, 3, 1, 1.5f, std::nullopt},
+        {"a block that ends after the link", 16, 3, 2, 0.0f, std::nullopt},
+        {"a block too short for the link", 15, 0, 2, 0.0f, std::nullopt},
+        {"an empty block", 0, 0, 2, 0.0f, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        game::MobyArray mobys;
+        mobys.records.resize(4);
+        game::MobyRecord& m = mobys.records[1];
+        m.class_id = kConeMobyClass;
+        m.state = c.state;
+        m.pvars.assign(std::max<uint64_t>(c.block, 148), 0);
+        game::pvar_write_u32(mobys, 1, 12, c.link);
+        game::pvar_write_f32(mobys, 1, 144, formats::Ps2Float::from_host(c.size));
+        m.pvars.resize(c.block);
+        if (c.block < 16) std::fill(m.pvars.begin(), m.pvars.end(), uint8_t{1});  // a word 12 cut short
+        EXPECT_EQ(MobyLinkCones{}.cone_size(mobys, 1), c.cone) << c.what;
+    }
+    game::MobyArray two;
+    two.records.resize(2);
+    EXPECT_EQ(MobyLinkCones{}.cone_size(two, 2), std::nullopt) << "a row past the table";
+    // The feed names the cone mobys this way unless told otherwise.
+    EXPECT_TRUE(dynamic_cast<const MobyLinkCones*>(VendorFeed{}.cones.get()));
 }
 
 TEST(VendorConeItems, TheAnimationStepsOncePerTickAndOnlyWithItems) {
@@ -478,6 +534,43 @@ TEST(ScreenCanvasSystem, TheConesAreOneFxMeshThatScrollsOncePerTick) {
             EXPECT_FALSE(e->visible);
         }
     }
+}
+
+// A shape whose faces name a vertex past the nine is still drawn without
+// them; the count goes to the error stream once a level, with the number of
+// faces that first frame left out.
+TEST(ScreenCanvasSystem, TheLeftOutConeFacesAreSaidOnceALevel) {
+    VendorFrameRig rig;
+    gameplay::Play& play = rig.w.res_mut<gameplay::Play>();
+    play.game.tick.mobys.records.resize(2);
+    game::MobyRecord& m = play.game.tick.mobys.records[0];
+    m.class_id = kConeMobyClass;
+    m.state = 1;
+    m.pvars.assign(148, 0);
+    game::pvar_write_u32(play.game.tick.mobys, 0, 12, 2);
+    game::pvar_write_f32(play.game.tick.mobys, 0, 144, formats::Ps2Float::from_host(0.5f));
+    ConeRecord record;
+    record.b.faces = {{{0, 1, 3, 4}, {1, 2, 4, 5}, {3, 4, 6, 9}, {12, 5, 7, 8}}};
+    rig.w.res_mut<VendorRt>().stored_cone = record;
+    const auto frames = [&](uint64_t from, uint64_t to) {
+        testing::internal::CaptureStderr();
+        for (uint64_t tick = from; tick < to; ++tick) {
+            rig.w.res_mut<gameplay::Play>().game.tick.frame = tick;
+            rig.frame();
+        }
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string line = "vendor render: 2 cone face(s) with a vertex index past 8 left out\n";
+    EXPECT_EQ(frames(1, 4), line);
+    EXPECT_EQ(rig.w.resource<VendorGfx>()->cone_scroll, cone_scroll_step(cone_scroll_step(cone_scroll_step(0))))
+        << "the moby's cone is drawn every tick";
+    // The next level's record says it again.
+    rig.w.insert_resource(VendorGfx{});
+    EXPECT_EQ(frames(4, 6), line);
+    // A used moby casts no cone, so nothing is left out.
+    rig.w.insert_resource(VendorGfx{});
+    rig.w.res_mut<gameplay::Play>().game.tick.mobys.records[0].state = 3;
+    EXPECT_EQ(frames(6, 8), "");
 }
 
 // The vendor machine's class: three root joints, each moved apart by the

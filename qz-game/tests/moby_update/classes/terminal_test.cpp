@@ -14,6 +14,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/props.hpp"
+#include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
@@ -162,6 +163,33 @@ TEST(Terminal, TheHologramGrowsWhileAwakeAndShrinksWhileIdle) {
     q.run(9);
     EXPECT_EQ(q.pf(kTerminal, terminal_pvar::kSize), 0.1f);
     EXPECT_EQ(q.m(q.hologram()).scale, f(0.0f));
+}
+
+// What the renderer's light cone reads of a terminal (the moby link): its
+// hologram and the hologram's size, active while it shows and is awake or
+// shrinking; none once used.
+TEST(Terminal, ItsLinkNamesTheHologramAndCastsItsSizeWhileItShows) {
+    TerminalLevel l;
+    l.run(1);
+    const uint64_t hologram = l.hologram();
+    EXPECT_EQ(moby_link_target(l.b.level.table, kTerminal), (MobyLink{hologram, f(0.0f), 0})) << "idle, no size";
+    l.b.hero_at(kTx - 5.0f, kTy, 0.0f);
+    for (uint64_t t = 8; t < 12; ++t) l.run(t);
+    ASSERT_EQ(l.m(kTerminal).state, terminal_state::kAwake);
+    const Ps2Float size = pvar_read_word(l.b.level.table, kTerminal, terminal_pvar::kSize);
+    EXPECT_GT(size.to_host(), 0.0f);
+    EXPECT_EQ(moby_link_target(l.b.level.table, kTerminal), (MobyLink{hologram, size, 1}));
+    // Asleep again it still casts while the hologram shrinks.
+    l.b.hero_at(kTx - 30.0f, kTy, 0.0f);
+    l.run(16);
+    ASSERT_EQ(l.m(kTerminal).state, terminal_state::kIdle);
+    EXPECT_EQ(moby_link_target(l.b.level.table, kTerminal)->active, 1);
+    for (uint64_t t = 17; t < 30; ++t) l.run(t);
+    EXPECT_EQ(moby_link_target(l.b.level.table, kTerminal)->active, 0);
+    // Used: the size goes to 0.
+    l.m(kTerminal).state = terminal_state::kUsed;
+    l.run(30);
+    EXPECT_EQ(moby_link_target(l.b.level.table, kTerminal), (MobyLink{hologram, f(0.0f), 0}));
 }
 
 TEST(Terminal, WakesAndSleepsBlendingOverTenFrames) {
