@@ -130,6 +130,51 @@ TEST(PauseWatchProgram, TheSlideshowIsOverOnlyWithoutAShowOrInItsLastPhase) {
     }
 }
 
+// The media routines step the run's show once a frame with the frame's
+// inputs: the fade-in's black cover goes into the frame's layers (none
+// without them, though the show still advances), the run's credits script
+// times the running show (a first slide that ends at once starts its
+// change), and Start skips a running show into its fade-out.
+TEST(PauseWatchProgram, TheSlideshowFrameStepsTheRunsShowWithTheFramesInputs) {
+    struct Row {
+        const char* label;
+        uint32_t phase;
+        bool start;
+        bool script;
+        bool layers;
+        uint32_t want_phase;
+        uint16_t want_sequencer_mode;
+        bool want_drawn;
+    };
+    const Row rows[] = {
+        {"fade-in into the layers", menu_render::kSlideFadeIn, false, false, true, menu_render::kSlideFadeIn, 0, true},
+        {"fade-in, no layers", menu_render::kSlideFadeIn, false, false, false, menu_render::kSlideFadeIn, 0, false},
+        {"running, no script", menu_render::kSlideRunning, false, false, true, menu_render::kSlideRunning, 0, true},
+        {"running on the script", menu_render::kSlideRunning, false, true, true, menu_render::kSlideRunning, 1, true},
+        {"running, Start", menu_render::kSlideRunning, true, false, true, menu_render::kSlideFadeOut, 0, true},
+    };
+    for (const Row& r : rows) {
+        PauseRun run;
+        run.slideshow = std::make_shared<menu_render::SlideshowState>();
+        run.slideshow->phase = r.phase;
+        run.slideshow->black_start = 1;
+        if (r.script) run.credits_script = std::make_shared<const game::SlideshowScript>(game::SlideshowScript{{0, 0}, {}});
+        game::menus::MenuDrawList layers;
+        PauseSlideshowFrame frame;
+        frame.start_pressed = r.start;
+        frame.layers = r.layers ? &layers : nullptr;
+        menu_render::Slideshow show{1};
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(PauseMediaRoutines(run, frame).slideshow_system(show)) << r.label;
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(run.slideshow->frame, 1u) << r.label;
+        EXPECT_EQ(run.slideshow->phase, r.want_phase) << r.label;
+        EXPECT_EQ(run.slideshow->sequencer.mode, r.want_sequencer_mode) << r.label;
+        EXPECT_EQ(!layers.empty(), r.want_drawn) << r.label;
+        EXPECT_EQ(said.find("skipped (Start)") != std::string::npos, r.start) << r.label << ": " << said;
+    }
+}
+
 // A slideshow frame over a level with sound is one step of the menus' sound
 // (the game's menu-mode word heard); without sound it mixes nothing.
 TEST(PauseWatchProgram, ASlideshowFrameMixesTheMenusSound) {
