@@ -40,6 +40,18 @@ game::ListenerFrame title_listener_frame(const std::optional<game::SceneCamera>&
     return f;
 }
 
+bool title_travel_mixes(const platform::World& world) {
+    const menu_render::FrontEndRt* fe = world.resource<menu_render::FrontEndRt>();
+    if (fe == nullptr || !fe->active || fe->state != kTitleStage) return false;
+    const TitleWorldRt* seen = world.resource<TitleWorldRt>();
+    if (seen == nullptr || !seen->data || !seen->scene_state.player.scene) return false;
+    if (title_movie_hold(world)) return false;
+    const TitleFrontEndPageSlot* pages = world.resource<TitleFrontEndPageSlot>();
+    const uint32_t page = pages && pages->page ? pages->page->page(world) : 0;
+    return (page == 0 || page == 4) && world.resource<gameplay::AudioState>() != nullptr && seen->data->sound &&
+           world.resource<audio_out::AudioOut>() != nullptr;
+}
+
 void title_travel_system(platform::World& world) {
     const menu_render::FrontEndRt* fe = world.resource<menu_render::FrontEndRt>();
     if (fe == nullptr || !fe->active || fe->state != kTitleStage) return;
