@@ -362,9 +362,10 @@ public:
             saves::MemcardSlot& slot = saves::memcard_slot();
             const std::lock_guard<std::mutex> lock(slot.mutex);
             check.card = slot.state.has_value();
+            if (slot.state) check.save_enabled = slot.state->save_enabled;
         }
-        // The card's save-enabled byte, the game state's prompt-enabling word
-        // and its block flag are not kept yet: they read 0.
+        check.prompt_word = play_.game.game.save_prompt_word;
+        check.block_flag = play_.game.game.save_prompt_block;
         check.challenge_count = game::wrapping_cast<uint32_t>(play_.game.game.help_state.progress.challenge_count);
         check.tick = play_.tick();
         check.frames_in_mode = run_.frames_in_mode;
