@@ -12,6 +12,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
+#include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/scene.hpp"
 
@@ -173,6 +174,20 @@ TEST(PauseWatchProgram, TheSlideshowFrameStepsTheRunsShowWithTheFramesInputs) {
         EXPECT_EQ(!layers.empty(), r.want_drawn) << r.label;
         EXPECT_EQ(said.find("skipped (Start)") != std::string::npos, r.start) << r.label << ": " << said;
     }
+}
+
+// A class's movie goes into the movie plug-in's queue as the whole request
+// the media routine asks for: its file and id, a fade of 4 steps, nothing
+// else set.
+TEST(PauseWatchProgram, AMediaMovieIsQueuedWithItsFileIdAndAFadeOfFourSteps) {
+    while (movie_render::movie_request_pop()) {
+    }
+    MovieQueueRequests queue;
+    queue.push(45, 5);
+    const std::optional<movie_render::MovieRequest> r = movie_render::movie_request_pop();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, (movie_render::MovieRequest{.file = 45, .movie = 5, .fade_length = 4}));
+    EXPECT_FALSE(movie_render::movie_request_pop().has_value());
 }
 
 // A slideshow frame over a level with sound is one step of the menus' sound
