@@ -362,9 +362,10 @@ public:
             saves::MemcardSlot& slot = saves::memcard_slot();
             const std::lock_guard<std::mutex> lock(slot.mutex);
             check.card = slot.state.has_value();
+            if (slot.state) check.save_enabled = slot.state->save_enabled;
         }
-        // The card's save-enabled byte, the game state's prompt-enabling word
-        // and its block flag are not kept yet: they read 0.
+        check.prompt_word = play_.game.game.save_prompt_word;
+        check.block_flag = play_.game.game.save_prompt_block;
         check.challenge_count = game::wrapping_cast<uint32_t>(play_.game.game.help_state.progress.challenge_count);
         check.tick = play_.tick();
         check.frames_in_mode = run_.frames_in_mode;
@@ -391,21 +392,17 @@ private:
 // the menus' texts and the run's credits script, its layers left for the
 // menu layer; over when its phase reaches 3, or at once without a show.
 void pause_slideshow_frame(platform::World& w, Play& play, PauseRun& run, MenuMode* mode) {
-    uint32_t frames = 0;
-    bool over = true;
-    if (run.slideshow) {
-        static const game::SlideshowScript kNoCreditsScript{};
-        static const game::menus::MenuContext kNoSlideTexts{};
-        menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>();
-        const game::menus::MenuContext& texts = rt && rt->menu_context ? *rt->menu_context : kNoSlideTexts;
-        game::menus::MenuDrawList layers;
-        const bool start = (play.game.tick.pad.pressed & game::pad::kStart) != 0;
-        menu_render::slideshow_system(*run.slideshow, run.credits_script ? *run.credits_script : kNoCreditsScript,
-                                      start, texts, layers, data_root());
-        if (rt) rt->slideshow_layers = std::move(layers);
-        frames = run.slideshow->frame;
-        over = run.slideshow->phase == menu_render::kSlideOver;
-    }
+    menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>();
+    game::menus::MenuDrawList layers;
+    PauseSlideshowFrame inputs;
+    inputs.start_pressed = (play.game.tick.pad.pressed & game::pad::kStart) != 0;
+    inputs.texts = rt && rt->menu_context ? &*rt->menu_context : nullptr;
+    inputs.layers = &layers;
+    inputs.root = data_root();
+    menu_render::Slideshow show;
+    const bool over = PauseMediaRoutines(run, std::move(inputs)).slideshow_system(show);
+    const uint32_t frames = run.slideshow ? run.slideshow->frame : 0;
+    if (run.slideshow && rt) rt->slideshow_layers = std::move(layers);
     audio_out::MenuAudioOut(w).mix_frame(play);
     if (over) {
         run.slideshow.reset();
@@ -427,7 +424,14 @@ menu_render::Slideshow PauseMediaRoutines::slideshow_new(uint8_t black_start) {
 }
 
 bool PauseMediaRoutines::slideshow_system(menu_render::Slideshow&) {
-    return !run_.slideshow || run_.slideshow->phase == menu_render::kSlideOver;
+    if (!run_.slideshow) return true;
+    static const game::SlideshowScript kNoCreditsScript{};
+    static const game::menus::MenuContext kNoSlideTexts{};
+    game::menus::MenuDrawList dropped;
+    menu_render::slideshow_system(*run_.slideshow, run_.credits_script ? *run_.credits_script : kNoCreditsScript,
+                                  frame_.start_pressed, frame_.texts ? *frame_.texts : kNoSlideTexts,
+                                  frame_.layers ? *frame_.layers : dropped, frame_.root);
+    return run_.slideshow->phase == menu_render::kSlideOver;
 }
 
 std::string PauseMediaRoutines::run_media_requests(Play& play) {

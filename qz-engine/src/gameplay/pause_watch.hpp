@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/src/world.hpp"
@@ -91,14 +92,26 @@ std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<
 
 struct PauseRun;
 
+// What one slideshow frame of the pause run hands the show: the frame's
+// Start press, the menus' texts (none: no texts), the layers it draws into
+// (none: they are dropped) and the folder its pictures are read from.
+struct PauseSlideshowFrame {
+    bool start_pressed = false;
+    const game::menus::MenuContext* texts = nullptr;
+    game::menus::MenuDrawList* layers = nullptr;
+    std::filesystem::path root;
+};
+
 // The media routines of the pause run: a slideshow started into the run
 // (its pictures from the data folder; its frames are the run's mode-7
-// frames), over once the run holds none or its show reached its last phase;
-// the level flow's media requests served into the run's title-world events
-// and movie queue, the others kept.
+// frames), stepped once a frame with the run's credits script and the
+// frame's inputs, over once the run holds none or its show reached its last
+// phase; the level flow's media requests served into the run's title-world
+// events and movie queue, the others kept.
 class PauseMediaRoutines final : public menu_render::MediaRoutines {
 public:
-    explicit PauseMediaRoutines(PauseRun& run) : run_(run) {}
+    explicit PauseMediaRoutines(PauseRun& run, PauseSlideshowFrame frame = {})
+        : run_(run), frame_(std::move(frame)) {}
     menu_render::Slideshow slideshow_new(uint8_t black_start) override;
     bool slideshow_system(menu_render::Slideshow& show) override;
     std::string run_media_requests(Play& play) override;
@@ -106,6 +119,7 @@ public:
 
 private:
     PauseRun& run_;
+    PauseSlideshowFrame frame_;
 };
 
 // The level's exit into the space transition: the request (kind 11, value)

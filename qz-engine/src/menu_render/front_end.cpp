@@ -19,6 +19,7 @@
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/settings_file.hpp"
 #include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/title_world/title_travel.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/memcard/clock.hpp"
 #include "qz-game/src/memcard/state_task.hpp"
@@ -235,9 +236,10 @@ void front_end_say(const std::string& text) {
 // level's pause menu (its main-menu page opened in place, updated and drawn
 // by the front end itself, so the pause mode's own frames stay closed), the
 // data folder's texts, and the level's audio state: the menu's sounds start
-// on it and the scene voice is stopped on it. The main menu mixes its
-// step's sound itself; on the title screens and in a dialog the title
-// world's frame mixes it, so each step is heard once.
+// on it and the scene voice is stopped on it. The main menu's step of sound
+// is the title world's when its frame mixes the step itself (on its pages 0
+// and 4); on every other step the front end mixes it, so a step is mixed
+// once, never twice.
 class WorldFrontEndRoutines final : public FrontEndRoutines {
 public:
     WorldFrontEndRoutines(platform::World& w, gameplay::Play& play, uint64_t frame)
@@ -336,7 +338,9 @@ public:
     bool has_audio() override { return audio_.present(); }
     void end_scene_audio() override { audio_.end_scene_audio(); }
     void play_menu_sounds(const std::vector<uint8_t>& sounds) override { audio_.play_menu_sounds(play_, sounds); }
-    void mix_menu_audio_frame() override { audio_.mix_frame(play_); }
+    void mix_menu_audio_frame() override {
+        if (!title_travel_mixes(w_)) audio_.mix_frame(play_);
+    }
     void stop_scene_voice() override { audio_.stop_scene_voice(true); }
     void front_end_flags_clear() override { menu_front_end_cell() = false; }
 

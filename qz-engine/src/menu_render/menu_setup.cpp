@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -651,7 +653,11 @@ public:
     void slideshow() override { gameplay::pause_menu_frame(w_, &rt_.draw_list, nullptr, rt_.trace); }
     void hud_feed_sync() override {}
     bool take_freeze_request() override { return std::exchange(play_.freeze_request, uint8_t{0}) == 1; }
-    bool take_card_dialog_request() override { return false; }
+    bool take_card_dialog_request() override {
+        saves::MemcardSlot& slot = saves::memcard_slot();
+        const std::lock_guard<std::mutex> lock(slot.mutex);
+        return slot.state && std::exchange(slot.state->dialog_request, uint8_t{0}) != 0;
+    }
     void mode_freeze_init(int32_t kind, int32_t argument) override {
         if (!play_.pause) return;
         play_.pause->mode = mode_.mode;

@@ -47,6 +47,16 @@ std::optional<uint32_t> title_front_end_page(const platform::World& world) {
     return fe->state;
 }
 
+bool title_travel_mixes(const platform::World& world) {
+    const std::optional<uint32_t> page = title_front_end_page(world);
+    if (!page || (*page != 0 && *page != 4)) return false;
+    const TitleWorldRt* seen = world.resource<TitleWorldRt>();
+    if (seen == nullptr || !seen->data || !seen->scene_state.player.scene) return false;
+    if (title_movie_hold(world)) return false;
+    return world.resource<gameplay::AudioState>() != nullptr && seen->data->sound &&
+           world.resource<audio_out::AudioOut>() != nullptr;
+}
+
 void title_travel_system(platform::World& world) {
     const std::optional<uint32_t> front_end_page = title_front_end_page(world);
     if (!front_end_page) return;

@@ -43,6 +43,13 @@ bool title_movie_hold(const platform::World& world);
 game::ListenerFrame title_listener_frame(const std::optional<game::SceneCamera>& camera);
 
 void title_travel_system(platform::World& world);
+
+// Whether the title frame of this fixed step will mix the step's audio
+// itself: the front end shows the title with the title world loaded and its
+// scene not held by a movie, on a page where the title mixes (0 or 4), with
+// an audio state, the title world's sounds and the audio output. On the
+// other steps of the title the menus mix it.
+bool title_travel_mixes(const platform::World& world);
 // In the fixed step: after the menus' frame and the game tick, before the
 // queued movie starts, the tick count and the audio output.
 void add_title_travel_system(platform::App& app);

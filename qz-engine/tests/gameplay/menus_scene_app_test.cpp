@@ -17,24 +17,29 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/src/default_plugins.hpp"
 #include "platform/src/time.hpp"
 #include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
+#include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/scene_render/fade_hold.hpp"
 #include "qz-engine/src/start.hpp"
 #include "qz-engine/src/start_up_load.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/memcard/state_task.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine {
@@ -59,6 +64,10 @@ const game::test::GoldenDigests kMenusAppGoldens[] = {
      {0x6b6663a1bbc253fd, 0xea4d31360159feba, 0x09c6f6945dd0c31b, 0xa4d1b873d50f4719, 0x79beda1113b3feaa,
       0x27ad28e090236a7f, 0x7866adfd95f288c3, 0x8473b06106d1f28e, 0x5b5c5f1c6ee2bd24, 0x9d3a7cca325ccb64,
       0x1dcda59cee5cdc45}},
+    {"MenusSceneApp.SavePromptAndCardDialog", 600, 0x0a30837857c887f5,
+     {0x6b6663a1bbc253fd, 0x381405eb3a7ca735, 0xdb74338327dc4142, 0x793fc1be53e19f80, 0x8a66bf51cef92c7c,
+      0xfd193e88ca2eb2a1, 0x8c184ff6120eaacd, 0x1e2e2149aa752537, 0xf9a77fac15ea3a7f, 0x584ab981523315ba,
+      0x4e2d2abc8bfe4de1}},
 };
 
 // What a step leaves in the menus, the scenes and the queues.
@@ -339,6 +348,80 @@ TEST(MenusSceneApp, ASceneThenADifferentQueuedOneRepeatAndArePinned) {
     ASSERT_NE(menu, std::string::npos) << a.out;
     EXPECT_GT(menu, a.out.find("control returns to gameplay at frame 64")) << a.out;
     EXPECT_TRUE(game::test::matches_golden(kMenusAppGoldens, "MenusSceneApp.SceneThenADifferentQueuedOne", a.digests));
+}
+
+// The card the save prompt session lends the process-wide slot, and what
+// the slot held before it (given back at the end).
+struct MenusAppCard {
+    std::optional<game::memcard::MemcardState> before;
+    MenusAppCard() {
+        saves::MemcardSlot& slot = saves::memcard_slot();
+        const std::lock_guard<std::mutex> lock(slot.mutex);
+        before = std::exchange(slot.state, std::nullopt);
+    }
+    ~MenusAppCard() {
+        saves::MemcardSlot& slot = saves::memcard_slot();
+        const std::lock_guard<std::mutex> lock(slot.mutex);
+        slot.state = std::move(before);
+    }
+    template <class F>
+    static void edit(F f) {
+        saves::MemcardSlot& slot = saves::memcard_slot();
+        const std::lock_guard<std::mutex> lock(slot.mutex);
+        if (!slot.state) slot.state = game::memcard::memcard_state_new();
+        f(*slot.state);
+    }
+};
+
+// A card goes in at step 40 with saving off; the game's prompt-enabling
+// word is set at step 100, so nothing opens yet; the card's saving is
+// turned on at step 160 and the prompt opens in the next step's watch (the
+// game takes its prompt: its word goes back to 0 once the prompt is up);
+// Cross closes it once its text has run. At step 420 the card asks for its
+// dialog, which the menus' run opens as the card freeze screen.
+MenusAppRun menus_app_save_prompt_session(const std::string& name) {
+    const MenusAppCard card;
+    return menus_app_run(name, {}, "330:press x", std::nullopt, [](platform::World& w, uint64_t step) {
+        gameplay::Play* play = w.resource_mut<gameplay::Play>();
+        if (!play) return;
+        if (step == 40) MenusAppCard::edit([](game::memcard::MemcardState& c) { c.save_enabled = 0; });
+        if (step == 100) play->game.game.save_prompt_word = 1;
+        if (step == 160) MenusAppCard::edit([](game::memcard::MemcardState& c) { c.save_enabled = 1; });
+        if (play->pause && play->pause->save_prompt != 0) play->game.game.save_prompt_word = 0;
+        if (step == 420) MenusAppCard::edit([](game::memcard::MemcardState& c) { c.dialog_request = 1; });
+    });
+}
+
+TEST(MenusSceneApp, TheSavePromptOpensOnlyWithTheCardsAndTheGamesLeaveAndRepeats) {
+    const MenusAppRun a = menus_app_save_prompt_session("menus-app-save"),
+                      b = menus_app_save_prompt_session("menus-app-save");
+    ASSERT_EQ(a.digests.size(), kMenusAppSteps) << a.out;
+    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.modes, b.modes);
+    // Neither the card alone (steps 40..99) nor the game's word alone (100..160)
+    // opens it: the prompt (freeze kind 5) opens in the watch right after both
+    // allow it; Cross closes it; the card's dialog request opens kind 3.
+    const std::vector<std::string> order = {
+        "menus: frame 161: mode_freezeInit(5, 0x0) from mode 0\n",
+        "menus: frame 330: the dialog closed: mode 0\n",
+        "menus: frame 421: mode_freezeInit(3, 0x0) from mode 0\n",
+    };
+    size_t at = a.out.find("menus: frame ");
+    for (const std::string& line : order) {
+        ASSERT_EQ(a.out.compare(at, line.size(), line), 0) << line << "\n" << a.out;
+        at += line.size();
+    }
+    EXPECT_EQ(a.out.find("menus: frame", at), std::string::npos) << a.out;
+    std::vector<uint8_t> passed;
+    for (const uint8_t m : a.modes)
+        if (passed.empty() || passed.back() != m) passed.push_back(m);
+    EXPECT_EQ(passed, (std::vector<uint8_t>{0xFF, 4, 0, 4}));
+    EXPECT_EQ(a.modes[161], 4) << "open in the step after the one that allowed it";
+    EXPECT_EQ(a.modes[160], 0xFF);
+    EXPECT_EQ(a.modes[421], 4) << "the card's dialog opens in the run after its request";
+    EXPECT_EQ(a.modes[420], 0);
+    EXPECT_TRUE(game::test::matches_golden(kMenusAppGoldens, "MenusSceneApp.SavePromptAndCardDialog", a.digests));
 }
 
 }  // namespace

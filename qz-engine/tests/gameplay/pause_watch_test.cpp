@@ -12,6 +12,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
+#include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/scene.hpp"
 
@@ -128,6 +129,65 @@ TEST(PauseWatchProgram, TheSlideshowIsOverOnlyWithoutAShowOrInItsLastPhase) {
         run.slideshow->phase = r.phase;
         EXPECT_EQ(media.slideshow_system(show), r.over) << r.phase;
     }
+}
+
+// The media routines step the run's show once a frame with the frame's
+// inputs: the fade-in's black cover goes into the frame's layers (none
+// without them, though the show still advances), the run's credits script
+// times the running show (a first slide that ends at once starts its
+// change), and Start skips a running show into its fade-out.
+TEST(PauseWatchProgram, TheSlideshowFrameStepsTheRunsShowWithTheFramesInputs) {
+    struct Row {
+        const char* label;
+        uint32_t phase;
+        bool start;
+        bool script;
+        bool layers;
+        uint32_t want_phase;
+        uint16_t want_sequencer_mode;
+        bool want_drawn;
+    };
+    const Row rows[] = {
+        {"fade-in into the layers", menu_render::kSlideFadeIn, false, false, true, menu_render::kSlideFadeIn, 0, true},
+        {"fade-in, no layers", menu_render::kSlideFadeIn, false, false, false, menu_render::kSlideFadeIn, 0, false},
+        {"running, no script", menu_render::kSlideRunning, false, false, true, menu_render::kSlideRunning, 0, true},
+        {"running on the script", menu_render::kSlideRunning, false, true, true, menu_render::kSlideRunning, 1, true},
+        {"running, Start", menu_render::kSlideRunning, true, false, true, menu_render::kSlideFadeOut, 0, true},
+    };
+    for (const Row& r : rows) {
+        PauseRun run;
+        run.slideshow = std::make_shared<menu_render::SlideshowState>();
+        run.slideshow->phase = r.phase;
+        run.slideshow->black_start = 1;
+        if (r.script) run.credits_script = std::make_shared<const game::SlideshowScript>(game::SlideshowScript{{0, 0}, {}});
+        game::menus::MenuDrawList layers;
+        PauseSlideshowFrame frame;
+        frame.start_pressed = r.start;
+        frame.layers = r.layers ? &layers : nullptr;
+        menu_render::Slideshow show{1};
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(PauseMediaRoutines(run, frame).slideshow_system(show)) << r.label;
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(run.slideshow->frame, 1u) << r.label;
+        EXPECT_EQ(run.slideshow->phase, r.want_phase) << r.label;
+        EXPECT_EQ(run.slideshow->sequencer.mode, r.want_sequencer_mode) << r.label;
+        EXPECT_EQ(!layers.empty(), r.want_drawn) << r.label;
+        EXPECT_EQ(said.find("skipped (Start)") != std::string::npos, r.start) << r.label << ": " << said;
+    }
+}
+
+// A class's movie goes into the movie plug-in's queue as the whole request
+// the media routine asks for: its file and id, a fade of 4 steps, nothing
+// else set.
+TEST(PauseWatchProgram, AMediaMovieIsQueuedWithItsFileIdAndAFadeOfFourSteps) {
+    while (movie_render::movie_request_pop()) {
+    }
+    MovieQueueRequests queue;
+    queue.push(45, 5);
+    const std::optional<movie_render::MovieRequest> r = movie_render::movie_request_pop();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, (movie_render::MovieRequest{.file = 45, .movie = 5, .fade_length = 4}));
+    EXPECT_FALSE(movie_render::movie_request_pop().has_value());
 }
 
 // A slideshow frame over a level with sound is one step of the menus' sound

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -74,6 +75,36 @@ TEST_F(QuelmMenuAudio, TheMenusMixWhileTheTickHoldsAndTheGameGoesOnFromTheNextFr
     }
     EXPECT_LT(find("tick ", closed), lines.size()) << "the ticks go on after the close";
     EXPECT_EQ(find("audio trace: frame ", over + 1, "the menus mix"), lines.size()) << "the menus mix no more";
+}
+
+// The front end's main menu over the demo folder with sound: each of its
+// steps is mixed once, by the menus, from the main menu's first run on (the
+// demo's title world has no sounds, so its frame leaves the mix to them),
+// and nothing else mixes while the main menu runs.
+TEST_F(QuelmMenuAudio, TheMainMenusStepsAreMixedByTheMenusWhereTheTitleLeavesThem) {
+    for (const bool title : {false, true}) {
+        write_demo_folder(data, {.sound = true, .title_world = title});
+        const std::filesystem::path card = dir / "card";
+        std::filesystem::create_directories(card);
+        const ProgramRun run = play(260, {{"QZ_SKIP_LOGOS", "1"},
+                                          {"QZ_AUDIO_TRACE", "1"},
+                                          {"QZ_SAVE_DIR", card.string()},
+                                          {"QZ_PLAY_SCRIPT", "200:press start"}});
+        const std::string label = title ? "title world" : "no title world";
+        ASSERT_NE(run.out.find("menus: frame 200: front end: the main menu (kind 0x2d)"), std::string::npos)
+            << label << "\n" << run.out << run.err;
+        const std::string mix = ": the menus mix (the game tick held)";
+        const size_t mixing = run.out.find(mix);
+        ASSERT_NE(mixing, std::string::npos) << label << "\n" << run.out;
+        const size_t line = run.out.rfind("audio trace: frame ", mixing);
+        unsigned long long first = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str() + line, "audio trace: frame %llu", &first), 1) << label;
+        EXPECT_GE(first, 200u) << label << ": not before the main menu";
+        EXPECT_LE(first, 202u) << label << ": from its first run";
+        EXPECT_EQ(run.out.find(mix, mixing + 1), std::string::npos) << label << ": one run of menus' mixes";
+        EXPECT_EQ(run.out.find(": the menus' mix over", mixing), std::string::npos)
+            << label << ": nothing else mixes while the main menu runs\n" << run.out;
+    }
 }
 
 }  // namespace

@@ -291,6 +291,44 @@ TEST(TitleTravelSystem, EachFrontEndPageIsHeardOnceAStep) {
     slot.state = std::move(card);
 }
 
+// The menus mix the title's steps exactly where the title frame does not:
+// the answer before the step agrees with whether the step then submitted.
+TEST(TitleTravelSystem, TheMenusMixExactlyTheStepsTheTitleLeavesThem) {
+    struct Case {
+        const char* what;
+        uint32_t page = 0;  // the front end's state
+        bool sound = true, audio = true, scene = true, data = true, movie = false;
+        uint8_t mode = kTitleMenuMode;
+        bool active = true;
+        bool title_mixes = true;
+    };
+    const Case cases[] = {
+        {.what = "page 0"},
+        {.what = "page 4", .page = 4},
+        {.what = "page 1", .page = 1, .title_mixes = false},
+        {.what = "page 3", .page = 3, .title_mixes = false},
+        {.what = "no sounds", .sound = false, .title_mixes = false},
+        {.what = "no audio", .audio = false, .title_mixes = false},
+        {.what = "no scene", .scene = false, .title_mixes = false},
+        {.what = "not loaded", .data = false, .title_mixes = false},
+        {.what = "a movie plays", .movie = true, .title_mixes = false},
+        {.what = "the menus in another mode", .mode = 0, .title_mixes = false},
+        {.what = "the front end over", .active = false, .title_mixes = false},
+    };
+    for (const Case& c : cases) {
+        TitleTravelRig rig(c.sound, c.audio);
+        TitleWorldRt& rt = *rig.w.resource_mut<TitleWorldRt>();
+        if (!c.scene) rt.scene_state.player.scene.reset();
+        if (!c.data) rt.data.reset();
+        if (c.movie) rig.w.insert_resource(movie_render::MoviePlayback{}).current.emplace();
+        rig.w.insert_resource(menu_render::FrontEndRt{.active = c.active, .state = c.page});
+        rig.w.insert_resource(gameplay::MenuMode{.mode = c.mode});
+        EXPECT_EQ(title_travel_mixes(rig.w), c.title_mixes) << c.what;
+        rig.run(1);
+        EXPECT_EQ(rig.submits(), c.title_mixes ? 1u : 0u) << c.what;
+    }
+}
+
 TEST(TitleTravelSystem, TheListenerIsTheTitleCameraOrZeros) {
     EXPECT_EQ(title_listener_frame(std::nullopt), game::ListenerFrame{});
     game::SceneCamera c;

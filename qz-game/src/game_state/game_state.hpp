@@ -971,6 +971,10 @@ struct GameState {
     // ported behaviour only while byte k is 1.
     std::array<uint8_t, 11> overlay_probe{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint32_t language_word = 0;  // the text language; 3 and 5 (mod 6) write prices with a point
+    // The save prompt's own words: it may be offered only while the
+    // prompt-enabling word is not 0 and the block flag is 0.
+    uint32_t save_prompt_word = 0;
+    uint8_t save_prompt_block = 0;
 
     // Progress mirrors: empty here, replaced with fresh copies of the start
     // state before every tick.

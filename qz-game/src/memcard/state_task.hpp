@@ -80,6 +80,11 @@ struct MemcardState {
     uint8_t prompt_variant = 0;
     uint8_t error_shown = 0;
     uint8_t content_kind = 0;
+    // Read by the menus beside the task's own fields: the save prompt is
+    // offered only while save_enabled is set, and a set dialog_request asks
+    // the menus for the card dialog (they clear it as they take it).
+    uint8_t save_enabled = 0;
+    uint8_t dialog_request = 0;
     // Ours: a slot file kept at folder creation (the player's save is never
     // replaced by the template), and the sections of a load read so far,
     // applied together once the whole slot has been read.
