@@ -1539,6 +1539,10 @@ struct DemoVariant {
     // focus is a planet selector (R1 and L1 step over the open planets, Start
     // closes on the chosen one), beside a star map.
     bool planet_page = false;
+    // The parked ship flies away along a path of its own (DemoFlyAway, the
+    // level's last path), which the level settings name after the ship's
+    // spot (else they name none), with no camera joints.
+    bool fly_away_path = false;
 };
 
 // The `credits` variant's list and pictures, in the demo's own range.
@@ -1572,6 +1576,16 @@ struct DemoPlanetPage {
     static constexpr uint32_t kShape = 15;
     static constexpr uint32_t kSelector = 0x2D1F00;  // update 0x28FEC8, kind 9
     static constexpr uint32_t kStarMap = 0x2D1F90;   // draw 0x295338
+};
+
+// The `fly_away_path` variant's path: from above the parked ship
+// (DemoLevel::kShipSpot) it climbs eastward in a straight line, kPoints
+// points kStep units apart, rising kRise a point.
+struct DemoFlyAway {
+    static constexpr size_t kPoints = 12;
+    static constexpr float kStep = 8.0f;
+    static constexpr float kRise = 3.0f;
+    static constexpr float kStartHeight = 6.0f;  // above the ship
 };
 
 // The widgets of the `pause_pages` variant, in the demo's own range, and
