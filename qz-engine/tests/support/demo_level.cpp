@@ -4803,6 +4803,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         const std::vector<ft::SceneChunkSpec> chunks{
             ft::scene_chunk_of(kDemoWeaponDemoTicks, 0, formats::SceneRegion::Ntsc)};
         put_file(dir / fmt::format("global/unknown_1530/{:03}.bin", kDemoWeaponDemoScene), ft::scene_lump_of(chunks));
+        // The demo's sound stream (the salesman's lines hold it already).
+        if (!variant.vendor_salesman) {
+            std::vector<uint8_t> flags(4, 0);
+            flags.back() = 1;
+            put_file(dir / fmt::format("global/vendor_audio/{:03}.bin", kDemoWeaponDemoStream),
+                     ft::vagp_bytes("weapon-demo", 22050, ft::adpcm_sample(flags)));
+        }
     }
     if (variant.title_world)
         put_file(dir / "global/unknown_14e8.bin",

@@ -1509,9 +1509,10 @@ struct DemoVariant {
     bool vendor_salesman = false;
     // With `vendor_terminal`: the data folder holds the demo scene of the
     // terminal's weapon 11 (the layout's scene 31, "global/unknown_1530/031.bin",
-    // kDemoWeaponDemoTicks ticks, no actors) and the hero carries
-    // kDemoWeaponDemoBolts bolts, so that buying it and leaving the screen
-    // plays its weapon demonstration.
+    // kDemoWeaponDemoTicks ticks, no actors) with its sound stream
+    // (kDemoWeaponDemoStream) and the hero carries kDemoWeaponDemoBolts
+    // bolts, so that buying it and leaving the screen plays its weapon
+    // demonstration.
     bool vendor_demo_scene = false;
 
     // The pause menu's main page also holds, in its slots 7 to 13 (the
@@ -1627,6 +1628,9 @@ inline constexpr int16_t kDemoLandingSceneTicks = 40;
 // layout's demo scene of item i is 3i − 2.
 inline constexpr int16_t kDemoWeaponDemoTicks = 30;
 inline constexpr int32_t kDemoWeaponDemoScene = 31;
+// The sound stream every weapon demo asks for: "global/vendor_audio/036.bin"
+// (stream 10036), a short sample.
+inline constexpr int32_t kDemoWeaponDemoStream = 36;
 inline constexpr int32_t kDemoWeaponDemoBolts = 50000;
 
 // The move code of the `move_code` variant: symbol 7 alone.
