@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The services context over the running level, as the gameplay bridge
-// builds it; `body` runs with it.
+// builds it, with the level's collision world when it has one; `body` runs
+// with it.
 template <class F>
 auto scenes_with_context(gameplay::Play& play, F&& body) {
     const game::TemplateClassProvider classes(play.class_templates ? play.class_templates
@@ -29,6 +30,7 @@ auto scenes_with_context(gameplay::Play& play, F&& body) {
     game::ServicesContext ctx = game::services_context_new(play.game.tick.mobys, play.game.tick.hero,
                                                            play.game.tick.seed, classes, play.game.game,
                                                            play.game.tick.frame);
+    ctx.collision_world = play.collision.get();
     return body(ctx);
 }
 
@@ -135,7 +137,6 @@ bool TravelScenesPlay::demo_scene_start(World& w, TravelState& travel, int32_t n
     const uint64_t value = game::narrow<uint64_t>(n);
     const DemoSceneFrame at = demo_scene_frame_of(gold);
     scenes_with_context(*play, [&](game::ServicesContext& ctx) {
-        ctx.collision_world = play->collision.get();
         const game::DemoPlacement placement = game::weapon_demo_placement(ctx, moby, at.offset, at.yaw);
         game::start_weapon_demo(travel.space, ctx, *scene, value, placement, kDemoSceneAudio);
     });

@@ -3450,6 +3450,17 @@ formats::GrindPath demo_open_path(const std::array<float, 3>& a, const std::arra
     return p;
 }
 
+formats::PathPoints demo_fly_away_points() {
+    const auto& s = D::kShipSpot;
+    formats::PathPoints out;
+    for (size_t k = 0; k < DemoFlyAway::kPoints; ++k) {
+        const float step = float(k);
+        out.push_back(point(s[0] + step * DemoFlyAway::kStep, s[1],
+                            s[2] + DemoFlyAway::kStartHeight + step * DemoFlyAway::kRise));
+    }
+    return out;
+}
+
 void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const bool point_light = variant.point_light;
     const DemoEmitterFlags emitter = variant.emitter;
@@ -3756,6 +3767,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     ft::set_pvar_sections(g, blocks);
     if (sound) g.set_section("sound_instances", ft::sound_instances_section(sound_instances));
+    // The ship's fly-away path, the last, named by the level settings' word
+    // after the ship's spot.
+    if (variant.fly_away_path) {
+        g.put_u32(g.word("level_settings") + 60, uint32_t(level_paths.size()));
+        level_paths.push_back(demo_fly_away_points());
+    }
     g.set_section("paths", ft::paths_section(level_paths));
     if (variant.sand_shark && variant.sand_nest)
         g.set_section("moby_groups", demo_moby_groups_section(kDemoSandSharkSpawnId, kDemoSandNestSpawnId));
@@ -4356,6 +4373,9 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     }
     spec.particle_banks = true;
     spec.ship = D::kShipSpot;
+    // The ship's words: no fly-away path (the variant's is set once the
+    // paths are known) and no camera joints.
+    spec.ship_words = std::array<int32_t, 3>{-1, -1, -1};
     // With the menu frames, the pause menu's panel frames and the Helpdesk
     // girl: classes of the level, never placed; with the sound data, the
     // level sound block (over every class), last.
@@ -4804,6 +4824,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         const std::vector<ft::SceneChunkSpec> chunks{
             ft::scene_chunk_of(kDemoWeaponDemoTicks, 0, formats::SceneRegion::Ntsc)};
         put_file(dir / fmt::format("global/unknown_1530/{:03}.bin", kDemoWeaponDemoScene), ft::scene_lump_of(chunks));
+        // The demo's sound stream (the salesman's lines hold it already).
+        if (!variant.vendor_salesman) {
+            std::vector<uint8_t> flags(4, 0);
+            flags.back() = 1;
+            put_file(dir / fmt::format("global/vendor_audio/{:03}.bin", kDemoWeaponDemoStream),
+                     ft::vagp_bytes("weapon-demo", 22050, ft::adpcm_sample(flags)));
+        }
     }
     if (variant.title_world)
         put_file(dir / "global/unknown_14e8.bin",

@@ -1516,9 +1516,10 @@ struct DemoVariant {
     bool vendor_salesman = false;
     // With `vendor_terminal`: the data folder holds the demo scene of the
     // terminal's weapon 11 (the layout's scene 31, "global/unknown_1530/031.bin",
-    // kDemoWeaponDemoTicks ticks, no actors) and the hero carries
-    // kDemoWeaponDemoBolts bolts, so that buying it and leaving the screen
-    // plays its weapon demonstration.
+    // kDemoWeaponDemoTicks ticks, no actors) with its sound stream
+    // (kDemoWeaponDemoStream) and the hero carries kDemoWeaponDemoBolts
+    // bolts, so that buying it and leaving the screen plays its weapon
+    // demonstration.
     bool vendor_demo_scene = false;
 
     // The pause menu's main page also holds, in its slots 7 to 13 (the
@@ -1549,6 +1550,10 @@ struct DemoVariant {
     // The scripted text panel's five paragraph lists (DemoScriptedTexts) at
     // the program addresses its steps name, each ended by an all-ones word.
     bool scripted_text_lists = false;
+    // The parked ship flies away along a path of its own (DemoFlyAway, the
+    // level's last path), which the level settings name after the ship's
+    // spot (else they name none), with no camera joints.
+    bool fly_away_path = false;
 };
 
 // The `scripted_text_lists` variant: list k at kLists[k] holds the k + 1
@@ -1605,6 +1610,16 @@ struct DemoPlanetPage {
     static constexpr uint32_t kStarMap = 0x2D1F90;   // draw 0x295338
 };
 
+// The `fly_away_path` variant's path: from above the parked ship
+// (DemoLevel::kShipSpot) it climbs eastward in a straight line, kPoints
+// points kStep units apart, rising kRise a point.
+struct DemoFlyAway {
+    static constexpr size_t kPoints = 12;
+    static constexpr float kStep = 8.0f;
+    static constexpr float kRise = 3.0f;
+    static constexpr float kStartHeight = 6.0f;  // above the ship
+};
+
 // The widgets of the `pause_pages` variant, in the demo's own range, and
 // the main page slots they take.
 struct DemoPausePages {
@@ -1644,6 +1659,9 @@ inline constexpr int16_t kDemoLandingSceneTicks = 40;
 // layout's demo scene of item i is 3i − 2.
 inline constexpr int16_t kDemoWeaponDemoTicks = 30;
 inline constexpr int32_t kDemoWeaponDemoScene = 31;
+// The sound stream every weapon demo asks for: "global/vendor_audio/036.bin"
+// (stream 10036), a short sample.
+inline constexpr int32_t kDemoWeaponDemoStream = 36;
 inline constexpr int32_t kDemoWeaponDemoBolts = 50000;
 
 // The move code of the `move_code` variant: symbol 7 alone.

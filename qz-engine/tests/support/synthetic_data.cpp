@@ -206,6 +206,7 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
     s.fog_far_value = spec.fog_far_value;
     s.death_height = spec.death_height;
     s.ship = spec.ship;
+    s.ship_words = spec.ship_words;
     g.set_section("level_settings", level_settings_bytes(s));
     if (!spec.paths.empty()) g.set_section("paths", paths_section(spec.paths));
     g.set_section("directional_lights", directional_lights_section(spec.directional_lights));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -106,6 +107,9 @@ struct SyntheticLevelSpec {
     // The ship's spot in the level settings (x, y, z, yaw; no ship while x is
     // not above 0) and the gameplay file's paths (none: no paths section).
     std::array<float, 4> ship{};
+    // When given, the ship's three words after its spot (its fly-away path
+    // and the two joints of the fly-away's camera; -1 none).
+    std::optional<std::array<int32_t, 3>> ship_words;
     std::vector<formats::PathPoints> paths;
     std::vector<uint8_t> shared_data;  // the shared data section's bytes (none when empty)
     // Tie instances of class 42, a flat square of 6 x 6 units (one LOD-0

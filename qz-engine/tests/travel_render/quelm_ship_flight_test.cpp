@@ -143,5 +143,44 @@ TEST(QuelmShipFlight, ThePlanetPageChoosesThePlanetAndItsCloseStartsTheFlight) {
     }
 }
 
+// With the level's fly-away path named in its settings the ship lifts off
+// along it once the planet page has chosen planet 3: the fly-away ends on
+// its own, and its end asks to leave the level for 3. The transition runs
+// its steps: the background load of level 3, the flight (over at once: the
+// folder has no transition lump), the entry, which finds no level 3 in the
+// folder and lands on level 1 again. Two runs print the same lines and the
+// same trace.
+TEST(QuelmShipFlight, TheShipFliesAwayAlongTheLevelsPathAndTheTransitionRuns) {
+    const std::string script = "10-110:stick 0 -127, 140:press triangle, 230:press r1, 260:press start";
+    const DemoVariant variant{.space_scenes = true, .planet_page = true, .fly_away_path = true};
+    std::vector<QuelmShipFlightRun> runs;
+    for (int k = 0; k < 2; ++k)
+        runs.push_back(quelm_ship_flight_run(fresh_dir(fmt::format("ship-fly-away-{}", k)), variant, script, 900));
+    const QuelmShipFlightRun& r = runs[0];
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    const std::vector<std::string> heads = {"travel: ShipTravelTo(3): the fly-away (sub 3)",
+                                            "the fly-away ended: 0x15f570 = 1, destination 3",
+                                            "travel: DoSpaceTransition(3) from 1: [Begin, SetLevel, Flight, Enter]",
+                                            "transition step Begin done; next Some(SetLevel)",
+                                            "transition step SetLevel done; next Some(Flight)",
+                                            "transition step Flight done; next Some(Enter)",
+                                            "travel: level 01 entry: the landing (mode 6, sub 8)",
+                                            "the landing ended: mode 0"};
+    size_t at = 0;
+    for (const std::string& head : heads) {
+        bool found = false;
+        for (; at < r.lines.size() && !found; ++at) found = r.lines[at].find(head) != std::string::npos;
+        EXPECT_TRUE(found) << head << "\n" << fmt::format("{}", fmt::join(r.lines, "\n"));
+    }
+    EXPECT_NE(r.run.out.find("level switch: loading level 03 in the background"), std::string::npos);
+    EXPECT_NE(r.run.err.find("level switch: level 03 not loaded ("), std::string::npos) << r.run.err;
+    EXPECT_NE(r.run.err.find("); staying on level 01"), std::string::npos) << r.run.err;
+    EXPECT_EQ(runs[1].lines, r.lines);
+    const std::vector<PlayTraceTick> ticks = play_trace_ticks(r.run.out);
+    const std::vector<PlayTraceTick> again = play_trace_ticks(runs[1].run.out);
+    ASSERT_EQ(again.size(), ticks.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(again[k].line, ticks[k].line) << k;
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -22,12 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 test_support::ProgramRun quelm_weapon_demo_run(const fs::path& dir, const std::string& script,
-                                               bool scene_file = true) {
+                                               bool scene_file = true, bool stream_file = true) {
     const fs::path data = dir / "data";
     test_support::write_demo_folder(data, {.terminal = true, .vendor_tables = true, .vendor_terminal = true,
                                            .vendor_demo_scene = true});
     if (!scene_file)
         fs::remove(data / fmt::format("global/unknown_1530/{:03}.bin", test_support::kDemoWeaponDemoScene));
+    if (!stream_file)
+        fs::remove(data / fmt::format("global/vendor_audio/{:03}.bin", test_support::kDemoWeaponDemoStream));
     const std::array<float, 3>& at = test_support::DemoLevel::kTerminalSpot;
     const std::map<std::string, std::string> env = {
         {"QZ_LEVEL", "1"},          {"QZ_SETTINGS_FILE", "0"},     {"QZ_SAVE_DIR", "0"},
@@ -78,6 +80,8 @@ TEST(QuelmWeaponDemo, TheVendorsExitPlaysTheBoughtWeaponsDemoAndReturns) {
         const test_support::ProgramRun run = quelm_weapon_demo_run(dir, script);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.find("no scene: the vendor exits"), std::string::npos) << run.err;
+        // The demo's sound stream is read from the data folder.
+        EXPECT_EQ(run.err.find("no vendor audio stream"), std::string::npos) << run.err;
         runs.push_back(quelm_weapon_demo_lines(run.out));
         const std::vector<std::string>& said = runs.back().said;
         const auto find = [&](const std::string& part, size_t from) {
@@ -138,6 +142,18 @@ TEST(QuelmWeaponDemo, TheVendorsExitPlaysTheBoughtWeaponsDemoAndReturns) {
     }
     EXPECT_EQ(runs[0].said, runs[1].said);
     EXPECT_EQ(runs[0].ticks, runs[1].ticks);
+}
+
+// Without the demo's sound stream the demo names the file it could not read
+// and plays to its end all the same.
+TEST(QuelmWeaponDemo, AMissingStreamIsNamedAndTheDemoPlaysOn) {
+    const fs::path dir = test_support::fresh_dir("weapon-demo-silent");
+    const test_support::ProgramRun run = quelm_weapon_demo_run(
+        dir, "20:press triangle,80:press cross,100:press cross,160:press triangle", true, false);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("travel: no vendor audio stream 36: reading "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("global/vendor_audio/036.bin"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("the weapon demo ended"), std::string::npos) << run.out;
 }
 
 // Without the demo's scene file the request names the file it could not

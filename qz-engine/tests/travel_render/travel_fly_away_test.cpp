@@ -30,7 +30,7 @@ gameplay::Play fly_away_play() {
     gameplay::Play play;
     play.game.tick.mobys.records.resize(4);
     play.game.tick.mobys.first_dynamic = 2;
-    play.game.game.scene_origin = 1;
+    play.game.game.ship.slot = 1;
     play.game.game.current_level = 3;
     game::CameraContext creation{};
     creation.tag = 0;
@@ -153,8 +153,8 @@ struct FlyAwayWorld {
     // The ship parked at row 1 flies along the level's path 0.
     void start_fly_away() {
         game::GameState& g = w.res_mut<gameplay::Play>().game.game;
-        g.scene_origin_flag = 1;
-        g.fly_away_path = 0;
+        g.ship.present = 1;
+        g.ship.saved_private[0] = 0;
         g.path_table.push_back({});
         for (int i = 0; i < 5; ++i)
             g.path_table.back().push_back({Ps2Float::from_host(10.0f * i),

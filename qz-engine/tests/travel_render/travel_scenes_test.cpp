@@ -12,6 +12,8 @@
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/tick/engine_glue.hpp"
 
@@ -136,7 +138,7 @@ TEST(TravelRun, TakeOffPlaysItsSpaceScene) {
         // The hero and the parked ship the scene is placed at.
         play.game.tick.mobys.records.resize(2);
         play.game.tick.mobys.first_dynamic = 2;
-        play.game.game.scene_origin = 1;
+        play.game.game.ship.slot = 1;
         play.game.tick.mobys.records[1].position = {Ps2Float::from_host(7.0f), Ps2Float::from_host(3.0f),
                                                     Ps2Float::from_host(2.0f), Ps2Float::from_host(1.0f)};
         std::vector<uint64_t> digests;
@@ -189,7 +191,7 @@ struct ScenesWorld {
             gameplay::Play play;
             play.game.tick.mobys.records.resize(2);
             play.game.tick.mobys.first_dynamic = 2;
-            play.game.game.scene_origin = 1;
+            play.game.game.ship.slot = 1;
             play.game.game.current_level = 3;
             w.insert_resource(std::move(play));
         }
@@ -255,6 +257,35 @@ TEST(TravelScenesPlay, TheLandingAndTheRevisitKeepTheirScene) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(s.travel.scene.has_value());
         EXPECT_NE(err.find("travel: space scene 5: "), std::string::npos) << err;
+    }
+}
+
+// The scenes run with the level's collision world: a landing's end finds
+// the floor under the hero and places him on it; without the world the
+// ground is 0, too far below him, and he is not placed.
+TEST(TravelScenesPlay, TheLandingsEndFindsTheFloorInTheLevelsCollisionWorld) {
+    const fs::path root = fresh_dir("travel_scenes_floor");
+    const std::vector<ft::SceneChunkSpec> chunks{ft::scene_chunk_of(20, 0, formats::SceneRegion::Ntsc)};
+    put_file(root / "global/unknown_12e8/005.bin", ft::scene_lump_of(chunks));
+    for (const bool floor : {true, false}) {
+        SCOPED_TRACE(floor ? "with the floor" : "without a collision world");
+        ScenesWorld s(root);
+        auto& play = s.w.res_mut<gameplay::Play>();
+        play.game.tick.hero.position = {Ps2Float::from_host(100.0f), Ps2Float::from_host(100.0f),
+                                        Ps2Float::from_host(20.0f), Ps2Float::from_host(1.0f)};
+        if (floor)
+            play.collision = std::make_shared<const game::CollisionWorld>(
+                game::CollisionWorld{game::test::LevelBuilder().floor(24, 26, 24, 26, 20.0, 0).build()});
+        ASSERT_TRUE(s.scenes->landing_start(s.w, s.travel));
+        int32_t outcome = game::space_outcome::kNone;
+        for (int k = 0; k < 200 && outcome == game::space_outcome::kNone; ++k)
+            outcome = s.scenes->space_step(s.w, s.travel, 1).outcome;
+        ASSERT_EQ(outcome, game::space_outcome::kLandingEnded);
+        const game::HeroPlacementWords& placed = s.w.res<gameplay::Play>().game.game.space_scene.hero_placement;
+        EXPECT_EQ(placed.flag, floor ? 1u : 0u);
+        if (floor) {
+            EXPECT_EQ(placed.point[2], Ps2Float::from_host(20.0f));
+        }
     }
 }
 
@@ -534,6 +565,45 @@ TEST(TravelRun, TheVendorsDemoPlaysToItsEnd) {
     EXPECT_EQ(all.finish(), 9734551295795183168u);
 }
 
+// Demo scene 0 is a scene like any other ("…/000.bin"); only a negative
+// number has none: the vendor exits at once.
+TEST(TravelRun, DemoSceneZeroPlaysANegativeNumberHasNone) {
+    const fs::path root = fresh_dir("travel_demo_zero");
+    const std::vector<ft::SceneChunkSpec> chunks{ft::scene_chunk_of(30, 0, formats::SceneRegion::Ntsc)};
+    put_file(root / "global/unknown_1530/000.bin", ft::scene_lump_of(chunks));
+    for (const int32_t n : {0, -1}) {
+        SCOPED_TRACE(n);
+        (void)menu_render::take_travel_requests();
+        (void)take_travel_demo_ended();
+        platform::World w;
+        gameplay::Play play;
+        play.game.tick.mobys.records.resize(2);
+        play.game.tick.mobys.first_dynamic = 2;
+        w.insert_resource(std::move(play));
+        gameplay::MenuMode menu;
+        menu.mode = 5;
+        w.insert_resource(menu);
+        w.insert_resource(travel_state_new(false, false));
+        w.insert_resource(gameplay::PlayView{});
+        w.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>(root)});
+        scenes_put_vendor(w);
+        menu_render::queue_weapon_demo_scene(n, 1);
+        ::testing::internal::CaptureStderr();
+        travel_request_system(w);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const auto& t = w.res<TravelState>();
+        if (n == 0) {
+            EXPECT_EQ(err, "");
+            ASSERT_TRUE(t.scene.has_value());
+            EXPECT_EQ(t.scene_id, 0u);
+            EXPECT_FALSE(take_travel_demo_ended());
+        } else {
+            EXPECT_EQ(err, "travel: weapon demo -1: no scene: the vendor exits\n");
+            EXPECT_FALSE(t.scene.has_value());
+            EXPECT_TRUE(take_travel_demo_ended());
+        }
+    }
+}
 
 // The two placements of the demo scene, to the bit: the weapon demo 4 along
 // x turned by pi, the gold upgrade's 6 along y turned by -pi/2.

@@ -91,10 +91,10 @@ ShipRunResult ship_travel_run(const fs::path& root) {
         play.game.game.current_level = 3;
         play.game.tick.mobys.records.resize(2);
         play.game.tick.mobys.first_dynamic = 2;
-        play.game.game.scene_origin = 1;
-        play.game.game.scene_origin_flag = 1;
+        play.game.game.ship.slot = 1;
+        play.game.game.ship.present = 1;
         // The fly-away's path: up and away from the parked ship.
-        play.game.game.fly_away_path = 0;
+        play.game.game.ship.saved_private[0] = 0;
         play.game.game.path_table = {{{Ps2Float::from_host(7.0f), Ps2Float::from_host(3.0f), Ps2Float::from_host(4.0f),
                                        Ps2Float::from_host(0.0f)},
                                       {Ps2Float::from_host(7.0f), Ps2Float::from_host(13.0f), Ps2Float::from_host(9.0f),

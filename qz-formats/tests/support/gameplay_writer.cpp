@@ -14,6 +14,14 @@ void GameplayWriter::set_word(std::string_view name, uint32_t value) {
     file_.put_u32(gameplay_section_word(name), value);
 }
 
+uint32_t GameplayWriter::word(std::string_view name) const {
+    const std::vector<uint8_t>& b = file_.bytes();
+    const size_t at = gameplay_section_word(name);
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) v |= uint32_t{b.at(at + k)} << (8 * k);
+    return v;
+}
+
 std::vector<uint8_t> level_settings_section(std::array<float, 4> ship) {
     ByteBuilder b(64);
     for (size_t i = 0; i < 4; ++i) b.put_f32(44 + 4 * i, ship[i]);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qz::formats::testing {
@@ -13,8 +14,11 @@ struct LevelSettingsSpec {
     float fog_near = 0, fog_far = 0, fog_near_value = 0, fog_far_value = 0;
     float death_height = 0;
     std::array<float, 4> ship{};  // the ship placement at 44..59 (no ship: 0.0 first)
+    // When given, the ship's three words at 60..71 (its fly-away path and the
+    // fly-away camera's two joints) and the section is 80 bytes long.
+    std::optional<std::array<int32_t, 3>> ship_words;
 };
-// The 64-byte section.
+// The 64-byte section (80 with the ship's words).
 std::vector<uint8_t> level_settings_bytes(const LevelSettingsSpec& spec);
 
 }  // namespace qz::formats::testing

@@ -119,6 +119,9 @@ public:
     uint32_t set_section(std::string_view name, std::span<const uint8_t> bytes);
     // A header word set by hand (a damaged or dangling offset).
     void set_word(std::string_view name, uint32_t value);
+    // A section's header word, and a 32-bit word written over the file.
+    uint32_t word(std::string_view name) const;
+    void put_u32(uint32_t at, uint32_t value) { file_.put_u32(at, value); }
     std::vector<uint8_t> bytes() const { return file_.bytes(); }
 
 private:

@@ -187,11 +187,14 @@ void digest_fields(Digest& d, const GameState& s) {
         for (const ProgressEvent& e : s.progress_events) d.add(e.kind, e.code, e.index);
     }
     if (!s.flagged_classes.empty()) d.add(s.flagged_classes);
-    if (s.space_travel_kind != 0 || s.space_travel_elapsed != 0 || s.scene_origin_flag != 0 || s.scene_origin != 0 ||
+    // The parked ship (the scene origin) and its fly-away words, in the
+    // ship record.
+    const uint32_t origin_flag = s.ship.present;
+    if (s.space_travel_kind != 0 || s.space_travel_elapsed != 0 || origin_flag != 0 || s.ship.slot != 0 ||
         s.scene_mirror != 0)
-        d.add(s.space_travel_kind, s.space_travel_elapsed, s.scene_origin_flag, s.scene_origin, s.scene_mirror);
-    if (s.fly_away_path != -1 || s.fly_away_camera_joints != std::array<int32_t, 2>{-1, -1})
-        d.add(s.fly_away_path, s.fly_away_camera_joints);
+        d.add(s.space_travel_kind, s.space_travel_elapsed, origin_flag, s.ship.slot, s.scene_mirror);
+    if (s.ship.saved_private != std::array<int32_t, 3>{-1, -1, -1})
+        d.add(s.ship.saved_private[0], fly_away_camera_joints(s.ship));
     // The space scenes', the ship's and the cinematics' words, each left out
     // while untouched.
     if (!(s.space_scene == SpaceSceneWords{})) digest_fields(d, s.space_scene);

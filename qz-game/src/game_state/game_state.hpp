@@ -1030,17 +1030,11 @@ struct GameState {
     // ticks since the sequence started (-1 before its first running tick).
     uint32_t space_travel_kind = 0;
     int16_t space_travel_elapsed = 0;
-    // The moby a take-off or landing scene is played around (its matrix
-    // rows, position and heading place the camera and the actors) while the
-    // flag is 1, and the mirror flag that flips the scene camera's side.
-    uint32_t scene_origin_flag = 0;
-    uint64_t scene_origin = 0;
+    // The mirror flag that flips the scene camera's side. A take-off or
+    // landing scene is played around the level's parked ship (`ship`'s
+    // present flag and slot: its matrix rows, position and heading place the
+    // camera and the actors), which flies away along the path `ship` names.
     uint8_t scene_mirror = 0;
-    // The level path the ship flies away along and the two joints of the
-    // level's first posed model the fly-away's camera blends between
-    // (negative: none).
-    int32_t fly_away_path = -1;
-    std::array<int32_t, 2> fly_away_camera_joints{-1, -1};
     SpaceSceneWords space_scene;
     // The planets whose cinematic was asked for (one byte a planet, grown to
     // 20 on first use) and the last request.

@@ -21,11 +21,23 @@ struct ShipRecord {
     uint32_t fixed_one = 0;
     // Position (x, y, z, w) and rotation (x, y, z, w).
     std::array<formats::Ps2Float, 8> placement{};
-    // The first three 32-bit private values of the adopted moby (-1 where it has none).
+    // The ship's three words, from the level's gameplay header (or the
+    // private values of the moby taken over as the ship): the level path the
+    // ship flies away along, then the two joints of the level's first posed
+    // model the fly-away's camera blends between (negative: none).
     std::array<int32_t, 3> saved_private{-1, -1, -1};
     uint32_t ship_number = 0;  // the ship's class id less 531
     uint8_t adopted = 0;
     friend bool operator==(const ShipRecord&, const ShipRecord&) = default;
 };
+
+inline std::array<int32_t, 2> fly_away_camera_joints(const ShipRecord& ship) {
+    return {ship.saved_private[1], ship.saved_private[2]};
+}
+
+inline void set_fly_away_camera_joints(ShipRecord& ship, std::array<int32_t, 2> joints) {
+    ship.saved_private[1] = joints[0];
+    ship.saved_private[2] = joints[1];
+}
 
 }  // namespace qz::game

@@ -176,8 +176,10 @@ TEST(GameStateDigest, EachLateFieldCountsOnItsOwn) {
         {"a ship byte", [](GameState& s) { s.ship_bytes[1] = 1; }},
         {"the dialog timer", [](GameState& s) { s.dialog.timer = 1; }},
         {"a kind request", [](GameState& s) { s.kind_requests.push_back(3); }},
-        {"the fly-away path", [](GameState& s) { s.fly_away_path = 0; }},
-        {"a fly-away camera joint", [](GameState& s) { s.fly_away_camera_joints[1] = 0; }},
+        {"the parked ship", [](GameState& s) { s.ship.present = 1; }},
+        {"the parked ship's slot", [](GameState& s) { s.ship.slot = 3; }},
+        {"the fly-away path", [](GameState& s) { s.ship.saved_private[0] = 0; }},
+        {"a fly-away camera joint", [](GameState& s) { s.ship.saved_private[2] = 0; }},
     };
     const uint64_t fresh = digest_of(game_state_new());
     for (const auto& [name, edit] : edits) {

@@ -76,8 +76,8 @@ struct FlyRig {
         GameState& g = level.play->game;
         g.current_level = 3;
         g.ship.ship_number = ship_number;
-        g.scene_origin_flag = 1;
-        g.scene_origin = kFlyShipSlot;
+        g.ship.present = 1;
+        g.ship.slot = kFlyShipSlot;
         MobyRecord& ship = level.play->tick.mobys[kFlyShipSlot];
         for (size_t r = 0; r < 3; ++r) ship.matrix[5 * r] = f(1.0f);
         ship.rotation = {f(0.0f), f(0.25f), f(-3.1f), f(0.0f)};
@@ -88,7 +88,7 @@ struct FlyRig {
             path.push_back(pt(30.0f + 20.0f * std::sin(a), 40.0f + 20.0f * (1.0f - std::cos(a)), 6.0f + 1.5f * static_cast<float>(i)));
         }
         g.path_table.push_back(path);
-        g.fly_away_path = 1;
+        g.ship.saved_private[0] = 1;
         HeroRecord& hero = level.play->tick.hero;
         hero.view_angles = {f(0.1f), f(0.2f), f(0.3f)};
         ServicesContext ctx = context(0);
@@ -273,7 +273,7 @@ TEST(FlyAway, TheFirstSegmentsPitchYawAndLength) {
         SCOPED_TRACE(c.what);
         FlyRig rig;
         rig.game().path_table[0] = {pt(10, 10, 5), c.p1, pt(20, 20, 20)};
-        rig.game().fly_away_path = 0;
+        rig.game().ship.saved_private[0] = 0;
         rig.through_preparation();
         EXPECT_EQ(rig.travel.first_pitch.to_host(), c.pitch);
         EXPECT_EQ(rig.travel.first_yaw.to_host(), c.yaw);
@@ -299,8 +299,8 @@ TEST(FlyAway, ThePreparationWithoutAnOriginOrAPath) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FlyRig rig;
-        rig.game().scene_origin_flag = c.origin;
-        rig.game().fly_away_path = c.path;
+        rig.game().ship.present = c.origin;
+        rig.game().ship.saved_private[0] = c.path;
         if (c.path == 0 && c.path_taken) rig.game().path_table[0] = rig.game().path_table[1];
         rig.travel.path = {{f(1), f(2), f(3), f(4)}, {f(5), f(2), f(3), f(4)}, {f(9), f(2), f(3), f(4)}};  // an old path
         rig.through_preparation();
@@ -520,7 +520,7 @@ TEST(FlyAway, TheCopiesSeatsAndTheTrailEmittersOfEachShip) {
 
 TEST(FlyAway, TheCameraBlendsBetweenTwoJointsOfThePosedModels) {
     FlyRig rig;
-    rig.game().fly_away_camera_joints = {3, 5};
+    set_fly_away_camera_joints(rig.game().ship, {3, 5});
     rig.joints.joints[3] = {{f(0), f(0), f(10)}, f(3.0f), f(-0.5f)};
     rig.joints.joints[5] = {{f(100), f(-50), f(20)}, f(-3.0f), f(0.5f)};
     rig.through_preparation();
@@ -563,7 +563,7 @@ TEST(FlyAway, TheCameraBlendsBetweenTwoJointsOfThePosedModels) {
     for (const auto& o : others) {
         SCOPED_TRACE(o.what);
         FlyRig other;
-        other.game().fly_away_camera_joints = o.joints;
+        set_fly_away_camera_joints(other.game().ship, o.joints);
         other.joints.joints[3] = {};
         other.joints.joints[5] = {};
         other.through_preparation();
@@ -607,7 +607,7 @@ TEST(FlyAway, TheLevelCuboidsAreTheCameraJoints) {
     // camera comes from these cuboids.
     FlyRig rig;
     rig.game().shared_level_record = record;
-    rig.game().fly_away_camera_joints = {1, 0};
+    set_fly_away_camera_joints(rig.game().ship, {1, 0});
     FlyNoManips manips;
     FlyNoShadows shadows;
     SpaceScenes own{manips, shadows};
@@ -636,7 +636,7 @@ struct FlyAwayRunNotes {
 // in the path flight.
 FlyAwayRunNotes fly_away_run() {
     FlyRig rig(1);
-    rig.game().fly_away_camera_joints = {0, 1};
+    set_fly_away_camera_joints(rig.game().ship, {0, 1});
     rig.joints.joints[0] = {{f(10), f(20), f(30)}, f(0.5f), f(-0.25f)};
     rig.joints.joints[1] = {{f(40), f(25), f(35)}, f(-2.5f), f(0.75f)};
     FlyAwayRunNotes notes;

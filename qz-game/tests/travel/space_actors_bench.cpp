@@ -88,8 +88,8 @@ void BM_TakeOffTickEightActors(benchmark::State& bench) {
     test::SyntheticLevel level = test::SyntheticLevelBuilder().static_moby(74).dynamic_slots(24).build();
     GameState& game = level.play->game;
     game.current_level = 13;
-    game.scene_origin_flag = 1;
-    game.scene_origin = 1;
+    game.ship.present = 1;
+    game.ship.slot = 1;
     game.class_joints[0] = {{0}, {1}, {2}, {3}, {2}};
     MobyRecord& origin = level.play->tick.mobys[1];
     for (size_t r = 0; r < 3; ++r) origin.matrix[5 * r] = f(1.0f);

@@ -127,7 +127,7 @@ TEST(SpaceActors, ThePlacementFromTheOriginOrTheDemo) {
     origin.rotation.z = f(0.5f);
     rig.travel.demo_position = {f(-7), f(-8), f(-9), f(1)};
     rig.travel.demo_heading = f(-0.5f);
-    rig.ctx.game.scene_origin = 1;
+    rig.ctx.game.ship.slot = 1;
     for (const float sign : {1.0f, -1.0f}) {
         SCOPED_TRACE(sign);
         const SpacePlacement at = space_placement(rig.travel, rig.ctx, sign < 0);
@@ -288,7 +288,7 @@ TEST(SpaceActors, TheCameraFromTheFramesKey) {
         scene->chunks[0].cameras[static_cast<size_t>(std::min(row.frame, 95))] = key_at(1, 2, 3, row.key_yaw);
         t.scene = scene;
         t.chunk_frame = row.frame;
-        rig.ctx.game.scene_origin_flag = row.origin_flag;
+        rig.ctx.game.ship.present = row.origin_flag;
         SpacePlacement at = quarter_turn();
         at.heading = f(row.heading);
         SpaceTravelFrame frame;

@@ -52,8 +52,8 @@ struct StarterRig {
     SpaceTravel travel;
     StarterRig() {
         GameState& g = level.play->game;
-        g.scene_origin_flag = 1;
-        g.scene_origin = 1;
+        g.ship.present = 1;
+        g.ship.slot = 1;
         level.play->tick.mobys[3].state = 128;  // not running
     }
     ServicesContext context(uint64_t frame = 5) {
@@ -166,7 +166,7 @@ TEST(SpaceStarters, AStartResetsTheStateHoldsTheHeroAndMarksTheParkedShip) {
 
     // Without the origin flag the parked ship stays shown.
     StarterRig plain;
-    plain.level.play->game.scene_origin_flag = 0;
+    plain.level.play->game.ship.present = 0;
     ServicesContext pctx = plain.context();
     start_take_off_or_landing(plain.travel, pctx, space_kind::kTakeOff, starter_scene(), 0);
     EXPECT_EQ(plain.level.play->tick.mobys[1].flags & 0x1, 0);

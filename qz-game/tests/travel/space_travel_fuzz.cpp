@@ -109,8 +109,8 @@ void play_space_scene(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzB
     for (size_t k = 0; k < 16; ++k) table.records[1].matrix[k] = formats::Ps2Float::from_bits(in.u32());
     table.records[1].position = {formats::Ps2Float::from_bits(in.u32()), formats::Ps2Float::from_bits(in.u32()),
                                  formats::Ps2Float::from_bits(in.u32()), formats::Ps2Float::from_bits(in.u32())};
-    game.scene_origin_flag = in.u8() & 1;
-    game.scene_origin = 1;
+    game.ship.present = in.u8() & 1;
+    game.ship.slot = 1;
     game.scene_mirror = in.u8() & 1;
     game.ship.ship_number = in.u8();
 
@@ -161,8 +161,8 @@ void play_fly_away(SpaceFuzzBytes& in) {
     game::GameState& game = level.play->game;
     game.current_level = in.u8() % 20;
     game.ship.ship_number = in.u8();
-    game.scene_origin_flag = in.u8() & 1;
-    game.scene_origin = 1;
+    game.ship.present = in.u8() & 1;
+    game.ship.slot = 1;
     for (auto& w : table.records[1].matrix) w = in.real(finite);
     table.records[1].rotation = {in.real(finite), in.real(finite), in.real(finite), in.real(finite)};
     for (size_t p = in.u8() % 4; p > 0; --p) {
@@ -171,8 +171,8 @@ void play_fly_away(SpaceFuzzBytes& in) {
             path.push_back({in.real(finite), in.real(finite), in.real(finite), in.real(finite)});
         game.path_table.push_back(std::move(path));
     }
-    game.fly_away_path = static_cast<int32_t>(in.u8() % 6) - 1;
-    game.fly_away_camera_joints = {static_cast<int32_t>(in.u8() % 4) - 1, static_cast<int32_t>(in.u8() % 4) - 1};
+    game.ship.saved_private[0] = static_cast<int32_t>(in.u8() % 6) - 1;
+    set_fly_away_camera_joints(game.ship, {static_cast<int32_t>(in.u8() % 4) - 1, static_cast<int32_t>(in.u8() % 4) - 1});
     FuzzCameraJoints joints;
     for (uint32_t j = 0; j < 3; ++j)
         if ((in.u8() & 1) != 0)
@@ -200,7 +200,7 @@ void play_fly_away(SpaceFuzzBytes& in) {
     // The pad of the input, then the skip held: the fade to black ends it.
     // Without the ship or a path only the camera moves, and the engine ends
     // the sequence.
-    const bool ends = game.scene_origin_flag == 1 && game.fly_away_path >= 0;
+    const bool ends = game.ship.present == 1 && game.ship.saved_private[0] >= 0;
     for (uint32_t tick = 0; tick < (ends ? 6000u : 400u) && game::is_space_travel_active(travel); ++tick) {
         game::ServicesContext ctx = context(tick);
         game.deferred.calls.clear();

@@ -99,8 +99,8 @@ RunNotes run_digests() {
     origin.rotation.z = f(0.5f);
     for (int r = 0; r < 3; ++r) origin.matrix[static_cast<size_t>(5 * r)] = f(1.0f);
     GameState& game = level.play->game;
-    game.scene_origin_flag = 1;
-    game.scene_origin = 1;
+    game.ship.present = 1;
+    game.ship.slot = 1;
     game.ship.ship_number = 2;
 
     SpaceTravel travel;

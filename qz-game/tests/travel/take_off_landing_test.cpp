@@ -96,8 +96,8 @@ struct ToLRig {
         GameState& g = level.play->game;
         g.current_level = level_number;
         g.ship.ship_number = ship_number;
-        g.scene_origin_flag = 1;
-        g.scene_origin = kOriginSlot;
+        g.ship.present = 1;
+        g.ship.slot = kOriginSlot;
         MobyRecord& origin = level.play->tick.mobys[kOriginSlot];
         for (size_t r = 0; r < 3; ++r) origin.matrix[5 * r] = f(1.0f);
         origin.rotation.z = f(0.5f);

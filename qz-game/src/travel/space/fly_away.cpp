@@ -137,7 +137,7 @@ std::array<uint8_t, 16> request_record(Ps2Float a, Ps2Float b, Ps2Float c) {
 }
 
 void blend_camera(SpaceTravel& travel, ServicesContext& ctx, FlyAwayCameraJoints& joints) {
-    const std::array<int32_t, 2>& c = ctx.game.fly_away_camera_joints;
+    const std::array<int32_t, 2> c = fly_away_camera_joints(ctx.game.ship);
     if (c[0] < 0 || c[1] < 0) return;
     float t = travel.camera_blend.to_host(), rate = travel.camera_blend_rate.to_host();
     seek_with_braking(1.0f, kBlendRate, kBlendRate, kBlendTop, t, rate);
@@ -268,8 +268,8 @@ float fly_away_lift_blend(int32_t e, int32_t k) {
 
 void fly_away_prepare(SpaceTravel& travel, ServicesContext& ctx) {
     travel.fly_away_prepared = 1;
-    if (ctx.game.scene_origin_flag != 1) return;
-    const uint64_t ship = ctx.game.scene_origin;
+    if (ctx.game.ship.present != 1) return;
+    const uint64_t ship = ctx.game.ship.slot;
     {
         MobyRecord& s = ctx.table[ship];
         s.anim.current_sequence = 1;
@@ -278,7 +278,7 @@ void fly_away_prepare(SpaceTravel& travel, ServicesContext& ctx) {
         s.template_byte = 255;
         s.kept_in_grid = 0;
     }
-    const int32_t path = ctx.game.fly_away_path;
+    const int32_t path = ctx.game.ship.saved_private[0];
     if (path >= 0) {
         spawn_copy(ctx, kHeroCopyClass, travel.hero_copy_present, travel.hero_copy);
         spawn_copy(ctx, kEscortClass, travel.escort_present, travel.escort);
@@ -329,8 +329,8 @@ void fly_away_step(SpaceTravel& travel, ServicesContext& ctx, uint32_t pad, Spac
     }
     travel.elapsed = strict_add(travel.elapsed, int16_t{1});
     blend_camera(travel, ctx, joints);
-    if (ctx.game.scene_origin_flag == 0 || ctx.game.fly_away_path < 0) return;
-    const uint64_t ship = ctx.game.scene_origin;
+    if (ctx.game.ship.present == 0 || ctx.game.ship.saved_private[0] < 0) return;
+    const uint64_t ship = ctx.game.ship.slot;
     if (travel.elapsed < fly_away_frames(ctx, 150)) {
         lift(travel, ctx, ship);
     } else {

@@ -57,7 +57,7 @@ SpacePlacement space_placement(const SpaceTravel& travel, const ServicesContext&
         at.heading = travel.demo_heading;
         return at;
     }
-    const MobyRecord& origin = ctx.table[ctx.game.scene_origin];
+    const MobyRecord& origin = ctx.table[ctx.game.ship.slot];
     for (size_t r = 0; r < 3; ++r)
         at.rows[static_cast<int>(r)] = {qz::at(origin.matrix, 4 * r), qz::at(origin.matrix, 4 * r + 1),
                                         qz::at(origin.matrix, 4 * r + 2), qz::at(origin.matrix, 4 * r + 3)};
@@ -127,7 +127,7 @@ bool space_camera_from_key(SpaceTravel& travel, const ServicesContext& ctx, cons
                            bool origin_needed, bool mirror, SpaceTravelFrame& frame) {
     const formats::SceneChunk* c = loaded_chunk(travel);
     if (!c || travel.chunk_frame < 0 || static_cast<uint64_t>(travel.chunk_frame) >= c->cameras.size()) return false;
-    if (origin_needed && ctx.game.scene_origin_flag != 1) return false;
+    if (origin_needed && ctx.game.ship.present != 1) return false;
     SceneCameraKey key = qz::at(c->cameras, static_cast<uint64_t>(travel.chunk_frame));
     const std::array<Ps2Float, 3> p = placed(at, key.x, key.y, key.z);
     key.x = p[0];

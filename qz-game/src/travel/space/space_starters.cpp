@@ -69,7 +69,7 @@ void start_take_off_or_landing(SpaceTravel& travel, ServicesContext& ctx, uint32
     hero_snapshot_refresh(ctx);
     ctx.game.space_scene.snapshot_hold = {1, 1};
 
-    if (ctx.game.scene_origin_flag != 0) ctx.table[ctx.game.scene_origin].flags |= kStarterHiddenFlag;
+    if (ctx.game.ship.present != 0) ctx.table[ctx.game.ship.slot].flags |= kStarterHiddenFlag;
     for (MobyRecord& m : ctx.table.records)
         if (m.state < 128 && (m.class_id == 203 || m.class_id == 74)) m.flags |= kStarterSceneFlag;
 

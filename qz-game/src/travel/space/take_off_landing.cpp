@@ -186,14 +186,14 @@ struct TakeOffLandingWork final : SpaceActorWork {
             ctx.table[moby].colour_override = tint_word(half_red ? p / 2 : p, p, p);
         };
         const auto ramp = [&](int32_t l) { ctx.table[moby].colour_override = tint_word(half_red ? 0 : l, l, l); };
-        const bool origin = ctx.game.scene_origin_flag != 0;
+        const bool origin = ctx.game.ship.present != 0;
         if (!landing) {
             if (a < frames_of(ctx, 360)) {
                 pulse();
             } else if (a < frames_of(ctx, 504)) {
                 ramp(std::min(255, scaled_count(strict_sub(a, 360), kRampRate)));
                 if (origin && a > frames_of(ctx, 420))
-                    queue_ship_glow(ctx, ctx.game.scene_origin,
+                    queue_ship_glow(ctx, ctx.game.ship.slot,
                                     scaled_count(strict_sub(a, 420), Ps2Float::from_host(1.2f)), 0);
                 if (a > frames_of(ctx, 464)) travel.glow = std::min(travel.glow + kGlowStep, ps2::kOne);
             } else {
@@ -213,7 +213,7 @@ struct TakeOffLandingWork final : SpaceActorWork {
             pulse();
         } else {
             if (origin && a < frames_of(ctx, 300))
-                queue_ship_glow(ctx, ctx.game.scene_origin, scaled_count(strict_sub(300, a), Ps2Float::from_host(1.5f)),
+                queue_ship_glow(ctx, ctx.game.ship.slot, scaled_count(strict_sub(300, a), Ps2Float::from_host(1.5f)),
                                 0);
             ramp(scaled_count(strict_sub(360, a), kRampRate));
         }
@@ -227,7 +227,7 @@ void end_take_off_landing(SpaceTravel& travel, ServicesContext& ctx, SpaceTravel
         travel.hero_prop_present = 0;
         despawn_moby(ctx, travel.hero_prop);
     }
-    if (ctx.game.scene_origin_flag == 1) ctx.table[ctx.game.scene_origin].flags &= static_cast<uint16_t>(~kTakeOffHiddenFlag);
+    if (ctx.game.ship.present == 1) ctx.table[ctx.game.ship.slot].flags &= static_cast<uint16_t>(~kTakeOffHiddenFlag);
     for (MobyRecord& m : ctx.table.records)
         if (m.class_id == 203 || m.class_id == 74) m.flags &= static_cast<uint16_t>(~kTakeOffSceneFlag);
     travel.actor_draws.clear();
