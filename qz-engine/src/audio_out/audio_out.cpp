@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 
+#include "core/src/checked.hpp"
 #include "core/src/utf8.hpp"
 #include "platform/src/audio_device.hpp"
 #include "platform/src/camera.hpp"
@@ -14,9 +16,12 @@
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/engine_feedback.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/game_audio.hpp"
 #include "qz-game/src/core/convert.hpp"
+#include "qz-engine/src/scene_render/fade_hold.hpp"
+#include "qz-engine/src/scene_render/scene_camera.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-engine/src/switch_forms.hpp"
 #include "qz-game/src/audio/class_sounds.hpp"
@@ -109,11 +114,10 @@ void audio_output_system(platform::World& w) {
         source->remembered_tick.reset();
         return;
     }
-    const std::optional<SceneAudioFlags> scene = source->scene->active_scene();
+    const std::optional<SceneAudioFlags> scene = source->scene->active_scene(w);
     const std::optional<uint64_t> tick = play->tick();
     if (!scene_producer_due(source->remembered_tick, scene, tick)) return;
-    const game::CameraOutput camera =
-        scene_listener_camera(w.resource<gameplay::PlayView>(), w.resource<gameplay::SceneCamera>());
+    const game::CameraOutput camera = scene_listener_camera(w.resource<gameplay::PlayView>());
     const game::HeroRecord& hero = play->game.tick.hero;
     game::ListenerFrame listener = listener_from_camera(camera, hero, state->underwater);
     listener.hero_position = {formats::ps2_to_ieee(hero.position.x).to_host(),
@@ -146,9 +150,33 @@ bool scene_producer_due(std::optional<uint64_t>& remembered, const std::optional
     return scene->loaded;
 }
 
-game::CameraOutput scene_listener_camera(const gameplay::PlayView* play, const gameplay::SceneCamera* scene) {
-    if (scene && scene->present == 1 && scene->enabled != 0) return scene->view;
-    return play ? play->view : game::CameraOutput{};
+std::optional<SceneAudioFlags> scene_audio_flags(const gameplay::SceneFrameState* scenes,
+                                                 const gameplay::PlayView* view) {
+    if (!scenes) return std::nullopt;
+    SceneAudioFlags f;
+    f.active = scenes->player.has_value();
+    f.loaded = f.active && scenes->player->scene != nullptr;
+    f.gameplay_ticks = scene_render::scene_allows_game_tick(view);
+    f.run_frame_update = true;
+    return f;
+}
+
+std::optional<SceneAudioFlags> SceneFrameAudio::active_scene(const platform::World& w) const {
+    return scene_audio_flags(w.resource<gameplay::SceneFrameState>(), w.resource<gameplay::PlayView>());
+}
+
+game::CameraOutput scene_listener_camera(const gameplay::PlayView* play) {
+    if (!play) return {};
+    if (play->scene_camera_tag == scene_render::kSceneCameraAbsent) return play->view;
+    const game::SceneCamera& c = play->scene_camera;
+    game::CameraOutput out;
+    out.eye = c.position;
+    const std::array<const game::CameraAxis*, 3> rows = {&c.forward, &c.side, &c.up};
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const game::CameraAxis& a = *qz::at(rows, r);
+        qz::at(out.rows, r) = {a[0], a[1], a[2], {}};
+    }
+    return out;
 }
 
 game::ListenerFrame listener_from_camera(const game::CameraOutput& camera, const game::HeroRecord& hero,
