@@ -803,6 +803,45 @@ TEST(AudioOutputSystem, AScenePlayingAloneIsMixedAndSubmittedEveryStep) {
     EXPECT_EQ(scene->asked, 4);
 }
 
+// The program's answer in the system: the scene frame state's player and the
+// play view decide, step by step.
+TEST(AudioOutputSystem, TheScenePlayedByTheSceneFrameStateIsMixedWhileItHoldsTheTick) {
+    platform::App app;
+    platform::World& w = app.world();
+    w.insert_resource(AudioOut{});
+    gameplay::AudioState state;
+    static_cast<game::AudioState&>(state) = audio_out_music_state();
+    w.insert_resource(std::move(state));
+    w.insert_resource(SceneAudioSource{});
+    game::drain_scene_events();
+    gameplay::Play play;
+    play.game.tick.frame = 7;
+    w.insert_resource(std::move(play));
+    gameplay::PlayView view;
+    w.insert_resource(std::move(view));
+    w.insert_resource(gameplay::SceneFrameState{});
+    const auto frames = [&] { return w.resource<AudioOut>()->frame_counter; };
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 0u) << "no scene";
+    w.resource_bypass_change<gameplay::SceneFrameState>()->player.emplace();
+    w.resource_bypass_change<gameplay::SceneFrameState>()->player->scene = std::make_shared<const formats::CutScene>();
+    gameplay::PlayView* v = w.resource_bypass_change<gameplay::PlayView>();
+    v->scene_active = 1;
+    v->game_tick_allowed = 0;
+    v->scene_camera_tag = 1;
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 1u) << "the scene holds the tick";
+    v->game_tick_allowed = 1;
+    w.resource_bypass_change<gameplay::Play>()->game.tick.frame = 8;
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 1u) << "a game tick ran under it";
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 2u) << "none ran since";
+    w.resource_bypass_change<gameplay::SceneFrameState>()->player.reset();
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 2u) << "the scene over";
+}
+
 TEST(AudioOutPluginBuild, TheCutScenePathAsksTheScenesFrameState) {
     platform::App app;
     AudioOutPlugin plugin(game::LevelSoundData{});
