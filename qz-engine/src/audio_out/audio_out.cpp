@@ -109,11 +109,10 @@ void audio_output_system(platform::World& w) {
         source->remembered_tick.reset();
         return;
     }
-    const std::optional<SceneAudioFlags> scene = source->scene->active_scene();
+    const std::optional<SceneAudioFlags> scene = source->scene->active_scene(w);
     const std::optional<uint64_t> tick = play->tick();
     if (!scene_producer_due(source->remembered_tick, scene, tick)) return;
-    const game::CameraOutput camera =
-        scene_listener_camera(w.resource<gameplay::PlayView>(), w.resource<gameplay::SceneCamera>());
+    const game::CameraOutput camera = scene_listener_camera(w.resource<gameplay::PlayView>());
     const game::HeroRecord& hero = play->game.tick.hero;
     game::ListenerFrame listener = listener_from_camera(camera, hero, state->underwater);
     listener.hero_position = {formats::ps2_to_ieee(hero.position.x).to_host(),
@@ -126,29 +125,6 @@ void audio_output_system(platform::World& w) {
     const game::AudioFrameInputs in{owners, collision ? &*collision : nullptr, neighbours};
     uint32_t seed = play->game.tick.seed;
     scene_audio_output(*output, *state, *scene, listener, game::wrapping_cast<uint32_t>(*tick), seed, in);
-}
-
-bool scene_producer_due(std::optional<uint64_t>& remembered, const std::optional<SceneAudioFlags>& scene,
-                        std::optional<uint64_t> play_tick) {
-    if (!play_tick) {
-        remembered.reset();
-        return false;
-    }
-    if (!scene) return false;
-    const std::optional<uint64_t> before = remembered;
-    remembered = *play_tick;
-    if (before) {
-        if (!scene->active) return false;
-        if (*play_tick != *before && scene->gameplay_ticks) return false;
-    } else if (!scene->active || scene->gameplay_ticks) {
-        return false;
-    }
-    return scene->loaded;
-}
-
-game::CameraOutput scene_listener_camera(const gameplay::PlayView* play, const gameplay::SceneCamera* scene) {
-    if (scene && scene->present == 1 && scene->enabled != 0) return scene->view;
-    return play ? play->view : game::CameraOutput{};
 }
 
 game::ListenerFrame listener_from_camera(const game::CameraOutput& camera, const game::HeroRecord& hero,

@@ -28,6 +28,7 @@
 
 namespace qz::engine::gameplay {
 struct Play;
+struct SceneFrameState;
 }
 
 namespace qz::engine::audio_out {
@@ -226,23 +227,34 @@ struct SceneAudioFlags {
     friend bool operator==(const SceneAudioFlags&, const SceneAudioFlags&) = default;
 };
 
-// The scene player's answer: none while no scene is active.
+// What the cut-scene path learns of the scene the world plays: none while
+// the world keeps no scene state at all (the producer then stays silent and
+// remembers no tick).
 class ActiveSceneAudio {
 public:
     virtual ~ActiveSceneAudio() = default;
-    virtual std::optional<SceneAudioFlags> active_scene() const = 0;
+    virtual std::optional<SceneAudioFlags> active_scene(const platform::World& w) const = 0;
 };
-// Until the cut-scene player exists: never a scene, so the cut-scene
-// producer never mixes and the gameplay tick is the only producer.
-class ActiveSceneAudioStandIn final : public ActiveSceneAudio {
+
+// The flags of the scene the scene frame system keeps: active while its
+// scene player is there, loaded while that player holds its scene, gameplay
+// ticking under it as the play view lets the game tick run (no play view:
+// ticking), and the game audio step run in every step the path mixes. None
+// without the scene frame state.
+std::optional<SceneAudioFlags> scene_audio_flags(const gameplay::SceneFrameState* scenes,
+                                                 const gameplay::PlayView* view);
+
+// The program's answer: scene_audio_flags over the world's scene frame state
+// and play view.
+class SceneFrameAudio final : public ActiveSceneAudio {
 public:
-    std::optional<SceneAudioFlags> active_scene() const override { return std::nullopt; }
+    std::optional<SceneAudioFlags> active_scene(const platform::World& w) const override;
 };
 
 // The resource through which the cut-scene producer finds the scene, and the
 // game tick it saw last.
 struct SceneAudioSource {
-    std::shared_ptr<ActiveSceneAudio> scene = std::make_shared<ActiveSceneAudioStandIn>();
+    std::shared_ptr<ActiveSceneAudio> scene = std::make_shared<SceneFrameAudio>();
     std::optional<uint64_t> remembered_tick;
 };
 
@@ -253,9 +265,11 @@ struct SceneAudioSource {
 bool scene_producer_due(std::optional<uint64_t>& remembered, const std::optional<SceneAudioFlags>& scene,
                         std::optional<uint64_t> play_tick);
 
-// The camera the cut-scene path hears from: the scene's own while it holds
-// the view, else the play camera's view.
-game::CameraOutput scene_listener_camera(const gameplay::PlayView* play, const gameplay::SceneCamera* scene);
+// The camera the cut-scene path hears from: the scene's own while the play
+// view holds one (its tag not 2), its rows in the follow camera's order
+// (forward, side, up), else the play camera's view (all zero without a play
+// view).
+game::CameraOutput scene_listener_camera(const gameplay::PlayView* play);
 
 // The listener of the cut-scene path: the camera's position and rows, the
 // hero's water height and the under-water byte, every float made finite (a

@@ -20,7 +20,10 @@
 #include "qz-engine/src/audio_out/wav_dump.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
+#include "qz-engine/tests/support/scene_steps.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/src/audio/music_player.hpp"
 #include "qz-game/src/audio/scene.hpp"
@@ -613,6 +616,94 @@ TEST(SceneProducerDue, TheSceneMixesOnlyWhenTheGameplayTickDoesNot) {
     }
 }
 
+TEST(SceneAudioFlags, TheScenePlayerAndThePlayViewAnswer) {
+    const auto loaded = std::make_shared<const formats::CutScene>();
+    struct Case {
+        const char* name;
+        bool state, player, scene, view;
+        uint8_t scene_active;
+        uint32_t allowed;
+        std::optional<SceneAudioFlags> want;
+    };
+    const Case cases[] = {
+        {"no scene state", false, false, false, true, 1, 1, std::nullopt},
+        {"no scene playing", true, false, false, true, 0, 0, SceneAudioFlags{false, true, false, true}},
+        {"a scene under which the game ticks", true, true, true, true, 1, 1, SceneAudioFlags{true, true, true, true}},
+        {"a scene holding the game tick", true, true, true, true, 1, 0, SceneAudioFlags{true, false, true, true}},
+        {"a player without its scene", true, true, false, true, 1, 0, SceneAudioFlags{true, false, false, true}},
+        {"the view not showing a scene", true, true, true, true, 0, 0, SceneAudioFlags{true, true, true, true}},
+        {"no play view", true, true, true, false, 0, 0, SceneAudioFlags{true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        gameplay::SceneFrameState scenes;
+        if (c.player) scenes.player.emplace();
+        if (c.scene) scenes.player->scene = loaded;
+        gameplay::PlayView view;
+        view.scene_active = c.scene_active;
+        view.game_tick_allowed = c.allowed;
+        EXPECT_EQ(scene_audio_flags(c.state ? &scenes : nullptr, c.view ? &view : nullptr), c.want) << c.name;
+    }
+}
+
+// A scene of four frames asked for by the game and played to its end by the
+// scene frame system's runs; after every run (where the program runs the
+// cut-scene producer: after the game tick) the producer is asked whether it
+// mixes. Run 0 has no scene yet, the request starts it on run 1, the run
+// after the player's last step ends it, one more run follows.
+TEST(SceneAudioFlags, TheProducerIsDueOnTheScenesStepsThatNoGameTickCovers) {
+    const formats::testing::SceneChunkSpec chunk = formats::testing::scene_chunk_of(4, 0, formats::SceneRegion::Ntsc);
+    const std::vector<uint8_t> lump = formats::testing::scene_lump_of(std::span(&chunk, 1));
+    const gameplay::SceneLoader load = [&](uint32_t, uint64_t scene) -> Res<formats::CutScene> {
+        return with_context(formats::load_scene_lump(lump, scene, formats::SceneRegion::Ntsc), "lump");
+    };
+    const size_t steps = test_support::scene_player_steps(4);
+    const size_t runs = steps + 3;  // run 0, the steps (runs 1..steps), the end, one after
+    struct Case {
+        const char* name;
+        bool scene;            // the game asks for the scene before run 1
+        bool tick_runs;        // a game tick runs in every step
+        bool scene_holds;      // the play view holds the game tick while the scene plays
+        size_t first_asked;    // the producer's first run
+        size_t first_due, last_due;  // 0: never
+    };
+    const Case cases[] = {
+        {"no scene", false, false, false, 0, 0, 0},
+        {"the game ticks under the scene", true, true, false, 0, 0, 0},
+        {"the tick held (a fade to black)", true, false, false, 0, 1, steps},
+        {"the scene holds the tick", true, false, true, 0, 1, steps},
+        {"the scene holds it, one tick let through", true, true, true, 0, 1, steps},
+        {"first asked while it plays, the tick held", true, false, false, 2, 3, steps},
+        {"first asked at its start, the tick held", true, false, false, 1, 2, steps},
+        {"first asked at its start, the scene holding", true, false, true, 1, 1, steps},
+    };
+    for (const Case& c : cases) {
+        game::Play play;
+        play.tick.frame = 40;
+        gameplay::SceneFrameState state;
+        gameplay::PlayView view;
+        gameplay::SceneRunInputs in;
+        in.view = &view;
+        std::optional<uint64_t> remembered;
+        std::string due;
+        std::string want;
+        for (size_t run = 0; run < runs; ++run) {
+            if (run == 1 && c.scene) play.game.flow_requests = {{0, 0, 2}};
+            gameplay::scene_frame_run(state, play, 1, load, in);
+            if (c.scene_holds && view.scene_active != 0) view.game_tick_allowed = 0;
+            if (c.tick_runs) play.tick.frame += 1;
+            const bool in_range = c.first_due != 0 && run >= c.first_due && run <= c.last_due;
+            want += in_range ? 'D' : '-';
+            if (run < c.first_asked) {
+                due += '-';
+                continue;
+            }
+            due += scene_producer_due(remembered, scene_audio_flags(&state, &view), play.tick.frame) ? 'D' : '-';
+        }
+        EXPECT_EQ(due, want) << c.name;
+        EXPECT_FALSE(state.player.has_value()) << c.name << ": the scene ended";
+    }
+}
+
 TEST(ListenerFromCamera, TheCameraAndTheHeroWithEveryFloatMadeFinite) {
     using formats::Ps2Float;
     game::CameraOutput camera;
@@ -659,7 +750,7 @@ class RecordingSceneAudio final : public ActiveSceneAudio {
 public:
     std::optional<SceneAudioFlags> flags;
     mutable int asked = 0;
-    std::optional<SceneAudioFlags> active_scene() const override {
+    std::optional<SceneAudioFlags> active_scene(const platform::World&) const override {
         ++asked;
         return flags;
     }
@@ -676,7 +767,7 @@ TEST(AudioOutputSystem, AScenePlayingAloneIsMixedAndSubmittedEveryStep) {
     w.insert_resource(SceneAudioSource{scene, std::nullopt});
     game::drain_scene_events();
 
-    // The stand-in answers no scene: nothing is mixed.
+    // The program's answer without the scene frame state: none, nothing is mixed.
     w.insert_resource(SceneAudioSource{});
     audio_output_system(w);
     EXPECT_EQ(w.resource<AudioOut>()->frame_counter, 0u);
@@ -712,35 +803,97 @@ TEST(AudioOutputSystem, AScenePlayingAloneIsMixedAndSubmittedEveryStep) {
     EXPECT_EQ(scene->asked, 4);
 }
 
-TEST(AudioOutPluginBuild, TheCutScenePathStartsWithTheStandIn) {
+// The program's answer in the system: the scene frame state's player and the
+// play view decide, step by step.
+TEST(AudioOutputSystem, TheScenePlayedByTheSceneFrameStateIsMixedWhileItHoldsTheTick) {
+    platform::App app;
+    platform::World& w = app.world();
+    w.insert_resource(AudioOut{});
+    gameplay::AudioState state;
+    static_cast<game::AudioState&>(state) = audio_out_music_state();
+    w.insert_resource(std::move(state));
+    w.insert_resource(SceneAudioSource{});
+    game::drain_scene_events();
+    gameplay::Play play;
+    play.game.tick.frame = 7;
+    w.insert_resource(std::move(play));
+    gameplay::PlayView view;
+    w.insert_resource(std::move(view));
+    w.insert_resource(gameplay::SceneFrameState{});
+    const auto frames = [&] { return w.resource<AudioOut>()->frame_counter; };
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 0u) << "no scene";
+    w.resource_bypass_change<gameplay::SceneFrameState>()->player.emplace();
+    w.resource_bypass_change<gameplay::SceneFrameState>()->player->scene = std::make_shared<const formats::CutScene>();
+    gameplay::PlayView* v = w.resource_bypass_change<gameplay::PlayView>();
+    v->scene_active = 1;
+    v->game_tick_allowed = 0;
+    v->scene_camera_tag = 1;
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 1u) << "the scene holds the tick";
+    v->game_tick_allowed = 1;
+    w.resource_bypass_change<gameplay::Play>()->game.tick.frame = 8;
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 1u) << "a game tick ran under it";
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 2u) << "none ran since";
+    w.resource_bypass_change<gameplay::SceneFrameState>()->player.reset();
+    audio_output_system(w);
+    EXPECT_EQ(frames(), 2u) << "the scene over";
+}
+
+TEST(AudioOutPluginBuild, TheCutScenePathAsksTheScenesFrameState) {
     platform::App app;
     AudioOutPlugin plugin(game::LevelSoundData{});
     plugin.build(app);
     const SceneAudioSource* source = app.world().resource<SceneAudioSource>();
     ASSERT_NE(source, nullptr);
-    EXPECT_FALSE(source->scene->active_scene().has_value());
+    EXPECT_FALSE(source->scene->active_scene(app.world()).has_value()) << "no scene state yet";
     EXPECT_FALSE(source->remembered_tick.has_value());
+    gameplay::SceneFrameState scenes;
+    scenes.player.emplace();
+    scenes.player->scene = std::make_shared<const formats::CutScene>();
+    app.world().insert_resource(std::move(scenes));
+    gameplay::PlayView view;
+    view.scene_active = 1;
+    app.world().insert_resource(std::move(view));
+    EXPECT_EQ(source->scene->active_scene(app.world()), (SceneAudioFlags{true, false, true, true}));
 }
 
-TEST(SceneListenerCamera, TheScenesOwnCameraWhileItHoldsTheView) {
+TEST(SceneListenerCamera, TheScenesOwnCameraWhileThePlayViewHoldsOne) {
     using formats::Ps2Float;
+    const auto f = [](float v) { return Ps2Float::from_host(v); };
     gameplay::PlayView play;
-    play.view.eye = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_host(3)};
-    gameplay::SceneCamera scene;
-    scene.view.eye = {Ps2Float::from_host(5), Ps2Float::from_host(6), Ps2Float::from_host(7)};
+    play.view.eye = {f(1), f(2), f(3)};
+    play.view.rows[0] = {f(10), f(11), f(12), f(13)};
+    play.scene_camera.position = {f(5), f(6), f(7)};
+    play.scene_camera.side = {f(20), f(21), f(22)};
+    play.scene_camera.up = {f(30), f(31), f(32)};
+    play.scene_camera.forward = {f(40), f(41), f(42)};
     struct Case {
-        uint32_t present, enabled;
-        bool with_play, with_scene;
-        float x;
+        const char* name;
+        bool with_view;
+        uint8_t tag;
+        float eye_x, row0_x, row1_y, row2_z;
     };
-    for (const Case c : {Case{1, 1, true, true, 5}, Case{1, 7, true, true, 5}, Case{0, 1, true, true, 1},
-                         Case{2, 1, true, true, 1}, Case{1, 0, true, true, 1}, Case{1, 1, false, true, 5},
-                         Case{1, 1, true, false, 1}, Case{0, 0, false, true, 0}}) {
-        scene.present = c.present;
-        scene.enabled = c.enabled;
-        const game::CameraOutput v =
-            scene_listener_camera(c.with_play ? &play : nullptr, c.with_scene ? &scene : nullptr);
-        EXPECT_EQ(v.eye[0].to_host(), c.x) << c.present << " " << c.enabled;
+    const Case cases[] = {
+        {"the scene's camera", true, 1, 5, 40, 21, 32},
+        {"no scene camera (tag 2)", true, 2, 1, 10, 0, 0},
+        {"no play view", false, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        play.scene_camera_tag = c.tag;
+        const game::CameraOutput v = scene_listener_camera(c.with_view ? &play : nullptr);
+        EXPECT_EQ(v.eye[0].to_host(), c.eye_x) << c.name;
+        EXPECT_EQ(v.rows[0].x.to_host(), c.row0_x) << c.name;
+        EXPECT_EQ(v.rows[1].y.to_host(), c.row1_y) << c.name;
+        EXPECT_EQ(v.rows[2].z.to_host(), c.row2_z) << c.name;
+        if (c.tag == 1 && c.with_view) {
+            EXPECT_EQ(v.eye[2].to_host(), 7.0f);
+            EXPECT_EQ(v.rows[0].w.bits, 0u) << "the fourth lane clear";
+            EXPECT_EQ(v.rows[1].x.to_host(), 20.0f);
+            EXPECT_EQ(v.rows[2].x.to_host(), 30.0f);
+        }
     }
 }
 

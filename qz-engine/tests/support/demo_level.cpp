@@ -4601,6 +4601,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                  ft::scene_region_file(chunks, 10, sectors));
         std::vector<uint8_t> header = ft::level_header_with_scene(D::kSwitchScene, sectors, {});
         if (variant.queued_scene) demo_header_add_scene(header, D::kQueuedScene, put_demo_queued_scene_lump(dir));
+        if (variant.queued_scene && variant.queued_scene_speech) {
+            std::vector<uint8_t> flags(D::kQueuedSpeechBlocks, 0);
+            flags.back() = 1;
+            put_file(dir / fmt::format("levels/01/speech/{:02}_en.bin", D::kQueuedScene),
+                     ft::vagp_bytes("demo-speech", 22050, ft::adpcm_sample(flags)));
+        }
         put_file(dir / "levels/01/level_header.bin", header);
     }
     if (variant.in_level_movie) {

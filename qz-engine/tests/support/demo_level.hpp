@@ -1056,6 +1056,9 @@ struct DemoLevel {
     // beside kSwitchScene in the same header.
     static constexpr uint64_t kQueuedScene = 0;
     static constexpr int16_t kQueuedSceneTicks = 40;
+    // With `queued_scene_speech` too: that scene's speech in the first
+    // language, a line of kQueuedSpeechBlocks sample blocks at 22050 Hz.
+    static constexpr size_t kQueuedSpeechBlocks = 400;
 
     // With `in_level_movie`: movie kInLevelMovie, the movie QZ_PLAY_MOVIE
     // names, is the file "global/mpegs/003.bin": a movie stream container
@@ -1438,6 +1441,9 @@ struct DemoVariant {
     // (kQueuedSceneTicks ticks), its record in the same level header and its
     // lump "scene/00_ntsc.bin" (not with `pda_scene`).
     bool queued_scene = false;
+    // With `queued_scene`: the level folder also holds that scene's speech
+    // in the first language ("speech/00_en.bin", kQueuedSpeechBlocks).
+    bool queued_scene_speech = false;
     // The hero's comet strike (sequence 26) has kHeroCometFrames frames, so
     // that its wind-up passes the throw frame (33) and the wrench flies.
     bool long_comet = false;
