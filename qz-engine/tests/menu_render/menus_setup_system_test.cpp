@@ -213,6 +213,33 @@ TEST(MenusSetupSystem, EachFailureIsToldAndLeavesNoMenus) {
     }
 }
 
+// On another level the menus read that level's program against level 1's;
+// without level 1's program they still come up on the level's own, the map
+// pages' tables left as the pause menu made them.
+TEST(MenusSetupSystem, WithoutLevelOnesProgramTheMenusComeUpUntranslated) {
+    for (const bool level_one : {true, false}) {
+        SCOPED_TRACE(level_one);
+        MenusSetupRig rig(level_one ? "menus-setup-level-two" : "menus-setup-no-level-one");
+        // Level 2 runs level 1's own program, so the two graphs match.
+        fs::copy_file(rig.data / "levels/01/overlay.bin", rig.data / "levels/02/overlay.bin",
+                      fs::copy_options::overwrite_existing);
+        rig.w.res_mut<gameplay::Play>().level = 2;
+        if (!level_one) {
+            ASSERT_TRUE(fs::remove(rig.data / "levels/01/overlay.bin"));
+        }
+        rig.w.res_mut<gameplay::Play>().pause->menu->page_data.tables.header[0] = 0x5EED;  // the pause menu's own
+        rig.run();
+        const MenuRt* rt = rig.w.resource<MenuRt>();
+        ASSERT_NE(rt, nullptr) << rig.err;
+        ASSERT_TRUE(rt->overlay);
+        EXPECT_EQ(rig.err.find("overlay not read"), std::string::npos) << rig.err;
+        EXPECT_EQ(rig.lines_with("menus: quick select "), 1u) << rig.out;
+        EXPECT_NE(rig.out.find("page menu ready"), std::string::npos) << rig.out;
+        const game::PauseMenu& menu = *rig.w.resource<gameplay::Play>()->pause->menu;
+        EXPECT_EQ(menu.page_data.tables.header[0] == 0x5EED, !level_one) << "the map pages' tables of level 1";
+    }
+}
+
 // The Port Options page is tried unless switched off: the demo's program
 // lacks the Options page's records, so a try says so.
 TEST(MenusSetupSystem, ThePortOptionsPageIsTriedUnlessSwitchedOff) {
