@@ -365,6 +365,12 @@ TEST(FrameMobyLayerTest, TheCamerasAreSetAgainWhenTheyDiffer) {
     menu_layer_system(m.w);
     EXPECT_EQ(m.camera().clear.mode, platform::ClearColorConfig::Mode::Custom);
     EXPECT_EQ(m.camera().clear.colour.a, 0.375f);
+    // The same colour under another clear mode is not the menu's clear.
+    const platform::ClearColor colour = m.camera().clear.colour;
+    m.w.get_mut<platform::Camera>(*m.rt().layer_camera)->clear = platform::ClearColorConfig::none();
+    m.w.get_mut<platform::Camera>(*m.rt().layer_camera)->clear.colour = colour;
+    menu_layer_system(m.w);
+    EXPECT_EQ(m.camera().clear.mode, platform::ClearColorConfig::Mode::Custom);
     ASSERT_TRUE(m.rt().frame_camera);
     const Entity frame_camera = *m.rt().frame_camera;
     m.w.get_mut<platform::Transform>(m.world_camera)->translation = {11, 20, 30};
