@@ -17,6 +17,8 @@
 #include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_models/sequence_sets.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "platform/src/material.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -124,6 +126,25 @@ TEST(MenusSetupSystem, OnceALevelGenerationWithTheFrameClassFoundAmongTheLevels)
     rig.run();
     EXPECT_EQ(rig.w.resource<MenuRt>()->mode, 0);
     EXPECT_EQ(rig.lines_with(kSetupFrameLine), 1u) << rig.out;
+}
+
+// The frame mobys' drawing needs both the renderer's buffers and its moby
+// occlusion state; with one of them alone they are read and lit all the
+// same, only not prepared for drawing.
+TEST(MenusSetupSystem, TheFrameMobysAreReadWithOnlyOneOfTheRenderersResources) {
+    for (const bool buffers : {true, false}) {
+        SCOPED_TRACE(buffers);
+        MenusSetupRig rig(buffers ? "menus-setup-buffers-only" : "menus-setup-occlusion-only");
+        if (buffers) {
+            rig.w.insert_resource(platform::StorageBuffers{});
+        } else {
+            rig.w.insert_resource(MobyOcclusion{});
+        }
+        rig.run();
+        ASSERT_NE(rig.w.resource<MenuRt>(), nullptr) << rig.err;
+        EXPECT_TRUE(rig.w.resource<MenuRt>()->frame_mobys);
+        EXPECT_EQ(rig.lines_with(kSetupFrameLine), 1u) << rig.out;
+    }
 }
 
 // The hub's record is read from the menus' program with the pause menu's
