@@ -14,6 +14,7 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
+#include "qz-engine/src/menu_render/menu_setup.hpp"
 
 namespace qz::engine::menu_render {
 namespace {
@@ -181,6 +182,32 @@ TEST(MenuLayer, TheLayerFollowsTheMenuAndAResizeAsksForACapture) {
     EXPECT_EQ(rt.layer_image, kept);
 }
 
+// The same resize over the front end: the images follow the window, but the
+// boot flow has no game frame to capture, so nothing is asked for and the
+// layer stays on the screen.
+TEST(MenuLayer, AResizeOverTheFrontEndAsksForNoCapture) {
+    MenuLayerWorld m(1280, 720);
+    const MenuRt& rt = m.rt();
+    m.rt().mode = 3;
+    menu_front_end_cell() = true;
+    menu_layer_system(m.w);
+    m.rt().snapshot_valid = 1;
+    m.w.res_mut<platform::PrimaryWindow>().physical_width = 1920;
+    m.w.res_mut<platform::PrimaryWindow>().physical_height = 1080;
+    menu_layer_system(m.w);
+    menu_front_end_cell() = false;  // the process's other tests start elsewhere
+    for (const platform::ImageHandle h : {rt.layer_image, rt.snapshot_image}) {
+        ASSERT_NE(m.image(h), nullptr);
+        EXPECT_EQ(m.image(h)->width, 1920u);
+        EXPECT_EQ(m.image(h)->height, 1080u);
+    }
+    EXPECT_EQ(rt.snapshot_valid, 0);
+    EXPECT_EQ(rt.snapshot_wanted, 0);
+    EXPECT_EQ(rt.capture_countdown, 0);
+    EXPECT_EQ(m.vis(*rt.layer_node), Visibility::Visible);
+    EXPECT_EQ(m.vis(m.composite), Visibility::Inherited);
+}
+
 // Without the world camera the layer system does nothing at all.
 TEST(MenuLayer, NothingWithoutTheWorldCamera) {
     MenuLayerWorld m(640, 480);
@@ -338,6 +365,12 @@ TEST(FrameMobyLayerTest, TheCamerasAreSetAgainWhenTheyDiffer) {
     menu_layer_system(m.w);
     EXPECT_EQ(m.camera().clear.mode, platform::ClearColorConfig::Mode::Custom);
     EXPECT_EQ(m.camera().clear.colour.a, 0.375f);
+    // The same colour under another clear mode is not the menu's clear.
+    const platform::ClearColor colour = m.camera().clear.colour;
+    m.w.get_mut<platform::Camera>(*m.rt().layer_camera)->clear = platform::ClearColorConfig::none();
+    m.w.get_mut<platform::Camera>(*m.rt().layer_camera)->clear.colour = colour;
+    menu_layer_system(m.w);
+    EXPECT_EQ(m.camera().clear.mode, platform::ClearColorConfig::Mode::Custom);
     ASSERT_TRUE(m.rt().frame_camera);
     const Entity frame_camera = *m.rt().frame_camera;
     m.w.get_mut<platform::Transform>(m.world_camera)->translation = {11, 20, 30};

@@ -17,6 +17,8 @@
 #include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/menu_models/sequence_sets.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "platform/src/material.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -126,6 +128,25 @@ TEST(MenusSetupSystem, OnceALevelGenerationWithTheFrameClassFoundAmongTheLevels)
     EXPECT_EQ(rig.lines_with(kSetupFrameLine), 1u) << rig.out;
 }
 
+// The frame mobys' drawing needs both the renderer's buffers and its moby
+// occlusion state; with one of them alone they are read and lit all the
+// same, only not prepared for drawing.
+TEST(MenusSetupSystem, TheFrameMobysAreReadWithOnlyOneOfTheRenderersResources) {
+    for (const bool buffers : {true, false}) {
+        SCOPED_TRACE(buffers);
+        MenusSetupRig rig(buffers ? "menus-setup-buffers-only" : "menus-setup-occlusion-only");
+        if (buffers) {
+            rig.w.insert_resource(platform::StorageBuffers{});
+        } else {
+            rig.w.insert_resource(MobyOcclusion{});
+        }
+        rig.run();
+        ASSERT_NE(rig.w.resource<MenuRt>(), nullptr) << rig.err;
+        EXPECT_TRUE(rig.w.resource<MenuRt>()->frame_mobys);
+        EXPECT_EQ(rig.lines_with(kSetupFrameLine), 1u) << rig.out;
+    }
+}
+
 // The hub's record is read from the menus' program with the pause menu's
 // widgets: the widget its page word names gives its value; no pause menu,
 // no record.
@@ -210,6 +231,33 @@ TEST(MenusSetupSystem, EachFailureIsToldAndLeavesNoMenus) {
         rig.w.insert_resource(std::move(play));
         rig.run();
         EXPECT_NE(rig.w.resource<MenuRt>(), nullptr) << "the generation was not counted\n" << rig.err;
+    }
+}
+
+// On another level the menus read that level's program against level 1's;
+// without level 1's program they still come up on the level's own, the map
+// pages' tables left as the pause menu made them.
+TEST(MenusSetupSystem, WithoutLevelOnesProgramTheMenusComeUpUntranslated) {
+    for (const bool level_one : {true, false}) {
+        SCOPED_TRACE(level_one);
+        MenusSetupRig rig(level_one ? "menus-setup-level-two" : "menus-setup-no-level-one");
+        // Level 2 runs level 1's own program, so the two graphs match.
+        fs::copy_file(rig.data / "levels/01/overlay.bin", rig.data / "levels/02/overlay.bin",
+                      fs::copy_options::overwrite_existing);
+        rig.w.res_mut<gameplay::Play>().level = 2;
+        if (!level_one) {
+            ASSERT_TRUE(fs::remove(rig.data / "levels/01/overlay.bin"));
+        }
+        rig.w.res_mut<gameplay::Play>().pause->menu->page_data.tables.header[0] = 0x5EED;  // the pause menu's own
+        rig.run();
+        const MenuRt* rt = rig.w.resource<MenuRt>();
+        ASSERT_NE(rt, nullptr) << rig.err;
+        ASSERT_TRUE(rt->overlay);
+        EXPECT_EQ(rig.err.find("overlay not read"), std::string::npos) << rig.err;
+        EXPECT_EQ(rig.lines_with("menus: quick select "), 1u) << rig.out;
+        EXPECT_NE(rig.out.find("page menu ready"), std::string::npos) << rig.out;
+        const game::PauseMenu& menu = *rig.w.resource<gameplay::Play>()->pause->menu;
+        EXPECT_EQ(menu.page_data.tables.header[0] == 0x5EED, !level_one) << "the map pages' tables of level 1";
     }
 }
 
