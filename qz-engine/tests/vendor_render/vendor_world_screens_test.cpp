@@ -18,6 +18,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/tests/support/hud_capture.hpp"
+#include "qz-engine/tests/support/vendor_world.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {
@@ -158,16 +159,7 @@ TEST(VendorWorldScreens, ScreensThatProjectDrawTheirItemsInOrder) {
 // layout, the menu open on the screen and the screen model's joints.
 TEST(VendorWorldScreens, TheFrameHandsThemToThe2dLayer) {
     platform::World w;
-    w.insert_resource(platform::Images{});
-    w.insert_resource(screen_canvas::Canvases{});
-    LevelData level;
-    level.hud.emplace();
-    w.insert_resource(std::move(level));
-    w.insert_resource(Hud2dHook{});
-    w.insert_resource(gameplay::Play{});
-    w.insert_resource(VendorSetupRun{});
-    vendor_canvas_setup(w);
-    w.commands().apply();
+    test_support::add_vendor_frame_world(w);
     VendorRt rt;
     rt.interact = std::make_shared<interact_render::VendorInteract>();
     rt.interact->screens[0] = {world_item({0, 0, 50, 20})};
