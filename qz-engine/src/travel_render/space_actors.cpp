@@ -96,15 +96,11 @@ uint32_t space_actor_joint_count(const formats::MobyClass& cls) {
 std::vector<Entity> space_actor_spawn(World& world, MobyGroupRenderState& state, const LevelData& level,
                                       const formats::LevelMobyClass& record, uint64_t slot,
                                       const std::optional<platform::RenderLayers>& layers) {
-    platform::Meshes* meshes = world.resource_bypass_change<platform::Meshes>();
-    MobyMaterials* materials = world.resource_bypass_change<MobyMaterials>();
-    MobyMetalMaterials* metal = world.resource_bypass_change<MobyMetalMaterials>();
-    platform::Images* images = world.resource_bypass_change<platform::Images>();
-    if (!meshes || !materials || !metal || !images) return {};
+    std::optional<MobySpawnAssets> assets = moby_spawn_assets(world, level.textures);
+    if (!assets) return {};
     platform::Commands& commands = world.commands();
-    MobySpawnAssets assets{commands, *meshes, *images, *materials, *metal, level.textures};
     std::vector<Entity> entities =
-        spawn_moby_render_entities(state.cache, assets, level.mobys, record, game::narrow<uint32_t>(slot),
+        spawn_moby_render_entities(state.cache, *assets, level.mobys, record, game::narrow<uint32_t>(slot),
                                    platform::Transform{}, fmt::format("space actor {}", slot));
     for (const Entity e : entities) {
         commands.insert(e, Visibility::Hidden);

@@ -72,13 +72,9 @@ std::shared_ptr<MobyGroupRenderState> screen_models_group(World& w, const LevelD
 std::vector<Entity> screen_models_spawn(World& w, VendorModelsGfx& gfx, const LevelData& level,
                                         const ScreenMoby& moby, const vendor_render::VendorGfx& vendor) {
     std::vector<Entity> entities;
-    platform::Meshes* meshes = w.resource_bypass_change<platform::Meshes>();
-    MobyMaterials* materials = w.resource_bypass_change<MobyMaterials>();
-    MobyMetalMaterials* metal = w.resource_bypass_change<MobyMetalMaterials>();
-    platform::Images* images = w.resource_bypass_change<platform::Images>();
-    if (gfx.group && meshes && materials && metal && images) {
-        MobySpawnAssets assets{w.commands(), *meshes, *images, *materials, *metal, level.textures};
-        entities = spawn_moby_render_entities(gfx.group->cache, assets, level.mobys, *moby.cls, moby.slot,
+    if (std::optional<MobySpawnAssets> assets =
+            gfx.group ? moby_spawn_assets(w, level.textures) : std::optional<MobySpawnAssets>{}) {
+        entities = spawn_moby_render_entities(gfx.group->cache, *assets, level.mobys, *moby.cls, moby.slot,
                                               platform::Transform{}, kScreenMobyName);
     }
     if (gfx.group)
