@@ -49,7 +49,7 @@ ColourColumns colour_columns(const platform::PngPicture& picture, const std::arr
     out.left.fill(picture.width);
     for (uint32_t y = 0; y < picture.height; ++y)
         for (uint32_t x = 0; x < picture.width; ++x) {
-            const uint8_t* p = &picture.pixels[3 * (size_t{y} * picture.width + x)];
+            const uint8_t* p = &picture.pixels.at(3 * (size_t{y} * picture.width + x));
             for (size_t k = 0; k < 3; ++k) {
                 if (std::abs(p[0] - colours[k][0]) > tolerance || std::abs(p[1] - colours[k][1]) > tolerance ||
                     std::abs(p[2] - colours[k][2]) > tolerance)
