@@ -17,10 +17,9 @@
 
 namespace qz::engine::test_support {
 
-using namespace qz::platform;
-
-Res<std::unique_ptr<GlWindow>> open_hud_capture(World& w, uint32_t width, uint32_t height,
-                                                const GraphicsSettings& settings) {
+Res<std::unique_ptr<platform::GlWindow>> open_hud_capture(platform::World& w, uint32_t width, uint32_t height,
+                                                          const GraphicsSettings& settings) {
+    using namespace qz::platform;
     auto opened = GlWindow::open(WindowSettings{});
     if (!opened.ok()) return opened;
     std::unique_ptr<GlWindow> window = std::move(opened).value();
@@ -47,7 +46,9 @@ Res<std::unique_ptr<GlWindow>> open_hud_capture(World& w, uint32_t width, uint32
     return window;
 }
 
-Picture shoot_hud_capture(World& w, GlWindow& window, uint32_t width, uint32_t height, float grey) {
+platform::Picture shoot_hud_capture(platform::World& w, platform::GlWindow& window, uint32_t width, uint32_t height,
+                                    float grey) {
+    using namespace qz::platform;
     hud_build_system(w);
     const Entity cam = w.spawn();
     w.insert(cam, Camera{0, RenderTarget::window(), std::nullopt, ClearColorConfig::custom({grey, grey, grey, 1}), true});
