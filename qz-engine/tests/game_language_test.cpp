@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/env.hpp"
+#include "qz-engine/tests/support/captured_stream.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 
@@ -12,19 +13,6 @@ namespace qz::engine {
 namespace {
 
 using namespace qz::engine::test_support;
-
-// What a call printed on a stream of its own.
-struct Captured {
-    std::FILE* f = std::tmpfile();
-    ~Captured() { std::fclose(f); }
-    std::string text() {
-        std::fflush(f);
-        std::rewind(f);
-        std::string s;
-        for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(char(c));
-        return s;
-    }
-};
 
 TEST(GameLanguage, LanguageCodes) {
     for (const auto& [code, want] : std::vector<std::pair<std::string, std::optional<uint32_t>>>{
@@ -56,8 +44,8 @@ TEST(GameLanguage, SettingsFileValues) {
              {"1", {}, "hud: settings file: language = 1 is not one of the disc's languages; English\n"},
              {"6", {}, "hud: settings file: language = 6 is not one of the disc's languages; English\n"},
              {"de", {}, "hud: settings file: language = de is not one of the disc's languages; English\n"}}) {
-        Captured err;
-        EXPECT_EQ(settings_language(c.value, err.f), c.want) << c.value.value_or("(none)");
+        CapturedStream err;
+        EXPECT_EQ(settings_language(c.value, err.get()), c.want) << c.value.value_or("(none)");
         EXPECT_EQ(err.text(), c.err);
     }
 }
@@ -72,8 +60,8 @@ TEST(GameLanguage, SystemLanguageLine) {
     for (const Case& c : std::vector<Case>{{false, "fr", 2, "hud: system language fr: language 2\n"},
                                            {false, "ja", {}, "hud: system language ja: English (no text in it)\n"},
                                            {true, "fr", {}, ""}}) {
-        Captured out;
-        EXPECT_EQ(system_language(c.deterministic, c.code, out.f), c.want) << c.code;
+        CapturedStream out;
+        EXPECT_EQ(system_language(c.deterministic, c.code, out.get()), c.want) << c.code;
         EXPECT_EQ(out.text(), c.out);
     }
 }
@@ -99,15 +87,15 @@ TEST(GameLanguage, TheSwitchIsTakenOnlyForSlotsWithTexts) {
                                            {"9", {}, true},
                                            {"4294967295", {}, true},
                                            {std::nullopt, {}, false}}) {
-        Captured err;
-        EXPECT_EQ(env_language(c.value, slots, err.f), c.want) << c.value.value_or("(unset)");
+        CapturedStream err;
+        EXPECT_EQ(env_language(c.value, slots, err.get()), c.want) << c.value.value_or("(unset)");
         if (c.said)
             EXPECT_EQ(err.text(), fmt::format("hud: QZ_LANG={} names a language without texts on this disc; ignored\n",
                                               trim_ws(*c.value)));
         else
             EXPECT_EQ(err.text(), "");
-        Captured again;  // said once per value
-        env_language(c.value, slots, again.f);
+        CapturedStream again;  // said once per value
+        env_language(c.value, slots, again.get());
         EXPECT_EQ(again.text(), "");
     }
 }

@@ -260,12 +260,9 @@ void AfterImageRun::run(platform::World& world) {
     }
 
     // 7 and 10. Each slot shown or hidden.
-    platform::Meshes* meshes = world.resource_bypass_change<platform::Meshes>();
-    platform::Images* images = world.resource_bypass_change<platform::Images>();
-    MobyMaterials* materials = world.resource_bypass_change<MobyMaterials>();
-    MobyMetalMaterials* metal = world.resource_bypass_change<MobyMetalMaterials>();
-    if (storage && meshes && images && materials && metal && cache && slots) {
-        MobySpawnAssets assets{world.commands(), *meshes, *images, *materials, *metal, level->textures};
+    std::optional<MobySpawnAssets> assets = storage && cache && slots ? moby_spawn_assets(world, level->textures)
+                                                                       : std::optional<MobySpawnAssets>{};
+    if (assets) {
         for (size_t h = 0; h < kAfterImageSlots; ++h) {
             std::optional<DynamicSlotSpec> spec;
             if (qz::at(buffers.shown, h)) {
@@ -277,7 +274,7 @@ void AfterImageRun::run(platform::World& world) {
                 s.position = {position[0], position[1], position[2]};
                 spec = s;
             }
-            spawn_moby_lod_meshes(*cache, *slots, assets, *storage, lod_buffer, level->mobys,
+            spawn_moby_lod_meshes(*cache, *slots, *assets, *storage, lod_buffer, level->mobys,
                                   game::narrow<uint32_t>(h), spec);
         }
     }

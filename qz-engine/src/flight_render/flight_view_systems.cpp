@@ -7,12 +7,12 @@
 #include "platform/src/camera.hpp"
 #include "qz-engine/src/display.hpp"
 #include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/gameplay/engine_feedback.hpp"
 
 namespace qz::engine::flight_render {
 
 namespace {
 
-constexpr float kFlightViewAspect = 4.0f / 3.0f;
 constexpr float kFlightViewTanY = 0.775f;
 constexpr uint32_t kFlightViewNoFlight = 2;
 
@@ -24,9 +24,7 @@ void flight_view_despawn(FxPrimCache& cache, platform::World& w) {
 }  // namespace
 
 float flight_projection_tangent(uint32_t width, uint32_t height, float c) {
-    const float wf = static_cast<float>(width == 0 ? 1 : width);
-    const float hf = static_cast<float>(height == 0 ? 1 : height);
-    return std::max(wf / hf, kFlightViewAspect) / kFlightViewAspect * c;
+    return gameplay::camera_aspect_factor(width, height) * c;
 }
 
 void flight_projection_system(platform::World& w) {

@@ -73,13 +73,10 @@ void SceneVoiceAudio::play_indexed_sound(AudioState& audio, const game::SoundReq
 }
 
 void SceneVoiceAudio::stream_start(AudioState& audio, std::span<const uint8_t> line) {
-    auto bytes = std::make_shared<const std::vector<uint8_t>>(line.begin(), line.end());
-    game::scene_audio_command(audio, game::SceneEvent{game::kSceneSpeech, 0, std::move(bytes)});
+    game::scene_speech_start(audio, std::make_shared<const std::vector<uint8_t>>(line.begin(), line.end()));
 }
 
-void SceneVoiceAudio::stream_stop(AudioState& audio) {
-    game::scene_audio_command(audio, game::SceneEvent{game::kSceneStopSpeech, 0, {}});
-}
+void SceneVoiceAudio::stream_stop(AudioState& audio) { game::scene_speech_stop(audio); }
 
 uint8_t help_scene_flag(const Play& play) { return play.game.game.scene_flag; }
 

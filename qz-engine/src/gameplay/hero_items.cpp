@@ -179,13 +179,9 @@ void update_item_run(World& w, Play& play, const std::optional<MobyLodCamera>& c
                                run.count, run.joints_per_item));
     const LevelData* level = w.resource<LevelData>();
     platform::StorageBuffers* buffers = w.resource_bypass_change<platform::StorageBuffers>();
-    platform::Meshes* meshes = w.resource_bypass_change<platform::Meshes>();
-    platform::Images* images = w.resource_bypass_change<platform::Images>();
-    MobyMaterials* materials = w.resource_bypass_change<MobyMaterials>();
-    MobyMetalMaterials* metal = w.resource_bypass_change<MobyMetalMaterials>();
-    std::optional<MobySpawnAssets> assets;
-    if (level && buffers && meshes && images && materials && metal && run.cache && run.slots)
-        assets.emplace(MobySpawnAssets{w.commands(), *meshes, *images, *materials, *metal, level->textures});
+    std::optional<MobySpawnAssets> assets = level && buffers && run.cache && run.slots
+                                                ? moby_spawn_assets(w, level->textures)
+                                                : std::optional<MobySpawnAssets>{};
 
     const ShadowVolumes* volumes = w.resource<ShadowVolumes>();
     const game::MobyArray& mobys = play.game.tick.mobys;

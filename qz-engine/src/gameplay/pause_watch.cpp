@@ -51,6 +51,21 @@ void pause_say(std::FILE* to, const std::string& line) {
     std::fflush(to);
 }
 
+// The play time the ring counts by: the ticks run, at most INT32_MAX; and
+// the same as a console float.
+uint32_t pause_play_ticks(const StartState& start) { return std::min<uint32_t>(start.tick_counter, INT32_MAX); }
+formats::Ps2Float pause_play_time(const StartState& start) {
+    return game::ps2_int_to_float(game::narrow<int32_t>(pause_play_ticks(start)));
+}
+
+// The ring's eight slots from the progress record, a negative item as 0.
+std::array<uint32_t, 8> pause_ring_slots(const game::StartState& s) {
+    std::array<uint32_t, 8> slots{};
+    std::transform(s.new_item_slots.begin(), s.new_item_slots.end(), slots.begin(),
+                   [](int32_t item) { return static_cast<uint32_t>(std::max<int32_t>(item, 0)); });
+    return slots;
+}
+
 // A progress word whose low eight bits hold a setting byte.
 uint8_t pause_word_low_byte(int32_t word) { return static_cast<uint8_t>(std::bit_cast<uint32_t>(word) & 0xFFu); }
 int32_t pause_word_with_low_byte(int32_t word, uint8_t byte) {
@@ -204,10 +219,8 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
         view.settings.audio_switch = pause_word_low_byte(s.words_34_36[0]);
         view.volume_1 = s.words_34_36[1];
         view.volume_2 = s.words_34_36[2];
-        for (size_t k = 0; k < view.quick_select.size(); ++k)
-            qz::at(view.quick_select, k) = static_cast<uint32_t>(std::max<int32_t>(qz::at(s.new_item_slots, k), 0));
-        view.quick_select_usage.play_time =
-            game::ps2_int_to_float(game::narrow<int32_t>(std::min<uint32_t>(start->tick_counter, INT32_MAX))).to_host();
+        view.quick_select = pause_ring_slots(s);
+        view.quick_select_usage.play_time = pause_play_time(*start).to_host();
     }
     if (play.pause) {
         view.quick_select_usage.uses = std::bit_cast<int16_t>(play.pause->ring_uses);
@@ -315,9 +328,7 @@ public:
     void quick_select() override { quick_select_watch(w_, play_, run_); }
     void count_item_use() override {
         game::QuickSelectGame g;
-        if (const StartState* start = w_.resource<StartState>())
-            g.play_time = game::ps2_int_to_float(
-                game::narrow<int32_t>(std::min<uint64_t>(start->tick_counter, INT32_MAX)));
+        if (const StartState* start = w_.resource<StartState>()) g.play_time = pause_play_time(*start);
         g.level = play_.level;
         g.uses = run_.ring_uses;
         g.time_mark = run_.ring_time_mark;
@@ -549,10 +560,9 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
     game::QuickSelectGame game;
     uint32_t play_ticks = 0;
     if (start) {
-        std::transform(start->progress.new_item_slots.begin(), start->progress.new_item_slots.end(), game.slots.begin(),
-                       [](int32_t item) { return static_cast<uint32_t>(std::max<int32_t>(item, 0)); });
-        play_ticks = static_cast<uint32_t>(std::min<uint64_t>(start->tick_counter, INT32_MAX));
-        game.play_time = game::ps2_int_to_float(game::narrow<int32_t>(play_ticks));
+        game.slots = pause_ring_slots(start->progress);
+        play_ticks = pause_play_ticks(*start);
+        game.play_time = pause_play_time(*start);
     }
     game.previous_item = play.game.tick.items.previous;
     game.level = play.level;

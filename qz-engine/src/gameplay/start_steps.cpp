@@ -287,16 +287,11 @@ namespace {
 // did not create are hidden.
 void spawn_start_meshes(World& w, Play& play, const LevelData& level) {
     MobyOcclusion* occlusion = w.resource_bypass_change<MobyOcclusion>();
-    platform::Meshes* meshes = w.resource_bypass_change<platform::Meshes>();
-    platform::Images* images = w.resource_bypass_change<platform::Images>();
-    MobyMaterials* materials = w.resource_bypass_change<MobyMaterials>();
-    MobyMetalMaterials* metal = w.resource_bypass_change<MobyMetalMaterials>();
     if (!occlusion) return;
-    if (meshes && images && materials && metal) {
+    if (std::optional<MobySpawnAssets> assets = moby_spawn_assets(w, level.textures)) {
         const game::MobyRecord& moby = play.game.tick.mobys[play.hero_moby];
         const std::array<uint8_t, 208> record = hero_instance_record(moby, play.hero_scale, nullptr, {});
-        MobySpawnAssets assets{w.commands(), *meshes, *images, *materials, *metal, level.textures};
-        spawn_hero_meshes(play.hero_mesh, *occlusion, level.mobys, level.mobys.classes[play.hero_class_slot], assets,
+        spawn_hero_meshes(play.hero_mesh, *occlusion, level.mobys, level.mobys.classes[play.hero_class_slot], *assets,
                           moby_record_transform(std::span<const uint8_t>(record).subspan(0, 64)));
     }
     if (!play.hero_mesh.entities.empty())

@@ -18,6 +18,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
@@ -45,7 +46,7 @@ int64_t frame_ms_since(const std::optional<std::chrono::steady_clock::time_point
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *at).count();
 }
 
-constexpr float kFramePi = 3.1415927f, kFrameTwoPi = 6.2831855f;
+constexpr float kFramePi = 3.1415927f;
 constexpr float kFrameReturnAhead = 3.5f;
 constexpr float kFrameSpawnedAside = 6.0f, kFrameHalfPi = 1.5707964f;
 // The byte that starts the 48-byte request a pose hand-back appends.
@@ -67,12 +68,7 @@ std::array<formats::Ps2Float, 4> frame_vendor_pose(const game::MobyRecord& vendo
                                  finite_or_limit(vendor.position.y.to_host()),
                                  finite_or_limit(vendor.position.z.to_host())};
     const formats::HostVec3 p = formats::transform_point_affine(m, t, local);
-    float yaw = finite_or_limit(vendor.rotation.z.to_host()) + turn;
-    if (yaw >= kFramePi) {
-        yaw = yaw - kFrameTwoPi;
-    } else if (yaw < -kFramePi) {
-        yaw = yaw + kFrameTwoPi;
-    }
+    const float yaw = game::host::one_turn_wrap(finite_or_limit(vendor.rotation.z.to_host()) + turn);
     return {formats::Ps2Float::from_host(p[0]), formats::Ps2Float::from_host(p[1]), formats::Ps2Float::from_host(p[2]),
             formats::Ps2Float::from_host(yaw)};
 }

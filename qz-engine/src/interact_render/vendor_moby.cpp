@@ -13,6 +13,7 @@
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -41,7 +42,6 @@ void vendor_moby_set_pose(game::MobyRecord& m, const formats::MobyBindPose& cls,
     a.trigger_count = s->trigger_count();
 }
 
-constexpr float kVendorMobyPi = 3.1415927f, kVendorMobyTwoPi = 6.2831855f;
 constexpr float kVendorMobyAhead = 3.8f, kVendorMobyBack = 1.5f;
 constexpr uint16_t kVendorMobySpawnMark = 64, kVendorMobySpawnFlag = 0x100;
 constexpr uint8_t kVendorMobySpawnState = 3;
@@ -74,12 +74,7 @@ VendorPlacement spawned_vendor_placement(const game::CameraOutput& camera) {
     }
     out.position = {Ps2Float::from_host(spot[0]), Ps2Float::from_host(spot[1]), Ps2Float::from_host(spot[2]),
                     formats::ps2::kZero};
-    float h = game::host::atan2_f32(r0[1], r0[0]) + kVendorMobyPi;
-    if (h >= kVendorMobyPi) {
-        h = h - kVendorMobyTwoPi;
-    } else if (h < -kVendorMobyPi) {
-        h = h + kVendorMobyTwoPi;
-    }
+    const float h = game::host::one_turn_wrap(game::host::atan2_f32(r0[1], r0[0]) + game::host::kPi);
     out.rotation = {formats::ps2::kZero, formats::ps2::kZero, Ps2Float::from_host(h), formats::ps2::kZero};
     for (size_t k = 0; k < 3; ++k) {
         at(out.rows, 0)[k] = Ps2Float::from_host(-r0[k]);

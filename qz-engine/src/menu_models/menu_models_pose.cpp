@@ -11,6 +11,7 @@
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-engine/src/same_transform.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
@@ -330,13 +331,6 @@ void pose_set_visibility(platform::World& w, platform::Entity e, platform::Visib
     w.insert(e, v);
 }
 
-bool pose_same_transform(const platform::Transform& a, const platform::Transform& b) {
-    return a.translation.x == b.translation.x && a.translation.y == b.translation.y &&
-           a.translation.z == b.translation.z && a.rotation.x == b.rotation.x && a.rotation.y == b.rotation.y &&
-           a.rotation.z == b.rotation.z && a.rotation.w == b.rotation.w && a.scale.x == b.scale.x &&
-           a.scale.y == b.scale.y && a.scale.z == b.scale.z;
-}
-
 }  // namespace
 
 uint32_t preview_elapsed(uint64_t frame, uint64_t last) {
@@ -579,7 +573,7 @@ void menu_models_pose_system(platform::World& w, ItemJointPose& joints) {
         if (!shown) continue;
         for (const platform::Entity e : p.entities) {
             if (!w.alive(e)) continue;
-            if (const platform::Transform* t = w.get<platform::Transform>(e); t && pose_same_transform(*t, *at(write.placed, i)))
+            if (const platform::Transform* t = w.get<platform::Transform>(e); t && same_transform(*t, *at(write.placed, i)))
                 continue;
             w.insert(e, *at(write.placed, i));
         }

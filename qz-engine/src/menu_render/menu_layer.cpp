@@ -21,6 +21,7 @@
 #include "qz-engine/src/hud_render/image_copy.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/title_world/title_world.hpp"
+#include "qz-engine/src/same_transform.hpp"
 
 namespace qz::engine::menu_render {
 
@@ -153,14 +154,9 @@ std::optional<platform::Transform> menu_world_camera(World& w) {
     return std::nullopt;
 }
 
-bool menu_same_transform(const platform::Transform& a, const platform::Transform& b) {
-    return a.translation == b.translation && a.rotation.x == b.rotation.x && a.rotation.y == b.rotation.y &&
-           a.rotation.z == b.rotation.z && a.rotation.w == b.rotation.w && a.scale == b.scale;
-}
-
 void menu_set_transform(World& w, Entity e, const platform::Transform& t) {
     const platform::Transform* now = w.get<platform::Transform>(e);
-    if (now && menu_same_transform(*now, t)) return;
+    if (now && same_transform(*now, t)) return;
     if (now) {
         *w.get_mut<platform::Transform>(e) = t;
     } else {

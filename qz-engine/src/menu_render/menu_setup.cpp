@@ -332,13 +332,7 @@ void menus_setup_system(platform::World& w) {
         platform::StorageBuffers* buffers = w.resource_bypass_change<platform::StorageBuffers>();
         const MobyOcclusion* occlusion = w.resource<MobyOcclusion>();
         if (buffers && occlusion) {
-            platform::Meshes* meshes = w.resource_bypass_change<platform::Meshes>();
-            platform::Images* images = w.resource_bypass_change<platform::Images>();
-            MobyMaterials* materials = w.resource_bypass_change<MobyMaterials>();
-            MobyMetalMaterials* metal = w.resource_bypass_change<MobyMetalMaterials>();
-            std::optional<MobySpawnAssets> assets;
-            if (meshes && images && materials && metal)
-                assets.emplace(MobySpawnAssets{w.commands(), *meshes, *images, *materials, *metal, level->textures});
+            std::optional<MobySpawnAssets> assets = moby_spawn_assets(w, level->textures);
             prepare_frame_mobys(setup, level->mobys, cls, *buffers, occlusion->cache.fog, assets ? &*assets : nullptr);
         }
         menu_say(stdout, frame_mobys_line(kFrameMobyClass, frames->read, setup.light));

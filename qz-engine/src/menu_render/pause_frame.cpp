@@ -383,10 +383,10 @@ std::optional<std::vector<uint8_t>> DataFolderDialogueFiles::read(const std::str
 }
 
 void SceneDialogueVoice::start(const std::shared_ptr<const std::vector<uint8_t>>& line) {
-    game::scene_audio_command(audio_, game::SceneEvent{game::kSceneSpeech, 0, line});
+    game::scene_speech_start(audio_, line);
 }
 
-void SceneDialogueVoice::stop() { game::scene_audio_command(audio_, game::SceneEvent{game::kSceneStopSpeech, 0, {}}); }
+void SceneDialogueVoice::stop() { game::scene_speech_stop(audio_); }
 
 void dialogue_line_step(gameplay::Play& play, std::optional<DialogueClip>& clip, const PauseDialogueLine& line,
                         uint64_t frame, uint32_t language, uint32_t level, DialogueLineFiles& files,

@@ -371,10 +371,6 @@ void attach_spawn_items(platform::World& world, AttachSetup& setup, const LevelD
     place_hero_items(attach, hero, qz::at(anim.instances, attach.hero_anim).state, snapshot, false, false, {}, {}, {});
 
     platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>();
-    platform::Meshes* meshes = world.resource_bypass_change<platform::Meshes>();
-    platform::Images* images = world.resource_bypass_change<platform::Images>();
-    MobyMaterials* materials = world.resource_bypass_change<MobyMaterials>();
-    MobyMetalMaterials* metal = world.resource_bypass_change<MobyMetalMaterials>();
     if (buffers) {
         std::vector<uint8_t> palette;
         const uint32_t matrices = std::max<uint32_t>(attach.joint_total, 1);
@@ -387,11 +383,11 @@ void attach_spawn_items(platform::World& world, AttachSetup& setup, const LevelD
                                   std::vector<uint8_t>(attach.items.size() * kMobyInstanceBytes, 0), std::move(palette),
                                   *buffers, occlusion.cache.fog));
     }
-    if (attach.group && meshes && images && materials && metal) {
-        MobySpawnAssets assets{world.commands(), *meshes, *images, *materials, *metal, level.textures};
+    if (std::optional<MobySpawnAssets> assets =
+            attach.group ? moby_spawn_assets(world, level.textures) : std::optional<MobySpawnAssets>{}) {
         for (size_t i = 0; i < attach.items.size(); ++i) {
             AttachedItem& item = attach.items[i];
-            item.entities = spawn_moby_render_entities(attach.group->cache, assets, level.mobys, setup.records[i],
+            item.entities = spawn_moby_render_entities(attach.group->cache, *assets, level.mobys, setup.records[i],
                                                        game::narrow<uint32_t>(i),
                                                        item_transform(item.world, item.position, item.scale), item.label);
             for (const platform::Entity e : item.entities)

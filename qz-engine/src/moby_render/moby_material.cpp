@@ -356,6 +356,16 @@ MobySpawned spawn_moby_meshes(MobyRenderCache& cache, MobySpawnAssets& a, const 
     return out;
 }
 
+std::optional<MobySpawnAssets> moby_spawn_assets(platform::World& world,
+                                                 std::span<const formats::LevelTexture> textures) {
+    platform::Meshes* meshes = world.resource_bypass_change<platform::Meshes>();
+    platform::Images* images = world.resource_bypass_change<platform::Images>();
+    MobyMaterials* materials = world.resource_bypass_change<MobyMaterials>();
+    MobyMetalMaterials* metal = world.resource_bypass_change<MobyMetalMaterials>();
+    if (!meshes || !images || !materials || !metal) return std::nullopt;
+    return MobySpawnAssets{world.commands(), *meshes, *images, *materials, *metal, textures};
+}
+
 std::vector<Entity> spawn_moby_render_entities(MobyRenderCache& cache, MobySpawnAssets& a, const MobyLevelData& data,
                                                const formats::LevelMobyClass& cls, uint32_t slot,
                                                const platform::Transform& transform, const std::string& prefix) {

@@ -144,6 +144,11 @@ struct MobySpawnAssets {
     MobyMetalMaterials& metal_materials;
     std::span<const formats::LevelTexture> textures;  // the level's decoded textures (moby list)
 };
+// The world's spawn stores (meshes, images and the two material stores, not
+// marked changed) over `textures`, with the world's commands; none when one
+// of the four is missing.
+std::optional<MobySpawnAssets> moby_spawn_assets(platform::World& world,
+                                                 std::span<const formats::LevelTexture> textures);
 
 // What the caller gives each spawned entity.
 struct MobySpawnCall {

@@ -268,7 +268,18 @@ Res<uint64_t> load_ship_assets(const fs::path& data_dir, uint32_t ship, LevelDat
 
 Res<uint64_t> add_ship_assets(formats::Bytes file, uint32_t ship, LevelData& data) {
     QZ_TRY(formats::SpaceshipFile parts, with_context(formats::read_spaceship_file(file), "reading the spaceships file"));
+    const int32_t class_id = static_cast<int32_t>(531 + ship);
+    QZ_TRY(uint64_t index, add_ship_class(std::move(parts), 0, class_id, data));
+    // The game logic's class list names it too, so that the class templates
+    // hold the ship's (its update among them).
+    if (std::find(data.moby_class_ids.begin(), data.moby_class_ids.end(), uint32_t(class_id)) == data.moby_class_ids.end())
+        data.moby_class_ids.push_back(uint32_t(class_id));
+    return index;
+}
+
+Res<uint64_t> add_ship_class(formats::SpaceshipFile parts, uint8_t blob, int32_t class_id, LevelData& data) {
     QZ_TRY(formats::MobyClass cls, with_context(formats::parse_moby_class(parts.class0), "parsing the ship class"));
+    // The class block's sequence table points into the file's second block.
     QZ_TRY(std::vector<std::optional<formats::MobySequence>> sequences,
            with_context(formats::parse_moby_sequences(parts.class1, cls.sequence_pointers),
                         "parsing the ship sequences"));
@@ -279,7 +290,7 @@ Res<uint64_t> add_ship_assets(formats::Bytes file, uint32_t ship, LevelData& dat
     if (index >= 255) return Err{Error("moby texture table full")};
 
     formats::LevelTexture texture;
-    texture.image = std::move(parts.texture0);
+    texture.image = blob == 0 ? std::move(parts.texture0) : std::move(parts.texture1);
     texture.kind = formats::LevelTextureKind::Texture;
     // A spaceship texture's format fields: word 0, the bytes 0 0 0 0 0 1 0 1, the word 4.
     texture.record.bytes = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 4, 0, 0, 0};
@@ -287,19 +298,14 @@ Res<uint64_t> add_ship_assets(formats::Bytes file, uint32_t ship, LevelData& dat
     texture.list = 1;
     data.textures.push_back(std::move(texture));
 
-    const int32_t class_id = static_cast<int32_t>(531 + ship);
     formats::LevelMobyClass level_class;
     level_class.class_id = class_id;
     for (size_t slot = 0; slot < 16; ++slot) qz::at(level_class.entry.bytes, 16 + slot) = 255;
     level_class.entry.bytes[16] = static_cast<uint8_t>(index);
-    level_class.cls = cls;
     data.class_data.push_back(std::make_shared<const formats::MobyBindPose>(
         formats::moby_class_bind_pose(cls, std::move(sequences))));
+    level_class.cls = std::move(cls);
     data.mobys.classes.push_back(std::move(level_class));
-    // The game logic's class list names it too, so that the class templates
-    // hold the ship's (its update among them).
-    if (std::find(data.moby_class_ids.begin(), data.moby_class_ids.end(), uint32_t(class_id)) == data.moby_class_ids.end())
-        data.moby_class_ids.push_back(uint32_t(class_id));
     // The class lists run in step: no sequence summary for the ship.
     if (data.mobys.sequences.size() + 1 == data.mobys.classes.size()) data.mobys.sequences.emplace_back();
     return uint64_t{data.mobys.classes.size() - 1};

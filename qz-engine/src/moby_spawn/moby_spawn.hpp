@@ -121,6 +121,12 @@ extern std::atomic<uint8_t> travel_load_started;
 Res<uint64_t> load_ship_assets(const std::filesystem::path& data_dir, uint32_t ship, LevelData& data);
 // The same over the file's bytes.
 Res<uint64_t> add_ship_assets(formats::Bytes file, uint32_t ship, LevelData& data);
+// A spaceships file's class as a new class `class_id` of the level, with the
+// file's first picture (`blob` 0) or its second as its texture: the texture a
+// new moby texture one above the largest index in use (an error from 255
+// on), the class record with that texture in slot 0 and the other fifteen
+// unused, and its pose data appended; the index of the new class.
+Res<uint64_t> add_ship_class(formats::SpaceshipFile parts, uint8_t blob, int32_t class_id, LevelData& data);
 
 // The 120-byte instance of the ship at (x, y, z) facing `yaw`.
 formats::MobyInstanceRecord ship_instance_record(int32_t class_id, const std::array<formats::Ps2Float, 4>& spot);

@@ -41,11 +41,9 @@ std::vector<platform::Entity> scene_actor_spawn_entities(platform::World& world,
     const LevelData* level = world.resource<LevelData>();
     platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>();
     const MobyOcclusion* occlusion = world.resource<MobyOcclusion>();
-    platform::Meshes* meshes = world.resource_bypass_change<platform::Meshes>();
-    MobyMaterials* materials = world.resource_bypass_change<MobyMaterials>();
-    MobyMetalMaterials* metal = world.resource_bypass_change<MobyMetalMaterials>();
-    platform::Images* images = world.resource_bypass_change<platform::Images>();
-    if (!level || !buffers || !occlusion || !meshes || !materials || !metal || !images) return {};
+    if (!level || !buffers || !occlusion) return {};
+    std::optional<MobySpawnAssets> assets = moby_spawn_assets(world, level->textures);
+    if (!assets) return {};
     const formats::LevelMobyClass* record = scene_actor_level_record(*level, cls.class_id);
     if (!record) return {};
     if (!render.group) {
@@ -54,9 +52,8 @@ std::vector<platform::Entity> scene_actor_spawn_entities(platform::World& world,
                                   *buffers, occlusion->cache.fog));
     }
     platform::Commands& commands = world.commands();
-    MobySpawnAssets assets{commands, *meshes, *images, *materials, *metal, level->textures};
     std::vector<platform::Entity> entities =
-        spawn_moby_render_entities(render.group->cache, assets, level->mobys, *record, game::narrow<uint32_t>(k),
+        spawn_moby_render_entities(render.group->cache, *assets, level->mobys, *record, game::narrow<uint32_t>(k),
                                    platform::Transform{}, fmt::format("scene actor {}", k));
     for (const platform::Entity e : entities) commands.insert(e, platform::Visibility::Visible);
     return entities;

@@ -13,6 +13,7 @@
 #include "qz-engine/src/hud_render/image_copy.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/same_transform.hpp"
 #include "qz-game/src/core/host_math.hpp"
 
 namespace qz::engine::screen_canvas {
@@ -28,10 +29,6 @@ constexpr platform::Vec2 kCanvasScreen{512.0f, 416.0f};
 // A linear channel sRGB-encoded (the form every image holds).
 float canvas_srgb_channel(float c) {
     return c <= 0.0031308f ? c * 12.92f : 1.055f * game::host::pow_f32(c, 1.0f / 2.4f) - 0.055f;
-}
-
-bool canvas_same_transform(const platform::Transform& a, const platform::Transform& b) {
-    return a.translation == b.translation && a.rotation == b.rotation && a.scale == b.scale;
 }
 
 bool canvas_same_clear(const platform::ClearColorConfig& c, const platform::ClearColor& want) {
@@ -80,7 +77,7 @@ Entity canvas_spawn_camera(World& w, const Canvas& canvas, const platform::Trans
 
 void canvas_update_camera(World& w, Entity e, const Canvas& canvas, const platform::Transform& at,
                           const std::array<float, 2>& tangents) {
-    if (const platform::Transform* t = w.get<platform::Transform>(e); !t || !canvas_same_transform(*t, at)) {
+    if (const platform::Transform* t = w.get<platform::Transform>(e); !t || !same_transform(*t, at)) {
         if (t) {
             *w.get_mut<platform::Transform>(e) = at;
         } else {

@@ -15,6 +15,7 @@
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
+#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
@@ -39,7 +40,6 @@ namespace {
 
 constexpr uint32_t kSpaceShipFirstClass = 530, kSpaceShipSecondBlobClass = 535, kSpaceShipLastClass = 537;
 constexpr uint32_t kSpaceShipGapClass = 534;
-constexpr int64_t kSpaceActorTextureLimit = 255;
 
 // One slot's class as the build resolved it: a record of the level's class
 // list, or a gadget's record of its own.
@@ -70,36 +70,8 @@ Res<size_t> space_actor_add_ship(LevelData& level, const fs::path& data_dir, uin
     QZ_TRY(std::vector<uint8_t> bytes,
            read_data_file(data_dir, data_dir / fmt::format("global/spaceships/{:03}.bin", source.file)));
     QZ_TRY(formats::SpaceshipFile parts, with_context(formats::read_spaceship_file(bytes), "reading the spaceship file"));
-    QZ_TRY(formats::MobyClass cls, with_context(formats::parse_moby_class(parts.class0), "parsing the ship class"));
-    // The class block's sequence table points into the file's second block.
-    QZ_TRY(std::vector<std::optional<formats::MobySequence>> sequences,
-           with_context(formats::parse_moby_sequences(parts.class1, cls.sequence_pointers),
-                        "parsing the ship sequences"));
-    int64_t highest = -1;
-    for (const formats::LevelTexture& t : level.textures)
-        if (t.list == 1) highest = std::max<int64_t>(highest, t.index);
-    const int64_t index = highest + 1;
-    if (index >= kSpaceActorTextureLimit) return Err{Error("moby texture table full")};
-
-    formats::LevelTexture texture;
-    texture.image = source.blob == 0 ? std::move(parts.texture0) : std::move(parts.texture1);
-    texture.kind = formats::LevelTextureKind::Texture;
-    texture.record.bytes = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 4, 0, 0, 0};
-    texture.index = game::narrow<uint32_t>(index);
-    texture.list = 1;
-    level.textures.push_back(std::move(texture));
-
-    formats::LevelMobyClass record;
-    record.class_id = game::narrow<int32_t>(class_id);
-    // Texture slot 0 is the ship's texture, the other fifteen unused.
-    qz::at(record.entry.bytes, 16) = game::narrow<uint8_t>(index);
-    for (size_t slot = 1; slot < 16; ++slot) qz::at(record.entry.bytes, 16 + slot) = 255;
-    level.class_data.push_back(
-        std::make_shared<const formats::MobyBindPose>(formats::moby_class_bind_pose(cls, std::move(sequences))));
-    record.cls = std::move(cls);
-    level.mobys.classes.push_back(std::move(record));
-    if (level.mobys.sequences.size() + 1 == level.mobys.classes.size()) level.mobys.sequences.emplace_back();
-    return level.mobys.classes.size() - 1;
+    QZ_TRY(uint64_t index, add_ship_class(std::move(parts), source.blob, game::narrow<int32_t>(class_id), level));
+    return game::narrow<size_t>(index);
 }
 
 // The level's placed hero (the first instance of class 0): its light word
@@ -124,15 +96,11 @@ uint32_t space_actor_joint_count(const formats::MobyClass& cls) {
 std::vector<Entity> space_actor_spawn(World& world, MobyGroupRenderState& state, const LevelData& level,
                                       const formats::LevelMobyClass& record, uint64_t slot,
                                       const std::optional<platform::RenderLayers>& layers) {
-    platform::Meshes* meshes = world.resource_bypass_change<platform::Meshes>();
-    MobyMaterials* materials = world.resource_bypass_change<MobyMaterials>();
-    MobyMetalMaterials* metal = world.resource_bypass_change<MobyMetalMaterials>();
-    platform::Images* images = world.resource_bypass_change<platform::Images>();
-    if (!meshes || !materials || !metal || !images) return {};
+    std::optional<MobySpawnAssets> assets = moby_spawn_assets(world, level.textures);
+    if (!assets) return {};
     platform::Commands& commands = world.commands();
-    MobySpawnAssets assets{commands, *meshes, *images, *materials, *metal, level.textures};
     std::vector<Entity> entities =
-        spawn_moby_render_entities(state.cache, assets, level.mobys, record, game::narrow<uint32_t>(slot),
+        spawn_moby_render_entities(state.cache, *assets, level.mobys, record, game::narrow<uint32_t>(slot),
                                    platform::Transform{}, fmt::format("space actor {}", slot));
     for (const Entity e : entities) {
         commands.insert(e, Visibility::Hidden);

@@ -21,6 +21,7 @@
 #include "qz-engine/src/start_state.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-engine/src/same_transform.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 
 namespace qz::engine::vendor_models {
@@ -35,13 +36,6 @@ using platform::World;
 constexpr const char* kScreenMobyName = "vendor screen moby";
 
 Ps2Vec screen_models_row(const std::array<Ps2Float, 3>& r) { return {r[0], r[1], r[2], formats::ps2::kZero}; }
-
-bool screen_models_same(const platform::Transform& a, const platform::Transform& b) {
-    return a.translation.x == b.translation.x && a.translation.y == b.translation.y &&
-           a.translation.z == b.translation.z && a.rotation.x == b.rotation.x && a.rotation.y == b.rotation.y &&
-           a.rotation.z == b.rotation.z && a.rotation.w == b.rotation.w && a.scale.x == b.scale.x &&
-           a.scale.y == b.scale.y && a.scale.z == b.scale.z;
-}
 
 void screen_models_show(World& w, Entity e, platform::Visibility v) {
     if (!w.alive(e)) return;
@@ -72,13 +66,9 @@ std::shared_ptr<MobyGroupRenderState> screen_models_group(World& w, const LevelD
 std::vector<Entity> screen_models_spawn(World& w, VendorModelsGfx& gfx, const LevelData& level,
                                         const ScreenMoby& moby, const vendor_render::VendorGfx& vendor) {
     std::vector<Entity> entities;
-    platform::Meshes* meshes = w.resource_bypass_change<platform::Meshes>();
-    MobyMaterials* materials = w.resource_bypass_change<MobyMaterials>();
-    MobyMetalMaterials* metal = w.resource_bypass_change<MobyMetalMaterials>();
-    platform::Images* images = w.resource_bypass_change<platform::Images>();
-    if (gfx.group && meshes && materials && metal && images) {
-        MobySpawnAssets assets{w.commands(), *meshes, *images, *materials, *metal, level.textures};
-        entities = spawn_moby_render_entities(gfx.group->cache, assets, level.mobys, *moby.cls, moby.slot,
+    if (std::optional<MobySpawnAssets> assets =
+            gfx.group ? moby_spawn_assets(w, level.textures) : std::optional<MobySpawnAssets>{}) {
+        entities = spawn_moby_render_entities(gfx.group->cache, *assets, level.mobys, *moby.cls, moby.slot,
                                               platform::Transform{}, kScreenMobyName);
     }
     if (gfx.group)
@@ -264,7 +254,7 @@ void vendor_screen_models_frame(World& w) {
         const platform::Transform placed = moby_record_transform(head);
         for (const Entity e : entry->second) {
             const platform::Transform* now = w.alive(e) ? w.get<platform::Transform>(e) : nullptr;
-            if (now && screen_models_same(*now, placed)) continue;
+            if (now && same_transform(*now, placed)) continue;
             w.commands().insert(e, placed);
         }
         drawn[m.slot] = key.second;

@@ -19,6 +19,7 @@
 #include "qz-engine/src/audio_out/output_ring.hpp"
 #include "qz-engine/src/audio_out/wav_dump.hpp"
 #include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/tests/support/captured_stream.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
@@ -33,29 +34,7 @@ namespace qz::engine::audio_out {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file stream whose text the test reads back.
-class CapturedStream {
-public:
-    CapturedStream() : file_(std::tmpfile()) {}
-    ~CapturedStream() { std::fclose(file_); }
-    CapturedStream(const CapturedStream&) = delete;
-    CapturedStream& operator=(const CapturedStream&) = delete;
-    std::FILE* get() { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        const long end = std::ftell(file_);
-        std::string out(static_cast<size_t>(end), '\0');
-        std::rewind(file_);
-        const size_t got = std::fread(out.data(), 1, out.size(), file_);
-        out.resize(got);
-        std::fseek(file_, 0, SEEK_END);
-        return out;
-    }
-
-private:
-    std::FILE* file_;
-};
+using test_support::CapturedStream;
 
 std::vector<StereoFrame> numbered_frames(uint64_t count, int16_t first) {
     std::vector<StereoFrame> frames;

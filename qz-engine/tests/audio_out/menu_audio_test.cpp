@@ -16,6 +16,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/game_audio.hpp"
+#include "qz-engine/tests/support/captured_stream.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
@@ -23,28 +24,6 @@
 
 namespace qz::engine::audio_out {
 namespace {
-
-// A temporary file whose text the test reads back.
-class MenuAudioStream {
-public:
-    MenuAudioStream() : file_(std::tmpfile()) {}
-    ~MenuAudioStream() { std::fclose(file_); }
-    MenuAudioStream(const MenuAudioStream&) = delete;
-    MenuAudioStream& operator=(const MenuAudioStream&) = delete;
-    std::FILE* get() { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        const long end = std::ftell(file_);
-        std::string out(static_cast<size_t>(end), '\0');
-        std::rewind(file_);
-        out.resize(std::fread(out.data(), 1, out.size(), file_));
-        std::fseek(file_, 0, SEEK_END);
-        return out;
-    }
-
-private:
-    std::FILE* file_;
-};
 
 // Counts its calls; each call's frames carry the call's number.
 class MenuCountingMixer final : public FrameMixer {
@@ -85,7 +64,7 @@ struct MenuMixRig {
 
 TEST(MenuAudioMix, EveryMenusRunIsOneStepAndTheCatchUpTakesOverWithoutAGap) {
     MenuMixRig rig;
-    MenuAudioStream out;
+    test_support::CapturedStream out;
     // Five game ticks heard through the catch-up, then four menus runs in
     // the four steps that follow.
     audio_catch_up(rig.output, rig.state, 5, true, out.get());
@@ -108,7 +87,7 @@ TEST(MenuAudioMix, EveryMenusRunIsOneStepAndTheCatchUpTakesOverWithoutAGap) {
 TEST(MenuAudioMix, TheTraceTellsWhereTheMenusMixBeginsAndEnds) {
     MenuMixRig rig;
     rig.output.trace_on = 1;
-    MenuAudioStream out;
+    test_support::CapturedStream out;
     audio_catch_up(rig.output, rig.state, 2, true, out.get());
     for (int i = 0; i < 3; ++i) rig.menu_run(3, out.get());
     audio_catch_up(rig.output, rig.state, 7, true, out.get());
@@ -124,7 +103,7 @@ TEST(MenuAudioMix, TheTraceTellsWhereTheMenusMixBeginsAndEnds) {
 
 TEST(MenuAudioMix, TheMenusRunUpdatesTheVoicesBeforeMixing) {
     MenuMixRig rig;
-    MenuAudioStream out;
+    test_support::CapturedStream out;
     const uint64_t before = rig.state.voice_table.history_index;
     game::ListenerFrame listener;
     listener.camera_position = {10.0f, 20.0f, 30.0f};

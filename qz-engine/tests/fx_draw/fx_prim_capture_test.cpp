@@ -86,21 +86,7 @@ TEST_F(FxPrimCapture, AlphaAdditiveAndSubtractiveGroups) {
     // half over: 0.5 x orange + 0.5 x grey; half added: grey + orange / 2;
     // half subtracted: grey − orange / 2, clamped at 0.
     const std::array<std::array<int, 3>, 3> expected = {{{150, 90, 70}, {200, 140, 120}, {0, 60, 80}}};
-    std::array<size_t, 3> counts{};
-    std::array<uint32_t, 3> left{}, right{};
-    left.fill(picture->width);
-    for (uint32_t y = 0; y < picture->height; ++y)
-        for (uint32_t x = 0; x < picture->width; ++x) {
-            const uint8_t* p = &picture->pixels[3 * (size_t{y} * picture->width + x)];
-            for (size_t k = 0; k < 3; ++k) {
-                if (std::abs(p[0] - expected[k][0]) > 2 || std::abs(p[1] - expected[k][1]) > 2 ||
-                    std::abs(p[2] - expected[k][2]) > 2)
-                    continue;
-                ++counts[k];
-                left[k] = std::min(left[k], x);
-                right[k] = std::max(right[k], x);
-            }
-        }
+    const auto [counts, left, right] = colour_columns(*picture, expected, 2);
     for (size_t k = 0; k < 3; ++k) EXPECT_GT(counts[k], 5000u) << "group " << k;
     // Left to right in list order, none overlapping.
     EXPECT_LT(right[0], left[1]);

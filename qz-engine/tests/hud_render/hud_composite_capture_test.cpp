@@ -8,18 +8,12 @@
 
 #include <cstdlib>
 
-#include "core/src/switches.hpp"
-#include "platform/src/camera.hpp"
-#include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
-#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/tests/support/hud_level_files.hpp"
-#include "qz-formats/src/ui/hud_banks.hpp"
+#include "qz-engine/tests/support/hud_capture.hpp"
 
 namespace qz::engine {
 namespace {
@@ -38,48 +32,14 @@ struct HudCapture {
     // HUD look.
     void draw(uint32_t width, uint32_t height, std::vector<game::HudItem> items, std::vector<HudPrim> additive,
               bool sharp = false) {
-        auto opened = GlWindow::open(WindowSettings{});
-        ASSERT_TRUE(opened.ok()) << opened.error().debug();
-        window = std::move(opened).value();
-        w.insert_resource(Images{});
-        w.insert_resource(Meshes{});
-        w.insert_resource(Materials{});
-        w.insert_resource(StorageBuffers{});
-        PrimaryWindow win;
-        win.physical_width = width;
-        win.physical_height = height;
-        w.insert_resource(win);
-        w.insert_resource(window->renderer().limits());
-        LevelData level;
-        level.hud.emplace();
-        level.hud->hud = formats::read_hud_banks(test_support::hud_level_header(), {}).value();
-        w.insert_resource(std::move(level));
         GraphicsSettings settings;
         settings.hud = sharp ? HudStyle::SharpPixels : HudStyle::Original;
-        w.insert_resource(settings);
-        for (const char* n : {"QZ_HUD_DEMO", "QZ_HUD_TEXT", "QZ_HUD_TEXT_WINDOW", "QZ_HUD_HELP"}) set_switch(n, std::nullopt);
-        ::testing::internal::CaptureStdout();
-        hud_render_system(w);
-        ::testing::internal::GetCapturedStdout();
-        HudRender hud;
-        hud.items = std::move(items);
-        w.insert_resource(std::move(hud));
-        Hud2dHook hook;
-        hook.passes[1] = std::move(additive);
-        w.insert_resource(std::move(hook));
-        hud_build_system(w);
-        const Entity cam = w.spawn();
-        w.insert(cam, Camera{0, RenderTarget::window(), std::nullopt,
-                             ClearColorConfig::custom({kCaptureGrey, kCaptureGrey, kCaptureGrey, 1}), true});
-        w.insert(cam, Camera3d{});
-        w.insert(cam, DefaultUiCamera{});
-        w.insert(cam, RenderLayers::layer(3));
-        const Entity shot = w.spawn();
-        w.insert(shot, Screenshot{RenderTarget::window(), [this](World&, Res<Picture> p) {
-                                      ASSERT_TRUE(p.ok()) << p.error().debug();
-                                      picture = std::move(p).value();
-                                  }});
-        window->renderer().render(w, width, height);
+        auto opened = test_support::open_hud_capture(w, width, height, settings);
+        ASSERT_TRUE(opened.ok()) << opened.error().debug();
+        window = std::move(opened).value();
+        w.res_mut<HudRender>().items = std::move(items);
+        w.res_mut<Hud2dHook>().passes[1] = std::move(additive);
+        picture = test_support::shoot_hud_capture(w, *window, width, height, kCaptureGrey);
         ASSERT_EQ(picture.width, width);
     }
     std::array<int, 3> at(uint32_t x, uint32_t y) const {

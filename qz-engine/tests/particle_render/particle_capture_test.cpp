@@ -85,21 +85,7 @@ TEST_F(ParticleCapture, TheMixAndAdditiveListsInBothPasses) {
     // (160, 80, 40) of 255. Opaque: that colour; half mix: halfway to the
     // grey; half additive (0x40, 0x20, 0x10 → 128, 64, 32): grey + half.
     const std::array<std::array<int, 3>, 3> expected = {{{159, 80, 40}, {130, 90, 70}, {164, 132, 116}}};
-    std::array<size_t, 3> counts{};
-    std::array<uint32_t, 3> left{}, right{};
-    left.fill(picture->width);
-    for (uint32_t y = 0; y < picture->height; ++y)
-        for (uint32_t x = 0; x < picture->width; ++x) {
-            const uint8_t* p = &picture->pixels[3 * (size_t{y} * picture->width + x)];
-            for (size_t k = 0; k < 3; ++k) {
-                if (std::abs(p[0] - expected[k][0]) > 3 || std::abs(p[1] - expected[k][1]) > 3 ||
-                    std::abs(p[2] - expected[k][2]) > 3)
-                    continue;
-                ++counts[k];
-                left[k] = std::min(left[k], x);
-                right[k] = std::max(right[k], x);
-            }
-        }
+    const auto [counts, left, right] = colour_columns(*picture, expected, 3);
     for (size_t k = 0; k < 3; ++k) EXPECT_GT(counts[k], 2000u) << "sprite " << k;
     EXPECT_LT(right[0], left[1]);
     EXPECT_LT(right[1], left[2]);

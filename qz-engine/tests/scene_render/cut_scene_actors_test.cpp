@@ -16,6 +16,7 @@
 #include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/tests/support/pose_bytes.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
@@ -233,22 +234,8 @@ std::vector<uint8_t> expected_joints(const SceneActorSet& set, size_t k, const f
     const SceneActor& a = set.actors.at(k);
     formats::MobyBindPose cls = *a.class_record;
     cls.sequences.at(a.sequence_slot) = record.sequence;
-    formats::MobyAnimState s;
-    s.phase = key.weight;
-    s.speed = Ps2Float::from_host(1.0f);
-    s.current_sequence = s.target_sequence = a.sequence_slot;
-    s.current_frame = key.key;
-    s.next_frame = key.next_key;
-    const std::vector<formats::Ps2Mat4> pose = formats::evaluate_pose(cls, s, nullptr, {}, manips);
-    std::vector<uint8_t> out;
-    for (size_t m = 0; m < std::min<size_t>(a.joint_count, pose.size()); ++m)
-        for (size_t r = 0; r < 4; ++r)
-            for (size_t c = 0; c < 4; ++c) {
-                const uint32_t bits = pose[m][r][static_cast<int>(c)].bits;
-                const auto* b = reinterpret_cast<const uint8_t*>(&bits);
-                out.insert(out.end(), b, b + 4);
-            }
-    return out;
+    return test_support::keyed_pose_bytes(cls, a.sequence_slot, key.weight, key.key, key.next_key, a.joint_count,
+                                          manips);
 }
 
 std::vector<uint8_t> palette_slice(const SceneActorSet& set, uint32_t base, size_t bytes) {

@@ -6,19 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/src/camera.hpp"
-#include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
-#include "qz-engine/src/hud_render/hud_renderer.hpp"
-#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/scene_render/scene_overlay.hpp"
-#include "qz-engine/tests/support/hud_level_files.hpp"
-#include "qz-formats/src/ui/hud_banks.hpp"
-#include "core/src/switches.hpp"
+#include "qz-engine/tests/support/hud_capture.hpp"
 
 namespace qz::engine::scene_render {
 namespace {
@@ -29,31 +22,10 @@ constexpr float kLetterboxGrey = 100.0f / 255.0f;
 
 TEST(SceneOverlayCapture, TwentyFourRowsOfBarsAtTheTopAndTheBottom) {
     constexpr uint32_t kW = 640, kH = 480;
-    auto opened = GlWindow::open(WindowSettings{});
+    World w;
+    auto opened = test_support::open_hud_capture(w, kW, kH);
     ASSERT_TRUE(opened.ok()) << opened.error().debug();
     std::unique_ptr<GlWindow> window = std::move(opened).value();
-    World w;
-    w.insert_resource(Images{});
-    w.insert_resource(Meshes{});
-    w.insert_resource(Materials{});
-    w.insert_resource(StorageBuffers{});
-    PrimaryWindow win;
-    win.physical_width = kW;
-    win.physical_height = kH;
-    w.insert_resource(win);
-    w.insert_resource(window->renderer().limits());
-    LevelData level;
-    level.hud.emplace();
-    level.hud->hud = formats::read_hud_banks(test_support::hud_level_header(), {}).value();
-    w.insert_resource(std::move(level));
-    w.insert_resource(GraphicsSettings{});
-    for (const char* n : {"QZ_HUD_DEMO", "QZ_HUD_TEXT", "QZ_HUD_TEXT_WINDOW", "QZ_HUD_HELP"})
-        set_switch(n, std::nullopt);
-    ::testing::internal::CaptureStdout();
-    hud_render_system(w);
-    ::testing::internal::GetCapturedStdout();
-    w.insert_resource(HudRender{});
-    w.insert_resource(Hud2dHook{});
 
     gameplay::GameOverlay game;
     game.bars = 1;
@@ -64,21 +36,7 @@ TEST(SceneOverlayCapture, TwentyFourRowsOfBarsAtTheTopAndTheBottom) {
     for (int frame = 0; frame < 30; ++frame) overlay = scene_overlay_frame(height, nullptr, in);
     ASSERT_EQ(height, 24);
     w.insert_resource(std::move(overlay));
-    hud_build_system(w);
-
-    const Entity cam = w.spawn();
-    w.insert(cam, Camera{0, RenderTarget::window(), std::nullopt,
-                         ClearColorConfig::custom({kLetterboxGrey, kLetterboxGrey, kLetterboxGrey, 1}), true});
-    w.insert(cam, Camera3d{});
-    w.insert(cam, DefaultUiCamera{});
-    w.insert(cam, RenderLayers::layer(3));
-    Picture picture;
-    const Entity shot = w.spawn();
-    w.insert(shot, Screenshot{RenderTarget::window(), [&picture](World&, Res<Picture> p) {
-                                  ASSERT_TRUE(p.ok()) << p.error().debug();
-                                  picture = std::move(p).value();
-                              }});
-    window->renderer().render(w, kW, kH);
+    const Picture picture = test_support::shoot_hud_capture(w, *window, kW, kH, kLetterboxGrey);
     ASSERT_EQ(picture.width, kW);
     ASSERT_EQ(picture.height, kH);
 

@@ -1,5 +1,6 @@
 #include "qz-engine/tests/support/png_check.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -40,6 +41,25 @@ std::optional<uint64_t> png_pixel_digest(const std::filesystem::path& file) {
         for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(word >> (8 * i)));
     bytes.insert(bytes.end(), p.pixels.begin(), p.pixels.end());
     return XXH64(bytes.data(), bytes.size(), 0);
+}
+
+ColourColumns colour_columns(const platform::PngPicture& picture, const std::array<std::array<int, 3>, 3>& colours,
+                             int tolerance) {
+    ColourColumns out;
+    out.left.fill(picture.width);
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.pixels.at(3 * (size_t{y} * picture.width + x));
+            for (size_t k = 0; k < 3; ++k) {
+                if (std::abs(p[0] - colours[k][0]) > tolerance || std::abs(p[1] - colours[k][1]) > tolerance ||
+                    std::abs(p[2] - colours[k][2]) > tolerance)
+                    continue;
+                ++out.counts[k];
+                out.left[k] = std::min(out.left[k], x);
+                out.right[k] = std::max(out.right[k], x);
+            }
+        }
+    return out;
 }
 
 }  // namespace qz::engine::test_support

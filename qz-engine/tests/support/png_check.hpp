@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/src/png_file.hpp"
+
 namespace qz::engine::test_support {
 
 // What is wrong with `file` as a PNG of w x h pixels all of colour `rgb`:
@@ -18,5 +20,15 @@ std::string png_fill_problem(const std::filesystem::path& file, uint32_t w, uint
 // little-endian 32-bit words) followed by its pixels, top row first; nothing
 // when libpng cannot read the file.
 std::optional<uint64_t> png_pixel_digest(const std::filesystem::path& file);
+
+// Where three colours stand in a picture: for each, the pixels within
+// `tolerance` of it on every channel, and the leftmost and rightmost columns
+// holding one (left stays the width, right 0, when there is none).
+struct ColourColumns {
+    std::array<size_t, 3> counts{};
+    std::array<uint32_t, 3> left{}, right{};
+};
+ColourColumns colour_columns(const platform::PngPicture& picture, const std::array<std::array<int, 3>, 3>& colours,
+                             int tolerance);
 
 }  // namespace qz::engine::test_support

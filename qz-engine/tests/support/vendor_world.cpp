@@ -36,4 +36,17 @@ void add_vendor_world(platform::World& w, std::shared_ptr<vendor_render::ConePar
     w.commands().apply();
 }
 
+void add_vendor_frame_world(platform::World& w) {
+    w.insert_resource(platform::Images{});
+    w.insert_resource(screen_canvas::Canvases{});
+    LevelData level;
+    level.hud.emplace();
+    w.insert_resource(std::move(level));
+    w.insert_resource(Hud2dHook{});
+    w.insert_resource(gameplay::Play{});
+    w.insert_resource(vendor_render::VendorSetupRun{});
+    vendor_render::vendor_canvas_setup(w);
+    w.commands().apply();
+}
+
 }  // namespace qz::engine::test_support

@@ -17,4 +17,9 @@ namespace qz::engine::test_support {
 void add_vendor_world(platform::World& w, std::shared_ptr<vendor_render::ConeParams> cones,
                       std::span<const uint8_t> states);
 
+// The plainer world of the screen canvases' frame: images, the canvases, a
+// level with its HUD, the 2D layer's hook and an empty play, the renderer's
+// canvases set up.
+void add_vendor_frame_world(platform::World& w);
+
 }  // namespace qz::engine::test_support

@@ -25,6 +25,7 @@
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
+#include "qz-engine/tests/support/pose_bytes.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -203,22 +204,7 @@ std::vector<uint8_t> title_actors_expected_joints(const gameplay::SpaceActor& a,
     formats::MobyBindPose cls = *a.anim;
     const uint8_t slot = static_cast<uint8_t>(cls.sequences.size());
     cls.sequences.emplace_back(record.sequence);
-    formats::MobyAnimState s;
-    s.phase = d.blend;
-    s.speed = Ps2Float::from_host(1.0f);
-    s.current_sequence = s.target_sequence = slot;
-    s.current_frame = d.key_a;
-    s.next_frame = d.key_b;
-    const std::vector<formats::Ps2Mat4> pose = formats::evaluate_pose(cls, s, nullptr, {}, {});
-    std::vector<uint8_t> out;
-    for (size_t m = 0; m < std::min<size_t>(a.joint_count, pose.size()); ++m)
-        for (size_t r = 0; r < 4; ++r)
-            for (size_t c = 0; c < 4; ++c) {
-                const uint32_t bits = pose[m][r][static_cast<int>(c)].bits;
-                const auto* b = reinterpret_cast<const uint8_t*>(&bits);
-                out.insert(out.end(), b, b + 4);
-            }
-    return out;
+    return test_support::keyed_pose_bytes(cls, slot, d.blend, d.key_a, d.key_b, a.joint_count);
 }
 
 std::vector<uint8_t> title_actors_slice(const std::vector<uint8_t>& bytes, size_t at, size_t n) {

@@ -8,23 +8,14 @@
 
 #include <fstream>
 
-#include "core/src/switches.hpp"
-#include "platform/src/camera.hpp"
-#include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
-#include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_overlay.hpp"
-#include "qz-engine/src/hud_render/hud_renderer.hpp"
-#include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/travel_render/travel_hud.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
-#include "qz-engine/tests/support/hud_level_files.hpp"
+#include "qz-engine/tests/support/hud_capture.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-formats/src/ui/hud_banks.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 
@@ -51,51 +42,16 @@ struct TravelCapture {
     fs::path root = test_support::fresh_dir(std::string("travel_hud_capture_") +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     bool open() {
-        auto opened = GlWindow::open(WindowSettings{});
+        auto opened = test_support::open_hud_capture(w, kCapW, kCapH);
         if (!opened.ok()) return false;
         window = std::move(opened).value();
-        w.insert_resource(Images{});
-        w.insert_resource(Meshes{});
-        w.insert_resource(Materials{});
-        w.insert_resource(StorageBuffers{});
-        PrimaryWindow win;
-        win.physical_width = kCapW;
-        win.physical_height = kCapH;
-        w.insert_resource(win);
-        w.insert_resource(window->renderer().limits());
-        LevelData level;
-        level.hud.emplace();
-        level.hud->hud = formats::read_hud_banks(test_support::hud_level_header(), {}).value();
-        w.insert_resource(std::move(level));
-        w.insert_resource(GraphicsSettings{});
-        for (const char* n : {"QZ_HUD_DEMO", "QZ_HUD_TEXT", "QZ_HUD_TEXT_WINDOW", "QZ_HUD_HELP"})
-            set_switch(n, std::nullopt);
-        ::testing::internal::CaptureStdout();
-        hud_render_system(w);
-        ::testing::internal::GetCapturedStdout();
-        w.insert_resource(HudRender{});
-        w.insert_resource(Hud2dHook{});
         w.res_mut<HudImages>().data_dir = root;
         w.insert_resource(TravelHudCache{});
         return true;
     }
     Picture shoot(bool travel_hud = true) {
         if (travel_hud) travel_hud_system(w);
-        hud_build_system(w);
-        const Entity cam = w.spawn();
-        w.insert(cam, Camera{0, RenderTarget::window(), std::nullopt, ClearColorConfig::custom({0.4f, 0.4f, 0.4f, 1}),
-                             true});
-        w.insert(cam, Camera3d{});
-        w.insert(cam, DefaultUiCamera{});
-        w.insert(cam, RenderLayers::layer(3));
-        Picture picture;
-        const Entity shot = w.spawn();
-        w.insert(shot, Screenshot{RenderTarget::window(), [&picture](World&, Res<Picture> p) {
-                                      ASSERT_TRUE(p.ok()) << p.error().debug();
-                                      picture = std::move(p).value();
-                                  }});
-        window->renderer().render(w, kCapW, kCapH);
-        return picture;
+        return test_support::shoot_hud_capture(w, *window, kCapW, kCapH, 0.4f);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/vendor_render/vendor_world_screens.hpp"
+#include "qz-engine/tests/support/vendor_world.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 
 namespace qz::engine::vendor_render {
@@ -149,16 +150,7 @@ HudPrim vendor_mark(uint32_t colour) {
 struct VendorFrameRig {
     platform::World w;
     VendorFrameRig() {
-        w.insert_resource(platform::Images{});
-        w.insert_resource(screen_canvas::Canvases{});
-        LevelData level;
-        level.hud.emplace();
-        w.insert_resource(std::move(level));
-        w.insert_resource(Hud2dHook{});
-        w.insert_resource(gameplay::Play{});
-        w.insert_resource(VendorSetupRun{});
-        vendor_canvas_setup(w);
-        w.commands().apply();
+        test_support::add_vendor_frame_world(w);
         VendorRt rt;
         VendorPanel banner;
         banner.type = 0;

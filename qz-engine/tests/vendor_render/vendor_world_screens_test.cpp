@@ -11,21 +11,14 @@
 
 #include <memory>
 
-#include "platform/src/camera.hpp"
-#include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
-#include "core/src/switches.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
-#include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/hud_2d_hook.hpp"
-#include "qz-engine/src/hud_render/hud_frame.hpp"
-#include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
-#include "qz-engine/tests/support/hud_level_files.hpp"
-#include "qz-formats/src/ui/hud_banks.hpp"
+#include "qz-engine/tests/support/hud_capture.hpp"
+#include "qz-engine/tests/support/vendor_world.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {
@@ -166,16 +159,7 @@ TEST(VendorWorldScreens, ScreensThatProjectDrawTheirItemsInOrder) {
 // layout, the menu open on the screen and the screen model's joints.
 TEST(VendorWorldScreens, TheFrameHandsThemToThe2dLayer) {
     platform::World w;
-    w.insert_resource(platform::Images{});
-    w.insert_resource(screen_canvas::Canvases{});
-    LevelData level;
-    level.hud.emplace();
-    w.insert_resource(std::move(level));
-    w.insert_resource(Hud2dHook{});
-    w.insert_resource(gameplay::Play{});
-    w.insert_resource(VendorSetupRun{});
-    vendor_canvas_setup(w);
-    w.commands().apply();
+    test_support::add_vendor_frame_world(w);
     VendorRt rt;
     rt.interact = std::make_shared<interact_render::VendorInteract>();
     rt.interact->screens[0] = {world_item({0, 0, 50, 20})};
@@ -207,51 +191,17 @@ TEST(VendorWorldScreens, TheFrameHandsThemToThe2dLayer) {
 // half-alpha black static rectangle over its left half.
 TEST(VendorWorldScreensCapture, TheScreensQuadIsDrawnWhereItProjects) {
     using namespace qz::platform;
-    auto opened = GlWindow::open(WindowSettings{});
-    ASSERT_TRUE(opened.ok()) << opened.error().debug();
-    std::unique_ptr<GlWindow> window = std::move(opened).value();
     constexpr uint32_t kW = 512, kH = 416;
     World w;
-    w.insert_resource(Images{});
-    w.insert_resource(Meshes{});
-    w.insert_resource(Materials{});
-    w.insert_resource(StorageBuffers{});
-    PrimaryWindow win;
-    win.physical_width = kW;
-    win.physical_height = kH;
-    w.insert_resource(win);
-    w.insert_resource(window->renderer().limits());
-    LevelData level;
-    level.hud.emplace();
-    level.hud->hud = formats::read_hud_banks(test_support::hud_level_header(), {}).value();
-    w.insert_resource(std::move(level));
-    w.insert_resource(GraphicsSettings{});
-    for (const char* n : {"QZ_HUD_DEMO", "QZ_HUD_TEXT", "QZ_HUD_TEXT_WINDOW", "QZ_HUD_HELP"}) set_switch(n, std::nullopt);
-    ::testing::internal::CaptureStdout();
-    hud_render_system(w);
-    ::testing::internal::GetCapturedStdout();
-    w.insert_resource(HudRender{});
+    auto opened = test_support::open_hud_capture(w, kW, kH);
+    ASSERT_TRUE(opened.ok()) << opened.error().debug();
+    std::unique_ptr<GlWindow> window = std::move(opened).value();
     game::vendor::VendorScreens screens{};
     screens[0] = {world_item({0, 0, 50, 20}, 50, 20, 0, 0x80FFFFFFu), world_item({0, 0, 25, 20}, 50, 20, 0, 0x40000000u)};
     VendorPrims prims;
     vendor_world_screen_prims(prims, world_screens_layout(), world_screens_joints(), world_screens_camera(), screens);
-    Hud2dHook hook;
-    hook.main = prims.main;
-    w.insert_resource(std::move(hook));
-    hud_build_system(w);
-    const float grey = 100.0f / 255.0f;
-    const Entity cam = w.spawn();
-    w.insert(cam, Camera{0, RenderTarget::window(), std::nullopt, ClearColorConfig::custom({grey, grey, grey, 1}), true});
-    w.insert(cam, Camera3d{});
-    w.insert(cam, DefaultUiCamera{});
-    w.insert(cam, RenderLayers::layer(3));
-    Picture picture;
-    const Entity shot = w.spawn();
-    w.insert(shot, Screenshot{RenderTarget::window(), [&picture](World&, Res<Picture> p) {
-                                  ASSERT_TRUE(p.ok()) << p.error().debug();
-                                  picture = std::move(p).value();
-                              }});
-    window->renderer().render(w, kW, kH);
+    w.res_mut<Hud2dHook>().main = prims.main;
+    const Picture picture = test_support::shoot_hud_capture(w, *window, kW, kH, 100.0f / 255.0f);
     ASSERT_EQ(picture.width, kW);
     ASSERT_EQ(picture.height, kH);
     const auto red = [&](uint32_t x, uint32_t y) { return int{picture.rgba[(size_t{y} * kW + x) * 4]}; };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "core/src/checked.hpp"
 #include "qz-formats/src/sound/vag.hpp"
@@ -100,6 +101,12 @@ void scene_audio_command(AudioState& audio, const SceneEvent& event) {
         default: break;
     }
 }
+
+void scene_speech_start(AudioState& audio, std::shared_ptr<const std::vector<uint8_t>> line) {
+    scene_audio_command(audio, SceneEvent{kSceneSpeech, 0, std::move(line)});
+}
+
+void scene_speech_stop(AudioState& audio) { scene_audio_command(audio, SceneEvent{kSceneStopSpeech, 0, {}}); }
 
 void pause_sound_categories(AudioState& audio, uint32_t mask) {
     set_groups_paused(audio.player, mask, 1);

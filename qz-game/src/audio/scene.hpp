@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,11 @@ void scene_audio_command(AudioState& audio, const SceneEvent& event);
 // The speech voice keyed off (when it still plays its line) and its claim
 // freed; nothing without a speech.
 void stop_scene_speech(AudioState& audio);
+
+// A voice line on the scene voice: the scene command "speech" with the
+// line's whole file, and the command "stop the speech".
+void scene_speech_start(AudioState& audio, std::shared_ptr<const std::vector<uint8_t>> line);
+void scene_speech_stop(AudioState& audio);
 
 void pause_sound_categories(AudioState& audio, uint32_t mask);
 void resume_sound_categories(AudioState& audio, uint32_t mask);

@@ -32,6 +32,13 @@ inline constexpr float kTwoPi = 6.2831855f;
 inline constexpr float kPi180 = 0.017453292f;
 // The arc tangent of y / x, 0 for a zero vector.
 inline float angle_of(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : atan2_f32(y, x); }
+// An angle brought into [-pi, pi) by one turn at the most: from pi up 2 pi
+// less, below -pi 2 pi more; otherwise (NaN too) itself.
+inline float one_turn_wrap(float a) {
+    if (a >= kPi) return a - kTwoPi;
+    if (a < -kPi) return a + kTwoPi;
+    return a;
+}
 }  // namespace host
 
 // ps2_rand_float with its bounds and result as host floats, the bits unchanged.

@@ -8,6 +8,7 @@
 #include "qz-game/src/cameras/rail/class_camera_paths.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/core/host_words.hpp"
 
 namespace qz::game {
 
@@ -53,17 +54,10 @@ const std::array<std::array<float, 3>, 3> kRaceEventMarks = {
 
 namespace {
 
-constexpr float kRacePi = 3.1415927f;
-constexpr float kRaceTwoPi = 6.2831855f;
 constexpr float kRaceDegree = 0.017453292f;
 constexpr float kRaceStartPitch = 0.17453292f;
 constexpr float kRaceStartDistance = 6.0f;
 
-float race_wrap(float a) {
-    if (a >= kRacePi) return a - kRaceTwoPi;
-    if (a < -kRacePi) return a + kRaceTwoPi;
-    return a;
-}
 float race_abs(float x) { return x < 0.0f ? -x : x; }
 bool race_finite(float x) { return x - x == 0.0f; }
 
@@ -79,13 +73,13 @@ float race_progress_of(uint32_t i, size_t k) {
 
 // One orbit spring of an angle (wrapped) or a value.
 void race_spring(float& current, float& speed, float target, float gain, bool angle) {
-    const float d = angle ? race_wrap(target - current) : target - current;
+    const float d = angle ? host::one_turn_wrap(target - current) : target - current;
     speed = speed * -0.2f + d * gain + speed;
     const float m = race_abs(d);
     speed = speed < -m ? -m : (speed > m ? m : speed);
-    current = angle ? race_wrap(current + speed) : current + speed;
+    current = angle ? host::one_turn_wrap(current + speed) : current + speed;
 }
-float race_blend_angle(float from, float to, float u) { return race_wrap(from + race_wrap(to - from) * u); }
+float race_blend_angle(float from, float to, float u) { return host::one_turn_wrap(from + host::one_turn_wrap(to - from) * u); }
 
 LevelCamera* race_record(FollowCamera& camera) {
     if (camera.class_row >= camera.level_cameras.size()) return nullptr;
@@ -158,7 +152,7 @@ void race_camera_enter(FollowCamera& camera, const CameraContext& context) {
     s.race_pitch = kRaceStartPitch;
     s.race_distance = kRaceStartDistance;
     const CameraHero hero = camera_hero_of(camera_context_hero(context));
-    race_place(camera, hero, race_wrap(s.race_yaw + race_heading(hero)));
+    race_place(camera, hero, host::one_turn_wrap(s.race_yaw + race_heading(hero)));
 }
 
 void race_camera_step(FollowCamera& camera, const CameraContext& context) {
@@ -242,7 +236,7 @@ void race_camera_step(FollowCamera& camera, const CameraContext& context) {
                     false);
     }
     // 10. The heading.
-    float psi = race_wrap(s.race_yaw + race_heading(hero));
+    float psi = host::one_turn_wrap(s.race_yaw + race_heading(hero));
     // 11. The fixed yaw of the script's stretch.
     const float f0 = at(from.fixed_yaw, k), f1 = at(to.fixed_yaw, k);
     float w = s.race_fixed_yaw_weight;
@@ -263,7 +257,7 @@ void race_camera_step(FollowCamera& camera, const CameraContext& context) {
     }
     s.race_fixed_yaw_weight = w;
     const float smooth = 3.0f * w * w - 2.0f * w * w * w;
-    psi = race_wrap(psi + smooth * race_wrap(target - psi));
+    psi = host::one_turn_wrap(psi + smooth * host::one_turn_wrap(target - psi));
     // 12.
     s.race_ticks = saturating_add(s.race_ticks, 1u);
     race_place(camera, hero, psi);

@@ -6,6 +6,7 @@
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/cameras/rail/class_camera_paths.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/core/host_words.hpp"
 
 namespace qz::game {
 
@@ -13,8 +14,6 @@ namespace {
 
 using camhv::V3;
 
-constexpr float kRlcPi = 3.14159265f;
-constexpr float kRlcTwoPi = 6.28318531f;
 constexpr float kRlcHalfPi = 1.5707964f;
 constexpr float kRlcLeast = 1e-5f;
 constexpr float kRlcReach = 20.0f;
@@ -22,11 +21,6 @@ constexpr float kRlcSearchStep = 1.0f;  // the nearest-point search's walk
 constexpr float kRlcGainStep = 0.00015f;
 
 float rlc_abs(float x) { return x < 0.0f ? -x : x; }
-float rlc_wrap(float a) {
-    if (a >= kRlcPi) return a - kRlcTwoPi;
-    if (a < -kRlcPi) return a + kRlcTwoPi;
-    return a;
-}
 float rlc_clamp(float v, float m) { return v < -m ? -m : (v > m ? m : v); }
 // x moved to t when within a, else by a toward t.
 float rlc_approach(float x, float t, float a) {
@@ -284,8 +278,8 @@ void rail_camera_step(FollowCamera& camera, const CameraContext& context) {
     }
     // 7. The turning spring.
     s.rail_turn_gain = rlc_approach(s.rail_turn_gain, gain_target, kRlcGainStep);
-    theta0 = rlc_wrap(theta0);
-    const float theta = rlc_wrap(rlc_spring(theta0, s.rail_turn_gain, s.rail_turn_speed));
+    theta0 = host::one_turn_wrap(theta0);
+    const float theta = host::one_turn_wrap(rlc_spring(theta0, s.rail_turn_gain, s.rail_turn_speed));
     // 8. The look direction turned toward the look point.
     V3 look_dir = camhv::in(s.look_dir);
     if (rlc_abs(theta) >= kRlcLeast) look_dir = camhv::rotate(look_dir, camhv::unit(camhv::cross(look_dir, f)), theta);

@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/core/host_words.hpp"
 
 namespace qz::game {
 
@@ -21,7 +22,6 @@ namespace {
 using VV = VortexVec;
 
 constexpr float kVxPi = 3.14159265f;
-constexpr float kVxTwoPi = 6.28318531f;
 constexpr float kVxHalfPi = 1.57079633f;
 constexpr float kVxStep = 1.7f;
 constexpr float kVxReach = 17.0f;
@@ -34,11 +34,6 @@ constexpr size_t kVxFeedersPerStep = 2;
 
 VV vx_lerp(const VV& a, const VV& b, float t) { return hv::add(a, hv::scale(hv::sub(b, a), t)); }
 
-float vx_wrap(float a) {
-    if (a >= kVxPi) return a - kVxTwoPi;
-    if (a < -kVxPi) return a + kVxTwoPi;
-    return a;
-}
 float vx_wrap7(float a) { return a > 7.0f ? a - 7.0f : a; }
 
 float vx_rand(uint32_t& seed, float a, float b) { return ps2_rand_float(seed, hv::word(a), hv::word(b)).to_host(); }
@@ -108,7 +103,7 @@ void vx_ring(SuckVortex& v, size_t k, const VV& previous, VV& reference) {
     const VV side = hv::unit(hv::cross(dir, reference));
     const VV up = hv::cross(side, dir);
     const float kf = static_cast<float>(k);
-    const float radius = 0.3f * kf + 0.1f + 0.1f * host::sin_f32(vx_wrap(0.7f * kf + v.spin));
+    const float radius = 0.3f * kf + 0.1f + 0.1f * host::sin_f32(host::one_turn_wrap(0.7f * kf + v.spin));
     for (size_t m = 0; m < kVortexRingPoints; ++m) {
         const float a = vx_ring_angle(m);
         v.rings[k][m] = hv::add(hv::sub(v.spine[k], hv::scale(up, radius * host::cos_f32(a))),
@@ -128,13 +123,13 @@ VortexVec vortex_spine_step(SuckVortex& v, size_t k, const VortexVec& previous) 
     float bend_to = 0.0f;
     if (length != 0.0f) {
         const float c = std::clamp(hv::dot(delta, previous) / (length * kVxStep), -1.0f, 1.0f);
-        bend_to = vx_wrap(kVxHalfPi - host::asin_f32(c));
+        bend_to = host::one_turn_wrap(kVxHalfPi - host::asin_f32(c));
     }
     float& bend = v.bend[k];
     bend = std::clamp(0.8f * bend + 0.06f * bend_to, -std::fabs(bend_to), std::fabs(bend_to));
-    float turn = vx_wrap(bend);
-    const float e = vx_wrap(bend_to - turn);
-    if (std::fabs(e) > kVxBendSlack) turn = vx_wrap(turn + vx_wrap(e - kVxBendSlack));
+    float turn = host::one_turn_wrap(bend);
+    const float e = host::one_turn_wrap(bend_to - turn);
+    if (std::fabs(e) > kVxBendSlack) turn = host::one_turn_wrap(turn + host::one_turn_wrap(e - kVxBendSlack));
     VV turned = delta;
     const VV axis = hv::cross(delta, previous);
     if (hv::length(axis) >= 1e-5f) {
@@ -307,11 +302,11 @@ void vortex_step(SuckVortex& v, ServicesContext& ctx, const VortexFrame& frame, 
     v.wobble_clock = strict_add(v.wobble_clock, 1);
     if (v.wobble_clock >= period) {
         v.wobble = v.wobble_target;
-        v.wobble_angle = vx_wrap(v.wobble_angle + vx_rand(ctx.seed, 45.0f, 315.0f) * kVxDegree);
+        v.wobble_angle = host::one_turn_wrap(v.wobble_angle + vx_rand(ctx.seed, 45.0f, 315.0f) * kVxDegree);
         v.wobble_target = vx_wobble_target(v.wobble_angle);
         v.wobble_clock = 0;
     }
-    v.spin = vx_wrap(v.spin + 0.1f);
+    v.spin = host::one_turn_wrap(v.spin + 0.1f);
 
     const VV n0 = hv::unit(hv::cross(first, b));
     for (size_t m = 0; m < kVortexRingPoints; ++m) {

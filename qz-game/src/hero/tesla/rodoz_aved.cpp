@@ -14,6 +14,7 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/core/host_words.hpp"
 
 namespace qz::game {
 
@@ -35,13 +36,6 @@ float ra_flat(const TV& a, const TV& b) {
 }
 
 HeroVec3 ra_store(const TV& v) { return {Ps2Float::from_host(v[0]), Ps2Float::from_host(v[1]), Ps2Float::from_host(v[2])}; }
-
-// An angle brought into [-pi, pi) by one turn either way.
-float ra_wrap(float a) {
-    if (a >= kRaPi) return a - kRaTwoPi;
-    if (a < -kRaPi) return a + kRaTwoPi;
-    return a;
-}
 
 
 // |a - b| as an angle: the short way round.
@@ -340,9 +334,9 @@ void tesla_beam_step(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
                      uint32_t& seed) {
     TeslaBeam& b = hero.equipment.tesla;
     // 1. The phases.
-    b.phase_a = ra_wrap(b.phase_a + 0.34906584f);
-    b.phase_b = ra_wrap(b.phase_b - 0.8028514f);
-    b.phase_c = ra_wrap(b.phase_c + 0.05236f);
+    b.phase_a = host::one_turn_wrap(b.phase_a + 0.34906584f);
+    b.phase_b = host::one_turn_wrap(b.phase_b - 0.8028514f);
+    b.phase_c = host::one_turn_wrap(b.phase_c + 0.05236f);
     // 2. The viewer.
     const TV row_a = hv::point(tick.env.camera_rows[0]);
     const bool camera = tick.env.camera_present;
@@ -391,7 +385,7 @@ void tesla_beam_step(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
         const float fi = static_cast<float>(i);
         // 8.1 The noise.
         const float n = ps2_rand_signed(seed, ps2::kZero, Ps2Float::from_host(0.1f)).to_host() +
-                        0.03f * host::sin_f32(ra_wrap(fi * 0.017453292f + b.phase_a));
+                        0.03f * host::sin_f32(host::one_turn_wrap(fi * 0.017453292f + b.phase_a));
         b.points[i][2] = b.points[i][2] - b.noise[i];
         b.noise[i] = n;
         // 8.2 Following the point before.
@@ -420,12 +414,12 @@ void tesla_beam_step(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tic
         }
         // 8.4 The displaced copy.
         if (i <= 9) {
-            const float bb = ra_wrap(fi * 0.9948376f + b.phase_b);
-            const float cc = ra_wrap(fi * 0.20943952f + b.phase_c);
+            const float bb = host::one_turn_wrap(fi * 0.9948376f + b.phase_b);
+            const float cc = host::one_turn_wrap(fi * 0.20943952f + b.phase_c);
             const float z = ps2_rand_signed(seed, ps2::kZero, Ps2Float::from_host(0.1f)).to_host() +
                             0.8f * host::sin_f32(bb) * host::sin_f32(cc);
             b.zoff[i] = z;
-            const float h = ra_wrap(delta[0] == 0.0f && delta[1] == 0.0f
+            const float h = host::one_turn_wrap(delta[0] == 0.0f && delta[1] == 0.0f
                                         ? kRaHalfPi
                                         : host::atan2_f32(delta[1], delta[0]) + kRaHalfPi);
             const float w = 0.5f * host::cos_f32(bb);

@@ -5,6 +5,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
+#include "qz-game/src/core/host_words.hpp"
 
 namespace qz::game::vendor {
 
@@ -38,20 +39,13 @@ uint16_t vendor_max_ammo(const VendorMenu& m, uint64_t item) {
 
 int32_t& vendor_ammo(StartState& game, uint64_t item) { return at(game.ammo, narrow<size_t>(item)); }
 
-float vendor_wrap(float v) {
-    constexpr float kPi = std::numbers::pi_v<float>;
-    if (v >= kPi) return v - 2.0f * kPi;
-    if (v < -kPi) return v + 2.0f * kPi;
-    return v;
-}
-
 void vendor_spin(VendorMenu& m) {
     for (std::array<float, 3>* s : {&m.spin_a, &m.spin_b}) {
-        (*s)[0] = vendor_wrap((*s)[0] - 0.05f);
+        (*s)[0] = host::one_turn_wrap((*s)[0] - 0.05f);
         (*s)[1] = -0.36f;
-        (*s)[2] = vendor_wrap((*s)[2] + 0.05f);
+        (*s)[2] = host::one_turn_wrap((*s)[2] + 0.05f);
     }
-    m.bob_phase = vendor_wrap(m.bob_phase + 0.05f);
+    m.bob_phase = host::one_turn_wrap(m.bob_phase + 0.05f);
 }
 
 void vendor_popup_play(VendorMenu& m, VendorAnimator& animator, uint8_t sequence, int32_t start, int32_t blend) {

@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/src/core/host_words.hpp"
 
 namespace qz::game {
 
@@ -52,13 +53,6 @@ int32_t crank_frames(const ServicesContext& ctx, int32_t n) {
     return formats::ps2_scale_frames(ctx.game.frame_time_factor, n);
 }
 float crank_hero(Ps2Float v) { return finite_or_limit(v.to_host()); }
-
-// One 2 pi step into [-pi, pi); a NaN stays.
-float crank_wrap(float a) {
-    if (a < -kCrankPi) return a + kCrankTwoPi;
-    if (a >= kCrankPi) return a - kCrankTwoPi;
-    return a;
-}
 
 // |a - b| folded into 0..pi.
 float crank_gap(float a, float b) {
@@ -221,7 +215,7 @@ void crank_idle(ServicesContext& ctx, uint64_t slot) {
         crank_write(t, slot, kProgress, progress);
         if (progress > 0.0f)
             t[slot].rotation.z = Ps2Float::from_host(
-                crank_wrap(t[slot].rotation.z.to_host() - crank_read(t, slot, kTurns) * kCrankTwoPi / span));
+                host::one_turn_wrap(t[slot].rotation.z.to_host() - crank_read(t, slot, kTurns) * kCrankTwoPi / span));
         const float z = t[slot].position.z.to_host() + kSinkStep;
         t[slot].position.z = Ps2Float::from_host(z < rest ? z : rest);
         return;
@@ -355,9 +349,9 @@ CrankOrbit crank_orbit_step(ServicesContext& ctx, const CrankInput& in, float cr
     }
 
     // The heading turns toward the tangent.
-    r.tangent = crank_wrap(clockwise ? r.bearing_after - kCrankHalfPi : r.bearing_after + kCrankHalfPi);
-    const float turn = crank_clamp(crank_wrap(r.tangent - heading), -0.10471976f, 0.10471976f);
-    heading = crank_wrap(heading + turn);
+    r.tangent = host::one_turn_wrap(clockwise ? r.bearing_after - kCrankHalfPi : r.bearing_after + kCrankHalfPi);
+    const float turn = crank_clamp(host::one_turn_wrap(r.tangent - heading), -0.10471976f, 0.10471976f);
+    heading = host::one_turn_wrap(heading + turn);
 
     // Onto the ground below.
     speeds.fall = speeds.fall + 0.0027222226f;
@@ -380,13 +374,13 @@ CrankOrbit crank_orbit_step(ServicesContext& ctx, const CrankInput& in, float cr
 }
 
 float crank_follow_heading(float heading, float bearing) {
-    const float target = crank_wrap(bearing + 0.2617994f);
-    const float step = crank_clamp(crank_wrap(target - heading), -0.052359883f, 0.052359883f);
-    float h = crank_wrap(heading + step);
-    const float behind = crank_wrap(h - target);
+    const float target = host::one_turn_wrap(bearing + 0.2617994f);
+    const float step = crank_clamp(host::one_turn_wrap(target - heading), -0.052359883f, 0.052359883f);
+    float h = host::one_turn_wrap(heading + step);
+    const float behind = host::one_turn_wrap(h - target);
     if (behind > kThirdPi) h = h - kThirdPi;
     if (behind < -kThirdPi) h = h + kThirdPi;
-    return crank_wrap(h);
+    return host::one_turn_wrap(h);
 }
 
 void crank_complete(ServicesContext& ctx, uint64_t crank) {
@@ -421,7 +415,7 @@ void bolt_crank_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     const uint64_t size = t[slot].pvars.size();
     if (size == 0) {
-        t[slot].rotation.z = Ps2Float::from_host(crank_wrap(t[slot].rotation.z.to_host() + 0.10471976f));
+        t[slot].rotation.z = Ps2Float::from_host(host::one_turn_wrap(t[slot].rotation.z.to_host() + 0.10471976f));
         return;
     }
     if (size < kSize) return;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -41,12 +42,6 @@ std::optional<uint64_t> terminal_hologram(const MobyArray& t, uint64_t slot) {
     const uint32_t word = pvar_read_u32(t, slot, terminal_pvar::kHologram);
     if (word == 0 || uint64_t{word} - 1 >= t.size()) return std::nullopt;
     return uint64_t{word} - 1;
-}
-
-float terminal_wrap(float a) {
-    if (a < -kTermPi) return a + kTermTwoPi;
-    if (a >= kTermPi) return a - kTermTwoPi;
-    return a;
 }
 
 void terminal_start(ServicesContext& ctx, uint64_t slot) {
@@ -173,8 +168,8 @@ void terminal_update(ServicesContext& ctx, uint64_t slot) {
         std::array<Ps2Float, 2>& spin = ctx.game.spin_angles;
         moby_set_joint_axis_rotation(ctx, *hologram, slot, kJoint0, spin[0].to_host(), 2);
         moby_set_joint_axis_rotation(ctx, *hologram, slot, kJoint1, spin[1].to_host(), 2);
-        spin[0] = Ps2Float::from_host(terminal_wrap(spin[0].to_host() + 0.01f));
-        spin[1] = Ps2Float::from_host(terminal_wrap(spin[1].to_host() - 0.01f));
+        spin[0] = Ps2Float::from_host(host::one_turn_wrap(spin[0].to_host() + 0.01f));
+        spin[1] = Ps2Float::from_host(host::one_turn_wrap(spin[1].to_host() - 0.01f));
         const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(kHologramClass);
         const float s = tpl ? tpl->scale.to_host() : 0.0f;
         t[*hologram].scale = Ps2Float::from_host(size * s * 2.5f);

@@ -103,13 +103,6 @@ constexpr uint64_t kFanOpening = 108;  // the f32 at 108..111 is the last one th
 constexpr uint64_t kFanRows = 4;
 constexpr uint64_t kFanColumns = 6;
 
-// Into [-pi, pi) by one turn either way.
-float wrap_by_two_pi(float t) {
-    if (t >= kPi) return t - kTwoPi;
-    if (t < -kPi) return t + kTwoPi;
-    return t;
-}
-
 // x, y, z scaled to length `length` (zero for a zero vector), w kept.
 std::array<float, 4> with_length(const std::array<float, 4>& v, float length) {
     const float n = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -171,7 +164,7 @@ void fan_children_place(ServicesContext& ctx, uint64_t slot) {
     const float low_a = std::max(90.0f - 180.0f * opening, -90.0f);
     const float low_b = std::min(90.0f, std::max(0.0f, 90.0f - 180.0f * (opening - 0.5f)));
     const float heading = fan.rotation.z.to_host();
-    const float base_odd = wrap_by_two_pi(heading), base_even = wrap_by_two_pi(heading + kPi);
+    const float base_odd = host::one_turn_wrap(heading), base_even = host::one_turn_wrap(heading + kPi);
     const std::array<float, 3> centre = {fan.position.x.to_host(), fan.position.y.to_host(), fan.position.z.to_host()};
 
     for (uint64_t r = 0; r < kFanRows; ++r) {
@@ -186,15 +179,15 @@ void fan_children_place(ServicesContext& ctx, uint64_t slot) {
             const bool odd = r % 2 == 1;
             float turn_base;
             if (odd) {
-                t = wrap_by_two_pi(t + u);
+                t = host::one_turn_wrap(t + u);
                 if (t < -kPi / 4.0f) t = t + kPi / 2.0f;
                 turn_base = base_odd;
             } else {
-                t = wrap_by_two_pi(t - u);
+                t = host::one_turn_wrap(t - u);
                 if (t > kPi / 4.0f) t = t - kPi / 2.0f;
                 turn_base = base_even;
             }
-            const float child_heading = wrap_by_two_pi(std::clamp(t, -kPi / 4.0f, kPi / 4.0f) + turn_base);
+            const float child_heading = host::one_turn_wrap(std::clamp(t, -kPi / 4.0f, kPi / 4.0f) + turn_base);
 
             MobyRecord& m = ctx.table[static_cast<uint64_t>(child)];
             m.rotation.z = Ps2Float::from_host(child_heading);

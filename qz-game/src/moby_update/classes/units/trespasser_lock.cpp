@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/core/host_words.hpp"
 
 namespace qz::game {
 
@@ -18,8 +19,6 @@ namespace {
 
 namespace lch = creature_host;
 
-constexpr float kLockPi = 3.1415927f;
-constexpr float kLockTwoPi = 6.2831855f;
 constexpr float kLockDegree = 0.017453292f;
 constexpr float kLockCell = 0.5235988f;   // 30 degrees
 constexpr float kLockHalfCell = 0.2617994f;  // 15 degrees
@@ -29,12 +28,6 @@ constexpr uint32_t kLockPieceColour = 0x60808080u;
 constexpr std::array<float, 3> kPieceRadius{135.0f, 96.0f, 59.0f};
 constexpr std::array<float, 3> kBandOuter{138.0f, 100.0f, 61.0f};
 constexpr std::array<float, 3> kBandInner{132.0f, 95.0f, 56.0f};
-
-float lock_wrap(float a) {
-    if (a >= kLockPi) return a - kLockTwoPi;
-    if (a < -kLockPi) return a + kLockTwoPi;
-    return a;
-}
 
 // r x sin / cos of the angle truncated to sixteenths: a point of a band.
 std::array<float, 2> lock_band_point(float theta, float r) {
@@ -196,7 +189,7 @@ void trespasser_lock_draw(ServicesContext& ctx, uint64_t moby) {
                     colour = 0x2000ff40u;
                 }
             }
-            const float angle = lock_wrap(static_cast<float>(j) * kLockCell + (r == turning ? turn : 0.0f));
+            const float angle = host::one_turn_wrap(static_cast<float>(j) * kLockCell + (r == turning ? turn : 0.0f));
             lock_beam_quads(out, angle, kPieceRadius[r], *end, colour, frame);
             if (blocked) lock_beam_quads(out, angle, *end, kPieceRadius[r], 0x200000ffu, frame);
         }
@@ -207,7 +200,7 @@ void trespasser_lock_draw(ServicesContext& ctx, uint64_t moby) {
     const uint32_t pulse = 0x0000d0ffu | alpha << 24;
     for (uint64_t r = 0; r < 3; ++r) {
         const bool pulsing = turn != 0.0f && r == turning;
-        const float base = pulsing ? lock_wrap(turn - kLockHalfCell) : -kLockHalfCell;
+        const float base = pulsing ? host::one_turn_wrap(turn - kLockHalfCell) : -kLockHalfCell;
         for (int64_t j = 0; j < 12; ++j) {
             const float angle = static_cast<float>(j) * kLockCell + base;
             lock_band_quads(out, angle, angle + kLockCell, kBandOuter[r], kBandInner[r], pulsing ? pulse : 0u);
