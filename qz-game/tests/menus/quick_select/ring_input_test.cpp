@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -176,17 +177,21 @@ TEST(QuickSelectOpen, ADoubleTapSwapsBackToThePreviousItem) {
     on.frame(false);
     EXPECT_EQ(on.ring.release_timer, 20);
     EXPECT_EQ(on.ring.press_timer, 1);
-    // With the first window at 1 and the second at 0, a release opens
-    // nothing; idle frames run both windows down to 0, never below.
-    RingRun late;
-    late.ring.enabled = 1;
-    late.hero.current_item = 4;
-    late.frame(true);
-    late.ring.press_timer = 1;
-    late.ring.release_timer = 0;
-    late.frame(false);
-    EXPECT_EQ(late.ring.release_timer, 0) << "both windows were at 1 or less";
-    EXPECT_EQ(late.ring.press_timer, 0);
+    // With both windows at 1 or less, a release opens nothing (each window
+    // at exactly 1 is the border); idle frames run both windows down to 0,
+    // never below.
+    const std::array<std::array<int16_t, 2>, 3> late_windows = {{{1, 0}, {1, 1}, {0, 1}}};
+    for (const auto& [first, second] : late_windows) {
+        RingRun late;
+        late.ring.enabled = 1;
+        late.hero.current_item = 4;
+        late.frame(true);
+        late.ring.press_timer = first;
+        late.ring.release_timer = second;
+        late.frame(false);
+        EXPECT_EQ(late.ring.release_timer, 0) << "windows " << first << ", " << second;
+        EXPECT_EQ(late.ring.press_timer, 0) << "windows " << first << ", " << second;
+    }
     for (int k = 0; k < 25; ++k) on.frame(false);
     EXPECT_EQ(on.ring.press_timer, 0);
     EXPECT_EQ(on.ring.release_timer, 0);
