@@ -1,13 +1,17 @@
 // Two pages of self-running widgets played through the menu frame for 120
 // frames of a scripted pad: the scripted text page opened locked (its label,
 // a help-history list as the focus, a description box) and a picture page
-// (a timed picture viewer, a two-half picture, the list's picture).
+// (a timed picture viewer, a two-half picture, the list's picture); and the
+// settings pages the player edits (the audio sliders and switch, a toggle
+// list, an option list), whose changes land in the game's values.
 #include <gtest/gtest.h>
 
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/menus/pause/audio.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
+#include "qz-game/src/menus/pause/options.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
@@ -210,6 +214,98 @@ TEST(PagesHeadless, ThePicturePageSwitchesThroughItsBuffersAndTwoRunsAgree) {
         {0, 0x9ee390607dd2b761}, {14, 0xe7a48eccacd3f412}, {59, 0xf692fa94453a8eb7}, {119, 0xb88cc8f3c5216a6a}};
     for (const auto& [frame, pin] : pins)
         EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
+}
+
+// ---- the settings pages: one widget each, played by a scripted pad that
+// moves, slides, presses Cross and closes with Start.
+constexpr uint32_t kPagesRunSetting = 0x1C2700;
+
+struct SettingsRunResult {
+    std::vector<uint64_t> digests;
+    int closed_from = 0;  // the first frame the menu reports closed
+};
+
+SettingsRunResult pages_settings_run(PagesRun& r) {
+    SettingsRunResult out;
+    for (int f = 1; f <= 120; ++f) {
+        MenuPadInput in;
+        if (f == 30 || f == 60) in.pressed = kPadDown;
+        if (f == 80 || f == 95) in.pressed = kPadCross;
+        if (f == 90) in.pressed = kPadUp;
+        if (f == 100) in.pressed = kPadStart;
+        in.held = in.pressed;
+        if (f >= 35 && f <= 50) in.held |= kPadRight;
+        if (f >= 65 && f <= 70) in.held |= kPadLeft;
+        in.repeat = in.pressed;
+        const PauseMenuOutput o = pause_menu_update(r.menu, in, r.game, 0, r.neighbours);
+        MenuDrawList list;
+        pause_menu_draw(r.menu, r.game, MenuEngineFrame{static_cast<uint32_t>(f), {}}, {}, r.neighbours, list);
+        Digest d;
+        d.add(pages_run_digest(r.menu, o, r.game, list), o.changed, r.game.volume_1, r.game.volume_2,
+              r.game.settings.cheat_switches, r.game.settings.options, r.game.settings.audio_switch);
+        out.digests.push_back(d.finish());
+        if (o.closed && out.closed_from == 0) out.closed_from = f;
+    }
+    return out;
+}
+
+PagesRun pages_settings_page(uint8_t kind, uint32_t update, uint32_t draw, std::vector<std::array<uint32_t, 6>> records) {
+    WidgetEntry w = pages_run_widget(kind, kPagesRunSetting, 0, update, draw);
+    w.records = std::move(records);
+    w.payload[kPayloadRect + 2] = 200;
+    w.payload[kPayloadRect + 3] = 100;
+    PagesRun r(0, {w}, kPagesRunSetting);
+    r.game.volume_1 = 500;
+    r.game.volume_2 = 1020;
+    return r;
+}
+
+TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        uint32_t update, draw;
+        std::vector<std::array<uint32_t, 6>> records;
+        int32_t volume_1, volume_2;
+        MenuSettingBytes settings;
+        uint64_t pin_first, pin_middle, pin_last;
+    };
+    MenuSettingBytes audio_after;
+    audio_after.audio_switch = 1;
+    MenuSettingBytes toggles_after;  // Down twice reaches switch 4; Up back to 3
+    toggles_after.cheat_switches[4] = 1;
+    toggles_after.cheat_switches[3] = 1;
+    MenuSettingBytes options_after;  // the third entry steps once, the second once
+    options_after.options[2] = 1;
+    options_after.options[1] = 1;
+    const Case cases[] = {
+        // Row 0 to 1 at frame 30: 16 frames of Right add 3 each up to 1024;
+        // row 2 at 60 (Left does nothing there), Cross flips the switch;
+        // Up to row 1 at 90, Cross only notes a change.
+        {"audio", kWidgetAudioSettings, kAudioSettingsUpdate, kAudioSettingsDraw, {}, 500, 1024, audio_after,
+         0xd1ffde52ea2020f4, 0x786d7b5438d9d64b, 0xb31f8c36a0360eec},
+        {"toggles", kWidgetToggleList, kToggleListUpdate, kToggleListDraw,
+         {{30, 0x15EDB2, 31, 32, 0, 0}, {33, 0x15EDB3, 31, 32, 0, 0}, {34, 0x15EDB4, 31, 32, 0, 0}}, 500, 1020,
+         toggles_after, 0x72cf1dfa6f1da38f, 0x91cf751002311593, 0x75aabf242685e85b},
+        {"options", kWidgetOptionList, kOptionListUpdate, kOptionListDraw,
+         {{50, 51, 0, 0, 60, 0x15EDDC}, {50, 51, 52, 0, 61, 0x15EDE0}, {50, 51, 0, 0, 62, 0x15EDE4}}, 500, 1020,
+         options_after, 0xd2314a367e23d620, 0x334d263b3128fbdf, 0x83806fffa75d56b8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PagesRun a = pages_settings_page(c.kind, c.update, c.draw, c.records);
+        PagesRun b = pages_settings_page(c.kind, c.update, c.draw, c.records);
+        const SettingsRunResult ra = pages_settings_run(a);
+        ASSERT_EQ(ra.digests, pages_settings_run(b).digests);
+        EXPECT_TRUE(a.menu.unhandled_events.empty());
+        EXPECT_EQ(a.game.volume_1, c.volume_1);
+        EXPECT_EQ(a.game.volume_2, c.volume_2);
+        EXPECT_EQ(a.game.settings, c.settings);
+        EXPECT_EQ(ra.closed_from, 102) << "Start at frame 100 closes from the focused widget";
+        const std::pair<size_t, uint64_t> pins[] = {{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}};
+        for (const auto& [frame, pin] : pins)
+            EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
+    }
 }
 
 }  // namespace
