@@ -3,7 +3,8 @@
 // a help-history list as the focus, a description box) and a picture page
 // (a timed picture viewer, a two-half picture, the list's picture); and the
 // settings pages the player edits (the audio sliders and switch, a toggle
-// list, an option list), whose changes land in the game's values.
+// list, an option list, the quick-select ring over a grid), whose changes
+// land in the game's values.
 #include <gtest/gtest.h>
 
 #include "qz-game/src/core/digest.hpp"
@@ -12,6 +13,7 @@
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/options.hpp"
+#include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
@@ -218,7 +220,7 @@ TEST(PagesHeadless, ThePicturePageSwitchesThroughItsBuffersAndTwoRunsAgree) {
 
 // ---- the settings pages: one widget each, played by a scripted pad that
 // moves, slides, presses Cross and closes with Start.
-constexpr uint32_t kPagesRunSetting = 0x1C2700;
+constexpr uint32_t kPagesRunSetting = 0x1C2700, kPagesRunGrid = 0x1C2800;
 
 struct SettingsRunResult {
     std::vector<uint64_t> digests;
@@ -232,6 +234,8 @@ SettingsRunResult pages_settings_run(PagesRun& r) {
         if (f == 30 || f == 60) in.pressed = kPadDown;
         if (f == 80 || f == 95) in.pressed = kPadCross;
         if (f == 90) in.pressed = kPadUp;
+        if (f == 25) in.pressed = kPadR1;
+        if (f == 75) in.pressed = kPadL1;
         if (f == 100) in.pressed = kPadStart;
         in.held = in.pressed;
         if (f >= 35 && f <= 50) in.held |= kPadRight;
@@ -254,7 +258,19 @@ PagesRun pages_settings_page(uint8_t kind, uint32_t update, uint32_t draw, std::
     w.records = std::move(records);
     w.payload[kPayloadRect + 2] = 200;
     w.payload[kPayloadRect + 3] = 100;
-    PagesRun r(0, {w}, kPagesRunSetting);
+    std::vector<WidgetEntry> widgets{w};
+    uint32_t focus = kPagesRunSetting;
+    if (kind == kWidgetSlotEditor) {
+        // The ring edits the item of the focused grid's cell: item 5.
+        WidgetEntry grid = pages_run_widget(13, kPagesRunGrid, 0, 0, 0);
+        formats::OverlayRow10 cell{};
+        cell[3] = 5;
+        grid.cells = {cell};
+        widgets.push_back(grid);
+        focus = kPagesRunGrid;
+    }
+    PagesRun r(0, widgets, focus);
+    r.game.owned[5] = 1;
     r.game.volume_1 = 500;
     r.game.volume_2 = 1020;
     return r;
@@ -268,6 +284,8 @@ TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
         std::vector<std::array<uint32_t, 6>> records;
         int32_t volume_1, volume_2;
         MenuSettingBytes settings;
+        int closed_from;  // 0: the focused widget keeps the menu open
+        std::array<uint32_t, 9> ring;  // the ring's cursor and slots afterwards
         uint64_t pin_first, pin_middle, pin_last;
     };
     MenuSettingBytes audio_after;
@@ -282,14 +300,18 @@ TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
         // Row 0 to 1 at frame 30: 16 frames of Right add 3 each up to 1024;
         // row 2 at 60 (Left does nothing there), Cross flips the switch;
         // Up to row 1 at 90, Cross only notes a change.
-        {"audio", kWidgetAudioSettings, kAudioSettingsUpdate, kAudioSettingsDraw, {}, 500, 1024, audio_after,
+        {"audio", kWidgetAudioSettings, kAudioSettingsUpdate, kAudioSettingsDraw, {}, 500, 1024, audio_after, 102, {},
          0xd1ffde52ea2020f4, 0x786d7b5438d9d64b, 0xb31f8c36a0360eec},
         {"toggles", kWidgetToggleList, kToggleListUpdate, kToggleListDraw,
          {{30, 0x15EDB2, 31, 32, 0, 0}, {33, 0x15EDB3, 31, 32, 0, 0}, {34, 0x15EDB4, 31, 32, 0, 0}}, 500, 1020,
-         toggles_after, 0x72cf1dfa6f1da38f, 0x91cf751002311593, 0x75aabf242685e85b},
+         toggles_after, 102, {}, 0x72cf1dfa6f1da38f, 0x91cf751002311593, 0x75aabf242685e85b},
         {"options", kWidgetOptionList, kOptionListUpdate, kOptionListDraw,
          {{50, 51, 0, 0, 60, 0x15EDDC}, {50, 51, 52, 0, 61, 0x15EDE0}, {50, 51, 0, 0, 62, 0x15EDE4}}, 500, 1020,
-         options_after, 0xd2314a367e23d620, 0x334d263b3128fbdf, 0x83806fffa75d56b8},
+         options_after, 102, {}, 0xd2314a367e23d620, 0x334d263b3128fbdf, 0x83806fffa75d56b8},
+        // R1 at 25 and L1 at 75 leave the cursor on slot 0; Cross at 80
+        // puts item 5 there, Cross at 95 moves it on to slot 1.
+        {"ring", kWidgetSlotEditor, kSlotEditorUpdate, kSlotEditorDraw, {}, 500, 1020, {}, 0,
+         {2, 0, 5, 0, 0, 0, 0, 0, 0}, 0x4180554ee4506b47, 0x4664b8ee5ba74e31, 0xdd343f41a40417a9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,7 +323,14 @@ TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
         EXPECT_EQ(a.game.volume_1, c.volume_1);
         EXPECT_EQ(a.game.volume_2, c.volume_2);
         EXPECT_EQ(a.game.settings, c.settings);
-        EXPECT_EQ(ra.closed_from, 102) << "Start at frame 100 closes from the focused widget";
+        EXPECT_EQ(ra.closed_from, c.closed_from) << "Start at frame 100 closes from the focused widget";
+        if (c.kind == kWidgetSlotEditor) {
+            const auto& payload = a.menu.widget_map.at(kPagesRunSetting).payload;
+            EXPECT_EQ((std::array<uint32_t, 9>{payload[0], payload[1], payload[2], payload[3], payload[4], payload[5],
+                                               payload[6], payload[7], payload[8]}),
+                      c.ring);
+            EXPECT_EQ(a.game.quick_select_usage.uses, 2) << "two assignments noted";
+        }
         const std::pair<size_t, uint64_t> pins[] = {{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}};
         for (const auto& [frame, pin] : pins)
             EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
