@@ -4,8 +4,10 @@
 // (a timed picture viewer, a two-half picture, the list's picture); and the
 // settings pages the player edits (the audio sliders and switch, a toggle
 // list, an option list, the quick-select ring over a grid), whose changes
-// land in the game's values.
+// land in the game's values; and the star map with a blinking known planet.
 #include <gtest/gtest.h>
+
+#include <bit>
 
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/menus/pause/audio.hpp"
@@ -13,6 +15,7 @@
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/options.hpp"
+#include "qz-game/src/menus/pause/planet_select.hpp"
 #include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
@@ -335,6 +338,36 @@ TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
         for (const auto& [frame, pin] : pins)
             EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
     }
+}
+
+// ---- the star map: drawn every frame from the planets' places and the
+// game's reached and known planets, the known one blinking with the frame
+// count (shown for 22 frames of every 30).
+TEST(PagesHeadless, TheStarMapBlinksItsKnownPlanetAndTwoRunsAgree) {
+    const auto page = [] {
+        WidgetEntry w = pages_run_widget(1, kPagesRunSetting, 0, 0, kStarMapDraw);
+        PagesRun r(0, {w}, kPagesRunSetting);
+        // Planets 1 to 3 on the map: 1 reached, 2 known, 3 neither.
+        r.menu.level_quads.assign(19, {0, 0, 0, 0});
+        r.menu.level_quads[0] = {100, 80, 20, std::bit_cast<uint32_t>(-10)};
+        r.menu.level_quads[1] = {200, 120, std::bit_cast<uint32_t>(-30), 10};
+        r.menu.level_quads[2] = {300, 200, 10, 10};
+        r.game.level_reached = {0, 1};
+        r.game.planet_known[2] = 1;
+        r.menu.selection = 1;
+        return r;
+    };
+    PagesRun a = page();
+    PagesRun b = page();
+    const PagesRunResult ra = pages_run(a, 0, 0, 0);
+    ASSERT_EQ(ra.digests, pages_run(b, 0, 0, 0).digests);
+    EXPECT_TRUE(a.menu.unhandled_events.empty());
+    // Frames 21 and 22: the last shown and the first hidden of the blink.
+    const std::pair<size_t, uint64_t> pins[] = {
+        {0, 0xe9be2c1d9a4d8ef0}, {20, 0x42b82dd0e308c238}, {21, 0x2e6259bb36008a31},
+        {59, 0x20e42a1f0ff432cb}, {119, 0x60e82686feaa37b6}};
+    for (const auto& [frame, pin] : pins)
+        EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
 }
 
 }  // namespace
