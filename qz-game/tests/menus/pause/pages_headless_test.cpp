@@ -3,7 +3,8 @@
 // a help-history list as the focus, a description box) and a picture page
 // (a timed picture viewer, a two-half picture, the list's picture); and the
 // settings pages the player edits (the audio sliders and switch, a toggle
-// list, an option list, the quick-select ring over a grid), whose changes
+// list, an option list, the quick-select ring over a grid, the port's own
+// options), whose changes
 // land in the game's values; and the star map with a blinking known planet.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/options.hpp"
 #include "qz-game/src/menus/pause/planet_select.hpp"
+#include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
@@ -261,6 +263,8 @@ PagesRun pages_settings_page(uint8_t kind, uint32_t update, uint32_t draw, std::
     w.records = std::move(records);
     w.payload[kPayloadRect + 2] = 200;
     w.payload[kPayloadRect + 3] = 100;
+    if (kind == 12)  // the port's page as installed: every value allowed
+        for (size_t row = 0; row < kPortOptionCount; ++row) set_widget_word(w, kPortMasksWord + row, -1);
     std::vector<WidgetEntry> widgets{w};
     uint32_t focus = kPagesRunSetting;
     if (kind == kWidgetSlotEditor) {
@@ -288,7 +292,7 @@ TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
         int32_t volume_1, volume_2;
         MenuSettingBytes settings;
         int closed_from;  // 0: the focused widget keeps the menu open
-        std::array<uint32_t, 9> ring;  // the ring's cursor and slots afterwards
+        std::array<uint32_t, 9> words;  // the widget's first nine payload words afterwards (ring, port)
         uint64_t pin_first, pin_middle, pin_last;
     };
     MenuSettingBytes audio_after;
@@ -315,6 +319,11 @@ TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
         // puts item 5 there, Cross at 95 moves it on to slot 1.
         {"ring", kWidgetSlotEditor, kSlotEditorUpdate, kSlotEditorDraw, {}, 500, 1020, {}, 0,
          {2, 0, 5, 0, 0, 0, 0, 0, 0}, 0x4180554ee4506b47, 0x4664b8ee5ba74e31, 0xdd343f41a40417a9},
+        // Down twice to "Detail distance", Cross steps it to its second
+        // value; Up to "Anti-aliasing", Cross steps it too (the value bytes
+        // of rows 1 and 2); Start closes.
+        {"port options", 12, kPortChoicesUpdate, kPortChoicesDraw, {}, 500, 1020, {}, 102,
+         {0x00010100, 0, 0, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u}, 0xb37870422c3e9aa1, 0xe73f19c32cca6745, 0xcd470d2688ae3827},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,11 +336,13 @@ TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
         EXPECT_EQ(a.game.volume_2, c.volume_2);
         EXPECT_EQ(a.game.settings, c.settings);
         EXPECT_EQ(ra.closed_from, c.closed_from) << "Start at frame 100 closes from the focused widget";
-        if (c.kind == kWidgetSlotEditor) {
+        if (c.kind == kWidgetSlotEditor || c.kind == 12) {
             const auto& payload = a.menu.widget_map.at(kPagesRunSetting).payload;
             EXPECT_EQ((std::array<uint32_t, 9>{payload[0], payload[1], payload[2], payload[3], payload[4], payload[5],
                                                payload[6], payload[7], payload[8]}),
-                      c.ring);
+                      c.words);
+        }
+        if (c.kind == kWidgetSlotEditor) {
             EXPECT_EQ(a.game.quick_select_usage.uses, 2) << "two assignments noted";
         }
         const std::pair<size_t, uint64_t> pins[] = {{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}};
