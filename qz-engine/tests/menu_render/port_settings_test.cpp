@@ -16,6 +16,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
+#include "qz-engine/src/menu_render/port_values.hpp"
 #include "qz-engine/src/settings_file.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -274,83 +275,131 @@ TEST(PortSettingsStore, TheFileHoldsTheChosenValues) {
 namespace qz::engine::menu_render {
 namespace {
 
-// The menus' frames with the pause menu opened on the Port Options page:
+// The menus' frames with the pause menu opened on the Port Options page,
+// its settings file in a folder of its own: `choose` moves down to a row
+// and presses Cross on it, and keeps what the frames printed.
+struct PortFramesRun {
+    fs::path dir;
+    fs::path file = dir / "settings.toml";
+    test_support::ScopedEnv env{{{"QZ_SETTINGS_FILE", file.string()}, {"QZ_DETERMINISTIC", std::nullopt},
+                                 {"QZ_SCREENSHOT_FRAME", std::nullopt}}};
+    platform::World world;
+    std::shared_ptr<gameplay::PauseRun> run;
+    uint64_t cross_frame = 0;
+    std::string said;
+
+    explicit PortFramesRun(const std::string& name)
+        : dir(fs::temp_directory_path() / (name + std::to_string(::getpid()))) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        game::PauseMenu menu = port_settings_menu();
+        game::WidgetEntry& w = menu.widget_map.at(game::kPortChoicesWidget);
+        w.on_update = game::kPortChoicesUpdate;
+        w.on_draw = game::kPortChoicesDraw;
+        game::PageEntry page;
+        page.address = game::kPortPage;
+        page.focus = game::kPortChoicesWidget;
+        page.slots[3] = game::kPortChoicesWidget;
+        page.shape = 127;  // the installed page's menu state
+        menu.page_map[game::kPortPage] = page;
+        menu.start_pages[0] = game::kPortPage;
+
+        MenuRt menus;
+        menus.context = game::HudData{};
+        menus.port_settings = port_settings_sync(menu, true, {}, {}, std::nullopt);
+        world.insert_resource(std::move(menus));
+        world.insert_resource(SnapshotRequest{});
+        world.insert_resource(platform::PrimaryWindow{});
+        LevelData level;
+        level.hud = HudLevelData{};
+        world.insert_resource(std::move(level));
+        gameplay::Play play;
+        play.pause = std::make_shared<gameplay::PauseRun>();
+        play.pause->menu = std::move(menu);
+        play.pause->frames_in_mode = 100;
+        play.game.tick.pad.pressed = 0x0800;  // Start opens the menu
+        testing::internal::CaptureStdout();
+        gameplay::pause_watch_after_tick(world, play);
+        run = play.pause;
+        world.insert_resource(std::move(play));
+        menus_frame_system(world);  // waits for the capture
+        menu_snapshot_system(world);
+    }
+    ~PortFramesRun() { fs::remove_all(dir); }
+
+    // A button held for one frame, released in the next.
+    void frame_with(uint16_t buttons) {
+        world.insert_resource(game::PadFrame{.buttons = buttons});
+        menus_frame_system(world);
+    }
+    void choose(int downs) {
+        for (int k = 0; k < 14; ++k) frame_with(0);  // the opening page's transition
+        for (int k = 0; k < downs; ++k) {
+            frame_with(game::kPadDown);
+            frame_with(0);
+        }
+        // The line carries the frame of the run that read the Cross, as the
+        // run's other lines do.
+        cross_frame = run->frame;
+        frame_with(game::kPadCross);
+        frame_with(0);
+        said = testing::internal::GetCapturedStdout();
+    }
+    std::string file_text() const {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
 // Down five times reaches "Shadows", Cross turns it off, and the frame
 // writes the settings file and says so.
 TEST(PortSettingsFrames, CrossOnShadowsWritesTheFile) {
-    const fs::path dir = fs::temp_directory_path() / ("qz_port_frames_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path file = dir / "settings.toml";
-    test_support::ScopedEnv env({{"QZ_SETTINGS_FILE", file.string()}, {"QZ_DETERMINISTIC", std::nullopt},
-                                 {"QZ_SCREENSHOT_FRAME", std::nullopt}});
+    PortFramesRun r("qz_port_frames_");
+    ASSERT_TRUE(r.world.resource<MenuRt>()->port_settings);
+    r.choose(5);
+    const std::string& said = r.said;
 
-    game::PauseMenu menu = port_settings_menu();
-    game::WidgetEntry& w = menu.widget_map.at(game::kPortChoicesWidget);
-    w.on_update = game::kPortChoicesUpdate;
-    w.on_draw = game::kPortChoicesDraw;
-    game::PageEntry page;
-    page.address = game::kPortPage;
-    page.focus = game::kPortChoicesWidget;
-    page.slots[3] = game::kPortChoicesWidget;
-    page.shape = 127;  // the installed page's menu state
-    menu.page_map[game::kPortPage] = page;
-    menu.start_pages[0] = game::kPortPage;
-
-    platform::World world;
-    MenuRt menus;
-    menus.context = game::HudData{};
-    menus.port_settings = port_settings_sync(menu, true, {}, {}, std::nullopt);
-    ASSERT_TRUE(menus.port_settings);
-    world.insert_resource(std::move(menus));
-    world.insert_resource(SnapshotRequest{});
-    world.insert_resource(platform::PrimaryWindow{});
-    LevelData level;
-    level.hud = HudLevelData{};
-    world.insert_resource(std::move(level));
-    gameplay::Play play;
-    play.pause = std::make_shared<gameplay::PauseRun>();
-    play.pause->menu = std::move(menu);
-    play.pause->frames_in_mode = 100;
-    play.game.tick.pad.pressed = 0x0800;  // Start opens the menu
-    testing::internal::CaptureStdout();
-    gameplay::pause_watch_after_tick(world, play);
-    std::shared_ptr<gameplay::PauseRun> run = play.pause;
-    world.insert_resource(std::move(play));
-    menus_frame_system(world);  // waits for the capture
-    menu_snapshot_system(world);
-
-    // A button held for one frame, released in the next.
-    const auto frame_with = [&](uint16_t buttons) {
-        world.insert_resource(game::PadFrame{.buttons = buttons});
-        menus_frame_system(world);
-    };
-    for (int k = 0; k < 14; ++k) frame_with(0);  // the opening page's transition
-    for (int k = 0; k < 5; ++k) {
-        frame_with(game::kPadDown);
-        frame_with(0);
-    }
-    // The line carries the frame of the run that read the Cross, as the
-    // run's other lines do.
-    const uint64_t cross_frame = run->frame;
-    frame_with(game::kPadCross);
-    frame_with(0);
-    const std::string said = testing::internal::GetCapturedStdout();
-
-    EXPECT_EQ(game::port_option_value(*run->menu, 2), 1) << said;
-    const std::string line = fmt::format("menus: frame {}: Port Options: shadows off\n", cross_frame);
+    EXPECT_EQ(game::port_option_value(*r.run->menu, 2), 1) << said;
+    const std::string line = fmt::format("menus: frame {}: Port Options: shadows off\n", r.cross_frame);
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find("Port Options: graphics"), std::string::npos) << "only the changed group";
     EXPECT_EQ(settings_read_key("shadows"), "off");
     EXPECT_EQ(settings_read_key("anti_aliasing"), std::nullopt);
+    EXPECT_EQ(r.file_text(), "# Quelm port settings (Port Options page; QZ_GFX_* switches override at start)\n"
+                             "shadows = off\n");
     // The next level's page shows what was written.
-    ASSERT_TRUE(world.resource<PortSettingsKept>());
+    ASSERT_TRUE(r.world.resource<PortSettingsKept>());
     game::PauseMenu next = port_settings_menu();
-    const std::optional<PortSettingsInForce> shown = port_settings_for_menu(world, next);
+    const std::optional<PortSettingsInForce> shown = port_settings_for_menu(r.world, next);
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shown->shadows_on);
     EXPECT_EQ(game::port_option_value(next, 2), 1);
-    fs::remove_all(dir);
+}
+
+// Cross on "Preset" (the first row) steps it to the next preset: the frame
+// writes the graphics group alone, says so with the preset's name and
+// values, and the file holds the preset's four rows.
+TEST(PortSettingsFrames, CrossOnThePresetWritesTheGraphicsAndTheFileAsPinned) {
+    PortFramesRun r("qz_port_preset_");
+    r.choose(0);
+    EXPECT_EQ(game::port_option_value(*r.run->menu, 0), 1) << r.said;
+    const std::string line = fmt::format(
+        "menus: frame {}: Port Options: graphics Enhanced (GraphicsSettings {{ aa: X4, hud: Original, textures: "
+        "Smooth, detail: Far }})\n",
+        r.cross_frame);
+    EXPECT_NE(r.said.find(line), std::string::npos) << r.said;
+    EXPECT_EQ(r.said.find("Port Options: shadows"), std::string::npos) << "only the changed group";
+    EXPECT_EQ(r.file_text(), "# Quelm port settings (Port Options page; QZ_GFX_* switches override at start)\n"
+                             "anti_aliasing = 4x\n"
+                             "hud = original\n"
+                             "textures = smooth\n"
+                             "detail = far\n");
+    ASSERT_TRUE(r.world.resource<PortSettingsKept>());
+    game::PauseMenu next = port_settings_menu();
+    const std::optional<PortSettingsInForce> shown = port_settings_for_menu(r.world, next);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->graphics, kPortPresets[1]);
+    EXPECT_EQ(game::port_option_value(next, 0), 1);
 }
 
 TEST(PortSettingsForMenu, TheResourcesUntilThePageHasWritten) {

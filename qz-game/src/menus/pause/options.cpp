@@ -39,7 +39,7 @@ bool options_move(std::vector<std::array<uint32_t, 6>>& records, uint32_t& curso
     int64_t i = c;
     if ((pressed & kPadUp) != 0 && i > 0) i -= 1;
     if ((pressed & kPadDown) != 0 && i + 1 >= 0 && std::cmp_less(i + 1, records.size()) &&
-        records[static_cast<size_t>(i + 1)][label] != 0)
+        at(at(records, static_cast<size_t>(i + 1)), label) != 0)
         i += 1;
     cursor_word = wrapping_cast<uint32_t>(i);
     return i != c;

@@ -105,6 +105,8 @@ TEST(AudioSettings, TheRowsDrawn) {
                                          test::menu_message(21012, "Mode"), test::menu_message(21013, "Mono"),
                                          test::menu_message(21014, "Stereo")});
     for (size_t c = 0; c < formats::kGlyphCount; ++c) d.fonts[0][4 * c + 3] = 5;
+    // The menu art's frames from 300 on: the sliders fill with 308 and 309.
+    d.sequences.insert(d.sequences.begin(), HudSequence{static_cast<int16_t>(kMenuArtSequence - 65536), 12, 300, 0});
     PauseMenu m = audio_menu(1);
     MenuGameView g;
     g.volume_1 = 1024;
@@ -120,7 +122,7 @@ TEST(AudioSettings, TheRowsDrawn) {
         return MenuDrawItem{menu_item::Rect{x0, y0, x1, y1, colour}};
     };
     const auto fill = [&](int32_t k, int32_t y, int32_t x1) {
-        return MenuDrawItem{HudItem{hud_item::Sprite{menu_button_image(d, 8 + k), 109, y - 6, x1 - 109, 11, 128, 0}}};
+        return MenuDrawItem{HudItem{hud_item::Sprite{int64_t{308} + k, 109, y - 6, x1 - 109, 11, 128, 0}}};
     };
     const MenuDrawList want{
         text("Music", 67, 17, kMenuTextColour),

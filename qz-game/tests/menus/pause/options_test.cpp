@@ -127,6 +127,8 @@ TEST(ToggleList, MovesDelayFocusAndBack) {
     };
     const Case cases[] = {
         {"down", 0, kPadDown, 1, {1}},
+        {"down from above the first entry", -1, kPadDown, 0, {1}},
+        {"up from above the first entry", -1, kPadUp, -1, {}},
         {"up", 2, kPadUp, 1, {1}},
         {"up at the top", 0, kPadUp, 0, {}},
         {"down onto a label of 0", 3, kPadDown, 3, {}},

@@ -1,13 +1,24 @@
 // Two pages of self-running widgets played through the menu frame for 120
 // frames of a scripted pad: the scripted text page opened locked (its label,
 // a help-history list as the focus, a description box) and a picture page
-// (a timed picture viewer, a two-half picture, the list's picture).
+// (a timed picture viewer, a two-half picture, the list's picture); and the
+// settings pages the player edits (the audio sliders and switch, a toggle
+// list, an option list, the quick-select ring over a grid, the port's own
+// options), whose changes
+// land in the game's values; and the star map with a blinking known planet.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/menus/pause/audio.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
+#include "qz-game/src/menus/pause/options.hpp"
+#include "qz-game/src/menus/pause/planet_select.hpp"
+#include "qz-game/src/menus/pause/port/port_options.hpp"
+#include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
@@ -208,6 +219,164 @@ TEST(PagesHeadless, ThePicturePageSwitchesThroughItsBuffersAndTwoRunsAgree) {
     for (const auto& [f, pictures] : shown) EXPECT_EQ(at_frame(f), pictures) << "frame " << f;
     const std::pair<size_t, uint64_t> pins[] = {
         {0, 0x9ee390607dd2b761}, {14, 0xe7a48eccacd3f412}, {59, 0xf692fa94453a8eb7}, {119, 0xb88cc8f3c5216a6a}};
+    for (const auto& [frame, pin] : pins)
+        EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
+}
+
+// ---- the settings pages: one widget each, played by a scripted pad that
+// moves, slides, presses Cross and closes with Start.
+constexpr uint32_t kPagesRunSetting = 0x1C2700, kPagesRunGrid = 0x1C2800;
+
+struct SettingsRunResult {
+    std::vector<uint64_t> digests;
+    int closed_from = 0;  // the first frame the menu reports closed
+};
+
+SettingsRunResult pages_settings_run(PagesRun& r) {
+    SettingsRunResult out;
+    for (int f = 1; f <= 120; ++f) {
+        MenuPadInput in;
+        if (f == 30 || f == 60) in.pressed = kPadDown;
+        if (f == 80 || f == 95) in.pressed = kPadCross;
+        if (f == 90) in.pressed = kPadUp;
+        if (f == 25) in.pressed = kPadR1;
+        if (f == 75) in.pressed = kPadL1;
+        if (f == 100) in.pressed = kPadStart;
+        in.held = in.pressed;
+        if (f >= 35 && f <= 50) in.held |= kPadRight;
+        if (f >= 65 && f <= 70) in.held |= kPadLeft;
+        in.repeat = in.pressed;
+        const PauseMenuOutput o = pause_menu_update(r.menu, in, r.game, 0, r.neighbours);
+        MenuDrawList list;
+        pause_menu_draw(r.menu, r.game, MenuEngineFrame{static_cast<uint32_t>(f), {}}, {}, r.neighbours, list);
+        Digest d;
+        d.add(pages_run_digest(r.menu, o, r.game, list), o.changed, r.game.volume_1, r.game.volume_2,
+              r.game.settings.cheat_switches, r.game.settings.options, r.game.settings.audio_switch);
+        out.digests.push_back(d.finish());
+        if (o.closed && out.closed_from == 0) out.closed_from = f;
+    }
+    return out;
+}
+
+PagesRun pages_settings_page(uint8_t kind, uint32_t update, uint32_t draw, std::vector<std::array<uint32_t, 6>> records) {
+    WidgetEntry w = pages_run_widget(kind, kPagesRunSetting, 0, update, draw);
+    w.records = std::move(records);
+    w.payload[kPayloadRect + 2] = 200;
+    w.payload[kPayloadRect + 3] = 100;
+    if (kind == 12)  // the port's page as installed: every value allowed
+        for (size_t row = 0; row < kPortOptionCount; ++row) set_widget_word(w, kPortMasksWord + row, -1);
+    std::vector<WidgetEntry> widgets{w};
+    uint32_t focus = kPagesRunSetting;
+    if (kind == kWidgetSlotEditor) {
+        // The ring edits the item of the focused grid's cell: item 5.
+        WidgetEntry grid = pages_run_widget(13, kPagesRunGrid, 0, 0, 0);
+        formats::OverlayRow10 cell{};
+        cell[3] = 5;
+        grid.cells = {cell};
+        widgets.push_back(grid);
+        focus = kPagesRunGrid;
+    }
+    PagesRun r(0, widgets, focus);
+    r.game.owned[5] = 1;
+    r.game.volume_1 = 500;
+    r.game.volume_2 = 1020;
+    return r;
+}
+
+TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        uint32_t update, draw;
+        std::vector<std::array<uint32_t, 6>> records;
+        int32_t volume_1, volume_2;
+        MenuSettingBytes settings;
+        int closed_from;  // 0: the focused widget keeps the menu open
+        std::array<uint32_t, 9> words;  // the widget's first nine payload words afterwards (ring, port)
+        uint64_t pin_first, pin_middle, pin_last;
+    };
+    MenuSettingBytes audio_after;
+    audio_after.audio_switch = 1;
+    MenuSettingBytes toggles_after;  // Down twice reaches switch 4; Up back to 3
+    toggles_after.cheat_switches[4] = 1;
+    toggles_after.cheat_switches[3] = 1;
+    MenuSettingBytes options_after;  // the third entry steps once, the second once
+    options_after.options[2] = 1;
+    options_after.options[1] = 1;
+    const Case cases[] = {
+        // Row 0 to 1 at frame 30: 16 frames of Right add 3 each up to 1024;
+        // row 2 at 60 (Left does nothing there), Cross flips the switch;
+        // Up to row 1 at 90, Cross only notes a change.
+        {"audio", kWidgetAudioSettings, kAudioSettingsUpdate, kAudioSettingsDraw, {}, 500, 1024, audio_after, 102, {},
+         0xd1ffde52ea2020f4, 0x786d7b5438d9d64b, 0xb31f8c36a0360eec},
+        {"toggles", kWidgetToggleList, kToggleListUpdate, kToggleListDraw,
+         {{30, 0x15EDB2, 31, 32, 0, 0}, {33, 0x15EDB3, 31, 32, 0, 0}, {34, 0x15EDB4, 31, 32, 0, 0}}, 500, 1020,
+         toggles_after, 102, {}, 0x72cf1dfa6f1da38f, 0x91cf751002311593, 0x75aabf242685e85b},
+        {"options", kWidgetOptionList, kOptionListUpdate, kOptionListDraw,
+         {{50, 51, 0, 0, 60, 0x15EDDC}, {50, 51, 52, 0, 61, 0x15EDE0}, {50, 51, 0, 0, 62, 0x15EDE4}}, 500, 1020,
+         options_after, 102, {}, 0xd2314a367e23d620, 0x334d263b3128fbdf, 0x83806fffa75d56b8},
+        // R1 at 25 and L1 at 75 leave the cursor on slot 0; Cross at 80
+        // puts item 5 there, Cross at 95 moves it on to slot 1.
+        {"ring", kWidgetSlotEditor, kSlotEditorUpdate, kSlotEditorDraw, {}, 500, 1020, {}, 0,
+         {2, 0, 5, 0, 0, 0, 0, 0, 0}, 0x4180554ee4506b47, 0x4664b8ee5ba74e31, 0xdd343f41a40417a9},
+        // Down twice to "Detail distance", Cross steps it to its second
+        // value; Up to "Anti-aliasing", Cross steps it too (the value bytes
+        // of rows 1 and 2); Start closes.
+        {"port options", 12, kPortChoicesUpdate, kPortChoicesDraw, {}, 500, 1020, {}, 102,
+         {0x00010100, 0, 0, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u}, 0xb37870422c3e9aa1, 0xe73f19c32cca6745, 0xcd470d2688ae3827},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PagesRun a = pages_settings_page(c.kind, c.update, c.draw, c.records);
+        PagesRun b = pages_settings_page(c.kind, c.update, c.draw, c.records);
+        const SettingsRunResult ra = pages_settings_run(a);
+        ASSERT_EQ(ra.digests, pages_settings_run(b).digests);
+        EXPECT_TRUE(a.menu.unhandled_events.empty());
+        EXPECT_EQ(a.game.volume_1, c.volume_1);
+        EXPECT_EQ(a.game.volume_2, c.volume_2);
+        EXPECT_EQ(a.game.settings, c.settings);
+        EXPECT_EQ(ra.closed_from, c.closed_from) << "Start at frame 100 closes from the focused widget";
+        if (c.kind == kWidgetSlotEditor || c.kind == 12) {
+            const auto& payload = a.menu.widget_map.at(kPagesRunSetting).payload;
+            EXPECT_EQ((std::array<uint32_t, 9>{payload[0], payload[1], payload[2], payload[3], payload[4], payload[5],
+                                               payload[6], payload[7], payload[8]}),
+                      c.words);
+        }
+        if (c.kind == kWidgetSlotEditor) {
+            EXPECT_EQ(a.game.quick_select_usage.uses, 2) << "two assignments noted";
+        }
+        const std::pair<size_t, uint64_t> pins[] = {{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}};
+        for (const auto& [frame, pin] : pins)
+            EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
+    }
+}
+
+// ---- the star map: drawn every frame from the planets' places and the
+// game's reached and known planets, the known one blinking with the frame
+// count (shown for 22 frames of every 30).
+TEST(PagesHeadless, TheStarMapBlinksItsKnownPlanetAndTwoRunsAgree) {
+    const auto page = [] {
+        WidgetEntry w = pages_run_widget(1, kPagesRunSetting, 0, 0, kStarMapDraw);
+        PagesRun r(0, {w}, kPagesRunSetting);
+        // Planets 1 to 3 on the map: 1 reached, 2 known, 3 neither.
+        r.menu.level_quads.assign(19, {0, 0, 0, 0});
+        r.menu.level_quads[0] = {100, 80, 20, std::bit_cast<uint32_t>(-10)};
+        r.menu.level_quads[1] = {200, 120, std::bit_cast<uint32_t>(-30), 10};
+        r.menu.level_quads[2] = {300, 200, 10, 10};
+        r.game.level_reached = {0, 1};
+        r.game.planet_known[2] = 1;
+        r.menu.selection = 1;
+        return r;
+    };
+    PagesRun a = page();
+    PagesRun b = page();
+    const PagesRunResult ra = pages_run(a, 0, 0, 0);
+    ASSERT_EQ(ra.digests, pages_run(b, 0, 0, 0).digests);
+    EXPECT_TRUE(a.menu.unhandled_events.empty());
+    // Frames 21 and 22: the last shown and the first hidden of the blink.
+    const std::pair<size_t, uint64_t> pins[] = {
+        {0, 0xe9be2c1d9a4d8ef0}, {20, 0x42b82dd0e308c238}, {21, 0x2e6259bb36008a31},
+        {59, 0x20e42a1f0ff432cb}, {119, 0x60e82686feaa37b6}};
     for (const auto& [frame, pin] : pins)
         EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
 }
