@@ -723,7 +723,7 @@ void PauseFreezeRoutines::draw_card_page(game::PauseMenu& menu, game::MenuDrawLi
 
 bool PauseFreezeRoutines::card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) {
     if (context_ && layers_) return menu_render::freeze_screen_draw(*context_, screen, frame, true, *layers_);
-    return saves::card_freeze_menu_step(*run_.freeze_menu, screen, frame);
+    return run_.freeze_menu && saves::card_freeze_menu_step(*run_.freeze_menu, screen, frame);
 }
 
 void PauseFreezeRoutines::freeze_menu_step(const game::FreezeScreen& screen, uint64_t frame) {
@@ -731,7 +731,7 @@ void PauseFreezeRoutines::freeze_menu_step(const game::FreezeScreen& screen, uin
         (void)menu_render::freeze_screen_draw(*context_, screen, frame, false, *layers_);
         return;
     }
-    run_.freeze_menu->step(screen, game::memcard::memcard_state_new(), frame);
+    if (run_.freeze_menu) run_.freeze_menu->step(screen, game::memcard::memcard_state_new(), frame);
 }
 
 void freeze_screen_frame(platform::World& w, Play& play, PauseRun& run, uint32_t pressed) {

@@ -171,8 +171,9 @@ struct PauseRun {
     std::deque<TitleWorldEvent> title_events;
     std::shared_ptr<MovieRequests> movies = std::make_shared<MovieQueueRequests>();
     uint8_t save_prompt = 0;  // the game state's save-prompt flag: set when the prompt opened
-    // The freeze screen's drawing.
-    std::shared_ptr<game::FreezeMenuRoutines> freeze_menu = std::make_shared<game::FreezeMenuStandIn>();
+    // The freeze screen's drawing where no menu layer shows the screens (the
+    // menus' own run draws them into its layer list): none draws nothing.
+    std::shared_ptr<game::FreezeMenuRoutines> freeze_menu;
 
     // ---- The slideshow of mode 7 (none: it is over at once) and the credits
     // script it runs (none: an empty script, whose show only Start ends).

@@ -271,7 +271,8 @@ public:
             if (freeze_screen_draw(*rt->menu_context, screen, frame, true, rt->draw_list)) return true;
             return freeze_screen_draw(*rt->menu_context, screen, frame, false, rt->draw_list);
         }
-        return play_.pause && saves::card_freeze_menu_step(*play_.pause->freeze_menu, screen, frame);
+        return play_.pause && play_.pause->freeze_menu &&
+               saves::card_freeze_menu_step(*play_.pause->freeze_menu, screen, frame);
     }
     bool has_pause() override { return play_.pause && play_.pause->menu; }
     void pull_card_state() override { menu_render::pull_card_state(menu()); }

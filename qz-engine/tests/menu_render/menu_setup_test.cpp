@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/menu_render/card_slot.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
+#include "qz-engine/src/menu_render/menu_prims.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -21,6 +24,8 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
+#include "qz-game/src/memcard/state_task.hpp"
+#include "qz-game/src/menus/freeze/freeze_draw.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
 namespace qz::engine::menu_render {
@@ -424,6 +429,40 @@ TEST(MenusFrame, TheFreezeModeDrawsIntoTheMenuLayersAndCountsItsRuns) {
     EXPECT_EQ(w.resource<gameplay::MenuMode>()->mode, 0);
     EXPECT_EQ(run->mode, 0);
     EXPECT_FALSE(run->freeze);
+}
+
+// With the menus' texts the freeze mode's run draws the screen itself after
+// the darkening: the layers hold the screen's own items for the frame, on a
+// fresh card state with the slot empty (the quit prompt's box and question,
+// the card dialog's empty dialog).
+TEST(MenusFrame, TheFreezeModeDrawsTheScreenAfterTheDarkening) {
+    store_card_record(std::nullopt);
+    for (const int32_t kind : {game::freeze_kind::kQuit, game::freeze_kind::kCardDialog}) {
+        SCOPED_TRACE(kind);
+        platform::World w;
+        MenuRt rt;
+        rt.menu_context.emplace();
+        w.insert_resource(std::move(rt));
+        gameplay::Play play;
+        play.pause = std::make_shared<gameplay::PauseRun>();
+        play.pause->mode = 4;
+        play.pause->frame = 6;
+        play.pause->freeze = freeze_record_for(play, kind, 0, 0);
+        std::shared_ptr<gameplay::PauseRun> run = play.pause;
+        w.insert_resource(std::move(play));
+        w.insert_resource(gameplay::MenuMode{.frame = 20, .mode = 4, .previous_mode = 4});
+
+        menus_frame_system(w);
+        ASSERT_TRUE(run->freeze) << "still up";
+        const game::FreezeScreen drawn = freeze_record_drawn(w.res<gameplay::Play>(), *run->freeze);
+        game::menus::MenuDrawList want;
+        game::freeze_menu_step(drawn, game::menus::MenuContext{}, game::memcard::memcard_state_new(), 6, want);
+        ASSERT_GE(want.size(), 2u) << "a box and its text";
+        const game::MenuDrawList& layers = w.resource<MenuRt>()->draw_list;
+        ASSERT_EQ(layers.size(), want.size() + 1);
+        EXPECT_EQ(std::get<game::menu_item::Dim>(layers[0]).alpha, kFreezeDimAlpha);
+        EXPECT_EQ(menu_items_of_pause_list(std::span(layers).subspan(1)), want);
+    }
 }
 
 // The game's freeze request at the end of a run opens the race-quit prompt

@@ -1957,22 +1957,27 @@ void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections, uint32_
     sections.push_back({ft::MenuGraphFixture::kMainPage + 68 + 4 * P::kFirstSlot, ft::word_bytes(slots), 1});
 }
 
-// The `credits` list: the list routines (update, draw; no enter or leave),
-// flags 0, its table at P1, no neighbours, its cursor on entry 0; the one
-// entry is of kind 11 (close into the slideshow). The main page's focus and
-// its slot 6 name it, in sections ahead of the page graph's.
-void add_demo_credits_list(std::vector<ft::OverlaySectionSpec>& sections) {
-    using C = DemoCredits;
+// A one-entry list at `list` (its table at `table`): the list routines
+// (update, draw; no enter or leave), flags 0, its table at P1, no
+// neighbours, its cursor on entry 0; the entry {id, kind}. The main page's
+// focus and its slot `slot` name it, in sections ahead of the page graph's.
+void add_demo_one_entry_list(std::vector<ft::OverlaySectionSpec>& sections, uint32_t list, uint32_t table,
+                             uint32_t slot, int16_t id, uint32_t kind) {
     std::vector<uint32_t> widget(21, 0);
     widget[0] = 0x28E600;
     widget[1] = 0x28EBD0;
-    widget[13] = C::kListTable;
-    demo_code_words(sections, C::kList, widget);
-    demo_code_words(sections, C::kListTable,
-                    {uint32_t(uint16_t(C::kEntryId)) | 11u << 16, 0, 0, 0, 0, 0});
+    widget[13] = table;
+    demo_code_words(sections, list, widget);
+    demo_code_words(sections, table, {uint32_t(uint16_t(id)) | kind << 16, 0, 0, 0, 0, 0});
     using G = ft::MenuGraphFixture;
-    sections.push_back({G::kMainPage + 64, ft::word_bytes(std::vector<uint32_t>{C::kList}), 1});
-    sections.push_back({G::kMainPage + 68 + 4 * C::kSlot, ft::word_bytes(std::vector<uint32_t>{C::kList}), 1});
+    sections.push_back({G::kMainPage + 64, ft::word_bytes(std::vector<uint32_t>{list}), 1});
+    sections.push_back({G::kMainPage + 68 + 4 * slot, ft::word_bytes(std::vector<uint32_t>{list}), 1});
+}
+
+// The `credits` list: its one entry is of kind 11 (close into the slideshow).
+void add_demo_credits_list(std::vector<ft::OverlaySectionSpec>& sections) {
+    using C = DemoCredits;
+    add_demo_one_entry_list(sections, C::kList, C::kListTable, C::kSlot, C::kEntryId, 11);
 }
 
 // The credits pictures of the `credits` variant: 512 x 416, each of its flat colour.
@@ -4769,6 +4774,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.credits) {
         add_demo_credits_list(start.extra_overlay_sections);
         write_demo_credits_pictures(dir);
+    }
+    if (variant.card_dialog_entry) {
+        using E = DemoCardDialogEntry;
+        add_demo_one_entry_list(start.extra_overlay_sections, E::kList, E::kListTable, E::kSlot, E::kEntryId, 4);
     }
     if (variant.planet_page) add_demo_planet_page(start.extra_overlay_sections);
     if (variant.scripted_text_lists) start.extra_overlay_sections.push_back(demo_scripted_text_section());

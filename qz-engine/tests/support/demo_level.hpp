@@ -1538,6 +1538,11 @@ struct DemoVariant {
     // menu into the slideshow, and the data folder holds the first credits
     // pictures, each of one flat colour (DemoCredits::kColours).
     bool credits = false;
+    // The memory-card entry: like `credits` (not with it), the main page is
+    // focused on a one-entry list (DemoCardDialogEntry::kList, in slot 6),
+    // whose entry is the card's: Cross on it opens the memory-card dialog
+    // over the frozen game.
+    bool card_dialog_entry = false;
     // With `pause_pages`, when not 0: of those widgets the main page names
     // only this one (in slot 7), so that it is the last drawn in the boxes.
     uint32_t pause_page_only = 0;
@@ -1584,6 +1589,14 @@ struct DemoCredits {
     // green, blue.
     static constexpr std::array<std::array<uint8_t, 4>, 3> kColours = {
         {{0xC8, 0x28, 0x28, 0x80}, {0x28, 0xC8, 0x28, 0x80}, {0x28, 0x28, 0xC8, 0x80}}};
+};
+
+// The `card_dialog_entry` variant's list, in the demo's own range.
+struct DemoCardDialogEntry {
+    static constexpr uint32_t kList = 0x2D2400;
+    static constexpr uint32_t kListTable = 0x2D2460;  // one entry {id 44, kind 4}, then an id of 0
+    static constexpr uint32_t kSlot = 6;
+    static constexpr int16_t kEntryId = 44;
 };
 
 // The FX textures of the `menu_art` variant (the panel, glint and shadow

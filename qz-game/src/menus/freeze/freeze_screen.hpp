@@ -103,15 +103,11 @@ FreezeStepResult freeze_screen_step(FreezeScreen& screen, uint32_t pressed, memc
                                     uint32_t level);
 
 // The drawing of a freeze screen, once a rendered frame, with the card state
-// its memory-card dialog reads. Not built: the stand-in draws nothing.
+// its memory-card dialog reads (FreezeMenuDrawing, freeze_draw.hpp).
 class FreezeMenuRoutines {
 public:
     virtual ~FreezeMenuRoutines() = default;
     virtual void step(const FreezeScreen& screen, const memcard::MemcardState& card, uint64_t frame) = 0;
-};
-class FreezeMenuStandIn final : public FreezeMenuRoutines {
-public:
-    void step(const FreezeScreen&, const memcard::MemcardState&, uint64_t) override {}
 };
 
 }  // namespace qz::game
