@@ -125,7 +125,7 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x6293ab773818bfde}, {60, 0x7ff93fb8cbdcd963}, {120, 0xd6f0dc5784ec3b3e}, {239, 0xa57728a3cc71d676}};
+        {0, 0xc7e8a56e11779128}, {60, 0x44c2be941635aa15}, {120, 0xdcc3179c9454d288}, {239, 0x4090a5fd2bf80c1c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

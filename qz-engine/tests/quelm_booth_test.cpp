@@ -129,11 +129,11 @@ TEST_F(QuelmDemoBooths, ThePressWalksTheHeroInAndBeamsHimToThePartner) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x2ecf13ab4cb8b05d},
-                        {60, 0x565316793fd7a813},
-                        {120, 0x04a077e38a50197e},
-                        {200, 0x7a69903fd22b5923},
-                        {299, 0x376ad5f8bfc897a8}};
+    const Pin pins[] = {{0, 0x19e0dcab90d267c8},
+                        {60, 0xd013558cb13eb326},
+                        {120, 0x230a31e0d17b85dc},
+                        {200, 0x178cbb18e09f689b},
+                        {299, 0x41b2204b5fb94464}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

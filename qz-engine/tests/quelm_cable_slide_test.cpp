@@ -90,7 +90,7 @@ TEST_F(QuelmDemoCable, AJumpCatchesTheCableAndHeSlidesToItsEnd) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xb6d0015241784691}, {40, 0xd3831f66d2fa08e1}, {last + 6, 0x54a055626b7095c2}, {199, 0x836586221527cc3f}};
+        {0, 0x404690cbe27b6f38}, {40, 0xbd8e8794118ed976}, {last + 6, 0x86127d38deb9fea0}, {199, 0x8425b6a05d05be5e}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest)

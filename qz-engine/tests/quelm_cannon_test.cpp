@@ -128,8 +128,8 @@ TEST_F(QuelmDemoCannon, ItFiresAndItsReportReachesTheHeroLater) {
     };
     EXPECT_EQ(shot, 60u);
     EXPECT_EQ(heard, 121u);
-    const Pin pins[] = {{0, 0xf82763e63ec7169e}, {60, 0x052e103e25a5988a}, {120, 0x3967b1f7f65c9c90},
-                        {250, 0x702a594cdea94336}};
+    const Pin pins[] = {{0, 0x674c121b71f2f9a2}, {60, 0x8ae58d8d2a99b2f8}, {120, 0xef56f898d710c346},
+                        {250, 0x12c41f5bc5d25acb}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

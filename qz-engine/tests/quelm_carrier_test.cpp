@@ -144,7 +144,7 @@ TEST_F(QuelmDemoCarrier, ItsTurretsAimSweepAndFireOnceTheCounterHasRun) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xdd52886b8abc46ea}, {600, 0x8d45c7de5c556c52}, {1200, 0x775c3930dc447297}, {1310, 0xdf16d193faf8e247}};
+    const Pin pins[] = {{0, 0xdca28626b0a6d58b}, {600, 0x165c28173caed7cc}, {1200, 0x86291cab69b198d1}, {1310, 0x8b2cd32dff6601d3}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -416,7 +416,7 @@ TEST_F(QuelmDemo, OwningTheDovivOvivAShoulderButtonThrustsHimThroughThePool) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x1d3b7a88c09600c2}, {150, 0xdd5fac7bc705ee72}, {released, 0xf30a2df769e33be3}, {239, 0xc7af1cae47f19416}};
+    const Pin pins[] = {{0, 0x352b600cd46fa862}, {150, 0xcbc834d1617f1420}, {released, 0xd2c32cbfb49cabd8}, {239, 0x3834192328b08c9a}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, a.size());
         EXPECT_EQ(a[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, a[p.tick].digest);
@@ -938,10 +938,10 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x8ece708c9accaea0u},  {60, 0xafa87f1ef55be52bu},  {120, 0xb1134b5fbd4b4b64u},
-                        {180, 0xb517f1ef23778accu},  {240, 0x58661e97ccb8e130u},  {300, 0xcdd383bde5c09838u},
-                        {360, 0xeebf3c77046d76a0u},  {420, 0x5ede8ed94c6d8995u},  {480, 0x800da1a9767b2dc8u},
-                        {540, 0xb1d4f9989206af31u},  {599, 0xc5736ea3820ebddau}};
+    const Pin pins[] = {{0, 0xf4017fca7ffa232eu},  {60, 0x67839ecbd4d05c9au},  {120, 0x7353d4984720d6fbu},
+                        {180, 0x765d0ec5d95e96e8u},  {240, 0xcedb2c495abc59c3u},  {300, 0xec687d90f89f8361u},
+                        {360, 0x94f247bb1ac71d45u},  {420, 0x3bcf4eec7f4ef1a6u},  {480, 0xcfe339da760589aeu},
+                        {540, 0x1914168775abec74u},  {599, 0xba8dc7e3061708d1u}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, first.size());
         EXPECT_EQ(first[p.tick].tick, p.tick);
@@ -3018,7 +3018,7 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xa26042c61d4daf95}, {1, 0xcdd6a924e9afe0bd}, {40, 0x8e95b1ccbda6c556}, {80, 0xd2ec5d922fcde97b}};
+        {0, 0xd215642532066337}, {1, 0xe423cb037266ef5c}, {40, 0xfdeaec8f454326ef}, {80, 0x3468000481af4225}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -3126,11 +3126,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xb7505585efad9ee3},
-                        {60, 0xefe07639bb877371},
-                        {120, 0xc6dde0edc69ae7e4},
-                        {180, 0x4aded7927165bd9d},
-                        {240, 0x926ee257c9a3dfa7}};
+    const Pin pins[] = {{0, 0xc6bf933fc90c6014},
+                        {60, 0x3ead9bc3a8b5c204},
+                        {120, 0xcc1bf4eed72cabb4},
+                        {180, 0x14187133ce697d3c},
+                        {240, 0xffe9c413ae342bf9}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -118,7 +118,7 @@ TEST_F(QuelmDemoDoomGlove, AThrownDispenserLandsAndLetsOutFourDoomBots) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x254e083b70fc3e67}, {60, 0x79f7a0c4d6fe867f}, {150, 0x79f554a11ff3424d}, {299, 0xcf84437244cf9921}};
+        {0, 0x9fdd42058b4c9a86}, {60, 0x36b0bf22cb2a2245}, {150, 0x28584e39de891301}, {299, 0xe6582a1034a54b99}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

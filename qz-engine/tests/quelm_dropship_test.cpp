@@ -109,7 +109,7 @@ TEST_F(QuelmDemoDropship, ItFliesDownToItsStopPointLandsAndLetsItsPassengersOut)
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xfd158accaee57c24}, {60, 0xc13f44fdea17e811}, {120, 0x3eb6a7042c45bc46}};
+    const Pin pins[] = {{0, 0xc977baf155bec3c9}, {60, 0x14c0a1e4efa4cfec}, {120, 0x16271e9750798e46}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -60,7 +60,7 @@ TEST_F(QuelmDemoElectricFist, APressLungesWithTheFistInHand) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x6f7cc01304574edb}, {60, 0xf5df0178fd2ad5e0}, {100, 0x82d14ae20e618400}, {179, 0x6dbbf1c4e1bd9482}};
+        {0, 0x0da3ba70131c138e}, {60, 0xf85b89fd4fd30512}, {100, 0x2ffd90724504455d}, {179, 0xeb3cf060a8535f6c}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

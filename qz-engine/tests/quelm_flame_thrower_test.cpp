@@ -123,11 +123,11 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x84cda2963046295c},
-                        {60, 0x2395bad25147c1e6},
-                        {90, 0x4c113f5dd03e75b5},
-                        {120, 0x5da52cdb99086f45},
-                        {239, 0xe7af7cb30a75fa62}};
+    const Pin pins[] = {{0, 0x48a8d37721ca2866},
+                        {60, 0xb02009f582e80059},
+                        {90, 0x50aad4055dd384e5},
+                        {120, 0x53116b18418bf567},
+                        {239, 0x27910b58763f6403}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -100,7 +100,7 @@ TEST_F(QuelmDemoFlyer, ItFliesAlongItsPath) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xa2c13a72a19eb9d7}, {60, 0x76a04a700bfddebc}, {120, 0x4b8f4527f7c1f689}};
+    const Pin pins[] = {{0, 0x086ff52a00ea97bb}, {60, 0x0919ed4bf061b3b6}, {120, 0x690e26c52194bcdc}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

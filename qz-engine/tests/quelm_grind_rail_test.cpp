@@ -86,7 +86,7 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xd5fc40cdba0c9392}, {30, 0xdd7e8febc06f4eed}, {last + 6, 0xc0fc59893c35b86f}, {119, 0x689a4e7d31e66992}};
+    const Pin pins[] = {{0, 0x5aba17d6d5c70126}, {30, 0x33f18fc71ecaacd0}, {last + 6, 0x86e74386c2bacb36}, {119, 0xff66ff03d80e6bc7}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

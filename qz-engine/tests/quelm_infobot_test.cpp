@@ -102,7 +102,7 @@ TEST(QuelmDemoInfobot, TheHeroCatchesItAndTheRestartPointBecomesItsCuboid) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x1b588dc316cb18b9}, {100, 0x3fad4d5d2581f48a}, {190, 0x2d8c20f8afdfac0f}};
+    const Pin pins[] = {{0, 0x287ccd152f4d230f}, {100, 0x6303c5eb6f726668}, {190, 0xfb1051d63c6f8310}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

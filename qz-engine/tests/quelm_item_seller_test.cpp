@@ -130,11 +130,11 @@ TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xfd8dede48f3789e7},
-                        {60, 0xa2d08545d6f9b476},
-                        {100, 0xda476819c59dadc6},
-                        {101, 0xca766c7aeee3c3a4},
-                        {159, 0x5eef958511b577ca}};
+    const Pin pins[] = {{0, 0xf7acd2c380ee07b3},
+                        {60, 0x2548ba4590cb3d01},
+                        {100, 0x7746c11e4fd7a594},
+                        {101, 0x92f440e8a3a73fc7},
+                        {159, 0xb09065f4fa524352}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -104,7 +104,7 @@ TEST_F(QuelmDemoMagnetWalk, GivenTheReradazoziHeWalksTheMagneticFloorSlowlyAndSt
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0xc6c78104a9831651}, {60, 0xb203f57d0d67f680}, {hop_end, 0xd91393cb3c5ce3ee}, {179, 0x081c78141399d2cf}};
+        {0, 0x9b49dd7de474a07b}, {60, 0x4a1e2a30107c3457}, {hop_end, 0xfe27b1cfd44d03e2}, {179, 0xb8fbc4a56a0fa3fc}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest)

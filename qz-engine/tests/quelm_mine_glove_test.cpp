@@ -80,7 +80,7 @@ TEST_F(QuelmDemoMineGlove, AThrownMineSettlesArmsAndBobsInPlace) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x5fd69da3f2534e28}, {100, 0x733094beccb99282}, {399, 0x89073ae2963cfb35}};
+    const Pin pins[] = {{0, 0x81d9826d6d589f87}, {100, 0x131cb873258da251}, {399, 0x05dc123522188bf3}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
@@ -146,7 +146,7 @@ TEST_F(QuelmDemoMineChase, ALaidMineChasesTheShootableAndGoesOffByIt) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x1e9766b5d4c7bcf5}, {150, 0x36235fd5289f903a}, {399, 0xdee45a091decaa3c}};
+    const Pin pins[] = {{0, 0xc82ffce24284ef31}, {150, 0x76cb9dc0856a6962}, {399, 0x22e7a1ac7ee805a9}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

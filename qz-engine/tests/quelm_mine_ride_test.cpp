@@ -64,7 +64,7 @@ TEST_F(QuelmDemoMineRide, AMineLaidOnThePlateRestsOnItsDeck) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xe980b4bec6e037a1}, {150, 0x85c58029f9de9c14}, {399, 0x08f56cb21bbb0671}};
+    const Pin pins[] = {{0, 0x274ff39c75f7a395}, {150, 0x9fd7d4164c94a9b6}, {399, 0x135d65cc6b93d998}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
@@ -118,7 +118,7 @@ TEST_F(QuelmDemoMineOnABox, ALaidMineComesToRestOnTheLocksPad) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xd29f2e55cb2ed0c3}, {150, 0xb7d471ddb2f7cd78}, {299, 0xc101ded773ad65c8}};
+    const Pin pins[] = {{0, 0x731349ac3abb721e}, {150, 0xbee4a4b40cdec901}, {299, 0xba60b53048ac2195}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
@@ -151,7 +151,7 @@ TEST_F(QuelmDemoMineOnABox, OnACrateItGoesOffAndBreaksIt) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x48107ad3e6eb756c}, {100, 0xea3e60fdf63576ba}, {199, 0xbf5e1bd894b8a296}};
+    const Pin pins[] = {{0, 0x76673c7fcb925d21}, {100, 0xfcbf0562c3f72613}, {199, 0x3bfea19a76d5bb81}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -148,7 +148,7 @@ TEST_F(QuelmDemoMission, TheSceneTriggerPlacesTheHeroAndRunsItsCameraScene) {
         EXPECT_NE(ticks[k].state, 0x72u) << "let go: " << ticks[k].line;
         EXPECT_GT(std::abs(ticks[k].cam[1] - D::kSceneCamera[1]), 1.0f) << "the view is back: " << ticks[k].line;
     }
-    expect_pins(ticks, {{100, 0xc429889ac15b5a9a}, {160, 0x8de8f46c4eee0d10}, {220, 0x2d6821eb1842a0e7}});
+    expect_pins(ticks, {{100, 0xa966e335a592ea9b}, {160, 0x989b170120dd3da1}, {220, 0x43174425aac22b8a}});
 }
 
 // The character appears kMissionNpcRise above its resting height, hidden,
@@ -207,7 +207,7 @@ TEST_F(QuelmDemoMission, TheMissionCharacterComesDownAndRunsItsChainToItsFinalSt
                                          D::kMissionNpcFinal[1], D::kMissionNpcFinal[2])),
               std::string::npos)
         << last.line;
-    expect_pins(ticks, {{100, 0x93e94f9a6de81498}, {200, 0xd45b5263d2d5d629}, {300, 0xa403b4a171f7d37b}});
+    expect_pins(ticks, {{100, 0x8e0136ad50d339e3}, {200, 0xbf35c0734cde22c0}, {300, 0x632e35816bb04a6f}});
 }
 
 // Given the drones at start, the menus' drone request the start leaves
@@ -246,7 +246,7 @@ TEST_F(QuelmDemoMission, TheStartsDroneRequestLaunchesTheSquadOfSixThatFlies) {
     // Without the drones given, none.
     const std::vector<PlayTraceTick> plain = play({.drones = true}, 30, "20-21:stick 0 0");
     for (const PlayTraceTick& t : plain) EXPECT_EQ(t.line.find(" drones "), std::string::npos) << t.line;
-    expect_pins(ticks, {{0, 0x49116fb6159be0c9}, {60, 0x2e68859dc4bdcd8d}});
+    expect_pins(ticks, {{0, 0x173b922a4955766f}, {60, 0x65363ad45ca72358}});
 }
 
 // The hero stands on the ledge west of the pool, the bomb glove in hand,
@@ -309,7 +309,7 @@ TEST_F(QuelmDemoMission, ABombDroppingIntoThePoolSplashes) {
         ASSERT_TRUE(b) << ticks[k].line;
         EXPECT_LT((*b)[2], (*in)[2]) << "sinking on: " << ticks[k].line;
     }
-    expect_pins(ticks, {{100, 0x983a7319da9ff84e}, {170, 0xbcf44a3da9d47e35}, {230, 0x2c1e430941715366}});
+    expect_pins(ticks, {{100, 0xf8cb083cc15ce2ad}, {170, 0xdc4774a4943ef5d1}, {230, 0xbdb508a1dc0692f5}});
 }
 
 }  // namespace

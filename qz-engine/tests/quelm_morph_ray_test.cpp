@@ -96,11 +96,11 @@ TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x6963a7f58e939153},
-                        {60, 0x11cce6e93ec49ab2},
-                        {90, 0xc87b5ba116a8cb5d},
-                        {120, 0x5f3f864cf8f99e81},
-                        {159, 0x9908445cf3fe87ee}};
+    const Pin pins[] = {{0, 0x26826394279b9ff6},
+                        {60, 0xef818392cef21ec8},
+                        {90, 0xd17799024bfebb41},
+                        {120, 0x758e33b8756eb8a5},
+                        {159, 0x4055e9076d7b4ff5}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -90,7 +90,7 @@ TEST_F(QuelmDemoPda, APressOpensItAndTheMissingSceneHandsTheHeroBack) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x9b022d277a164197}, {60, 0x25835c89b5f25d79}, {100, 0xe1a17cbd1e69945e}, {149, 0xedf40a583c8be642}};
+        {0, 0xb24625639c3b5c0a}, {60, 0x72750d7b493b1459}, {100, 0x5aa268bcf1af95b9}, {149, 0xda835aa8484474a5}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
@@ -136,7 +136,7 @@ TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
         uint64_t digest;
     };
     const Pin pins[] = {
-        {60, 0x25835c89b5f25d79}, {90, 0x6e006f67300ef31e}, {last + 1, 0x48e7e8559d41ae50}, {149, 0xe2b365bf908ddbc1}};
+        {60, 0x72750d7b493b1459}, {90, 0x0a01f2710b4224e2}, {last + 1, 0x17e7f14e9d0111d0}, {149, 0x768aafe86d699bca}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

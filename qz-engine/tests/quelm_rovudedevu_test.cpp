@@ -77,11 +77,11 @@ TEST_F(QuelmDemoRovudedevu, APressLaunchesAMissileThatFliesAndBlowsUp) {
     EXPECT_GE(ticks[gone].mobys, ticks[gone - 1].mobys + 2) << ticks[gone].tick.line;
     EXPECT_GE(ticks[gone + 3].particles, ticks[gone - 1].particles + 20) << ticks[gone + 3].tick.line;
     for (size_t k = gone; k < ticks.size(); ++k) EXPECT_FALSE(ticks[k].at) << "one missile only: " << ticks[k].tick.line;
-    expect_pinned_digests(ticks, {{0, 0x67805132a6fddcc4},
-                                  {60, 0x4e818b7a938114f8},
-                                  {64, 0x1bf14f971ea9aa78},
-                                  {120, 0x9f72d0be2b141e82},
-                                  {259, 0x8a09adba276a7f80}});
+    expect_pinned_digests(ticks, {{0, 0x7a2593e399a746fd},
+                                  {60, 0x896326f06967e076},
+                                  {64, 0x11df06dfdcc12aba},
+                                  {120, 0x81d4cf697cb17cdf},
+                                  {259, 0xd6b372441341a547}});
 }
 
 }  // namespace

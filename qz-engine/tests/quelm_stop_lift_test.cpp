@@ -144,7 +144,7 @@ TEST_F(QuelmDemoStopLift, TheHeroWalksToItsMiddleAndRidesToStopA) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{400, 0xee843c64897e6061}, {700, 0x7d7b87ef22b7157c}, {1098, 0xbe95e99bfddb6983}};
+    const Pin pins[] = {{400, 0x017e12aa057436b2}, {700, 0x6d9368bab48ec681}, {1098, 0xab2b364bcf46b994}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

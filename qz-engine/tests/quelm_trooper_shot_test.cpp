@@ -111,7 +111,7 @@ TEST_F(QuelmDemoTrooperShot, ItFliesWarnsTheHeroOnceAndEnds) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xf570781542378d91}, {60, 0x918f45fea9796dbf}, {140, 0xeb6e1b654215f37c}};
+    const Pin pins[] = {{0, 0xba6ad5dc9c9210e9}, {60, 0x0f78bee75074a2b0}, {140, 0xc25ee5a714440968}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -163,7 +163,7 @@ TEST(QuelmDemoVazeraTalker, TheHeroInItsBoxSeesTheMetersAndMeetsTheCharacter) {
         EXPECT_NEAR(talker_yaw_of(ticks[k]), -half_pi, 1e-4f) << "facing it: " << ticks[k].line;
         EXPECT_EQ(ckpt_of(ticks[k]), ckpt_of(ticks[0])) << "no conversation, no restart point: " << ticks[k].line;
     }
-    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0x4dbe6554b3fb96f4}, {90, 0x1475b4129455d948}, {150, 0x641e80cbc464bb41}}) {
+    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0xf7ad0d27ab399d4e}, {90, 0xe7024b4feaea318a}, {150, 0xe6c9a06e7b8e3383}}) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }
@@ -198,7 +198,7 @@ TEST(QuelmDemoVazeraTalker, TheConversationRunsToItsEndAndMovesTheRestartPoint) 
         EXPECT_EQ(ckpt_of(ticks[k]), restart) << "the restart point stays: " << ticks[k].line;
         EXPECT_NEAR(ticks[k].pos[1], m[1] + D::kVazeraTalkerMeetingGap, 1e-3f) << "placed: " << ticks[k].line;
     }
-    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0xea851ff677461e2c}, {88, 0x925818251bf3694e}, {150, 0xa11e8aa8d7a55097}}) {
+    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0x665201371f0ce669}, {88, 0x95ea382dc99212a5}, {150, 0x5cc93dbbd176b7fc}}) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }

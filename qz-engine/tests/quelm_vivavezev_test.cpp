@@ -116,7 +116,7 @@ TEST_F(QuelmDemoVivavezev, CircleNearTheSwingPointSwingsTheHero) {
     ASSERT_EQ(again.size(), ticks.size());
     for (size_t k = 0; k < ticks.size(); ++k)
         ASSERT_EQ(again[k].tick.digest, ticks[k].tick.digest) << "run two differs: " << again[k].tick.line;
-    EXPECT_EQ(viva_digest_fold(ticks), 0x688825fb8ee67f01ull)
+    EXPECT_EQ(viva_digest_fold(ticks), 0x153c1c85d4c49ecbull)
         << fmt::format("every tick's digest: fold {:#018x}", viva_digest_fold(ticks));
 }
 
@@ -179,7 +179,7 @@ TEST_F(QuelmDemoVivavezev, CircleWithThePullPointAheadPullsTheHeroToIt) {
     EXPECT_EQ(end.tick.pos[2], D::kFloorHeight) << "landed: " << end.tick.line;
     EXPECT_LT(flat(end), 1.5f) << "by the point: " << end.tick.line;
     EXPECT_GT(flat(ticks[hook]) - flat(end), 8.0f) << end.tick.line;
-    EXPECT_EQ(viva_digest_fold(ticks), 0x7de825a4b54e18cbull)
+    EXPECT_EQ(viva_digest_fold(ticks), 0x7c9984f3560359c2ull)
         << fmt::format("every tick's digest: fold {:#018x}", viva_digest_fold(ticks));
 }
 

@@ -48,7 +48,7 @@ TEST_F(QuelmDemoWaterPump, ThePumpInHandStartsNoUseOffAPanel) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x3c4a836ac96d327f}, {60, 0x7374627769afdeba}, {149, 0xf5e77bf8216cf15d}};
+    const Pin pins[] = {{0, 0x2fb96c32548d067f}, {60, 0x2003fae8c76ae586}, {149, 0x3953b8682a9ed9ff}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

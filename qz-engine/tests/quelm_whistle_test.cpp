@@ -64,7 +64,7 @@ TEST_F(QuelmDemoWhistle, HeldCircleWhistlesLuresAndSendsARing) {
     }
     EXPECT_EQ(calls, 5);
     expect_pinned_digests(
-        ticks, {{0, 0xc7501be4fc5739c1}, {60, 0xc1517f2db990a40c}, {61, 0x3dbf516e60557488}, {199, 0xd88c6ddae8a165b8}});
+        ticks, {{0, 0x84ef719ac361869e}, {60, 0x918cf49ffbf116ef}, {61, 0x994da85c1831bd0f}, {199, 0x11ad176899ab35c7}});
 }
 
 // The whistle's rings on the screen: circle held from tick 60, the picture

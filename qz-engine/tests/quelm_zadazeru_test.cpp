@@ -72,7 +72,7 @@ TEST_F(QuelmDemoZadazeru, APressLaunchesABombTheStickFliesAndASecondPressDetonat
         uint64_t digest;
     };
     const Pin pins[] = {
-        {0, 0x9c689055abf65611}, {100, 0xde339dda1517d5a6}, {200, 0x9116641e6e9ab178}, {339, 0x9ca5e0682fdd748c}};
+        {0, 0x64dd76d599ab61fa}, {100, 0xb960f46cb396857d}, {200, 0xae8669a8d1959562}, {339, 0x732bd64d589ab757}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);

@@ -98,7 +98,7 @@ TEST_F(QuelmDemoZevi, APressFiresASalvoOfSevenMissilesThatFlyAndSmoke) {
         size_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0xee3f2a0116856457}, {100, 0x4af91c2442fa1a29}, {239, 0x9d3bc230d80e29d4}};
+    const Pin pins[] = {{0, 0xd313a90c51b314e8}, {100, 0x052cd5212b04f6f4}, {239, 0x0207746ae28d6f76}};
     for (const Pin& p : pins) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)

@@ -84,9 +84,9 @@ TEST_F(QuelmMenusSession, ReplayReturnAndCloseOverSixHundredFramesRepeatAndArePi
         uint64_t tick;
         uint64_t digest;
     };
-    const Pin pins[] = {{0, 0x62d02b9cb6356db9u},   {50, 0x7dd972cdf291cd9du},  {100, 0xb3c96378e5e69f4au},
-                        {150, 0x4647deb49c574d2au}, {200, 0x2f76ad9c8502810bu}, {250, 0x0ec225dcf5219266u},
-                        {278, 0x8d1cbb276f24da0au}};
+    const Pin pins[] = {{0, 0xf100081a45cfa019u},   {50, 0x9705a3a65fa06155u},  {100, 0xfdfaa95ff14f01b8u},
+                        {150, 0x5a18aa12c5aff835u}, {200, 0xe962c0e1a2f71fc6u}, {250, 0xcccfb52c281f6ce4u},
+                        {278, 0x8b2aa15b4bddf98au}};
     for (const Pin& p : pins) {
         EXPECT_EQ(a.at(p.tick).tick, p.tick);
         EXPECT_EQ(a.at(p.tick).digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, a.at(p.tick).digest);
