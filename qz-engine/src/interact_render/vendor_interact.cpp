@@ -119,6 +119,8 @@ void interact_gold_upgrade(VendorInteract& s, gameplay::Play& play, const game::
     s.opened = 1;
     s.vendor_moby = offer;
     s.gold_upgrade = true;
+    // The offer's screen starts empty: none of an earlier visit's screens.
+    s.screens = {};
     s.substate.reset();
     play.menu_mode_word = kVendorMenuMode;
     menu.mode = kVendorMenuMode;

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1641,6 +1642,40 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
         if (variant == 0) {
             EXPECT_EQ(starts.at[0][0], 7.5f);
         }
+    }
+}
+
+// The in-world screens the screen step drew belong to one visit: the close
+// empties them, and so does a gold-upgrade offer that opens (a refused one
+// leaves them), so no earlier visit's screens are drawn over the next one.
+TEST(VendorScreenRecord, EmptiedAtTheCloseAndByAnOpeningOffer) {
+    const auto empty = [](const gv::VendorScreens& s) {
+        return std::all_of(s.begin(), s.end(), [](const auto& items) { return items.empty(); });
+    };
+    {
+        FrameRig rig;
+        rig.play.hand_offs.push_back({0, 1, 0, 0});
+        uint64_t f = 0;
+        rig.frame(f++);
+        for (; f < 60; ++f) rig.frame(f);
+        ASSERT_EQ(rig.menu.mode, 5);
+        ASSERT_FALSE(empty(rig.s.screens)) << "the open screen draws its screens";
+        for (; f < 300 && rig.menu.mode == 5; ++f) rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+        ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+        EXPECT_TRUE(empty(rig.s.screens));
+    }
+    const struct {
+        int32_t item;
+        bool emptied;
+    } cases[] = {{6, true}, {7, false}};
+    for (const auto& c : cases) {
+        (void)menu_render::take_travel_requests();
+        InteractRig rig;
+        rig.s.screens[2].push_back(gv::VendorScreenItem{});
+        rig.play.hand_offs = {{4, c.item, 2, 0}};
+        rig.run(5);
+        (void)menu_render::take_travel_requests();
+        EXPECT_EQ(empty(rig.s.screens), c.emptied) << c.item;
     }
 }
 
