@@ -1679,5 +1679,39 @@ TEST(VendorScreenRecord, EmptiedAtTheCloseAndByAnOpeningOffer) {
     }
 }
 
+
+// The HUD feed counts the openings: a vendor menu and a gold-upgrade offer
+// that opens each raise it once; an offer without a demo scene and a
+// hand-off with no vendor tables open nothing and leave it; without a feed
+// nothing is counted and the menu still opens.
+TEST(InteractOpening, EachOpeningIsCountedInTheHudFeed) {
+    const struct {
+        bool tables;
+        std::vector<HandOff> hand_offs;
+        uint32_t opens;
+    } cases[] = {
+        {true, {{0, 2, 0, 0}}, 1},
+        {true, {{0, -1, 0, 0}}, 1},
+        {true, {{4, 6, 2, 0}}, 1},
+        {true, {{4, 7, 2, 0}}, 0},
+        {true, {{0, 2, 0, 0}, {1, 11, 0, 0}, {4, 6, 2, 0}, {0, 1, 0, 0}}, 3},
+        {false, {{0, 2, 0, 0}, {4, 6, 2, 0}}, 0},
+    };
+    for (const auto& c : cases) {
+        (void)menu_render::take_travel_requests();
+        InteractRig rig(c.tables);
+        gameplay::HudFeed feed;
+        feed.menu_opens = 40;
+        rig.play.hand_offs = c.hand_offs;
+        vendor_interact_run(rig.s, rig.play, rig.game, rig.menu, 3, rig.out, rig.err, rig.sound, &feed);
+        (void)menu_render::take_travel_requests();
+        EXPECT_EQ(feed.menu_opens, 40 + c.opens) << rig.out;
+    }
+    InteractRig rig;
+    rig.play.hand_offs = {{0, 2, 0, 0}};
+    rig.run(3);
+    EXPECT_EQ(rig.menu.mode, 5);
+}
+
 }  // namespace
 }  // namespace qz::engine::interact_render
