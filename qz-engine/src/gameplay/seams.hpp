@@ -229,6 +229,7 @@ struct HudFeed {
     int32_t game_serial = 0;     // a change makes the HUD re-evaluate its window at once
     uint8_t show_flag = 0;       // handed with the message text
     uint8_t second_flag = 0;     // keeps the bolt meter open while set
+    uint32_t menu_opens = 0;     // raised at every opening of the vendor menu or a gold-upgrade offer
 };
 
 // The HUD's held-item record: the item in hand, its ammunition and its

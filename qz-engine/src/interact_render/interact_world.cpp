@@ -102,7 +102,8 @@ void WorldVendorScreens::vendor_interact_system(gameplay::Play& play, gameplay::
     static const game::StartState kNoGame{};
     const StartState* start = w_.resource<StartState>();
     InteractWorldSound sound(w_);
-    vendor_interact_run(s, play, start ? start->progress : kNoGame, menu, frame, out, err, sound.of(w_));
+    vendor_interact_run(s, play, start ? start->progress : kNoGame, menu, frame, out, err, sound.of(w_),
+                        w_.resource_mut<gameplay::HudFeed>());
     interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);
 }

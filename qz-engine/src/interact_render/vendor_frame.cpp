@@ -344,6 +344,7 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
             ammo += fmt::format("{}{}", k == 0 ? "" : ", ", in.game.ammo[k]);
         out += fmt::format("interact: frame {}: VendorExit: mode 0 (bolts {}, ammo {}])\n", frame, in.game.bolts, ammo);
         s.menu.reset();
+        s.screens = {};
         s.opened = 0;
         s.substate.reset();
         s.gold_upgrade = false;

@@ -47,9 +47,13 @@ void interact_end_scene_audio(const InteractSound& sound) {
     if (sound.audio != nullptr && sound.scene != nullptr) sound.scene->end_scene_audio(*sound.audio);
 }
 
+void interact_count_opening(gameplay::HudFeed* feed) {
+    if (feed) feed->menu_opens = game::strict_add(feed->menu_opens, 1u);
+}
+
 void interact_open_vendor(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
                           gameplay::MenuMode& menu, uint64_t frame, const gameplay::HandOff& h, std::string& out,
-                          const InteractSound& sound) {
+                          const InteractSound& sound, gameplay::HudFeed* feed) {
     if (!s.tables) return;
     std::optional<uint64_t> vendor = interact_vendor_row(play, h.value);
     const bool spawned = h.value < 0;
@@ -79,6 +83,7 @@ void interact_open_vendor(VendorInteract& s, gameplay::Play& play, const game::S
     s.opened = 1;
     s.vendor_moby = vendor;
     s.gold_upgrade = false;
+    interact_count_opening(feed);
     s.counter = 0;
     s.substate.reset();
     s.opened_at = std::chrono::steady_clock::now();
@@ -94,7 +99,7 @@ void interact_open_vendor(VendorInteract& s, gameplay::Play& play, const game::S
 
 void interact_gold_upgrade(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
                            gameplay::MenuMode& menu, uint64_t frame, const gameplay::HandOff& h, std::string& out,
-                           std::string& err, const InteractSound& sound) {
+                           std::string& err, const InteractSound& sound, gameplay::HudFeed* feed) {
     if (!s.tables) return;
     const int32_t item = std::max(h.value, int32_t{0});
     const uint64_t offer = h.first;
@@ -108,6 +113,7 @@ void interact_gold_upgrade(VendorInteract& s, gameplay::Play& play, const game::
         "interact: frame {}: FUN_002aea70: the gold upgrade of item {}, demo scene unknown_1530[{}] at moby {}\n",
         frame, item, *scene, offer);
     interact_end_scene_audio(sound);
+    interact_count_opening(feed);
     // The hero is parked in the cut-scene state while the demo plays: a fresh
     // snapshot of him with that override replaces the stored one.
     game::HeroSnapshot parked = game::hero_snapshot_build(play.game.tick.hero);
@@ -119,6 +125,8 @@ void interact_gold_upgrade(VendorInteract& s, gameplay::Play& play, const game::
     s.opened = 1;
     s.vendor_moby = offer;
     s.gold_upgrade = true;
+    // The offer's screen starts empty: none of an earlier visit's screens.
+    s.screens = {};
     s.substate.reset();
     play.menu_mode_word = kVendorMenuMode;
     menu.mode = kVendorMenuMode;
@@ -287,7 +295,7 @@ void take_game_hand_offs(gameplay::Play& play) {
 
 void vendor_interact_run(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
                          gameplay::MenuMode& menu, uint64_t frame, std::string& out, std::string& err,
-                         const InteractSound& sound) {
+                         const InteractSound& sound, gameplay::HudFeed* feed) {
     take_game_hand_offs(play);
     std::vector<gameplay::HandOff> taken = std::exchange(play.hand_offs, {});
     std::vector<gameplay::HandOff> kept;
@@ -296,8 +304,8 @@ void vendor_interact_run(VendorInteract& s, gameplay::Play& play, const game::St
         switch (h.kind) {
             case kHandOffScene:
             case kHandOffMovie: kept.push_back(h); break;
-            case kHandOffOpenVendor: interact_open_vendor(s, play, game, menu, frame, h, out, sound); break;
-            case kHandOffGoldUpgrade: interact_gold_upgrade(s, play, game, menu, frame, h, out, err, sound); break;
+            case kHandOffOpenVendor: interact_open_vendor(s, play, game, menu, frame, h, out, sound, feed); break;
+            case kHandOffGoldUpgrade: interact_gold_upgrade(s, play, game, menu, frame, h, out, err, sound, feed); break;
             default: break;
         }
     }

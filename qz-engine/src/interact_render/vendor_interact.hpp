@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/hand_off.hpp"
+#include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_moby.hpp"
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
@@ -161,9 +162,10 @@ void take_game_hand_offs(gameplay::Play& play);
 // `game`. A vendor row past the moby table is no vendor. The opening puts
 // the vendor moby in its opening pose and plays its opening sound from the
 // follow camera's place (through `sound`), ending the scene voice first.
-// Lines go to `out` and `err`.
+// Each opening is counted in the HUD feed, when there is one. Lines go to
+// `out` and `err`.
 void vendor_interact_run(VendorInteract& s, gameplay::Play& play, const game::StartState& game,
                          gameplay::MenuMode& menu, uint64_t frame, std::string& out, std::string& err,
-                         const InteractSound& sound = {});
+                         const InteractSound& sound = {}, gameplay::HudFeed* feed = nullptr);
 
 }  // namespace qz::engine::interact_render

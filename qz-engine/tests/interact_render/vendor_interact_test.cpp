@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1642,6 +1643,74 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
             EXPECT_EQ(starts.at[0][0], 7.5f);
         }
     }
+}
+
+// The in-world screens the screen step drew belong to one visit: the close
+// empties them, and so does a gold-upgrade offer that opens (a refused one
+// leaves them), so no earlier visit's screens are drawn over the next one.
+TEST(VendorScreenRecord, EmptiedAtTheCloseAndByAnOpeningOffer) {
+    const auto empty = [](const gv::VendorScreens& s) {
+        return std::all_of(s.begin(), s.end(), [](const auto& items) { return items.empty(); });
+    };
+    {
+        FrameRig rig;
+        rig.play.hand_offs.push_back({0, 1, 0, 0});
+        uint64_t f = 0;
+        rig.frame(f++);
+        for (; f < 60; ++f) rig.frame(f);
+        ASSERT_EQ(rig.menu.mode, 5);
+        ASSERT_FALSE(empty(rig.s.screens)) << "the open screen draws its screens";
+        for (; f < 300 && rig.menu.mode == 5; ++f) rig.frame(f, f == 100 ? kFrameTestTriangle : 0);
+        ASSERT_EQ(rig.menu.mode, 0) << rig.out;
+        EXPECT_TRUE(empty(rig.s.screens));
+    }
+    const struct {
+        int32_t item;
+        bool emptied;
+    } cases[] = {{6, true}, {7, false}};
+    for (const auto& c : cases) {
+        (void)menu_render::take_travel_requests();
+        InteractRig rig;
+        rig.s.screens[2].push_back(gv::VendorScreenItem{});
+        rig.play.hand_offs = {{4, c.item, 2, 0}};
+        rig.run(5);
+        (void)menu_render::take_travel_requests();
+        EXPECT_EQ(empty(rig.s.screens), c.emptied) << c.item;
+    }
+}
+
+
+// The HUD feed counts the openings: a vendor menu and a gold-upgrade offer
+// that opens each raise it once; an offer without a demo scene and a
+// hand-off with no vendor tables open nothing and leave it; without a feed
+// nothing is counted and the menu still opens.
+TEST(InteractOpening, EachOpeningIsCountedInTheHudFeed) {
+    const struct {
+        bool tables;
+        std::vector<HandOff> hand_offs;
+        uint32_t opens;
+    } cases[] = {
+        {true, {{0, 2, 0, 0}}, 1},
+        {true, {{0, -1, 0, 0}}, 1},
+        {true, {{4, 6, 2, 0}}, 1},
+        {true, {{4, 7, 2, 0}}, 0},
+        {true, {{0, 2, 0, 0}, {1, 11, 0, 0}, {4, 6, 2, 0}, {0, 1, 0, 0}}, 3},
+        {false, {{0, 2, 0, 0}, {4, 6, 2, 0}}, 0},
+    };
+    for (const auto& c : cases) {
+        (void)menu_render::take_travel_requests();
+        InteractRig rig(c.tables);
+        gameplay::HudFeed feed;
+        feed.menu_opens = 40;
+        rig.play.hand_offs = c.hand_offs;
+        vendor_interact_run(rig.s, rig.play, rig.game, rig.menu, 3, rig.out, rig.err, rig.sound, &feed);
+        (void)menu_render::take_travel_requests();
+        EXPECT_EQ(feed.menu_opens, 40 + c.opens) << rig.out;
+    }
+    InteractRig rig;
+    rig.play.hand_offs = {{0, 2, 0, 0}};
+    rig.run(3);
+    EXPECT_EQ(rig.menu.mode, 5);
 }
 
 }  // namespace
