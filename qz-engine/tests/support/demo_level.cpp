@@ -35,6 +35,7 @@
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
+#include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
@@ -1973,6 +1974,44 @@ void add_demo_credits_list(std::vector<ft::OverlaySectionSpec>& sections) {
     using G = ft::MenuGraphFixture;
     sections.push_back({G::kMainPage + 64, ft::word_bytes(std::vector<uint32_t>{C::kList}), 1});
     sections.push_back({G::kMainPage + 68 + 4 * C::kSlot, ft::word_bytes(std::vector<uint32_t>{C::kList}), 1});
+}
+
+// The `quick_select_ring` variant: the ring's header in a section of its
+// own at the header's program address (its layout word 0: no command ring),
+// the D-pad's entries from the centre in another, and the slot records over
+// the code section's filler. Slot i's neighbours go round the ring; Up and
+// Down lead to slots 0 and 4.
+void add_demo_quick_select(std::vector<ft::OverlaySectionSpec>& sections) {
+    using Q = DemoQuickSelect;
+    std::vector<uint8_t> header(176 + 16, 0);
+    const auto put = [&header](uint32_t at, uint32_t v) {
+        for (uint32_t b = 0; b < 4; ++b) header.at(at + b) = uint8_t(v >> (8 * b));
+    };
+    const uint32_t words[21] = {uint32_t(Q::kWidth), uint32_t(Q::kHeight), uint32_t(Q::kCentreX), uint32_t(Q::kCentreY),
+                                0x80F0F0F0u, 0x80C0C0C0u, 0x80000000u, 0x80000000u,  // name, shadow
+                                0x804040F0u, 0x804040C0u, 0x8040F040u, 0x8040C040u,  // empty ammo, ammo
+                                uint32_t(Q::kAnimLength),
+                                0x3DCCCCCDu,  // the edge band: 0.1
+                                Q::kRadiusBits,
+                                0x3F800000u,  // the horizontal scale: 1
+                                0x3F000000u,  // the dimming: 0.5
+                                uint32_t(Q::kPulsePeriod), 24, 36, 30};
+    for (size_t k = 0; k < 21; ++k) put(game::kRingHeaderOffsets[k], words[k]);
+    put(32, Q::kSlots);
+    const char format[] = "%d/%d";
+    for (size_t k = 0; k + 1 < sizeof format; ++k) header.at(176 + k) = uint8_t(format[k]);
+    sections.push_back({game::kRingHeaderAddress, std::move(header), 1});
+    sections.push_back({game::kRingSlotWords, ft::word_bytes(std::vector<uint32_t>{6, 2, 0, 4}), 1});
+    std::vector<uint32_t> slots(7 + 8 * 7, 0);
+    slots[0] = 1;  // the centre is selectable
+    for (uint32_t i = 0; i < 8; ++i) {
+        const size_t r = 7 + 7 * i;
+        slots[r + 2] = (i + 7) % 8;  // Left
+        slots[r + 3] = (i + 1) % 8;  // Right
+        slots[r + 4] = 0;            // Up
+        slots[r + 5] = 4;            // Down
+    }
+    demo_code_words(sections, Q::kCentreWord, slots);
 }
 
 // The credits pictures of the `credits` variant: 512 x 416, each of its flat colour.
@@ -4772,6 +4811,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.planet_page) add_demo_planet_page(start.extra_overlay_sections);
     if (variant.scripted_text_lists) start.extra_overlay_sections.push_back(demo_scripted_text_section());
+    if (variant.quick_select_ring) {
+        add_demo_quick_select(start.extra_overlay_sections);
+        start.ring_icons[10] = DemoQuickSelect::kStartItemIcon;
+    }
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,

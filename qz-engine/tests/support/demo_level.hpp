@@ -1560,6 +1560,25 @@ struct DemoVariant {
     // level's last path), which the level settings name after the ship's
     // spot (else they name none), with no camera joints.
     bool fly_away_path = false;
+    // The level's quick-select tables (DemoQuickSelect): the ring's header
+    // at its program address, its eight slot records and its D-pad entries,
+    // and the start item's icon in its definition, so that Triangle opens a
+    // ring with an opening animation that stays open while held. No command
+    // ring. With `menu_art` the icon is a picture of the HUD's art sequence.
+    bool quick_select_ring = false;
+};
+
+// The `quick_select_ring` variant's ring: its header words (the background's
+// size, the centre, the animation length, the radius, the pulse), its slot
+// records in the demo's own range (the centre's selectable word 28 bytes
+// before them) and the icon the start item shows.
+struct DemoQuickSelect {
+    static constexpr uint32_t kCentreWord = 0x2D2C00;
+    static constexpr uint32_t kSlots = kCentreWord + 28;
+    static constexpr int32_t kWidth = 200, kHeight = 160, kCentreX = 236, kCentreY = 80;
+    static constexpr int32_t kAnimLength = 8, kPulsePeriod = 30;
+    static constexpr uint32_t kRadiusBits = 0x428C0000u;  // 70
+    static constexpr uint16_t kStartItemIcon = 59806;     // the HUD's menu art sequence
 };
 
 // The `scripted_text_lists` variant: list k at kLists[k] holds the k + 1
