@@ -1106,7 +1106,19 @@ std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 // The kind the sea moby takes: the opaque "879 sea", the half-blended
 // "1260 liquid" over the same grid, or the "1901 Rerer liquid" pool in
 // the pit.
-enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool };
+enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool, kGlass };
+
+// The `kGlass` folder's sea moby: the "1943 reflection" glass (a level-16
+// kind, whose one layer takes the sphere-mapped coordinates with scale 2 and
+// FX texture 41), here one flat square strip over the sea's place, its
+// normals straight up; its texture a checker of two colours.
+struct DemoGlass {
+    static constexpr uint16_t kClass = 1943;
+    static constexpr uint16_t kTexture = 41;
+    static constexpr std::array<float, 2> kMin = {44.0f, 44.0f}, kMax = {84.0f, 84.0f};
+    static constexpr float kHeight = 59.5f;
+    static constexpr std::array<std::array<uint8_t, 3>, 2> kColours = {{{230, 60, 40}, {30, 200, 90}}};
+};
 
 // What stands at the shootable's spot: the shootable, or an air-traffic
 // target of class 704.
