@@ -2270,6 +2270,67 @@ TEST_F(QuelmDemoCapture, TheHalfBlendedLiquidChangesTheSkyHalfAsMuchAsTheOpaqueS
     EXPECT_LT(ratio, 0.65) << half_change << " against " << opaque_change;
 }
 
+// Frame 60 over the sea's place in the folder whose sea moby is the "1943
+// reflection" glass, with the sea and with QZ_SEA=0: the glass changes the
+// pixels of its square only, and shows both colours of its checker there in
+// large shares. Its pointer meshes hold no texture coordinates (all 0), so
+// only the sphere-mapped ones, made from the eye, the points and the
+// normals, spread the checker over the square; and from another eye the
+// same screen point shows the checker otherwise.
+TEST_F(QuelmDemoCapture, TheGlassTakesItsSphereMappedCheckerFromTheEye) {
+    data = dir / "glass";
+    write_demo_folder(data, true, DemoSeaKind::kGlass);
+    using G = DemoGlass;
+    const std::map<std::string, std::string> env = {{"QZ_HUD", "0"}, {"QZ_HERO_AT", at_text(D::kHeroStart)}};
+    std::map<std::string, std::string> off_env = env;
+    off_env["QZ_SEA"] = "0";
+    struct Share {
+        size_t inside = 0, red = 0, green = 0, outside = 0;
+    };
+    const auto shares = [&](const View& view, const std::string& name, std::vector<int8_t>& classes) {
+        std::string said;
+        const platform::PngPicture on = capture(name + ".png", 60, view, env, nullptr, &said);
+        EXPECT_EQ(said.find("sea: 1943"), std::string::npos) << said;
+        const platform::PngPicture off = capture(name + "-off.png", 60, view, off_env);
+        Share s;
+        classes.assign(size_t{kWidth} * kHeight, 0);
+        if (on.pixels.empty() || off.pixels.empty()) return s;
+        for (int y = 0; y < int(kHeight); ++y)
+            for (int x = 0; x < int(kWidth); ++x) {
+                const Colour a = pixel_at(on, x, y), b = pixel_at(off, x, y);
+                if (!demo_rectangle_holds(view, G::kMin, G::kMax, G::kHeight, 3.0f, x, y)) {
+                    if (a != b && !demo_rectangle_holds(view, G::kMin, G::kMax, G::kHeight, -2.0f, x, y)) ++s.outside;
+                    continue;
+                }
+                ++s.inside;
+                if (a == b) continue;
+                const bool red = a[0] > a[1];
+                (red ? s.red : s.green) += 1;
+                classes[size_t(y) * kWidth + size_t(x)] = red ? 1 : 2;
+            }
+        return s;
+    };
+    const View near = {{64.0f, 24.0f, 30.0f}, {64.0f, 64.0f, G::kHeight}};
+    const View far = {{64.0f, 20.0f, 26.0f}, {64.0f, 64.0f, G::kHeight}};
+    std::vector<int8_t> a, b;
+    const Share one = shares(near, "glass", a);
+    EXPECT_EQ(one.outside, 0u);
+    ASSERT_GT(one.inside, 5000u);
+    EXPECT_GT(one.red + one.green, one.inside * 9 / 10) << "drawn over its square";
+    EXPECT_GT(one.red, one.inside / 10) << one.red << " red, " << one.green << " green of " << one.inside;
+    EXPECT_GT(one.green, one.inside / 10) << one.red << " red, " << one.green << " green of " << one.inside;
+    const Share two = shares(far, "glass-far", b);
+    ASSERT_GT(two.inside, 5000u);
+    size_t both = 0, flipped = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != 0 && b[i] != 0) {
+            ++both;
+            flipped += a[i] != b[i];
+        }
+    ASSERT_GT(both, 2000u);
+    EXPECT_GT(flipped, both / 20) << flipped << " of " << both << " screen points change colour with the eye";
+}
+
 // Frames 60 and 90 looking down from the south into the pit, in the folder
 // whose sea moby is the "1901 Rerer liquid" pool, with the sea and with
 // QZ_SEA=0: the pictures differ only over the pit, where the pool's upper

@@ -35,6 +35,7 @@
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
+#include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
@@ -1056,6 +1057,65 @@ std::vector<uint8_t> demo_liquid_reference_overlay() {
     return ft::overlay_file(sections);
 }
 
+// ---- The glass (the folder written with DemoSeaKind::kGlass) -------------------------
+//
+// The glass's routine forms the addresses of its four tables (the vertex
+// counts, then the position, normal and colour pointers); in the level-16
+// program at its kind's place with that program's tables, here at the
+// half-blended liquid's place (free in this folder) with the demo's.
+constexpr uint32_t kDemoGlassReference = 0x2E8E80;
+constexpr std::array<uint32_t, 4> kDemoGlassReferenceTables = {0x161EF0, 0x161F00, 0x161F20, 0x161F30};
+constexpr uint32_t kDemoGlassRoutine = kDemoLiquidRoutine;
+constexpr uint32_t kDemoGlassData = 0x3D0000;
+constexpr uint32_t kDemoGlassMeshes = 3;  // the kind's count: one square, two empty meshes
+
+std::vector<uint32_t> demo_glass_routine(const std::array<uint32_t, 4>& tables) {
+    constexpr uint32_t kJrRa = 0x03E00008, kStackDown = 0x27BDFFF0, kStackUp = 0x27BD0010;
+    std::vector<uint32_t> out = {kStackDown};
+    for (uint32_t k = 0; k < 4; ++k) {
+        out.push_back(ft::mips_lui(8 + k, ft::mips_hi_of(tables[k])));
+        out.push_back(ft::mips_addiu(4 + k, 8 + k, tables[k] & 0xFFFF));
+    }
+    out.push_back(kJrRa);
+    out.push_back(kStackUp);
+    return out;
+}
+
+std::array<uint32_t, 4> demo_glass_tables() {
+    return {kDemoGlassData, kDemoGlassData + 16, kDemoGlassData + 32, kDemoGlassData + 48};
+}
+
+// The level-16 program: the glass's class and routine.
+std::vector<uint8_t> demo_glass_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {DemoGlass::kClass, kDemoGlassReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoGlassReference, ft::word_bytes(demo_glass_routine(kDemoGlassReferenceTables)), 1};
+    return ft::overlay_file(sections);
+}
+
+// The four tables, then the square's four vertices (a strip: two
+// triangles), normals and colours; the two empty meshes name the same lists.
+ft::OverlaySectionSpec demo_glass_strips() {
+    using G = DemoGlass;
+    formats::testing::ByteBuilder b(64);
+    const uint32_t positions = kDemoGlassData + 64, normals = positions + 48, colours = normals + 48;
+    for (uint32_t h = 0; h < kDemoGlassMeshes; ++h) {
+        b.put_u32(4 * h, h == 0 ? 4 : 0);
+        b.put_u32(16 + 4 * h, positions);
+        b.put_u32(32 + 4 * h, normals);
+        b.put_u32(48 + 4 * h, colours);
+    }
+    for (uint32_t v = 0; v < 4; ++v) {
+        const size_t p = 64 + 12 * v, n = 112 + 12 * v;
+        b.put_f32(p, v % 2 ? G::kMax[0] : G::kMin[0]).put_f32(p + 4, v / 2 ? G::kMax[1] : G::kMin[1]);
+        b.put_f32(p + 8, G::kHeight);
+        b.put_f32(n, 0.0f).put_f32(n + 4, 0.0f).put_f32(n + 8, 1.0f);
+        b.put_u32(160 + 4 * v, 0x80808080u);
+    }
+    return {kDemoGlassData, b.take(), 1};
+}
+
 // ---- The pool in the pit (the folder written with DemoSeaKind::kPool) ---------------
 //
 // The pool's routine lies at kDemoPoolRoutine here and at kDemoPoolReference
@@ -1085,6 +1145,7 @@ uint16_t demo_sea_class(DemoSeaKind kind) {
     switch (kind) {
         case DemoSeaKind::kHalfBlendedLiquid: return D::kHalfBlendedLiquidClass;
         case DemoSeaKind::kPool: return D::kPitLiquidClass;
+        case DemoSeaKind::kGlass: return DemoGlass::kClass;
         default: return D::kSeaClass;
     }
 }
@@ -1980,6 +2041,44 @@ void add_demo_credits_list(std::vector<ft::OverlaySectionSpec>& sections) {
     add_demo_one_entry_list(sections, C::kList, C::kListTable, C::kSlot, C::kEntryId, 11);
 }
 
+// The `quick_select_ring` variant: the ring's header in a section of its
+// own at the header's program address (its layout word 0: no command ring),
+// the D-pad's entries from the centre in another, and the slot records over
+// the code section's filler. Slot i's neighbours go round the ring; Up and
+// Down lead to slots 0 and 4.
+void add_demo_quick_select(std::vector<ft::OverlaySectionSpec>& sections) {
+    using Q = DemoQuickSelect;
+    std::vector<uint8_t> header(176 + 16, 0);
+    const auto put = [&header](uint32_t at, uint32_t v) {
+        for (uint32_t b = 0; b < 4; ++b) header.at(at + b) = uint8_t(v >> (8 * b));
+    };
+    const uint32_t words[21] = {uint32_t(Q::kWidth), uint32_t(Q::kHeight), uint32_t(Q::kCentreX), uint32_t(Q::kCentreY),
+                                0x80F0F0F0u, 0x80C0C0C0u, 0x80000000u, 0x80000000u,  // name, shadow
+                                0x804040F0u, 0x804040C0u, 0x8040F040u, 0x8040C040u,  // empty ammo, ammo
+                                uint32_t(Q::kAnimLength),
+                                0x3DCCCCCDu,  // the edge band: 0.1
+                                Q::kRadiusBits,
+                                0x3F800000u,  // the horizontal scale: 1
+                                0x3F000000u,  // the dimming: 0.5
+                                uint32_t(Q::kPulsePeriod), 24, 36, 30};
+    for (size_t k = 0; k < 21; ++k) put(game::kRingHeaderOffsets[k], words[k]);
+    put(32, Q::kSlots);
+    const char format[] = "%d/%d";
+    for (size_t k = 0; k + 1 < sizeof format; ++k) header.at(176 + k) = uint8_t(format[k]);
+    sections.push_back({game::kRingHeaderAddress, std::move(header), 1});
+    sections.push_back({game::kRingSlotWords, ft::word_bytes(std::vector<uint32_t>{6, 2, 0, 4}), 1});
+    std::vector<uint32_t> slots(7 + 8 * 7, 0);
+    slots[0] = 1;  // the centre is selectable
+    for (uint32_t i = 0; i < 8; ++i) {
+        const size_t r = 7 + 7 * i;
+        slots[r + 2] = (i + 7) % 8;  // Left
+        slots[r + 3] = (i + 1) % 8;  // Right
+        slots[r + 4] = 0;            // Up
+        slots[r + 5] = 4;            // Down
+    }
+    demo_code_words(sections, Q::kCentreWord, slots);
+}
+
 // The credits pictures of the `credits` variant: 512 x 416, each of its flat colour.
 void write_demo_credits_pictures(const fs::path& dir) {
     for (size_t n = 0; n < DemoCredits::kColours.size(); ++n) {
@@ -2598,6 +2697,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
     put_words(kDemoSeaRoutine, demo_sea_routine(kDemoSeaState, kDemoSeaTables));
     put_words(kDemoLockRoutine, demo_lock_routine());
     if (kind == DemoSeaKind::kHalfBlendedLiquid) put_words(kDemoLiquidRoutine, demo_liquid_routine(kDemoSeaState));
+    if (kind == DemoSeaKind::kGlass) put_words(kDemoGlassRoutine, demo_glass_routine(demo_glass_tables()));
     if (kind == DemoSeaKind::kPool) put_words(kDemoPoolRoutine, demo_pool_routine(demo_pool_addresses()));
     if (vazera_lift) put_words(kDemoLiftRoutine, demo_lift_routine());
     if (toad) put_words(kDemoToadRoutine, demo_toad_routine());
@@ -2641,6 +2741,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
     if (kind == DemoSeaKind::kHalfBlendedLiquid)
         words.insert(words.end(), {D::kHalfBlendedLiquidClass, kDemoLiquidRoutine, 0});
     if (kind == DemoSeaKind::kPool) words.insert(words.end(), {D::kPitLiquidClass, kDemoPoolRoutine, 0});
+    if (kind == DemoSeaKind::kGlass) words.insert(words.end(), {DemoGlass::kClass, kDemoGlassRoutine, 0});
     if (vazera_lift) words.insert(words.end(), {D::kVazeraLiftClass, kDemoLiftRoutine, 0});
     if (toad) words.insert(words.end(), {D::kToadClass, kDemoToadRoutine, 0});
     if (fire_guard) words.insert(words.end(), {D::kFireGuardClass, kDemoFireGuardRoutine, 0});
@@ -2818,6 +2919,7 @@ void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
     if (kind == DemoSeaKind::kPool) sections.push_back(demo_pool_strips());
+    if (kind == DemoSeaKind::kGlass) sections.push_back(demo_glass_strips());
 }
 
 // The carrier, after the booths: its spawn id after theirs, then its five
@@ -3970,6 +4072,18 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
                 for (int x = 0; x < 8; ++x) bank.push_back(texel(p, x, y));
         }
     }
+    if (kind == DemoSeaKind::kGlass) {
+        std::vector<ft::Rgba> glass;
+        for (const auto& c : DemoGlass::kColours) glass.push_back({c[0], c[1], c[2], 0x80});
+        const int32_t glass_palette = int32_t(bank.size());
+        const std::vector<uint8_t> glass_bytes = ft::console_palette(glass);
+        bank.insert(bank.end(), glass_bytes.begin(), glass_bytes.end());
+        while (core.fx_textures.size() < DemoGlass::kTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures.size() != DemoGlass::kTexture) throw std::logic_error("demo level: FX textures moved");
+        core.fx_textures.push_back(demo_fx_record(glass_palette, int32_t(bank.size()), 8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) bank.push_back(uint8_t((x / 2 + y / 2) % 2));
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -4713,6 +4827,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                                                                                    variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.vazera_help, variant.vazera_talker));  // the lock's (the lift's, the guard's)
     if (sea == DemoSeaKind::kHalfBlendedLiquid) put_file(dir / "levels/14/overlay.bin", demo_liquid_reference_overlay());
     if (sea == DemoSeaKind::kPool) put_file(dir / "levels/12/overlay.bin", demo_pool_reference_overlay());
+    if (sea == DemoSeaKind::kGlass) put_file(dir / "levels/16/overlay.bin", demo_glass_reference_overlay());
     if (variant.swing_point || variant.pull_point)
         put_file(dir / "levels/03/overlay.bin", demo_swing_point_reference_overlay());
     if (variant.trooper_shot) put_file(dir / "levels/18/overlay.bin", demo_trooper_shot_reference_overlay());
@@ -4781,6 +4896,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.planet_page) add_demo_planet_page(start.extra_overlay_sections);
     if (variant.scripted_text_lists) start.extra_overlay_sections.push_back(demo_scripted_text_section());
+    if (variant.quick_select_ring) {
+        add_demo_quick_select(start.extra_overlay_sections);
+        start.ring_icons[10] = DemoQuickSelect::kStartItemIcon;
+    }
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,

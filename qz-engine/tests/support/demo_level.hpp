@@ -1106,7 +1106,19 @@ std::vector<std::vector<DemoFace>> demo_hero_section_faces();
 // The kind the sea moby takes: the opaque "879 sea", the half-blended
 // "1260 liquid" over the same grid, or the "1901 Rerer liquid" pool in
 // the pit.
-enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool };
+enum class DemoSeaKind : uint8_t { kSea, kHalfBlendedLiquid, kPool, kGlass };
+
+// The `kGlass` folder's sea moby: the "1943 reflection" glass (a level-16
+// kind, whose one layer takes the sphere-mapped coordinates with scale 2 and
+// FX texture 41), here one flat square strip over the sea's place, its
+// normals straight up; its texture a checker of two colours.
+struct DemoGlass {
+    static constexpr uint16_t kClass = 1943;
+    static constexpr uint16_t kTexture = 41;
+    static constexpr std::array<float, 2> kMin = {44.0f, 44.0f}, kMax = {84.0f, 84.0f};
+    static constexpr float kHeight = 59.5f;
+    static constexpr std::array<std::array<uint8_t, 3>, 2> kColours = {{{230, 60, 40}, {30, 200, 90}}};
+};
 
 // What stands at the shootable's spot: the shootable, or an air-traffic
 // target of class 704.
@@ -1565,6 +1577,25 @@ struct DemoVariant {
     // level's last path), which the level settings name after the ship's
     // spot (else they name none), with no camera joints.
     bool fly_away_path = false;
+    // The level's quick-select tables (DemoQuickSelect): the ring's header
+    // at its program address, its eight slot records and its D-pad entries,
+    // and the start item's icon in its definition, so that Triangle opens a
+    // ring with an opening animation that stays open while held. No command
+    // ring. With `menu_art` the icon is a picture of the HUD's art sequence.
+    bool quick_select_ring = false;
+};
+
+// The `quick_select_ring` variant's ring: its header words (the background's
+// size, the centre, the animation length, the radius, the pulse), its slot
+// records in the demo's own range (the centre's selectable word 28 bytes
+// before them) and the icon the start item shows.
+struct DemoQuickSelect {
+    static constexpr uint32_t kCentreWord = 0x2D2C00;
+    static constexpr uint32_t kSlots = kCentreWord + 28;
+    static constexpr int32_t kWidth = 200, kHeight = 160, kCentreX = 236, kCentreY = 80;
+    static constexpr int32_t kAnimLength = 8, kPulsePeriod = 30;
+    static constexpr uint32_t kRadiusBits = 0x428C0000u;  // 70
+    static constexpr uint16_t kStartItemIcon = 59806;     // the HUD's menu art sequence
 };
 
 // The `scripted_text_lists` variant: list k at kLists[k] holds the k + 1

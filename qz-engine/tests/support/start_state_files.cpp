@@ -105,6 +105,7 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
     for (uint32_t i = 0; i < 37; ++i) definitions.put_u32(76 * i, 0x700 + i).put_u32(76 * i + 8, slot_of(i));
     for (const auto& [item, model_class] : spec.model_classes) definitions.put_u32(76 * item + 16, model_class);
     for (const auto& [item, flags] : spec.model_flags) definitions.put_u8(76 * item + 24, flags);
+    for (const auto& [item, icon] : spec.ring_icons) definitions.put_u16(76 * item + 56, icon);
     definitions.resize(76 * 37);
     std::vector<OverlaySectionSpec> sections = {
         {kFixtureVendorAt, vendor_items(), 1},

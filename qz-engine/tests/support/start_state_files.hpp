@@ -34,6 +34,9 @@ struct StartStateFiles {
     // The class flags byte (byte 24) of an item's definition, by item; 0 for
     // the others.
     std::map<uint32_t, uint8_t> model_flags;
+    // The quick-select icon id (the 16-bit word at 56) of an item's
+    // definition, by item; 0 for the others.
+    std::map<uint32_t, uint16_t> ring_icons;
     // The planets open (global section 14), by planet; 0 for the others.
     std::map<uint32_t, uint8_t> planet_flags;
     // The hint slot records of the help logs (0 to 183), by slot; clear for
