@@ -4895,6 +4895,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         add_demo_one_entry_list(start.extra_overlay_sections, E::kList, E::kListTable, E::kSlot, E::kEntryId, 4);
     }
     if (variant.planet_page) add_demo_planet_page(start.extra_overlay_sections);
+    // The main page's focus and its 14 slots, ahead of the page graph.
+    if (variant.pause_main_only != 0) {
+        std::vector<uint32_t> focus_and_slots(15, 0);
+        focus_and_slots[0] = focus_and_slots[1] = variant.pause_main_only;
+        start.extra_overlay_sections.push_back(
+            {ft::MenuGraphFixture::kMainPage + 64, ft::word_bytes(focus_and_slots), 1});
+    }
     if (variant.scripted_text_lists) start.extra_overlay_sections.push_back(demo_scripted_text_section());
     if (variant.quick_select_ring) {
         add_demo_quick_select(start.extra_overlay_sections);

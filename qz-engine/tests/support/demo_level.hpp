@@ -1558,6 +1558,11 @@ struct DemoVariant {
     // With `pause_pages`, when not 0: of those widgets the main page names
     // only this one (in slot 7), so that it is the last drawn in the boxes.
     uint32_t pause_page_only = 0;
+    // When not 0, a widget of the page graph's main page (such as its list,
+    // ft::MenuGraphFixture::kList): the main page names
+    // only this one (in slot 0) and is focused on it, so that with the sized
+    // panel frames it is drawn alone in its box.
+    uint32_t pause_main_only = 0;
 
     // The menus' art (DemoMenuArt): the HUD's art sequence, whose frame 7
     // is a panel frame's picture (an outline with a clear middle), and the
