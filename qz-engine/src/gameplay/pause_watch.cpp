@@ -380,7 +380,7 @@ public:
         check.challenge_count = game::wrapping_cast<uint32_t>(play_.game.game.help_state.progress.challenge_count);
         check.tick = play_.tick();
         check.frames_in_mode = run_.frames_in_mode;
-        check.request_word = 1;  // the menus' equip record is not kept yet: its request word reads 1
+        check.request_word = menu_request_word(w_);
         check.position_invalid = play_.game.tick.hero.position_invalid;
         return gameplay::card_save_prompt_allowed(check);
     }
@@ -467,7 +467,7 @@ bool pause_watch_run(platform::World& w, Play& play) {
     in.ring = run.ring.has_value();
     in.pause_state = run.menu.has_value();
     // The pause state's item-chosen byte is not kept yet: it reads 0.
-    in.decision = menu_decision_from_play(play, run);
+    in.decision = menu_decision_from_play(play, run, menu_request_word(w));
     MenuMode none;
     menu_render::watch_run(play, w.resource_mut<menu_render::MenuRt>(), menu ? *menu : none, in, calls, media,
                            vendors, out);
@@ -639,7 +639,12 @@ MenuFocus menu_focus(const game::GameState& game, const game::MobyArray& table) 
     return {1, table[game.interaction_moby].class_id};
 }
 
-MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run) {
+int32_t menu_request_word(const platform::World& w) {
+    const HeroStatus* status = w.resource<HeroStatus>();
+    return status ? status->hit_points : 1;
+}
+
+MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run, int32_t request_word) {
     const game::HeroRecord& hero = play.game.tick.hero;
     MenuDecision d;
     const MenuFocus focus = menu_focus(play.game.game, play.game.tick.mobys);
@@ -650,8 +655,7 @@ MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run) {
     d.pressed = play.game.tick.pad.pressed;
     d.hero_state = hero.state;
     d.hero_phase = hero.state_phase;
-    // The menus' equip record is not kept yet: its request word reads 1.
-    d.requests_allowed = 1;
+    d.requests_allowed = request_word;
     d.start_gate = 1;
     d.position_invalid = hero.position_invalid;
     d.body = hero.active_body;

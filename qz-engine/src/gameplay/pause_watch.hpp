@@ -307,7 +307,13 @@ MenuFocus menu_focus(const game::GameState& game, const game::MobyArray& table);
 // The decision record of the watch after a tick: the focus, the hero's
 // state, phase, body and position flag, the level, the tick's new presses
 // and the mode's run count.
-MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run);
+MenuDecision menu_decision_from_play(const Play& play, const PauseRun& run, int32_t request_word);
+
+// The request word of the hero's item requests: his hit points, which the
+// tick keeps in `HeroStatus`. A word of 0 (no hit points left) keeps the
+// pause menu, the save prompt and the replay of the card's movie shut. A
+// world without the record (a rig without the start state) lets them through.
+int32_t menu_request_word(const platform::World& w);
 
 // Whether the tick is blocked for menus: a scene or movie hand-off waits for
 // the presentation (kinds 1 and 2), or the level flow asks for a scene start

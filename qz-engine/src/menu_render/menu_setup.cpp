@@ -617,8 +617,7 @@ public:
         play_.menu_step = 1;
         std::string out;
         PauseWorldHubs hubs(w_, rt_, play_, out);
-        // The item-request record's request word is not kept yet: it reads 1.
-        pause_mode_run(rt_, mode_, play_, 1, hubs, run->frame, out);
+        pause_mode_run(rt_, mode_, play_, gameplay::menu_request_word(w_), hubs, run->frame, out);
         hubs.flush();
         run->mode = mode_.mode;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/src/world.hpp"
@@ -13,6 +14,7 @@
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/scene.hpp"
 
@@ -270,6 +272,40 @@ TEST(PauseWatchProgram, TheWatchAfterATickRunsOnlyInModeZero) {
     Play none;
     platform::World w;
     pause_watch_after_tick(w, none);  // no pause run: nothing
+    pause_watch_drain_front_end();
+}
+
+// The request word of the hero's item requests is his hit points: Start in
+// a plain state opens the pause menu while he has any, and nothing once he
+// has none. A world without the hero's status lets the menu open.
+TEST(PauseWatchProgram, StartOpensThePauseMenuOnlyWhileTheHeroHasHitPoints) {
+    struct Case {
+        const char* label;
+        std::optional<int32_t> hit_points;
+        uint8_t mode_after;
+    };
+    const Case cases[] = {
+        {"no hero status", std::nullopt, 3},
+        {"three hit points", 3, 3},
+        {"one hit point", 1, 3},
+        {"none left", 0, 0},
+    };
+    for (const Case& c : cases) {
+        pause_watch_drain_front_end();
+        platform::World w;
+        w.insert_resource(MenuMode{.frame = 40});
+        if (c.hit_points) w.insert_resource(HeroStatus{.hit_points = *c.hit_points});
+        EXPECT_EQ(menu_request_word(w), c.hit_points.value_or(1)) << c.label;
+        Play play = pause_watch_play(true);
+        play.pause->frames_in_mode = 100;
+        play.game.tick.frame = 200;
+        play.game.tick.pad.pressed = 0x0800;  // Start
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(play.pause->mode, c.mode_after) << c.label << "\n" << out;
+        EXPECT_EQ(out.find("enter mode 3, kind 0") != std::string::npos, c.mode_after == 3) << c.label << "\n" << out;
+    }
     pause_watch_drain_front_end();
 }
 

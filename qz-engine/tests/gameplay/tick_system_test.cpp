@@ -768,12 +768,12 @@ TEST(PauseWatch, TheFocusIsTheMobyOfTheRunningInteraction) {
     play.game.tick.pad.pressed = 0x0800;
     play.game.game.interaction_active = 1;
     play.game.game.interaction_moby = 3;
-    const MenuDecision d = menu_decision_from_play(play, run);
+    const MenuDecision d = menu_decision_from_play(play, run, 1);
     EXPECT_EQ(d.has_focus, 1);
     EXPECT_EQ(d.focus_class, 1242);
     EXPECT_EQ(menu_request_decision(d), (MenuDecisionResult{0, 1})) << "Start in the talk opens freeze kind 1";
     play.game.game.interaction_moby = 4;
-    EXPECT_EQ(menu_request_decision(menu_decision_from_play(play, run)), (MenuDecisionResult{2, 0}))
+    EXPECT_EQ(menu_request_decision(menu_decision_from_play(play, run, 1)), (MenuDecisionResult{2, 0}))
         << "with no focus Start in state 50 does nothing";
 }
 
