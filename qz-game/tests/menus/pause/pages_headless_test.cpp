@@ -6,7 +6,8 @@
 // list, an option list, the quick-select ring over a grid, the port's own
 // options), whose changes
 // land in the game's values; the star map with a blinking known planet; the
-// destination list; and the map page's list and map widget.
+// destination list; the map page's list and map widget; and the planet
+// panel's choice.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -16,6 +17,7 @@
 #include "qz-game/src/menus/pause/audio.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/list.hpp"
+#include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
 #include "qz-game/src/menus/pause/map_page/map_widget.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/options.hpp"
@@ -503,6 +505,38 @@ TEST(PagesHeadless, TheMapPageWalksItsMapIdsAndClosesOnTheChosenOneAndTwoRunsAgr
     const std::vector<formats::MenuTableEntry> rows = {{0, 500, 1, 501, 0}, {0, 0, 1, 0, 0}};
     EXPECT_EQ(a.menu.widget_map.at(kPagesRunList).table, rows);
     pages_expect_pins(digests, {{0, 0x482a199ddf1981c8}, {59, 0x8517320e4c32124f}, {119, 0xa19521b4fbf1199f}});
+}
+
+// ---- the planet panel's choice: R1 and L1 walk the reachable planets
+// (the unlocked ones and the current level), the goal pages' planet
+// following.
+TEST(PagesHeadless, ThePlanetChoiceWalksTheReachablePlanetsAndTwoRunsAgree) {
+    constexpr uint32_t kChoiceKey = 0x1C2A00;
+    const GoalProgress progress;
+    const auto page = [&progress] {
+        WidgetEntry w = pages_run_widget(1, kChoiceKey, 0, kPlanetChoiceUpdate, 0);
+        PagesRun r(0, {w}, kChoiceKey, [&progress](PagesRun& p) { p.neighbours.pages.goals = &progress; });
+        r.game.current_level = 6;
+        r.game.planet_unlocked[2] = r.game.planet_unlocked[4] = r.game.planet_unlocked[9] = 1;
+        r.menu.selection = 2;
+        r.menu.planet = 2;
+        return r;
+    };
+    const auto pad = [](int f) -> uint16_t { return f == 20 || f == 40 ? kPadR1 : f == 60 ? kPadL1 : 0; };
+    PagesRun a = page();
+    PagesRun b = page();
+    std::vector<std::pair<uint32_t, int32_t>> chosen;
+    const std::vector<uint64_t> digests = pages_scripted_run(
+        a, pad, [&](int, const MenuDrawList&) { chosen.emplace_back(a.menu.selection, a.menu.planet); });
+    ASSERT_EQ(digests, pages_scripted_run(b, pad, [](int, const MenuDrawList&) {}));
+    EXPECT_TRUE(a.menu.unhandled_events.empty()) << pages_unhandled(a.menu);
+    // 2, R1 to 4, R1 onto the current level 6 (locked but reachable), L1 back to 4.
+    const std::pair<size_t, uint32_t> want[] = {{18, 2}, {19, 4}, {39, 6}, {59, 4}, {119, 4}};
+    for (const auto& [frame, planet] : want) {
+        EXPECT_EQ(chosen[frame].first, planet) << frame;
+        EXPECT_EQ(chosen[frame].second, int32_t(planet)) << frame;
+    }
+    pages_expect_pins(digests, {{0, 0xbcf0bc7889e7de5b}, {59, 0x06c357535ff42e02}, {119, 0xa40356599f2298cf}});
 }
 
 }  // namespace
