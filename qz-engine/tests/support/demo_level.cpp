@@ -1421,6 +1421,26 @@ std::vector<uint8_t> demo_trooper_shot_reference_overlay() {
     return ft::overlay_file(sections);
 }
 
+// ---- The level-17 map pickup ----------------------------------------------------
+//
+// Its routine lies at kDemoMapPickupRoutine here and at the pickup unit's
+// own address in the level-17 program, where the level start finds it.
+constexpr uint32_t kDemoMapPickupRoutine = 0x2BDC00;
+constexpr uint32_t kDemoMapPickupReference = 0x2F1790;
+static_assert(kDemoMapPickupRoutine > kDemoTurntableRoutine + 20 && kDemoMapPickupRoutine + 20 < kDemoTrooperShotRoutine);
+
+// Its body: two loads of constants whose pair no other routine here loads
+// (k0 and k1).
+std::vector<uint32_t> demo_map_pickup_routine() { return demo_two_load_routine(0x341A1428u, 0x341B2F17u); }
+
+std::vector<uint8_t> demo_map_pickup_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kMapPickupClass, kDemoMapPickupReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoMapPickupReference, ft::word_bytes(demo_map_pickup_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
 // ---- The level-12 carrier ----------------------------------------------------------
 //
 // Its routine lies at kDemoCarrierRoutine here and at the carrier unit's own
@@ -2678,7 +2698,7 @@ void append_point_light(std::vector<PlacedMoby>& out) {
 // levels' programs at tens of thousands of places.
 ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                        bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false, bool talker = false) {
+                                       bool nest_debris, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false, bool talker = false, bool map_pickup = false) {
     std::vector<uint32_t> words(((nest_debris ? kDemoTumblingCodeEnd : kDemoWaterCodeEnd) - kDemoWaterCodeBase) / 4);
     for (size_t i = 0; i < words.size(); ++i) words[i] = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
     const auto put_words = [&](uint32_t address, const auto& body) {
@@ -2723,6 +2743,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
     if (carrier) put_words(kDemoCarrierRoutine, demo_carrier_routine());
     if (help) put_words(kDemoVazeraHelpRoutine, demo_vazera_help_routine());
     if (talker) put_words(kDemoTalkerRoutine, demo_talker_routine());
+    if (map_pickup) put_words(kDemoMapPickupRoutine, demo_map_pickup_routine());
     return {kDemoWaterCodeBase, ft::word_bytes(words), 1};
 }
 
@@ -2732,7 +2753,7 @@ ft::OverlaySectionSpec demo_water_code(DemoSeaKind kind, bool vazera_lift, bool 
 // pool's folder the pool's, with the level-2 lift the lift's).
 ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift, bool toad, bool fire_guard,
                                               bool sand_shark, bool sand_nest, bool pose_cycler, bool swing_point,
-                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false, bool talker = false) {
+                                              bool pull_point, bool nest_debris, bool missile, bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false, bool talker = false, bool map_pickup = false) {
     std::vector<uint32_t> words = {D::kWaterStripClass, kDemoWaterHandler, 0,
                                    D::kRippleZonesClass, kDemoRippleZonesRoutine, 0,
                                    D::kEmitterClass, kDemoEmitterRoutine, 0,
@@ -2774,6 +2795,7 @@ ft::OverlaySectionSpec demo_water_class_table(DemoSeaKind kind, bool vazera_lift
         words.insert(words.end(), {D::kBeamManagerClass, kDemoBeamManagerRoutine, 0});
     }
     if (carrier) words.insert(words.end(), {D::kCarrierClass, kDemoCarrierRoutine, 0});
+    if (map_pickup) words.insert(words.end(), {D::kMapPickupClass, kDemoMapPickupRoutine, 0});
     return {kDemoWaterClassTable, ft::word_bytes(words), 1};
 }
 
@@ -2905,16 +2927,16 @@ formats::ShapeRecord demo_water_cuboid() {
 void add_demo_water_sections(std::vector<ft::OverlaySectionSpec>& sections, size_t first_index, DemoSeaKind kind,
                              bool vazera_lift, bool toad, bool fire_guard, bool sand_shark, bool sand_nest,
                              bool pose_cycler, bool swing_point, bool pull_point, bool nest_debris, bool missile,
-                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false, bool talker = false) {
+                             bool trooper_shot, bool stop_lift, bool cannon, bool path_flyer, bool turntable = false, bool prize = false, bool beamer = false, bool carrier = false, bool help = false, bool talker = false, bool map_pickup = false) {
     const auto place = [&](size_t index, ft::OverlaySectionSpec s) {
         ft::OverlaySectionSpec& kept = sections.at(index - first_index);
         if (!kept.data.empty()) throw std::logic_error("demo level: overlay section " + std::to_string(index) + " taken");
         kept = std::move(s);
     };
     place(3, demo_water_class_table(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler, swing_point,
-                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help, talker));
+                                    pull_point, nest_debris, missile, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help, talker, map_pickup));
     place(6, demo_water_code(kind, vazera_lift, toad, fire_guard, sand_shark, sand_nest, pose_cycler,
-                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help, talker));
+                             swing_point || pull_point, nest_debris, trooper_shot, stop_lift, cannon, path_flyer, turntable, prize, beamer, carrier, help, talker, map_pickup));
     for (ft::OverlaySectionSpec s : {demo_water_strips(), demo_ripple_tables(), demo_ripple_bodies(), demo_ripple_zones(),
                                      demo_sea_grid(), demo_sea_tables()})
         sections.push_back(std::move(s));
@@ -3297,6 +3319,9 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.flying_infobot)
         out.push_back(demo_object(DemoInfobot::kClass, DemoInfobot::kSpot, kDemoInfobotSpawnId,
                                   demo_infobot_pvar(variant)));
+    // The level-17 map pickup, after everything else, with no block (it
+    // grows its own).
+    if (variant.map_pickup) out.push_back(demo_object(D::kMapPickupClass, D::kMapPickupSpot, kDemoInfobotSpawnId + 1));
     return out;
 }
 
@@ -4347,6 +4372,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazeraPrizeClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazeraPrizeClass)] = small_box_class(D::kVazeraPrizeSide);
     }
+    // The map pickup's box.
+    if (variant.map_pickup) {
+        spec.placed_mobys.push_back({int32_t(D::kMapPickupClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kMapPickupClass)] = small_box_class(D::kMapPickupSide);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -4831,6 +4861,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.swing_point || variant.pull_point)
         put_file(dir / "levels/03/overlay.bin", demo_swing_point_reference_overlay());
     if (variant.trooper_shot) put_file(dir / "levels/18/overlay.bin", demo_trooper_shot_reference_overlay());
+    if (variant.map_pickup) {
+        if (variant.vazera_prize) throw std::logic_error("demo level: the map pickup and the prize on one spot");
+        put_file(dir / "levels/17/overlay.bin", demo_map_pickup_reference_overlay());
+    }
     if (variant.carrier) {
         if (sea == DemoSeaKind::kPool) throw std::logic_error("demo level: the carrier's and the pool's level-12 programs");
         put_file(dir / "levels/12/overlay.bin", demo_carrier_reference_overlay());
@@ -4840,7 +4874,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
-                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier, variant.vazera_help, variant.vazera_talker);  // the pool's water
+                            variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier, variant.vazera_help, variant.vazera_talker, variant.map_pickup);  // the pool's water
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
     if (variant.item_seller || variant.talker_conversation) {

@@ -567,6 +567,14 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVazeraPrizeSpot = {82.0f, 52.0f, 20.0f};
     static constexpr float kVazeraPrizeSide = 0.5f;
     static constexpr uint32_t kVazeraPrizeItem = 22;
+    // In the folder written with the map pickup: the level-17 map pickup
+    // (class 1428, unit "U561 1428" of level 17, found through its routine
+    // in both programs) at the helmet's spot, a small box of kMapPickupSide
+    // units that spins and glows. The hero who comes within 3 units takes
+    // it: the game writes event flags 120 and 2 and removes it.
+    static constexpr uint16_t kMapPickupClass = 1428;
+    static constexpr std::array<float, 3> kMapPickupSpot = {82.0f, 52.0f, 20.0f};
+    static constexpr float kMapPickupSide = 0.5f;
     // In the folder written with the booths: a teleport booth pair (class
     // 1135, update kind 4, a box a unit across that is drawn only) in the north lane, both active from the
     // start and facing east: booth A at kBoothSpotA, its partner B at
@@ -1588,6 +1596,10 @@ struct DemoVariant {
     // ring with an opening animation that stays open while held. No command
     // ring. With `menu_art` the icon is a picture of the HUD's art sequence.
     bool quick_select_ring = false;
+    // The level also holds the level-17 map pickup (placed after everything
+    // else: kMapPickupClass at kMapPickupSpot), its routine in the level's
+    // program and the level-17 program. Not with the prize (the same spot).
+    bool map_pickup = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -5,15 +5,20 @@
 // settings pages the player edits (the audio sliders and switch, a toggle
 // list, an option list, the quick-select ring over a grid, the port's own
 // options), whose changes
-// land in the game's values; and the star map with a blinking known planet.
+// land in the game's values; the star map with a blinking known planet; the
+// destination list; the map page's list and map widget; and the planet
+// panel's choice.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/menus/pause/audio.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/list.hpp"
+#include "qz-game/src/menus/pause/map_page/goal_widgets.hpp"
+#include "qz-game/src/menus/pause/map_page/map_widget.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/options.hpp"
 #include "qz-game/src/menus/pause/planet_select.hpp"
@@ -53,9 +58,13 @@ struct PagesRun {
                                             test::menu_message(600, "First paragraph of the story"),
                                             test::menu_message(601, "Second one")});
     PauseMenuNeighbours neighbours{saves, cheats, map_view};
+    // The menu's text context, handed to the pages by the rows that draw
+    // through it (the destination list).
+    menus::MenuContext text_context;
 
     // The page of the opening state `state` holds the widgets.
-    PagesRun(uint32_t state, std::vector<WidgetEntry> widgets, uint32_t focus)
+    PagesRun(uint32_t state, std::vector<WidgetEntry> widgets, uint32_t focus,
+             const std::function<void(PagesRun&)>& before_open = {})
         : menu(*pause_menu_new(testing::pause_fixture_image())) {
         for (size_t c = 0; c < formats::kGlyphCount; ++c) text.fonts[0][4 * c + 3] = 7;
         neighbours.pages.text = &text;
@@ -92,6 +101,7 @@ struct PagesRun {
         game.help_history = {0, 1, 2, 3};
         game.skill_points[1] = 1;
         menu.menu_state = 0;
+        if (before_open) before_open(*this);
         pause_menu_open(menu, state, game);
     }
 };
@@ -379,6 +389,154 @@ TEST(PagesHeadless, TheStarMapBlinksItsKnownPlanetAndTwoRunsAgree) {
         {59, 0x20e42a1f0ff432cb}, {119, 0x60e82686feaa37b6}};
     for (const auto& [frame, pin] : pins)
         EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
+}
+
+// 120 frames of the pad `pad(f)` through the menu frame, `watch(f, list)`
+// after each drawing; the digests of the frames.
+template <class Pad, class Watch>
+std::vector<uint64_t> pages_scripted_run(PagesRun& r, Pad pad, Watch watch) {
+    std::vector<uint64_t> digests;
+    for (int f = 1; f <= 120; ++f) {
+        MenuPadInput in;
+        in.pressed = pad(f);
+        in.held = in.pressed;
+        in.repeat = in.pressed;
+        const PauseMenuOutput o = pause_menu_update(r.menu, in, r.game, 0, r.neighbours);
+        MenuDrawList list;
+        pause_menu_draw(r.menu, r.game, MenuEngineFrame{static_cast<uint32_t>(f), {}}, {}, r.neighbours, list);
+        digests.push_back(pages_run_digest(r.menu, o, r.game, list));
+        watch(f, list);
+    }
+    return digests;
+}
+
+std::string pages_unhandled(const PauseMenu& m) {
+    std::string out;
+    for (const auto& [k, n] : m.unhandled_events) out += k + " x" + std::to_string(n) + "; ";
+    return out;
+}
+
+void pages_expect_pins(const std::vector<uint64_t>& digests, std::initializer_list<std::pair<size_t, uint64_t>> pins) {
+    for (const auto& [frame, pin] : pins)
+        EXPECT_EQ(digests.at(frame), pin) << "frame " << frame + 1 << std::hex << " 0x" << digests.at(frame);
+}
+
+// ---- the destination list: a list of three planets drawn as wrapped
+// texts; Down at frames 30 and 60 walk its cursor to the last planet, whose
+// text is drawn in the selected colour from then on.
+TEST(PagesHeadless, TheDestinationListWalksToItsLastPlanetAndTwoRunsAgree) {
+    const auto page = [] {
+        WidgetEntry w = pages_run_widget(0, kPagesRunSetting, 0, kListUpdate, kDestinationListDraw);
+        w.table = {{7, 500, 3, 0, 0}, {9, 501, 3, 0, 0}, {11, 502, 3, 0, 0}};
+        w.payload[kPayloadRect + 2] = 200;
+        w.payload[kPayloadRect + 3] = 100;
+        return PagesRun(0, {w}, kPagesRunSetting, [](PagesRun& r) {
+            r.text_context.tables = r.text;
+            r.neighbours.pages.context = &r.text_context;
+        });
+    };
+    const auto pad = [](int f) -> uint16_t { return f == 30 || f == 60 ? kPadDown : f == 100 ? kPadStart : 0; };
+    PagesRun a = page();
+    PagesRun b = page();
+    std::vector<int32_t> cursors;
+    std::vector<std::vector<uint32_t>> colours;
+    const std::vector<uint64_t> digests = pages_scripted_run(a, pad, [&](int, const MenuDrawList& list) {
+        cursors.push_back(std::bit_cast<int32_t>(a.menu.widget_map.at(kPagesRunSetting).payload[kListCursorWord]));
+        std::vector<uint32_t> c;
+        for (const MenuDrawItem& item : list)
+            if (const auto* h = std::get_if<HudItem>(&item))
+                if (const auto* t = std::get_if<hud_item::CaptionText>(h)) c.push_back(t->colour);
+        colours.push_back(c);
+    });
+    ASSERT_EQ(digests, pages_scripted_run(b, pad, [](int, const MenuDrawList&) {}));
+    PagesRun c = page();
+    ASSERT_EQ(digests, pages_run(c, 0, 0, 0).digests) << "the rig's own script";
+    EXPECT_TRUE(a.menu.unhandled_events.empty()) << pages_unhandled(a.menu);
+    EXPECT_EQ(cursors[28], 0);
+    EXPECT_EQ(cursors[29], 1);
+    EXPECT_EQ(cursors[59], 2);
+    EXPECT_EQ(cursors[98], 2);
+    // The selected planet's text in the selected colour, the others not.
+    for (const auto& [frame, selected] : {std::pair<size_t, size_t>{25, 0}, {40, 1}, {70, 2}}) {
+        ASSERT_EQ(colours[frame].size(), 3u) << frame;
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(colours[frame][k] == kMenuSelectedColour, k == selected) << frame << " " << k;
+    }
+    pages_expect_pins(digests, {{0, 0x2d9e61f14e0c76ea}, {59, 0x668104afa6af505d}, {119, 0x235bfa3f5052ca74}});
+}
+
+// ---- the map page: the map list filled from the game's map ids on entry,
+// and the map widget in focus, whose R1 and L1 walk the chosen map along
+// those ids (with the move's sound) and whose Circle closes to come back
+// on the chosen map.
+TEST(PagesHeadless, TheMapPageWalksItsMapIdsAndClosesOnTheChosenOneAndTwoRunsAgree) {
+    constexpr uint32_t kMapKey = 0x1C2900;
+    const auto page = [] {
+        WidgetEntry list = pages_run_widget(0, kPagesRunList, kMapListEnter, kListUpdate, kListDraw);
+        WidgetEntry map = pages_run_widget(7, kMapKey, 0, 0x28F868, 0);
+        PagesRun r(0, {list, map}, kMapKey, [](PagesRun& p) {
+            p.game.map_ids = {1, 2, 0, 9};
+            p.text_context.tables = p.text;
+            p.neighbours.pages.context = &p.text_context;
+        });
+        r.menu.selection = 1;  // the chosen map, as the map page's opening leaves it
+        return r;
+    };
+    const auto pad = [](int f) -> uint16_t {
+        return f == 20 || f == 40 ? kPadR1 : f == 60 ? kPadL1 : f == 90 ? kPadCircle : 0;
+    };
+    PagesRun a = page();
+    PagesRun b = page();
+    std::vector<uint32_t> selections;
+    const std::vector<uint64_t> digests =
+        pages_scripted_run(a, pad, [&](int, const MenuDrawList&) { selections.push_back(a.menu.selection); });
+    ASSERT_EQ(digests, pages_scripted_run(b, pad, [](int, const MenuDrawList&) {}));
+    // Only the map picture's streaming, which the page's refresh does.
+    ASSERT_EQ(a.menu.unhandled_events.size(), 1u) << pages_unhandled(a.menu);
+    EXPECT_GT(a.menu.unhandled_events.at(kMapStreamEvent), 0u);
+    // R1 at 20 moves to map 2; R1 at 40 stops at the list's end (the 0);
+    // L1 at 60 comes back to map 1.
+    EXPECT_EQ(selections[18], 1u);
+    EXPECT_EQ(selections[19], 2u);
+    EXPECT_EQ(selections[39], 2u);
+    EXPECT_EQ(selections[59], 1u);
+    EXPECT_EQ(a.menu.command_value, 1u) << "Circle closes to come back on map 1";
+    // The list's rows, one per map id before the 0, from the level texts.
+    const std::vector<formats::MenuTableEntry> rows = {{0, 500, 1, 501, 0}, {0, 0, 1, 0, 0}};
+    EXPECT_EQ(a.menu.widget_map.at(kPagesRunList).table, rows);
+    pages_expect_pins(digests, {{0, 0x482a199ddf1981c8}, {59, 0x8517320e4c32124f}, {119, 0xa19521b4fbf1199f}});
+}
+
+// ---- the planet panel's choice: R1 and L1 walk the reachable planets
+// (the unlocked ones and the current level), the goal pages' planet
+// following.
+TEST(PagesHeadless, ThePlanetChoiceWalksTheReachablePlanetsAndTwoRunsAgree) {
+    constexpr uint32_t kChoiceKey = 0x1C2A00;
+    const GoalProgress progress;
+    const auto page = [&progress] {
+        WidgetEntry w = pages_run_widget(1, kChoiceKey, 0, kPlanetChoiceUpdate, 0);
+        PagesRun r(0, {w}, kChoiceKey, [&progress](PagesRun& p) { p.neighbours.pages.goals = &progress; });
+        r.game.current_level = 6;
+        r.game.planet_unlocked[2] = r.game.planet_unlocked[4] = r.game.planet_unlocked[9] = 1;
+        r.menu.selection = 2;
+        r.menu.planet = 2;
+        return r;
+    };
+    const auto pad = [](int f) -> uint16_t { return f == 20 || f == 40 ? kPadR1 : f == 60 ? kPadL1 : 0; };
+    PagesRun a = page();
+    PagesRun b = page();
+    std::vector<std::pair<uint32_t, int32_t>> chosen;
+    const std::vector<uint64_t> digests = pages_scripted_run(
+        a, pad, [&](int, const MenuDrawList&) { chosen.emplace_back(a.menu.selection, a.menu.planet); });
+    ASSERT_EQ(digests, pages_scripted_run(b, pad, [](int, const MenuDrawList&) {}));
+    EXPECT_TRUE(a.menu.unhandled_events.empty()) << pages_unhandled(a.menu);
+    // 2, R1 to 4, R1 onto the current level 6 (locked but reachable), L1 back to 4.
+    const std::pair<size_t, uint32_t> want[] = {{18, 2}, {19, 4}, {39, 6}, {59, 4}, {119, 4}};
+    for (const auto& [frame, planet] : want) {
+        EXPECT_EQ(chosen[frame].first, planet) << frame;
+        EXPECT_EQ(chosen[frame].second, int32_t(planet)) << frame;
+    }
+    pages_expect_pins(digests, {{0, 0xbcf0bc7889e7de5b}, {59, 0x06c357535ff42e02}, {119, 0xa40356599f2298cf}});
 }
 
 }  // namespace

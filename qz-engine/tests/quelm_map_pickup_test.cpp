@@ -1,0 +1,119 @@
+// The level-17 map pickup in the program: quelm on the demo folder that
+// holds it (class 1428). The hero walks up to it; once he is within three
+// units it is taken: the game writes event flags 120 and 2 (in that order,
+// once each), and from then on one moby fewer runs. A hero who stays away
+// takes nothing.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+int32_t map_pickup_running_of(const PlayTraceTick& t) {
+    const size_t at = t.line.find(" mobys ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at + 7, "%d", &n);
+    return n;
+}
+
+// The tick of the first "game write TEXT" line, or -1.
+int64_t map_pickup_write_tick(const std::string& out, const std::string& text, size_t& count) {
+    const std::string needle = ": game write " + text + "\n";
+    count = 0;
+    int64_t first = -1;
+    for (size_t at = out.find(needle); at != std::string::npos; at = out.find(needle, at + 1)) {
+        ++count;
+        if (first >= 0) continue;
+        const size_t line = out.rfind('\n', at);
+        const size_t start = line == std::string::npos ? 0 : line + 1;
+        long long tick = -1;
+        if (std::sscanf(out.c_str() + start, "interact: tick %lld", &tick) == 1) first = tick;
+    }
+    return first;
+}
+
+constexpr uint64_t kFrames = 90;
+
+ProgramRun play_map_pickup(const fs::path& dir, const fs::path& data, bool walk) {
+    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
+    env.emplace("QZ_LEVEL", "1");
+    // Six units west of the pickup, walking east towards it.
+    const std::array<float, 3>& p = D::kMapPickupSpot;
+    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", p[0] - 6.0f, p[1], p[2]));
+    if (walk) env.emplace("QZ_PLAY_SCRIPT", "10-60:stick 0 -127");
+    return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+}
+
+float map_pickup_reach(const PlayTraceTick& t) {
+    // The pickup stands one unit above its spot once started.
+    const std::array<float, 3>& p = D::kMapPickupSpot;
+    return std::sqrt((t.pos[0] - p[0]) * (t.pos[0] - p[0]) + (t.pos[1] - p[1]) * (t.pos[1] - p[1]) +
+                     (t.pos[2] - p[2] - 1.0f) * (t.pos[2] - p[2] - 1.0f));
+}
+
+TEST(QuelmDemoMapPickup, WithinThreeUnitsTheHeroTakesItItsFlagsAreWrittenAndItIsRemoved) {
+    const fs::path dir = fresh_dir("demo-map-pickup");
+    const fs::path data = dir / "data";
+    write_demo_folder(data, {.map_pickup = true});
+
+    const ProgramRun run = play_map_pickup(dir, data, true);
+    ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
+    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+    ASSERT_GT(ticks.size(), kFrames - 10) << run.err;
+    size_t second_count = 0, taken_count = 0;
+    const int64_t second = map_pickup_write_tick(run.out, "Flag(120, 1)", second_count);
+    const int64_t taken = map_pickup_write_tick(run.out, "Flag(2, 1)", taken_count);
+    ASSERT_GE(second, 0) << "never taken: " << ticks.back().line;
+    EXPECT_EQ(second_count, 1u);
+    EXPECT_EQ(taken_count, 1u);
+    EXPECT_EQ(taken, second);
+    EXPECT_LT(run.out.find(": game write Flag(120, 1)"), run.out.find(": game write Flag(2, 1)"));
+
+    // It was taken only once he had come within three units, and soon after.
+    const auto near = std::find_if(ticks.begin(), ticks.end(), [](const PlayTraceTick& t) { return map_pickup_reach(t) < 3.0f; });
+    ASSERT_NE(near, ticks.end()) << "never near: " << ticks.back().line;
+    EXPECT_GE(second, int64_t(near->tick)) << near->line;
+    EXPECT_LE(second, int64_t(near->tick) + 4) << near->line;
+
+    // One moby fewer runs from the flags' tick on, and not before.
+    const int32_t running = map_pickup_running_of(ticks[2]);
+    ASSERT_GT(running, 0) << ticks[2].line;
+    for (const PlayTraceTick& t : ticks) {
+        if (t.tick < 2) continue;
+        if (int64_t(t.tick) + 1 < second) {
+            EXPECT_EQ(map_pickup_running_of(t), running) << t.line;
+        }
+        if (int64_t(t.tick) > second + 2) {
+            EXPECT_EQ(map_pickup_running_of(t), running - 1) << t.line;
+        }
+    }
+
+    // Standing six units away he takes nothing: no flag is written and it
+    // keeps running.
+    const ProgramRun still = play_map_pickup(dir, data, false);
+    ASSERT_EQ(still.status, 0) << still.err;
+    const std::vector<PlayTraceTick> later = play_trace_ticks(still.out);
+    ASSERT_GT(later.size(), kFrames - 10) << still.err;
+    EXPECT_EQ(still.out.find(": game write Flag("), std::string::npos);
+    for (size_t k = 2; k < later.size(); ++k) EXPECT_EQ(map_pickup_running_of(later[k]), running) << later[k].line;
+}
+
+}  // namespace
+}  // namespace qz::engine
