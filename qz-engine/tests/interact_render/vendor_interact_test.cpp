@@ -1072,11 +1072,9 @@ struct SpawnRun {
     std::vector<gameplay::SoundRequest> sounds;
 };
 
-SpawnRun vendor_spawn_run() {
-    FrameRig rig;
-    gameplay::AudioState audio;
-    VisitSoundStarts starts;
-    rig.sound = {&audio, &starts, nullptr};
+// The vendor machine's class: five sequences of eight frames, each frame a
+// step of 0.25.
+std::shared_ptr<formats::MobyBindPose> frame_test_vendor_class() {
     auto pose = std::make_shared<formats::MobyBindPose>();
     for (uint8_t k = 0; k < 5; ++k) {
         formats::MobySequence seq;
@@ -1090,6 +1088,15 @@ SpawnRun vendor_spawn_run() {
         }
         pose->sequences.push_back(seq);
     }
+    return pose;
+}
+
+SpawnRun vendor_spawn_run() {
+    FrameRig rig;
+    gameplay::AudioState audio;
+    VisitSoundStarts starts;
+    rig.sound = {&audio, &starts, nullptr};
+    auto pose = frame_test_vendor_class();
     auto templates = std::make_shared<game::ClassTemplateTable>();
     (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, pose};
     rig.play.class_templates = templates;
@@ -1429,24 +1436,6 @@ TEST(VendorCanvas, TheCornersAtTheIndexes) {
 }
 
 
-// The vendor machine's class: five sequences of eight frames, each frame a
-// step of 0.25.
-std::shared_ptr<formats::MobyBindPose> frame_test_vendor_class() {
-    auto pose = std::make_shared<formats::MobyBindPose>();
-    for (uint8_t k = 0; k < 5; ++k) {
-        formats::MobySequence seq;
-        seq.header[16] = 8;
-        seq.header[17] = uint8_t(0x10 + k);
-        for (size_t f = 0; f < 8; ++f) {
-            formats::MobyFrame frame;
-            const uint32_t bits = formats::Ps2Float::from_host(0.25f).bits;
-            for (size_t b = 0; b < 4; ++b) frame.header[b] = uint8_t(bits >> (8 * b));
-            seq.frames.push_back(frame);
-        }
-        pose->sequences.push_back(seq);
-    }
-    return pose;
-}
 
 // A step's requests of the vendor moby: its arms set again as asked (slots
 // 20..23 of the machine's joint map, at the angle of the entries given),

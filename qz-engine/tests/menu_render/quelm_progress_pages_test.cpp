@@ -32,13 +32,7 @@ struct QuelmProgressPages : test_support::DemoProgramTest {
                                                .pause_pages = true,
                                                .pause_page_only = widget,
                                                .menu_art = true});
-        const ProgramRun run = play(60, {{"QZ_LEVEL", "1"},
-                                         {"QZ_GFX_ANTI_ALIASING", "off"},
-                                         {"QZ_PLAY_SCRIPT", "20:press start"}});
-        EXPECT_EQ(run.status, 0) << run.err;
-        auto shot = platform::read_png(dir / "last.png");
-        EXPECT_TRUE(shot.ok());
-        return shot.ok() ? *shot : platform::PngPicture{};
+        return menu_capture();
     }
 };
 

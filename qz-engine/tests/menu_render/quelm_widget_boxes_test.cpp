@@ -27,13 +27,7 @@ struct QuelmWidgetBoxes : test_support::DemoProgramTest {
         test_support::write_demo_folder(data, {.menu_frames = test_support::DemoMenuFrames::kSized,
                                                .pause_main_only = widget,
                                                .menu_art = true});
-        const ProgramRun run = play(60, {{"QZ_LEVEL", "1"},
-                                         {"QZ_GFX_ANTI_ALIASING", "off"},
-                                         {"QZ_PLAY_SCRIPT", "20:press start"}});
-        EXPECT_EQ(run.status, 0) << run.err;
-        auto shot = platform::read_png(dir / "last.png");
-        EXPECT_TRUE(shot.ok());
-        return shot.ok() ? *shot : platform::PngPicture{};
+        return menu_capture();
     }
 };
 

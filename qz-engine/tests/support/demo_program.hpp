@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine::test_support {
@@ -31,6 +32,19 @@ protected:
         env.emplace("QZ_SCREENSHOT_FRAME", std::to_string(frames));
         env.emplace("QZ_SCREENSHOT", (dir / "last.png").string());
         return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+    }
+
+    // The demo folder as written, the pause menu opened at frame 20 and the
+    // frame-60 screenshot (an empty picture, with the failure, when the run
+    // or the read fails).
+    platform::PngPicture menu_capture() {
+        const ProgramRun run = play(60, {{"QZ_LEVEL", "1"},
+                                         {"QZ_GFX_ANTI_ALIASING", "off"},
+                                         {"QZ_PLAY_SCRIPT", "20:press start"}});
+        EXPECT_EQ(run.status, 0) << run.err;
+        auto shot = platform::read_png(dir / "last.png");
+        EXPECT_TRUE(shot.ok());
+        return shot.ok() ? *shot : platform::PngPicture{};
     }
 
     std::filesystem::path dir;

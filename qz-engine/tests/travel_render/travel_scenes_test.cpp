@@ -425,6 +425,26 @@ void scenes_put_vendor(platform::World& w) {
     m.rotation.z = Ps2Float::from_host(0.5f);
 }
 
+// The world a weapon demo's run starts from: the travel requests and the
+// demo's end mark taken, two moby rows, the vendor screen's menu mode, a new
+// travel state, the play view, the scenes over `root` and the vendor the
+// demo stands in front of.
+void scenes_put_demo_world(platform::World& w, const fs::path& root) {
+    (void)menu_render::take_travel_requests();
+    (void)take_travel_demo_ended();
+    gameplay::Play play;
+    play.game.tick.mobys.records.resize(2);
+    play.game.tick.mobys.first_dynamic = 2;
+    w.insert_resource(std::move(play));
+    gameplay::MenuMode menu;
+    menu.mode = 5;
+    w.insert_resource(menu);
+    w.insert_resource(travel_state_new(false, false));
+    w.insert_resource(gameplay::PlayView{});
+    w.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>(root)});
+    scenes_put_vendor(w);
+}
+
 // The demo scene from the data folder starts the weapon demo in front of the
 // vendor: a weapon demo 4 units along the vendor's x axis turned half a turn,
 // the gold upgrade's 6 along its y axis turned a quarter turn back; the
@@ -507,21 +527,9 @@ TEST(TravelRun, TheVendorsDemoPlaysToItsEnd) {
     const std::vector<ft::SceneChunkSpec> chunks{ft::scene_chunk_of(30, 0, formats::SceneRegion::Ntsc)};
     put_file(root / "global/unknown_1530/004.bin", ft::scene_lump_of(chunks));
     auto run = [&] {
-        (void)menu_render::take_travel_requests();
-        (void)take_travel_demo_ended();
         platform::World w;
-        gameplay::Play play;
-        play.game.tick.mobys.records.resize(2);
-        play.game.tick.mobys.first_dynamic = 2;
-        play.game.tick.hero.health = 3;
-        w.insert_resource(std::move(play));
-        gameplay::MenuMode menu;
-        menu.mode = 5;
-        w.insert_resource(menu);
-        w.insert_resource(travel_state_new(false, false));
-        w.insert_resource(gameplay::PlayView{});
-        w.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>(root)});
-        scenes_put_vendor(w);
+        scenes_put_demo_world(w, root);
+        w.res_mut<gameplay::Play>().game.tick.hero.health = 3;
         game::drain_scene_events();
         menu_render::queue_weapon_demo_scene(4, 1);
         std::vector<uint64_t> digests;
@@ -573,20 +581,8 @@ TEST(TravelRun, DemoSceneZeroPlaysANegativeNumberHasNone) {
     put_file(root / "global/unknown_1530/000.bin", ft::scene_lump_of(chunks));
     for (const int32_t n : {0, -1}) {
         SCOPED_TRACE(n);
-        (void)menu_render::take_travel_requests();
-        (void)take_travel_demo_ended();
         platform::World w;
-        gameplay::Play play;
-        play.game.tick.mobys.records.resize(2);
-        play.game.tick.mobys.first_dynamic = 2;
-        w.insert_resource(std::move(play));
-        gameplay::MenuMode menu;
-        menu.mode = 5;
-        w.insert_resource(menu);
-        w.insert_resource(travel_state_new(false, false));
-        w.insert_resource(gameplay::PlayView{});
-        w.insert_resource(TravelScenesSlot{std::make_shared<TravelScenesPlay>(root)});
-        scenes_put_vendor(w);
+        scenes_put_demo_world(w, root);
         menu_render::queue_weapon_demo_scene(n, 1);
         ::testing::internal::CaptureStderr();
         travel_request_system(w);
