@@ -6,8 +6,10 @@
 // list, an option list, the quick-select ring over a grid, the port's own
 // options), whose changes
 // land in the game's values; the star map with a blinking known planet; the
-// destination list; the map page's list and map widget; and the planet
-// panel's choice.
+// destination list; the map page's list and map widget; the planet
+// panel's choice and its keys, fixed text and button prompt; the progress
+// pages (statistics and gold bolts); and the saves page's slot description
+// and result text over the card's state.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -25,6 +27,8 @@
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
+#include "qz-game/src/menus/pause/progress_pages.hpp"
+#include "qz-game/src/menus/pause/saves/saves_texts.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/pause_menu_fixture.hpp"
@@ -56,7 +60,17 @@ struct PagesRun {
                                             test::menu_message(500, "Jump"), test::menu_message(501, "Press X"),
                                             test::menu_message(502, "to jump"), test::menu_message(20649, "Intro"),
                                             test::menu_message(600, "First paragraph of the story"),
-                                            test::menu_message(601, "Second one")});
+                                            test::menu_message(601, "Second one"),
+                                            // The progress pages, the planet page's panels, the saves panels.
+                                            test::menu_message(21038, "Progress"), test::menu_message(21039, "Bolts %d/%d"),
+                                            test::menu_message(21040, "Upgrades %d/%d"),
+                                            test::menu_message(21041, "Skills %d/%d"),
+                                            test::menu_message(20302, "Gold-bolts buy upgrades"),
+                                            test::menu_message(20303, "Found"), test::menu_message(20304, "Spent"),
+                                            test::menu_message(20305, "Left"), test::menu_message(20333, "Pick a planet"),
+                                            test::menu_message(20287, "Travel"), test::menu_message(21067, "X go"),
+                                            test::menu_message(21071, "O back"), test::menu_message(21015, "Empty"),
+                                            test::menu_message(20403, "Saved"), test::menu_message(20405, "Saving")});
     PauseMenuNeighbours neighbours{saves, cheats, map_view};
     // The menu's text context, handed to the pages by the rows that draw
     // through it (the destination list).
@@ -537,6 +551,281 @@ TEST(PagesHeadless, ThePlanetChoiceWalksTheReachablePlanetsAndTwoRunsAgree) {
         EXPECT_EQ(chosen[frame].second, int32_t(planet)) << frame;
     }
     pages_expect_pins(digests, {{0, 0xbcf0bc7889e7de5b}, {59, 0x06c357535ff42e02}, {119, 0xa40356599f2298cf}});
+}
+
+
+// The texts of a frame's drawing in order (plain and wrapped), with the
+// fonts of the plain ones after a '@'.
+std::vector<std::string> pages_texts(const MenuDrawList& list) {
+    std::vector<std::string> out;
+    for (const MenuDrawItem& item : list) {
+        const auto* h = std::get_if<HudItem>(&item);
+        if (h == nullptr) continue;
+        if (const auto* t = std::get_if<hud_item::Text>(h))
+            out.push_back(std::string(t->text.begin(), t->text.end()) + "@" + std::to_string(t->font));
+        if (const auto* c = std::get_if<hud_item::CaptionText>(h)) out.emplace_back(c->text.begin(), c->text.end());
+    }
+    return out;
+}
+
+size_t pages_ticks(const MenuDrawList& list) {
+    size_t n = 0;
+    for (const MenuDrawItem& item : list)
+        if (const auto* h = std::get_if<HudItem>(&item); h && std::holds_alternative<hud_item::Sprite>(*h)) ++n;
+    return n;
+}
+
+// ---- the progress pages: the statistics panel (three counts against their
+// maxima, a box ticked for each complete one) and the gold bolt page (the
+// bolts found, spent and left, and the turning gold bolt's request, which
+// follows the menu's spin from the page's entry), drawn from the game's
+// bytes while a scripted pad presses what no widget of theirs answers.
+TEST(PagesHeadless, TheProgressPagesDrawTheGamesCountsAndTwoRunsAgree) {
+    constexpr uint32_t kProgressKey = 0x1C2B00;
+    struct Case {
+        const char* what;
+        uint32_t enter, leave, draw;
+        uint8_t kind;
+        size_t levels;       // per-level records, every gold bolt byte set
+        size_t upgraded;     // item ids 0 .. upgraded - 1 upgraded
+        size_t skills;       // skill point bytes set
+        std::vector<std::string> texts;  // at frame 60
+        size_t ticks;
+        bool emblem;
+        uint64_t pin_first, pin_middle, pin_last;
+    };
+    const Case cases[] = {
+        // 21 records: only the first 20 count, 80 bolts shown as 40.
+        {"statistics, two complete", 0, 0, kStatisticsDraw, 24, 21, 3, 32,
+         {"Progress@0", "Bolts 40/40@1", "Upgrades 3/10@1", "Skills 30/30@1"}, 2, false, 0x75739f4a8fd57275, 0x9401e995cae2130, 0x2cb9356b77980d5d},
+        {"statistics, nothing yet", 0, 0, kStatisticsDraw, 24, 0, 0, 0,
+         {"Progress@0", "Bolts 0/40@1", "Upgrades 0/10@1", "Skills 0/30@1"}, 0, false, 0xd4e05b104063e1e6, 0x78abcc4e2598d639, 0xc3113dbae041d233},
+        // Five records: 20 found; 12 upgraded count as 10, 40 spent, none left.
+        {"gold bolts, all spent", 0x292450, 0x2924F8, kGoldBoltPageDraw, 21, 5, 12, 0,
+         {"Gold-bolts buy upgrades", "Found@0", "Spent@0", "Left@0", "Found@0", "Spent@0", "Left@0", "20@2", "20@2",
+          "40@2", "40@2", "0@2", "0@2"},
+         0, true, 0x412b234098f2f013, 0x3eaa4e8ded8694f1, 0x1fdad3a410b8cba3},
+        {"gold bolts, some left", 0x292450, 0x2924F8, kGoldBoltPageDraw, 21, 3, 2, 0,
+         {"Gold-bolts buy upgrades", "Found@0", "Spent@0", "Left@0", "Found@0", "Spent@0", "Left@0", "12@2", "12@2",
+          "8@2", "8@2", "4@2", "4@2"},
+         0, true, 0x412b234098f2f013, 0x5275c90d8b68b907, 0xf8b407ff3b290d83},
+    };
+    const auto pad = [](int f) -> uint16_t {
+        return f == 30 ? kPadDown : f == 50 ? kPadCross : f == 70 ? kPadR1 : f == 100 ? kPadStart : 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto page = [&c] {
+            WidgetEntry w = pages_run_widget(c.kind, kProgressKey, c.enter, 0, c.draw);
+            w.on_leave = c.leave;
+            PagesRun r(0, {w}, kProgressKey);
+            r.game.level_gold_bolts.assign(c.levels, {1, 1, 1, 1});
+            r.game.skill_points = {};
+            for (size_t k = 0; k < c.upgraded; ++k) r.game.upgraded[k] = 1;
+            for (size_t k = 0; k < c.skills; ++k) r.game.skill_points[k] = 1;
+            return r;
+        };
+        PagesRun a = page();
+        PagesRun b = page();
+        std::vector<std::vector<std::string>> texts;
+        std::vector<size_t> ticks;
+        std::vector<std::optional<EmblemPreviewRequest>> emblems;
+        std::vector<float> angles;
+        const auto watch = [&](int, const MenuDrawList& list) {
+            texts.push_back(pages_texts(list));
+            ticks.push_back(pages_ticks(list));
+            emblems.push_back(a.menu.emblem_preview);
+            angles.push_back(a.menu.spin_angle);
+        };
+        std::vector<uint64_t> digests = pages_scripted_run(a, pad, watch);
+        ASSERT_EQ(digests, pages_scripted_run(b, pad, [](int, const MenuDrawList&) {}));
+        EXPECT_TRUE(a.menu.unhandled_events.empty()) << pages_unhandled(a.menu);
+        EXPECT_TRUE(texts[11].empty()) << "the page is not in before frame 13";
+        EXPECT_EQ(texts[59], c.texts);
+        EXPECT_EQ(texts[119], c.texts) << "no button moves the page";
+        EXPECT_EQ(ticks[59], c.ticks);
+        EXPECT_EQ(a.menu.spin_on, c.emblem ? 1u : 0u);
+        if (c.emblem) {
+            // The spin starts at the page's entry and turns 0.02 a frame; the
+            // request carries the turn of the frame it was drawn in.
+            ASSERT_FALSE(emblems[11].has_value());
+            for (const size_t f : {12u, 59u, 119u}) {
+                ASSERT_TRUE(emblems[f].has_value()) << f;
+                EXPECT_EQ(emblems[f]->model_class, 1134u);
+                EXPECT_EQ(emblems[f]->angle, angles[f]) << f;
+            }
+            EXPECT_NE(emblems[59]->angle, emblems[119]->angle);
+        } else {
+            EXPECT_FALSE(emblems[119].has_value());
+        }
+        for (const auto& [frame, pin] :
+             {std::pair<size_t, uint64_t>{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}})
+            EXPECT_EQ(digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << digests[frame];
+    }
+}
+
+// ---- the planet page's keys: Triangle goes back along the page's link
+// (or closes, unless opened from the quick menu), Start closes on the
+// current level, Cross closes with the chosen sound, Circle closes asking
+// to open again on this page in state 15. The page also holds the fixed
+// text panel and the button prompt.
+TEST(PagesHeadless, ThePlanetPageKeysCloseOrGoBackAndTwoRunsAgree) {
+    constexpr uint32_t kKeysKey = 0x1C2C00, kFixedKey = 0x1C2D00, kPromptKey = 0x1C2E00;
+    struct Case {
+        const char* what;
+        uint16_t button;  // pressed at frame 40
+        bool linked, from_quick_menu;
+        int32_t prompt_side;  // word 27 of the prompt
+        int closed_from;      // the first frame closing (state 20); 0: stays open
+        uint32_t selection, command_value, close_command;
+        int32_t return_state;
+        bool left_page;       // the current page is the link's at the end
+        std::vector<uint8_t> sounds;  // frames 40 to 45 (a page change sounds a frame later)
+        uint64_t pin_first, pin_middle, pin_last;
+    };
+    const Case cases[] = {
+        {"Triangle, linked", kPadTriangle, true, false, 0, 0, 2, 0, 0, 0, true, {4}, 0xcc8b22d62da0dc69, 0x99d6b7029a7a6dc9, 0x5ac166947c9a2235},
+        {"Triangle, no link", kPadTriangle, false, false, 1, 40, 2, 0, 1, 0, false, {}, 0x469bf8912b7f9038, 0xf0a22fa90295f06e, 0x5e625abd0d0da6e1},
+        {"Triangle, no link, from the quick menu", kPadTriangle, false, true, 0, 0, 2, 0, 0, 0, false, {}, 0xcc8b22d62da0dc69, 0x5c3bc1f5bfff60c2, 0xf0b5f7434349fc3b},
+        {"Start", kPadStart, false, false, 0, 40, 6, 0, 1, 0, false, {}, 0xcc8b22d62da0dc69, 0xb2308bb99223477d, 0x2167c1d04466226b},
+        {"Cross", kPadCross, false, false, 1, 40, 2, 0, 1, 0, false, {0}, 0x469bf8912b7f9038, 0xf0a22fa90295f06e, 0x5e625abd0d0da6e1},
+        {"Circle", kPadCircle, false, false, 0, 40, 2, 2, 3, 15, false, {0}, 0xcc8b22d62da0dc69, 0x67c902a936c94a00, 0xc4d342f922851d80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto page = [&c] {
+            WidgetEntry keys = pages_run_widget(8, kKeysKey, 0, kPlanetKeysUpdate, 0);
+            WidgetEntry fixed = pages_run_widget(24, kFixedKey, 0, 0, kFixedTextPanelDraw);
+            WidgetEntry prompt = pages_run_widget(24, kPromptKey, 0, 0, kButtonPromptDraw);
+            set_widget_word(prompt, kButtonPromptSide, c.prompt_side);
+            PagesRun r(0, {keys, fixed, prompt}, kKeysKey, [&c](PagesRun& p) {
+                p.game.current_level = 6;
+                if (c.linked) p.menu.page_map.at(p.menu.start_pages[0]).link = p.menu.start_pages[1];
+            });
+            return r;
+        };
+        const auto pad = [&c](int f) -> uint16_t { return f == 40 ? c.button : 0; };
+        PagesRun a = page();
+        PagesRun b = page();
+        int closed_from = 0;
+        std::vector<uint8_t> sounds;
+        std::vector<std::vector<std::string>> texts;
+        const auto prepare = [&c](PagesRun& r, int f) {
+            // The opening frame clears the quick menu's mark; the chosen planet is 2.
+            if (f == 1) {
+                r.menu.open_from_quick_menu = c.from_quick_menu ? 1 : 0;
+                r.menu.selection = 2;
+            }
+        };
+        std::vector<uint64_t> digests;
+        for (PagesRun* r : {&a, &b}) {
+            std::vector<uint64_t> run;
+            for (int f = 1; f <= 120; ++f) {
+                MenuPadInput in;
+                in.pressed = in.held = in.repeat = pad(f);
+                const PauseMenuOutput o = pause_menu_update(r->menu, in, r->game, 0, r->neighbours);
+                prepare(*r, f);
+                MenuDrawList list;
+                pause_menu_draw(r->menu, r->game, MenuEngineFrame{static_cast<uint32_t>(f), {}}, {}, r->neighbours,
+                                list);
+                run.push_back(pages_run_digest(r->menu, o, r->game, list));
+                if (r != &a) continue;
+                if (r->menu.menu_state == 20 && closed_from == 0) closed_from = f;
+                if (f >= 40 && f <= 45) sounds.insert(sounds.end(), o.sound_events.begin(), o.sound_events.end());
+                texts.push_back(pages_texts(list));
+            }
+            if (r == &a) {
+                digests = run;
+            } else {
+                ASSERT_EQ(run, digests);
+            }
+        }
+        EXPECT_TRUE(a.menu.unhandled_events.empty()) << pages_unhandled(a.menu);
+        EXPECT_EQ(closed_from, c.closed_from);
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(a.menu.selection, c.selection);
+        EXPECT_EQ(a.menu.command_value, c.command_value);
+        EXPECT_EQ(a.menu.close_command, c.close_command);
+        EXPECT_EQ(a.menu.return_state, c.return_state);
+        if (c.return_state == 15) {
+            EXPECT_EQ(a.menu.return_page, std::bit_cast<int32_t>(a.menu.start_pages[0]));
+        }
+        if (c.left_page) {
+            EXPECT_EQ(a.menu.current_page, a.menu.start_pages[1]);
+        } else if (c.closed_from == 0) {
+            EXPECT_EQ(a.menu.current_page, a.menu.start_pages[0]);
+        }
+        // Before the key: the fixed panel's four texts, then the prompt's glyph
+        // (16 on the left, 17 on the right).
+        const std::vector<std::string> drawn = {"Pick a planet", "Travel@0", "X go@0", "O back@0",
+                                                std::string(1, char(c.prompt_side != 0 ? 16 : 17)) + "@0"};
+        EXPECT_EQ(texts[29], drawn);
+        for (const auto& [frame, pin] :
+             {std::pair<size_t, uint64_t>{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}})
+            EXPECT_EQ(digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << digests[frame];
+    }
+}
+
+// ---- the saves page's panels over the card's state: the focused slot's
+// description (nothing until the card's slot list is ready, which it
+// becomes at frame 60) and the page's result text (the running text while
+// a card operation of the page runs).
+TEST(PagesHeadless, TheSavePanelsFollowTheCardsStateAndTwoRunsAgree) {
+    constexpr uint32_t kSlotKey = 0x1C2F00, kResultKey = 0x1C3000, kFocusKey = 0x1C3100;
+    struct Case {
+        const char* what;
+        int32_t slot_word;  // word 29 of the focus
+        int32_t level;      // the saved level of that slot (clamped into 0 .. 4)
+        uint8_t busy;
+        std::vector<std::string> before, after;  // at frames 30 and 90
+        uint64_t pin_first, pin_middle, pin_last;
+    };
+    const Case cases[] = {
+        {"empty slot", 1, -1, 0, {"Saved", "Saved"}, {"Empty@0", "Saved", "Saved"}, 0xd0d37a298f48411a, 0x5495f119c605ae13, 0x11396dfe91d2f301},
+        {"level 1", 2, 1, 0, {"Saved", "Saved"}, {"Jump@0", "Press X@0", "Saved", "Saved"}, 0x8960656e452cad1c, 0x2bcae724850d82c7, 0x864c6885ff5e782e},
+        {"slot word past the card, level 0", 9, 0, 1, {"Saving", "Saving"},
+         {"Press X@0", "to jump@0", "Saving", "Saving"}, 0xea356f26c9d7e05e, 0x6d3a4930af3599da, 0xa35f35aa84e3592a},
+        {"level past the level texts", 0, 20, 0, {"Saved", "Saved"}, {"Saved", "Saved"}, 0xd8f611cb009561da, 0xbc96cd961ff7fff, 0x8e547831a1caf6ea},
+    };
+    const auto pad = [](int f) -> uint16_t { return f == 30 || f == 60 ? kPadDown : f == 100 ? kPadStart : 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto page = [&c] {
+            WidgetEntry slot = pages_run_widget(24, kSlotKey, 0, 0, kSaveSlotTextDraw);
+            WidgetEntry result = pages_run_widget(24, kResultKey, 0, 0, kSaveResultDraw);
+            WidgetEntry focus = pages_run_widget(1, kFocusKey, 0, 0, 0);
+            set_widget_word(focus, kSaveSlotWord, c.slot_word);
+            PagesRun r(0, {slot, result, focus}, kFocusKey);
+            memcard::MemcardState& card = r.menu.saves_page.card;
+            for (auto& s : card.summaries) s.level = 3;
+            card.summaries[static_cast<size_t>(std::clamp(c.slot_word, 0, 4))].level = c.level;
+            card.card_type = 0;  // not checked yet
+            r.menu.saves_page.pages.saves_busy = c.busy;
+            return r;
+        };
+        // The card is found checked and settled at frame 60.
+        const auto ready_at_60 = [](PagesRun& r, int f) {
+            if (f == 59) {
+                r.menu.saves_page.card.card_type = 2;
+                r.menu.saves_page.card.task_state = 1;
+            }
+        };
+        PagesRun a = page();
+        PagesRun b = page();
+        std::vector<std::vector<std::string>> texts;
+        const std::vector<uint64_t> digests = pages_scripted_run(a, pad, [&](int f, const MenuDrawList& list) {
+            texts.push_back(pages_texts(list));
+            ready_at_60(a, f);
+        });
+        ASSERT_EQ(digests, pages_scripted_run(b, pad, [&](int f, const MenuDrawList&) { ready_at_60(b, f); }));
+        EXPECT_TRUE(a.menu.unhandled_events.empty()) << pages_unhandled(a.menu);
+        EXPECT_EQ(texts[29], c.before);
+        EXPECT_EQ(texts[89], c.after);
+        EXPECT_EQ(a.menu.menu_state, 2u) << "no widget of the page closes it";
+        for (const auto& [frame, pin] :
+             {std::pair<size_t, uint64_t>{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}})
+            EXPECT_EQ(digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << digests[frame];
+    }
 }
 
 }  // namespace
