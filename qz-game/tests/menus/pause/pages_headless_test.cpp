@@ -663,11 +663,11 @@ TEST(PagesHeadless, TheProgressPagesDrawTheGamesCountsAndTwoRunsAgree) {
         {"gold bolts, all spent", 0x292450, 0x2924F8, kGoldBoltPageDraw, 21, 0, 5, 12, 0,
          {"Gold-bolts buy upgrades", "Found@0", "Spent@0", "Left@0", "Found@0", "Spent@0", "Left@0", "20@2", "20@2",
           "40@2", "40@2", "0@2", "0@2"},
-         0, true, 0x412b234098f2f013, 0x930355fe0d784fb8, 0xe052af63a15fd791},
+         0, true, 0x412b234098f2f013, 0xf4fae25945f54bdf, 0x552cb8799830a30e},
         {"gold bolts, some left", 0x292450, 0x2924F8, kGoldBoltPageDraw, 21, 0, 3, 2, 0,
          {"Gold-bolts buy upgrades", "Found@0", "Spent@0", "Left@0", "Found@0", "Spent@0", "Left@0", "12@2", "12@2",
           "8@2", "8@2", "4@2", "4@2"},
-         0, true, 0x412b234098f2f013, 0xbba7426e43a3b7f0, 0x2935ef09ef793297},
+         0, true, 0x412b234098f2f013, 0x62a703cc2fea68f2, 0xda1a4abf11f83e13},
     };
     const auto pad = [](int f) -> uint16_t {
         return f == 30 ? kPadDown : f == 50 ? kPadCross : f == 70 ? kPadR1 : f == 100 ? kPadStart : 0;
@@ -682,6 +682,8 @@ TEST(PagesHeadless, TheProgressPagesDrawTheGamesCountsAndTwoRunsAgree) {
             r.game.skill_points = {};
             for (size_t k = 0; k < c.upgraded; ++k) r.game.upgraded[k] = 1;
             for (size_t k = 0; k < c.skills; ++k) r.game.skill_points[k] = 1;
+            r.menu.style.shadow_dx = 2;  // the gold bolt page's shadows fall right and down
+            r.menu.style.shadow_dy = 1;
             return r;
         };
         PagesRun a = page();
@@ -690,8 +692,13 @@ TEST(PagesHeadless, TheProgressPagesDrawTheGamesCountsAndTwoRunsAgree) {
         std::vector<size_t> ticks;
         std::vector<std::optional<EmblemPreviewRequest>> emblems;
         std::vector<float> angles;
+        std::vector<std::vector<menu_item::Rect>> rects;
         const auto watch = [&](int, const MenuDrawList& list) {
             texts.push_back(pages_texts(list));
+            std::vector<menu_item::Rect> drawn;
+            for (const MenuDrawItem& item : list)
+                if (const auto* rect = std::get_if<menu_item::Rect>(&item)) drawn.push_back(*rect);
+            rects.push_back(drawn);
             ticks.push_back(pages_ticks(list));
             emblems.push_back(a.menu.emblem_preview);
             angles.push_back(a.menu.spin_angle);
@@ -714,6 +721,17 @@ TEST(PagesHeadless, TheProgressPagesDrawTheGamesCountsAndTwoRunsAgree) {
                 EXPECT_EQ(emblems[f]->angle, angles[f]) << f;
             }
             EXPECT_NE(emblems[59]->angle, emblems[119]->angle);
+            // The whole request at frame 60: the slot's rectangle and the
+            // bolt's fixed distance, offsets and height.
+            const std::array<int32_t, 4> slot = a.menu.slot_rects[0].value();
+            EXPECT_EQ(*emblems[59], (EmblemPreviewRequest{slot, 0, 1134, 8.0f, 0.5f, -0.1f, angles[59], -1.9f, 0.0f, 0}));
+            // The line over the last total, its shadow first, placed from the
+            // panel area's corner (X0, Y0): the area is 512 x 256 for this slot.
+            const int32_t x0 = (slot[2] - 512) / 2, y0 = (slot[3] - 256) / 2;
+            ASSERT_GE(rects[59].size(), 2u);
+            const std::vector<menu_item::Rect> line(rects[59].end() - 2, rects[59].end());
+            EXPECT_EQ(line, (std::vector<menu_item::Rect>{{x0 + 210, y0 + 78, x0 + 244, y0 + 81, 0x80000000u},
+                                                           {x0 + 208, y0 + 77, x0 + 242, y0 + 80, kMenuTextColour}}));
         } else {
             EXPECT_FALSE(emblems[119].has_value());
         }
