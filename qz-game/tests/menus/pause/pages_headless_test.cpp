@@ -787,6 +787,7 @@ TEST(PagesHeadless, ThePlanetPageKeysCloseOrGoBackAndTwoRunsAgree) {
         int closed_from = 0;
         std::vector<uint8_t> sounds;
         std::vector<std::vector<std::string>> texts;
+        std::vector<menu_item::Quad> prompt_quads;  // at frame 30
         const auto prepare = [&c](PagesRun& r, int f) {
             // The opening frame clears the quick menu's mark; the chosen planet is 2.
             if (f == 1) {
@@ -810,6 +811,9 @@ TEST(PagesHeadless, ThePlanetPageKeysCloseOrGoBackAndTwoRunsAgree) {
                 if (r->menu.menu_state == 20 && closed_from == 0) closed_from = f;
                 if (f >= 40 && f <= 45) sounds.insert(sounds.end(), o.sound_events.begin(), o.sound_events.end());
                 texts.push_back(pages_texts(list));
+                if (f == 30)
+                    for (const MenuDrawItem& item : list)
+                        if (const auto* q = std::get_if<menu_item::Quad>(&item)) prompt_quads.push_back(*q);
             }
             if (r == &a) {
                 digests = run;
@@ -837,6 +841,17 @@ TEST(PagesHeadless, ThePlanetPageKeysCloseOrGoBackAndTwoRunsAgree) {
         const std::vector<std::string> drawn = {"Pick a planet", "Travel@0", "X go@0", "O back@0",
                                                 std::string(1, char(c.prompt_side != 0 ? 16 : 17)) + "@0"};
         EXPECT_EQ(texts[29], drawn);
+        // The prompt's button picture in slot 2, whose odd height (95) puts
+        // its centre on a half: the first two corners round up, the last two
+        // down; the right-hand layout mirrors the picture.
+        ASSERT_EQ(a.menu.slot_rects[2].value()[3], 95);
+        ASSERT_EQ(prompt_quads.size(), 1u);
+        const menu_item::Quad& quad = prompt_quads[0];
+        using Corners = std::array<menu_item::Point, 4>;
+        const Corners left{{{48, 32}, {48, 64}, {32, 31}, {32, 63}}}, right{{{4, 64}, {4, 32}, {20, 63}, {20, 31}}};
+        EXPECT_EQ(quad.corners, c.prompt_side != 0 ? left : right);
+        EXPECT_EQ(quad.uv, (Corners{{{0, 0}, {32, 0}, {0, 16}, {32, 16}}}));
+        EXPECT_EQ(quad.colour, 0x80808080u);
         for (const auto& [frame, pin] :
              {std::pair<size_t, uint64_t>{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}})
             EXPECT_EQ(digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << digests[frame];
@@ -851,7 +866,7 @@ TEST(PagesHeadless, TheSavePanelsFollowTheCardsStateAndTwoRunsAgree) {
     constexpr uint32_t kSlotKey = 0x1C2F00, kResultKey = 0x1C3000, kFocusKey = 0x1C3100;
     struct Case {
         const char* what;
-        int32_t slot_word;  // word 29 of the focus
+        int32_t slot_word;  // word 29 of the focus; -1: the page's focus is no widget (slot 0)
         int32_t level;      // the saved level of that slot (clamped into 0 .. 4)
         uint8_t busy;
         std::vector<std::string> before, after;  // at frames 30 and 90
@@ -862,6 +877,7 @@ TEST(PagesHeadless, TheSavePanelsFollowTheCardsStateAndTwoRunsAgree) {
         {"level 1", 2, 1, 0, {"Saved", "Saved"}, {"Jump@0", "Press X@0", "Saved", "Saved"}, 0x8960656e452cad1c, 0xfeb4f0bedfe66500, 0x279914cf44705804},
         {"slot word past the card, level 0", 9, 0, 1, {"Saving", "Saving"},
          {"Press X@0", "to jump@0", "Saving", "Saving"}, 0xea356f26c9d7e05e, 0x53e4dd4294404a9c, 0xfcd993528d80e17d},
+        {"no focus widget: slot 0", -1, 1, 0, {"Saved", "Saved"}, {"Jump@0", "Press X@0", "Saved", "Saved"}, 0xfe25472f13ed54e0, 0x36b6f324cf335698, 0xd178e79db01daec7},
         {"level past the level texts", 0, 20, 0, {"Saved", "Saved"}, {"Saved", "Saved"}, 0xd8f611cb009561da, 0xc61fb6ba8981d37b, 0xf1e4670ad5a1023},
     };
     const auto pad = [](int f) -> uint16_t { return f == 30 || f == 60 ? kPadDown : f == 100 ? kPadStart : 0; };
@@ -872,7 +888,9 @@ TEST(PagesHeadless, TheSavePanelsFollowTheCardsStateAndTwoRunsAgree) {
             WidgetEntry result = pages_run_widget(24, kResultKey, 0, 0, kSaveResultDraw);
             WidgetEntry focus = pages_run_widget(1, kFocusKey, 0, 0, 0);
             set_widget_word(focus, kSaveSlotWord, c.slot_word);
-            PagesRun r(0, {slot, result, focus}, kFocusKey);
+            std::vector<WidgetEntry> widgets{slot, result};
+            if (c.slot_word >= 0) widgets.push_back(focus);
+            PagesRun r(0, widgets, kFocusKey);
             memcard::MemcardState& card = r.menu.saves_page.card;
             for (auto& s : card.summaries) s.level = 3;
             card.summaries[static_cast<size_t>(std::clamp(c.slot_word, 0, 4))].level = c.level;
@@ -880,11 +898,11 @@ TEST(PagesHeadless, TheSavePanelsFollowTheCardsStateAndTwoRunsAgree) {
             r.menu.saves_page.pages.saves_busy = c.busy;
             return r;
         };
-        // The card is found checked and settled at frame 60.
+        // The card is found checked and settled (the last settled task state) at frame 60.
         const auto ready_at_60 = [](PagesRun& r, int f) {
             if (f == 59) {
                 r.menu.saves_page.card.card_type = 2;
-                r.menu.saves_page.card.task_state = 1;
+                r.menu.saves_page.card.task_state = 2;
             }
         };
         PagesRun a = page();
