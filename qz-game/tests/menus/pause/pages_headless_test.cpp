@@ -6,13 +6,17 @@
 // list, an option list, the quick-select ring over a grid, the port's own
 // options), whose changes
 // land in the game's values; the star map with a blinking known planet; the
-// destination list; the map page's list and map widget; and the planet
-// panel's choice.
+// destination list; the map page's list and map widget; the planet
+// panel's choice and its keys, fixed text and button prompt; the progress
+// pages (statistics and gold bolts); and the saves page's slot description
+// and result text over the card's state.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <functional>
 
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/menus/pause/audio.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
@@ -25,6 +29,8 @@
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/src/menus/pause/slot_editor.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
+#include "qz-game/src/menus/pause/progress_pages.hpp"
+#include "qz-game/src/menus/pause/saves/saves_texts.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/pause_menu_fixture.hpp"
@@ -46,6 +52,54 @@ WidgetEntry pages_run_widget(uint8_t kind, uint32_t address, uint32_t enter, uin
     return e;
 }
 
+// Where the rig's frame model lays the slots out on the 512 x 416 screen
+// (x, y, width, height): a main panel, two side panels, a wide strip
+// under them and ten small boxes in two rows at the bottom.
+constexpr std::array<std::array<int32_t, 4>, kWidgetSlots> kPagesRunSlots = {{
+    {32, 40, 288, 200},  {336, 40, 144, 96},  {336, 144, 144, 96}, {32, 248, 448, 40},  {32, 296, 80, 40},
+    {120, 296, 80, 40},  {208, 296, 80, 40},  {296, 296, 80, 40},  {384, 296, 80, 40},  {32, 344, 80, 40},
+    {120, 344, 80, 40},  {208, 344, 80, 40},  {296, 344, 80, 40},  {384, 344, 80, 40},
+}};
+
+// A frame model of four joints (a box's corners) whose sequence k holds
+// slot k's corners 0 and 3 still over two frames. The corners stand 1000
+// units ahead of the frame's offset, and are placed so that the frame's
+// camera projects them onto the slot's top-left and bottom-right corners.
+FrameModel pages_run_frame_model() {
+    using formats::Ps2Float;
+    FrameModel m;
+    formats::MobyBindPose& c = m.pose;
+    c.joint_count = 4;
+    for (uint32_t j = 0; j < 4; ++j) {
+        formats::Ps2Mat4 id{};
+        for (size_t k = 0; k < 4; ++k)
+            id[k] = {Ps2Float::from_host(k == 0), Ps2Float::from_host(k == 1), Ps2Float::from_host(k == 2),
+                     Ps2Float::from_host(k == 3)};
+        c.bind.push_back(id);
+        c.joint_records.push_back({Ps2Float::from_host(1), Ps2Float::from_host(0), Ps2Float::from_host(0)});
+        c.joint_words.push_back(0);
+    }
+    // Screen x = 256 - 406.2 dy / 1000 and y = 208 - 426 dz / 1000 at 1000
+    // units ahead (the camera's constants); rounded to whole units.
+    const auto across = [](int32_t x) { return static_cast<int16_t>(std::lround((256 - x) * 1000.0 / 406.2)); };
+    const auto down = [](int32_t y) { return static_cast<int16_t>(std::lround((208 - y) * 1000.0 / 426.0)); };
+    for (const auto& [x, y, w, h] : kPagesRunSlots) {
+        formats::test::FrameSpec f;
+        f.step = 0.5f;
+        f.quats.assign(4, {0, 0, 0, 32767});
+        f.translations = {{1000, across(x), down(y), 0}, {1000, across(x + w), down(y), 1},
+                          {1000, across(x), down(y + h), 2}, {1000, across(x + w), down(y + h), 3}};
+        const formats::MobyFrame frame = *formats::read_moby_frame(formats::test::encode_frame(f), 0);
+        formats::MobySequence seq;
+        seq.frames = {frame, frame};
+        seq.header[16] = 2;
+        c.sequences.push_back(seq);
+    }
+    m.pose_inputs = {{{0}, {1}, {2}, {3}}};
+    m.point_scale = Ps2Float::from_host(1024);
+    return m;
+}
+
 struct PagesRun {
     PauseMenu menu;
     MenuGameView game;
@@ -56,7 +110,17 @@ struct PagesRun {
                                             test::menu_message(500, "Jump"), test::menu_message(501, "Press X"),
                                             test::menu_message(502, "to jump"), test::menu_message(20649, "Intro"),
                                             test::menu_message(600, "First paragraph of the story"),
-                                            test::menu_message(601, "Second one")});
+                                            test::menu_message(601, "Second one"),
+                                            // The progress pages, the planet page's panels, the saves panels.
+                                            test::menu_message(21038, "Progress"), test::menu_message(21039, "Bolts %d/%d"),
+                                            test::menu_message(21040, "Upgrades %d/%d"),
+                                            test::menu_message(21041, "Skills %d/%d"),
+                                            test::menu_message(20302, "Gold-bolts buy upgrades"),
+                                            test::menu_message(20303, "Found"), test::menu_message(20304, "Spent"),
+                                            test::menu_message(20305, "Left"), test::menu_message(20333, "Pick a planet"),
+                                            test::menu_message(20287, "Travel"), test::menu_message(21067, "X go"),
+                                            test::menu_message(21071, "O back"), test::menu_message(21015, "Empty"),
+                                            test::menu_message(20403, "Saved"), test::menu_message(20405, "Saving")});
     PauseMenuNeighbours neighbours{saves, cheats, map_view};
     // The menu's text context, handed to the pages by the rows that draw
     // through it (the destination list).
@@ -68,17 +132,10 @@ struct PagesRun {
         : menu(*pause_menu_new(testing::pause_fixture_image())) {
         for (size_t c = 0; c < formats::kGlyphCount; ++c) text.fonts[0][4 * c + 3] = 7;
         neighbours.pages.text = &text;
-        menu.frame = pause_frame_new(FrameModel{}, false);
+        // The panel frames as the menus' set-up makes them: the frame model
+        // with the program's camera, one box per slot, posed every frame.
+        menu.frame = pause_frame_new(pages_run_frame_model(), false);
         menu.frame->boxes.emplace();
-        for (size_t k = 0; k < kWidgetSlots; ++k) {
-            FrameBox& b = (*menu.frame->boxes)[k];
-            b.anim.hold = 1;
-            const float y = 236.0f + 2.0f * static_cast<float>(k);
-            b.corners[0] = {formats::Ps2Float::from_host(288), formats::Ps2Float::from_host(y),
-                            formats::Ps2Float::from_host(60), formats::Ps2Float::from_host(1)};
-            b.corners[3] = {formats::Ps2Float::from_host(288), formats::Ps2Float::from_host(y - 4),
-                            formats::Ps2Float::from_host(40), formats::Ps2Float::from_host(1)};
-        }
         const uint32_t address = state == 35 ? menu.start_pages[6] : menu.start_pages[0];
         // The main page's entry (its shape and words) with these widgets.
         PageEntry page = menu.page_map.at(menu.start_pages[0]);
@@ -86,6 +143,8 @@ struct PagesRun {
         page.link = 0;
         page.focus = focus;
         page.slots = {};
+        // Each slot's box plays its own sequence of the frame model.
+        for (size_t k = 0; k < kWidgetSlots; ++k) page.words[k] = static_cast<uint32_t>(k);
         for (size_t k = 0; k < widgets.size(); ++k) {
             page.slots[k] = widgets[k].address;
             menu.widget_map[widgets[k].address] = widgets[k];
@@ -195,8 +254,9 @@ TEST(PagesHeadless, TheScriptedTextPagePlaysLockedAndTwoRunsAgree) {
     ASSERT_EQ(ra.digests, rb.digests);
     EXPECT_TRUE(a.menu.unhandled_events.empty());
     // The page is in after 12 frames of the page change; step 1's 180
-    // frames pass at twice the speed with the shoulders held.
-    EXPECT_EQ(ra.steps, (std::vector<std::pair<int, int32_t>>{{13, 1}, {103, 2}}));
+    // frames pass at twice the speed with the shoulders held. The one text
+    // of step 2 ends inside the panel, so its scroll ends on its first frame.
+    EXPECT_EQ(ra.steps, (std::vector<std::pair<int, int32_t>>{{13, 1}, {103, 2}, {104, 3}}));
     EXPECT_EQ(a.menu.widget_map.at(kPagesRunLabel).payload[kPanelIdTable], 20649u);
     EXPECT_EQ(a.menu.menu_state, 2u) << "Start at frame 100 does not close the locked sequence";
     EXPECT_EQ(a.menu.close_command, 0u);
@@ -205,7 +265,7 @@ TEST(PagesHeadless, TheScriptedTextPagePlaysLockedAndTwoRunsAgree) {
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ((std::array{table[0].id, table[1].id, table[2].id}), (std::array<int16_t, 3>{0x1F6, 0x1F5, 0x1F4}));
     const std::pair<size_t, uint64_t> pins[] = {
-        {0, 0x10bd066f4c70ea53}, {59, 0xa6dcfffb31b79afa}, {109, 0xdc910e697d4f66b2}, {119, 0x5fa48ecaaf6f7057}};
+        {0, 0x10bd066f4c70ea53}, {59, 0xbc2105648ad44063}, {109, 0x1bdd0a82fcdf880b}, {119, 0xb2f07018e7dcffef}};
     for (const auto& [frame, pin] : pins)
         EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
 }
@@ -228,7 +288,7 @@ TEST(PagesHeadless, ThePicturePageSwitchesThroughItsBuffersAndTwoRunsAgree) {
         {61, {0, 30}},  {99, {0, 30}}, {100, {-1, -1}}};
     for (const auto& [f, pictures] : shown) EXPECT_EQ(at_frame(f), pictures) << "frame " << f;
     const std::pair<size_t, uint64_t> pins[] = {
-        {0, 0x9ee390607dd2b761}, {14, 0xe7a48eccacd3f412}, {59, 0xf692fa94453a8eb7}, {119, 0xb88cc8f3c5216a6a}};
+        {0, 0x9ee390607dd2b761}, {14, 0x9602457c324e7a7e}, {59, 0x56cbfd5a6bec8bda}, {119, 0xb305856fec75fed4}};
     for (const auto& [frame, pin] : pins)
         EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
 }
@@ -318,22 +378,22 @@ TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
         // row 2 at 60 (Left does nothing there), Cross flips the switch;
         // Up to row 1 at 90, Cross only notes a change.
         {"audio", kWidgetAudioSettings, kAudioSettingsUpdate, kAudioSettingsDraw, {}, 500, 1024, audio_after, 102, {},
-         0xd1ffde52ea2020f4, 0x786d7b5438d9d64b, 0xb31f8c36a0360eec},
+         0xd1ffde52ea2020f4, 0xa30fbfa45a6454ee, 0x391ad104fdab0067},
         {"toggles", kWidgetToggleList, kToggleListUpdate, kToggleListDraw,
          {{30, 0x15EDB2, 31, 32, 0, 0}, {33, 0x15EDB3, 31, 32, 0, 0}, {34, 0x15EDB4, 31, 32, 0, 0}}, 500, 1020,
-         toggles_after, 102, {}, 0x72cf1dfa6f1da38f, 0x91cf751002311593, 0x75aabf242685e85b},
+         toggles_after, 102, {}, 0x72cf1dfa6f1da38f, 0xd770198d6381b58c, 0xa1b0d6fb490c8968},
         {"options", kWidgetOptionList, kOptionListUpdate, kOptionListDraw,
          {{50, 51, 0, 0, 60, 0x15EDDC}, {50, 51, 52, 0, 61, 0x15EDE0}, {50, 51, 0, 0, 62, 0x15EDE4}}, 500, 1020,
-         options_after, 102, {}, 0xd2314a367e23d620, 0x334d263b3128fbdf, 0x83806fffa75d56b8},
+         options_after, 102, {}, 0xd2314a367e23d620, 0xe75c3bbc09a7ec67, 0x1da8843411ab2984},
         // R1 at 25 and L1 at 75 leave the cursor on slot 0; Cross at 80
         // puts item 5 there, Cross at 95 moves it on to slot 1.
         {"ring", kWidgetSlotEditor, kSlotEditorUpdate, kSlotEditorDraw, {}, 500, 1020, {}, 0,
-         {2, 0, 5, 0, 0, 0, 0, 0, 0}, 0x4180554ee4506b47, 0x4664b8ee5ba74e31, 0xdd343f41a40417a9},
+         {2, 0, 5, 0, 0, 0, 0, 0, 0}, 0x4180554ee4506b47, 0x1fc20296d162e383, 0xd62641670584c2dc},
         // Down twice to "Detail distance", Cross steps it to its second
         // value; Up to "Anti-aliasing", Cross steps it too (the value bytes
         // of rows 1 and 2); Start closes.
         {"port options", 12, kPortChoicesUpdate, kPortChoicesDraw, {}, 500, 1020, {}, 102,
-         {0x00010100, 0, 0, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u}, 0xb37870422c3e9aa1, 0xe73f19c32cca6745, 0xcd470d2688ae3827},
+         {0x00010100, 0, 0, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u}, 0xb37870422c3e9aa1, 0x8805c81db7f16ba0, 0x7959b00af9107a8a},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -385,8 +445,8 @@ TEST(PagesHeadless, TheStarMapBlinksItsKnownPlanetAndTwoRunsAgree) {
     EXPECT_TRUE(a.menu.unhandled_events.empty());
     // Frames 21 and 22: the last shown and the first hidden of the blink.
     const std::pair<size_t, uint64_t> pins[] = {
-        {0, 0xe9be2c1d9a4d8ef0}, {20, 0x42b82dd0e308c238}, {21, 0x2e6259bb36008a31},
-        {59, 0x20e42a1f0ff432cb}, {119, 0x60e82686feaa37b6}};
+        {0, 0xe9be2c1d9a4d8ef0}, {20, 0x383390dfbf9ad26c}, {21, 0xb7cd277c27ec94b9},
+        {59, 0x193f6699338ac8ba}, {119, 0x5e1120f83e8f400d}};
     for (const auto& [frame, pin] : pins)
         EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
 }
@@ -462,7 +522,7 @@ TEST(PagesHeadless, TheDestinationListWalksToItsLastPlanetAndTwoRunsAgree) {
         for (size_t k = 0; k < 3; ++k)
             EXPECT_EQ(colours[frame][k] == kMenuSelectedColour, k == selected) << frame << " " << k;
     }
-    pages_expect_pins(digests, {{0, 0x2d9e61f14e0c76ea}, {59, 0x668104afa6af505d}, {119, 0x235bfa3f5052ca74}});
+    pages_expect_pins(digests, {{0, 0x2d9e61f14e0c76ea}, {59, 0xcc1bc0a13528b049}, {119, 0x3cef6409a04b7a88}});
 }
 
 // ---- the map page: the map list filled from the game's map ids on entry,
@@ -504,7 +564,7 @@ TEST(PagesHeadless, TheMapPageWalksItsMapIdsAndClosesOnTheChosenOneAndTwoRunsAgr
     // The list's rows, one per map id before the 0, from the level texts.
     const std::vector<formats::MenuTableEntry> rows = {{0, 500, 1, 501, 0}, {0, 0, 1, 0, 0}};
     EXPECT_EQ(a.menu.widget_map.at(kPagesRunList).table, rows);
-    pages_expect_pins(digests, {{0, 0x482a199ddf1981c8}, {59, 0x8517320e4c32124f}, {119, 0xa19521b4fbf1199f}});
+    pages_expect_pins(digests, {{0, 0x482a199ddf1981c8}, {59, 0xd75d54bbe5d63562}, {119, 0x7db426f0d8a49bd}});
 }
 
 // ---- the planet panel's choice: R1 and L1 walk the reachable planets
@@ -536,7 +596,368 @@ TEST(PagesHeadless, ThePlanetChoiceWalksTheReachablePlanetsAndTwoRunsAgree) {
         EXPECT_EQ(chosen[frame].first, planet) << frame;
         EXPECT_EQ(chosen[frame].second, int32_t(planet)) << frame;
     }
-    pages_expect_pins(digests, {{0, 0xbcf0bc7889e7de5b}, {59, 0x06c357535ff42e02}, {119, 0xa40356599f2298cf}});
+    pages_expect_pins(digests, {{0, 0xbcf0bc7889e7de5b}, {59, 0xf0b25bc92eab711c}, {119, 0xb4aac1b64814b0a4}});
+}
+
+
+// The texts of a frame's drawing in order (plain and wrapped), with the
+// fonts of the plain ones after a '@'.
+std::vector<std::string> pages_texts(const MenuDrawList& list) {
+    std::vector<std::string> out;
+    for (const MenuDrawItem& item : list) {
+        const auto* h = std::get_if<HudItem>(&item);
+        if (h == nullptr) continue;
+        if (const auto* t = std::get_if<hud_item::Text>(h))
+            out.push_back(std::string(t->text.begin(), t->text.end()) + "@" + std::to_string(t->font));
+        if (const auto* c = std::get_if<hud_item::CaptionText>(h)) out.emplace_back(c->text.begin(), c->text.end());
+    }
+    return out;
+}
+
+// The page's widgets with `w` in slot `slot`: the slots before it hold
+// widgets that neither update nor draw.
+std::vector<WidgetEntry> pages_in_slot(size_t slot, const WidgetEntry& w) {
+    std::vector<WidgetEntry> widgets;
+    for (size_t k = 0; k < slot; ++k) widgets.push_back(pages_run_widget(1, 0x1C3200 + 0x10 * static_cast<uint32_t>(k), 0, 0, 0));
+    widgets.push_back(w);
+    return widgets;
+}
+
+size_t pages_ticks(const MenuDrawList& list) {
+    size_t n = 0;
+    for (const MenuDrawItem& item : list)
+        if (const auto* h = std::get_if<HudItem>(&item); h && std::holds_alternative<hud_item::Sprite>(*h)) ++n;
+    return n;
+}
+
+// ---- the progress pages: the statistics panel (three counts against their
+// maxima, a box ticked for each complete one) and the gold bolt page (the
+// bolts found, spent and left, and the turning gold bolt's request, which
+// follows the menu's spin from the page's entry), drawn from the game's
+// bytes while a scripted pad presses what no widget of theirs answers.
+TEST(PagesHeadless, TheProgressPagesDrawTheGamesCountsAndTwoRunsAgree) {
+    constexpr uint32_t kProgressKey = 0x1C2B00;
+    struct Case {
+        const char* what;
+        uint32_t enter, leave, draw;
+        uint8_t kind;
+        size_t slot;         // the page's slot (0: the main panel, 4: a small box)
+        size_t levels;       // per-level records, every gold bolt byte set
+        size_t upgraded;     // item ids 0 .. upgraded - 1 upgraded
+        size_t skills;       // skill point bytes set
+        std::vector<std::string> texts;  // at frame 60
+        size_t ticks;
+        bool emblem;
+        uint64_t pin_first, pin_middle, pin_last;
+    };
+    const Case cases[] = {
+        // 21 records: only the first 20 count, 80 bolts shown as 40.
+        {"statistics, two complete", 0, 0, kStatisticsDraw, 24, 0, 21, 3, 32,
+         {"Progress@0", "Bolts 40/40@0", "Upgrades 3/10@0", "Skills 30/30@0"}, 2, false, 0x75739f4a8fd57275, 0x1e31e8289db529d2, 0x4511f1aa4647f85b},
+        {"statistics, nothing yet", 0, 0, kStatisticsDraw, 24, 0, 0, 0, 0,
+         {"Progress@0", "Bolts 0/40@0", "Upgrades 0/10@0", "Skills 0/30@0"}, 0, false, 0xd4e05b104063e1e6, 0x747245bbc0b48a75, 0x32445fe20c197130},
+        // An 80-wide box is narrower than the widest line and 24: font 1.
+        {"statistics, a small box", 0, 0, kStatisticsDraw, 24, 4, 0, 10, 0,
+         {"Progress@0", "Bolts 0/40@1", "Upgrades 10/10@1", "Skills 0/30@1"}, 1, false, 0x43fb9df6b16a2354, 0x9fba9e573acca9b6, 0xa8c7b5cfd8f506c5},
+        // Five records: 20 found; 12 upgraded count as 10, 40 spent, none left.
+        {"gold bolts, all spent", 0x292450, 0x2924F8, kGoldBoltPageDraw, 21, 0, 5, 12, 0,
+         {"Gold-bolts buy upgrades", "Found@0", "Spent@0", "Left@0", "Found@0", "Spent@0", "Left@0", "20@2", "20@2",
+          "40@2", "40@2", "0@2", "0@2"},
+         0, true, 0x412b234098f2f013, 0xf4fae25945f54bdf, 0x552cb8799830a30e},
+        {"gold bolts, some left", 0x292450, 0x2924F8, kGoldBoltPageDraw, 21, 0, 3, 2, 0,
+         {"Gold-bolts buy upgrades", "Found@0", "Spent@0", "Left@0", "Found@0", "Spent@0", "Left@0", "12@2", "12@2",
+          "8@2", "8@2", "4@2", "4@2"},
+         0, true, 0x412b234098f2f013, 0x62a703cc2fea68f2, 0xda1a4abf11f83e13},
+    };
+    const auto pad = [](int f) -> uint16_t {
+        return f == 30 ? kPadDown : f == 50 ? kPadCross : f == 70 ? kPadR1 : f == 100 ? kPadStart : 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto page = [&c] {
+            WidgetEntry w = pages_run_widget(c.kind, kProgressKey, c.enter, 0, c.draw);
+            w.on_leave = c.leave;
+            PagesRun r(0, pages_in_slot(c.slot, w), kProgressKey);
+            r.game.level_gold_bolts.assign(c.levels, {1, 1, 1, 1});
+            r.game.skill_points = {};
+            for (size_t k = 0; k < c.upgraded; ++k) r.game.upgraded[k] = 1;
+            for (size_t k = 0; k < c.skills; ++k) r.game.skill_points[k] = 1;
+            r.menu.style.shadow_dx = 2;  // the gold bolt page's shadows fall right and down
+            r.menu.style.shadow_dy = 1;
+            return r;
+        };
+        PagesRun a = page();
+        PagesRun b = page();
+        std::vector<std::vector<std::string>> texts;
+        std::vector<size_t> ticks;
+        std::vector<std::optional<EmblemPreviewRequest>> emblems;
+        std::vector<float> angles;
+        std::vector<std::vector<menu_item::Rect>> rects;
+        const auto watch = [&](int, const MenuDrawList& list) {
+            texts.push_back(pages_texts(list));
+            std::vector<menu_item::Rect> drawn;
+            for (const MenuDrawItem& item : list)
+                if (const auto* rect = std::get_if<menu_item::Rect>(&item)) drawn.push_back(*rect);
+            rects.push_back(drawn);
+            ticks.push_back(pages_ticks(list));
+            emblems.push_back(a.menu.emblem_preview);
+            angles.push_back(a.menu.spin_angle);
+        };
+        std::vector<uint64_t> digests = pages_scripted_run(a, pad, watch);
+        ASSERT_EQ(digests, pages_scripted_run(b, pad, [](int, const MenuDrawList&) {}));
+        EXPECT_TRUE(a.menu.unhandled_events.empty()) << pages_unhandled(a.menu);
+        EXPECT_TRUE(texts[11].empty()) << "the page is not in before frame 13";
+        EXPECT_EQ(texts[59], c.texts);
+        EXPECT_EQ(texts[119], c.texts) << "no button moves the page";
+        EXPECT_EQ(ticks[59], c.ticks);
+        EXPECT_EQ(a.menu.spin_on, c.emblem ? 1u : 0u);
+        if (c.emblem) {
+            // The spin starts at the page's entry and turns 0.02 a frame; the
+            // request carries the turn of the frame it was drawn in.
+            ASSERT_FALSE(emblems[11].has_value());
+            for (const size_t f : {12u, 59u, 119u}) {
+                ASSERT_TRUE(emblems[f].has_value()) << f;
+                EXPECT_EQ(emblems[f]->model_class, 1134u);
+                EXPECT_EQ(emblems[f]->angle, angles[f]) << f;
+            }
+            EXPECT_NE(emblems[59]->angle, emblems[119]->angle);
+            // The whole request at frame 60: the slot's rectangle and the
+            // bolt's fixed distance, offsets and height.
+            const std::array<int32_t, 4> slot = a.menu.slot_rects[0].value();
+            EXPECT_EQ(*emblems[59], (EmblemPreviewRequest{slot, 0, 1134, 8.0f, 0.5f, -0.1f, angles[59], -1.9f, 0.0f, 0}));
+            // The line over the last total, its shadow first, placed from the
+            // panel area's corner (X0, Y0): the area is 512 x 256 for this slot.
+            const int32_t x0 = (slot[2] - 512) / 2, y0 = (slot[3] - 256) / 2;
+            ASSERT_GE(rects[59].size(), 2u);
+            const std::vector<menu_item::Rect> line(rects[59].end() - 2, rects[59].end());
+            EXPECT_EQ(line, (std::vector<menu_item::Rect>{{x0 + 210, y0 + 78, x0 + 244, y0 + 81, 0x80000000u},
+                                                           {x0 + 208, y0 + 77, x0 + 242, y0 + 80, kMenuTextColour}}));
+        } else {
+            EXPECT_FALSE(emblems[119].has_value());
+        }
+        for (const auto& [frame, pin] :
+             {std::pair<size_t, uint64_t>{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}})
+            EXPECT_EQ(digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << digests[frame];
+    }
+}
+
+// ---- the planet page's keys: Triangle goes back along the page's link
+// (or closes, unless opened from the quick menu), Start closes on the
+// current level, Cross closes with the chosen sound, Circle closes asking
+// to open again on this page in state 15. The page also holds the fixed
+// text panel and the button prompt.
+TEST(PagesHeadless, ThePlanetPageKeysCloseOrGoBackAndTwoRunsAgree) {
+    constexpr uint32_t kKeysKey = 0x1C2C00, kFixedKey = 0x1C2D00, kPromptKey = 0x1C2E00;
+    struct Case {
+        const char* what;
+        uint16_t button;  // pressed at frame 40
+        bool linked, from_quick_menu;
+        int32_t prompt_side;  // word 27 of the prompt
+        int closed_from;      // the first frame closing (state 20); 0: stays open
+        uint32_t selection, command_value, close_command;
+        int32_t return_state;
+        bool left_page;       // the current page is the link's at the end
+        std::vector<uint8_t> sounds;  // frames 40 to 45 (a page change sounds a frame later)
+        uint64_t pin_first, pin_middle, pin_last;
+    };
+    const Case cases[] = {
+        {"Triangle, linked", kPadTriangle, true, false, 0, 0, 2, 0, 0, 0, true, {4}, 0xcc8b22d62da0dc69, 0x3beedb128bf20732, 0x3e4a216fb2c08850},
+        {"Triangle, no link", kPadTriangle, false, false, 1, 40, 2, 0, 1, 0, false, {}, 0x469bf8912b7f9038, 0xe01d33caa8b8532b, 0x855f77bf1ea0f43e},
+        {"Triangle, no link, from the quick menu", kPadTriangle, false, true, 0, 0, 2, 0, 0, 0, false, {}, 0xcc8b22d62da0dc69, 0xf473785a41b1f305, 0x7f39905c6bbdb0},
+        {"Start", kPadStart, false, false, 0, 40, 6, 0, 1, 0, false, {}, 0xcc8b22d62da0dc69, 0x5214623ac449e894, 0x3467f1579d1703ee},
+        {"Cross", kPadCross, false, false, 1, 40, 2, 0, 1, 0, false, {0}, 0x469bf8912b7f9038, 0xe01d33caa8b8532b, 0x855f77bf1ea0f43e},
+        {"Circle", kPadCircle, false, false, 0, 40, 2, 2, 3, 15, false, {0}, 0xcc8b22d62da0dc69, 0x93580f0f4970bbd2, 0xf183a4ea8a71e9f5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto page = [&c] {
+            WidgetEntry keys = pages_run_widget(8, kKeysKey, 0, kPlanetKeysUpdate, 0);
+            WidgetEntry fixed = pages_run_widget(24, kFixedKey, 0, 0, kFixedTextPanelDraw);
+            WidgetEntry prompt = pages_run_widget(24, kPromptKey, 0, 0, kButtonPromptDraw);
+            set_widget_word(prompt, kButtonPromptSide, c.prompt_side);
+            PagesRun r(0, {keys, fixed, prompt}, kKeysKey, [&c](PagesRun& p) {
+                p.game.current_level = 6;
+                if (c.linked) p.menu.page_map.at(p.menu.start_pages[0]).link = p.menu.start_pages[1];
+            });
+            return r;
+        };
+        const auto pad = [&c](int f) -> uint16_t { return f == 40 ? c.button : 0; };
+        PagesRun a = page();
+        PagesRun b = page();
+        int closed_from = 0;
+        std::vector<uint8_t> sounds;
+        std::vector<std::vector<std::string>> texts;
+        std::vector<menu_item::Quad> prompt_quads;  // at frame 30
+        const auto prepare = [&c](PagesRun& r, int f) {
+            // The opening frame clears the quick menu's mark; the chosen planet is 2.
+            if (f == 1) {
+                r.menu.open_from_quick_menu = c.from_quick_menu ? 1 : 0;
+                r.menu.selection = 2;
+            }
+        };
+        std::vector<uint64_t> digests;
+        for (PagesRun* r : {&a, &b}) {
+            std::vector<uint64_t> run;
+            for (int f = 1; f <= 120; ++f) {
+                MenuPadInput in;
+                in.pressed = in.held = in.repeat = pad(f);
+                const PauseMenuOutput o = pause_menu_update(r->menu, in, r->game, 0, r->neighbours);
+                prepare(*r, f);
+                MenuDrawList list;
+                pause_menu_draw(r->menu, r->game, MenuEngineFrame{static_cast<uint32_t>(f), {}}, {}, r->neighbours,
+                                list);
+                run.push_back(pages_run_digest(r->menu, o, r->game, list));
+                if (r != &a) continue;
+                if (r->menu.menu_state == 20 && closed_from == 0) closed_from = f;
+                if (f >= 40 && f <= 45) sounds.insert(sounds.end(), o.sound_events.begin(), o.sound_events.end());
+                texts.push_back(pages_texts(list));
+                if (f == 30)
+                    for (const MenuDrawItem& item : list)
+                        if (const auto* q = std::get_if<menu_item::Quad>(&item)) prompt_quads.push_back(*q);
+            }
+            if (r == &a) {
+                digests = run;
+            } else {
+                ASSERT_EQ(run, digests);
+            }
+        }
+        EXPECT_TRUE(a.menu.unhandled_events.empty()) << pages_unhandled(a.menu);
+        EXPECT_EQ(closed_from, c.closed_from);
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(a.menu.selection, c.selection);
+        EXPECT_EQ(a.menu.command_value, c.command_value);
+        EXPECT_EQ(a.menu.close_command, c.close_command);
+        EXPECT_EQ(a.menu.return_state, c.return_state);
+        if (c.return_state == 15) {
+            EXPECT_EQ(a.menu.return_page, std::bit_cast<int32_t>(a.menu.start_pages[0]));
+        }
+        if (c.left_page) {
+            EXPECT_EQ(a.menu.current_page, a.menu.start_pages[1]);
+        } else if (c.closed_from == 0) {
+            EXPECT_EQ(a.menu.current_page, a.menu.start_pages[0]);
+        }
+        // Before the key: the fixed panel's four texts, then the prompt's glyph
+        // (16 on the left, 17 on the right).
+        const std::vector<std::string> drawn = {"Pick a planet", "Travel@0", "X go@0", "O back@0",
+                                                std::string(1, char(c.prompt_side != 0 ? 16 : 17)) + "@0"};
+        EXPECT_EQ(texts[29], drawn);
+        // The prompt's button picture in slot 2, whose odd height (95) puts
+        // its centre on a half: the first two corners round up, the last two
+        // down; the right-hand layout mirrors the picture.
+        ASSERT_EQ(a.menu.slot_rects[2].value()[3], 95);
+        ASSERT_EQ(prompt_quads.size(), 1u);
+        const menu_item::Quad& quad = prompt_quads[0];
+        using Corners = std::array<menu_item::Point, 4>;
+        const Corners left{{{48, 32}, {48, 64}, {32, 31}, {32, 63}}}, right{{{4, 64}, {4, 32}, {20, 63}, {20, 31}}};
+        EXPECT_EQ(quad.corners, c.prompt_side != 0 ? left : right);
+        EXPECT_EQ(quad.uv, (Corners{{{0, 0}, {32, 0}, {0, 16}, {32, 16}}}));
+        EXPECT_EQ(quad.colour, 0x80808080u);
+        for (const auto& [frame, pin] :
+             {std::pair<size_t, uint64_t>{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}})
+            EXPECT_EQ(digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << digests[frame];
+    }
+}
+
+// ---- the saves page's panels over the card's state: the focused slot's
+// description (nothing until the card's slot list is ready, which it
+// becomes at frame 60) and the page's result text (the running text while
+// a card operation of the page runs).
+TEST(PagesHeadless, TheSavePanelsFollowTheCardsStateAndTwoRunsAgree) {
+    constexpr uint32_t kSlotKey = 0x1C2F00, kResultKey = 0x1C3000, kFocusKey = 0x1C3100;
+    struct Case {
+        const char* what;
+        int32_t slot_word;  // word 29 of the focus; -1: the page's focus is no widget (slot 0)
+        int32_t level;      // the saved level of that slot (clamped into 0 .. 4)
+        uint8_t busy;
+        std::vector<std::string> before, after;  // at frames 30 and 90
+        uint64_t pin_first, pin_middle, pin_last;
+    };
+    const Case cases[] = {
+        {"empty slot", 1, -1, 0, {"Saved", "Saved"}, {"Empty@0", "Saved", "Saved"}, 0xd0d37a298f48411a, 0x29460c02df9269aa, 0x24fbee7d446156ef},
+        {"level 1", 2, 1, 0, {"Saved", "Saved"}, {"Jump@0", "Press X@0", "Saved", "Saved"}, 0x8960656e452cad1c, 0xfeb4f0bedfe66500, 0x279914cf44705804},
+        {"slot word past the card, level 0", 9, 0, 1, {"Saving", "Saving"},
+         {"Press X@0", "to jump@0", "Saving", "Saving"}, 0xea356f26c9d7e05e, 0x53e4dd4294404a9c, 0xfcd993528d80e17d},
+        {"no focus widget: slot 0", -1, 1, 0, {"Saved", "Saved"}, {"Jump@0", "Press X@0", "Saved", "Saved"}, 0xfe25472f13ed54e0, 0x36b6f324cf335698, 0xd178e79db01daec7},
+        {"level past the level texts", 0, 20, 0, {"Saved", "Saved"}, {"Saved", "Saved"}, 0xd8f611cb009561da, 0xc61fb6ba8981d37b, 0xf1e4670ad5a1023},
+    };
+    const auto pad = [](int f) -> uint16_t { return f == 30 || f == 60 ? kPadDown : f == 100 ? kPadStart : 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto page = [&c] {
+            WidgetEntry slot = pages_run_widget(24, kSlotKey, 0, 0, kSaveSlotTextDraw);
+            WidgetEntry result = pages_run_widget(24, kResultKey, 0, 0, kSaveResultDraw);
+            WidgetEntry focus = pages_run_widget(1, kFocusKey, 0, 0, 0);
+            set_widget_word(focus, kSaveSlotWord, c.slot_word);
+            std::vector<WidgetEntry> widgets{slot, result};
+            if (c.slot_word >= 0) widgets.push_back(focus);
+            PagesRun r(0, widgets, kFocusKey);
+            memcard::MemcardState& card = r.menu.saves_page.card;
+            for (auto& s : card.summaries) s.level = 3;
+            card.summaries[static_cast<size_t>(std::clamp(c.slot_word, 0, 4))].level = c.level;
+            card.card_type = 0;  // not checked yet
+            r.menu.saves_page.pages.saves_busy = c.busy;
+            return r;
+        };
+        // The card is found checked and settled (the last settled task state) at frame 60.
+        const auto ready_at_60 = [](PagesRun& r, int f) {
+            if (f == 59) {
+                r.menu.saves_page.card.card_type = 2;
+                r.menu.saves_page.card.task_state = 2;
+            }
+        };
+        PagesRun a = page();
+        PagesRun b = page();
+        std::vector<std::vector<std::string>> texts;
+        const std::vector<uint64_t> digests = pages_scripted_run(a, pad, [&](int f, const MenuDrawList& list) {
+            texts.push_back(pages_texts(list));
+            ready_at_60(a, f);
+        });
+        ASSERT_EQ(digests, pages_scripted_run(b, pad, [&](int f, const MenuDrawList&) { ready_at_60(b, f); }));
+        EXPECT_TRUE(a.menu.unhandled_events.empty()) << pages_unhandled(a.menu);
+        EXPECT_EQ(texts[29], c.before);
+        EXPECT_EQ(texts[89], c.after);
+        EXPECT_EQ(a.menu.menu_state, 2u) << "no widget of the page closes it";
+        for (const auto& [frame, pin] :
+             {std::pair<size_t, uint64_t>{0, c.pin_first}, {59, c.pin_middle}, {119, c.pin_last}})
+            EXPECT_EQ(digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << digests[frame];
+    }
+}
+
+// ---- the rig's layout: the slots come out where the frame model's boxes
+// are posed and projected, and a page drawn in another slot draws apart.
+TEST(PagesHeadless, TheSlotsAreLaidOutWhereTheFramesArePosedAndDrawApart) {
+    // Frame 60: every slot (slot 6 only when shown) within a pixel of its place.
+    PagesRun at60 = pages_script_page();
+    for (int f = 1; f <= 60; ++f) {
+        MenuPadInput in;
+        pause_menu_update(at60.menu, in, at60.game, 0, at60.neighbours);
+        MenuDrawList list;
+        pause_menu_draw(at60.menu, at60.game, MenuEngineFrame{static_cast<uint32_t>(f), {}}, {}, at60.neighbours, list);
+    }
+    for (size_t k = 0; k < kWidgetSlots; ++k) {
+        SCOPED_TRACE(k);
+        if (k == 6 && at60.menu.slot6_shown == 0) {
+            EXPECT_FALSE(at60.menu.slot_rects[k].has_value());
+            continue;
+        }
+        ASSERT_TRUE(at60.menu.slot_rects[k].has_value());
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR((*at60.menu.slot_rects[k])[i], kPagesRunSlots[k][i], 1) << i;
+    }
+    // The widgets of the page get their slot's rectangle.
+    const PageEntry& page = at60.menu.page_map.at(at60.menu.current_page);
+    for (size_t k = 0; k < 4; ++k) {
+        const WidgetEntry& w = at60.menu.widget_map.at(page.slots[k]);
+        EXPECT_EQ((std::array{widget_x(w), widget_y(w), widget_width(w), widget_height(w)}), *at60.menu.slot_rects[k])
+            << k;
+    }
+    // The statistics panel in slot 0 and in slot 3 (a wide, low strip): the
+    // drawings differ from the page's entry on; so do two slots' layouts.
+    const auto stats_in = [](size_t slot) {
+        PagesRun p(0, pages_in_slot(slot, pages_run_widget(24, 0x1C3300, 0, 0, kStatisticsDraw)), 0x1C3300);
+        return pages_scripted_run(p, [](int) -> uint16_t { return 0; }, [](int, const MenuDrawList&) {});
+    };
+    const std::vector<uint64_t> in0 = stats_in(0), in3 = stats_in(3);
+    for (const size_t f : {12u, 59u, 119u}) EXPECT_NE(in0[f], in3[f]) << f;
 }
 
 }  // namespace
