@@ -414,16 +414,9 @@ public:
     void apply_port_options_page() override {
         game::PauseMenu* menu = port_options_menu();
         if (!menu) return;
-        PortSettingsInForce& s = *rt_.port_settings;
-        std::optional<bool> shadows_on = s.shadows_on;
-        DisplaySettings display = s.display;
-        GraphicsSettings graphics;
         const PortSettingsWrite write =
-            menu_render::apply_port_options_page(*menu, shadows_on, display, graphics, s.graphics, run_.frame);
+            menu_render::apply_port_options_in_force(*menu, *rt_.port_settings, run_.frame);
         if (write == PortSettingsWrite{}) return;
-        s.shadows_on = shadows_on.value_or(s.shadows_on);
-        s.display = display;
-        s.graphics = graphics;
         port_settings_store(write);
         w_.insert_resource(PortSettingsKept{rt_.port_settings});
     }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 
 namespace qz::engine::menu_render {
@@ -14,6 +15,13 @@ uint32_t port_page_preset(const GraphicsSettings& g) {
     for (size_t p = 0; p < kPortPresets.size(); ++p)
         if (g == kPortPresets[p]) return static_cast<uint32_t>(p);
     return 2;
+}
+
+// The resolution row's choice for the display settings.
+uint32_t port_page_resolution(const DisplaySettings& d) {
+    return game::port_resolution_choice(d.resolution.kind == RenderResolution::Kind::Height
+                                            ? std::optional<uint32_t>(d.resolution.height)
+                                            : std::nullopt);
 }
 
 }  // namespace
@@ -33,10 +41,7 @@ void sync_port_options_page(game::PauseMenu& menu, std::optional<bool> shadows_o
                             const std::optional<std::vector<uint32_t>>& sample_counts) {
     if (!port_option_get(menu, kPortEntryPreset)) return;
     if (shadows_on) port_option_set(menu, kPortEntryShadows, *shadows_on ? 0 : 1);
-    port_option_set(menu, kPortEntryResolution,
-                    game::port_resolution_choice(display.resolution.kind == RenderResolution::Kind::Height
-                                                     ? std::optional<uint32_t>(display.resolution.height)
-                                                     : std::nullopt));
+    port_option_set(menu, kPortEntryResolution, port_page_resolution(display));
     port_option_set(menu, kPortEntryAspect, port_value_index(kPortAspectValues, display.aspect));
     port_option_set(menu, kPortEntryFullscreen, display.fullscreen ? 1 : 0);
     game::port_option_set_mask(menu, kPortEntryPreset, 3);
@@ -89,8 +94,10 @@ PortSettingsWrite apply_port_options_page(const game::PauseMenu& menu, std::opti
     if (aspect && resolution && fullscreen) {
         DisplaySettings d = display;
         d.aspect = port_value_at(kPortAspectValues, *aspect);
-        const uint16_t h = port_value_at(kPortHeights, *resolution);
-        d.resolution = h == 0 ? RenderResolution::window() : RenderResolution::of_height(h);
+        if (*resolution != port_page_resolution(display)) {
+            const uint16_t h = port_value_at(kPortHeights, *resolution);
+            d.resolution = h == 0 ? RenderResolution::window() : RenderResolution::of_height(h);
+        }
         d.fullscreen = *fullscreen == 1;
         if (d != display) {
             display = d;
@@ -100,6 +107,22 @@ PortSettingsWrite apply_port_options_page(const game::PauseMenu& menu, std::opti
                                               d.fullscreen ? "on" : "off"));
         }
     }
+    return write;
+}
+
+PortSettingsWrite apply_port_options_in_force(const game::PauseMenu& menu, PortSettingsInForce& in_force,
+                                              uint64_t frame) {
+    std::optional<bool> shadows_on = in_force.shadows_on;
+    DisplaySettings display = in_force.display;
+    GraphicsSettings graphics;
+    PortSettingsWrite write =
+        apply_port_options_page(menu, shadows_on, display, graphics, in_force.graphics, frame);
+    if (write == PortSettingsWrite{}) return write;
+    in_force.shadows_on = shadows_on.value_or(in_force.shadows_on);
+    in_force.display = display;
+    in_force.graphics = graphics;
+    const std::array<uint32_t, 9> shown = port_choices_of(in_force.shadows_on, graphics, display);
+    for (size_t o = 0; o < shown.size(); ++o) in_force.shown[o] = game::narrow<uint8_t>(shown[o]);
     return write;
 }
 

@@ -34,9 +34,17 @@ void sync_port_options_page(game::PauseMenu& menu, std::optional<bool> shadows_o
 // The page read back against the settings (shadows only when their flag is
 // known): `shadows_on`, `display` and
 // `graphics` (starting as `current`) take the chosen values; the returned
-// write holds each group that changed with its log line for `frame`.
+// write holds each group that changed with its log line for `frame`. A
+// height the resolution row does not list shows as its first choice: while
+// the row still shows that, the height stays.
 PortSettingsWrite apply_port_options_page(const game::PauseMenu& menu, std::optional<bool>& shadows_on,
                                           DisplaySettings& display, GraphicsSettings& graphics,
                                           const GraphicsSettings& current, uint64_t frame);
+
+// The pause frame's read-back after the widget update: the page against the
+// settings in force, which take the chosen values (and the page's values
+// that stand for them); the returned write holds each changed group.
+PortSettingsWrite apply_port_options_in_force(const game::PauseMenu& menu, PortSettingsInForce& in_force,
+                                              uint64_t frame);
 
 }  // namespace qz::engine::menu_render

@@ -1,7 +1,8 @@
 // The Port Options page and the settings file: the page shows the settings in
-// force when the menus are set up, and a row the player changes is written
-// to the file (shadows on its own, the graphics and the display settings
-// each as a group) and logged.
+// force when the menus are set up, and a row the player changes (read back
+// by the page's frame, port_options.hpp) is written to the file (shadows on
+// its own, the graphics and the display settings each as a group) and
+// logged.
 #pragma once
 
 #include <array>
@@ -45,13 +46,6 @@ std::array<uint32_t, 9> port_choices_of(bool shadows_on, const GraphicsSettings&
 std::optional<PortSettingsInForce> port_settings_sync(game::PauseMenu& menu, bool shadows_on,
                                                       const GraphicsSettings& graphics, const DisplaySettings& display,
                                                       const std::optional<std::vector<uint32_t>>& sample_counts);
-
-// The rows changed since `in_force.shown`: a chosen preset sets the four
-// graphics rows, a changed graphics row shows the preset they make; each
-// group that then differs from the settings in force is to be written, with
-// its log line for `frame`. `in_force` becomes the new settings. Nothing
-// without the page.
-PortSettingsWrite apply_port_options(game::PauseMenu& menu, PortSettingsInForce& in_force, uint64_t frame);
 
 // Writes the groups to the settings file and prints the lines.
 void port_settings_store(const PortSettingsWrite& write);

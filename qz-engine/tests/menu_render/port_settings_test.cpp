@@ -16,6 +16,7 @@
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
+#include "qz-engine/src/menu_render/port_options.hpp"
 #include "qz-engine/src/menu_render/port_values.hpp"
 #include "qz-engine/src/settings_file.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -204,10 +205,12 @@ TEST(PortSettingsApply, ChangedRowsWriteTheirGroupOnce) {
         ASSERT_TRUE(in_force);
         const std::array<uint8_t, 9> first_shown = in_force->shown;
         for (const auto& [option, value] : c.choices) game::port_option_choice_set(m, option, value);
-        EXPECT_EQ(apply_port_options(m, *in_force, 7), c.want);
+        EXPECT_EQ(apply_port_options_in_force(m, *in_force, 7), c.want);
         const std::array<uint8_t, 9> shown = c.choices.empty() || c.want == PortSettingsWrite{} ? first_shown : c.shown;
-        EXPECT_EQ(port_settings_values(m), shown);
         EXPECT_EQ(in_force->shown, shown);
+        // The next frame shows the settings in force.
+        sync_port_options_page(m, in_force->shadows_on, in_force->display, in_force->graphics, std::nullopt);
+        EXPECT_EQ(port_settings_values(m), shown);
         if (c.want.graphics) {
             EXPECT_EQ(in_force->graphics, *c.want.graphics);
         }
@@ -217,7 +220,7 @@ TEST(PortSettingsApply, ChangedRowsWriteTheirGroupOnce) {
         if (c.want.shadows_on) {
             EXPECT_EQ(in_force->shadows_on, *c.want.shadows_on);
         }
-        EXPECT_EQ(apply_port_options(m, *in_force, 8), PortSettingsWrite{}) << "written once";
+        EXPECT_EQ(apply_port_options_in_force(m, *in_force, 8), PortSettingsWrite{}) << "written once";
     }
 }
 
@@ -225,14 +228,19 @@ TEST(PortSettingsApply, ARowChangedAndChangedBackIsWrittenBothTimes) {
     game::PauseMenu m = port_settings_menu();
     PortSettingsInForce in_force = *port_settings_sync(m, true, {}, {}, std::nullopt);
     game::port_option_choice_set(m, 1, 3);
-    EXPECT_EQ(apply_port_options(m, in_force, 1).graphics->aa, AntiAliasing::X4);
+    EXPECT_EQ(apply_port_options_in_force(m, in_force, 1).graphics->aa, AntiAliasing::X4);
+    sync_port_options_page(m, in_force.shadows_on, in_force.display, in_force.graphics, std::nullopt);
+    EXPECT_EQ(port_settings_values(m)[0], 2) << "the preset shows Custom";
     game::port_option_choice_set(m, 1, 0);
-    const PortSettingsWrite back = apply_port_options(m, in_force, 2);
+    const PortSettingsWrite back = apply_port_options_in_force(m, in_force, 2);
     ASSERT_TRUE(back.graphics);
     EXPECT_EQ(*back.graphics, GraphicsSettings{});
+    sync_port_options_page(m, in_force.shadows_on, in_force.display, in_force.graphics, std::nullopt);
     EXPECT_EQ(port_settings_values(m)[0], 0) << "the preset shows Original again";
-    EXPECT_EQ(apply_port_options(*std::make_unique<game::PauseMenu>(), in_force, 3), PortSettingsWrite{})
+    const PortSettingsInForce kept = in_force;
+    EXPECT_EQ(apply_port_options_in_force(*std::make_unique<game::PauseMenu>(), in_force, 3), PortSettingsWrite{})
         << "no page, nothing read";
+    EXPECT_EQ(in_force, kept);
 }
 
 TEST(PortSettingsStore, TheFileHoldsTheChosenValues) {

@@ -34,6 +34,7 @@
 #include "qz-formats/tests/support/world_writers.hpp"
 #include "qz-game/src/hud/help_log_table.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
+#include "qz-game/src/menus/pause/pause_tables.hpp"
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
@@ -2040,19 +2041,55 @@ void add_demo_pause_pages(std::vector<ft::OverlaySectionSpec>& sections, uint32_
 
 // A one-entry list at `list` (its table at `table`): the list routines
 // (update, draw; no enter or leave), flags 0, its table at P1, no
-// neighbours, its cursor on entry 0; the entry {id, kind}. The main page's
-// focus and its slot `slot` name it, in sections ahead of the page graph's.
+// neighbours, its cursor on entry 0; the entry {id, kind, target}. The main
+// page's focus and its slot `slot` name it, in sections ahead of the page
+// graph's.
 void add_demo_one_entry_list(std::vector<ft::OverlaySectionSpec>& sections, uint32_t list, uint32_t table,
-                             uint32_t slot, int16_t id, uint32_t kind) {
+                             uint32_t slot, int16_t id, uint32_t kind, uint32_t target = 0) {
     std::vector<uint32_t> widget(21, 0);
     widget[0] = 0x28E600;
     widget[1] = 0x28EBD0;
     widget[13] = table;
     demo_code_words(sections, list, widget);
-    demo_code_words(sections, table, {uint32_t(uint16_t(id)) | kind << 16, 0, 0, 0, 0, 0});
+    demo_code_words(sections, table, {uint32_t(uint16_t(id)) | kind << 16, target, 0, 0, 0, 0});
     using G = ft::MenuGraphFixture;
     sections.push_back({G::kMainPage + 64, ft::word_bytes(std::vector<uint32_t>{list}), 1});
     sections.push_back({G::kMainPage + 68 + 4 * slot, ft::word_bytes(std::vector<uint32_t>{list}), 1});
+}
+
+// The `port_options_page` records: the main page's list leading to the
+// Options page, the Options page with its list, and the two pages that
+// list leads to, each of the page graph's text panel and back-and-close
+// widget. The pages and the Options list lie at the addresses the menu's
+// address table reads them from, in sections of their own.
+void add_demo_port_options(std::vector<ft::OverlaySectionSpec>& sections) {
+    using P = DemoPortOptions;
+    using G = ft::MenuGraphFixture;
+    const auto& a = game::kMenuReferenceAddresses;
+    const uint32_t options = a[game::kMenuOptionsPage], list = a[game::kMenuOptionsList];
+    const uint32_t before = a[game::kMenuOptionsInsertBefore], from = a[game::kMenuPortTemplate];
+    add_demo_one_entry_list(sections, P::kMainList, P::kMainListTable, P::kSlot, P::kEntryId, 3, options);
+    std::vector<uint32_t> widget(21, 0);
+    widget[0] = 0x28E600;
+    widget[1] = 0x28EBD0;
+    widget[13] = P::kOptionsListTable;
+    sections.push_back({list, ft::word_bytes(widget), 1});
+    // Two page links, then an id of 0.
+    const std::vector<uint32_t> table = {uint32_t(uint16_t(P::kBeforeId)) | 3u << 16,   before, 0,
+                                         uint32_t(uint16_t(P::kTemplateId)) | 3u << 16, from,   0,
+                                         0,                                             0,      0};
+    demo_code_words(sections, P::kOptionsListTable, table);
+    const auto page = [&sections](uint32_t at, uint32_t up, uint32_t focus, std::vector<uint32_t> slots) {
+        std::vector<uint32_t> words(33, 0);
+        words[14] = up;
+        words[15] = G::kPageShape;
+        words[16] = focus;
+        std::copy(slots.begin(), slots.end(), words.begin() + 17);
+        sections.push_back({at, ft::word_bytes(words), 1});
+    };
+    page(options, G::kMainPage, list, {list});
+    page(before, options, G::kBackClose, {G::kTextPanel, G::kBackClose});
+    page(from, options, G::kBackClose, {G::kTextPanel, G::kBackClose});
 }
 
 // The `credits` list: its one entry is of kind 11 (close into the slideshow).
@@ -4928,6 +4965,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         using E = DemoCardDialogEntry;
         add_demo_one_entry_list(start.extra_overlay_sections, E::kList, E::kListTable, E::kSlot, E::kEntryId, 4);
     }
+    if (variant.port_options_page) add_demo_port_options(start.extra_overlay_sections);
     if (variant.planet_page) add_demo_planet_page(start.extra_overlay_sections);
     // The main page's focus and its 14 slots, ahead of the page graph.
     if (variant.pause_main_only != 0) {

@@ -1600,6 +1600,15 @@ struct DemoVariant {
     // else: kMapPickupClass at kMapPickupSpot), its routine in the level's
     // program and the level-17 program. Not with the prize (the same spot).
     bool map_pickup = false;
+
+    // The Options page that the pause menu's Port Options page is added to
+    // (DemoPortOptions): like `credits` (not with it, nor with
+    // `card_dialog_entry`), the main page is focused on a one-entry list (in
+    // slot 6) whose entry leads to the Options page. Its list leads to two
+    // pages of one text panel each: the page the Port Options entry goes in
+    // ahead of, and the page the Port Options page is copied from. Without
+    // it the menu has no Options page and the Port Options page is left out.
+    bool port_options_page = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
@@ -1645,6 +1654,21 @@ struct DemoCardDialogEntry {
     static constexpr uint32_t kListTable = 0x2D2460;  // one entry {id 44, kind 4}, then an id of 0
     static constexpr uint32_t kSlot = 6;
     static constexpr int16_t kEntryId = 44;
+};
+
+// The `port_options_page` variant: the main page's list and the Options
+// list's table in the demo's own range; the Options page, its list and the
+// two pages its entries lead to lie where the menu's address table names
+// them (its entries 27, 28, 30 and 33). The Options list holds, in order,
+// the entry ahead of which the Port Options entry goes (kBeforeId) and the
+// entry of the page the Port Options page is copied from (kTemplateId).
+struct DemoPortOptions {
+    static constexpr uint32_t kMainList = 0x2D2E00;
+    static constexpr uint32_t kMainListTable = 0x2D2E60;  // one entry {id kEntryId, kind 3} to the Options page
+    static constexpr uint32_t kOptionsListTable = 0x2D2E80;
+    static constexpr uint32_t kSlot = 6;
+    static constexpr int16_t kEntryId = 45;
+    static constexpr int16_t kBeforeId = 46, kTemplateId = 47;
 };
 
 // The FX textures of the `menu_art` variant (the panel, glint and shadow
