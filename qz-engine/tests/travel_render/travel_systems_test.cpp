@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +86,30 @@ struct TravelRig {
         }
     }
 };
+
+// One tick of the travel system, given a time limit: a transition that
+// never stops for the tick (a step waiting without returning) cannot be
+// abandoned, so past the limit the test program ends with the reason.
+void travel_systems_tick_in_time(platform::World& w, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
+    std::thread ticking([&] {
+        try {
+            travel_tick_system(w);
+            returned.set_value();
+        } catch (...) {
+            returned.set_exception(std::current_exception());
+        }
+    });
+    if (done.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "the travel tick has not returned after %lld s: its transition never stops for the tick\n",
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    ticking.join();
+    done.get();
+}
 
 TransitionStep kind(TransitionKind k, uint32_t value = 0) { return TransitionStep{.kind = k, .value = value}; }
 
@@ -390,10 +418,10 @@ TEST(TravelTick, StepEdges) {
         EXPECT_EQ(row_of(rig), (TickRow{1, "New", 0.0f, 6}));
     }
     {
-        TravelRig rig;  // no load was started: Enter waits
+        TravelRig rig;  // no load was started: Enter waits, and the tick returns
         rig.set_transition({kind(TransitionKind::Enter)}, 3);
-        travel_tick_system(rig.w);
-        travel_tick_system(rig.w);
+        travel_systems_tick_in_time(rig.w);
+        travel_systems_tick_in_time(rig.w);
         EXPECT_EQ(row_of(rig), (TickRow{0, "New", 0.0f, 0}));
         EXPECT_FALSE(rig.change().ready);
     }
