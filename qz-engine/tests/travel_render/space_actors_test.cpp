@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,6 +110,8 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
     platform::World w;
     LevelData level = space_actors_level(100, 7);
     level.mobys.sequences.resize(1);  // one entry per class
+    level.mobys.classes[0].cls.header[68] = 0x34;  // the class's mode bits 0x1234
+    level.mobys.classes[0].cls.header[69] = 0x12;
     SpaceActorBlock block;
     SpaceActorsLines log;
     const std::vector<formats::SceneActor> actors = space_actors_of({100, 531, 777, 12, 100});
@@ -134,6 +137,9 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
         EXPECT_NE(a.anim, nullptr);
         EXPECT_EQ(a.joint_base, base);
         EXPECT_GE(a.joint_count, 1u);
+        if (a.class_id == 100u) {
+            EXPECT_EQ(a.flags, (std::array<uint8_t, 2>{0x34, 0x12})) << "low byte first";
+        }
         base += a.joint_count;
     }
     EXPECT_EQ(block.joint_total, base);

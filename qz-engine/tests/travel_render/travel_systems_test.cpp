@@ -493,6 +493,15 @@ TEST(TravelTick, SetLevelRecordsTheDepartureAndLoads) {
         EXPECT_TRUE(rig.change().ready);
         ASSERT_TRUE(std::holds_alternative<LoadedLevel>(rig.change().outcome));
     }
+    // Level 0 is a destination like any; a negative one loads nothing.
+    for (const int32_t destination : {0, -1}) {
+        TravelRig rig;
+        rig.set_transition({kind(TransitionKind::SetLevel), kind(TransitionKind::Enter)}, destination);
+        const CapturedOutput o = captured([&] { travel_tick_system(rig.w); });
+        EXPECT_EQ(o.out, destination == 0 ? "level switch: loading level 00 in the background\n" : "") << destination;
+        EXPECT_EQ(rig.change().loading(), destination == 0) << destination;
+        rig.wait_for_load();
+    }
 }
 
 // The take-off: the request byte is taken even with no health (and nothing
@@ -537,19 +546,23 @@ TEST(TravelTick, SceneNumbers) {
         int16_t ship;
         bool owned6;
         uint64_t take_off, landing;
+        size_t owned_entries = 37;  // the owned-item list's length
     };
     const std::vector<Case> cases = {
-        {10, 1, false, 0, 4}, {10, 1, true, 2, 6}, {14, 2, false, 8, 9}, {14, 1, false, 2, 6}, {3, 0, false, 1, 5},
+        {10, 1, false, 0, 4}, {10, 1, true, 2, 6},     {14, 2, false, 8, 9},
+        {14, 1, false, 2, 6}, {3, 0, false, 1, 5},     {10, 1, true, 2, 6, 7},  // entry 6 the list's last
+        {10, 1, false, 0, 4, 6},  // no entry 6: not owned
     };
     for (const Case& c : cases) {
         gameplay::Play play;
         game::GameState& g = play.game.game;
         g.current_level = c.level;
         play.ship_variant = c.ship;
-        g.owned_items.assign(37, 0);
-        g.owned_items[6] = c.owned6 ? 1 : 0;
-        EXPECT_EQ(take_off_scene_number(play), c.take_off) << c.level << " " << c.ship << " " << c.owned6;
-        EXPECT_EQ(landing_scene_number(play), c.landing) << c.level << " " << c.ship << " " << c.owned6;
+        g.owned_items.assign(c.owned_entries, 0);
+        if (c.owned6) g.owned_items.at(6) = 1;
+        const std::string name = fmt::format("{} {} {} of {}", c.level, c.ship, c.owned6, c.owned_entries);
+        EXPECT_EQ(take_off_scene_number(play), c.take_off) << name;
+        EXPECT_EQ(landing_scene_number(play), c.landing) << name;
     }
 }
 
