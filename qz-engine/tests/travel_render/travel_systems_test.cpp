@@ -25,6 +25,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/travel_new_game.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
 namespace qz::engine::travel_render {
@@ -74,17 +75,7 @@ struct TravelRig {
     }
     // Waits until a started load has left its outcome, so that the next poll
     // answers as a finished thread would.
-    void wait_for_load() {
-        LevelChange& c = change();
-        if (!c.loading() || !c.slot) return;
-        for (;;) {
-            {
-                const std::lock_guard lock(c.slot->mutex);
-                if (c.slot->result) return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void wait_for_load() { travel_wait_for_load(change()); }
 };
 
 // One tick of the travel system, given a time limit: a transition that
