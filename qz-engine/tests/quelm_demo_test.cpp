@@ -555,6 +555,25 @@ int32_t breakables_of(const TraceTick& t) {
     return trace_number(t, " brk ");
 }
 
+// The swing of tick 70 takes what the hero walked up to, as `count_of` shows
+// it on the trace lines: it stands (1) before the swing, is gone (0) before
+// tick 130, for good, and the swing's live hit came first.
+void expect_the_swing_takes_it(const std::vector<TraceTick>& ticks, int32_t (*count_of)(const TraceTick&)) {
+    for (uint64_t k = 0; k < 70; ++k)
+        EXPECT_EQ(count_of(ticks[k]), 1) << "it stands before the swing: " << ticks[k].line;
+    const auto gone =
+        std::find_if(ticks.begin() + 70, ticks.end(), [&](const TraceTick& t) { return count_of(t) == 0; });
+    ASSERT_NE(gone, ticks.end()) << "it is never gone: " << ticks.back().line;
+    EXPECT_LT(gone - ticks.begin(), 130) << gone->line;
+    bool struck = false;
+    for (auto t = ticks.begin() + 70; t != gone; ++t) {
+        const auto hand = hand_of(*t);
+        struck = struck || (hand && hand->hit == 1);
+    }
+    EXPECT_TRUE(struck) << "the swing struck it first: " << (gone - 1)->line;
+    for (auto t = gone; t != ticks.end(); ++t) EXPECT_EQ(count_of(*t), 0) << t->line;
+}
+
 // Walked east from kBreakableWalkStart the hero comes up to the breakable
 // (entry 0 of the breakables table, solid like the crate) and square swings
 // the wrench into it: the swing strikes and the breakable breaks on a later
@@ -564,19 +583,7 @@ TEST_F(QuelmDemo, TheWrenchBreaksTheBreakable) {
         trace(200, {{"QZ_HERO_AT", at_text(D::kBreakableWalkStart)},
                     {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
     ASSERT_GT(ticks.size(), 190u);
-    for (uint64_t k = 0; k < 70; ++k)
-        EXPECT_EQ(breakables_of(ticks[k]), 1) << "it stands before the swing: " << ticks[k].line;
-    const auto broken =
-        std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return breakables_of(t) == 0; });
-    ASSERT_NE(broken, ticks.end()) << "the breakable never breaks: " << ticks.back().line;
-    EXPECT_LT(broken - ticks.begin(), 130) << broken->line;
-    bool struck = false;
-    for (auto t = ticks.begin() + 70; t != broken; ++t) {
-        const auto hand = hand_of(*t);
-        struck = struck || (hand && hand->hit == 1);
-    }
-    EXPECT_TRUE(struck) << "the swing struck it first: " << (broken - 1)->line;
-    for (auto t = broken; t != ticks.end(); ++t) EXPECT_EQ(breakables_of(*t), 0) << t->line;
+    expect_the_swing_takes_it(ticks, breakables_of);
 }
 
 // The gold bolts collected, from a trace line.
@@ -2553,19 +2560,7 @@ TEST_F(QuelmDemo, TheWrenchStrikeRemovesTheShootable) {
         trace(200, {{"QZ_HERO_AT", at_text(D::kShootableWalkStart)},
                     {"QZ_PLAY_SCRIPT", "10-26:stick 0 -127, 70:press square"}});
     ASSERT_GT(ticks.size(), 190u);
-    for (uint64_t k = 0; k < 70; ++k)
-        EXPECT_EQ(shootables_of(ticks[k]), 1) << "it stands before the swing: " << ticks[k].line;
-    const auto gone =
-        std::find_if(ticks.begin() + 70, ticks.end(), [](const TraceTick& t) { return shootables_of(t) == 0; });
-    ASSERT_NE(gone, ticks.end()) << "the shootable stays: " << ticks.back().line;
-    EXPECT_LT(gone - ticks.begin(), 130) << gone->line;
-    bool struck = false;
-    for (auto t = ticks.begin() + 70; t != gone; ++t) {
-        const auto hand = hand_of(*t);
-        struck = struck || (hand && hand->hit == 1);
-    }
-    EXPECT_TRUE(struck) << "the swing struck it first: " << (gone - 1)->line;
-    for (auto t = gone; t != ticks.end(); ++t) EXPECT_EQ(shootables_of(*t), 0) << t->line;
+    expect_the_swing_takes_it(ticks, shootables_of);
 }
 
 // A trace line's dynamic slots in use.

@@ -26,13 +26,6 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-int32_t map_pickup_running_of(const PlayTraceTick& t) {
-    const size_t at = t.line.find(" mobys ");
-    int32_t n = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at + 7, "%d", &n);
-    return n;
-}
-
 // The tick of the first "game write TEXT" line, or -1.
 int64_t map_pickup_write_tick(const std::string& out, const std::string& text, size_t& count) {
     const std::string needle = ": game write " + text + "\n";
@@ -93,15 +86,15 @@ TEST(QuelmDemoMapPickup, WithinThreeUnitsTheHeroTakesItItsFlagsAreWrittenAndItIs
     EXPECT_LE(second, int64_t(near->tick) + 4) << near->line;
 
     // One moby fewer runs from the flags' tick on, and not before.
-    const int32_t running = map_pickup_running_of(ticks[2]);
+    const int32_t running = trace_running_mobys(ticks[2]);
     ASSERT_GT(running, 0) << ticks[2].line;
     for (const PlayTraceTick& t : ticks) {
         if (t.tick < 2) continue;
         if (int64_t(t.tick) + 1 < second) {
-            EXPECT_EQ(map_pickup_running_of(t), running) << t.line;
+            EXPECT_EQ(trace_running_mobys(t), running) << t.line;
         }
         if (int64_t(t.tick) > second + 2) {
-            EXPECT_EQ(map_pickup_running_of(t), running - 1) << t.line;
+            EXPECT_EQ(trace_running_mobys(t), running - 1) << t.line;
         }
     }
 
@@ -112,7 +105,7 @@ TEST(QuelmDemoMapPickup, WithinThreeUnitsTheHeroTakesItItsFlagsAreWrittenAndItIs
     const std::vector<PlayTraceTick> later = play_trace_ticks(still.out);
     ASSERT_GT(later.size(), kFrames - 10) << still.err;
     EXPECT_EQ(still.out.find(": game write Flag("), std::string::npos);
-    for (size_t k = 2; k < later.size(); ++k) EXPECT_EQ(map_pickup_running_of(later[k]), running) << later[k].line;
+    for (size_t k = 2; k < later.size(); ++k) EXPECT_EQ(trace_running_mobys(later[k]), running) << later[k].line;
 }
 
 }  // namespace

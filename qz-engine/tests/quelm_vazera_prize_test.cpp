@@ -26,13 +26,6 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-int32_t running_of(const PlayTraceTick& t) {
-    const size_t at = t.line.find(" mobys ");
-    int32_t n = -1;
-    if (at != std::string::npos) std::sscanf(t.line.c_str() + at + 7, "%d", &n);
-    return n;
-}
-
 constexpr uint64_t kFrames = 90;
 const std::string kWrite = fmt::format("game write Acquired({}, 1)", D::kVazeraPrizeItem);
 
@@ -63,9 +56,10 @@ TEST(QuelmDemoVazeraPrize, TheHeroWalksOntoItAndCollectsItOnce) {
     ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
     const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
     ASSERT_GT(ticks.size(), kFrames - 10) << run.err;
-    const int32_t running = running_of(ticks[2]);
+    const int32_t running = trace_running_mobys(ticks[2]);
     ASSERT_GT(running, 0) << ticks[2].line;
-    const auto gone = std::find_if(ticks.begin(), ticks.end(), [&](const PlayTraceTick& t) { return running_of(t) == running - 1; });
+    const auto gone = std::find_if(ticks.begin(), ticks.end(),
+                                   [&](const PlayTraceTick& t) { return trace_running_mobys(t) == running - 1; });
     ASSERT_NE(gone, ticks.end()) << "never collected: " << ticks.back().line;
     const size_t g = size_t(gone - ticks.begin());
     // He was on it (within a unit) before it went, and it went within the
@@ -78,8 +72,8 @@ TEST(QuelmDemoVazeraPrize, TheHeroWalksOntoItAndCollectsItOnce) {
     const size_t r = size_t(near - ticks.begin());
     EXPECT_GT(g, r) << ticks[r].line << "\n" << ticks[g].line;
     EXPECT_LE(g, r + 14) << ticks[r].line << "\n" << ticks[g].line;
-    for (size_t k = 2; k < g; ++k) EXPECT_EQ(running_of(ticks[k]), running) << ticks[k].line;
-    for (size_t k = g; k < ticks.size(); ++k) EXPECT_EQ(running_of(ticks[k]), running - 1) << ticks[k].line;
+    for (size_t k = 2; k < g; ++k) EXPECT_EQ(trace_running_mobys(ticks[k]), running) << ticks[k].line;
+    for (size_t k = g; k < ticks.size(); ++k) EXPECT_EQ(trace_running_mobys(ticks[k]), running - 1) << ticks[k].line;
     // Its item goes into the progress, once.
     const size_t write = run.out.find(kWrite);
     ASSERT_NE(write, std::string::npos) << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 3000));
@@ -93,7 +87,7 @@ TEST(QuelmDemoVazeraPrize, TheHeroWalksOntoItAndCollectsItOnce) {
     ASSERT_EQ(again.status, 0) << again.err;
     const std::vector<PlayTraceTick> later = play_trace_ticks(again.out);
     ASSERT_GT(later.size(), kFrames - 10) << again.err;
-    for (size_t k = 2; k < later.size(); ++k) EXPECT_EQ(running_of(later[k]), running - 1) << later[k].line;
+    for (size_t k = 2; k < later.size(); ++k) EXPECT_EQ(trace_running_mobys(later[k]), running - 1) << later[k].line;
     EXPECT_EQ(again.out.find(kWrite), std::string::npos);
     EXPECT_FALSE(dump_lists_prize(again.out));
     // The plain demo holds no prize.

@@ -91,11 +91,6 @@ float talker_yaw_of(const PlayTraceTick& t) {
     return at == std::string::npos ? 99.0f : std::strtof(t.line.c_str() + at + 5, nullptr);
 }
 
-long mobys_of(const PlayTraceTick& t) {
-    const size_t at = t.line.find(" mobys ");
-    return at == std::string::npos ? -1 : std::strtol(t.line.c_str() + at + 7, nullptr, 10);
-}
-
 std::string ckpt_of(const PlayTraceTick& t) {
     const size_t at = t.line.find(" ckpt ");
     return at == std::string::npos ? std::string() : t.line.substr(at, t.line.find(" spin ", at) - at);
@@ -189,7 +184,8 @@ TEST(QuelmDemoVazeraTalker, TheConversationRunsToItsEndAndMovesTheRestartPoint) 
     ASSERT_LT(k, ticks.size()) << "the conversation never ended: " << ticks.back().line;
     const size_t ended = k;
     EXPECT_EQ(talker_of(ticks[ended - 1])->box, 1u) << "it ends at the meeting: " << ticks[ended - 1].line;
-    EXPECT_EQ(mobys_of(ticks[ended]) + 1, mobys_of(ticks[ended - 1])) << "the character goes: " << ticks[ended].line;
+    EXPECT_EQ(trace_running_mobys(ticks[ended]) + 1, trace_running_mobys(ticks[ended - 1]))
+        << "the character goes: " << ticks[ended].line;
     const auto& before = ticks[ended - 1].pos;
     const std::string restart = fmt::format(" ckpt [{:.3f}, {:.3f}, {:.3f}]", before[0], before[1], before[2]);
     const auto& m = D::kVazeraTalkerMeeting;

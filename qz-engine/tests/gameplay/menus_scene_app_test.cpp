@@ -205,6 +205,38 @@ MenusAppRun menus_app_run(const std::string& name, const DemoVariant& variant, c
     return run;
 }
 
+// The second run of a session alike the first: as many steps as asked, the
+// same digest each step, the same lines, modes and waiting requests.
+void menus_app_expect_alike(const MenusAppRun& a, const MenusAppRun& b) {
+    ASSERT_EQ(a.digests.size(), kMenusAppSteps) << a.out;
+    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.modes, b.modes);
+    EXPECT_EQ(a.pending, b.pending);
+}
+
+// Whether `lines` stand in `out` in their order (others may come between);
+// `end` is where the last of them ends.
+::testing::AssertionResult menus_app_in_order(const std::string& out, const std::vector<std::string>& lines,
+                                              size_t& end) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = out.find(line, at);
+        if (found == std::string::npos) return ::testing::AssertionFailure() << line << "\n" << out;
+        at = found + line.size();
+    }
+    end = at;
+    return ::testing::AssertionSuccess();
+}
+
+// Every mode a run passes through, in its order (a mode held over steps once).
+std::vector<uint8_t> menus_app_modes_passed(const std::vector<uint8_t>& modes) {
+    std::vector<uint8_t> passed;
+    for (const uint8_t m : modes)
+        if (passed.empty() || passed.back() != m) passed.push_back(m);
+    return passed;
+}
+
 MenusAppRun menus_app_pause_session(const std::string& name) {
     return menus_app_run(name, {.map_widget = true},
                          "30:press start, 50:press r1, 60:press circle, 300:press start, 420:press start, "
@@ -219,10 +251,7 @@ MenusAppRun menus_app_pause_session(const std::string& name) {
 
 TEST(MenusSceneApp, PauseReplayAndQuitPromptOverSixHundredStepsRepeatAndArePinned) {
     const MenusAppRun a = menus_app_pause_session("menus-app-pause"), b = menus_app_pause_session("menus-app-pause");
-    ASSERT_EQ(a.digests.size(), kMenusAppSteps) << a.out;
-    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
-    EXPECT_EQ(a.out, b.out);
-    EXPECT_EQ(a.modes, b.modes);
+    ASSERT_NO_FATAL_FAILURE(menus_app_expect_alike(a, b));
     // The menus' frames count the play script's time; the game tick is held
     // while a menu, the movie or a prompt runs.
     const std::vector<std::string> order = {
@@ -242,20 +271,13 @@ TEST(MenusSceneApp, PauseReplayAndQuitPromptOverSixHundredStepsRepeatAndArePinne
         "menus: frame 577: the dialog closed: mode 0",
     };
     size_t at = 0;
-    for (const std::string& line : order) {
-        const size_t found = a.out.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line << "\n" << a.out;
-        at = found + line.size();
-    }
+    ASSERT_TRUE(menus_app_in_order(a.out, order, at));
     EXPECT_EQ(a.out.find("menus: frame", a.out.find('\n', at)), std::string::npos) << a.out;
     // Every mode the run passes through, in its order: no record until the
     // first menu opens, the pause menu, the movie, a step of the game, the
     // pause menu again, the game, the pause menu, the game, the prompt
     // twice; and back to the game at the end.
-    std::vector<uint8_t> passed;
-    for (const uint8_t m : a.modes)
-        if (passed.empty() || passed.back() != m) passed.push_back(m);
-    EXPECT_EQ(passed, (std::vector<uint8_t>{0xFF, 3, 1, 0, 3, 0, 3, 0, 4, 0, 4, 0}));
+    EXPECT_EQ(menus_app_modes_passed(a.modes), (std::vector<uint8_t>{0xFF, 3, 1, 0, 3, 0, 3, 0, 4, 0, 4, 0}));
     EXPECT_TRUE(game::test::matches_golden(kMenusAppGoldens, "MenusSceneApp.PauseReplayQuitPrompt", a.digests));
 }
 
@@ -271,10 +293,7 @@ MenusAppRun menus_app_scene_session(const std::string& name) {
 
 TEST(MenusSceneApp, ASceneThenAQueuedOneRepeatAndArePinned) {
     const MenusAppRun a = menus_app_scene_session("menus-app-scene"), b = menus_app_scene_session("menus-app-scene");
-    ASSERT_EQ(a.digests.size(), kMenusAppSteps) << a.out;
-    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
-    EXPECT_EQ(a.out, b.out);
-    EXPECT_EQ(a.modes, b.modes);
+    ASSERT_NO_FATAL_FAILURE(menus_app_expect_alike(a, b));
     const std::string first = "scene: app frame 2: DialogStreamStart(1) after gameplay tick 2 (QZ_SCENE): 24 ticks";
     const std::string back = "scene: control returns to gameplay at frame 48 (hero SetState(0, 1) on the next tick)\n";
     const std::string second = "scene: app frame 51: DialogStreamStart(1) after gameplay tick 51 (a class): 24 ticks";
@@ -312,11 +331,7 @@ MenusAppRun menus_app_two_scenes_session(const std::string& name) {
 TEST(MenusSceneApp, ASceneThenADifferentQueuedOneRepeatAndArePinned) {
     const MenusAppRun a = menus_app_two_scenes_session("menus-app-two-scenes"),
                       b = menus_app_two_scenes_session("menus-app-two-scenes");
-    ASSERT_EQ(a.digests.size(), kMenusAppSteps) << a.out;
-    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
-    EXPECT_EQ(a.out, b.out);
-    EXPECT_EQ(a.modes, b.modes);
-    EXPECT_EQ(a.pending, b.pending);
+    ASSERT_NO_FATAL_FAILURE(menus_app_expect_alike(a, b));
     // Each scene's start, end and hand-back in order, each with its own
     // number of frames; the second starts three steps after the first has
     // handed control back.
@@ -329,11 +344,7 @@ TEST(MenusSceneApp, ASceneThenADifferentQueuedOneRepeatAndArePinned) {
         "scene: control returns to gameplay at frame 64 (hero SetState(0, 1) on the next tick)\n",
     };
     size_t at = 0;
-    for (const std::string& line : order) {
-        const size_t found = a.out.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line << "\n" << a.out;
-        at = found + line.size();
-    }
+    ASSERT_TRUE(menus_app_in_order(a.out, order, at));
     EXPECT_EQ(a.out.find("DialogStreamStart", a.out.find("DialogStreamStart(0)") + 1), std::string::npos) << a.out;
     // The request waits in the ring from the step after it was made until
     // the first scene has ended.
@@ -395,10 +406,7 @@ MenusAppRun menus_app_save_prompt_session(const std::string& name) {
 TEST(MenusSceneApp, TheSavePromptOpensOnlyWithTheCardsAndTheGamesLeaveAndRepeats) {
     const MenusAppRun a = menus_app_save_prompt_session("menus-app-save"),
                       b = menus_app_save_prompt_session("menus-app-save");
-    ASSERT_EQ(a.digests.size(), kMenusAppSteps) << a.out;
-    EXPECT_TRUE(game::test::same_digests(a.digests, b.digests));
-    EXPECT_EQ(a.out, b.out);
-    EXPECT_EQ(a.modes, b.modes);
+    ASSERT_NO_FATAL_FAILURE(menus_app_expect_alike(a, b));
     // Neither the card alone (steps 40..99) nor the game's word alone (100..160)
     // opens it: the prompt (freeze kind 5) opens in the watch right after both
     // allow it; Cross closes it; the card's dialog request opens kind 3.
@@ -413,10 +421,7 @@ TEST(MenusSceneApp, TheSavePromptOpensOnlyWithTheCardsAndTheGamesLeaveAndRepeats
         at += line.size();
     }
     EXPECT_EQ(a.out.find("menus: frame", at), std::string::npos) << a.out;
-    std::vector<uint8_t> passed;
-    for (const uint8_t m : a.modes)
-        if (passed.empty() || passed.back() != m) passed.push_back(m);
-    EXPECT_EQ(passed, (std::vector<uint8_t>{0xFF, 4, 0, 4}));
+    EXPECT_EQ(menus_app_modes_passed(a.modes), (std::vector<uint8_t>{0xFF, 4, 0, 4}));
     EXPECT_EQ(a.modes[161], 4) << "open in the step after the one that allowed it";
     EXPECT_EQ(a.modes[160], 0xFF);
     EXPECT_EQ(a.modes[421], 4) << "the card's dialog opens in the run after its request";

@@ -77,6 +77,15 @@ std::vector<T> traced_ticks(const std::vector<PlayTraceTick>& ticks, Read&& read
     return out;
 }
 
+// The running mobys on a trace line (" mobys N"), or -1 when the line shows
+// none.
+inline int32_t trace_running_mobys(const PlayTraceTick& t) {
+    const size_t at = t.line.find(" mobys ");
+    int32_t n = -1;
+    if (at != std::string::npos) std::sscanf(t.line.c_str() + at + 7, "%d", &n);
+    return n;
+}
+
 // The item in the hero's hand on a trace line ("| hand P:I ..."): I, or 0
 // when the line shows no hand.
 inline uint32_t trace_hand_item(const std::string& line) {

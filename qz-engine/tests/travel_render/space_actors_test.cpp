@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "qz-engine/src/travel_render/travel_hide.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/tests/support/hand_item_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -108,6 +110,8 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
     platform::World w;
     LevelData level = space_actors_level(100, 7);
     level.mobys.sequences.resize(1);  // one entry per class
+    level.mobys.classes[0].cls.header[68] = 0x34;  // the class's mode bits 0x1234
+    level.mobys.classes[0].cls.header[69] = 0x12;
     SpaceActorBlock block;
     SpaceActorsLines log;
     const std::vector<formats::SceneActor> actors = space_actors_of({100, 531, 777, 12, 100});
@@ -133,6 +137,9 @@ TEST(SpaceActors, ClassesResolveInTheirOrder) {
         EXPECT_NE(a.anim, nullptr);
         EXPECT_EQ(a.joint_base, base);
         EXPECT_GE(a.joint_count, 1u);
+        if (a.class_id == 100u) {
+            EXPECT_EQ(a.flags, (std::array<uint8_t, 2>{0x34, 0x12})) << "low byte first";
+        }
         base += a.joint_count;
     }
     EXPECT_EQ(block.joint_total, base);
@@ -168,6 +175,54 @@ TEST(SpaceActors, ALevelClassWithoutJointDataIsLookedForFurther) {
     EXPECT_FALSE(block.actors[0].class_id.has_value());
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines.back(), "travel: space actor class 100 is not on this level: not drawn\n");
+}
+
+// A class neither the level's nor a ship's is one of the level's gadget
+// classes (read once from its core): any id not negative, 0 among them; the
+// variant is asked of a gadget alone and kept with its actor.
+TEST(SpaceActors, AGadgetClassIsReadFromTheLevelsCoreWithItsVariant) {
+    const fs::path root = fresh_dir("space_actors_gadgets");
+    HandItemLevelSpec spec;
+    spec.hero_class = false;  // gadget 0's block is the core's class-0 block
+    spec.gadgets = {0, 40, 41, -1};
+    write_hand_item_level(root, spec);
+    platform::World w;
+    LevelData level = space_actors_level(100);
+    SpaceActorBlock block;
+    SpaceActorsLines log;
+    std::vector<uint32_t> asked;
+    const SpaceActorVariant variant = [&asked](uint32_t c) {
+        asked.push_back(c);
+        return c == 41;
+    };
+    const std::vector<formats::SceneActor> actors = space_actors_of({40, 100, 0, 41, 42, 0xffffffffu});
+    const Res<uint64_t> made =
+        load_ship_class(w, block, level, actors, {}, std::nullopt, std::nullopt, variant, {root, log.sink()});
+    ASSERT_TRUE(made.ok()) << made.error().alternate();
+    EXPECT_EQ(*made, 4u);
+    ASSERT_EQ(block.actors.size(), 6u);
+    const struct {
+        std::optional<uint32_t> cls;
+        bool variant;
+    } want[] = {{40, false}, {100, false}, {0, false}, {41, true}, {std::nullopt, false}, {std::nullopt, false}};
+    uint32_t base = 0;
+    for (size_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        const SpaceActor& a = block.actors[k];
+        EXPECT_EQ(a.class_id, want[k].cls);
+        EXPECT_EQ(a.variant, want[k].variant);
+        EXPECT_EQ(a.anim != nullptr, want[k].cls.has_value());
+        if (!a.class_id) continue;
+        EXPECT_EQ(a.joint_base, base);
+        EXPECT_GE(a.joint_count, 1u);
+        base += a.joint_count;
+    }
+    EXPECT_EQ(block.joint_total, base);
+    EXPECT_EQ(asked, (std::vector<uint32_t>{40, 0, 41}));
+    EXPECT_EQ(level.mobys.classes.size(), 1u) << "a gadget's class is not added to the level's";
+    EXPECT_EQ(log.lines, (std::vector<std::string>{
+                             "travel: space actor class 42 is not on this level: not drawn\n",
+                             "travel: space actor class 4294967295 is not on this level: not drawn\n"}));
 }
 
 // The first failing actor ends the build: nothing is stored in the block.
@@ -318,6 +373,56 @@ TEST(SpaceActors, TheSystemFollowsTheSceneThePhaseAndTheKeyFrames) {
     w.apply_commands();
     for (const platform::Entity e : second) EXPECT_FALSE(w.alive(e));
     EXPECT_TRUE(w.res<TravelState>().actors.dropped_entities.empty());
+}
+
+// The system's variant of a gadget actor: its class's item (the first entry
+// of the level's item table naming the class, among the 37 weapon items) has
+// its gold flag set.
+TEST(SpaceActors, TheSystemsGadgetVariantIsTheGoldWeaponsOfItsItem) {
+    const fs::path root = fresh_dir("space_actors_gold");
+    HandItemLevelSpec spec;
+    spec.gadgets = {40};
+    write_hand_item_level(root, spec);
+    ScopedEnv env({{"QZ_DATA_DIR", root.string()}});
+    using Entries = std::vector<std::pair<uint32_t, uint16_t>>;
+    const struct {
+        const char* name;
+        std::optional<Entries> items;  // none: the level has no item table
+        std::vector<size_t> gold;      // the items whose flag is set, of 40
+        size_t flags = 40;             // the flags cut to this many (the bytes behind kept)
+        bool variant;
+    } cases[] = {
+        {"a gold weapon", Entries{{36, 40}}, {36}, 40, true},
+        {"not gold", Entries{{36, 40}}, {35, 37}, 40, false},
+        {"another class's entry is passed", Entries{{5, 41}, {6, 40}}, {6}, 40, true},
+        {"another class's gold is not its", Entries{{5, 41}, {6, 40}}, {5}, 40, false},
+        {"item 37 is no weapon", Entries{{37, 40}}, {37}, 40, false},
+        {"an item past the flags", Entries{{3, 40}}, {0, 1, 2, 3, 4}, 3, false},
+        {"the class has no item", Entries{{3, 41}}, {3}, 40, false},
+        {"no item table", std::nullopt, {3}, 40, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::World w;
+        w.insert_resource(space_actors_level(100));
+        w.insert_resource(travel_state_new(false, false));
+        gameplay::Play play;
+        if (c.items) play.item_classes = gameplay::ItemClassTable{*c.items, {}};
+        std::vector<uint8_t>& flags = play.game.game.gold_weapon_flags;
+        flags.assign(40, 0);
+        for (const size_t k : c.gold) flags.at(k) = 1;
+        flags.resize(c.flags);
+        w.insert_resource(std::move(play));
+        formats::CutScene s;
+        s.chunks.resize(1);
+        s.chunks[0].actors = space_actors_of({40});
+        set_travel_scene(w.res_mut<TravelState>(), std::make_shared<const formats::CutScene>(std::move(s)), 1);
+        travel_actors_system(w);
+        const std::vector<SpaceActor>& built = w.res<TravelState>().actors.actors;
+        ASSERT_EQ(built.size(), 1u);
+        ASSERT_EQ(built[0].class_id, std::optional<uint32_t>(40)) << "the gadget class is read";
+        EXPECT_EQ(built[0].variant, c.variant);
+    }
 }
 
 float space_actors_float(const std::vector<uint8_t>& bytes, size_t at) {

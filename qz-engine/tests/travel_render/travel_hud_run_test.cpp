@@ -26,6 +26,7 @@
 #include "qz-engine/src/world/flight_sky.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/travel_new_game.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-game/src/core/digest.hpp"
 
@@ -83,20 +84,8 @@ struct HudRunResult {
 HudRunResult travel_hud_new_game_run(const fs::path& root) {
     set_current_level(kNoLevel);
     ScopedEnv env({{"QZ_DATA_DIR", root.string()}, {"QZ_LEVEL", "0"}, {"QZ_LANG", "en"}});
-    menu_render::take_travel_requests();
-    while (movie_render::movie_request_pop()) {
-    }
-    menu_render::menu_front_end_cell() = false;
-
     platform::App app;
-    app.add_plugin<LevelSwitchPlugin>();
-    app.insert_resource(gameplay::Play{});
-    app.insert_resource(gameplay::MenuMode{});
-    app.insert_resource(gameplay::PlayView{});
-    app.insert_resource(travel_state_new(false, false));
-    StartState start;
-    start.progress.current_level = 0;
-    app.insert_resource(start);
+    travel_new_game_app(app);
     app.insert_resource(TravelHudCache{});
     app.insert_resource(FlightRender{});
     platform::Images assets;
@@ -131,14 +120,7 @@ HudRunResult travel_hud_new_game_run(const fs::path& root) {
     app.world().res_mut<gameplay::MenuMode>().mode = 6;
     for (int step = 0; step < 760; ++step) {
         app.update();
-        LevelChange& change = app.world().res_mut<LevelChange>();
-        while (change.loading() && change.slot) {
-            {
-                const std::lock_guard lock(change.slot->mutex);
-                if (change.slot->result) break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        travel_wait_for_load(app.world().res_mut<LevelChange>());
         r.digests.push_back(hud_run_digest(app.world()));
         const SceneHudOverlay& o = app.world().res<SceneHudOverlay>();
         if (o.cover_hud != 0) ++r.claimed_steps;

@@ -23,6 +23,7 @@
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/travel_new_game.hpp"
 #include "qz-game/src/core/digest.hpp"
 
 namespace qz::engine::travel_render {
@@ -65,20 +66,8 @@ uint64_t travel_run_digest(platform::World& w, uint64_t movies_taken) {
 TravelRunResult travel_new_game_run(const fs::path& root) {
     set_current_level(kNoLevel);
     ScopedEnv env({{"QZ_DATA_DIR", root.string()}, {"QZ_LEVEL", "0"}});
-    menu_render::take_travel_requests();
-    while (movie_render::movie_request_pop()) {
-    }
-    menu_render::menu_front_end_cell() = false;
-
     platform::App app;
-    app.add_plugin<LevelSwitchPlugin>();
-    app.insert_resource(gameplay::Play{});
-    app.insert_resource(gameplay::MenuMode{});
-    app.insert_resource(gameplay::PlayView{});
-    app.insert_resource(travel_state_new(false, false));
-    StartState start;
-    start.progress.current_level = 0;
-    app.insert_resource(start);
+    travel_new_game_app(app);
     app.add_system(level_schedule::LevelUnload, platform::make_system("travel_unload", travel_unload_system));
     // The level start's share: the game state names the level switched to.
     app.add_system(level_schedule::LevelStartup, platform::make_system("travel_run_level", [](platform::World& w) {
@@ -98,15 +87,7 @@ TravelRunResult travel_new_game_run(const fs::path& root) {
     app.world().res_mut<gameplay::MenuMode>().mode = 6;
     for (int step = 0; step < 760; ++step) {
         app.update();
-        // A started load finishes before the next step, so every run polls alike.
-        LevelChange& change = app.world().res_mut<LevelChange>();
-        while (change.loading() && change.slot) {
-            {
-                const std::lock_guard lock(change.slot->mutex);
-                if (change.slot->result) break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        travel_wait_for_load(app.world().res_mut<LevelChange>());
         r.digests.push_back(travel_run_digest(app.world(), r.movies.size()));
         if (r.entered_at < 0 && !app.world().res<TravelState>().transition) r.entered_at = step;
     }

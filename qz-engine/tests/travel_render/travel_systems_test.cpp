@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/travel_new_game.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
 namespace qz::engine::travel_render {
@@ -70,18 +75,32 @@ struct TravelRig {
     }
     // Waits until a started load has left its outcome, so that the next poll
     // answers as a finished thread would.
-    void wait_for_load() {
-        LevelChange& c = change();
-        if (!c.loading() || !c.slot) return;
-        for (;;) {
-            {
-                const std::lock_guard lock(c.slot->mutex);
-                if (c.slot->result) return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void wait_for_load() { travel_wait_for_load(change()); }
 };
+
+// One tick of the travel system, given a time limit: a transition that
+// never stops for the tick (a step waiting without returning) cannot be
+// abandoned, so past the limit the test program ends with the reason.
+void travel_systems_tick_in_time(platform::World& w, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
+    std::thread ticking([&] {
+        try {
+            travel_tick_system(w);
+            returned.set_value();
+        } catch (...) {
+            returned.set_exception(std::current_exception());
+        }
+    });
+    if (done.wait_for(limit) != std::future_status::ready) {
+        std::fprintf(stderr, "the travel tick has not returned after %lld s: its transition never stops for the tick\n",
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    ticking.join();
+    done.get();
+}
 
 TransitionStep kind(TransitionKind k, uint32_t value = 0) { return TransitionStep{.kind = k, .value = value}; }
 
@@ -390,10 +409,10 @@ TEST(TravelTick, StepEdges) {
         EXPECT_EQ(row_of(rig), (TickRow{1, "New", 0.0f, 6}));
     }
     {
-        TravelRig rig;  // no load was started: Enter waits
+        TravelRig rig;  // no load was started: Enter waits, and the tick returns
         rig.set_transition({kind(TransitionKind::Enter)}, 3);
-        travel_tick_system(rig.w);
-        travel_tick_system(rig.w);
+        travel_systems_tick_in_time(rig.w);
+        travel_systems_tick_in_time(rig.w);
         EXPECT_EQ(row_of(rig), (TickRow{0, "New", 0.0f, 0}));
         EXPECT_FALSE(rig.change().ready);
     }
@@ -465,6 +484,15 @@ TEST(TravelTick, SetLevelRecordsTheDepartureAndLoads) {
         EXPECT_TRUE(rig.change().ready);
         ASSERT_TRUE(std::holds_alternative<LoadedLevel>(rig.change().outcome));
     }
+    // Level 0 is a destination like any; a negative one loads nothing.
+    for (const int32_t destination : {0, -1}) {
+        TravelRig rig;
+        rig.set_transition({kind(TransitionKind::SetLevel), kind(TransitionKind::Enter)}, destination);
+        const CapturedOutput o = captured([&] { travel_tick_system(rig.w); });
+        EXPECT_EQ(o.out, destination == 0 ? "level switch: loading level 00 in the background\n" : "") << destination;
+        EXPECT_EQ(rig.change().loading(), destination == 0) << destination;
+        rig.wait_for_load();
+    }
 }
 
 // The take-off: the request byte is taken even with no health (and nothing
@@ -509,19 +537,23 @@ TEST(TravelTick, SceneNumbers) {
         int16_t ship;
         bool owned6;
         uint64_t take_off, landing;
+        size_t owned_entries = 37;  // the owned-item list's length
     };
     const std::vector<Case> cases = {
-        {10, 1, false, 0, 4}, {10, 1, true, 2, 6}, {14, 2, false, 8, 9}, {14, 1, false, 2, 6}, {3, 0, false, 1, 5},
+        {10, 1, false, 0, 4}, {10, 1, true, 2, 6},     {14, 2, false, 8, 9},
+        {14, 1, false, 2, 6}, {3, 0, false, 1, 5},     {10, 1, true, 2, 6, 7},  // entry 6 the list's last
+        {10, 1, false, 0, 4, 6},  // no entry 6: not owned
     };
     for (const Case& c : cases) {
         gameplay::Play play;
         game::GameState& g = play.game.game;
         g.current_level = c.level;
         play.ship_variant = c.ship;
-        g.owned_items.assign(37, 0);
-        g.owned_items[6] = c.owned6 ? 1 : 0;
-        EXPECT_EQ(take_off_scene_number(play), c.take_off) << c.level << " " << c.ship << " " << c.owned6;
-        EXPECT_EQ(landing_scene_number(play), c.landing) << c.level << " " << c.ship << " " << c.owned6;
+        g.owned_items.assign(c.owned_entries, 0);
+        if (c.owned6) g.owned_items.at(6) = 1;
+        const std::string name = fmt::format("{} {} {} of {}", c.level, c.ship, c.owned6, c.owned_entries);
+        EXPECT_EQ(take_off_scene_number(play), c.take_off) << name;
+        EXPECT_EQ(landing_scene_number(play), c.landing) << name;
     }
 }
 
