@@ -3993,6 +3993,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         g.set_section("moby_groups", demo_moby_group_section(kDemoPathFlyerSpawnId));
     else if (variant.mission_npc)
         g.set_section("moby_groups", demo_moby_group_section(kDemoSceneTriggerSpawnId + 1));
+    // The map pickup's message beside the level's welcome.
+    if (variant.map_pickup) {
+        const std::vector<ft::TextEntry> english = {{1, 0, "Welcome"}, {D::kMapPickupMessage, 0, D::kMapPickupText}};
+        g.set_section("help_us_english", ft::text_block_bytes(english));
+    }
     // The pulse lights' group 0.
     if (variant.pulse_lights) {
         if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc)

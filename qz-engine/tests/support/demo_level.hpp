@@ -571,16 +571,19 @@ struct DemoLevel {
     // (class 1428, unit "U561 1428" of level 17, found through its routine
     // in both programs) at the helmet's spot, a small box of kMapPickupSide
     // units that spins and glows. The hero who comes within 3 units takes
-    // it: the game writes event flags 120 and 2 and removes it.
+    // it: the game writes event flags 120 and 2, removes it and asks the
+    // HUD for message kMapPickupMessage (the level's text kMapPickupText).
     static constexpr uint16_t kMapPickupClass = 1428;
     static constexpr std::array<float, 3> kMapPickupSpot = {82.0f, 52.0f, 20.0f};
     static constexpr float kMapPickupSide = 0.5f;
+    static constexpr uint32_t kMapPickupMessage = 17002;
+    static constexpr const char* kMapPickupText = "Level map";
     // In the folder written with the pulse lights: three level-0 pulse
     // lights (class 1060, unit "U27" of level 0, found through its routine
     // in both programs) in a row kPulseLightsNorth north of the hero's
-    // start, three units apart, tiny boxes of kPulseLightSide units, in the level's moby group
-    // 0 together, their 12-byte blocks starting at the angles of
-    // kPulseLightAngles (degrees). Each tick every light pulses its colour
+    // start, three units apart, tiny boxes of kPulseLightSide units, in the
+    // level's moby group 0 together, their 12-byte blocks starting at the
+    // angles of kPulseLightAngles (degrees). Each tick every light pulses its colour
     // and asks the effect drawing for its group's glows: a glow square at
     // each light.
     static constexpr uint16_t kPulseLightClass = 1060;
@@ -1616,7 +1619,8 @@ struct DemoVariant {
     bool quick_select_ring = false;
     // The level also holds the level-17 map pickup (placed after everything
     // else: kMapPickupClass at kMapPickupSpot), its routine in the level's
-    // program and the level-17 program. Not with the prize (the same spot).
+    // program and the level-17 program, and its message among the level's
+    // (after the welcome). Not with the prize (the same spot).
     bool map_pickup = false;
     // The level also holds the three level-0 pulse lights (placed after
     // everything else: kPulseLightClass at kPulseLightSpots, their blocks
