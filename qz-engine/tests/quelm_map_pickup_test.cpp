@@ -1,8 +1,8 @@
 // The level-17 map pickup in the program: quelm on the demo folder that
 // holds it (class 1428). The hero walks up to it; once he is within three
 // units it is taken: the game writes event flags 120 and 2 (in that order,
-// once each), and from then on one moby fewer runs. A hero who stays away
-// takes nothing.
+// once each), from then on one moby fewer runs, and the HUD shows its
+// message. A hero who stays away takes nothing.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -44,8 +45,10 @@ int64_t map_pickup_write_tick(const std::string& out, const std::string& text, s
 
 constexpr uint64_t kFrames = 90;
 
-ProgramRun play_map_pickup(const fs::path& dir, const fs::path& data, bool walk) {
+ProgramRun play_map_pickup(const fs::path& dir, const fs::path& data, bool walk,
+                           std::map<std::string, std::string> extra = {}) {
     std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
+    for (auto& [k, v] : extra) env[k] = v;
     env.emplace("QZ_LEVEL", "1");
     // Six units west of the pickup, walking east towards it.
     const std::array<float, 3>& p = D::kMapPickupSpot;
@@ -106,6 +109,59 @@ TEST(QuelmDemoMapPickup, WithinThreeUnitsTheHeroTakesItItsFlagsAreWrittenAndItIs
     ASSERT_GT(later.size(), kFrames - 10) << still.err;
     EXPECT_EQ(still.out.find(": game write Flag("), std::string::npos);
     for (size_t k = 2; k < later.size(); ++k) EXPECT_EQ(trace_running_mobys(later[k]), running) << later[k].line;
+}
+
+// The pickup's message goes to the HUD's message line: once it is taken the
+// HUD draws the message's framed text round (256, 100) of its 512 x 416
+// screen. Against the same runs without the HUD (QZ_HUD=0), on the sky: the
+// walk's picture has the level's short text for it in the middle half of
+// that band (a message the level lacks gets the long fallback text, wider
+// than that), and the hero who stays away has no HUD drawing at all.
+struct MapPickupHudDrawn {
+    size_t changed = 0, outside = 0;
+};
+
+MapPickupHudDrawn map_pickup_hud_drawn(const platform::PngPicture& hud, const platform::PngPicture& none) {
+    MapPickupHudDrawn n;
+    EXPECT_EQ(hud.width, none.width);
+    EXPECT_EQ(hud.height, none.height);
+    if (hud.pixels.size() != none.pixels.size() || hud.width == 0) return n;
+    for (size_t p = 0; p < size_t(hud.width) * hud.height; ++p) {
+        bool differs = false;
+        for (size_t k = 0; k < 3; ++k) differs |= hud.pixels[p * hud.channels + k] != none.pixels[p * none.channels + k];
+        if (!differs) continue;
+        ++n.changed;
+        const size_t x = p % hud.width, y = p / hud.width;
+        // The message line's band: rows 60 .. 140 of 416, the middle half.
+        const bool band = 416 * y >= 60 * size_t(hud.height) && 416 * y < 140 * size_t(hud.height) &&
+                          4 * x >= size_t(hud.width) && 4 * x < 3 * size_t(hud.width);
+        n.outside += !band;
+    }
+    return n;
+}
+
+TEST(QuelmDemoMapPickup, OnceTakenTheHudDrawsItsMessage) {
+    const fs::path dir = fresh_dir("demo-map-pickup-message");
+    const fs::path data = dir / "data";
+    write_demo_folder(data, {.map_pickup = true});
+    const auto shot = [&](const std::string& name, bool walk, bool hud) {
+        std::map<std::string, std::string> extra = {{"QZ_SCREENSHOT", (dir / name).string()}};
+        if (!hud) extra["QZ_HUD"] = "0";
+        const ProgramRun run = play_map_pickup(dir, data, walk, extra);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (walk) {
+            size_t count = 0;
+            EXPECT_GE(map_pickup_write_tick(run.out, "Flag(2, 1)", count), 0) << "taken before the picture";
+        }
+        auto picture = platform::read_png(dir / name);
+        EXPECT_TRUE(picture.ok()) << name;
+        return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    };
+    const MapPickupHudDrawn taken = map_pickup_hud_drawn(shot("taken.png", true, true), shot("taken-no-hud.png", true, false));
+    EXPECT_GT(taken.changed, 300u) << "the message's text and frame";
+    EXPECT_EQ(taken.outside, 0u) << "and nothing else of the HUD";
+    const MapPickupHudDrawn away = map_pickup_hud_drawn(shot("away.png", false, true), shot("away-no-hud.png", false, false));
+    EXPECT_EQ(away.changed, 0u) << "no message while it stands";
 }
 
 }  // namespace

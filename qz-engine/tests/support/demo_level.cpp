@@ -1442,6 +1442,71 @@ std::vector<uint8_t> demo_map_pickup_reference_overlay() {
     return ft::overlay_file(sections);
 }
 
+// ---- The level-0 pulse lights ---------------------------------------------------
+//
+// Their routine lies at kDemoPulseLightRoutine here and at the pulse light
+// unit's own address in the level-0 program, where the level start finds it.
+constexpr uint32_t kDemoPulseLightRoutine = 0x2BDCA0;
+constexpr uint32_t kDemoPulseLightReference = 0x2DF4F8;
+static_assert(kDemoPulseLightRoutine > kDemoMapPickupRoutine + 20 && kDemoPulseLightRoutine + 20 < kDemoTrooperShotRoutine);
+
+// Its body: two loads of constants whose pair no other routine here loads
+// (t4 and t5).
+std::vector<uint32_t> demo_pulse_light_routine() { return demo_two_load_routine(0x340C1060u, 0x340D2DF4u); }
+
+// The level-0 program is this level's but for the code at the unit's own
+// address: the routine, then a stack-down word that opens the next one, so
+// that its body ends there.
+void put_pulse_light_reference_code(ft::OverlaySectionSpec& code) {
+    std::vector<uint32_t> body = demo_pulse_light_routine();
+    body.push_back(body.front());
+    size_t at = kDemoPulseLightReference - code.address;
+    if (at + 4 * body.size() > code.data.size()) throw std::logic_error("demo level: pulse light code outside the section");
+    for (uint32_t w : body) {
+        std::memcpy(code.data.data() + at, &w, 4);
+        at += 4;
+    }
+}
+
+void demo_code_words(std::vector<ft::OverlaySectionSpec>& sections, uint32_t at, const std::vector<uint32_t>& words);
+
+// In the level's program: the routine over the code's filler, and the class
+// in the class table after the others.
+void put_pulse_light_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoPulseLightRoutine, demo_pulse_light_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{D::kPulseLightClass, kDemoPulseLightRoutine, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the pulse lights");
+}
+
+// A light's 12-byte block: its start angle in degrees at 0, its colour
+// word at 4 (the light writes it) and no marker word (-1 at 8).
+std::vector<uint8_t> demo_pulse_light_block(float degrees) {
+    std::vector<uint8_t> b(12, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data(), &degrees, 4);
+    std::memcpy(b.data() + 8, &none, 4);
+    return b;
+}
+
+// The level's moby group 0: the three lights, the last marked by bit 15.
+std::vector<uint8_t> demo_pulse_light_group_section(int32_t first_uid) {
+    const size_t lights = D::kPulseLightSpots.size();
+    std::vector<uint8_t> b(16 + 4 + 2 * lights, 0);
+    const uint32_t count = 1;
+    std::memcpy(b.data(), &count, 4);
+    for (size_t k = 0; k < lights; ++k) {
+        const uint16_t uid = static_cast<uint16_t>((first_uid + int32_t(k)) | (k + 1 == lights ? 0x8000 : 0));
+        std::memcpy(b.data() + 20 + 2 * k, &uid, 2);
+    }
+    return b;
+}
+
 // ---- The level-12 carrier ----------------------------------------------------------
 //
 // Its routine lies at kDemoCarrierRoutine here and at the carrier unit's own
@@ -3073,6 +3138,10 @@ int32_t demo_talker_pvar(const DemoVariant& v) { return demo_seller_pvar(v) + (v
 // talker's.
 constexpr int32_t kDemoInfobotSpawnId = kDemoTalkerSpawnId + 1;
 int32_t demo_infobot_pvar(const DemoVariant& v) { return demo_talker_pvar(v) + (v.vazera_talker ? 1 : 0); }
+// The level-0 pulse lights take the ids after the map pickup's, their
+// blocks after the infobot's.
+constexpr int32_t kDemoPulseLightSpawnId = kDemoInfobotSpawnId + 2;
+int32_t demo_pulse_light_pvar(const DemoVariant& v) { return demo_infobot_pvar(v) + (v.flying_infobot ? 1 : 0); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -3359,6 +3428,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     // The level-17 map pickup, after everything else, with no block (it
     // grows its own).
     if (variant.map_pickup) out.push_back(demo_object(D::kMapPickupClass, D::kMapPickupSpot, kDemoInfobotSpawnId + 1));
+    // The level-0 pulse lights, after the map pickup, in group 0, their
+    // blocks after every other moby's.
+    if (variant.pulse_lights)
+        for (size_t k = 0; k < D::kPulseLightSpots.size(); ++k) {
+            out.push_back(demo_object(D::kPulseLightClass, D::kPulseLightSpots[k], kDemoPulseLightSpawnId + int32_t(k),
+                                      demo_pulse_light_pvar(variant) + int32_t(k)));
+            out.back().group = 0;
+        }
     return out;
 }
 
@@ -3895,6 +3972,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_infobot_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_infobot_block(infobot_cuboid));
     }
+    if (variant.pulse_lights) {
+        if (blocks.size() != size_t(demo_pulse_light_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        for (const float degrees : D::kPulseLightAngles) blocks.push_back(demo_pulse_light_block(degrees));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -3949,6 +4030,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         g.set_section("moby_groups", demo_moby_group_section(kDemoPathFlyerSpawnId));
     else if (variant.mission_npc)
         g.set_section("moby_groups", demo_moby_group_section(kDemoSceneTriggerSpawnId + 1));
+    // The map pickup's message beside the level's welcome.
+    if (variant.map_pickup) {
+        const std::vector<ft::TextEntry> english = {{1, 0, "Welcome"}, {D::kMapPickupMessage, 0, D::kMapPickupText}};
+        g.set_section("help_us_english", ft::text_block_bytes(english));
+    }
+    // The pulse lights' group 0.
+    if (variant.pulse_lights) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc)
+            throw std::logic_error("demo level: the pulse lights' and another moby group 0");
+        g.set_section("moby_groups", demo_pulse_light_group_section(kDemoPulseLightSpawnId));
+    }
     if (variant.grind_rail)
         g.set_section("grind_paths",
                       ft::grind_paths_section(std::vector{demo_open_path(D::kGrindRailStart, D::kGrindRailEnd)}));
@@ -4063,7 +4155,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 }
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
-                           bool canvas_colours) {
+                           bool canvas_colours, bool glow = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -4089,6 +4181,18 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         if (core.fx_textures.size() != D::kRingTexture) throw std::logic_error("demo level: FX textures moved");
         core.fx_textures.push_back(demo_fx_record(ring_palette, int32_t(bank.size()), 8, 8));
         bank.insert(bank.end(), 64, uint8_t{0});
+    }
+    // The glow squares' texture: a white middle in a grey rim.
+    if (glow) {
+        const std::vector<ft::Rgba> colours = {{96, 96, 96, 0x80}, {255, 255, 255, 0x80}};
+        const int32_t glow_palette = int32_t(bank.size());
+        const std::vector<uint8_t> glow_bytes = ft::console_palette(colours);
+        bank.insert(bank.end(), glow_bytes.begin(), glow_bytes.end());
+        while (core.fx_textures.size() < D::kGlowTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures.size() != D::kGlowTexture) throw std::logic_error("demo level: FX textures moved");
+        core.fx_textures.push_back(demo_fx_record(glow_palette, int32_t(bank.size()), 8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) bank.push_back(uint8_t(x >= 2 && x < 6 && y >= 2 && y < 6 ? 1 : 0));
     }
     if (rope) {
         const std::vector<ft::Rgba> colour = {{D::kRopeColour[0], D::kRopeColour[1], D::kRopeColour[2], 0x80}};
@@ -4152,14 +4256,14 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
-               bool menu_art, bool canvas_colours) {
+               bool menu_art, bool canvas_colours, bool glow_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
     const std::vector<uint8_t> roridev = roridev_class();
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
-    add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours);
+    add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -4414,6 +4518,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kMapPickupClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kMapPickupClass)] = small_box_class(D::kMapPickupSide);
     }
+    // The pulse lights' tiny box.
+    if (variant.pulse_lights) {
+        spec.placed_mobys.push_back({int32_t(D::kPulseLightClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kPulseLightClass)] = small_box_class(D::kPulseLightSide);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -4571,9 +4680,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       held_item_model = variant.held_item_model, held_item_texture,
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
-                      salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman](
+                      salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
+                      glow_texture = variant.pulse_lights](
                          ft::CoreWriter& core) {
-        edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours);
+        edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -4912,6 +5022,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.pose_cycler, variant.swing_point, variant.pull_point,
                             variant.sand_shark && variant.sand_nest && variant.sand_nest_debris,
                             variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier, variant.vazera_help, variant.vazera_talker, variant.map_pickup);  // the pool's water
+    // The pulse lights' routine and class in the level's program.
+    if (variant.pulse_lights) put_pulse_light_level_code(start.extra_overlay_sections);
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
     if (variant.item_seller || variant.talker_conversation) {
@@ -5011,17 +5123,19 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     write_start_state_files(dir, start);
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);
-    // With the beamer, level 0's program holds its routines at the units' addresses.
-    if (variant.beamer) {
+    // With the beamer or the pulse lights, level 0's program holds their
+    // routines at the units' addresses.
+    if (variant.beamer || variant.pulse_lights) {
         StartStateFiles level0 = start;
         level0.overlay_levels = {0};
         size_t patched = 0;
         for (ft::OverlaySectionSpec& s : level0.extra_overlay_sections)
             if (s.address == kDemoWaterCodeBase) {
-                put_beamer_reference_code(s);
+                if (variant.beamer) put_beamer_reference_code(s);
+                if (variant.pulse_lights) put_pulse_light_reference_code(s);
                 ++patched;
             }
-        if (patched != 1) throw std::logic_error("demo level: no code section for the beamer's level-0 program");
+        if (patched != 1) throw std::logic_error("demo level: no code section for the level-0 program");
         write_start_state_files(dir, level0);
     }
     // The story cards of the travel screen that New Game reaches.

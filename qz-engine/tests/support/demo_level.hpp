@@ -571,10 +571,31 @@ struct DemoLevel {
     // (class 1428, unit "U561 1428" of level 17, found through its routine
     // in both programs) at the helmet's spot, a small box of kMapPickupSide
     // units that spins and glows. The hero who comes within 3 units takes
-    // it: the game writes event flags 120 and 2 and removes it.
+    // it: the game writes event flags 120 and 2, removes it and asks the
+    // HUD for message kMapPickupMessage (the level's text kMapPickupText).
     static constexpr uint16_t kMapPickupClass = 1428;
     static constexpr std::array<float, 3> kMapPickupSpot = {82.0f, 52.0f, 20.0f};
     static constexpr float kMapPickupSide = 0.5f;
+    static constexpr uint32_t kMapPickupMessage = 17002;
+    static constexpr const char* kMapPickupText = "Level map";
+    // In the folder written with the pulse lights: three level-0 pulse
+    // lights (class 1060, unit "U27" of level 0, found through its routine
+    // in both programs) in a row kPulseLightsNorth north of the hero's
+    // start, three units apart, tiny boxes of kPulseLightSide units, in the
+    // level's moby group 0 together, their 12-byte blocks starting at the
+    // angles of kPulseLightAngles (degrees). Each tick every light pulses its colour
+    // and asks the effect drawing for its group's glows: a glow square at
+    // each light.
+    static constexpr uint16_t kPulseLightClass = 1060;
+    static constexpr float kPulseLightsNorth = 6.0f, kPulseLightSide = 0.1f;
+    static constexpr std::array<std::array<float, 3>, 3> kPulseLightSpots = {
+        {{53.0f, 48.0f + kPulseLightsNorth, 21.0f},
+         {56.0f, 48.0f + kPulseLightsNorth, 21.0f},
+         {59.0f, 48.0f + kPulseLightsNorth, 21.0f}}};
+    static constexpr std::array<float, 3> kPulseLightAngles = {0.0f, 120.0f, -120.0f};
+    // With them, FX texture kGlowTexture (the one glow squares are drawn
+    // with) is 8 x 8 texels, a white middle of 4 x 4 in a grey rim.
+    static constexpr uint16_t kGlowTexture = 11;
     // In the folder written with the booths: a teleport booth pair (class
     // 1135, update kind 4, a box a unit across that is drawn only) in the north lane, both active from the
     // start and facing east: booth A at kBoothSpotA, its partner B at
@@ -1598,7 +1619,8 @@ struct DemoVariant {
     bool quick_select_ring = false;
     // The level also holds the level-17 map pickup (placed after everything
     // else: kMapPickupClass at kMapPickupSpot), its routine in the level's
-    // program and the level-17 program. Not with the prize (the same spot).
+    // program and the level-17 program, and its message among the level's
+    // (after the welcome). Not with the prize (the same spot).
     bool map_pickup = false;
 
     // The Options page that the pause menu's Port Options page is added to
@@ -1609,6 +1631,13 @@ struct DemoVariant {
     // ahead of, and the page the Port Options page is copied from. Without
     // it the menu has no Options page and the Port Options page is left out.
     bool port_options_page = false;
+    // The level also holds the three level-0 pulse lights (placed after
+    // everything else: kPulseLightClass at kPulseLightSpots, their blocks
+    // after every other moby's), the level's moby group 0 of the three, and
+    // their routine in the level's program and the level-0 program, and
+    // the glow texture (kGlowTexture). Not with another variant that writes
+    // the level's moby groups.
+    bool pulse_lights = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint16_t kU27TestRecord = 17;
 constexpr uint16_t kU27TestClass = 1060;
+// A case's slot that stands for the table's length.
+constexpr uint64_t kU27FirstPastSlot = ~uint64_t{0};
 
 // Mobys 0..5: 0, 1, 3 of class 1060 in group 2 with 8-byte blocks, 2 of
 // another class, 4 with a 7-byte block, 5 inactive; the group lists them all
@@ -62,13 +64,15 @@ TEST(U27Glows, TheQualifyingMembersOfTheCallersGroup) {
         {"a group past the table", 0, 1, 4, {}, 1.0f},
         {"a group not in use", 0, 1, 1, {}, 1.0f},
         {"a moby past the table", 0, 99, 2, {}, 1.0f},
+        {"the first slot past the table", 0, kU27FirstPastSlot, 2, {}, 1.0f},
     };
     for (const U27Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::MobyRunLevel level = u27_level(c.level);
-        if (c.slot < level.table.size()) level.table.records[c.slot].group = static_cast<uint8_t>(c.group);
-        const FxBillboards got = unit_fx_hooks_a(level.table, level.game, kU27TestRecord, c.slot);
-        EXPECT_EQ(got, u27_glow_items(level.table, level.game, c.slot));
+        const uint64_t slot = c.slot == kU27FirstPastSlot ? level.table.size() : c.slot;
+        if (slot < level.table.size()) level.table.records[slot].group = static_cast<uint8_t>(c.group);
+        const FxBillboards got = unit_fx_hooks_a(level.table, level.game, kU27TestRecord, slot);
+        EXPECT_EQ(got, u27_glow_items(level.table, level.game, slot));
         ASSERT_EQ(got.size(), c.members.size());
         for (size_t k = 0; k < got.size(); ++k) {
             const size_t i = c.members[k];
