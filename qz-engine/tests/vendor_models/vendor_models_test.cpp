@@ -374,6 +374,38 @@ TEST(VendorModelsFrame, TheBuffersTakeTheSlotsBytesOnlyWhenTheyChange) {
     EXPECT_EQ(instance_bytes(), before);
 }
 
+// The LOD pass fills every slot's per-instance record; a (slot, class)
+// spawned later resets that slot's word at bytes 12..15 and nothing else:
+// neither the words beside it nor another slot's record, and a class kept
+// in its cache resets nothing.
+TEST(VendorModelsFrame, ASpawnResetsOnlyItsSlotsPerInstanceWord) {
+    const std::vector<VendorModelsInput> frames = {vm_input({20}, false), vm_input({20, 13}, false),
+                                                   vm_input({21}, false), vm_input({21}, false)};
+    VmWorld run([&](uint64_t f) { return frames.at(f); });
+    run.step();
+    const platform::Handle<platform::StorageBuffer> lod = run.gfx().group->lod_buffer;
+    const auto lod_bytes = [&] { return run.w.resource<platform::StorageBuffers>()->get(lod)->bytes; };
+    ASSERT_GE(lod_bytes().size(), 2u * 64);
+    const auto fill = [&] {
+        std::vector<uint8_t>& bytes = run.w.resource_bypass_change<platform::StorageBuffers>()->get_mut(lod)->bytes;
+        std::fill(bytes.begin(), bytes.end(), uint8_t{0xAB});
+    };
+    const auto filled_but = [&](std::vector<size_t> slots) {
+        std::vector<uint8_t> want(lod_bytes().size(), 0xAB);
+        for (const size_t slot : slots) std::fill_n(want.begin() + std::ptrdiff_t(64 * slot + 12), 4, uint8_t{0});
+        return want;
+    };
+    fill();
+    run.step();  // class 13 spawns in slot 1; class 20 stays in slot 0
+    EXPECT_EQ(lod_bytes(), filled_but({1}));
+    fill();
+    run.step();  // class 21 spawns in slot 0
+    EXPECT_EQ(lod_bytes(), filled_but({0}));
+    fill();
+    run.step();  // nothing spawns
+    EXPECT_EQ(lod_bytes(), filled_but({}));
+}
+
 TEST(VendorModelsFrame, NothingWithoutTheVendorsRecordOrPlay) {
     VmWorld run([](uint64_t) { return vm_input({20}, false); });
     run.w.remove_resource<gameplay::Play>();
