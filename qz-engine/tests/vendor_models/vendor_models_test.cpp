@@ -406,6 +406,22 @@ TEST(VendorModelsFrame, ASpawnResetsOnlyItsSlotsPerInstanceWord) {
     EXPECT_EQ(lod_bytes(), filled_but({}));
 }
 
+// A slot's canvas that is not there (no canvases at all, or the vendor's
+// canvas past their list) leaves the model's entities on the default
+// layer; they are spawned and shown all the same.
+TEST(VendorModelsFrame, WithoutItsCanvasAModelKeepsTheDefaultLayer) {
+    for (const bool none : {true, false}) {
+        VmWorld run([](uint64_t) { return vm_input({20}, false); });
+        if (none) run.w.remove_resource<screen_canvas::Canvases>();
+        else run.w.resource_bypass_change<screen_canvas::Canvases>()->list.clear();
+        run.step();
+        ASSERT_FALSE(run.entities(0, 20).empty()) << none;
+        EXPECT_TRUE(run.shown(0, 20)) << none;
+        for (const platform::Entity e : run.entities(0, 20))
+            EXPECT_EQ(run.w.get<platform::RenderLayers>(e), nullptr) << none;
+    }
+}
+
 TEST(VendorModelsFrame, NothingWithoutTheVendorsRecordOrPlay) {
     VmWorld run([](uint64_t) { return vm_input({20}, false); });
     run.w.remove_resource<gameplay::Play>();
