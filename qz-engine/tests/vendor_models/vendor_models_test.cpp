@@ -422,6 +422,23 @@ TEST(VendorModelsFrame, WithoutItsCanvasAModelKeepsTheDefaultLayer) {
     }
 }
 
+// Without a feed, or with a feed without a source, nobody fills the input:
+// the frame draws the models the input already holds, and none without one.
+TEST(VendorModelsFrame, WithoutASourceTheInputAsItStandsIsDrawn) {
+    for (const bool feed : {true, false}) {
+        VmWorld run([](uint64_t) { return vm_input({21}, false); });
+        if (feed) run.w.resource_bypass_change<VendorModelsFeed>()->source = nullptr;
+        else run.w.remove_resource<VendorModelsFeed>();
+        run.step();
+        EXPECT_TRUE(run.gfx().cache.empty()) << feed;
+        run.w.insert_resource(vm_input({20}, false));
+        run.step();
+        EXPECT_TRUE(run.shown(0, 20)) << feed;
+        EXPECT_EQ(run.gfx().cache.count({0, 21}), 0u) << feed;
+        EXPECT_EQ(run.source->frame, 0u) << feed;
+    }
+}
+
 TEST(VendorModelsFrame, NothingWithoutTheVendorsRecordOrPlay) {
     VmWorld run([](uint64_t) { return vm_input({20}, false); });
     run.w.remove_resource<gameplay::Play>();
