@@ -1552,8 +1552,9 @@ struct DemoVariant {
     // models: the level holds the emblem's class (13, never placed) and the
     // model class of the terminal's weapon 11 (DemoVendorModels::kItemClass,
     // never placed), which weapon 11's item definition names, each boxes of
-    // their own, so that the open vendor draws them in its item panel and
-    // in the world before it.
+    // their own, so that the open vendor's screen models find their classes:
+    // the weapon on offer and the emblem for the item panel's canvas, and
+    // the weapon's close-up drawn in the world before the terminal.
     bool vendor_models = false;
 
     // The pause menu's main page also holds, in its slots 7 to 13 (the
