@@ -4681,7 +4681,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
-                      glow_texture = variant.pulse_lights](
+                      glow_texture = variant.pulse_lights,
+                      vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models](
                          ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
@@ -4713,6 +4714,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         if (salesman) {
             core.add_moby_class(kDemoSalesmanClass, demo_salesman_class());
             core.add_moby_class(kDemoVendorPopupClass, moby_class(2));
+        }
+        // The vendor's emblem and weapon 11's model, each boxes of their own.
+        if (vendor_models) {
+            core.add_moby_class(DemoVendorModels::kEmblemClass, moby_class(3));
+            core.add_moby_class(DemoVendorModels::kItemClass, moby_class(4));
         }
         if (sound) add_demo_sound_block(core, ambience);
     };
@@ -5115,6 +5121,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.space_scenes) start.planet_flags[3] = 1;
     // Enough bolts for the terminal's weapon.
     if (variant.terminal && variant.vendor_terminal && variant.vendor_demo_scene) start.bolts = kDemoWeaponDemoBolts;
+    if (variant.terminal && variant.vendor_terminal && variant.vendor_models)
+        start.model_classes[DemoVendorModels::kItem] = DemoVendorModels::kItemClass;
     if (variant.vendor_tables) {
         start.extra_overlay_sections.push_back(ft::vendor_pattern_section());
         std::vector<ft::OverlaySectionSpec> layout = ft::vendor_layout_sections();

@@ -1569,6 +1569,15 @@ struct DemoVariant {
     // demonstration.
     bool vendor_demo_scene = false;
 
+    // With `vendor_terminal`: the vendor's screen models have classes with
+    // models: the level holds the emblem's class (13, never placed) and the
+    // model class of the terminal's weapon 11 (DemoVendorModels::kItemClass,
+    // never placed), which weapon 11's item definition names, each boxes of
+    // their own, so that the open vendor's screen models find their classes:
+    // the weapon on offer and the emblem for the item panel's canvas, and
+    // the weapon's close-up drawn in the world before the terminal.
+    bool vendor_models = false;
+
     // The pause menu's main page also holds, in its slots 7 to 13 (the
     // DemoPausePages widgets): the audio settings, the quick-select slot
     // editor, the statistics and gold bolt pages, the star map, the Helpdesk
@@ -1675,6 +1684,14 @@ struct DemoCredits {
     // green, blue.
     static constexpr std::array<std::array<uint8_t, 4>, 3> kColours = {
         {{0xC8, 0x28, 0x28, 0x80}, {0x28, 0xC8, 0x28, 0x80}, {0x28, 0x28, 0xC8, 0x80}}};
+};
+
+// The `vendor_models` variant's classes: the emblem's (the vendor's own
+// number for it) and the model of the terminal's weapon 11.
+struct DemoVendorModels {
+    static constexpr uint16_t kEmblemClass = 13;
+    static constexpr uint16_t kItemClass = 472;
+    static constexpr uint32_t kItem = 11;
 };
 
 // The `card_dialog_entry` variant's list, in the demo's own range.

@@ -374,6 +374,71 @@ TEST(VendorModelsFrame, TheBuffersTakeTheSlotsBytesOnlyWhenTheyChange) {
     EXPECT_EQ(instance_bytes(), before);
 }
 
+// The LOD pass fills every slot's per-instance record; a (slot, class)
+// spawned later resets that slot's word at bytes 12..15 and nothing else:
+// neither the words beside it nor another slot's record, and a class kept
+// in its cache resets nothing.
+TEST(VendorModelsFrame, ASpawnResetsOnlyItsSlotsPerInstanceWord) {
+    const std::vector<VendorModelsInput> frames = {vm_input({20}, false), vm_input({20, 13}, false),
+                                                   vm_input({21}, false), vm_input({21}, false)};
+    VmWorld run([&](uint64_t f) { return frames.at(f); });
+    run.step();
+    const platform::Handle<platform::StorageBuffer> lod = run.gfx().group->lod_buffer;
+    const auto lod_bytes = [&] { return run.w.resource<platform::StorageBuffers>()->get(lod)->bytes; };
+    ASSERT_GE(lod_bytes().size(), 2u * 64);
+    const auto fill = [&] {
+        std::vector<uint8_t>& bytes = run.w.resource_bypass_change<platform::StorageBuffers>()->get_mut(lod)->bytes;
+        std::fill(bytes.begin(), bytes.end(), uint8_t{0xAB});
+    };
+    const auto filled_but = [&](std::vector<size_t> slots) {
+        std::vector<uint8_t> want(lod_bytes().size(), 0xAB);
+        for (const size_t slot : slots) std::fill_n(want.begin() + std::ptrdiff_t(64 * slot + 12), 4, uint8_t{0});
+        return want;
+    };
+    fill();
+    run.step();  // class 13 spawns in slot 1; class 20 stays in slot 0
+    EXPECT_EQ(lod_bytes(), filled_but({1}));
+    fill();
+    run.step();  // class 21 spawns in slot 0
+    EXPECT_EQ(lod_bytes(), filled_but({0}));
+    fill();
+    run.step();  // nothing spawns
+    EXPECT_EQ(lod_bytes(), filled_but({}));
+}
+
+// A slot's canvas that is not there (no canvases at all, or the vendor's
+// canvas past their list) leaves the model's entities on the default
+// layer; they are spawned and shown all the same.
+TEST(VendorModelsFrame, WithoutItsCanvasAModelKeepsTheDefaultLayer) {
+    for (const bool none : {true, false}) {
+        VmWorld run([](uint64_t) { return vm_input({20}, false); });
+        if (none) run.w.remove_resource<screen_canvas::Canvases>();
+        else run.w.resource_bypass_change<screen_canvas::Canvases>()->list.clear();
+        run.step();
+        ASSERT_FALSE(run.entities(0, 20).empty()) << none;
+        EXPECT_TRUE(run.shown(0, 20)) << none;
+        for (const platform::Entity e : run.entities(0, 20))
+            EXPECT_EQ(run.w.get<platform::RenderLayers>(e), nullptr) << none;
+    }
+}
+
+// Without a feed, or with a feed without a source, nobody fills the input:
+// the frame draws the models the input already holds, and none without one.
+TEST(VendorModelsFrame, WithoutASourceTheInputAsItStandsIsDrawn) {
+    for (const bool feed : {true, false}) {
+        VmWorld run([](uint64_t) { return vm_input({21}, false); });
+        if (feed) run.w.resource_bypass_change<VendorModelsFeed>()->source = nullptr;
+        else run.w.remove_resource<VendorModelsFeed>();
+        run.step();
+        EXPECT_TRUE(run.gfx().cache.empty()) << feed;
+        run.w.insert_resource(vm_input({20}, false));
+        run.step();
+        EXPECT_TRUE(run.shown(0, 20)) << feed;
+        EXPECT_EQ(run.gfx().cache.count({0, 21}), 0u) << feed;
+        EXPECT_EQ(run.source->frame, 0u) << feed;
+    }
+}
+
 TEST(VendorModelsFrame, NothingWithoutTheVendorsRecordOrPlay) {
     VmWorld run([](uint64_t) { return vm_input({20}, false); });
     run.w.remove_resource<gameplay::Play>();
