@@ -174,7 +174,8 @@ TEST_F(QuelmFrontEnd, NewGamesTransitionLoadsItsLevelInTheBackground) {
 
 // With level 0 in the folder New Game's load succeeds: once the transition
 // has handed it over, the level switch lets the old level's entities go,
-// builds the world of level 0 and names the swap; the request system then
+// builds the world of level 0 (its pause menu read from its own program) and
+// names the swap; the request system then
 // enters the new level (no landing there: play at once), whose game ticks
 // start again from 0 with the hero on the level's start spot. Two runs play
 // the new level alike.
@@ -206,6 +207,9 @@ TEST_F(QuelmFrontEnd, NewGamesSwitchLandsOnLevelZeroAndPlaysThere) {
         EXPECT_NE(out.find(" ms (generation 1)\n", swapped), std::string::npos) << out;
         const size_t entry = out.find("travel: level 00 entry: mode 0 at once\n", swapped);
         ASSERT_NE(entry, std::string::npos) << out;
+        // The new level's pause menu is read from its own program.
+        const size_t menu = out.find("page menu ready (5 pages, 7 widgets)", swapped);
+        EXPECT_LT(menu, entry) << out;
         EXPECT_EQ(out.find("travel: level 01 entry: "), std::string::npos) << out;
         // Under the front end and the travel screen no tick is traced: the
         // first one is the new level's first.

@@ -184,7 +184,8 @@ TEST(QuelmShipFlight, TheShipFliesAwayAlongTheLevelsPathAndTheTransitionRuns) {
 
 // With level 3 in the folder the same flight lands there: the transition's
 // load succeeds, and once the flight is over the level switch lets level 1's
-// entities go and names the swap; the entry of level 3 plays the landing
+// entities go and names the swap, the pause menu is read from level 3's own
+// program; the entry of level 3 plays the landing
 // scene, which ends into play on the new level, whose game ticks start again
 // from 0. Level 1 is not entered again. Two runs print the same travel lines
 // and play the new level alike.
@@ -206,6 +207,8 @@ TEST(QuelmShipFlight, TheFlightLandsOnLevelThreeWhenTheFolderHoldsIt) {
                                                 " entities of the old level despawned\n",
                                                 "level switch: level 01 \u2192 03 in ",
                                                 " ms (generation 1)\n",
+                                                // the new level's own program: its menu pages
+                                                "page menu ready (4 pages, 7 widgets)",
                                                 "travel: level 03 entry: the landing (mode 6, sub 8)\n",
                                                 "travel: tick 1: the landing ended: mode 0\n"};
         size_t at = 0;
