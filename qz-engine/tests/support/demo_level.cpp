@@ -4719,8 +4719,6 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     std::map<uint32_t, SyntheticLevelSpec> levels = {
         {variant.grind_rail || variant.cable || variant.magnet_floor ? variant.path_level : 1u, demo_spec(variant)}};
     if (variant.second_level) {
-        if (levels.contains(*variant.second_level))
-            throw std::logic_error("demo level: the second level is the level written already");
         // Its program is written with the start state's below.
         if (*variant.second_level == 3 && (variant.swing_point || variant.pull_point))
             throw std::logic_error("demo level: the second level 3 and the swing point's level-3 program");
