@@ -10,9 +10,12 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
+#include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
@@ -25,6 +28,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/hero/physics/collision.hpp"
+#include "qz-game/src/menus/pause/pause_menu.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"
 
 namespace qz::engine {
@@ -518,6 +522,33 @@ TEST(DemoLevelTwoFolders, TheLevelTwoClassesFindTheirUnitsInEveryFolder) {
         }
         EXPECT_EQ(maps.class_codes.contains(D::kSandNestClass), c.nest) << label;
     }
+}
+
+// A second level is level 1's data under its own number: the same level
+// files and a program that holds the same pause menu; it loads. The plain
+// folder has neither level. Level 3's program cannot be both the swing
+// point's and level 1's.
+TEST(DemoSecondLevelFolder, TheSecondLevelIsLevelOneUnderItsOwnNumber) {
+    const fs::path dir = fresh_dir("demo-second-level");
+    for (const uint32_t second : {0u, 3u}) {
+        write_demo_folder(dir, {.planet_page = true, .second_level = second});
+        const fs::path level = dir / fmt::format("levels/{:02}", second);
+        for (const char* name : {"core_index.bin", "gs_ram.bin", "core_data.bin", "gameplay_ntsc.bin", "level_header.bin"})
+            EXPECT_EQ(read_file(level / name), read_file(dir / "levels/01" / name)) << second << " " << name;
+        const std::optional<game::PauseMenu> menu = gameplay::load_level_pause_menu(dir, second);
+        const std::optional<game::PauseMenu> first = gameplay::load_level_pause_menu(dir, 1);
+        ASSERT_TRUE(menu && first) << second;
+        EXPECT_EQ(menu->start_pages, first->start_pages) << second;
+        EXPECT_EQ(menu->page_map.size(), first->page_map.size()) << second;
+        EXPECT_EQ(menu->widget_map.size(), first->widget_map.size()) << second;
+        EXPECT_TRUE(menu->page_map.contains(DemoPlanetPage::kPage)) << second;
+        const auto loaded = load_level_now(dir, second);
+        EXPECT_TRUE(loaded.ok()) << second << ": " << loaded.error().message();
+    }
+    write_demo_folder(dir);
+    for (const char* level : {"levels/00", "levels/03"})
+        EXPECT_FALSE(fs::exists(dir / level / "core_data.bin")) << level;
+    EXPECT_THROW(write_demo_folder(dir, {.swing_point = true, .second_level = 3u}), std::logic_error);
 }
 
 // The tool writes the folder; it writes over an earlier data folder and

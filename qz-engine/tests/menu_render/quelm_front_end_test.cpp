@@ -11,6 +11,7 @@
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_program.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/level/transition.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
@@ -169,6 +170,61 @@ TEST_F(QuelmFrontEnd, NewGamesTransitionLoadsItsLevelInTheBackground) {
     // The failed load ends the transition on the level's own entry: the
     // travel screen does not stay black over it.
     EXPECT_NE(run.out.find("travel: level 01 entry: mode 0 at once\n", loading), std::string::npos) << run.out;
+}
+
+// With level 0 in the folder New Game's load succeeds: once the transition
+// has handed it over, the level switch lets the old level's entities go,
+// builds the world of level 0 (its pause menu read from its own program) and
+// names the swap; the request system then
+// enters the new level (no landing there: play at once), whose game ticks
+// start again from 0 with the hero on the level's start spot. Two runs play
+// the new level alike.
+TEST_F(QuelmFrontEnd, NewGamesSwitchLandsOnLevelZeroAndPlaysThere) {
+    test_support::write_demo_folder(data, {.front_end_pages = true, .second_level = 0u});
+    const auto new_game = [&](const char* name) {
+        const fs::path card = dir / name;
+        fs::create_directories(card);
+        return play(1100, {{"QZ_SKIP_LOGOS", "1"},
+                           {"QZ_SAVE_DIR", card.string()},
+                           {"QZ_PLAY_TRACE", "1"},
+                           {"QZ_PLAY_SCRIPT", "200:press start, 240:press cross, 270:press circle"}});
+    };
+    std::vector<std::vector<test_support::PlayTraceTick>> plays;
+    for (const char* name : {"card-a", "card-b"}) {
+        const ProgramRun run = new_game(name);
+        ASSERT_EQ(run.status, 0) << name << "\n" << run.err;
+        const std::string& out = run.out;
+        EXPECT_EQ(run.err.find("level switch: level 00 not loaded"), std::string::npos) << run.err;
+        const size_t over = out.find("menus: frame 270: front end over: level 0 (the travel lane's level change loads it)");
+        ASSERT_NE(over, std::string::npos) << out;
+        const size_t loading = out.find("level switch: loading level 00 in the background\n", over);
+        ASSERT_NE(loading, std::string::npos) << out;
+        EXPECT_EQ(out.find("level switch: loading level", loading + 1), std::string::npos) << "one load\n" << out;
+        const size_t despawned = out.find(" entities of the old level despawned\n", loading);
+        ASSERT_NE(despawned, std::string::npos) << out;
+        const size_t swapped = out.find("level switch: level 01 \u2192 00 in ", despawned);
+        ASSERT_NE(swapped, std::string::npos) << out;
+        EXPECT_NE(out.find(" ms (generation 1)\n", swapped), std::string::npos) << out;
+        const size_t entry = out.find("travel: level 00 entry: mode 0 at once\n", swapped);
+        ASSERT_NE(entry, std::string::npos) << out;
+        // The new level's pause menu is read from its own program.
+        const size_t menu = out.find("page menu ready (5 pages, 7 widgets)", swapped);
+        EXPECT_LT(menu, entry) << out;
+        EXPECT_EQ(out.find("travel: level 01 entry: "), std::string::npos) << out;
+        // Under the front end and the travel screen no tick is traced: the
+        // first one is the new level's first.
+        const size_t first_tick = out.find("\ntick ");
+        ASSERT_NE(first_tick, std::string::npos) << out;
+        EXPECT_GT(first_tick, entry);
+        std::vector<test_support::PlayTraceTick> ticks = test_support::play_trace_ticks(out);
+        ASSERT_GE(ticks.size(), 60u) << out;
+        ticks.resize(60);
+        for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].tick, k) << ticks[k].line;
+        EXPECT_EQ(ticks[0].pos, test_support::DemoLevel::kHeroStart) << ticks[0].line;
+        plays.push_back(std::move(ticks));
+    }
+    ASSERT_EQ(plays.size(), 2u);
+    for (size_t k = 0; k < plays[0].size(); ++k) EXPECT_EQ(plays[0][k].line, plays[1][k].line);
 }
 
 // With a start level the front end does not run.

@@ -4869,8 +4869,15 @@ static void demo_header_add_scene(std::vector<uint8_t>& header, uint64_t number,
 
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     const DemoSeaKind sea = variant.sea;
-    write_first_game_folder(
-        dir, {{variant.grind_rail || variant.cable || variant.magnet_floor ? variant.path_level : 1u, demo_spec(variant)}});
+    std::map<uint32_t, SyntheticLevelSpec> levels = {
+        {variant.grind_rail || variant.cable || variant.magnet_floor ? variant.path_level : 1u, demo_spec(variant)}};
+    if (variant.second_level) {
+        // Its program is written with the start state's below.
+        if (*variant.second_level == 3 && (variant.swing_point || variant.pull_point))
+            throw std::logic_error("demo level: the second level 3 and the swing point's level-3 program");
+        levels.emplace(*variant.second_level, demo_spec(variant));
+    }
+    write_first_game_folder(dir, levels);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
     if (variant.sound && variant.ambience) {
         // The level music (track 0, which loops), the trigger's transition
@@ -5129,6 +5136,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_talk_thresholds(layout);
         for (ft::OverlaySectionSpec& s : layout) start.extra_overlay_sections.push_back(std::move(s));
     }
+    if (variant.second_level && std::ranges::find(start.overlay_levels, *variant.second_level) == start.overlay_levels.end())
+        start.overlay_levels.push_back(*variant.second_level);
     write_start_state_files(dir, start);
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);
     // With the beamer or the pulse lights, level 0's program holds their

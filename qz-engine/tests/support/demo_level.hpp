@@ -138,6 +138,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace qz::engine::test_support {
@@ -1647,6 +1648,12 @@ struct DemoVariant {
     // the glow texture (kGlowTexture). Not with another variant that writes
     // the level's moby groups.
     bool pulse_lights = false;
+    // The data folder also holds this level whole, written from the same
+    // synthetic level as level 1 (its files under its own number, its program
+    // the one level 1 has), so that a travel's background load of it succeeds
+    // and the level switch lands there: 0 is the level New Game loads, 3 the
+    // ship's destination.
+    std::optional<uint32_t> second_level;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -182,5 +182,57 @@ TEST(QuelmShipFlight, TheShipFliesAwayAlongTheLevelsPathAndTheTransitionRuns) {
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(again[k].line, ticks[k].line) << k;
 }
 
+// With level 3 in the folder the same flight lands there: the transition's
+// load succeeds, and once the flight is over the level switch lets level 1's
+// entities go and names the swap, the pause menu is read from level 3's own
+// program; the entry of level 3 plays the landing
+// scene, which ends into play on the new level, whose game ticks start again
+// from 0. Level 1 is not entered again. Two runs print the same travel lines
+// and play the new level alike.
+TEST(QuelmShipFlight, TheFlightLandsOnLevelThreeWhenTheFolderHoldsIt) {
+    const std::string script = "10-110:stick 0 -127, 140:press triangle, 230:press r1, 260:press start";
+    const DemoVariant variant{.space_scenes = true, .planet_page = true, .fly_away_path = true, .second_level = 3u};
+    std::vector<std::vector<std::string>> travel_lines;
+    std::vector<std::vector<PlayTraceTick>> landed_ticks;
+    for (int k = 0; k < 2; ++k) {
+        const QuelmShipFlightRun r = quelm_ship_flight_run(fresh_dir(fmt::format("ship-lands-3-{}", k)), variant, script, 900);
+        ASSERT_EQ(r.run.status, 0) << r.run.err;
+        const std::string& out = r.run.out;
+        EXPECT_EQ(r.run.err.find("level switch: level 03 not loaded"), std::string::npos) << r.run.err;
+        // The program's lines in order, each found after the last one's.
+        const std::vector<std::string> heads = {"travel: tick 399: the fly-away ended: 0x15f570 = 1, destination 3\n",
+                                                "travel: DoSpaceTransition(3) from 1: [Begin, SetLevel, Flight, Enter]",
+                                                "level switch: loading level 03 in the background\n",
+                                                "travel: tick 399: transition step Flight done; next Some(Enter)\n",
+                                                " entities of the old level despawned\n",
+                                                "level switch: level 01 \u2192 03 in ",
+                                                " ms (generation 1)\n",
+                                                // the new level's own program: its menu pages
+                                                "page menu ready (4 pages, 7 widgets)",
+                                                "travel: level 03 entry: the landing (mode 6, sub 8)\n",
+                                                "travel: tick 1: the landing ended: mode 0\n"};
+        size_t at = 0;
+        for (const std::string& head : heads) {
+            const size_t found = out.find(head, at);
+            ASSERT_NE(found, std::string::npos) << head << "\n" << fmt::format("{}", fmt::join(r.lines, "\n"));
+            at = found + head.size();
+        }
+        EXPECT_EQ(out.find("travel: level 01 entry: "), std::string::npos) << out;
+        // The ticks after the swap are the new level's, from 0.
+        const size_t swapped = out.find("level switch: level 01 \u2192 03 in ");
+        std::vector<PlayTraceTick> landed = play_trace_ticks(out.substr(swapped));
+        ASSERT_GE(landed.size(), 200u);
+        landed.resize(200);
+        for (size_t t = 0; t < landed.size(); ++t) EXPECT_EQ(landed[t].tick, t) << landed[t].line;
+        std::vector<std::string> travel;
+        for (const std::string& line : r.lines)
+            if (line.starts_with("travel: ")) travel.push_back(line);
+        travel_lines.push_back(std::move(travel));
+        landed_ticks.push_back(std::move(landed));
+    }
+    EXPECT_EQ(travel_lines[0], travel_lines[1]);
+    for (size_t t = 0; t < landed_ticks[0].size(); ++t) EXPECT_EQ(landed_ticks[0][t].line, landed_ticks[1][t].line) << t;
+}
+
 }  // namespace
 }  // namespace qz::engine
