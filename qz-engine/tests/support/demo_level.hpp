@@ -1600,6 +1600,12 @@ struct DemoVariant {
     // else: kMapPickupClass at kMapPickupSpot), its routine in the level's
     // program and the level-17 program. Not with the prize (the same spot).
     bool map_pickup = false;
+
+    // Gadget classes that cannot be read: the first entry of the level's
+    // gadget table gives its packed stream one byte short, so that every
+    // reader of the gadget classes refuses the table, while the level
+    // loader, which takes only the entries' places, still loads the level.
+    bool short_gadget_stream = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
