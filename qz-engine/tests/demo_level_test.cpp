@@ -18,6 +18,7 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -549,6 +550,36 @@ TEST(DemoSecondLevelFolder, TheSecondLevelIsLevelOneUnderItsOwnNumber) {
     for (const char* level : {"levels/00", "levels/03"})
         EXPECT_FALSE(fs::exists(dir / level / "core_data.bin")) << level;
     EXPECT_THROW(write_demo_folder(dir, {.swing_point = true, .second_level = 3u}), std::logic_error);
+}
+
+// The folder with a short gadget stream: the level still loads, with every
+// moby class it has without the variant, while its gadget classes, read
+// from the same folder, fail on the shortened entry; the plain folder's
+// gadget classes read.
+TEST(DemoShortGadgetFolder, TheLevelLoadsAndOnlyItsGadgetClassesFail) {
+    const fs::path plain = fresh_dir("demo-gadgets-plain");
+    const fs::path shortened = fresh_dir("demo-gadgets-short");
+    write_demo_folder(plain);
+    write_demo_folder(shortened, {.short_gadget_stream = true});
+    auto whole = load_level_now(plain, 1);
+    auto loaded = load_level_now(shortened, 1);
+    ASSERT_TRUE(whole.ok()) << whole.error().message();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+    const auto ids = [](const LevelData& l) {
+        std::vector<int32_t> out;
+        for (const auto& c : l.mobys.classes) out.push_back(c.class_id);
+        return out;
+    };
+    EXPECT_EQ(ids(*loaded), ids(*whole));
+    EXPECT_EQ(loaded->mobys.instances.size(), whole->mobys.instances.size());
+
+    const auto good = level_gadget_classes(plain, 1);
+    ASSERT_TRUE(good.ok()) << good.error().message();
+    EXPECT_EQ(good->gadgets.size(), 3u);
+    const auto bad = level_gadget_classes(shortened, 1);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().message(), "parsing gadget classes");
+    EXPECT_EQ(bad.error().alternate(), "parsing gadget classes: gadget 71: not a WAD stream of the table's size");
 }
 
 // The tool writes the folder; it writes over an earlier data folder and

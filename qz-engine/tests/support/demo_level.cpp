@@ -723,6 +723,17 @@ void held_item_model_edit(ft::CoreWriter& core, uint8_t texture) {
         }
 }
 
+// The `short_gadget_stream` variant: the first gadget entry's size word
+// (its third) one less than its packed stream's own size.
+void demo_short_gadget_stream(ft::CoreWriter& core) {
+    if (core.gadgets.empty()) throw std::logic_error("demo level: no gadget entry to shorten");
+    formats::Record16& entry = core.gadgets.front();
+    uint32_t size = 0;
+    std::memcpy(&size, entry.bytes.data() + 8, 4);
+    --size;
+    std::memcpy(entry.bytes.data() + 8, &size, 4);
+}
+
 // A placed moby's class: a base box on joint 0 and a turning box on joint 1,
 // one unit across in all at scale 1, with four sequences.
 ClassOfBoxes moby_class_boxes(size_t k) {
@@ -4682,8 +4693,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights,
-                      vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models](
-                         ft::CoreWriter& core) {
+                      vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
+                      short_gadget_stream = variant.short_gadget_stream](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
@@ -4721,6 +4732,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             core.add_moby_class(DemoVendorModels::kItemClass, moby_class(4));
         }
         if (sound) add_demo_sound_block(core, ambience);
+        if (short_gadget_stream) demo_short_gadget_stream(core);
     };
     spec.edit_gameplay = [variant](ft::GameplayWriter& g) {
         edit_gameplay(g, variant);

@@ -1654,6 +1654,11 @@ struct DemoVariant {
     // and the level switch lands there: 0 is the level New Game loads, 3 the
     // ship's destination.
     std::optional<uint32_t> second_level;
+    // Gadget classes that cannot be read: the first entry of the level's
+    // gadget table gives its packed stream one byte short, so that every
+    // reader of the gadget classes refuses the table, while the level
+    // loader, which takes only the entries' places, still loads the level.
+    bool short_gadget_stream = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
