@@ -33,9 +33,9 @@ set(QZ_TEST_OPTIMISE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 # information would cost about a third of their compile time and most of the
 # test programs' size. The code under test keeps the build's own; a Debug
 # build and the sanitizer builds keep the build's own everywhere (the test
-# script gives its sanitizer and fuzz builds line tables, which name every
-# frame of a report).
-if(QZ_SANITIZE OR QZ_FUZZ)
+# script gives its sanitizer, thread and fuzz builds line tables, which name
+# every frame of a report).
+if(QZ_SANITIZE OR QZ_TSAN OR QZ_FUZZ)
   set(QZ_TEST_DEBUG_INFO "")
 else()
   set(QZ_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1>)
@@ -130,6 +130,9 @@ function(qz_package target)
 
   if(QZ_TESTS AND (NOT QZ_TEST_PACKAGES OR target IN_LIST QZ_TEST_PACKAGES))
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
+    if(QZ_TEST_SOURCES)
+      list(FILTER tests INCLUDE REGEX "${QZ_TEST_SOURCES}")
+    endif()
     if(tests)
       add_executable(${target}_tests ${tests} ${test_rigs})
       target_link_libraries(${target}_tests PRIVATE ${target} ${support_target} ${P_TEST_DEPS}

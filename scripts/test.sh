@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the unit and program tests (g++,
 # built as combined sources), the unit tests of the lower packages and the
-# game logic again under ASan/UBSan (g++, -O1, each source on its own), then
-# the fuzz targets for a bounded time under ASan/UBSan (clang). Every build
-# treats warnings as errors. QZ_JOBS sets the job count (default: the cores).
+# game logic again under ASan/UBSan (g++, -O1), the tests of the code that
+# starts threads under ThreadSanitizer (g++, -O1), then the fuzz targets for
+# a bounded time under ASan/UBSan (clang). Every build treats warnings as
+# errors. QZ_JOBS sets the job count (default: the cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/build-common.sh"
@@ -38,12 +39,12 @@ prune() {
 # build, default batches of eight), where two sources that give one name to
 # different helpers in their unnamed namespaces no longer compile; then every
 # test. Line tables only: a backtrace finds its lines, and full debug
-# information would cost a third of the compile time. The sanitizer and fuzz
-# legs build as combined sources too (under the instrumentation a combined
-# batch of eight compiles in about 40 % of the time of its sources one by
-# one); whether each source compiles by itself is what a build of one's own
-# checks, which compiles every source alone. QZ_SKIP_UNITY=1 builds each
-# source on its own in every leg.
+# information would cost a third of the compile time. The sanitizer, thread
+# and fuzz legs build as combined sources too (under the instrumentation a
+# combined batch of eight compiles in about 40 % of the time of its sources
+# one by one); whether each source compiles by itself is what a build of
+# one's own checks, which compiles every source alone. QZ_SKIP_UNITY=1 builds
+# each source on its own in every leg.
 unity=ON
 [ "${QZ_SKIP_UNITY:-0}" = "1" ] && unity=OFF
 "$root/scripts/build.sh" -DQZ_WERROR=ON -DCMAKE_UNITY_BUILD=$unity -DQZ_DEBUG_INFO=lines
@@ -74,6 +75,49 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
           -E '^Pose\.MatchesThePlainEvaluationOnRandomPoses$'
   leg_done sanitizer
   prune build-san
+fi
+
+if [ "${QZ_SKIP_TSAN:-0}" != "1" ]; then
+  # The thread leg: ThreadSanitizer over the tests of the code that starts
+  # threads (the task pool, the extractor's workers, the store's writers, the
+  # movie decoder and its channel, the level and title loaders and the travel
+  # runs that load a level on the way, the engine's tick glue), with g++ at
+  # -O1 and line tables only. Every source of the packages they link is built
+  # under the instrumentation too, so that each hand-over between two threads
+  # (a lock, a channel, a reference count) is seen by the checker; of the
+  # tests, only these sources are built, which keeps the leg to a few
+  # minutes. The decoder itself (qz-video) runs on the movie's thread, so its
+  # tests run here too. Left out: the extractor's mapped-file tests (the
+  # checker's signal handler blocks every signal while it runs, so after the
+  # guard's jump out of the first SIGBUS the next one ends the process), and
+  # the tests that start the program (named Quelm…, and the switches' edge
+  # values): it draws through Mesa, whose threads and atomics are not
+  # instrumented, and its first frame reports races inside the driver.
+  thread_tests=(
+    '/platform/tests/task_pool_test\.cpp$'
+    '/qz-video/tests/'
+    '/qz-extract/tests/workers_test\.cpp$'
+    '/engine-cache/tests/store_test\.cpp$'
+    '/qz-game/tests/(tick/engine_glue|travel/space_travel_run)_test\.cpp$'
+    '/qz-engine/tests/(crash_log|front_end_requests|level_load|level_switch|switches|tfrag_light)_test\.cpp$'
+    '/qz-engine/tests/(flight_render/flight_requests|movie_render/movie_render|thruster_render/flame_tables)_test\.cpp$'
+    '/qz-engine/tests/(title_world/title_(travel|world)|travel_render/travel_(run|scenes|ship_run))_test\.cpp$'
+  )
+  threaded=(qz_platform qz_video qz_extract engine_cache qz_game qz_engine)
+  qz_configure "$root" build-tsan -DQZ_TSAN=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=$unity \
+        "-DQZ_TEST_PACKAGES=$(IFS=';'; echo "${threaded[*]}")" \
+        "-DQZ_TEST_SOURCES=$(IFS='|'; echo "${thread_tests[*]}")" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
+  cmake --build "$root/build-tsan" --parallel "$jobs" --target "${threaded[@]/%/_tests}"
+  # The first report fails its test, with the stacks of both accesses and,
+  # for a lock-order report, of where each lock was taken. The fatal signals
+  # go to the program's own handlers (the crash log's tests raise them).
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 handle_segv=0 handle_sigbus=0 handle_sigfpe=0" \
+    ctest --test-dir "$root/build-tsan" --output-on-failure --parallel "$jobs" --timeout 900 -L '^unit$' \
+          -E '(^|\.)Quelm|^Switches\.EdgeValuesRunWithoutAStop$'
+  leg_done thread
+  prune build-tsan
 fi
 
 if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
