@@ -113,9 +113,28 @@ if [ "${QZ_SKIP_TSAN:-0}" != "1" ]; then
   # The first report fails its test, with the stacks of both accesses and,
   # for a lock-order report, of where each lock was taken. The fatal signals
   # go to the program's own handlers (the crash log's tests raise them).
+  # This compiler's checker cannot start where the kernel spreads mappings
+  # over more than 28 random bits: then the leg lowers the setting (as root)
+  # or runs without address randomisation; where neither is allowed it says
+  # so and the leg is left out.
+  tsan_run=()
+  rnd_bits=$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)
+  if [ "$rnd_bits" -gt 28 ]; then
+    if sysctl -qw vm.mmap_rnd_bits=28 2>/dev/null; then
+      echo "ci: thread leg: vm.mmap_rnd_bits lowered from $rnd_bits to 28"
+    elif setarch "$(uname -m)" -R true 2>/dev/null; then
+      tsan_run=(setarch "$(uname -m)" -R)
+    else
+      tsan_run=(skip)
+    fi
+  fi
+  if [ "${tsan_run[0]:-}" = "skip" ]; then
+    echo "ci: thread leg left out: vm.mmap_rnd_bits is $rnd_bits (above 28) and neither lowering it nor turning off address randomisation is allowed here"
+  else
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 handle_segv=0 handle_sigbus=0 handle_sigfpe=0" \
-    ctest --test-dir "$root/build-tsan" --output-on-failure --parallel "$jobs" --timeout 900 -L '^unit$' \
+    "${tsan_run[@]}" ctest --test-dir "$root/build-tsan" --output-on-failure --parallel "$jobs" --timeout 900 -L '^unit$' \
           -E '(^|\.)Quelm|^Switches\.EdgeValuesRunWithoutAStop$'
+  fi
   leg_done thread
   prune build-tsan
 fi
