@@ -1600,6 +1600,12 @@ struct DemoVariant {
     // else: kMapPickupClass at kMapPickupSpot), its routine in the level's
     // program and the level-17 program. Not with the prize (the same spot).
     bool map_pickup = false;
+
+    // The item every cell of the pause menu's main-page grid names (0: the
+    // page graph's own, item 3, a back item). With the item owned
+    // (QZ_GIVE_ITEMS) Cross on a cell equips it in its slot on the menu's
+    // close.
+    uint16_t pause_grid_item = 0;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
