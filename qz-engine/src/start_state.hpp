@@ -35,7 +35,11 @@ struct StartState {
 // and item gifts write them as their report record: hit points (the report's
 // word), the requested hand item (the item given), the two notice items and a
 // zero word in `words`, the 16-bit word and the flag byte in the sixth word,
-// and the float scale.
+// and the float scale. Between ticks it is also the hero's item-request
+// record: the hit points are its request word (none left blocks the pause
+// menu), the hand item and the three words the hand, feet, head and back
+// items the menus ask to equip, the flag the drone device's launch; the next
+// tick takes them in.
 struct HeroStatus {
     int32_t hit_points = 0;
     int32_t hand_item = 0;  // the requested hand item

@@ -334,16 +334,13 @@ struct Play {
     GameOverlay overlay;
 
     // ---- The pause menu's: its help-shown byte, the codes entered (how
-    // many, and the last one's value), the language word, the drones shown,
-    // and the item-request record the menus fill: the hand, feet, head and
-    // back items to equip and the drone launch byte.
+    // many, and the last one's value), the language word and the drones
+    // shown. (The items it asks to equip go into the hero's status.)
     uint8_t help_shown = 0;
     uint32_t code_count = 0;
     uint64_t last_code = 0;
     uint32_t language_word = 0;
     uint8_t drones_shown = 0;
-    std::array<int32_t, 4> item_requests{};
-    uint8_t launch_request = 0;
 
     // The tick counter shown in every message.
     uint64_t tick() const { return game.tick.frame; }

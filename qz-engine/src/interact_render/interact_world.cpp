@@ -127,7 +127,8 @@ void WorldVendorScreens::vendor_screen_frame(gameplay::Play& play, gameplay::Men
     InteractWorldSound sound(w_);
     VendorFrameInputs in{start ? start->progress : none, items, texts, data_root(), animator,
                          [] { return travel_render::take_travel_demo_ended(); }, sound.of(w_),
-                         w_.resource_mut<gameplay::HudFeed>(), rt ? &rt->draw_list : nullptr};
+                         w_.resource_mut<gameplay::HudFeed>(), rt ? &rt->draw_list : nullptr,
+                         w_.resource_mut<HeroStatus>()};
     vendor_frame_run(s, play, menu, frame, in, out, err);
     interact_world_sync_pause(w_, play, menu);
     interact_world_say(out, err);

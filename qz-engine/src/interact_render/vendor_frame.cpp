@@ -218,7 +218,10 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
     const game::PadState& pad = play.game.tick.pad;
     game::vendor::VendorFrameOut step = game::vendor::vendor_menu_step(
         *s.menu, {pad.buttons, pad.pressed}, {in.game, in.items, s.give, in.texts, s.seed, in.animator});
-    if (s.hand_request) play.item_requests[0] = *std::exchange(s.hand_request, std::nullopt);
+    if (s.hand_request) {
+        const int32_t hand = *std::exchange(s.hand_request, std::nullopt);
+        if (in.requests) in.requests->hand_item = hand;
+    }
     // A weapon bought is demonstrated: the screen stays open behind the demo
     // and closes when it has ended.
     bool exit = step.finished != 0 && step.demo_present == 0;

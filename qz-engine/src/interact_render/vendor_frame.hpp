@@ -15,6 +15,7 @@
 
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/game_state/progress.hpp"
 #include "qz-game/src/hud/hud_data.hpp"
@@ -97,6 +98,9 @@ struct VendorFrameInputs {
     // The menus' layers of the run (none: nothing drawn over the game); a
     // screen still fading in from black darkens the game by its fade.
     game::MenuDrawList* layers = nullptr;
+    // The hero's status the next tick reads (none: not kept): a weapon
+    // bought and demonstrated is asked for in the hero's hand.
+    HeroStatus* requests = nullptr;
 };
 
 // One run. Without an open menu the mode goes back to 0 at once. A weapon

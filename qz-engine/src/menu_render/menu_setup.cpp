@@ -610,7 +610,8 @@ public:
         play_.menu_step = 1;
         std::string out;
         PauseWorldHubs hubs(w_, rt_, play_, out);
-        pause_mode_run(rt_, mode_, play_, gameplay::menu_request_word(w_), hubs, run->frame, out);
+        pause_mode_run(rt_, mode_, play_, gameplay::menu_request_word(w_), w_.resource_mut<HeroStatus>(), hubs,
+                       run->frame, out);
         hubs.flush();
         run->mode = mode_.mode;
     }

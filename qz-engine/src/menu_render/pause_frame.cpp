@@ -13,6 +13,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
@@ -134,9 +135,11 @@ uint32_t item_level_count(std::span<const uint8_t> owned, std::span<const uint32
     return item < levels.size() ? levels[item] : 1;
 }
 
-void apply_equip_requests(std::array<int32_t, 4>& items, const PauseEquipRequest& request) {
+void apply_equip_requests(HeroStatus& requests, const PauseEquipRequest& request) {
+    const std::array<int32_t*, 4> items{&requests.hand_item, &requests.words[0], &requests.words[1],
+                                        &requests.words[2]};
     for (size_t k = 0; k < items.size(); ++k)
-        if (const std::optional<uint32_t>& item = at(request.items, k)) at(items, k) = game::narrow<int32_t>(*item);
+        if (const std::optional<uint32_t>& item = at(request.items, k)) *at(items, k) = game::narrow<int32_t>(*item);
 }
 
 uint32_t post_action_fade_alpha(uint32_t step) {
@@ -199,8 +202,8 @@ void post_action_fade_step(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play&
 namespace {
 
 // What the action asks for besides the close, in the fixed order.
-void pause_action_hand_offs(const PauseAction& action, gameplay::Play& play, PauseFrameHubs& hubs, uint64_t frame,
-                            std::string& out) {
+void pause_action_hand_offs(const PauseAction& action, gameplay::Play& play, HeroStatus* requests,
+                            PauseFrameHubs& hubs, uint64_t frame, std::string& out) {
     if (action.transition)
         out += fmt::format("menus: frame {}: transition {:#x} \u2192 {:#x} (kind 1, 12 ticks)\n", frame,
                            (*action.transition)[0], (*action.transition)[1]);
@@ -229,7 +232,7 @@ void pause_action_hand_offs(const PauseAction& action, gameplay::Play& play, Pau
     if (const std::optional<PauseEquipRequest>& equip = action.equip) {
         hubs.hud_event(4, 180);
         if (*equip != PauseEquipRequest{}) {
-            apply_equip_requests(play.item_requests, *equip);
+            if (requests) apply_equip_requests(*requests, *equip);
             out += fmt::format("menus: frame {}: equip requests (hand, feet, head, back) {}\n", frame,
                                pause_equip_text(*equip));
         }
@@ -237,7 +240,7 @@ void pause_action_hand_offs(const PauseAction& action, gameplay::Play& play, Pau
     if (action.drone_device) {
         const uint32_t n = hubs.item_level_count(kPauseDroneDeviceItem);
         if (n != 0) {
-            play.launch_request = 1;
+            if (requests) requests->flag = 1;
             play.drones_shown = static_cast<uint8_t>(
                 std::min<uint64_t>(uint64_t{play.drones_shown} + n, kPauseDronesShownMost));
             out += fmt::format("menus: frame {}: drone device: {} drones shown, launch requested\n", frame,
@@ -248,7 +251,7 @@ void pause_action_hand_offs(const PauseAction& action, gameplay::Play& play, Pau
 
 // The open page's run; answers its action record.
 PauseAction pause_page_run(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play, int32_t request_word,
-                           PauseFrameHubs& hubs, uint64_t frame, std::string& out) {
+                           HeroStatus* requests, PauseFrameHubs& hubs, uint64_t frame, std::string& out) {
     hubs.sync_port_options_page();
     hubs.pull_card_state();
     PauseAction action = hubs.widget_update();
@@ -265,7 +268,7 @@ PauseAction pause_page_run(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play&
         hubs.mix_menu_audio_frame();
     }
     hubs.dialogue_line_step(action.dialogue, frame);
-    pause_action_hand_offs(action, play, hubs, frame, out);
+    pause_action_hand_offs(action, play, requests, hubs, frame, out);
     bool post_action = false;
     if (close == kPostActionNone) {
         hubs.widget_draw(rt.draw_list);
@@ -297,12 +300,12 @@ PauseAction pause_page_run(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play&
 }  // namespace
 
 void pause_mode_run(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play, int32_t request_word,
-                    PauseFrameHubs& hubs, uint64_t frame, std::string& out) {
+                    HeroStatus* requests, PauseFrameHubs& hubs, uint64_t frame, std::string& out) {
     PauseAction action;
     if (rt.post_action.pending.discriminant != kPostActionNone) {
         post_action_fade_step(rt, mode, play, request_word, hubs, frame, true, out);
     } else if (hubs.has_pause()) {
-        action = pause_page_run(rt, mode, play, request_word, hubs, frame, out);
+        action = pause_page_run(rt, mode, play, request_word, requests, hubs, frame, out);
     }
     if (const std::optional<uint8_t> choice = hubs.take_end_page(); choice && *choice != 2)
         hubs.challenge_mode_save(*choice);

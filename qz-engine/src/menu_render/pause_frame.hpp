@@ -28,6 +28,10 @@
 #include "qz-game/src/menus/pause/widgets/model_ammo.hpp"
 #include "qz-game/src/menus/pause/widgets/picture_widget.hpp"
 
+namespace qz::engine {
+struct HeroStatus;
+}
+
 namespace qz::engine::gameplay {
 struct Play;
 struct MenuMode;
@@ -124,8 +128,10 @@ PauseAction pause_action_record(game::PauseMenu& menu, const game::PauseMenuOutp
 // any other item, or one not owned, 1.
 uint32_t item_level_count(std::span<const uint8_t> owned, std::span<const uint32_t> levels, uint32_t item);
 
-// The hand, feet, head and back requests given replace the record's items.
-void apply_equip_requests(std::array<int32_t, 4>& items, const PauseEquipRequest& request);
+// The hand, feet, head and back requests given replace the items the hero's
+// status asks the game's next tick for: the requested hand item and the
+// three words after it.
+void apply_equip_requests(HeroStatus& requests, const PauseEquipRequest& request);
 
 // What the mode's runs call beyond the menu record, `MenuRt` and the play
 // state: the pause state (the game-side menu), the audio state, the settings
@@ -238,8 +244,10 @@ void post_action_fade_step(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play&
 // One run of mode 3 in menus frame `frame` (the pad already stepped): a
 // pending post-action's fade step, else the open page's update and what its
 // action asks for; then the end-page slot and the action's freeze screen.
+// The equip requests and the drone device's launch go into `requests`, the
+// hero's status the next tick reads (none: the requests are not kept).
 void pause_mode_run(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play, int32_t request_word,
-                    PauseFrameHubs& hubs, uint64_t frame, std::string& out);
+                    HeroStatus* requests, PauseFrameHubs& hubs, uint64_t frame, std::string& out);
 
 // The game-side menu's update of the open page as its action record, and
 // its page drawn into `layers` (`frame`: the menus frame counter).

@@ -159,7 +159,7 @@ MenuRunResult menu_audio_run() {
             hubs.next = menu_run_action(step - kMenuRunOpen, step);
             hubs.kind = step >= kMenuRunOpen + 4 && step < kMenuRunOpen + 60 ? 32 : 2;
             std::string out;
-            menu_render::pause_mode_run(rt, mode, play, 1, hubs, step, out);
+            menu_render::pause_mode_run(rt, mode, play, 1, nullptr, hubs, step, out);
             result.lines += hubs.lines + out;
         } else {
             play.game.tick.frame += 1;  // the game tick ran

@@ -641,6 +641,7 @@ struct FrameRig : InteractRig {
     uint32_t demo_asks = 0;
     gameplay::HudFeed* feed = nullptr;
     game::MenuDrawList* layers = nullptr;
+    HeroStatus status;  // the hero's item requests the next tick reads
     // One folder a test: the tests run side by side in their own processes.
     std::filesystem::path root =
         std::filesystem::temp_directory_path() /
@@ -655,7 +656,7 @@ struct FrameRig : InteractRig {
         VendorFrameInputs in{game, items, texts, root, animator, [this] {
                                  ++demo_asks;
                                  return std::exchange(demo_ended, false);
-                             }, sound, feed, layers};
+                             }, sound, feed, layers, &status};
         if (menu.mode == 5) vendor_frame_run(s, play, menu, f, in, out, err);
         else run(f);
     }
@@ -704,7 +705,10 @@ VisitRun vendor_visit_run(bool trace, bool audio = false) {
         rig.frame(f, pressed);
         game::Digest d;
         d.add(rig.menu.mode, rig.menu.tick_request, rig.play.menu_mode_word, rig.s.opened, rig.s.substate.value_or(9),
-              rig.s.spin, rig.s.hand_request.value_or(-9), rig.play.item_requests, rig.game.bolts, rig.game.ammo,
+              rig.s.spin, rig.s.hand_request.value_or(-9),
+              std::array<int32_t, 4>{rig.status.hand_item, rig.status.words[0], rig.status.words[1],
+                                     rig.status.words[2]},
+              rig.game.bolts, rig.game.ammo,
               rig.out.size());
         if (rig.s.menu) gv::digest_fields(d, *rig.s.menu);
         run.digests.push_back(d.finish());
@@ -841,7 +845,7 @@ TEST(VendorDemo, ItemTwentyFourAndTheMissingVendor) {
         rig.s.trace = true;
         frame_test_closing(rig, c.item);
         rig.s.vendor_moby = c.vendor;
-        rig.play.item_requests[0] = 99;
+        rig.status.hand_item = 99;
         rig.frame(10);
         EXPECT_NE(rig.out.find(fmt::format("interact: frame 10: VendorStartWeaponDemo: item {} scene unknown_1530[{}], "
                                            "stream 10036\n",
@@ -853,9 +857,9 @@ TEST(VendorDemo, ItemTwentyFourAndTheMissingVendor) {
         EXPECT_EQ(rig.menu.mode, c.leaves ? 0 : 5);
         EXPECT_EQ(menu_render::take_travel_requests().size(), c.vendor ? 1u : 0u);
         if (!c.leaves) {
-            EXPECT_EQ(rig.play.item_requests[0], 99);  // handed over in the next run
+            EXPECT_EQ(rig.status.hand_item, 99);  // handed over in the next run
             rig.frame(11);
-            EXPECT_EQ(rig.play.item_requests[0], c.hand);
+            EXPECT_EQ(rig.status.hand_item, c.hand);
             EXPECT_EQ(rig.menu.tick_request, 0);  // no game tick behind the demo's screen
         }
     }

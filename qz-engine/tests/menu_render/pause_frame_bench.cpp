@@ -39,7 +39,7 @@ public:
     void front_end() override {}
     void watch() override {}
     void pause_frame() override {
-        pause_mode_run(rt_, mode_, play_, 1, pause_, mode_.frame, out);
+        pause_mode_run(rt_, mode_, play_, 1, nullptr, pause_, mode_.frame, out);
         out.clear();
     }
     void freeze_frame() override {}

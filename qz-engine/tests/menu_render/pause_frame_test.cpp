@@ -13,6 +13,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
@@ -90,10 +91,11 @@ struct PauseFrameRig {
     PauseFrameFake fake;
     std::string out;
     int32_t request_word = 1;
+    HeroStatus status;  // the hero's item requests the next tick reads
     PauseFrameRig() { play.menu_mode_word = 3; }
     void run(uint64_t frame = 9) {
         rt.draw_list.clear();
-        pause_mode_run(rt, mode, play, request_word, fake, frame, out);
+        pause_mode_run(rt, mode, play, request_word, &status, fake, frame, out);
     }
 };
 
@@ -366,7 +368,7 @@ TEST(PauseFrame, EachHandOffOfTheActionRecord) {
         PauseFrameRig rig;
         rig.play.saved_state = 7;
         rig.play.drones_shown = 5;
-        rig.play.item_requests = {1, 2, 3, 4};
+        rig.status = HeroStatus{.hit_points = 1, .hand_item = 1, .words = {2, 3, 4}};
         rig.fake.audio = r.audio;
         rig.fake.level_count = r.level_count;
         rig.fake.action = r.action;
@@ -383,10 +385,11 @@ TEST(PauseFrame, EachHandOffOfTheActionRecord) {
         EXPECT_EQ(rig.play.last_code, name == "code" ? 0x55u : 0u);
         EXPECT_EQ(rig.play.saved_state, name == "saved" ? 0 : 7);
         EXPECT_EQ(rig.play.language_word, name == "language" ? 3u : 0u);
-        EXPECT_EQ(rig.play.item_requests,
-                  (name == "equip" ? std::array<int32_t, 4>{5, 2, 9, 4} : std::array<int32_t, 4>{1, 2, 3, 4}));
+        EXPECT_EQ(rig.status.hand_item, name == "equip" ? 5 : 1);
+        EXPECT_EQ(rig.status.words, (name == "equip" ? std::array<int32_t, 3>{2, 9, 4} : std::array<int32_t, 3>{2, 3, 4}));
         EXPECT_EQ(rig.play.drones_shown, name == "drones" ? 6 : 5);
-        EXPECT_EQ(rig.play.launch_request, name == "drones" ? 1 : 0);
+        EXPECT_EQ(rig.status.flag, name == "drones" ? 1 : 0);
+        EXPECT_EQ(rig.status.hit_points, 1);
         EXPECT_EQ(rig.play.help_shown, name == "help" ? 1 : 0);
         EXPECT_EQ(rig.mode.mode, kMenuModePause);
     }
@@ -500,9 +503,34 @@ TEST(PauseFrame, ItemLevelCountsAndEquipRequests) {
     for (const Row& r : rows) EXPECT_EQ(item_level_count(owned, levels, r.item), r.count) << r.item;
     EXPECT_EQ(item_level_count(owned, {}, 24), 1u) << "no count kept";
     EXPECT_EQ(item_level_count({}, levels, 24), 1u);
-    std::array<int32_t, 4> items{1, 2, 3, 4};
-    apply_equip_requests(items, PauseEquipRequest{{std::nullopt, 7, std::nullopt, 8}});
-    EXPECT_EQ(items, (std::array<int32_t, 4>{1, 7, 3, 8}));
+}
+
+// Each slot given replaces its own word of the hero's status (hand, feet,
+// head, back = the hand item and the three words after it) and no other;
+// none given changes nothing; the hit points, scale, 16-bit word and flag
+// stay.
+TEST(PauseFrame, EquipRequestsGoIntoTheHeroStatusSlotBySlot) {
+    using Items = std::array<std::optional<uint32_t>, 4>;
+    const struct {
+        const char* name;
+        Items request;
+        int32_t hand;
+        std::array<int32_t, 3> words;
+    } rows[] = {
+        {"none", {}, 1, {2, 3, 4}},
+        {"hand", {10, std::nullopt, std::nullopt, std::nullopt}, 10, {2, 3, 4}},
+        {"feet", {std::nullopt, 28, std::nullopt, std::nullopt}, 1, {28, 3, 4}},
+        {"head", {std::nullopt, std::nullopt, 6, std::nullopt}, 1, {2, 6, 4}},
+        {"back", {std::nullopt, std::nullopt, std::nullopt, 9}, 1, {2, 3, 9}},
+        {"all", {10, 28, 6, 0}, 10, {28, 6, 0}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        HeroStatus status{.hit_points = 5, .hand_item = 1, .words = {2, 3, 4}, .scale = 0.5f, .half = 7, .flag = 1};
+        apply_equip_requests(status, PauseEquipRequest{r.request});
+        EXPECT_EQ(status, (HeroStatus{.hit_points = 5, .hand_item = r.hand, .words = r.words, .scale = 0.5f,
+                                      .half = 7, .flag = 1}));
+    }
 }
 
 // A headless session of the driver over the mode: the pause menu opened,
@@ -523,7 +551,8 @@ struct PauseHeadlessHubs final : MenusFrameHubs {
     void step_pad(uint64_t) override {}
     void front_end() override {}
     void watch() override {}
-    void pause_frame() override { pause_mode_run(rt, mode, play, 1, fake, mode.frame, out); }
+    HeroStatus status;
+    void pause_frame() override { pause_mode_run(rt, mode, play, 1, &status, fake, mode.frame, out); }
     void freeze_frame() override {}
     void vendor_frame() override {}
     void slideshow() override {}
@@ -565,7 +594,7 @@ PauseHeadlessRun pause_headless_run() {
         d.add(mode.mode, mode.frame, mode.frames_in_mode, mode.previous_mode, mode.replay_mode,
               rt.post_action.pending.discriminant, rt.post_action.pending.first, rt.post_action.pending.second,
               rt.post_action.step, rt.post_action.saved_replay_mode, rt.draw_list.size(), rect_alpha(rt.draw_list),
-              play.menu_mode_word, play.drones_shown, play.launch_request, play.game.game.flow_requests.size(),
+              play.menu_mode_word, play.drones_shown, hubs.status.flag, play.game.game.flow_requests.size(),
               fake.movies.size(), fake.calls.size(), out);
         out.clear();
         run.digests.push_back(d.finish());

@@ -5119,7 +5119,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The pause menu's page graph, after everything else.
     for (ft::OverlaySectionSpec& s : ft::menu_graph_sections({.with_map_widget = variant.map_widget, .with_picture_viewer = variant.picture_viewer,
                                                                     .with_option_lists = variant.option_lists,
-                                                                    .with_hero_page = variant.hero_page})) {
+                                                                    .with_hero_page = variant.hero_page,
+                                                                    .grid_item = variant.pause_grid_item != 0
+                                                                                     ? variant.pause_grid_item
+                                                                                     : uint16_t{3}})) {
         // With the menu art the menu's colour (the boxes' fill) lets what
         // is drawn under the menu layer show through.
         if (variant.menu_art && s.address <= kDemoMenuColourWord && kDemoMenuColourWord + 4 <= s.address + s.data.size())

@@ -1659,6 +1659,11 @@ struct DemoVariant {
     // reader of the gadget classes refuses the table, while the level
     // loader, which takes only the entries' places, still loads the level.
     bool short_gadget_stream = false;
+    // The item every cell of the pause menu's main-page grid names (0: the
+    // page graph's own, item 3, a back item). With the item owned
+    // (QZ_GIVE_ITEMS) Cross on a cell equips it in its slot on the menu's
+    // close.
+    uint16_t pause_grid_item = 0;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

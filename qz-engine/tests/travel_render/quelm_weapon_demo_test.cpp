@@ -144,6 +144,52 @@ TEST(QuelmWeaponDemo, TheVendorsExitPlaysTheBoughtWeaponsDemoAndReturns) {
     EXPECT_EQ(runs[0].ticks, runs[1].ticks);
 }
 
+// The hand item and the held item of a tick line ("hand I:H T").
+std::array<uint32_t, 2> quelm_weapon_demo_hand(const std::string& tick) {
+    const size_t at = tick.find("| hand ");
+    if (at == std::string::npos) return {UINT32_MAX, UINT32_MAX};
+    const size_t colon = tick.find(':', at);
+    return {static_cast<uint32_t>(std::stoul(tick.substr(at + 7, colon - at - 7))),
+            static_cast<uint32_t>(std::stoul(tick.substr(colon + 1)))};
+}
+
+// The weapon bought and demonstrated is asked for in the hero's hand: up to
+// the purchase the trace never shows it, the wrench (8) is held; once the
+// screen has closed, the hero swaps the wrench for the bought weapon (11)
+// within a few ticks and holds it from then on.
+TEST(QuelmWeaponDemo, TheBoughtWeaponIsInTheHerosHandAfterTheDemo) {
+    const fs::path dir = test_support::fresh_dir("weapon-demo-hand");
+    const test_support::ProgramRun run =
+        quelm_weapon_demo_run(dir, "20:press triangle,80:press cross,100:press cross,160:press triangle");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The tick lines before the purchase and after the screen's close.
+    std::vector<std::array<uint32_t, 2>> before, after;
+    int part = 0;  // 0 before the purchase, 1 the screen, 2 after its close
+    for (size_t p = 0; p < run.out.size();) {
+        const size_t e = std::min(run.out.find('\n', p), run.out.size());
+        const std::string line = run.out.substr(p, e - p);
+        p = e + 1;
+        if (line.find(": purchase item 11 (weapon) for ") != std::string::npos) part = 1;
+        if (part == 1 && line.find(": VendorExit: mode 0 ") != std::string::npos) part = 2;
+        if (line.rfind("tick ", 0) != 0 || part == 1) continue;
+        (part == 0 ? before : after).push_back(quelm_weapon_demo_hand(line));
+    }
+    std::string shown;
+    for (const auto& h : before) shown += fmt::format(" {}:{}", h[0], h[1]);
+    shown += " |";
+    for (const auto& h : after) shown += fmt::format(" {}:{}", h[0], h[1]);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    for (const auto& h : before) EXPECT_TRUE(h[0] != 11 && h[1] != 11) << shown;
+    EXPECT_EQ(before.back()[1], 8u) << "the wrench in hand" << shown;
+    // The swap takes its ticks: the wrench is put away, then the weapon drawn.
+    size_t held = 0;
+    while (held < after.size() && after[held][1] != 11) ++held;
+    ASSERT_LT(held, after.size()) << shown;
+    EXPECT_LT(held, 10u) << shown;
+    for (size_t k = held; k < after.size(); ++k) EXPECT_EQ(after[k], (std::array<uint32_t, 2>{11, 11})) << shown;
+}
+
 // Without the demo's sound stream the demo names the file it could not read
 // and plays to its end all the same.
 TEST(QuelmWeaponDemo, AMissingStreamIsNamedAndTheDemoPlaysOn) {

@@ -114,7 +114,7 @@ std::map<uint32_t, uint32_t> menu_graph_words(const MenuGraphOptions& o) {
     for (uint32_t k = 76; k <= 88; k += 4) pen.plain(G::kGrid + k, k);
     for (uint32_t r = 0; r < G::kGridColumns * G::kGridRows; ++r) {
         pen.plain(G::kGridRowsAt + 10 * r, 0x00010000 * (r + 1) + r);
-        pen.plain(G::kGridRowsAt + 10 * r + 4, 0x00030002 + r);
+        pen.plain(G::kGridRowsAt + 10 * r + 4, uint32_t{o.grid_item} << 16 | (2 + r));
     }
     pen.plain(G::kGridRowsAt + 10 * G::kGridColumns * G::kGridRows - 2, 0);  // the last row's fifth field
     pen.widget(G::kBackClose, 0x2921D0, 0, 0, 0, 1);

@@ -50,6 +50,8 @@ struct MenuGraphOptions {
     // The hero page's model widget (draw 0x291800, no update) on the main
     // page, after the others.
     bool with_hero_page = false;
+    // The item every grid cell names (its fourth field); 3 unless given.
+    uint16_t grid_item = 3;
 };
 
 // The widget of `with_hero_page`, past the option lists' words.
