@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "platform/src/material.hpp"
+#include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
@@ -223,6 +224,49 @@ TEST(SpaceActors, AGadgetClassIsReadFromTheLevelsCoreWithItsVariant) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{
                              "travel: space actor class 42 is not on this level: not drawn\n",
                              "travel: space actor class 4294967295 is not on this level: not drawn\n"}));
+}
+
+// Once every actor is spawned a gadget takes its variant: the reflecting
+// metal part of the gold one (41) is switched to its alternate map, the
+// plain one (40) keeps its own; the level's class is not asked.
+TEST(SpaceActors, AGoldGadgetsReflectingPartTakesItsAlternateMap) {
+    const fs::path root = fresh_dir("space_actors_gadget_metal");
+    HandItemLevelSpec spec;
+    spec.gadgets = {40, 41};
+    spec.gadget_metal = true;
+    write_hand_item_level(root, spec);
+    platform::World w;
+    space_actors_stores(w);
+    LevelData level = space_actors_level(100);
+    SpaceActorBlock block;
+    SpaceActorsLines log;
+    const SpaceActorVariant gold = [](uint32_t c) { return c == 41; };
+    const Res<uint64_t> made = load_ship_class(w, block, level, space_actors_of({40, 41, 100}), {}, std::nullopt,
+                                               std::nullopt, gold, {root, log.sink()});
+    ASSERT_TRUE(made.ok()) << made.error().alternate();
+    ASSERT_EQ(*made, 3u);
+    ASSERT_TRUE(block.render_state);
+    w.apply_commands();
+    const MobyRenderCache& cache = block.render_state->cache;
+    const struct {
+        uint32_t slot, cls;
+        bool switched;
+    } cases[] = {{0, 40, false}, {1, 41, true}};
+    EXPECT_EQ(cache.alternate_sets.size(), 2u) << "only the gadgets have reflecting parts";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        const auto set = cache.alternate_sets.find({c.slot, c.cls});
+        ASSERT_NE(set, cache.alternate_sets.end());
+        EXPECT_EQ(set->second.switched, c.switched);
+        ASSERT_FALSE(set->second.entities.empty());
+        for (const auto& [e, layer] : set->second.entities) {
+            const auto* on = w.get<platform::MeshMaterial3d<MobyMetalMaterial>>(e);
+            ASSERT_NE(on, nullptr);
+            const MobyMetalMaterial* m = w.res<MobyMetalMaterials>().get(on->handle);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->env_map, c.switched ? set->second.alternate : set->second.base);
+        }
+    }
 }
 
 // The first failing actor ends the build: nothing is stored in the block.
