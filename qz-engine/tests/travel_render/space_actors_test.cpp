@@ -538,6 +538,32 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     w.res_mut<TravelState>().actors.pose_stamp = 2;
     travel_actors_system(w);
     EXPECT_NE(w.res<TravelState>().actors.render_state->instance_bytes, first);
+    // The green and the blue byte light it too.
+    const struct {
+        size_t channel;
+        uint8_t value;
+    } relit[] = {{1, 60}, {2, 70}};
+    uint64_t stamp = 20;
+    for (const auto& c : relit) {
+        SCOPED_TRACE(c.channel);
+        const std::vector<uint8_t> before = w.res<TravelState>().actors.render_state->instance_bytes;
+        w.res_mut<gameplay::Play>().game.tick.mobys.records[0].colour[c.channel] = c.value;
+        w.res_mut<TravelState>().actors.pose_stamp = ++stamp;
+        travel_actors_system(w);
+        EXPECT_NE(w.res<TravelState>().actors.render_state->instance_bytes, before);
+    }
+    // A hero row past the moby table lights the actors as no Play does: with
+    // the tint the build took from the level.
+    const std::vector<uint8_t> hero_lit = w.res<TravelState>().actors.render_state->instance_bytes;
+    w.res_mut<gameplay::Play>().hero_moby = 1;
+    w.res_mut<TravelState>().actors.pose_stamp = ++stamp;
+    travel_actors_system(w);
+    const std::vector<uint8_t> past = w.res<TravelState>().actors.render_state->instance_bytes;
+    EXPECT_NE(past, hero_lit);
+    w.remove_resource<gameplay::Play>();
+    w.res_mut<TravelState>().actors.pose_stamp = ++stamp;
+    travel_actors_system(w);
+    EXPECT_EQ(w.res<TravelState>().actors.render_state->instance_bytes, past);
 
     platform::World bare;  // no level: nothing is built, the posing runs over no actors
     bare.insert_resource(travel_state_new(false, false));
