@@ -359,6 +359,15 @@ TEST(SpaceActors, TheSystemFollowsTheSceneThePhaseAndTheKeyFrames) {
         EXPECT_EQ(block.built_layer26, std::optional<bool>(false));
         EXPECT_EQ(block.built_scene, 3u);
     }
+    // A posing over no actors (its key frame names none) writes one zero record.
+    {
+        TravelState& t = w.res_mut<TravelState>();
+        t.key_frames.resize(1);
+        t.actors.pose_stamp = 1;
+    }
+    travel_actors_system(w);
+    EXPECT_TRUE(w.res<TravelState>().actors.posed);
+    EXPECT_EQ(w.res<TravelState>().actors.render_state->instance_bytes, std::vector<uint8_t>(208, 0));
     set_travel_scene(w.res_mut<TravelState>(), scene_of({100, 100}), 4);
     travel_actors_system(w);
     w.apply_commands();
