@@ -17,6 +17,7 @@
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
+#include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
@@ -227,6 +228,13 @@ Res<uint64_t> load_ship_class(World& world, SpaceActorBlock& block, LevelData& l
             r->gadget() ? *r->gadget_record : qz::at(level.mobys.classes, *r->level_record);
         a.entities = space_actor_spawn(world, *state, level, record, a.slot, layers);
     }
+    // A gadget actor takes its variant once all are spawned: a gold weapon's
+    // reflecting metal parts switch to their alternate map.
+    if (state)
+        for (size_t i = 0; i < made.size(); ++i)
+            if (resolved[i] && resolved[i]->gadget() && made[i].class_id)
+                switch_metal_variant(world.commands(), state->cache, game::narrow<uint32_t>(made[i].slot),
+                                     *made[i].class_id, made[i].variant);
     block.actors = std::move(made);
     block.render_state = std::move(state);
     block.joint_total = joint_total;

@@ -48,8 +48,22 @@ std::vector<uint8_t> hand_item_definitions() {
     return out;
 }
 
-std::vector<uint8_t> class_block_with(size_t lists, size_t sequences) {
+// A metal packet whose triangle draws env map -3, the map its header names
+// as the one that reflects (so its part has an alternate map).
+enc::PacketSpec hand_item_reflecting_packet() {
+    enc::PacketSpec p = enc::metal_packet(0);
+    constexpr uint32_t kReflecting = 0xFFFFFFFDu;
+    enc::ByteWriter w;
+    enc::vif_indices(w, 1, {0, 2, 3, 1, 2, 3, 0});
+    enc::vif_adgif(w, {kReflecting}, {0});
+    p.vif = w.bytes;
+    p.metal_words[0] = kReflecting;
+    return p;
+}
+
+std::vector<uint8_t> class_block_with(size_t lists, size_t sequences, bool metal) {
     enc::ClassSpec spec;
+    if (metal) spec.metal = {hand_item_reflecting_packet()};
     for (size_t n = 0; n < lists; ++n)
         spec.joint_lists.push_back({{static_cast<uint8_t>(n)}, {static_cast<uint8_t>(n), static_cast<uint8_t>(n)}});
     for (size_t s = 0; s < sequences; ++s) {
@@ -85,7 +99,7 @@ gameplay::HandItemLevel write_hand_item_level(const fs::path& root, const HandIt
     fx::CoreWriter core;
     if (spec.hero_class) core.add_moby_class(0, class_block_with(spec.hero_lists));
     for (int32_t id : spec.gadgets) {
-        std::vector<uint8_t> plain = class_block_with(spec.gadget_lists, 2);
+        std::vector<uint8_t> plain = class_block_with(spec.gadget_lists, 2, spec.gadget_metal);
         if (spec.broken_gadget_sequences) {
             for (size_t k = 0; k < 4; ++k) plain[72 + k] = k == 3 ? 0x7f : 0;
         }

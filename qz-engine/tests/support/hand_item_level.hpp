@@ -22,8 +22,9 @@ std::vector<uint8_t> hand_item_boot_executable(bool whole = true);
 std::vector<uint8_t> hand_item_definitions();
 
 // A class block with `lists` joint lists (list n: joint bytes {n}, payload
-// {n, n}), `sequences` one-frame sequences and an empty collision blob.
-std::vector<uint8_t> class_block_with(size_t lists, size_t sequences = 0);
+// {n, n}), `sequences` one-frame sequences and an empty collision blob;
+// with `metal`, one reflecting metal part too.
+std::vector<uint8_t> class_block_with(size_t lists, size_t sequences = 0, bool metal = false);
 
 // A gadget-table entry of the core: the block packed into the core data,
 // its offset, the class id and the packed size.
@@ -39,6 +40,7 @@ struct HandItemLevelSpec {
     std::vector<int32_t> gadgets = {71};
     size_t gadget_lists = 0;  // joint lists of each gadget's class block
     bool broken_gadget_sequences = false;  // a gadget's first sequence far past its block
+    bool gadget_metal = false;  // each gadget's class with one reflecting metal part (env map -3)
     std::vector<uint32_t> classes = {0, 71, 500};  // the level's class list
     bool class_209_record = true;  // class 209's class-table entry (joint count 7)
     std::vector<int32_t> plain_classes;  // further class blocks of the core, two joint lists each

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "platform/src/material.hpp"
+#include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/fly_camera.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
@@ -225,6 +226,49 @@ TEST(SpaceActors, AGadgetClassIsReadFromTheLevelsCoreWithItsVariant) {
                              "travel: space actor class 4294967295 is not on this level: not drawn\n"}));
 }
 
+// Once every actor is spawned a gadget takes its variant: the reflecting
+// metal part of the gold one (41) is switched to its alternate map, the
+// plain one (40) keeps its own; the level's class is not asked.
+TEST(SpaceActors, AGoldGadgetsReflectingPartTakesItsAlternateMap) {
+    const fs::path root = fresh_dir("space_actors_gadget_metal");
+    HandItemLevelSpec spec;
+    spec.gadgets = {40, 41};
+    spec.gadget_metal = true;
+    write_hand_item_level(root, spec);
+    platform::World w;
+    space_actors_stores(w);
+    LevelData level = space_actors_level(100);
+    SpaceActorBlock block;
+    SpaceActorsLines log;
+    const SpaceActorVariant gold = [](uint32_t c) { return c == 41; };
+    const Res<uint64_t> made = load_ship_class(w, block, level, space_actors_of({40, 41, 100}), {}, std::nullopt,
+                                               std::nullopt, gold, {root, log.sink()});
+    ASSERT_TRUE(made.ok()) << made.error().alternate();
+    ASSERT_EQ(*made, 3u);
+    ASSERT_TRUE(block.render_state);
+    w.apply_commands();
+    const MobyRenderCache& cache = block.render_state->cache;
+    const struct {
+        uint32_t slot, cls;
+        bool switched;
+    } cases[] = {{0, 40, false}, {1, 41, true}};
+    EXPECT_EQ(cache.alternate_sets.size(), 2u) << "only the gadgets have reflecting parts";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        const auto set = cache.alternate_sets.find({c.slot, c.cls});
+        ASSERT_NE(set, cache.alternate_sets.end());
+        EXPECT_EQ(set->second.switched, c.switched);
+        ASSERT_FALSE(set->second.entities.empty());
+        for (const auto& [e, layer] : set->second.entities) {
+            const auto* on = w.get<platform::MeshMaterial3d<MobyMetalMaterial>>(e);
+            ASSERT_NE(on, nullptr);
+            const MobyMetalMaterial* m = w.res<MobyMetalMaterials>().get(on->handle);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->env_map, c.switched ? set->second.alternate : set->second.base);
+        }
+    }
+}
+
 // The first failing actor ends the build: nothing is stored in the block.
 TEST(SpaceActors, AFailedBuildStoresNothing) {
     const fs::path root = fresh_dir("space_actors_fail");
@@ -315,6 +359,15 @@ TEST(SpaceActors, TheSystemFollowsTheSceneThePhaseAndTheKeyFrames) {
         EXPECT_EQ(block.built_layer26, std::optional<bool>(false));
         EXPECT_EQ(block.built_scene, 3u);
     }
+    // A posing over no actors (its key frame names none) writes one zero record.
+    {
+        TravelState& t = w.res_mut<TravelState>();
+        t.key_frames.resize(1);
+        t.actors.pose_stamp = 1;
+    }
+    travel_actors_system(w);
+    EXPECT_TRUE(w.res<TravelState>().actors.posed);
+    EXPECT_EQ(w.res<TravelState>().actors.render_state->instance_bytes, std::vector<uint8_t>(208, 0));
     set_travel_scene(w.res_mut<TravelState>(), scene_of({100, 100}), 4);
     travel_actors_system(w);
     w.apply_commands();
@@ -494,6 +547,32 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     w.res_mut<TravelState>().actors.pose_stamp = 2;
     travel_actors_system(w);
     EXPECT_NE(w.res<TravelState>().actors.render_state->instance_bytes, first);
+    // The green and the blue byte light it too.
+    const struct {
+        size_t channel;
+        uint8_t value;
+    } relit[] = {{1, 60}, {2, 70}};
+    uint64_t stamp = 20;
+    for (const auto& c : relit) {
+        SCOPED_TRACE(c.channel);
+        const std::vector<uint8_t> before = w.res<TravelState>().actors.render_state->instance_bytes;
+        w.res_mut<gameplay::Play>().game.tick.mobys.records[0].colour[c.channel] = c.value;
+        w.res_mut<TravelState>().actors.pose_stamp = ++stamp;
+        travel_actors_system(w);
+        EXPECT_NE(w.res<TravelState>().actors.render_state->instance_bytes, before);
+    }
+    // A hero row past the moby table lights the actors as no Play does: with
+    // the tint the build took from the level.
+    const std::vector<uint8_t> hero_lit = w.res<TravelState>().actors.render_state->instance_bytes;
+    w.res_mut<gameplay::Play>().hero_moby = 1;
+    w.res_mut<TravelState>().actors.pose_stamp = ++stamp;
+    travel_actors_system(w);
+    const std::vector<uint8_t> past = w.res<TravelState>().actors.render_state->instance_bytes;
+    EXPECT_NE(past, hero_lit);
+    w.remove_resource<gameplay::Play>();
+    w.res_mut<TravelState>().actors.pose_stamp = ++stamp;
+    travel_actors_system(w);
+    EXPECT_EQ(w.res<TravelState>().actors.render_state->instance_bytes, past);
 
     platform::World bare;  // no level: nothing is built, the posing runs over no actors
     bare.insert_resource(travel_state_new(false, false));
