@@ -210,7 +210,8 @@ void pause_map_back(Play& play, PauseRun& run);
 // a double tap asks for the previous hand item), then the open ring's tick
 // with the tick's pad, the hand item, the hero's ammunition and the use
 // statistics; a chosen item becomes the hand request, the drone device
-// raises the launch request. The HUD feed gets the event {4, 180} when
+// raises the launch request (the hero's status keeps both for the next
+// tick: `hand_item` and the launch byte `flag`). The HUD feed gets the event {4, 180} when
 // Triangle was taken, and the lines "menus: frame F: quick select opened
 // (slots [...])", "menus: frame F: double tap: hand request item I
 // (0x141408)" and "menus: frame F: quick select closed, selection S → hand

@@ -129,5 +129,97 @@ TEST(MenuItemRequests, WhatThePauseMenuAsksTheNextTickTakesIntoTheHeroesHand) {
     }
 }
 
+// The quick-select ring after a tick: Triangle with Right opens it on slot 3,
+// the release commits that slot. The drone device asks the next tick, and
+// only it, to launch the drones and leaves the hand as it is; another item
+// goes into the hand; a ring closed without a choice asks nothing, and
+// leaves a launch another menu already asked for.
+TEST(MenuItemRequests, WhatTheQuickSelectRingChoosesTheNextTickTakes) {
+    struct Row {
+        const char* name;
+        int32_t slot_item;    // the item of slot 3
+        uint32_t open;        // the buttons that open the ring
+        uint8_t asked_before; // a launch already asked as the ring closes
+        HeroStatus status;    // the hero's status the close leaves
+        // The next tick's hand request, launch handed, item in hand after
+        // it and the launch pending after it.
+        uint32_t requested;
+        uint8_t launch;
+        uint32_t selected;
+        uint8_t pending;
+    };
+    constexpr uint32_t kTriangle = 0x10, kRight = 0x2000;
+    const Row rows[] = {
+        {"drone device", 24, kTriangle | kRight, 0, {.hit_points = 4, .flag = 1}, 0, 1, 4, 1},
+        {"another item", 9, kTriangle | kRight, 0, {.hit_points = 4, .hand_item = 9}, 9, 0, 9, 0},
+        {"closed without a choice", 24, kTriangle, 0, {.hit_points = 4}, 0, 0, 4, 0},
+        {"closed without a choice after another menu's launch", 24, kTriangle, 1, {.hit_points = 4, .flag = 1}, 0, 1,
+         4, 1},
+    };
+    const fs::path root = menu_item_requests_folder("ring");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        StartProgress start{.status = {.hit_points = 5}};
+        exchange_field::selected_item(start.state.progress) = 4;
+        start.state.progress.new_item_slots = {3, 5, 0, r.slot_item, 0, 0, 0, 0};
+        test_support::TickStepsRig rig(root, start);
+        std::vector<MenuItemTickSeen> seen;
+        rig.script = [&seen](game::Play& p) {
+            MenuItemTickSeen s;
+            s.requested = p.tick.items.requested;
+            s.launch = p.tick.items.drone_launch;
+            game::item_select(p.tick.hero, p.tick.items, p.tick.seed, game::ItemTickInfo{});
+            s.selected = p.tick.items.selected;
+            // The item dispatch of the tick takes the pending launch.
+            s.launch_pending = std::exchange(p.tick.hero.equipment.drone_launch_pending, uint8_t{0});
+            seen.push_back(s);
+        };
+        platform::World& w = rig.world();
+        Play& play = rig.play();
+        play.pause = std::make_shared<PauseRun>();
+        play.pause->ring = game::QuickSelect{};
+        play.pause->ring->enabled = 1;
+        play.pause->ring->anim_length = 2;
+        play.pause->ring->weapon_entry = {0, 3, 0, 0};
+        // The watch after a tick, with the buttons held on it.
+        auto watch = [&](uint32_t now) {
+            game::PadState& pad = play.game.tick.pad;
+            pad.previous = pad.buttons;
+            pad.pressed = pad.raw_pressed = now & ~pad.buttons;
+            pad.buttons = now;
+            testing::internal::CaptureStdout();
+            pause_watch_after_tick(w, play);
+            return testing::internal::GetCapturedStdout();
+        };
+        rig.frame();  // the first frame starts the clock: no tick
+        rig.frame();
+        const std::string opened = watch(r.open);
+        EXPECT_EQ(play.pause->ring->open, 1) << opened;
+        rig.frame();
+        if (r.asked_before != 0) w.res_mut<HeroStatus>().flag = 1;
+        const std::string closed = watch(0);
+        EXPECT_EQ(play.pause->ring->open, 0) << closed;
+        EXPECT_EQ(w.res<HeroStatus>(), r.status) << closed;
+
+        rig.frame();
+        rig.frame();
+        ASSERT_EQ(seen.size(), 4u);
+        for (size_t k : {size_t{0}, size_t{1}}) {
+            EXPECT_EQ(seen[k].requested, 0u) << "tick " << k;
+            EXPECT_EQ(seen[k].launch, 0) << "tick " << k;
+            EXPECT_EQ(seen[k].selected, 4u) << "tick " << k;
+        }
+        EXPECT_EQ(seen[2].requested, r.requested);
+        EXPECT_EQ(seen[2].launch, r.launch);
+        EXPECT_EQ(seen[2].selected, r.selected);
+        EXPECT_EQ(seen[2].launch_pending, r.pending);
+        EXPECT_EQ(exchange_field::selected_item(w.res<StartState>().progress), static_cast<int32_t>(r.selected))
+            << "the item in hand is kept in the progress record";
+        EXPECT_EQ(seen[3].launch, 0) << "the launch is taken once";
+        EXPECT_EQ(seen[3].launch_pending, 0);
+        EXPECT_EQ(seen[3].selected, r.selected);
+    }
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay
