@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -85,17 +86,8 @@ TEST_F(QuelmDemoCable, AJumpCatchesTheCableAndHeSlidesToItsEnd) {
     EXPECT_EQ(ticks[last + 6].state, 0x06u) << "the fall, six ticks after the end: " << ticks[last + 6].line;
     EXPECT_EQ(ticks.back().pos[2], D::kFloorHeight) << "on the floor again: " << ticks.back().line;
     EXPECT_GT(ticks.back().pos[0], end_x) << ticks.back().line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0x404690cbe27b6f38}, {40, 0xbd8e8794118ed976}, {last + 6, 0x86127d38deb9fea0}, {199, 0x8425b6a05d05be5e}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x404690cbe27b6f38}, {40, 0xbd8e8794118ed976}, {last + 6, 0x86127d38deb9fea0}, {199, 0x8425b6a05d05be5e}});
 }
 
 // Without a jump his hands stay below the cable's reach: he stands under it,

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -105,15 +106,7 @@ TEST_F(QuelmDemoDropship, ItFliesDownToItsStopPointLandsAndLetsItsPassengersOut)
     EXPECT_EQ(seen[second].freed, 2u) << ticks[second].line;
     EXPECT_GT(seen.back().at[0], stop[0]) << "it flew on past its stop point";
     EXPECT_GT(seen.back().at[2], stop[2] + 2.0f) << "climbing again";
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xc977baf155bec3c9}, {60, 0x14c0a1e4efa4cfec}, {120, 0x16271e9750798e46}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0xc977baf155bec3c9}, {60, 0x14c0a1e4efa4cfec}, {120, 0x16271e9750798e46}});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -96,15 +97,7 @@ TEST_F(QuelmDemoFlyer, ItFliesAlongItsPath) {
     ASSERT_GT(seen.size(), 60u);
     EXPECT_GT(flyer_trace_gap(seen[60].at, seen[0].at), 8.0f) << "moved along its path by frame 60";
     EXPECT_GT(yaw_high - yaw_low, 1.0f) << "it turns with the loop";
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x086ff52a00ea97bb}, {60, 0x0919ed4bf061b3b6}, {120, 0x690e26c52194bcdc}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x086ff52a00ea97bb}, {60, 0x0919ed4bf061b3b6}, {120, 0x690e26c52194bcdc}});
 }
 
 // Pictures from above the loop at its start and at frame 60, each against

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -82,15 +83,8 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
     EXPECT_EQ(ticks[last + 6].state, 0x06u) << "the fall, six ticks after the last point: " << ticks[last + 6].line;
     EXPECT_EQ(ticks.back().pos[2], D::kFloorHeight) << "on the floor again: " << ticks.back().line;
     EXPECT_GT(ticks.back().pos[0], end_x) << ticks.back().line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x5aba17d6d5c70126}, {30, 0x33f18fc71ecaacd0}, {last + 6, 0x86e74386c2bacb36}, {119, 0xff66ff03d80e6bc7}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x5aba17d6d5c70126}, {30, 0x33f18fc71ecaacd0}, {last + 6, 0x86e74386c2bacb36}, {119, 0xff66ff03d80e6bc7}});
 }
 
 // Without the boots the same spot holds no grind: he stands on the floor

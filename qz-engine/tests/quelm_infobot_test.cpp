@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -98,15 +99,7 @@ TEST(QuelmDemoInfobot, TheHeroCatchesItAndTheRestartPointBecomesItsCuboid) {
     ASSERT_GT(gone, caught) << "still there: " << ticks.back().line;
     EXPECT_LT(gone - caught, 10u) << ticks[gone].line;
     for (size_t k = gone; k < ticks.size(); ++k) EXPECT_FALSE(infobot_of(ticks[k]).has_value()) << ticks[k].line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x287ccd152f4d230f}, {100, 0x6303c5eb6f726668}, {190, 0xfb1051d63c6f8310}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x287ccd152f4d230f}, {100, 0x6303c5eb6f726668}, {190, 0xfb1051d63c6f8310}});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -99,17 +100,8 @@ TEST_F(QuelmDemoMagnetWalk, GivenTheReradazoziHeWalksTheMagneticFloorSlowlyAndSt
     ASSERT_LT(hop_end, ticks.size()) << "the hop ends";
     EXPECT_GT(hop_end, 150u) << "past its frame 25";
     EXPECT_EQ(ticks[hop_end].state, 0x00u) << ticks[hop_end].line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0x9b49dd7de474a07b}, {60, 0x4a1e2a30107c3457}, {hop_end, 0xfe27b1cfd44d03e2}, {179, 0xb8fbc4a56a0fa3fc}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x9b49dd7de474a07b}, {60, 0x4a1e2a30107c3457}, {hop_end, 0xfe27b1cfd44d03e2}, {179, 0xb8fbc4a56a0fa3fc}});
 }
 
 // The same push is the plain walk (0x02) without the Reradazozi on the

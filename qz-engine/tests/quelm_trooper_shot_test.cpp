@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -107,15 +108,7 @@ TEST_F(QuelmDemoTrooperShot, ItFliesWarnsTheHeroOnceAndEnds) {
     EXPECT_LE(last->life, 1) << "it ends as its life runs out";
     EXPECT_NEAR(double(*gone_at), double(D::kTrooperShotLife), 3.0);
 
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xba6ad5dc9c9210e9}, {60, 0x0f78bee75074a2b0}, {140, 0xc25ee5a714440968}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0xba6ad5dc9c9210e9}, {60, 0x0f78bee75074a2b0}, {140, 0xc25ee5a714440968}});
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // One traced run of the program: quelm on level 1 of the demo folder at
 // `data`, playing `script`, traced for `frames` frames, with or without an
 // item given to the hero. The run must end with status 0 and trace every
-// frame but the first. Also the fixture of such tests and the check of their
-// pinned digests.
+// frame but the first. Also the fixture of such tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -80,29 +80,6 @@ inline std::vector<PlayTraceTick> run_given_item_facing(const std::filesystem::p
         env.erase("QZ_PLAY_FLY");
         env["QZ_HERO_AT"] = fmt::format("{},{},{},0", spot[0] - west, spot[1], spot[2]);
     });
-}
-
-// A tick's digest as pinned.
-struct DigestPin {
-    size_t tick;
-    uint64_t digest;
-};
-
-inline const PlayTraceTick& trace_tick_of(const PlayTraceTick& t) { return t; }
-template <class T>
-const PlayTraceTick& trace_tick_of(const T& t) {
-    return t.tick;
-}
-
-// Each pinned tick is traced with its digest (`ticks` the traced ticks or
-// entries that hold one as `tick`).
-template <class T>
-void expect_pinned_digests(const std::vector<T>& ticks, std::initializer_list<DigestPin> pins) {
-    for (const DigestPin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        const uint64_t digest = trace_tick_of(ticks[p.tick]).digest;
-        EXPECT_EQ(digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, digest);
-    }
 }
 
 }  // namespace qz::engine::test_support
