@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -26,24 +27,16 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct QuelmDemoCable : ::testing::Test {
-    fs::path dir =
-        fresh_dir(std::string("demo-cable-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.cable = true}); }
+struct QuelmDemoCable : GivenItemTest {
+    QuelmDemoCable() : GivenItemTest("demo-cable-", {.cable = true}) {}
 
     std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = std::to_string(D::kGrindRailLevel);
-        const auto& p = D::kCableJump;
-        env["QZ_HERO_AT"] = fmt::format("{},{},{},0", p[0], p[1], p[2]);
-        if (!script.empty()) env["QZ_PLAY_SCRIPT"] = script;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-        return ticks;
+        return run_traced(data, dir, frames, script, [](std::map<std::string, std::string>& env) {
+                   env["QZ_LEVEL"] = std::to_string(D::kGrindRailLevel);
+                   const auto& p = D::kCableJump;
+                   env["QZ_HERO_AT"] = fmt::format("{},{},{},0", p[0], p[1], p[2]);
+               })
+            .ticks;
     }
 };
 

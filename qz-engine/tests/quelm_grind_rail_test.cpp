@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -34,25 +35,18 @@ using GrindRailTick = PlayTraceTick;
 
 std::string grind_rail_at(const std::array<float, 3>& p) { return fmt::format("{},{},{}", p[0], p[1], p[2]); }
 
-struct QuelmDemoGrindRail : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-rail-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.grind_rail = true}); }
+struct QuelmDemoGrindRail : GivenItemTest {
+    QuelmDemoGrindRail() : GivenItemTest("demo-rail-", {.grind_rail = true}) {}
 
     std::vector<GrindRailTick> run(uint64_t frames, const std::string& items, uint32_t level = D::kGrindRailLevel,
                                    const fs::path& folder = {}) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = std::to_string(level);
-        env["QZ_HERO_AT"] = grind_rail_at(D::kGrindRailDrop);
-        if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
         const fs::path& at = folder.empty() ? data : folder;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", at.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<GrindRailTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-        return ticks;
+        return run_traced(at, dir, frames, "", [&](std::map<std::string, std::string>& env) {
+                   env["QZ_LEVEL"] = std::to_string(level);
+                   env["QZ_HERO_AT"] = grind_rail_at(D::kGrindRailDrop);
+                   if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
+               })
+            .ticks;
     }
 };
 
