@@ -933,21 +933,18 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
                            "400-520:stick -90 90"}};
     const std::vector<TraceTick> first = trace(601, env), second = trace(601, env);
     ASSERT_GE(first.size(), 600u);
-    ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i].line, second[i].line) << "tick " << i;
-    struct Pin {
-        uint64_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xf4017fca7ffa232eu},  {60, 0x67839ecbd4d05c9au},  {120, 0x7353d4984720d6fbu},
-                        {180, 0x765d0ec5d95e96e8u},  {240, 0xcedb2c495abc59c3u},  {300, 0xec687d90f89f8361u},
-                        {360, 0x94f247bb1ac71d45u},  {420, 0x3bcf4eec7f4ef1a6u},  {480, 0xcfe339da760589aeu},
-                        {540, 0x1914168775abec74u},  {599, 0xba8dc7e3061708d1u}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, first.size());
-        EXPECT_EQ(first[p.tick].tick, p.tick);
-        EXPECT_EQ(first[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, first[p.tick].digest);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_same_trace(first, second));
+    expect_pinned_ticks(first, {{0, 0xf4017fca7ffa232eu},
+                                {60, 0x67839ecbd4d05c9au},
+                                {120, 0x7353d4984720d6fbu},
+                                {180, 0x765d0ec5d95e96e8u},
+                                {240, 0xcedb2c495abc59c3u},
+                                {300, 0xec687d90f89f8361u},
+                                {360, 0x94f247bb1ac71d45u},
+                                {420, 0x3bcf4eec7f4ef1a6u},
+                                {480, 0xcfe339da760589aeu},
+                                {540, 0x1914168775abec74u},
+                                {599, 0xba8dc7e3061708d1u}});
 }
 
 // The follow camera: from the start it stands behind the hero (he faces
