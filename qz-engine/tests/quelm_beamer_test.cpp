@@ -21,6 +21,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -50,24 +51,17 @@ std::optional<BeamerTraced> beamer_of(const PlayTraceTick& t) {
     return b;
 }
 
-struct QuelmDemoBeamer : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-beamer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.beamer = true}); }
+struct QuelmDemoBeamer : GivenItemTest {
+    QuelmDemoBeamer() : GivenItemTest("demo-beamer-", {.beamer = true}) {}
 
     std::string out;
 
     std::vector<PlayTraceTick> run(uint64_t frames, std::map<std::string, std::string> extra = {}) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        for (auto& [k, v] : extra) env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        out = r.out;
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.err;
-        return ticks;
+        TracedRun r = run_traced(data, dir, frames, "", [&](std::map<std::string, std::string>& env) {
+            for (auto& [k, v] : extra) env[k] = v;
+        });
+        out = r.run.out;
+        return std::move(r.ticks);
     }
 };
 

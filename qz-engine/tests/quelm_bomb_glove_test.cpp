@@ -58,12 +58,8 @@ std::vector<BombGloveTick> bomb_glove_ticks(const std::vector<PlayTraceTick>& ti
     return out;
 }
 
-struct QuelmDemoBombGlove : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-bomb-glove-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.bomb_glove = true}); }
+struct QuelmDemoBombGlove : GivenItemTest {
+    QuelmDemoBombGlove() : GivenItemTest("demo-bomb-glove-", {.bomb_glove = true}) {}
 
     std::vector<BombGloveTick> run(uint64_t frames, const std::string& script) {
         return bomb_glove_ticks(run_given_item_facing(data, dir, D::kBombGloveItem, frames, script, D::kCrateSpot, 10.0f));
@@ -120,17 +116,8 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
     EXPECT_NE(ticks[blast].shake, 0.0f) << "the camera shakes: " << ticks[blast].tick.line;
     EXPECT_EQ(ticks.back().crates, crates - 1);
     EXPECT_EQ(ticks.back().state, 0) << "a new bomb in hand: " << ticks.back().tick.line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0xc7e8a56e11779128}, {60, 0x44c2be941635aa15}, {120, 0xdcc3179c9454d288}, {239, 0x4090a5fd2bf80c1c}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0xc7e8a56e11779128}, {60, 0x44c2be941635aa15}, {120, 0xdcc3179c9454d288}, {239, 0x4090a5fd2bf80c1c}});
 }
 
 // After the throw the hero is his own again: circle from tick 60 to 64 puts

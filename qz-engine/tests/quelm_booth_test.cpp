@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -47,22 +48,14 @@ std::vector<BoothTick> booth_ticks(const std::vector<PlayTraceTick>& ticks) {
     return out;
 }
 
-struct QuelmDemoBooths : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-booths-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
+struct QuelmDemoBooths : GivenItemTest {
+    QuelmDemoBooths() : GivenItemTest("demo-booths-", {.booths = true}) {}
 
     std::vector<BoothTick> run(uint64_t frames, const std::string& script) {
-        write_demo_folder(data, {.booths = true});
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        const std::array<float, 3>& s = D::kBoothWalkStart;
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.err;
-        return booth_ticks(ticks);
+        return booth_ticks(run_traced(data, dir, frames, script, [](std::map<std::string, std::string>& env) {
+                               const std::array<float, 3>& s = D::kBoothWalkStart;
+                               env["QZ_HERO_AT"] = fmt::format("{},{},{}", s[0], s[1], s[2]);
+                           }).ticks);
     }
 };
 
@@ -125,20 +118,8 @@ TEST_F(QuelmDemoBooths, ThePressWalksTheHeroInAndBeamsHimToThePartner) {
     EXPECT_LE(ticks[arrived].tick.pos[2], D::kBoothSpotB[2] + D::kBoothArrivalRaise + 0.001f);
     EXPECT_EQ(ticks.back().booths, (std::array<int32_t, 2>{1, 1})) << "B closed behind him";
     EXPECT_EQ(ticks.back().tick.pos, D::kBoothSpotB) << "on the floor at B";
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x19e0dcab90d267c8},
-                        {60, 0xd013558cb13eb326},
-                        {120, 0x230a31e0d17b85dc},
-                        {200, 0x178cbb18e09f689b},
-                        {299, 0x41b2204b5fb94464}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x19e0dcab90d267c8}, {60, 0xd013558cb13eb326}, {120, 0x230a31e0d17b85dc}, {200, 0x178cbb18e09f689b}, {299, 0x41b2204b5fb94464}});
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -25,24 +27,16 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct QuelmDemoCable : ::testing::Test {
-    fs::path dir =
-        fresh_dir(std::string("demo-cable-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.cable = true}); }
+struct QuelmDemoCable : GivenItemTest {
+    QuelmDemoCable() : GivenItemTest("demo-cable-", {.cable = true}) {}
 
     std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = std::to_string(D::kGrindRailLevel);
-        const auto& p = D::kCableJump;
-        env["QZ_HERO_AT"] = fmt::format("{},{},{},0", p[0], p[1], p[2]);
-        if (!script.empty()) env["QZ_PLAY_SCRIPT"] = script;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-        return ticks;
+        return run_traced(data, dir, frames, script, [](std::map<std::string, std::string>& env) {
+                   env["QZ_LEVEL"] = std::to_string(D::kGrindRailLevel);
+                   const auto& p = D::kCableJump;
+                   env["QZ_HERO_AT"] = fmt::format("{},{},{},0", p[0], p[1], p[2]);
+               })
+            .ticks;
     }
 };
 
@@ -85,17 +79,8 @@ TEST_F(QuelmDemoCable, AJumpCatchesTheCableAndHeSlidesToItsEnd) {
     EXPECT_EQ(ticks[last + 6].state, 0x06u) << "the fall, six ticks after the end: " << ticks[last + 6].line;
     EXPECT_EQ(ticks.back().pos[2], D::kFloorHeight) << "on the floor again: " << ticks.back().line;
     EXPECT_GT(ticks.back().pos[0], end_x) << ticks.back().line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0x404690cbe27b6f38}, {40, 0xbd8e8794118ed976}, {last + 6, 0x86127d38deb9fea0}, {199, 0x8425b6a05d05be5e}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x404690cbe27b6f38}, {40, 0xbd8e8794118ed976}, {last + 6, 0x86127d38deb9fea0}, {199, 0x8425b6a05d05be5e}});
 }
 
 // Without a jump his hands stay below the cable's reach: he stands under it,

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -49,11 +50,8 @@ std::optional<CannonTraced> cannon_of(const PlayTraceTick& t) {
     return c;
 }
 
-struct QuelmDemoCannon : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-cannon-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.cannon = true}); }
+struct QuelmDemoCannon : GivenItemTest {
+    QuelmDemoCannon() : GivenItemTest("demo-cannon-", {.cannon = true}) {}
 };
 
 // Ticks from a front of `front` until it has grown past d.
@@ -73,12 +71,8 @@ int report_ticks(float front, float d) {
 // The digests are pinned.
 TEST_F(QuelmDemoCannon, ItFiresAndItsReportReachesTheHeroLater) {
     const uint64_t frames = 260;
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    ASSERT_GE(ticks.size(), frames - 1) << run.err;
+    const std::vector<PlayTraceTick> ticks = run_traced(data, dir, frames, "").ticks;
+    ASSERT_GE(ticks.size(), frames - 1);
     std::vector<CannonTraced> seen;
     for (const PlayTraceTick& t : ticks) {
         const std::optional<CannonTraced> c = cannon_of(t);
@@ -122,18 +116,10 @@ TEST_F(QuelmDemoCannon, ItFiresAndItsReportReachesTheHeroLater) {
     EXPECT_GT(idle, shot);
     for (size_t k = idle; k < seen.size() && seen[k].state == 0; ++k)
         EXPECT_EQ(seen[k].yaw, seen[shot].yaw) << ticks[k].line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
     EXPECT_EQ(shot, 60u);
     EXPECT_EQ(heard, 121u);
-    const Pin pins[] = {{0, 0x674c121b71f2f9a2}, {60, 0x8ae58d8d2a99b2f8}, {120, 0xef56f898d710c346},
-                        {250, 0x12c41f5bc5d25acb}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x674c121b71f2f9a2}, {60, 0x8ae58d8d2a99b2f8}, {120, 0xef56f898d710c346}, {250, 0x12c41f5bc5d25acb}});
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -85,11 +86,8 @@ float angle_gap(float a, float b) {
     return d > 3.1415927f ? 6.2831855f - d : d;
 }
 
-struct QuelmDemoCarrier : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-carrier-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.carrier = true}); }
+struct QuelmDemoCarrier : GivenItemTest {
+    QuelmDemoCarrier() : GivenItemTest("demo-carrier-", {.carrier = true}) {}
 };
 
 // The carrier holds with its 100 hit points from its first tick. Each
@@ -100,12 +98,8 @@ struct QuelmDemoCarrier : ::testing::Test {
 // stays 10, no turret is hidden and no ship falls. The digests are pinned.
 TEST_F(QuelmDemoCarrier, ItsTurretsAimSweepAndFireOnceTheCounterHasRun) {
     const uint64_t frames = 1320;
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    ASSERT_GE(ticks.size(), frames - 1) << run.err;
+    const std::vector<PlayTraceTick> ticks = run_traced(data, dir, frames, "").ticks;
+    ASSERT_GE(ticks.size(), frames - 1);
     std::vector<CarrierTraced> seen;
     for (const PlayTraceTick& t : ticks) {
         const std::optional<CarrierTraced> c = carrier_of(t);
@@ -140,15 +134,8 @@ TEST_F(QuelmDemoCarrier, ItsTurretsAimSweepAndFireOnceTheCounterHasRun) {
     ASSERT_LT(fired, seen.size()) << "no shot: " << ticks.back().line;
     EXPECT_EQ(fired, 1200u) << ticks[fired].line;
     EXPECT_GT(seen.back().shots, 1u) << ticks.back().line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xdca28626b0a6d58b}, {600, 0x165c28173caed7cc}, {1200, 0x86291cab69b198d1}, {1310, 0x8b2cd32dff6601d3}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0xdca28626b0a6d58b}, {600, 0x165c28173caed7cc}, {1200, 0x86291cab69b198d1}, {1310, 0x8b2cd32dff6601d3}});
 }
 
 }  // namespace

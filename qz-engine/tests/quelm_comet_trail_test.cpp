@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -50,15 +51,11 @@ std::vector<CometTrailSlots> comet_trail_slot_lines(const std::string& out) {
 TEST(QuelmCometTrail, TheThrownWrenchsTrailIsDrawnInTheSlotsOfClassSeventyOne) {
     const std::filesystem::path dir = fresh_dir("comet-trail");
     write_demo_folder(dir / "data", {.long_comet = true});
-    std::map<std::string, std::string> env = sky_trace_env(220, dir);
-    env["QZ_LEVEL"] = "1";
-    env["QZ_PLAY_SCRIPT"] = "60-62:press r1+square";
-    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", (dir / "data").string()}, env, 115);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-    ASSERT_GE(ticks.size(), 219u) << r.err;
-    EXPECT_NE(r.out.find("copy 1 class 71 ("), std::string::npos) << "the trail's copy is made";
-    const std::vector<CometTrailSlots> lines = comet_trail_slot_lines(r.out);
+    const TracedRun r = run_traced(dir / "data", dir, 220, "60-62:press r1+square");
+    const std::vector<PlayTraceTick>& ticks = r.ticks;
+    ASSERT_GE(ticks.size(), 219u);
+    EXPECT_NE(r.run.out.find("copy 1 class 71 ("), std::string::npos) << "the trail's copy is made";
+    const std::vector<CometTrailSlots> lines = comet_trail_slot_lines(r.run.out);
     std::string said;
     for (const CometTrailSlots& l : lines) said += std::to_string(l.tick) + ": " + l.slots + "\n";
     ASSERT_EQ(lines.size(), 4u) << said;

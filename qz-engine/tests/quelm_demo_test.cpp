@@ -31,6 +31,7 @@
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -412,15 +413,8 @@ TEST_F(QuelmDemo, OwningTheDovivOvivAShoulderButtonThrustsHimThroughThePool) {
     const std::vector<TraceTick> b = trace(240, pinned);
     ASSERT_EQ(a.size(), b.size());
     for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].digest, b[k].digest) << a[k].line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x352b600cd46fa862}, {150, 0xcbc834d1617f1420}, {released, 0xd2c32cbfb49cabd8}, {239, 0x3834192328b08c9a}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, a.size());
-        EXPECT_EQ(a[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, a[p.tick].digest);
-    }
+    expect_pinned_digests(
+        a, {{0, 0x352b600cd46fa862}, {150, 0xcbc834d1617f1420}, {released, 0xd2c32cbfb49cabd8}, {239, 0x3834192328b08c9a}});
 }
 
 // Into the pit: below the death height he dies once, the level reloads once
@@ -939,21 +933,18 @@ TEST_F(QuelmDemo, TwoRunsGiveTheSameTraceAndThePinnedDigests) {
                            "400-520:stick -90 90"}};
     const std::vector<TraceTick> first = trace(601, env), second = trace(601, env);
     ASSERT_GE(first.size(), 600u);
-    ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i].line, second[i].line) << "tick " << i;
-    struct Pin {
-        uint64_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xf4017fca7ffa232eu},  {60, 0x67839ecbd4d05c9au},  {120, 0x7353d4984720d6fbu},
-                        {180, 0x765d0ec5d95e96e8u},  {240, 0xcedb2c495abc59c3u},  {300, 0xec687d90f89f8361u},
-                        {360, 0x94f247bb1ac71d45u},  {420, 0x3bcf4eec7f4ef1a6u},  {480, 0xcfe339da760589aeu},
-                        {540, 0x1914168775abec74u},  {599, 0xba8dc7e3061708d1u}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, first.size());
-        EXPECT_EQ(first[p.tick].tick, p.tick);
-        EXPECT_EQ(first[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, first[p.tick].digest);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_same_trace(first, second));
+    expect_pinned_ticks(first, {{0, 0xf4017fca7ffa232eu},
+                                {60, 0x67839ecbd4d05c9au},
+                                {120, 0x7353d4984720d6fbu},
+                                {180, 0x765d0ec5d95e96e8u},
+                                {240, 0xcedb2c495abc59c3u},
+                                {300, 0xec687d90f89f8361u},
+                                {360, 0x94f247bb1ac71d45u},
+                                {420, 0x3bcf4eec7f4ef1a6u},
+                                {480, 0xcfe339da760589aeu},
+                                {540, 0x1914168775abec74u},
+                                {599, 0xba8dc7e3061708d1u}});
 }
 
 // The follow camera: from the start it stands behind the hero (he faces
@@ -3069,16 +3060,8 @@ TEST_F(QuelmDemo, GivenTheRoridevHeDrawsItIntoHisHandAndKeepsIt) {
         EXPECT_EQ(hand->item, D::kRoridevItem) << "the Roridev in his hand: " << ticks[k].line;
         EXPECT_EQ(hand->phase, 2u) << ticks[k].line;
     }
-    struct Pin {
-        uint64_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0xd215642532066337}, {1, 0xe423cb037266ef5c}, {40, 0xfdeaec8f454326ef}, {80, 0x3468000481af4225}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0xd215642532066337}, {1, 0xe423cb037266ef5c}, {40, 0xfdeaec8f454326ef}, {80, 0x3468000481af4225}});
 }
 
 // The seed word of a trace line.
@@ -3178,19 +3161,11 @@ TEST_F(QuelmDemo, GivenTheRoridevCircleFiresItEverySixTicksWithItsMuzzleSparks) 
     EXPECT_GE(most, before + 5) << "several in flight at once";
     ASSERT_LT(shots.back() + 36, ticks.size());
     EXPECT_EQ(dynamic_used_of(ticks[shots.back() + 36]), before) << ticks[shots.back() + 36].line;
-    struct Pin {
-        uint64_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xc6bf933fc90c6014},
-                        {60, 0x3ead9bc3a8b5c204},
-                        {120, 0xcc1bf4eed72cabb4},
-                        {180, 0x14187133ce697d3c},
-                        {240, 0xffe9c413ae342bf9}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0xc6bf933fc90c6014},
+                                  {60, 0x3ead9bc3a8b5c204},
+                                  {120, 0xcc1bf4eed72cabb4},
+                                  {180, 0x14187133ce697d3c},
+                                  {240, 0xffe9c413ae342bf9}});
 }
 
 // The ring lock field of a trace line: its state, tint word and the HUD

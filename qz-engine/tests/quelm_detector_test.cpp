@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -37,9 +38,9 @@ struct DetectorTraceTick {
     int32_t bolts = -1;  // the bolt count
 };
 
-std::vector<DetectorTraceTick> detector_trace_ticks(const std::string& out) {
+std::vector<DetectorTraceTick> detector_trace_ticks(const std::vector<PlayTraceTick>& traced) {
     std::vector<DetectorTraceTick> ticks;
-    for (const PlayTraceTick& t : play_trace_ticks(out)) {
+    for (const PlayTraceTick& t : traced) {
         DetectorTraceTick d{t};
         d.hand = trace_hand_item(t.line);
         if (const size_t b = t.line.find(" bolts "); b != std::string::npos)
@@ -57,23 +58,11 @@ std::vector<DetectorTraceTick> detector_trace_ticks(const std::string& out) {
     return ticks;
 }
 
-struct QuelmDemoDetector : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-detector-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.detector_treasure = true}); }
+struct QuelmDemoDetector : GivenItemTest {
+    QuelmDemoDetector() : GivenItemTest("demo-detector-", {.detector_treasure = true}) {}
 
     std::vector<DetectorTraceTick> run(uint64_t frames, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = "1";
-        env["QZ_GIVE_ITEMS"] = std::to_string(D::kDetectorItem);
-        env["QZ_PLAY_SCRIPT"] = script;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<DetectorTraceTick> ticks = detector_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-        return ticks;
+        return detector_trace_ticks(run_given_item(data, dir, D::kDetectorItem, frames, script));
     }
 };
 

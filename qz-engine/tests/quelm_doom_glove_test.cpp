@@ -49,12 +49,8 @@ std::vector<DoomGloveTick> doom_glove_ticks(const std::vector<PlayTraceTick>& ti
     return out;
 }
 
-struct QuelmDemoDoomGlove : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-doom-glove-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.doom_glove = true}); }
+struct QuelmDemoDoomGlove : GivenItemTest {
+    QuelmDemoDoomGlove() : GivenItemTest("demo-doom-glove-", {.doom_glove = true}) {}
 
     std::vector<DoomGloveTick> run(uint64_t frames, const std::string& script) {
         return doom_glove_ticks(run_given_item_facing(data, dir, D::kDoomGloveItem, frames, script, D::kCrateSpot, 10.0f));
@@ -113,17 +109,8 @@ TEST_F(QuelmDemoDoomGlove, AThrownDispenserLandsAndLetsOutFourDoomBots) {
     ASSERT_LT(gone, ticks.size());
     EXPECT_EQ(ticks[gone].state, 1) << "a new dispenser in hand: " << ticks[gone].tick.line;
     EXPECT_EQ(ticks[gone].bots, bots_before + 4) << ticks[gone].tick.line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0x9fdd42058b4c9a86}, {60, 0x36b0bf22cb2a2245}, {150, 0x28584e39de891301}, {299, 0xe6582a1034a54b99}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x9fdd42058b4c9a86}, {60, 0x36b0bf22cb2a2245}, {150, 0x28584e39de891301}, {299, 0xe6582a1034a54b99}});
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -44,12 +46,8 @@ std::optional<DropshipTraced> dropship_of(const PlayTraceTick& t) {
     return d;
 }
 
-struct QuelmDemoDropship : ::testing::Test {
-    fs::path dir =
-        fresh_dir(std::string("demo-dropship-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.dropship = true}); }
+struct QuelmDemoDropship : GivenItemTest {
+    QuelmDemoDropship() : GivenItemTest("demo-dropship-", {.dropship = true}) {}
 };
 
 // From the first traced tick the dropship is out and flying (the hero stands
@@ -59,13 +57,8 @@ struct QuelmDemoDropship : ::testing::Test {
 // on its path's last segment. The digests are pinned.
 TEST_F(QuelmDemoDropship, ItFliesDownToItsStopPointLandsAndLetsItsPassengersOut) {
     const uint64_t frames = 160;
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_PLAY_SCRIPT", "150-151:stick 0 0");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    ASSERT_GE(ticks.size(), frames - 1) << run.err;
+    const std::vector<PlayTraceTick> ticks = run_traced(data, dir, frames, "150-151:stick 0 0").ticks;
+    ASSERT_GE(ticks.size(), frames - 1);
     std::vector<DropshipTraced> seen;
     for (const PlayTraceTick& t : ticks) {
         const std::optional<DropshipTraced> d = dropship_of(t);
@@ -105,15 +98,7 @@ TEST_F(QuelmDemoDropship, ItFliesDownToItsStopPointLandsAndLetsItsPassengersOut)
     EXPECT_EQ(seen[second].freed, 2u) << ticks[second].line;
     EXPECT_GT(seen.back().at[0], stop[0]) << "it flew on past its stop point";
     EXPECT_GT(seen.back().at[2], stop[2] + 2.0f) << "climbing again";
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xc977baf155bec3c9}, {60, 0x14c0a1e4efa4cfec}, {120, 0x16271e9750798e46}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0xc977baf155bec3c9}, {60, 0x14c0a1e4efa4cfec}, {120, 0x16271e9750798e46}});
 }
 
 }  // namespace

@@ -23,12 +23,8 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct QuelmDemoElectricFist : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-fist-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.fist_model = true}); }
+struct QuelmDemoElectricFist : GivenItemTest {
+    QuelmDemoElectricFist() : GivenItemTest("demo-fist-", {.fist_model = true}) {}
 
     std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
         return run_given_item(data, dir, D::kFistItem, frames, script);
@@ -55,16 +51,8 @@ TEST_F(QuelmDemoElectricFist, APressLungesWithTheFistInHand) {
     }
     EXPECT_GE(first, 60u);
     EXPECT_LT(first, 64u);
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0x0da3ba70131c138e}, {60, 0xf85b89fd4fd30512}, {100, 0x2ffd90724504455d}, {179, 0xeb3cf060a8535f6c}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x0da3ba70131c138e}, {60, 0xf85b89fd4fd30512}, {100, 0x2ffd90724504455d}, {179, 0xeb3cf060a8535f6c}});
 }
 
 }  // namespace

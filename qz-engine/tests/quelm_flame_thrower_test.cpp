@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -36,9 +37,9 @@ struct FlameTraceTick {
     long long particles = -1, effects = -1;          // live particles, the hero's effect requests
 };
 
-std::vector<FlameTraceTick> flame_trace_ticks(const std::string& out) {
+std::vector<FlameTraceTick> flame_trace_ticks(const std::vector<PlayTraceTick>& traced) {
     std::vector<FlameTraceTick> ticks;
-    for (const PlayTraceTick& t : play_trace_ticks(out)) {
+    for (const PlayTraceTick& t : traced) {
         FlameTraceTick f{t};
         f.hand = trace_hand_item(t.line);
         const size_t at = t.line.find(" flame mode ");
@@ -54,23 +55,11 @@ std::vector<FlameTraceTick> flame_trace_ticks(const std::string& out) {
     return ticks;
 }
 
-struct QuelmDemoFlameThrower : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-flame-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.flame_thrower_model = true}); }
+struct QuelmDemoFlameThrower : GivenItemTest {
+    QuelmDemoFlameThrower() : GivenItemTest("demo-flame-", {.flame_thrower_model = true}) {}
 
     std::vector<FlameTraceTick> run(uint64_t frames, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = "1";
-        env["QZ_GIVE_ITEMS"] = std::to_string(D::kFlameThrowerItem);
-        if (!script.empty()) env["QZ_PLAY_SCRIPT"] = script;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<FlameTraceTick> ticks = flame_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-        return ticks;
+        return flame_trace_ticks(run_given_item(data, dir, D::kFlameThrowerItem, frames, script));
     }
 };
 
@@ -119,20 +108,8 @@ TEST_F(QuelmDemoFlameThrower, CircleHeldFiresItsFlamesThenItBurnsOut) {
     EXPECT_EQ(end[0], 2) << ticks.back().tick.line;
     EXPECT_EQ(end[2], 0) << "the slots burn out: " << ticks.back().tick.line;
     EXPECT_EQ(end[3], 0) << "the light is freed: " << ticks.back().tick.line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x48a8d37721ca2866},
-                        {60, 0xb02009f582e80059},
-                        {90, 0x50aad4055dd384e5},
-                        {120, 0x53116b18418bf567},
-                        {239, 0x27910b58763f6403}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x48a8d37721ca2866}, {60, 0xb02009f582e80059}, {90, 0x50aad4055dd384e5}, {120, 0x53116b18418bf567}, {239, 0x27910b58763f6403}});
 }
 
 }  // namespace

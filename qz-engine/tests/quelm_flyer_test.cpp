@@ -18,6 +18,8 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -49,11 +51,8 @@ float flyer_trace_gap(const std::array<float, 3>& a, const std::array<float, 3>&
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
-struct QuelmDemoFlyer : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-flyer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.flyer = true}); }
+struct QuelmDemoFlyer : GivenItemTest {
+    QuelmDemoFlyer() : GivenItemTest("demo-flyer-", {.flyer = true}) {}
 };
 
 // From the first traced tick the flyer follows its loop: by frame 60 it has
@@ -63,13 +62,8 @@ struct QuelmDemoFlyer : ::testing::Test {
 // turning with the loop. The digests are pinned.
 TEST_F(QuelmDemoFlyer, ItFliesAlongItsPath) {
     const uint64_t frames = 130;
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_PLAY_SCRIPT", "100-101:stick 0 0");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    ASSERT_GE(ticks.size(), frames - 1) << run.err;
+    const std::vector<PlayTraceTick> ticks = run_traced(data, dir, frames, "100-101:stick 0 0").ticks;
+    ASSERT_GE(ticks.size(), frames - 1);
     std::vector<FlyerTraced> seen;
     for (size_t k = 0; k < ticks.size(); ++k) {
         const std::optional<FlyerTraced> f = flyer_of(ticks[k]);
@@ -96,15 +90,7 @@ TEST_F(QuelmDemoFlyer, ItFliesAlongItsPath) {
     ASSERT_GT(seen.size(), 60u);
     EXPECT_GT(flyer_trace_gap(seen[60].at, seen[0].at), 8.0f) << "moved along its path by frame 60";
     EXPECT_GT(yaw_high - yaw_low, 1.0f) << "it turns with the loop";
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x086ff52a00ea97bb}, {60, 0x0919ed4bf061b3b6}, {120, 0x690e26c52194bcdc}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x086ff52a00ea97bb}, {60, 0x0919ed4bf061b3b6}, {120, 0x690e26c52194bcdc}});
 }
 
 // Pictures from above the loop at its start and at frame 60, each against

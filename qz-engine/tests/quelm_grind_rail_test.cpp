@@ -19,6 +19,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -33,25 +35,18 @@ using GrindRailTick = PlayTraceTick;
 
 std::string grind_rail_at(const std::array<float, 3>& p) { return fmt::format("{},{},{}", p[0], p[1], p[2]); }
 
-struct QuelmDemoGrindRail : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-rail-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.grind_rail = true}); }
+struct QuelmDemoGrindRail : GivenItemTest {
+    QuelmDemoGrindRail() : GivenItemTest("demo-rail-", {.grind_rail = true}) {}
 
     std::vector<GrindRailTick> run(uint64_t frames, const std::string& items, uint32_t level = D::kGrindRailLevel,
                                    const fs::path& folder = {}) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = std::to_string(level);
-        env["QZ_HERO_AT"] = grind_rail_at(D::kGrindRailDrop);
-        if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
         const fs::path& at = folder.empty() ? data : folder;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", at.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<GrindRailTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-        return ticks;
+        return run_traced(at, dir, frames, "", [&](std::map<std::string, std::string>& env) {
+                   env["QZ_LEVEL"] = std::to_string(level);
+                   env["QZ_HERO_AT"] = grind_rail_at(D::kGrindRailDrop);
+                   if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
+               })
+            .ticks;
     }
 };
 
@@ -82,15 +77,8 @@ TEST_F(QuelmDemoGrindRail, GivenTheBootsHeGrindsTheRailToItsEndAndFallsOff) {
     EXPECT_EQ(ticks[last + 6].state, 0x06u) << "the fall, six ticks after the last point: " << ticks[last + 6].line;
     EXPECT_EQ(ticks.back().pos[2], D::kFloorHeight) << "on the floor again: " << ticks.back().line;
     EXPECT_GT(ticks.back().pos[0], end_x) << ticks.back().line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x5aba17d6d5c70126}, {30, 0x33f18fc71ecaacd0}, {last + 6, 0x86e74386c2bacb36}, {119, 0xff66ff03d80e6bc7}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x5aba17d6d5c70126}, {30, 0x33f18fc71ecaacd0}, {last + 6, 0x86e74386c2bacb36}, {119, 0xff66ff03d80e6bc7}});
 }
 
 // Without the boots the same spot holds no grind: he stands on the floor

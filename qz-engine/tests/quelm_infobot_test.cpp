@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -44,27 +46,24 @@ std::optional<std::array<float, 3>> infobot_restart_of(const PlayTraceTick& t) {
     return p;
 }
 
+struct QuelmDemoInfobot : GivenItemTest {
+    QuelmDemoInfobot() : GivenItemTest("demo-infobot-", {.flying_infobot = true}) {}
+};
+
 // Walking east along the lane the hero reaches the hovering infobot: until
 // then it hovers (state 2) where it was placed and the restart point is
 // unset; the tick it is caught (state 8) he stands within 1 of it, and from
 // its next update on (state 9) the restart point is the catch cuboid's
 // centre.
 // A few ticks later it has gone from the trace. The digests are pinned.
-TEST(QuelmDemoInfobot, TheHeroCatchesItAndTheRestartPointBecomesItsCuboid) {
-    const fs::path dir = fresh_dir(std::string("demo-infobot-") +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    const fs::path data = dir / "data";
-    write_demo_folder(data, {.flying_infobot = true});
+TEST_F(QuelmDemoInfobot, TheHeroCatchesItAndTheRestartPointBecomesItsCuboid) {
     const uint64_t frames = 200;
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    const std::array<float, 3>& s = D::kTerminalWalkStart;
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-    env.emplace("QZ_PLAY_SCRIPT", "10-190:stick 0 -127");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    ASSERT_GE(ticks.size(), frames - 1) << run.err;
+    const std::vector<PlayTraceTick> ticks =
+        run_traced(data, dir, frames, "10-190:stick 0 -127", [](std::map<std::string, std::string>& env) {
+            const std::array<float, 3>& s = D::kTerminalWalkStart;
+            env["QZ_HERO_AT"] = fmt::format("{},{},{}", s[0], s[1], s[2]);
+        }).ticks;
+    ASSERT_GE(ticks.size(), frames - 1);
 
     size_t caught = 0, gone = 0;
     for (size_t k = 0; k < ticks.size(); ++k) {
@@ -98,15 +97,7 @@ TEST(QuelmDemoInfobot, TheHeroCatchesItAndTheRestartPointBecomesItsCuboid) {
     ASSERT_GT(gone, caught) << "still there: " << ticks.back().line;
     EXPECT_LT(gone - caught, 10u) << ticks[gone].line;
     for (size_t k = gone; k < ticks.size(); ++k) EXPECT_FALSE(infobot_of(ticks[k]).has_value()) << ticks[k].line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x287ccd152f4d230f}, {100, 0x6303c5eb6f726668}, {190, 0xfb1051d63c6f8310}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x287ccd152f4d230f}, {100, 0x6303c5eb6f726668}, {190, 0xfb1051d63c6f8310}});
 }
 
 }  // namespace

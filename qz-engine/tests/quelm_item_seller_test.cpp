@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -47,24 +48,17 @@ std::vector<SellerTick> seller_ticks(const std::vector<PlayTraceTick>& ticks) {
     return out;
 }
 
-struct QuelmDemoItemSeller : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-seller-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
+struct QuelmDemoItemSeller : GivenItemTest {
+    QuelmDemoItemSeller() : GivenItemTest("demo-seller-", {.item_seller = true}) {}
     std::string out;
 
     std::vector<SellerTick> run(uint64_t frames, const std::string& script) {
-        write_demo_folder(data, {.item_seller = true});
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        const std::array<float, 3>& s = D::kSellerWalkStart;
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        out = r.out;
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.err;
-        return seller_ticks(ticks);
+        const TracedRun r = run_traced(data, dir, frames, script, [](std::map<std::string, std::string>& env) {
+            const std::array<float, 3>& s = D::kSellerWalkStart;
+            env["QZ_HERO_AT"] = fmt::format("{},{},{}", s[0], s[1], s[2]);
+        });
+        out = r.run.out;
+        return seller_ticks(r.ticks);
     }
 };
 
@@ -126,20 +120,8 @@ TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
         ++saves;
     }
     EXPECT_EQ(saves, 1u) << "the sale's save request";
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xf7acd2c380ee07b3},
-                        {60, 0x2548ba4590cb3d01},
-                        {100, 0x7746c11e4fd7a594},
-                        {101, 0x92f440e8a3a73fc7},
-                        {159, 0xb09065f4fa524352}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0xf7acd2c380ee07b3}, {60, 0x2548ba4590cb3d01}, {100, 0x7746c11e4fd7a594}, {101, 0x92f440e8a3a73fc7}, {159, 0xb09065f4fa524352}});
 }
 
 }  // namespace

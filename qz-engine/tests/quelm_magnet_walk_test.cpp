@@ -17,6 +17,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -27,25 +29,17 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct QuelmDemoMagnetWalk : ::testing::Test {
-    fs::path dir =
-        fresh_dir(std::string("demo-magnet-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.magnet_floor = true}); }
+struct QuelmDemoMagnetWalk : GivenItemTest {
+    QuelmDemoMagnetWalk() : GivenItemTest("demo-magnet-", {.magnet_floor = true}) {}
 
     std::vector<PlayTraceTick> run(uint64_t frames, const std::string& items, const std::string& script,
                                    const std::array<float, 3>& p = D::kMagnetWalkStart) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = std::to_string(D::kGrindRailLevel);
-        env["QZ_HERO_AT"] = fmt::format("{},{},{},0", p[0], p[1], p[2]);
-        if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
-        env["QZ_PLAY_SCRIPT"] = script;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-        return ticks;
+        return run_traced(data, dir, frames, script, [&](std::map<std::string, std::string>& env) {
+                   env["QZ_LEVEL"] = std::to_string(D::kGrindRailLevel);
+                   env["QZ_HERO_AT"] = fmt::format("{},{},{},0", p[0], p[1], p[2]);
+                   if (!items.empty()) env["QZ_GIVE_ITEMS"] = items;
+               })
+            .ticks;
     }
 };
 
@@ -99,17 +93,8 @@ TEST_F(QuelmDemoMagnetWalk, GivenTheReradazoziHeWalksTheMagneticFloorSlowlyAndSt
     ASSERT_LT(hop_end, ticks.size()) << "the hop ends";
     EXPECT_GT(hop_end, 150u) << "past its frame 25";
     EXPECT_EQ(ticks[hop_end].state, 0x00u) << ticks[hop_end].line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0x9b49dd7de474a07b}, {60, 0x4a1e2a30107c3457}, {hop_end, 0xfe27b1cfd44d03e2}, {179, 0xb8fbc4a56a0fa3fc}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x9b49dd7de474a07b}, {60, 0x4a1e2a30107c3457}, {hop_end, 0xfe27b1cfd44d03e2}, {179, 0xb8fbc4a56a0fa3fc}});
 }
 
 // The same push is the plain walk (0x02) without the Reradazozi on the

@@ -29,12 +29,8 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct QuelmDemoMineGlove : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-mine-glove-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.mine_glove = true}); }
+struct QuelmDemoMineGlove : GivenItemTest {
+    QuelmDemoMineGlove() : GivenItemTest("demo-mine-glove-", {.mine_glove = true}) {}
 
     std::vector<MineTraced> run(uint64_t frames, const std::string& script) {
         return mine_traced_ticks(run_given_item_facing(data, dir, D::kMineGloveItem, frames, script, D::kCrateSpot, 10.0f));
@@ -76,25 +72,12 @@ TEST_F(QuelmDemoMineGlove, AThrownMineSettlesArmsAndBobsInPlace) {
     EXPECT_GT(low, D::kCrateSpot[2] + 0.25f) << "above the floor by the bob";
     EXPECT_LT(high, D::kCrateSpot[2] + 0.55f);
     EXPECT_GT(high - low, 0.05f) << "it bobs";
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x81d9826d6d589f87}, {100, 0x131cb873258da251}, {399, 0x05dc123522188bf3}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x81d9826d6d589f87}, {100, 0x131cb873258da251}, {399, 0x05dc123522188bf3}});
 }
 
 // With the shootable a target: the hero stands west of it, facing it.
-struct QuelmDemoMineChase : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-mine-chase-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.mine_glove = true, .mine_target = true}); }
+struct QuelmDemoMineChase : GivenItemTest {
+    QuelmDemoMineChase() : GivenItemTest("demo-mine-chase-", {.mine_glove = true, .mine_target = true}) {}
 
     std::vector<MineTraced> run(uint64_t frames, const std::string& script, float west) {
         return mine_traced_ticks(
@@ -142,16 +125,7 @@ TEST_F(QuelmDemoMineChase, ALaidMineChasesTheShootableAndGoesOffByIt) {
     for (size_t k = end + 1; k < std::min(ticks.size(), end + 10); ++k)
         shake = std::max(shake, std::abs(cam_z(ticks[k]) - cam_z(ticks[end])));
     EXPECT_GT(shake, 0.05f) << "the blast shakes the camera";
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xc82ffce24284ef31}, {150, 0x76cb9dc0856a6962}, {399, 0x22e7a1ac7ee805a9}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0xc82ffce24284ef31}, {150, 0x76cb9dc0856a6962}, {399, 0x22e7a1ac7ee805a9}});
 }
 
 }  // namespace

@@ -26,12 +26,9 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct QuelmDemoMineRide : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-mine-ride-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.path_platform = true, .mine_glove = true, .mine_ride = true}); }
+struct QuelmDemoMineRide : GivenItemTest {
+    QuelmDemoMineRide()
+        : GivenItemTest("demo-mine-ride-", {.path_platform = true, .mine_glove = true, .mine_ride = true}) {}
 
     std::vector<MineTraced> run(uint64_t frames, const std::string& script, float west) {
         return mine_traced_ticks(
@@ -60,26 +57,13 @@ TEST_F(QuelmDemoMineRide, AMineLaidOnThePlateRestsOnItsDeck) {
         EXPECT_GT(t.at[2], deck + 0.25f) << "above the deck by its bob: " << t.tick.line;
         EXPECT_LT(t.at[2], deck + 0.55f) << t.tick.line;
     }
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x274ff39c75f7a395}, {150, 0x9fd7d4164c94a9b6}, {399, 0x135d65cc6b93d998}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x274ff39c75f7a395}, {150, 0x9fd7d4164c94a9b6}, {399, 0x135d65cc6b93d998}});
 }
 
 // Mines laid on the boxes of the folder whose faces report their outward
 // normal: the lock's pad, which takes no hits, and the crate, which does.
-struct QuelmDemoMineOnABox : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-mine-box-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.mine_glove = true, .outward_boxes = true}); }
+struct QuelmDemoMineOnABox : GivenItemTest {
+    QuelmDemoMineOnABox() : GivenItemTest("demo-mine-box-", {.mine_glove = true, .outward_boxes = true}) {}
 
     std::vector<MineTraced> run(uint64_t frames, const std::array<float, 3>& spot, float west) {
         return mine_traced_ticks(
@@ -114,16 +98,7 @@ TEST_F(QuelmDemoMineOnABox, ALaidMineComesToRestOnTheLocksPad) {
         EXPECT_GT(t.at[2], top + 0.25f) << "above its top by its bob: " << t.tick.line;
         EXPECT_LT(t.at[2], top + 0.55f) << t.tick.line;
     }
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x731349ac3abb721e}, {150, 0xbee4a4b40cdec901}, {299, 0xba60b53048ac2195}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x731349ac3abb721e}, {150, 0xbee4a4b40cdec901}, {299, 0xba60b53048ac2195}});
 }
 
 // Four units west of the crate the mine comes down on it: the crate takes
@@ -147,16 +122,7 @@ TEST_F(QuelmDemoMineOnABox, OnACrateItGoesOffAndBreaksIt) {
     EXPECT_EQ(crates(ticks.back()), before - 1) << ticks.back().tick.line;
     EXPECT_EQ(ticks.back().mines, 1) << ticks.back().tick.line;
     EXPECT_EQ(ticks.back().state, 0) << "a new mine in hand: " << ticks.back().tick.line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x76673c7fcb925d21}, {100, 0xfcbf0562c3f72613}, {199, 0x3bfea19a76d5bb81}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x76673c7fcb925d21}, {100, 0xfcbf0562c3f72613}, {199, 0x3bfea19a76d5bb81}});
 }
 
 }  // namespace

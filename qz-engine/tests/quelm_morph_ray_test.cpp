@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -32,9 +33,9 @@ struct MorphTraceTick {
     std::optional<std::array<long long, 6>> morph;  // fire, target, beam, light, fade, done
 };
 
-std::vector<MorphTraceTick> morph_trace_ticks(const std::string& out) {
+std::vector<MorphTraceTick> morph_trace_ticks(const std::vector<PlayTraceTick>& traced) {
     std::vector<MorphTraceTick> ticks;
-    for (const PlayTraceTick& t : play_trace_ticks(out)) {
+    for (const PlayTraceTick& t : traced) {
         MorphTraceTick m{t};
         m.hand = trace_hand_item(t.line);
         const size_t at = t.line.find(" morph fire ");
@@ -48,24 +49,19 @@ std::vector<MorphTraceTick> morph_trace_ticks(const std::string& out) {
     return ticks;
 }
 
+struct QuelmDemoMorphRay : GivenItemTest {
+    QuelmDemoMorphRay() : GivenItemTest("demo-morph-ray-", {.morph_ray_model = true}) {}
+};
+
 // Circle held from tick 60 to 90: the Vazor-e-Vid, in his hand from the
 // first ticks, does not fire before the press, burns its beam with its light
 // on while it is held, and after the release stops firing; its light fades
 // for 20 ticks and is freed. Nobody is near: no target is taken. The
 // digests are pinned.
-TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
-    const fs::path dir = fresh_dir("demo-morph-ray");
-    const fs::path data = dir / "data";
-    write_demo_folder(data, {.morph_ray_model = true});
-    const uint64_t frames = 160;
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env["QZ_LEVEL"] = "1";
-    env["QZ_GIVE_ITEMS"] = std::to_string(D::kMorphRayItem);
-    env["QZ_PLAY_SCRIPT"] = "60-90:press circle";
-    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<MorphTraceTick> ticks = morph_trace_ticks(r.out);
-    ASSERT_GT(ticks.size(), 150u) << r.out << r.err;
+TEST_F(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
+    const std::vector<MorphTraceTick> ticks =
+        morph_trace_ticks(run_given_item(data, dir, D::kMorphRayItem, 160, "60-90:press circle"));
+    ASSERT_GT(ticks.size(), 150u);
     size_t first = 0, last = 0;
     for (size_t k = 1; k < ticks.size(); ++k) {
         EXPECT_EQ(ticks[k].hand, D::kMorphRayItem) << "in his hand: " << ticks[k].tick.line;
@@ -92,20 +88,8 @@ TEST(QuelmDemoMorphRay, CircleHeldBurnsTheBeamThenTheLightFades) {
     const auto& end = *ticks.back().morph;
     EXPECT_EQ(end[0], 0) << ticks.back().tick.line;
     EXPECT_EQ(end[3], 0) << "the light is freed: " << ticks.back().tick.line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x26826394279b9ff6},
-                        {60, 0xef818392cef21ec8},
-                        {90, 0xd17799024bfebb41},
-                        {120, 0x758e33b8756eb8a5},
-                        {159, 0x4055e9076d7b4ff5}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x26826394279b9ff6}, {60, 0xef818392cef21ec8}, {90, 0xd17799024bfebb41}, {120, 0x758e33b8756eb8a5}, {159, 0x4055e9076d7b4ff5}});
 }
 
 }  // namespace

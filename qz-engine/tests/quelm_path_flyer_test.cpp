@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -52,17 +53,11 @@ struct QuelmPathFlyer : ::testing::Test {
     fs::path data = dir / "data";
 
     std::vector<PlayTraceTick> run(uint64_t frames) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
         // The view looks down on the ring from the south, so that the flyer
         // is drawn (a flyer out of view neither pulses nor trails).
-        env["QZ_CAM"] = "70,12,46,70,40,28";
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY_SCRIPT", "100-101:stick 0 0");
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.err;
-        return ticks;
+        return run_traced(data, dir, frames, "100-101:stick 0 0",
+                          [](std::map<std::string, std::string>& env) { env["QZ_CAM"] = "70,12,46,70,40,28"; })
+            .ticks;
     }
 };
 

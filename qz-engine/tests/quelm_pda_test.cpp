@@ -85,16 +85,8 @@ TEST_F(QuelmDemoPda, APressOpensItAndTheMissingSceneHandsTheHeroBack) {
     // One scene request and one failed load per tick held.
     EXPECT_EQ(count_of(run.err, "scene: scene 0 not loaded: "), held.size()) << run.err;
     EXPECT_EQ(count_of(run.err, "levels/01/scene/00_ntsc.bin"), held.size()) << run.err;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0xb24625639c3b5c0a}, {60, 0x72750d7b493b1459}, {100, 0x5aa268bcf1af95b9}, {149, 0xda835aa8484474a5}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0xb24625639c3b5c0a}, {60, 0x72750d7b493b1459}, {100, 0x5aa268bcf1af95b9}, {149, 0xda835aa8484474a5}});
 }
 
 struct QuelmDemoPdaScene : QuelmDemoPda {
@@ -131,16 +123,10 @@ TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
     EXPECT_EQ(ticks[last + 1].state, 0u) << ticks[last + 1].line;
     EXPECT_EQ(trace_hand_item(ticks.back().line), D::kPdaItem) << ticks.back().line;
     EXPECT_EQ(ticks.back().state, 0u) << ticks.back().line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {60, 0x72750d7b493b1459}, {90, 0x0a01f2710b4224e2}, {last + 1, 0x17e7f14e9d0111d0}, {149, 0x768aafe86d699bca}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{60, 0x72750d7b493b1459},
+                                  {90, 0x0a01f2710b4224e2},
+                                  {last + 1, 0x17e7f14e9d0111d0},
+                                  {149, 0x768aafe86d699bca}});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_walk.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -140,15 +141,7 @@ TEST_F(QuelmDemoStopLift, TheHeroWalksToItsMiddleAndRidesToStopA) {
     EXPECT_EQ(last.state, 0u) << "let go at the end: " << last.line;
     EXPECT_TRUE(at_stop(last, D::kStopLiftStopA)) << last.line;
     EXPECT_GT(last.pos[2], D::kFloorHeight) << "on the plate, up at the floor: " << last.line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{400, 0x017e12aa057436b2}, {700, 0x6d9368bab48ec681}, {1098, 0xab2b364bcf46b994}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{400, 0x017e12aa057436b2}, {700, 0x6d9368bab48ec681}, {1098, 0xab2b364bcf46b994}});
 }
 
 }  // namespace

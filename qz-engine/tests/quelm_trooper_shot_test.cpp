@@ -16,6 +16,8 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -48,12 +50,8 @@ float shot_gap(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
-struct QuelmDemoTrooperShot : ::testing::Test {
-    fs::path dir =
-        fresh_dir(std::string("demo-trooper-shot-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.trooper_shot = true}); }
+struct QuelmDemoTrooperShot : GivenItemTest {
+    QuelmDemoTrooperShot() : GivenItemTest("demo-trooper-shot-", {.trooper_shot = true}) {}
 };
 
 // Each tick it moves by its velocity and its life falls by one; the warning
@@ -61,15 +59,12 @@ struct QuelmDemoTrooperShot : ::testing::Test {
 // its life has run out it is gone for good. The digests are pinned.
 TEST_F(QuelmDemoTrooperShot, ItFliesWarnsTheHeroOnceAndEnds) {
     const uint64_t frames = 150;
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    const auto& h = D::kTrooperShotWatch;
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", h[0], h[1], h[2]));
-    env.emplace("QZ_PLAY_SCRIPT", "100-101:stick 0 0");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    ASSERT_GE(ticks.size(), frames - 1) << run.err;
+    const std::vector<PlayTraceTick> ticks =
+        run_traced(data, dir, frames, "100-101:stick 0 0", [](std::map<std::string, std::string>& env) {
+            const auto& h = D::kTrooperShotWatch;
+            env["QZ_HERO_AT"] = fmt::format("{},{},{}", h[0], h[1], h[2]);
+        }).ticks;
+    ASSERT_GE(ticks.size(), frames - 1);
 
     const float step = std::hypot(D::kTrooperShotVelocity[0], D::kTrooperShotVelocity[1], D::kTrooperShotVelocity[2]);
     std::optional<size_t> warned_at, gone_at;
@@ -107,15 +102,7 @@ TEST_F(QuelmDemoTrooperShot, ItFliesWarnsTheHeroOnceAndEnds) {
     EXPECT_LE(last->life, 1) << "it ends as its life runs out";
     EXPECT_NEAR(double(*gone_at), double(D::kTrooperShotLife), 3.0);
 
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xba6ad5dc9c9210e9}, {60, 0x0f78bee75074a2b0}, {140, 0xc25ee5a714440968}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0xba6ad5dc9c9210e9}, {60, 0x0f78bee75074a2b0}, {140, 0xc25ee5a714440968}});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -55,14 +56,11 @@ struct QuelmUnitFx : ::testing::Test {
 TEST_F(QuelmUnitFx, ABoothBeamingTheHeroOutDrawsTheRingBand) {
     constexpr uint64_t kFrames = 300;
     write_demo_folder(data, {.booths = true});
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    const std::array<float, 3>& s = D::kBoothWalkStart;
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-    env.emplace("QZ_PLAY_SCRIPT", "40-41:press triangle");
-    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<UnitFxTick> ticks = unit_fx_ticks(play_trace_ticks(r.out));
+    const std::vector<UnitFxTick> ticks = unit_fx_ticks(
+        run_traced(data, dir, kFrames, "40-41:press triangle", [](std::map<std::string, std::string>& env) {
+            const std::array<float, 3>& s = D::kBoothWalkStart;
+            env["QZ_HERO_AT"] = fmt::format("{},{},{}", s[0], s[1], s[2]);
+        }).ticks);
     ASSERT_GT(ticks.size(), kFrames - 5);
     size_t first = 0, last = 0, drawn = 0, out_of_a = 0, into_b = 0;
     for (size_t k = 0; k < ticks.size(); ++k) {

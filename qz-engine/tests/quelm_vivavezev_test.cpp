@@ -18,6 +18,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -37,9 +38,9 @@ struct VivaTraceTick {
     uint32_t hand = 0;
 };
 
-std::vector<VivaTraceTick> viva_trace_ticks(const std::string& out) {
+std::vector<VivaTraceTick> viva_trace_ticks(const std::vector<PlayTraceTick>& traced) {
     std::vector<VivaTraceTick> ticks;
-    for (const PlayTraceTick& t : play_trace_ticks(out)) {
+    for (const PlayTraceTick& t : traced) {
         VivaTraceTick v{t};
         v.hand = trace_hand_item(t.line);
         ticks.push_back(v);
@@ -61,16 +62,10 @@ struct QuelmDemoVivavezev : ::testing::Test {
     std::vector<VivaTraceTick> run_folder(const DemoVariant& folder, uint64_t frames, const std::string& script,
                                           const std::map<std::string, std::string>& extra = {}) {
         write_demo_folder(data, folder);
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        for (const auto& [name, value] : extra) env[name] = value;
-        env["QZ_LEVEL"] = "1";
-        env["QZ_GIVE_ITEMS"] = std::to_string(D::kVivavezevItem);
-        env["QZ_PLAY_SCRIPT"] = script;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<VivaTraceTick> ticks = viva_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-        return ticks;
+        return viva_trace_ticks(run_given_item(data, dir, D::kVivavezevItem, frames, script,
+                                               [&](std::map<std::string, std::string>& env) {
+                                                   for (const auto& [name, value] : extra) env[name] = value;
+                                               }));
     }
 };
 

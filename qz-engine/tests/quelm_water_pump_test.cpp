@@ -23,12 +23,8 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct QuelmDemoWaterPump : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-pump-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.pump_model = true}); }
+struct QuelmDemoWaterPump : GivenItemTest {
+    QuelmDemoWaterPump() : GivenItemTest("demo-pump-", {.pump_model = true}) {}
 
     std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
         return run_given_item(data, dir, D::kPumpItem, frames, script);
@@ -44,15 +40,7 @@ TEST_F(QuelmDemoWaterPump, ThePumpInHandStartsNoUseOffAPanel) {
         EXPECT_EQ(trace_hand_item(ticks[k].line), D::kPumpItem) << "in his hand: " << ticks[k].line;
         EXPECT_TRUE(ticks[k].state < 0x38 || ticks[k].state > 0x3a) << ticks[k].line;
     }
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0x2fb96c32548d067f}, {60, 0x2003fae8c76ae586}, {149, 0x3953b8682a9ed9ff}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0x2fb96c32548d067f}, {60, 0x2003fae8c76ae586}, {149, 0x3953b8682a9ed9ff}});
 }
 
 }  // namespace

@@ -28,12 +28,8 @@ using D = DemoLevel;
 
 constexpr uint32_t kSteering = 0x1d;
 
-struct QuelmDemoZadazeru : ::testing::Test {
-    fs::path dir =
-        fresh_dir(std::string("demo-zadazeru-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-
-    void SetUp() override { write_demo_folder(data, {.zadazeru = true}); }
+struct QuelmDemoZadazeru : GivenItemTest {
+    QuelmDemoZadazeru() : GivenItemTest("demo-zadazeru-", {.zadazeru = true}) {}
 
     std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
         return run_given_item(data, dir, D::kZadazeruItem, frames, script);
@@ -67,16 +63,8 @@ TEST_F(QuelmDemoZadazeru, APressLaunchesABombTheStickFliesAndASecondPressDetonat
     float farthest = 0;
     for (size_t k = first; k <= 180; ++k) farthest = std::max(farthest, distance(ticks[k].cam, ticks[k].pos));
     EXPECT_GT(farthest, before + 5.0f) << ticks[180].line;
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {
-        {0, 0x64dd76d599ab61fa}, {100, 0xb960f46cb396857d}, {200, 0xae8669a8d1959562}, {339, 0x732bd64d589ab757}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
-    }
+    expect_pinned_digests(
+        ticks, {{0, 0x64dd76d599ab61fa}, {100, 0xb960f46cb396857d}, {200, 0xae8669a8d1959562}, {339, 0x732bd64d589ab757}});
 }
 
 }  // namespace

@@ -48,10 +48,8 @@ std::vector<ZeviTick> zevi_ticks(const std::vector<PlayTraceTick>& ticks) {
     return out;
 }
 
-struct QuelmDemoZevi : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-zevi-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-    void SetUp() override { write_demo_folder(data, {.zevi_model = true}); }
+struct QuelmDemoZevi : GivenItemTest {
+    QuelmDemoZevi() : GivenItemTest("demo-zevi-", {.zevi_model = true}) {}
 };
 
 TEST_F(QuelmDemoZevi, APressFiresASalvoOfSevenMissilesThatFlyAndSmoke) {
@@ -94,16 +92,7 @@ TEST_F(QuelmDemoZevi, APressFiresASalvoOfSevenMissilesThatFlyAndSmoke) {
     EXPECT_GE(most, 2) << "more than one in the air";
     EXPECT_GT(flying, 20) << "they move";
     EXPECT_GT(most_parts, before_parts + 10) << "their smoke";
-    struct Pin {
-        size_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xd313a90c51b314e8}, {100, 0x052cd5212b04f6f4}, {239, 0x0207746ae28d6f76}};
-    for (const Pin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        EXPECT_EQ(ticks[p.tick].tick.digest, p.digest)
-            << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].tick.digest);
-    }
+    expect_pinned_digests(ticks, {{0, 0xd313a90c51b314e8}, {100, 0x052cd5212b04f6f4}, {239, 0x0207746ae28d6f76}});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/src/text_format.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/tests/support/hero_fall_run.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
@@ -132,19 +133,8 @@ size_t count_of(const std::string& text, const std::string& piece) {
 // walks off its edge; the fall below the death height ends in one death
 // and one reload, which puts him back where the level placed him.
 TEST(QuelmHero, PlacedByTheLevelHeStandsWalksAndTheFallReloadsOnce) {
-    const fs::path folder = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-hero-fall";
-    SyntheticLevelSpec spec;
-    spec.placed_mobys = placed_mobys_with_hero();
-    spec.pvar_blocks = placed_moby_blocks();
-    spec.death_height = -4;  // a short fall
-    write_first_game_folder(folder, {{1, spec}});
-    const ProgramRun run = run_program_until(
-        quelm_binary(), {"--data-dir", folder.string()},
-        {{"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"}, {"QZ_PLAY_TRACE", "1"}, {"QZ_DETERMINISTIC", "1"},
-         {"QZ_RESOLUTION", "416p"}, {"QZ_PLAY_SCRIPT", "0-89:stick 0 -1"}},
-        "gameplay: death reload done: respawned at the uid-0 moby\n", 90);
-    ASSERT_NE(run.out.find("gameplay: death reload done: respawned at the uid-0 moby\n"), std::string::npos)
-        << run.out << run.err;
+    const ProgramRun run = run_hero_fall(fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-hero-fall", 90);
+    ASSERT_NE(run.out.find(kFallReloadDone), std::string::npos) << run.out << run.err;
     const std::vector<TraceTick> ticks = trace_ticks(run.out);
     ASSERT_GT(ticks.size(), 60u) << run.out;
     const auto [hx, hy, hz] = kSyntheticHeroStart;

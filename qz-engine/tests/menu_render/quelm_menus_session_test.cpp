@@ -16,6 +16,7 @@
 
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_program.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 
 namespace qz::engine {
@@ -78,19 +79,14 @@ TEST_F(QuelmMenusSession, ReplayReturnAndCloseOverSixHundredFramesRepeatAndArePi
     EXPECT_EQ(lines.find("enter mode 3", at), std::string::npos) << lines;
     const std::vector<PlayTraceTick> a = play_trace_ticks(first.out), b = play_trace_ticks(second.out);
     ASSERT_EQ(a.size(), 279u) << "the ticks the menus and the movie did not hold";
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i].line, b[i].line) << "tick " << i;
-    struct Pin {
-        uint64_t tick;
-        uint64_t digest;
-    };
-    const Pin pins[] = {{0, 0xf100081a45cfa019u},   {50, 0x9705a3a65fa06155u},  {100, 0xfdfaa95ff14f01b8u},
-                        {150, 0x5a18aa12c5aff835u}, {200, 0xe962c0e1a2f71fc6u}, {250, 0xcccfb52c281f6ce4u},
-                        {278, 0x8b2aa15b4bddf98au}};
-    for (const Pin& p : pins) {
-        EXPECT_EQ(a.at(p.tick).tick, p.tick);
-        EXPECT_EQ(a.at(p.tick).digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, a.at(p.tick).digest);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_same_trace(a, b));
+    expect_pinned_ticks(a, {{0, 0xf100081a45cfa019u},
+                            {50, 0x9705a3a65fa06155u},
+                            {100, 0xfdfaa95ff14f01b8u},
+                            {150, 0x5a18aa12c5aff835u},
+                            {200, 0xe962c0e1a2f71fc6u},
+                            {250, 0xcccfb52c281f6ce4u},
+                            {278, 0x8b2aa15b4bddf98au}});
 }
 
 }  // namespace

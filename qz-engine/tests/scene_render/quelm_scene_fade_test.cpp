@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-engine/tests/support/hero_fall_run.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
@@ -20,17 +21,7 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 
 TEST(QuelmSceneFade, ADeathFadesToBlackForSixteenStepsBeforeTheReload) {
-    const fs::path folder = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-scene-fade-death";
-    SyntheticLevelSpec spec;
-    spec.placed_mobys = placed_mobys_with_hero();
-    spec.pvar_blocks = placed_moby_blocks();
-    spec.death_height = -4;  // a short fall
-    write_first_game_folder(folder, {{1, spec}});
-    const ProgramRun run = run_program_until(
-        quelm_binary(), {"--data-dir", folder.string()},
-        {{"QZ_SETTINGS_FILE", "0"}, {"QZ_LEVEL", "1"}, {"QZ_PLAY_TRACE", "1"}, {"QZ_DETERMINISTIC", "1"},
-         {"QZ_RESOLUTION", "416p"}, {"QZ_PLAY_SCRIPT", "0-89:stick 0 -1"}},
-        "gameplay: death reload done: respawned at the uid-0 moby\n", 120);
+    const ProgramRun run = run_hero_fall(fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-scene-fade-death", 120);
     const std::string& out = run.out;
     const size_t death = out.find("death flag 0x141401 (state 0x77");
     ASSERT_NE(death, std::string::npos) << out << run.err;

@@ -1,8 +1,7 @@
-// One traced run of the program with an item given: quelm on level 1 of the
-// demo folder at `data`, the hero given `item`, playing `script`, traced for
-// `frames` frames. The run must end with status 0 and trace every frame
-// but the first. Also the fixture of such tests and the check of their
-// pinned digests.
+// One traced run of the program: quelm on level 1 of the demo folder at
+// `data`, playing `script`, traced for `frames` frames, with or without an
+// item given to the hero. The run must end with status 0 and trace every
+// frame but the first. Also the fixture of such tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -35,22 +35,38 @@ struct GivenItemTest : ::testing::Test {
     DemoVariant variant;
 };
 
-// `adjust` may change the environment before the run (the camera, the
-// hero's place).
-inline std::vector<PlayTraceTick> run_given_item(
-    const std::filesystem::path& data, const std::filesystem::path& dir, uint32_t item, uint64_t frames,
-    const std::string& script,
-    const std::function<void(std::map<std::string, std::string>&)>& adjust = {}) {
+using EnvAdjust = std::function<void(std::map<std::string, std::string>&)>;
+
+// The run and its traced ticks.
+struct TracedRun {
+    ProgramRun run;
+    std::vector<PlayTraceTick> ticks;
+};
+
+// The run without an item given; an empty `script` plays none. `adjust` may
+// change the environment before the run (the camera, the hero's place).
+inline TracedRun run_traced(const std::filesystem::path& data, const std::filesystem::path& dir, uint64_t frames,
+                            const std::string& script, const EnvAdjust& adjust = {}) {
     std::map<std::string, std::string> env = sky_trace_env(frames, dir);
     env["QZ_LEVEL"] = "1";
-    env["QZ_GIVE_ITEMS"] = std::to_string(item);
-    env["QZ_PLAY_SCRIPT"] = script;
+    if (!script.empty()) env["QZ_PLAY_SCRIPT"] = script;
     if (adjust) adjust(env);
-    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-    EXPECT_GE(ticks.size(), frames - 1) << r.out << r.err;
-    return ticks;
+    TracedRun r{run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4)), {}};
+    EXPECT_EQ(r.run.status, 0) << r.run.err;
+    r.ticks = play_trace_ticks(r.run.out);
+    EXPECT_GE(r.ticks.size(), frames - 1) << r.run.out << r.run.err;
+    return r;
+}
+
+// The run with the hero given `item`.
+inline std::vector<PlayTraceTick> run_given_item(const std::filesystem::path& data, const std::filesystem::path& dir,
+                                                 uint32_t item, uint64_t frames, const std::string& script,
+                                                 const EnvAdjust& adjust = {}) {
+    return run_traced(data, dir, frames, script, [&](std::map<std::string, std::string>& env) {
+               env["QZ_GIVE_ITEMS"] = std::to_string(item);
+               if (adjust) adjust(env);
+           })
+        .ticks;
 }
 
 // The same with the hero `west` units west of `spot`, facing it, and the
@@ -64,29 +80,6 @@ inline std::vector<PlayTraceTick> run_given_item_facing(const std::filesystem::p
         env.erase("QZ_PLAY_FLY");
         env["QZ_HERO_AT"] = fmt::format("{},{},{},0", spot[0] - west, spot[1], spot[2]);
     });
-}
-
-// A tick's digest as pinned.
-struct DigestPin {
-    size_t tick;
-    uint64_t digest;
-};
-
-inline const PlayTraceTick& trace_tick_of(const PlayTraceTick& t) { return t; }
-template <class T>
-const PlayTraceTick& trace_tick_of(const T& t) {
-    return t.tick;
-}
-
-// Each pinned tick is traced with its digest (`ticks` the traced ticks or
-// entries that hold one as `tick`).
-template <class T>
-void expect_pinned_digests(const std::vector<T>& ticks, std::initializer_list<DigestPin> pins) {
-    for (const DigestPin& p : pins) {
-        ASSERT_LT(p.tick, ticks.size());
-        const uint64_t digest = trace_tick_of(ticks[p.tick]).digest;
-        EXPECT_EQ(digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, digest);
-    }
 }
 
 }  // namespace qz::engine::test_support
