@@ -1020,7 +1020,7 @@ TEST(PauseWatch, TriangleOpensTheQuickSelectRingAndADoubleTapSwapsTheHand) {
     StartState start;
     start.progress.new_item_slots = {3, 5, 0, 9, 0, 0, 0, 0};
     w.insert_resource(std::move(start));
-    w.insert_resource(HeroStatus{});
+    w.insert_resource(HeroStatus{.hit_points = 3});  // alive: the ring takes Triangle
     w.insert_resource(HudFeed{});
     Play play;
     play.pause = std::make_shared<PauseRun>();
