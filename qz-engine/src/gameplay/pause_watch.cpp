@@ -618,7 +618,12 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
                                       ring.item_chosen != 0 ? fmt::format("{}", ring.item) : "none", hand));
     if (request.drone_launch != 0)
         pause_say(stdout, fmt::format("menus: frame {}: quick select: drone launch requested\n", run.frame));
-    if (status) status->hand_item = hand;
+    // The ring's requests go to the hero's status the next tick reads: the
+    // hand item, and the drone device's launch.
+    if (status) {
+        status->hand_item = hand;
+        if (request.drone_launch != 0) status->flag = 1;
+    }
     run.ring_shown = ring.shown != 0 && run.ring->open != 0 ? 1 : 0;
 }
 
