@@ -590,7 +590,9 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
     const game::QuickSelectInput in =
         game::quick_select_open(*run.ring, {pad.pressed, pad.raw_pressed, pad.previous}, hero, game, hand);
     game::QuickSelectUsage usage{game.level, play_ticks, game.uses, game.time_mark, game.level_mask};
-    game::HandRequest request{hand, 0};
+    // The hand request as the hero's status holds it: the hand item and the
+    // drone device's launch byte, which another menu may have raised.
+    game::HandRequest request{hand, status ? status->flag : uint8_t{0}};
     const game::QuickSelectTickPad tick_pad{pad.buttons, pad.pressed, pad.game_sticks[2], pad.game_sticks[3],
                                             pad.left_stick_active};
     // The level's commands-enabled flag and the caller value are not kept
@@ -618,11 +620,10 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
                                       ring.item_chosen != 0 ? fmt::format("{}", ring.item) : "none", hand));
     if (request.drone_launch != 0)
         pause_say(stdout, fmt::format("menus: frame {}: quick select: drone launch requested\n", run.frame));
-    // The ring's requests go to the hero's status the next tick reads: the
-    // hand item, and the drone device's launch.
+    // The next tick takes both: the hand swap, or the launch of the drones.
     if (status) {
         status->hand_item = hand;
-        if (request.drone_launch != 0) status->flag = 1;
+        status->flag = request.drone_launch;
     }
     run.ring_shown = ring.shown != 0 && run.ring->open != 0 ? 1 : 0;
 }
