@@ -385,9 +385,16 @@ public:
         return gameplay::card_save_prompt_allowed(check);
     }
     void set_save_prompt() override { run_.save_prompt = 1; }
-    // The HUD feed keeps no stamp, menu byte or display mode yet.
+    // The game keeps no HUD stamp for the feed's to follow.
     void hud_feed_stamp() override {}
-    void hud_feed_menu_off() override {}
+    // Back in the game no menu holds the HUD: its second flag (the bolt
+    // meter kept open) is cleared and its mode goes back to tag 2.
+    void hud_feed_menu_off() override {
+        if (HudFeed* feed = w_.resource_mut<HudFeed>()) {
+            feed->second_flag = 0;
+            feed->mode = HudFeedMode{};
+        }
+    }
     void flush() {
         if (!pending_.empty()) pause_say(stdout, std::exchange(pending_, std::string{}));
     }
@@ -577,8 +584,8 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
     // (variant 2 opens nothing).
     const uint8_t body = play.game.tick.hero.active_body;
     hero.variant = body == 1 && run.ring->command_ring_present != 1 ? uint8_t{2} : body;
-    // The menus' equip record is not kept yet: its request word reads 1.
-    hero.input_off = 0;
+    // No request word left (the hero's hit points) turns the ring's input off.
+    hero.input_off = menu_request_word(w) <= 0 ? 1 : 0;
     int32_t hand = status ? status->hand_item : 0;
     const game::QuickSelectInput in =
         game::quick_select_open(*run.ring, {pad.pressed, pad.raw_pressed, pad.previous}, hero, game, hand);

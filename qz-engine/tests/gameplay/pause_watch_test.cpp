@@ -309,5 +309,75 @@ TEST(PauseWatchProgram, StartOpensThePauseMenuOnlyWhileTheHeroHasHitPoints) {
     pause_watch_drain_front_end();
 }
 
+// The ring takes Triangle only while the request word (the hero's hit
+// points) is above 0; with none left its input is off and it stays shut,
+// and the HUD hears of no press. A world without the hero's status reads 1.
+TEST(PauseWatchProgram, TheRingTakesTriangleOnlyWhileTheHeroHasHitPoints) {
+    struct Case {
+        const char* label;
+        std::optional<int32_t> hit_points;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"no hero status", std::nullopt, true},
+        {"one hit point", 1, true},
+        {"none left", 0, false},
+        {"below none", -2, false},
+    };
+    for (const Case& c : cases) {
+        pause_watch_drain_front_end();
+        platform::World w;
+        if (c.hit_points) w.insert_resource(HeroStatus{.hit_points = *c.hit_points});
+        w.insert_resource(HudFeed{});
+        Play play = pause_watch_play(false);
+        play.pause->ring = game::QuickSelect{};
+        play.pause->ring->enabled = 1;
+        play.pause->ring->anim_length = 2;
+        play.game.tick.pad.buttons = play.game.tick.pad.pressed = play.game.tick.pad.raw_pressed = 0x10;
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(play.pause->ring->open, c.opens ? 1 : 0) << c.label;
+        EXPECT_EQ(out.find("quick select opened") != std::string::npos, c.opens) << c.label << "\n" << out;
+        EXPECT_EQ(w.resource<HudFeed>()->events.size(), c.opens ? 1u : 0u) << c.label;
+    }
+    pause_watch_drain_front_end();
+}
+
+// A run of the game that stays in the game hands the HUD back: the feed's
+// second flag (the bolt meter held open by a menu) is cleared and its mode
+// goes back to tag 2. A run that opens a menu leaves both to the menu.
+TEST(PauseWatchProgram, TheGamesRunClearsTheHudFeedsMenuFlagAndMode) {
+    struct Case {
+        const char* label;
+        uint32_t pressed;
+        uint8_t mode_after;
+    };
+    const Case cases[] = {
+        {"no press", 0, 0},
+        {"Start opens the pause menu", 0x0800, 3},
+    };
+    for (const Case& c : cases) {
+        pause_watch_drain_front_end();
+        platform::World w;
+        w.insert_resource(MenuMode{.frame = 40});
+        w.insert_resource(HeroStatus{.hit_points = 3});
+        const HudFeedMode held{.tag = 1, .item = 5, .value = 7};
+        w.insert_resource(HudFeed{.mode = held, .second_flag = 1});
+        Play play = pause_watch_play(true);
+        play.pause->frames_in_mode = 100;
+        play.game.tick.frame = 200;
+        play.game.tick.pad.pressed = c.pressed;
+        testing::internal::CaptureStdout();
+        pause_watch_after_tick(w, play);
+        (void)testing::internal::GetCapturedStdout();
+        ASSERT_EQ(play.pause->mode, c.mode_after) << c.label;
+        const HudFeed& feed = *w.resource<HudFeed>();
+        EXPECT_EQ(feed.second_flag, c.mode_after == 0 ? 0 : 1) << c.label;
+        EXPECT_EQ(feed.mode, c.mode_after == 0 ? HudFeedMode{} : held) << c.label;
+    }
+    pause_watch_drain_front_end();
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay

@@ -1020,7 +1020,7 @@ TEST(PauseWatch, TriangleOpensTheQuickSelectRingAndADoubleTapSwapsTheHand) {
     StartState start;
     start.progress.new_item_slots = {3, 5, 0, 9, 0, 0, 0, 0};
     w.insert_resource(std::move(start));
-    w.insert_resource(HeroStatus{});
+    w.insert_resource(HeroStatus{.hit_points = 3});  // alive: the ring takes Triangle
     w.insert_resource(HudFeed{});
     Play play;
     play.pause = std::make_shared<PauseRun>();
@@ -1083,6 +1083,52 @@ TEST(PauseWatch, TriangleOpensTheQuickSelectRingAndADoubleTapSwapsTheHand) {
         << chosen;
     EXPECT_EQ(w.resource<HeroStatus>()->hand_item, 9);
     EXPECT_EQ(play.pause->ring_uses, 2) << "another item than the one in the hand";
+}
+
+// The drone device chosen on the ring keeps the item in hand and asks the
+// next tick for the launch through the hero's status; any other item is a
+// hand request with no launch.
+TEST(PauseWatch, TheDroneDeviceOnTheRingAsksForTheLaunch) {
+    struct Case {
+        const char* label;
+        int32_t slot_item;
+        int32_t hand_after;
+        uint8_t launch_after;
+    };
+    const Case cases[] = {
+        {"the drone device", 24, 4, 1},
+        {"another item", 9, 9, 0},
+    };
+    for (const Case& c : cases) {
+        World w;
+        StartState start;
+        start.progress.new_item_slots = {3, 5, 0, c.slot_item, 0, 0, 0, 0};
+        w.insert_resource(std::move(start));
+        w.insert_resource(HeroStatus{.hit_points = 3, .hand_item = 4});
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.pause->frames_in_mode = 100;
+        play.game.tick.items.selected = 4;
+        play.pause->ring = game::QuickSelect{};
+        play.pause->ring->enabled = 1;
+        play.pause->ring->anim_length = 2;
+        play.pause->ring->weapon_entry = {0, 3, 0, 0};
+        auto tick = [&](uint32_t now) {
+            game::PadState& pad = play.game.tick.pad;
+            pad.previous = pad.buttons;
+            pad.pressed = pad.raw_pressed = now & ~pad.buttons;
+            pad.buttons = now;
+            pause_watch_after_tick(w, play);
+        };
+        testing::internal::CaptureStdout();
+        tick(0);
+        tick(0x10 | 0x2000);  // Triangle with Right: slot 3
+        tick(0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w.resource<HeroStatus>()->hand_item, c.hand_after) << c.label << "\n" << out;
+        EXPECT_EQ(w.resource<HeroStatus>()->flag, c.launch_after) << c.label << "\n" << out;
+        EXPECT_EQ(out.find("drone launch requested") != std::string::npos, c.launch_after == 1) << c.label;
+    }
 }
 
 // The watch keeps whether the ring's tick showed it (not during its opening
