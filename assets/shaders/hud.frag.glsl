@@ -19,8 +19,9 @@ layout(location = 2) flat in uvec4 v_tex;
 layout(location = 3) flat in uvec4 v_scissor;
 
 void main() {
-    // The scissor is inclusive, in target pixels from the top-left.
-    vec2 pixel = vec2(gl_FragCoord.x - viewport.x, viewport.w - (gl_FragCoord.y - viewport.y));
+    // The scissor is inclusive, in target pixels from the top-left; window
+    // coordinates already count from the top (the clip control's origin).
+    vec2 pixel = gl_FragCoord.xy - viewport.xy;
     if (pixel.x < float(v_scissor.x) || pixel.x >= float(v_scissor.y) + 1.0 || pixel.y < float(v_scissor.z) ||
         pixel.y >= float(v_scissor.w) + 1.0)
         discard;
