@@ -32,6 +32,7 @@
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-engine/tests/support/moby_capture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
+#include "qz-engine/tests/support/vendor_panel_layout.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/vendor_models_world.hpp"
@@ -44,31 +45,16 @@ namespace fs = std::filesystem;
 namespace ts = test_support;
 
 constexpr std::array<uint8_t, 3> kItemCapGrey{100, 100, 100};
-constexpr uint32_t kItemCapRed = 0x800000FFu, kItemCapGreen = 0x8000FF00u;
 constexpr uint16_t kItemCapClass = 472;
 // The square's baked colour (red 64, green 128, blue 32): no mix of it with
 // the canvas's black is grey.
 constexpr uint32_t kItemCapBaked = 0x80208040u;
 
-VendorPanel item_cap_panel(uint64_t type, std::array<float, 2> position, std::array<float, 2> size,
-                           std::array<float, 2> source, game::menus::menu_draw::FilledRect rect) {
-    VendorPanel p;
-    p.type = type;
-    p.position = position;
-    p.size = size;
-    p.source_size = source;
-    p.items.push_back(rect);
-    return p;
-}
-
 // The two panels, every frame.
 class ItemCapScreens final : public VendorScreens {
 public:
     void fill(VendorRt& rt) override {
-        rt.panels.clear();
-        rt.panels.push_back(item_cap_panel(0, {128, 8}, {256, 64}, {257, 65}, {1, 1, 129, 65, kItemCapRed}));
-        rt.panels.push_back(
-            item_cap_panel(kVendorItemPanel, {16, 120}, {160, 160}, {129, 129}, {1, 1, 129, 17, kItemCapGreen}));
+        rt.panels = ts::vendor_capture_panels(kVendorItemPanel);
     }
 };
 

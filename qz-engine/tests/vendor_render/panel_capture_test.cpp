@@ -22,6 +22,7 @@
 #include "qz-engine/src/hud_2d_hook.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/tests/support/hud_capture.hpp"
+#include "qz-engine/tests/support/vendor_panel_layout.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {
@@ -30,24 +31,12 @@ using namespace qz::platform;
 
 constexpr uint32_t kPanelCapW = 512, kPanelCapH = 416;
 constexpr float kPanelCapGrey = 100.0f / 255.0f;
-constexpr uint32_t kPanelCapRed = 0x800000FFu, kPanelCapGreen = 0x8000FF00u;
 
 struct PanelCapRect {
     uint32_t x0, y0, x1, y1;  // half-open, in screen pixels
     bool holds(uint32_t x, uint32_t y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
     size_t area() const { return size_t{x1 - x0} * (y1 - y0); }
 };
-
-VendorPanel panel_cap_panel(uint64_t type, std::array<float, 2> position, std::array<float, 2> size,
-                            std::array<float, 2> source, game::menus::menu_draw::FilledRect rect) {
-    VendorPanel p;
-    p.type = type;
-    p.position = position;
-    p.size = size;
-    p.source_size = source;
-    p.items.push_back(rect);
-    return p;
-}
 
 struct PanelCapCounts {
     size_t red_in_banner = 0, black_in_banner = 0, green_in_strip = 0, black_below_strip = 0,
@@ -65,10 +54,7 @@ PanelCapCounts panel_cap_shoot(uint64_t item_type) {
     w.insert_resource(VendorGfx{});
     w.insert_resource(gameplay::Play{});
     VendorRt rt;
-    // The banner's left half red: own pixels 0..127 x 0..63 (a filled
-    // rectangle's corners are one past, from 1).
-    rt.panels.push_back(panel_cap_panel(0, {128, 8}, {256, 64}, {257, 65}, {1, 1, 129, 65, kPanelCapRed}));
-    rt.panels.push_back(panel_cap_panel(item_type, {16, 120}, {160, 160}, {129, 129}, {1, 1, 129, 17, kPanelCapGreen}));
+    rt.panels = test_support::vendor_capture_panels(item_type);
     w.insert_resource(std::move(rt));
     screen_canvas_system(w);
     w.commands().apply();
