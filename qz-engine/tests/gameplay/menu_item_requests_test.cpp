@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,22 @@ struct MenuItemTickSeen {
     HeroStatus status_after;
 };
 
+// The rig's tick script: what the tick was handed, then the game's item
+// selection and what it left. With `dispatch` the tick's item dispatch
+// also takes the pending launch, as it does every tick.
+std::function<void(game::Play&)> menu_item_recorder(std::vector<MenuItemTickSeen>& seen, bool dispatch) {
+    return [&seen, dispatch](game::Play& p) {
+        MenuItemTickSeen s;
+        s.requested = p.tick.items.requested;
+        s.launch = p.tick.items.drone_launch;
+        game::item_select(p.tick.hero, p.tick.items, p.tick.seed, game::ItemTickInfo{});
+        s.selected = p.tick.items.selected;
+        uint8_t& pending = p.tick.hero.equipment.drone_launch_pending;
+        s.launch_pending = dispatch ? std::exchange(pending, uint8_t{0}) : pending;
+        seen.push_back(s);
+    };
+}
+
 TEST(MenuItemRequests, WhatThePauseMenuAsksTheNextTickTakesIntoTheHeroesHand) {
     using Items = std::array<std::optional<uint32_t>, 4>;
     struct Row {
@@ -85,15 +102,7 @@ TEST(MenuItemRequests, WhatThePauseMenuAsksTheNextTickTakesIntoTheHeroesHand) {
         exchange_field::selected_item(start.state.progress) = 4;
         test_support::TickStepsRig rig(root, start);
         std::vector<MenuItemTickSeen> seen;
-        rig.script = [&seen](game::Play& p) {
-            MenuItemTickSeen s;
-            s.requested = p.tick.items.requested;
-            s.launch = p.tick.items.drone_launch;
-            game::item_select(p.tick.hero, p.tick.items, p.tick.seed, game::ItemTickInfo{});
-            s.selected = p.tick.items.selected;
-            s.launch_pending = p.tick.hero.equipment.drone_launch_pending;
-            seen.push_back(s);
-        };
+        rig.script = menu_item_recorder(seen, false);
         platform::World& w = rig.world();
         rig.frame();  // the first frame starts the clock: no tick
         // A tick in which nothing is asked; the exchange keeps item 4 in hand.
@@ -164,16 +173,7 @@ TEST(MenuItemRequests, WhatTheQuickSelectRingChoosesTheNextTickTakes) {
         start.state.progress.new_item_slots = {3, 5, 0, r.slot_item, 0, 0, 0, 0};
         test_support::TickStepsRig rig(root, start);
         std::vector<MenuItemTickSeen> seen;
-        rig.script = [&seen](game::Play& p) {
-            MenuItemTickSeen s;
-            s.requested = p.tick.items.requested;
-            s.launch = p.tick.items.drone_launch;
-            game::item_select(p.tick.hero, p.tick.items, p.tick.seed, game::ItemTickInfo{});
-            s.selected = p.tick.items.selected;
-            // The item dispatch of the tick takes the pending launch.
-            s.launch_pending = std::exchange(p.tick.hero.equipment.drone_launch_pending, uint8_t{0});
-            seen.push_back(s);
-        };
+        rig.script = menu_item_recorder(seen, true);
         platform::World& w = rig.world();
         Play& play = rig.play();
         play.pause = std::make_shared<PauseRun>();
