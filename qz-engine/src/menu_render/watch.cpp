@@ -77,8 +77,6 @@ MenuDecisionResult menu_request_decision(const MenuDecision& d) {
     return {2, q};
 }
 
-void VendorScreensStandIn::vendor_screen_frame(gameplay::Play&, gameplay::MenuMode& menu, uint64_t) { menu.mode = 0; }
-
 void watch_run(gameplay::Play& play, MenuRt* rt, gameplay::MenuMode& menu, const WatchRun& in, WatchCalls& calls,
                MediaRoutines& media, VendorScreens& vendors, std::string& out) {
     // 1 and 2: the ring, and the use statistics of an item chosen in the

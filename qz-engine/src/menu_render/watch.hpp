@@ -72,16 +72,6 @@ public:
     virtual std::string run_media_requests(gameplay::Play& play) = 0;
     virtual void queue_level_exit(gameplay::Play& play, int32_t value) = 0;
 };
-// Not built: the slideshow is over at once, every media request stays in the
-// level flow, and a level exit is only recorded.
-class MediaRoutinesStandIn final : public MediaRoutines {
-public:
-    Slideshow slideshow_new(uint8_t black_start) override { return Slideshow{black_start}; }
-    bool slideshow_system(Slideshow&) override { return true; }
-    std::string run_media_requests(gameplay::Play&) override { return {}; }
-    void queue_level_exit(gameplay::Play&, int32_t value) override { level_exits.push_back(value); }
-    std::vector<int32_t> level_exits;
-};
 
 // The vendor and character interaction over the running game, and the
 // vendor screen's frame (mode 5).
@@ -90,13 +80,6 @@ public:
     virtual ~VendorScreens() = default;
     virtual void vendor_interact_system(gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame) = 0;
     virtual void vendor_screen_frame(gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame) = 0;
-};
-// Not built: the hand-offs stay in the list, and the vendor screen closes
-// at once (mode 0).
-class VendorScreensStandIn final : public VendorScreens {
-public:
-    void vendor_interact_system(gameplay::Play&, gameplay::MenuMode&, uint64_t) override {}
-    void vendor_screen_frame(gameplay::Play&, gameplay::MenuMode& menu, uint64_t) override;
 };
 
 // What the watch asks of the menus around it: the ring's opener and step,

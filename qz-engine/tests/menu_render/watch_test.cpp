@@ -392,33 +392,6 @@ TEST(MenuWatch, TheSlideshowEntersModeSevenAndAnOpenMenuLeavesTheQueue) {
     watch_drain_front_end();
 }
 
-// The stand-ins: the media requests stay, the slideshow is over at once, a
-// level exit is recorded; the vendor screen closes at once.
-TEST(MenuWatch, TheStandInsKeepEverythingAndCloseAtOnce) {
-    gameplay::Play play;
-    play.game.game.flow_requests = {{7, 0, 0}, {8, 3, 0}, {9, 1, 0}};
-    const std::vector<game::FlowRequest> before = play.game.game.flow_requests;
-    MediaRoutinesStandIn media;
-    EXPECT_EQ(media.run_media_requests(play), "");
-    EXPECT_EQ(play.game.game.flow_requests, before);
-    Slideshow show = media.slideshow_new(1);
-    EXPECT_EQ(show, Slideshow{1});
-    EXPECT_TRUE(media.slideshow_system(show));
-    media.queue_level_exit(play, 12);
-    media.queue_level_exit(play, -1);
-    EXPECT_EQ(media.level_exits, (std::vector<int32_t>{12, -1}));
-
-    play.hand_offs.push_back({0, 4, 0, 0});
-    gameplay::MenuMode menu;
-    menu.mode = 5;
-    VendorScreensStandIn vendors;
-    vendors.vendor_interact_system(play, menu, 3);
-    EXPECT_EQ(play.hand_offs.size(), 1u);
-    EXPECT_EQ(menu.mode, 5);
-    vendors.vendor_screen_frame(play, menu, 3);
-    EXPECT_EQ(menu.mode, 0);
-}
-
 // A headless run of the watch over 600 scripted ticks, with the menus it
 // opens closing after a while as the driver would run them: Start, Select,
 // a quit prompt in phase 22, a scene that blocks, media requests of the level
