@@ -38,7 +38,7 @@
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
-#include "qz-game/src/moby_update/classes/units/vazera_talker.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"

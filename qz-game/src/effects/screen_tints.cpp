@@ -5,7 +5,7 @@
 
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/moby_update/classes/units/tint_unit.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/tint_unit.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 
 namespace qz::game {

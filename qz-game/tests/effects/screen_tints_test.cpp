@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "qz-game/src/moby_update/classes/units/tint_unit.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/tint_unit.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 
 namespace qz::game {

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
-#include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
-#include "qz-game/src/moby_update/classes/units/vazera_fire_guard.hpp"
-#include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/trespasser_lock.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/fire_guard.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"

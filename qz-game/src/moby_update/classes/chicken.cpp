@@ -8,7 +8,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
-#include "qz-game/src/moby_update/classes/units/creature_units.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"

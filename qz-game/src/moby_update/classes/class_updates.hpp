@@ -56,10 +56,10 @@ void bot_dispenser_update(ServicesContext& ctx, uint64_t slot);  // kind 72 (bot
 void breakables_update(ServicesContext& ctx, uint64_t slot, uint8_t entry);  // kind 75 (breakables.hpp)
 
 // Level units of levels 0 to 2 (built-in kinds).
-void swing_target_update(ServicesContext& ctx, uint64_t row);  // kind 11 (units/swing_target.hpp)
-void air_traffic_kind39_update(ServicesContext& ctx, uint64_t slot);  // kind 39 (units/air_traffic.hpp)
-void air_traffic_kind40_update(ServicesContext& ctx, uint64_t slot);  // kind 40 (units/air_traffic.hpp)
-void air_traffic_kind41_update(ServicesContext& ctx, uint64_t slot);  // kind 41 (units/air_traffic.hpp)
+void swing_target_update(ServicesContext& ctx, uint64_t row);  // kind 11 (units/shared/swing_target.hpp)
+void air_traffic_kind39_update(ServicesContext& ctx, uint64_t slot);  // kind 39 (units/shared/air_traffic.hpp)
+void air_traffic_kind40_update(ServicesContext& ctx, uint64_t slot);  // kind 40 (units/shared/air_traffic.hpp)
+void air_traffic_kind41_update(ServicesContext& ctx, uint64_t slot);  // kind 41 (units/shared/air_traffic.hpp)
 
 // Common classes: enemies, vehicles and missiles.
 void destructible_flyer_update(ServicesContext& ctx, uint64_t slot);  // kind 3 (flyer.hpp)

@@ -7,7 +7,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/classes/flow.hpp"
-#include "qz-game/src/moby_update/classes/units/water_current.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 

@@ -13,7 +13,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/moby_update/classes/flow.hpp"
-#include "qz-game/src/moby_update/classes/units/water_current.hpp"
+#include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

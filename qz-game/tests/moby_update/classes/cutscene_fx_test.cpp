@@ -14,7 +14,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/classes/units/vuduza_scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza/scene_fx.hpp"
 #include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/creature/water_fx.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"

@@ -10,7 +10,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_parts.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"

@@ -11,9 +11,9 @@
 
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
-#include "qz-game/src/moby_update/classes/units/vazera_sand_nest.hpp"
-#include "qz-game/src/moby_update/classes/units/vazera_sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza/horny_toad.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/sand_nest.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"

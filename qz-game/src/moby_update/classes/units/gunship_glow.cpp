@@ -1,9 +1,0 @@
-#include "qz-game/src/moby_update/classes/units/gunship_glow.hpp"
-
-#include "qz-game/src/moby_update/classes/units/unit_fx_quads.hpp"
-
-namespace qz::game {
-
-FxBillboards gunship_glow_hook(const MobyRecord& moby) { return glow_items_from_pvars(moby, 0, 2); }
-
-}  // namespace qz::game

@@ -1,0 +1,18 @@
+#include "qz-game/src/moby_update/classes/units/shared/help_unit_readings.hpp"
+
+namespace qz::game {
+
+namespace {
+
+const HelpUnitReadings* g_readings = nullptr;
+
+}  // namespace
+
+const HelpUnitReadings& help_unit_readings() {
+    static const HelpUnitReadingsStandIn stand_in;
+    return g_readings != nullptr ? *g_readings : stand_in;
+}
+
+void set_help_unit_readings(const HelpUnitReadings* readings) { g_readings = readings; }
+
+}  // namespace qz::game
