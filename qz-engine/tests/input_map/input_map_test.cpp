@@ -43,15 +43,21 @@ uint8_t model_axis_byte(float v) {
 }
 
 TEST(InputMap, EveryKeyOfTheButtonTable) {
-    const std::vector<std::pair<int32_t, uint16_t>> cases = {
-        {SDL_SCANCODE_Z, 0x0001},      {SDL_SCANCODE_C, 0x0002},         {SDL_SCANCODE_Q, 0x0004},
-        {SDL_SCANCODE_E, 0x0008},      {SDL_SCANCODE_LCTRL, 0x0008},     {SDL_SCANCODE_L, 0x0010},
-        {SDL_SCANCODE_K, 0x0020},      {SDL_SCANCODE_SPACE, 0x0040},     {SDL_SCANCODE_J, 0x0080},
-        {SDL_SCANCODE_BACKSPACE, 0x0100}, {SDL_SCANCODE_V, 0x0400},      {SDL_SCANCODE_RETURN, 0x0800},
-        {SDL_SCANCODE_T, 0x1000},      {SDL_SCANCODE_H, 0x2000},         {SDL_SCANCODE_G, 0x4000},
-        {SDL_SCANCODE_F, 0x8000},
+    namespace pad = game::pad;
+    // The keys by what they stand for on the console pad: the shoulders on
+    // Z, C (L2, R2), Q, E and the left Control (L1, R1); the face buttons on
+    // the right hand's L, K, J and Space (triangle, circle, square, cross);
+    // Backspace select, V the right stick's click, Return start; the
+    // directions on T, H, G, F (up, right, down, left).
+    const std::vector<std::pair<int32_t, uint32_t>> cases = {
+        {SDL_SCANCODE_Z, pad::kL2},        {SDL_SCANCODE_C, pad::kR2},          {SDL_SCANCODE_Q, pad::kL1},
+        {SDL_SCANCODE_E, pad::kR1},        {SDL_SCANCODE_LCTRL, pad::kR1},      {SDL_SCANCODE_L, pad::kTriangle},
+        {SDL_SCANCODE_K, pad::kCircle},    {SDL_SCANCODE_SPACE, pad::kCross},   {SDL_SCANCODE_J, pad::kSquare},
+        {SDL_SCANCODE_BACKSPACE, pad::kSelect}, {SDL_SCANCODE_V, pad::kR3},     {SDL_SCANCODE_RETURN, pad::kStart},
+        {SDL_SCANCODE_T, pad::kUp},        {SDL_SCANCODE_H, pad::kRight},       {SDL_SCANCODE_G, pad::kDown},
+        {SDL_SCANCODE_F, pad::kLeft},
         // Not bound: the right Control, the keypad's Enter, a stick key.
-        {SDL_SCANCODE_RCTRL, 0},       {SDL_SCANCODE_KP_ENTER, 0},       {SDL_SCANCODE_W, 0},
+        {SDL_SCANCODE_RCTRL, 0},           {SDL_SCANCODE_KP_ENTER, 0},          {SDL_SCANCODE_W, 0},
         {SDL_SCANCODE_R, 0},
     };
     for (const auto& [key, mask] : cases) {
@@ -63,7 +69,8 @@ TEST(InputMap, EveryKeyOfTheButtonTable) {
     const game::PadFrame neutral{};
     EXPECT_EQ(pad_frame_from_devices(nullptr, nullptr, nullptr), neutral) << "no input at all";
     EXPECT_EQ(neutral.right_x + neutral.right_y + neutral.left_x + neutral.left_y, 4 * 127);
-    EXPECT_EQ(from_keys({SDL_SCANCODE_SPACE, SDL_SCANCODE_Q, SDL_SCANCODE_RETURN}).buttons, 0x0844)
+    EXPECT_EQ(from_keys({SDL_SCANCODE_SPACE, SDL_SCANCODE_Q, SDL_SCANCODE_RETURN}).buttons,
+              pad::kCross | pad::kL1 | pad::kStart)
         << "the mask is the OR of all";
 }
 
@@ -194,26 +201,34 @@ TEST(InputMap, TheMouseSteersTheRightStickWhileItsRightButtonIsHeld) {
 }
 
 TEST(InputMap, EveryGamepadButton) {
-    const std::vector<std::pair<int32_t, uint16_t>> cases = {
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0x0004}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0x0008},
-        {SDL_CONTROLLER_BUTTON_Y, 0x0010},            {SDL_CONTROLLER_BUTTON_B, 0x0020},
-        {SDL_CONTROLLER_BUTTON_A, 0x0040},            {SDL_CONTROLLER_BUTTON_X, 0x0080},
-        {SDL_CONTROLLER_BUTTON_BACK, 0x0100},         {SDL_CONTROLLER_BUTTON_LEFTSTICK, 0x0200},
-        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 0x0400},   {SDL_CONTROLLER_BUTTON_START, 0x0800},
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, 0x1000},      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0x2000},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0x4000},    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0x8000},
+    namespace pad = game::pad;
+    // The face buttons by their place: the bottom one (A) the cross, the
+    // right (B) the circle, the left (X) the square, the top (Y) the
+    // triangle; the shoulders L1 and R1, Back select, the stick clicks L3
+    // and R3, the pad's directions. The guide button has no counterpart.
+    const std::vector<std::pair<int32_t, uint32_t>> cases = {
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, pad::kL1}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, pad::kR1},
+        {SDL_CONTROLLER_BUTTON_Y, pad::kTriangle},      {SDL_CONTROLLER_BUTTON_B, pad::kCircle},
+        {SDL_CONTROLLER_BUTTON_A, pad::kCross},         {SDL_CONTROLLER_BUTTON_X, pad::kSquare},
+        {SDL_CONTROLLER_BUTTON_BACK, pad::kSelect},     {SDL_CONTROLLER_BUTTON_LEFTSTICK, pad::kL3},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, pad::kR3},   {SDL_CONTROLLER_BUTTON_START, pad::kStart},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, pad::kUp},      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, pad::kRight},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, pad::kDown},  {SDL_CONTROLLER_BUTTON_DPAD_LEFT, pad::kLeft},
         {SDL_CONTROLLER_BUTTON_GUIDE, 0},
     };
     for (const auto& [button, mask] : cases) {
         Gamepads pads;
         pads.pads[0].buttons.press(button);
-        EXPECT_EQ(pad_frame_from_devices(nullptr, nullptr, &pads).buttons, mask) << button;
+        const game::PadFrame f = pad_frame_from_devices(nullptr, nullptr, &pads);
+        EXPECT_EQ(f.buttons, mask) << button;
+        EXPECT_EQ(f, game::pad_frame_press(game::PadFrame{}, mask)) << "pressures: 255 " << button;
     }
+    // The triggers are L2 and R2 once pressed past half way.
     struct Trigger {
         float left, right;
-        uint16_t mask;
+        uint32_t mask;
     };
-    for (const Trigger& t : {Trigger{0.5f, 0.51f, 0x0002}, Trigger{0.9f, 0.2f, 0x0001}, Trigger{1, 1, 0x0003}}) {
+    for (const Trigger& t : {Trigger{0.5f, 0.51f, pad::kR2}, Trigger{0.9f, 0.2f, pad::kL2}, Trigger{1, 1, pad::kL2 | pad::kR2}}) {
         Gamepads pads;
         pads.pads[0].axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] = t.left;
         pads.pads[0].axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = t.right;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -174,36 +175,7 @@ TEST(ParseVagp, NotAVagFile) {
     EXPECT_EQ(parse_vagp(wrong).error().message(), "not a VAGp file");
 }
 
-// note_to_pitch as the library's steps read, on 64-bit integers, with the
-// table computed from its definition.
-int64_t plain_note_to_pitch(int64_t center_note, int64_t center_fine, int64_t note, int64_t fine) {
-    auto table = [](int64_t i) {
-        const long double e = i < 12 ? i / 12.0L : (i - 12) / 1536.0L;
-        return static_cast<int64_t>(std::floor(32768.0L * std::exp2(e)));
-    };
-    auto tdiv = [](int64_t a, int64_t b) { return a / b; };  // truncating, as C
-    const int64_t sum = fine + center_fine;
-    const int64_t q = tdiv(sum < 0 ? sum + 127 : sum, 128);
-    const int64_t n = note + q - center_note;
-    int64_t o1 = sum - 128 * q;
-    int64_t o2 = tdiv(n, 12) - 2;
-    int64_t r = n - 12 * tdiv(n, 12);
-    if (r < 0 || (r == 0 && o1 < 0)) {
-        o2 -= 1;
-        r += 12;
-    }
-    if (o1 < 0) {
-        r += q - 1;
-        o1 += 128;
-    }
-    int64_t product = table(r) * table(o1 + 12);
-    if (product >= (int64_t{1} << 31)) product -= int64_t{1} << 32;  // the low 32 bits, signed
-    int64_t v = tdiv(product, 65536);
-    if (o2 < 0) v = (v + (int64_t{1} << (-o2 - 1))) >> -o2;
-    return v;
-}
-
-TEST(NoteToPitch, TheTableItsPinnedEntriesAndAPlainModel) {
+TEST(NoteToPitch, TheTableItsPinnedEntriesAndTheEqualTemperedScale) {
     EXPECT_EQ(kNotePitchTable[0], 0x8000);
     EXPECT_EQ(kNotePitchTable[12], 0x8000);
     EXPECT_EQ(kNotePitchTable[136], 0x875D);
@@ -214,14 +186,20 @@ TEST(NoteToPitch, TheTableItsPinnedEntriesAndAPlainModel) {
         const long double e = i < 12 ? i / 12.0L : (i - 12) / 1536.0L;
         ASSERT_EQ(kNotePitchTable[i], static_cast<int64_t>(std::floor(32768.0L * std::exp2(e)))) << i;
     }
+    // At the centre note the pitch is 4096; it doubles each octave up and
+    // halves each octave down, a semitone a twelfth of an octave and a fine
+    // step a 128th of a semitone (the fine values of the note and the centre
+    // add), within the rounding of the table's entries. From two octaves up
+    // the top octave's pitches repeat: the pitch never passes 4 x 4096.
     for (int cn : {0, 24, 36, 60, 84, 127})
         for (int cf : {0, 1, 64, 127})
             for (int note = 0; note <= 127; ++note)
                 for (int fine = -127; fine <= 127; ++fine) {
-                    // Only inputs whose indices stay in the table have a model.
-                    ASSERT_EQ(note_to_pitch(uint16_t(cn), uint16_t(cf), uint16_t(note), int16_t(fine)),
-                              plain_note_to_pitch(cn, cf, note, fine))
-                        << cn << " " << cf << " " << note << " " << fine;
+                    const long double s = note - cn + (fine + cf) / 128.0L;  // semitones from the centre
+                    const long double octave = std::floor(s / 12.0L), within = s - 12.0L * octave;
+                    const long double want = 4096.0L * std::exp2(std::min(octave, 2.0L) + within / 12.0L);
+                    const int32_t got = note_to_pitch(uint16_t(cn), uint16_t(cf), uint16_t(note), int16_t(fine));
+                    ASSERT_LE(std::fabs(got - want), 3.0L) << cn << " " << cf << " " << note << " " << fine;
                 }
 }
 

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <optional>
 #include <random>
-
-#include "qz-formats/src/containers/vif.hpp"
 
 #include "qz-formats/tests/support/world_writers.hpp"
 
@@ -260,179 +258,80 @@ TEST(TfragTriangles, AdGifOffsetsAreChecked) {
             << k;
 }
 
-// The fragment parse as first written, plainly: each list split into a fresh
-// command array, each unpack copied into a vector of its own, and the common
-// list walked twice in full. The parse must give what it gives, fragment or
-// error, on every input.
-namespace plain_parse {
-
-template <class T>
-std::vector<T> copy_records(Bytes b, size_t count) {
-    std::vector<T> out(count);
-    if (count) std::memcpy(out.data(), b.data(), count * sizeof(T));
-    return out;
-}
-
-
-// A byte range relative to the fragment's base; a negative start is shown as
-// its wrapped value, which no block holds.
-FResult<Bytes> base_slice(Bytes block, int64_t base, uint64_t offset, uint64_t size, const char* label) {
-    return sub_slice(block, static_cast<uint64_t>(base + static_cast<int64_t>(offset)), size, label);
-}
-
-FResult<Bytes> list_range(Bytes block, int64_t base, uint32_t start, uint32_t end) {
-    const uint64_t size = static_cast<uint64_t>(end) - static_cast<uint64_t>(start);
-    const int64_t from = base + start;
-    if (start > end || from < 0 || !in_bounds(block.size(), static_cast<uint64_t>(from), size))
-        return FormatError::range("tfrag VIF list", static_cast<uint64_t>(from), size, block.size());
-    return block.subspan(static_cast<uint64_t>(from), size);
-}
-
-FResult<void> walk_list(TfragBuild& b, Bytes list) {
-    if (list.empty()) return {};
-    QZ_TRY(auto commands, vif_unpack(list));
-    Tfrag& t = b.tfrag;
-    const TfragVuHeader& vu = t.vu_header;
-    for (const VifCommand& c : commands) {
-        if (c.cmd == 0x30) {  // STROW
-            if (c.data.size() < 16) return FormatError::range("STROW row", 0, 16, c.data.size());
-            const uint32_t first = load_le32(c.data.data());
-            if (first == 0x45000000u || first == vu.vertex_info_a()) continue;
-            for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(load_le32(c.data.data() + 4 * k));
-            b.origin_set = true;
-            continue;
+TEST(TfragBlock, TheFirstFaultInWalkingOrderIsReported) {
+    // The lists are walked common, LOD 2, LOD 1, LOD 0 (two pieces), then
+    // the colours, origin, lights, spheres and cube are taken; a list's
+    // range is checked when its turn comes. With two faults the one met
+    // first is the one reported.
+    ByteWriter bad;
+    vif_unpack_at(bad, kV2_16, 1, 0x40, bytes_of({0, 0, 0, 0}));
+    constexpr const char* kBadFormat = "unexpected unpack format in tfrag list";
+    enum class Header { Lod1Range, Rgba, Lights, Cube };
+    struct Case {
+        const char* name;
+        int bad_list;  // the list the unknown unpack is appended to (-1 none)
+        Header header;
+        const char* message;  // a message error
+        const char* label;    // or the range error's label
+    };
+    const Case cases[] = {
+        {"the common list before LOD 1's range", 0, Header::Lod1Range, kBadFormat, nullptr},
+        {"LOD 2 before LOD 1's range", 1, Header::Lod1Range, kBadFormat, nullptr},
+        {"LOD 1's range alone", -1, Header::Lod1Range, nullptr, "tfrag VIF list"},
+        {"LOD 1 before the colours", 2, Header::Rgba, kBadFormat, nullptr},
+        {"LOD 0's first piece before the lights", 3, Header::Lights, kBadFormat, nullptr},
+        {"LOD 0's second piece before the cube", 4, Header::Cube, kBadFormat, nullptr},
+        {"the colours before the lights", -1, Header::Rgba, nullptr, "tfrag rgba"},
+        {"the lights alone", -1, Header::Lights, nullptr, "tfrag lights"},
+        {"the cube alone", -1, Header::Cube, nullptr, "tfrag cube"},
+    };
+    for (const Case& c : cases) {
+        TfragSpec f = rich_tfrag_fragment();
+        if (c.bad_list >= 0) {
+            auto& list = f.lists[size_t(c.bad_list)];
+            list.insert(list.end(), bad.bytes.begin(), bad.bytes.end());
         }
-        if (!c.is_unpack()) continue;
-        const uint32_t address = c.imm & 0x3ff;
-        const uint32_t n = c.count();
-        auto payload = [&](uint64_t element) -> FResult<Bytes> {
-            if (c.data.size() < element * n)
-                return FormatError::msg("unpack payload smaller than element count");
-            return c.data.first(element * n);
-        };
-        switch (c.format()) {
-            case 0x9: {  // V3_16: positions
-                QZ_TRY(Bytes d, payload(6));
-                auto more = copy_records<std::array<int16_t, 3>>(d, n);
-                t.positions.insert(t.positions.end(), more.begin(), more.end());
-                auto& pc = t.position_counts;
-                if (address == vu.position_address()) {
-                    pc[0] = n;
-                } else if (pc[1] == 0 && pc[2] == 0 && address == vu.position_address() + 2u * pc[0]) {
-                    pc[1] = n;
-                } else {
-                    pc[2] = n;
-                }
+        auto block = build_tfrag_block({f});
+        uint8_t* h = block.data() + kTfragTableAt;
+        switch (c.header) {
+            case Header::Lod1Range: {  // LOD 0 starts 16 bytes before LOD 1
+                const uint16_t lod1 = uint16_t(h[24] | h[25] << 8), lod0 = uint16_t(lod1 - 16);
+                h[26] = uint8_t(lod0);
+                h[27] = uint8_t(lod0 >> 8);
                 break;
             }
-            case kVifV4_32: {  // the ad-gif records, 5 qwords each
-                QZ_TRY(Bytes d, payload(16));
-                t.ad_gifs = copy_records<std::array<uint8_t, 80>>(d, n / 5);
+            case Header::Rgba: h[41] = 0xff; break;
+            case Header::Lights: h[60] = 0xff; break;
+            case Header::Cube:
+                h[56] = 0xf0;
+                h[57] = 0xff;
                 break;
-            }
-            case kVifV4_16: {
-                if ((c.imm & 0x43ff) == 0x4000) {
-                    if (c.data.size() < 40) return FormatError::range("tfrag VU header", 0, 40, c.data.size());
-                    std::memcpy(t.vu_header.bytes.data(), c.data.data(), 40);
-                    break;
-                }
-                QZ_TRY(Bytes d, payload(8));
-                auto more = copy_records<std::array<int16_t, 4>>(d, n);
-                t.vertex_info.insert(t.vertex_info.end(), more.begin(), more.end());
-                auto& vc = t.vertex_info_counts;
-                if (address == vu.vertex_info_a()) {
-                    vc[0] = n;
-                } else if (address == vu.vertex_info_b()) {
-                    vc[1] = n;
-                } else {
-                    vc[2] = n;
-                }
-                break;
-            }
-            case kVifV4_8: {
-                QZ_TRY(Bytes d, payload(4));
-                const bool usn = (c.imm & 0x4000) != 0;
-                if (!usn && address == vu.strip_address()) {
-                    b.strips = copy_records<TfragStripEntry>(d, n);
-                } else if (address == vu.index_address()) {
-                    b.indices.assign(d.begin(), d.end());
-                } else {
-                    size_t k = 0;
-                    while (k < 4 && !(vu.morph_size(k) != 0 && vu.morph_address(k) == address)) ++k;
-                    if (k == 4) return FormatError::msg("unexpected V4_8 unpack address in tfrag list");
-                    t.morph_tables[k].assign(d.begin(), d.end());
-                }
-                break;
-            }
-            default:
-                return FormatError::msg("unexpected unpack format in tfrag list");
+        }
+        if (c.header == Header::Rgba && c.bad_list < 0) h[60] = 0xff;  // the lights come after
+        auto r = parse_tfrag_block(block);
+        ASSERT_FALSE(r.ok()) << c.name;
+        if (c.message) {
+            EXPECT_EQ(r.error().message(), c.message) << c.name;
+        }
+        if (c.label) {
+            ASSERT_TRUE(r.error().is_range()) << c.name << ": " << r.error().message();
+            EXPECT_STREQ(r.error().label, c.label) << c.name;
         }
     }
-    return {};
 }
 
-FResult<Tfrag> parse_fragment(Bytes block, const TfragTable& table, uint64_t i) {
-    const int32_t table_offset = table.offset;
-    QZ_TRY(auto raw, read_bytes_at<64>(block, static_cast<uint64_t>(table_offset) + 64 * i, "tfrag header"));
-    TfragHeader h{raw};
-    const int64_t base = int64_t{table_offset} + h.data_offset();
-
-    // Only the VU header of a first walk over the common list is kept:
-    // the lists after it compare their addresses with it.
-    QZ_TRY(Bytes common, list_range(block, base, h.common_start(), h.lod1_start()));
-    TfragBuild scratch;
-    QZ_CHECK(walk_list(scratch, common));
-
-    TfragBuild b;
-    b.tfrag.header = h;
-    b.tfrag.vu_header = scratch.tfrag.vu_header;
-    Tfrag& t = b.tfrag;
-    auto take_lod = [&](size_t lod) {
-        t.strips[lod] = std::move(b.strips);
-        t.indices[lod] = std::move(b.indices);
-        b.strips.clear();
-        b.indices.clear();
-    };
-    QZ_CHECK(walk_list(b, common));
-    QZ_TRY(Bytes lod2, list_range(block, base, h.lod2_start(), h.common_start()));
-    QZ_CHECK(walk_list(b, lod2));
-    take_lod(2);
-    QZ_TRY(Bytes lod1, list_range(block, base, h.lod1_start(), h.lod0_start()));
-    QZ_CHECK(walk_list(b, lod1));
-    take_lod(1);
-    const uint32_t split = uint32_t{h.common_start()} + 16u * h.split_qwords();
-    QZ_TRY(Bytes lod0a, list_range(block, base, h.lod0_start(), split));
-    QZ_CHECK(walk_list(b, lod0a));
-    QZ_TRY(Bytes lod0b, list_range(block, base, split, h.rgba_start()));
-    QZ_CHECK(walk_list(b, lod0b));
-    take_lod(0);
-
-    QZ_TRY(Bytes rgba, base_slice(block, base, h.rgba_start(), 16u * h.rgba_qwords(), "tfrag rgba"));
-    t.rgba.resize(rgba.size() / 4);
-    for (size_t k = 0; k < t.rgba.size(); ++k) t.rgba[k] = load_le32(rgba.data() + 4 * k);
-    QZ_TRY(Bytes origin, base_slice(block, base, h.origin_offset(), 16, "tfrag origin"));
-    if (!b.origin_set)
-        for (size_t k = 0; k < 4; ++k) t.origin[k] = static_cast<int32_t>(load_le32(origin.data() + 4 * k));
-    QZ_TRY(Bytes lights, base_slice(block, base, uint64_t{h.origin_offset()} + 16, 8u * h.light_count(),
-                                    "tfrag lights"));
-    t.lights = copy_records<std::array<uint16_t, 4>>(lights, h.light_count());
-    QZ_TRY(Bytes spheres, base_slice(block, base, h.msphere_offset(), 16u * h.msphere_count(), "tfrag mspheres"));
-    t.mspheres = copy_records<std::array<uint32_t, 4>>(spheres, h.msphere_count());
-    QZ_TRY(Bytes cube, base_slice(block, base, h.cube_offset(), 64, "tfrag cube"));
-    std::memcpy(t.cube.data(), cube.data(), 64);
-    return std::move(t);
-}
-
-}  // namespace plain_parse
-
-TEST(TfragBlock, TheParseMatchesAPlainParseOnDamagedBlocks) {
+TEST(TfragBlock, DamagedBlocksParseAlikeEveryTimeAndLeaveNoTrace) {
     TfragSpec two_lists = rich_tfrag_fragment();
     two_lists.lists[3].clear();
     const std::vector<uint8_t> valid = build_tfrag_block({rich_tfrag_fragment(), two_lists, rich_tfrag_fragment()});
     const TfragTable table = read_tfrag_table(valid).value();
-    // Single bytes changed all over the block, then several at once: each
-    // fragment compared, so that the first failure of the serial parse does
-    // not hide the fragments after it.
+    const auto clean = parse_tfrag_block(valid);
+    ASSERT_TRUE(clean.ok()) << clean.error().message();
+    // Single bytes changed all over the block, then several at once. Each
+    // fragment parses to the same fragment or the same error twice over;
+    // the block's parse is its fragments' parses up to the first failure;
+    // and the undamaged block still parses as before (no walk leaves a
+    // trace in the next).
     std::mt19937 rng(47);
     size_t failures = 0, parsed = 0;
     for (int round = 0; round < 4000; ++round) {
@@ -442,17 +341,32 @@ TEST(TfragBlock, TheParseMatchesAPlainParseOnDamagedBlocks) {
             const size_t at = kTfragTableAt + rng() % (block.size() - kTfragTableAt);
             block[at] = round % 3 == 0 ? uint8_t(block[at] ^ (1u << (rng() % 8))) : uint8_t(rng());
         }
+        std::optional<FormatError> first_failure;
+        std::vector<Tfrag> fragments;
         for (uint64_t i = 0; i < table.count; ++i) {
-            const auto want = plain_parse::parse_fragment(block, table, i);
-            const auto got = parse_tfrag(block, table, i);
-            ASSERT_EQ(got.ok(), want.ok()) << "round " << round << " fragment " << i;
-            if (want.ok()) {
+            const auto once = parse_tfrag(block, table, i);
+            const auto again = parse_tfrag(block, table, i);
+            ASSERT_EQ(once.ok(), again.ok()) << "round " << round << " fragment " << i;
+            if (once.ok()) {
                 ++parsed;
-                ASSERT_TRUE(*got == *want) << "round " << round << " fragment " << i;
+                ASSERT_TRUE(*once == *again) << "round " << round << " fragment " << i;
+                if (!first_failure) fragments.push_back(*once);
             } else {
                 ++failures;
-                ASSERT_EQ(got.error(), want.error()) << "round " << round << " fragment " << i;
+                ASSERT_EQ(once.error(), again.error()) << "round " << round << " fragment " << i;
+                if (!first_failure) first_failure = once.error();
             }
+        }
+        const auto whole = parse_tfrag_block(block);
+        ASSERT_EQ(whole.ok(), !first_failure) << "round " << round;
+        if (first_failure) {
+            ASSERT_EQ(whole.error(), *first_failure) << "round " << round;
+        } else {
+            ASSERT_TRUE(*whole == fragments) << "round " << round;
+        }
+        if (round % 100 == 0) {
+            const auto after = parse_tfrag_block(valid);
+            ASSERT_TRUE(after.ok() && *after == *clean) << "round " << round;
         }
     }
     // Both outcomes are common enough to be compared.

@@ -1,5 +1,6 @@
-// The race camera (class 21): the script's figures, the variant and the
-// progress, the turn and event marks, the keyframe that advances one step a
+// The race camera (class 21): the script's figures, the orbit it settles on
+// at the keyframes of each variant, the variant and the progress, the turn
+// and event marks of each variant, the keyframe that advances one step a
 // tick and holds at 27, the orbit springs against a plain model, and a race
 // path of no length.
 #include "qz-game/src/cameras/race/race_camera.hpp"
@@ -109,62 +110,105 @@ TEST(RaceCamera, TheScriptsFigures) {
     EXPECT_EQ(kRaceEventMarks[2][2], 0.3563f);
 }
 
-TEST(RaceCamera, TheScriptRowByRow) {
-    // The script as the race camera's table gives it: look pitch, look yaw,
-    // orbit yaw, orbit pitch (degrees), distance, stamp, fixed yaw and
-    // progress for variants 0, 1 and 2.
-    const RaceKeyframe want[] = {
-        {0, 0, 0, 10, 6, 0, {0, 0, 0}, {0, 0, 0}},
-        {0, 0, 0, 15, 6, 60, {0, 0, 0}, {0.104794f, 0.114655f, 0.120911f}},
-        {0, 0, 0, 25, 6, 120, {0, 0, 0}, {0.139389f, 0.149789f, 0.155301f}},
-        {0, 0, 0, 35, 6, 180, {0, 0, 0}, {0.174067f, 0.184837f, 0.189255f}},
-        {0, 0, 0, 35, 6, 240, {0, 0, 0}, {0.210628f, 0.221094f, 0.223744f}},
-        {0, 0, 0, 40, 6, 315, {0, 0, 0}, {0.250475f, 0.260856f, 0.262608f}},
-        {-10, 0, 0, 70, 9, 460, {0, 0, 0}, {0.309251f, 0.319625f, 0.319126f}},
-        {-10, 0, 0, 70, 10, 490, {0, 0, 0}, {0.321546f, 0.331864f, 0.331016f}},
-        {-10, 0, 0, 20, 11, 550, {0, 0, 0}, {0.353146f, 0.363983f, 0.36268f}},
-        {0, 0, 0, 20, 6, 700, {0, 0, 0}, {0.452219f, 0.463109f, 0.458269f}},
-        {0, 0, -45, 20, 6, 745, {0, 0, 0}, {0.477756f, 0.4876f, 0.481151f}},
-        {0, 0, -90, 20, 8, 790, {0, 0, 0}, {0.50056f, 0.509603f, 0.500857f}},
-        {0, 0, -135, 20, 9, 835, {0, 0, 0}, {0.52215f, 0.529653f, 0.518841f}},
-        {0, 0, -135, 20, 9, 880, {0, 0, 0}, {0.542747f, 0.549556f, 0.537306f}},
-        {0, 0, -135, 20, 9, 960, {0, 0, 0}, {0.578895f, 0.584937f, 0.570421f}},
-        {0, 0, -180, 20, 9, 1034, {0, 0, 0}, {0.5912f, 0.5957f, 0.5796f}},
-        {0, 0, -180, 50, 18, 1064, {-1.3f, 0, -1.97f}, {0.6065f, 0.6097f, 0.5915f}},
-        {0, 0, -180, 50, 18, 1200, {-1.3f, 0, -1.97f}, {0.6837f, 0.6733f, 0.6555f}},
-        {0, 0, -180, 20, 9, 1230, {0, 0, 0}, {0.7f, 0.69f, 0.6718f}},
-        {0, 0, -180, 20, 9, 1320, {0, 0, 0}, {0.7591f, 0.751f, 0.7325f}},
-        {0, 0, -180, 40, 16, 1350, {0, 0, -1.8f}, {0.7698f, 0.7623f, 0.7439f}},
-        {0, 0, 160, 40, 16, 1490, {0, 0, -1.8f}, {0.8028f, 0.7971f, 0.7886f}},
-        {0, 0, 160, 20, 9, 1520, {0, 0, 0}, {0.819f, 0.8143f, 0.8065f}},
-        {0, 0, 180, 20, 9, 1600, {0, 0, 0}, {0.869247f, 0.874115f, 0.874229f}},
-        {0, 0, 180, 20, 9, 1680, {0, 0, 0}, {0.8836f, 0.8892f, 0.8898f}},
-        {0, 0, 180, 40, 16, 1710, {-2.5f, 0, 0}, {0.8928f, 0.8977f, 0.8983f}},
-        {0, 0, 180, 40, 16, 1800, {-2.5f, 0, 0}, {0.9344f, 0.9326f, 0.9331f}},
-        {0, 0, 180, 20, 9, 1830, {0, 0, 0}, {0.9443f, 0.9428f, 0.9432f}},
-        {0, 0, 0, 20, 9, 10000, {0, 0, 0}, {0, 0, 0}},
-        {0, 0, 0, 20, 9, 10000, {0, 0, 0}, {0, 0, 0}},
-        {0, 0, 0, 20, 9, 10000, {0, 0, 0}, {0, 0, 0}},
-        {0, 0, 0, 0, 0, 10000, {0, 0, 0}, {0, 0, 0}},
-    };
-    static_assert(std::size(want) == kRaceKeyframes);
-    for (size_t i = 0; i < kRaceKeyframes; ++i) {
-        const RaceKeyframe& a = kRaceScript[i];
-        const RaceKeyframe& b = want[i];
-        EXPECT_EQ(a.look_pitch, b.look_pitch) << i;
-        EXPECT_EQ(a.look_yaw, b.look_yaw) << i;
-        EXPECT_EQ(a.orbit_yaw, b.orbit_yaw) << i;
-        EXPECT_EQ(a.orbit_pitch, b.orbit_pitch) << i;
-        EXPECT_EQ(a.distance, b.distance) << i;
-        EXPECT_EQ(a.stamp, b.stamp) << i;
-        EXPECT_EQ(a.fixed_yaw, b.fixed_yaw) << i;
-        EXPECT_EQ(a.progress, b.progress) << i;
+// The least distance along a race path of 1000 points 0.1 apart (segment 0)
+// whose progress reaches p.
+float race_distance_at(float p, float total) {
+    float d = p * total;
+    while (d / total < p) d = std::nextafter(d, 1e9f);
+    while (std::nextafter(d, 0.0f) / total >= p) d = std::nextafter(d, 0.0f);
+    return d;
+}
+
+// The rig with the three race paths alike, the hero on path k at distance d.
+struct RaceVariantRig : RcxRig {
+    RaceVariantRig() {
+        for (auto& path : shapes->grind_paths) path.points = shapes->grind_paths[0].points;
+        enter();
     }
-    const std::array<std::array<float, 3>, 2> turns{{{0.1f, 0.1098f, 0.1161f}, {0.1377f, 0.1481f, 0.1536f}}};
-    const std::array<std::array<float, 3>, 3> events{
-        {{0.1371f, 0.1475f, 0.1531f}, {0.2404f, 0.2508f, 0.2526f}, {0.3467f, 0.3575f, 0.3563f}}};
-    EXPECT_EQ(kRaceTurnMarks, turns);
-    EXPECT_EQ(kRaceEventMarks, events);
+    float total() const { return camera.class_state.race_lengths[0][999]; }
+    void ride(uint64_t k, float d) {
+        record.grind_path = k;
+        record.grind_path_position = {0, d};
+        record.position = v4(d, 0, 0, 1);
+    }
+};
+
+TEST(RaceCamera, HeldAtAKeyframesProgressTheCameraSettlesOnItsOrbit) {
+    // Where the camera sits round the hero (heading +x) once the springs have
+    // settled with the hero held at the progress keyframe `key` is reached
+    // at: `distance` away, `pitch` degrees up, at `yaw` radians (the orbit
+    // yaw, or the fixed yaw of the stretch the keyframe leads into).
+    struct Case {
+        uint64_t variant;
+        uint32_t key;
+        float yaw, pitch, distance;
+    };
+    const float deg = 0.017453292f;
+    const Case cases[] = {
+        {0, 1, 0.0f, 15, 6},          {0, 3, 0.0f, 35, 6},           {0, 6, 0.0f, 70, 9},
+        {0, 8, 0.0f, 20, 11},         {0, 10, -45 * deg, 20, 6},     {0, 11, -90 * deg, 20, 8},
+        {0, 12, -135 * deg, 20, 9},   {0, 15, -1.3f, 20, 9},         {0, 16, -1.3f, 50, 18},
+        {0, 18, 3.1415927f, 20, 9},   {0, 21, 160 * deg, 40, 16},    {0, 23, 3.1415927f, 20, 9},
+        {0, 24, -2.5f, 20, 9},        {0, 27, 3.1415927f, 20, 9},    {1, 5, 0.0f, 40, 6},
+        {1, 16, 3.1415927f, 50, 18},  {1, 25, 3.1415927f, 40, 16},   {2, 10, -45 * deg, 20, 6},
+        {2, 16, -1.97f, 50, 18},      {2, 20, -1.8f, 40, 16},        {2, 21, 160 * deg, 40, 16},
+    };
+    for (const Case& c : cases) {
+        RaceVariantRig rig;
+        rig.ride(c.variant, race_distance_at(kRaceScript[c.key].progress[c.variant], rig.total()));
+        for (int n = 0; n < 3000; ++n) rig.step();
+        const Ps2Vec& cam = rig.camera.class_pose.position;
+        const float dx = cam.x.to_host() - rig.record.position.x.to_host();
+        const float dy = cam.y.to_host() - rig.record.position.y.to_host();
+        const float dz = cam.z.to_host() - rig.record.position.z.to_host();
+        const float across = std::sqrt(dx * dx + dy * dy);
+        EXPECT_NEAR(std::sqrt(across * across + dz * dz), c.distance, 1e-3f) << c.variant << " " << c.key;
+        EXPECT_NEAR(std::atan2(dz, across), c.pitch * deg, 1e-4f) << c.variant << " " << c.key;
+        // The yaw compared round the circle (180 degrees either way).
+        const float off = std::remainder(std::atan2(dy, dx) - c.yaw, 6.2831853f);
+        EXPECT_NEAR(off, 0.0f, 1e-3f) << c.variant << " " << c.key;
+    }
+}
+
+TEST(RaceCamera, EachVariantSendsItsTurnAndEventsAtItsOwnMarks) {
+    // Per variant, in the order the marks fall: the first turn mark, the
+    // first event, the second turn mark (counted, no request), the second
+    // and third events. Just short of a mark nothing is sent.
+    struct Mark {
+        std::array<float, 3> progress;
+        bool turn;
+        int16_t turns, events;  // the counters once it is passed
+    };
+    const Mark marks[] = {
+        {{0.1f, 0.1098f, 0.1161f}, true, 1, 0},       {{0.1371f, 0.1475f, 0.1531f}, false, 1, 1},
+        {{0.1377f, 0.1481f, 0.1536f}, true, 2, 1},    {{0.2404f, 0.2508f, 0.2526f}, false, 2, 2},
+        {{0.3467f, 0.3575f, 0.3563f}, false, 2, 3},
+    };
+    for (uint64_t k = 0; k < 3; ++k) {
+        RaceVariantRig rig;
+        int16_t turns = 0, events = 0;
+        for (const Mark& m : marks) {
+            const float d = race_distance_at(m.progress[k], rig.total());
+            rig.ride(k, std::nextafter(d, 0.0f));
+            rig.step();
+            EXPECT_EQ(rig.camera.requests.turn.tag, 0u) << k << " " << m.progress[k];
+            EXPECT_EQ(rig.camera.requests.race_event.tag, 2u) << k << " " << m.progress[k];
+            EXPECT_EQ(std::bit_cast<int16_t>(rig.block().half_50), turns) << k << " " << m.progress[k];
+            EXPECT_EQ(std::bit_cast<int16_t>(rig.block().half_48), events) << k << " " << m.progress[k];
+            rig.ride(k, d);
+            rig.step();
+            const bool event = m.events != events;
+            EXPECT_EQ(rig.camera.requests.turn.tag, m.turn && m.turns == 1 ? 1u : 0u) << k << " " << m.progress[k];
+            EXPECT_EQ(rig.camera.requests.race_event.tag, event ? 1u : 2u) << k << " " << m.progress[k];
+            if (event) {
+                EXPECT_EQ(rig.camera.requests.race_event.event, uint16_t(events)) << k;
+            }
+            turns = m.turns;
+            events = m.events;
+            EXPECT_EQ(std::bit_cast<int16_t>(rig.block().half_50), turns) << k << " " << m.progress[k];
+            EXPECT_EQ(std::bit_cast<int16_t>(rig.block().half_48), events) << k << " " << m.progress[k];
+        }
+    }
 }
 
 TEST(RaceCamera, EachVariantReachesEachKeyframeAtItsProgress) {

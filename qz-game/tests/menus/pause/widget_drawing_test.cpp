@@ -427,7 +427,9 @@ TEST(WrapMenuText, AWordWiderThanTheWidthRunsToTheHeightLimit) {
     for (const auto& l : w.lines) EXPECT_TRUE(l.text.empty());
 }
 
-TEST(MenuText, PortTextsForNegativeIdsAndMessagesForTheRest) {
+TEST(MenuText, ThePortPagesOwnTextsAndMessagesForTheRest) {
+    // The texts the installed page names (its link, its list and its
+    // description); the page's rows and values are checked as it draws them.
     const HudData source = test::menu_fixture_data();
     struct Case {
         int32_t id;
@@ -437,37 +439,6 @@ TEST(MenuText, PortTextsForNegativeIdsAndMessagesForTheRest) {
         {-256, "Port Options"},
         {-257, "Port Options"},
         {-258, "Settings of this port that the original game does not have"},
-        {-272, "Anti-aliasing"},
-        {-273, "2x"},
-        {-274, "4x"},
-        {-275, "8x"},
-        {-288, "Shadows"},
-        {-304, "Resolution"},
-        {-305, "Window"},
-        {-306, "416p"},
-        {-307, "720p"},
-        {-308, "1080p"},
-        {-309, "1440p"},
-        {-310, "2160p"},
-        {-320, "Fullscreen"},
-        {-336, "Aspect ratio"},
-        {-337, "4:3"},
-        {-338, "16:9"},
-        {-339, "16:10"},
-        {-340, "Fill"},
-        {-352, "Preset"},
-        {-353, "Original"},
-        {-354, "Enhanced"},
-        {-355, "Custom"},
-        {-368, "HUD"},
-        {-369, "Sharp pixels"},
-        {-384, "Texture filtering"},
-        {-385, "Smooth"},
-        {-386, "Sharp"},
-        {-400, "Detail distance"},
-        {-401, "Far"},
-        {-402, "Farther"},
-        {-403, "Maximum"},
         {30, "Go"},
         {-300, "Paradox! This message does not exist"},
         {-1, "Paradox! This message does not exist"},

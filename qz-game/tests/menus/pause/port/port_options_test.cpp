@@ -348,28 +348,13 @@ TEST(PortOptionChoices, ClampedToTheRowAndSynchronised) {
     EXPECT_EQ(port_test_masks(synced.menu), (std::vector<int32_t>{3, 7, -1, -1, -1, -1, -1, -1, -1}));
 }
 
-TEST(PortOptionRows, TheTableOfTheNineRows) {
+TEST(PortOptionRows, NineRowsAgreeingWithTheOptionTable) {
+    // Their titles and values are checked as the page draws them (port_page_test).
     const auto& rows = port_option_rows();
     const std::array<size_t, 9> counts = {3, 5, 4, 3, 2, 2, 4, 6, 2};
     for (size_t r = 0; r < 9; ++r) {
         EXPECT_EQ(rows[r].choices.size(), counts[r]) << r;
         EXPECT_EQ(kPortOptionRow[rows[r].option], r) << "the option table and the rows agree";
-    }
-    const std::array<PortOptionRow, 9> want = {{
-        {-352, 0, {-353, -354, -355}},
-        {-272, 1, {-353, 20315, -273, -274, -275}},
-        {-400, 8, {-353, -401, -402, -403}},
-        {-384, 7, {-353, -385, -386}},
-        {-368, 6, {-353, -369}},
-        {-288, 2, {20314, 20315}},
-        {-336, 5, {-337, -339, -338, -340}},
-        {-304, 3, {-305, -306, -307, -308, -309, -310}},
-        {-320, 4, {20315, 20314}},
-    }};
-    for (size_t r = 0; r < 9; ++r) {
-        EXPECT_EQ(rows[r].title, want[r].title) << r;
-        EXPECT_EQ(rows[r].option, want[r].option) << r;
-        EXPECT_EQ(rows[r].choices, want[r].choices) << r;
     }
 }
 

@@ -1,13 +1,18 @@
 // The Port Options choices widget: moving between its nine rows, stepping a
 // row's value through its allowed values, leaving and closing, and its
-// drawing of four rows with the scroll arrows; reached through the widget
-// hubs.
+// drawing of four rows (each row's title and values by name) with the
+// scroll arrows; reached through the widget hubs.
 #include "qz-game/src/menus/pause/port/port_page.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "qz-game/src/menus/pause/dispatch.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
+#include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 
@@ -230,6 +235,52 @@ TEST(PortPageDraw, FourRowsWithTheirValuesRightAligned) {
     }
     // Shadows off is the game's own text 20315 (the missing-message text here).
     EXPECT_EQ(port_page_text(list[5]).x, 288 - hud_text_width(port_page_source(), 0, port_page_text(list[5]).text));
+}
+
+TEST(PortPageDraw, EveryRowShowsItsTitleAndEachOfItsValuesByName) {
+    // The rows in their order, each with its values in the order the cross
+    // steps through them; an empty name is the game's own message of that id.
+    struct Value {
+        const char* name;
+        int32_t message;
+    };
+    struct Row {
+        uint32_t option;
+        const char* title;
+        std::vector<Value> values;
+    };
+    const Row rows[] = {
+        {0, "Preset", {{"Original", 0}, {"Enhanced", 0}, {"Custom", 0}}},
+        {1, "Anti-aliasing", {{"Original", 0}, {"", 20315}, {"2x", 0}, {"4x", 0}, {"8x", 0}}},
+        {8, "Detail distance", {{"Original", 0}, {"Far", 0}, {"Farther", 0}, {"Maximum", 0}}},
+        {7, "Texture filtering", {{"Original", 0}, {"Smooth", 0}, {"Sharp", 0}}},
+        {6, "HUD", {{"Original", 0}, {"Sharp pixels", 0}}},
+        {2, "Shadows", {{"", 20314}, {"", 20315}}},
+        {5, "Aspect ratio", {{"4:3", 0}, {"16:10", 0}, {"16:9", 0}, {"Fill", 0}}},
+        {3, "Resolution", {{"Window", 0}, {"416p", 0}, {"720p", 0}, {"1080p", 0}, {"1440p", 0}, {"2160p", 0}}},
+        {4, "Fullscreen", {{"", 20315}, {"", 20314}}},
+    };
+    static_assert(std::size(rows) == kPortOptionCount);
+    const HudData source = port_page_source();
+    for (size_t r = 0; r < kPortOptionCount; ++r) {
+        const Row& row = rows[r];
+        for (size_t v = 0; v < row.values.size(); ++v) {
+            SCOPED_TRACE(std::string(row.title) + " " + std::to_string(v));
+            PauseMenu m = port_page_menu();
+            const int32_t first = std::min(int32_t(r), 5);
+            set_widget_word(port_page_widget(m), kPortFirstRow, first);
+            port_option_choice_set(m, row.option, uint32_t(v));
+            MenuDrawList list;
+            port_page_draw(m, kPortChoicesWidget, source, list);
+            const size_t k = r - size_t(first);
+            ASSERT_GT(list.size(), 2 * k + 1);
+            EXPECT_EQ(port_page_string(port_page_text(list[2 * k])), row.title);
+            const Value& want = row.values[v];
+            const HudText game = port_menu_text(source, want.message);
+            EXPECT_EQ(port_page_string(port_page_text(list[2 * k + 1])),
+                      want.message != 0 ? std::string(game.begin(), game.end()) : std::string(want.name));
+        }
+    }
 }
 
 struct PortArrowCase {

@@ -14,7 +14,6 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
-#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -23,18 +22,6 @@
 
 namespace qz::game {
 namespace {
-
-namespace ch = creature_host;
-using ch::Vec4;
-using ch::pvar_f32;
-using ch::set_pvar_f32;
-using ch::pvar_vec;
-using ch::set_pvar_vec;
-using ch::pvar_i32;
-using ch::pvar_i16;
-using ch::pvar_u8;
-using ch::abs_by_compare;
-using ch::scaled_frames;
 
 struct ToadField : test::UnitArena {
     static constexpr uint64_t kToadA = 1, kToadB = 2;

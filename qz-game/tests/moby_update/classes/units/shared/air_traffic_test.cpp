@@ -1,11 +1,14 @@
 // The air-traffic targets, kinds 39 to 41: which hits break each (the live
 // bits, the kinds that never count, kind 39's damage, kind 40's class-686
 // source), the slot cleared or kept, the class-flag table that removes
-// kinds 40 and 41; their bursts against the shared burst routines run from
-// the same seed, kind 40's twenty pieces against a plain model of their
-// draws, the destroyed sets; a headless run of the three, pinned.
+// kinds 40 and 41; the sparkles and pieces of their bursts within the
+// ranges each kind draws them from, kind 40's twenty pieces against a plain
+// model of their draws, the destroyed sets; a headless run of the three,
+// pinned.
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -86,22 +89,27 @@ struct TrafficRig : test::CreatureRig {
     bool recorded() { return game().destroyed_ids.count({int32_t(game().current_level), kTrafficSpawnId}) == 1; }
 };
 
-ParticleBurstRanges ranges_of(float x, float y, float up, float speed_lo, float speed_hi, float size_lo, float size_hi,
-                              int32_t life_lo, int32_t life_hi) {
-    ParticleBurstRanges r;
-    r.x = x;
-    r.y = y;
-    r.up = up;
-    r.speed_lo = speed_lo;
-    r.speed_hi = speed_hi;
-    r.size_lo = size_lo;
-    r.size_hi = size_hi;
-    r.life_lo = life_lo;
-    r.life_hi = life_hi;
-    r.colour = 0x5F787878u;
-    r.type_word = 0x181818u;
-    return r;
+// The least and greatest of a quantity drawn many times.
+struct Spread {
+    float lo = INFINITY, hi = -INFINITY;
+    void add(float v) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+};
+
+// Every draw inside lo..hi (give or take the rounding of the sums), and the
+// draws reaching into the outer `share` of the range at both ends, so that a
+// range drawn too narrow or too wide shows.
+void expect_spread(const Spread& s, float lo, float hi, float share, const std::string& what) {
+    const float slack = 1e-4f * std::max(1.0f, std::max(std::abs(lo), std::abs(hi)));
+    EXPECT_GE(s.lo, lo - slack) << what;
+    EXPECT_LE(s.hi, hi + slack) << what;
+    EXPECT_LE(s.lo, lo + share * (hi - lo)) << what;
+    EXPECT_GE(s.hi, hi - share * (hi - lo)) << what;
 }
+
+float length3(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
 
 TEST(AirTraffic, WhichHitsBreakEachKind) {
     struct Case {
@@ -166,43 +174,89 @@ TEST(AirTraffic, WhichHitsBreakEachKind) {
     }
 }
 
-TEST(AirTraffic, TheBurstsOfKinds39And41AsTheSharedRoutinesMakeThem) {
+TEST(AirTraffic, TheBurstsOfKinds39And41SprayTheirSparklesAndDebrisWithinTheirRanges) {
+    // Offsets are drawn in -x..x and -y..y and scaled by the cosine and the
+    // sine of the heading; speeds are units a second.
+    struct Sparkles {
+        int32_t n;
+        float x, y, up, speed_lo, speed_hi, size_lo, size_hi;
+        int32_t life_lo, life_hi;
+    };
+    struct Debris {
+        int32_t n;
+        float x, y, height_lo, height_hi, scale_lo, scale_hi;
+    };
     struct Case {
         TrafficKind kind;
-        int32_t sparkles;
-        ParticleBurstRanges ranges;
-        int32_t pieces;
-        std::array<float, 6> debris;  // x, y, height range, scale range
-        int32_t option;               // the moby event's value
-        size_t drops;                 // kind 39 throws its reward
+        Sparkles sparkles;
+        Debris debris;
+        uint32_t option;  // the moby event's value
+        size_t drops;     // kind 39 throws its reward
     };
     const Case cases[] = {
-        {TrafficKind::K39, 200, ranges_of(1.0f, 0.3f, 2.0f, 0.5f, 1.5f, 0.5f, 1.0f, 30, 90), 40,
-         {1.2f, 0.4f, 0.5f, 2.0f, 0.04f, 0.09f}, 16, 1},
-        {TrafficKind::K41, 500, ranges_of(4.0f, 1.0f, 8.0f, 1.5f, 3.5f, 1.5f, 3.5f, 120, 240), 100,
-         {4.0f, 1.0f, 1.0f, 8.0f, 0.05f, 0.15f}, 0, 0},
+        {TrafficKind::K39, {200, 1.0f, 0.3f, 2.0f, 0.5f, 1.5f, 0.5f, 1.0f, 30, 90},
+         {40, 1.2f, 0.4f, 0.5f, 2.0f, 0.04f, 0.09f}, 16, 1},
+        {TrafficKind::K41, {500, 4.0f, 1.0f, 8.0f, 1.5f, 3.5f, 1.5f, 3.5f, 120, 240},
+         {100, 4.0f, 1.0f, 1.0f, 8.0f, 0.05f, 0.15f}, 0, 0},
     };
+    const float cos_h = std::abs(host::cos_f32(-1.2f)), sin_h = std::abs(host::sin_f32(-1.2f));
     for (const Case& c : cases) {
+        const std::string kind = c.kind == TrafficKind::K39 ? "39 " : "41 ";
         TrafficRig rig(c.kind);
         rig.hit(c.kind == TrafficKind::K39 ? 0x10000 : 0x800000, 1, 2.5f);
-        const uint32_t before = rig.ctx.seed;
         rig.update();
         ASSERT_TRUE(rig.gone());
         ASSERT_FALSE(rig.game().moby_events.empty());
         EXPECT_EQ(rig.game().moby_events.back().sound, 0);
-        EXPECT_EQ(rig.game().moby_events.back().kind, uint32_t(c.option));
+        EXPECT_EQ(rig.game().moby_events.back().kind, c.option);
         EXPECT_EQ(rig.drops(), c.drops);
-        TrafficRig twin(c.kind);
-        twin.ctx.seed = before;
-        spawn_particle_burst_ranges(twin.ctx, kMe, c.sparkles, c.ranges);
-        spawn_debris_burst(twin.ctx, kMe, c.pieces, c.debris[0], c.debris[1], c.debris[2], c.debris[3], c.debris[4],
-                           c.debris[5]);
-        EXPECT_EQ(rig.creature.type22.size(), size_t(c.sparkles));
-        EXPECT_EQ(rig.creature.type22, twin.creature.type22);
-        EXPECT_EQ(rig.ctx.seed, twin.ctx.seed);
-        EXPECT_EQ(rig.live_dynamics(), twin.live_dynamics());
-        for (uint64_t s = rig.ctx.table.first_dynamic; s < rig.ctx.table.size(); ++s)
-            EXPECT_EQ(rig.moby(s).position, twin.moby(s).position) << s;
+
+        const Sparkles& s = c.sparkles;
+        ASSERT_EQ(rig.creature.type22.size(), size_t(s.n)) << kind;
+        Spread dx, dy, dz, speed, size, life;
+        for (const Type22Request& p : rig.creature.type22) {
+            dx.add(Ps2Float{p.words[0]}.to_host() - 30.0f);
+            dy.add(Ps2Float{p.words[1]}.to_host() + 20.0f);
+            dz.add(Ps2Float{p.words[2]}.to_host() - 15.0f);
+            EXPECT_EQ(p.words[3], f(1).bits);
+            speed.add(60.0f * length3(Ps2Float{p.words[4]}.to_host(), Ps2Float{p.words[5]}.to_host(),
+                                      Ps2Float{p.words[6]}.to_host()));
+            EXPECT_EQ(p.words[7], 0u);
+            size.add(Ps2Float{p.words[8]}.to_host() / 210000.0f);
+            EXPECT_EQ(p.words[9], 0x5F787878u);
+            EXPECT_EQ(p.words[10], 0x181818u);
+            life.add(float(int32_t(p.words[11])));
+        }
+        expect_spread(dx, -s.x * cos_h, s.x * cos_h, 0.1f, kind + "sparkle x");
+        expect_spread(dy, -s.y * sin_h, s.y * sin_h, 0.1f, kind + "sparkle y");
+        expect_spread(dz, 0.0f, s.up, 0.1f, kind + "sparkle height");
+        expect_spread(speed, s.speed_lo, s.speed_hi, 0.1f, kind + "sparkle speed");
+        expect_spread(size, s.size_lo, s.size_hi, 0.1f, kind + "sparkle size");
+        expect_spread(life, float(s.life_lo), float(s.life_hi), 0.1f, kind + "sparkle life");
+
+        // The pieces fill the dynamic rows there are (64).
+        const Debris& d = c.debris;
+        ASSERT_EQ(rig.live_dynamics(), uint64_t(std::min(d.n, 64))) << kind;
+        Spread px, py, pz, pspeed, pscale, plife;
+        for (uint64_t r = rig.ctx.table.first_dynamic; r < rig.ctx.table.size(); ++r) {
+            const MobyRecord& m = rig.moby(r);
+            if (m.state >= moby_state::kDormant) continue;
+            EXPECT_GE(m.class_id, 696) << kind << r;
+            EXPECT_LE(m.class_id, 698) << kind << r;
+            px.add(m.position.x.to_host() - 30.0f);
+            py.add(m.position.y.to_host() + 20.0f);
+            pz.add(m.position.z.to_host() - 15.0f);
+            const Ps2Vec v = pvar_read_vec4(rig.ctx.table, r, 0);
+            pspeed.add(60.0f * length3(v.x.to_host(), v.y.to_host(), v.z.to_host()));
+            pscale.add(pvar_read_word(rig.ctx.table, r, 20).to_host());
+            plife.add(float(pvar_read_u32(rig.ctx.table, r, 16)));
+        }
+        expect_spread(px, -d.x * cos_h, d.x * cos_h, 0.25f, kind + "piece x");
+        expect_spread(py, -d.y * sin_h, d.y * sin_h, 0.25f, kind + "piece y");
+        expect_spread(pz, d.height_lo, d.height_hi, 0.25f, kind + "piece height");
+        expect_spread(pspeed, 1.0f, 5.0f, 0.25f, kind + "piece speed");
+        expect_spread(pscale, d.scale_lo, d.scale_hi, 0.25f, kind + "piece scale");
+        expect_spread(plife, 60.0f, 180.0f, 0.25f, kind + "piece life");
     }
 }
 

@@ -26,16 +26,6 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-using ch::Vec4;
-using ch::pvar_f32;
-using ch::set_pvar_f32;
-using ch::pvar_vec;
-using ch::set_pvar_vec;
-using ch::pvar_i32;
-using ch::pvar_i16;
-using ch::pvar_u8;
-using ch::abs_by_compare;
-using ch::scaled_frames;
 constexpr uint64_t kShark = 1, kShark2 = 2, kShark3 = 3, kNest = 4, kCounter = 5;
 
 struct SandRig : test::UnitArena {
@@ -45,7 +35,7 @@ struct SandRig : test::UnitArena {
         shark(kShark, 110, 110);
         ctx.seed = 0x1234567u;
     }
-    float pf(uint64_t row, uint64_t at) { return pvar_f32(ctx.table, row, at); }
+    float pf(uint64_t row, uint64_t at) { return ch::pvar_f32(ctx.table, row, at); }
     uint16_t alert(uint64_t row) { return pvar_read_u16(ctx.table, row, 606); }
     void tick(uint64_t row = kShark) {
         sandshark_update(ctx, row);
@@ -67,11 +57,11 @@ TEST(SandShark, TheWalkAimsTwoUnitsAhead) {
     for (const Case& c : cases) {
         SandRig r;
         r.moby(kShark).rotation.z = ch::w(c.heading);
-        set_pvar_f32(r.ctx.table, kShark, 400, 0.0f);     // speed
-        set_pvar_f32(r.ctx.table, kShark, 412, c.accel);  // acceleration
-        set_pvar_f32(r.ctx.table, kShark, 416, 0.5f);     // braking share
-        set_pvar_f32(r.ctx.table, kShark, 420, 1.0f);     // top speed
-        set_pvar_f32(r.ctx.table, kShark, 580, 0.0f);
+        ch::set_pvar_f32(r.ctx.table, kShark, 400, 0.0f);     // speed
+        ch::set_pvar_f32(r.ctx.table, kShark, 412, c.accel);  // acceleration
+        ch::set_pvar_f32(r.ctx.table, kShark, 416, 0.5f);     // braking share
+        ch::set_pvar_f32(r.ctx.table, kShark, 420, 1.0f);     // top speed
+        ch::set_pvar_f32(r.ctx.table, kShark, 580, 0.0f);
         const float x = ch::f(r.moby(kShark).position.x), y = ch::f(r.moby(kShark).position.y);
         // A target straight ahead: the turn leaves the heading as it is.
         vazera_sandshark_steer(r.ctx, kShark, x + 8.0f * host::cos_f32(c.heading), y + 8.0f * host::sin_f32(c.heading),
@@ -342,7 +332,7 @@ TEST(SandShark, TheLandingReachesTheFloorAndPicksItsState) {
 
 TEST(SandShark, TheHideParksTenUnderHome) {
     SandRig r;
-    set_pvar_vec(r.ctx.table, kShark, 544, {120.0f, 130.0f, 8.0f, 1.0f});
+    ch::set_pvar_vec(r.ctx.table, kShark, 544, {120.0f, 130.0f, 8.0f, 1.0f});
     r.moby(kShark).kept_in_grid = 1;
     vazera_sandshark_hide(r.ctx, kShark);
     EXPECT_EQ(r.moby(kShark).state, 26);
@@ -407,7 +397,7 @@ TEST(SandShark, AHitAlertsEveryGroupSharkWithItsOwnDraw) {
     r.nest(kNest, 120, 120);
     r.group(3, {kShark, kNest, kShark2, kShark3});
     for (uint64_t s : {kShark, kShark2, kShark3}) r.tick(s);
-    set_pvar_f32(r.ctx.table, kShark, 32, 5.0f);  // survives the hit
+    ch::set_pvar_f32(r.ctx.table, kShark, 32, 5.0f);  // survives the hit
     pvar_write_u16(r.ctx.table, kShark3, 606, 1000);
     pvar_write_u16(r.ctx.table, kShark, 604, 0);
     // A member counts with a block of exactly the shark's 672 bytes, not
@@ -493,7 +483,7 @@ TEST(SandShark, TheLeashDropsFarOrHighTargets) {
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 532), c.status) << c.what;
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kShark, 528), c.hero_present ? 1u : 0u)
             << c.what << ": the hero's row + 1";
-        const Vec4 target = pvar_vec(r.ctx.table, kShark, 464);
+        const ch::Vec4 target = ch::pvar_vec(r.ctx.table, kShark, 464);
         EXPECT_EQ(target[0], c.x) << c.what << ": the hero's position";
         EXPECT_EQ(target[1], c.y) << c.what;
     }
@@ -611,7 +601,7 @@ TEST(SandShark, ThePathChaseClosesInWhileAlert) {
         r.moby(kShark).state = 14;
         r.hero_at(c.hx, 110);
         pvar_write_u16(r.ctx.table, kShark, 606, c.alert);
-        set_pvar_f32(r.ctx.table, kShark, 660, 0.0f);
+        ch::set_pvar_f32(r.ctx.table, kShark, 660, 0.0f);
         r.tick();
         EXPECT_EQ(r.moby(kShark).state, c.state) << c.what;
     }
@@ -753,7 +743,7 @@ TEST(SandShark, TheDormantSharkWakesWithItsWakeMoby) {
         r.tick();
         EXPECT_EQ(r.moby(kShark).state == 0, c.wakes) << c.what;
         if (!c.wakes) continue;
-        EXPECT_EQ(pvar_i32(r.ctx.table, kShark, 600), -1) << c.what;
+        EXPECT_EQ(ch::pvar_i32(r.ctx.table, kShark, 600), -1) << c.what;
         EXPECT_EQ(pvar_read_u16(r.ctx.table, kShark, 604), 5400) << c.what;
         EXPECT_EQ(ch::f(r.moby(kShark).position.z), 7.0f) << c.what;
     }

@@ -21,16 +21,9 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-using ch::Vec4;
 using ch::pvar_f32;
-using ch::set_pvar_f32;
 using ch::pvar_vec;
-using ch::set_pvar_vec;
 using ch::pvar_i32;
-using ch::pvar_i16;
-using ch::pvar_u8;
-using ch::abs_by_compare;
-using ch::scaled_frames;
 constexpr uint64_t kToad = 1;
 
 struct ToadRig : test::UnitArena {
