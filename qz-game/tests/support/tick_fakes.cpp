@@ -211,68 +211,6 @@ CameraStageResult RecordingStages::camera_stage(Play& play, TickStateServices* s
 
 // ---- Engine services
 
-void RecordingHeroAnim::anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) {
-    log.add("anim.start", blend, sequence, start_frame);
-}
-void RecordingHeroAnim::anim_advance(Ps2Float speed) { log.add("anim.advance", speed); }
-void RecordingHeroAnim::anim_sequence_sound(const MobyRecord& moby, uint32_t&, TickSoundServices&) {
-    log.add("anim.sequence_sound", moby.slot_index);
-}
-HeroAnimQuery RecordingHeroAnim::anim_query() {
-    log.add("anim.query");
-    return answer;
-}
-uint32_t RecordingHeroAnim::anim_frame_count(uint8_t sequence) {
-    log.add("anim.frame_count", sequence);
-    return 0;
-}
-void RecordingHeroAnim::anim_set_loop(int32_t start, int32_t end) { log.add("anim.set_loop", start, end); }
-void RecordingHeroAnim::anim_clear_loop() { log.add("anim.clear_loop"); }
-void RecordingHeroAnim::anim_jump_at_boundary(uint32_t frame) { log.add("anim.jump", frame); }
-std::pair<int32_t, uint32_t> RecordingHeroAnim::anim_jump_state() {
-    log.add("anim.jump_state");
-    return {0, 0};
-}
-int32_t RecordingHeroAnim::anim_loop_start() {
-    log.add("anim.loop_start");
-    return -1;
-}
-void RecordingHeroAnim::anim_curve_step() { log.add("anim.curve_step"); }
-std::vector<Ps2Mat4> RecordingHeroAnim::anim_pose_joints_layered(std::span<const uint8_t> joints,
-                                                                std::span<const ItemLayer>) {
-    log.add("anim.pose_joints", joints.size());
-    return {};
-}
-void RecordingHeroAnim::anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState&,
-                                          uint8_t kind, uint8_t) {
-    log.add("anim.set_override", owner, class_id, kind);
-}
-std::optional<uint64_t> RecordingHeroAnim::anim_override_owner() {
-    log.add("anim.override_owner");
-    return std::nullopt;
-}
-std::optional<formats::MobyFrame> RecordingHeroAnim::anim_override_snapshot() {
-    log.add("anim.override_snapshot");
-    return std::nullopt;
-}
-std::vector<Ps2Mat4> RecordingHeroAnim::anim_pose(std::span<const formats::PoseJointList> joint_lists) {
-    log.add("anim.pose", joint_lists.size());
-    return {};
-}
-std::optional<formats::MobyFrame> RecordingHeroAnim::anim_pose_snapshot(std::span<const uint8_t> joints,
-                                                                        std::span<const ItemLayer>) {
-    log.add("anim.pose_snapshot", joints.size());
-    return std::nullopt;
-}
-Ps2Float RecordingHeroAnim::anim_frame_scale(uint8_t sequence, uint8_t frame) {
-    log.add("anim.frame_scale", sequence, frame);
-    return formats::ps2::kOne;
-}
-bool RecordingHeroAnim::anim_play_and_advance(uint8_t sequence, int32_t start_value) {
-    log.add("anim.play_and_advance", sequence, start_value);
-    return false;
-}
-
 void RecordingGameServices::moby_area_query(const MobyArray&, uint32_t flags, const Ps2Vec& point, Ps2Float radius,
                                             uint32_t mode, uint64_t hero_slot, uint64_t hit_kind,
                                             const std::array<uint8_t, 40>& hit_payload,

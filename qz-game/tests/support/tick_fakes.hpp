@@ -16,6 +16,7 @@
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/tick/tick.hpp"
 #include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/hero_anim_fakes.hpp"
 
 namespace qz::game::test {
 
@@ -159,36 +160,6 @@ struct RecordingStages final : TickStageRoutines {
                               const ItemCallback* item_callback) override;
     CameraStageResult camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,
                                    const CollisionWorld& world) override;
-};
-
-// The hero's animation services as the tick sees them: every operation
-// logged, the query answering `answer`.
-struct RecordingHeroAnim final : HeroAnimServices {
-    explicit RecordingHeroAnim(CallLog& l) : log(l) {}
-    CallLog& log;
-    HeroAnimQuery answer{};
-    void anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) override;
-    void anim_advance(Ps2Float speed) override;
-    void anim_sequence_sound(const MobyRecord& hero_moby, uint32_t& seed, TickSoundServices& sound) override;
-    HeroAnimQuery anim_query() override;
-    uint32_t anim_frame_count(uint8_t sequence) override;
-    void anim_set_loop(int32_t start, int32_t end) override;
-    void anim_clear_loop() override;
-    void anim_jump_at_boundary(uint32_t frame) override;
-    std::pair<int32_t, uint32_t> anim_jump_state() override;
-    int32_t anim_loop_start() override;
-    void anim_curve_step() override;
-    std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList> joint_lists) override;
-    std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t> joints,
-                                                 std::span<const ItemLayer> layers) override;
-    std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t> joints,
-                                                         std::span<const ItemLayer> layers) override;
-    Ps2Float anim_frame_scale(uint8_t sequence, uint8_t frame) override;
-    void anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& state, uint8_t kind,
-                           uint8_t byte) override;
-    std::optional<uint64_t> anim_override_owner() override;
-    std::optional<formats::MobyFrame> anim_override_snapshot() override;
-    bool anim_play_and_advance(uint8_t sequence, int32_t start_value) override;
 };
 
 struct RecordingGameServices final : GameServices {

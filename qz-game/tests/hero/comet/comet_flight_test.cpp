@@ -12,38 +12,11 @@
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game::test {
 namespace {
-
-struct FlightAnim final : HeroAnimServices {
-    int32_t looping = 0;  // the flag byte V
-    void anim_start(Ps2Float, uint8_t, int32_t) override {}
-    void anim_advance(Ps2Float) override {}
-    void anim_sequence_sound(const MobyRecord&, uint32_t&, TickSoundServices&) override {}
-    HeroAnimQuery anim_query() override { return {}; }
-    uint32_t anim_frame_count(uint8_t) override { return 0; }
-    void anim_set_loop(int32_t, int32_t) override {}
-    void anim_clear_loop() override {}
-    void anim_jump_at_boundary(uint32_t) override {}
-    std::pair<int32_t, uint32_t> anim_jump_state() override { return {looping, 0}; }
-    int32_t anim_loop_start() override { return -1; }
-    void anim_curve_step() override {}
-    std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList>) override { return {}; }
-    std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t>, std::span<const ItemLayer>) override {
-        return {};
-    }
-    std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t>,
-                                                         std::span<const ItemLayer>) override {
-        return std::nullopt;
-    }
-    Ps2Float anim_frame_scale(uint8_t, uint8_t) override { return ps2::kOne; }
-    void anim_set_override(uint64_t, uint16_t, const formats::MobyAnimState&, uint8_t, uint8_t) override {}
-    std::optional<uint64_t> anim_override_owner() override { return std::nullopt; }
-    std::optional<formats::MobyFrame> anim_override_snapshot() override { return std::nullopt; }
-    bool anim_play_and_advance(uint8_t, int32_t) override { return false; }
-};
 
 // Also counts the runs inside the moby services (the sweep's).
 struct FlightServices final : RecordingItemServices {
@@ -56,7 +29,7 @@ struct FlightRig {
     MobyArray mobys;
     ItemModel model = item_model_set();
     FlightServices game;
-    FlightAnim anim;
+    RecordingHeroAnim anim;  // the jump state's first word is the looping flag byte V
     uint32_t seed = 777;
     FlightRig() {
         mobys.records.resize(3);
@@ -179,7 +152,7 @@ TEST(CometFlight, ArrivalEndsTheThrowWithoutTheCatchWhenVIsClear) {
     for (const GadgetSoundCommand& c : q) EXPECT_FALSE(c.kind == 0 && c.a == 1);
     // With V set the hero catches before the arrival.
     FlightRig v;
-    v.anim.looping = 1;
+    v.anim.jump.first = 1;
     v.hero.loop_voices[1] = 9;
     int n = 0;
     while (v.hero.anim_restart_request == 0 && n < 200) {
@@ -403,7 +376,7 @@ TEST(CometFlight, TheWayBacksSequenceAndCatchThresholds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         FlightRig r;
-        r.anim.looping = 1;
+        r.anim.jump.first = 1;
         HeldItem& held = *r.hero.held_item;
         held.held_item_mode = 11;
         held.layer.anim.target_sequence = 0;

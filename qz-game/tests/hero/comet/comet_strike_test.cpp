@@ -11,6 +11,7 @@
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game::test {
@@ -225,39 +226,6 @@ TEST(CometDraws, HitSparkPairs) {
 }
 
 // ---- The state tick.
-struct CometAnim final : HeroAnimServices {
-    std::pair<int32_t, uint32_t> jump{1, 0};
-    float time = 0.0f;
-    std::vector<uint32_t> jumps;
-    void anim_start(Ps2Float, uint8_t, int32_t) override {}
-    void anim_advance(Ps2Float) override {}
-    void anim_sequence_sound(const MobyRecord&, uint32_t&, TickSoundServices&) override {}
-    HeroAnimQuery anim_query() override {
-        HeroAnimQuery q;
-        q.time = Ps2Float::from_host(time);
-        return q;
-    }
-    uint32_t anim_frame_count(uint8_t) override { return 0; }
-    void anim_set_loop(int32_t, int32_t) override {}
-    void anim_clear_loop() override {}
-    void anim_jump_at_boundary(uint32_t frame) override { jumps.push_back(frame); }
-    std::pair<int32_t, uint32_t> anim_jump_state() override { return jump; }
-    int32_t anim_loop_start() override { return -1; }
-    void anim_curve_step() override {}
-    std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList>) override { return {}; }
-    std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t>, std::span<const ItemLayer>) override {
-        return {};
-    }
-    std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t>,
-                                                         std::span<const ItemLayer>) override {
-        return std::nullopt;
-    }
-    Ps2Float anim_frame_scale(uint8_t, uint8_t) override { return ps2::kOne; }
-    void anim_set_override(uint64_t, uint16_t, const formats::MobyAnimState&, uint8_t, uint8_t) override {}
-    std::optional<uint64_t> anim_override_owner() override { return std::nullopt; }
-    std::optional<formats::MobyFrame> anim_override_snapshot() override { return std::nullopt; }
-    bool anim_play_and_advance(uint8_t, int32_t) override { return false; }
-};
 
 TEST(CometStateTick, CatchFrameAfterAHundredTicks) {
     struct Case {
@@ -272,8 +240,9 @@ TEST(CometStateTick, CatchFrameAfterAHundredTicks) {
         h.held_item_id = 8;
         h.state = 21;
         h.state_frames = c.ticks;
-        CometAnim anim;
-        anim.time = c.frame;
+        RecordingHeroAnim anim;
+        anim.jump = {1, 0};
+        anim.answer.time = Ps2Float::from_host(c.frame);
         HeroTickContext ctx;
         uint32_t seed = 0;
         const HeroFrameArgs args{&ctx, &anim, &seed, nullptr};

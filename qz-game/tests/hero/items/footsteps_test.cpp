@@ -7,6 +7,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/items/footsteps.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
+#include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
@@ -16,40 +17,13 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-// Animation services that answer a scripted query and one posed joint.
-struct FootAnim final : HeroAnimServices {
-    HeroAnimQuery query{};
-    Ps2Vec joint{};  // the model-space point of every joint group
-    std::vector<uint8_t> asked;
-    void anim_start(Ps2Float, uint8_t, int32_t) override {}
-    void anim_advance(Ps2Float) override {}
-    void anim_sequence_sound(const MobyRecord&, uint32_t&, TickSoundServices&) override {}
-    HeroAnimQuery anim_query() override { return query; }
-    uint32_t anim_frame_count(uint8_t) override { return 0; }
-    void anim_set_loop(int32_t, int32_t) override {}
-    void anim_clear_loop() override {}
-    void anim_jump_at_boundary(uint32_t) override {}
-    std::pair<int32_t, uint32_t> anim_jump_state() override { return {0, 0}; }
-    int32_t anim_loop_start() override { return -1; }
-    void anim_curve_step() override {}
-    std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList>) override { return {}; }
-    std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t> joints,
-                                                 std::span<const ItemLayer>) override {
-        asked.assign(joints.begin(), joints.end());
-        Ps2Mat4 m{};
-        m[3] = joint;
-        return {m};
-    }
-    std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t>,
-                                                         std::span<const ItemLayer>) override {
-        return std::nullopt;
-    }
-    Ps2Float anim_frame_scale(uint8_t, uint8_t) override { return ps2::kOne; }
-    void anim_set_override(uint64_t, uint16_t, const formats::MobyAnimState&, uint8_t, uint8_t) override {}
-    std::optional<uint64_t> anim_override_owner() override { return std::nullopt; }
-    std::optional<formats::MobyFrame> anim_override_snapshot() override { return std::nullopt; }
-    bool anim_play_and_advance(uint8_t, int32_t) override { return false; }
-};
+// Animation services that answer a scripted query and one posed joint: the
+// layered pose is one matrix whose last row is the joint's model-space point.
+RecordingHeroAnim foot_anim() {
+    RecordingHeroAnim anim;
+    anim.layered_pose = {Ps2Mat4{}};
+    return anim;
+}
 
 struct FootSound final : TickSoundServices {
     CallLog log;
@@ -93,8 +67,8 @@ struct FootRun {
 };
 
 FootRun foot_run(HeroRecord h, const HeroAnimQuery& q) {
-    FootAnim anim;
-    anim.query = q;
+    RecordingHeroAnim anim = foot_anim();
+    anim.answer = q;
     FootSound sound;
     MobyRecord moby;
     moby.class_id = 0;
@@ -227,7 +201,7 @@ TEST(Footprint, RulesForNone) {
     for (const Case& c : cases) {
         HeroRecord h = print_hero();
         c.edit(h);
-        FootAnim anim;
+        RecordingHeroAnim anim = foot_anim();
         EXPECT_EQ(footprint_for(h, &anim, nullptr, c.foot).kind, c.kind) << c.name;
     }
 }
@@ -235,11 +209,11 @@ TEST(Footprint, RulesForNone) {
 TEST(Footprint, PointAheadOfTheJointOnTheGround) {
     const CollisionWorld world{hero_room_level()};
     HeroRecord h = print_hero();
-    FootAnim anim;
-    anim.joint = Ps2Vec{f32(0.1f), f32(-0.2f), f32(0.3f), ps2::kOne};
+    RecordingHeroAnim anim = foot_anim();
+    anim.layered_pose[0][3] = Ps2Vec{f32(0.1f), f32(-0.2f), f32(0.3f), ps2::kOne};
     const EffectRequest r = footprint_for(h, &anim, &world, 1);
     ASSERT_EQ(r.kind, 19u);
-    EXPECT_THAT(anim.asked, ElementsAre(4, 23));  // foot 1's joint group
+    EXPECT_THAT(anim.layered_joints, ElementsAre(4, 23));  // foot 1's joint group
     const FootprintRequest* p = r.as<FootprintRequest>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->yaw, f32(1.5707964f));
@@ -263,8 +237,8 @@ TEST(Footprint, FootstepOnSurfaceTwelveQueuesItsPrint) {
     HeroRecord h = print_hero();
     h.level = 3;
     h.state = 1;
-    FootAnim anim;
-    anim.query = foot_query(4, 13.0f, 1.0f, 4);
+    RecordingHeroAnim anim = foot_anim();
+    anim.answer = foot_query(4, 13.0f, 1.0f, 4);
     FootSound sound;
     MobyRecord moby;
     uint32_t seed = 0;
@@ -278,8 +252,8 @@ TEST(Footprint, FootstepOnSurfaceTwelveQueuesItsPrint) {
 TEST(Footprint, HeroCoreLinkGivesTheSamePrint) {
     const CollisionWorld world{hero_room_level()};
     HeroRecord h = print_hero();
-    FootAnim anim;
-    anim.joint = Ps2Vec{f32(0.1f), f32(0.0f), f32(0.3f), ps2::kOne};
+    RecordingHeroAnim anim = foot_anim();
+    anim.layered_pose[0][3] = Ps2Vec{f32(0.1f), f32(0.0f), f32(0.3f), ps2::kOne};
     HeroTickContext ctx;
     ctx.world = &world;
     uint32_t seed = 0;

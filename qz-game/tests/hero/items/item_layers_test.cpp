@@ -3,7 +3,6 @@
 // end and fades, and the hand pose's choices and fade.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "qz-game/src/hero/aim_frame.hpp"
@@ -12,47 +11,13 @@
 #include "qz-game/src/hero/tesla/rodoz_aved.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/tests/support/hero_anim_fakes.hpp"
 
 namespace qz::game::test {
 namespace {
 
 float il_h(Ps2Float v) { return v.to_host(); }
 Ps2Float il_f(float v) { return Ps2Float::from_host(v); }
-
-// Animation services with a scripted query and per-sequence frame counts
-// and frame durations.
-struct LayerAnim final : HeroAnimServices {
-    HeroAnimQuery query{};
-    std::map<uint8_t, uint32_t> counts;
-    std::map<std::pair<uint8_t, uint8_t>, float> durations;  // 1.0 when absent
-    void anim_start(Ps2Float, uint8_t, int32_t) override {}
-    void anim_advance(Ps2Float) override {}
-    void anim_sequence_sound(const MobyRecord&, uint32_t&, TickSoundServices&) override {}
-    HeroAnimQuery anim_query() override { return query; }
-    uint32_t anim_frame_count(uint8_t s) override { return counts.contains(s) ? counts[s] : 0; }
-    void anim_set_loop(int32_t, int32_t) override {}
-    void anim_clear_loop() override {}
-    void anim_jump_at_boundary(uint32_t) override {}
-    std::pair<int32_t, uint32_t> anim_jump_state() override { return {0, 0}; }
-    int32_t anim_loop_start() override { return -1; }
-    void anim_curve_step() override {}
-    std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList>) override { return {}; }
-    std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t>, std::span<const ItemLayer>) override {
-        return {};
-    }
-    std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t>,
-                                                         std::span<const ItemLayer>) override {
-        return std::nullopt;
-    }
-    Ps2Float anim_frame_scale(uint8_t s, uint8_t frame) override {
-        const auto it = durations.find({s, frame});
-        return il_f(it == durations.end() ? 1.0f : it->second);
-    }
-    void anim_set_override(uint64_t, uint16_t, const formats::MobyAnimState&, uint8_t, uint8_t) override {}
-    std::optional<uint64_t> anim_override_owner() override { return std::nullopt; }
-    std::optional<formats::MobyFrame> anim_override_snapshot() override { return std::nullopt; }
-    bool anim_play_and_advance(uint8_t, int32_t) override { return false; }
-};
 
 // ---- The frame advance -------------------------------------------------------------
 
@@ -101,9 +66,10 @@ TEST(ItemLayerAdvance, WalksTheFramesAsThePlainModel) {
         {1.5f, 1.0f, 0, 0, {}},                       // a sequence without frames wraps at once
     };
     for (const Case& c : cases) {
-        LayerAnim anim;
-        anim.counts[7] = static_cast<uint32_t>(c.count);
-        for (size_t i = 0; i < c.durations.size(); ++i) anim.durations[{7, static_cast<uint8_t>(i)}] = c.durations[i];
+        RecordingHeroAnim anim;
+        anim.frame_counts[7] = static_cast<uint32_t>(c.count);
+        for (size_t i = 0; i < c.durations.size(); ++i)
+            anim.frame_scales[{7, static_cast<uint8_t>(i)}] = il_f(c.durations[i]);
         ItemLayer l;
         l.phase = il_f(c.phase);
         l.rate = il_f(c.rate);
@@ -155,14 +121,14 @@ TEST(HoldLayerPoseRule, BySequenceFrameAndBoard) {
 // A walk (sequence 3, its own target) under the layers.
 struct HoldRig {
     HeroRecord hero;
-    LayerAnim anim;
+    RecordingHeroAnim anim;
     HoldRig() {
-        anim.query.active_seq = 3;
-        anim.query.target_seq = 3;
-        anim.query.phase = il_f(0.25f);
-        anim.query.from_frame = 4;
-        anim.query.to_frame = 5;
-        anim.counts[3] = 20;
+        anim.answer.active_seq = 3;
+        anim.answer.target_seq = 3;
+        anim.answer.phase = il_f(0.25f);
+        anim.answer.from_frame = 4;
+        anim.answer.to_frame = 5;
+        anim.frame_counts[3] = 20;
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) hold_layers_step(hero, anim);
@@ -273,9 +239,9 @@ TEST(HoldLayers, APoseSequenceBlendsInItsOwnPoseAndTurnsTheNeck) {
     HoldRig r;
     r.hero.equipment.class_flags = 1;
     r.ticks(2);  // following the walk
-    r.anim.query.active_seq = 55;
-    r.anim.query.target_seq = 55;
-    r.anim.counts[0] = 8;
+    r.anim.answer.active_seq = 55;
+    r.anim.answer.target_seq = 55;
+    r.anim.frame_counts[0] = 8;
     r.ticks(1);
     const ItemLayer& l = r.hero.hold_layers[0];
     EXPECT_EQ(l.blend_in, 1);
@@ -298,8 +264,8 @@ TEST(HoldLayers, APoseSequenceBlendsInItsOwnPoseAndTurnsTheNeck) {
     EXPECT_EQ(l.flags, 1);
     // Back to the walk: the layer takes the walk's sequence at its first
     // frame, still, then blends in by a tenth a tick.
-    r.anim.query.active_seq = 3;
-    r.anim.query.target_seq = 3;
+    r.anim.answer.active_seq = 3;
+    r.anim.answer.target_seq = 3;
     r.ticks(1);
     EXPECT_EQ(l.blend_started, 1);
     EXPECT_EQ(l.to_seq, 3);
@@ -314,8 +280,8 @@ TEST(HoldLayers, APoseSequenceBlendsInItsOwnPoseAndTurnsTheNeck) {
 TEST(HoldLayers, TheWaitingPoseAndTheCrossfadesEnd) {
     HoldRig r;
     r.hero.equipment.class_flags = 1;
-    r.anim.query.active_seq = 55;
-    r.anim.query.target_seq = 55;
+    r.anim.answer.active_seq = 55;
+    r.anim.answer.target_seq = 55;
     ItemLayer& l = r.hero.hold_layers[0];
     l.state = 0;
     l.blend_in = 1;
@@ -332,8 +298,8 @@ TEST(HoldLayers, TheWaitingPoseAndTheCrossfadesEnd) {
     // A crossfade from 3 to 4 while the base blends from 5 to 6.
     HoldRig c;
     c.hero.equipment.class_flags = 1;
-    c.anim.query.active_seq = 5;
-    c.anim.query.target_seq = 6;
+    c.anim.answer.active_seq = 5;
+    c.anim.answer.target_seq = 6;
     ItemLayer& x = c.hero.hold_layers[0];
     x.state = 0;
     x.from_seq = 3;
@@ -360,7 +326,7 @@ TEST(HoldLayers, TheWaitingPoseAndTheCrossfadesEnd) {
 
 struct UseRig {
     HeroRecord hero;
-    LayerAnim anim;
+    RecordingHeroAnim anim;
     UseRig() {
         hero.held_item_id = kRoridevItem;
         hero.item_pose_item = static_cast<int32_t>(kRoridevItem);
@@ -373,10 +339,10 @@ struct UseRig {
         hero.item_layers[0].rate = il_f(0.125f);
         hero.item_pose_active = 1;
         hero.item_pose_release = 1;
-        anim.query.active_seq = 3;
-        anim.query.from_frame = 6;
-        anim.counts[60] = 4;
-        anim.counts[61] = 4;
+        anim.answer.active_seq = 3;
+        anim.answer.from_frame = 6;
+        anim.frame_counts[60] = 4;
+        anim.frame_counts[61] = 4;
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) item_use_layers_step(hero, anim);
@@ -524,13 +490,13 @@ void il_grip(MobyRecord& m, int grip) {
 
 struct HandRig {
     HeroRecord hero;
-    LayerAnim anim;
+    RecordingHeroAnim anim;
     MobyArray mobys;
     HandRig() {
         mobys.records.resize(4);
-        anim.query.active_seq = 3;
-        anim.query.target_seq = 3;
-        anim.counts[118] = 6;
+        anim.answer.active_seq = 3;
+        anim.answer.target_seq = 3;
+        anim.frame_counts[118] = 6;
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) hand_pose_step(hero, anim, mobys);
