@@ -9,7 +9,7 @@
 #include "qz-game/src/hero/fx/joint_points.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

@@ -8,7 +8,7 @@
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

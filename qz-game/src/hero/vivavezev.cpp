@@ -20,7 +20,7 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

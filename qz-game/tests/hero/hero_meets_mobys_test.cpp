@@ -11,7 +11,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
-#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/tick/tick.hpp"
 #include "qz-game/src/tick/tick_stages.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"

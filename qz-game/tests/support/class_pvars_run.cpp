@@ -20,7 +20,7 @@
 #include "qz-game/src/moby_update/classes/point_light.hpp"
 #include "qz-game/src/moby_update/classes/pyro_glow.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/classes/pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"

@@ -10,7 +10,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/pad/pad.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"

@@ -16,7 +16,7 @@
 #include "qz-game/src/hero/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

@@ -24,7 +24,7 @@
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/spline/spline.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

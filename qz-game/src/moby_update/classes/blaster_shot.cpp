@@ -19,7 +19,7 @@
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -27,7 +27,7 @@
 #include "qz-game/src/particles/type23.hpp"
 #include "qz-game/src/particles/type27.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

@@ -26,7 +26,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"

@@ -18,7 +18,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
-#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 
 namespace qz::game {
 

@@ -16,7 +16,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
-#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"

@@ -12,7 +12,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/moby_update/services/vector_helpers.hpp"
-#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 
 namespace qz::game {
 namespace {

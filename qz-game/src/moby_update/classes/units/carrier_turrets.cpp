@@ -17,7 +17,7 @@
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"

@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/scheduler/fx_items.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
-#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 
 namespace qz::game {
 

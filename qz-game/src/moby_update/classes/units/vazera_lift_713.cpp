@@ -21,7 +21,7 @@
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
-#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/path/path_sample.hpp"
 
 namespace qz::game {

@@ -24,7 +24,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/spawn_helpers.hpp"

@@ -13,7 +13,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/units/air_traffic.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/unit_helpers.hpp"
 #include "qz-game/src/particles/particle_system.hpp"

@@ -22,7 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer_carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"

@@ -16,7 +16,7 @@
 #include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/hero/anim/hero_anim_state.hpp"
 #include "qz-game/src/hero/hero_lists.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

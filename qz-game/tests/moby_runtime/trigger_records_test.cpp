@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (strengths compared as numbers), the rule of the collision submissions
 // (strength words compared as signed integers), the ring's wrap and the
 // records each kind of hit writes.
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 #include <gtest/gtest.h>
 

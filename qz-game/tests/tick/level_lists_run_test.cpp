@@ -10,7 +10,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
-#include "qz-game/src/moby_update/services/held_moby.hpp"
+#include "qz-game/src/game_state/held_moby.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/tick/level_lists.hpp"
 #include "qz-game/src/tick/tick_context.hpp"

@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_update/services/held_moby.hpp"
+#include "qz-game/src/game_state/held_moby.hpp"
 
 #include <algorithm>
 
