@@ -17,7 +17,7 @@
 
 #include "core/src/error.hpp"
 #include "qz-engine/src/start_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/map/map_condition.hpp"
 #include "qz-game/src/map/map_state.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"

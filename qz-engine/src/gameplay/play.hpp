@@ -30,7 +30,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/effects/arc_quads.hpp"
 #include "qz-game/src/effects/reticle_quads.hpp"
-#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero_state/hero_anim_state.hpp"
 #include "qz-game/src/hero/fx/effect_consumer.hpp"
 #include "qz-game/src/moby_runtime/initial_pass.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"

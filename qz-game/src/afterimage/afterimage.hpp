@@ -2,7 +2,7 @@
 // ring, and the after-image records that show them some frames late, fading.
 #pragma once
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

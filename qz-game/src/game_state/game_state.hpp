@@ -42,7 +42,7 @@
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/interact/talk_tables.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
-#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/water/water_bodies.hpp"
 #include "qz-game/src/water/water_record_fields.hpp"

@@ -14,8 +14,8 @@
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/collision_query/collision_result.hpp"
-#include "qz-game/src/hero/anim/hero_anim_state.hpp"
-#include "qz-game/src/hero/hero_lists.hpp"
+#include "qz-game/src/hero_state/hero_anim_state.hpp"
+#include "qz-game/src/hero_state/hero_lists.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "qz-game/src/hero/hero_record.hpp"
-#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_runtime/joint_manipulator.hpp"
 
 namespace qz::game {
 

@@ -12,7 +12,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hud/cheats.hpp"
 #include "qz-game/src/items/items.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"

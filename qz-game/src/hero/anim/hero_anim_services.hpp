@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "qz-formats/src/moby/anim/anim_layers.hpp"
-#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero_state/hero_anim_state.hpp"
 #include "qz-game/src/hero/anim/render_entries.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
 

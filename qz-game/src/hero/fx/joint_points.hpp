@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {

@@ -16,7 +16,7 @@
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/gadgets/zadazeru.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"

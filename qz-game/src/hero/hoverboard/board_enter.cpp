@@ -9,7 +9,7 @@
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
-#include "qz-game/src/hero/hoverboard/board_race_state.hpp"
+#include "qz-game/src/hero_state/board_race_state.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"

@@ -16,7 +16,7 @@
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
-#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero_state/hero_anim_state.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/native.hpp"

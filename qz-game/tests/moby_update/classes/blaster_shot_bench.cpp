@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/hero/fx/hero_fx_drain.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"

@@ -15,7 +15,7 @@
 
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"

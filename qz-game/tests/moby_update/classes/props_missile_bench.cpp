@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/props_missile.hpp"

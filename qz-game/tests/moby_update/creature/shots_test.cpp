@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"

@@ -12,7 +12,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"

@@ -1,4 +1,4 @@
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "qz-game/src/hero/morph_ray/morph_beam.hpp"
+#include "qz-game/src/hero_state/morph_beam.hpp"
 
 #include "qz-game/src/core/kit.hpp"
 

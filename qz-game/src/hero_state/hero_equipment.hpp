@@ -12,16 +12,16 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/hero/dadudedurerevu/pump_block.hpp"
-#include "qz-game/src/hero/gadgets/zadazeru_block.hpp"
-#include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
-#include "qz-game/src/hero/morph_ray/morph_beam.hpp"
-#include "qz-game/src/hero/dodovovi/dodovovi_block.hpp"
-#include "qz-game/src/hero/hoverboard/board_race_state.hpp"
-#include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
-#include "qz-game/src/hero/tesla/tesla_mesh.hpp"
-#include "qz-game/src/hero/zevi/zevi_block.hpp"
-#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+#include "qz-game/src/hero_state/pump_block.hpp"
+#include "qz-game/src/hero_state/zadazeru_block.hpp"
+#include "qz-game/src/hero_state/zazaroz_block.hpp"
+#include "qz-game/src/hero_state/morph_beam.hpp"
+#include "qz-game/src/hero_state/dodovovi_block.hpp"
+#include "qz-game/src/hero_state/board_race_state.hpp"
+#include "qz-game/src/hero_state/vortex_block.hpp"
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
+#include "qz-game/src/hero_state/zevi_block.hpp"
+#include "qz-game/src/moby_runtime/joint_manipulator.hpp"
 
 namespace qz::game {
 

@@ -15,8 +15,8 @@
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/moby_update/creature/effects.hpp"
-#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+#include "qz-game/src/moby_runtime/particle_requests.hpp"
+#include "qz-game/src/moby_runtime/joint_manipulator.hpp"
 
 namespace qz::game {
 

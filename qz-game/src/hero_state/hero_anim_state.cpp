@@ -1,4 +1,4 @@
-#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero_state/hero_anim_state.hpp"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "qz-game/src/hero/tesla/tesla_mesh.hpp"
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
 
 namespace qz::game::test {
 namespace {

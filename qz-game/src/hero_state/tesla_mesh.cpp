@@ -1,4 +1,4 @@
-#include "qz-game/src/hero/tesla/tesla_mesh.hpp"
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "qz-game/src/collision_query/hero_posture.hpp"
+#include "qz-game/src/hero/anim/hero_posture.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "qz-game/src/hero/items/hero_equipment.hpp"
+#include "qz-game/src/hero_state/hero_equipment.hpp"
 
 namespace qz::game {
 

@@ -15,7 +15,7 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/hero/anim/holding_class.hpp"
+#include "qz-game/src/hero_state/holding_class.hpp"
 
 namespace qz::game {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
 

@@ -15,7 +15,7 @@
 
 #include "qz-formats/src/level/collision.hpp"
 #include "qz-game/src/hero/anim/pose_neighbours.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

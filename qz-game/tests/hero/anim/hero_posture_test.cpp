@@ -2,7 +2,7 @@
 // of sight, the lean by state and slope, the legs and the dust puffs at the
 // feet; angles against plainly written models, and a headless run of the
 // hero through the room with the real routines in his pose step.
-#include "qz-game/src/collision_query/hero_posture.hpp"
+#include "qz-game/src/hero/anim/hero_posture.hpp"
 
 #include <bit>
 #include <cmath>
