@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the include arrows between the packages.
+"""Checks the include arrows between the packages and between the folders
+inside them.
 
 Usage: check-layers.py [ROOT]   (ROOT: the repository, by default this one)
 
@@ -45,6 +46,270 @@ DECLARED_IN_TESTS = ["gtest/", "gmock/", "benchmark/", "fuzzer/", "zlib.h", "uni
                      "spawn.h", "sys/"]
 
 
+# Inside a package the folders have an order from the ground up: a list of
+# tiers, and a folder may include its own tier and the tiers below it. A
+# folder is the first path part under <package>/src/; a file loose at src/
+# is named by its stem ("main" for main.cpp and main.hpp). The tests mirror
+# the sources: a test under tests/<folder>/ may include that folder and the
+# lower ones, in src/ and in tests/. tests/support and the files loose at
+# tests/ are the test scaffolding over every folder: any test may include
+# them, and they may include any folder.
+FOLDERS = {
+    "qz-game": [
+        ["core", "rng"],
+        ["path", "spline"],
+        ["pad"],
+        ["moby_runtime", "hero_state"],
+        ["collision_query"],
+        ["game_state"],
+        ["cameras", "cinematic", "engine_glue"],
+        ["particles"],
+        ["hero"],
+        ["hud"],
+        ["moby_update"],
+        ["water", "effects", "point_lights", "fog_zones", "sky", "inventory", "map"],
+        ["menus", "memcard", "audio", "slideshow", "travel", "scene_player", "movie_player", "cheats"],
+        ["tick"],
+    ],
+}
+TEST_SCAFFOLDING = "support"
+
+# Includes that run against the folder order, each with why it runs upward:
+# (including file, included header as spelled) -> why. The list is to
+# shrink, never to grow: a new include against the order moves its record
+# down or goes through the service tables instead.
+EXCEPTIONS = {
+    "qz-game": {
+        ("qz-game/src/cameras/camera_hero.cpp",
+         "qz-game/src/hero/hit_surface.hpp"): "calls hero/hit_surface; not moved down yet",
+        ("qz-game/src/cameras/rail/main_camera_enter.cpp",
+         "qz-game/src/hero/physics/motion.hpp"): "calls hero/physics/motion; not moved down yet",
+        ("qz-game/tests/cameras/console_vectors_test.cpp",
+         "qz-game/src/hero/physics/motion.hpp"): "the test uses hero/physics/motion; not moved up yet",
+        ("qz-game/tests/cameras/follow_camera_choice_test.cpp",
+         "qz-game/src/hero/hit_surface.hpp"): "the test uses hero/hit_surface; not moved up yet",
+        ("qz-game/src/cameras/cuboid/volume_tests.cpp",
+         "qz-game/src/moby_update/creature/cuboid_tests.hpp"): "calls moby_update/creature/cuboid_tests; not moved down yet",
+        ("qz-game/src/cameras/follow_camera.cpp",
+         "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
+        ("qz-game/tests/cameras/swing/swing_camera_test.cpp",
+         "qz-game/src/tick/play.hpp"): "the test runs the tick's play; not moved to tests/tick yet",
+        ("qz-game/src/collision_query/mobys/moby_collision.cpp",
+         "qz-game/src/game_state/game_state.hpp"): "calls game_state/game_state; not moved down yet",
+        ("qz-game/tests/collision_query/collision_bench.cpp",
+         "qz-game/src/game_state/game_state.hpp"): "the test uses game_state/game_state; not moved up yet",
+        ("qz-game/tests/collision_query/moby_collision_test.cpp",
+         "qz-game/src/game_state/game_state.hpp"): "the test uses game_state/game_state; not moved up yet",
+        ("qz-game/tests/collision_query/collision_bench.cpp",
+         "qz-game/src/moby_update/creature/motion.hpp"): "the test uses moby_update/creature/motion; not moved up yet",
+        ("qz-game/tests/collision_query/collision_bench.cpp",
+         "qz-game/src/moby_update/services/collision_services.hpp"): "the test uses moby_update/services/collision_services; not moved up yet",
+        ("qz-game/src/game_state/game_state.hpp",
+         "qz-game/src/cameras/follow_camera.hpp"): "the game state holds this record, declared with its routines",
+        ("qz-game/src/game_state/game_state.hpp",
+         "qz-game/src/hud/help_machine.hpp"): "the game state holds this record, declared with its routines",
+        ("qz-game/src/game_state/game_state.hpp",
+         "qz-game/src/moby_update/scheduler/deferred.hpp"): "the game state holds this record, declared with its routines",
+        ("qz-game/src/hero/bodies/body_step.cpp",
+         "qz-game/src/moby_update/creature/attack/area_hits.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/bodies/body_step.cpp",
+         "qz-game/src/moby_update/services/animation.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/bodies/body_step.cpp",
+         "qz-game/src/moby_update/services/collision.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/bodies/body_step.cpp",
+         "qz-game/src/moby_update/services/emitters.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/bodies/body_step.cpp",
+         "qz-game/src/moby_update/services/joints.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/bodies/body_step.cpp",
+         "qz-game/src/moby_update/services/spawning.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/bodies/companion/companion.cpp",
+         "qz-game/src/moby_update/services/joints.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/bodies/companion/companion.cpp",
+         "qz-game/src/moby_update/services/spawning.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/bodies/hologram.cpp",
+         "qz-game/src/moby_update/scheduler/deferred.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/bodies/hologram.cpp",
+         "qz-game/src/moby_update/services/joints.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/comet/comet_sweep.cpp",
+         "qz-game/src/moby_update/creature/ammo_pickups.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/comet/comet_sweep.cpp",
+         "qz-game/src/moby_update/scheduler/frame_run.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/comet/comet_sweep.cpp",
+         "qz-game/src/moby_update/services/hits.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/comet/snapshot_apply.cpp",
+         "qz-game/src/moby_update/services/hero_snapshot.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/dadudedurerevu/dadudedurerevu.cpp",
+         "qz-game/src/moby_update/creature/turning.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/dadudedurerevu/dadudedurerevu.cpp",
+         "qz-game/src/moby_update/creature/words/flow_requests.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/dodovovi/dodovovi.cpp",
+         "qz-game/src/moby_update/scheduler/moby_routines.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/dodovovi/dodovovi.cpp",
+         "qz-game/src/moby_update/services/animation.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/dodovovi/dodovovi.cpp",
+         "qz-game/src/moby_update/services/collision.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/frame_update.cpp",
+         "qz-game/src/moby_update/manip/joint_manip.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/gadgets/metal_detector.cpp",
+         "qz-game/src/moby_update/classes/crate_.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/gadgets/metal_detector.cpp",
+         "qz-game/src/moby_update/scheduler/deferred.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/gadgets/metal_detector.cpp",
+         "qz-game/src/moby_update/services/spawning.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/gloves/glove_throw.cpp",
+         "qz-game/src/moby_update/creature/small_routines.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/gloves/glove_throw.hpp",
+         "qz-game/src/moby_update/classes/glove_objects.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/guns/roridev.cpp",
+         "qz-game/src/moby_update/classes/drone.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/guns/roridev.hpp",
+         "qz-game/src/moby_update/classes/chicken.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/guns/roridev.hpp",
+         "qz-game/src/moby_update/classes/glove_objects.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/guns/roridev.hpp",
+         "qz-game/src/moby_update/classes/mine.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/guns/roridev.hpp",
+         "qz-game/src/moby_update/classes/zadazeru.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/guns/roridev.hpp",
+         "qz-game/src/moby_update/classes/zevi_missile.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/hero_core.cpp",
+         "qz-game/src/moby_update/classes/blaster_shot.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/hoverboard/board_crash.cpp",
+         "qz-game/src/moby_update/services/path_helpers.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/hoverboard/board_enter.cpp",
+         "qz-game/src/moby_update/services/path_helpers.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/hoverboard/board_race.cpp",
+         "qz-game/src/moby_update/services/path_helpers.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/hoverboard/board_weapon.cpp",
+         "qz-game/src/moby_update/classes/units/board_missile.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/items/item_spine.cpp",
+         "qz-game/src/moby_update/scheduler/deferred.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/morph_ray/morph_ray.cpp",
+         "qz-game/src/moby_update/services/animation.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/physics/ground_probe.cpp",
+         "qz-game/src/moby_update/services/tick_state_services.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/physics/integrate.cpp",
+         "qz-game/src/moby_update/creature/turning.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/rovudedevu/rovudedevu.cpp",
+         "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
+        ("qz-game/src/hero/suck_vortex/dora_dezeri.cpp",
+         "qz-game/src/moby_update/creature/ammo_pickups.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/suck_vortex/dora_dezeri.cpp",
+         "qz-game/src/moby_update/creature/capture/capture_record.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/suck_vortex/dora_dezeri.cpp",
+         "qz-game/src/moby_update/creature/host_values.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/suck_vortex/dora_dezeri.cpp",
+         "qz-game/src/moby_update/scheduler/frame_run.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/suck_vortex/dora_dezeri.cpp",
+         "qz-game/src/moby_update/services/animation.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/suck_vortex/dora_dezeri.cpp",
+         "qz-game/src/moby_update/services/collision_services.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/suck_vortex/dora_dezeri.cpp",
+         "qz-game/src/moby_update/services/hits.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/suck_vortex/vortex.cpp",
+         "qz-game/src/moby_update/creature/host_values.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/suck_vortex/vortex.cpp",
+         "qz-game/src/moby_update/services/collision_services.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/src/hero/suck_vortex/vortex.cpp",
+         "qz-game/src/moby_update/services/particle_wrappers.hpp"): "calls the class services directly (the hero's items and bodies run as mobys); not cut yet",
+        ("qz-game/tests/hero/bodies/companion_test.cpp",
+         "qz-game/src/moby_update/services/joints.hpp"): "the test uses moby_update/services/joints; not moved up yet",
+        ("qz-game/tests/hero/bodies/companion_test.cpp",
+         "qz-game/src/moby_update/services/spawning.hpp"): "the test uses moby_update/services/spawning; not moved up yet",
+        ("qz-game/tests/hero/comet/comet_sweep_test.cpp",
+         "qz-game/src/moby_update/services/hero_snapshot.hpp"): "the test uses moby_update/services/hero_snapshot; not moved up yet",
+        ("qz-game/tests/hero/comet/snapshot_apply_fuzz.cpp",
+         "qz-game/src/moby_update/services/hero_snapshot.hpp"): "the test uses moby_update/services/hero_snapshot; not moved up yet",
+        ("qz-game/tests/hero/comet/snapshot_apply_test.cpp",
+         "qz-game/src/moby_update/services/hero_snapshot.hpp"): "the test uses moby_update/services/hero_snapshot; not moved up yet",
+        ("qz-game/tests/hero/dodovovi/dodovovi_test.cpp",
+         "qz-game/src/moby_update/scheduler/deferred.hpp"): "the test uses moby_update/scheduler/deferred; not moved up yet",
+        ("qz-game/tests/hero/dodovovi/dodovovi_test.cpp",
+         "qz-game/src/moby_update/scheduler/moby_routines.hpp"): "the test uses moby_update/scheduler/moby_routines; not moved up yet",
+        ("qz-game/tests/hero/gadgets/metal_detector_test.cpp",
+         "qz-game/src/moby_update/scheduler/deferred.hpp"): "the test uses moby_update/scheduler/deferred; not moved up yet",
+        ("qz-game/tests/hero/hoverboard/board_weapon_test.cpp",
+         "qz-game/src/moby_update/classes/units/board_missile.hpp"): "the test uses moby_update/classes/units/board_missile; not moved up yet",
+        ("qz-game/tests/hero/items/item_spine_test.cpp",
+         "qz-game/src/moby_update/scheduler/deferred.hpp"): "the test uses moby_update/scheduler/deferred; not moved up yet",
+        ("qz-game/tests/hero/morph_ray/morph_beam_test.cpp",
+         "qz-game/src/moby_update/classes/chicken.hpp"): "the test uses moby_update/classes/chicken; not moved up yet",
+        ("qz-game/tests/hero/rovudedevu/rovudedevu_test.cpp",
+         "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"): "the test uses moby_update/classes/rovudedevu_missile; not moved up yet",
+        ("qz-game/tests/hero/suck_vortex/dora_dezeri_test.cpp",
+         "qz-game/src/moby_update/creature/capture/capture_record.hpp"): "the test uses moby_update/creature/capture/capture_record; not moved up yet",
+        ("qz-game/src/hero/dodovovi/dodovovi.cpp",
+         "qz-game/src/tick/item_closures.hpp"): "the item routines call the tick's item closures, which reach the class services",
+        ("qz-game/src/hero/gadgets/zazaroz.cpp",
+         "qz-game/src/tick/item_closures.hpp"): "the item routines call the tick's item closures, which reach the class services",
+        ("qz-game/src/hero/hero_core.cpp",
+         "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
+        ("qz-game/src/hero/items/item_routines.cpp",
+         "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
+        ("qz-game/src/hero/suck_vortex/dora_dezeri.cpp",
+         "qz-game/src/tick/item_closures.hpp"): "the item routines call the tick's item closures, which reach the class services",
+        ("qz-game/tests/hero/gadgets/vivavezev_item_test.cpp",
+         "qz-game/src/tick/level_lists.hpp"): "the test runs the tick's level_lists; not moved to tests/tick yet",
+        ("qz-game/src/moby_runtime/anim_snapshot.cpp",
+         "qz-game/src/game_state/game_state.hpp"): "the moby table routines read the game state",
+        ("qz-game/src/moby_runtime/moby.cpp",
+         "qz-game/src/game_state/game_state.hpp"): "the moby table routines read the game state",
+        ("qz-game/tests/moby_runtime/moby_table_test.cpp",
+         "qz-game/src/game_state/game_state.hpp"): "the test uses game_state/game_state; not moved up yet",
+        ("qz-game/tests/moby_runtime/moby_table_test.cpp",
+         "qz-game/src/moby_update/scheduler/initial_pass.hpp"): "the test uses moby_update/scheduler/initial_pass; not moved up yet",
+        ("qz-game/src/moby_update/classes/units/unit_routines.cpp",
+         "qz-game/src/menus/pause/map_page/map_pickup.hpp"): "the routine table binds this routine of a higher folder",
+        ("qz-game/tests/moby_update/classes/teleport_booth_test.cpp",
+         "qz-game/src/tick/hero_interaction.hpp"): "the test runs the tick's hero_interaction; not moved to tests/tick yet",
+        ("qz-game/tests/moby_update/classes/teleport_booth_test.cpp",
+         "qz-game/src/tick/hero_overrides.hpp"): "the test runs the tick's hero_overrides; not moved to tests/tick yet",
+        ("qz-game/tests/moby_update/classes/teleport_booth_test.cpp",
+         "qz-game/src/tick/play.hpp"): "the test runs the tick's play; not moved to tests/tick yet",
+        ("qz-game/src/moby_update/scheduler/moby_routines.cpp",
+         "qz-game/src/travel/ship/ship.hpp"): "the routine table binds this routine of a higher folder",
+        ("qz-game/src/moby_update/classes/units/rozozuz_units.cpp",
+         "qz-game/src/water/ripple.hpp"): "calls water/ripple; not moved down yet",
+        ("qz-game/src/moby_update/creature/surface_fx.cpp",
+         "qz-game/src/water/ripple.hpp"): "calls water/ripple; not moved down yet",
+        ("qz-game/src/moby_update/creature/water_fx.cpp",
+         "qz-game/src/water/ripple.hpp"): "calls water/ripple; not moved down yet",
+        ("qz-game/tests/moby_update/classes/fire_field_test.cpp",
+         "qz-game/src/water/fire_field_cells.hpp"): "the test uses water/fire_field_cells; not moved up yet",
+        ("qz-game/tests/moby_update/creature/surface_fx_test.cpp",
+         "qz-game/src/water/ripple.hpp"): "the test uses water/ripple; not moved up yet",
+        ("qz-game/src/particles/level_fx_meshes.cpp",
+         "qz-game/src/moby_update/classes/units/wave_mesh_params.hpp"): "calls moby_update/classes/units/wave_mesh_params; not moved down yet",
+        ("qz-game/src/particles/moby_links.cpp",
+         "qz-game/src/moby_update/services/joints.hpp"): "calls moby_update/services/joints; not moved down yet",
+        ("qz-game/src/particles/thruster_flame.cpp",
+         "qz-game/src/moby_update/scheduler/moby_routines.hpp"): "calls moby_update/scheduler/moby_routines; not moved down yet",
+        ("qz-game/src/particles/type12.cpp",
+         "qz-game/src/moby_update/creature/effects.hpp"): "calls moby_update/creature/effects; not moved down yet",
+        ("qz-game/tests/particles/debris_types_test.cpp",
+         "qz-game/src/moby_update/creature/effects.hpp"): "the test uses moby_update/creature/effects; not moved up yet",
+        ("qz-game/tests/particles/debris_types_test.cpp",
+         "qz-game/src/moby_update/creature/neighbours.hpp"): "the test uses moby_update/creature/neighbours; not moved up yet",
+        ("qz-game/tests/particles/glow_types_test.cpp",
+         "qz-game/src/moby_update/creature/neighbours.hpp"): "the test uses moby_update/creature/neighbours; not moved up yet",
+        ("qz-game/tests/particles/glow_types_test.cpp",
+         "qz-game/src/moby_update/services/particle_wrappers.hpp"): "the test uses moby_update/services/particle_wrappers; not moved up yet",
+        ("qz-game/tests/particles/moby_links_test.cpp",
+         "qz-game/src/moby_update/services/joints.hpp"): "the test uses moby_update/services/joints; not moved up yet",
+        ("qz-game/tests/particles/tracer49_test.cpp",
+         "qz-game/src/moby_update/scheduler/moby_routines.hpp"): "the test uses moby_update/scheduler/moby_routines; not moved up yet",
+        ("qz-game/tests/particles/tracer49_test.cpp",
+         "qz-game/src/moby_update/services/gun_tracer.hpp"): "the test uses moby_update/services/gun_tracer; not moved up yet",
+        ("qz-game/tests/particles/type21_test.cpp",
+         "qz-game/src/moby_update/services/particle_wrappers.hpp"): "the test uses moby_update/services/particle_wrappers; not moved up yet",
+        ("qz-game/src/rng/rng.cpp",
+         "qz-game/src/moby_runtime/services_context.hpp"): "calls moby_runtime/services_context; not moved down yet",
+        ("qz-game/tests/rng/rng_test.cpp",
+         "qz-game/src/moby_runtime/services_context.hpp"): "the test uses moby_runtime/services_context; not moved up yet",
+    },
+}
+
+
 # The one generated header: the build's own folders, for fallback data paths
 # and test fixtures.
 BUILD_PATHS = "qz_build_paths.hpp"
@@ -57,7 +322,74 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SUFFIXES = {".c", ".cpp", ".h", ".hpp", ".inc"}
 
 
-def problems(root, package, path):
+class FolderOrder:
+    """The tiers of one package's folders and the includes listed against them."""
+
+    def __init__(self, package, tiers, exceptions):
+        self.package = package
+        self.tier = {name: i for i, names in enumerate(tiers) for name in names}
+        self.top = len(tiers)
+        self.exceptions = exceptions
+        self.used = set()
+
+    def folder(self, rel):
+        """('src' or 'tests', folder) of a path spelled from the root, or None
+        for a file that is no source or test of the package."""
+        parts = rel.split("/")
+        if len(parts) < 3 or parts[0] != self.package or parts[1] not in ("src", "tests"):
+            return None
+        if len(parts) == 3:
+            return parts[1], (TEST_SCAFFOLDING if parts[1] == "tests" else parts[2].split(".", 1)[0])
+        return parts[1], parts[2]
+
+    def level(self, where):
+        """A folder's tier; the test scaffolding sits over every tier."""
+        kind, name = where
+        if kind == "tests" and name == TEST_SCAFFOLDING:
+            return self.top
+        return self.tier.get(name)
+
+    def problem(self, rel, name):
+        """Why the include of NAME by REL runs against the order, or None."""
+        own, target = self.folder(rel), self.folder(name)
+        if own is None or target is None:
+            return None
+        low, high = self.level(own), self.level(target)
+        if low is None or high is None or high <= low:
+            return None  # an unknown folder is reported once, by unknown()
+        if target == ("tests", TEST_SCAFFOLDING) and own[0] == "tests":
+            return None
+        if (rel, name) in self.exceptions:
+            self.used.add((rel, name))
+            return None
+        return f"{own[1]} may not include {target[1]} (folder order of {self.package})"
+
+    def unknown(self, root):
+        """The package's folders (and loose files) with no tier, the names in
+        the tiers that are no folder, and the exceptions no include needs."""
+        present = set()
+        for kind in ("src", "tests"):
+            base = root / self.package / kind
+            if not base.is_dir():
+                continue
+            for entry in sorted(base.iterdir()):
+                if entry.is_file() and entry.suffix not in SUFFIXES:
+                    continue
+                if entry.is_dir() and not any(p.suffix in SUFFIXES for p in entry.rglob("*")):
+                    continue  # data, such as fuzz seeds
+                where = (kind, entry.name) if entry.is_dir() else self.folder(entry.relative_to(root).as_posix())
+                if self.level(where) is None:
+                    yield (f"{self.package}/{kind}/{entry.name}: {where[1]} has no tier"
+                           f" (folder order of {self.package})")
+                elif kind == "src":
+                    present.add(where[1])
+        for name in sorted(set(self.tier) - present):
+            yield f"{self.package}/src: the folder order of {self.package} names {name}, which is not there"
+        for rel, name in sorted(set(self.exceptions) - self.used):
+            yield f"{rel}: the listed exception for {name} is no longer needed"
+
+
+def problems(root, package, path, order=None):
     rel = path.relative_to(root).as_posix()
     in_tests = "/tests/" in "/" + rel
     try:
@@ -73,9 +405,11 @@ def problems(root, package, path):
         where = f"{rel}:{number}: {line.strip()}"
         first = name.split("/", 1)[0]
         if m.group(1) == '"' and first in ALL_PACKAGES:
-            if first not in PACKAGES[package]:
+            if package in PACKAGES and first not in PACKAGES[package]:
                 allowed = ", ".join(sorted(PACKAGES[package]))
                 yield f"{where}: {package} may include only {allowed}"
+            elif order is not None and (why := order.problem(rel, name)):
+                yield f"{where}: {why}"
             continue
         if package in NO_GRAPHICS and GRAPHICS.match(name):
             yield f"{where}: {package} includes no SDL, GL or epoxy header"
@@ -91,24 +425,33 @@ def problems(root, package, path):
                        f" ({', '.join(allowed)})")
 
 
-def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+def check(root, folders=FOLDERS, exceptions=EXCEPTIONS):
+    """(files checked, problems found) of the tree at ROOT."""
     found = []
     checked = 0
-    for package in sorted(PACKAGES):
+    for package in sorted(set(PACKAGES) | set(folders)):
         folder = root / package
         if not folder.is_dir():
             continue
+        order = FolderOrder(package, folders[package], exceptions.get(package, {})) if package in folders else None
         for path in sorted(folder.rglob("*")):
             if path.suffix in SUFFIXES and path.is_file():
                 checked += 1
-                found.extend(problems(root, package, path))
+                found.extend(problems(root, package, path, order))
+        if order is not None:
+            found.extend(order.unknown(root))
+    return checked, found
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
+    checked, found = check(root)
     for line in found:
         print(line)
     if found:
-        print(f"layers: {len(found)} include(s) break the package arrows")
+        print(f"layers: {len(found)} include(s) break the package arrows or the folder orders")
         return 1
-    print(f"layers: {checked} files keep the package arrows")
+    print(f"layers: {checked} files keep the package arrows and the folder orders")
     return 0
 
 

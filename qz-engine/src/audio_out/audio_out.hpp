@@ -24,7 +24,7 @@
 #include "qz-game/src/audio/level_sound.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::engine::gameplay {
 struct Play;

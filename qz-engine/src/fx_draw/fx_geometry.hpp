@@ -16,7 +16,7 @@
 #include "qz-engine/src/fx_draw/level_fx_meshes.hpp"
 #include "qz-engine/src/fx_draw/mesh_buffers.hpp"
 #include "qz-engine/src/moby_render/ship_glass.hpp"
-#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::engine {
 

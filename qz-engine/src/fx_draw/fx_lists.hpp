@@ -23,7 +23,7 @@
 #include "qz-engine/src/fx_draw/level_fx_meshes.hpp"
 #include "qz-engine/src/thruster_render/flame_prims.hpp"
 #include "qz-game/src/effects/arc_quads.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"

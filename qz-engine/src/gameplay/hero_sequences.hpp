@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "qz-formats/src/moby/joints.hpp"
-#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero_state/hero_anim_state.hpp"
 
 namespace qz::engine::gameplay {
 

@@ -3,7 +3,7 @@
 // state holds the two handles).
 #pragma once
 
-#include "qz-game/src/hero/anim/holding_class.hpp"
+#include "qz-game/src/hero_state/holding_class.hpp"
 
 namespace qz::engine::gameplay {
 

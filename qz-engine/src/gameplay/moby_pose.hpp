@@ -5,7 +5,7 @@
 
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-formats/src/moby/anim/anim_layers.hpp"
-#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+#include "qz-game/src/moby_runtime/joint_manipulator.hpp"
 
 namespace qz::engine::gameplay {
 

@@ -15,7 +15,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::engine::gameplay {
 

@@ -6,7 +6,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/graphics_settings.hpp"
 #include "qz-engine/src/start_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/placement.hpp"
 
 namespace qz::engine::gameplay {

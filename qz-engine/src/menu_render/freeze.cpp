@@ -8,7 +8,7 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-game/src/core/ints.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 

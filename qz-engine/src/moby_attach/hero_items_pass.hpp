@@ -11,7 +11,7 @@
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-formats/src/moby/anim/anim_layers.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::engine {
 

@@ -12,7 +12,7 @@
 
 #include "qz-engine/src/shadows/shadow_render.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::engine {

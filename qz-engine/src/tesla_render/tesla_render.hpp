@@ -9,7 +9,7 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
-#include "qz-game/src/hero/tesla/tesla_mesh.hpp"
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
 
 namespace qz::engine {
 

@@ -16,7 +16,7 @@
 #include <fmt/ranges.h>
 
 #include "qz-engine/tests/support/synthetic_data.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"

@@ -10,7 +10,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::engine::test_support {
 

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <vector>
 
-#include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
-#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
+#include "qz-game/src/hero_state/vortex_block.hpp"
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
 

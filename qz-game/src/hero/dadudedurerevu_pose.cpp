@@ -5,10 +5,10 @@
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_words.hpp"
-#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero_state/hero_anim_state.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

@@ -17,7 +17,7 @@
 #include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/src/spline/spline.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

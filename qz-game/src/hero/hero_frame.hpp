@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::formats {
 struct GrindPath;

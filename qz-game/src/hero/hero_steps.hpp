@@ -11,7 +11,7 @@
 
 #include "qz-game/src/hero/fx/water_fx.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/placement.hpp"
 
 namespace qz::game {

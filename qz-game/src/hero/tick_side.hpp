@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "qz-game/src/cameras/follow_camera.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

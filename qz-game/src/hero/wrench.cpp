@@ -4,7 +4,7 @@
 // trail, the rebound and the glove throw.
 #include <cmath>
 
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
@@ -18,7 +18,7 @@
 #include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/src/pad/pad.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "qz-game/src/core/convert.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

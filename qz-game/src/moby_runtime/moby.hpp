@@ -14,7 +14,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+#include "qz-game/src/moby_runtime/joint_manipulator.hpp"
 
 namespace qz::game {
 

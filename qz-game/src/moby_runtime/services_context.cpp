@@ -1,7 +1,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 
 #include "core/src/checked.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "qz-game/src/hero/items/hero_equipment.hpp"
+#include "qz-game/src/hero_state/hero_equipment.hpp"
 
 namespace qz::game {
 

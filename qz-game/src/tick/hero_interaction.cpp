@@ -1,6 +1,6 @@
 #include "qz-game/src/tick/hero_interaction.hpp"
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::game {

@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "qz-formats/src/containers/bytes.hpp"
-#include "qz-game/src/moby_update/services/held_moby.hpp"
+#include "qz-game/src/game_state/held_moby.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
 

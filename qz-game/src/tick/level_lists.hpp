@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
-#include "qz-game/src/tick/hero_level_lists.hpp"
+#include "qz-game/src/hero/hero_level_lists.hpp"
 
 namespace qz::game {
 

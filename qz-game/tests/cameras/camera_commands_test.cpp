@@ -8,7 +8,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/focus/focus_overlay.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 

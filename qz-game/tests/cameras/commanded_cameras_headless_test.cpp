@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "qz-game/src/cameras/follow_camera_routines.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 

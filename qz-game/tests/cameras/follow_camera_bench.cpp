@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/cameras/follow_camera_core.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
 namespace qz::game {

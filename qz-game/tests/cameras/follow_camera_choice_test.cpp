@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "qz-game/src/cameras/follow_camera_core.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"

@@ -4,7 +4,7 @@
 // the hero's actions in a ring that wraps.
 #include "qz-game/src/cheats/cheat_codes.hpp"
 #include "qz-game/src/cheats/menu_button_codes.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 #include <functional>
 #include <random>

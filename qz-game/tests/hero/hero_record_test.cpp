@@ -5,7 +5,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/hero_init.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 

@@ -5,7 +5,7 @@
 #include <bit>
 #include <vector>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 
 namespace qz::game::test {

@@ -17,11 +17,11 @@
 #include "qz-game/src/hero/frame_update.hpp"
 #include "qz-game/src/hero/fx/effect_consumer.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/pad/pad.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 

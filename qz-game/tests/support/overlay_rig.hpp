@@ -12,7 +12,7 @@
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/cameras/level/level_camera_list.hpp"
 #include "qz-game/src/cameras/level/level_camera_select.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"

@@ -8,7 +8,7 @@
 
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/tests/support/tick_level.hpp"

@@ -10,8 +10,8 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {

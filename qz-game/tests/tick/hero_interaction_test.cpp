@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::game {

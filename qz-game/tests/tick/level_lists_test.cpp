@@ -4,7 +4,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/moby_update/services/held_moby.hpp"
+#include "qz-game/src/game_state/held_moby.hpp"
 #include "qz-game/src/tick/tick_context.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"

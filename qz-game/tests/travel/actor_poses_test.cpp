@@ -10,7 +10,7 @@
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"

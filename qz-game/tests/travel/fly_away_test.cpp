@@ -17,7 +17,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/travel/space/fly_away.hpp"
 #include "qz-game/src/travel/space/space_scenes.hpp"

@@ -10,7 +10,7 @@
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/water_fx.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"

@@ -11,7 +11,7 @@
 
 #include "qz-game/src/core/borrow_cell.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 struct GameState;

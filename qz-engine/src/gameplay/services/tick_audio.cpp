@@ -1,6 +1,6 @@
 #include "qz-engine/src/gameplay/services/tick_audio.hpp"
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::engine::gameplay {
 

@@ -12,7 +12,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/game_services.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::engine::gameplay {
 

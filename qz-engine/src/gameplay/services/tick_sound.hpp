@@ -10,7 +10,7 @@
 #include "qz-engine/src/gameplay/services/class_records.hpp"
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-game/src/core/borrow_cell.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::engine::gameplay {
 

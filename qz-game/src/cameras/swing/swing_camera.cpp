@@ -8,7 +8,7 @@
 #include "qz-game/src/cameras/camera_probes.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

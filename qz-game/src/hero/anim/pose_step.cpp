@@ -6,7 +6,7 @@
 // flushed; the random draws come in a fixed order.
 #include <algorithm>
 
-#include "qz-game/src/collision_query/hero_posture.hpp"
+#include "qz-game/src/hero/anim/hero_posture.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/pose_neighbours.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "qz-formats/src/moby/anim/anim_layers.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

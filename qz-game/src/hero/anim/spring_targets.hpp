@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 
 namespace qz::game::spring_targets {

@@ -9,7 +9,7 @@
 
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {

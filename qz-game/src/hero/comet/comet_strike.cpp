@@ -9,7 +9,7 @@
 #include "qz-game/src/hero/jump/falls_jumps.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

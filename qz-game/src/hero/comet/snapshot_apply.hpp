@@ -4,7 +4,7 @@
 // ammunition picked up.
 #pragma once
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 
 namespace qz::game {

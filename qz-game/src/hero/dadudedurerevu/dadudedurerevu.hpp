@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/hero/dadudedurerevu/pump_block.hpp"
+#include "qz-game/src/hero_state/pump_block.hpp"
 
 namespace qz::game {
 

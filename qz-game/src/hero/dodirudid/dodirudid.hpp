@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
-#include "qz-game/src/moby_update/creature/effects.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/moby_runtime/particle_requests.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "qz-game/src/hero/hero_frame.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
-#include "qz-game/src/hero/tesla/tesla_mesh.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

@@ -3,7 +3,7 @@
 // hero_fx_drain).
 #pragma once
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

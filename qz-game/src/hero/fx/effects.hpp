@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "qz-game/src/hero/hero_record.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

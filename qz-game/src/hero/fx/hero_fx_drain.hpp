@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/particles/fx_requests.hpp"
 
 namespace qz::game {

@@ -5,7 +5,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/pad/pad.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

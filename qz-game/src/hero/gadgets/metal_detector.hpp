@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 
 namespace qz::game {

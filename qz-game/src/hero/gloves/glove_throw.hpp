@@ -13,7 +13,7 @@
 #include <span>
 #include <utility>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
 

@@ -9,12 +9,12 @@
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
-#include "qz-game/src/hero/hoverboard/board_race_state.hpp"
+#include "qz-game/src/hero_state/board_race_state.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/moby_update/services/path_helpers.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

@@ -11,12 +11,12 @@
 #include <limits>
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
-#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero_state/hero_anim_state.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
@@ -24,7 +24,7 @@
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/spline/spline.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

@@ -18,7 +18,7 @@
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/moby_update/services/path_helpers.hpp"
 #include "qz-game/src/spline/spline.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

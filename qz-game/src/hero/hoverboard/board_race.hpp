@@ -7,8 +7,8 @@
 #include <span>
 
 #include "qz-game/src/hero/hero_frame.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
-#include "qz-game/src/tick/race_info.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hero/race_info.hpp"
 
 namespace qz::game {
 

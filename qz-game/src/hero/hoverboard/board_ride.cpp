@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -20,7 +20,7 @@
 #include "qz-game/src/hero/sound_queue.hpp"
 #include "qz-game/src/hero/step_helpers.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 #include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {

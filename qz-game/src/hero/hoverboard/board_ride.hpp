@@ -15,7 +15,7 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

@@ -5,7 +5,7 @@
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/board_missile.hpp"
 #include "qz-game/src/spline/spline.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

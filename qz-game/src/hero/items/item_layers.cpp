@@ -4,7 +4,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/aim_frame.hpp"
-#include "qz-game/src/hero/anim/hero_anim_state.hpp"
+#include "qz-game/src/hero_state/hero_anim_state.hpp"
 #include "qz-game/src/hero/anim/spring_targets.hpp"
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
@@ -12,7 +12,7 @@
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/hero/tesla/rodoz_aved.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "qz-game/src/hero/hero_frame.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 
 namespace qz::game {

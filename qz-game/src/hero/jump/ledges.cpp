@@ -19,7 +19,7 @@
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/pad/pad.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

@@ -14,7 +14,7 @@
 #include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/spline/spline.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

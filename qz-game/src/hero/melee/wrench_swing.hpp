@@ -11,7 +11,7 @@
 #include <span>
 
 #include "qz-game/src/game_state/progress.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

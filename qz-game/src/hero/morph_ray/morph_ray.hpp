@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
-#include "qz-game/src/hero/morph_ray/morph_beam.hpp"
+#include "qz-game/src/hero_state/morph_beam.hpp"
 
 namespace qz::game {
 

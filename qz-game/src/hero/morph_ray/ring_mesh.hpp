@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "qz-game/src/hero/gadgets/zazaroz_block.hpp"
-#include "qz-game/src/hero/morph_ray/morph_beam.hpp"
-#include "qz-game/src/hero/tesla/tesla_mesh.hpp"
+#include "qz-game/src/hero_state/zazaroz_block.hpp"
+#include "qz-game/src/hero_state/morph_beam.hpp"
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
 
 namespace qz::game {
 

@@ -11,7 +11,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/spline/spline.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

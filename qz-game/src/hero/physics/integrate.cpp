@@ -13,7 +13,7 @@
 #include "qz-game/src/hero/physics/mover.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

@@ -2,7 +2,7 @@
 
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
-#include "qz-game/src/tick/tick_context.hpp"
+#include "qz-game/src/hero/tick_view.hpp"
 
 namespace qz::game {
 

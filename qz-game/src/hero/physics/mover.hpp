@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 
 namespace qz::game {
 

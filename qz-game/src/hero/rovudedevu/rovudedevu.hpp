@@ -14,7 +14,7 @@
 #include <optional>
 #include <span>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/suck_vortex/vortex.hpp"
 

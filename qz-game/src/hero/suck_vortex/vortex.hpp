@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "qz-game/src/hero/suck_vortex/vortex_block.hpp"
+#include "qz-game/src/hero_state/vortex_block.hpp"
 
 namespace qz::game {
 

@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/src/core/host_words.hpp"
 
 namespace qz::game {

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <span>
 
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/small_services.hpp"
-#include "qz-game/src/hero/zevi/zevi_block.hpp"
+#include "qz-game/src/hero_state/zevi_block.hpp"
 
 namespace qz::game {
 

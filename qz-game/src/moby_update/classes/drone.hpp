@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "qz-game/src/moby_update/classes/explosions.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

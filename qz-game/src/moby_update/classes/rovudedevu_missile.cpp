@@ -6,7 +6,7 @@
 #include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -17,8 +17,8 @@
 #include "qz-game/src/particles/type44.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

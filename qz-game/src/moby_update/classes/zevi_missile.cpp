@@ -4,13 +4,13 @@
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

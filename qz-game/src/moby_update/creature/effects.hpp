@@ -1,16 +1,17 @@
-// The particle routines of class code: the random parameter records several
-// effects share, the type-16 spawn thinned out under a heavy frame load,
-// the counted spawns of types 22 and 34, the random type-52 burst, the grey
-// type-23 burst, the joint jets, marks on the ground and the sparks of a
-// bounce. Each makes its draws in a fixed order, also when the
-// particle system is missing (then the draws of the type's spawn routine are
-// made in its place).
+// The particle routines of class code (the parameter records several effects
+// share and their random draws are in moby_runtime/particle_requests): the
+// type-16 spawn thinned out under a heavy frame load, the counted spawns of
+// types 22 and 34, the random type-52 burst, the grey type-23 burst, the joint
+// jets, marks on the ground and the sparks of a bounce. Each makes its draws
+// in a fixed order, also when the particle system is missing (then the draws
+// of the type's spawn routine are made in its place).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/moby_runtime/particle_requests.hpp"
 
 namespace qz::game {
 
@@ -18,54 +19,6 @@ struct ServicesContext;
 struct ParticleSystem;
 struct GroundHeightGrid;
 class GroundMarkProbe;
-
-struct SparkParams {
-    Ps2Float size{};
-    int32_t shade = 0;
-    int32_t life = 0;
-    Ps2Float angle{};
-    Ps2Float turn{};
-    Ps2Float rate{};
-    friend bool operator==(const SparkParams&, const SparkParams&) = default;
-};
-
-struct FlameParams {
-    Ps2Float size{};
-    Ps2Float unit_a{};
-    Ps2Float unit_b{};
-    int32_t variant = 0;
-    Ps2Float spin{};
-    uint8_t tone = 0;
-    friend bool operator==(const FlameParams&, const FlameParams&) = default;
-};
-
-struct BurstTemplate {
-    uint32_t arg_a = 0;
-    uint32_t arg_b = 0;
-    Ps2Float speed_split{};
-    Ps2Float speed_max{};
-    int32_t count_min = 0;
-    int32_t count_max = 0;
-    Ps2Float radius{};
-};
-
-// The requests of the type-16 and type-22 spawns: the words the spawn
-// routines read; the life is the type-16 request's word 11 (its low 16 bits
-// the particle's life).
-struct Type16Request {
-    std::array<uint32_t, 16> words{};
-    uint32_t life() const { return words[11]; }
-    friend bool operator==(const Type16Request&, const Type16Request&) = default;
-};
-struct Type22Request {
-    std::array<uint32_t, 16> words{};
-    friend bool operator==(const Type22Request&, const Type22Request&) = default;
-};
-
-// Six draws: size, shade, life, angle, turn, rate.
-SparkParams& random_spark_params(SparkParams& out, uint32_t& seed);
-// Flag bit 0: the larger flame without a variant draw.
-FlameParams& random_flame_params(FlameParams& out, uint32_t& seed, uint32_t flags);
 
 // 0 for a request without life or one dropped under the frame load (one
 // call in three above 0.9, a further half above 0.95, all above 1.0).

@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
-#include "qz-game/src/moby_update/manip/joint_manipulator.hpp"
+#include "qz-game/src/moby_runtime/joint_manipulator.hpp"
 
 namespace qz::formats {
 struct MobyBindPose;

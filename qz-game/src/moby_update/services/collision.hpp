@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "qz-game/src/collision_query/collision_result.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

@@ -16,8 +16,8 @@
 #include "qz-game/src/moby_runtime/anim_snapshot.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
-#include "qz-game/src/moby_update/services/held_moby.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/game_state/held_moby.hpp"
 
 namespace qz::game {
 

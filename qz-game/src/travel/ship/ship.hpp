@@ -13,7 +13,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/game_state/space_scene_words.hpp"
-#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 #include "qz-game/src/travel/space/space_scenes.hpp"
 
 namespace qz::game {

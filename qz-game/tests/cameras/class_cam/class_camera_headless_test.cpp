@@ -13,7 +13,7 @@
 #include "qz-game/src/cameras/level/level_camera_list.hpp"
 #include "qz-game/src/cameras/level/level_camera_select.hpp"
 #include "qz-game/src/cameras/rail/class_camera_enter.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"

@@ -12,7 +12,7 @@
 
 #include "qz-game/src/cameras/level/level_camera_list.hpp"
 #include "qz-game/src/cameras/level/level_camera_select.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
 namespace {

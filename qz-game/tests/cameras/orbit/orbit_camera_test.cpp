@@ -9,7 +9,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/cameras/orbit/orbit_camera.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/tests/support/camera_spring_model.hpp"
 

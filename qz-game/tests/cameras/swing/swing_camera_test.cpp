@@ -19,7 +19,7 @@
 #include "qz-game/src/cameras/level/level_camera_select.hpp"
 #include "qz-game/src/cameras/rail/class_camera_enter.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

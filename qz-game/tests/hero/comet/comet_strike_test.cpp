@@ -10,7 +10,7 @@
 #include "qz-game/src/hero/comet/comet_strike.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 

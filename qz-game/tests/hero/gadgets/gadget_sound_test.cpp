@@ -8,7 +8,7 @@
 
 #include "qz-game/src/hero/gadgets/gadget_sound.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 
 namespace qz::game::test {

@@ -10,7 +10,7 @@
 #include "qz-game/src/hero/items/item_layers.hpp"
 #include "qz-game/src/hero/tesla/rodoz_aved.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/tests/support/hero_anim_fakes.hpp"
 
 namespace qz::game::test {

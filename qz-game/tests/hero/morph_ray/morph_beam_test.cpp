@@ -1,7 +1,7 @@
 // The morph beam's chain restart: an ended beam is laid out afresh behind the
 // muzzle, point by point along -row1, and stopped; a beam still burning is
 // left alone. The program's beam neighbours use the same restart.
-#include "qz-game/src/hero/morph_ray/morph_beam.hpp"
+#include "qz-game/src/hero_state/morph_beam.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "qz-game/src/hero/tesla/rodoz_aved.hpp"
-#include "qz-game/src/hero/tesla/tesla_mesh.hpp"
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qz-formats/tests/support/fuzz_seeds.hpp"
-#include "qz-game/src/hero/tesla/tesla_mesh.hpp"
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // fall-out and dead-hero rules, the far removal during scenes, collection
 // and its credit, and a headless walk over four bolts with pinned digests.
 #include "qz-game/src/moby_update/classes/bolt.hpp"
-#include "qz-game/src/moby_update/services/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/crate_.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"

@@ -11,7 +11,7 @@
 
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"

@@ -10,7 +10,7 @@
 
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/triggers/trigger_records.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 

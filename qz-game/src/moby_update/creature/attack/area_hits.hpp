@@ -10,7 +10,7 @@
 #include <span>
 
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

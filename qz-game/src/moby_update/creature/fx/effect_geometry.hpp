@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
 

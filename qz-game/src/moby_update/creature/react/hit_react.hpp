@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 
 namespace qz::game {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {

@@ -10,7 +10,7 @@
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 
 namespace qz::game {

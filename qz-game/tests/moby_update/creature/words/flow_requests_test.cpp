@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/src/level/shapes.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/call_log.hpp"

@@ -4,7 +4,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
 
 namespace qz::game {

@@ -7,7 +7,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/air_traffic.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/units.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 

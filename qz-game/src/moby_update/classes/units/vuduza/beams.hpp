@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "qz-game/src/moby_update/scheduler/fx_items.hpp"
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
 

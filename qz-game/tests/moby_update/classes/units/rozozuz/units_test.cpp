@@ -12,10 +12,10 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
-#include "qz-game/src/hero/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/units.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 

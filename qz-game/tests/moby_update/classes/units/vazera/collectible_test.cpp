@@ -10,10 +10,10 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/air_traffic.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/units.hpp"
-#include "qz-game/src/moby_update/services/damage.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"

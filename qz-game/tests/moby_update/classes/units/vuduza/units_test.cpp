@@ -10,9 +10,9 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
-#include "qz-game/src/moby_update/classes/units/vuduza/path_glider.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/help.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/vuduza/path_glider.hpp"
 #include "qz-game/src/path/path_sample.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
