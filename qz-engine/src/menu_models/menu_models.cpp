@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
-#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/data/data_files.hpp"
+#include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
@@ -24,8 +24,8 @@
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/menu_models/gadgets_preview.hpp"
 #include "qz-engine/src/menu_models/menu_models_pose.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"

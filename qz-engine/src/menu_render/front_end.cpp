@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/audio_out/audio_out.hpp"
-#include "qz-engine/src/data_source.hpp"
-#include "qz-engine/src/env.hpp"
-#include "qz-engine/src/game_language.hpp"
+#include "qz-engine/src/data/data_source.hpp"
+#include "qz-engine/src/settings/env.hpp"
+#include "qz-engine/src/settings/game_language.hpp"
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -17,8 +17,8 @@
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
-#include "qz-engine/src/settings_file.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/settings/settings_file.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/src/title_world/title_travel.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/memcard/clock.hpp"

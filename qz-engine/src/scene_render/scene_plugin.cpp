@@ -6,7 +6,7 @@
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/gs_post.hpp"
+#include "qz-engine/src/post/gs_post.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/moby_anim/scene_placement.hpp"
 #include "qz-engine/src/scene_render/fade_hold.hpp"

@@ -19,7 +19,7 @@
 #include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/menus/pause/dispatch.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
 #include "qz-game/src/pad/pad.hpp"

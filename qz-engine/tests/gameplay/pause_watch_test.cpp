@@ -8,13 +8,13 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/audio_out/audio_out.hpp"
-#include "qz-engine/src/front_end_requests.hpp"
+#include "qz-engine/src/menu_render/front_end_requests.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/scene.hpp"
 

@@ -14,7 +14,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/tests/support/scene_steps.hpp"
 #include "qz-game/tests/memcard/memcard_fixture.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"

@@ -12,7 +12,7 @@
 #include "qz-engine/src/gameplay/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/scene_render/fade_hold.hpp"
 #include "qz-engine/src/scene_render/scene_overlay.hpp"
 #include "qz-engine/src/scene_render/scene_plugin.hpp"
