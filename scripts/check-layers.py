@@ -71,6 +71,24 @@ FOLDERS = {
         ["hud", "menus", "memcard", "audio", "slideshow", "travel", "cheats"],
         ["tick"],
     ],
+    # The engine: the pad map; the ground of a frame (settings and switches'
+    # forms, the data folder, the level and its world, the game frame and the
+    # cameras); the play state with the moby drawing the tick feeds; the
+    # spawner and the saves; the HUD and the full-screen passes; the effect
+    # and scene drawers; the front end (menus, scenes, travel, title world,
+    # audio); the vendor and interaction screens; the program's start.
+    "qz-engine": [
+        ["input_map"],
+        ["data", "display", "hud_images", "kep2_play", "level", "settings", "view", "world"],
+        ["gameplay", "moby_anim", "moby_attach", "moby_render", "movie_render", "shadows"],
+        ["moby_spawn", "saves"],
+        ["debug_hud", "hud", "hud_render", "post", "screen_canvas", "text_render"],
+        ["afterimage_render", "dodovovi_render", "flight_render", "fx_draw", "particle_render", "reactive_render",
+         "reticle_render", "sea_render", "tesla_render", "thruster_render", "water_render"],
+        ["audio_out", "menu_models", "menu_render", "scene_render", "title_world", "travel_render"],
+        ["interact_render", "vendor_models", "vendor_render"],
+        ["app", "main"],
+    ],
 }
 TEST_SCAFFOLDING = "support"
 
@@ -846,6 +864,243 @@ EXCEPTIONS = {
          "qz-game/src/travel/fades.hpp"): "scene_player reads a record of travel not moved down yet",
         ("qz-game/tests/scene_player/scene_player_test.cpp",
          "qz-game/src/travel/fades.hpp"): "scene_player reads a record of travel not moved down yet",
+    },
+    "qz-engine": {
+        ("qz-engine/src/data/data_source.cpp",
+         "qz-engine/src/app/switches.hpp"): "the command line's --help prints the switch table",
+        ("qz-engine/tests/display/display_blend_capture_test.cpp",
+         "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the display-effect tests draw effect prims",
+        ("qz-engine/tests/display/display_blend_test.cpp",
+         "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the display-effect tests draw effect prims",
+        ("qz-engine/src/display/determinism.cpp",
+         "qz-engine/src/gameplay/tick_system.hpp"): "frame-exact mode counts the game's ticks",
+        ("qz-engine/tests/display/display_blend_capture_test.cpp",
+         "qz-engine/src/water_render/bank_textures.hpp"): "the display-effect capture uses the water banks' textures",
+        ("qz-engine/src/gameplay/pause_watch.cpp",
+         "qz-engine/src/audio_out/audio_out.hpp"):
+            "the pause watch holds the audio output while the menus hold the game",
+        ("qz-engine/tests/gameplay/pause_watch_test.cpp",
+         "qz-engine/src/audio_out/audio_out.hpp"):
+            "the pause watch holds the audio output while the menus hold the game",
+        ("qz-engine/src/gameplay/gameplay_plugin.cpp",
+         "qz-engine/src/debug_hud/debug_hud.hpp"): "the gameplay plug-in orders its systems against the debug HUD's",
+        ("qz-engine/src/gameplay/play_trace.cpp",
+         "qz-engine/src/hud/hud_plugin.hpp"): "the play trace prints the HUD plug-in's state",
+        ("qz-engine/src/gameplay/pause_watch.cpp",
+         "qz-engine/src/interact_render/interact_world.hpp"):
+            "the pause watch hands the menus the vendor screens' world",
+        ("qz-engine/src/gameplay/pause_watch.cpp",
+         "qz-engine/src/menu_render/freeze.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/pause_watch.cpp",
+         "qz-engine/src/menu_render/freeze_layers.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/pause_watch.cpp",
+         "qz-engine/src/menu_render/front_end_requests.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/pause_watch.cpp",
+         "qz-engine/src/menu_render/menu_rt.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/pause_watch.cpp",
+         "qz-engine/src/menu_render/slideshow.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/pause_watch.hpp",
+         "qz-engine/src/menu_render/freeze.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/pause_watch.hpp",
+         "qz-engine/src/menu_render/menus_frame.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/pause_watch.hpp",
+         "qz-engine/src/menu_render/pause_frame.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/pause_watch.hpp",
+         "qz-engine/src/menu_render/watch.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/tick_system.cpp",
+         "qz-engine/src/menu_render/menus_frame.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/tests/gameplay/menu_item_requests_test.cpp",
+         "qz-engine/src/menu_render/menu_rt.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/tests/gameplay/menu_item_requests_test.cpp",
+         "qz-engine/src/menu_render/pause_frame.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/tests/gameplay/pause_pages_test.cpp",
+         "qz-engine/src/menu_render/menu_rt.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/tests/gameplay/pause_watch_test.cpp",
+         "qz-engine/src/menu_render/front_end_requests.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/tests/gameplay/pause_watch_test.cpp",
+         "qz-engine/src/menu_render/menu_rt.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/tests/gameplay/pause_watch_test.cpp",
+         "qz-engine/src/menu_render/slideshow.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/tests/gameplay/tick_system_test.cpp",
+         "qz-engine/src/menu_render/menu_rt.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/tests/gameplay/tick_system_test.cpp",
+         "qz-engine/src/menu_render/slideshow.hpp"):
+            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+        ("qz-engine/src/gameplay/hero_mesh.hpp",
+         "qz-engine/src/moby_spawn/spawn_hidden.hpp"):
+            "the hero mesh and the start steps use the spawner's records, not moved down yet",
+        ("qz-engine/src/gameplay/start_steps.cpp",
+         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
+            "the hero mesh and the start steps use the spawner's records, not moved down yet",
+        ("qz-engine/tests/gameplay/start_steps_test.cpp",
+         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
+            "the hero mesh and the start steps use the spawner's records, not moved down yet",
+        ("qz-engine/src/gameplay/tick_steps.cpp",
+         "qz-engine/src/particle_render/particle_tick.hpp"): "the tick steps run the particle tick in the game tick",
+        ("qz-engine/tests/gameplay/gameplay_plugin_test.cpp",
+         "qz-engine/src/particle_render/particle_plugin.hpp"): "the tick steps run the particle tick in the game tick",
+        ("qz-engine/tests/gameplay/hero_mesh_test.cpp",
+         "qz-engine/src/post/zadazeru_view.hpp"): "the hero mesh's test draws through the missile view",
+        ("qz-engine/src/gameplay/pause_watch.cpp",
+         "qz-engine/src/saves/save_glue.hpp"):
+            "the pause watch and the scene frame call the save glue from the game tick",
+        ("qz-engine/src/gameplay/scene_frame.cpp",
+         "qz-engine/src/saves/save_glue.hpp"):
+            "the pause watch and the scene frame call the save glue from the game tick",
+        ("qz-engine/tests/gameplay/scene_frame_test.cpp",
+         "qz-engine/src/saves/save_glue.hpp"):
+            "the pause watch and the scene frame call the save glue from the game tick",
+        ("qz-engine/tests/gameplay/tick_system_test.cpp",
+         "qz-engine/src/saves/save_glue.hpp"):
+            "the pause watch and the scene frame call the save glue from the game tick",
+        ("qz-engine/src/gameplay/gameplay_plugin.cpp",
+         "qz-engine/src/scene_render/scene_view.hpp"):
+            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
+        ("qz-engine/src/gameplay/scene_frame.cpp",
+         "qz-engine/src/scene_render/scene_debug_kill.hpp"):
+            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
+        ("qz-engine/src/gameplay/scene_frame.cpp",
+         "qz-engine/src/scene_render/scene_level_links.hpp"):
+            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
+        ("qz-engine/src/gameplay/scene_frame.hpp",
+         "qz-engine/src/scene_render/hero_overrides.hpp"):
+            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
+        ("qz-engine/src/gameplay/scene_frame.hpp",
+         "qz-engine/src/scene_render/scene_links.hpp"):
+            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
+        ("qz-engine/src/gameplay/scene_frame.hpp",
+         "qz-engine/src/scene_render/scene_requests.hpp"):
+            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
+        ("qz-engine/src/gameplay/scene_frame.hpp",
+         "qz-engine/src/scene_render/scene_switches.hpp"):
+            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
+        ("qz-engine/src/level/level_switch.cpp",
+         "qz-engine/src/app/start_up_load.hpp"): "the level switch loads the next level through the start-up load",
+        ("qz-engine/src/level/level_switch.cpp",
+         "qz-engine/src/audio_out/audio_out.hpp"): "the level switch stops the level's audio",
+        ("qz-engine/src/level/level_steps.cpp",
+         "qz-engine/src/gameplay/services/class_routine_maps.hpp"):
+            "the load steps read the class routine maps and the switch resets the bridge's seams",
+        ("qz-engine/src/level/level_switch.cpp",
+         "qz-engine/src/gameplay/seams.hpp"):
+            "the load steps read the class routine maps and the switch resets the bridge's seams",
+        ("qz-engine/src/level/level_load.cpp",
+         "qz-engine/src/moby_anim/class_anims.hpp"): "the level load builds the class animations",
+        ("qz-engine/tests/level/level_load_test.cpp",
+         "qz-engine/src/moby_anim/class_anims.hpp"): "the level load builds the class animations",
+        ("qz-engine/src/level/level_steps.hpp",
+         "qz-engine/src/moby_render/moby_level.hpp"):
+            "the level record holds the moby renderer's level data, not moved down yet",
+        ("qz-engine/src/level/level_switch.cpp",
+         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
+            "a start level holds its mobys as the spawner's records, not moved down yet",
+        ("qz-engine/src/level/start_level.cpp",
+         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
+            "a start level holds its mobys as the spawner's records, not moved down yet",
+        ("qz-engine/src/level/start_level.hpp",
+         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
+            "a start level holds its mobys as the spawner's records, not moved down yet",
+        ("qz-engine/tests/level/level_switch_test.cpp",
+         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
+            "a start level holds its mobys as the spawner's records, not moved down yet",
+        ("qz-engine/src/level/level_steps.hpp",
+         "qz-engine/src/sea_render/sea_fx.hpp"): "the level record holds the sea's level data, not moved down yet",
+        ("qz-engine/src/level/level_steps.cpp",
+         "qz-engine/src/water_render/bank_textures.hpp"):
+            "the level record holds the water's level data, not moved down yet",
+        ("qz-engine/src/level/level_steps.hpp",
+         "qz-engine/src/water_render/level_water.hpp"):
+            "the level record holds the water's level data, not moved down yet",
+        ("qz-engine/src/menu_render/menu_setup.cpp",
+         "qz-engine/src/interact_render/interact_world.hpp"): "the menu set-up builds the vendor screens' world",
+        ("qz-engine/tests/moby_anim/scene_actors_test.cpp",
+         "qz-engine/src/scene_render/scene_plugin.hpp"): "the scene actors' tests run them in the scene plug-in",
+        ("qz-engine/tests/moby_anim/scene_placement_test.cpp",
+         "qz-engine/src/scene_render/scene_plugin.hpp"): "the scene actors' tests run them in the scene plug-in",
+        ("qz-engine/src/moby_attach/attach_plugin.cpp",
+         "qz-engine/src/menu_render/menu_layer.hpp"):
+            "the attach plug-in orders itself after the menu layer, which writes visibility on world entities",
+        ("qz-engine/tests/moby_attach/attach_plugin_test.cpp",
+         "qz-engine/src/menu_render/menu_layer.hpp"):
+            "the attach plug-in orders itself after the menu layer, which writes visibility on world entities",
+        ("qz-engine/src/moby_render/moby_lod_pass.cpp",
+         "qz-engine/src/post/zadazeru_view.hpp"): "the moby LOD pass reads the missile view's state",
+        ("qz-engine/src/movie_render/movie_render.cpp",
+         "qz-engine/src/audio_out/audio_out.hpp"): "movies mix their sound into the audio output",
+        ("qz-engine/tests/movie_render/movie_render_test.cpp",
+         "qz-engine/src/audio_out/audio_out.hpp"): "movies mix their sound into the audio output",
+        ("qz-engine/src/saves/save_glue.cpp",
+         "qz-engine/src/app/start.hpp"):
+            "the memory card folder is looked for beside the program (the start's executable folder)",
+        ("qz-engine/tests/shadows/pre_shadow_capture_test.cpp",
+         "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the pre-shadow capture draws effect prims",
+        ("qz-engine/tests/shadows/shadow_casters_test.cpp",
+         "qz-engine/src/post/zadazeru_view.hpp"): "the shadow casters' test draws through the missile view",
+        ("qz-engine/src/view/fog_state.cpp",
+         "qz-engine/src/gameplay/gameplay_plugin.hpp"): "the fog plug-in reads the play state, not moved down yet",
+        ("qz-engine/src/view/fog_state.cpp",
+         "qz-engine/src/gameplay/play.hpp"): "the fog plug-in reads the play state, not moved down yet",
+        ("qz-engine/src/view/fog_state.cpp",
+         "qz-engine/src/gameplay/seams.hpp"): "the fog plug-in reads the play state, not moved down yet",
+        ("qz-engine/src/view/fog_state.cpp",
+         "qz-engine/src/hud_render/hud_2d_hook.hpp"): "the fog plug-in reads the HUD's 2D hook",
+        ("qz-engine/src/view/fog_state.hpp",
+         "qz-engine/src/post/gs_post.hpp"): "the fog's uniform record is a full-screen pass's",
+        ("qz-engine/src/view/fog_state.cpp",
+         "qz-engine/src/water_render/water_state.hpp"): "the fog plug-in reads the water state",
+        ("qz-engine/src/world/sky_stars.cpp",
+         "qz-engine/src/flight_render/flight_view_systems.hpp"):
+            "the star sky orders itself after the flight view's projection",
+        ("qz-engine/tests/world/flight_sky_capture_test.cpp",
+         "qz-engine/src/flight_render/flight_render_plugin.hpp"):
+            "the star sky orders itself after the flight view's projection",
+        ("qz-engine/tests/world/sky_stars_test.cpp",
+         "qz-engine/src/flight_render/flight_view_systems.hpp"):
+            "the star sky orders itself after the flight view's projection",
+        ("qz-engine/src/world/flight_sky.hpp",
+         "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the flight sky is drawn with the effect prims' mesh",
+        ("qz-engine/src/world/sky_stars.cpp",
+         "qz-engine/src/gameplay/gameplay_plugin.hpp"):
+            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+        ("qz-engine/src/world/sky_stars.cpp",
+         "qz-engine/src/gameplay/play.hpp"):
+            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+        ("qz-engine/src/world/tie_lod.cpp",
+         "qz-engine/src/gameplay/play.hpp"):
+            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+        ("qz-engine/src/world/world_lights.cpp",
+         "qz-engine/src/gameplay/play.hpp"):
+            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+        ("qz-engine/tests/world/sky_stars_test.cpp",
+         "qz-engine/src/gameplay/play.hpp"):
+            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+        ("qz-engine/tests/world/tie_lod_test.cpp",
+         "qz-engine/src/gameplay/play.hpp"):
+            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+        ("qz-engine/tests/world/world_lights_test.cpp",
+         "qz-engine/src/gameplay/play.hpp"):
+            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+        ("qz-engine/src/world/tie_lod.cpp",
+         "qz-engine/src/post/zadazeru_view.hpp"): "the tie LOD reads the missile view's state",
+        ("qz-engine/src/world/flight_sky.hpp",
+         "qz-engine/src/water_render/bank_textures.hpp"): "the flight sky uses the water banks' textures",
     },
 }
 
