@@ -956,8 +956,6 @@ EXCEPTIONS = {
          "qz-engine/src/particle_render/particle_tick.hpp"): "the tick steps run the particle tick in the game tick",
         ("qz-engine/tests/gameplay/gameplay_plugin_test.cpp",
          "qz-engine/src/particle_render/particle_plugin.hpp"): "the tick steps run the particle tick in the game tick",
-        ("qz-engine/tests/gameplay/hero_mesh_test.cpp",
-         "qz-engine/src/post/zadazeru_view.hpp"): "the hero mesh's test draws through the missile view",
         ("qz-engine/src/gameplay/pause_watch.cpp",
          "qz-engine/src/saves/save_glue.hpp"):
             "the pause watch and the scene frame call the save glue from the game tick",
@@ -1040,8 +1038,6 @@ EXCEPTIONS = {
         ("qz-engine/tests/moby_attach/attach_plugin_test.cpp",
          "qz-engine/src/menu_render/menu_layer.hpp"):
             "the attach plug-in orders itself after the menu layer, which writes visibility on world entities",
-        ("qz-engine/src/moby_render/moby_lod_pass.cpp",
-         "qz-engine/src/post/zadazeru_view.hpp"): "the moby LOD pass reads the missile view's state",
         ("qz-engine/src/movie_render/movie_render.cpp",
          "qz-engine/src/audio_out/audio_out.hpp"): "movies mix their sound into the audio output",
         ("qz-engine/tests/movie_render/movie_render_test.cpp",
@@ -1051,8 +1047,6 @@ EXCEPTIONS = {
             "the memory card folder is looked for beside the program (the start's executable folder)",
         ("qz-engine/tests/shadows/pre_shadow_capture_test.cpp",
          "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the pre-shadow capture draws effect prims",
-        ("qz-engine/tests/shadows/shadow_casters_test.cpp",
-         "qz-engine/src/post/zadazeru_view.hpp"): "the shadow casters' test draws through the missile view",
         ("qz-engine/src/view/fog_state.cpp",
          "qz-engine/src/gameplay/gameplay_plugin.hpp"): "the fog plug-in reads the play state, not moved down yet",
         ("qz-engine/src/view/fog_state.cpp",
@@ -1097,8 +1091,6 @@ EXCEPTIONS = {
         ("qz-engine/tests/world/world_lights_test.cpp",
          "qz-engine/src/gameplay/play.hpp"):
             "the sky, the tie LOD and the world lights read the play state, not moved down yet",
-        ("qz-engine/src/world/tie_lod.cpp",
-         "qz-engine/src/post/zadazeru_view.hpp"): "the tie LOD reads the missile view's state",
         ("qz-engine/src/world/flight_sky.hpp",
          "qz-engine/src/water_render/bank_textures.hpp"): "the flight sky uses the water banks' textures",
     },

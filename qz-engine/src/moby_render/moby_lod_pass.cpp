@@ -18,7 +18,6 @@
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
-#include "qz-engine/src/post/zadazeru_view.hpp"
 
 namespace qz::engine {
 

@@ -12,11 +12,10 @@
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/hud_render/hud_draw_lists.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
+#include "qz-engine/src/world/tie_lod.hpp"
 #include "qz-game/src/core/ints.hpp"
 
 namespace qz::engine {
-
-std::atomic<uint8_t> missile_view_active{0};
 
 int32_t missile_view_mode(uint32_t level) {
     switch (level) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,9 +40,6 @@ static_assert(sizeof(MissileViewOverlay) == 32);
 // 15 on levels 2, 5, 6, 7, 8 and 10; 23 on every other.
 int32_t missile_view_mode(uint32_t level);
 
-// Non-zero while the draw distances are capped; read by the moby and tie
-// level-of-detail code in the same frame.
-extern std::atomic<uint8_t> missile_view_active;
 
 // First: the play state's distance-cap byte (0 without a play state).
 void update_missile_view_flag(platform::World& world);

@@ -20,11 +20,12 @@
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
-#include "qz-engine/src/post/zadazeru_view.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/world/tie.hpp"
 
 namespace qz::engine {
+
+std::atomic<uint8_t> missile_view_active{0};
 
 using namespace qz::platform;
 using formats::Ps2Float;

@@ -21,7 +21,6 @@
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
-#include "qz-engine/src/post/zadazeru_view.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/shadows/shadow_volumes.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"

@@ -22,6 +22,7 @@
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/src/world/tie_lod.hpp"
 
 namespace qz::engine {
 namespace {

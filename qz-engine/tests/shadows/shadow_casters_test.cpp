@@ -16,7 +16,6 @@
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_volume.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
-#include "qz-engine/src/post/zadazeru_view.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
