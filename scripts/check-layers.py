@@ -1076,16 +1076,10 @@ EXCEPTIONS = {
         ("qz-engine/src/world/sky_stars.cpp",
          "qz-engine/src/gameplay/play.hpp"):
             "the sky, the tie LOD and the world lights read the play state, not moved down yet",
-        ("qz-engine/src/world/tie_lod.cpp",
-         "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
         ("qz-engine/src/world/world_lights.cpp",
          "qz-engine/src/gameplay/play.hpp"):
             "the sky, the tie LOD and the world lights read the play state, not moved down yet",
         ("qz-engine/tests/world/sky_stars_test.cpp",
-         "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
-        ("qz-engine/tests/world/tie_lod_test.cpp",
          "qz-engine/src/gameplay/play.hpp"):
             "the sky, the tie LOD and the world lights read the play state, not moved down yet",
         ("qz-engine/tests/world/world_lights_test.cpp",

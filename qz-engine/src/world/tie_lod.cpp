@@ -15,7 +15,6 @@
 #include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/settings/env.hpp"
-#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
