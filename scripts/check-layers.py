@@ -943,9 +943,6 @@ EXCEPTIONS = {
         ("qz-engine/tests/gameplay/tick_system_test.cpp",
          "qz-engine/src/menu_render/slideshow.hpp"):
             "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/hero_mesh.hpp",
-         "qz-engine/src/moby_spawn/spawn_hidden.hpp"):
-            "the hero mesh and the start steps use the spawner's records, not moved down yet",
         ("qz-engine/src/gameplay/start_steps.cpp",
          "qz-engine/src/moby_spawn/moby_spawn.hpp"):
             "the hero mesh and the start steps use the spawner's records, not moved down yet",
