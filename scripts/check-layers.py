@@ -956,36 +956,13 @@ EXCEPTIONS = {
         ("qz-engine/src/gameplay/pause_watch.cpp",
          "qz-engine/src/saves/save_glue.hpp"):
             "the pause watch and the scene frame call the save glue from the game tick",
-        ("qz-engine/src/gameplay/scene_frame.cpp",
-         "qz-engine/src/saves/save_glue.hpp"):
-            "the pause watch and the scene frame call the save glue from the game tick",
-        ("qz-engine/tests/gameplay/scene_frame_test.cpp",
-         "qz-engine/src/saves/save_glue.hpp"):
-            "the pause watch and the scene frame call the save glue from the game tick",
         ("qz-engine/tests/gameplay/tick_system_test.cpp",
          "qz-engine/src/saves/save_glue.hpp"):
             "the pause watch and the scene frame call the save glue from the game tick",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
-         "qz-engine/src/scene_render/scene_view.hpp"):
-            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
-        ("qz-engine/src/gameplay/scene_frame.cpp",
-         "qz-engine/src/scene_render/scene_debug_kill.hpp"):
-            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
-        ("qz-engine/src/gameplay/scene_frame.cpp",
-         "qz-engine/src/scene_render/scene_level_links.hpp"):
-            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
-        ("qz-engine/src/gameplay/scene_frame.hpp",
-         "qz-engine/src/scene_render/hero_overrides.hpp"):
-            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
-        ("qz-engine/src/gameplay/scene_frame.hpp",
-         "qz-engine/src/scene_render/scene_links.hpp"):
-            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
-        ("qz-engine/src/gameplay/scene_frame.hpp",
-         "qz-engine/src/scene_render/scene_requests.hpp"):
-            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
-        ("qz-engine/src/gameplay/scene_frame.hpp",
-         "qz-engine/src/scene_render/scene_switches.hpp"):
-            "the scene frame runs the scene system's links, requests and switches inside the game tick; no hook the scenes install yet",
+         "qz-engine/src/scene_render/scene_frame.hpp"): "the gameplay plug-in places the cut-scene systems in its schedule",
+        ("qz-engine/src/gameplay/gameplay_plugin.cpp",
+         "qz-engine/src/scene_render/scene_view.hpp"): "the gameplay plug-in places the cut-scene systems in its schedule",
         ("qz-engine/src/level/level_switch.cpp",
          "qz-engine/src/app/start_up_load.hpp"): "the level switch loads the next level through the start-up load",
         ("qz-engine/src/level/level_switch.cpp",
@@ -1037,8 +1014,12 @@ EXCEPTIONS = {
             "the attach plug-in orders itself after the menu layer, which writes visibility on world entities",
         ("qz-engine/src/movie_render/movie_render.cpp",
          "qz-engine/src/audio_out/audio_out.hpp"): "movies mix their sound into the audio output",
+        ("qz-engine/src/movie_render/movie_render.cpp",
+         "qz-engine/src/scene_render/scene_frame.hpp"): "a movie's end marks the cut-scene frame ended",
         ("qz-engine/tests/movie_render/movie_render_test.cpp",
          "qz-engine/src/audio_out/audio_out.hpp"): "movies mix their sound into the audio output",
+        ("qz-engine/tests/movie_render/movie_render_test.cpp",
+         "qz-engine/src/scene_render/scene_frame.hpp"): "a movie's end marks the cut-scene frame ended",
         ("qz-engine/src/saves/save_glue.cpp",
          "qz-engine/src/app/start.hpp"):
             "the memory card folder is looked for beside the program (the start's executable folder)",

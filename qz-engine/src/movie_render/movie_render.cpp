@@ -26,7 +26,7 @@
 #include "qz-engine/src/settings/game_language.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/level/start_level.hpp"

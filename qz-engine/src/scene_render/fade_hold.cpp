@@ -8,7 +8,7 @@
 #include "core/src/checked.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/post/gs_post.hpp"
 #include "qz-game/src/core/ints.hpp"

@@ -4,7 +4,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/engine_feedback.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/post/gs_post.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"

@@ -4,7 +4,7 @@
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/flight_render/flight_requests.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level/level_switch.hpp"

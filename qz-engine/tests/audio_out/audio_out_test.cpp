@@ -21,7 +21,7 @@
 #include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/tests/support/captured_stream.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-engine/tests/support/scene_steps.hpp"

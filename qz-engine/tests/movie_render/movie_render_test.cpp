@@ -24,7 +24,7 @@
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"

@@ -9,7 +9,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/schedule.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/level/level_load.hpp"

@@ -11,7 +11,7 @@
 #include "platform/src/schedule.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"

@@ -1,4 +1,4 @@
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 
 #include <gtest/gtest.h>
 
