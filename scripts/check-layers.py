@@ -73,15 +73,15 @@ FOLDERS = {
     ],
     # The engine: the pad map; the ground of a frame (settings and switches'
     # forms, the data folder, the level and its world, the game frame and the
-    # cameras); the play state with the moby drawing the tick feeds; the
-    # spawner and the saves; the HUD and the full-screen passes; the effect
-    # and scene drawers; the front end (menus, scenes, travel, title world,
-    # audio); the vendor and interaction screens; the program's start.
+    # cameras); the play state with the mobys the tick spawns, poses and
+    # draws; the saves; the HUD and the full-screen passes; the effect
+    # drawers; the front end (menus, scenes, travel, title world, audio); the
+    # vendor and interaction screens; the program's start.
     "qz-engine": [
         ["input_map"],
         ["data", "display", "hud_images", "kep2_play", "level", "settings", "view", "world"],
-        ["gameplay", "moby_anim", "moby_attach", "moby_render", "movie_render", "shadows"],
-        ["moby_spawn", "saves"],
+        ["gameplay", "moby_anim", "moby_attach", "moby_render", "moby_spawn", "movie_render", "shadows"],
+        ["saves"],
         ["debug_hud", "hud", "hud_render", "post", "screen_canvas", "text_render"],
         ["afterimage_render", "dodovovi_render", "flight_render", "fx_draw", "particle_render", "reactive_render",
          "reticle_render", "sea_render", "tesla_render", "thruster_render", "water_render"],
@@ -943,12 +943,6 @@ EXCEPTIONS = {
         ("qz-engine/tests/gameplay/tick_system_test.cpp",
          "qz-engine/src/menu_render/slideshow.hpp"):
             "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/start_steps.cpp",
-         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "the hero mesh and the start steps use the spawner's records, not moved down yet",
-        ("qz-engine/tests/gameplay/start_steps_test.cpp",
-         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "the hero mesh and the start steps use the spawner's records, not moved down yet",
         ("qz-engine/src/gameplay/tick_steps.cpp",
          "qz-engine/src/particle_render/particle_tick.hpp"): "the tick steps run the particle tick in the game tick",
         ("qz-engine/tests/gameplay/gameplay_plugin_test.cpp",
