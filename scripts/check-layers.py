@@ -866,6 +866,20 @@ EXCEPTIONS = {
          "qz-game/src/travel/fades.hpp"): "scene_player reads a record of travel not moved down yet",
     },
     "qz-engine": {
+        ("qz-engine/src/gameplay/play_trace.cpp",
+         "qz-engine/src/menu_render/pause_watch.hpp"): "the play trace prints the pause menu's state",
+        ("qz-engine/src/gameplay/start_steps.cpp",
+         "qz-engine/src/menu_render/pause_watch.hpp"): "the level start builds the level's pause menu from its overlay",
+        ("qz-engine/tests/gameplay/level_cheats_test.cpp",
+         "qz-engine/src/menu_render/pause_watch.hpp"): "the level cheats' test enters its codes through the pause menu",
+        ("qz-engine/tests/gameplay/tick_system_test.cpp",
+         "qz-engine/src/menu_render/pause_watch.hpp"): "the game tick's test runs the pause menu after its ticks",
+        ("qz-engine/src/menu_render/pause_watch.cpp",
+         "qz-engine/src/interact_render/interact_world.hpp"): "the pause menu is handed the vendor screens' world",
+        ("qz-engine/tests/saves/card_freeze_test.cpp",
+         "qz-engine/src/menu_render/pause_watch.hpp"): "the saves' tests run the pause menu's memory card pages",
+        ("qz-engine/tests/saves/save_fog_test.cpp",
+         "qz-engine/src/menu_render/pause_watch.hpp"): "the saves' tests run the pause menu's memory card pages",
         ("qz-engine/src/data/data_source.cpp",
          "qz-engine/src/app/switches.hpp"): "the command line's --help prints the switch table",
         ("qz-engine/tests/display/display_blend_capture_test.cpp",
@@ -876,83 +890,23 @@ EXCEPTIONS = {
          "qz-engine/src/gameplay/tick_system.hpp"): "frame-exact mode counts the game's ticks",
         ("qz-engine/tests/display/display_blend_capture_test.cpp",
          "qz-engine/src/water_render/bank_textures.hpp"): "the display-effect capture uses the water banks' textures",
-        ("qz-engine/src/gameplay/pause_watch.cpp",
-         "qz-engine/src/audio_out/audio_out.hpp"):
-            "the pause watch holds the audio output while the menus hold the game",
-        ("qz-engine/tests/gameplay/pause_watch_test.cpp",
-         "qz-engine/src/audio_out/audio_out.hpp"):
-            "the pause watch holds the audio output while the menus hold the game",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
          "qz-engine/src/debug_hud/debug_hud.hpp"): "the gameplay plug-in orders its systems against the debug HUD's",
         ("qz-engine/src/gameplay/play_trace.cpp",
          "qz-engine/src/hud/hud_plugin.hpp"): "the play trace prints the HUD plug-in's state",
-        ("qz-engine/src/gameplay/pause_watch.cpp",
-         "qz-engine/src/interact_render/interact_world.hpp"):
-            "the pause watch hands the menus the vendor screens' world",
-        ("qz-engine/src/gameplay/pause_watch.cpp",
-         "qz-engine/src/menu_render/freeze.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/pause_watch.cpp",
-         "qz-engine/src/menu_render/freeze_layers.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/pause_watch.cpp",
-         "qz-engine/src/menu_render/front_end_requests.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/pause_watch.cpp",
-         "qz-engine/src/menu_render/menu_rt.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/pause_watch.cpp",
-         "qz-engine/src/menu_render/slideshow.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/pause_watch.hpp",
-         "qz-engine/src/menu_render/freeze.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/pause_watch.hpp",
-         "qz-engine/src/menu_render/menus_frame.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/pause_watch.hpp",
-         "qz-engine/src/menu_render/pause_frame.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/src/gameplay/pause_watch.hpp",
-         "qz-engine/src/menu_render/watch.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
         ("qz-engine/src/gameplay/tick_system.cpp",
          "qz-engine/src/menu_render/menus_frame.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/tests/gameplay/menu_item_requests_test.cpp",
-         "qz-engine/src/menu_render/menu_rt.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/tests/gameplay/menu_item_requests_test.cpp",
-         "qz-engine/src/menu_render/pause_frame.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/tests/gameplay/pause_pages_test.cpp",
-         "qz-engine/src/menu_render/menu_rt.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/tests/gameplay/pause_watch_test.cpp",
-         "qz-engine/src/menu_render/front_end_requests.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/tests/gameplay/pause_watch_test.cpp",
-         "qz-engine/src/menu_render/menu_rt.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
-        ("qz-engine/tests/gameplay/pause_watch_test.cpp",
-         "qz-engine/src/menu_render/slideshow.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+            "the game tick reads the scripted pad through the menus' reader of it",
         ("qz-engine/tests/gameplay/tick_system_test.cpp",
-         "qz-engine/src/menu_render/menu_rt.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+         "qz-engine/src/menu_render/menu_rt.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/tests/gameplay/tick_system_test.cpp",
-         "qz-engine/src/menu_render/slideshow.hpp"):
-            "the pause watch runs the menus' frame, freeze and slideshow inside the game tick; no hook the menus install yet",
+         "qz-engine/src/menu_render/slideshow.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/src/gameplay/tick_steps.cpp",
          "qz-engine/src/particle_render/particle_tick.hpp"): "the tick steps run the particle tick in the game tick",
         ("qz-engine/tests/gameplay/gameplay_plugin_test.cpp",
          "qz-engine/src/particle_render/particle_plugin.hpp"): "the tick steps run the particle tick in the game tick",
-        ("qz-engine/src/gameplay/pause_watch.cpp",
-         "qz-engine/src/saves/save_glue.hpp"):
-            "the pause watch and the scene frame call the save glue from the game tick",
         ("qz-engine/tests/gameplay/tick_system_test.cpp",
-         "qz-engine/src/saves/save_glue.hpp"):
-            "the pause watch and the scene frame call the save glue from the game tick",
+         "qz-engine/src/saves/save_glue.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
          "qz-engine/src/scene_render/scene_frame.hpp"): "the gameplay plug-in places the cut-scene systems in its schedule",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",

@@ -19,7 +19,6 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-engine/src/scene_render/scene_frame.hpp"

@@ -30,7 +30,7 @@
 #include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/interaction_tables.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"

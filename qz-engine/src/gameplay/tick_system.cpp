@@ -16,7 +16,6 @@
 #include "platform/src/time.hpp"
 #include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"

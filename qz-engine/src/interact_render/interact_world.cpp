@@ -6,7 +6,7 @@
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/settings/env.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/game_audio.hpp"

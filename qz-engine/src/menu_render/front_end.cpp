@@ -8,7 +8,7 @@
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/settings/game_language.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/card_slot.hpp"

@@ -24,7 +24,7 @@
 #include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud_render/hud_2d_hook.hpp"

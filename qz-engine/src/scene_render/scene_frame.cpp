@@ -16,7 +16,7 @@
 #include "qz-engine/src/settings/game_language.hpp"
 #include "qz-engine/src/gameplay/diagnostics.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"

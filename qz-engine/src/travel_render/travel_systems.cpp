@@ -11,7 +11,7 @@
 #include "qz-game/src/core/ints.hpp"
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"

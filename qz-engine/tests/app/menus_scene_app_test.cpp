@@ -25,7 +25,7 @@
 #include "platform/src/default_plugins.hpp"
 #include "platform/src/time.hpp"
 #include "qz-engine/src/data/data_source.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"

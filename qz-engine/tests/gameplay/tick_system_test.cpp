@@ -1,5 +1,5 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 
 #include <SDL2/SDL_scancode.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/level/level_load.hpp"

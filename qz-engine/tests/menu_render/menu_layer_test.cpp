@@ -11,7 +11,7 @@
 #include "qz-engine/src/display/display.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/view/game_camera.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/menu_render/card_slot.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/core/digest.hpp"

@@ -3,7 +3,7 @@
 // by the saves pages and the map trace, and given back when it closes.
 #include <gtest/gtest.h>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"

@@ -3,7 +3,7 @@
 // the tick's copies.
 #include <gtest/gtest.h>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"

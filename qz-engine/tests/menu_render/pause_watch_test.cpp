@@ -1,4 +1,4 @@
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/level/start_state.hpp"
