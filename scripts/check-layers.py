@@ -75,17 +75,17 @@ FOLDERS = {
     # forms, the data folder, the level and its world, the game frame and the
     # cameras); the play state with the mobys the tick spawns, poses and
     # draws; the saves; the HUD and the full-screen passes; the effect
-    # drawers; the front end (menus, scenes, travel, title world, audio); the
-    # vendor and interaction screens; the program's start.
+    # drawers; the front end (menus, scenes, movies, travel, title world,
+    # audio); the vendor and interaction screens; the program's start.
     "qz-engine": [
         ["input_map"],
         ["data", "display", "hud_images", "kep2_play", "level", "settings", "view", "world"],
-        ["gameplay", "moby_anim", "moby_attach", "moby_render", "moby_spawn", "movie_render", "shadows"],
+        ["gameplay", "moby_anim", "moby_attach", "moby_render", "moby_spawn", "shadows"],
         ["saves"],
         ["debug_hud", "hud", "hud_render", "post", "screen_canvas", "text_render"],
         ["afterimage_render", "dodovovi_render", "flight_render", "fx_draw", "particle_render", "reactive_render",
          "reticle_render", "sea_render", "tesla_render", "thruster_render", "water_render"],
-        ["audio_out", "menu_models", "menu_render", "scene_render", "title_world", "travel_render"],
+        ["audio_out", "menu_models", "menu_render", "movie_render", "scene_render", "title_world", "travel_render"],
         ["interact_render", "vendor_models", "vendor_render"],
         ["app", "main"],
     ],
@@ -866,6 +866,10 @@ EXCEPTIONS = {
          "qz-game/src/travel/fades.hpp"): "scene_player reads a record of travel not moved down yet",
     },
     "qz-engine": {
+        ("qz-engine/tests/gameplay/tick_system_test.cpp",
+         "qz-engine/src/movie_render/movie_render.hpp"): "the game tick's test runs the pause menu after its ticks",
+        ("qz-engine/tests/gameplay/tick_system_test.cpp",
+         "qz-engine/src/movie_render/movie_requests.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/src/gameplay/play_trace.cpp",
          "qz-engine/src/menu_render/pause_watch.hpp"): "the play trace prints the pause menu's state",
         ("qz-engine/src/gameplay/start_steps.cpp",
@@ -960,14 +964,6 @@ EXCEPTIONS = {
         ("qz-engine/tests/moby_attach/attach_plugin_test.cpp",
          "qz-engine/src/menu_render/menu_layer.hpp"):
             "the attach plug-in orders itself after the menu layer, which writes visibility on world entities",
-        ("qz-engine/src/movie_render/movie_render.cpp",
-         "qz-engine/src/audio_out/audio_out.hpp"): "movies mix their sound into the audio output",
-        ("qz-engine/src/movie_render/movie_render.cpp",
-         "qz-engine/src/scene_render/scene_frame.hpp"): "a movie's end marks the cut-scene frame ended",
-        ("qz-engine/tests/movie_render/movie_render_test.cpp",
-         "qz-engine/src/audio_out/audio_out.hpp"): "movies mix their sound into the audio output",
-        ("qz-engine/tests/movie_render/movie_render_test.cpp",
-         "qz-engine/src/scene_render/scene_frame.hpp"): "a movie's end marks the cut-scene frame ended",
         ("qz-engine/src/saves/save_glue.cpp",
          "qz-engine/src/app/start.hpp"):
             "the memory card folder is looked for beside the program (the start's executable folder)",
