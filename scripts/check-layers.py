@@ -891,11 +891,13 @@ EXCEPTIONS = {
         ("qz-engine/tests/display/display_blend_test.cpp",
          "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the display-effect tests draw effect prims",
         ("qz-engine/src/display/determinism.cpp",
-         "qz-engine/src/gameplay/tick_system.hpp"): "frame-exact mode counts the game's ticks",
+         "qz-engine/src/gameplay/tick_system.hpp"):
+            "frame-exact mode's tick counter runs under the game tick counter's system name",
         ("qz-engine/tests/display/display_blend_capture_test.cpp",
          "qz-engine/src/water_render/bank_textures.hpp"): "the display-effect capture uses the water banks' textures",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
-         "qz-engine/src/debug_hud/debug_hud.hpp"): "the gameplay plug-in orders its systems against the debug HUD's",
+         "qz-engine/src/debug_hud/debug_hud.hpp"):
+            "the gameplay plug-in hands its diagnostics the debug HUD's player lines",
         ("qz-engine/src/gameplay/play_trace.cpp",
          "qz-engine/src/hud/hud_plugin.hpp"): "the play trace prints the HUD plug-in's state",
         ("qz-engine/src/gameplay/tick_system.cpp",
@@ -918,13 +920,14 @@ EXCEPTIONS = {
         ("qz-engine/src/level/level_switch.cpp",
          "qz-engine/src/app/start_up_load.hpp"): "the level switch loads the next level through the start-up load",
         ("qz-engine/src/level/level_switch.cpp",
-         "qz-engine/src/audio_out/audio_out.hpp"): "the level switch stops the level's audio",
+         "qz-engine/src/audio_out/audio_out.hpp"):
+            "the level switch rebuilds the audio output's state from the new level's sound data",
         ("qz-engine/src/level/level_steps.cpp",
          "qz-engine/src/gameplay/services/class_routine_maps.hpp"):
-            "the load steps read the class routine maps and the switch resets the bridge's seams",
+            "the particle load step reads the level's class routine maps",
         ("qz-engine/src/level/level_switch.cpp",
          "qz-engine/src/gameplay/seams.hpp"):
-            "the load steps read the class routine maps and the switch resets the bridge's seams",
+            "the level switch replaces the audio state and adopts the ship instance, records of the bridge's seams",
         ("qz-engine/src/level/level_load.cpp",
          "qz-engine/src/moby_anim/class_anims.hpp"): "the level load builds the class animations",
         ("qz-engine/tests/level/level_load_test.cpp",
