@@ -73,17 +73,17 @@ FOLDERS = {
     ],
     # The engine: the pad map; the ground of a frame (settings and switches'
     # forms, the data folder, the level and its world, the game frame and the
-    # cameras); the play state with the mobys the tick spawns, poses and
-    # draws; the saves; the HUD and the full-screen passes; the effect
-    # drawers; the front end (menus, scenes, movies, travel, title world,
-    # audio); the vendor and interaction screens; the program's start.
+    # cameras); the play state with what the game tick drives (the mobys it
+    # spawns, poses and draws, the particles, the saves); the HUD and the
+    # full-screen passes; the effect drawers; the front end (menus, scenes,
+    # movies, travel, title world, audio); the vendor and interaction
+    # screens; the program's start.
     "qz-engine": [
         ["input_map"],
         ["data", "display", "hud_images", "kep2_play", "level", "settings", "view", "world"],
-        ["gameplay", "moby_anim", "moby_attach", "moby_render", "moby_spawn", "shadows"],
-        ["saves"],
+        ["gameplay", "moby_anim", "moby_attach", "moby_render", "moby_spawn", "particle_render", "saves", "shadows"],
         ["debug_hud", "hud", "hud_render", "post", "screen_canvas", "text_render"],
-        ["afterimage_render", "dodovovi_render", "flight_render", "fx_draw", "particle_render", "reactive_render",
+        ["afterimage_render", "dodovovi_render", "flight_render", "fx_draw", "reactive_render",
          "reticle_render", "sea_render", "tesla_render", "thruster_render", "water_render"],
         ["audio_out", "menu_models", "menu_render", "movie_render", "scene_render", "title_world", "travel_render"],
         ["interact_render", "vendor_models", "vendor_render"],
@@ -866,6 +866,8 @@ EXCEPTIONS = {
          "qz-game/src/travel/fades.hpp"): "scene_player reads a record of travel not moved down yet",
     },
     "qz-engine": {
+        ("qz-engine/tests/particle_render/particle_load_fuzz.cpp",
+         "qz-engine/src/water_render/bank_textures.hpp"): "the particle load fuzzer reads the effect textures of the water banks",
         ("qz-engine/tests/gameplay/tick_system_test.cpp",
          "qz-engine/src/movie_render/movie_render.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/tests/gameplay/tick_system_test.cpp",
@@ -907,12 +909,6 @@ EXCEPTIONS = {
          "qz-engine/src/menu_render/menu_rt.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/tests/gameplay/tick_system_test.cpp",
          "qz-engine/src/menu_render/slideshow.hpp"): "the game tick's test runs the pause menu after its ticks",
-        ("qz-engine/src/gameplay/tick_steps.cpp",
-         "qz-engine/src/particle_render/particle_tick.hpp"): "the tick steps run the particle tick in the game tick",
-        ("qz-engine/tests/gameplay/gameplay_plugin_test.cpp",
-         "qz-engine/src/particle_render/particle_plugin.hpp"): "the tick steps run the particle tick in the game tick",
-        ("qz-engine/tests/gameplay/tick_system_test.cpp",
-         "qz-engine/src/saves/save_glue.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
          "qz-engine/src/scene_render/scene_frame.hpp"): "the gameplay plug-in places the cut-scene systems in its schedule",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
