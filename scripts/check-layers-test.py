@@ -26,13 +26,13 @@ GOOD = {
     "qz-game/src/tick.cpp": ['#include "qz-formats/src/numerics/ps2_float.hpp"', '#include <xxhash.h>',
                              '// #include "platform/src/world.hpp" in a comment is no include'],
     "qz-game2/src/tick.cpp": ['#include "qz-game/src/tick.hpp"'],
-    "qz-engine/src/start.cpp": ['#include "platform/src/app.hpp"', '#include <epoxy/gl.h>'],
+    "qz-engine/src/app/start.cpp": ['#include "platform/src/app.hpp"', '#include <epoxy/gl.h>'],
 }
 
 # (what, file, include line): each alone makes the check fail.
 BAD = [
     ("game logic reaches the ECS", "qz-game/src/tick.cpp", '#include "platform/src/world.hpp"'),
-    ("game logic reaches the engine", "qz-game/tests/tick_test.cpp", '  #  include "qz-engine/src/start.hpp"'),
+    ("game logic reaches the engine", "qz-game/tests/tick_test.cpp", '  #  include "qz-engine/src/app/start.hpp"'),
     ("second game reaches SDL", "qz-game2/src/input.cpp", '#include <SDL2/SDL.h>'),
     ("game logic reaches SDL unfoldered", "qz-game/src/pad.hpp", '#include "SDL.h"'),
     ("game logic reaches GL", "qz-game/src/hud/draw.hpp", '#include <GL/gl.h>'),
@@ -43,7 +43,7 @@ BAD = [
     ("formats reach POSIX outside the tests", "qz-formats/src/containers/wad.cpp", '#include <unistd.h>'),
     ("formats reach a file outside the packages", "qz-formats/src/ui/glyphs.cpp", '#include "glyphs_table.inc"'),
     ("platform reaches the formats", "platform/src/png_file.hpp", '#include "qz-formats/src/containers/bytes.hpp"'),
-    ("platform tests reach the engine", "platform/tests/app_test.cpp", '#include "qz-engine/src/start.hpp"'),
+    ("platform tests reach the engine", "platform/tests/app_test.cpp", '#include "qz-engine/src/app/start.hpp"'),
     ("core reaches the formats", "core/src/error.hpp", '#include "qz-formats/src/containers/bytes.hpp"'),
     ("core reaches POSIX beyond the file calls", "core/src/log.cpp", '#include <sys/wait.h>'),
 ]

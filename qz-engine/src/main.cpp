@@ -1,3 +1,3 @@
-#include "qz-engine/src/start.hpp"
+#include "qz-engine/src/app/start.hpp"
 
 int main(int argc, char** argv) { return qz::engine::quelm_main(argc, argv); }

@@ -15,9 +15,9 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"

@@ -3,7 +3,7 @@
 // fixture's zones and into its water (one digest per frame, pinned), the
 // game's fog events, notices and requests, the switches, the tint on the
 // camera, the hero light and the developer camera path.
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "qz-engine/src/determinism.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/display/determinism.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/water_render/water_state.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
 #include "qz-engine/tests/support/fog_fixture.hpp"

@@ -21,10 +21,10 @@
 
 #include "platform/src/default_plugins.hpp"
 #include "platform/src/time.hpp"
-#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/start.hpp"
-#include "qz-engine/src/start_up_load.hpp"
+#include "qz-engine/src/app/start.hpp"
+#include "qz-engine/src/app/start_up_load.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 

@@ -2,20 +2,20 @@
 // camera, which also carries WorldCamera (for its sample count): there a
 // pass would run over the sky a second time, before the game camera draws
 // over it and runs its own (a mirror flipping the sky back).
-#include "qz-engine/src/gs_post.hpp"
+#include "qz-engine/src/post/gs_post.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "platform/src/camera.hpp"
-#include "qz-engine/src/aa_blit.hpp"
+#include "qz-engine/src/post/aa_blit.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
-#include "qz-engine/src/mirror_render.hpp"
-#include "qz-engine/src/screen_tint.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
+#include "qz-engine/src/post/mirror_render.hpp"
+#include "qz-engine/src/post/screen_tint.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
-#include "qz-engine/src/zadazeru_view.hpp"
+#include "qz-engine/src/post/zadazeru_view.hpp"
 
 namespace qz::engine {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"

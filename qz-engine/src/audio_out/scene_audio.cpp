@@ -4,7 +4,7 @@
 
 #include "core/src/checked.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/scene_render/fade_hold.hpp"
 #include "qz-engine/src/scene_render/scene_camera.hpp"

@@ -18,7 +18,7 @@
 #include "core/src/utf8.hpp"
 #include "platform/src/input.hpp"
 #include "platform/src/schedule.hpp"
-#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"

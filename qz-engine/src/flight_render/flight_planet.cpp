@@ -7,10 +7,10 @@
 
 #include "platform/src/camera.hpp"
 #include "platform/src/math.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-formats/src/level/transition.hpp"

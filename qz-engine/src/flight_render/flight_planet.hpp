@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/src/world.hpp"
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/src/fx_draw/fx_geometry.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/fx_draw/level_fx_meshes.hpp"

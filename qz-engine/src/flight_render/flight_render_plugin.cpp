@@ -1,12 +1,12 @@
 #include "qz-engine/src/flight_render/flight_render_plugin.hpp"
 
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/display.hpp"
+#include "qz-engine/src/display/display.hpp"
 #include "qz-engine/src/flight_render/flight_planet.hpp"
 #include "qz-engine/src/flight_render/flight_sound.hpp"
 #include "qz-engine/src/flight_render/flight_view_systems.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
 
 namespace qz::engine {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/src/camera.hpp"
-#include "qz-engine/src/display.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/display/display.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/gameplay/engine_feedback.hpp"
 
 namespace qz::engine::flight_render {

@@ -12,7 +12,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 
 namespace qz::engine {

@@ -17,7 +17,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/src/fx_draw/mesh_buffers.hpp"
 #include "qz-engine/src/water_render/bank_textures.hpp"
 

@@ -16,9 +16,9 @@
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/input.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
-#include "qz-engine/src/switch_forms.hpp"
+#include "qz-engine/src/settings/switch_forms.hpp"
 
 namespace qz::engine::gameplay {
 

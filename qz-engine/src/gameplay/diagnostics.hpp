@@ -15,7 +15,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 
 namespace qz::engine::gameplay {
 

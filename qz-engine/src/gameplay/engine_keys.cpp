@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 
 namespace qz::engine::gameplay {

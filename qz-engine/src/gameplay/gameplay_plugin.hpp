@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/src/app.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 
 namespace qz::engine::gameplay {
 

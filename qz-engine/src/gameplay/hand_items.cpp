@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"

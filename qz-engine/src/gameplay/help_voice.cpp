@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "core/src/checked.hpp"
 #include "qz-game/src/audio/class_sounds.hpp"

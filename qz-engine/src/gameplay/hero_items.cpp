@@ -9,7 +9,7 @@
 #include "platform/src/material.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/start_steps.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 

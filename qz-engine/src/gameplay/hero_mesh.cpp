@@ -12,7 +12,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/hero_items.hpp"
 #include "qz-engine/src/gameplay/hero_layers.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"

@@ -16,7 +16,7 @@
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
-#include "qz-engine/src/moby_spawn/spawn_hidden.hpp"
+#include "qz-engine/src/moby_render/spawn_hidden.hpp"
 #include "qz-formats/src/moby/anim/anim_layers.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"

@@ -7,7 +7,7 @@
 #include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/instance_material.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-game/src/game_state/talk_tables.hpp"

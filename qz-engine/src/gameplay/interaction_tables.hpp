@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/src/error.hpp"
-#include "qz-engine/src/level_seed_data.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/level_seed_data.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/game_state/game_state.hpp"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-game/src/core/convert.hpp"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/tick/play.hpp"
 

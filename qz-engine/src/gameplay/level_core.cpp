@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine-cache/src/store.hpp"
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-formats/src/moby/moby_spawn.hpp"
 
 namespace qz::engine::gameplay {

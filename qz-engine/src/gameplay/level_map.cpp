@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-game/src/hero/hero_states.hpp"
 #include "qz-formats/src/containers/bytes.hpp"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/map/map_condition.hpp"
 #include "qz-game/src/game_state/map_state.hpp"

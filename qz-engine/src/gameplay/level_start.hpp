@@ -16,8 +16,8 @@
 #include "platform/src/app.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/cameras/camera_settings.hpp"
 #include "qz-game/src/game_state/progress.hpp"
 

@@ -8,8 +8,8 @@
 #include "core/src/checked.hpp"
 #include "core/src/fatal.hpp"
 
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"

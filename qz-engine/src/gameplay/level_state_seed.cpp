@@ -6,7 +6,7 @@
 
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/queue_steps.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-formats/src/moby/moby_spawn.hpp"
 #include "core/src/checked.hpp"
 

@@ -11,8 +11,8 @@
 #include <span>
 
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_seed_data.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/level_seed_data.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-formats/src/moby/spawn_rule.hpp"
 #include "qz-game/src/game_state/game_state.hpp"

@@ -1,6 +1,6 @@
 #include "qz-engine/src/gameplay/play_trace.hpp"
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 
 #include "qz-engine/src/gameplay/level_map.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "core/src/checked.hpp"
 #include "core/src/fatal.hpp"
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
 #include "qz-engine/src/gameplay/play_trace.hpp"

@@ -16,7 +16,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/tick/play.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 

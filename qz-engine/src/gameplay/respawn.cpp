@@ -17,7 +17,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/gameplay/start_steps.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/hero/placement.hpp"

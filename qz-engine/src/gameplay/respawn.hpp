@@ -12,7 +12,7 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/audio_reload.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 
 namespace qz::engine {
 struct LevelData;

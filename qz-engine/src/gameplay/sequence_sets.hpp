@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "qz-engine/src/gameplay/hero_sequences.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 
 namespace qz::engine::gameplay {
 

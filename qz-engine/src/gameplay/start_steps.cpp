@@ -4,7 +4,7 @@
 #include "qz-engine/src/gameplay/hero_items.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
-#include "qz-engine/src/switch_forms.hpp"
+#include "qz-engine/src/settings/switch_forms.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,9 +15,9 @@
 #include <fmt/format.h>
 
 #include "core/src/text_format.hpp"
-#include "qz-engine/src/data_source.hpp"
-#include "qz-engine/src/env.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/data/data_source.hpp"
+#include "qz-engine/src/settings/env.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-formats/src/level/paths.hpp"
@@ -30,7 +30,7 @@
 #include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/interaction_tables.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"

@@ -19,7 +19,7 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"

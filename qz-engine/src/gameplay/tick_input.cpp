@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/placement.hpp"
 

@@ -12,9 +12,9 @@
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-engine/src/gameplay/services/tick_sound.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/particle_render/particle_tick.hpp"
-#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 
 namespace qz::engine::gameplay {

@@ -11,7 +11,7 @@
 #include <array>
 
 #include "platform/src/app.hpp"
-#include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/view/play_view.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::gameplay {

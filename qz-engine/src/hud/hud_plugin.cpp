@@ -5,17 +5,17 @@
 
 #include "platform/src/schedule.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-engine/src/gameplay/services/tick_sound.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-game/src/core/kit.hpp"
 
 namespace qz::engine {

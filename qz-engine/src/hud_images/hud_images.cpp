@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-formats/src/containers/wad.hpp"
 
 namespace qz::engine {

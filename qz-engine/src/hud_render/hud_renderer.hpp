@@ -18,7 +18,7 @@
 #include "platform/src/render_target.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/hud_render/hud_prims.hpp"
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-engine/src/text_render/text_render.hpp"
 
 namespace qz::engine {

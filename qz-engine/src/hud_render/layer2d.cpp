@@ -8,7 +8,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/display.hpp"
+#include "qz-engine/src/display/display.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_materials.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"

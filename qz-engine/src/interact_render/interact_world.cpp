@@ -4,18 +4,18 @@
 #include <string>
 
 #include "qz-engine/src/audio_out/audio_out.hpp"
-#include "qz-engine/src/data_source.hpp"
-#include "qz-engine/src/env.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/data/data_source.hpp"
+#include "qz-engine/src/settings/env.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/game_audio.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_bin.hpp"
 #include "qz-engine/src/interact_render/vendor_frame.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 #include "qz-engine/src/vendor_render/vendor_rt.hpp"
 

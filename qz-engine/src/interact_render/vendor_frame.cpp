@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"

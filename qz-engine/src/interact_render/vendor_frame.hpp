@@ -15,7 +15,7 @@
 
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/game_state/progress.hpp"
 #include "qz-game/src/hud/hud_data.hpp"

@@ -8,7 +8,7 @@
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"

@@ -1,7 +1,7 @@
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 
-#include "qz-engine/src/data_source.hpp"
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/data/data_source.hpp"
+#include "qz-engine/src/settings/env.hpp"
 
 namespace qz::engine {
 

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
-#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/data/data_files.hpp"
+#include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
@@ -18,14 +18,14 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/hand_items.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/menu_models/gadgets_preview.hpp"
 #include "qz-engine/src/menu_models/menu_models_pose.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"

@@ -15,7 +15,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/math.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-formats/src/containers/overlay_image.hpp"
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"

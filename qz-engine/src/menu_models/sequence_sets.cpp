@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-formats/src/containers/wad.hpp"
 
 namespace qz::engine::menu_models {

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-formats/src/level/title_world.hpp"
 #include "qz-formats/src/level/transition.hpp"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 
 namespace qz::engine::menu_render {

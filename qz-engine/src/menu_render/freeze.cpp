@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"

@@ -8,10 +8,10 @@
 #include "platform/src/render_target.hpp"
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/display.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/display/display.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
@@ -21,7 +21,7 @@
 #include "qz-engine/src/hud_render/image_copy.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/title_world/title_world.hpp"
-#include "qz-engine/src/same_transform.hpp"
+#include "qz-engine/src/screen_canvas/same_transform.hpp"
 
 namespace qz::engine::menu_render {
 

@@ -7,13 +7,13 @@
 #include <fmt/ranges.h>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/data_files.hpp"
-#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/data/data_files.hpp"
+#include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"

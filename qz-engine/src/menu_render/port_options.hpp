@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "qz-engine/src/display.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/display/display.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/menu_render/port_settings.hpp"
 #include "qz-engine/src/menu_render/port_values.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"

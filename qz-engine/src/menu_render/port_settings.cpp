@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "qz-engine/src/menu_render/port_values.hpp"
-#include "qz-engine/src/settings_file.hpp"
+#include "qz-engine/src/settings/settings_file.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"
 
 namespace qz::engine::menu_render {

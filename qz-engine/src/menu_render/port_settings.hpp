@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "qz-engine/src/display.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/display/display.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-game/src/menus/pause/pause_menu.hpp"
 
 namespace qz::engine::menu_render {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/display.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/display/display.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 
 namespace qz::engine::menu_render {
 

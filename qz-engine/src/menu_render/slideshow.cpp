@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
-#include "qz-engine/src/front_end_requests.hpp"
+#include "qz-engine/src/data/data_files.hpp"
+#include "qz-engine/src/menu_render/front_end_requests.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/travel/fades.hpp"

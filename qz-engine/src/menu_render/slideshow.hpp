@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/menu_render/watch.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
 #include "qz-game/src/slideshow/slideshow.hpp"

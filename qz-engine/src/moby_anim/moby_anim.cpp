@@ -15,7 +15,7 @@
 #include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"

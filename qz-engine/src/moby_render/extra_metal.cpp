@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/src/camera.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
 #include "qz-formats/src/containers/bytes.hpp"

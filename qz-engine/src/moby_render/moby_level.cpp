@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/moby_render/moby_light_check.hpp"
 #include "qz-engine/src/world/tie_level.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"

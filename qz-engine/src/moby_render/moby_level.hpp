@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
-#include "qz-engine/src/level_file_names.hpp"
+#include "qz-engine/src/level/level_file_names.hpp"
 #include "qz-engine/src/moby_render/moby_light_check.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/level/collision.hpp"

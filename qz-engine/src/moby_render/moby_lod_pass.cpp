@@ -8,17 +8,16 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/env.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/settings/env.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
-#include "qz-engine/src/zadazeru_view.hpp"
 
 namespace qz::engine {
 

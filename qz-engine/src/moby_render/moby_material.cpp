@@ -11,7 +11,7 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 

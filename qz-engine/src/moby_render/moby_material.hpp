@@ -21,7 +21,7 @@
 #include "qz-engine/src/moby_render/extra_metal.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
-#include "qz-engine/src/display_blend.hpp"
+#include "qz-engine/src/display/display_blend.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-formats/src/world/texture.hpp"
 

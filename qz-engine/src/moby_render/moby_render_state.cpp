@@ -13,12 +13,12 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_render/extra_metal.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
@@ -27,8 +27,8 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 
 namespace qz::engine {
 

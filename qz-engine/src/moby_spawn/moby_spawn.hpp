@@ -17,8 +17,8 @@
 
 #include "core/src/error.hpp"
 #include "platform/src/app.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/moby_spawn/spawn_hidden.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/moby_render/spawn_hidden.hpp"
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-formats/src/moby/moby_spawn.hpp"
 

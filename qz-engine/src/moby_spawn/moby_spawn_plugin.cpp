@@ -6,7 +6,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"

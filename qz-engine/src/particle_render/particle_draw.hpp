@@ -16,7 +16,7 @@
 
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 
 namespace qz::engine {

@@ -10,7 +10,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/labels.hpp"
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-formats/src/level/level_lookups.hpp"
 #include "qz-formats/src/world/effect_banks.hpp"
 #include "qz-game/src/cameras/view_record.hpp"

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/moby_pose.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"

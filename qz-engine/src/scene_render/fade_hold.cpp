@@ -8,9 +8,9 @@
 #include "core/src/checked.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/gs_post.hpp"
+#include "qz-engine/src/post/gs_post.hpp"
 #include "qz-game/src/core/ints.hpp"
 
 namespace qz::engine::scene_render {

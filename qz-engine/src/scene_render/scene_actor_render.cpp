@@ -6,7 +6,7 @@
 
 #include "platform/src/material.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-game/src/core/kit.hpp"

@@ -5,10 +5,10 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/window.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 
 namespace qz::engine::scene_render {
 

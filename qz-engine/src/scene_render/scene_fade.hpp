@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "qz-engine/src/gs_post.hpp"
+#include "qz-engine/src/post/gs_post.hpp"
 
 namespace qz::platform {
 class World;

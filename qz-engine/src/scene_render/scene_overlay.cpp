@@ -4,9 +4,9 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/scene_render/fade_hold.hpp"
 #include "qz-engine/src/scene_render/scene_view.hpp"
 #include "qz-engine/src/text_render/text_render.hpp"

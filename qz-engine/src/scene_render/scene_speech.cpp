@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/src/log.hpp"
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
 
 namespace qz::engine {

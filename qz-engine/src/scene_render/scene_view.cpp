@@ -4,7 +4,7 @@
 
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"

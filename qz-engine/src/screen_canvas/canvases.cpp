@@ -7,13 +7,13 @@
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/hud_render/image_copy.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
-#include "qz-engine/src/level_switch.hpp"
-#include "qz-engine/src/same_transform.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
+#include "qz-engine/src/screen_canvas/same_transform.hpp"
 #include "qz-game/src/core/host_math.hpp"
 
 namespace qz::engine::screen_canvas {

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/src/fx_draw/mesh_buffers.hpp"
 #include "qz-engine/src/sea_render/sea_fx.hpp"
 #include "qz-engine/src/sea_render/strips.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/core/host_math.hpp"

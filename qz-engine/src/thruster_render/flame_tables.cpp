@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/data_source.hpp"
-#include "qz-engine/src/level_overlay.hpp"
-#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/data/data_source.hpp"
+#include "qz-engine/src/level/level_overlay.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 #include "qz-formats/src/containers/code_match.hpp"
 #include "qz-game/src/core/ints.hpp"
 

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
-#include "qz-engine/src/env.hpp"
-#include "qz-engine/src/level_steps.hpp"
-#include "qz-engine/src/tfrag_light.hpp"
+#include "qz-engine/src/data/data_files.hpp"
+#include "qz-engine/src/settings/env.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
+#include "qz-engine/src/world/tfrag_light.hpp"
 #include "qz-formats/src/containers/boot_elf.hpp"
 #include "qz-formats/src/level/collision.hpp"
 #include "qz-formats/src/level/level_settings.hpp"

@@ -12,7 +12,7 @@
 
 #include "core/src/error.hpp"
 #include "platform/src/task_pool.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/src/level/scene.hpp"
 #include "qz-formats/src/level/sound_defs.hpp"

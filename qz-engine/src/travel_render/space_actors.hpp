@@ -18,7 +18,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/travel_render/travel_tables.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/joints.hpp"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::engine::travel_render {

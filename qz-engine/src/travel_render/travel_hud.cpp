@@ -9,8 +9,8 @@
 
 #include "core/src/checked.hpp"
 #include "core/src/files.hpp"
-#include "qz-engine/src/data_source.hpp"
-#include "qz-engine/src/game_language.hpp"
+#include "qz-engine/src/data/data_source.hpp"
+#include "qz-engine/src/settings/game_language.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_overlay.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/data_source.hpp"
-#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/data/data_source.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/src/travel_render/travel_fly_away.hpp"
 #include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"

@@ -17,8 +17,8 @@
 #include "platform/src/app.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_steps.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-formats/src/level/space_transition.hpp"
 #include "qz-game/src/travel/space/space_travel.hpp"
 

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "core/src/checked.hpp"
-#include "qz-engine/src/data_files.hpp"
-#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/data/data_files.hpp"
+#include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/gameplay/level_core.hpp"
 #include "qz-formats/src/level/transition.hpp"
 #include "qz-formats/src/moby/moby_spawn.hpp"

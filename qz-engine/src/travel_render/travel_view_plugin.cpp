@@ -5,7 +5,7 @@
 #include "qz-engine/src/hud_render/hud_draw_lists.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/travel_render/space_actors.hpp"
 #include "qz-engine/src/travel_render/travel_hide.hpp"
 #include "qz-engine/src/travel_render/travel_hud.hpp"

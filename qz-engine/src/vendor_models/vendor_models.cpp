@@ -10,7 +10,7 @@
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
@@ -18,10 +18,10 @@
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
-#include "qz-engine/src/same_transform.hpp"
+#include "qz-engine/src/screen_canvas/same_transform.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 
 namespace qz::engine::vendor_models {

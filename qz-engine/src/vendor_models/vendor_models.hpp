@@ -20,7 +20,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/math.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/src/app.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/src/material.hpp"
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-formats/src/world/texture.hpp"
 
 namespace qz::engine {

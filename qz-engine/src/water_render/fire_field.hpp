@@ -17,7 +17,7 @@
 
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/water_render/level_water.hpp"
 #include "qz-formats/src/level/shapes.hpp"

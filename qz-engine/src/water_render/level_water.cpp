@@ -7,13 +7,13 @@
 
 #include "core/src/checked.hpp"
 #include "core/src/switches.hpp"
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "qz-formats/src/containers/code_match.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
-#include "qz-engine/src/data_files.hpp"
-#include "qz-engine/src/level_overlay.hpp"
+#include "qz-engine/src/data/data_files.hpp"
+#include "qz-engine/src/level/level_overlay.hpp"
 
 namespace qz::engine {
 

@@ -13,7 +13,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-game/src/water/surface_routines.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 
 namespace qz::engine {
 

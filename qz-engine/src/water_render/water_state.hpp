@@ -17,8 +17,8 @@
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-formats/src/world/water.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-game/src/game_state/water_bodies.hpp"
-#include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/water_render/bank_textures.hpp"
 
 namespace qz::game {

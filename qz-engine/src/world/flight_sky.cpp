@@ -9,7 +9,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-formats/src/level/transition.hpp"

@@ -11,9 +11,9 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/schedule.hpp"
 #include "platform/src/time.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
-#include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
+#include "qz-engine/src/view/play_view.hpp"
 
 namespace qz::engine {
 

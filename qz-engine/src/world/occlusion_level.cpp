@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/src/level/kep2_level.hpp"
 #include "qz-formats/src/level/occlusion_words.hpp"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "platform/src/app.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 
 namespace qz::engine {

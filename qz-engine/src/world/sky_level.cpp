@@ -1,6 +1,6 @@
 #include "qz-engine/src/world/sky_level.hpp"
 
-#include "qz-engine/src/data_files.hpp"
+#include "qz-engine/src/data/data_files.hpp"
 #include "qz-game/src/sky/star_field.hpp"
 
 namespace qz::engine {

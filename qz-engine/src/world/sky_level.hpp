@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
-#include "qz-engine/src/level_file_names.hpp"
+#include "qz-engine/src/level/level_file_names.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/world/sky.hpp"
 

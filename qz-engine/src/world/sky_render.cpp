@@ -8,19 +8,19 @@
 #include <fmt/format.h>
 
 #include "core/src/log.hpp"
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "core/src/utf8.hpp"
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/schedule.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/determinism.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/display/determinism.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-game/src/core/host_math.hpp"
 
 namespace qz::engine {

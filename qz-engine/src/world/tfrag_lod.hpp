@@ -15,7 +15,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/material.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-formats/src/level/occlusion.hpp"
 #include "qz-formats/src/world/tfrag.hpp"
 

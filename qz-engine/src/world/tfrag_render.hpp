@@ -21,7 +21,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/material.hpp"
 #include "platform/src/render_target.hpp"
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-formats/src/world/tfrag.hpp"

@@ -4,7 +4,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "qz-formats/src/world/kep2_instances.hpp"
 #include "qz-formats/src/world/light_bake.hpp"
 #include "qz-formats/src/world/lights.hpp"

@@ -14,17 +14,17 @@
 #include "platform/src/schedule.hpp"
 #include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/env.hpp"
-#include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/env.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
-#include "qz-engine/src/zadazeru_view.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/world/tie.hpp"
 
 namespace qz::engine {
+
+std::atomic<uint8_t> missile_view_active{0};
 
 using namespace qz::platform;
 using formats::Ps2Float;

@@ -109,4 +109,9 @@ TieLodCounts tie_lod_records(const TieLodState& state, const TieLodFrame& frame,
 // PostUpdate, after OcclusionSet and before visibility propagation.
 platform::System update_tie_lods();
 
+// Non-zero while the draw distances are capped (the missile view writes it
+// first in the frame); read by the moby and tie level-of-detail code in the
+// same frame.
+extern std::atomic<uint8_t> missile_view_active;
+
 }  // namespace qz::engine

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "platform/src/schedule.hpp"
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"

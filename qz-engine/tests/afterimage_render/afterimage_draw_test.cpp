@@ -12,8 +12,8 @@
 
 #include "platform/src/material.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "platform/src/input.hpp"
-#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 

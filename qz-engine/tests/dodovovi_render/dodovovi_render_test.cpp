@@ -14,7 +14,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/tesla_render/tesla_render.hpp"
 #include "qz-engine/tests/support/drawn_fist.hpp"
 #include "qz-game/src/hero/dodovovi/dodovovi.hpp"

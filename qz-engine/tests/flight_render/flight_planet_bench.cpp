@@ -5,7 +5,7 @@
 
 #include "platform/src/math.hpp"
 #include "qz-engine/src/flight_render/flight_planet.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/world/flight_sky.hpp"
 

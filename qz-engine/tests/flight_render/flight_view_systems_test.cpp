@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/src/camera.hpp"
-#include "qz-engine/src/display.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/display/display.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 
 namespace qz::engine::flight_render {
 namespace {

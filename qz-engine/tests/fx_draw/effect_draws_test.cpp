@@ -10,8 +10,8 @@
 #include "platform/src/app.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 
 namespace qz::engine {
 namespace {

@@ -11,7 +11,7 @@
 #include "qz-engine/src/fx_draw/moby_fx_sources.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/fx_list_world.hpp"
 
 namespace qz::engine::fx_lists_benches {

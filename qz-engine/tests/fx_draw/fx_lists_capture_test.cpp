@@ -10,12 +10,12 @@
 #include <fmt/format.h>
 
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/display_blend.hpp"
+#include "qz-engine/src/display/display_blend.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fx_list_world.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"

@@ -17,7 +17,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/tests/support/fx_list_world.hpp"
 #include "qz-game/src/core/digest.hpp"

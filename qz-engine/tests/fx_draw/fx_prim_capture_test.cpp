@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/display_blend.hpp"
+#include "qz-engine/src/display/display_blend.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"

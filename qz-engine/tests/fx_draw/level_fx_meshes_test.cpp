@@ -18,7 +18,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/water_render/level_water.hpp"
 #include "qz-engine/tests/support/fx_list_world.hpp"
 #include "qz-engine/tests/support/process.hpp"

@@ -13,11 +13,11 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 
 namespace qz::engine::gameplay {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 
 namespace qz::engine::gameplay {

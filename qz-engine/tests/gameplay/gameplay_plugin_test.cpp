@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "core/src/text_format.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/particle_render/particle_plugin.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/pad/pad.hpp"

@@ -19,7 +19,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"

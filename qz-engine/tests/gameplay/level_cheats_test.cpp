@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/gameplay/level_cheats.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/gameplay/level_start.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 
 namespace qz::engine::gameplay {

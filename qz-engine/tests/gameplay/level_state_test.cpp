@@ -1,5 +1,5 @@
 #include "qz-engine/src/gameplay/level_state.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 
 #include <cmath>
 

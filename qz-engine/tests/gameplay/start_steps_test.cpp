@@ -14,7 +14,7 @@
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/tests/support/hand_item_level.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"

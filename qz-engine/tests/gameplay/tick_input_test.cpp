@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 
 namespace qz::engine::gameplay {
 namespace {

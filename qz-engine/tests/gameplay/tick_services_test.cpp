@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
-#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"

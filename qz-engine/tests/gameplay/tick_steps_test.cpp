@@ -24,7 +24,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/tick_steps_rig.hpp"
 #include "qz-engine/tests/support/process.hpp"

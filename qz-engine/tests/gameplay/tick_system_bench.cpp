@@ -12,7 +12,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 

@@ -1,5 +1,5 @@
 #include "qz-engine/src/gameplay/tick_system.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 
 #include <SDL2/SDL_scancode.h>
 
@@ -17,22 +17,22 @@
 #include <deque>
 #include <map>
 
-#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/gameplay/tick_steps.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
-#include "qz-engine/src/overlay_probe_flags.hpp"
-#include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/level/overlay_probe_flags.hpp"
+#include "qz-engine/src/view/play_view.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

@@ -4,11 +4,11 @@
 // list handed on.
 #include <benchmark/benchmark.h>
 
-#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 
 namespace qz::engine {

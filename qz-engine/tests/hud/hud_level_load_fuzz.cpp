@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/fuzz_seeds.hpp"

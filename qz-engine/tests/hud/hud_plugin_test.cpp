@@ -14,13 +14,13 @@
 #include <fstream>
 #include <tuple>
 
-#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/play_trace.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/byte_writer.hpp"

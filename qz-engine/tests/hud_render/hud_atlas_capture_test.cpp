@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/tests/support/hud_capture.hpp"
 

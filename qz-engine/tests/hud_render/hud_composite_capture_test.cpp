@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/tests/support/hud_capture.hpp"
 

@@ -4,14 +4,14 @@
 // frame). One HUD tick a frame in both.
 #include <benchmark/benchmark.h>
 
-#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_materials.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 
 namespace qz::engine {

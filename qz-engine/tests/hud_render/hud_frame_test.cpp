@@ -13,15 +13,15 @@
 #include <limits>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/determinism.hpp"
+#include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_materials.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-formats/src/ui/hud_banks.hpp"

@@ -14,7 +14,7 @@
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/display.hpp"
+#include "qz-engine/src/display/display.hpp"
 #include "qz-engine/src/hud_render/hud_materials.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/hud_render/image_copy.hpp"

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "platform/src/world.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/interact_world.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/vendor_render/vendor_rt.hpp"
 
 namespace qz::engine::interact_render {

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_models/menu_models_pose.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"

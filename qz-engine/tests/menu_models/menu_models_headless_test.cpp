@@ -14,11 +14,11 @@
 #include <string>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_models/gadgets_preview.hpp"
 #include "qz-engine/src/menu_models/menu_models.hpp"
 #include "qz-engine/src/menu_models/menu_models_pose.hpp"

@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_models/menu_models.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_models/menu_models.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"

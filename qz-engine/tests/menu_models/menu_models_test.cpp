@@ -12,7 +12,7 @@
 
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/menu_overlay.hpp"
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
 #include "qz-engine/tests/support/hud_capture.hpp"
 #include "qz-game/src/menus/pause/grid.hpp"

@@ -6,8 +6,8 @@
 
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_render/frame_mobys.hpp"
 #include "qz-engine/src/menu_render/menu_layer.hpp"

@@ -15,7 +15,7 @@
 #include "platform/src/render_target.hpp"
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "platform/src/world.hpp"
 
 namespace qz::engine::menu_render {

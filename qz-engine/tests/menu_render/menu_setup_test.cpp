@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/menu_render/card_slot.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
@@ -15,12 +15,12 @@
 #include "platform/src/renderer.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_prims.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"

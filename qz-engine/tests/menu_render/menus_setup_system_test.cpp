@@ -10,12 +10,12 @@
 #include <filesystem>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_models/sequence_sets.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "platform/src/material.hpp"

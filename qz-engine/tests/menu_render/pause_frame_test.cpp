@@ -13,7 +13,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 

@@ -11,14 +11,14 @@
 #include <fmt/format.h>
 
 #include "platform/src/window.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/port_options.hpp"
 #include "qz-engine/src/menu_render/port_values.hpp"
-#include "qz-engine/src/settings_file.hpp"
+#include "qz-engine/src/settings/settings_file.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/menus/pause/port/port_options.hpp"

@@ -5,7 +5,7 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_program.hpp"
 #include "qz-engine/tests/support/process.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qz-engine/src/front_end_requests.hpp"
+#include "qz-engine/src/menu_render/front_end_requests.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/tests/support/credits_pictures.hpp"
 #include "qz-game/src/core/digest.hpp"

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "qz-engine/src/front_end_requests.hpp"
+#include "qz-engine/src/menu_render/front_end_requests.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"

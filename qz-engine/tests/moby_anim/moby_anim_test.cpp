@@ -13,7 +13,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/camera.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/tests/support/anim_random.hpp"

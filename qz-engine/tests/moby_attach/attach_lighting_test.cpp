@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"

@@ -10,8 +10,8 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/src/world.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/tests/support/attach_level.hpp"
 

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"

@@ -11,7 +11,7 @@
 #include <limits>
 #include <random>
 
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-formats/src/containers/bytes.hpp"

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "platform/src/ui.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_lod_inputs.hpp"
 #include "qz-engine/tests/support/moby_level_files.hpp"

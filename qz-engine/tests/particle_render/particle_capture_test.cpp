@@ -12,9 +12,9 @@
 
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/display_blend.hpp"
+#include "qz-engine/src/display/display_blend.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/particle_render/particle_draw.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"

@@ -13,9 +13,9 @@
 
 #include "platform/src/camera.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/particle_render/particle_draw.hpp"
 
 using namespace qz;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-engine/src/water_render/bank_textures.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 #include "qz-engine/tests/support/particle_level.hpp"

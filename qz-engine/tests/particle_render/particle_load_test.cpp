@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 #include "qz-engine/tests/support/particle_level.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"

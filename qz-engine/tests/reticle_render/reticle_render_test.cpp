@@ -11,7 +11,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 
 namespace qz::engine {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <utility>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/save_sections.hpp"
 #include "qz-game/tests/memcard/memcard_fixture.hpp"

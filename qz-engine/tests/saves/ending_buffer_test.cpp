@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/game_state/save_sections.hpp"
 #include "qz-game/tests/memcard/memcard_fixture.hpp"
 

@@ -15,7 +15,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz_build_paths.hpp"
 #include "qz-engine/src/gameplay/moby_pose.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/pose_bytes.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"

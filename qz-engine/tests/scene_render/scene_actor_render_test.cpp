@@ -5,7 +5,7 @@
 
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/scene_render/scene_actor_render.hpp"

@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "qz-engine/src/gameplay/scene_frame.hpp"
+#include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-game/src/tick/play.hpp"
 

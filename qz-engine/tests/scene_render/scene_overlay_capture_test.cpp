@@ -8,7 +8,7 @@
 
 #include "platform/src/window.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/scene_render/scene_overlay.hpp"
 #include "qz-engine/tests/support/hud_capture.hpp"

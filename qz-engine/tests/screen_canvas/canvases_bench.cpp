@@ -6,7 +6,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 

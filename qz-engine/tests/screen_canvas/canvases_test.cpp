@@ -11,8 +11,8 @@
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 
 namespace qz::engine::screen_canvas {

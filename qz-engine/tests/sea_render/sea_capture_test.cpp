@@ -16,10 +16,10 @@
 
 #include "platform/src/camera.hpp"
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/display_blend.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/display/display_blend.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/sea_render/draw_sea.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"

@@ -3,7 +3,7 @@
 // cannot be drawn) and the per-frame blend against a plainly written model.
 #include "qz-engine/src/sea_render/sea_fx.hpp"
 
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
 
 #include <cmath>

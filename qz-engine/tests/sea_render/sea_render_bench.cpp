@@ -13,7 +13,7 @@
 
 #include "platform/src/camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/sea_render/draw_sea.hpp"
 #include "qz-engine/src/sea_render/liquid_grid.hpp"
 #include "qz-engine/src/sea_render/sea_fx.hpp"

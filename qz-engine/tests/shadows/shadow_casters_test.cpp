@@ -11,12 +11,11 @@
 
 #include "platform/src/math.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_volume.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
-#include "qz-engine/src/zadazeru_view.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/shadows/shadow_render.hpp"
 #include "qz-engine/tests/support/shadow_level.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"

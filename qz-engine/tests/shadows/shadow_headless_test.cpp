@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_casters.hpp"
 #include "qz-engine/src/shadows/shadow_slabs.hpp"

@@ -6,8 +6,8 @@
 
 #include "core/src/switches.hpp"
 #include "platform/src/camera.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/shadow_level.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 

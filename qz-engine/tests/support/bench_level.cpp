@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine::test_support {

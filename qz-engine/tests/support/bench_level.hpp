@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/src/app.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine::test_support {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-game/src/game_state/water_bodies.hpp"
 
 namespace qz::engine::test_support {

@@ -8,7 +8,7 @@
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 
 namespace qz::engine::test_support {
 

@@ -8,10 +8,10 @@
 #include "core/src/switches.hpp"
 #include "platform/src/camera.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-formats/src/ui/hud_banks.hpp"
 

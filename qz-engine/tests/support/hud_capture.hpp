@@ -13,7 +13,7 @@
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 
 namespace qz::engine::test_support {
 

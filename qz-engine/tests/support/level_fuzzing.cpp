@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/src/app.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 
 namespace qz::engine::test_support {
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/src/camera.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"

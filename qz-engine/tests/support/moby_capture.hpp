@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/src/app.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-formats/src/moby/moby_packet.hpp"
 
 namespace qz::engine::test_support {

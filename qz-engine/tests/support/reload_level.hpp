@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine::test_support {

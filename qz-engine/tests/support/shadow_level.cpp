@@ -4,7 +4,7 @@
 
 #include "platform/src/math.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
 #include "qz-engine/src/shadows/shadow_casters.hpp"
 #include "qz-engine/src/shadows/shadow_slabs.hpp"

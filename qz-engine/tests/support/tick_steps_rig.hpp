@@ -11,7 +11,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/time.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"

@@ -11,11 +11,11 @@
 
 #include "platform/src/app.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 
 namespace qz::engine::test_support {

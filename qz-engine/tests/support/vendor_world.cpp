@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 
 namespace qz::engine::test_support {
 

@@ -14,7 +14,7 @@
 #include "qz-engine/src/dodovovi_render/dodovovi_render.hpp"
 #include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/reactive_render/reactive_render.hpp"
 #include "qz-game/src/effects/suck_vortex_mesh.hpp"
 #include "qz-game/src/hero/morph_ray/ring_mesh.hpp"

@@ -7,7 +7,7 @@
 
 #include "qz-engine/src/fx_draw/effect_draws.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/reactive_render/reactive_render.hpp"
 #include "qz-engine/src/tesla_render/tesla_render.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"

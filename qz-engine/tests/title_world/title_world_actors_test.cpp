@@ -14,7 +14,7 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"

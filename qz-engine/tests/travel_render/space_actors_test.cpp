@@ -16,7 +16,7 @@
 #include "platform/src/material.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/travel_render/travel_commands.hpp"

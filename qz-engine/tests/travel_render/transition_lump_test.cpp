@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "qz-engine/src/gameplay/pause_watch.hpp"
+#include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"

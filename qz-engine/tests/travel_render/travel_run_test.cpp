@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "platform/src/app.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
-#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"

@@ -15,12 +15,12 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
-#include "qz-engine/src/start_level.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/src/travel_render/travel_tables.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"

@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/display_blend.hpp"
-#include "qz-engine/src/fog_state.hpp"
+#include "qz-engine/src/display/display_blend.hpp"
+#include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"

@@ -20,10 +20,10 @@
 
 #include "platform/src/camera.hpp"
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/fly_camera.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/graphics_settings.hpp"
+#include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/src/vendor_models/vendor_models.hpp"

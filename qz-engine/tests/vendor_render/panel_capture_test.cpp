@@ -19,7 +19,7 @@
 
 #include "platform/src/window.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/tests/support/hud_capture.hpp"
 #include "qz-engine/tests/support/vendor_panel_layout.hpp"

@@ -10,7 +10,7 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
-#include "qz-engine/src/start_state.hpp"
+#include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 
 namespace qz::engine::vendor_render {

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/tests/support/vendor_world.hpp"
 #include "qz-game/src/core/digest.hpp"

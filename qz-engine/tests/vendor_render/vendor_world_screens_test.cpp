@@ -13,9 +13,9 @@
 
 #include "platform/src/window.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/hud_2d_hook.hpp"
+#include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
 #include "qz-engine/tests/support/hud_capture.hpp"
 #include "qz-engine/tests/support/vendor_world.hpp"

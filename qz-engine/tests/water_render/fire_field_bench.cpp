@@ -11,7 +11,7 @@
 
 #include "platform/src/camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/water_render/fire_field.hpp"
 
 namespace qz::engine::fire_field_benches {

@@ -16,10 +16,10 @@
 
 #include "platform/src/camera.hpp"
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/display_blend.hpp"
+#include "qz-engine/src/display/display_blend.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/water_render/fire_field.hpp"
 #include "qz-engine/src/water_render/water_buffers.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"

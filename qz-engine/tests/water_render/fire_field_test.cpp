@@ -16,8 +16,8 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/water_render/water_buffers.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 

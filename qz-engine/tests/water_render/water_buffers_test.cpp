@@ -17,7 +17,7 @@
 #include "qz-game/src/water/surface_mesh.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 
 namespace qz::engine {
 namespace {

@@ -12,8 +12,8 @@
 #include "core/src/switches.hpp"
 #include "platform/src/time.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/water_render/fire_field.hpp"
 #include "qz-engine/src/water_render/water_state.hpp"
 

@@ -11,7 +11,7 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-game/src/water/surface_routines.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
 

@@ -13,7 +13,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/fly_camera.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"

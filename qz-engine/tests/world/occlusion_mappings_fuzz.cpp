@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_steps.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_steps.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 
 using namespace qz;

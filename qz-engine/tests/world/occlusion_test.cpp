@@ -10,8 +10,8 @@
 
 #include "platform/src/camera.hpp"
 #include "qz-formats/tests/support/byte_writer.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/play_view.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/view/play_view.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
 namespace qz::engine {

@@ -12,7 +12,7 @@
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
-#include "qz-engine/src/game_camera.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {

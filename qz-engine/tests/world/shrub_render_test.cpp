@@ -15,8 +15,8 @@
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {

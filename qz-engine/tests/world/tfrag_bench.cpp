@@ -9,8 +9,8 @@
 #include <random>
 
 #include "platform/src/material_plugin.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/tests/support/bench_level.hpp"

@@ -13,7 +13,7 @@
 #include <random>
 
 #include "platform/src/math.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/tests/support/process.hpp"

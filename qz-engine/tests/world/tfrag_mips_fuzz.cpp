@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/tfrag_render.hpp"
 #include "qz-engine/src/world/tfrag_textures.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"

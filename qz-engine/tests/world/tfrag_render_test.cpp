@@ -14,9 +14,9 @@
 
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
-#include "qz-engine/src/game_camera.hpp"
-#include "qz-engine/src/level_load.hpp"
-#include "qz-engine/src/level_switch.hpp"
+#include "qz-engine/src/view/game_camera.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"

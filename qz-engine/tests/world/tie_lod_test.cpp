@@ -15,7 +15,6 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/schedule.hpp"
 #include "platform/src/time.hpp"
-#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/world/tie.hpp"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/shrub_billboard.hpp"
 #include "qz-engine/src/world/shrub_render.hpp"
 #include "qz-engine/src/world/sky_level.hpp"

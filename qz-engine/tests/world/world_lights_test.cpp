@@ -13,7 +13,7 @@
 
 #include "platform/src/schedule.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/level_load.hpp"
+#include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
 #include "qz-engine/tests/support/process.hpp"

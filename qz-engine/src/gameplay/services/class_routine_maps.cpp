@@ -6,8 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "qz-engine/src/data_files.hpp"
-#include "qz-engine/src/data_source.hpp"
+#include "qz-engine/src/data/data_files.hpp"
+#include "qz-engine/src/data/data_source.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
 
 namespace qz::engine::gameplay {

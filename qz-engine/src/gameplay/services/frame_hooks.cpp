@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "qz-engine/src/env.hpp"
+#include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/hero/fx/hero_fx_drain.hpp"
