@@ -1,14 +1,56 @@
 # Sourced by the build and test scripts: the job count, the configure step
 # with its announcement, the compiler cache, and elapsed-time lines.
 
-# QZ_JOBS: how many compile jobs (default: the machine's cores).
+# The memory one compile job may take at its peak, in MiB. The heaviest
+# combined-sources batch measured, eight of the engine's tests at -Og -g1 with
+# their precompiled header, peaks at 1789 MiB ("Maximum resident set size" of
+# /usr/bin/time -v; the others measured, the largest of each target, 0.5 to
+# 1.4 GiB), and the margin covers the batches that grow. Batches of four lower
+# the peak by only 11 to 18 % (most of it is one heavy source's) for 22 to 28
+# % more compile time, so the tests keep batches of eight. Measure again when
+# the heavy tests grow: configure a unity build, build the tests' precompiled
+# header, and run the command that `ninja -t commands -s <batch object>`
+# prints under /usr/bin/time -v.
+QZ_JOB_MIB=2048
+
+# QZ_JOBS: how many compile jobs. By default the smaller of the cores and the
+# jobs that the available memory (MemAvailable of /proc/meminfo) holds at
+# QZ_JOB_MIB each, but at least one; when memory is the bound a line on
+# standard error says so. QZ_MEMINFO reads another file instead of
+# /proc/meminfo (the scripts' tests).
 qz_jobs() {
-  local jobs=${QZ_JOBS:-$(nproc)}
-  if ! [[ "$jobs" =~ ^[0-9]+$ ]] || [ "$((10#$jobs))" -lt 1 ]; then
-    echo "QZ_JOBS must be a whole number of jobs above 0, got '$jobs'" >&2
-    exit 2
+  if [ -n "${QZ_JOBS:-}" ]; then
+    local jobs=$QZ_JOBS
+    if ! [[ "$jobs" =~ ^[0-9]+$ ]] || [ "$((10#$jobs))" -lt 1 ]; then
+      echo "QZ_JOBS must be a whole number of jobs above 0, got '$jobs'" >&2
+      exit 2
+    fi
+    echo "$((10#$jobs))"
+    return
   fi
-  echo "$((10#$jobs))"
+  local cores available_kib
+  cores=$(nproc)
+  available_kib=$(awk '$1 == "MemAvailable:" { print $2; exit }' "${QZ_MEMINFO:-/proc/meminfo}" 2>/dev/null)
+  if ! [[ "$available_kib" =~ ^[0-9]+$ ]]; then
+    echo "$cores"
+    return
+  fi
+  local by_memory=$((available_kib / (QZ_JOB_MIB * 1024)))
+  [ "$by_memory" -ge 1 ] || by_memory=1
+  if [ "$by_memory" -ge "$cores" ]; then
+    echo "$cores"
+    return
+  fi
+  LC_ALL=C awk -v jobs="$by_memory" -v cores="$cores" -v kib="$available_kib" -v mib="$QZ_JOB_MIB" 'BEGIN {
+    printf "compile jobs: %d (%d cores, %.1f GiB available, about %.1f GiB a job; QZ_JOBS sets it)\n",
+           jobs, cores, kib / 1048576, mib / 1024 }' >&2
+  echo "$by_memory"
+}
+
+# How many tests run side by side: QZ_JOBS when set, else the cores (a test
+# takes far less memory than a compile job).
+qz_test_jobs() {
+  if [ -n "${QZ_JOBS:-}" ]; then qz_jobs; else nproc; fi
 }
 
 # "4 min 7 s", or "42 s" under a minute.

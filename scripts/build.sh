@@ -2,7 +2,8 @@
 # Installs the packages (when missing), configures and builds everything in
 # build/: both programs, the tests and the benchmarks.
 # Usage: scripts/build.sh [extra cmake -D options]
-# QZ_JOBS sets the number of compile jobs (default: the cores).
+# QZ_JOBS sets the number of compile jobs (default: the cores, as far as the
+# available memory holds them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/build-common.sh"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # On a fresh machine: installs, builds the two programs (not the tests) and
 # runs the game. Arguments go to quelm.
-# QZ_JOBS sets the number of compile jobs (default: the cores).
+# QZ_JOBS sets the number of compile jobs (default: the cores, as far as the
+# available memory holds them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/build-common.sh"

@@ -4,11 +4,16 @@
 # game logic again under ASan/UBSan (g++, -O1), the tests of the code that
 # starts threads under ThreadSanitizer (g++, -O1), then the fuzz targets for
 # a bounded time under ASan/UBSan (clang). Every build treats warnings as
-# errors. QZ_JOBS sets the job count (default: the cores).
+# errors. Every build takes the same number of compile jobs: QZ_JOBS, or the
+# cores as far as the available memory holds them; the tests run one per
+# core (or QZ_JOBS at a time).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/build-common.sh"
 jobs=$(qz_jobs)
+test_jobs=$(qz_test_jobs)
+# The normal leg's build (scripts/build.sh) takes the same number.
+export QZ_JOBS=$jobs
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 # Each fuzz target runs QZ_FUZZ_SECONDS seconds (10 unless set, as in CI).
 # A longer local run: QZ_FUZZ_SECONDS=600 scripts/test.sh
@@ -48,7 +53,7 @@ prune() {
 unity=ON
 [ "${QZ_SKIP_UNITY:-0}" = "1" ] && unity=OFF
 "$root/scripts/build.sh" -DQZ_WERROR=ON -DCMAKE_UNITY_BUILD=$unity -DQZ_DEBUG_INFO=lines
-ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 900
+ctest --test-dir "$root/build" --output-on-failure --parallel "$test_jobs" --timeout 900
 leg_done normal
 prune build
 
@@ -71,7 +76,7 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
   # out depends on the compiler's operand order, which the instrumentation
   # changes; the test runs in the plain build above.
   UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$root/build-san" --output-on-failure --parallel "$jobs" --timeout 900 -L '^unit$' \
+    ctest --test-dir "$root/build-san" --output-on-failure --parallel "$test_jobs" --timeout 900 -L '^unit$' \
           -E '^Pose\.MatchesThePlainEvaluationOnRandomPoses$'
   leg_done sanitizer
   prune build-san
@@ -132,7 +137,7 @@ if [ "${QZ_SKIP_TSAN:-0}" != "1" ]; then
     echo "ci: thread leg left out: vm.mmap_rnd_bits is $rnd_bits (above 28) and neither lowering it nor turning off address randomisation is allowed here"
   else
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 handle_segv=0 handle_sigbus=0 handle_sigfpe=0" \
-    "${tsan_run[@]}" ctest --test-dir "$root/build-tsan" --output-on-failure --parallel "$jobs" --timeout 900 -L '^unit$' \
+    "${tsan_run[@]}" ctest --test-dir "$root/build-tsan" --output-on-failure --parallel "$test_jobs" --timeout 900 -L '^unit$' \
           -E '(^|\.)Quelm|^Switches\.EdgeValuesRunWithoutAStop$'
   fi
   leg_done thread
@@ -145,8 +150,8 @@ if [ "${QZ_SKIP_FUZZ:-0}" != "1" ]; then
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZ_FUZZ_SECONDS="$fuzz_seconds"
   cmake --build "$root/build-fuzz" --parallel "$jobs"
   # A target's run ends by itself after its time; the limit only catches a hang.
-  ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel "$jobs" --timeout $((fuzz_seconds + 300))
+  ctest --test-dir "$root/build-fuzz" --output-on-failure --parallel "$test_jobs" --timeout $((fuzz_seconds + 300))
   leg_done fuzz
   prune build-fuzz
 fi
-echo "ci: every leg passed in $(qz_duration $((SECONDS - run_start))) ($jobs jobs)"
+echo "ci: every leg passed in $(qz_duration $((SECONDS - run_start))) ($jobs compile jobs, $test_jobs tests at a time)"

@@ -22,7 +22,7 @@ const std::string kHint =
 
 TEST(DataSource, KeyReadersTakePlainTextAsTheExtractorWritesIt) {
     const std::string text =
-        R"({"game": "kep1", "disc":"SCUS-97199" , "data_format" :  1, "extractor_version": "0.3.9",)"
+        R"({"game": "kep1", "disc":"SCUS_010.01" , "data_format" :  1, "extractor_version": "0.3.9",)"
         R"( "files": 18446744073709551615, "bytes": 18446744073709551616, "neg": -1, "frac": 1.5, "esc": "a\"b",)"
         R"( "open": "x)";
     struct U {
@@ -41,7 +41,7 @@ TEST(DataSource, KeyReadersTakePlainTextAsTheExtractorWritesIt) {
         const char* key;
         std::optional<std::string> want;
     };
-    for (const S& c : std::vector<S>{{"disc", "SCUS-97199"},
+    for (const S& c : std::vector<S>{{"disc", "SCUS_010.01"},
                                      {"extractor_version", "0.3.9"},
                                      {"esc", "a\\"},  // escapes are not read
                                      {"open", std::nullopt},
@@ -134,7 +134,10 @@ TEST(DataSource, SecondGameDataOnlyWithoutTheFirstGamesMarker) {
 TEST(DataSource, QuelmReportsEveryFolderOutcome) {
     const fs::path root = fresh_dir("data-folders");
     const std::string good_info =
-        R"({"game":"kep1","disc":"SCUS-97199","data_format":1,"extractor_version":"0.3.9","ntsc_only":false,)"
+        R"({"game":"kep1","disc":"SCUS_010.01","data_format":1,"extractor_version":"0.3.9","ntsc_only":false,)"
+        R"("files":42,"bytes":123})";
+    const std::string kep2_info =
+        R"({"game":"kep2","disc":"SCUS_020.02","data_format":1,"extractor_version":"0.3.9","ntsc_only":false,)"
         R"("files":42,"bytes":123})";
     auto folder = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
         const fs::path p = root / name;
@@ -143,7 +146,7 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
         return p.string();
     };
     const std::string good = folder("good", {{"toc.bin", ""}, {"extract-info.json", good_info}});
-    const std::string kep2 = folder("kep2", {{"QZ2.HDR", ""}, {"extract-info.json", good_info}});
+    const std::string kep2 = folder("kep2", {{"QZ2.HDR", ""}, {"extract-info.json", kep2_info}});
     const std::string no_marker = folder("no-marker", {{"extract-info.json", good_info}});
     const std::string no_info = folder("no-info", {{"toc.bin", ""}});
     const std::string format2 =
@@ -173,7 +176,7 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
         std::string err_head;  // the beginning of standard error (with status 1: a part of it)
         bool out_prefix = false;
     };
-    const std::string good_line = "data: " + good + " (--data-dir; disc SCUS-97199, data_format 1, extractor 0.3.9, 42 files)\n";
+    const std::string good_line = "data: " + good + " (--data-dir; disc SCUS_010.01, data_format 1, extractor 0.3.9, 42 files)\n";
     const std::vector<Case> cases = {
         {"version", {"--version-json", "--data-dir", missing}, {}, 0,
          R"({"name":"quelm","version":")" QZ_VERSION R"(","game":"kep1","data_format":1})" "\n", ""},
@@ -206,7 +209,7 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
         {"good folder without levels", {"--data-dir", good}, {}, 1, good_line,
          not_loaded(good)},
         {"second game", {"--data-dir", kep2}, {}, 1,
-         "data: " + kep2 + " (--data-dir; disc SCUS-97199, data_format 1, extractor 0.3.9, 42 files)\n",
+         "data: " + kep2 + " (--data-dir; disc SCUS_020.02, data_format 1, extractor 0.3.9, 42 files)\n",
          "Error: loading level 0 (G/LEVEL0.WAD) from " + kep2 + "\n\nCaused by:\n    0: reading " + kep2 +
              "/G/LEVEL0.WAD\n    1: No such file or directory\n"},
         {"unknown fields show as ?", {"--data-dir", no_disc}, {}, 1,
@@ -326,12 +329,12 @@ TEST(DataSource, QuelmSaysWhatTheDescriptionFileIs) {
 
     const fs::path escapes = folder("info-escapes");
     write_file(escapes / "extract-info.json",
-               "{\"data_format\":1,\"disc\":\"SCUS\x1b[2J\x07-97199\",\"extractor_version\":\"0.\xc2\x9b" "9\","
+               "{\"data_format\":1,\"disc\":\"SCUS\x1b[2J\x07_010.01\",\"extractor_version\":\"0.\xc2\x9b" "9\","
                "\"files\":3}");
     const ProgramRun run =
         run_program(quelm_binary(), {"--data-dir", escapes.string()}, {{"QZ_SETTINGS_FILE", "0"}}, 10);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
-              "data: " + escapes.string() + " (--data-dir; disc SCUS[2J-97199, data_format 1, extractor 0.9, 3 files)\n");
+              "data: " + escapes.string() + " (--data-dir; disc SCUS[2J_010.01, data_format 1, extractor 0.9, 3 files)\n");
 }
 
 }  // namespace

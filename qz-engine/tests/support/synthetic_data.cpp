@@ -670,10 +670,12 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
     return {core.index(), core.data(), gs.bytes()};
 }
 
-std::string extract_info(const std::string& game) {
-    return fmt::format(R"({{"game":"{}","disc":"SCUS-97199","data_format":1,"extractor_version":"0.3.9",)"
+// The description file the extractor writes, with the disc's serial as it
+// names the boot executable.
+std::string extract_info(const std::string& game, const std::string& disc) {
+    return fmt::format(R"({{"game":"{}","disc":"{}","data_format":1,"extractor_version":"0.3.9",)"
                        R"("ntsc_only":true,"files":7,"bytes":123456}})",
-                       game);
+                       game, disc);
 }
 
 std::vector<uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
@@ -901,7 +903,7 @@ std::vector<uint8_t> synthetic_voice_line(uint32_t ticks) {
 void write_first_game_folder(const fs::path& root, const std::map<uint32_t, SyntheticLevelSpec>& levels) {
     fs::remove_all(root);
     put_file(root / "toc.bin", std::vector<uint8_t>(64, 0x5a));
-    put_file(root / "extract-info.json", text(extract_info("kep1")));
+    put_file(root / "extract-info.json", text(extract_info("kep1", "SCUS_010.01")));
     ByteWriter normals;
     for (int i = 0; i < 256; ++i) normals.f32(0.0f).f32(-1.0f);
     std::vector<ElfSegment> segments = {{1, formats::kNormalTableAddress, normals.bytes}};
@@ -921,7 +923,7 @@ void write_second_game_folder(const fs::path& root, uint32_t level, const Synthe
                               const std::function<void(std::vector<uint8_t>&)>& edit_gameplay) {
     fs::remove_all(root);
     put_file(root / "QZ2.HDR", std::vector<uint8_t>(64, 0x2b));
-    put_file(root / "extract-info.json", text(extract_info("kep2")));
+    put_file(root / "extract-info.json", text(extract_info("kep2", "SCUS_020.02")));
     const Core core = core_of(spec, false);
     // The data part: the lump table, then CoreIndex (1), GsRam (2) and the packed CoreData (9).
     ByteBuilder data(96);
