@@ -372,8 +372,8 @@ void hud_frame_game_steps(World& w, HudFrameRuntime* rt, HudRender* hud, const H
 // HUD events after the cursor; (3) the feed's events; (4) the game's two
 // message requests; (5) the frame input; (6) the feed's serials, message and
 // second flag; (7) the HUD ticks (at most 60); (8) the main list emptied;
-// (9) the world sprites, draw requests and text requests; (10) the HUD's
-// items; (11) the 2D layer's list; (12) the debug overlay; (13) the
+// (9) the world sprites, draw requests, text boxes and text requests; (10)
+// the HUD's items; (11) the 2D layer's list; (12) the debug overlay; (13) the
 // memory-card icon; (14) table C; (15) the meshes whose inputs changed.
 void hud_build_system(World& w) {
     HudFrameRuntime* rt = w.resource_bypass_change<HudFrameRuntime>();
