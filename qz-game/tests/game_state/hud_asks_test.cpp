@@ -147,7 +147,9 @@ TEST(HudAsks, TheListsStayBoundedOverALongRun) {
 }
 
 const test::GoldenDigests kHudAsksGoldens[] = {
-    {"HudAsks.AskingRunDigestsArePinned", 0, 0, {}},
+    {"HudAsks.AskingRunDigestsArePinned", 300, 0x56f238563e418671,
+     {0x5a3bc0e601e4bcb3, 0x2d662cb164fa724b, 0x8ac39e6d46cae589, 0x7f2908b6d73e02b6, 0x024d2a7ba81d5638,
+      0xe410f23acf97b0c4}},
 };
 
 TEST(HudAsks, AskingRunDigestsArePinned) {
