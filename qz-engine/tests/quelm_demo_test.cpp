@@ -3302,6 +3302,63 @@ TEST_F(QuelmDemo, APadScriptSolvesAndOpensTheRingLock) {
     }
 }
 
+// The HUD draws the ring lock's quads: pictures at frame 230, with the HUD
+// and with QZ_HUD=0, once with the lock taken (its rings, beams and lamps
+// over the view from the lock's camera) and once with the hero standing on
+// its pad without taking it. Only the taken lock changes the dial's square
+// (HUD 64..448 x 16..400) by much more than the HUD's own meters do.
+TEST_F(QuelmDemo, TheHudDrawsTheRingLocksRingsBeamsAndLamps) {
+    write_demo_folder(data, {.lock_item_model = true});
+    constexpr uint64_t kFrames = 230, kTake = 90;
+    const auto env = [&](bool take, bool hud) {
+        std::map<std::string, std::string> e = {
+            {"QZ_GIVE_ITEMS", std::to_string(D::kLockItem)},
+            {"QZ_HERO_AT", at_text({D::kLockSpot[0] - 3.0f, D::kLockSpot[1], D::kFloorHeight})},
+            {"QZ_PLAY_SCRIPT",
+             take ? fmt::format("10-50:stick 0 -127,{}-{}:press circle", kTake, kTake + 2) : "10-50:stick 0 -127"}};
+        if (!hud) e["QZ_HUD"] = "0";
+        return e;
+    };
+    const auto picture = [&](bool take, bool hud) {
+        const std::string name = fmt::format("lock-{}-{}.png", take ? "taken" : "waiting", hud ? "hud" : "bare");
+        const ProgramRun run = play(kFrames, env(take, hud), name);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (take && hud) {
+            const std::vector<TraceTick> ticks = trace_of(run.out);
+            EXPECT_FALSE(ticks.empty());
+            if (!ticks.empty()) {
+                const auto l = lock_of(ticks.back());
+                EXPECT_TRUE(l && l->quads > 0) << "the lock draws at the capture: " << ticks.back().line;
+            }
+        }
+        auto png = platform::read_png(dir / name);
+        EXPECT_TRUE(png.ok()) << name;
+        return png.ok() ? std::move(png).value() : platform::PngPicture{};
+    };
+    // The pixels the HUD changed, inside the dial's square and outside it.
+    const auto changed = [](const platform::PngPicture& a, const platform::PngPicture& b) {
+        std::array<size_t, 2> n{};
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.pixels.size(), b.pixels.size());
+        if (a.width == 0 || a.pixels.size() != b.pixels.size()) return n;
+        const double sx = double(a.width) / 512.0, sy = double(a.height) / 416.0;
+        for (uint32_t y = 0; y < a.height; ++y)
+            for (uint32_t x = 0; x < a.width; ++x) {
+                const size_t p = (size_t(y) * a.width + x) * a.channels;
+                int d = 0;
+                for (uint32_t k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a.pixels[p + k]) - int(b.pixels[p + k])));
+                if (d <= 8) continue;
+                const double hx = x / sx, hy = y / sy;
+                ++n[hx >= 64 && hx < 448 && hy >= 16 && hy < 400 ? 0 : 1];
+            }
+        return n;
+    };
+    const std::array<size_t, 2> taken = changed(picture(true, true), picture(true, false));
+    const std::array<size_t, 2> waiting = changed(picture(false, true), picture(false, false));
+    EXPECT_GT(taken[0], waiting[0] + 5000) << "the dial, rings and lamps: " << taken[0] << " vs " << waiting[0];
+    EXPECT_GT(taken[0], 4 * taken[1]) << "drawn in the dial's square: " << taken[0] << " in, " << taken[1] << " out";
+}
+
 // The level-2 lift field of a trace line: its height, its state and whether
 // the hero stands on it (none: no such lift running).
 struct VazeraLiftTick {

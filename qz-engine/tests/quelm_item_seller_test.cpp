@@ -5,6 +5,7 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -32,6 +33,7 @@ struct SellerTick {
     std::array<int32_t, 2> owned{-1, -1};  // the game's owned byte and the hero's
     int32_t prompt = -1;
     int32_t bolts = -1;
+    int32_t hud_item = -1;  // the item of the HUD's item meter; -1 none
 };
 
 std::vector<SellerTick> seller_ticks(const std::vector<PlayTraceTick>& ticks) {
@@ -40,6 +42,8 @@ std::vector<SellerTick> seller_ticks(const std::vector<PlayTraceTick>& ticks) {
         SellerTick s{t};
         if (const size_t at = t.line.find(" bolts "); at != std::string::npos)
             std::sscanf(t.line.c_str() + at, " bolts %d", &s.bolts);
+        if (const size_t at = t.line.find("| hud items "); at != std::string::npos)
+            std::sscanf(t.line.c_str() + at, "| hud items %*u health %*d bolt %*d item %d", &s.hud_item);
         if (const size_t at = t.line.find(" seller st "); at != std::string::npos)
             std::sscanf(t.line.c_str() + at, " seller st %d item %d owned %d %d prompt %d", &s.state, &s.item,
                         &s.owned[0], &s.owned[1], &s.prompt);
@@ -69,7 +73,7 @@ float xy_distance(const PlayTraceTick& t, const std::array<float, 3>& p) {
 // The level start reads the talk tables and the seller's talk slot. The
 // hero walks east toward the seller (ticks 10 to 70) and stops within its
 // reach; the offer shows once he is near. Triangle at tick 100: that
-// tick the sale is made (state 4: the item's owned bytes set, the price
+// tick the sale is made (and the HUD opens the item's meter) (state 4: the item's owned bytes set, the price
 // taken from the 250 bolts he starts with), the next tick the seller tells
 // the engine and is done (3); nothing is taken again. Before the press
 // nothing is sold; the sale's save request reaches the save queue once. The
@@ -120,6 +124,13 @@ TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
         ++saves;
     }
     EXPECT_EQ(saves, 1u) << "the sale's save request";
+    // The HUD shows the sale: the item's meter opens within a few frames of
+    // it and stays; before it the HUD shows no item meter.
+    for (size_t k = 0; k < sold; ++k) EXPECT_EQ(ticks[k].hud_item, -1) << ticks[k].tick.line;
+    size_t shown = sold;
+    while (shown < ticks.size() && ticks[shown].hud_item != int32_t(D::kSellerItem)) ++shown;
+    EXPECT_LE(shown, sold + 5) << "the item meter after the sale: " << ticks[std::min(shown, ticks.size() - 1)].tick.line;
+    for (size_t k = shown; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].hud_item, int32_t(D::kSellerItem)) << ticks[k].tick.line;
     expect_pinned_digests(
         ticks, {{0, 0xf7acd2c380ee07b3}, {60, 0x2548ba4590cb3d01}, {100, 0x7746c11e4fd7a594}, {101, 0x92f440e8a3a73fc7}, {159, 0xb09065f4fa524352}});
 }

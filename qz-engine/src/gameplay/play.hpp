@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -307,7 +306,7 @@ struct Play {
     // him back to; the race's HUD handle (-1 none), time and stage; the two
     // finished counters; the race's and the giant's mobys (rows of the moby
     // table); the 48-byte requests (first byte the kind) the entry pose
-    // appends; the HUD event ring's kind words, for the HUD to drain.
+    // appends.
     struct RaceQuitRequest {
         uint64_t flag = 0;
         uint64_t tick = 0;
@@ -323,7 +322,6 @@ struct Play {
     std::optional<uint64_t> race_moby;
     std::optional<uint64_t> giant_moby;
     std::vector<std::array<uint8_t, 48>> pose_requests;
-    std::deque<uint32_t> hud_event_ring;
 
     // ---- The watch's: the game's menu-mode word (7 while the watch's
     // slideshow runs).

@@ -153,7 +153,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
         v.arm_group, v.arm_flags[0], v.arm_flags[1], v.arm_flags[2], finite_or_largest(v.records[0]),
         finite_or_largest(v.records[1]), trace_list(v.rows, 3), trace_rows(v.index_rows), trace_list(v.aim, 2),
         v.worn_shown, v.worn_items, trace_place(v.worn_wrench), trace_place(v.worn_pack), finite_or_largest(v.fade),
-        v.hud ? fmt::format("items {} health {} bolt {}", v.hud->items, v.hud->health, v.hud->bolts) : "-",
+        v.hud ? fmt::format("items {} health {} bolt {} item {}", v.hud->items, v.hud->health, v.hud->bolts,
+                            v.hud->item_meter ? fmt::format("{}", *v.hud->item_meter) : "-")
+              : "-",
         v.map_fogged ? fmt::format("fog {}", *v.map_fogged) : "-", trace_place(v.restart_point),
         v.spinner_yaw ? fmt::format("{:.4f}", finite_or_largest(*v.spinner_yaw)) : std::string("-"),
         v.shootables_running, v.ammo_pickups_running, v.pickups_collected, v.pickup_rounds,
@@ -509,8 +511,13 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         }
     }
     v.fade = play.game.game.fade_level.to_host();
-    if (const HudRender* hud = w.resource<HudRender>(); hud && hud->state)
-        v.hud = PlayTraceValues::HudShown{hud->items.size(), hud->state->slots[1].shown, hud->state->slots[2].shown};
+    if (const HudRender* hud = w.resource<HudRender>(); hud && hud->state) {
+        const game::MeterSlot& item = hud->state->slots[0];
+        v.hud = PlayTraceValues::HudShown{hud->items.size(), hud->state->slots[1].shown, hud->state->slots[2].shown,
+                                          item.shown_key.kind == game::meter_kind::kItemAmmo
+                                              ? std::optional<int32_t>(item.shown_key.index)
+                                              : std::nullopt};
+    }
     if (const game::MapState& map = play.game.game.map_state; map.map_file) v.map_fogged = count_set_bits(map.fog);
     if (const game::ShipRecord& ship = play.game.game.ship; ship.present == 1 && ship.slot < t.mobys.size()) {
         // The near word: 16 bits at byte 12 of the ship's private variables.

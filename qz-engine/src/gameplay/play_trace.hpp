@@ -71,6 +71,7 @@ struct PlayTraceValues {
     struct HudShown {
         uint64_t items = 0;
         int32_t health = 0, bolts = 0;
+        std::optional<int32_t> item_meter;  // the item of slot 0's item meter, none without one
     };
     std::optional<HudShown> hud;
     // The level map's fogged pixels (none without a map picture).

@@ -21,6 +21,7 @@
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
 
 namespace qz::engine {
@@ -171,6 +172,62 @@ void push_draw_request_prim(HudPrimList& list, uint64_t kind, uint64_t image, co
     list.prims.push_back(hud_frame_prim(kind, image, whole, texels, list.scissor, colour));
 }
 
+HudDrawRequest hud_quad_request(const game::HudQuad& quad) {
+    HudDrawRequest r;
+    r.kind = 1;
+    r.image = quad.texture;
+    r.corners = quad.corners;
+    r.uvs = quad.uv;
+    r.colour = quad.colour;
+    r.additive = quad.mode == 1 ? 1 : 0;
+    return r;
+}
+
+std::optional<HudCountdownText> hud_countdown_text(std::span<const uint8_t> record) {
+    constexpr size_t kTextBytes = 8, kRecordBytes = 40;
+    if (record.size() < kRecordBytes) return std::nullopt;
+    const auto word = [&](size_t at) {
+        return static_cast<int32_t>(uint32_t{record[at]} | uint32_t{record[at + 1]} << 8 |
+                                    uint32_t{record[at + 2]} << 16 | uint32_t{record[at + 3]} << 24);
+    };
+    HudCountdownText out;
+    out.box = {word(8), word(12), word(16), word(20), word(24)};
+    out.text.text.assign(record.begin(), record.begin() + kTextBytes);
+    out.text.x = word(28);
+    out.text.y = word(32);
+    out.text.colour = static_cast<uint32_t>(word(36));
+    out.text.font = static_cast<uint8_t>(game::kHudFontA);
+    return out;
+}
+
+const HudGameRequests& GameStateHudSource::hud_requests(const gameplay::Play& play) {
+    const game::GameState& g = play.game.game;
+    const game::HudAsks& asks = g.hud_asks;
+    HudGameRequests& r = made_;
+    r.events.assign(asks.events.begin(), asks.events.end());
+    r.draws.assign(asks.draws.begin(), asks.draws.end());
+    for (const game::HudQuad& q : g.hud_quads) r.draws.push_back(hud_quad_request(q));
+    r.texts.assign(asks.texts.begin(), asks.texts.end());
+    r.boxes.clear();
+    for (const std::vector<uint8_t>& record : g.countdown_texts) {
+        std::optional<HudCountdownText> countdown = hud_countdown_text(record);
+        if (!countdown) continue;
+        r.boxes.push_back(countdown->box);
+        r.texts.push_back(std::move(countdown->text));
+    }
+    r.sprites = asks.sprites;
+    r.sprites_frame = asks.sprites_frame;
+    r.quads = asks.quads;
+    r.quads_frame = asks.quads_frame;
+    r.block = asks.block;
+    r.number_serial = asks.number.serial;
+    r.number_message = asks.number.message;
+    r.number_value = asks.number.value;
+    r.hidden_mode = asks.hidden.mode;
+    r.hidden_frame = asks.hidden.frame;
+    return r;
+}
+
 void push_memcard_busy_prims(HudPrimList& list, const game::MemcardBusyIcons& icons) {
     if (const auto* card = std::get_if<game::hud_item::Sprite>(&icons.card)) {
         const uint64_t image = game::wrapping_cast<uint64_t>(card->frame);
@@ -315,8 +372,8 @@ void hud_frame_game_steps(World& w, HudFrameRuntime* rt, HudRender* hud, const H
 // HUD events after the cursor; (3) the feed's events; (4) the game's two
 // message requests; (5) the frame input; (6) the feed's serials, message and
 // second flag; (7) the HUD ticks (at most 60); (8) the main list emptied;
-// (9) the world sprites, draw requests and text requests; (10) the HUD's
-// items; (11) the 2D layer's list; (12) the debug overlay; (13) the
+// (9) the world sprites, draw requests, text boxes and text requests; (10)
+// the HUD's items; (11) the 2D layer's list; (12) the debug overlay; (13) the
 // memory-card icon; (14) table C; (15) the meshes whose inputs changed.
 void hud_build_system(World& w) {
     HudFrameRuntime* rt = w.resource_bypass_change<HudFrameRuntime>();
@@ -371,6 +428,8 @@ void hud_build_system(World& w) {
             for (const HudDrawRequest& r : requests.draws)
                 push_draw_request_prim(list, r.kind != 0 ? uint64_t{2} : uint64_t{0}, r.image, r.corners, r.uvs,
                                        r.colour, r.additive);
+            for (const game::hud_item::Rect& b : requests.boxes)
+                draw_pill_box(list, b.top, b.bottom, b.left, b.right, b.alpha);
             for (const HudTextRequest& t : requests.texts) {
                 if (t.font >= scene->fonts.size()) continue;
                 const HudFont& font = scene->fonts[t.font];

@@ -21,8 +21,13 @@
 #include "qz-engine/src/hud_render/hud_prims.hpp"
 #include "qz-formats/src/world/texture.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
+#include "qz-game/src/game_state/hud_asks.hpp"
 #include "qz-game/src/hud/hud_state.hpp"
 #include "qz-game/src/memcard/busy_icons.hpp"
+
+namespace qz::game {
+struct HudQuad;
+}
 
 namespace qz::engine {
 
@@ -34,53 +39,12 @@ namespace gameplay {
 struct Play;
 }
 
-using HudQuadPoints = std::array<std::array<float, 2>, 4>;  // top-left, top-right, bottom-left, bottom-right
-
-// A quad a game object asks the HUD to draw this frame.
-struct HudDrawRequest {
-    uint8_t kind = 0;          // 0 flat, any other textured; 2 a palettised image to upload
-    uint8_t colour_count = 0;  // of the palettised image
-    uint64_t image = 0;
-    HudQuadPoints corners{};
-    HudQuadPoints uvs{};
-    uint32_t colour = 0;
-    uint8_t additive = 0;
-    friend bool operator==(const HudDrawRequest&, const HudDrawRequest&) = default;
-};
-
-// A text line a game object asks the HUD to draw this frame.
-struct HudTextRequest {
-    std::vector<uint8_t> text;
-    int32_t x = 0, y = 0;
-    uint32_t colour = 0;
-    uint32_t max_chars = 0xFFFFFFFF;
-    uint8_t no_centring = 0;
-    uint8_t font = 0;
-    friend bool operator==(const HudTextRequest&, const HudTextRequest&) = default;
-};
-
-// A turned sprite of the world-sprite list: at a world point when `world`
-// is set, else at the screen's centre.
-struct HudWorldSprite {
-    uint8_t world = 0;
-    std::array<float, 3> point{};
-    float size = 0;
-    float angle = 0;
-    uint64_t image = 0;
-    uint32_t colour = 0;
-    friend bool operator==(const HudWorldSprite&, const HudWorldSprite&) = default;
-};
-
-// An upright square of the world-quad list, half-side `size`, with its own
-// texture corners.
-struct HudWorldQuad {
-    HudQuadPoints uvs{};
-    std::array<float, 3> point{};
-    float size = 0;
-    uint16_t image = 0;
-    uint32_t colour = 0;
-    friend bool operator==(const HudWorldQuad&, const HudWorldQuad&) = default;
-};
+// What game objects ask the HUD to draw, as the game state keeps it.
+using game::HudDrawRequest;
+using game::HudQuadPoints;
+using game::HudTextRequest;
+using game::HudWorldQuad;
+using game::HudWorldSprite;
 
 // A palettised picture that draw requests of kind 2 name by index.
 struct HudIndexedImage {
@@ -89,13 +53,15 @@ struct HudIndexedImage {
     std::vector<uint32_t> palette;  // RGBA words in the console's palette order; may be short
 };
 
-// What the game leaves for the HUD in its state: the HUD event queue with
-// the running index of each event, the frame's draw and text requests, the
-// two world-sprite lists with the frames they were made in, the HUD block,
-// the numbered message request and the HUD-hidden request.
+// What the HUD reads of the game's requests in a frame: the HUD event queue
+// with the running index of each event, the frame's draw and text requests
+// (the boxes drawn before the texts), the two world-sprite lists with the
+// frames they were made in, the HUD block, the numbered message request and
+// the HUD-hidden request.
 struct HudGameRequests {
     std::vector<std::pair<uint64_t, game::HudCommand>> events;
     std::vector<HudDrawRequest> draws;
+    std::vector<game::hud_item::Rect> boxes;
     std::vector<HudTextRequest> texts;
     std::vector<HudWorldSprite> sprites;
     uint64_t sprites_frame = 0;
@@ -116,14 +82,32 @@ public:
     virtual ~HudGameSource() = default;
     virtual const HudGameRequests& hud_requests(const gameplay::Play& play) = 0;
 };
-// StandIn until the game objects that raise HUD events, draw requests and
-// world sprites keep them in the game state: nothing is asked for.
-class HudGameSourceStandIn final : public HudGameSource {
+
+// A quad of the game state's HUD quads as a draw request: textured by its
+// texture index (a slot of the HUD's texture table), drawn additively in
+// mode 1, its corners, texture corners and colour as they are.
+HudDrawRequest hud_quad_request(const game::HudQuad& quad);
+
+// A countdown text of the game state (40 bytes: eight characters, the box's
+// top, bottom, left and right, its alpha, the text's x and y and its colour)
+// as its box and its text, centred on x in the ordinary HUD font; none for a
+// shorter record.
+struct HudCountdownText {
+    game::hud_item::Rect box;
+    HudTextRequest text;
+};
+std::optional<HudCountdownText> hud_countdown_text(std::span<const uint8_t> record);
+
+// The game state's requests as they stand after the last tick: its HUD
+// events, draw and text requests, sprite lists, HUD block, numbered message
+// and hidden request, with its HUD quads as draw requests and its countdown
+// texts as boxes and texts.
+class GameStateHudSource final : public HudGameSource {
 public:
-    const HudGameRequests& hud_requests(const gameplay::Play&) override { return empty_; }
+    const HudGameRequests& hud_requests(const gameplay::Play& play) override;
 
 private:
-    HudGameRequests empty_;
+    HudGameRequests made_;
 };
 
 // The frame build's own part of the HUD's runtime: what it keeps between
@@ -140,7 +124,7 @@ struct HudFrameRuntime {
     std::optional<int32_t> number_serial, message_serial;
     int32_t restart_serial = 0, reload_serial = 0, game_serial = 0;
     uint64_t ticks_stepped = 0;
-    std::shared_ptr<HudGameSource> game = std::make_shared<HudGameSourceStandIn>();
+    std::shared_ptr<HudGameSource> game = std::make_shared<GameStateHudSource>();
 };
 
 // The image index of frame n of HUD sequence `id`: the table's records are

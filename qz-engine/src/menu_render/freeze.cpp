@@ -22,8 +22,6 @@ constexpr uint64_t kFreezeNoEntryPose = 2;
 constexpr uint8_t kFreezePoseRequest = 6;
 // The race moby's state once its race is declined.
 constexpr uint8_t kFreezeRaceDeclinedState = 3;
-// The HUD event the resource counter update appends.
-constexpr uint32_t kFreezeResourceEvent = 7;
 
 // The snapshot with the saved entry pose (when the play state holds one) and
 // its request, stamped with the current tick and stored for the next tick.
@@ -92,7 +90,8 @@ void freeze_effects_apply(gameplay::Play& play, game::PauseMenu* menu, const gam
             uint32_t& counter = at(play.finished_counters, r.counter_index);
             counter = game::strict_add(counter, 1u);
         }
-        play.hud_event_ring.push_back(kFreezeResourceEvent);
+        // The resource counter's update: the HUD's item meter back (event 7).
+        game::push_hud_event(play.game.game.hud_asks, game::HudCommand{game::hud_command::kUnhideItem});
         out += fmt::format(
             "menus: frame {}: Quit Race: HUD handle {} stopped, finished counter {}, update_resource_counter, "
             "HeroTeleport(entry pose)\n",

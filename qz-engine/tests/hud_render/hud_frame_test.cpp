@@ -11,6 +11,8 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "platform/src/window.hpp"
 #include "qz-engine/src/display/determinism.hpp"
@@ -26,6 +28,7 @@
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-formats/src/ui/hud_banks.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/menus/freeze/freeze_draw.hpp"
 
 namespace qz::engine {
@@ -722,6 +725,152 @@ TEST(HudBuildHeadless, TwoRunsGiveThePinnedDigests) {
     };
     for (const auto& [frame, digest] : pins) EXPECT_EQ(a[frame], digest) << "frame " << frame << std::hex << " 0x" << a[frame];
 }
+
+// A 40-byte countdown record as the game writes it: the eight characters,
+// then the box's top, bottom, left and right, its alpha, the text's x and y
+// and its colour.
+std::vector<uint8_t> countdown_record(const std::string& text, std::array<int32_t, 8> words) {
+    std::vector<uint8_t> r(text.begin(), text.end());
+    for (int32_t w : words)
+        for (size_t k = 0; k < 4; ++k) r.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
+    return r;
+}
+
+// The game state as the HUD reads it: each queue of its requests as it
+// stands, the lock's quads as textured draw requests (mode 1 additive), the
+// countdown texts as their boxes and centred texts; a short record is
+// dropped. Nothing of the game state is changed by the reading.
+TEST(GameStateHudSource, ReadsEachQueueOfTheGameState) {
+    gameplay::Play play = hud_frame_play();
+    game::GameState& g = play.game.game;
+    game::push_hud_event(g.hud_asks, HudCommand{game::hud_command::kUnhideItem});
+    game::push_hud_event(g.hud_asks, game::hud_item_obtained_event(16, 300));
+    HudDrawRequest draw;
+    draw.image = 9;
+    g.hud_asks.draws = {draw};
+    HudTextRequest text;
+    text.text = {'H', 'i'};
+    g.hud_asks.texts = {text};
+    g.hud_asks.sprites = {{1, {1, 2, 3}, 1, 0, 5, 7}};
+    g.hud_asks.sprites_frame = 9;
+    g.hud_asks.quads = {{{}, {4, 5, 6}, 2, 3, 8}};
+    g.hud_asks.quads_frame = 8;
+    g.hud_asks.block.progress = 4;
+    g.hud_asks.number = {3, 101, 42};
+    g.hud_asks.hidden = {1, 9};
+    game::HudQuad band;
+    band.texture = 16;
+    band.corners = {{{394, 208}, {388, 208}, {393.5f, 172.25f}, {387.5f, 173}}};
+    band.uv = {{{32, 16}, {0, 16}, {32, 16}, {0, 16}}};
+    band.colour = 0x6000d0ffu;
+    game::HudQuad beam = band;
+    beam.texture = 7;
+    beam.mode = 1;
+    beam.colour = 0x2000c0ffu;
+    g.hud_quads = {band, beam};
+    g.countdown_texts = {countdown_record("01:30:57", {345, 370, 200, 302, 96, 250, 350, int32_t(0x80C0C0C0u)}),
+                         std::vector<uint8_t>(39, '0')};
+    const game::GameState before = g;
+
+    GameStateHudSource source;
+    const HudGameRequests& r = source.hud_requests(play);
+    ASSERT_EQ(r.events.size(), 2u);
+    EXPECT_EQ(r.events[0].first, 1u);
+    EXPECT_EQ(r.events[0].second.number, game::hud_command::kUnhideItem);
+    EXPECT_EQ(r.events[1].first, 2u);
+    EXPECT_EQ(r.events[1].second.request, game::hud_requests::held_item(16, 300));
+    ASSERT_EQ(r.draws.size(), 3u) << "the game's request, then the lock's two quads";
+    EXPECT_EQ(r.draws[0], draw);
+    struct Row {
+        const game::HudQuad& quad;
+        uint8_t additive;
+    };
+    for (size_t k = 0; k < 2; ++k) {
+        const Row row = k == 0 ? Row{band, 0} : Row{beam, 1};
+        const HudDrawRequest& d = r.draws[1 + k];
+        EXPECT_NE(d.kind, 0u) << "textured: " << k;
+        EXPECT_EQ(d.image, row.quad.texture) << k;
+        EXPECT_EQ(d.corners, row.quad.corners) << k;
+        EXPECT_EQ(d.uvs, row.quad.uv) << k;
+        EXPECT_EQ(d.colour, row.quad.colour) << k;
+        EXPECT_EQ(d.additive, row.additive) << k;
+    }
+    ASSERT_EQ(r.texts.size(), 2u) << "the game's text, then the countdown's; the short record dropped";
+    EXPECT_EQ(r.texts[0], text);
+    EXPECT_EQ(r.texts[1].text, (std::vector<uint8_t>{'0', '1', ':', '3', '0', ':', '5', '7'}));
+    EXPECT_EQ(r.texts[1].x, 250);
+    EXPECT_EQ(r.texts[1].y, 350);
+    EXPECT_EQ(r.texts[1].colour, 0x80C0C0C0u);
+    EXPECT_EQ(r.texts[1].no_centring, 0u) << "centred on its x";
+    EXPECT_EQ(r.texts[1].font, 0u);
+    ASSERT_EQ(r.boxes.size(), 1u);
+    EXPECT_EQ(r.boxes[0], (game::hud_item::Rect{345, 370, 200, 302, 96}));
+    EXPECT_EQ(r.sprites, g.hud_asks.sprites);
+    EXPECT_EQ(r.sprites_frame, 9u);
+    EXPECT_EQ(r.quads, g.hud_asks.quads);
+    EXPECT_EQ(r.quads_frame, 8u);
+    ASSERT_TRUE(r.block);
+    EXPECT_EQ(r.block->progress, 4);
+    EXPECT_EQ(r.number_serial, 3);
+    EXPECT_EQ(r.number_message, 101u);
+    EXPECT_EQ(r.number_value, 42);
+    EXPECT_EQ(r.hidden_mode, 1u);
+    EXPECT_EQ(r.hidden_frame, 9u);
+    EXPECT_EQ(g.hud_asks, before.hud_asks);
+    EXPECT_EQ(g.countdown_texts, before.countdown_texts);
+    // Read again once the game has emptied its lists: nothing is left over.
+    game::hud_asks_new_frame(g);
+    g.hud_quads.clear();
+    const HudGameRequests& again = source.hud_requests(play);
+    EXPECT_TRUE(again.draws.empty());
+    EXPECT_TRUE(again.texts.empty());
+    EXPECT_TRUE(again.boxes.empty());
+    EXPECT_EQ(again.events.size(), 2u) << "the ring stays for the cursor";
+}
+
+// The program's HUD reads the game state: the lock's quads are drawn from
+// their texture slots (the beam additively, with its exact corners), and a
+// countdown as its pill box (seven flat quads of alpha 96) and its eight
+// glyphs centred on its x.
+TEST(GameStateHudSource, TheBuildDrawsTheLocksQuadsAndTheCountdown) {
+    HudFrameWorld h;
+    h.rt().game = std::make_shared<GameStateHudSource>();
+    h.frame();
+    const size_t items_only = h.scene().prims.prims.size();
+    game::GameState& g = h.play().game.game;
+    game::HudQuad beam;
+    beam.texture = 7;
+    beam.mode = 1;
+    beam.corners = {{{258.5f, 70}, {254.5f, 70}, {258.5f, 48}, {254.5f, 48}}};
+    beam.uv = {{{32, 3}, {0, 35}, {32, 3}, {0, 3}}};
+    beam.colour = 0x2000c0ffu;
+    g.hud_quads = {beam};
+    g.countdown_texts = {countdown_record("01:30:57", {345, 370, 200, 302, 96, 250, 350, int32_t(0x80C0C0C0u)})};
+    h.frame(0);
+    const HudPrimList& list = h.scene().prims;
+    ASSERT_EQ(list.prims.size(), 1 + 7 + 8 + items_only);
+    EXPECT_EQ(list.prims[0].kind, 2u) << "a texture slot";
+    EXPECT_EQ(list.prims[0].index, 7u);
+    EXPECT_EQ(list.prims[0].colour, 0x2000c0ffu);
+    EXPECT_EQ(list.additive, (std::vector<uint64_t>{0}));
+    ASSERT_FALSE(list.overrides.empty());
+    EXPECT_EQ(list.overrides[0].corners[0], (std::array<int32_t, 2>{258 * 16 + 8, 70 * 16}));
+    for (size_t k = 1; k <= 7; ++k) {
+        EXPECT_EQ(list.prims[k].kind, 0u) << k;
+        EXPECT_EQ(list.prims[k].colour, (96u << 24) + 0x040404u) << k;
+    }
+    EXPECT_EQ(list.prims[1].corners[0], (std::array<int32_t, 2>{200, 345})) << "the box's body";
+    EXPECT_EQ(list.prims[1].corners[3], (std::array<int32_t, 2>{302, 370}));
+    EXPECT_EQ(list.prims[8].corners[0][0], 250 - 40) << "centred: half of eight advances of 10";
+    EXPECT_EQ(list.prims[8].corners[0][1], 350);
+    EXPECT_EQ(list.prims[8].colour, 0x80C0C0C0u);
+    // The next tick's moby run empties the lists: only the HUD's own items.
+    game::hud_asks_new_frame(g);
+    g.hud_quads.clear();
+    h.frame();
+    EXPECT_EQ(h.scene().prims.prims.size(), items_only);
+}
+
 
 }  // namespace
 }  // namespace qz::engine

@@ -200,7 +200,11 @@ TEST(FreezeMode, EachEffectOnThePlayState) {
         EXPECT_EQ(play.race_hud_handle, c.r.hud_stop ? -1 : 12);
         EXPECT_EQ(play.finished_counters,
                   (std::array<uint32_t, 2>{0, pose && c.r.entry_pose == 1 && c.r.counter_index == 1 ? 1u : 0u}));
-        EXPECT_EQ(play.hud_event_ring, pose ? std::deque<uint32_t>{7} : std::deque<uint32_t>{});
+        const std::deque<std::pair<uint64_t, game::HudCommand>>& events = play.game.game.hud_asks.events;
+        ASSERT_EQ(events.size(), pose ? 1u : 0u);
+        if (pose) {
+            EXPECT_EQ(events[0].second.number, 7u);
+        }
         EXPECT_EQ(play.race_stage, c.r.race_declined ? 3 : 4);
         EXPECT_EQ(play.game.tick.mobys[2].state, c.r.race_declined ? 3 : game::moby_state::kFree);
         EXPECT_EQ(play.quit_flags, c.r.quit ? 1u : 0u);
@@ -409,7 +413,7 @@ FreezeHeadlessRun freeze_headless_run() {
                   screen->timer_b, screen->phase, screen->value, screen->race_stage);
         d.add(play.race_quit.flag, play.race_quit.tick, play.race_quit.mode, play.race_hud_handle,
               play.finished_counters[0], play.finished_counters[1], play.race_stage, play.quit_flags,
-              play.saved_state, play.hud_event_ring.size(), play.pose_requests.size(), menu.freeze_value,
+              play.saved_state, play.game.game.hud_asks.events.size(), play.pose_requests.size(), menu.freeze_value,
               play.game.game.hero_snapshot_cache.has_value());
         if (play.game.game.hero_snapshot_cache) d.add(play.game.game.hero_snapshot_cache->first);
         run.digests.push_back(d.finish());

@@ -182,6 +182,8 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.sellers.freeze_word);
     }
     if (s.mission_intro != 0) d.add(s.mission_intro);
+    // What the game asks of the HUD, left out while untouched.
+    if (!(s.hud_asks == HudAsks{}) || !s.countdown_texts.empty()) d.add(s.hud_asks, s.countdown_texts);
     if (!s.progress_events.empty()) {
         d.add(static_cast<uint64_t>(s.progress_events.size()));
         for (const ProgressEvent& e : s.progress_events) d.add(e.kind, e.code, e.index);

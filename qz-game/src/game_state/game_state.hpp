@@ -26,6 +26,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-formats/src/world/water.hpp"
+#include "qz-game/src/game_state/hud_asks.hpp"
 #include "qz-game/src/game_state/progress_mirrors.hpp"
 #include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
@@ -1156,6 +1157,8 @@ struct GameState {
     std::vector<StaticQuad> static_quads;
     // Appended by class code (the trespasser lock), drawn by the HUD.
     std::vector<HudQuad> hud_quads;
+    // The rest of what the game asks of the HUD (hud_asks.hpp).
+    HudAsks hud_asks;
     // The aim lines of the thrown weapons, drawn by the engine side.
     LineEffects line_effects;
     // Set to 1 with the frame as its stamp while the trespasser lock is worked.
@@ -1262,6 +1265,7 @@ struct GameState {
     std::vector<uint8_t> shared_data;
     std::map<uint64_t, uint32_t> moby_values;
     LevelSeed level_seed;  // the rest of what level start seeds
+    // The countdown texts of the frame (push_countdown_text), drawn by the HUD.
     std::vector<std::vector<uint8_t>> countdown_texts;
     std::array<uint32_t, 5> pause_words{};
     UnitMaps unit_maps;

@@ -16,6 +16,7 @@ using formats::OverlaySection;
 int32_t PriceRecord::bolt_price() const { return static_cast<int32_t>(load_le32(bytes.data())); }
 uint32_t PriceRecord::word_8() const { return load_le32(bytes.data() + 8); }
 uint16_t PriceRecord::second_price() const { return load_le16(bytes.data() + 20); }
+uint16_t PriceRecord::ammo_limit() const { return load_le16(bytes.data() + 14); }
 
 namespace {
 

@@ -35,6 +35,7 @@ struct PriceRecord {
     int32_t bolt_price() const;
     uint32_t word_8() const;
     uint16_t second_price() const;
+    uint16_t ammo_limit() const;  // the item's largest ammunition count
     friend bool operator==(const PriceRecord&, const PriceRecord&) = default;
 };
 

@@ -127,6 +127,7 @@ struct HudOverlay {
     int32_t work_width = 0, work_height = 0;  // kept by the HUD
     std::array<uint8_t, 2> enable{};
     uint8_t mode = 0;  // 1..7
+    bool operator==(const HudOverlay&) const = default;
 };
 
 struct HudPulse {
@@ -189,8 +190,9 @@ HudFrameInput hud_substate_init();
 HudState hud_state_new(HudData data);
 
 namespace hud_command {
-inline constexpr uint32_t kExtend = 1, kSetFlags = 2, kRemove = 3, kShowHealthAndBolts = 4, kSetCounter = 5,
-                          kHideItem = 6, kUnhideItem = 7;
+// Any number but 1 to 7 (0 here) is a meter request.
+inline constexpr uint32_t kRequest = 0, kExtend = 1, kSetFlags = 2, kRemove = 3, kShowHealthAndBolts = 4,
+                          kSetCounter = 5, kHideItem = 6, kUnhideItem = 7;
 }
 
 struct HudCommand {
@@ -198,6 +200,7 @@ struct HudCommand {
     int32_t value = 0;       // 1, 2: the frames or flags; 4: the frames; 5: the value
     int32_t id = 0;          // 5: the counter id
     MeterRequest request;    // 1, 2, 3 and any other number
+    bool operator==(const HudCommand&) const = default;
 };
 
 std::vector<HudItem> hud_update(HudState& s, const HudFrameInput& input);

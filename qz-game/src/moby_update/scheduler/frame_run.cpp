@@ -294,6 +294,7 @@ void particle_requests_run(ServicesContext& ctx) {
 
 uint64_t moby_frame_run(MobyRunHolder& holder, ServicesContext& ctx) {
     const MobyRoutines& routines = moby_routines(ctx);
+    hud_asks_new_frame(ctx.game);                               // 0
     frame_requests_drain(ctx);                                  // 1
     deferred_calls_drain(ctx);                                  // 2
     ctx.game.run_frame = strict_add(ctx.frame, uint64_t{1});    // 3

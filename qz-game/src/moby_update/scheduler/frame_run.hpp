@@ -1,6 +1,8 @@
 // The per-frame moby run. Once per game tick the engine's moby frame hook
 // builds a services context and calls moby_frame_run, which in this order:
 //
+//    0. turns the last run's HUD requests into HUD events and empties the
+//       lists of what the last frame asked the HUD to draw (hud_asks.hpp);
 //    1. applies the frame requests of the previous tick (hero poses, the
 //       rail-bot actors, talk markers, snapshot flags);
 //    2. drains the deferred unit calls;
