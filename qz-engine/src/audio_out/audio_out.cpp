@@ -386,6 +386,14 @@ void MenuAudioOut::end_scene_audio() {
     if (present()) audio_out::end_scene_audio(*state_);
 }
 
+void MenuAudioOut::pause_game_audio() {
+    if (present()) game::pause_game_audio(*state_);
+}
+
+void MenuAudioOut::resume_game_audio() {
+    if (present()) game::resume_game_audio(*state_, false);
+}
+
 void MenuAudioOut::rebuild_audio_state() {
     if (present()) game::clone_audio_state(*state_);
 }

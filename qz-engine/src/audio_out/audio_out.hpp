@@ -207,6 +207,11 @@ public:
     void play_code_sound(const gameplay::Play& play);
     void stop_scene_voice(bool release);
     void end_scene_audio();
+    // The pause menu's hold on the game's sound: its sound groups frozen and
+    // the music held while the menu is open, thawed (the music left held)
+    // when the menus go back to the game.
+    void pause_game_audio();
+    void resume_game_audio();
     // Every voice and queued command dropped, the sound data kept.
     void rebuild_audio_state();
     void mix_frame(const gameplay::Play& play);

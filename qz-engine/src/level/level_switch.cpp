@@ -32,21 +32,27 @@ LevelChange::LevelChange(LevelChange&& other) noexcept
       slot(std::move(other.slot)),
       thread(std::move(other.thread)),
       level(other.level),
-      ready(other.ready) {}
+      ready(other.ready),
+      replaced(std::move(other.replaced)) {}
 
 LevelChange& LevelChange::operator=(LevelChange&& other) noexcept {
     if (this == &other) return *this;
-    if (thread.joinable()) thread.detach();
+    std::vector<ReplacedLoad> kept = std::move(replaced);
+    if (thread.joinable()) kept.push_back(ReplacedLoad{std::move(slot), std::move(thread)});
     outcome = std::move(other.outcome);
     slot = std::move(other.slot);
     thread = std::move(other.thread);
     level = other.level;
     ready = other.ready;
+    replaced = std::move(other.replaced);
+    for (ReplacedLoad& r : kept) replaced.push_back(std::move(r));
     return *this;
 }
 
 LevelChange::~LevelChange() {
     if (thread.joinable()) thread.join();
+    for (ReplacedLoad& r : replaced)
+        if (r.thread.joinable()) r.thread.join();
 }
 
 std::string loader_thread_name(uint32_t level) { return fmt::format("level {:02} load", level); }
@@ -80,8 +86,9 @@ void request_level_load(LevelChange& change, const fs::path& data_dir, uint32_t 
     }
     std::fputs(fmt::format("level switch: loading level {:02} in the background\n", level).c_str(), stdout);
     std::fflush(stdout);
-    // The old load is let go: its thread keeps its own share of its slot.
-    if (change.thread.joinable()) change.thread.detach();
+    // The old load is let go: its thread keeps its own share of its slot and
+    // is joined once it has ended.
+    if (change.thread.joinable()) change.replaced.push_back(ReplacedLoad{change.slot, std::move(change.thread)});
     if (not_started) {
         change.outcome = std::move(*not_started);
         change.slot.reset();
@@ -95,6 +102,16 @@ void request_level_load(LevelChange& change, const fs::path& data_dir, uint32_t 
 }
 
 bool poll_level_loader(LevelChange& change) {
+    // A replaced load's thread has left its outcome and only returns now.
+    std::erase_if(change.replaced, [](ReplacedLoad& r) {
+        if (!r.slot) return false;
+        {
+            const std::lock_guard lock(r.slot->mutex);
+            if (!r.slot->result) return false;
+        }
+        if (r.thread.joinable()) r.thread.join();
+        return true;
+    });
     if (change.loading() && change.slot) {
         std::optional<Res<LoadedLevel>> result;
         {

@@ -18,6 +18,7 @@
 #include <system_error>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "platform/src/app.hpp"
 #include "qz-engine/src/level/start_level.hpp"
@@ -45,6 +46,13 @@ struct LevelLoadSlot {
     std::optional<Res<LoadedLevel>> result;  // set when the thread's work ends
 };
 
+// A load another one replaced: its thread runs on to its end, filling only
+// its own slot.
+struct ReplacedLoad {
+    std::shared_ptr<LevelLoadSlot> slot;
+    std::thread thread;
+};
+
 // The pending switch.
 struct LevelChange {
     struct Loading {};
@@ -54,11 +62,16 @@ struct LevelChange {
     std::thread thread;
     uint32_t level = 0;  // the level asked for
     bool ready = false;  // set by travel when the switch is due
+    // The replaced loads whose threads have not been joined yet: the poll
+    // joins those that have ended, the end of the change all of them.
+    std::vector<ReplacedLoad> replaced;
 
     LevelChange() = default;
     LevelChange(LevelChange&& other) noexcept;
+    // The loads of the change assigned over are kept as replaced ones.
     LevelChange& operator=(LevelChange&& other) noexcept;
-    // Waits for a load still running: only when the program or a test ends.
+    // Waits for every load still running, the replaced ones too: only when
+    // the program or a test ends.
     ~LevelChange();
 
     bool loading() const { return std::holds_alternative<Loading>(outcome); }
@@ -75,11 +88,13 @@ Error loader_thread_error(const std::system_error& error);
 // Travel's side. Starts the thread "level NN load" that runs load_start_level
 // (its parallel steps on `pool`, the world's compute pool), unless that level
 // is already pending or done. Sets travel_load_started. A load of another
-// level replaces the old one at once: a thread still running is let go (its
-// outcome is dropped when it ends), never waited for.
+// level replaces the old one at once: a thread still running is kept among
+// the replaced loads (its outcome is dropped when it ends), never waited for
+// here.
 void request_level_load(LevelChange& change, const std::filesystem::path& data_dir, uint32_t level,
                         const LevelEntry& entry, std::shared_ptr<platform::TaskPool> pool = nullptr);
-// Joins a finished loader and puts its outcome in the change; whether an outcome is there.
+// Joins a finished loader and puts its outcome in the change, and joins the
+// replaced loads that have ended; whether an outcome is there.
 bool poll_level_loader(LevelChange& change);
 
 // Last: the switch itself, when it is due and the load has an outcome.

@@ -693,6 +693,8 @@ void menus_frame_system(platform::World& w) {
     // Back to the game: a menu that still holds the level's map state (a
     // freeze screen over it that went straight to the game) gives it back.
     if (mode.mode == kMenuModeGame && play->pause) gameplay::pause_map_back(*play, *play->pause);
+    // And the sound the pause menu held goes on.
+    if (before != kMenuModeGame && mode.mode == kMenuModeGame) audio_out::MenuAudioOut(w).resume_game_audio();
     if (exit != MenusFrameExit::Counted) return;
     if (before != kMenuModeGame) rt->ring_list.clear();
     // The pause run's own counters follow a watch run, a pause run and a

@@ -91,6 +91,8 @@ void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) 
     // Back to the game: a menu that still holds the level's map state (a
     // freeze screen over it that went straight to the game) gives it back.
     if (mode == 0) pause_map_back(play, run);
+    // Back to the game: the sound the pause menu held goes on.
+    if (mode == 0) audio_out::MenuAudioOut(w).resume_game_audio();
     if (MenuMode* menu = w.resource_mut<MenuMode>()) {
         menu->mode = mode;
     } else if (mode != 0) {
@@ -106,7 +108,11 @@ void enter_pause_mode(platform::World& w, Play& play, PauseRun& run, uint32_t ki
                                  {});
     pause_map_take(play, run);
     pause_hero_copy(play, run);
-    audio_out::MenuAudioOut(w).end_scene_audio();
+    audio_out::MenuAudioOut audio(w);
+    audio.end_scene_audio();
+    // The game's sound stops under the menu: its sound groups frozen and
+    // the music held.
+    audio.pause_game_audio();
     set_menu_mode(w, play, run, kPauseMode);
     run.opened_this_step = true;
     if (menu_render::MenuRt* rt = w.resource_mut<menu_render::MenuRt>()) menu_render::menu_request_snapshot(*rt);
@@ -838,6 +844,7 @@ void pause_menu_frame(platform::World& w, game::MenuDrawList* draw, game::SavesP
         pause_map_back(play, run);
         run.mode = 0;
         if (mode) mode->mode = 0;
+        audio_out::MenuAudioOut(w).resume_game_audio();
         pause_say(stdout, fmt::format("menus: frame {}: menu closed, mode 0 (stub calls {})\n", run.frame,
                                       pause_stub_calls(menu)));
     }

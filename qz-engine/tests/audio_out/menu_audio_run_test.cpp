@@ -27,6 +27,8 @@
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/music_player.hpp"
 #include "qz-game/src/audio/scene.hpp"
+#include "qz-game/src/audio/spu.hpp"
+#include "qz-game/src/audio/voices.hpp"
 #include "qz-game/src/core/digest.hpp"
 
 namespace qz::engine::audio_out {
@@ -217,6 +219,99 @@ TEST(MenuAudioRun, APauseMenuOverALevelWithSoundTheSameEveryRunAndPinned) {
     for (const Pin& p : pins)
         EXPECT_EQ(first.digests.at(p.step), p.digest) << fmt::format("step {} digest {:#018x}", p.step,
                                                                        first.digests.at(p.step));
+}
+
+// The pause over a level's sound: a game sound looping on voice 0 (group 0)
+// and the level music. The menu opened as the watch opens it freezes both
+// (the menus' frames hold silence); the close thaws the game's groups. A
+// Resume also ends the scene audio, which gives the music back; a ship
+// travel keeps it held.
+struct PauseSoundRun {
+    std::vector<int> peaks;  // the loudest sample each step added
+    std::vector<uint8_t> voice_on;  // voice 0 sounds (pitch and volume) after the step
+    std::vector<uint32_t> music_held;  // music voices held after the step
+};
+
+PauseSoundRun pause_sound_run(int32_t close) {
+    constexpr uint64_t kOpen = 20, kClose = 60, kSteps = 90;
+    platform::App app;
+    platform::World& w = app.world();
+    w.insert_resource(AudioOut{});
+    gameplay::AudioState state;
+    static_cast<game::AudioState&>(state) = menu_run_audio_state();
+    // The looping game sound: four loud blocks, the first the loop start,
+    // the last its end.
+    std::vector<uint8_t> sample(16 * 4, 0x37);
+    for (size_t b = 0; b < 4; ++b) {
+        sample[16 * b] = 0x12;
+        sample[16 * b + 1] = b == 0 ? 0x04 : b == 3 ? 0x03 : 0x00;
+    }
+    auto memory = std::make_shared<const std::vector<uint8_t>>(std::move(sample));
+    state.spu = game::spu_state_new(memory, memory->size());
+    game::SpuVoice& voice = state.spu.voices.at(0);
+    game::spu_key_on(voice, game::BankSource{memory}, 0, 0x1000, 0x00ff, 0x1fc0);
+    state.player.claims.at(0) = game::VoiceClaim{game::kClaimSound, 7, 0, 0x2000, 0x2000, voice.key_on_count, 5, 0};
+    voice.volume = game::voice_volume_register(state.player, 0x2000, 0x2000, 0);
+    game::start_level_music(state.music);
+    state.handle_commands = game::music_step(state.music);
+    w.insert_resource(std::move(state));
+    gameplay::Play play;
+    menu_render::MenuRt rt;
+    gameplay::MenuMode mode;
+    PauseSoundRun result;
+    for (uint64_t step = 0; step < kSteps; ++step) {
+        AudioOut& output = *w.resource_bypass_change<AudioOut>();
+        gameplay::AudioState& audio = *w.resource_bypass_change<gameplay::AudioState>();
+        if (step == kOpen) {
+            MenuAudioOut(w).end_scene_audio();
+            MenuAudioOut(w).pause_game_audio();
+            mode.mode = menu_render::kMenuModePause;
+            play.menu_mode_word = menu_render::kMenuModePause;
+        }
+        if (mode.mode == menu_render::kMenuModePause) {
+            MenuRunHubs hubs(w, play, rt);
+            if (step == kClose) hubs.next.close.discriminant = close;
+            std::string out;
+            menu_render::pause_mode_run(rt, mode, play, 1, nullptr, hubs, step, out);
+            if (mode.mode == menu_render::kMenuModeGame) MenuAudioOut(w).resume_game_audio();
+        } else {
+            play.game.tick.frame += 1;
+            audio.view_mode = 0;
+        }
+        audio_catch_up(output, audio, step + 1, true, nullptr);
+        int peak = 0;
+        {
+            const std::lock_guard lock(output.ring->mutex);
+            for (const StereoFrame& f : output.ring->frames)
+                peak = std::max({peak, std::abs(int{f.left}), std::abs(int{f.right})});
+            output.ring->frames.clear();
+        }
+        result.peaks.push_back(peak);
+        const game::SpuVoice& v = audio.spu.voices.at(0);
+        result.voice_on.push_back(v.pitch != 0 && v.volume != 0 ? 1 : 0);
+        result.music_held.push_back(game::music_voice_counts(audio).held);
+    }
+    return result;
+}
+
+TEST(MenuAudioRun, ThePauseSilencesALoopingSoundAndTheMusicAndTheCloseThawsThem) {
+    for (const int32_t close : {menu_render::kPostActionResume, menu_render::kPostActionShipTravel}) {
+        const bool resume = close == menu_render::kPostActionResume;
+        const PauseSoundRun run = pause_sound_run(close);
+        EXPECT_GT(run.peaks.at(10), 0) << "heard before the menu";
+        EXPECT_EQ(run.voice_on.at(10), 1);
+        EXPECT_EQ(run.music_held.at(10), 0u);
+        for (uint64_t step = 21; step < 60; ++step) {
+            EXPECT_EQ(run.peaks.at(step), 0) << "silence under the menu, step " << step;
+            EXPECT_EQ(run.voice_on.at(step), 0) << step;
+            EXPECT_EQ(run.music_held.at(step), 1u) << step;
+        }
+        for (uint64_t step = 61; step < 90; ++step) {
+            EXPECT_EQ(run.voice_on.at(step), 1) << "the game's sound goes on after the close, step " << step;
+            EXPECT_EQ(run.music_held.at(step), resume ? 0u : 1u) << "the music held after a ship travel only";
+        }
+        EXPECT_GT(run.peaks.at(70), 0) << "heard again";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -307,6 +308,66 @@ TEST(LevelSwitch, AReplacedLoadIsLetGoNotWaitedFor) {
         const std::lock_guard lock(old_slot->mutex);
         if (old_slot->result) break;
     }
+}
+
+// The program ends while a replaced load still runs: the change's end waits
+// for that thread (and the current one) instead of leaving it behind, and a
+// poll in between joins a replaced load once it has ended.
+TEST(LevelSwitch, AnExitDuringALoadWaitsForTheReplacedThread) {
+    set_current_level(kNoLevel);
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "switch_exit";
+    write_first_game_folder(root, {{1, {}}, {3, {}}});
+    struct Reset {
+        ~Reset() { travel_load_started.store(0); }
+    } reset;
+    // Stand-ins for two slow loads: each waits for the test, then takes a
+    // little longer before its thread returns.
+    struct SlowLoad {
+        std::promise<void> release;
+        std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<LevelLoadSlot> slot = std::make_shared<LevelLoadSlot>();
+        std::thread start(uint32_t level) {
+            return std::thread([slot = slot, ended = ended, released = release.get_future().share(), level] {
+                released.wait();
+                {
+                    const std::lock_guard lock(slot->mutex);
+                    slot->result = Res<LoadedLevel>(level_record(level, {1, 2, 3}));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                ended->store(true);
+            });
+        }
+    };
+    SlowLoad first, second;
+    ::testing::internal::CaptureStdout();
+    {
+        LevelChange change;
+        change.outcome = LevelChange::Loading{};
+        change.level = 5;
+        change.slot = first.slot;
+        change.thread = first.start(5);
+        request_level_load(change, root, 3, LevelEntry{});  // replaces the load of level 5
+        ASSERT_EQ(change.replaced.size(), 1u);
+        while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(change.replaced.size(), 1u) << "still running: not joined";
+        // Level 7's load replaces nothing running (level 3's is done), then
+        // level 6's replaces it.
+        change.outcome = LevelChange::Loading{};
+        change.level = 7;
+        change.slot = second.slot;
+        change.thread = second.start(7);
+        request_level_load(change, root, 6, LevelEntry{});
+        ASSERT_EQ(change.replaced.size(), 2u);
+        first.release.set_value();
+        while (!first.ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        (void)poll_level_loader(change);
+        EXPECT_EQ(change.replaced.size(), 1u) << "the ended one joined";
+        second.release.set_value();
+        // The program ends here, with level 7's thread still at work.
+    }
+    (void)::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(second.ended->load()) << "the end of the change waited for the replaced thread";
+    EXPECT_EQ(second.slot.use_count(), 1) << "and the thread has let go of its slot";
 }
 
 // A finished load of one level is dropped when another level is asked for;

@@ -491,6 +491,23 @@ TEST(PauseFrame, TheGameMenusOutputAsAnActionRecord) {
     EXPECT_FALSE(pause_action_record(five, game::PauseMenuOutput{}).freeze);
 }
 
+// Only bit 1 of the saves pages' requests is the card dialog's: it alone
+// asks for the freeze screen and is taken; every other bit stays.
+TEST(PauseFrame, TheCardDialogRequestIsItsBitAlone) {
+    struct Row {
+        uint32_t requests;
+        bool freeze;
+        uint32_t left;
+    };
+    for (const Row& r : {Row{2, true, 0}, Row{1, false, 1}, Row{3, true, 1}, Row{~2u, false, ~2u}, Row{~0u, true, ~2u},
+                         Row{0x80000000u, false, 0x80000000u}}) {
+        game::PauseMenu menu;
+        menu.saves_page.menu_requests = r.requests;
+        EXPECT_EQ(pause_action_record(menu, game::PauseMenuOutput{}).freeze, r.freeze) << r.requests;
+        EXPECT_EQ(menu.saves_page.menu_requests, r.left) << r.requests;
+    }
+}
+
 TEST(PauseFrame, ItemLevelCountsAndEquipRequests) {
     std::vector<uint8_t> owned(37, 0);
     owned[24] = 1;

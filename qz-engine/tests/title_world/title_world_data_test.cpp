@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -213,6 +216,24 @@ struct TitleLevelLump {
         title_put(folder.dir / kTitleWorldFile, test_support::title_lump_bytes(parts));
     }
 };
+
+// The summary's ticks are the scene's end tick, none below 0: a scene that
+// ends at tick 0 (or before it) has 0 ticks.
+TEST(TitleWorldData, TheSummaryCountsTheScenesTicksFromItsEndTick) {
+    for (const auto& [end, ticks] : {std::pair{0, 0}, std::pair{-5, 0}, std::pair{1, 1}, std::pair{7, 7}}) {
+        auto scene = std::make_shared<formats::CutScene>();
+        scene->chunks.resize(2);
+        scene->chunks[0].end_tick = end;
+        scene->chunks[1].end_tick = 99;
+        TitleWorldData d;
+        d.scene = scene;
+        EXPECT_EQ(title_world_summary_line(d),
+                  fmt::format("title world: 0 tfrags, 0 ties, 0 shrubs, 0 moby classes, sky false, scene 2 chunks "
+                              "({} ticks, 0 actors)\n",
+                              ticks))
+            << end;
+    }
+}
 
 TEST(TitleWorldData, ASyntheticLevelAsTheTitleLump) {
     EXPECT_EQ(title_world_summary_line(TitleWorldData{}),

@@ -217,6 +217,8 @@ void particle_free(ParticleSystem& ps, uint32_t slot) {
 }
 
 void particles_update(ParticleSystem& ps, uint32_t& seed) {
+    // The flames' segments are those of the last pass only.
+    ps.flame_segments.clear();
     const int32_t n = ps.highest_used + 1;
     for (int32_t i = 0; i < n; ++i) {
         const auto slot = narrow<uint32_t>(i);

@@ -145,6 +145,13 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     MobyArray& table = t.mobys;
     TickStateServices* const state = hooks.state_services;
 
+    // The events and requests class code leaves in the game state for
+    // readers after the tick (the item events, the progress events and the
+    // requests by kind) hold one tick's entries: the last tick's go.
+    play.game.item_events.clear();
+    play.game.progress_events.clear();
+    play.game.kind_requests.clear();
+
     // 1. Pad.
     pad_update(t.pad, pad_report, t.options.mirror != 0);
 

@@ -245,6 +245,25 @@ TEST(MapColourGate, RulesAndHeights) {
     EXPECT_FALSE(map_colour_gate(s, map_hero_at(0, 0, 5, 40), conditions, 1, 1)[4]);
 }
 
+// Levels 1 to 18 read their own rows of rules; every other level (0, 19 and
+// past) reads level 0's. The rule (a height band the hero stands above)
+// closes class 4 on the level whose rows hold it.
+TEST(MapColourGate, ALevelOutsideOneToEighteenTakesLevelZerosRules) {
+    struct Case {
+        uint32_t rules_on;  // the level whose rows hold the rule
+        uint32_t level;     // the map state's level
+        bool open;
+    };
+    for (const Case& c : {Case{1, 1, false}, Case{0, 1, true}, Case{18, 18, false}, Case{0, 18, true},
+                          Case{0, 19, false}, Case{18, 19, true}, Case{0, 0, false}, Case{0, 255, false}}) {
+        MapState s = full_map(c.rules_on, {0, 1, 0, 1}, {{4, MapRule{1, 2, 0, 0}}});
+        s.level = c.level;
+        RecordingConditions conditions;
+        EXPECT_EQ(map_colour_gate(s, map_hero_at(0, 0, 5, c.level), conditions, 1, 1)[4], c.open)
+            << "rules on " << c.rules_on << ", level " << c.level;
+    }
+}
+
 TEST(MapColourGate, PredicatesByLevel) {
     struct Case {
         const char* name;

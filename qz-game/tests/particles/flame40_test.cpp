@@ -2,6 +2,7 @@
 // records and its crawl after a hit.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -78,12 +79,15 @@ TEST(Flame40, GameCodesFlameLaysSegmentsThenSplitsOnItsEighteenthUpdate) {
     ParticleSystem ps = fl_system();
     uint32_t seed = 9;
     ASSERT_TRUE(particle_type40_spawn(ps, seed, kFlAt, kFlVel, 64, 33).first);
+    // Each pass holds the segment it laid, the last pass's gone.
+    std::array<uint8_t, 52> seg{};
     for (int u = 1; u <= 17; ++u) {
         particles_update(ps, seed);
         ASSERT_EQ(ps.live_count, 1) << u;
+        ASSERT_EQ(ps.flame_segments.size(), 1u) << u;
+        if (u == 1) seg = ps.flame_segments.front();
     }
-    EXPECT_EQ(ps.flame_segments.size(), 17u);
-    const auto& seg = ps.flame_segments.front();
+    EXPECT_NE(ps.flame_segments.front(), seg) << "the seventeenth pass's segment is its own";
     auto word = [&](uint32_t i) {
         return uint32_t{seg[4 * i]} | uint32_t{seg[4 * i + 1]} << 8 | uint32_t{seg[4 * i + 2]} << 16 |
                uint32_t{seg[4 * i + 3]} << 24;
@@ -96,7 +100,7 @@ TEST(Flame40, GameCodesFlameLaysSegmentsThenSplitsOnItsEighteenthUpdate) {
     EXPECT_EQ(static_cast<int32_t>(word(12)), 33);
     // The eighteenth update splits it: both are marked hit and split.
     particles_update(ps, seed);
-    EXPECT_EQ(ps.flame_segments.size(), 17u) << "the split lays no segment";
+    EXPECT_TRUE(ps.flame_segments.empty()) << "the split lays no segment";
     ASSERT_EQ(ps.created_count, 2u);
     EXPECT_EQ(ps.particles[0].u8(flame40::kFlags) & 0x88, 0x88);
     EXPECT_EQ(ps.particles[1].u8(flame40::kFlags), 136);
@@ -106,14 +110,15 @@ TEST(Flame40, AfterTheSplitBothShrinkAndGo) {
     ParticleSystem ps = fl_system();
     uint32_t seed = 9;
     ASSERT_TRUE(particle_type40_spawn(ps, seed, kFlAt, kFlVel, 64, 0).first);
-    int updates = 0;
+    int updates = 0, laid = 0;
     while (ps.live_count > 0 && updates < 500) {
         particles_update(ps, seed);
+        laid += static_cast<int>(ps.flame_segments.size());
         ++updates;
     }
     EXPECT_LT(updates, 500);
     EXPECT_EQ(ps.killed_count, ps.created_count);
-    EXPECT_EQ(ps.flame_segments.size(), 17u);
+    EXPECT_EQ(laid, 17) << "one segment on each of its first seventeen updates";
 }
 
 TEST(Flame40, AChildNoBiggerThanOneShrinkStepGoesOnItsFirstUpdate) {

@@ -50,18 +50,24 @@ public:
 // The mine class's bounded turn (built with the mine).
 void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction);
 
-// StandIn until the enemy classes exist: no landing (and no random draw for
-// it); the puff is the missiles' own and the turn the mine class's.
-class EnemyRoutinesStandIn final : public EnemyRoutines {
+// The built routines: the puff is the missiles' own (missile_smoke_puff_at)
+// and the turn the mine class's. The landing prediction of the enemy
+// classes is not built: see the stand-in below.
+class GameEnemyRoutines : public EnemyRoutines {
 public:
-    LobLanding lob_target(ServicesContext&, uint64_t, int32_t, const std::array<float, 3>&, int32_t) override {
-        return {};
-    }
-    // The missiles' own puff (missile_smoke_puff_at).
     void missile_smoke_puff(ServicesContext& ctx, uint64_t row, const std::array<float, 4>& velocity, float speed,
                             const MissileSmokeStyle& style) override;
     void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) override {
         qz::game::turn_toward_clamped(mobys, row, direction);
+    }
+};
+
+// StandIn until the enemy classes exist: no landing (and no random draw for
+// it); the puff and the turn are the built ones.
+class EnemyRoutinesStandIn final : public GameEnemyRoutines {
+public:
+    LobLanding lob_target(ServicesContext&, uint64_t, int32_t, const std::array<float, 3>&, int32_t) override {
+        return {};
     }
 };
 

@@ -32,9 +32,14 @@ void floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float value) 
     if (index >= shared.size() || at(shared, index).empty()) return;
     const PathPoints& points = at(shared, index);
     if (std::none_of(points.begin(), points.end(), [v](const Ps2Vec& p) { return floor_mark_matches(p, v); })) return;
-    std::shared_ptr<SharedLevelRecord> copy = shared_level_record_clone(*g.shared_level_record);
-    floor_marks_clear(at(copy->paths, index), v);
-    g.shared_level_record = std::move(copy);
+    // Copied on write: a record that others hold too is replaced by a private
+    // copy first; one the game state holds alone changes in place (every
+    // record with paths is made writable: the level start's and the copies;
+    // the fresh state's empty one has none and ends above).
+    if (g.shared_level_record.use_count() > 1)
+        g.shared_level_record = shared_level_record_clone(*g.shared_level_record);
+    const std::shared_ptr<SharedLevelRecord> own = std::const_pointer_cast<SharedLevelRecord>(g.shared_level_record);
+    floor_marks_clear(at(own->paths, index), v);
 }
 
 }  // namespace qz::game

@@ -19,9 +19,10 @@ constexpr float kGlowTwoPi = 6.2831855f;
 constexpr int32_t kGlowTurn = -192;
 
 // The angle one step on, kept in 0..4096 (the shared per-class table is
-// left alone).
+// left alone). The step is the class's 32-bit add: a word far out of the
+// turn wraps round rather than stopping the tick.
 int32_t glow_angle_step(int32_t angle) {
-    const int32_t n = strict_add(angle, kGlowTurn);
+    const int32_t n = wrapping_add(angle, kGlowTurn);
     if (n < 0) return n + 4096;
     if (n > 4096) return n - 4096;
     return n;

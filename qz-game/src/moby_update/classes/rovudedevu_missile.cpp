@@ -224,8 +224,8 @@ void missile_smoke_puff_at(ServicesContext& ctx, uint64_t row, const std::array<
     }
 }
 
-void EnemyRoutinesStandIn::missile_smoke_puff(ServicesContext& ctx, uint64_t row, const std::array<float, 4>& velocity,
-                                              float speed, const MissileSmokeStyle& style) {
+void GameEnemyRoutines::missile_smoke_puff(ServicesContext& ctx, uint64_t row, const std::array<float, 4>& velocity,
+                                           float speed, const MissileSmokeStyle& style) {
     missile_smoke_puff_at(ctx, row, {velocity[0], velocity[1], velocity[2]}, speed, style);
 }
 

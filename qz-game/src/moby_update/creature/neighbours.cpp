@@ -13,26 +13,29 @@
 
 namespace qz::game {
 
-void CreatureNeighboursStandIn::bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source,
-                                                   const Ps2Vec& position, const Ps2Vec& velocity,
-                                                   const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
-                                                   bool second_ring, uint8_t mode) {
-    if (record != ScatterRecord::Bomb) return;
+void GameCreatureNeighbours::bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source,
+                                                const Ps2Vec& position, const Ps2Vec& velocity,
+                                                const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
+                                                bool second_ring, uint8_t mode) {
+    if (record != ScatterRecord::Bomb) {
+        capture_burst_spawn(ctx, source, position, velocity, direction, factor, divisor, second_ring, mode);
+        return;
+    }
     qz::game::bomb_scatter_spawn(ctx, bomb_scatter_style(), source, position, velocity, direction, factor, divisor,
                                  second_ring, mode);
 }
 
-bool CreatureNeighboursStandIn::particle_type22_spawn(ParticleSystem& ps, uint32_t& seed,
-                                                      const Type22Request& request) {
+bool GameCreatureNeighbours::particle_type22_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                   const Type22Request& request) {
     return qz::game::particle_type22_spawn(ps, seed, type22_params_from_words(request.words));
 }
 
 // The spark parameters are the type-34 record: the size cap, the shade's low
 // byte as the angle, the life's low 16 bits as the frames, then the phase, its
 // step and the amplitude.
-bool CreatureNeighboursStandIn::particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height,
-                                                      const Ps2Vec& position, const Ps2Vec& velocity,
-                                                      const SparkParams& params) {
+bool GameCreatureNeighbours::particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height,
+                                                   const Ps2Vec& position, const Ps2Vec& velocity,
+                                                   const SparkParams& params) {
     Type34Params record;
     record.size_cap = params.size;
     record.angle = wrapping_cast<uint8_t>(params.shade);
@@ -44,13 +47,13 @@ bool CreatureNeighboursStandIn::particle_type34_spawn(ParticleSystem& ps, Ps2Flo
         .first;
 }
 
-bool CreatureNeighboursStandIn::particle_type16_spawn(ParticleSystem& ps, uint32_t& seed,
-                                                      const Type16Request& request) {
+bool GameCreatureNeighbours::particle_type16_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                   const Type16Request& request) {
     return qz::game::particle_type16_spawn(ps, seed, request.words);
 }
 
-bool CreatureNeighboursStandIn::particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
-                                                      const std::array<Ps2Vec, 3>& rows) {
+bool GameCreatureNeighbours::particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
+                                                   const std::array<Ps2Vec, 3>& rows) {
     return qz::game::particle_type18_spawn(ps, seed, position, rows);
 }
 
@@ -60,13 +63,13 @@ CreatureNeighbours& creature_neighbours(const ServicesContext& ctx) {
     return set != nullptr ? *set : stand_in;
 }
 
-std::vector<Ps2Vec> CreatureNeighboursStandIn::breakable_debris_for_class(ServicesContext& ctx, uint64_t moby,
-                                                                       Ps2Float scale, int32_t count,
-                                                                       uint16_t value) {
+std::vector<Ps2Vec> GameCreatureNeighbours::breakable_debris_for_class(ServicesContext& ctx, uint64_t moby,
+                                                                    Ps2Float scale, int32_t count,
+                                                                    uint16_t value) {
     return qz::game::breakable_debris_for_class(ctx, moby, scale.to_host(), count, value);
 }
 
-bool CreatureNeighboursStandIn::particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) {
+bool GameCreatureNeighbours::particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) {
     return qz::game::particle_type01_spawn(ps, position, alpha);
 }
 

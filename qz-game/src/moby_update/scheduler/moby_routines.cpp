@@ -16,39 +16,39 @@
 
 namespace qz::game {
 
-std::vector<uint64_t> MobyRunNeighboursStandIn::collision_query_mobys_sphere(const MobyCollisionContext& mobys,
-                                                                           const Ps2Vec& centre, Ps2Float radius,
-                                                                           uint32_t flags, uint64_t ignore_flag,
-                                                                           uint64_t ignore_index) {
+std::vector<uint64_t> GameMobyRunNeighbours::collision_query_mobys_sphere(const MobyCollisionContext& mobys,
+                                                                        const Ps2Vec& centre, Ps2Float radius,
+                                                                        uint32_t flags, uint64_t ignore_flag,
+                                                                        uint64_t ignore_index) {
     return qz::game::collision_query_mobys_sphere(mobys, centre, radius, flags, ignore_flag, ignore_index);
 }
 
-std::optional<std::array<float, 3>> MobyRunNeighboursStandIn::hero_weapon_joint(const HeroRecord& hero,
-                                                                              const ItemModel* model,
-                                                                              uint32_t point) {
+std::optional<std::array<float, 3>> GameMobyRunNeighbours::hero_weapon_joint(const HeroRecord& hero,
+                                                                           const ItemModel* model,
+                                                                           uint32_t point) {
     return qz::game::hero_weapon_joint(hero, model, point);
 }
 
-void MobyRunNeighboursStandIn::scene_actor_step(ServicesContext& ctx) { qz::game::scene_actor_step(ctx); }
+void GameMobyRunNeighbours::scene_actor_step(ServicesContext& ctx) { qz::game::scene_actor_step(ctx); }
 
-void MobyRunNeighboursStandIn::fire_field_deferred(ServicesContext& ctx, uint64_t slot) {
+void GameMobyRunNeighbours::fire_field_deferred(ServicesContext& ctx, uint64_t slot) {
     fire_field_cells_step(ctx, slot);
 }
 
-void MobyRunNeighboursStandIn::ship_deferred(ServicesContext& ctx, uint64_t slot) { ship_glow_update(ctx, slot); }
+void GameMobyRunNeighbours::ship_deferred(ServicesContext& ctx, uint64_t slot) { ship_glow_update(ctx, slot); }
 
-void MobyRunNeighboursStandIn::moby_commands_drain(ServicesContext& ctx) { game_commands_apply(ctx); }
+void GameMobyRunNeighbours::moby_commands_drain(ServicesContext& ctx) { game_commands_apply(ctx); }
 
-void MobyRunNeighboursStandIn::trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) {
+void GameMobyRunNeighbours::trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) {
     trespasser_lock_draw(ctx, slot);
 }
 
-void MobyRunNeighboursStandIn::floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) {
+void GameMobyRunNeighbours::floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) {
     qz::game::floor_switch_path_time(ctx, path, time);
 }
 
-void MobyRunNeighboursStandIn::drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max,
-                                          int32_t flags, int32_t path) {
+void GameMobyRunNeighbours::drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max,
+                                       int32_t flags, int32_t path) {
     qz::game::drop_bolts(ctx, slot, min, max, flags, path);
 }
 

@@ -65,19 +65,16 @@ public:
     virtual void floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) = 0;
 };
 
-// StandIn: none of these routines but the sphere query, the scene actor
-// step, the bolt drop, the moby command drain, the floor switch's path
-// marks, the trespasser lock's drawing, the fire field's cell step, the
-// ship's engine glow and the held weapon's attach points is built yet; the
-// rail-bot actors' request does nothing.
-// The sphere query is the moby sphere query of the collision queries, the
-// scene actor step the creature effects' own, the bolt drop the bolt
-// class's, the attach points the held items' own, and the drain applies the
-// engine's game commands.
-class MobyRunNeighboursStandIn final : public MobyRunNeighbours {
+// The built routines: the sphere query is the moby sphere query of the
+// collision queries, the scene actor step the creature effects' own, the
+// bolt drop the bolt class's, the attach points the held items' own, the
+// drain applies the engine's game commands, and the floor switch's path
+// marks, the trespasser lock's drawing, the fire field's cell step and the
+// ship's engine glow are their classes' own. The rail-bot actors' request
+// is the one routine not built: see the stand-in below.
+class GameMobyRunNeighbours : public MobyRunNeighbours {
 public:
     void moby_commands_drain(ServicesContext& ctx) override;
-    void rail_bot_actor_request(ServicesContext&, const FrameRequest&) override {}
     void scene_actor_step(ServicesContext& ctx) override;
     void fire_field_deferred(ServicesContext& ctx, uint64_t slot) override;
     void trespasser_lock_deferred(ServicesContext& ctx, uint64_t slot) override;
@@ -90,6 +87,13 @@ public:
     void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, int32_t flags,
                     int32_t path) override;
     void floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) override;
+};
+
+// StandIn: the rail-bot actors' request (level 14's) is not built yet and
+// does nothing; every other routine is the built one.
+class MobyRunNeighboursStandIn final : public GameMobyRunNeighbours {
+public:
+    void rail_bot_actor_request(ServicesContext&, const FrameRequest&) override {}
 };
 
 struct MobyRoutines {

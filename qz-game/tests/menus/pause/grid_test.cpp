@@ -204,6 +204,7 @@ TEST(ItemGrid, CrossPutsTheItemIntoItsEquipmentSlot) {
         {"item 37", 37, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 2, 0},
         {"item 36 past the table", 36, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 2, 0},
         {"item 29, the table's last", 29, {0, 0, 0, 0}, 0, {29, 0, 0, 0}, 0, 0},
+        {"item 30, the table's length: not in it", 30, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 2, 0},
         {"not owned", 6, {0, 0, 0, 0}, 0, {0, 0, 0, 0}, 2, 0},
     };
     for (const Case& c : cases) {
@@ -239,10 +240,14 @@ TEST(ItemGrid, CrossPutsTheItemIntoItsEquipmentSlot) {
     set_widget_word(m.widget_map.at(kGridA), kGridCursor, -3);
     grid_update(m, kGridA, grid_pad(kPadCross), game, out);
     EXPECT_EQ(m.equipment[1], 3u) << "a negative cursor takes cell 0";
-    set_widget_word(m.widget_map.at(kGridA), kGridCursor, 4);
-    out = {};
-    grid_update(m, kGridA, grid_pad(kPadCross), game, out);
-    EXPECT_EQ(out.sound_events, std::vector<uint8_t>{2}) << "past the cells: item 0";
+    for (const int32_t cursor : {4, 1}) {
+        m.equipment = {};
+        set_widget_word(m.widget_map.at(kGridA), kGridCursor, cursor);
+        out = {};
+        grid_update(m, kGridA, grid_pad(kPadCross), game, out);
+        EXPECT_EQ(out.sound_events, std::vector<uint8_t>{2}) << "past the cells (one): item 0, cursor " << cursor;
+        EXPECT_EQ(m.equipment[1], 0u) << cursor;
+    }
 }
 
 // Slot 2's box is 10 x 6 frame units; the grid 3 x 2, margins 1 and 0.5,

@@ -568,6 +568,21 @@ TEST(QuickSelectRing, TheRecordComesFromTheQuickSelectTables) {
     EXPECT_EQ(q.radius, Ps2Float::from_host(60.0f));
     EXPECT_EQ(q.pulse_period, 1017);
     EXPECT_EQ(q.name_offset_one_line, 1020);
+    // Each ring field from its own header word (word 14, the radius, is
+    // the float above).
+    const auto bits = [](int32_t v) { return static_cast<uint32_t>(v); };
+    const std::pair<uint32_t, uint32_t> fields[] = {
+        {bits(q.width), 0},           {bits(q.height), 1},
+        {bits(q.centre_x), 2},        {bits(q.centre_y), 3},
+        {q.name_colour_a, 4},         {q.name_colour_b, 5},
+        {q.shadow_colour_a, 6},       {q.shadow_colour_b, 7},
+        {q.empty_ammo_colour_a, 8},   {q.empty_ammo_colour_b, 9},
+        {q.ammo_colour_a, 10},        {q.ammo_colour_b, 11},
+        {bits(q.anim_length), 12},    {q.edge_band.bits, 13},
+        {q.horizontal_scale.bits, 15}, {q.dim_factor.bits, 16},
+        {bits(q.pulse_period), 17},   {bits(q.name_offset_ammo), 18},
+        {bits(q.name_offset_two_lines), 19}, {bits(q.name_offset_one_line), 20}};
+    for (const auto& [got, word] : fields) EXPECT_EQ(got, 1000 + word) << "header word " << word;
     EXPECT_EQ(q.icon_table.size(), 37u);
     EXPECT_EQ(q.icon_table[3], 503);
     EXPECT_EQ(q.max_ammo[11], 22);

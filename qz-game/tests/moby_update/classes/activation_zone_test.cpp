@@ -255,6 +255,25 @@ TEST(FloorSwitchPathTime, ClearsTheMatchingMarksOnBothLists) {
     EXPECT_EQ(l.game().shared_level_record.get(), copy);
 }
 
+// Held by the game state alone, the record changes in place: a switch whose
+// time is 0 (whose marks always match) presses again and again without a copy.
+TEST(FloorSwitchPathTime, ARecordHeldAloneChangesInPlace) {
+    SwitchLevel l;
+    l.other.reset();
+    const SharedLevelRecord* record = l.game().shared_level_record.get();
+    l.press(1, 1.5f);
+    EXPECT_EQ(l.game().shared_level_record.get(), record);
+    EXPECT_EQ(marks_of(l.game().shared_level_record->paths[1]), (std::vector<float>{0.0f, 4.0f, 0.0f}));
+    for (int k = 0; k < 3; ++k) l.press(1, 0.0f);
+    EXPECT_EQ(l.game().shared_level_record.get(), record);
+    // Shared again: the next change copies, once.
+    l.other = l.game().shared_level_record;
+    l.press(2, 1.5f);
+    EXPECT_NE(l.game().shared_level_record.get(), record);
+    EXPECT_EQ(marks_of(l.other->paths[2]), (std::vector<float>{1.5f}));
+    EXPECT_EQ(marks_of(l.game().shared_level_record->paths[2]), (std::vector<float>{0.0f}));
+}
+
 TEST(FloorSwitchPathTime, NoMatchNoCopy) {
     struct Row {
         int32_t path;

@@ -311,6 +311,25 @@ TEST(FallingFlake, DriftsFallsAtACappedSpeedAndRocksToAndFro) {
     EXPECT_EQ(s.m(1).position, before) << "a short block does nothing";
 }
 
+// The rock turns back only past its limit: a tilt of exactly 0.7853982 (on
+// either side) keeps its direction, the next float up, 0.7853983, reverses.
+TEST(FallingFlake, TheRockReversesOnlyPastItsLimit) {
+    struct Case {
+        float tilt;
+        int32_t dir;
+    };
+    for (const Case& c : {Case{0.7853982f, 1}, Case{-0.7853982f, 1}, Case{0.7853983f, -1}, Case{-0.7853983f, -1},
+                          Case{0.5f, 1}}) {
+        FxLevel l;
+        put_flake(l, 100, 100);
+        l.wf(1, flake_pvar::kRockSpeed, 0.0f);
+        l.m(1).rotation.x = f(c.tilt);
+        l.run(falling_flake_update, 1);
+        ASSERT_EQ(l.m(1).rotation.x, f(c.tilt)) << "no rock step";
+        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(l.t(), 1, flake_pvar::kRockDir)), c.dir) << c.tilt;
+    }
+}
+
 // ---- Debris chunk ----------------------------------------------------------
 
 // A chunk just above the floor falling onto it, probing with radius 0.5

@@ -121,7 +121,9 @@ TEST(PyroGlow, TheAngleStepsBackAndWrapsOnceIntoItsTurn) {
         int32_t from, to;
     };
     for (const Case c : {Case{1000, 808}, Case{192, 0}, Case{100, 4004}, Case{0, 3904}, Case{4500, 212},
-                         Case{4288, 4096}, Case{4289, 1}}) {
+                         Case{4288, 4096}, Case{4289, 1},
+                         // A word near the least: the add wraps to near the most, which is brought down once.
+                         Case{INT32_MIN + 100, INT32_MAX - 91 - 4096}}) {
         GlowLevel l;
         l.glow(5, 0.5f);
         pvar_write_u32(l.t(), 1, gp::kAngle, static_cast<uint32_t>(c.from));

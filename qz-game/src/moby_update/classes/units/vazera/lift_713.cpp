@@ -205,7 +205,7 @@ void wait_for_hero(ServicesContext& ctx, uint64_t row) {
                                                        near.found ? near.heading : f(0.0f), 0}));
 
     scene_request_0(ctx, {ctx.view_position.x, ctx.view_position.y, ctx.view_position.z}, {f(0), f(0), f(0)}, 3, 0,
-                    wrapping_cast<uint8_t>(frames(ctx, 240)));
+                    saturating_cast<uint8_t>(frames(ctx, 240)));
     scene_request_3(ctx, {f(0.01f), f(0.02f), f(0.0f)}, {f(0.01f), f(0.02f), f(0.0f)});
     camera_records(ctx, d[0], d[1], d[2], angles);
 }

@@ -427,6 +427,36 @@ TEST(VazeraLift713, BoardingWalksTheHeroToItsMiddleAndAimsTheCameraFromThePath) 
     }
 }
 
+// The scene's byte of frames holds 240 scaled ticks up to its most: at a
+// slower frame rate it stays at 255 instead of wrapping round to a few. A
+// near stop whose matrix index names no record walks the hero in with
+// heading 0.
+TEST(VazeraLift713, BoardingsSceneFramesStopAtTheBytesMostAndAStopWithoutMatrixHeadsZero) {
+    struct Case {
+        float factor;
+        int32_t near_stop;  // the matrix index of stop B, the near one
+        float heading;
+        uint8_t frames;
+    };
+    for (const Case& c : {Case{1.0f, 1, kHeadingB, 240}, Case{1.0625f, 1, kHeadingB, 255},
+                          Case{1.25f, 1, kHeadingB, 255}, Case{2.0f, 1, kHeadingB, 255}, Case{1.0f, 7, 0.0f, 240}}) {
+        Lift713Rig rig;
+        rig.until(5);
+        rig.lift().scene_state = 1;
+        rig.put_i(l713::kStopB, c.near_stop);
+        rig.level.game.frame_time_factor = f(c.factor);
+        rig.level.game.scene_requests.clear();
+        rig.stand_on(true);
+        rig.update();
+        ASSERT_EQ(rig.lift().state, 6) << c.factor;
+        float block[4];
+        std::memcpy(block, rig.snapshot().overrides[0].block.data(), 16);
+        EXPECT_EQ(block[3], c.heading) << c.near_stop;
+        ASSERT_FALSE(rig.level.game.scene_requests.empty());
+        EXPECT_EQ(std::get<ScenePoints>(rig.level.game.scene_requests[0].body).value, c.frames) << c.factor;
+    }
+}
+
 TEST(VazeraLift713, TheRideStartsWhenTheWalkTurnsAndEndsWhenItStopsOrTimesOut) {
     struct Case {
         const char* what;
