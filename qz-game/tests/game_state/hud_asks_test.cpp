@@ -11,7 +11,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hud/hud_state.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/pads.hpp"
-#include "qz-game/src/moby_update/interact/talk_tables.hpp"
+#include "qz-game/src/game_state/talk_tables.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/tick_level.hpp"
 
