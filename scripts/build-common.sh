@@ -6,11 +6,12 @@
 # their precompiled header, peaks at 1789 MiB ("Maximum resident set size" of
 # /usr/bin/time -v; the others measured, the largest of each target, 0.5 to
 # 1.4 GiB), and the margin covers the batches that grow. Batches of four lower
-# the peak by only 11 to 18 % (most of it is one heavy source's) for 22 to 28
-# % more compile time, so the tests keep batches of eight. Measure again when
-# the heavy tests grow: configure a unity build, build the tests' precompiled
-# header, and run the command that `ninja -t commands -s <batch object>`
-# prints under /usr/bin/time -v.
+# the peak by only 11 to 18 per cent (most of it is one heavy source's) for 22
+# to 28 per cent more compile time, so the tests keep batches of eight.
+# Measure again when the heavy tests grow: in a unity build, run the commands
+# that `ninja -t commands -s <output>` prints for the tests' precompiled
+# header and then for a batch object under /usr/bin/time -v (ninja itself
+# would first build the programs the tests depend on).
 QZ_JOB_MIB=2048
 
 # QZ_JOBS: how many compile jobs. By default the smaller of the cores and the
