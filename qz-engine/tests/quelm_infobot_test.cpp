@@ -97,7 +97,7 @@ TEST_F(QuelmDemoInfobot, TheHeroCatchesItAndTheRestartPointBecomesItsCuboid) {
     ASSERT_GT(gone, caught) << "still there: " << ticks.back().line;
     EXPECT_LT(gone - caught, 10u) << ticks[gone].line;
     for (size_t k = gone; k < ticks.size(); ++k) EXPECT_FALSE(infobot_of(ticks[k]).has_value()) << ticks[k].line;
-    expect_pinned_digests(ticks, {{0, 0x287ccd152f4d230f}, {100, 0x6303c5eb6f726668}, {190, 0xfb1051d63c6f8310}});
+    expect_pinned_digests(ticks, {{0, 0x287ccd152f4d230f}, {100, 0x6303c5eb6f726668}, {190, 0x78ba3ed93aa22193}});
 }
 
 }  // namespace

@@ -239,6 +239,9 @@ struct Play {
     ProgressCopies progress;  // what the progress exchange keeps between the ticks
     TickInput input;
     HudHelpRequest hud_help;
+    // The last cinematic request counter the presentation served (a level's
+    // game state starts its count at 0).
+    uint32_t cinematic_served = 0;
     // The hits the game logic reported, counted under (class value, value).
     std::map<std::pair<uint16_t, uint32_t>, uint64_t> hit_counts;
     // The hero's deaths in each of the 16 missions.

@@ -54,6 +54,13 @@ std::string trace_rows(const std::optional<std::vector<float>>& rows) {
 std::array<float, 3> trace_xyz(const formats::Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host()}; }
 
 std::string trace_place(const std::optional<std::array<float, 3>>& p) { return p ? trace_list(*p, 3) : "-"; }
+
+// Places one after another, "[]" for none.
+std::string scene_rows_text(const std::vector<std::array<float, 3>>& rows) {
+    std::string out = "[";
+    for (const std::array<float, 3>& r : rows) out += (out.size() > 1 ? " " : "") + trace_list(r, 3);
+    return out + "]";
+}
 // " chickens [X, Y, Z] st S ..." for the chickens shown, nothing without one.
 std::string chickens_text(const std::vector<PlayTraceValues::CreatureShown>& chickens) {
     if (chickens.empty()) return {};
@@ -243,6 +250,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.scene_trigger ? fmt::format(" scene trigger st {} left {} flag {}", v.scene_trigger->state,
                                            v.scene_trigger->left, v.scene_trigger->scene_flag)
                              : std::string()) +
+            (v.scene_actors ? fmt::format(" scene {} actors {}", v.scene_actors->scene, scene_rows_text(v.scene_actors->rows))
+                            : std::string()) +
             (v.mission_npc ? fmt::format(" npc at {} st {} hidden {}", trace_list(v.mission_npc->place, 3),
                                          v.mission_npc->state, v.mission_npc->hidden)
                            : std::string()) +
@@ -480,6 +489,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     v.dynamic_slots = t.mobys.size() > t.mobys.first_dynamic ? t.mobys.size() - t.mobys.first_dynamic : 0;
     if (const game::RestartRecord& r = play.game.game.restart_record; r.set != 0)
         v.restart_point = std::array<float, 3>{r.position[0].to_host(), r.position[1].to_host(), r.position[2].to_host()};
+    if (const std::optional<game::PendingScene>& scene = play.game.game.pending_scene) {
+        PlayTraceValues::SceneActorsShown shown{scene->scene, {}};
+        for (const game::SceneActor& a : scene->actors)
+            if (a.moby && *a.moby < t.mobys.size()) shown.rows.push_back(trace_xyz(t.mobys[*a.moby].position));
+        v.scene_actors = std::move(shown);
+    }
     v.bolts = play.game.game.bolts;
     v.pickups_collected = play.game.game.pickup_block.words[0];
     v.fire_cells = play.game.game.fire_cells.cells.size();

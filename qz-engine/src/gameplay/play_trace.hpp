@@ -376,6 +376,14 @@ struct PlayTraceValues {
         uint32_t scene_flag = 0;
     };
     std::optional<SceneTriggerShown> scene_trigger;
+    // While a scene plays: the scene's number and, for each of its actors
+    // that holds a moby slot of the table, where that moby stands (shown
+    // after the trigger).
+    struct SceneActorsShown {
+        int64_t scene = 0;
+        std::vector<std::array<float, 3>> rows;
+    };
+    std::optional<SceneActorsShown> scene_actors;
     // The first running mission character (class 730 or 790): its place, its
     // state and whether it is hidden (flags 0x41) (shown after the trigger).
     struct MissionNpcShown {

@@ -227,6 +227,7 @@ void scene_actors_pose(SceneActorSet& set, const formats::CutScene& scene,
                                      uint32_t{light.colour[2]} << 16;
             lit = formats::light_matrices(frame, *lighting.lights, light.selector, ambient, 128);
         }
+        a.position = {key.x, key.y, key.z};
         const std::array<float, 16> root =
             scene_actor_root(a.scale, {key.x.to_host(), key.y.to_host(), key.z.to_host()});
         const std::array<uint8_t, kSceneActorRecordBytes> r = scene_actor_record(root, a.joint_base, lit ? &*lit : nullptr);
@@ -234,6 +235,43 @@ void scene_actors_pose(SceneActorSet& set, const formats::CutScene& scene,
     }
     set.palette = std::move(palette);
     set.instances = std::move(instances);
+}
+
+std::vector<CutSceneActor> scene_actors_cut_list(const SceneActorSet& set) {
+    std::vector<CutSceneActor> out;
+    out.reserve(set.actors.size());
+    for (const SceneActor& a : set.actors) {
+        CutSceneActor c;
+        c.has_moby = a.moby ? 1 : 0;
+        c.moby = a.moby.value_or(0);
+        c.position = a.position;
+        c.phase_word = a.pose.phase.bits;
+        c.anim_word = uint32_t{a.pose.current_sequence} | uint32_t{a.pose.current_frame} << 8 |
+                      uint32_t{a.pose.target_sequence} << 16 | uint32_t{a.pose.next_frame} << 24;
+        c.class_record = a.class_record;
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+std::vector<game::SceneActor> scene_actors_game_list(
+    const SceneActorSet& set, const std::map<uint16_t, std::vector<std::vector<uint8_t>>>& class_joints) {
+    std::vector<game::SceneActor> out;
+    out.reserve(set.actors.size());
+    for (const SceneActor& a : set.actors) {
+        game::SceneActor g;
+        g.moby = a.moby;
+        g.class_data = a.class_record;
+        g.class_id = game::wrapping_cast<uint16_t>(a.class_id);
+        if (a.class_id <= 0xFFFF)
+            if (auto it = class_joints.find(g.class_id); it != class_joints.end())
+                g.joint_lists = std::make_shared<const std::vector<std::vector<uint8_t>>>(it->second);
+        g.anim = a.pose;
+        g.position = {a.position[0].to_host(), a.position[1].to_host(), a.position[2].to_host()};
+        g.scale = a.scale;
+        out.push_back(std::move(g));
+    }
+    return out;
 }
 
 void scene_actors_release(SceneActorSet& set, SceneActorHost& host, const SceneActorGame& game) {

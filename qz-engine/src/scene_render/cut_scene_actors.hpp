@@ -27,8 +27,10 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/scene_player/scene_player.hpp"
+#include "qz-engine/src/shadows/scene_presence.hpp"
 
 namespace qz::engine {
 
@@ -60,6 +62,7 @@ struct SceneActor {
     formats::MobyAnimState pose;
     std::shared_ptr<const std::vector<platform::Entity>> entities;
     std::shared_ptr<formats::MobyBindPose> class_record;  // shared by the actors of a class
+    std::array<formats::Ps2Float, 3> position{};          // of the last pose, console axes
     uint32_t class_id = 0;
     float scale = 1024.0f;
     uint32_t joint_base = 0, joint_count = 0;
@@ -124,6 +127,18 @@ struct SceneActorLighting {
 void scene_actors_pose(SceneActorSet& set, const formats::CutScene& scene,
                        std::span<const game::SceneActorKey> poses, const game::MobyArray* table,
                        const SceneActorLighting& lighting);
+
+// The actors as the playing scene's own list holds them, one per actor in
+// order: the moby slot (when it has one), the last pose's place, phase and
+// animation bytes, and the class data the scene draws it with. The glow is
+// left for the frame's sync to work out.
+std::vector<CutSceneActor> scene_actors_cut_list(const SceneActorSet& set);
+
+// The actors as the game logic's scene list holds them: slot, class data and
+// id, the joint lists of the class (none when the level has none for it),
+// the last pose, its place and the actor's scale.
+std::vector<game::SceneActor> scene_actors_game_list(
+    const SceneActorSet& set, const std::map<uint16_t, std::vector<std::vector<uint8_t>>>& class_joints);
 
 // The moby slots released (free from frame + 2), the entities despawned,
 // the actors and the two buffers emptied.

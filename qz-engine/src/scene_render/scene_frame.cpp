@@ -123,6 +123,7 @@ std::string scene_end(SceneFrameState& s, game::Play& play, const SceneRunInputs
     s.ended = 1;
     s.frame_at_end = play.tick.frame;
     s.actors->release(&play);
+    play.game.pending_scene.reset();
     s.actors_just_spawned = 0;
     play.game.flow_mode = s.pending.empty() ? 0 : kFlowModeScene;
     scene_marks_clear(s, play);
@@ -177,6 +178,9 @@ bool scene_start(SceneFrameState& s, game::Play& play, uint32_t level, const Sce
 
 std::string scene_step(SceneFrameState& s, game::Play& play, uint32_t level, const SceneRunInputs& in) {
     if (in.advance_pad) in.advance_pad(s.pad);
+    // The game logic's list of the scene: its actors as the last step posed them.
+    play.game.pending_scene =
+        game::PendingScene{s.actors->game_actors(play), game::narrow<int64_t>(s.scene), s.player->frame};
     const game::SceneFrame f = game::scene_player_step(*s.player, game::scene_pad(s.pad.buttons, s.pad.pressed));
     s.frame_count = game::strict_add(s.frame_count, uint64_t{1});
     const bool view_clear = f.kind == game::kSceneFrameFadeIn && f.cover < 0.99f;
@@ -299,6 +303,7 @@ void scene_frame_system(platform::World& w) {
     if (!w.resource_bypass_change<Play>()) return;
     if (!w.resource<SceneFrameState>()) w.insert_resource(SceneFrameState{});
     Play& play = w.res_mut<Play>();
+    scene_render::serve_cinematic_request(play.game.game, play.cinematic_served);
     SceneFrameState& s = w.res_mut<SceneFrameState>();
     s.runs = game::strict_add(s.runs, uint64_t{1});
     // The program's links: the level folder's speech and the loaded level's

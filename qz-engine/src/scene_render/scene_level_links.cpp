@@ -60,6 +60,7 @@ std::vector<std::string> LevelSceneActors::spawn(const SceneLinkScene& scene, co
     }
     for (const std::string& w : report->warnings) log_warn("scene", "scene {}: {}", scene.scene, w);
     scene_ = &cut;
+    publish();
     return std::move(report->lines);
 }
 
@@ -67,6 +68,18 @@ void LevelSceneActors::pose(const game::SceneFrame& step, game::Play* play) {
     if (!scene_ || set_.actors.empty()) return;
     scene_actors_pose(set_, *scene_, step.actor_keys, play ? &play->tick.mobys : nullptr, SceneActorLighting{});
     if (world_) scene_actor_upload(*world_, render_, set_);
+    publish();
+}
+
+std::vector<game::SceneActor> LevelSceneActors::game_actors(const game::Play& play) const {
+    return scene_actors_game_list(set_, play.game.class_joints);
+}
+
+void LevelSceneActors::publish() {
+    ActiveScene* active = world_ ? world_->resource_mut<ActiveScene>() : nullptr;
+    if (!active) return;
+    active->set_up = scene_ ? 1 : 0;
+    active->actors = scene_actors_cut_list(set_);
 }
 
 void LevelSceneActors::release(game::Play* play) {
@@ -75,6 +88,7 @@ void LevelSceneActors::release(game::Play* play) {
     render_ = SceneActorRender{};
     host_.reset();
     scene_ = nullptr;
+    publish();
 }
 
 }  // namespace qz::engine::scene_render

@@ -31,7 +31,8 @@ private:
 
 // The level is handed in before every run (none: no level loaded, the
 // scene's actors are not set up), with the world whose renderer draws the
-// actors (none: no entities).
+// actors (none: no entities) and whose ActiveScene (when it has one) holds
+// the playing scene's actor list from the spawn to the release.
 class LevelSceneActors final : public SceneActors {
 public:
     explicit LevelSceneActors(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {}
@@ -40,9 +41,13 @@ public:
                                    game::Play* play) override;
     void pose(const game::SceneFrame& step, game::Play* play) override;
     void release(game::Play* play) override;
+    std::vector<game::SceneActor> game_actors(const game::Play& play) const override;
     const SceneActorSet& set() const { return set_; }
 
 private:
+    // The actor list and the set-up flag into the world's ActiveScene.
+    void publish();
+
     std::filesystem::path data_dir_;
     LevelData* level_ = nullptr;
     SceneActorTemplates templates_;

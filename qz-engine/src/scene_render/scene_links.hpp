@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-formats/src/level/scene.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/scene_player/scene_player.hpp"
 
 namespace qz::game {
@@ -50,6 +51,9 @@ public:
     virtual void pose(const game::SceneFrame& step, game::Play* play) = 0;
     // Releases the actors' moby slots and despawns them.
     virtual void release(game::Play* play) = 0;
+    // The actors as the game logic's scene list holds them, as the last
+    // step posed them (none before the first pose).
+    virtual std::vector<game::SceneActor> game_actors(const game::Play& play) const = 0;
 };
 
 class SceneActorsStandIn final : public SceneActors {
@@ -59,6 +63,7 @@ public:
     }
     void pose(const game::SceneFrame&, game::Play*) override {}
     void release(game::Play*) override {}
+    std::vector<game::SceneActor> game_actors(const game::Play&) const override { return {}; }
 };
 
 // The commands handed to the speech loader on a scene's start run: one of

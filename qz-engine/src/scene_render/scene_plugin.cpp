@@ -30,6 +30,9 @@ void SceneRenderPlugin::build(platform::App& app) {
     namespace schedule = platform::schedule;
     app.add_plugin<GsPostPlugin<scene_render::SceneFade>>();
     app.insert_resource(scene_render::FadeHold{});
+    // The playing scene's actors: empty until the scene frame system sets a
+    // scene's actors up (a world that brings its own keeps it).
+    if (!app.world().resource<ActiveScene>()) app.insert_resource(ActiveScene{});
     app.configure_set(schedule::FixedUpdate,
                       platform::make_set(gameplay::GameTick)
                           .run_if([](platform::World& w) {

@@ -1,7 +1,8 @@
 // The cut-scene presentation put together: the fade pass, the fade hold and
 // its countdown, the two conditions under which the game tick runs, the
 // fade-to-black start and the ended state after the tick, the actors' sync
-// and placement, and the screen fade each frame.
+// and placement, and the screen fade each frame. It makes the ActiveScene
+// resource whose actor list the scene frame system keeps while a scene plays.
 //
 // Fixed step: fade_hold_countdown, the scene frame system (SceneFrameSet,
 // added with the gameplay), the game tick (GameTick), fade_to_black_start,

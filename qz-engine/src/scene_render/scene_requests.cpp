@@ -72,4 +72,14 @@ std::string scene_flow_intake(game::Play& play, std::deque<SceneStartRequest>& p
     return out;
 }
 
+bool serve_cinematic_request(game::GameState& game, uint32_t& served) {
+    const game::CinematicRequest& r = game.cinematic_request;
+    if (r.counter == served) return false;
+    served = r.counter;
+    game.message_seq = game::strict_add(game.message_seq, 1);
+    game.message_id = r.code;
+    game.message_frames = game::wrapping_cast<uint32_t>(r.duration);
+    return true;
+}
+
 }  // namespace qz::engine::scene_render

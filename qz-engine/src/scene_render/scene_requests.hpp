@@ -87,4 +87,11 @@ inline constexpr uint32_t kSceneFlowKinds = 13;
 std::string scene_flow_intake(game::Play& play, std::deque<SceneStartRequest>& pending,
                               const SceneIntakeContext& ctx, SceneRequestOutlets& outlets);
 
+// A planet's cinematic that the game asked for since the last run (its
+// request counter moved on from `served`) is shown as the game's timed
+// message: the message serial moves on by one and the line takes the
+// cinematic's code and its duration, for the HUD's message line to show.
+// `served` takes the counter. Returns whether a request was served.
+bool serve_cinematic_request(game::GameState& game, uint32_t& served);
+
 }  // namespace qz::engine::scene_render

@@ -426,6 +426,61 @@ TEST(CutSceneActors, MobySlotsTheirLightingAndTheirRelease) {
     }
 }
 
+// The two lists the frame hands on: the scene's own (the rows it drives and
+// the glow) and the game logic's; both follow the last pose, slot by slot.
+TEST(CutSceneActors, TheScenesAndTheGamesActorListsFollowTheLastPose) {
+    ActorRig rig;
+    game::MobyArray table = moby_table(4, 2);
+    game::GameState state = game::game_state_new();
+    rig.spawn({&table, &state, {}, 50, 1});
+    const std::map<uint16_t, std::vector<std::vector<uint8_t>>> joints = {{10, {{1, 2}, {}, {3}}}, {77, {{9}}}};
+    // Before a pose: the actors where they stand, nothing posed yet.
+    ASSERT_EQ(scene_actors_cut_list(rig.set).size(), 4u);
+    EXPECT_EQ(scene_actors_cut_list(rig.set)[0].anim_word, 0u);
+    const std::vector<game::SceneActorKey> keys = {key(0, 0, 1, 2, 3, 4), key(1, 0, -5, 6, 7, 9),
+                                                   key(2, 0, 8, 9, 10, 250)};
+    scene_actors_pose(rig.set, rig.scene, keys, &table, {});
+    const std::vector<CutSceneActor> cut = scene_actors_cut_list(rig.set);
+    const std::vector<game::SceneActor> listed = scene_actors_game_list(rig.set, joints);
+    ASSERT_EQ(cut.size(), 4u);
+    ASSERT_EQ(listed.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        const SceneActor& a = rig.set.actors[k];
+        const CutSceneActor& c = cut[k];
+        EXPECT_EQ(c.has_moby, k < 2 ? 1 : 0) << k;
+        EXPECT_EQ(c.moby, k < 2 ? 2 + k : 0) << k;
+        EXPECT_EQ(c.state, 0) << "every actor is driven";
+        EXPECT_EQ(c.class_record, a.class_record) << k;
+        EXPECT_EQ(listed[k].moby, a.moby) << k;
+        EXPECT_EQ(listed[k].class_data, a.class_record) << k;
+        EXPECT_EQ(listed[k].class_id, rig.scene.chunks[0].actors[k].class_id) << k;
+        EXPECT_EQ(listed[k].anim, a.pose) << k;
+        EXPECT_EQ(listed[k].scale, a.scale) << k;
+        if (k == 3) continue;
+        const game::SceneActorKey& kk = keys[k];
+        EXPECT_EQ(c.position, (std::array<Ps2Float, 3>{kk.x, kk.y, kk.z})) << k;
+        EXPECT_EQ(listed[k].position, (std::array<float, 3>{kk.x.to_host(), kk.y.to_host(), kk.z.to_host()})) << k;
+        EXPECT_EQ(c.phase_word, kk.weight.bits) << k;
+        // Low byte first: the slot played, the key, the slot again, the next key.
+        const uint32_t slot = a.sequence_slot;
+        EXPECT_EQ(c.anim_word, slot | uint32_t{kk.key} << 8 | slot << 16 | uint32_t{kk.next_key} << 24) << k;
+    }
+    EXPECT_EQ(cut[3].position, (std::array<Ps2Float, 3>{})) << "an actor without a pose stays where it was";
+    // Joint lists by class: class 10's for actors 0 and 2, class 77's for
+    // actor 1, none for the ship.
+    for (size_t k : {size_t{0}, size_t{2}}) {
+        ASSERT_TRUE(listed[k].joint_lists) << k;
+        EXPECT_EQ(*listed[k].joint_lists, joints.at(10)) << k;
+    }
+    ASSERT_TRUE(listed[1].joint_lists);
+    EXPECT_EQ(*listed[1].joint_lists, joints.at(77));
+    EXPECT_FALSE(listed[3].joint_lists);
+    // Released: both lists empty.
+    scene_actors_release(rig.set, rig.host, {&table, &state, {}, 60, 1});
+    EXPECT_TRUE(scene_actors_cut_list(rig.set).empty());
+    EXPECT_TRUE(scene_actors_game_list(rig.set, joints).empty());
+}
+
 TEST(CutSceneActors, ReleaseSkipsASlotPastTheTableAndKeepsStaticOnesApart) {
     ActorRig rig;
     game::MobyArray table = moby_table(10, 2);

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
@@ -25,6 +29,9 @@ namespace {
 using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
+
+// Two frames of the ship's scene, both while it plays.
+constexpr uint64_t kShipEarlyFrame = 16, kShipLateFrame = 22;
 
 struct QuelmSceneSwitch : ::testing::Test {
     fs::path dir =
@@ -143,6 +150,85 @@ TEST_F(QuelmSceneSwitch, TheScenesShipIsDrawnWhileItPlays) {
     EXPECT_GT(with->pixels[mid], 200);
     EXPECT_LT(with->pixels[mid + 1], 60);
     EXPECT_LT(bare->pixels[mid], 200);
+}
+
+// The places of the scene's actors in the game's moby table, tick by tick,
+// from the trace's "scene N actors [...]" (the actors holding a slot).
+std::vector<std::vector<std::array<float, 3>>> traced_scene_actors(const std::vector<PlayTraceTick>& ticks,
+                                                                   uint64_t scene) {
+    std::vector<std::vector<std::array<float, 3>>> out;
+    const std::string key = fmt::format(" scene {} actors [", scene);
+    for (const PlayTraceTick& t : ticks) {
+        const size_t at = t.line.find(key);
+        if (at == std::string::npos) continue;
+        std::vector<std::array<float, 3>> rows;
+        size_t from = at + key.size();
+        while (from < t.line.size() && t.line[from] == '[') {
+            std::array<float, 3> p{};
+            if (std::sscanf(t.line.c_str() + from, "[%f, %f, %f]", &p[0], &p[1], &p[2]) != 3) break;
+            rows.push_back(p);
+            from = t.line.find(']', from) + 1;
+            if (from < t.line.size() && t.line[from] == ' ') ++from;
+        }
+        out.push_back(std::move(rows));
+    }
+    return out;
+}
+
+// The centre of the ship's red pixels (none: no such pixel).
+std::optional<std::array<double, 2>> red_centre(const platform::PngPicture& p) {
+    double sx = 0, sy = 0;
+    size_t n = 0;
+    for (size_t y = 0; y < p.height; ++y)
+        for (size_t x = 0; x < p.width; ++x) {
+            const size_t i = (y * p.width + x) * p.channels;
+            if (p.pixels[i] > 200 && p.pixels[i + 1] < 60 && p.pixels[i + 2] < 60) {
+                sx += double(x);
+                sy += double(y);
+                ++n;
+            }
+        }
+    if (n < 50) return std::nullopt;
+    return std::array<double, 2>{sx / double(n), sy / double(n)};
+}
+
+// The scene's ship moves along its track while the scene plays: on screen
+// (two frames of the same view show it in two places) and in the game,
+// whose moby row for it follows the scene's keys (k, 2k, -k) tick by tick
+// until the scene hands the row back.
+TEST_F(QuelmSceneSwitch, TheScenesShipMovesOnScreenAndInTheGame) {
+    write_demo_folder(data, {.switch_scene = true, .switch_scene_actors = true});
+    const std::map<std::string, std::string> sharp{{"QZ_GFX_ANTI_ALIASING", "off"},
+                                                   {"QZ_CAM", "4,1,-3,4,8,-4"}};
+    play(kShipEarlyFrame, "1", sharp);
+    const Res<platform::PngPicture> first = platform::read_png(dir / "last.png");
+    ASSERT_TRUE(first.ok()) << first.error().debug();
+    play(kShipLateFrame, "1", sharp);
+    const Res<platform::PngPicture> second = platform::read_png(dir / "last.png");
+    ASSERT_TRUE(second.ok()) << second.error().debug();
+    const std::optional<std::array<double, 2>> a = red_centre(*first), b = red_centre(*second);
+    ASSERT_TRUE(a && b) << "the ship is in both frames";
+    EXPECT_GT(std::hypot((*b)[0] - (*a)[0], (*b)[1] - (*a)[1]), 5.0) << "the ship has moved on screen";
+
+    const std::vector<PlayTraceTick> ticks = play(60, "1", sharp);
+
+    const std::vector<std::vector<std::array<float, 3>>> rows = traced_scene_actors(ticks, D::kSwitchScene);
+    ASSERT_GE(rows.size(), scene_player_steps(D::kSwitchSceneTicks) - 4) << run.out;
+    std::vector<float> xs;
+    for (const std::vector<std::array<float, 3>>& r : rows) {
+        ASSERT_EQ(r.size(), 2u) << "both actors hold a slot";
+        const std::array<float, 3>& ship = r[0];
+        EXPECT_NEAR(ship[1], 2.0f * ship[0], 1e-3) << ship[0];
+        EXPECT_NEAR(ship[2], -ship[0], 1e-3) << ship[0];
+        if (xs.empty() || ship[0] != xs.back()) xs.push_back(ship[0]);
+    }
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end())) << fmt::format("{}", fmt::join(xs, " "));
+    EXPECT_GE(xs.size(), 8u) << "the row moves from key to key";
+    EXPECT_GE(xs.back(), float(D::kSwitchSceneTicks) / 2 - 2);
+    // After the scene the trace names no scene any more.
+    const size_t back = run.out.find("scene: control returns to gameplay");
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_EQ(ticks.back().line.find(" scene 1 actors"), std::string::npos) << ticks.back().line;
 }
 
 // Start while the scene plays opens no menu over it; once control has come

@@ -484,8 +484,23 @@ struct RecordingActors final : scene_render::SceneActors {
         calls.push_back(fmt::format("spawn {} {}", s.scene, play != nullptr));
         return {"scene: actor 0: a\n", "scene: actor 1: b\n"};
     }
-    void pose(const game::SceneFrame& f, game::Play*) override { calls.push_back(fmt::format("pose {}", f.kind)); }
-    void release(game::Play*) override { calls.emplace_back("release"); }
+    void pose(const game::SceneFrame& f, game::Play*) override {
+        calls.push_back(fmt::format("pose {}", f.kind));
+        ++poses;
+    }
+    void release(game::Play*) override {
+        calls.emplace_back("release");
+        poses = 0;
+    }
+    // One actor of class 10 in moby slot 3, as far east as it has been posed.
+    std::vector<game::SceneActor> game_actors(const game::Play&) const override {
+        game::SceneActor a;
+        a.moby = 3;
+        a.class_id = 10;
+        a.position = {float(poses), 0, 0};
+        return {a};
+    }
+    int poses = 0;
 };
 
 // The links: the speech loader gets the start's one kind-0 command, then
@@ -525,6 +540,42 @@ TEST(SceneFrameRun, TheSpeechAndTheActorsFollowTheScene) {
     EXPECT_EQ(actors->calls.front(), "spawn 2 true");
     EXPECT_EQ(actors->calls[1], "pose 0");
     EXPECT_EQ(actors->calls.back(), "release");
+}
+
+// While a scene plays the game logic reads its scene list before every
+// step: the scene's number, the frames it has played and its actors as the
+// step before posed them; once the scene has ended there is none.
+TEST(SceneFrameRun, TheGameReadsTheScenesActorsWhileItPlays) {
+    game::Play play = play_with_hero_state(0);
+    play.game.flow_requests = {{0, 0, 2}};
+    SceneFrameState state;
+    auto actors = std::make_shared<RecordingActors>();
+    state.actors = actors;
+    RecordingLoader load;
+    load.present = {2};
+    load.frames = 4;
+    EXPECT_FALSE(play.game.pending_scene);
+    int runs = 0;
+    int32_t last_frame = -1;
+    while (state.ended == 0 && runs++ < 200) {
+        const int poses_before = actors->poses;
+        const int32_t frame_before = state.player ? state.player->frame : 0;
+        scene_frame_run(state, play, 6, load.loader());
+        if (state.ended != 0) break;
+        ASSERT_TRUE(play.game.pending_scene) << runs;
+        const game::PendingScene& p = *play.game.pending_scene;
+        EXPECT_EQ(p.scene, 2) << runs;
+        EXPECT_EQ(p.frame, frame_before) << runs;
+        EXPECT_GE(p.frame, last_frame) << runs;
+        last_frame = p.frame;
+        ASSERT_EQ(p.actors.size(), 1u) << runs;
+        EXPECT_EQ(p.actors[0].moby, std::optional<uint64_t>(3));
+        EXPECT_EQ(p.actors[0].position[0], float(poses_before)) << "the pose before this step's: " << runs;
+        EXPECT_EQ(actors->poses, poses_before + 1) << runs;
+    }
+    ASSERT_EQ(state.ended, 1);
+    EXPECT_GT(last_frame, 0) << "the scene's frames were counted";
+    EXPECT_FALSE(play.game.pending_scene) << "the list goes with the scene";
 }
 
 // The first step with a black view overrides the hero's scene byte and

@@ -180,3 +180,46 @@ TEST(SceneFlowIntake, TheShipIsHiddenAndShownWithALineOnlyOnAChange) {
 
 }  // namespace
 }  // namespace qz::engine::scene_render
+
+namespace qz::engine::scene_render {
+namespace {
+
+// A cinematic request is served once, as the game's timed message: the
+// message serial moves on by one whatever the counter's step, the line
+// takes the latest code and duration; an unmoved counter leaves the line as
+// the game left it.
+TEST(CinematicRequests, EachNewCounterBecomesOneTimedMessage) {
+    struct Case {
+        const char* name;
+        uint32_t served;
+        game::CinematicRequest request;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"nothing asked yet", 0, {0, 0, 0}, false},
+        {"the first request", 0, {1, 1009, 1180}, true},
+        {"two raised in one tick", 3, {5, 17001, 590}, true},
+        {"already served", 5, {5, 17001, 590}, false},
+        {"a counter that wrapped", 0xFFFFFFFFu, {0, 6, 1180}, true},
+    };
+    for (const Case& c : cases) {
+        game::GameState g = game::game_state_new();
+        g.message_seq = 41;
+        g.message_id = 9002;
+        g.message_frames = 180;
+        g.cinematic_request = c.request;
+        uint32_t served = c.served;
+        EXPECT_EQ(serve_cinematic_request(g, served), c.shown) << c.name;
+        EXPECT_EQ(served, c.request.counter) << c.name;
+        EXPECT_EQ(g.message_seq, c.shown ? 42 : 41) << c.name;
+        EXPECT_EQ(g.message_id, c.shown ? c.request.code : 9002) << c.name;
+        EXPECT_EQ(g.message_frames, c.shown ? uint32_t(c.request.duration) : 180u) << c.name;
+        EXPECT_EQ(g.cinematic_request, c.request) << "the request stays for the game: " << c.name;
+        // Served: the next run shows nothing more.
+        EXPECT_FALSE(serve_cinematic_request(g, served)) << c.name;
+        EXPECT_EQ(g.message_seq, c.shown ? 42 : 41) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::scene_render
