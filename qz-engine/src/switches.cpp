@@ -220,7 +220,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_SCREENSHOT_FRAME", "a frame number", u64_value, "a timed screenshot",
      "frame-exact mode: the screenshot of this frame"},
     {"QZ_DETERMINISTIC", "0 or 1", forms::zero_or_one, "off", "1 turns on frame-exact mode"},
-    {"QZ_DUMP_FRAMES", "A..B", frame_range, "no dump", "frame-exact mode: saves frames A to B"},
+    {"QZ_DUMP_FRAMES", "A..B with 1 <= A <= B <= 5184000", frame_range, "no dump", "frame-exact mode: saves frames A to B"},
     {"QZ_DUMP_DIR", "path", nullptr, "frames", "folder of the dumped frames"},
     {"QZ_DUMP_REALTIME", "0 or 1", forms::zero_or_one, "off", "1 dumps frames without frame-exact mode"},
     {"QZ_DUMP_TICKS", "comma-separated numbers up to 1000, not all 0", tick_list, "1 tick per frame",

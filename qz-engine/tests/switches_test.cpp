@@ -316,7 +316,12 @@ TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
         {"QZ_SCREENSHOT_DELAY", "2.5", ""},
         {"QZ_SCREENSHOT_DELAY", "soon", "warning: QZ_SCREENSHOT_DELAY=\"soon\" is not a number of seconds; using 3 seconds"},
         {"QZ_SCREENSHOT_DELAY", "-1", "warning: QZ_SCREENSHOT_DELAY=\"-1\" is not a number of seconds; using 3 seconds"},
-        {"QZ_DUMP_FRAMES", "3..1", "warning: QZ_DUMP_FRAMES=\"3..1\" is not A..B; using no dump"},
+        {"QZ_DUMP_FRAMES", "3..1", "warning: QZ_DUMP_FRAMES=\"3..1\" is not A..B with 1 <= A <= B <= 5184000; using no dump"},
+        {"QZ_DUMP_FRAMES", "1..5184000", ""},
+        {"QZ_DUMP_FRAMES", "1..5184001",
+         "warning: QZ_DUMP_FRAMES=\"1..5184001\" is not A..B with 1 <= A <= B <= 5184000; using no dump"},
+        {"QZ_DUMP_FRAMES", "1..18446744073709551615",
+         "warning: QZ_DUMP_FRAMES=\"1..18446744073709551615\" is not A..B with 1 <= A <= B <= 5184000; using no dump"},
         {"QZ_RESOLUTION", "720p", ""},
         {"QZ_RESOLUTION", "719p", "warning: QZ_RESOLUTION=\"719p\" is not window, 416p, 720p, 1080p, 1440p or "
                                   "2160p; using the settings file"},
