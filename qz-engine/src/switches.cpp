@@ -63,8 +63,8 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_EXTRACTED", "path", nullptr, "the build tree's folder", "game data folder of the development tree"},
     {"QZ_ISO", "any", nullptr, "no note", "ignored by the game (disc images go to quelm-extract)"},
     {"QZ_SOURCE", "any", nullptr, "no note", "ignored by the game (disc images go to quelm-extract)"},
-    // A value that is text but no level number ends the start, with its own message.
-    {"QZ_LEVEL", "a level number", any_text, "level 1 (second game: 0)",
+    // A value that is no level number, text or not, ends the start with its own message.
+    {"QZ_LEVEL", "a level number", nullptr, "level 1 (second game: 0)",
      "start level (a value that is not a level number ends the start)"},
     {"QZ_FRONTEND", "0 or 1", forms::zero_or_one, "the front end unless QZ_LEVEL is set",
      "start in the front end (first and second game)"},

@@ -90,7 +90,6 @@ struct FormCase {
 };
 const std::vector<FormCase>& form_cases() {
     static const std::vector<FormCase> cases = {
-        {"QZ_LEVEL", " 3 ", "3\xff"},  // not a level number: a stop of its own
         {"QZ_FRONTEND", " 1 ", "yes"},
         {"QZ_THREADS", "+2", "-2"},
         {"QZ_LANG", "2", "english"},
@@ -215,7 +214,7 @@ const std::vector<FormCase>& form_cases() {
 const std::set<std::string> kTakenAsTheyStand = {"QZ_DATA_DIR",     "QZ_EXTRACTED",   "QZ_ISO",        "QZ_SOURCE",
                                                  "QZ_SETTINGS_FILE", "QZ_PERF_LOG",    "QZ_PLAY_SCRIPT", "QZ_SCREENSHOT",
                                                  "QZ_DUMP_DIR",     "QZ_CAM_PATH",    "QZ_AUDIO_WAV",
-                                                 "QZ_HUD_TEXT",     "QZ_SCREEN_TINT"};
+                                                 "QZ_HUD_TEXT",     "QZ_SCREEN_TINT", "QZ_LEVEL"};
 
 TEST(Switches, EverySwitchTakesItsFormAndRefusesWhatBreaksIt) {
     std::set<std::string> covered;
@@ -359,6 +358,7 @@ TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
         // Paths and switches with their own message take any value here.
         {"QZ_SCREENSHOT", "\xff.png", ""},
         {"QZ_LEVEL", "7a", ""},
+        {"QZ_LEVEL", "7\xff", ""},
         {"QZ_PLAY_SCRIPT", "\xff", ""},
         {"QZ_NO_LIGHT", "whatever", ""},
     };
