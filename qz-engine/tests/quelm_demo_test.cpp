@@ -483,6 +483,19 @@ TEST_F(QuelmDemo, WalkingEastHePicksUpTheFourBolts) {
     EXPECT_EQ(ticks.back().pos[2], D::kFloorHeight) << "still on the floor: " << ticks.back().line;
 }
 
+// A purse given near the top of its range fills up on the walk over the four
+// bolts and stays full: the run goes on to its end with the count at the top.
+TEST_F(QuelmDemo, AFullPurseStaysFullOnTheBoltWalk) {
+    const std::vector<TraceTick> ticks =
+        trace(kBoltWalkFrames, {{"QZ_PLAY_SCRIPT", kBoltWalkScript}, {"QZ_GIVE_BOLTS", "2147483600"}});
+    ASSERT_GE(ticks.size(), kBoltWalkFrames - 1);
+    std::vector<int32_t> counts;
+    for (const TraceTick& t : ticks)
+        if (counts.empty() || bolts_of(t) != counts.back()) counts.push_back(bolts_of(t));
+    EXPECT_EQ(counts, (std::vector<int32_t>{2147483600, 2147483601, 2147483606, 2147483626, INT32_MAX}))
+        << ticks.back().line;
+}
+
 // The standing crates of a trace line.
 int32_t crates_of(const TraceTick& t) {
     return trace_number(t, " crates ");

@@ -130,18 +130,22 @@ TEST(QuelmLevel, ATruncatedCoreIndexEndsTheStart) {
 TEST(QuelmLevel, StartLevelSwitch) {
     const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-start-level";
     write_first_game_folder(root, {{1, {}}, {7, {}}});
-    for (const char* bad : {"-1", "7a", "", "+", " - "}) {
-        const ProgramRun run = quelm(root, {{"QZ_LEVEL", bad}});
-        EXPECT_EQ(run.status, 2) << bad;
-        EXPECT_EQ(run.err, fmt::format("QZ_LEVEL must be a level index, got \"{}\"\n", bad)) << bad;
+    struct Bad {
+        const char* value;
+        const char* shown;
+    };
+    // Bytes that are not UTF-8 stop the start as any other bad value, and
+    // before the front end could start.
+    for (const Bad bad : {Bad{"-1", "-1"}, Bad{"7a", "7a"}, Bad{"", ""}, Bad{"+", "+"}, Bad{" - ", " - "},
+                          Bad{"7\xff", "7\\xff"}}) {
+        const ProgramRun run = quelm(root, {{"QZ_LEVEL", bad.value}});
+        EXPECT_EQ(run.status, 2) << bad.shown;
+        EXPECT_EQ(run.err, fmt::format("QZ_LEVEL must be a level index, got \"{}\"\n", bad.shown)) << bad.shown;
     }
     for (const char* seven : {" 7 ", "+7"}) {
         const ProgramRun run = quelm(root, {{"QZ_LEVEL", seven}});
         EXPECT_NE(run.out.find("level 07 from " + root.string() + ": 3 tfrags"), std::string::npos) << seven << run.err;
     }
-    // A value that is not UTF-8 counts as not set: the default level 1.
-    const ProgramRun not_text = quelm(root, {{"QZ_LEVEL", "7\xff"}});
-    EXPECT_NE(not_text.out.find("level 01 from " + root.string() + ": 3 tfrags"), std::string::npos) << not_text.err;
     // A level the folder does not have: the status of a failed load, and the
     // levels it has.
     for (const char* missing : {"4294967295", "99"}) {

@@ -89,7 +89,7 @@ void set_gamepad_mapping_env() {
 bool kep2_front_end_wanted() {
     if (env_counts_as("QZ_FRONTEND", "1")) return true;
     if (env_counts_as("QZ_FRONTEND", "0")) return false;
-    return !env_text("QZ_LEVEL");
+    return !env_raw("QZ_LEVEL");
 }
 
 std::optional<uint32_t> task_pool_threads() {

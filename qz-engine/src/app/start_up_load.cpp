@@ -34,7 +34,7 @@ Res<StartUpLoad> load_start_up(const DataFolder& data, platform::TaskPool* pool)
     // not built yet, so the all-zero record stands in.
     LevelEntry entry;
     // A level asked for by number that the folder does not have.
-    if (env_text("QZ_LEVEL") && current_level() == kNoLevel)
+    if (env_raw("QZ_LEVEL") && current_level() == kNoLevel)
         if (auto missing = missing_level(data, out.level)) return Err{Error(*missing)};
     if (!kep2) out.start_state = build_start_state(data_dir, out.level);
     // A failure ends the start with the failing step's own chain.

@@ -63,8 +63,8 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_EXTRACTED", "path", nullptr, "the build tree's folder", "game data folder of the development tree"},
     {"QZ_ISO", "any", nullptr, "no note", "ignored by the game (disc images go to quelm-extract)"},
     {"QZ_SOURCE", "any", nullptr, "no note", "ignored by the game (disc images go to quelm-extract)"},
-    // A value that is text but no level number ends the start, with its own message.
-    {"QZ_LEVEL", "a level number", any_text, "level 1 (second game: 0)",
+    // A value that is no level number, text or not, ends the start with its own message.
+    {"QZ_LEVEL", "a level number", nullptr, "level 1 (second game: 0)",
      "start level (a value that is not a level number ends the start)"},
     {"QZ_FRONTEND", "0 or 1", forms::zero_or_one, "the front end unless QZ_LEVEL is set",
      "start in the front end (first and second game)"},
@@ -220,7 +220,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_SCREENSHOT_FRAME", "a frame number", u64_value, "a timed screenshot",
      "frame-exact mode: the screenshot of this frame"},
     {"QZ_DETERMINISTIC", "0 or 1", forms::zero_or_one, "off", "1 turns on frame-exact mode"},
-    {"QZ_DUMP_FRAMES", "A..B", frame_range, "no dump", "frame-exact mode: saves frames A to B"},
+    {"QZ_DUMP_FRAMES", "A..B with 1 <= A <= B <= 5184000", frame_range, "no dump", "frame-exact mode: saves frames A to B"},
     {"QZ_DUMP_DIR", "path", nullptr, "frames", "folder of the dumped frames"},
     {"QZ_DUMP_REALTIME", "0 or 1", forms::zero_or_one, "off", "1 dumps frames without frame-exact mode"},
     {"QZ_DUMP_TICKS", "comma-separated numbers up to 1000, not all 0", tick_list, "1 tick per frame",

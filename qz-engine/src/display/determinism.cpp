@@ -24,7 +24,7 @@ std::optional<std::pair<uint64_t, uint64_t>> parse_dump_frames(std::string_view 
     const auto a = parse_unsigned(trim_ws(value.substr(0, dots)));
     std::string_view rest = trim_ws(value.substr(dots + 2));
     while (!rest.empty() && rest[0] == '=') rest.remove_prefix(1);
-    const auto b = parse_unsigned(rest);
+    const auto b = parse_unsigned(rest, kMostDumpFrames);
     if (!a || !b || *a < 1 || *a > *b) return std::nullopt;
     return std::pair{*a, *b};
 }

@@ -31,8 +31,10 @@ struct DumpTickPattern {
 
 // QZ_SCREENSHOT_FRAME: trimmed, "+" then digits, within u64.
 std::optional<uint64_t> screenshot_frame_env();
-// QZ_DUMP_FRAMES "A..B" or "A..=B" with 1 <= A <= B; nothing when
-// screenshot_frame_env gives a frame.
+// QZ_DUMP_FRAMES "A..B" or "A..=B" with 1 <= A <= B <= kMostDumpFrames (a
+// day of frames at 60 per second); nothing when screenshot_frame_env gives a
+// frame.
+inline constexpr uint64_t kMostDumpFrames = 60ull * 60 * 60 * 24;
 std::optional<std::pair<uint64_t, uint64_t>> dump_frames_range();
 std::optional<std::pair<uint64_t, uint64_t>> parse_dump_frames(std::string_view value);
 // QZ_DUMP_TICKS: comma-separated counts of at most kMostDumpTicks; an empty

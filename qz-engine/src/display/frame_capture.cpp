@@ -60,7 +60,8 @@ std::string dump_file_name(uint64_t frame) { return fmt::format("frame_{:05}.png
 
 void frame_dump_system(World& world) {
     const FrameDump* dump = world.resource<FrameDump>();
-    if (!dump) return;
+    // After a failed frame the run is ending: no more captures.
+    if (!dump || dump->failed->load() > 0) return;
     const uint64_t f = frame_number(world);
     if (f < dump->first || f > dump->last) return;
     const auto [known, compiling] = pipelines(world);
@@ -71,26 +72,28 @@ void frame_dump_system(World& world) {
     const uint64_t total = dump->last - dump->first + 1;
     spawn_capture(world, dump->target,
                   [path, f, total, saved = dump->saved, failed = dump->failed](World& w, Res<Picture> picture) {
+                      if (failed->load() > 0) return;  // an earlier frame ended the run
+                      std::string fault;
                       auto rgb = capture_rgb(picture);
                       if (!rgb) {
-                          err_line(fmt::format("cannot convert the frame-{} capture: {}\n", f, rgb.error().alternate()));
-                          ++*failed;
+                          fault = fmt::format("cannot convert the frame-{} capture for {}: {}", f, path.string(),
+                                              rgb.error().alternate());
                       } else if (auto written = write_png_rgb8(path, picture.value().width, picture.value().height,
                                                                rgb.value());
                                  !written) {
-                          err_line(fmt::format("cannot save {}: {}\n", path.string(), written.error().alternate()));
-                          ++*failed;
+                          fault = fmt::format("cannot save {}: {}", path.string(), written.error().alternate());
                       }
-                      // Failed captures count as handled.
-                      if (++*saved != total) return;
-                      if (const uint64_t bad = failed->load(); bad > 0) {
-                          // A dump with missing pictures is a failed run, not a finished one.
-                          err_line(fmt::format("determinism: QZ_DUMP_FRAMES: {} of {} frames could not be saved; "
-                                               "exit status 1\n",
-                                               bad, total));
+                      if (!fault.empty()) {
+                          // A dump with a missing picture is a failed run; the
+                          // frames after it (a full disk) would fail the same way.
+                          ++*failed;
+                          err_line(fmt::format("{}\ndeterminism: QZ_DUMP_FRAMES: frame {} could not be saved; exit "
+                                               "status 1\n",
+                                               fault, f));
                           w.insert_resource(AppExit{1});
                           return;
                       }
+                      if (++*saved != total) return;
                       out_line(fmt::format("determinism: QZ_DUMP_FRAMES: {} frames saved; exiting\n", total));
                       w.insert_resource(AppExit{0});
                   });

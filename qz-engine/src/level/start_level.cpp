@@ -30,14 +30,14 @@ std::optional<uint32_t> parse_level_index(std::string_view value) {
 }
 
 std::optional<std::string> malformed_level_switch() {
-    const auto raw = env_text("QZ_LEVEL");
+    const auto raw = env_raw("QZ_LEVEL");
     if (!raw || parse_level_index(*raw)) return std::nullopt;
     return fmt::format("QZ_LEVEL must be a level index, got {}", debug_str(*raw));
 }
 
 uint32_t start_level_from_env() {
     if (const uint32_t level = current_level(); level != kNoLevel) return level;
-    if (auto raw = env_text("QZ_LEVEL"))
+    if (auto raw = env_raw("QZ_LEVEL"))
         if (auto level = parse_level_index(*raw)) return *level;
     return data_folder().kep2() ? 0 : 1;
 }

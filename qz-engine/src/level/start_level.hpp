@@ -24,8 +24,9 @@ void set_current_level(uint32_t level);
 
 // QZ_LEVEL's value: trimmed, an optional "+" and decimal digits within 32 bits.
 std::optional<uint32_t> parse_level_index(std::string_view value);
-// "QZ_LEVEL must be a level index, got \"7a\"" when QZ_LEVEL is set, valid
-// UTF-8 and not a level index: the start ends with the usage status 2.
+// "QZ_LEVEL must be a level index, got \"7a\"" when QZ_LEVEL is set and not
+// a level index (bytes that are not UTF-8 included): the start ends with the
+// usage status 2.
 std::optional<std::string> malformed_level_switch();
 // The current level; while there is none, QZ_LEVEL, else 1 for first-game
 // data and 0 for second-game data (the data folder fixed at start).

@@ -90,7 +90,6 @@ struct FormCase {
 };
 const std::vector<FormCase>& form_cases() {
     static const std::vector<FormCase> cases = {
-        {"QZ_LEVEL", " 3 ", "3\xff"},  // not a level number: a stop of its own
         {"QZ_FRONTEND", " 1 ", "yes"},
         {"QZ_THREADS", "+2", "-2"},
         {"QZ_LANG", "2", "english"},
@@ -215,7 +214,7 @@ const std::vector<FormCase>& form_cases() {
 const std::set<std::string> kTakenAsTheyStand = {"QZ_DATA_DIR",     "QZ_EXTRACTED",   "QZ_ISO",        "QZ_SOURCE",
                                                  "QZ_SETTINGS_FILE", "QZ_PERF_LOG",    "QZ_PLAY_SCRIPT", "QZ_SCREENSHOT",
                                                  "QZ_DUMP_DIR",     "QZ_CAM_PATH",    "QZ_AUDIO_WAV",
-                                                 "QZ_HUD_TEXT",     "QZ_SCREEN_TINT"};
+                                                 "QZ_HUD_TEXT",     "QZ_SCREEN_TINT", "QZ_LEVEL"};
 
 TEST(Switches, EverySwitchTakesItsFormAndRefusesWhatBreaksIt) {
     std::set<std::string> covered;
@@ -316,7 +315,12 @@ TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
         {"QZ_SCREENSHOT_DELAY", "2.5", ""},
         {"QZ_SCREENSHOT_DELAY", "soon", "warning: QZ_SCREENSHOT_DELAY=\"soon\" is not a number of seconds; using 3 seconds"},
         {"QZ_SCREENSHOT_DELAY", "-1", "warning: QZ_SCREENSHOT_DELAY=\"-1\" is not a number of seconds; using 3 seconds"},
-        {"QZ_DUMP_FRAMES", "3..1", "warning: QZ_DUMP_FRAMES=\"3..1\" is not A..B; using no dump"},
+        {"QZ_DUMP_FRAMES", "3..1", "warning: QZ_DUMP_FRAMES=\"3..1\" is not A..B with 1 <= A <= B <= 5184000; using no dump"},
+        {"QZ_DUMP_FRAMES", "1..5184000", ""},
+        {"QZ_DUMP_FRAMES", "1..5184001",
+         "warning: QZ_DUMP_FRAMES=\"1..5184001\" is not A..B with 1 <= A <= B <= 5184000; using no dump"},
+        {"QZ_DUMP_FRAMES", "1..18446744073709551615",
+         "warning: QZ_DUMP_FRAMES=\"1..18446744073709551615\" is not A..B with 1 <= A <= B <= 5184000; using no dump"},
         {"QZ_RESOLUTION", "720p", ""},
         {"QZ_RESOLUTION", "719p", "warning: QZ_RESOLUTION=\"719p\" is not window, 416p, 720p, 1080p, 1440p or "
                                   "2160p; using the settings file"},
@@ -354,6 +358,7 @@ TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
         // Paths and switches with their own message take any value here.
         {"QZ_SCREENSHOT", "\xff.png", ""},
         {"QZ_LEVEL", "7a", ""},
+        {"QZ_LEVEL", "7\xff", ""},
         {"QZ_PLAY_SCRIPT", "\xff", ""},
         {"QZ_NO_LIGHT", "whatever", ""},
     };

@@ -55,6 +55,9 @@ TEST(Determinism, DumpRangesAndTickPatterns) {
     EXPECT_EQ(parse_dump_frames("2..==9"), (Range{{2, 9}}));
     EXPECT_EQ(parse_dump_frames("2..= 9"), Range{}) << "no trimming after the '='";
     EXPECT_EQ(parse_dump_frames("2-9"), Range{});
+    EXPECT_EQ(parse_dump_frames("5184000..5184000"), (Range{{5184000, 5184000}})) << "a day of frames at 60 a second";
+    EXPECT_EQ(parse_dump_frames("1..5184001"), Range{});
+    EXPECT_EQ(parse_dump_frames("5184001..5184002"), Range{});
     using Ticks = std::optional<std::vector<uint32_t>>;
     EXPECT_EQ(parse_dump_ticks("0,2"), (Ticks{{0, 2}}));
     EXPECT_EQ(parse_dump_ticks(" 1 , +3 "), (Ticks{{1, 3}}));

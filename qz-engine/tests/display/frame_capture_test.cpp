@@ -124,9 +124,9 @@ TEST_F(Captures, FailuresAndEarlyEndsGiveTheirStatus) {
               {{"QZ_SCREENSHOT_FRAME", "0"}, {"QZ_SCREENSHOT", (dir / "one.png").string()}}, kBackground, 0, 3,
               "frame 1 reached with 0 of 0 pipelines still compiling; waiting.*frame 2, not frame 1; exit status 3",
               kBackground, "one.png"},
-             {"a dump frame that cannot be written fails the run",
-              {{"QZ_DUMP_FRAMES", "2..3"}, {"QZ_DUMP_DIR", (blocked / "x").string()}}, kBackground, 0, 1,
-              "QZ_DUMP_FRAMES: cannot create .*cannot save .*frame_00002.png.*2 of 2 frames could not be saved; exit "
+             {"the first dump frame that cannot be written ends the run",
+              {{"QZ_DUMP_FRAMES", "2..5184000"}, {"QZ_DUMP_DIR", (blocked / "x").string()}}, kBackground, 0, 1,
+              "QZ_DUMP_FRAMES: cannot create .*cannot save .*frame_00002.png: .*frame 2 could not be saved; exit "
               "status 1", std::nullopt, ""},
              {"a frame without a file name captures nothing", {{"QZ_SCREENSHOT_FRAME", "3"}}, kBackground, 6, 0,
               "QZ_SCREENSHOT_FRAME is set without QZ_SCREENSHOT: no capture", std::nullopt, ""},

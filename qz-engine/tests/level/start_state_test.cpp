@@ -150,7 +150,10 @@ TEST(StartState, DeveloperSwitches) {
          }},
         {{{"QZ_GIVE_BOLTS", "+300"}}, "game state: QZ_GIVE_BOLTS: 300 bolts\n",
          [](const StartProgress& s) { EXPECT_EQ(s.state.progress.bolts, 300) << "replaced, not added"; }},
+        {{{"QZ_GIVE_BOLTS", "2147483647"}}, "game state: QZ_GIVE_BOLTS: 2147483647 bolts\n",
+         [](const StartProgress& s) { EXPECT_EQ(s.state.progress.bolts, INT32_MAX) << "the top of the purse"; }},
         {{{"QZ_GIVE_BOLTS", "2147483648"}}, "", [&](const StartProgress& s) { EXPECT_EQ(s.state.progress.bolts, b.bolts); }},
+        {{{"QZ_GIVE_BOLTS", "-2147483649"}}, "", [&](const StartProgress& s) { EXPECT_EQ(s.state.progress.bolts, b.bolts); }},
         {{{"QZ_GIVE_GOLD_BOLTS", "6"}}, "game state: QZ_GIVE_GOLD_BOLTS: 6 gold bolts\n",
          [](const StartProgress& s) {
              EXPECT_EQ(s.state.progress.levels[0].gold_bolts, (std::array<uint8_t, 4>{1, 1, 1, 1}));

@@ -676,7 +676,9 @@ void bolt_credit(ServicesContext& ctx, uint64_t slot) {
             n = wrapping_cast<int16_t>(wrapping_add(static_cast<uint16_t>(n), static_cast<uint16_t>(v)));
         }
     }
-    g.bolts = strict_add(g.bolts, v);
+    // The purse can be set to the top of its range (a developer switch, a
+    // save); a bolt collected then leaves it full.
+    g.bolts = saturating_add(g.bolts, v);
     const bool counted = m.pvars.size() >= 65 && m.pvars[kBoltCounted] != 0;
     if (counted || (g.group_unlisted != 0 && slot < ctx.table.first_dynamic))
         g.rate_bolts = strict_add(g.rate_bolts, v);

@@ -218,7 +218,7 @@ bool spawn_bolt(ServicesContext& ctx, uint64_t dropper, const Ps2Vec& point, con
     const DropDenomination denom = drop_denomination(value);
     const SlotSpawn s = spawn_moby(ctx, denom.class_id);
     if (!s.taken) {
-        ctx.game.bolts = strict_add(ctx.game.bolts, value);
+        ctx.game.bolts = saturating_add(ctx.game.bolts, value);
         return false;
     }
     const uint64_t row = s.slot;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/game_state/save_sections.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/crate_.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
@@ -662,6 +663,27 @@ TEST(BoltFlight, AWallReflectsWithoutLanding) {
 
 // ---- Collection ----------------------------------------------------------------------------
 
+// Rests a bolt of class cls in row 1, walks the hero up to it and flies it
+// in; the ticks of its flight (300 when it never arrives).
+int bolt_collect_placed(test::BoltLevel& b, uint16_t cls) {
+    b.place(1, cls, 4.0f, 4.0f, 0.5f);
+    ServicesContext ctx = b.context(5);
+    bolt_update(ctx, 1);
+    bolt_update(ctx, 1);
+    EXPECT_EQ(b.level.table.records[1].state, 3);
+    b.hero_at(5.5f, 4.0f, 0.0f);
+    ServicesContext near = b.context(6);
+    bolt_update(near, 1);
+    EXPECT_EQ(b.level.table.records[1].state, 4) << cls;
+    EXPECT_EQ(b.level.game.moby_events.size(), 1u) << "the pick-up sound";
+    int ticks = 0;
+    while (b.level.table.records[1].state == 4 && ticks < 300) {
+        bolt_update(near, 1);
+        ++ticks;
+    }
+    return ticks;
+}
+
 TEST(BoltCollect, FliesInCreditsAndIsGone) {
     struct Case {
         uint16_t cls;
@@ -670,22 +692,7 @@ TEST(BoltCollect, FliesInCreditsAndIsGone) {
     for (const Case c : {Case{13, 1}, Case{14, 5}, Case{15, 20}, Case{16, 50}}) {
         test::BoltLevel b(1, 0);
         b.level.game.current_level = 3;
-        b.place(1, c.cls, 4.0f, 4.0f, 0.5f);
-        ServicesContext ctx = b.context(5);
-        bolt_update(ctx, 1);
-        bolt_update(ctx, 1);
-        EXPECT_EQ(b.level.table.records[1].state, 3);
-        b.hero_at(5.5f, 4.0f, 0.0f);
-        ServicesContext near = b.context(6);
-        bolt_update(near, 1);
-        EXPECT_EQ(b.level.table.records[1].state, 4) << c.cls;
-        EXPECT_EQ(b.level.game.moby_events.size(), 1u) << "the pick-up sound";
-        int ticks = 0;
-        while (b.level.table.records[1].state == 4 && ticks < 300) {
-            bolt_update(near, 1);
-            ++ticks;
-        }
-        EXPECT_LT(ticks, 300) << c.cls;
+        EXPECT_LT(bolt_collect_placed(b, c.cls), 300) << c.cls;
         EXPECT_EQ(b.level.game.bolts, c.value) << c.cls;
         EXPECT_EQ(b.level.game.level_bolts[3], c.value) << c.cls;
         EXPECT_EQ(b.level.game.bolts_picked_up, 1) << c.cls;
@@ -698,6 +705,41 @@ TEST(BoltCollect, FliesInCreditsAndIsGone) {
         EXPECT_TRUE(b.level.game.respawn_ids.contains(1)) << "a placed bolt is marked as taken";
         EXPECT_GE(b.level.table.records[1].state, moby_state::kRemovedStatic);
     }
+}
+
+// A purse set to the top of its range, by the developer switch or by a save's
+// bolt word, stays full when a bolt is collected; one just below it fills up.
+TEST(BoltCollect, AFullPurseStaysFull) {
+    auto from_save = [](std::vector<uint8_t> word) {
+        StartState start;
+        apply_section(start, kGlobalScope, 0, {0, 4, 1}, word);
+        return start.bolts;
+    };
+    struct Case {
+        const char* what;
+        int32_t purse;
+        uint16_t cls;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"switch at the maximum", INT32_MAX, 13, INT32_MAX},
+        {"save word 0x7fffffff", from_save({0xff, 0xff, 0xff, 0x7f}), 16, INT32_MAX},
+        {"ten below the top, a bolt of 20", INT32_MAX - 10, 15, INT32_MAX},
+        {"the lowest purse", INT32_MIN, 16, INT32_MIN + 50},
+    };
+    for (const Case& c : cases) {
+        test::BoltLevel b(1, 0);
+        b.level.game.bolts = c.purse;
+        EXPECT_LT(bolt_collect_placed(b, c.cls), 300) << c.what;
+        EXPECT_EQ(b.level.game.bolts, c.after) << c.what;
+        EXPECT_EQ(b.level.game.bolts_picked_up, 1) << c.what;
+    }
+    // A drop with no free row is credited at once, by the same rule.
+    test::BoltLevel full(1, 0);
+    full.level.game.bolts = INT32_MAX - 3;
+    ServicesContext ctx = full.context(5);
+    EXPECT_FALSE(spawn_bolt(ctx, 1, {f(8), f(8), f(9), f(0)}, {f(0), f(0), f(0), f(0)}, 1, 20, false));
+    EXPECT_EQ(full.level.game.bolts, INT32_MAX);
 }
 
 TEST(BoltCredit, CountersAndSourceGroup) {
