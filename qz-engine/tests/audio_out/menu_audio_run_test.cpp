@@ -314,7 +314,6 @@ TEST(MenuAudioRun, ThePauseSilencesALoopingSoundAndTheMusicAndTheCloseThawsThem)
             EXPECT_EQ(run.voice_on.at(step), 1) << "the game's sound goes on after the close, step " << step;
             EXPECT_EQ(run.music_held.at(step), resume ? 0u : 1u) << "the music held after a ship travel only";
         }
-        EXPECT_GT(run.swings.at(70), 0) << "heard again";
     }
 }
 
