@@ -249,7 +249,10 @@ TEST(PauseWatchProgram, OpeningThePauseMenuEndsTheSceneAudio) {
     EXPECT_FALSE(game::speech_active(after));
     EXPECT_FALSE(after.speech.has_value());
     EXPECT_EQ(after.cutscene, 0);
-    EXPECT_EQ(after.music_held, 0);
+    EXPECT_FALSE(after.resume_countdown.has_value()) << "the scene's music resume ended with it";
+    // Then the pause holds the game's sound: its groups frozen, the music held.
+    EXPECT_EQ(after.paused_categories, game::kGameAudioPauseMask);
+    EXPECT_EQ(after.music_held, 1);
     pause_watch_drain_front_end();
 }
 

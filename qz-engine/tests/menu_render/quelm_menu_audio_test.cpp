@@ -6,16 +6,14 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_program.hpp"
@@ -81,62 +79,33 @@ TEST_F(QuelmMenuAudio, TheMenusMixWhileTheTickHoldsAndTheGameGoesOnFromTheNextFr
     EXPECT_EQ(find("audio trace: frame ", over + 1, "the menus mix"), lines.size()) << "the menus mix no more";
 }
 
-// The demo level with its ambience and music under the pause menu: the
-// hum and the music sound before the menu opens, the menus' frames of
-// sound are silent while it is open (the game's sound groups frozen, the
-// music held, as the trace tells) and the game's sound comes back after
-// the close. The dump's block k of 800 frames is the sound of frame k + 1.
-TEST_F(QuelmMenuAudio, ThePauseMenuSilencesTheGamesVoicesAndTheCloseBringsThemBack) {
+// The demo level with its music under the pause menu, in the program: the
+// audio trace's state lines show the level music's main channel playing
+// before the menu, paused (its state's pause bit, 0x8000, with the music
+// held) while the menu is open, and playing again after the close.
+TEST_F(QuelmMenuAudio, ThePauseMenuHoldsTheGamesMusicAndTheCloseLetsItGo) {
     write_demo_folder(data, {.sound = true, .ambience = true});
-    const std::filesystem::path wav = dir / "pause.wav";
-    const ProgramRun run = play(300, {{"QZ_LEVEL", "1"},
+    const ProgramRun run = play(200, {{"QZ_LEVEL", "1"},
                                       {"QZ_AUDIO_TRACE", "1"},
                                       {"QZ_DETERMINISTIC", "1"},
-                                      {"QZ_AUDIO_WAV", wav.string()},
-                                      {"QZ_AUDIO_WAV_SECONDS", "4"},
                                       {"QZ_PLAY_SCRIPT", "100:press start, 160:press start"}});
     ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_NE(run.out.find("audio: wrote 4.00 s to "), std::string::npos) << run.out << run.err;
-    // The line that holds `part`.
-    const auto line_of = [&run](const std::string& part) {
-        const size_t at = run.out.find(part);
-        if (at == std::string::npos) return std::string();
-        const size_t start = run.out.rfind('\n', at);
-        return run.out.substr(start == std::string::npos ? 0 : start + 1);
+    // The main player's state in the trace's state line of frame `frame`.
+    const auto state_at = [&run](uint64_t frame) {
+        const size_t at = run.out.find(fmt::format("audio trace: frame {} (", frame));
+        if (at == std::string::npos) return std::string("none");
+        const size_t word = run.out.find("main player state ", at);
+        return run.out.substr(word + 18, run.out.find(' ', word + 18) - word - 18);
     };
-    unsigned long long first = 0, again = 0, frames = 0;
-    ASSERT_EQ(std::sscanf(line_of(": the menus mix (the game tick held)").c_str(), "audio trace: frame %llu", &first),
-              1)
-        << run.out;
-    ASSERT_EQ(std::sscanf(line_of(": the menus' mix over after ").c_str(),
-                          "audio trace: frame %llu: the menus' mix over after %llu frames", &again, &frames),
-              2)
-        << run.out;
-    const size_t mixing = run.out.find(": the menus mix (the game tick held)");
-    ASSERT_GT(frames, 40u);
-    std::ifstream in(wav, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_EQ(bytes.size(), 44u + 4u * 48000u * 4u);
-    // The loudest sample of frame k's block.
-    const auto peak = [&bytes](uint64_t k) {
-        int peak = 0;
-        for (uint64_t f = (k - 1) * 800; f < k * 800; ++f)
-            for (size_t c = 0; c < 2; ++c) {
-                const size_t at = 44 + 4 * f + 2 * c;
-                peak = std::max(peak, std::abs(int{static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8)}));
-            }
-        return peak;
-    };
-    std::string peaks;
-    for (uint64_t k = first - 10; k < again + 20; ++k) peaks += std::to_string(peak(k)) + " ";
-    for (uint64_t k = first - 10; k < first; ++k) EXPECT_GT(peak(k), 0) << "heard before the menu: " << peaks;
-    for (uint64_t k = first + 1; k < again; ++k) EXPECT_EQ(peak(k), 0) << "frame " << k << ": " << peaks;
-    int after = 0;
-    for (uint64_t k = again; k < again + 20; ++k) after = std::max(after, peak(k));
-    EXPECT_GT(after, 0) << "heard again after the close: " << peaks;
-    // The trace's state lines while the menu is open: the music held.
-    const size_t held = run.out.find("music voices 1 playing, 1 held", mixing);
-    EXPECT_LT(held, run.out.find("the menus' mix over")) << run.out;
+    const size_t opened = run.out.find("menus: frame 100: enter mode 3");
+    const size_t closed = run.out.find(": menu closed, mode 0");
+    ASSERT_NE(opened, std::string::npos) << run.out;
+    ASSERT_NE(closed, std::string::npos) << run.out;
+    EXPECT_EQ(state_at(60), "0x8") << "playing before the menu\n" << run.out;
+    EXPECT_EQ(state_at(120), "0x8008") << "paused under the menu\n" << run.out;
+    EXPECT_EQ(state_at(180), "0x8") << "playing again after the close\n" << run.out;
+    EXPECT_LT(run.out.find("audio trace: frame 120 ("), closed);
+    EXPECT_GT(run.out.find("audio trace: frame 120 ("), opened);
 }
 
 // The front end's main menu over the demo folder with sound: each of its

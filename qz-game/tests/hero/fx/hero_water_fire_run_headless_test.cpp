@@ -37,12 +37,12 @@ using formats::test::f;
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const GoldenDigests kWaterFireRunGoldens[] = {
-    {"HeroWaterFireRun.TwelveHundredTicks", 1200, 0x4bbd5a20933ba401,
-     {0x882f06f9232d7914, 0x61559fe1d06481bd, 0x4889771664fbc2fc, 0x2dc3bd5a1b2065bf, 0x146569556536a4f5,
-      0xddd41e62acb0a987, 0x4a0cf0c5e333ad22, 0xce2a5d5224073399, 0xfe8ea466d6722482, 0xc06055ea028f5e7a,
-      0x08fbddb02bcb3229, 0x124e3028cf3cc071, 0x4d838715c95598d8, 0xb62ee48c1c01ba33, 0x197d022bfbade7ff,
-      0xd7bbb794933a333a, 0x2551ea821bc58c4b, 0x5677eab9368927e1, 0x5686ad986556c42a, 0xce8d73c341fa7d0e,
-      0xadc2f85ec9c94610}},
+    {"HeroWaterFireRun.TwelveHundredTicks", 1200, 0x212048d7d1a1e806,
+     {0x882f06f9232d7914, 0xf60090115238aa10, 0xd10029fe48c16136, 0x2ca592972bb7b570, 0x7ff4e50e477400e1,
+      0x33f2bf0c47ce9faa, 0xdfb93430c9888ae8, 0x9fc8e483170203ba, 0x17ed22c58904f62f, 0x1dc5c7cc2638aeaf,
+      0xd6ba7b3fe0bb4eef, 0x71ec5f114a57e3c3, 0x8b5bee1e10b8e9a0, 0xc05002e4a55b8b80, 0x6e738019e4314034,
+      0x60f0b2adc8509366, 0xec221165d6611ffe, 0x2c259a15c2d0a1ee, 0x73ccedcecd8be90d, 0x75a0995eabcfe26e,
+      0x46d10179b4dd8171}},
 };
 
 constexpr double kWaterFireLand = 16.0;

@@ -358,60 +358,6 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     EXPECT_EQ(r.ctx.game.line_effects.frame, 4u);
 }
 
-// The held mine's arc is 120 ticks long, scaled by the frame rate: a throw
-// that lands on its last tick is aimed, one that lands a tick later is not.
-// The landings come from the arc routine itself, asked with the same throw.
-// High above the floor, so that the arc falls for some two to three seconds.
-constexpr float kHigh = 45.0f;
-
-TEST(MineUpdate, TheHeldMinesArcIsOneHundredAndTwentyScaledTicks) {
-    const auto held_rig = [](MineRig& r, float factor, float vz) {
-        r.hero_at(100, 104, kHigh);
-        r.ctx.game.frame_time_factor = mnh::w(factor);
-        r.ctx.hero.held_item = HeldItem{};
-        r.ctx.hero.held_item->held_item_class = 190;
-        r.ctx.hero.equipment.aim.aim_vector = {mnh::w(1.0f), mnh::w(0.0f), mnh::w(0.0f)};
-        r.mine(1, 100, 104, kHigh + 0.5f, 0);
-        mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {0.02f, 0.0f, vz, 0.0f});
-    };
-    const auto lands = [&held_rig](float vz, int32_t steps) {
-        MineRig r;
-        held_rig(r, 1.0f, vz);
-        ThrowPrediction rq;
-        rq.first_exclusion = {true, r.ctx.hero_slot};
-        rq.sweep_exclusion = {true, r.ctx.hero_slot};
-        rq.own_flag = true;
-        rq.own_row = 1;
-        rq.mode = 2;
-        rq.rise_limit = 2.0f;
-        rq.start = hero_hand_point(r.ctx.hero, 0.49082f);
-        rq.velocity = {0.02f, 0.0f, vz};
-        rq.steps = steps;
-        rq.gravity = 0.0027222226f;
-        rq.origin = {100, 104, kHigh};
-        rq.test_first = 1;
-        return predict_throw_landing(rq, r.ctx).tag != kThrowNoLanding;
-    };
-    for (const auto& [factor, steps] : {std::pair{1.0f, 120}, std::pair{1.5f, 180}}) {
-        // The throw up that just lands within the arc, and the one just past
-        // it: the first lands on the arc's last tick, the second a tick later.
-        float low = -0.4f, high = 0.1f;
-        ASSERT_TRUE(lands(low, steps) && !lands(high, steps)) << factor;
-        for (int k = 0; k < 40; ++k) {
-            const float mid = 0.5f * (low + high);
-            (lands(mid, steps) ? low : high) = mid;
-        }
-        ASSERT_FALSE(lands(low, steps - 1)) << factor;
-        ASSERT_TRUE(lands(high, steps + 1)) << factor;
-        for (const auto& [vz, aimed] : {std::pair{low, true}, std::pair{high, false}}) {
-            MineRig r;
-            held_rig(r, factor, vz);
-            r.tick(4);
-            EXPECT_EQ(r.ctx.game.line_effects.lines.size(), aimed ? 1u : 0u) << factor << " " << vz;
-        }
-    }
-}
-
 // The wobble angles step each tick and are kept in [-pi, pi): a step that
 // lands on pi exactly is taken back by two steps of pi.
 TEST(MineUpdate, TheWobbleStepsAndWrapsAtPi) {

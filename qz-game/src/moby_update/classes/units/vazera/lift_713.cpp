@@ -204,8 +204,10 @@ void wait_for_hero(ServicesContext& ctx, uint64_t row) {
                                walk_to_point_override({{m.position.x, m.position.y, m.position.z},
                                                        near.found ? near.heading : f(0.0f), 0}));
 
+    // The request's byte of frames holds 255 at most: a slower frame rate
+    // stops there.
     scene_request_0(ctx, {ctx.view_position.x, ctx.view_position.y, ctx.view_position.z}, {f(0), f(0), f(0)}, 3, 0,
-                    saturating_cast<uint8_t>(frames(ctx, 240)));
+                    narrow<uint8_t>(std::clamp(frames(ctx, 240), 0, 255)));
     scene_request_3(ctx, {f(0.01f), f(0.02f), f(0.0f)}, {f(0.01f), f(0.02f), f(0.0f)});
     camera_records(ctx, d[0], d[1], d[2], angles);
 }
