@@ -47,6 +47,8 @@ struct MenuRt {
     // The menu mode as the menu code of this tick sees it (0 to 7).
     uint8_t mode = 0;
     game::MenuDrawList draw_list;
+    // The post-action's fade to black of this frame, over the draw list.
+    game::menus::MenuDrawList fade_layers;
     game::menus::MenuDrawList ring_list;  // the quick-select ring's items, over the game
     uint8_t snapshot_wanted = 0;
     uint8_t snapshot_valid = 0;
