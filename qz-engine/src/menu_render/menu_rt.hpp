@@ -26,6 +26,7 @@
 #include "qz-game/src/hud/hud_data.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
+#include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 
@@ -33,6 +34,8 @@ namespace qz::engine::menu_render {
 
 struct MenuRt {
     std::optional<formats::OverlayImage> overlay;
+    // The menus' run-time tables of that overlay (none without it).
+    std::optional<game::MenuRuntimeTables> runtime_tables;
     std::optional<game::QuickSelectTables> quick_select;  // none: the item tables were not read
     // The level's glyph tables and messages, and the global messages.
     std::optional<game::HudData> context;

@@ -351,6 +351,7 @@ void menus_setup_system(platform::World& w) {
     rt.icon_masks = menu_icon_masks(*rt.context);
     rt.global_text = load_all_text(root, hud.language);
     rt.menu_context = game::menus::MenuContext{*rt.context, rt.global_text};
+    if (rt.overlay) rt.runtime_tables = game::read_menu_runtime_tables(*rt.overlay);
     spawn_menu_layer(w, rt);
     spawn_menu_snapshot_node(w, rt);
     w.insert_resource(std::move(rt));
