@@ -76,6 +76,9 @@ struct VendorInteract {
     // hands the game next run (kind 1), and what its step reads beside the
     // menu (the seed of the vendor's lines, the report of the items given).
     std::optional<uint8_t> substate;
+    // The ammunition the purchase panel printed last (none while it shows
+    // no ammunition offer).
+    std::optional<game::vendor::VendorAmmoInfo> ammo_shown;
     float spin = 0;
     uint8_t spin_frozen = 0;
     std::optional<int32_t> hand_request;

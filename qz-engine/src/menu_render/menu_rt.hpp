@@ -26,6 +26,7 @@
 #include "qz-game/src/hud/hud_data.hpp"
 #include "qz-game/src/menus/cheat_tables.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
+#include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 
@@ -33,6 +34,8 @@ namespace qz::engine::menu_render {
 
 struct MenuRt {
     std::optional<formats::OverlayImage> overlay;
+    // The menus' run-time tables of that overlay (none without it).
+    std::optional<game::MenuRuntimeTables> runtime_tables;
     std::optional<game::QuickSelectTables> quick_select;  // none: the item tables were not read
     // The level's glyph tables and messages, and the global messages.
     std::optional<game::HudData> context;
@@ -47,6 +50,8 @@ struct MenuRt {
     // The menu mode as the menu code of this tick sees it (0 to 7).
     uint8_t mode = 0;
     game::MenuDrawList draw_list;
+    // The post-action's fade to black of this frame, over the draw list.
+    game::menus::MenuDrawList fade_layers;
     game::menus::MenuDrawList ring_list;  // the quick-select ring's items, over the game
     uint8_t snapshot_wanted = 0;
     uint8_t snapshot_valid = 0;

@@ -351,6 +351,7 @@ void menus_setup_system(platform::World& w) {
     rt.icon_masks = menu_icon_masks(*rt.context);
     rt.global_text = load_all_text(root, hud.language);
     rt.menu_context = game::menus::MenuContext{*rt.context, rt.global_text};
+    if (rt.overlay) rt.runtime_tables = game::read_menu_runtime_tables(*rt.overlay);
     spawn_menu_layer(w, rt);
     spawn_menu_snapshot_node(w, rt);
     w.insert_resource(std::move(rt));
@@ -773,6 +774,7 @@ void menu_snapshot_system(platform::World& w) {
             return slot ? std::optional<uint64_t>(*slot) : std::nullopt;
         };
     game::menus::MenuDrawList items = menu_items_of_pause_list(rt->draw_list);
+    items.insert(items.end(), rt->fade_layers.begin(), rt->fade_layers.end());
     items.insert(items.end(), rt->ring_list.begin(), rt->ring_list.end());
     items.insert(items.end(), rt->slideshow_layers.begin(), rt->slideshow_layers.end());
     MenuPrims prims = menu_prims_from_draw_list(items, inputs);

@@ -74,6 +74,7 @@ MenusFrameExit menus_frame_run(gameplay::MenuMode& mode, MenuRt& rt, uint64_t ti
         const bool busy = hubs.front_end_movie_busy();
         rt.mode = kMenuModePause;
         rt.draw_list.clear();
+        rt.fade_layers.clear();
         if (!busy) {
             mode.mode = kMenuModePause;
             hubs.step_pad(mode.frame);
@@ -88,6 +89,7 @@ MenusFrameExit menus_frame_run(gameplay::MenuMode& mode, MenuRt& rt, uint64_t ti
         const bool reset_taken = std::exchange(rt.reset_pending, uint8_t{0}) != 0;
         rt.mode = reset_taken ? kMenuModeGame : mode.mode;
         rt.draw_list.clear();
+        rt.fade_layers.clear();
         menus_frame_dispatch(mode, reset_taken, hubs);
         menus_frame_tail(mode, hubs);
     }

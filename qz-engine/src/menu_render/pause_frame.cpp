@@ -17,6 +17,7 @@
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/pages.hpp"
 #include "qz-game/src/travel/fades.hpp"
@@ -26,7 +27,6 @@ namespace qz::engine::menu_render {
 namespace {
 
 constexpr uint32_t kPauseFadeSteps = 16;
-constexpr uint32_t kPauseFadeDim = 48;
 // The freeze screen a card dialog of the saves pages opens, and the page
 // kind whose open menu keeps the menu voice on.
 constexpr int32_t kPauseCardDialogKind = 3;
@@ -142,23 +142,11 @@ void apply_equip_requests(HeroStatus& requests, const PauseEquipRequest& request
         if (const std::optional<uint32_t>& item = at(request.items, k)) *at(items, k) = game::narrow<int32_t>(*item);
 }
 
-uint32_t post_action_fade_alpha(uint32_t step) {
-    const float cover =
-        std::clamp(game::fade_factor(kPauseFadeSteps, std::min(step, kPauseFadeSteps - 1)).cover, 0.0f, 1.0f);
-    return game::saturating_cast<uint32_t>(cover * 128.0f);
-}
-
-void post_action_fade_draw(uint32_t step, game::MenuDrawList& layers) {
-    layers.emplace_back(game::menu_item::Snapshot{});
-    layers.emplace_back(game::menu_item::Dim{kPauseFadeDim});
-    layers.emplace_back(game::menu_item::Rect{1, 1, 513, 417, post_action_fade_alpha(step) << 24});
-}
-
 void post_action_fade_step(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play, int32_t request_word,
                            PauseFrameHubs& hubs, uint64_t frame, bool mix, std::string& out) {
     PostActionFade& fade = rt.post_action;
     if (fade.pending.discriminant == kPostActionNone) return;
-    post_action_fade_draw(fade.step, rt.draw_list);
+    game::menu_fade_quad(fade.step, rt.fade_layers);
     if (fade.step + 1 < kPauseFadeSteps) {
         fade.step += 1;
         if (mix && hubs.has_audio()) hubs.mix_menu_audio_frame();
@@ -356,28 +344,6 @@ void open_pause_page(game::PauseMenu& menu, PauseOpenRecord& record, uint32_t ki
     }
 }
 
-std::optional<std::string> dialogue_line_path(uint32_t line, uint32_t language, uint32_t level) {
-    const uint64_t n = line, lang = language;
-    if (n >= 60000) return fmt::format("global/post_credits_audio/{:03}.bin", n - 60000);
-    if (n >= 50000) return fmt::format("global/vizod_boss_audio/{:03}.bin", 6 * n + lang - 300000);
-    if (n >= 40000) return std::nullopt;
-    if (n >= 30000) return fmt::format("global/help_audio/{:03}.bin", n + 150 * lang - 30000);
-    if (n >= 20000) return fmt::format("levels/{:02}/bindata/{:03}.bin", level, n - 20000);
-    return std::nullopt;
-}
-
-std::optional<uint64_t> dialogue_line_ticks(std::span<const uint8_t> bytes) {
-    if (bytes.size() <= 47 || bytes[0] != 'V' || bytes[1] != 'A' || bytes[2] != 'G' || bytes[3] != 'p')
-        return std::nullopt;
-    const auto be32 = [&bytes](size_t o) {
-        return uint64_t{bytes[o]} << 24 | uint64_t{bytes[o + 1]} << 16 | uint64_t{bytes[o + 2]} << 8 |
-               uint64_t{bytes[o + 3]};
-    };
-    const uint64_t blocks = be32(12) / 16, rate = be32(16);
-    if (rate == 0) return std::nullopt;
-    return (blocks * 1680 + rate - 1) / rate;
-}
-
 std::optional<std::vector<uint8_t>> DataFolderDialogueFiles::read(const std::string& relative) {
     const std::filesystem::path root = data_root();
     auto bytes = read_data_file(root, root / relative);
@@ -416,9 +382,10 @@ void dialogue_line_step(gameplay::Play& play, std::optional<DialogueClip>& clip,
             continue;
         }
         const uint32_t n = static_cast<uint32_t>(command >> 32);
-        const std::optional<std::string> path = dialogue_line_path(n, language, level);
+        const std::optional<std::string> path =
+            game::voice_line_path(game::wrapping_cast<int32_t>(n), game::wrapping_cast<int32_t>(language), level);
         std::optional<std::vector<uint8_t>> bytes = path ? files.read(*path) : std::nullopt;
-        const std::optional<uint64_t> ticks = bytes ? dialogue_line_ticks(*bytes) : std::nullopt;
+        const std::optional<uint64_t> ticks = bytes ? game::vag_duration_ticks(*bytes) : std::nullopt;
         if (ticks) {
             clip = DialogueClip{n, *ticks, std::make_shared<const std::vector<uint8_t>>(std::move(*bytes))};
             out += fmt::format("menus: frame {}: dialogue line {}: {} ticks\n", frame, n, *ticks);

@@ -224,20 +224,14 @@ public:
     void mode_freeze_init(int32_t, int32_t) override {}
 };
 
-// The black cover of fade step `step` (steps past 15 as 15): the snapshot,
-// the dimming by 48 and a rectangle over (1, 1)-(513, 417) whose alpha is
-// the 16-step fade's cover times 128.
-void post_action_fade_draw(uint32_t step, game::MenuDrawList& layers);
-// The cover's alpha byte of that step.
-uint32_t post_action_fade_alpha(uint32_t step);
-
-// One fade run of the pending post-action (none: nothing): the cover drawn
-// into `rt`'s layers, then the next step (with `mix` and an audio state,
-// the menus' sound frame) or, after the 16th, the action: a replay movie
-// (kind 3: file value + 2, only with a request word, replay mode 2; kind 4:
-// file value + 40; any other: file value + 70 in language 0; both replay
-// mode 1), a cut scene (a level-flow scene start), the slideshow (mode 7),
-// else the game again (mode 0); its lines are appended to `out`.
+// One fade run of the pending post-action (none: nothing): the menu fade's
+// black cover of this step drawn into `rt`'s fade layers, then the next step
+// (with `mix` and an audio state, the menus' sound frame) or, after the
+// 16th, the action: a replay movie (kind 3: file value + 2, only with a
+// request word, replay mode 2; kind 4: file value + 40; any other: file
+// value + 70 in language 0; both replay mode 1), a cut scene (a level-flow
+// scene start), the slideshow (mode 7), else the game again (mode 0); its
+// lines are appended to `out`.
 void post_action_fade_step(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play, int32_t request_word,
                            PauseFrameHubs& hubs, uint64_t frame, bool mix, std::string& out);
 
@@ -287,18 +281,6 @@ void open_pause_page(game::PauseMenu& menu, PauseOpenRecord& record, uint32_t ki
                      const PauseOpenGame& open);
 
 // ---- The menu's dialogue voice.
-
-// The file of dialogue line `line` under the data folder: 60000 and above
-// "global/post_credits_audio/NNN.bin" (line - 60000); 50000..59999
-// "global/vizod_boss_audio/NNN.bin" (6 line + language - 300000);
-// 30000..39999 "global/help_audio/NNN.bin" (line + 150 language - 30000);
-// 20000..29999 "levels/LL/bindata/NNN.bin" (line - 20000); none otherwise.
-std::optional<std::string> dialogue_line_path(uint32_t line, uint32_t language, uint32_t level);
-// A line's length in ticks from its sound file's header: the bytes begin
-// with "VAGp" and are longer than 47: ceil(blocks x 1680 / rate), blocks
-// the big-endian data size at 12 over 16, rate the big-endian sample rate
-// at 16. None otherwise (a rate of 0 included).
-std::optional<uint64_t> dialogue_line_ticks(std::span<const uint8_t> bytes);
 
 // The loaded line: its number, its length in ticks and its sound file.
 // Two clips are the same line when number and length agree.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/menus/pause/menu_draw.hpp"
@@ -58,6 +60,16 @@ game::vendor::VendorPanelGame vendor_panel_game(const game::StartState& game) {
 }
 
 bool vendor_purchase_shown(const game::vendor::VendorMenu& menu) { return menu.substate == 2 || menu.substate == 3; }
+
+std::optional<game::vendor::VendorAmmoInfo> vendor_purchase_ammo(const game::vendor::VendorMenu& menu,
+                                                                 const game::StartState& game) {
+    if (!vendor_purchase_shown(menu)) return std::nullopt;
+    return game::vendor::vendor_ammo_info(menu, game);
+}
+
+std::string vendor_ammo_line(const game::vendor::VendorAmmoInfo& ammo) {
+    return fmt::format("vendor: purchase panel: ammo {} of {} (item {})\n", ammo.ammo, ammo.max_ammo, ammo.item);
+}
 
 void fill_vendor_panel_items(VendorRt& rt, const game::vendor::VendorPanelState& vendor,
                              const game::vendor::VendorPanelGame& game, const game::menus::MenuContext& view,

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "qz-engine/src/vendor_render/vendor_rt.hpp"
 #include "qz-game/src/menus/draw_items.hpp"
@@ -26,6 +28,12 @@ game::vendor::VendorPanelState vendor_panel_state(const game::vendor::VendorMenu
 game::vendor::VendorPanelGame vendor_panel_game(const game::StartState& game);
 // The purchase panel shows from the pop-up's opening to its closing.
 bool vendor_purchase_shown(const game::vendor::VendorMenu& menu);
+
+// The ammunition the purchase panel prints while it shows an ammunition
+// offer under the cursor (none otherwise), and its line.
+std::optional<game::vendor::VendorAmmoInfo> vendor_purchase_ammo(const game::vendor::VendorMenu& menu,
+                                                                 const game::StartState& game);
+std::string vendor_ammo_line(const game::vendor::VendorAmmoInfo& ammo);
 
 // Panels of other types keep their items.
 void fill_vendor_panel_items(VendorRt& rt, const game::vendor::VendorPanelState& vendor,

@@ -191,17 +191,20 @@ void vendor_feed_system(World& w) {
     feed->screens->fill(rt);
     // The open vendor menu's panels, drawn from the menu and the game; the
     // screen counts as open (the hero hidden) once it has panels to show.
-    const interact_render::VendorInteract* interact = rt.interact.get();
+    interact_render::VendorInteract* interact = rt.interact.get();
     if (!interact || !interact->menu || interact->opened == 0) return;
     const game::vendor::VendorMenu& menu = *interact->menu;
     const menu_render::MenuRt* menus = w.resource<menu_render::MenuRt>();
-    if (menus && menus->menu_context) {
-        static const StartState kVendorNoGame{};
-        const StartState* start = w.resource<StartState>();
-        fill_vendor_panel_items(rt, vendor_panel_state(menu), vendor_panel_game((start ? *start : kVendorNoGame).progress),
-                                *menus->menu_context, game::wrapping_cast<uint32_t>(menu.frame_counter),
-                                vendor_purchase_shown(menu));
-    }
+    static const StartState kVendorNoGame{};
+    const StartState* start = w.resource<StartState>();
+    const game::StartState& progress = (start ? *start : kVendorNoGame).progress;
+    if (menus && menus->menu_context)
+        fill_vendor_panel_items(rt, vendor_panel_state(menu), vendor_panel_game(progress), *menus->menu_context,
+                                game::wrapping_cast<uint32_t>(menu.frame_counter), vendor_purchase_shown(menu));
+    // The purchase panel's ammunition line, printed when it changes.
+    const std::optional<game::vendor::VendorAmmoInfo> ammo = vendor_purchase_ammo(menu, progress);
+    if (ammo && ammo != interact->ammo_shown) vendor_say(stdout, vendor_ammo_line(*ammo));
+    interact->ammo_shown = ammo;
     if (!rt.panels.empty()) rt.screen_open = true;
     vendor_feed_world_screens(w, rt, *interact);
 }

@@ -166,6 +166,9 @@ TEST(MenusSetupSystem, TheHubsTablesComeFromTheMenusProgramAndThePauseMenusWidge
     EXPECT_EQ(h.widget_address, formats::overlay_lookup(*rt->overlay, game::kHubWidgetKey));
     EXPECT_EQ(h.widget_value, 0x5EEDu);
     EXPECT_EQ(h.cheats, game::read_cheat_tables(*rt->overlay)) << "the cheat tables of the same program";
+    ASSERT_TRUE(rt->runtime_tables) << "the menus' run-time tables are kept beside the program";
+    EXPECT_EQ(rt->runtime_tables->rows.size(), 183u);
+    EXPECT_EQ(*rt->runtime_tables, game::read_menu_runtime_tables(*rt->overlay));
     ASSERT_EQ(h.lists_c.size(), 5u);
     EXPECT_EQ(h.lists_c[0].source, 0x1B9618u);
     EXPECT_EQ(h.track_a, -2);

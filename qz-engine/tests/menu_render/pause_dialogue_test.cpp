@@ -1,5 +1,5 @@
-// The menu's dialogue voice (the line files, their lengths, the dialogue
-// step that the Helpdesk's talk waits on) and the pages' sources beside the
+// The menu's dialogue voice (the dialogue step that the Helpdesk's talk
+// waits on, its line files and their lengths) and the pages' sources beside the
 // menu's texts (the ammunition table, the picture lists).
 #include "qz-engine/src/menu_render/pause_frame.hpp"
 
@@ -18,30 +18,6 @@
 namespace qz::engine::menu_render {
 namespace {
 
-TEST(PauseDialogue, TheLineFileByItsRange) {
-    struct Row {
-        uint32_t line, language, level;
-        std::optional<std::string> want;
-    };
-    const Row rows[] = {
-        {0, 0, 1, std::nullopt},
-        {19999, 0, 1, std::nullopt},
-        {20000, 2, 7, "levels/07/bindata/000.bin"},
-        {29999, 2, 17, "levels/17/bindata/9999.bin"},
-        {30000, 0, 1, "global/help_audio/000.bin"},
-        {30004, 2, 1, "global/help_audio/304.bin"},
-        {39999, 0, 1, "global/help_audio/9999.bin"},
-        {40000, 0, 1, std::nullopt},
-        {49999, 0, 1, std::nullopt},
-        {50000, 0, 1, "global/vizod_boss_audio/000.bin"},
-        {50001, 3, 1, "global/vizod_boss_audio/009.bin"},
-        {59999, 5, 1, "global/vizod_boss_audio/59999.bin"},
-        {60000, 4, 1, "global/post_credits_audio/000.bin"},
-        {60013, 0, 1, "global/post_credits_audio/013.bin"},
-    };
-    for (const Row& r : rows) EXPECT_EQ(dialogue_line_path(r.line, r.language, r.level), r.want) << r.line;
-}
-
 std::vector<uint8_t> pause_dialogue_vag(uint32_t data_size, uint32_t rate, size_t size = 48) {
     std::vector<uint8_t> b(size, 0);
     const char magic[] = "VAGp";
@@ -53,28 +29,6 @@ std::vector<uint8_t> pause_dialogue_vag(uint32_t data_size, uint32_t rate, size_
     put(12, data_size);
     put(16, rate);
     return b;
-}
-
-TEST(PauseDialogue, TheLineLengthFromItsHeader) {
-    std::vector<uint8_t> not_vag = pause_dialogue_vag(16, 1680);
-    not_vag[3] = 'q';
-    struct Row {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        std::optional<uint64_t> want;
-    };
-    const Row rows[] = {
-        {"one block at 1680 Hz", pause_dialogue_vag(16, 1680), 1},
-        {"a partial tick rounds up", pause_dialogue_vag(32, 1681), 2},
-        {"exact", pause_dialogue_vag(16 * 100, 16800), 10},
-        {"a partial block is dropped", pause_dialogue_vag(31, 1680), 1},
-        {"no data", pause_dialogue_vag(0, 22050), 0},
-        {"the largest header", pause_dialogue_vag(0xFFFFFFFF, 1), uint64_t{0x0FFFFFFF} * 1680},
-        {"47 bytes are too short", pause_dialogue_vag(16, 1680, 47), std::nullopt},
-        {"another magic", not_vag, std::nullopt},
-        {"a rate of 0", pause_dialogue_vag(16, 0), std::nullopt},
-    };
-    for (const Row& r : rows) EXPECT_EQ(dialogue_line_ticks(r.bytes), r.want) << r.what;
 }
 
 struct PauseDialogueFiles final : DialogueLineFiles {

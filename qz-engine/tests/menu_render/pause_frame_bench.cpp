@@ -83,10 +83,10 @@ void BM_PauseModeFadeStep(benchmark::State& state) {
     for (auto _ : state) {
         // Steps 0..14: the cover drawn and the next step; the action never runs.
         rt.post_action = {{kPostActionMovie, 4, 5}, step, 0};
-        rt.draw_list.clear();
+        rt.fade_layers.clear();
         post_action_fade_step(rt, mode, play, 1, hubs, 0, true, out);
         step = step == 14 ? 0 : step + 1;
-        benchmark::DoNotOptimize(rt.draw_list.data());
+        benchmark::DoNotOptimize(rt.fade_layers.data());
     }
     state.SetItemsProcessed(state.iterations());
 }

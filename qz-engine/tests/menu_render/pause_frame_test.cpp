@@ -15,6 +15,7 @@
 #include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/travel/fades.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine::menu_render {
@@ -95,6 +96,7 @@ struct PauseFrameRig {
     PauseFrameRig() { play.menu_mode_word = 3; }
     void run(uint64_t frame = 9) {
         rt.draw_list.clear();
+        rt.fade_layers.clear();
         pause_mode_run(rt, mode, play, request_word, &status, fake, frame, out);
     }
 };
@@ -105,8 +107,8 @@ PauseAction closing_with(PostAction close) {
     return a;
 }
 
-uint32_t rect_alpha(const game::MenuDrawList& layers) {
-    const auto* r = layers.empty() ? nullptr : std::get_if<game::menu_item::Rect>(&layers.back());
+uint32_t rect_alpha(const game::menus::MenuDrawList& layers) {
+    const auto* r = layers.empty() ? nullptr : std::get_if<game::menus::menu_draw::FilledRect>(&layers.back());
     return r ? r->colour >> 24 : UINT32_MAX;
 }
 
@@ -132,18 +134,22 @@ TEST(PauseFrame, PostActionsPrintByTheirVariant) {
 }
 
 TEST(PauseFrame, TheFadeCoverOfEachStep) {
-    struct Row {
-        uint32_t step, alpha;
-    };
-    // Step 0 is already 1/16 dark; the 16th step is black; later steps stay black.
-    const Row rows[] = {{0, 8}, {1, 16}, {7, 65}, {14, 120}, {15, 128}, {40, 128}};
-    for (const Row& r : rows) EXPECT_EQ(post_action_fade_alpha(r.step), r.alpha) << r.step;
-    game::MenuDrawList layers;
-    post_action_fade_draw(15, layers);
-    ASSERT_EQ(layers.size(), 3u);
-    EXPECT_TRUE(std::holds_alternative<game::menu_item::Snapshot>(layers[0]));
-    EXPECT_EQ(std::get<game::menu_item::Dim>(layers[1]).alpha, 48u);
-    EXPECT_EQ(std::get<game::menu_item::Rect>(layers[2]), (game::menu_item::Rect{1, 1, 513, 417, 0x80000000u}));
+    // Step 0 is already 1/16 dark, the 16th step black: each run draws only
+    // the snapshot, the dimming by 48 and the black rectangle, over no menu.
+    const uint32_t alphas[16] = {8, 16, 25, 33, 41, 49, 57, 65, 73, 81, 89, 97, 105, 112, 120, 128};
+    PauseFrameRig rig;
+    rig.fake.action = closing_with({3, 12, 0});
+    for (uint32_t k = 0; k < 16; ++k) {
+        rig.run();
+        EXPECT_TRUE(rig.rt.draw_list.empty()) << k;
+        ASSERT_EQ(rig.rt.fade_layers.size(), 3u) << k;
+        EXPECT_EQ(game::menus::menu_draw_kind(rig.rt.fade_layers[0]), 7u);
+        EXPECT_EQ(rig.rt.fade_layers[1], game::menus::MenuDrawItem(game::menus::menu_draw::Dim{48}));
+        EXPECT_EQ(rig.rt.fade_layers[2], game::menus::MenuDrawItem(game::menus::menu_draw::FilledRect{
+                                             1, 1, 513, 417, alphas[k] << 24}))
+            << k;
+    }
+    EXPECT_EQ(rig.rt.post_action.pending.discriminant, -1) << "the 16th run performs the action";
 }
 
 // Each post-action: the closing run draws step 0, fifteen runs follow, the
@@ -179,7 +185,9 @@ TEST(PauseFrame, EachPostActionRunsAfterSixteenFadeRuns) {
             EXPECT_EQ(rig.mode.mode, kMenuModePause) << k;
             EXPECT_EQ(rig.rt.post_action.pending, r.close) << k;
             rig.run();
-            EXPECT_EQ(rect_alpha(rig.rt.draw_list), post_action_fade_alpha(k)) << k;
+            game::menus::MenuDrawList cover;
+            game::menu_fade_quad(k, cover);
+            EXPECT_EQ(rect_alpha(rig.rt.fade_layers), rect_alpha(cover)) << k;
         }
         EXPECT_EQ(rig.rt.post_action.pending.discriminant, -1);
         EXPECT_EQ(rig.mode.mode, r.mode_after);
@@ -204,7 +212,7 @@ TEST(PauseFrame, EachPostActionRunsAfterSixteenFadeRuns) {
         EXPECT_EQ(rig.out.find("EnterSlideshowMode") != std::string::npos, r.mode_after == 7) << rig.out;
         // One more run of the mode does no fade work.
         rig.run();
-        EXPECT_EQ(rect_alpha(rig.rt.draw_list), UINT32_MAX);
+        EXPECT_EQ(rect_alpha(rig.rt.fade_layers), UINT32_MAX);
     }
 }
 
@@ -426,7 +434,7 @@ TEST(PauseFrame, WithoutAPauseStateOnlyThePostActionAndTheEndPageRun) {
     rig.run();
     EXPECT_EQ(rig.fake.calls, std::vector<std::string>{"slideshow"});
     EXPECT_EQ(rig.mode.mode, kMenuModeSlideshow);
-    EXPECT_EQ(rect_alpha(rig.rt.draw_list), 128u);
+    EXPECT_EQ(rect_alpha(rig.rt.fade_layers), 128u);
     EXPECT_EQ(rig.out, "menus: frame 9: EnterSlideshowMode: mode 7 (FadeToBlack(8) over black)\n"
                        "menus: frame 9: post-action Slideshow after FadeToBlack(16) (replay mode 0x15eed8 = 0)\n");
 }
@@ -610,7 +618,8 @@ PauseHeadlessRun pause_headless_run() {
         game::Digest d;
         d.add(mode.mode, mode.frame, mode.frames_in_mode, mode.previous_mode, mode.replay_mode,
               rt.post_action.pending.discriminant, rt.post_action.pending.first, rt.post_action.pending.second,
-              rt.post_action.step, rt.post_action.saved_replay_mode, rt.draw_list.size(), rect_alpha(rt.draw_list),
+              rt.post_action.step, rt.post_action.saved_replay_mode, rt.draw_list.size() + rt.fade_layers.size(),
+              rect_alpha(rt.fade_layers),
               play.menu_mode_word, play.drones_shown, hubs.status.flag, play.game.game.flow_requests.size(),
               fake.movies.size(), fake.calls.size(), out);
         out.clear();

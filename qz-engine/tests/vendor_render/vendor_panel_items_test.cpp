@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/src/world.hpp"
@@ -218,6 +219,54 @@ TEST(VendorPanelItems, TheFeedDrawsTheOpenMenusPanels) {
                     : panel_items_panel(3, 80, 60).items;
         EXPECT_EQ(after.panels[0].items, want) << c.panel << c.menu << int(c.opened);
     }
+}
+
+// The purchase panel's ammunition: only while the pop-up shows, for an
+// ammunition offer under the cursor; the feed keeps what it printed, so a
+// purchase that changes the count prints again.
+TEST(VendorPanelItems, ThePurchasePanelPrintsTheAmmunitionOfTheOfferUnderTheCursor) {
+    gv::VendorMenu m;
+    m.offers = {{3, 1, 0}, {5, 0, 0}};
+    m.tables.prices.resize(6);
+    m.tables.prices[3].max_ammo = 40;
+    game::StartState game;
+    game.ammo[3] = 12;
+    struct Case {
+        uint8_t substate;
+        uint64_t cursor;
+        std::optional<gv::VendorAmmoInfo> want;
+    } cases[] = {
+        {2, 0, gv::VendorAmmoInfo{12, 3, 40}}, {3, 0, gv::VendorAmmoInfo{12, 3, 40}},
+        {1, 0, std::nullopt},                  {4, 0, std::nullopt},
+        {2, 1, std::nullopt},                  {2, 2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        m.substate = c.substate;
+        m.cursor = c.cursor;
+        EXPECT_EQ(vendor_purchase_ammo(m, game), c.want) << int(c.substate) << " " << c.cursor;
+    }
+    EXPECT_EQ(vendor_ammo_line({12, 3, 40}), "vendor: purchase panel: ammo 12 of 40 (item 3)\n");
+
+    platform::World w;
+    w.insert_resource(VendorFeed{std::make_shared<VendorStandIn>()});
+    StartState start;
+    start.progress.ammo[3] = 12;
+    w.insert_resource(std::move(start));
+    VendorRt rt;
+    rt.interact = std::make_shared<interact_render::VendorInteract>();
+    m.substate = 2;
+    m.cursor = 0;
+    rt.interact->menu = m;
+    rt.interact->opened = 1;
+    w.insert_resource(std::move(rt));
+    vendor_feed_system(w);
+    EXPECT_EQ(w.res<VendorRt>().interact->ammo_shown, (gv::VendorAmmoInfo{12, 3, 40}));
+    w.res_mut<StartState>().progress.ammo[3] = 20;
+    vendor_feed_system(w);
+    EXPECT_EQ(w.res<VendorRt>().interact->ammo_shown, (gv::VendorAmmoInfo{20, 3, 40}));
+    w.res_mut<VendorRt>().interact->menu->substate = 1;
+    vendor_feed_system(w);
+    EXPECT_EQ(w.res<VendorRt>().interact->ammo_shown, std::nullopt) << "the closed pop-up shows none";
 }
 
 }  // namespace

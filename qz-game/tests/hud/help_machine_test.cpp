@@ -55,6 +55,8 @@ TEST(VoiceLines, PathsByVoiceId) {
         {50002, 1, 3, "global/vizod_boss_audio/013.bin"},
         {60000, 3, 3, "global/post_credits_audio/000.bin"},
         {60012, 0, 3, "global/post_credits_audio/012.bin"},
+        {29999, 2, 17, "levels/17/bindata/9999.bin"},
+        {59999, 5, 1, "global/vizod_boss_audio/59999.bin"},
         {-1, 0, 3, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(voice_line_path(c.id, c.bank, c.level), c.path) << c.id << " bank " << c.bank;

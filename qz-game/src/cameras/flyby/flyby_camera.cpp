@@ -256,6 +256,8 @@ std::optional<FlybyParams> flyby_params_of(const LevelCamera& record) {
     p.follow_on = static_cast<int32_t>(b.words_60[1]);
     p.quiet_end = static_cast<int32_t>(b.words_60[2]);
     p.follow_group_set = static_cast<uint8_t>(b.words_60[3] & 0xFFu);
+    p.hold_request = static_cast<uint8_t>((b.words_60[3] >> 8) & 0xFFu);
+    p.hold_volume = static_cast<int32_t>(b.words_60[4]);
     p.follow_group_moby = record.kind20 ? record.kind20->focus_row : -1;
     return p;
 }

@@ -15,8 +15,9 @@ namespace qz::game {
 // The fly-by block's parameters, at their byte offsets in the record's block:
 // flags 32, camera path 36, looked-at moby 40 (negative: along the look path),
 // look path 44, duration (ticks, i16) 58, speed (units a second) 60, follow-on
-// 64, quiet end 68, the group hand-over flag (low byte) 72; the group's moby
-// is the class-20 extension's row at 80.
+// 64, quiet end 68, the group hand-over flag (low byte) 72, the hold request
+// flag 73, the hold's volume 76 (a cuboid of the level's volume table); the
+// group's moby is the class-20 extension's row at 80.
 struct FlybyParams {
     uint32_t flags = 0;
     int32_t path_index = -1;
@@ -28,6 +29,8 @@ struct FlybyParams {
     int32_t quiet_end = 0;
     uint8_t follow_group_set = 0;
     int32_t follow_group_moby = -1;
+    uint8_t hold_request = 0;
+    int32_t hold_volume = -1;
     friend bool operator==(const FlybyParams&, const FlybyParams&) = default;
 };
 

@@ -38,6 +38,9 @@ LevelCamera level_camera_of(const RawLevelCamera& entry) {
                                       n >= 64 ? load_le32(p + 60) : 0u, CameraRail{}};
             c.request_row = c.kind3->word_36;
             break;
+        case 1:
+            if (n >= 36) c.aim_height = formats::Ps2Float{load_le32(p + 32)};
+            break;
         case 8:
             if (n >= 76)
                 c.kind8 = CameraKind8Part{load_le32(p + 32), bytes_at<16>(b, 36), bytes_at<16>(b, 52),

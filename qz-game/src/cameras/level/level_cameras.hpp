@@ -135,6 +135,9 @@ struct LevelCamera {
     // Class 3: the moby row the hero must be attached to (-1 any); -1 for
     // every other class.
     int32_t request_row = -1;
+    // Class 1: the height above the hero's feet the fixed camera turns
+    // toward (the f32 at byte 32; 0 when the block is shorter).
+    formats::Ps2Float aim_height{};
 
     uint32_t kind() const { return record[0]; }
     // The record's words 1 to 3 (the camera's point) and 6 (its yaw).

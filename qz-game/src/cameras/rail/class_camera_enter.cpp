@@ -80,8 +80,7 @@ void cce_fixed(FollowCamera& c, const LevelCamera& r, Ps2Float carried) {
     s.fixed_turn_gain = camera_f(0.02f);
     s.fixed_turn_damping = camera_f(0.1f);
     s.fixed_turn_limit = ps2::kZero;
-    // No reader gives the record's aim height yet: the hero's feet.
-    s.fixed_look_height = ps2::kZero;
+    s.fixed_look_height = r.aim_height;
     c.class_pose.position = r.position();
     c.class_pose.rows = cce_euler_rows(r);
     s.look_dir = c.class_pose.rows[0];
@@ -109,6 +108,23 @@ void cce_follow(FollowCamera& c, const LevelCamera& r, const CameraHero& hero) {
     camera_look_at(c, s.follow_point, hero);
     s.look_dir = c.class_pose.rows[0];
     c.blend.blend_length = 120;
+}
+
+// A class-20 fly-by's hold request: the position of the record's cuboid
+// (its words 12 to 14), 0 and 114, when the record asks for it and names a
+// cuboid of the level.
+void cce_hold_at_volume(FollowCamera& c, const LevelCamera& r) {
+    const std::optional<FlybyParams> p = flyby_params_of(r);
+    const formats::LevelShapes* shapes = c.level_views.get();
+    if (!p || p->hold_request == 0 || shapes == nullptr || p->hold_volume < 0 ||
+        static_cast<size_t>(p->hold_volume) >= shapes->cuboids.size())
+        return;
+    const formats::ShapeRecord& volume = at(shapes->cuboids, static_cast<size_t>(p->hold_volume));
+    CameraRecordPart& request = c.requests.request.second;
+    request.tag = 1;
+    request.bytes = {};
+    for (size_t i = 0; i < 12; ++i) at(request.bytes, i) = volume.u8(48 + i);
+    at(request.bytes, 16) = 114;
 }
 
 }  // namespace
@@ -158,7 +174,10 @@ std::array<Ps2Float, 2> class_camera_enter(FollowCamera& c, const CameraContext&
                 c.requests.request.first.bytes[16] = 114;
             }
             break;
-        case 20: flyby_start(c, kept, false); break;
+        case 20:
+            // The hero's hold at the record's volume, when it asks for one.
+            if (flyby_start(c, kept, false)) cce_hold_at_volume(c, record);
+            break;
         default: break;
     }
     // 7. The first step.

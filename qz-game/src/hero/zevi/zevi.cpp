@@ -173,7 +173,7 @@ void zv_salvo(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, Game
     const float pitch = -zv_atan2(aim[2], zv_flat(aim[0], aim[1]));
     const Ps2Vec muzzle = gun_muzzle_point(hero, tick, z.barrel);
     hero.item_pose_begin_request = 1;
-    rockets.spawn(hero, mobys, tick, game, seed, z.locked, z.target, muzzle, yaw, pitch);
+    rockets.spawn(hero, mobys, tick, game, seed, z.locked, z.target, z.target_height, muzzle, yaw, pitch);
     if (z.rockets_fired > 6) {
         e.switch_mode = 0;
         hero.item_pose_begin_request = 0;

@@ -23,13 +23,14 @@ inline constexpr uint32_t kZeviItem = 23;
 
 using ZeviPoint = std::array<float, 3>;
 
-// The rockets' class, which spawns one homing rocket.
+// The rockets' class, which spawns one homing rocket; `height` is the aim
+// point's height above the target (its block's aim height).
 class ZeviRockets {
 public:
     virtual ~ZeviRockets() = default;
     virtual void spawn(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
-                       uint32_t& seed, uint64_t lock_flag, uint64_t target, const Ps2Vec& muzzle, float yaw,
-                       float pitch) = 0;
+                       uint32_t& seed, uint64_t lock_flag, uint64_t target, float height, const Ps2Vec& muzzle,
+                       float yaw, float pitch) = 0;
 };
 
 struct HomingPick {

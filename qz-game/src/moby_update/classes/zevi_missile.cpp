@@ -127,9 +127,9 @@ int32_t zevi_missile_launch(HeroRecord& hero, MobyArray& mobys, const ItemTickIn
 }
 
 void ZeviMissileRockets::spawn(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game,
-                               uint32_t& seed, uint64_t lock_flag, uint64_t target, const Ps2Vec& muzzle, float yaw,
-                               float pitch) {
-    if (zevi_missile_launch(hero, mobys, tick, game, seed, 0.0f, yaw, pitch, muzzle, lock_flag != 0, target) == 1)
+                               uint32_t& seed, uint64_t lock_flag, uint64_t target, float height,
+                               const Ps2Vec& muzzle, float yaw, float pitch) {
+    if (zevi_missile_launch(hero, mobys, tick, game, seed, height, yaw, pitch, muzzle, lock_flag != 0, target) == 1)
         launched = strict_add(launched, uint64_t{1});
 }
 

@@ -45,11 +45,12 @@ int32_t zevi_missile_launch(HeroRecord& hero, MobyArray& mobys, const ItemTickIn
                             bool has_target, uint64_t target);
 
 // The launcher's rocket seam made real: each rocket of a salvo is a missile,
-// aimed at the target's own position (height 0).
+// aimed at the height above the target that the launcher's lock took.
 class ZeviMissileRockets final : public ZeviRockets {
 public:
     void spawn(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game, uint32_t& seed,
-               uint64_t lock_flag, uint64_t target, const Ps2Vec& muzzle, float yaw, float pitch) override;
+               uint64_t lock_flag, uint64_t target, float height, const Ps2Vec& muzzle, float yaw,
+               float pitch) override;
     uint64_t launched = 0;
 };
 

@@ -278,6 +278,35 @@ TEST(ClassCameraFixed, TurnsTowardTheHeroAgainstAPlainModel) {
     }
 }
 
+TEST(ClassCameraFixed, TurnsTowardTheRecordsAimHeightAboveTheHero) {
+    // The record's f32 at byte 32 lifts the point the camera turns toward:
+    // the model aims at the hero's feet plus 1.5; a block too short for the
+    // word aims at his feet.
+    for (const bool with_height : {true, false}) {
+        CameraBlob blob = camera_blob(6, 4).volumes(-1, 0, -1, -1);
+        if (with_height) blob.real(32, 1.5f).size(36);
+        else blob.size(35);
+        RawLevelCamera raw = raw_camera(1, blob, {6, 0, 3});
+        raw.words[6] = std::bit_cast<uint32_t>(3.14159265f);
+        CcxRig rig({raw});
+        rig.camera.main.last_position = v4(0.25f, 0, 0);
+        rig.enter(1);
+        const float lift = with_height ? 1.5f : 0.0f;
+        EXPECT_EQ(ccx_h(rig.camera.class_state.fixed_look_height), lift);
+        const float c = std::cos(3.14159265f), sn = std::sin(3.14159265f);
+        CcxFixedModel m{6, 0, 3, {c, sn, -0.0f}, {c, sn, -0.0f}, 0.25f};
+        m.tick(0, 0, lift);
+        for (int tick = 0; tick < 30; ++tick) {
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(ccx_h(rig.camera.class_pose.rows[0][i]), m.f[i]) << with_height << " " << tick << " " << i;
+            const float hy = -3.0f + 0.2f * static_cast<float>(tick);
+            rig.record.position = v4(0, hy, 0, 1);
+            rig.step();
+            m.tick(0, hy, lift);
+        }
+    }
+}
+
 TEST(ClassCameraFixed, TheHeroStraightAheadTurnsNothing) {
     CcxRig rig({ccx_fixed_record({6, 0, 0}, 3.14159265f)});
     rig.camera.main.last_position = v4(0.5f, 0, 0);
@@ -637,6 +666,40 @@ TEST(FlybyCamera, StartFromTheRecord) {
     off.enter(19);
     EXPECT_EQ(off.camera.requests.fade_flag, 0u);
     EXPECT_EQ(off.camera.class_pose.position, camera_load(start.position));
+}
+
+TEST(FlybyCamera, Class20HoldsTheHeroAtItsVolume) {
+    // Byte 73 asks for the hold, the word at 76 names the cuboid: the second
+    // request takes tag 1, the cuboid's position, 0 and 114. Without the
+    // flag, with a volume past the list or a negative one, or without the
+    // fly-by bit, no request; class 19 never reads these bytes.
+    struct Case {
+        uint8_t flag;
+        int32_t volume;
+        uint32_t flags;
+        uint32_t class_id;
+        bool held;
+    };
+    for (const Case& k : {Case{1, 1, 1, 20, true}, Case{7, 0, 1, 20, true}, Case{0, 1, 1, 20, false},
+                          Case{1, 2, 1, 20, false}, Case{1, -1, 1, 20, false}, Case{1, 1, 2, 20, false},
+                          Case{1, 1, 1, 19, false}}) {
+        CameraBlob b = ccx_flyby_blob(k.flags, 0, 1, 6.0f);
+        b.byte(73, k.flag).index(76, k.volume);
+        CcxRig rig({raw_camera(k.class_id, b)}, {ccx_line(4), ccx_line(3)});
+        rig.enter(k.class_id);
+        const CameraRecordPart& r = rig.camera.requests.request.second;
+        if (!k.held) {
+            EXPECT_EQ(r.tag, 2u) << int(k.flag) << " " << k.volume << " " << k.flags << " " << k.class_id;
+            continue;
+        }
+        const float centre = k.volume == 1 ? 100.0f : 0.0f;
+        ASSERT_EQ(r.tag, 1u) << k.volume;
+        std::array<uint8_t, 32> want{};
+        for (size_t i = 0; i < 4; ++i) want[i] = uint8_t(std::bit_cast<uint32_t>(centre) >> (8 * i));
+        want[16] = 114;
+        EXPECT_EQ(r.bytes, want) << "x " << centre << ", y and z 0, then 0 and 114";
+        EXPECT_EQ(rig.camera.requests.request.first.tag, 2u) << "the first request is class 19's";
+    }
 }
 
 TEST(FlybyCamera, Class20OnAPathOfNoLengthStaysFinite) {

@@ -214,13 +214,14 @@ struct ZtRocket {
     uint64_t lock_flag, target;
     uint8_t barrel;
     float yaw, pitch;
+    float height;
 };
 
 struct ZtRockets final : ZeviRockets {
     std::vector<ZtRocket> fired;
     void spawn(HeroRecord& hero, MobyArray&, const ItemTickInfo& tick, GameServices&, uint32_t&, uint64_t lock_flag,
-               uint64_t target, const Ps2Vec&, float yaw, float pitch) override {
-        fired.push_back({tick.frame, lock_flag, target, hero.equipment.zevi.barrel, yaw, pitch});
+               uint64_t target, float height, const Ps2Vec&, float yaw, float pitch) override {
+        fired.push_back({tick.frame, lock_flag, target, hero.equipment.zevi.barrel, yaw, pitch, height});
     }
 };
 
@@ -250,8 +251,8 @@ struct ZtRig : ItemRig {
         hero.equipment.aim.aim_vector = {rf(1), rf(0), rf(0)};
         game.categories = {{kZtTargetClass, 5}};
     }
-    uint64_t add_target(float x, float y, float z, float life = 1.0f) {
-        mobys.records.push_back(zt_target(x, y, z, life));
+    uint64_t add_target(float x, float y, float z, float life = 1.0f, float height = 0.5f) {
+        mobys.records.push_back(zt_target(x, y, z, life, height));
         return mobys.size() - 1;
     }
     ItemTickInfo info() {
@@ -526,8 +527,8 @@ TEST(ZeviFlow, TheLockAndItsReticle) {
 TEST(ZeviFlow, SalvoRocketsTakeTargetsNotYetUsed) {
     ZtRig r;
     const uint64_t a = r.add_target(30, 20, 30, 2.0f);  // takes two rockets
-    const uint64_t b = r.add_target(40, 20, 30);
-    const uint64_t c = r.add_target(50, 20, 30);
+    const uint64_t b = r.add_target(40, 20, 30, 1.0f, 1.25f);
+    const uint64_t c = r.add_target(50, 20, 30, 1.0f, 2.75f);
     r.run();
     ASSERT_EQ(r.zv().target, a);
     r.press(pad::kCircle);
@@ -535,9 +536,11 @@ TEST(ZeviFlow, SalvoRocketsTakeTargetsNotYetUsed) {
     for (int i = 0; i < 60; ++i) r.run();
     ASSERT_EQ(r.rockets.fired.size(), 7u);
     const std::vector<uint64_t> first = {a, a, b, c};
+    const std::vector<float> heights = {0.5f, 0.5f, 1.25f, 2.75f};
     for (size_t k = 0; k < first.size(); ++k) {
         EXPECT_EQ(r.rockets.fired[k].lock_flag, 1u) << k;
         EXPECT_EQ(r.rockets.fired[k].target, first[k]) << k;
+        EXPECT_EQ(r.rockets.fired[k].height, heights[k]) << "each rocket aims at its own target's block height " << k;
     }
     // Then every target is used: the random re-target may take an earlier
     // entry or fire without a lock.

@@ -233,14 +233,16 @@ TEST(ZeviMissileLaunch, ASalvoDrawsFourTimesAMissile) {
 TEST(ZeviMissileSeam, TheLaunchersRocketsAreMissiles) {
     ZeviRig r;
     ZeviMissileRockets rockets;
-    rockets.spawn(r.hero, r.mobys, r.tick, r.game, r.seed, 1, kZmtTarget, test::vec(11, 20, 4), 0.5f, -0.25f);
-    rockets.spawn(r.hero, r.mobys, r.tick, r.game, r.seed, 0, kZmtTarget, test::vec(11, 20, 4), 0.5f, -0.25f);
+    rockets.spawn(r.hero, r.mobys, r.tick, r.game, r.seed, 1, kZmtTarget, 1.5f, test::vec(11, 20, 4), 0.5f, -0.25f);
+    rockets.spawn(r.hero, r.mobys, r.tick, r.game, r.seed, 0, kZmtTarget, 1.5f, test::vec(11, 20, 4), 0.5f, -0.25f);
     EXPECT_EQ(rockets.launched, 2u);
     EXPECT_EQ(zmt_i(r.mobys, kZmtFirst, zf::kTarget), int32_t{kZmtTarget + 1});
-    EXPECT_EQ(zmt_f(r.mobys, kZmtFirst, zf::kTargetPoint + 8), 4.0f) << "aimed at the target's own position";
+    EXPECT_EQ(zmt_f(r.mobys, kZmtFirst, zf::kTargetPoint + 8), 5.5f)
+        << "aimed at the lock's height above the target's position";
+    EXPECT_EQ(zmt_f(r.mobys, kZmtFirst, zf::kHeight), 1.5f);
     EXPECT_EQ(zmt_i(r.mobys, kZmtFirst + 1, zf::kTarget), 0) << "no lock, no target";
     r.game.spawn_ok = false;
-    rockets.spawn(r.hero, r.mobys, r.tick, r.game, r.seed, 1, kZmtTarget, test::vec(11, 20, 4), 0.5f, -0.25f);
+    rockets.spawn(r.hero, r.mobys, r.tick, r.game, r.seed, 1, kZmtTarget, 1.5f, test::vec(11, 20, 4), 0.5f, -0.25f);
     EXPECT_EQ(rockets.launched, 2u);
 }
 
