@@ -287,35 +287,6 @@ void RecordingGameServices::run_with_services(const std::function<void(ServicesC
     log.add("services.run");
 }
 
-void RecordingTickSound::sound_play_anim_steps(const MobyRecord& moby, const HeroAnimQuery&, const HeroAnimQuery&,
-                                               uint32_t&) {
-    log.add("sound.anim_steps", moby.slot_index);
-}
-int32_t RecordingTickSound::sound_play_for_moby(const MobyRecord& moby, uint32_t sound, uint32_t flags, uint32_t&) {
-    log.add("sound.play", moby.slot_index, sound, flags);
-    return voice;
-}
-void RecordingTickSound::sound_stop_own(int32_t v) { log.add("sound.stop", v); }
-void RecordingTickSound::sound_stop_owned_by(uint64_t owner, int32_t v) { log.add("sound.stop_owned", owner, v); }
-int32_t RecordingTickSound::sound_play_class_at(uint16_t class_id, const HeroVec3&, uint32_t sound, uint32_t value,
-                                                uint32_t&) {
-    log.add("sound.play_class_at", class_id, sound, value);
-    return voice;
-}
-void RecordingTickSound::sound_play_level_class(const MobyRecord& moby, uint32_t level, uint8_t sound,
-                                                uint8_t variant, bool flag, uint32_t&) {
-    log.add("sound.level_class", moby.slot_index, level, sound, variant, flag);
-}
-bool RecordingTickSound::sound_voice_active(int32_t v) {
-    log.add("sound.active", v);
-    return false;
-}
-int32_t RecordingTickSound::sound_play_at(uint64_t owner, uint16_t class_id, const HeroVec3&, uint32_t sound,
-                                          uint32_t flags, uint32_t&) {
-    log.add("sound.play_at", owner, class_id, sound, flags);
-    return voice;
-}
-
 void RecordingAudioHook::tick_audio(const MobyArray&, const HeroRecord&, const CameraOutput&, uint32_t,
                                     uint64_t frame) {
     log.add("audio.tick", frame);

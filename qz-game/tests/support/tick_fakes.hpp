@@ -17,6 +17,7 @@
 #include "qz-game/src/tick/tick.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/hero_anim_fakes.hpp"
+#include "qz-game/tests/support/tick_sound_fakes.hpp"
 
 namespace qz::game::test {
 
@@ -197,24 +198,6 @@ struct RecordingGameServices final : GameServices {
     void set_effect_request(uint32_t slot, const EffectPayload& payload) override;
     void clear_effect_request(uint32_t slot) override;
     void run_with_services(const std::function<void(ServicesContext&)>& body) override;
-};
-
-struct RecordingTickSound final : TickSoundServices {
-    explicit RecordingTickSound(CallLog& l) : log(l) {}
-    CallLog& log;
-    int32_t voice = 0;  // what the play operations answer
-    void sound_play_anim_steps(const MobyRecord& moby, const HeroAnimQuery& before, const HeroAnimQuery& after,
-                               uint32_t& seed) override;
-    int32_t sound_play_for_moby(const MobyRecord& moby, uint32_t sound, uint32_t flags, uint32_t& seed) override;
-    void sound_stop_own(int32_t voice) override;
-    void sound_stop_owned_by(uint64_t owner, int32_t voice) override;
-    int32_t sound_play_class_at(uint16_t class_id, const HeroVec3& point, uint32_t sound, uint32_t value,
-                                uint32_t& seed) override;
-    void sound_play_level_class(const MobyRecord& moby, uint32_t level, uint8_t sound, uint8_t variant, bool flag,
-                                uint32_t& seed) override;
-    bool sound_voice_active(int32_t voice) override;
-    int32_t sound_play_at(uint64_t owner, uint16_t class_id, const HeroVec3& point, uint32_t sound, uint32_t flags,
-                          uint32_t& seed) override;
 };
 
 struct RecordingAudioHook final : TickAudioHook {

@@ -9,6 +9,7 @@
 #include "qz-game/src/hero/items/item_table.hpp"
 #include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/tick_sound_fakes.hpp"
 
 namespace qz::game::test {
 namespace {
@@ -25,20 +26,11 @@ RecordingHeroAnim foot_anim() {
     return anim;
 }
 
-struct FootSound final : TickSoundServices {
+// The sound services over their own log; each play moves the seed a step.
+struct FootSound {
     CallLog log;
-    void sound_play_anim_steps(const MobyRecord&, const HeroAnimQuery&, const HeroAnimQuery&, uint32_t&) override {}
-    int32_t sound_play_for_moby(const MobyRecord&, uint32_t, uint32_t, uint32_t&) override { return -1; }
-    void sound_stop_own(int32_t) override {}
-    void sound_stop_owned_by(uint64_t, int32_t) override {}
-    int32_t sound_play_class_at(uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
-    void sound_play_level_class(const MobyRecord& moby, uint32_t surface, uint8_t sound, uint8_t foot, bool flag,
-                                uint32_t& seed) override {
-        seed += 1;
-        log.add("step", moby.class_id, surface, sound, foot, flag);
-    }
-    bool sound_voice_active(int32_t) override { return false; }
-    int32_t sound_play_at(uint64_t, uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
+    RecordingTickSound services{log};
+    FootSound() { services.seed_steps = 1; }
 };
 
 HeroAnimQuery foot_query(uint8_t seq, float time, float delta, uint8_t target) {
@@ -73,7 +65,7 @@ FootRun foot_run(HeroRecord h, const HeroAnimQuery& q) {
     MobyRecord moby;
     moby.class_id = 0;
     uint32_t seed = 0;
-    footsteps_step(h, moby, anim, nullptr, sound, seed);
+    footsteps_step(h, moby, anim, nullptr, sound.services, seed);
     return {sound.log.calls(), h.effect_requests.size()};
 }
 
@@ -89,10 +81,10 @@ TEST(Footsteps, StateTwoIsSilentForFourteenTicksAndStepsOnTheTwentySecond) {
     const std::vector<Case> cases{
         {1, true, {}},
         {14, true, {}},
-        {15, true, {"step(0, 7, 2, 1, false)"}},
+        {15, true, {"sound.level_class(0, 7, 2, 1, false)"}},
         {21, false, {}},
-        {22, false, {"step(0, 7, 2, 0, false)"}},
-        {22, true, {"step(0, 7, 2, 0, false)", "step(0, 7, 2, 1, false)"}},
+        {22, false, {"sound.level_class(0, 7, 2, 0, false)"}},
+        {22, true, {"sound.level_class(0, 7, 2, 0, false)", "sound.level_class(0, 7, 2, 1, false)"}},
         {23, false, {}},
     };
     for (const Case& c : cases) {
@@ -104,7 +96,7 @@ TEST(Footsteps, StateTwoIsSilentForFourteenTicksAndStepsOnTheTwentySecond) {
     // Another state is never held back, and has no 22nd-tick step.
     HeroRecord h = foot_hero();
     h.state_frames = 3;
-    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 7, 2, 1, false)"));
+    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("sound.level_class(0, 7, 2, 1, false)"));
     h.state_frames = 22;
     EXPECT_THAT(foot_run(h, idle).calls, IsEmpty());
 }
@@ -116,15 +108,16 @@ TEST(Footsteps, MarksOfWalkAndRun) {
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases{
-        {3, 3, 50.0f, 1.0f, {"step(0, 7, 2, 0, false)"}},  // passed 49.5
-        {3, 3, 50.0f, 0.5f, {"step(0, 7, 2, 0, false)"}},  // the step reaches the mark exactly
+        {3, 3, 50.0f, 1.0f, {"sound.level_class(0, 7, 2, 0, false)"}},  // passed 49.5
+        {3, 3, 50.0f, 0.5f, {"sound.level_class(0, 7, 2, 0, false)"}},  // the step reaches the mark exactly
         {3, 3, 50.0f, 0.4f, {}},                           // came from past the mark
         {3, 3, 49.5f, 1.0f, {}},                           // on the mark: not past it
-        {3, 3, 17.25f, 1.0f, {"step(0, 7, 2, 1, false)"}},
+        {3, 3, 17.25f, 1.0f, {"sound.level_class(0, 7, 2, 1, false)"}},
         {3, 3, 13.0f, 1.0f, {}},  // the run's mark is not the walk's
-        {4, 4, 13.0f, 1.0f, {"step(0, 7, 2, 0, false)"}},
-        {4, 4, 1.5f, 0.5f, {"step(0, 7, 2, 1, false)"}},
-        {4, 4, 18.0f, 17.5f, {"step(0, 7, 2, 0, false)", "step(0, 7, 2, 1, false)"}},  // both, foot 0 first
+        {4, 4, 13.0f, 1.0f, {"sound.level_class(0, 7, 2, 0, false)"}},
+        {4, 4, 1.5f, 0.5f, {"sound.level_class(0, 7, 2, 1, false)"}},
+        // Both, foot 0 first.
+        {4, 4, 18.0f, 17.5f, {"sound.level_class(0, 7, 2, 0, false)", "sound.level_class(0, 7, 2, 1, false)"}},
         {4, 3, 13.0f, 1.0f, {}},  // current and target differ
         {5, 5, 50.0f, 49.0f, {}},  // no marks
         {4, 4, 0.5f, 0.5f, {}},    // the start of the sequence is no mark
@@ -145,9 +138,9 @@ TEST(Footsteps, NoneWithABodyAndTheMagneticFlagWithReradazozi) {
     h = foot_hero();
     h.boots_channel_state = 2;
     h.boots_item = item_id::kReradazozi;
-    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 7, 2, 0, true)"));
+    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("sound.level_class(0, 7, 2, 0, true)"));
     h.boots_item = 27;
-    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 7, 2, 0, false)"));
+    EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("sound.level_class(0, 7, 2, 0, false)"));
 }
 
 // The step names the hero's level, never the ground surface: the surface
@@ -158,9 +151,9 @@ TEST(Footsteps, TheStepNamesTheLevelNotTheSurface) {
     for (const int16_t surface : {int16_t{-1}, int16_t{5}, int16_t{12}}) {
         HeroRecord h = foot_hero();
         h.ground_surface = surface;
-        EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 7, 2, 0, false)")) << surface;
+        EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("sound.level_class(0, 7, 2, 0, false)")) << surface;
         h.level = 1;
-        EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("step(0, 1, 2, 0, false)")) << surface;
+        EXPECT_THAT(foot_run(h, passing).calls, ElementsAre("sound.level_class(0, 1, 2, 0, false)")) << surface;
     }
 }
 
@@ -242,8 +235,8 @@ TEST(Footprint, FootstepOnSurfaceTwelveQueuesItsPrint) {
     FootSound sound;
     MobyRecord moby;
     uint32_t seed = 0;
-    footsteps_step(h, moby, anim, nullptr, sound, seed);
-    EXPECT_THAT(sound.log.calls(), ElementsAre("step(0, 3, 0, 0, false)"));
+    footsteps_step(h, moby, anim, nullptr, sound.services, seed);
+    EXPECT_THAT(sound.log.calls(), ElementsAre("sound.level_class(0, 3, 0, 0, false)"));
     ASSERT_EQ(h.effect_requests.size(), 1u);
     EXPECT_EQ(h.effect_requests[0].as<FootprintRequest>()->other_foot, 1u);
     EXPECT_EQ(seed, 1u);

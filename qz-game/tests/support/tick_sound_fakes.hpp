@@ -1,0 +1,40 @@
+// The recording fake of the sound services the tick hands the hero code:
+// each operation is logged when a log is given, every play answers `voice`
+// and takes `seed_steps` steps of the seed (as a voice's draws would).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+
+namespace qz::game::test {
+
+struct RecordingTickSound final : TickSoundServices {
+    RecordingTickSound() = default;
+    explicit RecordingTickSound(CallLog& l) : log(&l) {}
+    CallLog* log = nullptr;
+    int32_t voice = 0;        // what the play operations answer
+    uint32_t seed_steps = 0;  // how far each play moves the seed
+    void sound_play_anim_steps(const MobyRecord& moby, const HeroAnimQuery& before, const HeroAnimQuery& after,
+                               uint32_t& seed) override;
+    int32_t sound_play_for_moby(const MobyRecord& moby, uint32_t sound, uint32_t flags, uint32_t& seed) override;
+    void sound_stop_own(int32_t voice) override;
+    void sound_stop_owned_by(uint64_t owner, int32_t voice) override;
+    int32_t sound_play_class_at(uint16_t class_id, const HeroVec3& point, uint32_t sound, uint32_t value,
+                                uint32_t& seed) override;
+    void sound_play_level_class(const MobyRecord& moby, uint32_t level, uint8_t sound, uint8_t variant, bool flag,
+                                uint32_t& seed) override;
+    bool sound_voice_active(int32_t voice) override;
+    int32_t sound_play_at(uint64_t owner, uint16_t class_id, const HeroVec3& point, uint32_t sound, uint32_t flags,
+                          uint32_t& seed) override;
+
+private:
+    template <class... Args>
+    void note(std::string_view name, const Args&... args) {
+        if (log) log->add(name, args...);
+    }
+};
+
+}  // namespace qz::game::test
