@@ -50,5 +50,7 @@ struct Type16Request {
 };
 struct Type22Request {
     std::array<uint32_t, 16> words{};
+    friend bool operator==(const Type22Request&, const Type22Request&) = default;
+};
 
 }  // namespace qz::game

@@ -21,9 +21,6 @@ struct ParticleSystem;
 struct GroundHeightGrid;
 class GroundMarkProbe;
 
-    friend bool operator==(const Type22Request&, const Type22Request&) = default;
-};
-
 // Six draws: size, shade, life, angle, turn, rate.
 SparkParams& random_spark_params(SparkParams& out, uint32_t& seed);
 // Flag bit 0: the larger flame without a variant draw.
