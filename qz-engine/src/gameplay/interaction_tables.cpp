@@ -6,7 +6,7 @@
 #include "qz-engine/src/data_files.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
-#include "qz-game/src/moby_update/interact/talk_tables.hpp"
+#include "qz-game/src/game_state/talk_tables.hpp"
 
 namespace qz::engine::gameplay {
 

@@ -19,7 +19,7 @@
 #include "qz-engine/src/start_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/map/map_condition.hpp"
-#include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/game_state/map_state.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-formats/src/containers/overlay.hpp"

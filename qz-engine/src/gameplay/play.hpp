@@ -32,7 +32,7 @@
 #include "qz-game/src/effects/reticle_quads.hpp"
 #include "qz-game/src/hero_state/hero_anim_state.hpp"
 #include "qz-game/src/hero/fx/effect_consumer.hpp"
-#include "qz-game/src/moby_runtime/initial_pass.hpp"
+#include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/moby_table_build.hpp"

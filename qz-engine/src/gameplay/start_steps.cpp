@@ -25,7 +25,7 @@
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/cameras/level/level_camera_list.hpp"
-#include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-game/src/cameras/level/level_cameras.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
 #include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/interaction_tables.hpp"
@@ -36,7 +36,7 @@
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/gameplay/services/unported_hook.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
-#include "qz-game/src/moby_runtime/initial_pass.hpp"
+#include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 
 namespace qz::engine::gameplay {

@@ -9,7 +9,7 @@
 #include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/hero/items/attachment_pose.hpp"
 #include "qz-game/src/moby_update/services/vector_helpers.hpp"
 #include "qz-game/src/travel/pose_frames.hpp"
 

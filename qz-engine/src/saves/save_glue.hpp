@@ -14,7 +14,7 @@
 
 #include "platform/src/app.hpp"
 #include "qz-game/src/game_state/progress.hpp"
-#include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/game_state/map_state.hpp"
 #include "qz-game/src/menus/freeze/freeze_screen.hpp"
 #include "qz-game/src/memcard/requests.hpp"
 #include "qz-game/src/memcard/state_task.hpp"

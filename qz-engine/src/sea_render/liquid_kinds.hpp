@@ -17,7 +17,7 @@
 #include "qz-engine/src/sea_render/strips.hpp"
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
-#include "qz-game/src/water/water_record_fields.hpp"
+#include "qz-game/src/game_state/water_record_fields.hpp"
 #include "qz-game/src/water/world/sea_records.hpp"
 
 namespace qz::engine {

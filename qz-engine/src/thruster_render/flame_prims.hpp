@@ -13,7 +13,7 @@
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/thruster_render/flame_tables.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::engine {

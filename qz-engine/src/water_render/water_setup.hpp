@@ -14,7 +14,7 @@
 
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 #include "qz-engine/src/water_render/level_water.hpp"
 #include "qz-engine/src/water_render/water_state.hpp"
 

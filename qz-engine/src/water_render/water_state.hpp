@@ -17,7 +17,7 @@
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-formats/src/world/water.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 #include "qz-engine/src/fog_state.hpp"
 #include "qz-engine/src/water_render/bank_textures.hpp"
 

@@ -18,7 +18,7 @@
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 
 namespace qz::engine {
 namespace {

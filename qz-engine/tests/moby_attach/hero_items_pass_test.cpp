@@ -12,7 +12,7 @@
 
 #include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/moby_attach/hero_items_pass.hpp"
-#include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/hero/items/attachment_pose.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "qz-engine/src/fog_state.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 
 namespace qz::engine::test_support {
 

@@ -20,7 +20,7 @@
 #include "qz-game/src/cameras/class_cam/class_camera_state.hpp"
 #include "qz-game/src/cameras/main_pose.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-game/src/cameras/level/level_cameras.hpp"
 
 namespace qz::game {
 

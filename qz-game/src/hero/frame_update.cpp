@@ -17,7 +17,7 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/physics/step_tail.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
-#include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/hero/items/attachment_pose.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/pad/pad.hpp"

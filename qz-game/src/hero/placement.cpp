@@ -6,7 +6,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/physics/ground_probe.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
-#include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/hero/items/attachment_pose.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 
 namespace qz::game {

@@ -10,7 +10,7 @@
 
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 
 namespace qz::game {
 

@@ -4,7 +4,7 @@
 // trail, the rebound and the glove throw.
 #include <cmath>
 
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"

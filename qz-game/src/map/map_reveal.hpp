@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/game_state/map_state.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 
 namespace qz::game {

@@ -9,7 +9,7 @@
 #include "qz-formats/src/moby/moby_spawn.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 #include "qz-game/src/moby_update/services/bounds.hpp"
-#include "qz-game/src/tick/trace_switches.hpp"
+#include "qz-game/src/core/trace_switches.hpp"
 
 namespace qz::game {
 

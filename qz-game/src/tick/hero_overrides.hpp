@@ -6,7 +6,7 @@
 #pragma once
 
 #include "qz-game/src/hero/hero_core.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 
 namespace qz::game {
 

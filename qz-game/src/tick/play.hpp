@@ -14,7 +14,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hud/cheats.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/tick_context.hpp"

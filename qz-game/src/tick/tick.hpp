@@ -10,7 +10,7 @@
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/hero/hero_core.hpp"
 #include "qz-game/src/hud/cheats.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 #include "qz-game/src/tick/engine_requests.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/src/tick/play.hpp"

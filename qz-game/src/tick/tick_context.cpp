@@ -10,7 +10,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
-#include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-game/src/cameras/level/level_cameras.hpp"
 #include "qz-game/src/tick/play.hpp"
 
 namespace qz::game {

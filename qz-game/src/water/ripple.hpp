@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "qz-formats/src/world/water.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 
 namespace qz::game {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "qz-game/src/particles/particle_system.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 
 namespace qz::game {
 

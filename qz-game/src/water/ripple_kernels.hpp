@@ -8,7 +8,7 @@
 #include <span>
 
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 
 namespace qz::game {
 

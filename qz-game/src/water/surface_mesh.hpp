@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 
 namespace qz::game {
 

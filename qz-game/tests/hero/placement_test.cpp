@@ -10,7 +10,7 @@
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
-#include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/hero/items/attachment_pose.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"

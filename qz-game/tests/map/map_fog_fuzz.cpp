@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/game_state/map_state.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <bit>
 #include <random>
 
-#include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/game_state/map_state.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
 
 namespace qz::game {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "qz-formats/src/level/collision.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
 
 namespace qz::game::test {

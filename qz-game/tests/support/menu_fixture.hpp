@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "qz-game/src/hud/hud_data.hpp"
-#include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/game_state/map_state.hpp"
 
 namespace qz::game::test {
 

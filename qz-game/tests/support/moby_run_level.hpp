@@ -19,7 +19,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/moby_runtime/initial_pass.hpp"
+#include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"

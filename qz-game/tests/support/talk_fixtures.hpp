@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qz-formats/src/containers/overlay.hpp"
-#include "qz-game/src/moby_update/interact/talk_tables.hpp"
+#include "qz-game/src/game_state/talk_tables.hpp"
 
 namespace qz::game::test {
 

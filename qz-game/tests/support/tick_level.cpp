@@ -3,7 +3,7 @@
 #include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
-#include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-game/src/cameras/level/level_cameras.hpp"
 
 namespace qz::game::test {
 

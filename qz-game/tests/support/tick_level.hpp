@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "qz-game/src/collision_query/collision_world.hpp"
-#include "qz-game/src/moby_runtime/initial_pass.hpp"
+#include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/tick/tick.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"

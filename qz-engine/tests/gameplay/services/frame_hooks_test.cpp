@@ -12,7 +12,7 @@
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 
 namespace qz::engine::gameplay {

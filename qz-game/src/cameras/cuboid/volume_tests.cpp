@@ -7,7 +7,7 @@
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
-#include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-game/src/cameras/level/level_cameras.hpp"
 
 namespace qz::game {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-game/src/cameras/level/level_cameras.hpp"
 
 namespace qz::game {
 

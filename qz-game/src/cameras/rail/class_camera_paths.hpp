@@ -9,7 +9,7 @@
 
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/spline/spline.hpp"
-#include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-game/src/cameras/level/level_cameras.hpp"
 
 namespace qz::game {
 

@@ -13,7 +13,7 @@
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/small_services.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
 namespace qz::game {

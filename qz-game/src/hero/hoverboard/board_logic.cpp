@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"

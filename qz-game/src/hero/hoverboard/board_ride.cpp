@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"

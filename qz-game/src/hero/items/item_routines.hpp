@@ -3,7 +3,7 @@
 #pragma once
 
 #include "qz-game/src/hero/items/item_spine.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 
 namespace qz::game {
 

@@ -17,7 +17,7 @@
 #include "qz-game/src/hero/items/joint_block.hpp"
 #include "qz-game/src/hero/melee/wrench_swing.hpp"
 #include "qz-game/src/hero/zevi/pda.hpp"
-#include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/hero/items/attachment_pose.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/pad/pad.hpp"

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 
 namespace qz::game {
 

@@ -4,7 +4,7 @@
 // arithmetic on the hero's fields.
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero_state/hero_anim_state.hpp"

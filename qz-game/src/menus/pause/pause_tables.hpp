@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qz-formats/src/containers/overlay_image.hpp"
-#include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/game_state/map_state.hpp"
 
 namespace qz::game {
 

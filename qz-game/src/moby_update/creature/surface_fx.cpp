@@ -8,7 +8,7 @@
 #include "qz-game/src/moby_update/creature/water_fx.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/water/ripple.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 
 namespace qz::game {
 

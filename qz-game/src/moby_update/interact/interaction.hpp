@@ -21,7 +21,7 @@
 #include <string>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
-#include "qz-game/src/moby_update/interact/talk_tables.hpp"
+#include "qz-game/src/game_state/talk_tables.hpp"
 
 namespace qz::game {
 

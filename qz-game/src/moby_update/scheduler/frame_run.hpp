@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
-#include "qz-game/src/moby_runtime/initial_pass.hpp"
+#include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 
 namespace qz::game {
 

@@ -24,7 +24,7 @@
 
 #include "qz-formats/src/containers/overlay.hpp"
 #include "qz-formats/src/world/water.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 #include "qz-game/src/water/world/sea_records.hpp"
 
 namespace qz::game {

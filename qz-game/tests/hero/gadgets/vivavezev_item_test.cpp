@@ -16,7 +16,7 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
-#include "qz-game/src/items/items.hpp"
+#include "qz-game/src/hero/items/items.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/level_lists.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"

@@ -17,7 +17,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
-#include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/hero/items/attachment_pose.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"

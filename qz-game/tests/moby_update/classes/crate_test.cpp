@@ -10,7 +10,7 @@
 
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/moby_runtime/initial_pass.hpp"
+#include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/crate_.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/moby_update/interact/talk_tables.hpp"
+#include "qz-game/src/game_state/talk_tables.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-formats/tests/support/program_writers.hpp"
-#include "qz-game/src/moby_update/interact/talk_tables.hpp"
+#include "qz-game/src/game_state/talk_tables.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
 
 namespace qz::game {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "qz-formats/tests/support/fuzz_seeds.hpp"
-#include "qz-game/src/moby_update/interact/talk_tables.hpp"
+#include "qz-game/src/game_state/talk_tables.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
 
 // A run is slow, so its inputs (edit lists over the fixture) may be long from the start.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "qz-formats/src/world/texture.hpp"
-#include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/game_state/map_state.hpp"
 
 namespace qz::game {
 

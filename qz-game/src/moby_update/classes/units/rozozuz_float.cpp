@@ -9,7 +9,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/services/pvars.hpp"
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 
 namespace qz::game {
 

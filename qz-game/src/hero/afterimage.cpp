@@ -1,4 +1,4 @@
-#include "qz-game/src/afterimage/afterimage.hpp"
+#include "qz-game/src/hero/afterimage.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Water bodies: the built record, the box and block tests of the body query,
 // the surface height, the cuboid test, and both queries against a plainly
 // written model over random bodies and points.
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_update/interact/talk_tables.hpp"
+#include "qz-game/src/game_state/talk_tables.hpp"
 
 #include <gtest/gtest.h>
 

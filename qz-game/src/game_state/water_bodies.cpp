@@ -1,4 +1,4 @@
-#include "qz-game/src/water/water_bodies.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/spline/spline.hpp"

@@ -1,4 +1,4 @@
-#include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-game/src/cameras/level/level_cameras.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "qz-game/src/items/attachment_pose.hpp"
+#include "qz-game/src/hero/items/attachment_pose.hpp"
 
 #include <cmath>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "qz-game/src/tick/trace_switches.hpp"
+#include "qz-game/src/core/trace_switches.hpp"
 
 #include <cstring>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "qz-game/src/map/map_state.hpp"
+#include "qz-game/src/game_state/map_state.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "qz-game/src/tick/level_cameras.hpp"
+#include "qz-game/src/cameras/level/level_cameras.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qz::game;

@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_runtime/initial_pass.hpp"
+#include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"

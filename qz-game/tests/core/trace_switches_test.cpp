@@ -1,5 +1,5 @@
 // Trace switches: only the exact "1" turns one on, and each is read once.
-#include "qz-game/src/tick/trace_switches.hpp"
+#include "qz-game/src/core/trace_switches.hpp"
 
 #include <cstdlib>
 #include <string>
