@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/particles.hpp"
 
 namespace qz::game {

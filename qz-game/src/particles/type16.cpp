@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/drift_kit.hpp"
 #include "qz-game/src/rng/rng.hpp"
 

@@ -1,7 +1,7 @@
 #include "qz-game/src/particles/type21.hpp"
 
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"
 

@@ -1,6 +1,6 @@
 #include "qz-game/src/particles/type52.hpp"
 
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/drift_kit.hpp"
 #include "qz-game/src/rng/rng.hpp"
 

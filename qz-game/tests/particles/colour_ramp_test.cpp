@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type48.hpp"
 #include "qz-game/src/particles/type51.hpp"

@@ -14,7 +14,7 @@
 
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type12.hpp"
 #include "qz-game/src/particles/type15.hpp"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type58.hpp"
 #include "qz-game/src/particles/type64.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type01.hpp"
 #include "qz-game/src/particles/type04.hpp"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type02.hpp"
 #include "qz-game/src/particles/type13.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/particles/type71.hpp"

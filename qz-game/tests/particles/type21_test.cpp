@@ -10,7 +10,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/core/host_words.hpp"
-#include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -22,13 +22,6 @@ using creature_host::scaled_frames;
 
 using host_words::kSixtieth;
 
-uint32_t colour_byte(Ps2Float s) {
-    const uint32_t e = s.exponent();
-    if (e < 127) return 0;
-    if (e > 157) return s.negative() ? 0 : 255;
-    return wrapping_cast<uint32_t>(formats::ps2_float_to_int(s)) & 0xff;
-}
-
 // The numbers that tell the chain routines apart.
 struct ChainShape {
     int32_t groups = 0;
@@ -80,18 +73,6 @@ void spark(ServicesContext& ctx, const MobyRecord& m, float size, std::array<flo
 }
 
 }  // namespace
-
-uint32_t rgba_lerp_ps2(Ps2Float t, uint32_t a, uint32_t b) {
-    const Ps2Float u = ps2_sub(ps2::kOne, t);
-    uint32_t out = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int32_t ak = int32_t((a >> (8 * k)) & 0xff), bk = int32_t((b >> (8 * k)) & 0xff);
-        const Ps2Float p = ps2_mul(u, formats::ps2_int_to_float(ak));
-        const Ps2Float q = ps2_mul(t, formats::ps2_int_to_float(bk));
-        out |= colour_byte(ps2_add(p, q)) << (8 * k);
-    }
-    return out;
-}
 
 void moby_emit_particle_chains(ServicesContext& ctx, uint64_t slot, uint64_t offset, int32_t count, bool damped) {
     if (count <= 0) return;

@@ -1,7 +1,8 @@
 // Whole bursts of particles from a moby (random chains of type-2 particles,
 // occasional type-52 sparks), the four-lane pulse record of blinking markers,
-// the per-key angles that several mobys turn together, the eight light slots
-// of the game state, and the colour blend these effects share. Every draw
+// the per-key angles that several mobys turn together and the eight light
+// slots of the game state; their colours blend through the particles' colour
+// blend (particles/colour_blend). Every draw
 // comes from the context's random sequence in a fixed order; the particle
 // wrappers keep the counts and, without a particle system, step the
 // sequence as the spawn routine would.
@@ -12,17 +13,12 @@
 #include <optional>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 
 namespace qz::game {
 
 struct ServicesContext;
 struct LightSlots;
-
-// Two packed colours (bytes r, g, b, a from the low byte) blended byte by
-// byte in console floats: (1 - t)·a + t·b, each byte truncated (below 1
-// gives 0; from 2^31 on 255 when positive, 0 when negative; otherwise the
-// low 8 bits).
-uint32_t rgba_lerp_ps2(Ps2Float t, uint32_t a, uint32_t b);
 
 // `count` groups of 8 type-2 particles, each group a random chain that
 // walks from a jittered point near the moby; the private vector at `offset`
