@@ -21,7 +21,7 @@
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {

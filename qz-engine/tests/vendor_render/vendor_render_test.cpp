@@ -24,7 +24,7 @@
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/vendor_render/vendor_world_screens.hpp"
 #include "qz-engine/tests/support/vendor_world.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {

@@ -11,7 +11,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

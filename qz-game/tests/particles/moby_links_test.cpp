@@ -10,7 +10,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 

@@ -9,7 +9,7 @@
 #include <bit>
 #include <vector>
 
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/emitters.hpp"
 #include "qz-game/src/particles/fx_requests.hpp"
 #include "qz-game/src/particles/moby_links.hpp"

@@ -15,7 +15,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/gun_tracer.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type49.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"

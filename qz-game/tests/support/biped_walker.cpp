@@ -8,7 +8,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game::test {
 

@@ -66,7 +66,7 @@
 #include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/moby_update/classes/mission_npc.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"

@@ -11,7 +11,7 @@
 #include "qz-game/src/moby_update/classes/props.hpp"
 #include "qz-game/src/moby_update/classes/activation_zone.hpp"
 #include "qz-game/src/game_state/damage.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 

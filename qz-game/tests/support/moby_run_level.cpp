@@ -9,7 +9,7 @@
 #include "qz-game/src/moby_update/services/bounds.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"

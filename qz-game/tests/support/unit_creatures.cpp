@@ -11,7 +11,7 @@
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/game_state/damage.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {

@@ -11,7 +11,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"

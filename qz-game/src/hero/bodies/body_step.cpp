@@ -24,7 +24,7 @@
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 

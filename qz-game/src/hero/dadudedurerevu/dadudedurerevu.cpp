@@ -8,7 +8,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/src/hero/physics/native.hpp"

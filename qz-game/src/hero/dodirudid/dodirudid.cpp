@@ -14,7 +14,7 @@
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -24,7 +24,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/hits.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/hero/engine_services.hpp"

@@ -4,7 +4,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

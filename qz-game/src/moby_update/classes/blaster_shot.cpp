@@ -21,7 +21,7 @@
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type23.hpp"

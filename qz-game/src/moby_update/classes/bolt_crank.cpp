@@ -21,7 +21,7 @@
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/core/host_words.hpp"
 

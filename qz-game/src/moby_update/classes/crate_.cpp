@@ -10,7 +10,7 @@
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/services/numeric_helpers.hpp"
 #include "qz-game/src/moby_update/services/hits.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
 

@@ -23,7 +23,7 @@
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/rng/rng.hpp"

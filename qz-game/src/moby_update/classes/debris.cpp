@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/services/vector_helpers.hpp"
 #include "qz-game/src/particles/particle_system.hpp"

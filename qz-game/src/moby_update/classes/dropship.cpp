@@ -12,7 +12,7 @@
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/racer_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"

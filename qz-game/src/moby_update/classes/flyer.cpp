@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/path_helpers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/racer_helpers.hpp"
 #include "qz-game/src/particles/type10.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -18,7 +18,7 @@
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/story/story_flags.hpp"
 

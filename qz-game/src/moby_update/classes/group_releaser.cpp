@@ -9,7 +9,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/creature/setup.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 
 namespace qz::game {

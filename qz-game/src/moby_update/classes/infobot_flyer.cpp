@@ -21,7 +21,7 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/services/switch_helpers.hpp"
 #include "qz-game/src/spline/spline.hpp"

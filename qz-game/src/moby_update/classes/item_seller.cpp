@@ -8,7 +8,7 @@
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
 #include "qz-game/src/game_state/talk_tables.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 
 namespace qz::game {

@@ -29,7 +29,7 @@
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"

@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 
 namespace qz::game {

@@ -19,7 +19,7 @@
 #include "qz-game/src/moby_update/services/message_box.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/moby_rotation.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

@@ -14,7 +14,7 @@
 
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/game_state/damage.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 struct ServicesContext;

@@ -12,7 +12,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {

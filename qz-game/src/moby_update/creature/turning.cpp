@@ -6,7 +6,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

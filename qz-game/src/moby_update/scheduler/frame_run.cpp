@@ -14,7 +14,7 @@
 #include "qz-game/src/moby_update/services/bounds.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"
 #include "qz-game/src/particles/particle_system.hpp"

@@ -10,7 +10,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {

@@ -9,7 +9,7 @@
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {

@@ -11,7 +11,7 @@
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/vector_helpers.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type49.hpp"

@@ -9,7 +9,7 @@
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type21.hpp"
 #include "qz-game/src/particles/type55.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {

@@ -7,7 +7,7 @@
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

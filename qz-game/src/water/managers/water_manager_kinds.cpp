@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/water/managers/water_managers.hpp"
 #include "qz-game/src/water/ripple.hpp"

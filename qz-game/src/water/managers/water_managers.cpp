@@ -11,7 +11,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/water/ripple.hpp"
 #include "qz-game/src/water/ripple_drip.hpp"

@@ -10,7 +10,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hud/hologram.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/body_fakes.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"

@@ -11,7 +11,7 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/hero/gadgets/zazaroz.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"

@@ -13,7 +13,7 @@
 #include "qz-game/src/hero/suck_vortex/dora_dezeri.hpp"
 #include "qz-game/src/moby_update/classes/shot_spawns.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"

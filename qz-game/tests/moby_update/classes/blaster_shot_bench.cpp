@@ -7,7 +7,7 @@
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"

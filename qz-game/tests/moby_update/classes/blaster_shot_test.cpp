@@ -23,7 +23,7 @@
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type27.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -21,7 +21,7 @@
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"

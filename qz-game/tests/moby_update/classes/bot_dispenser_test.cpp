@@ -19,7 +19,7 @@
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/classes/enemy_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"

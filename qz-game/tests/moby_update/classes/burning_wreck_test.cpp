@@ -20,7 +20,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -20,7 +20,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"

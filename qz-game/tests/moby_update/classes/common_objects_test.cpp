@@ -6,7 +6,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/props.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/common_objects_level.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 

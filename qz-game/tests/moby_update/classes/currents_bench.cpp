@@ -8,7 +8,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/classes/flow.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game {

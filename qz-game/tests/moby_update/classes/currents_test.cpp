@@ -15,7 +15,7 @@
 #include "qz-game/src/moby_update/classes/flow.hpp"
 #include "qz-game/src/moby_update/classes/units/water_current.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 

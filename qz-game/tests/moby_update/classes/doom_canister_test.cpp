@@ -11,7 +11,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/console_model.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 

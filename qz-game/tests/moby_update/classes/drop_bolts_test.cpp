@@ -13,7 +13,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/bolt.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"

@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"

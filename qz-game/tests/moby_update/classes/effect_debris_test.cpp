@@ -17,7 +17,7 @@
 #include "qz-game/src/moby_update/classes/point_light.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/creature_fakes.hpp"

@@ -14,7 +14,7 @@
 
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"

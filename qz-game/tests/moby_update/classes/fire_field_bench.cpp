@@ -9,7 +9,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/fire_field.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 
 namespace qz::game {

@@ -26,7 +26,7 @@
 #include "qz-game/src/moby_update/classes/fire_field.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/water/fire_field_cells.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"

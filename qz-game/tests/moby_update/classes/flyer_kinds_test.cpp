@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/game_state/scene_flow.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/flyer_paths.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"

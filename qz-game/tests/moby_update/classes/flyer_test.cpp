@@ -15,7 +15,7 @@
 
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/flyer_paths.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"

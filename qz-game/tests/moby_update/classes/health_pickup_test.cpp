@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/pickup.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type62.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 
 namespace qz::game {

@@ -12,7 +12,7 @@
 #include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/moby_update/classes/thrown_weapons.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 
 namespace qz::game {

@@ -10,7 +10,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_runtime/joint_manipulator.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"

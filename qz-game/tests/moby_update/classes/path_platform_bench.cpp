@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/moby_update/classes/path_platform.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game {

@@ -4,7 +4,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/classes/point_light.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 
 namespace qz::game {

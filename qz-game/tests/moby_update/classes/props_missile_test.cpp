@@ -20,7 +20,7 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

@@ -11,7 +11,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/classes/small_props.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"

@@ -15,7 +15,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/src/tick/hero_interaction.hpp"
 #include "qz-game/src/tick/hero_overrides.hpp"

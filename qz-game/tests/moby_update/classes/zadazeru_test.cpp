@@ -22,7 +22,7 @@
 #include "qz-game/src/moby_update/classes/pyro_glow.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/particles/particle_system.hpp"

@@ -11,7 +11,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 

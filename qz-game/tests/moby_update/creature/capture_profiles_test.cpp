@@ -5,7 +5,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 
 namespace qz::game {

@@ -13,7 +13,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 

@@ -7,7 +7,7 @@
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/creature/region/targets.hpp"
 #include "qz-game/src/moby_update/creature/walk.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 
 namespace qz::game {

@@ -25,7 +25,7 @@
 #include "qz-game/src/moby_update/creature/setup.hpp"
 #include "qz-game/src/moby_update/creature/walk.hpp"
 #include "qz-game/src/moby_update/creature/wander.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 

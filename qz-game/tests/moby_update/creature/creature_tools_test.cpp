@@ -6,7 +6,7 @@
 
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/vector_sanitize.hpp"
 #include "qz-game/src/rng/rng.hpp"

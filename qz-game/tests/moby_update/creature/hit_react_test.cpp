@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 

@@ -9,7 +9,7 @@
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/tests/support/points.hpp"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 

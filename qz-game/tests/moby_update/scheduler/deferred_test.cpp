@@ -10,7 +10,7 @@
 
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"

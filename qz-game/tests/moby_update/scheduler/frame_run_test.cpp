@@ -10,7 +10,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/bounds.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/update_codes.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"

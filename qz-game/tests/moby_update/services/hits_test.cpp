@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"

@@ -9,7 +9,7 @@
 #include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/tests/support/shape_records.hpp"

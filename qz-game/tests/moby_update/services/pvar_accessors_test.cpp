@@ -1,7 +1,7 @@
 // The private-variable accessors: little-endian values at the console's byte
 // offsets, the bounds every access tests (a stop naming the failing index),
 // the countdown steps, the offset table and explicit extension.
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type26.hpp"
 #include "qz-game/src/rng/rng.hpp"

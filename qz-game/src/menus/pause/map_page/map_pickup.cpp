@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 
 namespace qz::game {

@@ -20,7 +20,7 @@
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/rng/rng.hpp"
 

@@ -15,7 +15,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

@@ -5,7 +5,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/path/path_sample.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -8,7 +8,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/carrier_turrets.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

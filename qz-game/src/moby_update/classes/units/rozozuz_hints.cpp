@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/racer_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/water/ripple.hpp"

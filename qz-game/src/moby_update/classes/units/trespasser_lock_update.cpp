@@ -24,7 +24,7 @@
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/message_box.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

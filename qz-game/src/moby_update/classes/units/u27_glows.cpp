@@ -2,7 +2,7 @@
 
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

@@ -29,7 +29,7 @@
 #include "qz-game/src/moby_update/services/flame_jet.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/type21.hpp"

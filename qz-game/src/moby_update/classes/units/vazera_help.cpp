@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/story/story_flags.hpp"
 
 namespace qz::game {

@@ -15,7 +15,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_runtime/fx_items.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
 
 namespace qz::game {

@@ -21,7 +21,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 

@@ -23,7 +23,7 @@
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/racer_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 

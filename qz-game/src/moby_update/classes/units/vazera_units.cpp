@@ -8,7 +8,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/vector_helpers.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"

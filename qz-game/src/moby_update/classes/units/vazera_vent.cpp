@@ -9,7 +9,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/creature/console_vectors.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
 

@@ -30,7 +30,7 @@
 #include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -9,7 +9,7 @@
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game {
 

@@ -9,7 +9,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
 

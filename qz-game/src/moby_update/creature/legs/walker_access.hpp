@@ -8,7 +8,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 namespace qz::game::walker_access {
 

@@ -14,7 +14,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/units/air_traffic.hpp"
 #include "qz-game/src/game_state/damage.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/unit_helpers.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"

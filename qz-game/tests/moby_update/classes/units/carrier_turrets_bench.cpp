@@ -8,7 +8,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/carrier_turrets.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer_carrier.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 

@@ -20,7 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/help_unit_readings.hpp"
 #include "qz-game/src/moby_update/classes/units/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"

@@ -15,7 +15,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz_units.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 

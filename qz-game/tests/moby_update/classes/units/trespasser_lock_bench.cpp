@@ -5,7 +5,7 @@
 
 #include "qz-game/src/moby_update/classes/units/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {

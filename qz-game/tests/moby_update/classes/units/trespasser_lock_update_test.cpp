@@ -21,7 +21,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

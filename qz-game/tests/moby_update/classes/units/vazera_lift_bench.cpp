@@ -7,7 +7,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_runtime/fx_items.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 

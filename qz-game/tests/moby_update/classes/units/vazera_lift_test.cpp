@@ -14,7 +14,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"

@@ -18,7 +18,7 @@
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"

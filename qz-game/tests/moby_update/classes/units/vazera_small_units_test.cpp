@@ -20,7 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza_pose_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_pulse_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_talker.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

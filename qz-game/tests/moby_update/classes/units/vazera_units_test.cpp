@@ -10,7 +10,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"

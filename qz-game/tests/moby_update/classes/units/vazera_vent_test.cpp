@@ -15,7 +15,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera_units.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"

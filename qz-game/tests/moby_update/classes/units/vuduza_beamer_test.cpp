@@ -13,7 +13,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_beamer.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"

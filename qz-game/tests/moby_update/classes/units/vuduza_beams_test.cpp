@@ -19,7 +19,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza_beams.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

@@ -17,7 +17,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza_talker.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"

@@ -12,7 +12,7 @@
 #include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_update/classes/units/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza_help.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/path/path_sample.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

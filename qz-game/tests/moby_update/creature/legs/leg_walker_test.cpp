@@ -17,7 +17,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/biped_walker.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 #include <bit>
 

@@ -1,6 +1,6 @@
 // The chained private-variable read: consecutive 128-byte blocks read as one
 // area, everything else bounded by its own block, never a stop.
-#include "qz-game/src/moby_update/services/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 
 #include <bit>
 #include <limits>
