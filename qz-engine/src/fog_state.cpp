@@ -23,7 +23,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/fog_zones/fog_zones.hpp"
 #include "qz-game/src/hero/placement.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/tick/engine_glue.hpp"
 

@@ -21,7 +21,7 @@
 #include "qz-engine/src/level_switch.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/switch_forms.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 #include "qz-game/src/tick/tick.hpp"
 

@@ -35,7 +35,7 @@
 #include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 #include "qz-game/src/inventory/inventory_view.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-engine/src/gameplay/instance_refresh.hpp"
 #include "qz-game/src/tick/play.hpp"

@@ -27,7 +27,7 @@
 #include "qz-engine/src/start_state.hpp"
 #include "qz-formats/src/level/level_header.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/tick/play.hpp"
 

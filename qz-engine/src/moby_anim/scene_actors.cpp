@@ -9,7 +9,7 @@
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
 #include "qz-engine/src/moby_anim/scene_placement.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/bounds.hpp"

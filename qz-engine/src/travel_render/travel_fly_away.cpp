@@ -6,7 +6,7 @@
 
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/moby_runtime/anim_snapshot.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"

@@ -7,7 +7,7 @@
 #include "qz-engine/src/data_source.hpp"
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/travel_render/travel_fly_away.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-game/src/travel/space/space_scenes.hpp"
 #include "qz-game/src/travel/space/space_starters.hpp"

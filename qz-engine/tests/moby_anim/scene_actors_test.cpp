@@ -10,7 +10,7 @@
 
 #include "platform/src/app.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/bounds.hpp"

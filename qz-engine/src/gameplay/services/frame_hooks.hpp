@@ -17,7 +17,7 @@
 #include "qz-engine/src/gameplay/services/unported_hook.hpp"
 #include "qz-game/src/core/borrow_cell.hpp"
 #include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qz-game/src/cameras/view_record.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 

@@ -8,7 +8,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 
 namespace qz::engine::gameplay {

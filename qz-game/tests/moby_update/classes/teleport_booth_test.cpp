@@ -11,7 +11,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/hero_core.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"

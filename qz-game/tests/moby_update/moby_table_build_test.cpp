@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-formats/tests/support/fuzz_seeds.hpp"
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/tests/support/placed_mobys.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 // builds it (target: under 2 ms).
 #include <benchmark/benchmark.h>
 
-#include "qz-game/src/moby_runtime/moby_table_build.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/tests/support/placed_mobys.hpp"
 
 namespace qz::game {
