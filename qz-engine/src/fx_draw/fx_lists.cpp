@@ -17,7 +17,7 @@
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/effects/moby_fx_frame.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"

@@ -22,7 +22,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_update/visit/visit_entries.hpp"
 #include "qz-game/src/tick/tick.hpp"
 

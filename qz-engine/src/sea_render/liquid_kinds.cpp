@@ -9,7 +9,7 @@
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/water/sea/liquid_tests.hpp"
 
 namespace qz::engine {

@@ -21,7 +21,7 @@
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/tests/support/fx_list_world.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 

@@ -14,7 +14,7 @@
 #include "qz-game/src/cameras/main_camera_pitch.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/spline/spline.hpp"
 

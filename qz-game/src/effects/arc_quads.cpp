@@ -2,7 +2,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 
 namespace qz::game {
 

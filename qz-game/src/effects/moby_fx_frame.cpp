@@ -4,7 +4,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 
 namespace qz::game {
 

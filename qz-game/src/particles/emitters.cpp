@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/particles/type06.hpp"
 #include "qz-game/src/particles/vectors.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 
 namespace qz::game {
 namespace {

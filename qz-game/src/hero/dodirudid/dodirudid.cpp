@@ -12,7 +12,7 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/equipment_slots.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/pad/pad.hpp"

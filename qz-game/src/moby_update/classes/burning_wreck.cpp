@@ -11,7 +11,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"

@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/crate_.hpp"
 #include "qz-game/src/moby_update/creature/ammo_pickups.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"

@@ -8,7 +8,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/bolt.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"

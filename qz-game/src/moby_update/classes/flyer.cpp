@@ -9,7 +9,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/path_helpers.hpp"

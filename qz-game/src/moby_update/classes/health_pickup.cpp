@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/pickup.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"

@@ -17,7 +17,7 @@
 #include "qz-game/src/particles/type44.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::game {

@@ -8,7 +8,7 @@
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 
 namespace qz::game {
 

@@ -9,7 +9,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
 #include "qz-game/src/moby_update/creature/water_fx.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"

@@ -15,7 +15,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"

@@ -10,7 +10,7 @@
 
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/moby_update/classes/units/view_test.hpp"
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 
 namespace qz::game::units {
 namespace {

@@ -2,7 +2,7 @@
 // formulas term by term in console operators), the boundary patterns of the
 // tiny-angle and exponent rules, the view-cone test against the geometry it
 // stands for, and the Euler angles read back from a rotation.
-#include "qz-game/src/moby_update/creature/console_vectors.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
-#include "qz-game/src/moby_update/services/vector_helpers.hpp"
+#include "qz-game/src/core/vector_helpers.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
 
 namespace qz::game {

@@ -4,9 +4,8 @@
 // order each comment gives; results match the console bit for bit.
 //
 // The other routines of this family live beside their first users:
-// `rgba_lerp_ps2` (moby_update/services/emitters.hpp), `quat_mul_ps2`
-// (moby_update/services/vector_helpers.hpp) and `mat4_apply_ps2`
-// (hero/physics/motion.hpp).
+// `rgba_lerp_ps2` (particles/colour_blend.hpp), `quat_mul_ps2`
+// (core/vector_helpers.hpp) and `mat4_apply_ps2` (hero/physics/motion.hpp).
 #pragma once
 
 #include <array>
