@@ -1,6 +1,6 @@
 // The records of the particle requests that mobys and the hero post: the
-// random parameter records several effects share and the words of the type-16
-// and type-22 spawns.
+// random parameter records several effects share, with their draws, and the
+// words of the type-16 and type-22 spawns.
 #pragma once
 
 #include <array>
@@ -52,5 +52,10 @@ struct Type22Request {
     std::array<uint32_t, 16> words{};
     friend bool operator==(const Type22Request&, const Type22Request&) = default;
 };
+
+// Six draws: size, shade, life, angle, turn, rate.
+SparkParams& random_spark_params(SparkParams& out, uint32_t& seed);
+// Flag bit 0: the larger flame without a variant draw.
+FlameParams& random_flame_params(FlameParams& out, uint32_t& seed, uint32_t flags);
 
 }  // namespace qz::game

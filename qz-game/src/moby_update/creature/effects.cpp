@@ -76,27 +76,6 @@ void bounce_sparks(ServicesContext& ctx, SparkSize kind, const V3& position, con
 
 }  // namespace
 
-SparkParams& random_spark_params(SparkParams& out, uint32_t& seed) {
-    out.size = ps2_rand_float(seed, w(0.75f), w(1.25f));
-    out.shade = static_cast<int32_t>(field15(seed) % 21) - 10;
-    out.life = static_cast<int32_t>(field15(seed) % 71) + 70;
-    out.angle = ps2_rand_angle(seed);
-    out.turn = ps2_rand_float(seed, w(0.029088823f), w(0.11635529f));
-    out.rate = ps2_rand_float(seed, w(0.008333334f), w(0.023333333f));
-    return out;
-}
-
-FlameParams& random_flame_params(FlameParams& out, uint32_t& seed, uint32_t flags) {
-    const bool large = (flags & 1) != 0;
-    out.size = large ? ps2_rand_float(seed, w(25.0f), w(35.0f)) : ps2_rand_float(seed, w(20.0f), w(30.0f));
-    out.unit_a = ps2_rand_float(seed, w(0.0f), w(1.0f));
-    out.unit_b = ps2_rand_float(seed, w(0.0f), w(1.0f));
-    out.variant = large ? 0 : static_cast<int32_t>((rand_next(seed) >> 16) & 7);
-    out.tone = static_cast<uint8_t>(field15(seed) % 255);
-    out.spin = ps2_rand_signed(seed, w(1.0f), w(4.0f));
-    return out;
-}
-
 int32_t spawn_load_limited_particle(ServicesContext& ctx, const Type16Request& request) {
     if (request.life() == 0) return 0;
     const float load = f(ctx.game.load_factor);

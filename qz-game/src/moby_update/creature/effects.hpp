@@ -1,11 +1,10 @@
-// The particle routines of class code: the random draws of the parameter
-// records several effects share (their records in
-// moby_runtime/particle_requests), the type-16 spawn thinned out under a
-// heavy frame load, the counted spawns of types 22 and 34, the random type-52 burst, the grey
-// type-23 burst, the joint jets, marks on the ground and the sparks of a
-// bounce. Each makes its draws in a fixed order, also when the
-// particle system is missing (then the draws of the type's spawn routine are
-// made in its place).
+// The particle routines of class code (the parameter records several effects
+// share and their random draws are in moby_runtime/particle_requests): the
+// type-16 spawn thinned out under a heavy frame load, the counted spawns of
+// types 22 and 34, the random type-52 burst, the grey type-23 burst, the joint
+// jets, marks on the ground and the sparks of a bounce. Each makes its draws
+// in a fixed order, also when the particle system is missing (then the draws
+// of the type's spawn routine are made in its place).
 #pragma once
 
 #include <array>
@@ -20,11 +19,6 @@ struct ServicesContext;
 struct ParticleSystem;
 struct GroundHeightGrid;
 class GroundMarkProbe;
-
-// Six draws: size, shade, life, angle, turn, rate.
-SparkParams& random_spark_params(SparkParams& out, uint32_t& seed);
-// Flag bit 0: the larger flame without a variant draw.
-FlameParams& random_flame_params(FlameParams& out, uint32_t& seed, uint32_t flags);
 
 // 0 for a request without life or one dropped under the frame load (one
 // call in three above 0.9, a further half above 0.95, all above 1.0).
