@@ -17,7 +17,7 @@
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
-#include "qz-game/src/hud/hologram.hpp"
+#include "qz-game/src/hero/bodies/hologram.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"

@@ -8,7 +8,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
-#include "qz-game/src/hud/hologram.hpp"
+#include "qz-game/src/hero/bodies/hologram.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/body_fakes.hpp"

@@ -1,4 +1,4 @@
-#include "qz-game/src/hud/hologram.hpp"
+#include "qz-game/src/hero/bodies/hologram.hpp"
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
