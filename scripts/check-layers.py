@@ -130,8 +130,6 @@ EXCEPTIONS = {
          "qz-game/src/moby_update/creature/motion.hpp"): "a headless run of the class updates that drive collision_query",
         ("qz-game/tests/collision_query/collision_bench.cpp",
          "qz-game/src/moby_update/services/collision_services.hpp"): "a headless run of the class updates that drive collision_query",
-        ("qz-game/src/core/vector_helpers.cpp",
-         "qz-game/src/spline/spline.hpp"): "core calls spline's routines",
         ("qz-game/src/effects/overlay_meshes.hpp",
          "qz-game/src/tick/engine_glue.hpp"): "uses the engine glue's records (scene events, camera poses), declared with their routines",
         ("qz-game/src/game_state/game_state.hpp",

@@ -10,7 +10,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/items/attachment_pose.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 #include "qz-game/src/travel/pose_frames.hpp"
 
 namespace qz::engine {

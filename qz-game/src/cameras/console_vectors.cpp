@@ -1,7 +1,7 @@
 #include "qz-game/src/cameras/console_vectors.hpp"
 
 #include "core/src/checked.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 
 namespace qz::game {
 

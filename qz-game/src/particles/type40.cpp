@@ -4,7 +4,7 @@
 
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 #include "qz-game/src/particles/drift_kit.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -6,7 +6,7 @@
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 
 namespace qz::game {
 

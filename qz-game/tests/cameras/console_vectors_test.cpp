@@ -11,7 +11,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
 
 namespace qz::game {

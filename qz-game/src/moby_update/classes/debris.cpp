@@ -15,7 +15,7 @@
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 

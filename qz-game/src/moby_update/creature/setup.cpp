@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {

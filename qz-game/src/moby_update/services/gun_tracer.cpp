@@ -12,7 +12,7 @@
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type49.hpp"
 #include "qz-game/src/rng/rng.hpp"

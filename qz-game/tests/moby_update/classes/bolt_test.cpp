@@ -3,7 +3,7 @@
 // fall-out and dead-hero rules, the far removal during scenes, collection
 // and its credit, and a headless walk over four bolts with pinned digests.
 #include "qz-game/src/moby_update/classes/bolt.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 
 #include <gtest/gtest.h>
 

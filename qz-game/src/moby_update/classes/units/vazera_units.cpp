@@ -10,7 +10,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/rng/rng.hpp"
 

@@ -1,4 +1,4 @@
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/spline/spline.hpp"

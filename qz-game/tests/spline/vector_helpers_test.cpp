@@ -1,7 +1,7 @@
 // The console-float vector helpers: the figures they are known by, the order
 // of their sums, the angle wrap with its stop for values the console steps
 // cannot move, and the sanitising copies.
-#include "qz-game/src/core/vector_helpers.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 
 #include <bit>
 #include <cmath>
