@@ -25,7 +25,7 @@
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::engine {
 

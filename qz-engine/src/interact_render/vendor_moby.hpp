@@ -16,7 +16,7 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/menus/vendor/vendor_menu.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 #include "qz-game/src/moby_update/moby_table_build.hpp"
 
 namespace qz::engine::gameplay {

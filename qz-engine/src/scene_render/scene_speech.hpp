@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "qz-game/src/scene_player/scene_player.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::engine {
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/data_files.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::engine::travel_render {
 

@@ -22,7 +22,7 @@
 #include "qz-engine/src/start_level.hpp"
 #include "qz-engine/src/travel_render/travel_tables.hpp"
 #include "qz-game/src/audio/audio_state.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
 namespace qz::engine::travel_render {

@@ -15,7 +15,7 @@
 #include "qz-game/src/moby_runtime/anim_snapshot.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
 namespace qz::engine::travel_render {

@@ -15,7 +15,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::engine::travel_render {
 namespace {

@@ -29,7 +29,7 @@
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::engine::travel_render {
 namespace {

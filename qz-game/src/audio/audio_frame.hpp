@@ -11,7 +11,7 @@
 
 #include "qz-game/src/audio/audio_state.hpp"
 #include "qz-game/src/audio/voice_players.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::game {
 

@@ -15,7 +15,7 @@
 
 #include "qz-formats/src/containers/overlay.hpp"
 #include "qz-game/src/particles/level_fx_meshes.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::game {
 

@@ -9,7 +9,7 @@
 #include "core/src/checked.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::game {
 

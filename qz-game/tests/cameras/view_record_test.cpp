@@ -1,5 +1,5 @@
 #include "qz-game/src/cameras/view_record.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/core/borrow_cell.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
 
 namespace qz::engine::gameplay {

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::engine::gameplay {
 namespace {

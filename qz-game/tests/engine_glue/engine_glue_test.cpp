@@ -1,4 +1,4 @@
-#include "qz-game/src/tick/engine_glue.hpp"
+#include "qz-game/src/engine_glue/engine_glue.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
