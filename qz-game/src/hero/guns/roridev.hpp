@@ -23,7 +23,7 @@
 #include "qz-game/src/moby_update/classes/chicken.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
 #include "qz-game/src/moby_update/classes/mine.hpp"
-#include "qz-game/src/moby_update/classes/shot_spawns.hpp"
+#include "qz-game/src/hero/guns/shot_spawns.hpp"
 #include "qz-game/src/moby_update/classes/zadazeru.hpp"
 #include "qz-game/src/moby_update/classes/zevi_missile.hpp"
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "qz-game/src/moby_update/classes/shot_spawns.hpp"
+#include "qz-game/src/hero/guns/shot_spawns.hpp"
 
 namespace qz::game {
 

@@ -11,7 +11,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/suck_vortex/dora_dezeri.hpp"
-#include "qz-game/src/moby_update/classes/shot_spawns.hpp"
+#include "qz-game/src/hero/guns/shot_spawns.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/hero/items/item_rig.hpp"
