@@ -91,8 +91,22 @@ def folder_cases(package):
     ]
 
 
+def placed(path):
+    """PATH, or, in a package with a folder order whose folders do not hold
+    it, the same file in the package's top folder (which may include every
+    other), so that the package cases hold whatever the order's folders."""
+    parts = path.split("/")
+    tiers = layers.FOLDERS.get(parts[0])
+    if tiers is None or parts[1] != "src":
+        return path
+    folder = parts[2] if len(parts) > 3 else parts[2].split(".", 1)[0]
+    if any(folder in names for names in tiers):
+        return path
+    return "/".join(parts[:2] + [tiers[-1][0]] + parts[2:])
+
+
 def write_tree(root, extra=None, folders=()):
-    files = {path: list(lines) for path, lines in GOOD.items()}
+    files = {placed(path): list(lines) for path, lines in GOOD.items()}
     for package in folders:
         files.update(folder_files(package))
     if extra:
@@ -131,6 +145,7 @@ def main():
             failures.append("a tree that keeps the arrows fails:\n" + "\n".join(found))
         for i, (what, path, line) in enumerate(BAD):
             cases += 1
+            path = placed(path)
             number = write_tree(tmp / f"bad{i}", (path, line), packages)
             expect_one(failures, what, run(tmp / f"bad{i}"), f"{path}:{number}: {line.strip()}: ")
         for package in packages:
@@ -159,7 +174,7 @@ def main():
                        f"the folder order of {package} names {tiers[0][0]}, which is not there")
         # The command itself: status 1 and the file and line of a bad include.
         cases += 1
-        path, line = BAD[0][1], BAD[0][2]
+        path, line = placed(BAD[0][1]), BAD[0][2]
         number = write_tree(tmp / "command", (path, line), packages)
         r = subprocess.run([sys.executable, str(CHECK), str(tmp / "command")], capture_output=True, text=True)
         if r.returncode != 1 or f"{path}:{number}: {line.strip()}" not in r.stdout:
