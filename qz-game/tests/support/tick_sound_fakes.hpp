@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "qz-game/src/tick/engine_services.hpp"
+#include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 
 namespace qz::game::test {
