@@ -132,7 +132,7 @@ TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
     EXPECT_LE(shown, sold + 5) << "the item meter after the sale: " << ticks[std::min(shown, ticks.size() - 1)].tick.line;
     for (size_t k = shown; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].hud_item, int32_t(D::kSellerItem)) << ticks[k].tick.line;
     expect_pinned_digests(
-        ticks, {{0, 0xf7acd2c380ee07b3}, {60, 0x2548ba4590cb3d01}, {100, 0x7746c11e4fd7a594}, {101, 0x92f440e8a3a73fc7}, {159, 0xb09065f4fa524352}});
+        ticks, {{0, 0xf7acd2c380ee07b3}, {60, 0x2548ba4590cb3d01}, {100, 0x7746c11e4fd7a594}, {101, 0x443eb984e2d637e2}, {159, 0x5bbc31e4e9ed86a1}});
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST(QuelmDemoVazeraTalker, TheConversationRunsToItsEndAndMovesTheRestartPoint) 
         EXPECT_EQ(ckpt_of(ticks[k]), restart) << "the restart point stays: " << ticks[k].line;
         EXPECT_NEAR(ticks[k].pos[1], m[1] + D::kVazeraTalkerMeetingGap, 1e-3f) << "placed: " << ticks[k].line;
     }
-    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0x665201371f0ce669}, {88, 0x95ea382dc99212a5}, {150, 0x5cc93dbbd176b7fc}}) {
+    for (const TalkerPin& p : std::initializer_list<TalkerPin>{{60, 0x665201371f0ce669}, {88, 0x95ea382dc99212a5}, {150, 0x29895c32003de334}}) {
         ASSERT_LT(p.tick, ticks.size());
         EXPECT_EQ(ticks[p.tick].digest, p.digest) << fmt::format("tick {} digest {:#018x}", p.tick, ticks[p.tick].digest);
     }

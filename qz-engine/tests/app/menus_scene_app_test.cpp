@@ -80,7 +80,7 @@ void menus_app_digest(game::Digest& d, platform::World& w) {
     const menu_render::MenuRt* rt = w.resource<menu_render::MenuRt>();
     d.add(uint8_t{rt != nullptr});
     if (rt)
-        d.add(rt->mode, uint64_t{rt->draw_list.size()}, uint64_t{rt->ring_list.size()},
+        d.add(rt->mode, uint64_t{rt->draw_list.size() + rt->fade_layers.size()}, uint64_t{rt->ring_list.size()},
               uint64_t{rt->slideshow_layers.size()}, rt->snapshot_valid, rt->mode4_state, rt->mode4_page);
     const scene_render::FadeHold* hold = w.resource<scene_render::FadeHold>();
     d.add(uint8_t{hold != nullptr});

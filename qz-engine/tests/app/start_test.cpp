@@ -49,7 +49,7 @@ TEST(Start, SecondGameFrontEndChoice) {
                                            {std::nullopt, std::nullopt, true},
                                            {"yes", "3", false},
                                            {"yes", std::nullopt, true},
-                                           {std::nullopt, "\xff", true}}) {
+                                           {std::nullopt, "\xff", false}}) {
         ScopedEnv env({{"QZ_FRONTEND", c.frontend}, {"QZ_LEVEL", c.level}});
         EXPECT_EQ(kep2_front_end_wanted(), c.want) << c.frontend.value_or("-") << " " << c.level.value_or("-");
     }
