@@ -130,7 +130,7 @@ struct MeetsRun {
     const HeroRecord& hero() const { return level.play->tick.hero; }
 };
 
-void digest_fields(Digest& d, const std::unique_ptr<MeetsRun>& r) { d.add(*r->level.play, r->anim.state); }
+void meets_digest(Digest& d, const std::unique_ptr<MeetsRun>& r) { d.add(*r->level.play, r->anim.state); }
 
 // The runs below, pinned (see headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows).
 const test::GoldenDigests kMeetsGoldens[] = {
@@ -164,8 +164,8 @@ TEST(HeroMeetsMobys, ASolidMobyInHisWayStopsHimAndOneOutOfTheGridDoesNot) {
             radius = r->hero().collision_radius.to_host();
             moby_hit = moby_hit || (r->hero().wall_hit_kind == 1 && r->hero().wall_hit_moby == meets::kBlockRow);
         };
-        const auto pinned = run_headless(build, tick, digest_fields, 120);
-        EXPECT_TRUE(same_digests(pinned, run_headless(build, tick, digest_fields, 120)));
+        const auto pinned = run_headless(build, tick, meets_digest, 120);
+        EXPECT_TRUE(same_digests(pinned, run_headless(build, tick, meets_digest, 120)));
         xs.resize(120);
         if (!c.in_grid) {
             EXPECT_GT(xs.back(), meets::kBlockX + 2.0f) << "walked through";
@@ -212,8 +212,8 @@ TEST(HeroMeetsMobys, OnASlidingPlateHeIsCarriedAndWhenItGoesHeFalls) {
                         r->level.play->tick.mobys.records[meets::kPlateRow].position.y.to_host(), h.ground_hit_kind,
                         h.ground_hit_moby, h.airborne_frames});
     };
-    const auto pinned = run_headless(build, tick, digest_fields, kTicks);
-    EXPECT_TRUE(same_digests(pinned, run_headless(build, tick, digest_fields, kTicks)));
+    const auto pinned = run_headless(build, tick, meets_digest, kTicks);
+    EXPECT_TRUE(same_digests(pinned, run_headless(build, tick, meets_digest, kTicks)));
     EXPECT_TRUE(test::matches_golden(kMeetsGoldens, "HeroMeetsMobys.Plate", pinned));
     seen.resize(kTicks);
     for (uint64_t n = 5; n < kTaken; ++n) {
