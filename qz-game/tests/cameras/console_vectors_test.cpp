@@ -20,7 +20,7 @@ namespace {
 using formats::test::f;
 
 Ps2Float bits(uint32_t b) { return Ps2Float::from_bits(b); }
-Ps2Vec v4(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
+Ps2Vec vec4(float x, float y, float z, float w) { return {f(x), f(y), f(z), f(w)}; }
 
 // Random console floats of every exponent the routines meet (zeros included),
 // and moderate ones for geometry.
@@ -62,8 +62,8 @@ TEST(ConsoleVectors, QuaternionProductAndRowApplyMatchTheirFormulas) {
         }
         ASSERT_EQ(mat4_apply_ps2(rows, v), want) << i;
     }
-    const std::array<Ps2Vec, 3> identity{v4(1, 0, 0, 0), v4(0, 1, 0, 0), v4(0, 0, 1, 0)};
-    EXPECT_EQ(mat4_apply_ps2(identity, v4(1, 2, 3, 1)), v4(1, 2, 3, 1));
+    const std::array<Ps2Vec, 3> identity{vec4(1, 0, 0, 0), vec4(0, 1, 0, 0), vec4(0, 0, 1, 0)};
+    EXPECT_EQ(mat4_apply_ps2(identity, vec4(1, 2, 3, 1)), vec4(1, 2, 3, 1));
 }
 
 TEST(ConsoleVectors, EulerMatrixSanitisesItsAngles) {
@@ -80,7 +80,7 @@ TEST(ConsoleVectors, EulerMatrixSanitisesItsAngles) {
         const Ps2Mat4 m = matrix_from_euler_ps2(c.angles);
         const Ps2Mat34 r = formats::euler_to_matrix(c.same_as[0], c.same_as[1], c.same_as[2]);
         for (int row = 0; row < 3; ++row) EXPECT_EQ(m[row], r[row]) << row;
-        EXPECT_EQ(m[3], v4(0, 0, 0, 1));
+        EXPECT_EQ(m[3], vec4(0, 0, 0, 1));
     }
 }
 
@@ -110,7 +110,7 @@ TEST(ConsoleVectors, RotationAboutAnAxis) {
         const Ps2Float angle = d.any();
         ASSERT_EQ(rotate_about_axis_ps2(v, angle, axis), model_rotate(v, angle, axis)) << i;
     }
-    const Ps2Vec v = v4(1.5f, -2.0f, 3.25f, 7.0f), z_axis = v4(0, 0, 3, 0);
+    const Ps2Vec v = vec4(1.5f, -2.0f, 3.25f, 7.0f), z_axis = vec4(0, 0, 3, 0);
     // The tiny-angle rule on its boundary patterns (two lowest bits ignored).
     const struct {
         uint32_t angle;
@@ -123,10 +123,10 @@ TEST(ConsoleVectors, RotationAboutAnAxis) {
     // A zero axis stays zero: q = (0, 0, 0, c) scales v by c squared.
     const Ps2Float angle = f(1.0f);
     const Ps2Float c = formats::ps2_sincos(f(0.5f)).cos;
-    const Ps2Vec r = rotate_about_axis_ps2(v, angle, v4(0, 0, 0, 0));
+    const Ps2Vec r = rotate_about_axis_ps2(v, angle, vec4(0, 0, 0, 0));
     EXPECT_EQ(r, (Ps2Vec{(c * v.x) * c, (c * v.y) * c, (c * v.z) * c, v.w}));
     // A quarter turn about z takes x to y (the axis' length does not count).
-    const Ps2Vec turned = rotate_about_axis_ps2(v4(1, 0, 0, 9), f(1.5707964f), z_axis);
+    const Ps2Vec turned = rotate_about_axis_ps2(vec4(1, 0, 0, 9), f(1.5707964f), z_axis);
     EXPECT_NEAR(turned.x.to_host(), 0.0f, 1e-5f);
     EXPECT_NEAR(turned.y.to_host(), 1.0f, 1e-5f);
     EXPECT_EQ(turned.z.exponent(), 0u);
@@ -170,17 +170,17 @@ TEST(SphereOutsideView, EdgeCases) {
         bool outside;
     };
     const Case cases[] = {
-        {"centred on the origin", 64, v4(0, 0, 0, 1), false},
-        {"70 ahead, radius 4, far 64", 64, v4(70, 0, 0, 4), true},
-        {"60 ahead, radius 4, far 64", 64, v4(60, 0, 0, 4), false},
-        {"66 ahead, its near side past 64", 64, v4(68.5f, 0, 0, 4), true},
-        {"behind, radius short of the origin", 64, v4(-5, 0, 0, 4), true},
-        {"behind, radius reaching past the origin", 64, v4(-3, 0, 0, 4), false},
-        {"far to the left of the cone", 64, v4(10, 30, 0, 1), true},
-        {"left of the cone, the radius reaches in", 64, v4(10, 12, 0, 4), false},
-        {"above the cone", 64, v4(10, 0, 30, 1), true},
-        {"a zero far distance", 0, v4(1, 0, 0, 0.5f), true},
-        {"a huge far distance saturates", 3e38f, v4(1e6f, 0, 0, 1), false},
+        {"centred on the origin", 64, vec4(0, 0, 0, 1), false},
+        {"70 ahead, radius 4, far 64", 64, vec4(70, 0, 0, 4), true},
+        {"60 ahead, radius 4, far 64", 64, vec4(60, 0, 0, 4), false},
+        {"66 ahead, its near side past 64", 64, vec4(68.5f, 0, 0, 4), true},
+        {"behind, radius short of the origin", 64, vec4(-5, 0, 0, 4), true},
+        {"behind, radius reaching past the origin", 64, vec4(-3, 0, 0, 4), false},
+        {"far to the left of the cone", 64, vec4(10, 30, 0, 1), true},
+        {"left of the cone, the radius reaches in", 64, vec4(10, 12, 0, 4), false},
+        {"above the cone", 64, vec4(10, 0, 30, 1), true},
+        {"a zero far distance", 0, vec4(1, 0, 0, 0.5f), true},
+        {"a huge far distance saturates", 3e38f, vec4(1e6f, 0, 0, 1), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sphere_outside_view(ahead, f(c.far), c.sphere), c.outside) << c.what;
@@ -193,7 +193,7 @@ TEST(SphereOutsideView, AgreesWithTheModelAndTheGeometry) {
     const ViewRecord view = test_view();
     int inside = 0, outside = 0;
     for (int i = 0; i < 5000; ++i) {
-        const Ps2Vec s = v4(d.real(-60, 120), d.real(-60, 100), d.real(-40, 50), d.real(0, 10));
+        const Ps2Vec s = vec4(d.real(-60, 120), d.real(-60, 100), d.real(-40, 50), d.real(0, 10));
         const Ps2Float far = f(d.real(10, 100));
         const bool got = sphere_outside_view(view, far, s);
         ASSERT_EQ(got, model_outside(view.bytes(), far, s)) << i;

@@ -38,7 +38,7 @@ using formats::test::f;
 namespace cp = vazera_conveyor_pvar;
 namespace float_pv = rozozuz_float_pvar;
 
-uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+uint32_t small_bits(float x) { return std::bit_cast<uint32_t>(x); }
 float word_at(const MobyRecord& m, uint64_t at) {
     float v = 0;
     std::memcpy(&v, m.pvars.data() + at, 4);
@@ -140,12 +140,12 @@ TEST(VazeraConveyor, ABackAndForthBeltFollowsThePlainModelBitForBit) {
         ASSERT_EQ(rig.belt().state, model.state) << t;
         ASSERT_EQ(int32_t(pvar_read_u32(rig.level.table, kBelt, cp::kTimer)), model.timer) << t;
         const auto v = rig.velocity();
-        for (size_t i = 0; i < 4; ++i) ASSERT_EQ(bits(v[i]), bits(model.v[i])) << t << " lane " << i;
+        for (size_t i = 0; i < 4; ++i) ASSERT_EQ(small_bits(v[i]), small_bits(model.v[i])) << t << " lane " << i;
         if (t > 0) {
-            ASSERT_EQ(rig.belt().anim.speed.bits, bits(model.anim)) << t;
+            ASSERT_EQ(rig.belt().anim.speed.bits, small_bits(model.anim)) << t;
         }
         // Its movement record hands the velocity on, with no turn.
-        for (size_t i = 0; i < 4; ++i) ASSERT_EQ(bits(word_at(rig.belt(), cp::kRide + 16 + 4 * i)), bits(v[i])) << t;
+        for (size_t i = 0; i < 4; ++i) ASSERT_EQ(small_bits(word_at(rig.belt(), cp::kRide + 16 + 4 * i)), small_bits(v[i])) << t;
         for (size_t i = 0; i < 3; ++i) ASSERT_EQ(word_at(rig.belt(), cp::kRide + 4 * i), 0.0f) << t;
         reversals += rig.belt().state != last_state && t > 1;
         last_state = rig.belt().state;
@@ -189,8 +189,8 @@ TEST(VazeraConveyor, AConstantBeltRunsForwardFromItsFirstTickAndNeverTurns) {
     for (int t = 0; t < 900; ++t) {
         rig.update();
         const auto v = rig.velocity();
-        ASSERT_EQ(bits(v[0]), bits(host::cos_f32(1.2f) / 24.0f)) << t;
-        ASSERT_EQ(bits(v[1]), bits(host::sin_f32(1.2f) / 24.0f)) << t;
+        ASSERT_EQ(small_bits(v[0]), small_bits(host::cos_f32(1.2f) / 24.0f)) << t;
+        ASSERT_EQ(small_bits(v[1]), small_bits(host::sin_f32(1.2f) / 24.0f)) << t;
         ASSERT_EQ(v[2], 0.0f);
         ASSERT_EQ(v[3], 0.0f) << "cleared at the start, then kept";
         ASSERT_EQ(rig.belt().state, 3);
@@ -279,8 +279,8 @@ TEST(RozozuzFloat, SpringsHomeWithItsPullCappedAndItsVelocityDamped) {
             const float moved = x + v;
             // The cap of 1/6 a tick never bites here: the pull is tiny.
             x = moved;
-            ASSERT_EQ(rig.bob().position.x.bits, bits(x)) << c.push << " " << t;
-            ASSERT_EQ(pvar_read_word(rig.level.table, kFloat, float_pv::kVelocityX).bits, bits(v)) << t;
+            ASSERT_EQ(rig.bob().position.x.bits, small_bits(x)) << c.push << " " << t;
+            ASSERT_EQ(pvar_read_word(rig.level.table, kFloat, float_pv::kVelocityX).bits, small_bits(v)) << t;
             ASSERT_EQ(rig.bob().position.y, f(40.0f)) << "y at home stays";
         }
         EXPECT_LT(std::fabs(x - 30.0f), std::fabs(c.push)) << "drifts back";
@@ -366,7 +366,7 @@ TEST(RozozuzFloat, BobsTowardThePoolLevelAtMostAFiftiethOfAUnitATick) {
         pool.level = f(c.level);
         pool.radius = f(c.radius);
         rig.update();
-        EXPECT_EQ(rig.bob().position.z.bits, bits(10.0f + c.want_dz)) << c.what;
+        EXPECT_EQ(rig.bob().position.z.bits, small_bits(10.0f + c.want_dz)) << c.what;
     }
 }
 
@@ -407,7 +407,7 @@ TEST(VazeraTurntable, TurnsATwelfthOfADegreeATickWrappedAndCarriesItsRider) {
             heading = (heading - 3.14159265f) - 3.14159265f;
             wrapped = true;
         }
-        ASSERT_EQ(m.rotation.z.bits, bits(heading)) << t;
+        ASSERT_EQ(m.rotation.z.bits, small_bits(heading)) << t;
         std::vector<uint8_t> want(vazera_turntable_pvar::kBlock, 0);
         trigger_record_store(want, vazera_turntable_pvar::kRide, {f(0), f(0), f(0), f(0)},
                              {before.x, before.y, before.z}, {m.rotation.x, m.rotation.y, m.rotation.z});
