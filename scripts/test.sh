@@ -103,8 +103,8 @@ if [ "${QZ_SKIP_TSAN:-0}" != "1" ]; then
     '/qz-video/tests/'
     '/qz-extract/tests/workers_test\.cpp$'
     '/engine-cache/tests/store_test\.cpp$'
-    '/qz-game/tests/(tick/engine_glue|travel/space_travel_run)_test\.cpp$'
-    '/qz-engine/tests/(crash_log|front_end_requests|level_load|level_switch|switches|tfrag_light)_test\.cpp$'
+    '/qz-game/tests/(engine_glue/engine_glue|travel/space_travel_run)_test\.cpp$'
+    '/qz-engine/tests/(app/crash_log|menu_render/front_end_requests|level/level_load|level/level_switch|app/switches|world/tfrag_light)_test\.cpp$'
     '/qz-engine/tests/(flight_render/flight_requests|movie_render/movie_render|thruster_render/flame_tables)_test\.cpp$'
     '/qz-engine/tests/(title_world/title_(travel|world)|travel_render/travel_(run|scenes|ship_run))_test\.cpp$'
   )
