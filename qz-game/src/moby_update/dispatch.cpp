@@ -30,7 +30,7 @@ const DispatchTable& default_dispatch_table() {
         &crank_rotor_update,
         &crank_slider_update,
         &path_enemy_update,
-        &path_enemy_kind22_update,
+        &path_enemy_shot_update,
         &dropship_update,
         &gunship_kind24_update,
         &path_enemy_kind25_update,

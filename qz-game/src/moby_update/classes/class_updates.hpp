@@ -69,8 +69,8 @@ void path_platform_update(ServicesContext& ctx, uint64_t slot, uint8_t variant);
 void critter_update(ServicesContext& ctx, uint64_t slot);  // kind 12
 void amoeboid_update(ServicesContext& ctx, uint64_t slot);  // kind 15
 void bomb_update(ServicesContext& ctx, uint64_t slot);  // kind 16
-void path_enemy_update(ServicesContext& ctx, uint64_t slot);  // kind 21
-void path_enemy_kind22_update(ServicesContext& ctx, uint64_t slot);  // kind 22
+void path_enemy_update(ServicesContext& ctx, uint64_t slot);  // kind 21 (path_enemy.hpp)
+void path_enemy_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 22 (path_enemy.hpp)
 void dropship_update(ServicesContext& ctx, uint64_t slot);  // kind 23 (dropship.hpp)
 void gunship_kind24_update(ServicesContext& ctx, uint64_t slot);  // kind 24
 void path_enemy_kind25_update(ServicesContext& ctx, uint64_t slot);  // kind 25
