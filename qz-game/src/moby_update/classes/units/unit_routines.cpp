@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/cannon.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/fire_guard.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
@@ -98,6 +99,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U82", &rozozuz_hints_update},
     BuiltUnit{"U119 help", &vazera_help_update},
     BuiltUnit{"U561 1428", &map_pickup_update},
+    BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
