@@ -130,6 +130,17 @@ TEST(PathEnemyShot, NoFreeSlotMakesNoShotAndDrawsNothing) {
     EXPECT_EQ(r.ctx.seed, seed) << "no draws without a shot";
 }
 
+TEST(PathEnemyShot, ABlockShorterThan24BytesIsLeftAlone) {
+    for (const size_t length : {size_t{23}, size_t{24}}) {
+        ShotRig r;
+        const uint64_t s = r.shot(100, 110, 14, 0.4f, 0, 0, 40);
+        r.moby(s).pvars.resize(length);
+        const Ps2Vec at = r.moby(s).position;
+        path_enemy_shot_update(r.ctx, s);
+        EXPECT_EQ(r.moby(s).position == at, length < 24) << length;
+    }
+}
+
 TEST(PathEnemyShot, GravityFollowsTheFrameFactor) {
     struct Case {
         float factor;
@@ -192,17 +203,17 @@ TEST(PathEnemyShot, LeavingTheBoundsDropsItWithoutABurstOrAHit) {
     struct Case {
         const char* name;
         float x, y, z, vx, vy, vz;
-        float camera_x;
+        float camera_x, camera_y;
     };
     const Case cases[] = {
-        {"x below 0", 0.2f, 110, 16, -0.4f, 0, 0.02f, 40},
-        {"y below 0", 40, 0.1f, 16, 0, -0.4f, 0.02f, 40},
-        {"z below 0", 40, 110, 0.01f, 0, 0, 0.0f, 40},
-        {"past 64 from the camera", 174, 110, 16, 0.4f, 0, 0.02f, 110},
+        {"x below 0", 0.2f, 20, 16, -0.4f, 0, 0.02f, 20, 20},
+        {"y below 0", 20, 0.1f, 16, 0, -0.4f, 0.02f, 20, 20},
+        {"z below 0", 20, 20, 0.01f, 0, 0, 0.0f, 20, 20},
+        {"past 64 from the camera", 174, 110, 16, 0.4f, 0, 0.02f, 110, 110},
     };
     for (const Case& c : cases) {
         ShotRig r;
-        r.hero_at(c.camera_x, 110, 8);
+        r.hero_at(c.camera_x, c.camera_y, 8);
         const float nx = c.x + c.vx;
         r.stand(kVictim, nx > 0 ? nx : 0.1f, c.y + c.vy > 0 ? c.y + c.vy : 0.1f, c.z);
         const uint64_t s = r.shot(c.x, c.y, c.z, c.vx, c.vy, c.vz, 10);
@@ -217,6 +228,31 @@ TEST(PathEnemyShot, LeavingTheBoundsDropsItWithoutABurstOrAHit) {
     const uint64_t s = r.shot(173.5f, 110, 16, 0.4f, 0, 0.02f, 10);
     path_enemy_shot_update(r.ctx, s);
     EXPECT_FALSE(r.gone(s));
+}
+
+TEST(PathEnemyShot, OnTheOctantsEdgeItFliesOnAndItsFourthLaneMovesToo) {
+    struct Case {
+        const char* name;
+        float x, y, z, vx, vy, vz;
+    };
+    const Case cases[] = {
+        {"x lands on 0", 0.4f, 20, 16, -0.4f, 0, 0.02f},
+        {"y lands on 0", 20, 0.4f, 16, 0, -0.4f, 0.02f},
+        {"z lands on 0 (after the tick's gravity)", 20, 20, 0.02f, 0, 0, 0},
+        {"x at 0.5", 0.9f, 20, 16, -0.4f, 0, 0.02f},
+        {"y at 0.5", 20, 0.9f, 16, 0, -0.4f, 0.02f},
+        {"z at 0.5", 20, 20, 0.52f, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ShotRig r;
+        r.hero_at(20, 20, 8);
+        const uint64_t s = r.shot(c.x, c.y, c.z, c.vx, c.vy, c.vz, 10);
+        pes_h::set_pvar_vec(r.ctx.table, s, psf::kVelocity, {c.vx, c.vy, c.vz, 0.25f});
+        r.moby(s).position.w = pes_h::w(1.0f);
+        path_enemy_shot_update(r.ctx, s);
+        EXPECT_FALSE(r.gone(s)) << c.name;
+        EXPECT_EQ(pes_h::f(r.moby(s).position.w), 1.25f) << c.name;
+    }
 }
 
 TEST(PathEnemyShot, WhatItStrikes) {

@@ -212,6 +212,72 @@ TEST(PathEnemy, WakingAndTheCamera) {
     EXPECT_EQ(r.game().scene_queue.size(), 1u);
 }
 
+TEST(PathEnemy, ThePathPointReadsPoint0ForANegativeIndexAndZerosPastTheEnd) {
+    EnemyRig r;
+    r.update();
+    const auto at = [&](int32_t i) { return path_enemy_path_point(r.ctx.table, r.game(), kEnemy, i); };
+    EXPECT_EQ(at(-3), peh::point(100, 100, 8, 0));
+    EXPECT_EQ(at(2), peh::point(108, 100, 8, 0));
+    EXPECT_EQ(at(5), peh::point(0, 0, 0, 0));
+    pvar_write_u32(r.ctx.table, kEnemy, pe::kPathId, 0);
+    EXPECT_FALSE(at(0).has_value()) << "no main path";
+}
+
+TEST(PathEnemy, EnteringAlongItsEntryPathEndsOnItsLastPoint) {
+    EnemyRig r;
+    r.si(pe::kEntryPath, test::kUnitEntryPath);  // (100, 100) to (106, 100) and (110, 104)
+    pvar_write_u8(r.ctx.table, kEnemy, pe::kEntryStep, 1);
+    pvar_write_u32(r.ctx.table, kEnemy, pe::kWakeNow, 1);
+    r.run(2);
+    ASSERT_EQ(r.me().state, 3);
+    int ticks = 0;
+    while (r.me().state == 3 && ticks < 400) {
+        r.run(1);
+        ++ticks;
+    }
+    EXPECT_EQ(r.me().state, 1);
+    EXPECT_EQ(r.me().anim.target_sequence, 0) << "standing";
+    const PeV p = peh::vec(r.me().position);
+    EXPECT_NEAR(p[0], 110.0f, 0.5f);
+    EXPECT_NEAR(p[1], 104.0f, 0.5f);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kEnemy, pe::kEntryPoint), 2u);
+    // About 11.7 units at a twelfth a tick.
+    EXPECT_GT(ticks, 120);
+    EXPECT_LT(ticks, 150);
+}
+
+TEST(PathEnemy, ArrivingWithTheStopWordItStopsAndTurnsToFaceTheTarget) {
+    for (const bool facing : {true, false}) {
+        EnemyRig r;
+        r.standing_at(1);
+        r.hero_at(facing ? 120.0f : 90.0f, 100, 8);
+        pvar_write_u16(r.ctx.table, kEnemy, pe::kStopAtOnce, 1);
+        r.sf(pe::kSpeed, 0.1f);
+        r.me().state = 11;
+        const float x = peh::f(r.me().position.x);
+        r.update();
+        EXPECT_EQ(r.gf(pe::kSpeed), 0.0f);
+        EXPECT_EQ(peh::f(r.me().position.x), x) << "no braking run-out";
+        EXPECT_EQ(r.me().anim.target_sequence == 10, facing) << facing;
+    }
+}
+
+TEST(PathEnemy, ACalmEnemyLeavesItsPointOnlyForATargetWithin4) {
+    for (const float away : {4.5f, 3.5f}) {
+        EnemyRig r;
+        r.standing_at(2);
+        r.me().always_active = 0;  // no volleys
+        r.hero_at(108.0f + away, 100, 8);
+        bool left = false;
+        for (int k = 0; k < 120; ++k) {
+            r.run(1);
+            r.me().always_active = 0;
+            left = left || r.me().state != 1;
+        }
+        EXPECT_EQ(left, away < 4.0f) << away;
+    }
+}
+
 TEST(PathEnemy, EnteringByADropFallsAtMostASixthAndArrivesOnTheGround) {
     EnemyRig r;
     pvar_write_u32(r.ctx.table, kEnemy, pe::kGrounded, 0);
@@ -403,6 +469,7 @@ TEST(PathEnemy, HitsByType) {
         {"a low knock-back: type 4", 1, 12, 14, 0.083333336f, 250},
         {"the shot's message: type 6, its length", 2, 12, 11, 0.14166668f, 120},
         {"a fatal hit: the death launch", 3, 14, 9, 0.25f, 180},
+        {"health down to exactly 0: the death launch", 4, 14, 9, 0.25f, 180},
     };
     for (const Case& c : cases) {
         EnemyRig r;
@@ -417,16 +484,18 @@ TEST(PathEnemy, HitsByType) {
             damage_submit(r.ctx.table, r.game().damage_table, kEnemy, h);
         }
         if (c.kind == 3) r.hit(kEnemy, 3.0f, false);
+        if (c.kind == 4) r.hit(kEnemy, 2.0f, false);
         r.run(1);
         EXPECT_EQ(r.me().state, c.state) << c.name;
         EXPECT_EQ(r.me().anim.target_sequence, c.sequence) << c.name;
         EXPECT_EQ(r.me().damage_slot, 255) << c.name;
         EXPECT_EQ(r.gu(pe::kAlertTimer), 599) << c.name;
-        const float h136 = c.kind == 3 ? 0.23570228f : std::sqrt(2.0f * 0.0016f * 1.5f) * (c.kind == 2 ? 0.4f : 1.0f);
+        const bool fatal = c.kind >= 3;
+        const float h136 = fatal ? 0.23570228f : std::sqrt(2.0f * 0.0016f * 1.5f) * (c.kind == 2 ? 0.4f : 1.0f);
         EXPECT_FLOAT_EQ(r.gf(136), h136) << c.name;
         EXPECT_FLOAT_EQ(r.gf(140), c.vertical) << c.name;
         EXPECT_EQ(peh::pvar_u8(r.ctx.table, kEnemy, pe::kFlashLength), c.flash) << c.name;
-        if (c.kind == 3) {
+        if (fatal) {
             EXPECT_EQ(r.me().flags & moby_flag::kCollected, 0) << c.name;
             EXPECT_EQ(r.gu(pe::kHitCooldown), 60) << c.name;
         } else {

@@ -20,6 +20,8 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
@@ -129,6 +131,48 @@ TEST(RavaziTrooperShot, AShotAtRestSpinsSmokesAndCountsDown) {
     EXPECT_EQ(r.moby(s).position.y, at.y);
     EXPECT_NEAR(rth::f(r.moby(s).rotation.x), 5 * 0.104719765f, 1e-5f);
     EXPECT_EQ(r.game().particle_types.counts.at(4), 10u);
+}
+
+TEST(RavaziTrooperShot, TheFlameAndTheSmokeBehindIt) {
+    TrooperShotRig r;
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    r.ctx.hero.state_kind = 24;
+    r.ctx.hero.frame_displacement = rth::point(0.01f, 0.02f, 0.1f, 0.0f);
+    const uint64_t s = r.fire(100, 100, 12, 0.3f, 0.4f, 0, 30);
+    const uint32_t before = r.ctx.seed;
+    ravazi_trooper_shot_update(r.ctx, s);
+    ASSERT_EQ(r.run.particles.type04.size(), 2u);
+    const Type04Params& flame = r.run.particles.type04[0];
+    const Type04Params& smoke = r.run.particles.type04[1];
+    uint32_t seed = before;
+    const uint32_t r1 = rand_next(seed) >> 16, r2 = rand_next(seed) >> 16;
+    // The new position (100.31, 100.42, 12.035) less 0.2 along the velocity
+    // (0.3, 0.4, 0) of length 0.5.
+    const float yaw = std::atan2(0.4f, 0.3f);
+    const rth::Vec4 p{100.0f + 0.3f + 0.01f, 100.0f + 0.4f + 0.02f, 12.0f + 0.0f + 0.35f * 0.1f, 1.0f};
+    const rth::Vec4 trail{p[0] - 0.4f * 0.3f, p[1] - 0.4f * 0.4f, p[2], p[3]};
+    const rth::Vec4 v{0.01f - 0.5f * 0.4f * host::cos_f32(yaw) + 0.3f, 0.02f - 0.5f * 0.4f * host::sin_f32(yaw) + 0.4f,
+                      0.35f * 0.1f, 0.0f};
+    for (const Type04Params* q : {&flame, &smoke}) {
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(rth::vec(q->position)[k], trail[k], 1e-5f) << k;
+            EXPECT_NEAR(rth::vec(q->velocity)[k], v[k], 1e-6f) << k;
+        }
+        EXPECT_EQ(q->start_size, 40);
+    }
+    EXPECT_EQ(flame.colour_a, 0x6f00afffu);
+    EXPECT_EQ(flame.colour_b, 0x000000ffu);
+    EXPECT_EQ(flame.frames, int32_t((r1 & 7u) + 15u));
+    EXPECT_EQ(flame.growth, int16_t((r2 & 15u) + 20u));
+    EXPECT_EQ(flame.blend_index, 1);
+    EXPECT_EQ(smoke.colour_a, 0x1fffffffu);
+    EXPECT_EQ(smoke.colour_b, 0x004f4f4fu);
+    EXPECT_GE(smoke.frames, 30);
+    EXPECT_LE(smoke.frames, 60);
+    EXPECT_GE(smoke.growth, 50);
+    EXPECT_LE(smoke.growth, 75);
+    EXPECT_EQ(smoke.blend_index, 0);
 }
 
 TEST(RavaziTrooperShot, WithoutATargetItFliesStraightWithTheHerosMotion) {
