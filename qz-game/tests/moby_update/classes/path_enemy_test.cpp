@@ -221,6 +221,51 @@ TEST(PathEnemy, ThePathPointReadsPoint0ForANegativeIndexAndZerosPastTheEnd) {
     EXPECT_EQ(at(5), peh::point(0, 0, 0, 0));
     pvar_write_u32(r.ctx.table, kEnemy, pe::kPathId, 0);
     EXPECT_FALSE(at(0).has_value()) << "no main path";
+    pvar_write_u32(r.ctx.table, kEnemy, pe::kPathId, 1);
+    EXPECT_EQ(at(1), r.game().path_table[0][1]) << "id 1 names the level's first list";
+}
+
+TEST(PathEnemy, TheAttackCheck) {
+    struct Case {
+        const char* name;
+        float dx, dz;       // the target from the enemy, along +x
+        float heading;      // the enemy's
+        int32_t cooldown;
+        uint8_t visible;
+        bool alert, changed;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"in range, facing, clear", 6, 0, 0, 0, 1, false, false, 2},
+        {"at the range", 10, 0, 0, 0, 1, false, false, 0},
+        {"alert doubles the range", 15, 0, 0, 0, 1, true, false, 2},
+        {"2.0 above", 6, 2.0f, 0, 0, 1, false, false, 0},
+        {"1.9 above", 6, 1.9f, 0, 0, 1, false, false, 2},
+        {"alert and a changed choice", 6, 0, 0, 0, 1, true, true, 0},
+        {"calm and a changed choice", 6, 0, 0, 0, 1, false, true, 2},
+        {"not drawn", 6, 0, 0, 0, 0, false, false, 0},
+        {"cooling down", 6, 0, 0, 3, 1, false, false, 0},
+        {"5 degrees off", 6, 0, 0.08726646f, 0, 1, false, false, 0},
+        {"4.9 degrees off", 6, 0, 0.0855f, 0, 1, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        EnemyRig r;
+        r.standing_at(1);
+        r.me().rotation.z = peh::w(c.heading);
+        r.me().always_active = c.visible;
+        r.si(pe::kAttackCooldown, c.cooldown);
+        const int32_t got = path_enemy_try_attack(r.ctx, kEnemy, peh::point(104.0f + c.dx, 100, 8.0f + c.dz), c.alert,
+                                                  c.changed);
+        EXPECT_EQ(got, c.result) << c.name;
+        if (got == 2) {
+            EXPECT_EQ(r.me().state, 6) << c.name;
+            EXPECT_EQ(r.me().anim.target_sequence, 4) << c.name;
+            EXPECT_FLOAT_EQ(r.gf(pe::kReach), 4.0f) << c.name;
+            EXPECT_EQ(r.gu(pe::kVolley), 0) << c.name;
+        } else {
+            EXPECT_EQ(r.me().state, 1) << c.name;
+        }
+    }
 }
 
 TEST(PathEnemy, EnteringAlongItsEntryPathEndsOnItsLastPoint) {
