@@ -65,6 +65,8 @@
 #include "qz-game/src/moby_update/classes/item_seller.hpp"
 #include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/moby_update/classes/mission_npc.hpp"
+#include "qz-game/src/moby_update/classes/path_enemy.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -123,7 +125,8 @@ enum class PvarsKind : uint8_t {
     FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser, PathFlyer,
     PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget, Carrier,
     PathPlatformCalled, PathPlatformDamped,
-    Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp
+    Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp,
+    PathEnemy, PathEnemyShot, RavaziTrooperShot
 };
 
 struct PvarsSlot {
@@ -132,7 +135,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 98> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 101> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -237,6 +240,10 @@ constexpr std::array<PvarsSlot, 98> kPvarsSlots{{
     {PvarsKind::Prize, {kVazeraPrizeClass, kVazeraPrizeSmallClass, kVazeraPrizeClass, kVazeraPrizeSmallClass}},
     {PvarsKind::Hints, {kRozozuzHintsClass, kRozozuzHintsClass, kRozozuzHintsClass, kRozozuzHintsClass}},
     {PvarsKind::VazeraHelp, {kVazeraHelpClass, kVazeraHelpClass, kVazeraHelpClass, kVazeraHelpClass}},
+    {PvarsKind::PathEnemy, {600, 601, 600, 601}},
+    {PvarsKind::PathEnemyShot, {kPathEnemyShotClass, kPathEnemyShotClass, kPathEnemyShotClass, kPathEnemyShotClass}},
+    {PvarsKind::RavaziTrooperShot,
+     {kRavaziTrooperShotClass, kRavaziTrooperShotClass, kRavaziTrooperShotClass, kRavaziTrooperShotClass}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -309,6 +316,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         // The help units read their boxes and counters up to 64 and 96 bytes.
         case PvarsKind::Hints: return around(64);
         case PvarsKind::VazeraHelp: return around(96);
+        case PvarsKind::PathEnemy: return around(kPathEnemyBlock);
+        case PvarsKind::PathEnemyShot: return around(path_enemy_shot_field::kMinimum);
+        case PvarsKind::RavaziTrooperShot: return around(ravazi_trooper_shot_field::kSize);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -481,6 +491,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Prize: vazera_prize_update(ctx, slot); return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;
+        case PvarsKind::PathEnemy: path_enemy_update(ctx, slot); return;
+        case PvarsKind::PathEnemyShot: path_enemy_shot_update(ctx, slot); return;
+        case PvarsKind::RavaziTrooperShot: ravazi_trooper_shot_update(ctx, slot); return;
     }
 }
 
