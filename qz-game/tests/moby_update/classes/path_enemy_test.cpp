@@ -24,6 +24,7 @@
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -497,6 +498,34 @@ TEST(PathEnemy, RunningReachesTheTopSpeedAndTurnsInPlaceWhenFacingAway) {
         } else {
             EXPECT_NEAR(peh::f(r.me().position.x), 100.0f, 1e-4f) << "turning in place";
         }
+    }
+}
+
+TEST(PathEnemy, TheTrailTakesEightDrawsAParticleThreeParticlesATickOfTheRun) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        int draws;
+    };
+    const Case cases[] = {
+        {"running", 10, 24},
+        {"run start", 9, 24},
+        {"arriving", 11, 24},
+        {"standing: no trail", 1, 0},
+        {"knocked back state with no handler: no trail", 13, 0},
+    };
+    for (const Case& c : cases) {
+        EnemyRig r;
+        r.standing_at(1);
+        r.me().always_active = 0;  // no volley
+        r.hero_at(150, 150);
+        r.sf(pe::kSpeed, 0.05f);
+        pvar_write_u32(r.ctx.table, kEnemy, pe::kPoint, 4);
+        r.me().state = c.state;
+        const uint32_t seed = r.ctx.seed;
+        r.update();
+        EXPECT_EQ(test::steps_between(seed, r.ctx.seed), c.draws) << c.name;
+        EXPECT_EQ(r.game().particle_types.counts[22], uint64_t(c.draws / 8)) << c.name;
     }
 }
 
