@@ -618,7 +618,7 @@ bool clear_to_hand(ServicesContext& ctx, uint64_t m, const Vec4& hand) {
     return r.kind == kHitNone;
 }
 
-// False when the state is no longer 6.
+// The throw on the tick the frame crosses 14, and the volley's end as the throwing sequence wraps.
 void throwing(ServicesContext& ctx, uint64_t m, const Vec4& target, bool alert, float frame) {
     MobyArray& t = ctx.table;
     if (frame >= 14.0f && gf(t, m, pf::kLastFrame) < 14.0f) {

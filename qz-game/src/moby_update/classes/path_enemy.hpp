@@ -1,10 +1,15 @@
-// The path enemy (update kind 21) and its glowing shot (class 722, kind 22):
-// the shot flies a short ballistic arc, hurts what it touches and bursts on
+// The path enemy (update kind 21) and its glowing shot (class 722, kind 22).
+// The enemy sleeps until the hero comes near, enters along an entry path,
+// through a cuboid or by a drop, then stands on points of its main path
+// facing the hero, throws volleys of shots and runs from point to point:
+// away from the hero while calm, toward it once hit. Hits knock it back or
+// launch it to its death; it blows up on landing or on a deadly surface.
+// The shot flies a short ballistic arc, hurts what it touches and bursts on
 // contact or at the end of its life; it is dropped without a burst when it
 // leaves the positive octant or strays 64 units from the camera.
 //
-// Plain single precision (host maths) but for the frame-factor product of
-// the gravity and the three random angles of the spawn.
+// Plain single precision (host maths) but for the frame counts, the
+// frame-factor products (the shot's gravity and life) and the random draws.
 #pragma once
 
 #include <array>
@@ -44,7 +49,7 @@ inline constexpr uint64_t kStep = 340;          // i8 +1 or -1
 inline constexpr uint64_t kPathId = 352;        // u32 main path index + 1
 inline constexpr uint64_t kPath = 356;          // i32
 inline constexpr uint64_t kRelease = 384;       // vec4 the throw's release point
-inline constexpr uint64_t kAttackCooldown = 400;// i32 ticks
+inline constexpr uint64_t kAttackCooldown = 400;  // i32 ticks
 inline constexpr uint64_t kTurnSpeed = 404;     // f32
 inline constexpr uint64_t kReach = 408;         // f32 the throw's reach
 inline constexpr uint64_t kRange = 416;         // f32 doubled while alert
