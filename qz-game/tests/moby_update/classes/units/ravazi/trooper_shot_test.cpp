@@ -168,11 +168,24 @@ TEST(RavaziTrooperShot, TheFlameAndTheSmokeBehindIt) {
     EXPECT_EQ(flame.blend_index, 1);
     EXPECT_EQ(smoke.colour_a, 0x1fffffffu);
     EXPECT_EQ(smoke.colour_b, 0x004f4f4fu);
-    EXPECT_GE(smoke.frames, 30);
-    EXPECT_LE(smoke.frames, 60);
-    EXPECT_GE(smoke.growth, 50);
-    EXPECT_LE(smoke.growth, 75);
+    // The recording particles take one step a spawn: the smoke's two draws
+    // follow the flame's.
+    rand_next(seed);
+    const uint32_t r3 = rand_next(seed) >> 16, r4 = rand_next(seed) >> 16;
+    EXPECT_EQ(smoke.frames, int32_t((r3 & 0x7fffu) % 31u + 30u));
+    EXPECT_EQ(smoke.growth, int16_t((r4 & 0x7fffu) % 26u + 50u));
     EXPECT_EQ(smoke.blend_index, 0);
+}
+
+TEST(RavaziTrooperShot, ABlockShorterThan48BytesIsLeftAlone) {
+    for (const size_t length : {size_t{47}, size_t{48}}) {
+        TrooperShotRig r;
+        const uint64_t s = r.fire(100, 100, 12, 0.3f, 0, 0, 30);
+        r.moby(s).pvars.resize(length);
+        const Ps2Vec at = r.moby(s).position;
+        ravazi_trooper_shot_update(r.ctx, s);
+        EXPECT_EQ(r.moby(s).position == at, length < 48) << length;
+    }
 }
 
 TEST(RavaziTrooperShot, WithoutATargetItFliesStraightWithTheHerosMotion) {
