@@ -68,7 +68,7 @@ const DispatchTable& default_dispatch_table() {
         &zadazeru_update,
         &class604_update,
         &gunship_update,
-        &class1633_update,
+        &gunship_shot_update,
         &activation_zone_update,
         &class830_update,
         &blaster_shot_update,

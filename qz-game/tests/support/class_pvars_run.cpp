@@ -65,6 +65,7 @@
 #include "qz-game/src/moby_update/classes/item_seller.hpp"
 #include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/moby_update/classes/mission_npc.hpp"
+#include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
@@ -126,7 +127,7 @@ enum class PvarsKind : uint8_t {
     PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget, Carrier,
     PathPlatformCalled, PathPlatformDamped,
     Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp,
-    PathEnemy, PathEnemyShot, RavaziTrooperShot
+    PathEnemy, PathEnemyShot, RavaziTrooperShot, GunshipShot
 };
 
 struct PvarsSlot {
@@ -135,7 +136,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 101> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 102> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -244,6 +245,7 @@ constexpr std::array<PvarsSlot, 101> kPvarsSlots{{
     {PvarsKind::PathEnemyShot, {kPathEnemyShotClass, kPathEnemyShotClass, kPathEnemyShotClass, kPathEnemyShotClass}},
     {PvarsKind::RavaziTrooperShot,
      {kRavaziTrooperShotClass, kRavaziTrooperShotClass, kRavaziTrooperShotClass, kRavaziTrooperShotClass}},
+    {PvarsKind::GunshipShot, {kGunshipShotClass, kGunshipShotClass, kGunshipShotClass, kGunshipShotClass}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -319,6 +321,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::PathEnemy: return around(kPathEnemyBlock);
         case PvarsKind::PathEnemyShot: return around(path_enemy_shot_field::kMinimum);
         case PvarsKind::RavaziTrooperShot: return around(ravazi_trooper_shot_field::kSize);
+        case PvarsKind::GunshipShot: return around(gunship_shot_field::kSize);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -494,6 +497,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::PathEnemy: path_enemy_update(ctx, slot); return;
         case PvarsKind::PathEnemyShot: path_enemy_shot_update(ctx, slot); return;
         case PvarsKind::RavaziTrooperShot: ravazi_trooper_shot_update(ctx, slot); return;
+        case PvarsKind::GunshipShot: gunship_shot_update(ctx, slot); return;
     }
 }
 

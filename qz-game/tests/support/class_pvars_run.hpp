@@ -14,7 +14,8 @@
 // small props, the path platform in each of its three modes, the beamer
 // with its eye glow, the beams' manager with its frame hook, the cannon and
 // its shell, the vazera talker, the prize and the two help managers, the
-// path enemy with its shot and the ravazi trooper's shot, their
+// path enemy with its shot, the ravazi trooper's shot and the support
+// gunship's shot, their
 // blocks,
 // states, class shapes, the level's cuboids (also the lift's matrices),
 // splines and region lists and a playing scene taken from the input, run for

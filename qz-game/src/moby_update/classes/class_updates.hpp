@@ -81,7 +81,7 @@ void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot);  // kind 4
 void mission_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 46 (mission_npc.hpp)
 void class604_update(ServicesContext& ctx, uint64_t slot);  // kind 58
 void gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 59
-void class1633_update(ServicesContext& ctx, uint64_t slot);  // kind 60
+void gunship_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 60 (gunship.hpp)
 void blaster_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 63
 void decoy_update(ServicesContext& ctx, uint64_t slot);  // kind 69
 void mine_update(ServicesContext& ctx, uint64_t slot);  // kind 70

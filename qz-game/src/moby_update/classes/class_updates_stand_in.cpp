@@ -17,7 +17,6 @@ void class696_update(ServicesContext&, uint64_t) {}
 void talking_npc_update(ServicesContext&, uint64_t) {}
 void class604_update(ServicesContext&, uint64_t) {}
 void gunship_update(ServicesContext&, uint64_t) {}
-void class1633_update(ServicesContext&, uint64_t) {}
 void decoy_update(ServicesContext&, uint64_t) {}
 void doom_bot_update(ServicesContext&, uint64_t) {}
 void class830_update(ServicesContext&, uint64_t) {}
