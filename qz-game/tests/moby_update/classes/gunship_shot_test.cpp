@@ -184,11 +184,13 @@ TEST(GunshipShot, WhatItHits) {
         {"a moby ahead", int32_t(kGunship), true, true, true},
         {"its gunship passed over", int32_t(kStander), true, false, false},
         {"no gunship: nobody passed over", -1, true, true, true},
+        {"a gunship in row 0 passed over", 0, false, false, false},
     };
     for (const Case& c : cases) {
         GunshipShotRig r;
         r.hero_at(97, 106, 8);  // 3 behind and 4 to the side of the shot's start
         if (c.stander) r.stand(kStander, 100.5f, 110, 12);
+        if (c.owner == 0) r.stand(0, 100.5f, 110, 12);  // the moby of row 0 on its way
         const uint64_t s = r.shot(100, 110, 12, 0, 0, 0, 0, c.owner);
         gunship_shot_update(r.ctx, s);
         EXPECT_EQ(r.gone(s), c.removed) << c.name;
@@ -225,6 +227,12 @@ TEST(GunshipShot, APlainSurfaceCutsItsLifeToThreeTicksAMarkedOneEndsIt) {
         ++ticks;
     }
     EXPECT_EQ(ticks, 3);
+    // With less than three ticks left it keeps what it had.
+    GunshipShotRig q;
+    q.hero_at(130, 130, 8);
+    const uint64_t u = q.shot(136, 136, 8.3f, 0.0f, 1.2f, 0.0f, 1.2f, int32_t(kGunship), 3);
+    gunship_shot_update(q.ctx, u);
+    EXPECT_EQ(q.life(u), 2);
     // Down onto the ground (surface 1): removed on the hit point.
     GunshipShotRig g;
     g.hero_at(100, 100, 8);
