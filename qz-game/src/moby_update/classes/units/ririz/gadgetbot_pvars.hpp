@@ -10,17 +10,12 @@ namespace qz::game {
 inline constexpr uint16_t kGadgetbotClass = 857;
 
 namespace gadgetbot_pvar {
-inline constexpr uint64_t kStopPoint = 0x00;      // vec4
-inline constexpr uint64_t kHome = 0xe0;           // vec4
 inline constexpr uint64_t kGlowPoints = 0x140;    // three vec4: joints 1, 2, 3
-inline constexpr uint64_t kBubbleLink = 0x170;    // u32
 inline constexpr uint64_t kTargetLink = 0x174;    // u32
 inline constexpr uint64_t kOfferedLink = 0x178;   // u32: the last assignment's offer
 inline constexpr uint64_t kApproachAngle = 0x17c; // f32, radians
-inline constexpr uint64_t kFollowTicks = 0x184;   // u32
 inline constexpr uint64_t kAssignFrame = 0x18c;   // i32: the frame of the last assignment
 inline constexpr uint64_t kScoredCount = 0x192;   // u16
-inline constexpr uint64_t kWaitCountdown = 0x194; // u32
 inline constexpr uint64_t kOffered = 0x198;       // u16: 1 once offered a target
 inline constexpr uint64_t kPending = 0x19a;       // u16: 1 while a search is pending
 inline constexpr uint64_t kScoredLinks = 0x1a0;   // 8 x u32

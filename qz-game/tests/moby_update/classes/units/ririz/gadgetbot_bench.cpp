@@ -8,6 +8,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
 #include "qz-game/tests/support/bot_room.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -31,7 +32,7 @@ void BM_GadgetbotsAssignAndGlow16(benchmark::State& state) {
     uint64_t frame = 1;
     for (auto _ : state) {
         r.ctx.frame = frame++;
-        for (int k = 1; k <= 16; ++k) r.set_u32(k, 0x174, 0);
+        for (int k = 1; k <= 16; ++k) r.set_u32(k, gadgetbot_pvar::kTargetLink, 0);
         gadgetbot_assign_targets(r.ctx);
         for (uint64_t k = 1; k <= 16; ++k) gadgetbot_glow_update(r.ctx, k);
         r.game().deferred.calls.clear();
