@@ -103,6 +103,38 @@ TEST(GadgetbotTargets, ACrewUpToTheCapacitySpreadsAroundItsTarget) {
     }
 }
 
+TEST(GadgetbotTargets, TheCrewHeaderIsReadOnlyWhereTheBlockHoldsIt) {
+    // The header at offset 8 names three seats; the block must hold the
+    // 32 bytes from there on, and the flag 0x20 must be set.
+    struct Case {
+        const char* what;
+        size_t block;
+        int32_t offset;
+        bool flagged;
+        int crew;
+    };
+    const Case cases[] = {
+        {"the block holds it", 40, 8, true, 3},
+        {"one byte short", 39, 8, true, 1},
+        {"a negative offset", 48, -4, true, 1},
+        {"no header flag", 48, 8, false, 1},
+        {"a block too short for the offset word", 3, 8, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::BotRoom r(4);
+        for (int k = 1; k <= 3; ++k) r.bot(k, 110.0f - float(k), 100);
+        r.target(4, kCrate, 110, 100, int16_t{3});
+        if (!c.flagged) r.moby(4).flags &= ~0x20;
+        r.set_u32(4, 0, uint32_t(c.offset));
+        r.moby(4).pvars.resize(c.block);
+        gadgetbot_assign_targets(r.ctx);
+        int crew = 0;
+        for (int k = 1; k <= 3; ++k) crew += r.u32(k, pv::kTargetLink) == link(4) ? 1 : 0;
+        EXPECT_EQ(crew, c.crew);
+    }
+}
+
 TEST(GadgetbotTargets, TheEightLowestScoresAreKeptInOrder) {
     // Nine targets east of the bot at 1..9 units; the view looks along +x,
     // so each score is its distance. Two more at the same distance, either
