@@ -140,11 +140,9 @@ std::optional<FxPrimBatch> gadgetbot_bubble_batch(const MobyArray& table, uint64
     FxPrimBatch batch;
     batch.texture = kGadgetbotBubbleTexture;
     for (size_t q = 0; q < mesh->quads.size(); ++q) {
-        if (q < mesh->quad_vectors_a.size() && q < mesh->quad_vectors_b.size()) {
-            const V3 point = fr.place(mesh->quad_vectors_a[q]);
-            const V3 normal = fr.turn(mesh->quad_vectors_b[q]);
-            if (dot(sub(point, eye), normal) > 0.0f) continue;
-        }
+        const V3 point = fr.place(at(mesh->quad_vectors_a, q));
+        const V3 normal = fr.turn(at(mesh->quad_vectors_b, q));
+        if (dot(sub(point, eye), normal) > 0.0f) continue;
         FxPrim prim;
         for (size_t c = 0; c < 4; ++c) {
             const BubbleCorner corner = mesh->quads[q][c];

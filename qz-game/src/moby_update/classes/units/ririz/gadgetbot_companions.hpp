@@ -52,7 +52,9 @@ std::vector<FxBillboard> gadgetbot_glow_items(const MobyArray& table, const Game
 // a quad of its mesh turned into the world (texture 41, faint grey); within
 // 16 of the eye in x and y the corners take sphere-mapped coordinates, else
 // the mesh's own. None without a mesh, for a row past the table or a block
-// shorter than 16 bytes.
+// shorter than 16 bytes. The loader gives every face its point and normal
+// and only vertex indices inside the table; a mesh without them stops the
+// program.
 std::optional<FxPrimBatch> gadgetbot_bubble_batch(const MobyArray& table, uint64_t row, const BubbleMesh* mesh);
 
 // The sphere-map coordinates of a unit reflection: (0.5, 0.5) for a zero one.

@@ -472,6 +472,50 @@ TEST(GadgetbotSparks, NineSparksOfThirteenDrawsEach) {
     }
 }
 
+TEST(GadgetbotSparks, WhatEachSparkIsGiven) {
+    // Through the particle fake: the size pair g x 0.07 and g x 0.7, the
+    // rate, a life of 15 to 30 frames, a colour of 64..255 per channel with
+    // alpha 0x7f, no spin, a sign of +1 or -1 (both over a few bursts), and
+    // a velocity that rises by 1/24 to 1/12 a tick; a start velocity along x
+    // is cut to a length below 1/60.
+    test::BotRoom r(1);
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    std::vector<Type53Fill>& fills = r.run.particles.fills53;
+    bool plus = false, minus = false;
+    for (int burst = 0; burst < 4; ++burst) {
+        fills.clear();
+        const Ps2Vec start = burst == 0 ? test::vec(1, 0, 0) : Ps2Vec{};
+        gadgetbot_spark_burst(r.ctx, test::vec(100, 100, 8), start);
+        ASSERT_EQ(fills.size(), 9u);
+        for (size_t k = 0; k < fills.size(); ++k) {
+            const Type53Fill& s = fills[k];
+            EXPECT_NEAR(s.b.to_host(), s.a.to_host() * 10.0f, 1e-5f);
+            EXPECT_GE(s.b.to_host(), 0.07f - 1e-6f);
+            EXPECT_LT(s.b.to_host(), 0.7f);
+            EXPECT_EQ(s.c, test::f32(0.0041666673f));
+            EXPECT_GE(s.d.to_host(), 15.0f);
+            EXPECT_LE(s.d.to_host(), 30.0f);
+            EXPECT_EQ(s.e >> 24, 0x7fu);
+            for (int ch = 0; ch < 3; ++ch) EXPECT_GE(s.e >> (8 * ch) & 0xff, 64u);
+            EXPECT_EQ(s.spin, 0);
+            EXPECT_TRUE(s.g == 1 || s.g == 255) << s.g;
+            plus = plus || s.g == 1;
+            minus = minus || s.g == 255;
+            EXPECT_GE(s.velocity[2].to_host(), 0.041666668f);
+            EXPECT_LT(s.velocity[2].to_host(), 0.083333336f);
+            EXPECT_EQ(s.velocity[1].to_host(), 0.0f);
+            if (burst == 0 && k == 0) {
+                EXPECT_GE(s.velocity[0].to_host(), 0.0f);
+                EXPECT_LT(s.velocity[0].to_host(), 0.016666668f);
+            } else if (burst != 0) {
+                EXPECT_EQ(s.velocity[0].to_host(), 0.0f);
+            }
+        }
+    }
+    EXPECT_TRUE(plus && minus);
+}
+
 TEST(GadgetbotGlow, TheStateGivesTheHue) {
     struct Case {
         uint8_t state;
