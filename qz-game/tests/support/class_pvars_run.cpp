@@ -48,6 +48,9 @@
 #include "qz-game/src/moby_update/classes/units/vazera/cannon.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/prize.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
@@ -127,7 +130,8 @@ enum class PvarsKind : uint8_t {
     PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget, Carrier,
     PathPlatformCalled, PathPlatformDamped,
     Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp,
-    PathEnemy, PathEnemyShot, RavaziTrooperShot, GunshipShot
+    PathEnemy, PathEnemyShot, RavaziTrooperShot, GunshipShot,
+    Gadgetbot, GadgetBubble, GadgetMarker
 };
 
 struct PvarsSlot {
@@ -136,7 +140,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 102> kPvarsSlots{{
+constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -246,7 +250,12 @@ constexpr std::array<PvarsSlot, 102> kPvarsSlots{{
     {PvarsKind::RavaziTrooperShot,
      {kRavaziTrooperShotClass, kRavaziTrooperShotClass, kRavaziTrooperShotClass, kRavaziTrooperShotClass}},
     {PvarsKind::GunshipShot, {kGunshipShotClass, kGunshipShotClass, kGunshipShotClass, kGunshipShotClass}},
-}};
+    {PvarsKind::Gadgetbot, {kGadgetbotClass, kGadgetbotClass, kGadgetbotClass, kGadgetbotClass}},
+    {PvarsKind::GadgetBubble,
+     {kGadgetbotBubbleClass, kGadgetbotBubbleClass, kGadgetbotBubbleClass, kGadgetbotBubbleClass}},
+    {PvarsKind::GadgetMarker,
+     {kGadgetbotMarkerClass, kGadgetbotMarkerClass, kGadgetbotMarkerClass, kGadgetbotMarkerClass}},
+});
 
 // The moby slot (1-based) of a kind's row.
 constexpr uint64_t pvars_slot_of(PvarsKind kind) {
@@ -322,6 +331,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::PathEnemyShot: return around(path_enemy_shot_field::kMinimum);
         case PvarsKind::RavaziTrooperShot: return around(ravazi_trooper_shot_field::kSize);
         case PvarsKind::GunshipShot: return around(gunship_shot_field::kSize);
+        case PvarsKind::Gadgetbot: return around(gadgetbot_pvar::kBlock);
+        case PvarsKind::GadgetBubble: return around(kGadgetbotBubbleBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -368,9 +379,39 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VazeraTalker:
         case PvarsKind::Prize:
         case PvarsKind::Hints:
-        case PvarsKind::VazeraHelp: return true;
+        case PvarsKind::VazeraHelp:
+        case PvarsKind::Gadgetbot:
+        case PvarsKind::GadgetBubble:
+        case PvarsKind::GadgetMarker: return true;
         default: return false;
     }
+}
+
+// A bubble mesh of a few faces from the entry byte: points, normals, texture
+// pairs (fewer than the faces name) and face vectors stepped by a small
+// generator, every vertex index inside the point table as the loader keeps
+// them.
+BubbleMesh pvars_bubble_mesh(uint8_t entry) {
+    BubbleMesh m;
+    uint32_t s = 0x9e3779b9u * (entry + 1u);
+    const auto next = [&s] {
+        s = s * 1103515245u + 12345u;
+        return Ps2Float::from_host(float(int32_t(s >> 16 & 0xff) - 128) / 32.0f);
+    };
+    const size_t points = 1 + entry % 9;
+    for (size_t k = 0; k < points; ++k) {
+        m.positions.push_back({next(), next(), next(), next()});
+        m.second_positions.push_back({next(), next(), next(), next()});
+    }
+    for (size_t k = 0; k < entry % 5u; ++k) m.uvs.push_back({next(), next()});
+    for (size_t q = 0; q < 1u + entry % 7u; ++q) {
+        BubbleQuad quad;
+        for (size_t c = 0; c < 4; ++c) quad[c] = {uint16_t((q * 3 + c * 5 + entry) % points), uint16_t(q + c)};
+        m.quads.push_back(quad);
+        m.quad_vectors_a.push_back({next(), next(), next(), next()});
+        m.quad_vectors_b.push_back({next(), next(), next(), next()});
+    }
+    return m;
 }
 
 void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t entry) {
@@ -498,6 +539,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::PathEnemyShot: path_enemy_shot_update(ctx, slot); return;
         case PvarsKind::RavaziTrooperShot: ravazi_trooper_shot_update(ctx, slot); return;
         case PvarsKind::GunshipShot: gunship_shot_update(ctx, slot); return;
+        case PvarsKind::Gadgetbot:
+            // The bot's routines, on the block its update grows each tick.
+            pvar_extend(ctx.table, slot, gadgetbot_pvar::kBlock);
+            gadgetbot_track_region(ctx, slot);
+            (void)gadgetbot_steer_point(ctx, slot, ctx.hero.position);
+            if ((entry & 1) != 0) gadgetbot_assign_targets(ctx);
+            if ((entry & 2) != 0) (void)gadgetbot_spark_burst(ctx, ctx.table[slot].position, {});
+            gadgetbot_glow_update(ctx, slot);
+            (void)gadgetbot_glow_items(ctx.table, ctx.game, slot, (entry & 4) != 0);
+            return;
+        case PvarsKind::GadgetBubble: {
+            gadgetbot_bubble_update(ctx, slot);
+            const BubbleMesh mesh = pvars_bubble_mesh(entry);
+            (void)gadgetbot_bubble_batch(ctx.table, slot, &mesh);
+            return;
+        }
+        case PvarsKind::GadgetMarker: gadgetbot_marker_update(ctx, slot); return;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/gunship_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/fx_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/u27_glows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
@@ -52,6 +53,13 @@ std::vector<FxPrim> LevelUnitHooks::blob_shadow_prims(std::span<const BlobShadow
 FxBillboards LevelUnitHooks::vazera_u118_billboard_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return vazera_path_flyer_glow_hook(table, game, slot);
+}
+
+// The game state keeps no large-bot flag yet (nothing sets it): the glows
+// are drawn at the bots' normal size.
+FxBillboards LevelUnitHooks::ririz_u224_857_glow_billboard_hook(const MobyArray& table, const GameState& game,
+                                                                uint64_t slot) {
+    return gadgetbot_glow_items(table, game, slot, false);
 }
 
 UnitHooks& default_unit_hooks() {

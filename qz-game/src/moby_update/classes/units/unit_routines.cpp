@@ -36,6 +36,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz/wandering_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -100,6 +101,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U119 help", &vazera_help_update},
     BuiltUnit{"U561 1428", &map_pickup_update},
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
+    BuiltUnit{"U224 302", &gadgetbot_bubble_update},
+    BuiltUnit{"U224 303", &gadgetbot_marker_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -1,13 +1,13 @@
 // The level-0 pulsing light (see pulse_light.hpp).
 #include "qz-game/src/moby_update/classes/units/vuduza/pulse_light.hpp"
 
-#include <cstring>
 #include <optional>
 
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/group_stamp.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -22,19 +22,6 @@ namespace vuduza_pulse_light_pv = vuduza_pulse_light_pvar;
 
 constexpr float kDegree = 0.017453292f;
 constexpr float kThreeDegrees = 0.052359883f;
-
-// The group's marker word already holds this tick's stamp: it was queued.
-// Otherwise the stamp is written. A marker outside the buffer is not kept.
-bool marked_this_tick(GameState& g, int32_t offset, uint32_t stamp) {
-    std::vector<uint8_t>& buffer = g.marker_buffer;
-    if (offset < 0 || static_cast<uint64_t>(offset) + 4 > buffer.size()) return false;
-    uint8_t* at = buffer.data() + offset;
-    uint32_t word = 0;
-    std::memcpy(&word, at, 4);
-    if (word == stamp) return true;
-    std::memcpy(at, &stamp, 4);
-    return false;
-}
 
 }  // namespace
 
@@ -63,7 +50,7 @@ void vuduza_pulse_light_update(ServicesContext& ctx, uint64_t row) {
     if (t[row].group != 255 && stamp != 0) {
         const int32_t marker = wrapping_cast<int32_t>(pvar_read_u32(t, row, vuduza_pulse_light_pv::kMarker));
         // Another light of the group queued it this tick: this one's tick ends here.
-        if (marked_this_tick(ctx.game, marker, stamp)) return;
+        if (group_stamped_this_tick(ctx.game, marker, stamp)) return;
         const std::optional<uint16_t> record = unit_record_at(0, kPulseLightAddress);
         if (record) deferred_push(ctx.game.deferred, {deferred_kind::kBillboards, 0, *record, 0, row});
     }
