@@ -1,0 +1,50 @@
+// The level-14 rig of the voruziz unit tests: a moby-run level with its
+// level paths and call cuboids, the units placed in code, a level group
+// table of its own and a hero that stands on a moby (and is carried by the
+// movement record the moby writes).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qz-formats/src/level/paths.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
+
+namespace qz::game::test {
+
+inline constexpr uint32_t kVoruzizLevel = 14;
+
+struct VoruzizLevel {
+    MobyRunLevel level = MobyRunLevel::plain(8, 8);
+    LevelGroupRecords groups;
+    std::shared_ptr<formats::LevelShapes> shapes = std::make_shared<formats::LevelShapes>();
+    uint64_t frame = 1;
+
+    VoruzizLevel();
+    // Adds a cuboid of half-size `half` around the point; its index.
+    int32_t add_cuboid(float x, float y, float z, float half = 2.0f);
+    // Adds a level path of the points (w 0); its index.
+    int32_t add_path(const std::vector<std::array<float, 3>>& points);
+    // The context of the next tick (frame counted up), the level's own groups.
+    ServicesContext context();
+    // The hero standing on the row (ground kind 1), or on nothing.
+    void stand_on(uint64_t row);
+    void step_off();
+    void put_hero(float x, float y, float z);
+    // Moves a hero who stands on the row by the displacement of its movement
+    // record at `record` (the turn is not applied).
+    void carry_hero(uint64_t row, uint64_t record);
+    MobyRecord& moby(uint64_t row) { return level.table.records[row]; }
+};
+
+// The unit's i32 and f32 words, and a vec4 of host floats.
+void put_i32(MobyRecord& m, uint64_t at, int32_t v);
+void put_f32(MobyRecord& m, uint64_t at, float v);
+void put_vec(MobyRecord& m, uint64_t at, const std::array<float, 4>& v);
+int32_t i32_of(const MobyRecord& m, uint64_t at);
+float f32_of(const MobyRecord& m, uint64_t at);
+
+}  // namespace qz::game::test
