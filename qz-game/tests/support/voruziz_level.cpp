@@ -37,6 +37,18 @@ int32_t VoruzizLevel::add_cuboid(float x, float y, float z, float half) {
     return static_cast<int32_t>(shapes->cuboids.size() - 1);
 }
 
+int32_t VoruzizLevel::add_station(const std::array<float, 3>& at, const std::array<float, 3>& rotation) {
+    const int32_t index = add_cuboid(at[0], at[1], at[2]);
+    for (size_t k = 0; k < 3; ++k) put_shape_float(shapes->cuboids.back(), 112 + 4 * k, rotation[k]);
+    return index;
+}
+
+void VoruzizLevel::put_group(uint32_t n, const std::vector<uint16_t>& rows) {
+    auto& groups_of = level.game.groups.groups;
+    if (groups_of.size() <= n) groups_of.resize(n + 1);
+    groups_of[n] = rows;
+}
+
 int32_t VoruzizLevel::add_path(const std::vector<std::array<float, 3>>& points) {
     PathPoints p;
     for (const auto& q : points) p.push_back({word(q[0]), word(q[1]), word(q[2]), word(0.0f)});
@@ -69,6 +81,10 @@ void VoruzizLevel::carry_hero(uint64_t row, uint64_t record) {
     p.x = word(p.x.to_host() + f32_of(m, record + 16));
     p.y = word(p.y.to_host() + f32_of(m, record + 20));
     p.z = word(p.z.to_host() + f32_of(m, record + 24));
+}
+
+void RecordingFerryCamera::scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag) {
+    requests.push_back({a.to_host(), b.to_host(), flag, ctx.frame});
 }
 
 void put_i32(MobyRecord& m, uint64_t at, int32_t v) { store(m, at, static_cast<uint32_t>(v)); }

@@ -11,6 +11,7 @@
 
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game::test {
@@ -26,6 +27,10 @@ struct VoruzizLevel {
     VoruzizLevel();
     // Adds a cuboid of half-size `half` around the point; its index.
     int32_t add_cuboid(float x, float y, float z, float half = 2.0f);
+    // A station: a cuboid whose rotation bytes hold the Euler angles.
+    int32_t add_station(const std::array<float, 3>& at, const std::array<float, 3>& rotation);
+    // The rows as moby group n (created as needed).
+    void put_group(uint32_t n, const std::vector<uint16_t>& rows);
     // Adds a level path of the points (w 0); its index.
     int32_t add_path(const std::vector<std::array<float, 3>>& points);
     // The context of the next tick (frame counted up), the level's own groups.
@@ -38,6 +43,18 @@ struct VoruzizLevel {
     // record at `record` (the turn is not applied).
     void carry_hero(uint64_t row, uint64_t record);
     MobyRecord& moby(uint64_t row) { return level.table.records[row]; }
+};
+
+// The ferry's camera requests, recorded.
+struct RecordingFerryCamera final : FerryCameraRequests {
+    struct Request {
+        float a = 0, b = 0;
+        uint8_t flag = 0;
+        uint64_t frame = 0;
+        friend bool operator==(const Request&, const Request&) = default;
+    };
+    std::vector<Request> requests;
+    void scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag) override;
 };
 
 // The unit's i32 and f32 words, and a vec4 of host floats.

@@ -36,6 +36,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -100,6 +101,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U119 help", &vazera_help_update},
     BuiltUnit{"U561 1428", &map_pickup_update},
     BuiltUnit{"U502 685", &voruziz_cart_update},
+    BuiltUnit{"U504 712", &voruziz_ferry_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
