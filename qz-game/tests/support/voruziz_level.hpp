@@ -12,6 +12,7 @@
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game::test {
@@ -55,6 +56,12 @@ struct RecordingFerryCamera final : FerryCameraRequests {
     };
     std::vector<Request> requests;
     void scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag) override;
+};
+
+// The talkers' neighbours: the rows marked as destroyed, in order.
+struct RecordingTalkerNeighbours final : TalkerNeighbours {
+    std::vector<uint64_t> marked;
+    void moby_mark_destroyed(ServicesContext&, uint64_t row) override { marked.push_back(row); }
 };
 
 // The unit's i32 and f32 words, and a vec4 of host floats.

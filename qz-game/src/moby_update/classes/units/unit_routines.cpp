@@ -37,6 +37,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -102,6 +103,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U561 1428", &map_pickup_update},
     BuiltUnit{"U502 685", &voruziz_cart_update},
     BuiltUnit{"U504 712", &voruziz_ferry_update},
+    BuiltUnit{"U464 851", &voruziz_pda_giver_update},
+    BuiltUnit{"U469 924", &voruziz_cinema_talker_update},
+    BuiltUnit{"U474 1354", &voruziz_item_pickup_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
