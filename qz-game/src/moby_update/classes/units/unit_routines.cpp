@@ -37,6 +37,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
@@ -106,6 +107,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U464 851", &voruziz_pda_giver_update},
     BuiltUnit{"U469 924", &voruziz_cinema_talker_update},
     BuiltUnit{"U474 1354", &voruziz_item_pickup_update},
+    BuiltUnit{"U497 557", &voruziz_swing_flyer_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
