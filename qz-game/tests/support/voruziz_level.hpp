@@ -11,6 +11,7 @@
 
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -62,6 +63,12 @@ struct RecordingFerryCamera final : FerryCameraRequests {
 struct RecordingTalkerNeighbours final : TalkerNeighbours {
     std::vector<uint64_t> marked;
     void moby_mark_destroyed(ServicesContext&, uint64_t row) override { marked.push_back(row); }
+};
+
+// The car's neighbours: the timer records stepped, in order.
+struct RecordingCarNeighbours final : CarNeighbours {
+    std::vector<std::pair<uint64_t, uint64_t>> timer_ticks;  // (row, record)
+    void creature_timer_tick(ServicesContext&, uint64_t row, uint64_t record) override { timer_ticks.emplace_back(row, record); }
 };
 
 // The unit's i32 and f32 words, and a vec4 of host floats.

@@ -35,6 +35,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz/wandering_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
@@ -108,6 +109,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U469 924", &voruziz_cinema_talker_update},
     BuiltUnit{"U474 1354", &voruziz_item_pickup_update},
     BuiltUnit{"U497 557", &voruziz_swing_flyer_update},
+    BuiltUnit{"U520 1417", &voruziz_car_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
