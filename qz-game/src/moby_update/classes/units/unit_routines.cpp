@@ -110,6 +110,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U474 1354", &voruziz_item_pickup_update},
     BuiltUnit{"U497 557", &voruziz_swing_flyer_update},
     BuiltUnit{"U520 1417", &voruziz_car_update},
+    BuiltUnit{"U394 282", &voruziz_car_talker_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

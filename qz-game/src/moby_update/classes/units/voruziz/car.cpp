@@ -16,7 +16,15 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
+#include "qz-game/src/moby_update/creature/look_at.hpp"
+#include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
+#include "qz-game/src/moby_update/interact/interaction.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
@@ -230,6 +238,83 @@ void keep_engine(ServicesContext& ctx, uint64_t row) {
     if (!alive) put_i32(t, row, cpv::kVoice, push_moby_event(ctx, kEngineSound, kEngineLoop, row));
 }
 
+namespace tpv = voruziz_car_talker_pvar;
+
+constexpr std::array<uint16_t, 1> kTalkerClasses = {kVoruzizCarTalkerClass};
+constexpr uint8_t kTalkerStart = 0, kTalkerIdle = 1, kTalkerTalking = 2;
+constexpr uint64_t kTalkedFlag = 1, kSecondFlag = 97;
+constexpr uint16_t kAttachKeep = 0xFFB8, kAttachOutOfOrder = 0x06, kGridRefresh = 0x0100;
+
+// The head on joint 1 and the body on joint 0, their glance words after
+// them; the eyes 2.0 up, the whole pitch to the head.
+constexpr LookConfig kTalkerLook = [] {
+    LookConfig c;
+    c.head_block = tpv::kLook;
+    c.head_joint = 1;
+    c.body_block = tpv::kLook + 128;
+    c.body_joint = 0;
+    c.glance_point = tpv::kLook + 256;
+    c.watch_timer = 376;
+    c.glance_timer = 380;
+    c.eye_height = 2.0f;
+    c.head_pitch_gain = 1.0f;
+    return c;
+}();
+
+bool talked(const GameState& g) { return g.level_bytes.size() > kTalkedFlag && at(g.level_bytes, kTalkedFlag) != 0; }
+
+// After the talk: the flags, the message, the checkpoint, the group and the
+// level flow's next step.
+void talker_reward(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    GameState& g = ctx.game;
+    t[row].anim.speed = f(1.0f);
+    set_level_byte(ctx, kTalkedFlag, 1);
+    g.message_seq = strict_add(g.message_seq, 1);
+    g.message_id = kVoruzizCarTalkerMessage;
+    g.message_frames = wrapping_cast<uint32_t>(formats::ps2_scale_frames(g.frame_time_factor, 300));
+    set_level_byte(ctx, kSecondFlag, 1);
+    if (t[row].respawn_group != 255) level_request_2(ctx, t[row].respawn_group);
+    const int32_t cuboid = i32_at(t, row, tpv::kCheckpoint);
+    if (const formats::LevelShape* box =
+            cuboid < 0 ? nullptr : formats::level_shape(g.shared_level_record->shapes, formats::ShapeKind::Cuboid, cuboid)) {
+        RestartPoint point;
+        for (size_t k = 0; k < 3; ++k) {
+            at(point.position, k) = f(formats::shape_float(*box, 48 + 4 * k));
+            at(point.rotation, k) = f(formats::shape_float(*box, 112 + 4 * k));
+        }
+        checkpoint_commit(ctx, point);
+    }
+    level_request_5(ctx);
+    t[row].state = kTalkerIdle;
+}
+
+// The prop on joint 2; a new one when it is gone: despawned (253, 254), its
+// slot freed (255) or taken by another class.
+void talker_prop(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const int64_t p = int64_t{i32_at(t, row, tpv::kProp)} - 1;
+    if (p >= 0 && static_cast<uint64_t>(p) < t.size()) {
+        const MobyRecord& prop = t[static_cast<uint64_t>(p)];
+        if (prop.state < 253 && prop.class_id == kVoruzizCarTalkerPropClass) {
+            voruziz_car_attach_to_joint(ctx, row, static_cast<uint64_t>(p), 2);
+            return;
+        }
+    }
+    const SlotSpawn spawn = spawn_moby(ctx, kVoruzizCarTalkerPropClass);
+    if (!spawn.taken) {
+        put_i32(t, row, tpv::kProp, 0);
+        return;
+    }
+    MobyRecord& prop = t[spawn.slot];
+    prop.position = t[row].position;
+    prop.rotation = t[row].rotation;
+    moby_refresh_grid(ctx.game, t, ctx.classes, spawn.slot);
+    prop.spawn_mark = t[row].spawn_mark;
+    prop.always_active = 1;
+    put_i32(t, row, tpv::kProp, wrapping_cast<int32_t>(spawn.slot + 1));
+}
+
 }  // namespace
 
 bool voruziz_car_fly(ServicesContext& ctx, uint64_t row) {
@@ -357,6 +442,81 @@ void voruziz_car_update_with(ServicesContext& ctx, uint64_t row, CarNeighbours& 
 void voruziz_car_update(ServicesContext& ctx, uint64_t row) {
     static CarNeighboursStandIn neighbours;
     voruziz_car_update_with(ctx, row, neighbours);
+}
+
+void voruziz_car_attach_to_joint(ServicesContext& ctx, uint64_t holder, uint64_t held, uint32_t joint) {
+    MobyArray& t = ctx.table;
+    const Ps2Mat4 pose = moby_class_joint_pose(ctx, holder, joint, nullptr);
+    t[held].position = pose[3];
+    moby_anim_advance(ctx, held);
+    moby_refresh_grid(ctx.game, t, ctx.classes, held);
+    // The axis rows to unit length (console arithmetic, on the transposed
+    // rows, whose columns the normalisation scales).
+    Ps2Mat34 columns{};
+    for (size_t r = 0; r < 3; ++r) {
+        const std::array<Ps2Float, 4> row = {pose[r].x, pose[r].y, pose[r].z, pose[r].w};
+        at(columns, 0)[r] = row[0];
+        at(columns, 1)[r] = row[1];
+        at(columns, 2)[r] = row[2];
+    }
+    formats::ps2_normalize_axes(columns);
+    MobyRecord& m = t[held];
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c) at(m.matrix, 4 * r + c) = at(columns, c)[r];
+    const uint16_t flags = m.flags;
+    m.flags = static_cast<uint16_t>(flags | kGridRefresh);
+    moby_refresh_grid(ctx.game, t, ctx.classes, held);
+    MobyRecord& n = t[held];
+    n.flags = flags;
+    const uint16_t hidden = (t[holder].flags & 0x01) != 0 ? kHiddenSkip : 0;
+    n.flags = static_cast<uint16_t>((n.flags & kAttachKeep) | kAttachOutOfOrder | hidden);
+}
+
+void voruziz_car_talker_update(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    GameState& g = ctx.game;
+    pvar_extend(t, row, tpv::kBlock);
+    if (g.interaction_lock == 1 && g.interaction_active == 1 && g.interaction_moby == row) {
+        g.interaction_lock = 0;
+        g.interaction_active = 0;
+        t[row].flags = static_cast<uint16_t>(t[row].flags & ~1u);
+        interact_show_dialog(ctx, row, tpv::kInteraction, true);
+    }
+    scene_big_head_manip(ctx, kTalkerClasses, 1, f(2.75f));
+    switch (t[row].state) {
+        case kTalkerStart: {
+            if (talked(g)) {
+                despawn_moby(ctx, row);
+                return;
+            }
+            MobyRecord& m = t[row];
+            m.state = kTalkerIdle;
+            (void)interact_script_fetch(ctx, row, tpv::kInteraction);
+            const float z = h(m.position.z);
+            m.ground_band = {f(z - 0.2f), f(z + 0.2f)};
+            break;
+        }
+        case kTalkerIdle:
+            if (!talked(g) && moby_interact_step(ctx, row, tpv::kInteraction).started) {
+                MobyRecord& m = t[row];
+                const float heading = h(m.rotation.z);
+                InteractionSpot& spot = g.interaction_spot;
+                spot.flag = 1;
+                spot.position = {f(h(m.position.x) + 2.5f * host::cos_f32(heading)),
+                                 f(h(m.position.y) + 2.5f * host::sin_f32(heading)), m.position.z};
+                spot.heading = f(host::one_turn_wrap(heading + 3.1415927f));
+                m.anim.speed = f(0.0f);
+                m.state = kTalkerTalking;
+            }
+            break;
+        case kTalkerTalking:
+            if (g.flow_mode != 2 && !(g.interaction_active == 1 && g.interaction_moby == row)) talker_reward(ctx, row);
+            break;
+        default: break;
+    }
+    const auto [gain, damping] = look_at_hero_step(ctx, row, kTalkerLook);
+    look_joints_update(ctx, row, kTalkerLook, gain, damping);
+    talker_prop(ctx, row);
 }
 
 }  // namespace qz::game

@@ -7,6 +7,12 @@
 // start of its path 500 frames later. A car with a trigger cuboid stays
 // hidden until the hero first enters it. It keeps an engine loop while it
 // flies.
+//
+// Beside it, the level-12 car talker "U394 282": a character that stands
+// still holding a prop (a class-287 moby it spawns and keeps on its joint 2)
+// and, once the hero has talked to it, raises level flags 1 and 97, posts
+// message 12007, stores a checkpoint from a cuboid, completes its respawn
+// group and asks the level flow for a kind-5 step.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +70,22 @@ public:
     void creature_timer_tick(ServicesContext&, uint64_t, uint64_t) override {}
 };
 
+namespace voruziz_car_talker_pvar {
+inline constexpr uint64_t kInteraction = 32;  // the interaction block
+inline constexpr uint64_t kLook = 96;         // the head and body records and their glance words
+inline constexpr uint64_t kCheckpoint = 368;  // i32: cuboid, negative none
+inline constexpr uint64_t kProp = 384;        // i32: the prop's row + 1, 0 none yet
+inline constexpr uint64_t kBlock = 388;
+}  // namespace voruziz_car_talker_pvar
+
+inline constexpr uint16_t kVoruzizCarTalkerClass = 282, kVoruzizCarTalkerPropClass = 287;
+inline constexpr int32_t kVoruzizCarTalkerMessage = 12007;
+
 void voruziz_car_update(ServicesContext& ctx, uint64_t row);
+void voruziz_car_talker_update(ServicesContext& ctx, uint64_t row);
+// Keeps `held` on joint `joint` of `holder`: placed and turned with the
+// joint, kept out of the update order and the grid, hidden with the holder.
+void voruziz_car_attach_to_joint(ServicesContext& ctx, uint64_t holder, uint64_t held, uint32_t joint);
 void voruziz_car_update_with(ServicesContext& ctx, uint64_t row, CarNeighbours& neighbours);
 
 // One flying step along the path; false when the path is unusable or the
