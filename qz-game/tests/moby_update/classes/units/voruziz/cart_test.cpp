@@ -282,6 +282,27 @@ TEST(VoruzizCart, BoardingAtTheStartRidesBWithTheGroupDoneElseA) {
     }
 }
 
+TEST(VoruzizCart, AnOccupiedCartIsFreedWhenTheHeroStandsOnAnythingElse) {
+    struct Case {
+        uint64_t kind, moby;
+        uint8_t state;
+    };
+    // The hero on another moby, or a stale moby word without a ground hit.
+    for (const Case& c : {Case{1, kCart, cst::kOccupied}, Case{2, kCart, cst::kOccupied}, Case{1, 5, cst::kParked},
+                          Case{0, kCart, cst::kParked}}) {
+        CartRig rig;
+        rig.v.groups.states[kGroup] = 0;
+        rig.update();
+        rig.board();
+        rig.update();
+        ASSERT_GT(rig.until(cst::kOccupied), 0);
+        rig.v.level.hero.ground_hit_kind = c.kind;
+        rig.v.level.hero.ground_hit_moby = c.moby;
+        rig.update();
+        EXPECT_EQ(rig.cart().state, c.state) << c.kind << " " << c.moby;
+    }
+}
+
 TEST(VoruzizCart, BoardingAfterAFarZoneRidesBackAlongThatPath) {
     CartRig rig;
     rig.update();

@@ -149,6 +149,41 @@ TEST(VoruzizFerry, DocksAtTheFirstStationWithinOneUnitOrAtStationZerosPoseWithNo
     }
 }
 
+TEST(VoruzizFerry, AStationBeyondTheFiveIsTheLastOneAndBelowZeroTheFirst) {
+    FerryRig rig;
+    rig.ferry().pvars.resize(fpv::kBlock);
+    const auto pose = [&](int32_t k) { return voruziz_ferry_station(rig.v.level.table, rig.v.level.game, kFerryA, k); };
+    EXPECT_EQ(pose(7), FerryTransform{}) << "station 4 has no cuboid";
+    EXPECT_EQ(pose(5), FerryTransform{});
+    EXPECT_EQ(pose(-3), pose(0));
+    EXPECT_EQ(pose(0).position.y.to_host(), 0.0f);
+    EXPECT_EQ(pose(3).position.x.to_host(), 40.0f);
+    EXPECT_EQ(pose(3).rotation.z.to_host(), 3.0f);
+}
+
+TEST(VoruzizFerry, AnOutlineThatIsNoPathOrNotSevenPointsIsLeftAlone) {
+    for (const int32_t bad : {-1, 0, 1}) {  // 0: one past the last path; 1: a path of 6 points
+        FerryRig rig;
+        const int32_t six = rig.v.add_path(std::vector<std::array<float, 3>>(6));
+        const int32_t index = bad == 0 ? int32_t(rig.v.level.game.path_table.size()) : bad == 1 ? six : -1;
+        test::put_i32(rig.ferry(), fpv::kOutline, index);
+        rig.place(kFerryA, kStations[0]);
+        rig.update();
+        rig.board();
+        rig.v.level.hero.input.pad.pressed = 0x10;
+        rig.update();
+        rig.v.level.hero.input.pad.pressed = 0;
+        rig.ticks(3);
+        ASSERT_EQ(rig.ferry().state, fst::kDeparting);
+        const HeroSnapshot& s = rig.v.level.game.hero_snapshot_cache->second;
+        EXPECT_EQ(s.two_words, (std::array<uint16_t, 2>{2, 2})) << "the countdown words all the same";
+        EXPECT_EQ(s.two_values, (std::array<int16_t, 2>{0, 0})) << index;
+        if (bad == 1) {
+            for (const Ps2Vec& q : rig.v.level.game.path_table[size_t(six)]) EXPECT_EQ(q.x.to_host(), 0.0f);
+        }
+    }
+}
+
 TEST(VoruzizFerry, ThePromptsTextFollowsTheStationOrTheArrivalWhileArriving) {
     struct Case {
         uint8_t state;
