@@ -114,6 +114,32 @@ TEST(VoruzizCar, StartsAtItsPathsFirstPointFacingTheSecondWithThePathMeasured) {
     EXPECT_GE(empty.car().state, 253);
 }
 
+TEST(VoruzizCar, AResetFacesTheSecondPointAndClearsTheMotion) {
+    struct Case {
+        std::vector<std::array<float, 3>> points;
+        float heading;
+    };
+    const Case cases[] = {
+        {{{1, 1, 50}, {1, 6, 50}}, 1.5707964f}, {{{1, 1, 50}, {6, 1, 50}}, 0.0f}, {{{1, 1, 50}, {-4, 1, 50}}, 3.1415927f},
+        {{{1, 1, 50}, {1, -4, 50}}, -1.5707964f}, {{{1, 1, 50}}, 0.0f}, {{{1, 1, 50}, {1, 1, 50}}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CarRig rig;
+        rig.car().pvars.resize(cpv::kBlock);
+        rig.car().rotation.z = Ps2Float::from_host(0.7f);
+        for (uint64_t at : {cpv::kVelocity, cpv::kRollSpeed, cpv::kTurnSpeed}) test::put_f32(rig.car(), at, 0.5f);
+        test::put_i32(rig.car(), cpv::kCursorSegment, 3);
+        PathPoints p;
+        for (const auto& q : c.points)
+            p.push_back({Ps2Float::from_host(q[0]), Ps2Float::from_host(q[1]), Ps2Float::from_host(q[2]), Ps2Float::from_host(0.0f)});
+        voruziz_car_reset_to_spline(rig.v.level.table, kCar, p);
+        EXPECT_EQ(rig.car().rotation.z.to_host(), c.heading) << c.points.size() << " " << c.points.back()[0];
+        EXPECT_EQ(rig.car().position, p[0]);
+        EXPECT_EQ(i32_of(rig.car(), cpv::kCursorSegment), 0);
+        for (uint64_t at : {cpv::kVelocity, cpv::kRollSpeed, cpv::kTurnSpeed}) EXPECT_EQ(f32_of(rig.car(), at), 0.0f);
+    }
+}
+
 TEST(VoruzizCar, ATriggerCuboidKeepsCarAndTargetHiddenUntilTheHeroEntersIt) {
     CarRig rig;
     test::put_i32(rig.car(), cpv::kTrigger, rig.trigger);
