@@ -233,6 +233,21 @@ TEST(VoruzizPdaGiver, InItsCuboidTheCartTakesItsSecondPathAndTheReachIsUnlimited
     EXPECT_EQ(spot.heading.to_host(), 0.5f + 3.1415927f - 3.1415927f - 3.1415927f);
 }
 
+TEST(VoruzizPdaGiver, SeenWithinTwentyEightOfTheCameraItCastsItsShadow) {
+    struct Case {
+        uint8_t visible;
+        float camera_x;  // from the giver
+        uint8_t shadow;
+    };
+    for (const Case& c : {Case{1, 27.9f, 22}, Case{0, 5.0f, 0}, Case{1, 28.0f, 0}}) {
+        TalkRig rig;
+        rig.moby(kGiver).always_active = c.visible;
+        rig.v.level.view_position = point(kGiverAt[0] + c.camera_x, kGiverAt[1], kGiverAt[2]);
+        rig.update(kGiver);
+        EXPECT_EQ(rig.moby(kGiver).shadow_byte, c.shadow) << int(c.visible) << " " << c.camera_x;
+    }
+}
+
 TEST(VoruzizPdaGiver, ResultsThreeAndFourGiveThePdaSendTheCartBackAndLeave) {
     struct Case {
         int16_t result;
