@@ -48,6 +48,11 @@
 #include "qz-game/src/moby_update/classes/units/vazera/cannon.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/prize.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
@@ -123,7 +128,9 @@ enum class PvarsKind : uint8_t {
     FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser, PathFlyer,
     PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget, Carrier,
     PathPlatformCalled, PathPlatformDamped,
-    Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp
+    Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp,
+    VoruzizCart, VoruzizFerry, VoruzizPdaGiver, VoruzizCinemaTalker, VoruzizPickup, VoruzizSwingFlyer, VoruzizCar,
+    VoruzizCarTalker
 };
 
 struct PvarsSlot {
@@ -132,7 +139,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 98> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 106> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -237,6 +244,17 @@ constexpr std::array<PvarsSlot, 98> kPvarsSlots{{
     {PvarsKind::Prize, {kVazeraPrizeClass, kVazeraPrizeSmallClass, kVazeraPrizeClass, kVazeraPrizeSmallClass}},
     {PvarsKind::Hints, {kRozozuzHintsClass, kRozozuzHintsClass, kRozozuzHintsClass, kRozozuzHintsClass}},
     {PvarsKind::VazeraHelp, {kVazeraHelpClass, kVazeraHelpClass, kVazeraHelpClass, kVazeraHelpClass}},
+    {PvarsKind::VoruzizCart, {kVoruzizCartClass, kVoruzizCartClass, kVoruzizCartClass, kVoruzizCartClass}},
+    {PvarsKind::VoruzizFerry, {kVoruzizFerryClass, kVoruzizFerryClass, kVoruzizFerryClass, kVoruzizFerryClass}},
+    {PvarsKind::VoruzizPdaGiver, {kVoruzizPdaGiverClass, kVoruzizPdaGiverClass, kVoruzizPdaGiverClass, kVoruzizPdaGiverClass}},
+    {PvarsKind::VoruzizCinemaTalker,
+     {kVoruzizCinemaTalkerClass, kVoruzizCinemaTalkerClass, kVoruzizCinemaTalkerClass, kVoruzizCinemaTalkerClass}},
+    {PvarsKind::VoruzizPickup, {kVoruzizPickupClass, kVoruzizPickupClass, kVoruzizPickupClass, kVoruzizPickupClass}},
+    {PvarsKind::VoruzizSwingFlyer,
+     {kVoruzizSwingFlyerClass, kVoruzizSwingFlyerClass, kVoruzizSwingFlyerClass, kVoruzizSwingFlyerClass}},
+    {PvarsKind::VoruzizCar, {kVoruzizCarClass, kVoruzizCarClass, kVoruzizCarClass, kVoruzizCarClass}},
+    {PvarsKind::VoruzizCarTalker,
+     {kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -309,6 +327,14 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         // The help units read their boxes and counters up to 64 and 96 bytes.
         case PvarsKind::Hints: return around(64);
         case PvarsKind::VazeraHelp: return around(96);
+        case PvarsKind::VoruzizCart: return around(voruziz_cart_pvar::kBlock);
+        case PvarsKind::VoruzizFerry: return around(voruziz_ferry_pvar::kBlock);
+        case PvarsKind::VoruzizPdaGiver: return around(voruziz_pda_giver_pvar::kBlock);
+        case PvarsKind::VoruzizCinemaTalker: return around(voruziz_cinema_talker_pvar::kBlock);
+        case PvarsKind::VoruzizPickup: return around(voruziz_pickup_pvar::kBlock);
+        case PvarsKind::VoruzizSwingFlyer: return around(voruziz_swing_flyer_pvar::kBlock);
+        case PvarsKind::VoruzizCar: return around(voruziz_car_pvar::kBlock);
+        case PvarsKind::VoruzizCarTalker: return around(voruziz_car_talker_pvar::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -355,7 +381,15 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VazeraTalker:
         case PvarsKind::Prize:
         case PvarsKind::Hints:
-        case PvarsKind::VazeraHelp: return true;
+        case PvarsKind::VazeraHelp:
+        case PvarsKind::VoruzizCart:
+        case PvarsKind::VoruzizFerry:
+        case PvarsKind::VoruzizPdaGiver:
+        case PvarsKind::VoruzizCinemaTalker:
+        case PvarsKind::VoruzizPickup:
+        case PvarsKind::VoruzizSwingFlyer:
+        case PvarsKind::VoruzizCar:
+        case PvarsKind::VoruzizCarTalker: return true;
         default: return false;
     }
 }
@@ -479,6 +513,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::CannonShell: vazera_cannon_shell_update(ctx, slot); return;
         case PvarsKind::VazeraTalker: vazera_talker_update(ctx, slot); return;
         case PvarsKind::Prize: vazera_prize_update(ctx, slot); return;
+        case PvarsKind::VoruzizCart: voruziz_cart_update(ctx, slot); return;
+        case PvarsKind::VoruzizFerry: voruziz_ferry_update(ctx, slot); return;
+        case PvarsKind::VoruzizPdaGiver: voruziz_pda_giver_update(ctx, slot); return;
+        case PvarsKind::VoruzizCinemaTalker: voruziz_cinema_talker_update(ctx, slot); return;
+        case PvarsKind::VoruzizPickup: voruziz_item_pickup_update(ctx, slot); return;
+        case PvarsKind::VoruzizSwingFlyer: voruziz_swing_flyer_update(ctx, slot); return;
+        case PvarsKind::VoruzizCar: voruziz_car_update(ctx, slot); return;
+        case PvarsKind::VoruzizCarTalker: voruziz_car_talker_update(ctx, slot); return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;
     }
