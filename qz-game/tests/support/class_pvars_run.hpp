@@ -13,8 +13,9 @@
 // pose prop and talker units, the swing target, the thruster effect, the
 // small props, the path platform in each of its three modes, the beamer
 // with its eye glow, the beams' manager with its frame hook, the cannon and
-// its shell, the vazera talker, the prize and the two help managers, their
-// blocks,
+// its shell, the vazera talker, the prize and the two help managers, level
+// 14's cart, ferry, talkers, pickup, swing-target flyer and flying car and
+// level 12's car talker, their blocks,
 // states, class shapes, the level's cuboids (also the lift's matrices),
 // splines and region lists and a playing scene taken from the input, run for
 // 16 ticks with the hero moved (and standing on mobys) by the input. Shared
