@@ -51,6 +51,11 @@
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
@@ -131,7 +136,9 @@ enum class PvarsKind : uint8_t {
     PathPlatformCalled, PathPlatformDamped,
     Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp,
     PathEnemy, PathEnemyShot, RavaziTrooperShot, GunshipShot,
-    Gadgetbot, GadgetBubble, GadgetMarker
+    Gadgetbot, GadgetBubble, GadgetMarker,
+    VoruzizCart, VoruzizFerry, VoruzizPdaGiver, VoruzizCinemaTalker, VoruzizPickup, VoruzizSwingFlyer, VoruzizCar,
+    VoruzizCarTalker
 };
 
 struct PvarsSlot {
@@ -255,6 +262,17 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kGadgetbotBubbleClass, kGadgetbotBubbleClass, kGadgetbotBubbleClass, kGadgetbotBubbleClass}},
     {PvarsKind::GadgetMarker,
      {kGadgetbotMarkerClass, kGadgetbotMarkerClass, kGadgetbotMarkerClass, kGadgetbotMarkerClass}},
+    {PvarsKind::VoruzizCart, {kVoruzizCartClass, kVoruzizCartClass, kVoruzizCartClass, kVoruzizCartClass}},
+    {PvarsKind::VoruzizFerry, {kVoruzizFerryClass, kVoruzizFerryClass, kVoruzizFerryClass, kVoruzizFerryClass}},
+    {PvarsKind::VoruzizPdaGiver, {kVoruzizPdaGiverClass, kVoruzizPdaGiverClass, kVoruzizPdaGiverClass, kVoruzizPdaGiverClass}},
+    {PvarsKind::VoruzizCinemaTalker,
+     {kVoruzizCinemaTalkerClass, kVoruzizCinemaTalkerClass, kVoruzizCinemaTalkerClass, kVoruzizCinemaTalkerClass}},
+    {PvarsKind::VoruzizPickup, {kVoruzizPickupClass, kVoruzizPickupClass, kVoruzizPickupClass, kVoruzizPickupClass}},
+    {PvarsKind::VoruzizSwingFlyer,
+     {kVoruzizSwingFlyerClass, kVoruzizSwingFlyerClass, kVoruzizSwingFlyerClass, kVoruzizSwingFlyerClass}},
+    {PvarsKind::VoruzizCar, {kVoruzizCarClass, kVoruzizCarClass, kVoruzizCarClass, kVoruzizCarClass}},
+    {PvarsKind::VoruzizCarTalker,
+     {kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -333,6 +351,14 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GunshipShot: return around(gunship_shot_field::kSize);
         case PvarsKind::Gadgetbot: return around(gadgetbot_pvar::kBlock);
         case PvarsKind::GadgetBubble: return around(kGadgetbotBubbleBlock);
+        case PvarsKind::VoruzizCart: return around(voruziz_cart_pvar::kBlock);
+        case PvarsKind::VoruzizFerry: return around(voruziz_ferry_pvar::kBlock);
+        case PvarsKind::VoruzizPdaGiver: return around(voruziz_pda_giver_pvar::kBlock);
+        case PvarsKind::VoruzizCinemaTalker: return around(voruziz_cinema_talker_pvar::kBlock);
+        case PvarsKind::VoruzizPickup: return around(voruziz_pickup_pvar::kBlock);
+        case PvarsKind::VoruzizSwingFlyer: return around(voruziz_swing_flyer_pvar::kBlock);
+        case PvarsKind::VoruzizCar: return around(voruziz_car_pvar::kBlock);
+        case PvarsKind::VoruzizCarTalker: return around(voruziz_car_talker_pvar::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -383,6 +409,14 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::Gadgetbot:
         case PvarsKind::GadgetBubble:
         case PvarsKind::GadgetMarker: return true;
+        case PvarsKind::VoruzizCart:
+        case PvarsKind::VoruzizFerry:
+        case PvarsKind::VoruzizPdaGiver:
+        case PvarsKind::VoruzizCinemaTalker:
+        case PvarsKind::VoruzizPickup:
+        case PvarsKind::VoruzizSwingFlyer:
+        case PvarsKind::VoruzizCar:
+        case PvarsKind::VoruzizCarTalker: return true;
         default: return false;
     }
 }
@@ -533,6 +567,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::CannonShell: vazera_cannon_shell_update(ctx, slot); return;
         case PvarsKind::VazeraTalker: vazera_talker_update(ctx, slot); return;
         case PvarsKind::Prize: vazera_prize_update(ctx, slot); return;
+        case PvarsKind::VoruzizCart: voruziz_cart_update(ctx, slot); return;
+        case PvarsKind::VoruzizFerry: voruziz_ferry_update(ctx, slot); return;
+        case PvarsKind::VoruzizPdaGiver: voruziz_pda_giver_update(ctx, slot); return;
+        case PvarsKind::VoruzizCinemaTalker: voruziz_cinema_talker_update(ctx, slot); return;
+        case PvarsKind::VoruzizPickup: voruziz_item_pickup_update(ctx, slot); return;
+        case PvarsKind::VoruzizSwingFlyer: voruziz_swing_flyer_update(ctx, slot); return;
+        case PvarsKind::VoruzizCar: voruziz_car_update(ctx, slot); return;
+        case PvarsKind::VoruzizCarTalker: voruziz_car_talker_update(ctx, slot); return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;
         case PvarsKind::PathEnemy: path_enemy_update(ctx, slot); return;

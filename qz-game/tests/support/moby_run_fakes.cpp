@@ -258,7 +258,7 @@ void RecordingSound::set_value(uint32_t, uint32_t) {}
 void RecordingSound::set_voice_pitch(uint32_t voice, int32_t pitch) {
     if (log != nullptr) log->add("sound.set_voice_pitch", voice, pitch);
 }
-void RecordingSound::set_voice_first(uint32_t, uint32_t) {}
+void RecordingSound::set_voice_first(uint32_t voice, uint32_t value) { first_values.emplace_back(voice, value); }
 void RecordingSound::set_voice_second(uint32_t, uint32_t) {}
 uint64_t RecordingSound::mark_restart() {
     if (log != nullptr) log->add("sound.mark_restart");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -187,6 +188,8 @@ struct RecordingSound final : SoundProvider {
         uint32_t owner = 0, sound = 0;
     };
     std::array<Voice, 30> voices{};
+    // Every (voice, value) handed to set_voice_first, in order.
+    std::vector<std::pair<uint32_t, uint32_t>> first_values;
 
     int32_t play_event(const MobyEvent& event, uint32_t& seed) override;
     bool voice_owned(uint32_t voice, uint32_t owner) override;

@@ -37,6 +37,11 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -103,6 +108,14 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
     BuiltUnit{"U224 302", &gadgetbot_bubble_update},
     BuiltUnit{"U224 303", &gadgetbot_marker_update},
+    BuiltUnit{"U502 685", &voruziz_cart_update},
+    BuiltUnit{"U504 712", &voruziz_ferry_update},
+    BuiltUnit{"U464 851", &voruziz_pda_giver_update},
+    BuiltUnit{"U469 924", &voruziz_cinema_talker_update},
+    BuiltUnit{"U474 1354", &voruziz_item_pickup_update},
+    BuiltUnit{"U497 557", &voruziz_swing_flyer_update},
+    BuiltUnit{"U520 1417", &voruziz_car_update},
+    BuiltUnit{"U394 282", &voruziz_car_talker_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
