@@ -26,6 +26,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/bolt_crank.hpp"
 #include "qz-game/src/moby_update/classes/chicken.hpp"
 #include "qz-game/src/moby_update/classes/cutscene_fx.hpp"
@@ -123,7 +124,8 @@ enum class PvarsKind : uint8_t {
     FlyerGroup, Booth, Seller, MissionNpc, Mine, Bomb, BotDispenser, PathFlyer,
     PulseLight, Conveyor, Float, Turntable, PoseProp, Talker, SwingTarget, Carrier,
     PathPlatformCalled, PathPlatformDamped,
-    Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp
+    Beamer, BeamManager, Cannon, CannonShell, VazeraTalker, Prize, Hints, VazeraHelp,
+    PackBiter
 };
 
 struct PvarsSlot {
@@ -132,7 +134,7 @@ struct PvarsSlot {
 };
 
 // One moby of each kind, in slots 1.. in this order.
-constexpr std::array<PvarsSlot, 98> kPvarsSlots{{
+constexpr std::array<PvarsSlot, 99> kPvarsSlots{{
     {PvarsKind::Bolt, {13, 14, 15, 16}},
     {PvarsKind::Crate, {500, 501, 505, 511}},
     {PvarsKind::Checkpoint, {805, 805, 805, 805}},
@@ -237,6 +239,7 @@ constexpr std::array<PvarsSlot, 98> kPvarsSlots{{
     {PvarsKind::Prize, {kVazeraPrizeClass, kVazeraPrizeSmallClass, kVazeraPrizeClass, kVazeraPrizeSmallClass}},
     {PvarsKind::Hints, {kRozozuzHintsClass, kRozozuzHintsClass, kRozozuzHintsClass, kRozozuzHintsClass}},
     {PvarsKind::VazeraHelp, {kVazeraHelpClass, kVazeraHelpClass, kVazeraHelpClass, kVazeraHelpClass}},
+    {PvarsKind::PackBiter, {kPackBiterClass, kPackBiterClass, kPackBiterClass, kPackBiterClass}},
 }};
 
 // The moby slot (1-based) of a kind's row.
@@ -309,6 +312,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         // The help units read their boxes and counters up to 64 and 96 bytes.
         case PvarsKind::Hints: return around(64);
         case PvarsKind::VazeraHelp: return around(96);
+        case PvarsKind::PackBiter: return around(kPackBiterBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -333,9 +337,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 }
 
 // The rows whose placing and blocks go on past the input's end (tail_u8):
-// the level units of the vuduza, rozozuz and vazera levels (the lift, the
-// path flyers, the small units, the carrier, the beamer and its manager, the
-// cannon, the talkers, the prize and the help managers), placed last.
+// the level units of the vuduza, rozozuz, vazera and zaduvo levels (the
+// lift, the path flyers, the small units, the carrier, the beamer and its
+// manager, the cannon, the talkers, the prize, the help managers and the
+// pack biter), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -355,7 +360,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VazeraTalker:
         case PvarsKind::Prize:
         case PvarsKind::Hints:
-        case PvarsKind::VazeraHelp: return true;
+        case PvarsKind::VazeraHelp:
+        case PvarsKind::PackBiter: return true;
         default: return false;
     }
 }
@@ -481,6 +487,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Prize: vazera_prize_update(ctx, slot); return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;
+        case PvarsKind::PackBiter: pack_biter_update(ctx, slot); return;
     }
 }
 

@@ -486,5 +486,43 @@ TEST(PackBiter, TheLeashSendsARunnerHome) {
     }
 }
 
+// The rig (7) and the dying flight (99) read no hit: a pending one keeps
+// its slot; any other state takes it.
+TEST(PackBiter, TheRigAndTheDyingFlightTakeNoHits) {
+    for (const uint8_t state : {uint8_t{7}, uint8_t{99}, uint8_t{8}}) {
+        BiterRig r;
+        r.started();
+        r.moby(kBiter).state = state;
+        r.strike(kBiter, 0.5f);
+        r.tick();
+        const bool taken = state == 8;
+        EXPECT_EQ(r.pf(32), taken ? 0.5f : 1.0f) << int(state);
+        EXPECT_EQ(r.moby(kBiter).damage_slot == 255, taken) << int(state);
+    }
+}
+
+// Knocked back or dying over no ground, the biter is removed without a
+// burst once it is below z 0.
+TEST(PackBiter, AFlightBelowZeroRemovesItSilently) {
+    struct Case {
+        uint8_t state;
+        float z;
+        bool removed;
+    };
+    const Case cases[] = {{6, 0.3f, false}, {6, 0.001f, true}, {99, 0.3f, false}, {99, 0.001f, true}};
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.started();
+        r.place(kBiter, 60, 60, c.z);
+        r.hero_at(70, 60);
+        r.moby(kBiter).state = c.state;
+        ch::set_pvar_vec(r.ctx.table, kBiter, 288, {0.0f, 0.0f, -0.01f, 1.0f});
+        const size_t events = r.game().moby_events.size();
+        r.tick();
+        EXPECT_EQ(r.moby(kBiter).state >= moby_state::kRemovedStatic, c.removed) << int(c.state) << " " << c.z;
+        EXPECT_EQ(r.game().moby_events.size(), events) << int(c.state) << " " << c.z;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
