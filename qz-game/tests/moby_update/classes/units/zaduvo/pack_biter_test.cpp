@@ -324,6 +324,7 @@ TEST(PackBiter, DeadlyGroundBlowsItUp) {
         {"ordinary ground", 110, 110, 8.0f, 1, false},
         {"biting on the patch", 148, 84, 8.0f, 4, true},
         {"watching on the patch", 148, 84, 8.0f, 2, true},
+        {"state 128 on the patch: no tail", 148, 84, 8.0f, 128, false},
     };
     for (const Case& c : cases) {
         BiterRig r;
@@ -522,6 +523,82 @@ TEST(PackBiter, AFlightBelowZeroRemovesItSilently) {
         EXPECT_EQ(r.moby(kBiter).state >= moby_state::kRemovedStatic, c.removed) << int(c.state) << " " << c.z;
         EXPECT_EQ(r.game().moby_events.size(), events) << int(c.state) << " " << c.z;
     }
+}
+
+// An alert request (56) sets the aggression timer to 240 and is cleared;
+// while the timer runs the sight range is 20.0, else 12.0.
+TEST(PackBiter, AnAlertRequestWidensTheRangeFor240Ticks) {
+    for (const uint32_t request : {0u, 1u}) {
+        BiterRig r;
+        r.started();
+        r.hero_at(116, 110, 17);
+        pvar_write_u32(r.ctx.table, kBiter, 56, request);
+        r.tick();
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBiter, 56), 0u) << request;
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kBiter, 532), request != 0 ? 239 : 0) << request;
+        EXPECT_EQ(r.pf(508), request != 0 ? 20.0f : 12.0f) << request;
+    }
+}
+
+// The watch goes back to sequence 2 when its sequence 4 wraps, and only then.
+TEST(PackBiter, TheWatchReturnsToSequenceTwoWhenFourWraps) {
+    struct Case {
+        uint8_t next;
+        bool wrapped;
+        uint8_t want;
+    };
+    const Case cases[] = {{4, true, 2}, {4, false, 4}, {3, true, 3}};
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.started();
+        r.hero_at(116, 110, 17);  // out of the chances' height
+        r.moby(kBiter).state = 2;
+        r.moby(kBiter).anim.target_sequence = c.next;
+        r.moby(kBiter).anim.advance_flags = c.wrapped ? 2 : 0;
+        pack_biter_update(r.ctx, kBiter);
+        EXPECT_EQ(r.moby(kBiter).anim.target_sequence, c.want) << int(c.next) << " " << c.wrapped;
+    }
+}
+
+// A roam gives up (give-up timer 50, state 5) when the target is steeper
+// than 1:1 from where the tick began, measured over x and y.
+TEST(PackBiter, TheRoamGivesUpOnASteepTarget) {
+    struct Case {
+        float hero_z;
+        uint8_t state;
+        uint32_t give_up;
+    };
+    const Case cases[] = {{12.5f, 5, 50}, {11.5f, 3, 0}};
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.place(kBiter, 104, 110, 8);
+        r.hero_at(108, 110, c.hero_z);
+        r.started();
+        pack_biter_start_roam(r.ctx, kBiter);
+        r.moby(kBiter).rotation.z = ch::w(0.0f);
+        ch::set_pvar_f32(r.ctx.table, kBiter, 500, 0.0f);
+        ch::set_pvar_f32(r.ctx.table, kBiter, 400, r.pf(420));  // at its running speed
+        r.tick();
+        EXPECT_EQ(r.moby(kBiter).state, c.state) << c.hero_z;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBiter, 548), c.give_up) << c.hero_z;
+    }
+}
+
+// A neighbour right on the biter puts the step onto the neighbour's x and y.
+TEST(PackBiter, TheRunWithThePackOntoANeighbourInItsPlace) {
+    BiterRig r;
+    r.place(kBiter, 104, 110, 8);
+    r.started();
+    r.hero_at(140, 110);
+    r.moby(kOther).state = 1;
+    r.moby(kOther).class_id = kPackBiterClass;
+    r.place(kOther, 104, 110, 8);
+    pvar_write_u32(r.ctx.table, kBiter, 536, uint32_t(kOther + 1));
+    r.moby(kBiter).rotation.z = ch::w(0.0f);
+    r.moby(kBiter).state = 13;
+    r.tick();
+    EXPECT_EQ(ch::f(r.moby(kBiter).position.x), 104.0f);
+    EXPECT_EQ(ch::f(r.moby(kBiter).position.y), 110.0f);
 }
 
 }  // namespace
