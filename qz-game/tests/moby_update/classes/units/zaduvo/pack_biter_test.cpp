@@ -389,8 +389,10 @@ TEST(PackBiter, TheBiteFrameFacingAndReach) {
         {"frame 12", 0.0f, 1.5f, 0.0f, 12, false},
         {"frame 14", 0.0f, 1.5f, 0.0f, 14, false},
         {"2.1 away", 0.0f, 2.1f, 0.0f, 13, false},
+        {"exactly 2.0 away", 0.0f, 2.0f, 0.0f, 13, false},
         {"0.45 above", 0.0f, 1.5f, 0.45f, 13, true},
         {"0.55 above", 0.0f, 1.5f, 0.55f, 13, false},
+        {"exactly 0.5 above", 0.0f, 1.5f, 0.5f, 13, false},
     };
     for (const Case& c : cases) {
         BiterRig r;
@@ -441,7 +443,7 @@ TEST(PackBiter, TheRunWithThePackDodgesUpToTheFirstFreeSlot) {
         r.place(kMate, 90, 130, 8);
         r.moby(kOther).state = 1;
         r.moby(kOther).class_id = c.other_class;
-        r.place(kOther, 111, 110.5f, 8);
+        r.place(kOther, 111, 110.5f, 8.5f);
         pvar_write_u32(r.ctx.table, kBiter, 536, uint32_t(kOther + 1));
         r.moby(kBiter).rotation.z = ch::w(0.0f);
         r.moby(kBiter).state = 13;
@@ -450,7 +452,8 @@ TEST(PackBiter, TheRunWithThePackDodgesUpToTheFirstFreeSlot) {
         const MobyRecord& m = r.moby(kBiter);
         if (c.dodges) {
             EXPECT_EQ(ch::f(m.rotation.z), -0.02617994f) << c.what;
-            const float l = host::sqrt_f32(1.0f + 0.25f);
+            // Pushed away in x and y by the distance in x, y and z.
+            const float l = host::sqrt_f32(1.0f + 0.25f + 0.25f);
             EXPECT_EQ(ch::f(m.position.x), 111.0f + 2.0f * (-1.0f / l)) << c.what;
         } else {
             EXPECT_EQ(ch::f(m.rotation.z), 0.0f) << c.what;
@@ -599,6 +602,38 @@ TEST(PackBiter, TheRunWithThePackOntoANeighbourInItsPlace) {
     r.tick();
     EXPECT_EQ(ch::f(r.moby(kBiter).position.x), 104.0f);
     EXPECT_EQ(ch::f(r.moby(kBiter).position.y), 110.0f);
+}
+
+// The walk aims at a point 2.0 ahead along the heading: with a top speed
+// out of the way the walker brakes once ten times its step passes that
+// distance, so accelerations of 0.19 and 0.21 fall on either side,
+// whichever way the biter faces. Against the walker's speed rule with the
+// goal 2.0 away.
+TEST(PackBiter, TheWalkAimsTwoUnitsAhead) {
+    struct Case {
+        float heading, accel;
+    };
+    const Case cases[] = {{0.0f, 0.19f}, {0.0f, 0.21f}, {1.5707964f, 0.19f}, {1.5707964f, 0.21f}};
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.started();
+        r.hero_at(110 + 8.0f * host::cos_f32(c.heading), 110 + 8.0f * host::sin_f32(c.heading));
+        r.moby(kBiter).state = 3;
+        r.moby(kBiter).rotation.z = ch::w(c.heading);
+        ch::set_pvar_f32(r.ctx.table, kBiter, 500, 0.0f);
+        pvar_write_u32(r.ctx.table, kBiter, 528, 100);
+        ch::set_pvar_f32(r.ctx.table, kBiter, 400, 0.0f);
+        ch::set_pvar_f32(r.ctx.table, kBiter, 412, c.accel);
+        ch::set_pvar_f32(r.ctx.table, kBiter, 416, 0.5f);
+        ch::set_pvar_f32(r.ctx.table, kBiter, 420, 1.0f);
+        r.tick();
+        ASSERT_EQ(ch::f(r.moby(kBiter).rotation.z), c.heading) << "the target straight ahead";
+        const float gx = 2.0f * host::cos_f32(c.heading), gy = 2.0f * host::sin_f32(c.heading);
+        const float dist = host::sqrt_f32(gy * gy + gx * gx);
+        float want = std::min(c.accel, c.accel * dist);
+        if (10.0f * want > dist) want = want - 0.5f * want;
+        EXPECT_EQ(r.pf(400), want) << c.heading << " " << c.accel;
+    }
 }
 
 }  // namespace
