@@ -2,6 +2,7 @@
 // circling the hero on the pack field (target: under 40 us per tick).
 #include <benchmark/benchmark.h>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/tests/support/pack_field.hpp"
@@ -18,7 +19,7 @@ void BM_PackBiterUpdate8(benchmark::State& state) {
     const auto tick = [&] {
         f.ctx.frame = frame;
         const float a = 0.01f * static_cast<float>(frame++);
-        f.hero_at(106.0f + 6.0f * std::cos(a), 104.0f + 6.0f * std::sin(a));
+        f.hero_at(106.0f + 6.0f * host::cos_f32(a), 104.0f + 6.0f * host::sin_f32(a));
         f.moby(f.ctx.hero_slot).damage_slot = 255;
         for (uint64_t b = 1; b <= 8; ++b) {
             pack_biter_update(f.ctx, b);

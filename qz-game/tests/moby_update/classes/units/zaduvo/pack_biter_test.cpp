@@ -5,7 +5,8 @@
 // the roam, the bite's frame, facing and reach, and the run with the pack.
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 
-#include <functional>
+#include <initializer_list>
+#include <optional>
 
 #include <gtest/gtest.h>
 
