@@ -637,5 +637,73 @@ TEST(PackBiter, TheWalkAimsTwoUnitsAhead) {
     }
 }
 
+// The shadow: while drawn and within 38.0 of the camera, the ground band
+// under the biter and shadow byte 30.
+TEST(PackBiter, TheShadowWhileDrawnAndNearTheCamera) {
+    struct Case {
+        uint8_t active;
+        float view_y;
+        bool shadow;
+    };
+    const Case cases[] = {{1, 120, true}, {0, 120, false}, {1, 148.5f, false}, {1, 147.5f, true}};
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.started();
+        r.moby(kBiter).shadow_byte = 0;
+        r.moby(kBiter).ground_band = {};
+        r.moby(kBiter).always_active = c.active;
+        r.ctx.view_position = ch::point(110, c.view_y, 8, 1);
+        pack_biter_update(r.ctx, kBiter);
+        EXPECT_EQ(r.moby(kBiter).shadow_byte, c.shadow ? 30 : 0) << int(c.active) << " " << c.view_y;
+        EXPECT_EQ(ch::f(r.moby(kBiter).ground_band[1]), c.shadow ? 8.2f : 0.0f) << int(c.active) << " " << c.view_y;
+    }
+}
+
+// The hold on its way home: a bite when the target is near and not steep,
+// the way home resumed when it is far and not steep, and otherwise, on the
+// tick the sequence wraps, a new sequence from the second of three draws
+// (4 when its bits 16 and 17 are clear, else 2).
+TEST(PackBiter, TheHoldBitesGoesHomeOrShufflesItsSequence) {
+    struct Case {
+        const char* what;
+        float hero_x, hero_z;
+        bool wrapped;
+        std::optional<bool> second_clear;  // the second draw's bits 16 and 17
+        uint8_t state, sequence;
+        int draws;
+    };
+    const Case cases[] = {
+        {"near, level: bite", 105.0f, 8.0f, false, std::nullopt, 4, 1, 1},
+        {"far, level: home", 100.0f, 8.0f, false, std::nullopt, 5, 0, 1},
+        {"steep 1.5: holds", 106.0f, 11.0f, false, std::nullopt, 12, 4, 0},
+        {"steep, wrapped: sequence 4", 106.0f, 11.0f, true, true, 12, 4, 3},
+        {"steep, wrapped: sequence 2", 106.0f, 11.0f, true, false, 12, 2, 3},
+    };
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.started();
+        r.place(kBiter, 104, 110, 8);
+        r.moby(kBiter).rotation.z = ch::w(0.0f);
+        r.hero_at(c.hero_x, 110, c.hero_z);
+        r.moby(kBiter).state = 12;
+        r.moby(kBiter).anim.target_sequence = 4;
+        r.moby(kBiter).anim.advance_flags = c.wrapped ? 2 : 0;
+        if (c.second_clear) {
+            uint32_t s = 1;
+            for (;; ++s) {
+                uint32_t x = s;
+                rand_next(x);
+                if (((rand_next(x) & 0x30000u) == 0) == *c.second_clear) break;
+            }
+            r.ctx.seed = s;
+        }
+        const uint32_t seed = r.ctx.seed;
+        pack_biter_update(r.ctx, kBiter);
+        EXPECT_EQ(r.moby(kBiter).state, c.state) << c.what;
+        EXPECT_EQ(r.moby(kBiter).anim.target_sequence, c.sequence) << c.what;
+        EXPECT_EQ(r.steps(seed), c.draws) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
