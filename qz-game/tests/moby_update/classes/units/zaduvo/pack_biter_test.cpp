@@ -416,6 +416,7 @@ TEST(PackBiter, TheBiteFrameFacingAndReach) {
         EXPECT_EQ(ch::f(d.hit_point.z), 8 + c.dz + 0.75f) << c.what;
         const float h = ch::f(r.moby(kBiter).rotation.z);
         EXPECT_EQ(ch::f(d.direction.x), 0.2f * host::cos_f32(h)) << c.what;
+        EXPECT_EQ(ch::f(d.direction.y), 0.2f * host::sin_f32(h)) << c.what;
     }
 }
 
@@ -702,6 +703,25 @@ TEST(PackBiter, TheHoldBitesGoesHomeOrShufflesItsSequence) {
         EXPECT_EQ(r.moby(kBiter).state, c.state) << c.what;
         EXPECT_EQ(r.moby(kBiter).anim.target_sequence, c.sequence) << c.what;
         EXPECT_EQ(r.steps(seed), c.draws) << c.what;
+    }
+}
+
+// The fall of the bite (and the run with the pack) probes from 0.5 above
+// the biter: a floor 0.55 above its feet is not found, so it keeps falling.
+TEST(PackBiter, TheFallProbesFromHalfAUnitAbove) {
+    for (const float z : {7.45f, 7.55f}) {
+        BiterRig r;
+        r.started();
+        r.place(kBiter, 110, 110, z);
+        r.hero_at(130, 110);
+        r.moby(kBiter).state = 4;
+        pack_biter_update(r.ctx, kBiter);
+        const float got = ch::f(r.moby(kBiter).position.z);
+        if (z < 7.5f) {
+            EXPECT_LT(got, z) << z;
+        } else {
+            EXPECT_EQ(got, 8.0f) << z;
+        }
     }
 }
 
