@@ -725,5 +725,46 @@ TEST(PackBiter, TheFallProbesFromHalfAUnitAbove) {
     }
 }
 
+// Walking into a solid moby: the roam does not take the obstruction for an
+// arrival, and the way home gives the tick's step back and holds (state 12,
+// sequence 4).
+TEST(PackBiter, AnObstacleIsNoArrivalAndSendsTheWayHomeIntoTheHold) {
+    for (const uint8_t state : {uint8_t{3}, uint8_t{5}}) {
+        BiterRig r;
+        r.started();
+        r.place(kBiter, 104, 110, 8);
+        r.moby(kBiter).rotation.z = ch::w(0.0f);
+        r.moby(kOther).state = 1;
+        r.moby(kOther).class_id = 7;
+        r.place(kOther, state == 3 ? 105.1f : 104.6f, 110, 8.0f);
+        r.solid(kOther, 0.6f);
+        r.hero_at(state == 3 ? 112 : 96, 110);
+        ch::set_pvar_vec(r.ctx.table, kBiter, 464, {112.0f, 110.0f, 8.0f, 1.0f});  // home beyond the obstacle
+        ch::set_pvar_f32(r.ctx.table, kBiter, 500, 0.0f);
+        pvar_write_u32(r.ctx.table, kBiter, 528, 100);
+        ch::set_pvar_f32(r.ctx.table, kBiter, 400, r.pf(420));
+        r.moby(kBiter).state = state;
+        pack_biter_update(r.ctx, kBiter);
+        if (state == 3) {
+            EXPECT_NE(r.moby(kBiter).state, 4);
+        } else {
+            EXPECT_EQ(r.moby(kBiter).state, 12);
+            EXPECT_EQ(r.moby(kBiter).anim.target_sequence, 4);
+            EXPECT_EQ(ch::f(r.moby(kBiter).position.x), 104.0f);
+        }
+    }
+}
+
+// The start's snap looks from 0.5 above the biter: a floor 0.55 above its
+// feet is missed (z 0.0, nothing found), one 0.45 above is taken.
+TEST(PackBiter, TheStartSnapsOnlyToGroundWithinHalfAUnitAbove) {
+    for (const float z : {7.45f, 7.55f}) {
+        BiterRig r;
+        r.place(kBiter, 110, 110, z);
+        r.tick();
+        EXPECT_EQ(ch::f(r.moby(kBiter).position.z), z < 7.5f ? 0.0f : 8.0f) << z;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
