@@ -26,6 +26,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/bolt_crank.hpp"
 #include "qz-game/src/moby_update/classes/chicken.hpp"
 #include "qz-game/src/moby_update/classes/cutscene_fx.hpp"
@@ -138,7 +139,7 @@ enum class PvarsKind : uint8_t {
     PathEnemy, PathEnemyShot, RavaziTrooperShot, GunshipShot,
     Gadgetbot, GadgetBubble, GadgetMarker,
     VoruzizCart, VoruzizFerry, VoruzizPdaGiver, VoruzizCinemaTalker, VoruzizPickup, VoruzizSwingFlyer, VoruzizCar,
-    VoruzizCarTalker
+    VoruzizCarTalker, PackBiter
 };
 
 struct PvarsSlot {
@@ -273,6 +274,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizCar, {kVoruzizCarClass, kVoruzizCarClass, kVoruzizCarClass, kVoruzizCarClass}},
     {PvarsKind::VoruzizCarTalker,
      {kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass}},
+    {PvarsKind::PackBiter, {kPackBiterClass, kPackBiterClass, kPackBiterClass, kPackBiterClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -359,6 +361,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizSwingFlyer: return around(voruziz_swing_flyer_pvar::kBlock);
         case PvarsKind::VoruzizCar: return around(voruziz_car_pvar::kBlock);
         case PvarsKind::VoruzizCarTalker: return around(voruziz_car_talker_pvar::kBlock);
+        case PvarsKind::PackBiter: return around(kPackBiterBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -383,9 +386,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 }
 
 // The rows whose placing and blocks go on past the input's end (tail_u8):
-// the level units of the vuduza, rozozuz and vazera levels (the lift, the
-// path flyers, the small units, the carrier, the beamer and its manager, the
-// cannon, the talkers, the prize and the help managers), placed last.
+// the level units of the vuduza, rozozuz, vazera and zaduvo levels (the
+// lift, the path flyers, the small units, the carrier, the beamer and its
+// manager, the cannon, the talkers, the prize, the help managers and the
+// pack biter), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -417,6 +421,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizSwingFlyer:
         case PvarsKind::VoruzizCar:
         case PvarsKind::VoruzizCarTalker: return true;
+        case PvarsKind::PackBiter: return true;
         default: return false;
     }
 }
@@ -598,6 +603,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         }
         case PvarsKind::GadgetMarker: gadgetbot_marker_update(ctx, slot); return;
+        case PvarsKind::PackBiter: pack_biter_update(ctx, slot); return;
     }
 }
 

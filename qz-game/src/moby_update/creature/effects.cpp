@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -111,6 +112,40 @@ bool spawn_particle_type34(ServicesContext& ctx, Ps2Float size, Ps2Float height,
     if (ctx.particles == nullptr) return true;
     return counted_result(ctx, creature_neighbours(ctx).particle_type34_spawn(*ctx.particles, size, height, position,
                                                                               velocity, params));
+}
+
+namespace {
+
+using RicochetVec = std::array<float, 3>;
+
+float ricochet_length(const RicochetVec& v) { return host::sqrt_f32((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
+
+// v scaled to the length, zero for a zero vector.
+RicochetVec ricochet_scaled(const RicochetVec& v, float length) {
+    const float l = ricochet_length(v);
+    if (l == 0.0f) return {0.0f, 0.0f, 0.0f};
+    return {v[0] / l * length, v[1] / l * length, v[2] / l * length};
+}
+
+}  // namespace
+
+void spawn_ricochet_sparks(ServicesContext& ctx, const Ps2Vec& point, const Ps2Vec& velocity,
+                           const std::array<float, 3>& normal) {
+    const RicochetVec n = ricochet_scaled(normal, 1.0f);
+    RicochetVec r{f(velocity.x), f(velocity.y), f(velocity.z)};
+    const float d = (r[0] * n[0] + r[1] * n[1]) + r[2] * n[2];
+    if (d <= 0.0f)
+        for (size_t k = 0; k < 3; ++k) r[k] = r[k] - 2.0f * d * n[k];
+    const float o = 0.5f * ricochet_length(r);
+    for (int i = 0; i < 5; ++i) {
+        RicochetVec q{};
+        for (float& c : q) c = f(ps2_rand_float(ctx.seed, w(-1.0f), w(1.0f)));
+        q = ricochet_scaled(q, o);
+        const float speed = f(ps2_rand_float(ctx.seed, w(0.083333336f), w(0.15f)));
+        const RicochetVec dir = ricochet_scaled({r[0] + q[0], r[1] + q[1], r[2] + q[2]}, speed);
+        const int32_t life = ps2_rand_range(ctx.seed, scaled_frames(ctx, 10), scaled_frames(ctx, 15));
+        spawn_particle_type27(ctx, w(90000.0f), point, creature_host::point(dir[0], dir[1], dir[2], 0.0f), wrapping_cast<int32_t>(0x7f2f4f6fu), life);
+    }
 }
 
 bool spawn_random_burst(ServicesContext& ctx, uint64_t moby, const BurstTemplate& burst) {

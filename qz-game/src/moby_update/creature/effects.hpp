@@ -31,6 +31,14 @@ bool spawn_particle_type34(ServicesContext& ctx, Ps2Float size, Ps2Float height,
 // start and end sizes and a random count.
 bool spawn_random_burst(ServicesContext& ctx, uint64_t moby, const BurstTemplate& burst);
 
+// Five type-27 sparks where a shot glances off a surface: the velocity,
+// reflected off the surface when it runs into it, plus a random spread of
+// half its length, each spark at a random speed of 0.083333336 to 0.15 and
+// a life of 10 to 15 ticks; six generator steps a spark. Plain single
+// precision; a zero normal leaves the velocity as it is.
+void spawn_ricochet_sparks(ServicesContext& ctx, const Ps2Vec& point, const Ps2Vec& velocity,
+                           const std::array<float, 3>& normal);
+
 // `count` grey type-23 particles from a to b, each with a random step,
 // sign, size in [lo, hi) and grey level; each one made fades out over 60
 // frames. The result of the last spawn.

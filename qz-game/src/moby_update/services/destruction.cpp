@@ -1,5 +1,7 @@
 #include "qz-game/src/moby_update/services/destruction.hpp"
 
+#include <iterator>
+
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -57,10 +59,22 @@ void commit(GameState& game, int16_t id, uint8_t code) {
 bool moby_record_destroyed(ServicesContext& ctx, uint64_t slot) {
     const MobyRecord& m = ctx.table[slot];
     if (m.reward_slot == -2 || m.spawn_id < 0) return false;
-    ctx.game.destroyed_ids.insert({level_of(ctx.game), m.spawn_id});
-    ctx.game.active_ids.insert(m.spawn_id);
+    moby_mark_destroyed(ctx, slot);
     moby_mark_spawn_id(ctx, slot);
     return true;
+}
+
+void moby_mark_destroyed(ServicesContext& ctx, uint64_t slot) {
+    const int16_t id = ctx.table[slot].spawn_id;
+    ctx.game.destroyed_ids.insert({level_of(ctx.game), id});
+    ctx.game.active_ids.insert(id);
+}
+
+uint64_t key_set_find(const GameState& game, int32_t level, int16_t spawn_id) {
+    const auto& set = game.destroyed_ids;
+    const auto it = set.find({level, spawn_id});
+    if (it == set.end()) return 0;
+    return (static_cast<uint64_t>(std::distance(set.begin(), it)) << 1) | 1u;
 }
 
 void moby_on_destroyed(ServicesContext& ctx, uint64_t slot, int32_t flags, int32_t a) {

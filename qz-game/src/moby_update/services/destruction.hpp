@@ -11,6 +11,7 @@
 
 namespace qz::game {
 
+struct GameState;
 struct ServicesContext;
 
 // The reward: the moby's base reward, or what is left of its reward pool on
@@ -30,6 +31,12 @@ void moby_on_destroyed(ServicesContext& ctx, uint64_t slot, int32_t flags, int32
 // Its first step alone: a level moby's spawn id enters the destroyed sets of
 // the level and the respawn map; false for any other moby.
 bool moby_record_destroyed(ServicesContext& ctx, uint64_t slot);
+// The destroyed sets alone, for any moby: (current level, spawn id) and the
+// spawn id enter them (nothing when already there); the respawn map is left.
+void moby_mark_destroyed(ServicesContext& ctx, uint64_t slot);
+// Whether (level, spawn id) is in the game state's destroyed set: 0 when it
+// is not, else 1 + 2 x the entry's place in the set's order.
+uint64_t key_set_find(const GameState& game, int32_t level, int16_t spawn_id);
 
 struct RestartPoint {
     std::array<Ps2Float, 3> position{};

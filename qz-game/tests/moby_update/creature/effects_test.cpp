@@ -768,5 +768,54 @@ TEST(GroundMarks, TheLevelsProbeFindsTheArenaFloor) {
     EXPECT_EQ(emit_ground_mark(fx.ctx, point(120.5f, 120.5f, 9.0f, 1.0f)), 0) << "no level: no hit";
 }
 
+// The ricochet's five sparks leave along the velocity reflected off the
+// surface it runs into (kept when it runs away from it, or with a zero
+// normal), spread by half its length: straight down onto a floor they all
+// rise; six draws a spark; speeds 0.083333336 to 0.15, lives 10 to 15.
+TEST(RicochetSparks, TheReflectionTheSpreadAndTheDraws) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> normal;
+        float velocity_z;
+        bool rise;
+    };
+    const Case cases[] = {
+        {"into a floor", {0.0f, 0.0f, 2.0f}, -1.0f, true},
+        {"away from a ceiling", {0.0f, 0.0f, -1.0f}, -1.0f, false},
+        {"into a ceiling", {0.0f, 0.0f, -0.5f}, 1.0f, false},
+        {"a zero normal", {0.0f, 0.0f, 0.0f}, -1.0f, false},
+    };
+    for (const Case& c : cases) {
+        Fx r;
+        const uint32_t seed = r.ctx.seed;
+        const Ps2Vec at = point(100, 100, 8, 1);
+        spawn_ricochet_sparks(r.ctx, at, point(0.0f, 0.0f, c.velocity_z, 0.0f), c.normal);
+        const auto& got = r.run.particles.type27;
+        ASSERT_EQ(got.size(), 5u) << c.what;
+        EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 30) << c.what;
+        EXPECT_EQ(r.count(27), 5u) << c.what;
+        for (const auto& s : got) {
+            const Vec4 d = vec(s.vector);
+            const float speed = std::sqrt((d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]);
+            EXPECT_EQ(d[2] > 0.0f, c.rise) << c.what;
+            EXPECT_GE(speed, 0.0833333f) << c.what;
+            EXPECT_LT(speed, 0.15f) << c.what;
+            EXPECT_EQ(s.position, at) << c.what;
+            EXPECT_EQ(f(s.size), 90000.0f);
+            EXPECT_EQ(uint32_t(s.a), 0x7f2f4f6fu);
+            EXPECT_GE(s.b, 10);
+            EXPECT_LE(s.b, 15);
+        }
+    }
+}
+
+// A zero velocity gives zero directions: no spread of a zero length.
+TEST(RicochetSparks, AZeroVelocityThrowsStillSparks) {
+    Fx r;
+    spawn_ricochet_sparks(r.ctx, point(100, 100, 8, 1), point(0, 0, 0, 0), {0.0f, 0.0f, 1.0f});
+    ASSERT_EQ(r.run.particles.type27.size(), 5u);
+    for (const auto& s : r.run.particles.type27) EXPECT_EQ(vec(s.vector), (Vec4{0, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace qz::game

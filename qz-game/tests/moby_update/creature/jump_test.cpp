@@ -3,8 +3,11 @@
 // hits on small objects, animation timing and the jump plan.
 #include "qz-game/src/moby_update/creature/jump.hpp"
 
+#include <bit>
+
 #include <gtest/gtest.h>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -62,6 +65,28 @@ TEST(PvarJumpVelocity, PlansTheArc) {
     EXPECT_FLOAT_EQ(j.get(28), v);
     EXPECT_FLOAT_EQ(j.get(24), 2.0f * 6.0f / t);
     EXPECT_FLOAT_EQ(j.get(20), 2.0f * 6.0f / (t * t));
+}
+
+// Bit for bit with the brawler's death-bounce plan written out: v =
+// sqrt(2 h g), T = 2 v / g, speed 2 d / T, acceleration 2 d / T^2, for the
+// bounce's gravity 1/96 and its stagger's 1/120 and a few other plans.
+TEST(PvarJumpVelocity, BitForBitWithTheBounceRule) {
+    struct Case {
+        float g, d, h;
+    };
+    const Case cases[] = {{0.0104166679f, 2.0f, 1.5f}, {0.0083333338f, 6.0f, 1.0f}, {0.0083333338f, 1.0f, 1.0f},
+                          {0.02f, 0.3f, 2.7f}};
+    for (const Case& c : cases) {
+        Jumper j;
+        j.set(16, c.g);
+        pvar_jump_velocity(j.ctx, kMe, c.d, c.h, kJumpBlock);
+        const float v = host::sqrt_f32(2.0f * c.h * c.g);
+        const float t = 2.0f * v / c.g;
+        EXPECT_EQ(std::bit_cast<uint32_t>(j.get(28)), std::bit_cast<uint32_t>(v)) << c.g << " " << c.d;
+        EXPECT_EQ(std::bit_cast<uint32_t>(j.get(24)), std::bit_cast<uint32_t>(2.0f * c.d / t)) << c.g << " " << c.d;
+        EXPECT_EQ(std::bit_cast<uint32_t>(j.get(20)), std::bit_cast<uint32_t>(2.0f * c.d / (t * t)))
+            << c.g << " " << c.d;
+    }
 }
 
 TEST(CreatureJumpStep, ARiseTurnsIntoAFallAndOnlyTheFloorLands) {

@@ -193,6 +193,39 @@ TEST(MobyOnDestroyed, MobysOutsideTheBookkeeping) {
     }
 }
 
+// The marks alone: both destroyed sets, for any moby (no reward slot or
+// spawn id test), no respawn entry; a second mark changes nothing.
+TEST(MobyMarkDestroyed, BothSetsAndNoRespawnEntry) {
+    for (const auto& [slot, id] : {std::pair<int8_t, int16_t>{-1, 41}, {-2, 5}, {0, -1}}) {
+        Destroyed d;
+        d.moby(1).reward_slot = slot;
+        d.moby(1).spawn_id = id;
+        ServicesContext ctx = d.context();
+        moby_mark_destroyed(ctx, 1);
+        moby_mark_destroyed(ctx, 1);
+        EXPECT_THAT(d.level.game.destroyed_ids, ElementsAre(std::pair<int32_t, int16_t>{int32_t(kLevel), id})) << id;
+        EXPECT_THAT(d.level.game.active_ids, ElementsAre(id)) << id;
+        EXPECT_TRUE(d.level.game.respawn_ids.empty()) << id;
+        EXPECT_THAT(d.calls(), IsEmpty()) << id;
+    }
+}
+
+// The found marker: bit 0 and the entry's place above it; 0 for a missing
+// key, another level's key or an empty set.
+TEST(KeySetFind, TheFoundMarkerAndItsPlace) {
+    Destroyed d;
+    EXPECT_EQ(key_set_find(d.level.game, int32_t(kLevel), 41), 0u) << "empty set";
+    d.level.game.destroyed_ids = {{int32_t(kLevel), 41}, {int32_t(kLevel), 43}, {int32_t(kLevel) + 1, 41}};
+    struct Case {
+        int32_t level;
+        int16_t id;
+        uint64_t found;
+    };
+    const Case cases[] = {{int32_t(kLevel), 41, 1}, {int32_t(kLevel), 43, 3}, {int32_t(kLevel) + 1, 41, 5},
+                          {int32_t(kLevel), 42, 0}, {int32_t(kLevel) - 1, 41, 0}};
+    for (const Case& c : cases) EXPECT_EQ(key_set_find(d.level.game, c.level, c.id), c.found) << c.level << " " << c.id;
+}
+
 TEST(CheckpointCommit, CommitsTheEntriesTheirGroupsAllow) {
     Destroyed d;
     GameState& g = d.level.game;

@@ -42,6 +42,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -116,6 +117,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U497 557", &voruziz_swing_flyer_update},
     BuiltUnit{"U520 1417", &voruziz_car_update},
     BuiltUnit{"U394 282", &voruziz_car_talker_update},
+    BuiltUnit{"U301", &pack_biter_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

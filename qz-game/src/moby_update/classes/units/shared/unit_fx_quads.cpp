@@ -72,6 +72,32 @@ FxPrim ring_quad(uint32_t i, float beta, const std::array<V3, 3>& rows, const V3
     return out;
 }
 
+std::vector<FxPrim> beam_ring_items(float beta, const std::array<V3, 3>& rows, const V3& centre, float radius) {
+    const auto theta = [](uint32_t n) { return static_cast<float>(n) * 6.28318f * 0.03125f - 3.14159f; };
+    const auto on_ring = [&](float a) {
+        const float c = host::cos_f32(a), s = host::sin_f32(a);
+        V3 q{};
+        for (size_t k = 0; k < 3; ++k) q[k] = centre[k] + radius * (c * rows[0][k] + s * rows[1][k]);
+        return q;
+    };
+    const float low = 1.0f - beta, high = 1.0f + beta;
+    std::vector<FxPrim> items;
+    for (uint32_t i = 0; i < 32; ++i) {
+        const V3 from = on_ring(theta(i)), to = on_ring(theta(i + 1));
+        FxPrim out;
+        for (size_t k = 0; k < 3; ++k) {
+            out.corners[0][k] = from[k] + low * rows[2][k];
+            out.corners[1][k] = from[k] + high * rows[2][k];
+            out.corners[2][k] = to[k] + low * rows[2][k];
+            out.corners[3][k] = to[k] + high * rows[2][k];
+        }
+        out.uv = {{{0.5f, 0.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {0.5f, 1.0f}}};
+        out.colours = {kRingBandColour, kRingBandColour, kRingBandColour, kRingBandColour};
+        items.push_back(out);
+    }
+    return items;
+}
+
 FxBillboards glow_items_from_pvars(const MobyRecord& moby, uint32_t first, uint32_t end) {
     FxBillboards out;
     if (end <= first) return out;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "qz-game/src/moby_runtime/fx_items.hpp"
 #include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
@@ -41,5 +42,11 @@ void billboard_quad(FxPrim& out, const std::array<float, 3>& centre, const std::
 inline constexpr uint32_t kRingBandColour = 0x60408080u;
 FxPrim ring_quad(uint32_t i, float beta, const std::array<std::array<float, 3>, 3>& rows,
                  const std::array<float, 3>& centre, float radius);
+
+// The transporter pad's beam: the 32 quads of the same band, with the pad's
+// own grouping of the sums: Q = radius (cos theta R0 + sin theta R1) and the
+// corners (centre + Q) + (1 -+ beta) R2; uvs and colour as the band's.
+std::vector<FxPrim> beam_ring_items(float beta, const std::array<std::array<float, 3>, 3>& rows,
+                                    const std::array<float, 3>& centre, float radius);
 
 }  // namespace qz::game

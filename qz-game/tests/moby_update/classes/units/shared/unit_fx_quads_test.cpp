@@ -265,6 +265,48 @@ TEST(RingBeamHook, ThirtyTwoQuadsOfTheBandAboutTheMobyBitForBit) {
     EXPECT_NEAR(one->prims[0].corners[1][2], 4.0f + 1.1f * 1.3f, 1e-4f);
 }
 
+// The pad's beam as its rule groups it: Q = b (cos t R0 + sin t R1), the
+// corners P + Q + (1 -+ R) R2.
+FxPrim beam_quad_model(uint32_t i, float beta, const std::array<std::array<float, 3>, 3>& m,
+                       const std::array<float, 3>& p, float b) {
+    FxPrim q;
+    for (uint32_t side = 0; side < 2; ++side) {
+        const float t = float(i + side) * 6.28318f * 0.03125f - 3.14159f;
+        for (size_t k = 0; k < 3; ++k) {
+            const float qk = b * (host::cos_f32(t) * m[0][k] + host::sin_f32(t) * m[1][k]);
+            q.corners[2 * side][k] = (p[k] + qk) + (1.0f - beta) * m[2][k];
+            q.corners[2 * side + 1][k] = (p[k] + qk) + (1.0f + beta) * m[2][k];
+        }
+    }
+    q.uv = {{{0.5f, 0}, {0.5f, 1}, {0.5f, 0}, {0.5f, 1}}};
+    q.colours = {0x60408080u, 0x60408080u, 0x60408080u, 0x60408080u};
+    return q;
+}
+
+// Bit for bit with the pad's grouping, which is not the band's: for these
+// rows at least one corner word differs between the two.
+TEST(BeamRingItems, ThirtyTwoQuadsInThePadsGroupingBitForBit) {
+    const std::array<std::array<float, 3>, 3> rows{{{0.8f, 0.6f, 0.0f}, {-0.6f, 0.8f, 0.0f}, {0.0f, 0.1f, 1.3f}}};
+    const std::array<float, 3> centre{12.5f, -3.25f, 4.0f};
+    bool groupings_differ = false;
+    for (const float b : {0.65f, 1.15f, 1.95f, 0.3f}) {
+        const float beta = b < 1.15f ? std::min(1.0f, std::max(0.0f, (1.15f - b) * 2.0f)) + 0.1f : 0.1f;
+        const std::vector<FxPrim> got = beam_ring_items(beta, rows, centre, b);
+        ASSERT_EQ(got.size(), 32u) << b;
+        for (uint32_t i = 0; i < 32; ++i) {
+            const FxPrim want = beam_quad_model(i, beta, rows, centre, b);
+            for (size_t k = 0; k < 4; ++k)
+                for (size_t lane = 0; lane < 3; ++lane)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(got[i].corners[k][lane]),
+                              std::bit_cast<uint32_t>(want.corners[k][lane]))
+                        << b << " quad " << i << " corner " << k << " lane " << lane;
+            EXPECT_EQ(got[i], want) << b << " quad " << i;
+            groupings_differ = groupings_differ || got[i] != ring_quad(i, beta, rows, centre, b);
+        }
+    }
+    EXPECT_TRUE(groupings_differ) << "the case tells the two groupings apart";
+}
+
 TEST(RingBeamHook, NoneForAShortBlockOrARowOutsideTheTable) {
     struct Case {
         size_t block;
