@@ -159,9 +159,9 @@ std::optional<std::array<game::vendor::VendorPoint, 3>> pick_corner_points(
     return out;
 }
 
-std::optional<game::menu_item::Dim> vendor_fade_dim(float fade) {
+std::optional<game::menus::menu_draw::Dim> vendor_fade_dim(float fade) {
     if (!(fade > 0.0f)) return std::nullopt;
-    return game::menu_item::Dim{game::saturating_cast<uint32_t>(fade * kFrameOpaqueDim)};
+    return game::menus::menu_draw::Dim{game::saturating_cast<int32_t>(fade * kFrameOpaqueDim)};
 }
 
 float vendor_spin_step(float spin) {
@@ -258,7 +258,8 @@ void vendor_frame_run(VendorInteract& s, gameplay::Play& play, gameplay::MenuMod
     if (s.menu->exit_countdown == 0) s.camera = camera;
     if (s.saved_camera) s.placement = camera;
     if (in.layers)
-        if (const std::optional<game::menu_item::Dim> dim = vendor_fade_dim(s.menu->fade)) in.layers->push_back(*dim);
+        if (const std::optional<game::menus::menu_draw::Dim> dim = vendor_fade_dim(s.menu->fade))
+            in.layers->push_back(*dim);
     if (s.spin_frozen == 0) s.spin = vendor_spin_step(s.spin);
     // The screens are redrawn while the menu runs, and while it opens or
     // leaves for its first 37 frames.

@@ -35,7 +35,7 @@ std::optional<std::string> vendor_purchase_line(uint64_t frame, const game::vend
 
 // The darkening over the game of a screen at fade `fade` (1 black, 0 clear):
 // black of alpha fade x 128 (truncated; 128 is opaque), none at 0 or below.
-std::optional<game::menu_item::Dim> vendor_fade_dim(float fade);
+std::optional<game::menus::menu_draw::Dim> vendor_fade_dim(float fade);
 
 // Where the hero is put back when the screen closes: 3.5 units along the
 // vendor's first matrix row from its position, turned to face the way the

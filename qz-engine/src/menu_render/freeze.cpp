@@ -151,7 +151,7 @@ std::optional<uint8_t> freeze_mode_run(gameplay::Play& play, std::optional<game:
     const game::FreezeStepResult r = *on_card;
     freeze_effects_apply(play, menu, r, frame, routines, out);
     if (taken->kind == game::freeze_kind::kCardDialog && menu) routines.draw_card_page(*menu, layers);
-    layers.push_back(game::menu_item::Dim{kFreezeDimAlpha});
+    layers.push_back(game::menus::menu_draw::Dim{kFreezeDimAlpha});
     const game::FreezeScreen drawn = freeze_record_drawn(play, *taken);
     if (!routines.card_freeze_menu_step(drawn, frame)) routines.freeze_menu_step(drawn, frame);
     if (r.closed != 0) {

@@ -28,7 +28,7 @@ struct Play;
 namespace qz::engine::menu_render {
 
 // The darkening a freeze screen draws over the frozen frame.
-inline constexpr uint32_t kFreezeDimAlpha = 64;
+inline constexpr int32_t kFreezeDimAlpha = 64;
 
 // The freeze record for `kind` over the mode `from` (an integer mode): a
 // race-quit prompt (kind 0) takes the race's HUD handle, time and stage from

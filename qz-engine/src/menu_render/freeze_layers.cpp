@@ -12,23 +12,10 @@
 namespace qz::engine::menu_render {
 
 void freeze_items_to_layers(std::span<const game::menus::MenuDrawItem> items, game::MenuDrawList& layers) {
-    for (const game::menus::MenuDrawItem& item : items) {
-        if (const auto* hud = std::get_if<game::HudItem>(&item)) {
-            layers.emplace_back(*hud);
-        } else if (const auto* q = std::get_if<game::menus::menu_draw::LevelQuad>(&item)) {
-            game::menu_item::Quad quad;
-            quad.image = game::strict_add(q->image, game::kMapFrameImage);
-            for (size_t k = 0; k < quad.corners.size(); ++k) {
-                const game::menus::MenuPoint corner = at(q->corners, k), uv = at(q->uv, k);
-                at(quad.corners, k) = {corner.x, corner.y};
-                at(quad.uv, k) = {uv.x, uv.y};
-            }
-            quad.colour = q->colour;
-            quad.wrap = q->flag_a;
-            quad.one = q->flag_b;
-            layers.emplace_back(quad);
-        }
-    }
+    for (const game::menus::MenuDrawItem& item : items)
+        if (std::holds_alternative<game::HudItem>(item) ||
+            std::holds_alternative<game::menus::menu_draw::LevelQuad>(item))
+            layers.push_back(item);
 }
 
 void FreezeLayersDrawing::step(const game::FreezeScreen& screen, const game::memcard::MemcardState& card,

@@ -50,17 +50,12 @@ void BootFrontEndScreens::draw(const FrontEndRt&, game::MenuDrawList& layers) {
         const auto* picture = std::get_if<game::BootPictureItem>(&item);
         if (!picture || !picture->picture) continue;
         const uint64_t key = boot_picture_key(picture->order, screen_.prompt_index);
-        game::menu_item::Quad q;
-        q.image = game::kMapPictureImage;
-        q.cache_key = key;
         const int32_t x0 = picture->x, y0 = picture->y;
         const int32_t x1 = game::strict_add(x0, picture->width), y1 = game::strict_add(y0, picture->height);
-        q.corners = {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}};
         const int32_t u0 = picture->u, v0 = picture->v;
         const int32_t u1 = game::strict_add(u0, picture->texture_width), v1 = game::strict_add(v0, picture->texture_height);
-        q.uv = {{{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}}};
-        q.colour = picture->colour;
-        layers.emplace_back(q);
+        layers.emplace_back(game::menu_picture_quad(key, {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}},
+                                                    {{{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}}}, picture->colour));
         drawn_.emplace_back(key, picture->picture);
     }
 }
@@ -70,7 +65,7 @@ void BootFrontEndScreens::draw_second(const FrontEndRt&, game::MenuDrawList& lay
     game::boot_screen_fade(screen_, items);
     for (const game::BootDrawItem& item : items)
         if (const auto* fade = std::get_if<game::BootFadeItem>(&item))
-            layers.emplace_back(game::menu_item::Dim{game::wrapping_cast<uint32_t>(fade->strength)});
+            layers.emplace_back(game::menus::menu_draw::Dim{fade->strength});
 }
 
 void BootFrontEndScreens::select_language(FrontEndRt& front_end, uint32_t index) {

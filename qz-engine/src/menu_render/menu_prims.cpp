@@ -241,65 +241,6 @@ MenuPrims menu_prims_from_draw_list(std::span<const game::menus::MenuDrawItem> i
     return out;
 }
 
-game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDrawItem> list) {
-    game::menus::MenuDrawList out;
-    const auto points = [](const std::array<game::menu_item::Point, 4>& from) {
-        std::array<game::menus::MenuPoint, 4> to{};
-        for (size_t k = 0; k < from.size(); ++k) to[k] = {from[k].x, from[k].y};
-        return to;
-    };
-    for (const game::MenuDrawItem& item : list) {
-        if (const auto* q = std::get_if<game::menu_item::Quad>(&item)) {
-            // The wrap byte is flag A, the second byte the UVs' 1/16 texel.
-            if (q->image >= game::kMapFrameImage) {
-                out.push_back(md::LevelQuad{q->image - game::kMapFrameImage, points(q->corners), points(q->uv), q->colour,
-                                            q->wrap, q->one});
-            } else {
-                out.push_back(md::HudImageQuad{{-1, q->cache_key}, points(q->corners), points(q->uv), q->colour,
-                                               q->wrap, q->one});
-            }
-        } else if (const auto* s = std::get_if<game::MenuSprite>(&item)) {
-            // A frame (table A) or a HUD texture (table B) into the pass list
-            // of the flags' high byte.
-            out.push_back(md::LayerQuad{s->kind, s->art, s->rect[0], s->rect[1], s->rect[2], s->rect[3],
-                                        s->texel_origin[0], s->texel_origin[1], s->texel_size[0], s->texel_size[1],
-                                        s->colour, static_cast<uint8_t>(s->flags >> 8)});
-        } else if (const auto* hud = std::get_if<game::HudItem>(&item)) {
-            out.push_back(*hud);
-        } else if (const auto* r = std::get_if<game::menu_item::Rect>(&item)) {
-            out.push_back(md::FilledRect{r->x0, r->y0, r->x1, r->y1, r->colour});
-        } else if (std::holds_alternative<game::menu_item::Snapshot>(item)) {
-            out.push_back(md::Snapshot{});
-        } else if (const auto* d = std::get_if<game::menu_item::Dim>(&item)) {
-            out.push_back(md::Dim{game::narrow<int32_t>(d->alpha)});
-        } else if (const auto* p = std::get_if<game::menu_item::Panel>(&item)) {
-            out.push_back(md::Panel{p->rect[0], p->rect[1], p->rect[2], p->rect[3], p->colour});
-        } else if (std::holds_alternative<game::menu_item::PanelReset>(item)) {
-            out.push_back(md::ResetClip{});
-        } else if (const auto* f = std::get_if<game::menu_item::FineSprite>(&item)) {
-            out.push_back(md::FineSprite{game::wrapping_cast<uint64_t>(f->image), f->x0, f->y0, f->x1, f->y1, f->s0,
-                                         f->t0, f->s1, f->t1, f->alpha, f->wrap});
-        } else if (const auto* g = std::get_if<game::menu_item::SectionImage>(&item)) {
-            // A picture of a global section: its HUD image key is (section, picture).
-            if (g->picture < 0) continue;
-            out.push_back(md::HudImageRect{{game::wrapping_cast<int32_t>(g->section), static_cast<uint64_t>(g->picture)},
-                                           g->x, g->y, g->width, g->height, 0, 0, g->texture[0], g->texture[1],
-                                           g->colour});
-        } else if (const auto* l = std::get_if<game::menu_item::Line>(&item)) {
-            out.push_back(md::Line{l->x0, l->y0, l->x1, l->y1, l->colour});
-        } else if (const auto* p3 = std::get_if<game::menu_item::Widget3d>(&item)) {
-            // A picture widget's picture: picture `current` of the section its
-            // list names, over the widget's box (the panel's origin is the
-            // widget's place), texel for pixel. A negative list or picture is
-            // none (and (-1, n) would name a handed-in picture).
-            if (p3->word < 0 || p3->current < 0) continue;
-            out.push_back(md::HudImageRect{{p3->word, static_cast<uint64_t>(p3->current)}, 0, 0, p3->box_width,
-                                           p3->box_height, 0, 0, p3->box_width, p3->box_height, p3->colour});
-        }
-    }
-    return out;
-}
-
 bool menu_hides_game_hud(uint8_t mode, uint8_t mode4_state, uint32_t mode4_page) {
     return mode == 3 || mode == 7 || (mode == 4 && mode4_state != 2 && mode4_page == 3);
 }

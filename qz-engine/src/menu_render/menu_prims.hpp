@@ -45,14 +45,6 @@ ColourState menu_colour_state();
 // The draw list's primitives, every one with its keep-scissor byte set.
 MenuPrims menu_prims_from_draw_list(std::span<const game::menus::MenuDrawItem> items, const MenuPrimInputs& inputs);
 
-// The pause menu's draw items as menu draw items: its HUD items, filled
-// rectangles, snapshot, dimming and panels; its textured quads on a HUD
-// frame as level-image quads, the others as quads on the HUD picture
-// (-1, their cache key); its frame sprites as layer quads (a frame or a
-// HUD texture, into the pass list of the flags' high byte); a picture
-// widget's item as the picture of its list's section over the widget's box.
-game::menus::MenuDrawList menu_items_of_pause_list(std::span<const game::MenuDrawItem> list);
-
 // The game's HUD is left out while the menu mode is 3 or 7, or 4 while the
 // mode-4 state byte is not 2 and its page word is 3; its tick is held in
 // every mode but 0 and 5.

@@ -773,7 +773,7 @@ void menu_snapshot_system(platform::World& w) {
             }
             return slot ? std::optional<uint64_t>(*slot) : std::nullopt;
         };
-    game::menus::MenuDrawList items = menu_items_of_pause_list(rt->draw_list);
+    game::menus::MenuDrawList items = rt->draw_list;
     items.insert(items.end(), rt->fade_layers.begin(), rt->fade_layers.end());
     items.insert(items.end(), rt->ring_list.begin(), rt->ring_list.end());
     items.insert(items.end(), rt->slideshow_layers.begin(), rt->slideshow_layers.end());

@@ -1214,7 +1214,7 @@ TEST(VendorFade, TheDarkeningOfEachFade) {
         {-0.34f, std::nullopt}, {std::numeric_limits<float>::quiet_NaN(), std::nullopt},
     };
     for (const auto& c : cases) {
-        const std::optional<game::menu_item::Dim> dim = vendor_fade_dim(c.fade);
+        const std::optional<game::menus::menu_draw::Dim> dim = vendor_fade_dim(c.fade);
         EXPECT_EQ(dim ? std::optional<uint32_t>(dim->alpha) : std::nullopt, c.alpha) << c.fade;
     }
 }
@@ -1235,8 +1235,8 @@ TEST(VendorFade, TheScreenOpensOutOfBlack) {
         rig.frame(f);
         ASSERT_LE(layers.size(), 1u) << f;
         if (!layers.empty()) {
-            ASSERT_TRUE(std::holds_alternative<game::menu_item::Dim>(layers[0])) << f;
-            dims.push_back(std::get<game::menu_item::Dim>(layers[0]).alpha);
+            ASSERT_TRUE(std::holds_alternative<game::menus::menu_draw::Dim>(layers[0])) << f;
+            dims.push_back(std::get<game::menus::menu_draw::Dim>(layers[0]).alpha);
         } else {
             dims.push_back(999);
         }

@@ -11,8 +11,8 @@ namespace {
 
 namespace md = game::menus::menu_draw;
 
-// The layer list the menu layer shows gives back the freeze screen's items:
-// HUD items as they are, the turning square as a quad on the same HUD frame.
+// The layer list the menu layer shows holds the freeze screen's items: HUD
+// items and the turning square's quad on its HUD frame.
 TEST(FreezeLayers, TheItemsComeBackThroughTheLayerList) {
     game::menus::MenuDrawList items;
     game::freeze_box(80, 156, 176, 336, 0x80102030u, items);
@@ -21,7 +21,7 @@ TEST(FreezeLayers, TheItemsComeBackThroughTheLayerList) {
     game::MenuDrawList layers;
     freeze_items_to_layers(items, layers);
     ASSERT_EQ(layers.size(), items.size());
-    EXPECT_EQ(menu_items_of_pause_list(layers), items);
+    EXPECT_EQ(layers, items);
 
     game::menus::MenuDrawList other = {md::Dim{64}, md::ResetClip{}};
     layers.clear();
@@ -36,7 +36,7 @@ TEST(FreezeLayers, AFreshCardDrawsTheEmptyDialog) {
     EXPECT_TRUE(freeze_screen_draw(context, dialog, 0, false, layers));
     game::menus::MenuDrawList want;
     game::freeze_menu_step(dialog, context, game::memcard::memcard_state_new(), 0, want);
-    EXPECT_EQ(menu_items_of_pause_list(layers), want);
+    EXPECT_EQ(layers, want);
     ASSERT_EQ(want.size(), 2u);
     EXPECT_EQ(std::get<game::HudItem>(want[0]), (game::HudItem{game::hud_item::Rect{188, 228, 96, 416, 0}}));
 }

@@ -46,7 +46,7 @@ struct FreezeModeFake final : FreezeRoutines {
     void stop_scene_voice() override { calls.push_back("voice"); }
     void draw_card_page(game::PauseMenu&, game::MenuDrawList& layers) override {
         calls.push_back("page");
-        layers.push_back(game::menu_item::Dim{1});
+        layers.push_back(game::menus::menu_draw::Dim{1});
     }
     bool card_freeze_menu_step(const game::FreezeScreen& screen, uint64_t) override {
         if (!card) return false;
@@ -305,7 +305,7 @@ TEST(FreezeMode, ARunStepsDrawsAndClosesIntoTheResultsMode) {
         // The voice is stopped among the effects, before the drawing.
         EXPECT_EQ(fake.calls, c.calls);
         std::vector<uint32_t> dims;
-        for (const game::MenuDrawItem& item : layers) dims.push_back(std::get<game::menu_item::Dim>(item).alpha);
+        for (const game::MenuDrawItem& item : layers) dims.push_back(std::get<game::menus::menu_draw::Dim>(item).alpha);
         EXPECT_EQ(dims, c.dims);
         const std::string closed = c.next ? fmt::format("menus: frame 8: the dialog closed: mode {}\n",
                                                         c.return_mode == -1 && c.kind == 3 ? -1

@@ -22,7 +22,7 @@ struct FrontEndBenchHubs final : FrontEndRoutines {
     void return_card_state() override {}
     void open_pause_page(uint32_t) override {}
     FrontEndMenuAction menu_update() override { return action; }
-    void menu_draw(game::MenuDrawList& layers) override { layers.push_back(game::menu_item::Dim{48}); }
+    void menu_draw(game::MenuDrawList& layers) override { layers.push_back(game::menus::menu_draw::Dim{48}); }
     void pause_value(int32_t) override {}
     void movie_request_push(const MovieRequest&) override {}
     void queue_leave_level(int32_t) override {}

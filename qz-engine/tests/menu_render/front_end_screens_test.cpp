@@ -63,11 +63,11 @@ TEST(BootFrontEndScreens, TheTitleFadesFromBlackAndThePromptFollowsTheLanguage) 
     screens.draw(fe, layers);
     screens.draw_second(fe, layers);
     ASSERT_EQ(layers.size(), 1u);
-    EXPECT_EQ(std::get<game::menu_item::Dim>(layers[0]).alpha, 128u);
+    EXPECT_EQ(std::get<game::menus::menu_draw::Dim>(layers[0]).alpha, 128);
     (void)screens.step(fe, 0);
     layers.clear();
     screens.draw_second(fe, layers);
-    EXPECT_EQ(std::get<game::menu_item::Dim>(layers.at(0)).alpha, 120u);
+    EXPECT_EQ(std::get<game::menus::menu_draw::Dim>(layers.at(0)).alpha, 120);
 
     screens.select_language(fe, 3);
     EXPECT_EQ(fe.language, 3u);
@@ -99,8 +99,8 @@ TEST(BootFrontEndScreens, ThePicturesOfEachPhaseAreQuadsUnderTheirKeys) {
     const auto drawn = [&] {
         game::MenuDrawList layers;
         screens.draw(fe, layers);
-        std::vector<game::menu_item::Quad> quads;
-        for (const auto& item : layers) quads.push_back(std::get<game::menu_item::Quad>(item));
+        std::vector<game::menus::menu_draw::HudImageQuad> quads;
+        for (const auto& item : layers) quads.push_back(std::get<game::menus::menu_draw::HudImageQuad>(item));
         return quads;
     };
     EXPECT_TRUE(drawn().empty()) << "phase 1, the logos: nothing";
@@ -108,16 +108,15 @@ TEST(BootFrontEndScreens, ThePicturesOfEachPhaseAreQuadsUnderTheirKeys) {
     (void)screens.step(fe, 0);
     (void)screens.step(fe, 0);
     ASSERT_EQ(screens.screen().phase, 2);
-    std::vector<game::menu_item::Quad> q = drawn();
+    std::vector<game::menus::menu_draw::HudImageQuad> q = drawn();
     ASSERT_EQ(q.size(), 1u);
-    EXPECT_EQ(q[0].image, game::kMapPictureImage);
-    EXPECT_EQ(q[0].cache_key, boot_picture_key(0x00F00003, 0));
-    using P = std::array<game::menu_item::Point, 4>;
+    EXPECT_EQ(q[0].image, (game::menus::MenuHudImage{-1, boot_picture_key(0x00F00003, 0)})) << "a handed-in picture";
+    using P = std::array<game::menus::MenuPoint, 4>;
     EXPECT_EQ(q[0].corners, (P{{{0, 0}, {512, 0}, {0, 416}, {512, 416}}}));
     EXPECT_EQ(q[0].uv, (P{{{0, 0}, {512, 0}, {0, 416}, {512, 416}}}));
     EXPECT_EQ(q[0].colour, 0x80808080u);
     ASSERT_EQ(screens.handed_pictures().size(), 1u);
-    EXPECT_EQ(screens.handed_pictures()[0].first, q[0].cache_key);
+    EXPECT_EQ(screens.handed_pictures()[0].first, q[0].image.entry);
     EXPECT_EQ(screens.handed_pictures()[0].second->rgba[0], 2);
 
     while (screens.screen().phase != 3) (void)screens.step(fe, 0);
@@ -129,19 +128,19 @@ TEST(BootFrontEndScreens, ThePicturesOfEachPhaseAreQuadsUnderTheirKeys) {
     EXPECT_EQ(q[0].colour >> 24, static_cast<uint32_t>(screens.screen().logo_alpha));
     EXPECT_EQ(q[1].corners, (P{{{160, 336}, {352, 336}, {160, 432}, {352, 432}}})) << "the prompt";
     EXPECT_EQ(q[1].uv, (P{{{0, 0}, {256, 0}, {0, 128}, {256, 128}}}));
-    EXPECT_EQ(q[1].cache_key, boot_picture_key(0x00F00002, 0));
+    EXPECT_EQ(q[1].image.entry, boot_picture_key(0x00F00002, 0));
     const std::vector<std::pair<uint64_t, game::BootPicture>> handed = screens.handed_pictures();
     ASSERT_EQ(handed.size(), 2u);
     EXPECT_EQ(handed[0].second->rgba[0], 3);
     EXPECT_EQ(handed[1].second->rgba[0], 4);
-    EXPECT_NE(q[0].cache_key, q[1].cache_key);
+    EXPECT_NE(q[0].image.entry, q[1].image.entry);
 
     screens.select_language(fe, 7);  // beyond the (empty) list: the old picture, a key of its own
     q = drawn();
     ASSERT_EQ(q.size(), 2u);
-    EXPECT_EQ(q[1].cache_key, boot_picture_key(0x00F00002, 7));
-    EXPECT_NE(q[1].cache_key, boot_picture_key(0x00F00002, 0));
-    EXPECT_EQ(q[0].cache_key, boot_picture_key(0x00F00001, 0)) << "the logo's key does not follow the language";
+    EXPECT_EQ(q[1].image.entry, boot_picture_key(0x00F00002, 7));
+    EXPECT_NE(q[1].image.entry, boot_picture_key(0x00F00002, 0));
+    EXPECT_EQ(q[0].image.entry, boot_picture_key(0x00F00001, 0)) << "the logo's key does not follow the language";
     EXPECT_EQ(boot_picture_key(0x00F00001, 7), boot_picture_key(0x00F00001, 0));
 }
 

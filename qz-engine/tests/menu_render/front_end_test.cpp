@@ -80,7 +80,7 @@ struct FrontEndFake final : FrontEndRoutines {
     }
     void menu_draw(game::MenuDrawList& layers) override {
         calls.push_back("draw");
-        layers.push_back(game::menu_item::Dim{7});
+        layers.push_back(game::menus::menu_draw::Dim{7});
     }
     void pause_value(int32_t value) override { calls.push_back(fmt::format("pause value {}", value)); }
     void movie_request_push(const MovieRequest& request) override {
@@ -121,11 +121,11 @@ struct FrontEndScreensFake final : FrontEndScreens {
     }
     void draw(const FrontEndRt&, game::MenuDrawList& layers) override {
         calls.push_back("draw");
-        layers.push_back(game::menu_item::Dim{1});
+        layers.push_back(game::menus::menu_draw::Dim{1});
     }
     void draw_second(const FrontEndRt&, game::MenuDrawList& layers) override {
         calls.push_back("draw second");
-        layers.push_back(game::menu_item::Dim{2});
+        layers.push_back(game::menus::menu_draw::Dim{2});
     }
     void select_language(FrontEndRt& fe, uint32_t index) override {
         calls.push_back(fmt::format("select {}", index));
@@ -602,7 +602,7 @@ TEST(FrontEndSystem, TheDriverRunsItOverTheWorld) {
     std::optional<game::memcard::MemcardState> card = std::exchange(slot.state, std::nullopt);  // no card
     platform::World w;
     MenuRt rt;
-    rt.draw_list.push_back(game::menu_item::Dim{3});
+    rt.draw_list.push_back(game::menus::menu_draw::Dim{3});
     w.insert_resource(std::move(rt));
     w.insert_resource(gameplay::Play{});
     w.insert_resource(gameplay::MenuMode{.frame = 0, .mode = 8});
@@ -634,7 +634,7 @@ TEST(FrontEndSystem, TheDriverRunsItOverTheWorld) {
     // A queued movie, then a movie the player has taken from the queue: the
     // run only counts, the mode left as the movie set it.
     w.resource_mut<gameplay::MenuMode>()->mode = 1;
-    w.resource_mut<MenuRt>()->draw_list.push_back(game::menu_item::Dim{3});
+    w.resource_mut<MenuRt>()->draw_list.push_back(game::menus::menu_draw::Dim{3});
     movie_render::movie_request_push(front_end_logos_request());
     testing::internal::CaptureStdout();
     menus_frame_system(w);
@@ -647,7 +647,7 @@ TEST(FrontEndSystem, TheDriverRunsItOverTheWorld) {
     movie_render::MoviePlayback playing;
     playing.current.emplace();
     w.insert_resource(std::move(playing));
-    w.resource_mut<MenuRt>()->draw_list.push_back(game::menu_item::Dim{3});
+    w.resource_mut<MenuRt>()->draw_list.push_back(game::menus::menu_draw::Dim{3});
     w.insert_resource(game::pad_frame_press(game::PadFrame{}, kFrontEndStart));
     w.resource_mut<FrontEndRt>()->state = 0;
     testing::internal::CaptureStdout();

@@ -84,7 +84,7 @@ Picture gpc_shoot(uint8_t frame) {
     std::unique_ptr<GlWindow> window = std::move(opened).value();
     MenuPrimInputs inputs;
     for (int i = 0; i < 80; ++i) inputs.image_sizes.push_back({16, 16});
-    const MenuPrims prims = menu_prims_from_draw_list(menu_items_of_pause_list(list), inputs);
+    const MenuPrims prims = menu_prims_from_draw_list(list, inputs);
     w.res_mut<Hud2dHook>().main = prims.main;
     return test_support::shoot_hud_capture(w, *window, kGpcW, kGpcH, kGpcGrey);
 }

@@ -46,20 +46,25 @@ BENCHMARK(BM_MenuPrims300Items);
 // picture (looked up every time), frame sprites into the pass lists.
 void BM_PauseList300Items(benchmark::State& state) {
     game::MenuDrawList list;
-    const std::array<game::menu_item::Point, 4> corners{{{0, 0}, {32, 0}, {0, 32}, {32, 32}}};
+    const std::array<game::menus::MenuPoint, 4> corners{{{0, 0}, {32, 0}, {0, 32}, {32, 32}}};
     for (int32_t k = 0; list.size() < 300; ++k) {
         const int32_t x = (k % 16) * 30, y = (k / 16 % 12) * 30;
         switch (k % 5) {
-            case 0: list.push_back(game::menu_item::Panel{{x, y, 120, 80}, 0x80202020}); break;
-            case 1: list.push_back(game::menu_item::Rect{1, 1, 20, 12, 0x80FFFFFF}); break;
-            case 2:
-                list.push_back(game::menu_item::Quad{game::kMapFrameImage + uint64_t(k % 4), 0, corners, corners,
-                                                     0x80808080, 1, 1});
+            case 0:
+                list.push_back(game::menus::menu_draw::Panel{x, y, 120, 80, 0x80202020});
                 break;
-            case 3: list.push_back(game::menu_item::Quad{1, 77, corners, corners, 0x80808080, 0, 1}); break;
+            case 1:
+                list.push_back(game::menus::menu_draw::FilledRect{1, 1, 20, 12, 0x80FFFFFF});
+                break;
+            case 2:
+                list.push_back(game::menus::menu_draw::LevelQuad{uint64_t(k % 4), corners, corners, 0x80808080, 1, 1});
+                break;
+            case 3:
+                list.push_back(game::menus::menu_draw::HudImageQuad{{-1, 77}, corners, corners, 0x80808080, 0, 1});
+                break;
             default:
-                list.push_back(game::MenuSprite{uint64_t(k % 2), 3, {x, y, 24, 24}, {0, 0}, {24, 24}, 0x80808080,
-                                                uint16_t((k % 3) << 8)});
+                list.push_back(game::menus::menu_draw::LayerQuad{uint64_t(k % 2), 3, x, y, 24, 24, 0, 0, 24, 24,
+                                                                 0x80808080, uint8_t(k % 3)});
                 break;
         }
     }
@@ -69,7 +74,7 @@ void BM_PauseList300Items(benchmark::State& state) {
         return image.set == -1 ? std::optional<uint64_t>(0) : std::nullopt;
     };
     for (auto _ : state) {
-        MenuPrims prims = menu_prims_from_draw_list(menu_items_of_pause_list(list), inputs);
+        MenuPrims prims = menu_prims_from_draw_list(list, inputs);
         benchmark::DoNotOptimize(prims.main.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(list.size()));

@@ -247,32 +247,15 @@ TEST(MenuPrims, TheMenuModeHidesAndHoldsTheGamesHud) {
     }
 }
 
-// The pause menu's textured quads and frame sprites: a quad on a HUD frame
-// handle samples that frame in table A, any other quad the HUD picture of
-// its cache key; a sprite goes to the pass list of its flags' high byte, a
-// frame from table A, a HUD texture from table B. Both ways: the menu items
-// and the primitives they become inside a panel.
-TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
-    using game::menu_item::Point;
-    const std::array<Point, 4> corners{{{0, 0}, {16, 0}, {0, 8}, {16, 8}}};
-    const std::array<Point, 4> uv{{{32, 0}, {2080, 0}, {32, 2048}, {2080, 2048}}};
-    const uint64_t frame_handle = game::kMapFrameImage + 12;
+// Textured quads and layer quads inside a panel: a quad on a HUD frame
+// samples that frame in table A, a quad on a handed-in picture the HUD
+// picture of its key; a layer quad goes to its pass list, a frame from
+// table A, a HUD texture from table B.
+TEST(MenuPauseList, QuadsAndLayerQuadsBecomePrimitives) {
     const uint64_t key = 0x676C6F6200000021u;
-    const game::MenuDrawList list = {
-        game::menu_item::Panel{{100, 50, 200, 100}, 0x80101010},
-        game::menu_item::Quad{frame_handle, 0, corners, uv, 0x80808080, 1, 1},
-        game::menu_item::Quad{5, key, corners, uv, 0x80707070, 0, 1},
-        game::MenuSprite{1, 9, {4, 6, 30, 20}, {0, 0}, {62, 40}, 0x807F7F7F, 0},
-        game::MenuSprite{0, 26, {4, 6, 30, 20}, {7, 8}, {30, 20}, 0x40808080, 0x101},
-        game::MenuSprite{0, 28, {4, 6, 30, 20}, {0, 0}, {30, 30}, 0x50606060, 0x200},
-        game::menu_item::Widget3d{-16, 3, 90, 70, {11, 12}, 0x80808080},
-        game::menu_item::FineSprite{12, 160, 80, 480, 400, 0, 0, 256, 128, 0x80, 0},
-        game::menu_item::PanelReset{},
-    };
-    const game::menus::MenuDrawList items = menu_items_of_pause_list(list);
     const std::array<game::menus::MenuPoint, 4> c{{{0, 0}, {16, 0}, {0, 8}, {16, 8}}};
     const std::array<game::menus::MenuPoint, 4> t{{{32, 0}, {2080, 0}, {32, 2048}, {2080, 2048}}};
-    const game::menus::MenuDrawList expected = {
+    const game::menus::MenuDrawList items = {
         md::Panel{100, 50, 200, 100, 0x80101010},
         md::LevelQuad{12, c, t, 0x80808080, 1, 1},
         md::HudImageQuad{{-1, key}, c, t, 0x80707070, 0, 1},
@@ -282,7 +265,6 @@ TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
         md::FineSprite{12, 160, 80, 480, 400, 0, 0, 256, 128, 0x80, 0},
         md::ResetClip{},
     };
-    EXPECT_EQ(items, expected) << "the picture widget of a negative list is left out";
 
     std::vector<game::menus::MenuHudImage> asked;
     MenuPrimInputs inputs;
@@ -320,35 +302,14 @@ TEST(MenuPauseList, QuadsAndFrameSpritesBecomeImageAndLayerQuads) {
     EXPECT_EQ(p.passes[2][0].scissor, (Scissor{100, 299, 50, 149}));
 }
 
-// A picture widget's item is picture `current` of its list's section, drawn
-// texel for pixel over the widget's box from the panel's origin; a negative
-// list or picture draws nothing.
-TEST(MenuPauseList, APictureWidgetsItemIsItsSectionsPictureOverItsBox) {
-    using game::menu_item::Widget3d;
-    const struct {
-        Widget3d item;
-        std::optional<md::HudImageRect> want;
-    } cases[] = {
-        {{712, 3, 90, 70, {11, 12}, 0x80808080}, md::HudImageRect{{712, 3}, 0, 0, 90, 70, 0, 0, 90, 70, 0x80808080}},
-        {{2616, 0, 200, 100, {0, 0}, 0x80707070},
-         md::HudImageRect{{2616, 0}, 0, 0, 200, 100, 0, 0, 200, 100, 0x80707070}},
-        {{0, 0, 1, 1, {5, 5}, 0x80808080}, md::HudImageRect{{0, 0}, 0, 0, 1, 1, 0, 0, 1, 1, 0x80808080}},
-        {{-16, 3, 90, 70, {11, 12}, 0x80808080}, std::nullopt},
-        {{-1, 3, 90, 70, {11, 12}, 0x80808080}, std::nullopt},
-        {{712, -1, 90, 70, {11, 12}, 0x80808080}, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        const game::menus::MenuDrawList items = menu_items_of_pause_list(std::vector<game::MenuDrawItem>{c.item});
-        game::menus::MenuDrawList want;
-        if (c.want) want.push_back(*c.want);
-        EXPECT_EQ(items, want) << c.item.word << " " << c.item.current;
-    }
-    // Inside its panel it covers the box; a picture that is not resident draws nothing.
+// A picture widget's picture inside its panel covers the widget's box; a
+// picture that is not resident draws nothing.
+TEST(MenuPauseList, APictureWidgetsPictureCoversItsBox) {
     const game::MenuDrawList list = {
-        game::menu_item::Panel{{100, 50, 200, 100}, 0x80101010},
-        Widget3d{712, 3, 90, 70, {100, 50}, 0x80808080},
-        Widget3d{712, 4, 90, 70, {100, 50}, 0x80808080},
-        game::menu_item::PanelReset{},
+        md::Panel{100, 50, 200, 100, 0x80101010},
+        md::HudImageRect{{712, 3}, 0, 0, 90, 70, 0, 0, 90, 70, 0x80808080},
+        md::HudImageRect{{712, 4}, 0, 0, 90, 70, 0, 0, 90, 70, 0x80808080},
+        md::ResetClip{},
     };
     std::vector<game::menus::MenuHudImage> asked;
     MenuPrimInputs inputs;
@@ -356,7 +317,7 @@ TEST(MenuPauseList, APictureWidgetsItemIsItsSectionsPictureOverItsBox) {
         asked.push_back(image);
         return image.entry == 3 ? std::optional<uint64_t>(2) : std::nullopt;
     };
-    const MenuPrims p = convert(menu_items_of_pause_list(list), inputs);
+    const MenuPrims p = convert(list, inputs);
     EXPECT_EQ(asked, (std::vector<game::menus::MenuHudImage>{{712, 3}, {712, 4}}));
     ASSERT_EQ(p.main.size(), 2u);
     EXPECT_EQ(p.main[1].kind, static_cast<uint64_t>(HudPrimKind::FixedSlot));
@@ -370,22 +331,13 @@ TEST(MenuPauseList, APictureWidgetsItemIsItsSectionsPictureOverItsBox) {
 // Mode 4 is judged by the freeze screen: none, or any kind but the card
 // dialog's, leaves the game's HUD and hides the menu layer.
 // A picture of a global section is a HUD image under the key (section,
-// picture), drawn over its rectangle from the texel rectangle of its size
-// pair; a negative picture is none.
+// picture), drawn over its rectangle from the texel rectangle of its size.
 TEST(MenuPauseList, SectionPicturesBecomeHudImageRects) {
-    const game::MenuDrawList list = {
-        game::menu_item::Panel{{100, 50, 200, 100}, 0x80101010},
-        game::menu_item::SectionImage{2616, 7, 3, 4, 200, 100, {512, 256}, 0x80808080},
-        game::menu_item::SectionImage{712, -1, 0, 0, 256, 256, {256, 256}, 0x80808080},
-        game::menu_item::SectionImage{712, 9, -20, 0, 256, 256, {256, 256}, 0x80707070},
-    };
-    const game::menus::MenuDrawList items = menu_items_of_pause_list(list);
-    const game::menus::MenuDrawList expected = {
+    const game::menus::MenuDrawList items = {
         md::Panel{100, 50, 200, 100, 0x80101010},
         md::HudImageRect{{2616, 7}, 3, 4, 200, 100, 0, 0, 512, 256, 0x80808080},
         md::HudImageRect{{712, 9}, -20, 0, 256, 256, 0, 0, 256, 256, 0x80707070},
     };
-    EXPECT_EQ(items, expected);
     std::vector<game::menus::MenuHudImage> asked;
     MenuPrimInputs inputs;
     inputs.lookup = [&asked](const game::menus::MenuHudImage& image) -> std::optional<uint64_t> {

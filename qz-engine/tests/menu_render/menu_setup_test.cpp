@@ -401,9 +401,9 @@ TEST(MenusFrame, TheFreezeModeDrawsIntoTheMenuLayersAndCountsItsRuns) {
     w.insert_resource(gameplay::PadScript{std::vector<gameplay::PadScriptStep>{
         {21, 21, gameplay::PadScriptStep::Buttons, 0x0040, 0}}});
     const auto dims = [&w] {
-        std::vector<uint32_t> out;
+        std::vector<int32_t> out;
         for (const game::MenuDrawItem& item : w.resource<MenuRt>()->draw_list)
-            out.push_back(std::get<game::menu_item::Dim>(item).alpha);
+            out.push_back(std::get<game::menus::menu_draw::Dim>(item).alpha);
         return out;
     };
 
@@ -415,7 +415,7 @@ TEST(MenusFrame, TheFreezeModeDrawsIntoTheMenuLayersAndCountsItsRuns) {
 
     for (uint64_t frame = 21; frame <= 22; ++frame) {
         menus_frame_system(w);
-        EXPECT_EQ(dims(), (std::vector<uint32_t>{kFreezeDimAlpha})) << frame;
+        EXPECT_EQ(dims(), (std::vector<int32_t>{kFreezeDimAlpha})) << frame;
         EXPECT_EQ(w.resource<MenuRt>()->mode, 4) << frame;
         EXPECT_EQ(w.resource<gameplay::Play>()->menu_step, 1) << frame;
         EXPECT_EQ(w.resource<gameplay::MenuMode>()->frame, frame);
@@ -460,8 +460,8 @@ TEST(MenusFrame, TheFreezeModeDrawsTheScreenAfterTheDarkening) {
         ASSERT_GE(want.size(), 2u) << "a box and its text";
         const game::MenuDrawList& layers = w.resource<MenuRt>()->draw_list;
         ASSERT_EQ(layers.size(), want.size() + 1);
-        EXPECT_EQ(std::get<game::menu_item::Dim>(layers[0]).alpha, kFreezeDimAlpha);
-        EXPECT_EQ(menu_items_of_pause_list(std::span(layers).subspan(1)), want);
+        EXPECT_EQ(std::get<game::menus::menu_draw::Dim>(layers[0]).alpha, kFreezeDimAlpha);
+        EXPECT_EQ(game::menus::MenuDrawList(layers.begin() + 1, layers.end()), want);
     }
 }
 
@@ -505,9 +505,10 @@ TEST(MenuSnapshot, TheMenusItemsGoToTheLayerAndTheModeHidesAndHoldsTheHud) {
         platform::World w;
         MenuRt menus;
         menus.mode = 3;
-        menus.draw_list = {game::menu_item::Panel{{100, 50, 200, 100}, 0x80101010},
-                           game::menu_item::Rect{1, 1, 11, 11, 0x80FFFFFF}, game::menu_item::Snapshot{},
-                           game::menu_item::PanelReset{}, game::menu_item::Dim{64}};
+        menus.draw_list = {game::menus::menu_draw::Panel{100, 50, 200, 100, 0x80101010},
+                           game::menus::menu_draw::FilledRect{1, 1, 11, 11, 0x80FFFFFF},
+                           game::menus::menu_draw::Snapshot{}, game::menus::menu_draw::ResetClip{},
+                           game::menus::menu_draw::Dim{64}};
         menus.snapshot_wanted = 1;
         w.insert_resource(std::move(menus));
         w.insert_resource(SnapshotRequest{});
@@ -578,7 +579,7 @@ TEST(MenuSnapshot, TheSnapshotNodeShowsWhenDrawnAndValid) {
         menus.mode = 3;
         menus.snapshot_valid = c.valid;
         menus.snapshot_node = node;
-        if (c.drawn) menus.draw_list = {game::menu_item::Snapshot{}};
+        if (c.drawn) menus.draw_list = {game::menus::menu_draw::Snapshot{}};
         w.insert_resource(std::move(menus));
         w.insert_resource(SnapshotRequest{});
         w.insert_resource(Hud2dHook{});
@@ -631,9 +632,9 @@ TEST(MenuSnapshot, TheMapPagesPictureIsHandedToTheHudImagesUnderItsKey) {
     w.insert_resource(std::move(assets));
     w.insert_resource(std::move(images));
     const uint64_t key = add_map_page_run(w);
-    const game::menu_item::Quad quad{game::kMapPictureImage, key, {}, {}, 0x80808080, 0, 1};
-    game::menu_item::Quad stray = quad;
-    stray.cache_key = key + 1;
+    const game::menus::menu_draw::HudImageQuad quad{{-1, key}, {}, {}, 0x80808080, 0, 1};
+    game::menus::menu_draw::HudImageQuad stray = quad;
+    stray.image.entry = key + 1;
     MenuRt menus;
     menus.mode = 3;
     menus.draw_list = {quad, stray};
@@ -657,8 +658,8 @@ TEST(MenuSnapshot, TheMapPagesPictureIsHandedToTheHudImagesUnderItsKey) {
 
     game::MapPageState& next = w.res_mut<gameplay::Play>().pause->menu->map_page;
     next.generation = 8;
-    w.res_mut<MenuRt>().draw_list = {game::menu_item::Quad{game::kMapPictureImage, game::map_picture_key(next), {},
-                                                           {}, 0x80808080, 0, 1}};
+    w.res_mut<MenuRt>().draw_list = {
+        game::menus::menu_draw::HudImageQuad{{-1, game::map_picture_key(next)}, {}, {}, 0x80808080, 0, 1}};
     menu_snapshot_system(w);
     EXPECT_EQ(w.resource<HudImages>()->slots[1].key, (HudImageKey{-1, game::map_picture_key(next)}));
     EXPECT_EQ(w.resource<Hud2dHook>()->main.at(0).index, 1u);
@@ -699,7 +700,7 @@ TEST(MenuSnapshot, TheSlideshowsLayersAreDrawnAndEachNewSlideIsUploaded) {
     w.insert_resource(std::move(play));
     MenuRt menus;
     menus.mode = 7;
-    menus.draw_list = {game::menu_item::Rect{1, 1, 11, 11, 0x80FFFFFF}};
+    menus.draw_list = {game::menus::menu_draw::FilledRect{1, 1, 11, 11, 0x80FFFFFF}};
     menus.slideshow_layers = {
         game::menus::menu_draw::HudImageRect{{-1, kSlidePictureTag}, 0, 0, 512, 416, 0, 0, 512, 416, 0x80808080},
         game::menus::menu_draw::FilledRect{1, 1, 513, 417, 0x40000000}};
@@ -762,7 +763,7 @@ TEST(MenuSnapshot, WithoutTheImageStoreOrTheSlotsNoPictureIsLookedUp) {
         const uint64_t key = add_map_page_run(w);
         MenuRt menus;
         menus.mode = 3;
-        menus.draw_list = {game::menu_item::Quad{game::kMapPictureImage, key, {}, {}, 0x80808080, 0, 1}};
+        menus.draw_list = {game::menus::menu_draw::HudImageQuad{{-1, key}, {}, {}, 0x80808080, 0, 1}};
         w.insert_resource(std::move(menus));
         menu_snapshot_system(w);
         if (with_slots) {

@@ -19,7 +19,7 @@ public:
     void watch() override {}
     void pause_frame() override {
         // A page's worth of items: panels, texts and a dimmed snapshot.
-        for (uint32_t k = 0; k < 48; ++k) rt_.draw_list.push_back(game::menu_item::Dim{k});
+        for (int32_t k = 0; k < 48; ++k) rt_.draw_list.push_back(game::menus::menu_draw::Dim{k});
     }
     void freeze_frame() override {}
     void vendor_frame() override {}

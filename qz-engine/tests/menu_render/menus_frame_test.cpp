@@ -109,7 +109,7 @@ private:
     void note(const std::string& call) { calls += calls.empty() ? call : " " + call; }
     void body(const char* name) {
         note(name);
-        rt_.draw_list.push_back(game::menu_item::Dim{});
+        rt_.draw_list.push_back(game::menus::menu_draw::Dim{});
         if (body_sets_mode) mode_.mode = *body_sets_mode;
     }
     gameplay::MenuMode& mode_;
@@ -188,7 +188,7 @@ TEST(MenusFrame, OneRunOfEachModeAndGate) {
         rt.snapshot_wanted = c.snapshot_wanted;
         rt.mode = c.shown;
         rt.reset_pending = c.reset;
-        rt.draw_list.assign(2, game::menu_item::Dim{7});
+        rt.draw_list.assign(2, game::menus::menu_draw::Dim{7});
         RecordingMenusHubs hubs(mode, rt);
         hubs.front_end_on = c.front_end;
         hubs.movie_busy = c.busy;
@@ -248,20 +248,20 @@ public:
     void front_end() override {}
     void watch() override {
         pad(mode_.frame);  // the tick's own pad step, at the same script time
-        rt_.draw_list.push_back(game::menu_item::Dim{1});
+        rt_.draw_list.push_back(game::menus::menu_draw::Dim{1});
         if (pressed & kStart) {
             mode_.mode = kMenuModePause;
             rt_.snapshot_wanted = 1;
         }
     }
     void pause_frame() override {
-        rt_.draw_list.push_back(game::menu_item::Dim{2});
-        rt_.draw_list.push_back(game::menu_item::Dim{3});
+        rt_.draw_list.push_back(game::menus::menu_draw::Dim{2});
+        rt_.draw_list.push_back(game::menus::menu_draw::Dim{3});
         if (pressed & kStart) mode_.mode = kMenuModeGame;
         if (pressed & kCross) freeze_request = true;
     }
     void freeze_frame() override {
-        rt_.draw_list.push_back(game::menu_item::Dim{64});
+        rt_.draw_list.push_back(game::menus::menu_draw::Dim{64});
         if (pressed & kCircle) mode_.mode = freeze_return;
     }
     void vendor_frame() override {}

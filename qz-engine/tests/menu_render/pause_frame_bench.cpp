@@ -24,7 +24,7 @@ public:
         return a;
     }
     void widget_draw(game::MenuDrawList& layers) override {
-        for (uint32_t k = 0; k < 48; ++k) layers.push_back(game::menu_item::Dim{k});
+        for (int32_t k = 0; k < 48; ++k) layers.push_back(game::menus::menu_draw::Dim{k});
     }
 };
 

@@ -50,7 +50,7 @@ struct PauseFrameFake final : PauseFrameHubs {
     }
     void widget_draw(game::MenuDrawList& layers) override {
         call("draw");
-        layers.emplace_back(game::menu_item::Dim{1});
+        layers.emplace_back(game::menus::menu_draw::Dim{1});
     }
     uint32_t page_kind() override { return kind; }
     void set_menu_voice(bool on) override { call(fmt::format("voice {}", on)); }

@@ -6,8 +6,12 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -106,6 +110,68 @@ TEST_F(QuelmMenuAudio, ThePauseMenuHoldsTheGamesMusicAndTheCloseLetsItGo) {
     EXPECT_EQ(state_at(180), "0x8") << "playing again after the close\n" << run.out;
     EXPECT_LT(run.out.find("audio trace: frame 120 ("), closed);
     EXPECT_GT(run.out.find("audio trace: frame 120 ("), opened);
+}
+
+// The demo level with its hum under the pause menu, in the program's own
+// sound: the dump's samples (k - 1) x 800 .. k x 800 - 1 are the sound of
+// frame k. The menu opens while the hum plays: before it the samples move;
+// while the menu is open each channel holds one value, the same from frame
+// to frame (nothing is heard); after the close the rest of the hum plays.
+TEST_F(QuelmMenuAudio, UnderThePauseMenuTheGamesVoicesHoldStillAndAfterTheCloseTheyMoveAgain) {
+    write_demo_folder(data, {.sound = true, .ambience = true});
+    const std::filesystem::path wav = dir / "pause.wav";
+    const ProgramRun run = play(300, {{"QZ_LEVEL", "1"},
+                                      {"QZ_AUDIO_TRACE", "1"},
+                                      {"QZ_DETERMINISTIC", "1"},
+                                      {"QZ_AUDIO_WAV", wav.string()},
+                                      {"QZ_AUDIO_WAV_SECONDS", "4"},
+                                      {"QZ_PLAY_SCRIPT", "30:press start, 90:press start"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("audio: wrote 4.00 s to "), std::string::npos) << run.out << run.err;
+    unsigned long long first = 0, again = 0, frames = 0;
+    const size_t mixing = run.out.find(": the menus mix (the game tick held)");
+    const size_t over = run.out.find(": the menus' mix over after ");
+    ASSERT_NE(mixing, std::string::npos) << run.out;
+    ASSERT_NE(over, std::string::npos) << run.out;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + run.out.rfind('\n', mixing) + 1, "audio trace: frame %llu", &first), 1);
+    ASSERT_EQ(std::sscanf(run.out.c_str() + run.out.rfind('\n', over) + 1,
+                          "audio trace: frame %llu: the menus' mix over after %llu frames", &again, &frames),
+              2);
+    ASSERT_GT(frames, 40u);
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(bytes.size(), 44u + 4u * 48000u * 4u);
+    const auto sample = [&bytes](uint64_t f, size_t c) {
+        const size_t at = 44 + 4 * f + 2 * c;
+        return int{static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8)};
+    };
+    // The largest change within frame k's sound over both channels.
+    const auto spread = [&](uint64_t k) {
+        int most = 0;
+        for (size_t c = 0; c < 2; ++c) {
+            int lo = sample((k - 1) * 800, c), hi = lo;
+            for (uint64_t f = (k - 1) * 800; f < k * 800; ++f) {
+                lo = std::min(lo, sample(f, c));
+                hi = std::max(hi, sample(f, c));
+            }
+            most = std::max(most, hi - lo);
+        }
+        return most;
+    };
+    // The menus mix from frame `first`; the game's mix comes back at
+    // `again`. A frame's either side of them may hold either.
+    std::string spreads;
+    for (uint64_t k = first - 12; k < again + 18; ++k) spreads += std::to_string(spread(k)) + " ";
+    int before = 0, after = 0;
+    for (uint64_t k = first - 12; k < first - 2; ++k) before = std::max(before, spread(k));
+    EXPECT_GT(before, 0) << "heard before the menu: " << spreads;
+    const std::array<int, 2> held = {sample((first - 1) * 800, 0), sample((first - 1) * 800, 1)};
+    for (uint64_t k = first; k < again - 1; ++k) {
+        EXPECT_EQ(spread(k), 0) << "frame " << k << ": " << spreads;
+        EXPECT_EQ((std::array<int, 2>{sample((k - 1) * 800, 0), sample((k - 1) * 800, 1)}), held) << "frame " << k;
+    }
+    for (uint64_t k = again; k < again + 18; ++k) after = std::max(after, spread(k));
+    EXPECT_GT(after, 0) << "heard again after the close: " << spreads;
 }
 
 // The front end's main menu over the demo folder with sound: each of its

@@ -51,10 +51,10 @@ int32_t audio_settings_draw(const PauseMenu& menu, uint32_t widget, const HudDat
                                                  k == row ? kMenuSelectedColour : kMenuTextColour, 0}});
         if (k < 2) {
             const int64_t v = k == 0 ? game.volume_1 : game.volume_2;
-            list.emplace_back(menu_item::Rect{narrow<int32_t>(m + 7), narrow<int32_t>(y - 8), narrow<int32_t>(w - 63),
-                                              narrow<int32_t>(y + 8), 0x80696969});
-            list.emplace_back(menu_item::Rect{narrow<int32_t>(m + 9), narrow<int32_t>(y - 6), narrow<int32_t>(w - 65),
-                                              narrow<int32_t>(y + 6), 0x80383838});
+            list.emplace_back(menu_draw::FilledRect{narrow<int32_t>(m + 7), narrow<int32_t>(y - 8),
+                                                    narrow<int32_t>(w - 63), narrow<int32_t>(y + 8), 0x80696969});
+            list.emplace_back(menu_draw::FilledRect{narrow<int32_t>(m + 9), narrow<int32_t>(y - 6),
+                                                    narrow<int32_t>(w - 65), narrow<int32_t>(y + 6), 0x80383838});
             const int64_t x1 = m + 8 + v * D / 1024;
             list.emplace_back(HudItem{hud_item::Sprite{menu_button_image(source, 8 + static_cast<int32_t>(k)),
                                                        narrow<int32_t>(m + 9), narrow<int32_t>(y - 6),

@@ -208,10 +208,10 @@ int32_t grid_draw(const PauseMenu& menu, uint32_t widget, const HudData& source,
             const int64_t x = saturating_cast<int32_t>(s * (across.start + static_cast<float>(col) * across.pitch));
             const int64_t y = saturating_cast<int32_t>(s * (down.start + static_cast<float>(r) * down.pitch));
             if (focused && n == cursor) {
-                list.emplace_back(menu_item::Rect{shifted(x - 33), shifted(y - 33), shifted(x + cell_w + 63),
-                                                  shifted(y + cell_h + 63), menu_pulse_colour(frame_counter)});
-                list.emplace_back(menu_item::Rect{shifted(x - 1), shifted(y - 1), shifted(x + cell_w + 31),
-                                                  shifted(y + cell_h + 31), menu.style.menu_colour});
+                list.emplace_back(menu_draw::FilledRect{shifted(x - 33), shifted(y - 33), shifted(x + cell_w + 63),
+                                                        shifted(y + cell_h + 63), menu_pulse_colour(frame_counter)});
+                list.emplace_back(menu_draw::FilledRect{shifted(x - 1), shifted(y - 1), shifted(x + cell_w + 31),
+                                                        shifted(y + cell_h + 31), menu.style.menu_colour});
             }
             formats::OverlayRow10 cell{};
             if (static_cast<uint64_t>(n) < e->cells.size()) cell = e->cells[static_cast<size_t>(n)];
@@ -233,9 +233,9 @@ int32_t grid_draw(const PauseMenu& menu, uint32_t widget, const HudData& source,
             const int64_t image =
                 hud_frame(source, cell[0], int32_t{std::bit_cast<uint16_t>(cell[1])} + variant);
             const HudFrameSize size = hud_frame_size(source, image);
-            list.emplace_back(menu_item::FineSprite{image, narrow<int32_t>(x), narrow<int32_t>(y),
-                                                    narrow<int32_t>(x + cell_w), narrow<int32_t>(y + cell_h), 0, 0,
-                                                    strict_mul(size.width, 16), strict_mul(size.height, 16), 0x80, 0});
+            list.emplace_back(menu_draw::FineSprite{
+                wrapping_cast<uint64_t>(image), narrow<int32_t>(x), narrow<int32_t>(y), narrow<int32_t>(x + cell_w),
+                narrow<int32_t>(y + cell_h), 0, 0, strict_mul(size.width, 16), strict_mul(size.height, 16), 0x80, 0});
         }
     }
     return 2;

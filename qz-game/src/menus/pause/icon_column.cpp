@@ -88,14 +88,15 @@ int32_t icon_column_draw(const PauseMenu& menu, uint32_t widget, const HudData& 
     const auto px = [](int64_t v) { return narrow<int32_t>(v >> 4); };
     for (size_t i = 0; i < e.cells.size(); ++i) {
         if (static_cast<int64_t>(i) == cursor) {
-            list.emplace_back(menu_item::Rect{px(x - 48), px(y - 48), px(x + 560), px(y + 560),
-                                              menu_pulse_colour(frame_counter)});
-            list.emplace_back(menu_item::Rect{px(x - 16), px(y - 16), px(x + 528), px(y + 528), menu.style.menu_colour});
+            list.emplace_back(menu_draw::FilledRect{px(x - 48), px(y - 48), px(x + 560), px(y + 560),
+                                                    menu_pulse_colour(frame_counter)});
+            list.emplace_back(
+                menu_draw::FilledRect{px(x - 16), px(y - 16), px(x + 528), px(y + 528), menu.style.menu_colour});
         }
         const formats::OverlayRow10& entry = e.cells[i];
         const int64_t image = hud_frame(source, entry[0], int32_t{std::bit_cast<uint16_t>(entry[1])});
         const HudFrameSize size = hud_frame_size(source, image);
-        list.emplace_back(menu_item::FineSprite{image, narrow<int32_t>(x), narrow<int32_t>(y),
+        list.emplace_back(menu_draw::FineSprite{wrapping_cast<uint64_t>(image), narrow<int32_t>(x), narrow<int32_t>(y),
                                                 narrow<int32_t>(x + kIconSize), narrow<int32_t>(y + kIconSize), 0, 0,
                                                 strict_mul(size.width, 16), strict_mul(size.height, 16), 0x80, 0});
         y += kIconPitch;
@@ -105,11 +106,11 @@ int32_t icon_column_draw(const PauseMenu& menu, uint32_t widget, const HudData& 
     const int32_t arrow_x = narrow<int32_t>((16 * w - kIconSize) >> 5);
     const int32_t w32 = narrow<int32_t>(w), h32 = narrow<int32_t>(h);
     if (widget_word(e, kIconScrollY) < 0) {
-        list.emplace_back(menu_item::Rect{0, 0, w32, 20, menu.style.menu_colour});
+        list.emplace_back(menu_draw::FilledRect{0, 0, w32, 20, menu.style.menu_colour});
         list.emplace_back(HudItem{hud_item::Sprite{arrow, arrow_x, 2, 32, 16, 128, 0}});
     }
     if (16 * h < y) {
-        list.emplace_back(menu_item::Rect{0, strict_sub(h32, 20), w32, h32, menu.style.menu_colour});
+        list.emplace_back(menu_draw::FilledRect{0, strict_sub(h32, 20), w32, h32, menu.style.menu_colour});
         list.emplace_back(HudItem{hud_item::Sprite{arrow, arrow_x, strict_sub(h32, 18), 32, 16, 128, 1}});
     }
     return 2;

@@ -34,10 +34,36 @@ void push_menu_text(MenuDrawList& list, uint8_t font, int32_t x, int32_t y, uint
     list.emplace_back(HudItem{hud_item::Text{std::move(kept), x, y, colour, font}});
 }
 
+menu_draw::LevelQuad menu_frame_quad(uint64_t frame, const std::array<MenuPoint, 4>& corners,
+                                     const std::array<MenuPoint, 4>& uv, uint32_t colour, uint8_t wrap) {
+    return {frame, corners, uv, colour, wrap, 1};
+}
+
+menu_draw::HudImageQuad menu_picture_quad(uint64_t key, const std::array<MenuPoint, 4>& corners,
+                                          const std::array<MenuPoint, 4>& uv, uint32_t colour, uint8_t wrap) {
+    return {{-1, key}, corners, uv, colour, wrap, 1};
+}
+
+void push_section_picture(MenuDrawList& list, uint32_t section, int64_t picture, const std::array<int32_t, 4>& rect,
+                          const std::array<int32_t, 2>& texture, uint32_t colour) {
+    if (picture < 0) return;
+    list.emplace_back(menu_draw::HudImageRect{{wrapping_cast<int32_t>(section), static_cast<uint64_t>(picture)},
+                                              rect[0],
+                                              rect[1],
+                                              rect[2],
+                                              rect[3],
+                                              0,
+                                              0,
+                                              texture[0],
+                                              texture[1],
+                                              colour});
+}
+
 void draw_check_box(const HudData& source, uint32_t fill, int32_t x, int32_t y, bool ticked, MenuDrawList& list) {
-    list.emplace_back(menu_item::Rect{strict_sub(x, 5), strict_sub(y, 5), strict_add(x, 5), strict_add(y, 5),
-                                      kMenuTextColour});
-    list.emplace_back(menu_item::Rect{strict_sub(x, 4), strict_sub(y, 4), strict_add(x, 4), strict_add(y, 4), fill});
+    list.emplace_back(
+        menu_draw::FilledRect{strict_sub(x, 5), strict_sub(y, 5), strict_add(x, 5), strict_add(y, 5), kMenuTextColour});
+    list.emplace_back(
+        menu_draw::FilledRect{strict_sub(x, 4), strict_sub(y, 4), strict_add(x, 4), strict_add(y, 4), fill});
     if (!ticked) return;
     const int64_t frame = hud_frame(source, wrapping_cast<int16_t>(kMenuArtSequence), 1);
     const HudFrameSize size = hud_frame_size(source, frame);

@@ -428,10 +428,8 @@ int32_t picture_draw(PauseMenu& menu, uint32_t widget, const MenuGameView& game,
                                         : item <= 36 && pages_byte_set(game.owned, item);
         if (!owned) return 1;
     }
-    list.emplace_back(menu_item::SectionImage{e->payload[kPicSection], picture, 0, 0, widget_width(*e),
-                                              widget_height(*e),
-                                              {widget_word(*e, kPicSize), widget_word(*e, kPicSize + 1)},
-                                              kMenuPlainColour});
+    push_section_picture(list, e->payload[kPicSection], picture, {0, 0, widget_width(*e), widget_height(*e)},
+                         {widget_word(*e, kPicSize), widget_word(*e, kPicSize + 1)}, kMenuPlainColour);
     return 16;
 }
 
@@ -444,9 +442,9 @@ int32_t moves_picture_draw(PauseMenu& menu, uint32_t widget, MenuDrawList& list)
     while (W2 * H2 > 131072 && H2 > 128) H2 = std::max<int64_t>(H2 / 2, 128);
     const int32_t X = narrow<int32_t>((w - W2) / 2), Y = narrow<int32_t>((h - H2) / 2);
     const int64_t first = menu.entry_value;
-    list.emplace_back(menu_item::SectionImage{kHelpMovesSection, first, X, Y, 256, 256, {256, 256}, kMenuPlainColour});
-    list.emplace_back(
-        menu_item::SectionImage{kHelpMovesSection, first + 6, strict_add(X, 256), Y, 256, 256, {256, 256}, kMenuPlainColour});
+    push_section_picture(list, kHelpMovesSection, first, {X, Y, 256, 256}, {256, 256}, kMenuPlainColour);
+    push_section_picture(list, kHelpMovesSection, first + 6, {strict_add(X, 256), Y, 256, 256}, {256, 256},
+                         kMenuPlainColour);
     return 8;
 }
 

@@ -23,7 +23,7 @@ bool star_map_shown(const MenuGameView& game, size_t j, uint32_t frame_count) {
 void star_map_lines(MenuDrawList& list, const std::array<int64_t, 4>& leader, const std::array<int64_t, 4>& underline,
                     int32_t shift, uint32_t colour) {
     for (const auto& l : {leader, underline})
-        list.emplace_back(menu_item::Line{narrow<int32_t>(l[0] + shift), narrow<int32_t>(l[1] + shift),
+        list.emplace_back(menu_draw::Line{narrow<int32_t>(l[0] + shift), narrow<int32_t>(l[1] + shift),
                                           narrow<int32_t>(l[2] + shift), narrow<int32_t>(l[3] + shift), colour});
 }
 
@@ -77,16 +77,17 @@ int32_t star_map_draw(const PauseMenu& menu, uint32_t widget, const HudData& sou
     if (it == menu.widget_map.end()) return 1;
     const WidgetEntry& e = it->second;
     const int32_t w16 = strict_mul(widget_width(e), 16), h16 = strict_mul(widget_height(e), 16);
-    list.emplace_back(menu_item::Rect{0, 0, 512, 448, kStarMapShadow});
+    list.emplace_back(menu_draw::FilledRect{0, 0, 512, 448, kStarMapShadow});
     const int64_t background = star_map_image(source, kStarMapBackground);
     const HudFrameSize bs = hud_frame_size(source, background);
-    list.emplace_back(menu_item::FineSprite{background, 0, 0, w16, h16, 0, 0, strict_mul(bs.width, 16),
-                                            strict_mul(bs.height, 16), 128, 0});
+    list.emplace_back(menu_draw::FineSprite{wrapping_cast<uint64_t>(background), 0, 0, w16, h16, 0, 0,
+                                            strict_mul(bs.width, 16), strict_mul(bs.height, 16), 128, 0});
     const int64_t overlay = star_map_image(source, kStarMapOverlay);
     const HudFrameSize os = hud_frame_size(source, overlay);
     const int32_t s = static_cast<int32_t>(frame_count & 0xFFFu);
-    list.emplace_back(menu_item::FineSprite{overlay, 0, 0, w16, h16, s, 0, strict_add(strict_mul(os.width, 16), s),
-                                            strict_mul(os.height, 16), 128, 1});
+    list.emplace_back(menu_draw::FineSprite{wrapping_cast<uint64_t>(overlay), 0, 0, w16, h16, s, 0,
+                                            strict_add(strict_mul(os.width, 16), s), strict_mul(os.height, 16), 128,
+                                            1});
     for (size_t j = 1; j <= 19 && j <= menu.level_quads.size(); ++j) {
         const std::array<uint32_t, 4>& quad = menu.level_quads[j - 1];
         const int64_t x = std::bit_cast<int32_t>(quad[0]);

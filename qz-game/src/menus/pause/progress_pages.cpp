@@ -126,8 +126,8 @@ int32_t gold_bolt_page_draw(PauseMenu& menu, uint32_t widget, const HudData& sou
         list.emplace_back(progress_text(number, strict_add(x, dx), strict_add(Y0 + kRows[k], dy), 0x80000000u, 2));
         list.emplace_back(progress_text(number, x, Y0 + kRows[k], kMenuTextColour, 2));
     }
-    list.emplace_back(menu_item::Rect{X0 + 208 + dx, Y0 + 77 + dy, X0 + 242 + dx, Y0 + 80 + dy, 0x80000000u});
-    list.emplace_back(menu_item::Rect{X0 + 208, Y0 + 77, X0 + 242, Y0 + 80, kMenuTextColour});
+    list.emplace_back(menu_draw::FilledRect{X0 + 208 + dx, Y0 + 77 + dy, X0 + 242 + dx, Y0 + 80 + dy, 0x80000000u});
+    list.emplace_back(menu_draw::FilledRect{X0 + 208, Y0 + 77, X0 + 242, Y0 + 80, kMenuTextColour});
     if (menu.spin_on == 1)
         menu.emblem_preview = EmblemPreviewRequest{{widget_x(e), widget_y(e), w, h}, 0, kGoldBoltClass, 8.0f, 0.5f,
                                                    -0.1f, menu.spin_angle, -1.9f, 0.0f, 0};

@@ -66,8 +66,8 @@ int32_t slot_editor_draw(const PauseMenu& menu, uint32_t widget, const HudData& 
         const int32_t X = saturating_cast<int32_t>(host::cos_f32(a) * r + static_cast<float>(cx));
         const int32_t Y = saturating_cast<int32_t>(host::sin_f32(a) * r + static_cast<float>(cy));
         if (i == cursor) {
-            list.emplace_back(menu_item::Rect{X - 19, Y - 19, X + 19, Y + 19, pulse});
-            list.emplace_back(menu_item::Rect{X - 18, Y - 18, X + 18, Y + 18, kMenuPlainColour});
+            list.emplace_back(menu_draw::FilledRect{X - 19, Y - 19, X + 19, Y + 19, pulse});
+            list.emplace_back(menu_draw::FilledRect{X - 18, Y - 18, X + 18, Y + 18, kMenuPlainColour});
         }
         const uint32_t item = e.payload[kSlotFirstWord + i];
         if (item != 0) {
@@ -77,7 +77,7 @@ int32_t slot_editor_draw(const PauseMenu& menu, uint32_t widget, const HudData& 
                                              : hud_frame(source, 0, 0);
             list.emplace_back(HudItem{hud_item::Sprite{image, X - 17, Y - 17, 32, 32, 128, 0}});
         } else {
-            list.emplace_back(menu_item::Rect{X - 15, Y - 15, X + 15, Y + 15, kSlotEmptyColour});
+            list.emplace_back(menu_draw::FilledRect{X - 15, Y - 15, X + 15, Y + 15, kSlotEmptyColour});
         }
     }
     const int64_t arrow = menu_button_image(source, 0);

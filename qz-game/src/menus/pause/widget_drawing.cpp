@@ -42,14 +42,9 @@ struct GlobeDraw {
         const int32_t x0 = px(a), y0 = py(b), x1 = px(a + c), y1 = py(b + d);
         const uint64_t key =
             kGlobeKeyTag << 32 | (wrapping_mul(menu.page_data.globe_set, uint64_t{4}) & 0xFFFFFFFFu) | n;
-        menu_item::Quad q;
-        q.image = *image;
-        q.cache_key = key;
-        q.corners = {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}};
-        q.uv = {{{scroll, 0}, {scroll + 2048, 0}, {scroll, 2048}, {scroll + 2048, 2048}}};
-        q.colour = kMenuPlainColour;
-        q.wrap = wrap;
-        list.emplace_back(q);
+        list.emplace_back(menu_picture_quad(key, {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}},
+                                            {{{scroll, 0}, {scroll + 2048, 0}, {scroll, 2048}, {scroll + 2048, 2048}}},
+                                            kMenuPlainColour, wrap));
     }
 };
 
@@ -138,8 +133,15 @@ int32_t draw_widget_preview(const PauseMenu& menu, uint32_t key, MenuDrawList& l
     if (w == nullptr || w->kind != 10) return 0;
     const int32_t current = widget_word(*w, kPictureCurrent);
     if (widget_word(*w, kPicturePhase) < 2 || current < 0) return 0;
-    list.emplace_back(menu_item::Widget3d{widget_word(*w, kPictureList), current, widget_width(*w), widget_height(*w),
-                                          {widget_x(*w), widget_y(*w)}, kMenuPlainColour});
+    // Picture `current` of the section its list names, over the widget's box
+    // (the panel's origin is the widget's place), texel for pixel. A negative
+    // list is none (and (-1, n) would name a handed-in picture).
+    const int32_t pictures = widget_word(*w, kPictureList);
+    if (pictures >= 0) {
+        const int32_t width = widget_width(*w), height = widget_height(*w);
+        list.emplace_back(menu_draw::HudImageRect{
+            {pictures, static_cast<uint64_t>(current)}, 0, 0, width, height, 0, 0, width, height, kMenuPlainColour});
+    }
     return 16;
 }
 
@@ -258,7 +260,8 @@ void push_boxed_text(int16_t first, int16_t second, const HudData& source, MenuD
 void push_number_underline(MenuDrawList& list, int32_t w) {
     for (int32_t k = 0; k <= 6; ++k) {
         const uint32_t colour = (0x20u + 0x10u * static_cast<uint32_t>(k)) << 24 | 0x959544u;
-        list.emplace_back(menu_item::Rect{strict_add(strict_sub(117, w), k), 109, strict_sub(123, k), 112, colour});
+        list.emplace_back(
+            menu_draw::FilledRect{strict_add(strict_sub(117, w), k), 109, strict_sub(123, k), 112, colour});
     }
 }
 

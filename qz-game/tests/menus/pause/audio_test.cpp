@@ -119,7 +119,7 @@ TEST(AudioSettings, TheRowsDrawn) {
         return MenuDrawItem{HudItem{hud_item::Text{HudText(s.begin(), s.end()), x, y, colour, 0}}};
     };
     const auto rect = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
-        return MenuDrawItem{menu_item::Rect{x0, y0, x1, y1, colour}};
+        return MenuDrawItem{menu_draw::FilledRect{x0, y0, x1, y1, colour}};
     };
     const auto fill = [&](int32_t k, int32_t y, int32_t x1) {
         return MenuDrawItem{HudItem{hud_item::Sprite{int64_t{308} + k, 109, y - 6, x1 - 109, 11, 128, 0}}};

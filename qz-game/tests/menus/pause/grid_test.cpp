@@ -288,7 +288,7 @@ TEST(ItemGrid, TheCellsAreLaidOutInTheSlotsBox) {
     const MenuGameView game = grid_draw_game();
     // Columns from 1 every (10 - 2 - 6) / 2 + 2 = 3; rows from 0.5 every
     // (6 - 1 - 4) + 2 = 3; times 160. The art's frames are 40 on (41 is 32 x 8).
-    using Sprite = menu_item::FineSprite;
+    using Sprite = menu_draw::FineSprite;
     const std::vector<MenuDrawItem> want = {
         Sprite{40, 160, 80, 480, 400, 0, 0, 256, 256, 0x80, 0},       // owned
         Sprite{41, 640, 80, 960, 400, 0, 0, 512, 128, 0x80, 0},       // equipped: variant 1
@@ -309,10 +309,10 @@ TEST(ItemGrid, TheCellsAreLaidOutInTheSlotsBox) {
     MenuDrawList list;
     grid_draw(m, kGridA, source, game, 32, list);
     ASSERT_EQ(list.size(), 6u);
-    EXPECT_EQ(list[3], MenuDrawItem(menu_item::Rect{(640 - 33) >> 4, (560 - 33) >> 4, (960 + 63) >> 4, (880 + 63) >> 4,
-                                                    menu_pulse_colour(32)}));
-    EXPECT_EQ(list[4], MenuDrawItem(menu_item::Rect{(640 - 1) >> 4, (560 - 1) >> 4, (960 + 31) >> 4, (880 + 31) >> 4,
-                                                    0x80102030}));
+    EXPECT_EQ(list[3], MenuDrawItem(menu_draw::FilledRect{(640 - 33) >> 4, (560 - 33) >> 4, (960 + 63) >> 4,
+                                                          (880 + 63) >> 4, menu_pulse_colour(32)}));
+    EXPECT_EQ(list[4], MenuDrawItem(menu_draw::FilledRect{(640 - 1) >> 4, (560 - 1) >> 4, (960 + 31) >> 4,
+                                                          (880 + 31) >> 4, 0x80102030}));
     // The frame's edges on a cell 1/16 pixel past a whole pixel: 256
     // sixteenths a unit, the first column at 1 + 1/256.
     {
@@ -325,8 +325,8 @@ TEST(ItemGrid, TheCellsAreLaidOutInTheSlotsBox) {
         grid_draw(n, kGridA, source, game, 0, frame);
         ASSERT_GE(frame.size(), 3u);
         // X = 257, Y = 128, cells 512 across.
-        EXPECT_EQ(frame[0], MenuDrawItem(menu_item::Rect{14, 5, 52, 43, menu_pulse_colour(0)}));
-        EXPECT_EQ(frame[1], MenuDrawItem(menu_item::Rect{16, 7, 50, 41, 0x80102030}));
+        EXPECT_EQ(frame[0], MenuDrawItem(menu_draw::FilledRect{14, 5, 52, 43, menu_pulse_colour(0)}));
+        EXPECT_EQ(frame[1], MenuDrawItem(menu_draw::FilledRect{16, 7, 50, 41, 0x80102030}));
         EXPECT_EQ(std::get<Sprite>(frame[2]).x0, 257);
     }
     // The frame is drawn for a cursor cell that shows nothing too.
@@ -396,8 +396,8 @@ TEST(ItemGrid, AGridWithoutABoxOrCellsDrawsNothing) {
     MenuDrawList list;
     grid_draw(m, kGridA, source, game, 0, list);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(std::get<menu_item::FineSprite>(list[0]).x0, 160 * 4);
-    EXPECT_EQ(std::get<menu_item::FineSprite>(list[0]).y0, 160 * 2);
+    EXPECT_EQ(std::get<menu_draw::FineSprite>(list[0]).x0, 160 * 4);
+    EXPECT_EQ(std::get<menu_draw::FineSprite>(list[0]).y0, 160 * 2);
 }
 
 TEST(ItemGrid, TheHubsRunTheGridsRoutines) {

@@ -78,7 +78,7 @@ TEST(IconColumn, TheWindowFollowsTheCursor) {
 
 TEST(IconColumn, IconsFramesAndArrows) {
     const HudData source = test::menu_fixture_data();
-    using Sprite = menu_item::FineSprite;
+    using Sprite = menu_draw::FineSprite;
     // 60 wide: icons from x = (960 - 512) / 2; three fit from y = 96.
     PauseMenu m = icon_menu(3);
     set_widget_word(m.widget_map.at(kIconColumn), kIconScrollY, 96);
@@ -87,8 +87,9 @@ TEST(IconColumn, IconsFramesAndArrows) {
     EXPECT_EQ(icon_column_draw(m, kIconColumn, source, 0, list), 2);
     const MenuDrawList want = {
         Sprite{40, 224, 96, 736, 608, 0, 0, 256, 256, 0x80, 0},
-        menu_item::Rect{(224 - 48) >> 4, (704 - 48) >> 4, (224 + 560) >> 4, (704 + 560) >> 4, menu_pulse_colour(0)},
-        menu_item::Rect{(224 - 16) >> 4, (704 - 16) >> 4, (224 + 528) >> 4, (704 + 528) >> 4, 0x80123456},
+        menu_draw::FilledRect{(224 - 48) >> 4, (704 - 48) >> 4, (224 + 560) >> 4, (704 + 560) >> 4,
+                              menu_pulse_colour(0)},
+        menu_draw::FilledRect{(224 - 16) >> 4, (704 - 16) >> 4, (224 + 528) >> 4, (704 + 528) >> 4, 0x80123456},
         Sprite{41, 224, 704, 736, 1216, 0, 0, 512, 128, 0x80, 0},
         Sprite{42, 224, 1312, 736, 1824, 0, 0, 256, 256, 0x80, 0},
     };
@@ -101,9 +102,9 @@ TEST(IconColumn, IconsFramesAndArrows) {
     list.clear();
     icon_column_draw(m, kIconColumn, source, 0, list);
     ASSERT_EQ(list.size(), 10u);
-    EXPECT_EQ(list[6], MenuDrawItem(menu_item::Rect{0, 0, 60, 20, 0x80123456}));
+    EXPECT_EQ(list[6], MenuDrawItem(menu_draw::FilledRect{0, 0, 60, 20, 0x80123456}));
     EXPECT_EQ(list[7], MenuDrawItem(HudItem{hud_item::Sprite{46, 14, 2, 32, 16, 128, 0}}));
-    EXPECT_EQ(list[8], MenuDrawItem(menu_item::Rect{0, 140, 60, 160, 0x80123456}));
+    EXPECT_EQ(list[8], MenuDrawItem(menu_draw::FilledRect{0, 140, 60, 160, 0x80123456}));
     EXPECT_EQ(list[9], MenuDrawItem(HudItem{hud_item::Sprite{46, 14, 142, 32, 16, 128, 1}}));
     // The last icon ending at the bottom hides nothing below.
     m = icon_menu(4);

@@ -181,8 +181,9 @@ uint64_t pages_run_digest(const PauseMenu& m, const PauseMenuOutput& o, const Me
     d.add(static_cast<uint64_t>(list.size()));
     for (const auto& item : list) {
         d.add(static_cast<uint64_t>(item.index()));
-        if (const auto* s = std::get_if<menu_item::SectionImage>(&item))
-            d.add(s->section, s->picture, s->x, s->y, s->width, s->height, s->texture, s->colour);
+        if (const auto* s = std::get_if<menu_draw::HudImageRect>(&item))
+            d.add(s->image.set, s->image.entry, s->x, s->y, s->width, s->height, s->u, s->v, s->texture_width,
+                  s->texture_height, s->colour);
         if (const auto* h = std::get_if<HudItem>(&item)) d.add(*h);
     }
     return d.finish();
@@ -214,8 +215,9 @@ PagesRunResult pages_run(PagesRun& r, uint32_t watched, uint16_t held_from, uint
         }
         std::array<int64_t, 2> shown{-1, -1};
         for (const auto& item : list)
-            if (const auto* s = std::get_if<menu_item::SectionImage>(&item); s && (s->section == 2616 || s->section == 2080))
-                shown[s->section == 2616 ? 0 : 1] = s->picture;
+            if (const auto* s = std::get_if<menu_draw::HudImageRect>(&item);
+                s && (s->image.set == 2616 || s->image.set == 2080))
+                shown[s->image.set == 2616 ? 0 : 1] = static_cast<int64_t>(s->image.entry);
         out.pictures.push_back(shown);
     }
     return out;
@@ -265,7 +267,7 @@ TEST(PagesHeadless, TheScriptedTextPagePlaysLockedAndTwoRunsAgree) {
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ((std::array{table[0].id, table[1].id, table[2].id}), (std::array<int16_t, 3>{0x1F6, 0x1F5, 0x1F4}));
     const std::pair<size_t, uint64_t> pins[] = {
-        {0, 0x10bd066f4c70ea53}, {59, 0xbc2105648ad44063}, {109, 0x1bdd0a82fcdf880b}, {119, 0xb2f07018e7dcffef}};
+        {0, 0xf0fdec89ec02c22}, {59, 0xfeb59a0d80b00d36}, {109, 0x1788dc1d75adecdc}, {119, 0x6e385557b297656c}};
     for (const auto& [frame, pin] : pins)
         EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
 }
@@ -288,7 +290,7 @@ TEST(PagesHeadless, ThePicturePageSwitchesThroughItsBuffersAndTwoRunsAgree) {
         {61, {0, 30}},  {99, {0, 30}}, {100, {-1, -1}}};
     for (const auto& [f, pictures] : shown) EXPECT_EQ(at_frame(f), pictures) << "frame " << f;
     const std::pair<size_t, uint64_t> pins[] = {
-        {0, 0x9ee390607dd2b761}, {14, 0x9602457c324e7a7e}, {59, 0x56cbfd5a6bec8bda}, {119, 0xb305856fec75fed4}};
+        {0, 0x5599eaeb7657c7e8}, {14, 0x5252407bb1545e37}, {59, 0x9e55b7568f32348d}, {119, 0x50a4aba23e12a634}};
     for (const auto& [frame, pin] : pins)
         EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
 }
@@ -378,22 +380,22 @@ TEST(PagesHeadless, TheSettingsPagesChangeTheGamesValuesAndTwoRunsAgree) {
         // row 2 at 60 (Left does nothing there), Cross flips the switch;
         // Up to row 1 at 90, Cross only notes a change.
         {"audio", kWidgetAudioSettings, kAudioSettingsUpdate, kAudioSettingsDraw, {}, 500, 1024, audio_after, 102, {},
-         0xd1ffde52ea2020f4, 0xa30fbfa45a6454ee, 0x391ad104fdab0067},
+         0x6d94eb79a259334e, 0x3ff96b2a42010b04, 0x86531bcf5bdf93b4},
         {"toggles", kWidgetToggleList, kToggleListUpdate, kToggleListDraw,
          {{30, 0x15EDB2, 31, 32, 0, 0}, {33, 0x15EDB3, 31, 32, 0, 0}, {34, 0x15EDB4, 31, 32, 0, 0}}, 500, 1020,
-         toggles_after, 102, {}, 0x72cf1dfa6f1da38f, 0xd770198d6381b58c, 0xa1b0d6fb490c8968},
+         toggles_after, 102, {}, 0x773f2a57123f0d4a, 0xcefdaa3770b9f7a0, 0xabb61d5556a14f04},
         {"options", kWidgetOptionList, kOptionListUpdate, kOptionListDraw,
          {{50, 51, 0, 0, 60, 0x15EDDC}, {50, 51, 52, 0, 61, 0x15EDE0}, {50, 51, 0, 0, 62, 0x15EDE4}}, 500, 1020,
-         options_after, 102, {}, 0xd2314a367e23d620, 0xe75c3bbc09a7ec67, 0x1da8843411ab2984},
+         options_after, 102, {}, 0x88763f05a9125ad, 0xb6c40237c70d2a1d, 0xabb6be195abd5b1f},
         // R1 at 25 and L1 at 75 leave the cursor on slot 0; Cross at 80
         // puts item 5 there, Cross at 95 moves it on to slot 1.
         {"ring", kWidgetSlotEditor, kSlotEditorUpdate, kSlotEditorDraw, {}, 500, 1020, {}, 0,
-         {2, 0, 5, 0, 0, 0, 0, 0, 0}, 0x4180554ee4506b47, 0x1fc20296d162e383, 0xd62641670584c2dc},
+         {2, 0, 5, 0, 0, 0, 0, 0, 0}, 0x9cc0522f0ebd3bd4, 0x4de12ffe4819855a, 0xd0ca336918ee8199},
         // Down twice to "Detail distance", Cross steps it to its second
         // value; Up to "Anti-aliasing", Cross steps it too (the value bytes
         // of rows 1 and 2); Start closes.
         {"port options", 12, kPortChoicesUpdate, kPortChoicesDraw, {}, 500, 1020, {}, 102,
-         {0x00010100, 0, 0, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u}, 0xb37870422c3e9aa1, 0x8805c81db7f16ba0, 0x7959b00af9107a8a},
+         {0x00010100, 0, 0, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u}, 0x3e607de77ace60b5, 0x7f9d7811565b786b, 0x5e935e10376b75aa},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,8 +447,8 @@ TEST(PagesHeadless, TheStarMapBlinksItsKnownPlanetAndTwoRunsAgree) {
     EXPECT_TRUE(a.menu.unhandled_events.empty());
     // Frames 21 and 22: the last shown and the first hidden of the blink.
     const std::pair<size_t, uint64_t> pins[] = {
-        {0, 0xe9be2c1d9a4d8ef0}, {20, 0x383390dfbf9ad26c}, {21, 0xb7cd277c27ec94b9},
-        {59, 0x193f6699338ac8ba}, {119, 0x5e1120f83e8f400d}};
+        {0, 0xc4cf11fc0d5de155}, {20, 0xdc83adc8b5f67ffa}, {21, 0x8f03d28d471d7c77},
+        {59, 0x5d176df9766bba51}, {119, 0xa700502e4528abe5}};
     for (const auto& [frame, pin] : pins)
         EXPECT_EQ(ra.digests[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << ra.digests[frame];
 }
@@ -522,7 +524,7 @@ TEST(PagesHeadless, TheDestinationListWalksToItsLastPlanetAndTwoRunsAgree) {
         for (size_t k = 0; k < 3; ++k)
             EXPECT_EQ(colours[frame][k] == kMenuSelectedColour, k == selected) << frame << " " << k;
     }
-    pages_expect_pins(digests, {{0, 0x2d9e61f14e0c76ea}, {59, 0xcc1bc0a13528b049}, {119, 0x3cef6409a04b7a88}});
+    pages_expect_pins(digests, {{0, 0x922fdd433f1818b0}, {59, 0x17de3978a5f16b19}, {119, 0x2bca9c0c36672d36}});
 }
 
 // ---- the map page: the map list filled from the game's map ids on entry,
@@ -564,7 +566,7 @@ TEST(PagesHeadless, TheMapPageWalksItsMapIdsAndClosesOnTheChosenOneAndTwoRunsAgr
     // The list's rows, one per map id before the 0, from the level texts.
     const std::vector<formats::MenuTableEntry> rows = {{0, 500, 1, 501, 0}, {0, 0, 1, 0, 0}};
     EXPECT_EQ(a.menu.widget_map.at(kPagesRunList).table, rows);
-    pages_expect_pins(digests, {{0, 0x482a199ddf1981c8}, {59, 0xd75d54bbe5d63562}, {119, 0x7db426f0d8a49bd}});
+    pages_expect_pins(digests, {{0, 0x4f18db264ef488de}, {59, 0xb33cdf316ac31edb}, {119, 0x3efc1dcbeead381c}});
 }
 
 // ---- the planet panel's choice: R1 and L1 walk the reachable planets
@@ -596,7 +598,7 @@ TEST(PagesHeadless, ThePlanetChoiceWalksTheReachablePlanetsAndTwoRunsAgree) {
         EXPECT_EQ(chosen[frame].first, planet) << frame;
         EXPECT_EQ(chosen[frame].second, int32_t(planet)) << frame;
     }
-    pages_expect_pins(digests, {{0, 0xbcf0bc7889e7de5b}, {59, 0xf0b25bc92eab711c}, {119, 0xb4aac1b64814b0a4}});
+    pages_expect_pins(digests, {{0, 0x9879d2eef390f429}, {59, 0x173e70a3eb354702}, {119, 0x76806dc2cc5209b2}});
 }
 
 
@@ -653,21 +655,21 @@ TEST(PagesHeadless, TheProgressPagesDrawTheGamesCountsAndTwoRunsAgree) {
     const Case cases[] = {
         // 21 records: only the first 20 count, 80 bolts shown as 40.
         {"statistics, two complete", 0, 0, kStatisticsDraw, 24, 0, 21, 3, 32,
-         {"Progress@0", "Bolts 40/40@0", "Upgrades 3/10@0", "Skills 30/30@0"}, 2, false, 0x75739f4a8fd57275, 0x1e31e8289db529d2, 0x4511f1aa4647f85b},
+         {"Progress@0", "Bolts 40/40@0", "Upgrades 3/10@0", "Skills 30/30@0"}, 2, false, 0x5d7cefebfc510242, 0xd8887902a6775fd5, 0x8d07d5297994cbd8},
         {"statistics, nothing yet", 0, 0, kStatisticsDraw, 24, 0, 0, 0, 0,
-         {"Progress@0", "Bolts 0/40@0", "Upgrades 0/10@0", "Skills 0/30@0"}, 0, false, 0xd4e05b104063e1e6, 0x747245bbc0b48a75, 0x32445fe20c197130},
+         {"Progress@0", "Bolts 0/40@0", "Upgrades 0/10@0", "Skills 0/30@0"}, 0, false, 0x661e02c7ac982cb4, 0xf14937c55ef06f3b, 0x78bb067e5605ad86},
         // An 80-wide box is narrower than the widest line and 24: font 1.
         {"statistics, a small box", 0, 0, kStatisticsDraw, 24, 4, 0, 10, 0,
-         {"Progress@0", "Bolts 0/40@1", "Upgrades 10/10@1", "Skills 0/30@1"}, 1, false, 0x43fb9df6b16a2354, 0x9fba9e573acca9b6, 0xa8c7b5cfd8f506c5},
+         {"Progress@0", "Bolts 0/40@1", "Upgrades 10/10@1", "Skills 0/30@1"}, 1, false, 0xdb46eff6ec6a41f5, 0x677247b2dad3db23, 0x28483b33c1f42d5a},
         // Five records: 20 found; 12 upgraded count as 10, 40 spent, none left.
         {"gold bolts, all spent", 0x292450, 0x2924F8, kGoldBoltPageDraw, 21, 0, 5, 12, 0,
          {"Gold-bolts buy upgrades", "Found@0", "Spent@0", "Left@0", "Found@0", "Spent@0", "Left@0", "20@2", "20@2",
           "40@2", "40@2", "0@2", "0@2"},
-         0, true, 0x412b234098f2f013, 0xf4fae25945f54bdf, 0x552cb8799830a30e},
+         0, true, 0x925cd3a34e67c9b9, 0xe82f521331ddb9c0, 0x1201b9e576981989},
         {"gold bolts, some left", 0x292450, 0x2924F8, kGoldBoltPageDraw, 21, 0, 3, 2, 0,
          {"Gold-bolts buy upgrades", "Found@0", "Spent@0", "Left@0", "Found@0", "Spent@0", "Left@0", "12@2", "12@2",
           "8@2", "8@2", "4@2", "4@2"},
-         0, true, 0x412b234098f2f013, 0x62a703cc2fea68f2, 0xda1a4abf11f83e13},
+         0, true, 0x925cd3a34e67c9b9, 0xd0ecf98ff7525aa9, 0x25358742e2921746},
     };
     const auto pad = [](int f) -> uint16_t {
         return f == 30 ? kPadDown : f == 50 ? kPadCross : f == 70 ? kPadR1 : f == 100 ? kPadStart : 0;
@@ -692,12 +694,12 @@ TEST(PagesHeadless, TheProgressPagesDrawTheGamesCountsAndTwoRunsAgree) {
         std::vector<size_t> ticks;
         std::vector<std::optional<EmblemPreviewRequest>> emblems;
         std::vector<float> angles;
-        std::vector<std::vector<menu_item::Rect>> rects;
+        std::vector<std::vector<menu_draw::FilledRect>> rects;
         const auto watch = [&](int, const MenuDrawList& list) {
             texts.push_back(pages_texts(list));
-            std::vector<menu_item::Rect> drawn;
+            std::vector<menu_draw::FilledRect> drawn;
             for (const MenuDrawItem& item : list)
-                if (const auto* rect = std::get_if<menu_item::Rect>(&item)) drawn.push_back(*rect);
+                if (const auto* rect = std::get_if<menu_draw::FilledRect>(&item)) drawn.push_back(*rect);
             rects.push_back(drawn);
             ticks.push_back(pages_ticks(list));
             emblems.push_back(a.menu.emblem_preview);
@@ -729,9 +731,10 @@ TEST(PagesHeadless, TheProgressPagesDrawTheGamesCountsAndTwoRunsAgree) {
             // panel area's corner (X0, Y0): the area is 512 x 256 for this slot.
             const int32_t x0 = (slot[2] - 512) / 2, y0 = (slot[3] - 256) / 2;
             ASSERT_GE(rects[59].size(), 2u);
-            const std::vector<menu_item::Rect> line(rects[59].end() - 2, rects[59].end());
-            EXPECT_EQ(line, (std::vector<menu_item::Rect>{{x0 + 210, y0 + 78, x0 + 244, y0 + 81, 0x80000000u},
-                                                           {x0 + 208, y0 + 77, x0 + 242, y0 + 80, kMenuTextColour}}));
+            const std::vector<menu_draw::FilledRect> line(rects[59].end() - 2, rects[59].end());
+            EXPECT_EQ(line,
+                      (std::vector<menu_draw::FilledRect>{{x0 + 210, y0 + 78, x0 + 244, y0 + 81, 0x80000000u},
+                                                          {x0 + 208, y0 + 77, x0 + 242, y0 + 80, kMenuTextColour}}));
         } else {
             EXPECT_FALSE(emblems[119].has_value());
         }
@@ -761,12 +764,12 @@ TEST(PagesHeadless, ThePlanetPageKeysCloseOrGoBackAndTwoRunsAgree) {
         uint64_t pin_first, pin_middle, pin_last;
     };
     const Case cases[] = {
-        {"Triangle, linked", kPadTriangle, true, false, 0, 0, 2, 0, 0, 0, true, {4}, 0xcc8b22d62da0dc69, 0x3beedb128bf20732, 0x3e4a216fb2c08850},
-        {"Triangle, no link", kPadTriangle, false, false, 1, 40, 2, 0, 1, 0, false, {}, 0x469bf8912b7f9038, 0xe01d33caa8b8532b, 0x855f77bf1ea0f43e},
-        {"Triangle, no link, from the quick menu", kPadTriangle, false, true, 0, 0, 2, 0, 0, 0, false, {}, 0xcc8b22d62da0dc69, 0xf473785a41b1f305, 0x7f39905c6bbdb0},
-        {"Start", kPadStart, false, false, 0, 40, 6, 0, 1, 0, false, {}, 0xcc8b22d62da0dc69, 0x5214623ac449e894, 0x3467f1579d1703ee},
-        {"Cross", kPadCross, false, false, 1, 40, 2, 0, 1, 0, false, {0}, 0x469bf8912b7f9038, 0xe01d33caa8b8532b, 0x855f77bf1ea0f43e},
-        {"Circle", kPadCircle, false, false, 0, 40, 2, 2, 3, 15, false, {0}, 0xcc8b22d62da0dc69, 0x93580f0f4970bbd2, 0xf183a4ea8a71e9f5},
+        {"Triangle, linked", kPadTriangle, true, false, 0, 0, 2, 0, 0, 0, true, {4}, 0x7ac5de0a465e439b, 0xf35e5ea9f18decb5, 0xa6a7b6e268b64143},
+        {"Triangle, no link", kPadTriangle, false, false, 1, 40, 2, 0, 1, 0, false, {}, 0xe14b99d718979f27, 0x5e4b2000bc2e478, 0xae2873f8ffd86084},
+        {"Triangle, no link, from the quick menu", kPadTriangle, false, true, 0, 0, 2, 0, 0, 0, false, {}, 0x7ac5de0a465e439b, 0xecd99ac97e9f0f60, 0x67d9a94dd9cb71cd},
+        {"Start", kPadStart, false, false, 0, 40, 6, 0, 1, 0, false, {}, 0x7ac5de0a465e439b, 0x1a59ae2b82ad27f2, 0xf54046ef015fd43b},
+        {"Cross", kPadCross, false, false, 1, 40, 2, 0, 1, 0, false, {0}, 0xe14b99d718979f27, 0x5e4b2000bc2e478, 0xae2873f8ffd86084},
+        {"Circle", kPadCircle, false, false, 0, 40, 2, 2, 3, 15, false, {0}, 0x7ac5de0a465e439b, 0x9797acfe6687109d, 0xc2a6405cfe724cbe},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -787,7 +790,7 @@ TEST(PagesHeadless, ThePlanetPageKeysCloseOrGoBackAndTwoRunsAgree) {
         int closed_from = 0;
         std::vector<uint8_t> sounds;
         std::vector<std::vector<std::string>> texts;
-        std::vector<menu_item::Quad> prompt_quads;  // at frame 30
+        std::vector<menu_draw::LevelQuad> prompt_quads;  // at frame 30
         const auto prepare = [&c](PagesRun& r, int f) {
             // The opening frame clears the quick menu's mark; the chosen planet is 2.
             if (f == 1) {
@@ -813,7 +816,7 @@ TEST(PagesHeadless, ThePlanetPageKeysCloseOrGoBackAndTwoRunsAgree) {
                 texts.push_back(pages_texts(list));
                 if (f == 30)
                     for (const MenuDrawItem& item : list)
-                        if (const auto* q = std::get_if<menu_item::Quad>(&item)) prompt_quads.push_back(*q);
+                        if (const auto* q = std::get_if<menu_draw::LevelQuad>(&item)) prompt_quads.push_back(*q);
             }
             if (r == &a) {
                 digests = run;
@@ -846,8 +849,8 @@ TEST(PagesHeadless, ThePlanetPageKeysCloseOrGoBackAndTwoRunsAgree) {
         // down; the right-hand layout mirrors the picture.
         ASSERT_EQ(a.menu.slot_rects[2].value()[3], 95);
         ASSERT_EQ(prompt_quads.size(), 1u);
-        const menu_item::Quad& quad = prompt_quads[0];
-        using Corners = std::array<menu_item::Point, 4>;
+        const menu_draw::LevelQuad& quad = prompt_quads[0];
+        using Corners = std::array<MenuPoint, 4>;
         const Corners left{{{48, 32}, {48, 64}, {32, 31}, {32, 63}}}, right{{{4, 64}, {4, 32}, {20, 63}, {20, 31}}};
         EXPECT_EQ(quad.corners, c.prompt_side != 0 ? left : right);
         EXPECT_EQ(quad.uv, (Corners{{{0, 0}, {32, 0}, {0, 16}, {32, 16}}}));
@@ -873,12 +876,12 @@ TEST(PagesHeadless, TheSavePanelsFollowTheCardsStateAndTwoRunsAgree) {
         uint64_t pin_first, pin_middle, pin_last;
     };
     const Case cases[] = {
-        {"empty slot", 1, -1, 0, {"Saved", "Saved"}, {"Empty@0", "Saved", "Saved"}, 0xd0d37a298f48411a, 0x29460c02df9269aa, 0x24fbee7d446156ef},
-        {"level 1", 2, 1, 0, {"Saved", "Saved"}, {"Jump@0", "Press X@0", "Saved", "Saved"}, 0x8960656e452cad1c, 0xfeb4f0bedfe66500, 0x279914cf44705804},
+        {"empty slot", 1, -1, 0, {"Saved", "Saved"}, {"Empty@0", "Saved", "Saved"}, 0x37ce4e86c065d6a8, 0xb748657333eed100, 0x53e659da81868805},
+        {"level 1", 2, 1, 0, {"Saved", "Saved"}, {"Jump@0", "Press X@0", "Saved", "Saved"}, 0x7e56f398f7e14bd0, 0xb242e4c560f45525, 0xbc2245a61f8636ed},
         {"slot word past the card, level 0", 9, 0, 1, {"Saving", "Saving"},
-         {"Press X@0", "to jump@0", "Saving", "Saving"}, 0xea356f26c9d7e05e, 0x53e4dd4294404a9c, 0xfcd993528d80e17d},
-        {"no focus widget: slot 0", -1, 1, 0, {"Saved", "Saved"}, {"Jump@0", "Press X@0", "Saved", "Saved"}, 0xfe25472f13ed54e0, 0x36b6f324cf335698, 0xd178e79db01daec7},
-        {"level past the level texts", 0, 20, 0, {"Saved", "Saved"}, {"Saved", "Saved"}, 0xd8f611cb009561da, 0xc61fb6ba8981d37b, 0xf1e4670ad5a1023},
+         {"Press X@0", "to jump@0", "Saving", "Saving"}, 0x53e1670fb239c796, 0xbb43b13db1d9fecd, 0x7037412b1c4d1c07},
+        {"no focus widget: slot 0", -1, 1, 0, {"Saved", "Saved"}, {"Jump@0", "Press X@0", "Saved", "Saved"}, 0x5e6a6c96207189ce, 0xd2992c74112d2736, 0x803bdad5f7a7b10e},
+        {"level past the level texts", 0, 20, 0, {"Saved", "Saved"}, {"Saved", "Saved"}, 0xe79f96b93a95cb1c, 0xa73277685b6c5142, 0x86cbef671d0f11c9},
     };
     const auto pad = [](int f) -> uint16_t { return f == 30 || f == 60 ? kPadDown : f == 100 ? kPadStart : 0; };
     for (const Case& c : cases) {

@@ -543,9 +543,10 @@ struct PictureRig {
         }
         EXPECT_EQ(r, 16);
         EXPECT_EQ(list.size(), 1u);
-        const auto& s = std::get<menu_item::SectionImage>(list.at(0));
-        EXPECT_EQ(s, (menu_item::SectionImage{kPicturesSection, s.picture, 0, 0, 200, 150, {320, 240}, 0x80808080}));
-        return s.picture;
+        const auto& s = std::get<menu_draw::HudImageRect>(list.at(0));
+        EXPECT_EQ(s, (menu_draw::HudImageRect{
+                         {int32_t{kPicturesSection}, s.image.entry}, 0, 0, 200, 150, 0, 0, 320, 240, 0x80808080}));
+        return static_cast<int64_t>(s.image.entry);
     }
 };
 
@@ -818,7 +819,7 @@ TEST(PictureViewer, TheHubsRouteTheViewer) {
     MenuDrawList list;
     EXPECT_EQ(widget_draw(r.menu, kPagesWidget, context, list), 16);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(std::get<menu_item::SectionImage>(list[0]).picture, 6);
+    EXPECT_EQ(std::get<menu_draw::HudImageRect>(list[0]).image.entry, 6u);
     EXPECT_TRUE(r.menu.unhandled_events.empty());
 }
 
@@ -853,15 +854,30 @@ TEST(MovesPicture, TwoHalvesSideBySideInAPowerOfTwoBox) {
             continue;
         }
         ASSERT_EQ(list.size(), 2u);
-        EXPECT_EQ(std::get<menu_item::SectionImage>(list[0]),
-                  (menu_item::SectionImage{712, 3, c.x, c.y, 256, 256, {256, 256}, 0x80808080}));
-        EXPECT_EQ(std::get<menu_item::SectionImage>(list[1]),
-                  (menu_item::SectionImage{712, 9, c.x + 256, c.y, 256, 256, {256, 256}, 0x80808080}));
+        EXPECT_EQ(std::get<menu_draw::HudImageRect>(list[0]),
+                  (menu_draw::HudImageRect{{712, 3}, c.x, c.y, 256, 256, 0, 0, 256, 256, 0x80808080}));
+        EXPECT_EQ(std::get<menu_draw::HudImageRect>(list[1]),
+                  (menu_draw::HudImageRect{{712, 9}, c.x + 256, c.y, 256, 256, 0, 0, 256, 256, 0x80808080}));
     }
     PauseMenu m = pages_menu(16);
     m.widget_map.at(kPagesWidget).payload[0] = 4;
     MenuDrawList list;
     EXPECT_EQ(moves_picture_draw(m, kPagesWidget, list), 0) << "not a two-half picture";
+}
+
+// A section's picture is the HUD image (section, picture) over its
+// rectangle from the texel rectangle of its size; a negative picture is
+// none.
+TEST(SectionPicture, TheImageKeyAndANegativePictureDrawsNothing) {
+    MenuDrawList list;
+    push_section_picture(list, 2616, 7, {3, 4, 200, 100}, {512, 256}, 0x80808080);
+    push_section_picture(list, 712, -1, {0, 0, 256, 256}, {256, 256}, 0x80808080);
+    push_section_picture(list, 712, 9, {-20, 0, 256, 256}, {256, 256}, 0x80707070);
+    const MenuDrawList want = {
+        menu_draw::HudImageRect{{2616, 7}, 3, 4, 200, 100, 0, 0, 512, 256, 0x80808080},
+        menu_draw::HudImageRect{{712, 9}, -20, 0, 256, 256, 0, 0, 256, 256, 0x80707070},
+    };
+    EXPECT_EQ(list, want);
 }
 
 }  // namespace

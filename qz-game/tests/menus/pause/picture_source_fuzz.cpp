@@ -116,8 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MenuDrawList list;
         const int32_t drawn = picture_draw(menu, kPictureFuzzViewer, game, list);
         if (drawn == 16) {
-            if (w.kind != 16 || state < 2 || list.size() != 1) std::abort();
-            if (!std::holds_alternative<menu_item::SectionImage>(list.front())) std::abort();
+            // A negative picture draws nothing.
+            const int32_t picture = state >= 4 && state <= 6 ? widget_word(w, kPicB) : widget_word(w, kPicA);
+            if (w.kind != 16 || state < 2 || list.size() != (picture >= 0 ? 1u : 0u)) std::abort();
+            if (!list.empty() && !std::holds_alternative<menu_draw::HudImageRect>(list.front())) std::abort();
         } else if (drawn != 1 || !list.empty()) {
             std::abort();
         }

@@ -66,16 +66,17 @@ TEST(StarMap, TheBackdropAndTheTwoSpritesOverTheWidget) {
     const PauseMenu m = star_menu();
     MenuDrawList list;
     EXPECT_EQ(star_map_draw(m, kStarWidget, star_data(), star_game({}), 0x1234, false, list), 2);
-    const MenuDrawList want{menu_item::Rect{0, 0, 512, 448, 0x80000000},
-                            menu_item::FineSprite{kStarFirst + 14, 0, 0, 3200, 2400, 0, 0, 128, 64, 128, 0},
-                            menu_item::FineSprite{kStarFirst + 15, 0, 0, 3200, 2400, 0x234, 0, 128 + 0x234, 64, 128, 1}};
+    const MenuDrawList want{
+        menu_draw::FilledRect{0, 0, 512, 448, 0x80000000},
+        menu_draw::FineSprite{kStarFirst + 14, 0, 0, 3200, 2400, 0, 0, 128, 64, 128, 0},
+        menu_draw::FineSprite{kStarFirst + 15, 0, 0, 3200, 2400, 0x234, 0, 128 + 0x234, 64, 128, 1}};
     EXPECT_EQ(list, want) << "no planet is reached or known";
 
     // A group with too few images gives image 0 for what it lacks.
     list.clear();
     EXPECT_EQ(star_map_draw(m, kStarWidget, star_data(15), star_game({}), 7, false, list), 2);
-    EXPECT_EQ(std::get<menu_item::FineSprite>(list.at(1)).image, kStarFirst + 14);
-    EXPECT_EQ(std::get<menu_item::FineSprite>(list.at(2)).image, 0);
+    EXPECT_EQ(std::get<menu_draw::FineSprite>(list.at(1)).image, uint64_t{kStarFirst + 14});
+    EXPECT_EQ(std::get<menu_draw::FineSprite>(list.at(2)).image, 0u);
 
     list.clear();
     EXPECT_EQ(star_map_draw(m, kStarWidget + 4, star_data(), star_game({}), 0, false, list), 1);
@@ -135,14 +136,10 @@ TEST(StarMap, TheSelectedPlanetsLeaderUnderlineNameAndRing) {
     MenuDrawList list;
     EXPECT_EQ(star_map_draw(m, kStarWidget, star_data(), star_game({0, 1}), 0, false, list), 2);
     const MenuDrawList want_label{
-        star_sprite(kStarFirst + 12, 95, 75, 10),
-        menu_item::Line{106, 74, 131, 41, 0x80000000},
-        menu_item::Line{131, 41, 161, 41, 0x80000000},
-        star_text("Alpha", 131, 32, 0x80000000),
-        menu_item::Line{105, 73, 130, 40, 0x80F0F0F0},
-        menu_item::Line{130, 40, 160, 40, 0x80F0F0F0},
-        star_text("Alpha", 130, 31, 0x80F0F0F0),
-        star_sprite(kStarFirst + 13, 90, 70, 20),
+        star_sprite(kStarFirst + 12, 95, 75, 10),      menu_draw::Line{106, 74, 131, 41, 0x80000000},
+        menu_draw::Line{131, 41, 161, 41, 0x80000000}, star_text("Alpha", 131, 32, 0x80000000),
+        menu_draw::Line{105, 73, 130, 40, 0x80F0F0F0}, menu_draw::Line{130, 40, 160, 40, 0x80F0F0F0},
+        star_text("Alpha", 130, 31, 0x80F0F0F0),       star_sprite(kStarFirst + 13, 90, 70, 20),
     };
     EXPECT_EQ(MenuDrawList(list.begin() + 3, list.end()), want_label);
 
@@ -152,8 +149,8 @@ TEST(StarMap, TheSelectedPlanetsLeaderUnderlineNameAndRing) {
     list.clear();
     star_map_draw(m, kStarWidget, star_data(), star_game({0, 1, 1}), 0, false, list);
     ASSERT_EQ(list.size(), 12u);
-    EXPECT_EQ(list[5], (MenuDrawItem{menu_item::Line{43, 61, 31, 61, 0x80000000}}));
-    EXPECT_EQ(list[6], (MenuDrawItem{menu_item::Line{31, 61, 7, 61, 0x80000000}}));
+    EXPECT_EQ(list[5], (MenuDrawItem{menu_draw::Line{43, 61, 31, 61, 0x80000000}}));
+    EXPECT_EQ(list[6], (MenuDrawItem{menu_draw::Line{31, 61, 7, 61, 0x80000000}}));
     EXPECT_EQ(list[7], MenuDrawItem{star_text("Beta", 7, 52, 0x80000000)});
     EXPECT_EQ(list[10], MenuDrawItem{star_text("Beta", 6, 51, 0x80F0F0F0)});
 }
@@ -179,7 +176,7 @@ TEST(StarMap, LabelEdgesAndTheTallerScreen) {
     list.clear();
     star_map_draw(m, kStarWidget, star_data(), star_game({0, 1}), 0, true, list);
     EXPECT_EQ(list[3], MenuDrawItem{star_sprite(kStarFirst + 12, 95, 81, 10)});
-    EXPECT_EQ(list[8], (MenuDrawItem{menu_item::Line{130, 46, 160, 46, 0x80F0F0F0}}));
+    EXPECT_EQ(list[8], (MenuDrawItem{menu_draw::Line{130, 46, 160, 46, 0x80F0F0F0}}));
 
     // Offsets whose products pass 32 bits: dx = 2,000,000 gives L =
     // 2,000,000,000; the leader starts 8 pixels right of the planet.
@@ -188,7 +185,7 @@ TEST(StarMap, LabelEdgesAndTheTallerScreen) {
     m.level_quads[0] = {100, 80, 2'000'000, 0};
     list.clear();
     star_map_draw(m, kStarWidget, star_data(), star_game({0, 1}), 0, false, list);
-    EXPECT_EQ(list[4], (MenuDrawItem{menu_item::Line{109, 81, 2'000'101, 81, 0x80000000}}));
+    EXPECT_EQ(list[4], (MenuDrawItem{menu_draw::Line{109, 81, 2'000'101, 81, 0x80000000}}));
 }
 
 // ---- the destination list
@@ -309,8 +306,8 @@ TEST(DestinationList, CheckBoxesAndSecondTexts) {
     // Per entry its text, then the box (two rectangles, the tick when set);
     // the second text after the third entry's box.
     ASSERT_EQ(list.size(), 3u + 2 + 3 + 2 + 1);
-    EXPECT_EQ(list[1], (MenuDrawItem{menu_item::Rect{10, 23, 20, 33, kMenuTextColour}})) << "at (15, y + 9)";
-    EXPECT_EQ(list[2], (MenuDrawItem{menu_item::Rect{11, 24, 19, 32, 0x80101010}}));
+    EXPECT_EQ(list[1], (MenuDrawItem{menu_draw::FilledRect{10, 23, 20, 33, kMenuTextColour}})) << "at (15, y + 9)";
+    EXPECT_EQ(list[2], (MenuDrawItem{menu_draw::FilledRect{11, 24, 19, 32, 0x80101010}}));
     EXPECT_TRUE(std::holds_alternative<HudItem>(list[6])) << "entry 1's byte is set";
     const auto texts = dest_texts(list);
     ASSERT_EQ(texts.size(), 4u);
@@ -327,7 +324,7 @@ TEST(DestinationList, CheckBoxesAndSecondTexts) {
     ASSERT_EQ(list.size(), 33u * 3 + 2) << "entries 1 and 31 ticked";
     EXPECT_TRUE(std::holds_alternative<HudItem>(list[31 * 3 + 1 + 3])) << "entry 31 ticked";
     EXPECT_TRUE(std::holds_alternative<HudItem>(list[32 * 3 + 2])) << "entry 32: its text, then an unticked box";
-    EXPECT_TRUE(std::holds_alternative<menu_item::Rect>(list.back()));
+    EXPECT_TRUE(std::holds_alternative<menu_draw::FilledRect>(list.back()));
 
     // The second kind ticks the entry whose target is the marked value; a
     // second text moves the next entry down by one more spacing.

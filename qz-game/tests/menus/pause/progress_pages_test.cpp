@@ -90,8 +90,8 @@ TEST(StatisticsPanel, TitleAndThreeCountsWithTheirBoxes) {
     EXPECT_EQ(statistics_draw(m, kProgWidget, prog_data(), prog_game(40, 3, 30), list), 2);
     ASSERT_EQ(list.size(), 1u + 3 * 3 + 2);
     EXPECT_EQ(list[0], MenuDrawItem{prog_text("Stats", 90, 12, kMenuTextColour, 0)});
-    const auto box_at = [&](size_t i) { return std::get<menu_item::Rect>(list.at(i)); };
-    EXPECT_EQ(box_at(2), (menu_item::Rect{7, 37, 15, 45, 0x80402010})) << "at (11, 32 + 9), the menu colour";
+    const auto box_at = [&](size_t i) { return std::get<menu_draw::FilledRect>(list.at(i)); };
+    EXPECT_EQ(box_at(2), (menu_draw::FilledRect{7, 37, 15, 45, 0x80402010})) << "at (11, 32 + 9), the menu colour";
     EXPECT_TRUE(std::holds_alternative<HudItem>(list[3])) << "40 of 40: ticked";
     EXPECT_EQ(list[4], MenuDrawItem{prog_text("Bolts 40/40", 20, 32, kMenuTextColour, 0)});
     EXPECT_EQ(list[7], MenuDrawItem{prog_text("Gold 3/10", 20, 52, kMenuTextColour, 0)}) << "3 of 10: no tick";
@@ -147,8 +147,8 @@ TEST(GoldBoltPage, DescriptionTotalsAndTheTurningBolt) {
         prog_text("5", X0 + 228 + 1, Y0 + 84 + 2, 0x80000000, 2),  prog_text("5", X0 + 228, Y0 + 84, kMenuTextColour, 2),
     };
     EXPECT_EQ(MenuDrawList(list.begin() + 7, list.begin() + 13), values);
-    EXPECT_EQ(list[13], (MenuDrawItem{menu_item::Rect{X0 + 209, Y0 + 79, X0 + 243, Y0 + 82, 0x80000000}}));
-    EXPECT_EQ(list[14], (MenuDrawItem{menu_item::Rect{X0 + 208, Y0 + 77, X0 + 242, Y0 + 80, kMenuTextColour}}));
+    EXPECT_EQ(list[13], (MenuDrawItem{menu_draw::FilledRect{X0 + 209, Y0 + 79, X0 + 243, Y0 + 82, 0x80000000}}));
+    EXPECT_EQ(list[14], (MenuDrawItem{menu_draw::FilledRect{X0 + 208, Y0 + 77, X0 + 242, Y0 + 80, kMenuTextColour}}));
     ASSERT_TRUE(m.emblem_preview);
     EXPECT_EQ(*m.emblem_preview, (EmblemPreviewRequest{{3, 4, 300, 100}, 0, 1134, 8.0f, 0.5f, -0.1f, 0.25f, -1.9f, 0.0f, 0}));
 

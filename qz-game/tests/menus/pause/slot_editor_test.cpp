@@ -141,7 +141,7 @@ TEST(SlotEditor, TheRingOfIcons) {
     const std::array<std::array<int32_t, 2>, 8> at{
         {{100, 40}, {142, 57}, {160, 100}, {142, 142}, {100, 160}, {57, 142}, {40, 100}, {57, 57}}};
     const auto box = [](std::array<int32_t, 2> p, int32_t half, uint32_t colour) {
-        return MenuDrawItem{menu_item::Rect{p[0] - half, p[1] - half, p[0] + half, p[1] + half, colour}};
+        return MenuDrawItem{menu_draw::FilledRect{p[0] - half, p[1] - half, p[0] + half, p[1] + half, colour}};
     };
     const auto icon = [](std::array<int32_t, 2> p, int64_t image) {
         return MenuDrawItem{HudItem{hud_item::Sprite{image, p[0] - 17, p[1] - 17, 32, 32, 128, 0}}};

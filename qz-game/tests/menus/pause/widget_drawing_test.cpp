@@ -13,9 +13,8 @@
 namespace qz::game {
 namespace {
 
-using MenuPoint = menu_item::Point;
-using MenuQuad = menu_item::Quad;
-using MenuRect = menu_item::Rect;
+using MenuQuad = menu_draw::HudImageQuad;
+using MenuRect = menu_draw::FilledRect;
 
 constexpr uint32_t kDrawnWidget = 0x1B9000;
 
@@ -65,17 +64,16 @@ TEST(PlanetGlobe, FitsTheBoxAspectIntoTheFrame) {
     const std::array<MenuPoint, 4> corners = {{{-49, 1}, {349, 1}, {-49, 199}, {349, 199}}};
     for (size_t n = 0; n < 3; ++n) {
         EXPECT_EQ(q[n].corners, corners) << n;
-        EXPECT_EQ(q[n].image, 101u + n);
-        EXPECT_EQ(q[n].cache_key, 0x676C6F6200000014u | n);
+        EXPECT_EQ(q[n].image, (game::menus::MenuHudImage{-1, 0x676C6F6200000014u | n})) << "a handed-in picture";
         EXPECT_EQ(q[n].colour, 0x80808080u);
-        EXPECT_EQ(q[n].one, 1);
+        EXPECT_EQ(q[n].flag_b, 1);
     }
     // The first layer turns: (2 x 683 + 100) & 0x7FF, and wraps.
     EXPECT_EQ(q[0].uv, (std::array<MenuPoint, 4>{{{1466, 0}, {3514, 0}, {1466, 2048}, {3514, 2048}}}));
-    EXPECT_EQ(q[0].wrap, 1);
+    EXPECT_EQ(q[0].flag_a, 1);
     EXPECT_EQ(q[1].uv, (std::array<MenuPoint, 4>{{{0, 0}, {2048, 0}, {0, 2048}, {2048, 2048}}}));
-    EXPECT_EQ(q[1].wrap, 0);
-    EXPECT_EQ(q[2].wrap, 0);
+    EXPECT_EQ(q[1].flag_a, 0);
+    EXPECT_EQ(q[2].flag_a, 0);
 }
 
 TEST(PlanetGlobe, CornersRoundHalfAwayFromZero) {
@@ -140,10 +138,10 @@ TEST(PlanetGlobe, BlinkingLevelsShowTheirLayersByTheFrameCounter) {
             EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, c.frame, list), 4);
             std::vector<uint64_t> layers;
             for (const MenuQuad& q : widget_test_quads(list)) {
-                layers.push_back(q.cache_key & 3);
+                layers.push_back(q.image.entry & 3);
                 EXPECT_EQ(q.corners, (std::array<MenuPoint, 4>{{{0, 0}, {128, 0}, {0, 128}, {128, 128}}}));
                 EXPECT_EQ(q.uv[0], (MenuPoint{0, 0}));
-                EXPECT_EQ(q.wrap, 0);
+                EXPECT_EQ(q.flag_a, 0);
             }
             EXPECT_EQ(layers, c.layers) << "planet " << planet << " frame " << c.frame;
         }
@@ -163,7 +161,7 @@ TEST(PlanetGlobe, BlinkingLevelsLayersShareTheFramesCorners) {
             ASSERT_EQ(quads.size(), 3u);
             for (const MenuQuad& q : quads)
                 EXPECT_EQ(q.corners, widget_test_model_corners(w, h, 0))
-                    << w << " x " << h << " planet " << planet << " layer " << (q.cache_key & 3);
+                    << w << " x " << h << " planet " << planet << " layer " << (q.image.entry & 3);
         }
 }
 
@@ -178,7 +176,7 @@ TEST(PlanetGlobe, NothingIsDrawnWithoutAPlanetAWidgetOrAPicture) {
     EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, 0, list), 4);
     const auto q = widget_test_quads(list);
     ASSERT_EQ(q.size(), 2u) << "layer 1 has no picture";
-    EXPECT_EQ(q[1].cache_key & 3, 2u);
+    EXPECT_EQ(q[1].image.entry & 3, 2u);
     EXPECT_EQ(q[0].corners[3], (MenuPoint{100, 100}));
     EXPECT_EQ(q[0].uv[0].x, (18 * 683) & 0x7FF);
 }
@@ -238,10 +236,10 @@ TEST(CentredTextList, SixTextsWithAPlanetFiveWithout) {
 }
 
 TEST(WidgetPreview, OnlyAPictureWidgetWithASettledPhaseAndAPicture) {
-    // A picture widget of list -16 (P0 is kept less 0x137B80) at (11, 12),
+    // A picture widget of list 5 (P0 is kept less 0x137B80) at (11, 12),
     // 90 x 70; a planet selector beside it.
-    const WidgetEntry picture =
-        test::drawn_widget_from_overlay({.update = 0x293398, .draw = kDrawWidgetPreview, .p = {0x137B70}}, 11, 12, 90, 70);
+    const WidgetEntry picture = test::drawn_widget_from_overlay(
+        {.update = 0x293398, .draw = kDrawWidgetPreview, .p = {0x137B85}}, 11, 12, 90, 70);
     const WidgetEntry selector = test::drawn_widget_from_overlay({.update = 0x28FEC8, .draw = kDrawWidgetPreview}, 11, 12, 90, 70);
     ASSERT_EQ(picture.kind, 10);
     ASSERT_EQ(selector.kind, 9);
@@ -265,8 +263,22 @@ TEST(WidgetPreview, OnlyAPictureWidgetWithASettledPhaseAndAPicture) {
             continue;
         }
         ASSERT_EQ(list.size(), 1u);
-        EXPECT_EQ(std::get<menu_item::Widget3d>(list[0]),
-                  (menu_item::Widget3d{-16, c.current, 90, 70, {11, 12}, 0x80808080}));
+        // Over the widget's box, texel for pixel, the panel's origin being the widget's place.
+        EXPECT_EQ(
+            std::get<menu_draw::HudImageRect>(list[0]),
+            (menu_draw::HudImageRect{{5, static_cast<uint64_t>(c.current)}, 0, 0, 90, 70, 0, 0, 90, 70, 0x80808080}));
+    }
+    {
+        // A negative list names no section: nothing is drawn, though the widget drew.
+        PauseMenu m;
+        WidgetEntry e = test::drawn_widget_from_overlay(
+            {.update = 0x293398, .draw = kDrawWidgetPreview, .p = {0x137B70}}, 11, 12, 90, 70);
+        set_widget_word(e, kPicturePhase, 2);
+        set_widget_word(e, kPictureCurrent, 3);
+        m.widget_map[kDrawnWidget] = e;
+        MenuDrawList list;
+        EXPECT_EQ(draw_widget_preview(m, kDrawnWidget, list), 16);
+        EXPECT_TRUE(list.empty());
     }
     PauseMenu built;
     built.widget_map[kDrawnWidget] = picture;  // phase and picture -1 as read

@@ -246,8 +246,8 @@ PauseMenuOutput pause_menu_update(PauseMenu& menu, const MenuPadInput& input, Me
 void pause_menu_draw(PauseMenu& menu, MenuGameView& game, const MenuEngineFrame& engine, std::span<const uint32_t>,
                      const PauseMenuNeighbours& neighbours, MenuDrawList& list) {
     // 1.
-    list.emplace_back(menu_item::Snapshot{});
-    list.emplace_back(menu_item::Dim{kMenuDimAlpha});
+    list.emplace_back(menu_draw::Snapshot{});
+    list.emplace_back(menu_draw::Dim{kMenuDimAlpha});
     menu.model_requests = {};
     menu.helpdesk_pose.reset();
     menu.item_preview.wanted = menu.model_preview.wanted = false;
@@ -269,14 +269,15 @@ void pause_menu_draw(PauseMenu& menu, MenuGameView& game, const MenuEngineFrame&
         if (page != menu.page_map.end())
             if (auto w = menu.widget_map.find(page->second.slots[k]); w != menu.widget_map.end())
                 for (size_t i = 0; i < 4; ++i) w->second.payload[kPayloadRect + i] = static_cast<uint32_t>(kept[i]);
-        list.emplace_back(menu_item::Rect{saturating_add(r[0], 2), saturating_add(r[1], 2), saturating_add(r[0], r[2]),
-                                          saturating_add(r[1], r[3]), menu.style.menu_colour});
+        list.emplace_back(menu_draw::FilledRect{saturating_add(r[0], 2), saturating_add(r[1], 2),
+                                                saturating_add(r[0], r[2]), saturating_add(r[1], r[3]),
+                                                menu.style.menu_colour});
     }
     // Then the boxes themselves, in box order, each at the rectangle it keeps;
     // their glints draw from the menu's seed.
     if (frames_open) {
         const FramePicture picture = context.pages.text ? pause_frame_picture(*context.pages.text) : FramePicture{};
-        std::vector<MenuSprite> sprites;
+        std::vector<menu_draw::LayerQuad> sprites;
         for (size_t k = 0; k < kWidgetSlots; ++k) {
             if (k == 6 && menu.slot6_shown == 0) continue;
             FrameBox& box = (*menu.frame->boxes)[k];
@@ -300,9 +301,10 @@ void pause_menu_draw(PauseMenu& menu, MenuGameView& game, const MenuEngineFrame&
             if ((flags & kWidgetUnframed) != 0) {
                 list.insert(list.end(), items.begin(), items.end());
             } else if ((result & 0x1E) != 0 && (result & 1) == 0) {
-                list.emplace_back(menu_item::Panel{*menu.slot_rects[k], menu.style.menu_colour});
+                const std::array<int32_t, 4>& slot = *menu.slot_rects[k];
+                list.emplace_back(menu_draw::Panel{slot[0], slot[1], slot[2], slot[3], menu.style.menu_colour});
                 list.insert(list.end(), items.begin(), items.end());
-                list.emplace_back(menu_item::PanelReset{});
+                list.emplace_back(menu_draw::ResetClip{});
             }
         }
     }

@@ -77,7 +77,7 @@ struct MenuEngineFrame {
 inline constexpr int32_t kPageChangeFrames = 12;
 inline constexpr int32_t kCloseFrames = 2;
 inline constexpr int32_t kCloseEarliestFrame = 10;
-inline constexpr uint32_t kMenuDimAlpha = 48;
+inline constexpr int32_t kMenuDimAlpha = 48;
 
 // Opens the menu in `opening_state` (0, 10, 14, 17, 33, 35 or 45); the next
 // pause_menu_update starts it.

@@ -108,11 +108,12 @@ FramePicture pause_frame_picture(const HudData& data) {
 
 void pause_frame_box_sprites(uint32_t& glint_phase, uint8_t& glint_active, const std::array<int32_t, 4>& rect,
                              uint8_t extra_rows, const FramePicture& picture, uint32_t& seed,
-                             std::vector<MenuSprite>& sprites) {
+                             std::vector<menus::menu_draw::LayerQuad>& sprites) {
     const auto [x, y, w, h] = rect;
     if (int64_t{x} + w < 0 || int64_t{y} + h < 0 || x >= 512 || int64_t{y} >= 417 + 32 * int64_t{extra_rows}) return;
-    sprites.push_back({1, static_cast<uint64_t>(picture.frame), rect, {0, 0}, {picture.size.width, picture.size.height},
-                       0x807F7F7F, 0});
+    // Layer list 0 for the frame, 1 for the glint, 2 for the shade and the panel.
+    sprites.push_back({1, static_cast<uint64_t>(picture.frame), x, y, w, h, 0, 0, picture.size.width,
+                       picture.size.height, 0x807F7F7F, 0});
     if (glint_active != 0) {
         const uint32_t e = glint_phase;
         glint_phase = wrapping_add(e, 2u);
@@ -120,21 +121,16 @@ void pause_frame_box_sprites(uint32_t& glint_phase, uint8_t& glint_active, const
         const auto v = static_cast<int32_t>(pause_frame_rand(seed) % 200);
         const int64_t level = e < 126 ? int64_t{e} + 2 : 254 - int64_t{e};
         const int64_t alpha = std::min<int64_t>(2 * level, 128);
-        sprites.push_back({0, 26, rect, {u, v}, {w, h}, wrapping_cast<uint32_t>(alpha) << 24 | 0x808080u, 0x101});
+        sprites.push_back({0, 26, x, y, w, h, u, v, w, h, wrapping_cast<uint32_t>(alpha) << 24 | 0x808080u, 1});
         if (glint_phase > 255) glint_active = 0;
     } else if (pause_frame_rand(seed) % 2000 == 0) {
         glint_active = 1;
         glint_phase = 0;
     }
-    sprites.push_back({0, 28, rect, {0, 0}, {w, pause_frame_clamp_i32((3 * int64_t{h}) >> 1)}, 0x50606060, 0x200});
-    sprites.push_back({0,
-                       25,
-                       {pause_frame_clamp_i32(int64_t{x} + 1), pause_frame_clamp_i32(int64_t{y} + 1),
-                        pause_frame_clamp_i32(int64_t{w} + pause_frame_panel_inset(w)), pause_frame_clamp_i32(int64_t{h} + pause_frame_panel_inset(h))},
-                       {1, 1},
-                       {62, 62},
-                       0x80808080,
-                       0x200});
+    sprites.push_back({0, 28, x, y, w, h, 0, 0, w, pause_frame_clamp_i32((3 * int64_t{h}) >> 1), 0x50606060, 2});
+    sprites.push_back({0, 25, pause_frame_clamp_i32(int64_t{x} + 1), pause_frame_clamp_i32(int64_t{y} + 1),
+                       pause_frame_clamp_i32(int64_t{w} + pause_frame_panel_inset(w)),
+                       pause_frame_clamp_i32(int64_t{h} + pause_frame_panel_inset(h)), 1, 1, 62, 62, 0x80808080, 2});
 }
 
 }  // namespace qz::game

@@ -79,6 +79,6 @@ FramePicture pause_frame_picture(const HudData& data);
 // The sprites of a visible box; the glint draws from the menu's seed.
 void pause_frame_box_sprites(uint32_t& glint_phase, uint8_t& glint_active, const std::array<int32_t, 4>& rect,
                              uint8_t extra_rows, const FramePicture& picture, uint32_t& seed,
-                             std::vector<MenuSprite>& sprites);
+                             std::vector<menus::menu_draw::LayerQuad>& sprites);
 
 }  // namespace qz::game

@@ -192,15 +192,15 @@ int32_t button_prompt_draw(const PauseMenu& menu, uint32_t widget, const HudData
         return saturating_cast<int32_t>(host::floor_f64(static_cast<double>(y) + nudge + 0.5));
     };
     const float top = c - 16.0f, bottom = c + 16.0f;
-    menu_item::Quad q;
-    q.image = kMapFrameImage + static_cast<uint64_t>(menu_button_image(source, 6));
-    q.uv = {{{0, 0}, {32, 0}, {0, 16}, {32, 16}}};
-    if (left)
-        q.corners = {{{48, y_of(top, 7e-7)}, {48, y_of(bottom, 7e-7)}, {32, y_of(top, -7e-7)}, {32, y_of(bottom, -7e-7)}}};
-    else
-        q.corners = {{{4, y_of(bottom, 7e-7)}, {4, y_of(top, 7e-7)}, {20, y_of(bottom, -7e-7)}, {20, y_of(top, -7e-7)}}};
-    q.colour = kMenuPlainColour;
-    list.emplace_back(q);
+    const std::array<MenuPoint, 4> corners =
+        left ? std::array<MenuPoint, 4>{{{48, y_of(top, 7e-7)},
+                                         {48, y_of(bottom, 7e-7)},
+                                         {32, y_of(top, -7e-7)},
+                                         {32, y_of(bottom, -7e-7)}}}
+             : std::array<MenuPoint, 4>{
+                   {{4, y_of(bottom, 7e-7)}, {4, y_of(top, 7e-7)}, {20, y_of(bottom, -7e-7)}, {20, y_of(top, -7e-7)}}};
+    list.emplace_back(menu_frame_quad(wrapping_cast<uint64_t>(menu_button_image(source, 6)), corners,
+                                      {{{0, 0}, {32, 0}, {0, 16}, {32, 16}}}, kMenuPlainColour));
     return 2;
 }
 

@@ -122,29 +122,33 @@ struct MapMarkerBox {
     int64_t frame = 0;
 };
 
-menu_item::Quad map_page_quad(uint64_t image, uint64_t key, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t u1,
-                         int64_t v1, uint8_t wrap) {
-    menu_item::Quad q;
-    q.image = image;
-    q.cache_key = key;
+// A quad's corners and texture coordinates.
+struct MapQuadShape {
+    std::array<MenuPoint, 4> corners{};
+    std::array<MenuPoint, 4> uv{};
+};
+
+MapQuadShape map_page_rect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t u1, int64_t v1) {
+    MapQuadShape q;
     const int32_t a = map_page_clamp_i32(x0), b = map_page_clamp_i32(y0), c = map_page_clamp_i32(x1), d = map_page_clamp_i32(y1);
     q.corners = {{{a, b}, {c, b}, {a, d}, {c, d}}};
     const int32_t u = map_page_clamp_i32(u1), v = map_page_clamp_i32(v1);
     q.uv = {{{0, 0}, {u, 0}, {0, v}, {u, v}}};
-    q.colour = kMenuPlainColour;
-    q.wrap = wrap;
     return q;
+}
+
+// A frame of the HUD frame table over a shape, in the plain colour.
+menu_draw::LevelQuad map_frame_quad(int64_t frame, const MapQuadShape& shape, uint8_t wrap = 0) {
+    return menu_frame_quad(wrapping_cast<uint64_t>(frame), shape.corners, shape.uv, kMenuPlainColour, wrap);
 }
 
 // A square of half size `half` around (cx, cy) in pixels, turned by `angle`;
 // corners rounded.
-menu_item::Quad map_turned_square(uint64_t image, float cx, float cy, float half_x, float half_y, float angle,
-                                  int32_t u1, int32_t v1) {
+MapQuadShape map_turned_square(float cx, float cy, float half_x, float half_y, float angle, int32_t u1, int32_t v1) {
     const float c = host::cos_f32(angle), s = host::sin_f32(angle);
     const std::array<std::array<float, 2>, 4> offsets = {{{-half_x, -half_y}, {half_x, -half_y}, {-half_x, half_y},
                                                           {half_x, half_y}}};
-    menu_item::Quad q;
-    q.image = image;
+    MapQuadShape q;
     for (size_t k = 0; k < offsets.size(); ++k) {
         const float dx = offsets[k][0], dy = offsets[k][1];
         const float x = cx + (c * dx - s * dy);
@@ -152,7 +156,6 @@ menu_item::Quad map_turned_square(uint64_t image, float cx, float cy, float half
         at(q.corners, k) = {saturating_cast<int32_t>(menu_round(x)), saturating_cast<int32_t>(menu_round(y))};
     }
     q.uv = {{{0, 0}, {u1, 0}, {0, v1}, {u1, v1}}};
-    q.colour = kMenuPlainColour;
     return q;
 }
 
@@ -424,17 +427,19 @@ int32_t draw_map(const PauseMenu& menu, uint32_t key, const HudData& source, con
         const HudFrameSize fs = hud_frame_size(source, bg);
         const int64_t left = map_page_ceil_div(x0, cell), above = map_page_ceil_div(y0, cell);
         const int64_t right = map_page_ceil_div(8192 - x1, cell), below = map_page_ceil_div(8192 - y1, cell);
-        list.emplace_back(map_page_quad(kMapFrameImage + static_cast<uint64_t>(bg), 0,
-                                   ((x0 - cell * left - 8) >> 4) + ox, ((y0 - cell * above - 8) >> 4) + oy,
-                                   ((x1 + cell * right - 8) >> 4) + ox, ((y1 + cell * below - 8) >> 4) + oy,
-                                   int64_t{fs.width} * (left + right + 16), int64_t{fs.height} * (above + below + 16),
-                                   1));
+        list.emplace_back(map_frame_quad(
+            bg,
+            map_page_rect(((x0 - cell * left - 8) >> 4) + ox, ((y0 - cell * above - 8) >> 4) + oy,
+                          ((x1 + cell * right - 8) >> 4) + ox, ((y1 + cell * below - 8) >> 4) + oy,
+                          int64_t{fs.width} * (left + right + 16), int64_t{fs.height} * (above + below + 16)),
+            1));
     }
     // 2. The picture.
-    if (page.picture)
-        list.emplace_back(map_page_quad(kMapPictureImage, map_picture_key(page),
-                                   ((x0 - 8) >> 4) + ox, ((y0 - 8) >> 4) + oy, ((x1 - 8) >> 4) + ox,
-                                   ((y1 - 8) >> 4) + oy, 512, 512, 0));
+    if (page.picture) {
+        const MapQuadShape s = map_page_rect(((x0 - 8) >> 4) + ox, ((y0 - 8) >> 4) + oy, ((x1 - 8) >> 4) + ox,
+                                             ((y1 - 8) >> 4) + oy, 512, 512);
+        list.emplace_back(menu_picture_quad(map_picture_key(page), s.corners, s.uv, kMenuPlainColour));
+    }
 
     // 3. The markers' rectangles, in 1/16 pixel.
     const auto& markers = menu.page_data.current_map_markers;
@@ -497,10 +502,11 @@ int32_t draw_map(const PauseMenu& menu, uint32_t key, const HudData& source, con
     for (const MapMarkerBox& b : boxes) {
         const MapMarkerEntry& m = markers[b.index];
         if ((m.flags & 0x40u) != 0)
-            list.emplace_back(menu_item::Rect{map_page_clamp_i32(((int64_t{b.left} - 32) >> 4) + ox + 1),
-                                              map_page_clamp_i32(((int64_t{b.top} - 32) >> 4) + oy + 1),
-                                              map_page_clamp_i32(((int64_t{b.right} + 32) >> 4) + ox + 1),
-                                              map_page_clamp_i32(((int64_t{b.bottom} + 32) >> 4) + oy + 1), 0x80000000});
+            list.emplace_back(menu_draw::FilledRect{map_page_clamp_i32(((int64_t{b.left} - 32) >> 4) + ox + 1),
+                                                    map_page_clamp_i32(((int64_t{b.top} - 32) >> 4) + oy + 1),
+                                                    map_page_clamp_i32(((int64_t{b.right} + 32) >> 4) + ox + 1),
+                                                    map_page_clamp_i32(((int64_t{b.bottom} + 32) >> 4) + oy + 1),
+                                                    0x80000000});
         const float cx = static_cast<float>(int64_t{b.left} + b.right) / 32.0f + static_cast<float>(ox);
         const float cy = static_cast<float>(int64_t{b.top} + b.bottom) / 32.0f + static_cast<float>(oy);
         if ((m.flags & 0x100u) != 0) {
@@ -520,13 +526,12 @@ int32_t draw_map(const PauseMenu& menu, uint32_t key, const HudData& source, con
                 break;
             }
             const HudFrameSize fs = hud_frame_size(source, f);
-            list.emplace_back(map_turned_square(kMapFrameImage + static_cast<uint64_t>(f), cx, cy, half_x, half_y,
-                                                angle, fs.width, fs.height));
+            list.emplace_back(map_frame_quad(f, map_turned_square(cx, cy, half_x, half_y, angle, fs.width, fs.height)));
         } else {
             const HudFrameSize fs = hud_frame_size(source, b.frame);
-            list.emplace_back(map_page_quad(kMapFrameImage + static_cast<uint64_t>(b.frame), 0, (b.left >> 4) + ox,
-                                       (b.top >> 4) + oy, (b.right >> 4) + ox, (b.bottom >> 4) + oy, fs.width,
-                                       fs.height, 0));
+            list.emplace_back(
+                map_frame_quad(b.frame, map_page_rect((b.left >> 4) + ox, (b.top >> 4) + oy, (b.right >> 4) + ox,
+                                                      (b.bottom >> 4) + oy, fs.width, fs.height)));
         }
         if ((m.flags & 0x10u) != 0) map_draw_label(menu, source, m, b, ox, oy, list);
     }
@@ -549,8 +554,7 @@ int32_t draw_map(const PauseMenu& menu, uint32_t key, const HudData& source, con
         const float cy = (v * ef + y0f) / 16.0f + static_cast<float>(oy);
         const int64_t f = hud_frame(source, wrapping_cast<int16_t>(uint16_t{59802}), 5);
         const HudFrameSize fs = hud_frame_size(source, f);
-        list.emplace_back(
-            map_turned_square(kMapFrameImage + static_cast<uint64_t>(f), cx, cy, half, half, heading, fs.width, fs.height));
+        list.emplace_back(map_frame_quad(f, map_turned_square(cx, cy, half, half, heading, fs.width, fs.height)));
     }
     return 8;
 }

@@ -71,10 +71,6 @@ int32_t draw_map_header(PauseMenu& menu, uint32_t key, const HudData& source, co
 int32_t draw_map(const PauseMenu& menu, uint32_t key, const HudData& source, const MapPageProgress& progress,
                  MenuDrawList& list);
 
-// The image handles of the map page's quads: the map picture; a HUD frame f
-// is drawn as kMapFrameImage + f.
-inline constexpr uint64_t kMapPictureImage = 1;
-inline constexpr uint64_t kMapFrameImage = uint64_t{1} << 32;
 // The cache key of the map picture's quad: a new one for every rebuilt picture.
 inline uint64_t map_picture_key(const MapPageState& page) { return page.generation | uint64_t{0x6d6170} << 40; }
 

@@ -40,21 +40,16 @@ uint8_t port_page_next_value(uint8_t current, size_t count, uint32_t mask) {
 }
 
 // The arrow quad centred at (cx, cy), turned upside down when `flipped`.
-menu_item::Quad port_page_arrow(uint64_t image, HudFrameSize size, float cx, float cy, bool flipped) {
+menu_draw::LevelQuad port_page_arrow(uint64_t frame, HudFrameSize size, float cx, float cy, bool flipped) {
     const int32_t x0 = saturating_cast<int32_t>(menu_round(cx - kPortArrowHalfWidth));
     const int32_t x1 = saturating_cast<int32_t>(menu_round(cx + kPortArrowHalfWidth));
     const int32_t y0 = saturating_cast<int32_t>(menu_round(cy - kPortArrowHalfHeight));
     const int32_t y1 = saturating_cast<int32_t>(menu_round(cy + kPortArrowHalfHeight));
-    menu_item::Quad q;
-    q.image = image;
-    q.corners = {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}};
     const int32_t u = size.width, v = size.height;
-    if (flipped)
-        q.uv = {{{0, v}, {u, v}, {0, 0}, {u, 0}}};
-    else
-        q.uv = {{{0, 0}, {u, 0}, {0, v}, {u, v}}};
-    q.colour = kMenuPlainColour;
-    return q;
+    return menu_frame_quad(frame, {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}},
+                           flipped ? std::array<MenuPoint, 4>{{{0, v}, {u, v}, {0, 0}, {u, 0}}}
+                                   : std::array<MenuPoint, 4>{{{0, 0}, {u, 0}, {0, v}, {u, v}}},
+                           kMenuPlainColour);
 }
 
 }  // namespace
@@ -113,7 +108,7 @@ int32_t port_page_draw(const PauseMenu& menu, uint32_t widget, const HudData& so
         push_menu_text(list, 0, strict_sub(strict_sub(width, kPortTextInset), value_width), y, kMenuTextColour, value);
     }
     const int64_t frame = hud_frame(source, wrapping_cast<int16_t>(kMenuArtSequence), 6);
-    const uint64_t image = kMapFrameImage + static_cast<uint64_t>(frame);
+    const uint64_t image = wrapping_cast<uint64_t>(frame);
     const HudFrameSize size = hud_frame_size(source, frame);
     const float cx = static_cast<float>(width) / 2.0f;
     const float half_top = static_cast<float>(top) / 2.0f;

@@ -323,10 +323,10 @@ int32_t draw_slot_list(PauseMenu& menu, uint32_t widget, const HudData& source, 
         const int32_t y = strict_add(4, strict_mul(i, row_step));
         const bool selected = i == w.cursor_row;
         if (idle && selected) {
-            list.emplace_back(menu_item::Rect{0, y - 4, w.width, y + 52, kMenuSelectedColour});
-            list.emplace_back(menu_item::Rect{3, y - 1, right, y + 49, menu.saves_page.pages.row_colour});
+            list.emplace_back(menu_draw::FilledRect{0, y - 4, w.width, y + 52, kMenuSelectedColour});
+            list.emplace_back(menu_draw::FilledRect{3, y - 1, right, y + 49, menu.saves_page.pages.row_colour});
         }
-        list.emplace_back(menu_item::Rect{3, y - 1, right, y + 49, kSlotBoxColour});
+        list.emplace_back(menu_draw::FilledRect{3, y - 1, right, y + 49, kSlotBoxColour});
         if (!ready) continue;
         const memcard::SlotSummary& s = at(card.summaries, narrow<size_t>(i));
         if (s.level == -1) {

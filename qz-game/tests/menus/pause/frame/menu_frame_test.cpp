@@ -490,7 +490,7 @@ struct DrawFake final : SavesPageRoutines {
     }
     int32_t draw(uint32_t, PauseMenu&, uint32_t widget, std::vector<int32_t>&, MenuDrawList& list) override {
         order.push_back(widget);
-        list.emplace_back(menu_item::Rect{1, 2, 3, 4, widget});
+        list.emplace_back(menu_draw::FilledRect{1, 2, 3, 4, widget});
         return result;
     }
 };
@@ -542,7 +542,7 @@ struct DrawRig {
 
 size_t draw_sprite_count(const MenuDrawList& list) {
     size_t n = 0;
-    for (const MenuDrawItem& item : list) n += std::holds_alternative<MenuSprite>(item);
+    for (const MenuDrawItem& item : list) n += std::holds_alternative<menu_draw::LayerQuad>(item);
     return n;
 }
 
@@ -551,8 +551,8 @@ TEST(PauseMenuDraw, PanelsFromTheFrameBoxesThenTwoPassesOfFramedItems) {
     r.menu.model_requests[2].state = 0;
     const MenuDrawList list = r.draw();
     ASSERT_GE(list.size(), 2u);
-    EXPECT_EQ(list[0], MenuDrawItem(menu_item::Snapshot{}));
-    EXPECT_EQ(list[1], MenuDrawItem(menu_item::Dim{48}));
+    EXPECT_EQ(list[0], MenuDrawItem(menu_draw::Snapshot{}));
+    EXPECT_EQ(list[1], MenuDrawItem(menu_draw::Dim{48}));
     EXPECT_EQ(r.menu.model_requests[2].state, 2);
     // 13 panels: slot 6 is not shown.
     size_t at = 2;
@@ -566,8 +566,8 @@ TEST(PauseMenuDraw, PanelsFromTheFrameBoxesThenTwoPassesOfFramedItems) {
         EXPECT_EQ(r.menu.slot_rects[k], kept) << k;
         EXPECT_EQ((*r.menu.frame->boxes)[k].rect, kept) << k;
         ASSERT_LT(at, list.size());
-        EXPECT_EQ(list[at++], MenuDrawItem(menu_item::Rect{p[0] + 2, p[1] + 2, p[0] + p[2], p[1] + p[3],
-                                                             PauseGraph::kMenuColour}))
+        EXPECT_EQ(list[at++], MenuDrawItem(menu_draw::FilledRect{p[0] + 2, p[1] + 2, p[0] + p[2], p[1] + p[3],
+                                                                 PauseGraph::kMenuColour}))
             << k;
         if (k < 8) {
             const auto& q = r.menu.widget_map.at(0x1C0000 + static_cast<uint32_t>(k)).payload;
@@ -580,15 +580,16 @@ TEST(PauseMenuDraw, PanelsFromTheFrameBoxesThenTwoPassesOfFramedItems) {
     // Then the boxes' sprites, every one on screen here.
     const size_t sprites = draw_sprite_count(list);
     EXPECT_GE(sprites, 3u * 13u);
-    for (size_t i = at; i < at + sprites; ++i) EXPECT_TRUE(std::holds_alternative<MenuSprite>(list[i])) << i;
+    for (size_t i = at; i < at + sprites; ++i) EXPECT_TRUE(std::holds_alternative<menu_draw::LayerQuad>(list[i])) << i;
     at += sprites;
     // Pass 0: slot 2; pass 1: 0, 1, 3, 5, 7 (4 hidden, 6 not shown).
     EXPECT_EQ(r.fake.order, (std::vector<uint32_t>{0x1C0002, 0x1C0000, 0x1C0001, 0x1C0003, 0x1C0005, 0x1C0007}));
     ASSERT_EQ(list.size(), at + 3 * 6);
     const auto kept2 = *r.menu.slot_rects[2];
-    EXPECT_EQ(list[at], MenuDrawItem(menu_item::Panel{kept2, PauseGraph::kMenuColour}));
-    EXPECT_EQ(list[at + 1], MenuDrawItem(menu_item::Rect{1, 2, 3, 4, 0x1C0002}));
-    EXPECT_EQ(list[at + 2], MenuDrawItem(menu_item::PanelReset{}));
+    EXPECT_EQ(list[at],
+              MenuDrawItem(menu_draw::Panel{kept2[0], kept2[1], kept2[2], kept2[3], PauseGraph::kMenuColour}));
+    EXPECT_EQ(list[at + 1], MenuDrawItem(menu_draw::FilledRect{1, 2, 3, 4, 0x1C0002}));
+    EXPECT_EQ(list[at + 2], MenuDrawItem(menu_draw::ResetClip{}));
 }
 
 TEST(PauseMenuDraw, DrawResultsAndTheUnframedFlag) {
@@ -672,7 +673,7 @@ TEST(PauseMenuDraw, TheFrameBoxesDrawAfterThePanelsOnTheMenusSeed) {
         uint32_t seed = c.seed;
         for (int frame = 0; frame < 3; ++frame) {
             const MenuDrawList list = r.draw();
-            std::vector<MenuSprite> want;
+            std::vector<menu_draw::LayerQuad> want;
             for (size_t k = 0; k < kWidgetSlots; ++k) {
                 if (k == 6 && c.slot6_shown == 0) continue;
                 const auto p = r.rect(k);
@@ -777,7 +778,7 @@ TEST(PauseMenuHeadless, OneHundredTwentyScriptedFramesTwiceGiveThePinnedDigests)
     EXPECT_EQ(run.backs, (std::vector<int>{70}));
     ASSERT_FALSE(run.closes.empty());
     EXPECT_EQ(run.closes.front(), 92);
-    const std::pair<size_t, uint64_t> pins[] = {{0, 0xfbd61d7f25b1c5b8}, {12, 0x52ed0511e19db4d8}, {19, 0x3967105e796a02}, {20, 0x880eafba909df7a7}, {32, 0x55ee5ffe2be52266}, {44, 0x57029af2ada3f736}, {45, 0x122db1303bdb144e}, {57, 0xe0fdad6768218cf9}, {59, 0x577bfb938e2ac449}, {69, 0xcc29326204bbff76}, {79, 0xb7ce81237a941bf6}, {89, 0x6959913b1ddc9d14}, {90, 0x60a43e5fe8c72509}, {91, 0xcbcffdc60e3d53bd}, {92, 0xd877ce8845df445}, {119, 0x1d2336c9ba487498}};
+    const std::pair<size_t, uint64_t> pins[] = {{0, 0xdc69c6aeb5c8fac}, {12, 0xb9ff4fffc4f6603d}, {19, 0x9ef063baf5721516}, {20, 0xe6be47e1582a836d}, {32, 0xe1df0cc0321f7f5e}, {44, 0x9d72b9d93a9307ac}, {45, 0xc198af02d8d50814}, {57, 0x3ea49b074887e036}, {59, 0xca3b2f6435f8923b}, {69, 0x734be298016fa09e}, {79, 0xdb3545b49ee4d763}, {89, 0x296dc47d71ab429e}, {90, 0x89dee28481d0c0b9}, {91, 0xa22c5af011bbfcce}, {92, 0x18c25dcae730451a}, {119, 0xee7cbe79464a8b80}};
     for (const auto& [frame, pin] : pins) EXPECT_EQ(a[frame], pin) << "frame " << frame + 1 << std::hex << " 0x" << a[frame];
 }
 

@@ -242,7 +242,7 @@ TEST(PauseFramePicture, TheArtSequencesEighthFrameOrFrameZero) {
 }
 
 struct FrameTestDrawn {
-    std::vector<MenuSprite> sprites;
+    std::vector<menu_draw::LayerQuad> sprites;
     uint32_t phase = 0;
     uint8_t active = 0;
     uint32_t seed = 0;
@@ -289,9 +289,11 @@ TEST(PauseFrameSprites, PictureShadeAndPanel) {
     for (const Case& c : cases) {
         const FrameTestDrawn d = frame_test_draw_box({20, 30, c.w, c.h}, 0, 0, 0, 1);
         ASSERT_EQ(d.sprites.size(), 3u);
-        EXPECT_EQ(d.sprites[0], (MenuSprite{1, 47, {20, 30, c.w, c.h}, {0, 0}, {64, 32}, 0x807F7F7F, 0}));
-        EXPECT_EQ(d.sprites[1], (MenuSprite{0, 28, {20, 30, c.w, c.h}, {0, 0}, {c.w, (3 * c.h) >> 1}, 0x50606060, 0x200}));
-        EXPECT_EQ(d.sprites[2], (MenuSprite{0, 25, {21, 31, c.panel_w, c.panel_h}, {1, 1}, {62, 62}, 0x80808080, 0x200}))
+        EXPECT_EQ(d.sprites[0], (menu_draw::LayerQuad{1, 47, 20, 30, c.w, c.h, 0, 0, 64, 32, 0x807F7F7F, 0}));
+        EXPECT_EQ(d.sprites[1],
+                  (menu_draw::LayerQuad{0, 28, 20, 30, c.w, c.h, 0, 0, c.w, (3 * c.h) >> 1, 0x50606060, 2}));
+        EXPECT_EQ(d.sprites[2],
+                  (menu_draw::LayerQuad{0, 25, 21, 31, c.panel_w, c.panel_h, 1, 1, 62, 62, 0x80808080, 2}))
             << c.w << " x " << c.h;
     }
 }
@@ -328,16 +330,17 @@ TEST(PauseFrameSprites, AGlintStartsOneTimeIn2000AndRuns128Frames) {
     std::vector<uint32_t> alphas;
     for (int n = 0; n < 128; ++n) {
         ASSERT_EQ(active, 1) << n;
-        std::vector<MenuSprite> sprites;
+        std::vector<menu_draw::LayerQuad> sprites;
         const uint32_t e = phase;
         pause_frame_box_sprites(phase, active, {20, 30, 40, 50}, 0, FramePicture{47, {64, 32}}, seed, sprites);
         ASSERT_EQ(sprites.size(), 4u);
         const int32_t u = int32_t(frame_test_glint_field(model) % 200), v = int32_t(frame_test_glint_field(model) % 200);
         EXPECT_EQ(seed, model);
-        EXPECT_EQ(sprites[1].texel_origin, (std::array<int32_t, 2>{u, v}));
-        EXPECT_EQ(sprites[1].art, 26u);
-        EXPECT_EQ(sprites[1].flags, 0x101);
-        EXPECT_EQ(sprites[1].texel_size, (std::array<int32_t, 2>{40, 50}));
+        EXPECT_EQ((std::array<int32_t, 2>{sprites[1].u, sprites[1].v}), (std::array<int32_t, 2>{u, v}));
+        EXPECT_EQ(sprites[1].image, 26u);
+        EXPECT_EQ(sprites[1].layer, 1);
+        EXPECT_EQ((std::array<int32_t, 2>{sprites[1].texture_width, sprites[1].texture_height}),
+                  (std::array<int32_t, 2>{40, 50}));
         EXPECT_EQ(sprites[1].colour & 0xFFFFFF, 0x808080u);
         EXPECT_EQ(phase, e + 2);
         alphas.push_back(sprites[1].colour >> 24);
@@ -367,7 +370,7 @@ namespace {
 struct FrameTestRun {
     PauseFrame frame;
     uint32_t seed = 0x2468ACE1;
-    std::vector<MenuSprite> sprites;
+    std::vector<menu_draw::LayerQuad> sprites;
 };
 
 FrameTestRun frame_test_run_level() {
@@ -409,14 +412,14 @@ void frame_test_run_digest(Digest& d, const FrameTestRun& r) {
               b.anim.speed.bits, b.anim.current_frame, b.anim.next_frame, b.anim.advance_flags);
     }
     d.add(r.seed, uint64_t(r.sprites.size()));
-    for (const MenuSprite& s : r.sprites)
-        d.add(s.kind, s.art, s.rect[0], s.rect[1], s.rect[2], s.rect[3], s.texel_origin[0], s.texel_origin[1],
-              s.texel_size[0], s.texel_size[1], s.colour, s.flags);
+    for (const menu_draw::LayerQuad& s : r.sprites)
+        d.add(s.source, s.image, s.x, s.y, s.width, s.height, s.u, s.v, s.texture_width, s.texture_height, s.colour,
+              s.layer);
 }
 
 const test::GoldenDigests kFrameTestGoldens[] = {
-    {"frame boxes", 240, 0x578e1877f47e3bb2,
-     {0x58677354bc007403, 0x406d7454971381bc, 0xf923e775efd2d7c0, 0x23e370030d5c78c4, 0x91c0ee245667d8c6}},
+    {"frame boxes", 240, 0x7e14f7ca6ec57fce,
+     {0x23d5e8be0e5e36b6, 0x91252d0ec64f7c96, 0xfd45f0c6d3b42a46, 0x27e990d092da35c5, 0xa0606ddd10da5c4c}},
 };
 
 TEST(PauseFrameHeadless, FourteenBoxesAnimateAndGlint) {
@@ -429,7 +432,7 @@ TEST(PauseFrameHeadless, FourteenBoxesAnimateAndGlint) {
     for (uint64_t t = 0; t < 240; ++t) {
         frame_test_run_tick(r, t);
         drawn += r.sprites.size();
-        for (const MenuSprite& s : r.sprites) glints += s.art == 26 && s.kind == 0;
+        for (const menu_draw::LayerQuad& s : r.sprites) glints += s.image == 26 && s.source == 0;
     }
     EXPECT_EQ(drawn, 240u * 14u * 3u + glints) << "every box is drawn every frame";
     EXPECT_GT(glints, 0u);

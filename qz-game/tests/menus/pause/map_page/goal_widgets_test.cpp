@@ -398,14 +398,14 @@ TEST(FixedTextPanel, FourTextsPlacedInTheWidgetsRectangle) {
 TEST(ButtonPrompt, TheSideWordPicksTheGlyphAndTheImagesTurn) {
     const HudData source = test::menu_fixture_data();
     constexpr uint32_t kPrompt = 0x1B9600;
-    constexpr uint64_t kButtonSix = kMapFrameImage + uint64_t(test::menu_fixture::kArtFirst + 6);
+    constexpr uint64_t kButtonSix = test::menu_fixture::kArtFirst + 6;
     struct Case {
         const char* name;
         int32_t side;
         int32_t h;
-        menu_item::Point text;
+        MenuPoint text;
         uint8_t glyph;
-        std::array<menu_item::Point, 4> corners;
+        std::array<MenuPoint, 4> corners;
     };
     const Case cases[] = {
         {"left, even height", 1, 40, {4, 12}, 16, {{{48, 4}, {48, 36}, {32, 4}, {32, 36}}}},
@@ -420,11 +420,7 @@ TEST(ButtonPrompt, TheSideWordPicksTheGlyphAndTheImagesTurn) {
         WidgetEntry e = test::drawn_widget_from_overlay({.draw = kButtonPromptDraw}, 10, 20, 100, c.h);
         set_widget_word(e, kButtonPromptSide, c.side);
         m.widget_map[kPrompt] = e;
-        menu_item::Quad q;
-        q.image = kButtonSix;
-        q.corners = c.corners;
-        q.uv = {{{0, 0}, {32, 0}, {0, 16}, {32, 16}}};
-        q.colour = 0x80808080;
+        const menu_draw::LevelQuad q{kButtonSix, c.corners, {{{0, 0}, {32, 0}, {0, 16}, {32, 16}}}, 0x80808080, 0, 1};
         const MenuDrawList expected = {HudItem{hud_item::Text{HudText{c.glyph}, c.text.x, c.text.y, 0x80FFA888, 0}}, q};
         MenuDrawList list;
         EXPECT_EQ(button_prompt_draw(m, kPrompt, source, list), 2);

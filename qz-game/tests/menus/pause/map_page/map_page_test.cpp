@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
@@ -15,8 +16,15 @@
 namespace qz::game {
 namespace {
 
-using MenuPoint = menu_item::Point;
-using MenuQuad = menu_item::Quad;
+// A map quad as drawn: on a HUD frame (`frame`) or on the map picture
+// (`key`, the picture's cache key).
+struct MenuQuad {
+    std::optional<uint64_t> frame;
+    uint64_t key = 0;
+    std::array<MenuPoint, 4> corners{};
+    std::array<MenuPoint, 4> uv{};
+    uint8_t wrap = 0;
+};
 
 constexpr uint32_t kMapPageWidget = 0x1B8000;
 
@@ -459,8 +467,12 @@ TEST(MapViewInput, HeldInputOrNoShownMapChangesNothing) {
 
 std::vector<MenuQuad> map_page_quads(const MenuDrawList& list) {
     std::vector<MenuQuad> out;
-    for (const auto& i : list)
-        if (const auto* q = std::get_if<MenuQuad>(&i)) out.push_back(*q);
+    for (const auto& i : list) {
+        if (const auto* q = std::get_if<menu_draw::LevelQuad>(&i))
+            out.push_back({q->image, 0, q->corners, q->uv, q->flag_a});
+        else if (const auto* p = std::get_if<menu_draw::HudImageQuad>(&i))
+            out.push_back({std::nullopt, p->image.set == -1 ? p->image.entry : 0, p->corners, p->uv, p->flag_a});
+    }
     return out;
 }
 
@@ -477,12 +489,12 @@ TEST(DrawMap, BackgroundAndPictureAtZoomOne) {
     ASSERT_EQ(q.size(), 2u);
     // The widget's frame is 512 x 256: origin (0, 128). Map: X0 4096, Y0
     // 2048, extent 8192; cells of 512; 8 cells left and 4 above.
-    EXPECT_EQ(q[0].image, kMapFrameImage + 33) << "frame first + planet of group 59801";
+    EXPECT_EQ(q[0].frame, std::optional<uint64_t>(33)) << "frame first + planet of group 59801";
     EXPECT_EQ(q[0].corners, (std::array<MenuPoint, 4>{{{-1, 127}, {511, 127}, {-1, 639}, {511, 639}}}));
     EXPECT_EQ(q[0].uv[3], (MenuPoint{16 * 16, 16 * 16}));
     EXPECT_EQ(q[0].wrap, 1);
-    EXPECT_EQ(q[1].image, kMapPictureImage);
-    EXPECT_EQ(q[1].cache_key, 7u | uint64_t{0x6d6170} << 40);
+    EXPECT_FALSE(q[1].frame);
+    EXPECT_EQ(q[1].key, 7u | uint64_t{0x6d6170} << 40);
     EXPECT_EQ(q[1].corners, (std::array<MenuPoint, 4>{{{255, 255}, {767, 255}, {255, 767}, {767, 767}}}));
     EXPECT_EQ(q[1].uv[3], (MenuPoint{512, 512}));
     // A box 300 wide keeps the 512-wide frame: both quads move by its x
@@ -592,7 +604,7 @@ TEST(DrawMap, MarkerIconsByTheirScale) {
         const auto q = map_page_quads(map_page_drawn(m, source));
         ASSERT_EQ(q.size(), 1u) << c.flags;
         EXPECT_EQ(q[0].corners, c.corners) << c.flags;
-        EXPECT_EQ(q[0].image, kMapFrameImage + 41);
+        EXPECT_EQ(q[0].frame, std::optional<uint64_t>(41));
         EXPECT_EQ(q[0].uv[3], (MenuPoint{32, 8}));
     }
     // Not shown, flag bit 0 or no icon: not drawn.
@@ -637,7 +649,7 @@ TEST(DrawMap, DarkBoxesTurnedIconsAndShapes) {
     const HudData source = test::menu_fixture_data();
     MenuDrawList list = map_page_drawn(map_page_marker_menu({map_page_drawn_marker(0.5f, 0.25f, 0x240)}), source);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(std::get<menu_item::Rect>(list[0]), (menu_item::Rect{-17, 379, 19, 391, 0x80000000}));
+    EXPECT_EQ(std::get<menu_draw::FilledRect>(list[0]), (menu_draw::FilledRect{-17, 379, 19, 391, 0x80000000}));
     MapMarkerEntry turned = map_page_drawn_marker(0.5f, 0.25f, 0x300);
     turned.z = std::bit_cast<uint32_t>(std::numbers::pi_v<float> / 2);
     auto q = map_page_quads(map_page_drawn(map_page_marker_menu({turned}), source));
@@ -652,7 +664,7 @@ TEST(DrawMap, DarkBoxesTurnedIconsAndShapes) {
     progress.tracked[7].state = 2;
     q = map_page_quads(map_page_drawn(m, source, progress));
     EXPECT_EQ(q.at(0).corners, (std::array<MenuPoint, 4>{{{5, 374}, {5, 394}, {-5, 374}, {-5, 394}}}));
-    EXPECT_EQ(q.at(0).image, kMapFrameImage + 42);
+    EXPECT_EQ(q.at(0).frame, std::optional<uint64_t>(42));
 }
 
 TEST(DrawMap, LabelsFillTheirCounterAndNarrowTheirBox) {
@@ -707,7 +719,7 @@ TEST(DrawMap, TheHeroArrowTurnsWithTheHero) {
         m.map_page.mirrored = c.mirrored;
         const auto q = map_page_quads(map_page_drawn(m, source));
         ASSERT_FALSE(q.empty());
-        EXPECT_EQ(q.back().image, kMapFrameImage + 65);
+        EXPECT_EQ(q.back().frame, std::optional<uint64_t>(65));
         EXPECT_EQ(q.back().corners[0], c.first) << c.state_kind << " " << int(c.mirrored);
         if (c.state_kind == 0 && c.mirrored == 0) {
             EXPECT_EQ(q.back().corners, map_page_box(499, 371, 525, 397));

@@ -315,12 +315,12 @@ TEST(PortPageDraw, ScrollArrowsAndTheClampedWindow) {
         EXPECT_EQ(port_page_string(port_page_text(list[0])),
                   std::string(*menus::port_text(port_option_rows()[static_cast<size_t>(p)].title)));
         for (size_t k = 0; k < c.arrows.size(); ++k) {
-            const auto& q = std::get<menu_item::Quad>(list[2 * c.rows + k]);
+            const auto& q = std::get<menu_draw::LevelQuad>(list[2 * c.rows + k]);
             const auto [x0, y0, x1, y1] = c.arrows[k];
-            EXPECT_EQ(q.corners, (std::array<menu_item::Point, 4>{{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}}));
-            EXPECT_EQ(q.image, kMapFrameImage + test::menu_fixture::kArtFirst + 6);
-            const std::array<menu_item::Point, 4> upright = {{{0, 0}, {16, 0}, {0, 16}, {16, 16}}};
-            const std::array<menu_item::Point, 4> turned = {{{0, 16}, {16, 16}, {0, 0}, {16, 0}}};
+            EXPECT_EQ(q.corners, (std::array<MenuPoint, 4>{{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}}));
+            EXPECT_EQ(q.image, uint64_t{test::menu_fixture::kArtFirst + 6});
+            const std::array<MenuPoint, 4> upright = {{{0, 0}, {16, 0}, {0, 16}, {16, 16}}};
+            const std::array<MenuPoint, 4> turned = {{{0, 16}, {16, 16}, {0, 0}, {16, 0}}};
             EXPECT_EQ(q.uv, c.flipped[k] ? turned : upright);
         }
     }

@@ -360,10 +360,10 @@ TEST(SlotTexts, PlayTimeBoltsAndDate) {
     EXPECT_EQ(saves_test_str(slot_date_text({0, 0, 0, 0, 0, 0x1F, 0xA0, 0x07})), "A0/1F/07");
 }
 
-std::vector<menu_item::Rect> saves_test_rects(const MenuDrawList& list) {
-    std::vector<menu_item::Rect> out;
+std::vector<menu_draw::FilledRect> saves_test_rects(const MenuDrawList& list) {
+    std::vector<menu_draw::FilledRect> out;
     for (const auto& item : list)
-        if (const auto* r = std::get_if<menu_item::Rect>(&item)) out.push_back(*r);
+        if (const auto* r = std::get_if<menu_draw::FilledRect>(&item)) out.push_back(*r);
     return out;
 }
 
@@ -386,10 +386,10 @@ TEST(SlotListDraw, RowsHighlightAndSummaries) {
     EXPECT_EQ(draw_slot_list(rig.menu, kSavesTestList, source, 1, list), 2);
     const auto rects = saves_test_rects(list);
     ASSERT_EQ(rects.size(), 7u);
-    EXPECT_EQ(rects[0], (menu_item::Rect{3, 3, 297, 53, 0x80303030}));
-    EXPECT_EQ(rects[1], (menu_item::Rect{0, 84, 300, 140, kMenuSelectedColour}));
-    EXPECT_EQ(rects[2], (menu_item::Rect{3, 87, 297, 137, 0x80102030}));
-    EXPECT_EQ(rects[3], (menu_item::Rect{3, 87, 297, 137, 0x80303030}));
+    EXPECT_EQ(rects[0], (menu_draw::FilledRect{3, 3, 297, 53, 0x80303030}));
+    EXPECT_EQ(rects[1], (menu_draw::FilledRect{0, 84, 300, 140, kMenuSelectedColour}));
+    EXPECT_EQ(rects[2], (menu_draw::FilledRect{3, 87, 297, 137, 0x80102030}));
+    EXPECT_EQ(rects[3], (menu_draw::FilledRect{3, 87, 297, 137, 0x80303030}));
     EXPECT_EQ(rects[6].y0, 4 + 4 * 84 - 1);
     const auto texts = saves_test_texts(list);
     ASSERT_GE(texts.size(), 5u);
