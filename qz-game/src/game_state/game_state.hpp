@@ -959,6 +959,7 @@ struct GameState {
     uint64_t interaction_cooldown_until = 0;
     Ps2Float fade_level{};
     uint8_t camera_word = 0;
+    uint8_t camera_hold = 0;  // 1 while a moby holds the camera through a camera command
     uint32_t pad_bits = 0;
     uint8_t prompt_shown = 0;
     uint8_t prompt_shown_after = 0;  // the byte after it, cleared with it

@@ -168,6 +168,7 @@ void camera_wake(ServicesContext& ctx, uint64_t m) {
         for (size_t i = 0; i < 8; ++i) c.tail[8 + i] = static_cast<uint8_t>(m >> (8 * i));
         ctx.game.scene_queue.push_back(c);
     }
+    ctx.game.camera_hold = 1;
     si(ctx.table, m, pf::kCameraHold, hold);
 }
 
@@ -178,6 +179,7 @@ void camera_release(ServicesContext& ctx, uint64_t m) {
     c.point[0] = Ps2Float::from_bits(static_cast<uint32_t>(m));
     c.point[1] = Ps2Float::from_bits(static_cast<uint32_t>(m >> 32));
     ctx.game.scene_queue.push_back(c);
+    ctx.game.camera_hold = 0;
     si(ctx.table, m, pf::kCameraCuboid, -1);
 }
 

@@ -184,6 +184,7 @@ TEST(PathEnemy, WakingAndTheCamera) {
         r.update();
         EXPECT_EQ(r.me().state, c.wakes ? 3 : 2) << c.name;
         ASSERT_EQ(r.game().scene_queue.size(), c.wakes ? 1u : 0u) << c.name;
+        EXPECT_EQ(r.game().camera_hold, c.wakes ? 1 : 0) << c.name << ": the camera-hold byte";
         if (!c.wakes) continue;
         EXPECT_EQ(r.me().anim.target_sequence, 8) << c.name;
         const SceneCommand& k = r.game().scene_queue[0];
@@ -202,13 +203,16 @@ TEST(PathEnemy, WakingAndTheCamera) {
     r.standing_at(0);
     r.si(pe::kCameraHold, 2);
     r.game().scene_queue.clear();
+    r.game().camera_hold = 1;
     r.run(1);
     EXPECT_TRUE(r.game().scene_queue.empty());
+    EXPECT_EQ(r.game().camera_hold, 1) << "held until the release";
     r.run(1);
     ASSERT_EQ(r.game().scene_queue.size(), 1u);
     EXPECT_EQ(r.game().scene_queue[0].kind, 1);
     EXPECT_EQ(r.game().scene_queue[0].point[0].bits, kEnemy);
     EXPECT_EQ(r.gi(pe::kCameraCuboid), -1);
+    EXPECT_EQ(r.game().camera_hold, 0) << "the release lets the camera go";
     r.run(5);
     EXPECT_EQ(r.game().scene_queue.size(), 1u);
 }
