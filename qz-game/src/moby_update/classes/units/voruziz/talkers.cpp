@@ -301,8 +301,12 @@ void voruziz_pda_giver_update_with(ServicesContext& ctx, uint64_t row, TalkerNei
     look_around(ctx, row, kPdaGiverLook);
 }
 
+void GameTalkerNeighbours::moby_mark_destroyed(ServicesContext& ctx, uint64_t row) {
+    qz::game::moby_mark_destroyed(ctx, row);
+}
+
 void voruziz_pda_giver_update(ServicesContext& ctx, uint64_t row) {
-    static TalkerNeighboursStandIn neighbours;
+    static GameTalkerNeighbours neighbours;
     voruziz_pda_giver_update_with(ctx, row, neighbours);
 }
 

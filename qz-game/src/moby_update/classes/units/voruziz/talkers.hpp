@@ -61,10 +61,10 @@ public:
     virtual void moby_mark_destroyed(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// StandIn until the destroyed-moby marking is built: nothing is recorded.
-class TalkerNeighboursStandIn final : public TalkerNeighbours {
+// The game's own: the cart enters the destroyed sets.
+class GameTalkerNeighbours final : public TalkerNeighbours {
 public:
-    void moby_mark_destroyed(ServicesContext&, uint64_t) override {}
+    void moby_mark_destroyed(ServicesContext& ctx, uint64_t row) override;
 };
 
 void voruziz_pda_giver_update(ServicesContext& ctx, uint64_t row);
