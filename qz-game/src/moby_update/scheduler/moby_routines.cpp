@@ -10,7 +10,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
 
