@@ -283,7 +283,7 @@ EXCEPTIONS = {
          "qz-game/src/tick/hero_overrides.hpp"): "the test runs the tick's hero_overrides; not moved to tests/tick yet",
         ("qz-game/tests/moby_update/classes/teleport_booth_test.cpp",
          "qz-game/src/tick/play.hpp"): "the test runs the tick's play; not moved to tests/tick yet",
-        ("qz-game/src/moby_update/scheduler/moby_routines.cpp",
+        ("qz-game/src/moby_update/built_routines.cpp",
          "qz-game/src/travel/ship/ship.hpp"): "the routine table binds this routine of a higher folder",
         ("qz-game/src/moby_update/classes/units/rozozuz/units.cpp",
          "qz-game/src/water/ripple.hpp"): "calls water/ripple; not moved down yet",
