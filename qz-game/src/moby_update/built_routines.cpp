@@ -1,3 +1,6 @@
+// The built moby routine set, bound here at the top of the moby update, above
+// the classes and the units whose routines it names; the scheduler declares it
+// (scheduler/moby_routines.hpp) and the moby run reads it from its context.
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
