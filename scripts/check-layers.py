@@ -111,8 +111,6 @@ EXCEPTIONS = {
          "qz-game/src/moby_update/creature/cuboid_tests.hpp"): "calls moby_update/creature/cuboid_tests; not moved down yet",
         ("qz-game/src/cameras/follow_camera.cpp",
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
-        ("qz-game/tests/cameras/swing/swing_camera_test.cpp",
-         "qz-game/src/tick/play.hpp"): "the test runs the tick's play; not moved to tests/tick yet",
         ("qz-game/src/collision_query/mobys/moby_collision.cpp",
          "qz-game/src/game_state/game_state.hpp"): "calls game_state/game_state; not moved down yet",
         ("qz-game/tests/collision_query/collision_bench.cpp",
