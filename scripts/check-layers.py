@@ -159,8 +159,6 @@ EXCEPTIONS = {
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
         ("qz-game/src/hero/items/item_routines.cpp",
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
-        ("qz-game/tests/hero/gadgets/vivavezev_item_test.cpp",
-         "qz-game/src/tick/level_lists.hpp"): "the test runs the tick's level_lists; not moved to tests/tick yet",
         ("qz-game/src/moby_runtime/anim_snapshot.cpp",
          "qz-game/src/game_state/game_state.hpp"): "the moby table routines read the game state",
         ("qz-game/src/moby_runtime/moby.cpp",
