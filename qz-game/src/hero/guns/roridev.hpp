@@ -81,16 +81,11 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 // The item handlers with the rows built so far: the Roridev's, the gloves'
 // the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
 // Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's, the water pump's and the Zadazeru's; the other
-// rows as the stand-in leaves them. The gloves' objects go to the classes
-// built so far and the rockets are the missile class's, each unless the
-// caller hands in its own; the treasure's bolts are thrown as bolt pieces
-// and the guided bomb's launches go to its class unless the caller hands in
-// its own.
-// The weapons' handlers. The classes of the objects the weapons throw and
-// launch (the glove objects, the homing rockets, the steered bomb, the morph
-// ray's chickens) are built above the hero and handed down by the tick; one
-// not handed is its stand-in. The treasure's bolts are thrown as bolt pieces
-// unless others are handed.
+// rows as the stand-in leaves them. The classes of the objects the weapons
+// throw and launch (the glove objects, the homing rockets, the guided bomb,
+// the morph ray's chickens) are built above the hero and handed down by the
+// tick; one not handed in is its stand-in. The treasure's bolts are thrown
+// as bolt pieces unless the caller hands in its own.
 class GunItemHandlers final : public ItemHandlers {
 public:
     GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr,
