@@ -88,7 +88,17 @@ def folder_cases(package):
          f"{package}/src/zz_loose.cpp: zz_loose has no tier {order}"),
         (f"{package}: a test folder without a tier", f"{package}/tests/zz_unplaced/a_test.cpp", "// no include",
          f"{package}/tests/zz_unplaced: zz_unplaced has no tier {order}"),
+    ] + [
+        (f"{package}: a sub-folder with a tier of its own reaches its folder", f"{package}/src/{sub}/b.cpp",
+         f'#include "{package}/src/{sub.split("/")[0]}/a.hpp"', f"{sub} may not include {sub.split('/')[0]} {order}")
+        for sub in subfolders_below_their_folder(tiers)
     ]
+
+
+def subfolders_below_their_folder(tiers):
+    """The sub-folders in TIERS whose tier is below their folder's."""
+    tier = {name: i for i, names in enumerate(tiers) for name in names}
+    return [name for name in tier if "/" in name and tier[name] < tier.get(name.split("/")[0], -1)]
 
 
 def placed(path):

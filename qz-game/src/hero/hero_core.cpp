@@ -3,7 +3,6 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
-#include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/bodies/body_step.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
@@ -13,7 +12,6 @@
 #include "qz-game/src/hero/item_step.hpp"
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
-#include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/tick/play.hpp"
 
 namespace qz::game {
@@ -42,9 +40,7 @@ void HeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const P
 }
 
 void HeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) {
-    static BlasterShotSpawns shots;
-    static GunSoundsStandIn sounds;
-    static GunItemHandlers fallback(shots, sounds);
+    static ItemHandlersStandIn fallback;
     TableItemHandlers table(items_ ? *items_ : fallback, model);
     qz::game::hero_item_step(play.tick.hero, args, table);
 }

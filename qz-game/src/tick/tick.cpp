@@ -11,6 +11,10 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/items/item_routines.hpp"
 #include "qz-game/src/moby_update/classes/blaster_shot.hpp"
+#include "qz-game/src/moby_update/classes/chicken.hpp"
+#include "qz-game/src/moby_update/classes/glove_objects.hpp"
+#include "qz-game/src/moby_update/classes/zadazeru.hpp"
+#include "qz-game/src/moby_update/classes/zevi_missile.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
@@ -25,7 +29,12 @@ using formats::ps2_to_ieee;
 const TickRoutines& default_tick_routines() {
     static BlasterShotSpawns shot_spawns;
     static GunSoundsStandIn gun_sounds;
-    static GunItemHandlers item_handlers(shot_spawns, gun_sounds);
+    static GloveObjectClasses glove_objects;
+    static ZeviMissileRockets zevi_rockets;
+    static ZadazeruClassLauncher zadazeru;
+    static MorphRayChickens morph_chickens;
+    static GunItemHandlers item_handlers(shot_spawns, gun_sounds, &glove_objects, nullptr, &zevi_rockets, &zadazeru,
+                                         &morph_chickens);
     static HeroCore hero(item_handlers);
     static FollowCameraRoutines cameras;
     static HeroItemRoutines items(item_handlers);

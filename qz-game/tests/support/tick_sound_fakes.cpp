@@ -29,7 +29,7 @@ void RecordingTickSound::sound_play_level_class(const MobyRecord& moby, uint32_t
 }
 bool RecordingTickSound::sound_voice_active(int32_t v) {
     note("sound.active", v);
-    return false;
+    return active;
 }
 int32_t RecordingTickSound::sound_play_at(uint64_t owner, uint16_t class_id, const HeroVec3&, uint32_t sound,
                                           uint32_t flags, uint32_t& seed) {

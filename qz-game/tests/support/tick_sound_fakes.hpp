@@ -1,6 +1,7 @@
 // The recording fake of the sound services the tick hands the hero code:
 // each operation is logged when a log is given, every play answers `voice`
-// and takes `seed_steps` steps of the seed (as a voice's draws would).
+// and takes `seed_steps` steps of the seed (as a voice's draws would), and
+// the voice query answers `active`.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct RecordingTickSound final : TickSoundServices {
     CallLog* log = nullptr;
     int32_t voice = 0;        // what the play operations answer
     uint32_t seed_steps = 0;  // how far each play moves the seed
+    bool active = false;      // what the voice query answers
     void sound_play_anim_steps(const MobyRecord& moby, const HeroAnimQuery& before, const HeroAnimQuery& after,
                                uint32_t& seed) override;
     int32_t sound_play_for_moby(const MobyRecord& moby, uint32_t sound, uint32_t flags, uint32_t& seed) override;

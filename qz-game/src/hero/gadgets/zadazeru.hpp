@@ -48,6 +48,14 @@ public:
                                         const ZadazeruPoint& point) = 0;
 };
 
+// StandIn until the bomb's class is handed down: no bomb leaves.
+class ZadazeruLauncherStandIn final : public ZadazeruLauncher {
+public:
+    ZadazeruLaunchReport launch(ServicesContext&, float, float, const ZadazeruPoint&, const ZadazeruPoint&) override {
+        return {};
+    }
+};
+
 ZadazeruPose zadazeru_launch_pose(const HeroRecord& hero, const ItemTickInfo& tick);
 
 // Launches through the class: the model's firing sequence, the report kept,

@@ -11,7 +11,7 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
-#include "qz-game/src/tick/item_closures.hpp"
+#include "qz-game/src/hero/items/item_closures.hpp"
 
 namespace qz::game {
 

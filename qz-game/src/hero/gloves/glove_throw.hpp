@@ -15,7 +15,7 @@
 
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
-#include "qz-game/src/moby_update/classes/glove_objects.hpp"
+#include "qz-game/src/hero/gloves/glove_objects.hpp"
 
 namespace qz::game {
 

@@ -15,17 +15,13 @@
 #include "qz-game/src/hero/dodirudid/dodirudid.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/hero/gadgets/zadazeru.hpp"
+#include "qz-game/src/hero/gloves/glove_objects.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
-#include "qz-game/src/moby_update/classes/chicken.hpp"
-#include "qz-game/src/moby_update/classes/glove_objects.hpp"
-#include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/hero/guns/shot_spawns.hpp"
-#include "qz-game/src/moby_update/classes/zadazeru.hpp"
-#include "qz-game/src/moby_update/classes/zevi_missile.hpp"
 
 namespace qz::game {
 
@@ -85,22 +81,23 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 // The item handlers with the rows built so far: the Roridev's, the gloves'
 // the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
 // Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's, the water pump's and the Zadazeru's; the other
-// rows as the stand-in leaves them. The gloves' objects go to the classes
-// built so far and the rockets are the missile class's, each unless the
-// caller hands in its own; the treasure's bolts are thrown as bolt pieces
-// and the guided bomb's launches go to its class unless the caller hands in
-// its own.
+// rows as the stand-in leaves them. The classes of the objects the weapons
+// throw and launch (the glove objects, the homing rockets, the guided bomb,
+// the morph ray's chickens) are built above the hero and handed down by the
+// tick; one not handed in is its stand-in. The treasure's bolts are thrown
+// as bolt pieces unless the caller hands in its own.
 class GunItemHandlers final : public ItemHandlers {
 public:
     GunItemHandlers(ShotSpawns& shots, GunSounds& sounds, GloveObjects* gloves = nullptr,
                     TreasureBolts* bolts = nullptr, ZeviRockets* rockets = nullptr,
-                    ZadazeruLauncher* zadazeru = nullptr)
+                    ZadazeruLauncher* zadazeru = nullptr, MorphRayNeighbours* morph = nullptr)
         : shots_(shots),
           sounds_(sounds),
-          gloves_(gloves ? *gloves : glove_classes_),
+          gloves_(gloves ? *gloves : no_gloves_),
           bolts_(bolts ? *bolts : bolt_throws_),
-          rockets_(rockets ? *rockets : zevi_missiles_),
-          zadazeru_(zadazeru ? *zadazeru : zadazeru_class_) {}
+          rockets_(rockets ? *rockets : no_rockets_),
+          morph_(morph ? *morph : no_morph_),
+          zadazeru_(zadazeru ? *zadazeru : no_zadazeru_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                      const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
     // The Vivavezev's hook (the one kind-2 row); the others as the stand-in
@@ -129,16 +126,16 @@ private:
     DodirudidEffects dodirudid_effects_;
     ShotSpawns& shots_;
     GunSounds& sounds_;
-    GloveObjectClasses glove_classes_;
+    GloveObjectsStandIn no_gloves_;
     GloveObjects& gloves_;
     TreasureBoltThrows bolt_throws_;
     TreasureBolts& bolts_;
     ItemHandlersStandIn rest_;
-    ZeviMissileRockets zevi_missiles_;
+    ZeviRocketsStandIn no_rockets_;
     ZeviRockets& rockets_;
-    MorphRayChickens morph_chickens_;
-    std::reference_wrapper<MorphRayNeighbours> morph_{morph_chickens_};
-    ZadazeruClassLauncher zadazeru_class_;
+    MorphRayNeighboursStandIn no_morph_;
+    std::reference_wrapper<MorphRayNeighbours> morph_;
+    ZadazeruLauncherStandIn no_zadazeru_;
     ZadazeruLauncher& zadazeru_;
 };
 

@@ -33,6 +33,13 @@ public:
                        float yaw, float pitch) = 0;
 };
 
+// StandIn until a rockets' class is handed down: no rocket leaves.
+class ZeviRocketsStandIn final : public ZeviRockets {
+public:
+    void spawn(HeroRecord&, MobyArray&, const ItemTickInfo&, GameServices&, uint32_t&, uint64_t, uint64_t, float,
+               const Ps2Vec&, float, float) override {}
+};
+
 struct HomingPick {
     bool found = false;
     uint64_t moby = 0;

@@ -9,9 +9,13 @@
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/tests/support/tick_sound_fakes.hpp"
 
 namespace qz::game {
 namespace {
+
+using test::CallLog;
+using test::RecordingTickSound;
 
 using formats::test::f;
 
@@ -107,26 +111,6 @@ TEST(HeroAnimServices, TheOverrideIsTheTargetOnlyWhileItsClassIsKnown) {
     EXPECT_EQ(a.table.anim_override_snapshot(), std::nullopt);
 }
 
-struct SoundLog final : TickSoundServices {
-    std::vector<std::string> calls;
-    int32_t voice = 5;
-    bool active = true;
-    void sound_play_anim_steps(const MobyRecord&, const HeroAnimQuery&, const HeroAnimQuery&, uint32_t&) override {}
-    int32_t sound_play_for_moby(const MobyRecord&, uint32_t sound, uint32_t flags, uint32_t&) override {
-        calls.push_back("play " + std::to_string(sound) + " " + std::to_string(flags));
-        return voice;
-    }
-    void sound_stop_own(int32_t v) override { calls.push_back("stop " + std::to_string(v)); }
-    void sound_stop_owned_by(uint64_t, int32_t) override {}
-    int32_t sound_play_class_at(uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
-    void sound_play_level_class(const MobyRecord&, uint32_t, uint8_t, uint8_t, bool, uint32_t&) override {}
-    bool sound_voice_active(int32_t v) override {
-        calls.push_back("active " + std::to_string(v));
-        return active;
-    }
-    int32_t sound_play_at(uint64_t, uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
-};
-
 TEST(HeroAnimServices, SequenceSoundKeepsOneVoice) {
     struct Case {
         const char* name;
@@ -139,24 +123,26 @@ TEST(HeroAnimServices, SequenceSoundKeepsOneVoice) {
     };
     const Case cases[] = {
         {"no sound", -1, 255, 255, 5, true, {}, 255, 255},
-        {"starts", 7, 255, 255, 5, true, {"play 7 4"}, 5, 7},
-        {"no voice free", 7, 255, 255, -1, true, {"play 7 4"}, 255, 255},
-        {"still playing", 7, 5, 7, 5, true, {"active 5"}, 5, 7},
-        {"sound changed", 8, 5, 7, 5, true, {"active 5", "stop 5"}, 255, 7},
-        {"ended", 7, 5, 7, 5, false, {"active 5"}, 255, 7},
+        {"starts", 7, 255, 255, 5, true, {"sound.play(3, 7, 4)"}, 5, 7},
+        {"no voice free", 7, 255, 255, -1, true, {"sound.play(3, 7, 4)"}, 255, 255},
+        {"still playing", 7, 5, 7, 5, true, {"sound.active(5)"}, 5, 7},
+        {"sound changed", 8, 5, 7, 5, true, {"sound.active(5)", "sound.stop(5)"}, 255, 7},
+        {"ended", 7, 5, 7, 5, false, {"sound.active(5)"}, 255, 7},
     };
     for (const Case& c : cases) {
         Anim a;
         a.hero.sound_id = c.sound;
         a.hero.sound_voice = c.voice;
         a.hero.sound_playing = c.voice_sound;
-        SoundLog sound;
+        CallLog log;
+        RecordingTickSound sound{log};
         sound.voice = c.answer;
         sound.active = c.active;
         MobyRecord moby;
+        moby.slot_index = 3;
         uint32_t seed = 1;
         a.table.anim_sequence_sound(moby, seed, sound);
-        EXPECT_EQ(sound.calls, c.calls) << c.name;
+        EXPECT_EQ(log.calls(), c.calls) << c.name;
         EXPECT_EQ(a.hero.sound_voice, c.want_voice) << c.name;
         EXPECT_EQ(a.hero.sound_playing, c.want_voice_sound) << c.name;
     }

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 
 namespace qz::game {
 

@@ -3,7 +3,7 @@
 // offsets 112 and 128.
 #pragma once
 
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 
 namespace qz::game {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qz-game/src/moby_runtime/fx_items.hpp"
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 
 namespace qz::game {
 

@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "qz-game/src/moby_update/classes/units/shared/engine_trail.hpp"
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 
 namespace qz::game {
 

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 
 namespace qz::game {
 

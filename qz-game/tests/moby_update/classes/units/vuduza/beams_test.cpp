@@ -18,7 +18,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game {

@@ -3,7 +3,7 @@
 // camera filter, the held matrix against a plain product, the launch of a
 // held creature in both modes, the shot with its target choice, the lure,
 // the beam query and the forward to a provider.
-#include "qz-game/src/tick/item_closures.hpp"
+#include "qz-game/src/hero/items/item_closures.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // recording hooks (which hook, with which adapter arguments), every other
 // record giving nothing, the adapters' guards, and the effect drawing's walk
 // over the frame's calls.
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 
 #include <cstring>
 #include <set>

@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "qz-game/src/tick/item_closures.hpp"
+#include "qz-game/src/hero/items/item_closures.hpp"
 
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
