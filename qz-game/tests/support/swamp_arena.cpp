@@ -7,6 +7,8 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/walk.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
@@ -27,7 +29,7 @@ formats::ShapeRecord box_at(float cx, float cy, float cz, float hx, float hy, fl
 }  // namespace
 
 SwampArena::SwampArena(int statics) : UnitArena(statics) {
-    animated(kSwampBeastClass, 14, 40);
+    animated(kSwampBeastClass, 15, 40);
     GameState& g = game();
     auto shapes = std::make_shared<formats::LevelShapes>(*g.shared_level_record->shapes);
     shapes->cuboids.resize(kSwampArenaCuboid);
@@ -68,6 +70,32 @@ void SwampArena::hit_from(uint64_t row, uint64_t from, uint16_t from_class, floa
     h.strength = creature_host::w(strength);
     h.direction = point(1, 0, 0, 0);
     damage_submit(ctx.table, game().damage_table, row, h);
+}
+
+void SwampArena::swamp_paths(uint64_t row) {
+    GameState& g = game();
+    g.path_table.resize(kSwampDropPath + 1);
+    // The walk path: its corners tagged 0..3, a second point tagged 2 and an untagged one.
+    g.path_table[kSwampWalkPath] = {point(100, 100, 8, 0), point(140, 100, 8, 1), point(140, 140, 8, 2),
+                                    point(100, 140, 8, 3), point(120, 140, 8, 2), point(120, 100, 8, 9)};
+    g.path_table[kSwampLoopPath] = {point(110, 110, 8, 0), point(120, 110, 8, 0), point(120, 116, 8, 0),
+                                    point(110, 116, 8, 0)};
+    g.path_table[kSwampApproachPath] = {point(130, 120, 8, 0), point(135, 120, 8, 0), point(135, 125, 8, 0)};
+    g.path_table[kSwampDropPath] = {point(104, 104, 8, 1), point(136, 104, 8, 1), point(136, 136, 8, 1),
+                                    point(104, 136, 8, 1)};
+    MobyArray& t = ctx.table;
+    pvar_write_u32(t, row, 392, static_cast<uint32_t>(kSwampWalkPath));
+    pvar_write_u32(t, row, 396, static_cast<uint32_t>(kSwampLoopPath));
+    pvar_write_u32(t, row, 656, static_cast<uint32_t>(kSwampApproachPath));
+    pvar_write_u32(t, row, 416, static_cast<uint32_t>(kSwampDropPath));
+    set_pvar_f32(t, row, 156, 3.0f);
+    set_pvar_f32(t, row, 152, 1.7453293f);
+    pvar_init_motion_params(moby(row).pvars, 112);
+}
+
+void SwampArena::tick_beast(uint64_t row) {
+    zezadu_beast_update(ctx, row);
+    if (moby(row).state < moby_state::kRemovedStatic) moby_anim_advance(ctx, row);
 }
 
 }  // namespace qz::game::test

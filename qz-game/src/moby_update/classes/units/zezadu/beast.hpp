@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "qz-game/src/core/console_float.hpp"
 
 namespace qz::game {
 
@@ -73,6 +76,35 @@ struct BeastSight {
     float target_turn = 0;      // wrapped angle from the heading to the target
 };
 BeastDecision beast_decide(ServicesContext& ctx, uint64_t moby, const BeastSight& sight);
+
+// The region ids of the walk: +368..+388 each kept when not -1, the last
+// three skipped while bit 0, 1 or 2 of the drop-point flags is set.
+std::vector<uint64_t> beast_region_ids(const MobyArray& table, uint64_t moby);
+// The non-negative ids among the first three.
+std::vector<uint64_t> beast_region_ids_collect(const MobyArray& table, uint64_t moby);
+
+// A start frame or blend drawn from a 15-bit value.
+using BeastRepick = int32_t (*)(uint32_t value);
+// The idle re-pick: one step whose own lowest bit b chooses; unless b is the
+// next sequence, three more steps and sequence 1 - b with the start frame of
+// the third's value and the blend of the fourth's.
+void beast_idle_repick(ServicesContext& ctx, uint64_t moby, BeastRepick start, BeastRepick blend);
+
+// State 0: the paths measured and tagged, the flags and distances set.
+void beast_state_init(ServicesContext& ctx, uint64_t moby);
+// State 1: the choice by the decision bytes, later ones winning.
+void beast_state_idle(ServicesContext& ctx, uint64_t moby, const BeastDecision& d);
+// States 5 and 6: toward the hero's side or along the path.
+void beast_state_walk(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const Ps2Vec& target,
+                      float target_distance);
+// A turn on the spot toward the point when it lies past the turn threshold:
+// the state, sequence `after` and whether the point is fixed are kept for
+// the return; false with nothing changed otherwise.
+bool beast_turn_start(ServicesContext& ctx, uint64_t moby, const Ps2Vec& point, uint8_t after, uint8_t fixed);
+// State 7: the turn, toward the fallback point unless the point is fixed.
+void beast_state_turn(ServicesContext& ctx, uint64_t moby, const Ps2Vec& fallback, bool close);
+// A shake that fades with the distance to the camera (none beyond 80).
+void beast_push_shake(ServicesContext& ctx, uint64_t moby);
 
 // Unless sequence 2 is the moby's next: sequence 2 from a random start frame
 // below 3 with a blend of 20 + random 3.

@@ -33,6 +33,8 @@ struct BeastRig : test::SwampArena {
     BeastRig(uint8_t state = 1, float health = 30.0f, int16_t maximum = 30) {
         run.install(ctx, nullptr);
         beast(kBeast, state, health, maximum);
+        // Long cool-downs: the idle beast starts no attack.
+        for (uint64_t at : {pv::kStompCool, pv::kCloseCool, pv::kFireCool}) pvar_write_u16(ctx.table, kBeast, at, 1000);
         ctx.seed = 0x5eed1u;
     }
     float pf(uint64_t at) { return ch::pvar_f32(ctx.table, kBeast, at); }
@@ -183,6 +185,7 @@ TEST(SwampBeastFrame, DecisionBytesByPhase) {
         r.me().scene_state = c.phase;
         pvar_write_u8(r.ctx.table, kBeast, pv::kTongueAllowed, 1);
         pvar_write_u32(r.ctx.table, kBeast, pv::kPathPoint, static_cast<uint32_t>(c.path_point));
+        for (uint64_t at : {pv::kStompCool, pv::kCloseCool, pv::kFireCool}) pvar_write_u16(r.ctx.table, kBeast, at, 0);
         BeastSight s;
         s.found = s.is_hero = true;
         s.target_distance = 9.5f;  // close (below 10), fire line (above 9), tongue (below 30)
@@ -475,9 +478,9 @@ struct BeastRun : BeastRig {
 };
 
 const test::GoldenDigests kBeastFrameGoldens[] = {
-    {"BeastFrame", 400, 0xdaceeba84aaf8602,
-     {0x122b0ccc1f9e3e42, 0x795da59b399d27cd, 0xdd432567cfd445c2, 0xaf2ec81e3481265d, 0x090432cda729828b,
-      0x107ddd3565272941, 0x149c59b2d89b462f, 0x1031fa9870208de0}},
+    {"BeastFrame", 400, 0xf3757060d2152e55,
+     {0x134d5a9ce5e9032d, 0x5f648217c97a3b32, 0x4be582a913da9217, 0x5d1a872ba8ff2ec4, 0xe7fc9ecabd4f30ff,
+      0x05c6da882383a361, 0xa2fba01df6181d26, 0xf36f97801f18d4a5}},
 };
 
 auto frame_build = [] { return std::make_unique<BeastRun>(); };
