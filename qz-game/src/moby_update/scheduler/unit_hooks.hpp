@@ -249,6 +249,8 @@ public:
     FxBatch u85_1135_beam_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     std::vector<FxPrim> blob_shadow_prims(std::span<const BlobShadow> shadows, uint64_t slot) override;
     FxBillboards vazera_u118_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatches zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
+                                     uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.
