@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
@@ -53,7 +54,6 @@ using ch::pvar_u8;
 using ch::set_pvar_f32;
 
 constexpr float kBeastHeadLimit = 1.3962634f;  // 80 degrees
-constexpr uint32_t kShimmerHook = 0x312dc8;
 constexpr std::array<uint16_t, 1> kBeastClasses{kSwampBeastClass};
 
 void set_i32(MobyArray& t, uint64_t moby, uint64_t at, int32_t v) { pvar_write_u32(t, moby, at, wrapping_cast<uint32_t>(v)); }
@@ -192,7 +192,7 @@ void beast_shimmer_step(ServicesContext& ctx, uint64_t moby) {
         set_pvar_f32(t, moby, pv::kShimmer, level);
     }
     if (!(pvar_f32(t, moby, pv::kShimmer) > 0.0f)) return;
-    const std::optional<uint16_t> hook = unit_record_at(7, kShimmerHook);
+    const std::optional<uint16_t> hook = unit_record_at(7, beast_fx_hook::kShimmer);
     if (hook) deferred_push(ctx.game.deferred, {deferred_kind::kBatches, 0, *hook, 0, moby});
 }
 

@@ -212,6 +212,7 @@ TEST(SwampBeastFrame, DecisionDistancesAndCounters) {
         {"far check counting down", 1, 9, 12, 20, 0, 3, 0, 0, 0, {0, 1, 1, 1, 0, 0, 0}, 2, 0, 0, 0},
         {"cool-downs running", 1, 9, 12, 20, 0, 1, 2, 5, 2, {1, 0, 0, 1, 0, 0, 0}, 0, 1, 4, 1},
         {"cool-downs at 1", 1, 9, 12, 20, 0, 0, 1, 1, 1, {1, 1, 1, 1, 0, 0, 0}, 0, 0, 0, 0},
+        {"close cool-down at 1 lets it choose", 1, 9, 5, 20, 0, 0, 1, 1, 1, {1, 1, 0, 1, 1, 0, 0}, 0, 0, 0, 0},
         {"negative cool-downs", 1, 9, 5, 5, 0, 0, -3, -3, -3, {0, 1, 0, 1, 1, 0, 0}, 0, 0, 0, 0},
         {"target behind: no tongue", 1, 9, 5, 5, 1.4f, 0, 0, 0, 0, {0, 1, 0, 0, 1, 0, 0}, 0, 0, 0, 0},
         {"target beyond 30: no tongue", 1, 9, 30, 5, 0, 0, 0, 0, 0, {0, 1, 1, 0, 0, 0, 0}, 0, 0, 0, 0},

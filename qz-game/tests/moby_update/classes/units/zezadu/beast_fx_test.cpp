@@ -168,7 +168,7 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
         FxRig r;
         BeastFxBlock& fx = r.game().beast_effects;
         fx.shimmer_centre = {ch::w(120), ch::w(120), ch::w(12)};
-        fx.frame_copy = 25;
+        fx.frame_copy = 40;
         ch::set_pvar_f32(r.ctx.table, kBeast, 456, c.level);
         pvar_write_u8(r.ctx.table, kBeast, 454, 0x95);
         const auto got = zezadu_beast_fx_shimmer_draw(r.ctx.table, r.game(), kBeast);
@@ -191,9 +191,27 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
             const float edge = 12.0f + 5.8f * host::sin_f32(c.level * 3.043418f / 0.8f + 0.09817477f - 1.5707964f);
             EXPECT_LT(top, std::max(7.0f, edge + 0.6f) + 0.01f) << c.level;
         }
-        const float us = -0.25f - host::trunc_f32(-0.25f), vs = -0.5f - host::trunc_f32(-0.5f);
-        EXPECT_EQ(q[0].uv[0], (std::array<float, 2>{us, vs}));
-        EXPECT_EQ(q[0].uv[3], (std::array<float, 2>{us + 1.0f, vs + 1.0f}));
+        EXPECT_FLOAT_EQ(q[0].uv[0][0], -0.4f);
+        EXPECT_FLOAT_EQ(q[0].uv[0][1], -0.8f);
+        EXPECT_FLOAT_EQ(q[0].uv[3][0], 0.6f);
+        EXPECT_FLOAT_EQ(q[0].uv[3][1], 0.2f);
+        // The first band of the first and the last strip against the plain
+        // rule: spin 0.8, strips 22.5 degrees wide, the first latitude one
+        // band above the pole.
+        const float e = c.level >= 0.8f ? 3.14159265f : std::min(c.level * 3.043418f / 0.8f + 0.09817477f, 3.14159265f);
+        const float lat = e / 16.0f - 1.5707964f;
+        const size_t bands = q.size() / 16;
+        for (const size_t strip : {size_t{0}, size_t{15}}) {
+            const float a0 = beast_fx_wrap(0.8f + (-2.7488937f + 0.3926991f * static_cast<float>(strip)));
+            float a1 = a0 + 0.3926991f;
+            if (a1 >= 3.14159265f) a1 -= 6.2831855f;
+            const FxPrim& p = q[strip * bands];
+            EXPECT_NEAR(p.corners[2][0], 120.0f + 5.8f * host::cos_f32(a0) * host::cos_f32(lat), 1e-4f) << strip;
+            EXPECT_NEAR(p.corners[2][1], 120.0f + 5.8f * host::sin_f32(a0) * host::cos_f32(lat), 1e-4f) << strip;
+            EXPECT_NEAR(p.corners[2][2], 12.0f + 5.8f * host::sin_f32(lat) - 0.375f, 1e-4f) << strip;
+            EXPECT_NEAR(p.corners[3][0], 120.0f + 5.8f * host::cos_f32(a1) * host::cos_f32(lat), 1e-4f) << strip;
+            EXPECT_NEAR(p.corners[3][1], 120.0f + 5.8f * host::sin_f32(a1) * host::cos_f32(lat), 1e-4f) << strip;
+        }
     }
 }
 
@@ -225,6 +243,11 @@ TEST(SwampBeastFx, TheRingsSpreadAndFade) {
     EXPECT_FLOAT_EQ(q[40].uv[1][0], 2.0f + (m - host::trunc_f32(m)));
     // The last step of a ring closes it at -pi.
     EXPECT_NEAR(q[38].corners[1][0], 108.08f, 1e-4f);
+    // From a radius of 0.9 on the rings shrink inward from it.
+    ch::set_pvar_f32(r.ctx.table, kRing, 8, 0.9f);
+    EXPECT_FLOAT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kRing)[0].prims[0].corners[2][0], 109.1f);
+    ch::set_pvar_f32(r.ctx.table, kRing, 8, 0.8f);
+    EXPECT_FLOAT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kRing)[0].prims[0].corners[2][0], 110.0f);
     pvar_write_u32(r.ctx.table, kRing, 24, 0xfffffffdu);
     EXPECT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kRing)[0].texture, 0u);
 }

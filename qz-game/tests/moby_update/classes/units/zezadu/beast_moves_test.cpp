@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
@@ -154,6 +155,7 @@ TEST(SwampBeastTurn, TheTurnStartsPastItsThreshold) {
     for (const Case& c : cases) {
         MovesRig r(6);
         ch::set_pvar_f32(r.ctx.table, kBeast, 152, 1.7453293f);
+        ch::set_pvar_f32(r.ctx.table, kBeast, 360, 0.25f);  // a turn speed left from before
         const uint32_t seed = r.ctx.seed;
         EXPECT_EQ(beast_turn_start(r.ctx, kBeast, ch::point(c.x, c.y, 8, 1), 10, 1), c.turns) << c.what;
         EXPECT_EQ(r.me().state, c.turns ? 7 : 6) << c.what;
@@ -164,6 +166,7 @@ TEST(SwampBeastTurn, TheTurnStartsPastItsThreshold) {
             EXPECT_EQ(r.pb(502), 10) << c.what;
             EXPECT_EQ(r.pb(501), 1) << c.what;
         }
+        EXPECT_EQ(r.pf(360), c.turns ? 0.0f : 0.25f) << c.what;
     }
 }
 
@@ -226,6 +229,50 @@ TEST(SwampBeastWalk, AStuckWalkEndsAndATurnReturnsToIt) {
         EXPECT_EQ(r.me().state, 6) << ticks;
         EXPECT_EQ(r.me().anim.target_sequence, 10);
         EXPECT_LT(std::abs(host::one_turn_wrap(ch::f(r.me().rotation.z) - host::atan2_f32(1.0f, -20.0f))), 0.44f);
+    }
+}
+
+// The walk's regions: the six ids, each -1 skipped, the last three only
+// while their drop point is unused; the set-up's: the first three's
+// non-negative ones.
+TEST(SwampBeastWalk, TheRegionsOfTheWalk) {
+    struct Case {
+        uint8_t unused;  // the drop-point bits of +412
+        std::vector<uint64_t> want;
+    };
+    const Case cases[] = {
+        {7, {10, 12}}, {0, {10, 12, 13, 14}}, {1, {10, 12, 14}}, {2, {10, 12, 13, 14}}, {4, {10, 12, 13}},
+        {6, {10, 12, 13}},
+    };
+    for (const Case& c : cases) {
+        MovesRig r(6);
+        MobyArray& t = r.ctx.table;
+        const int32_t ids[6] = {10, -1, 12, 13, -1, 14};
+        for (uint64_t k = 0; k < 6; ++k) pvar_write_u32(t, kBeast, 368 + 4 * k, static_cast<uint32_t>(ids[k]));
+        pvar_write_u8(t, kBeast, 412, c.unused);
+        EXPECT_EQ(beast_region_ids(t, kBeast), c.want) << int(c.unused);
+    }
+    MovesRig r(6);
+    for (uint64_t k = 0; k < 6; ++k) pvar_write_u32(r.ctx.table, kBeast, 368 + 4 * k, static_cast<uint32_t>(int32_t(k) - 1));
+    EXPECT_EQ(beast_region_ids_collect(r.ctx.table, kBeast), (std::vector<uint64_t>{0, 1}));
+}
+
+// When the walk's timer runs out the stomp starts from a frame below 6 (the
+// idle choice's below 10): the first draws of the tick.
+TEST(SwampBeastWalk, TheWalkStartsTheStomp) {
+    for (uint32_t seed : {0x11u, 0x2345u, 0x5555u, 0x9abcu, 0x31337u, 0x7777u, 0x1u, 0x42u}) {
+        MovesRig r(5);
+        pvar_write_u32(r.ctx.table, kBeast, 656, 0xffffffffu);
+        pvar_write_u32(r.ctx.table, kBeast, 352, 1);
+        r.hero_at(150, 120);
+        r.ctx.seed = seed;
+        BeastDecision d;
+        d.far = d.stomp = 1;
+        beast_state_walk(r.ctx, kBeast, d, r.ctx.hero.position, 30.0f);
+        EXPECT_EQ(r.me().state, 3) << seed;
+        EXPECT_EQ(r.me().anim.target_sequence, 4) << seed;
+        uint32_t model = seed;
+        EXPECT_EQ(r.me().anim.next_frame, rand_field15(rand_next(model)) % 6u) << seed;
     }
 }
 
