@@ -140,6 +140,15 @@ void digest_fields(Digest& d, const SpaceSceneWords& w) {
           w.trail_ring.newest, w.trail_ring.count, w.trail_colours);
 }
 
+void digest_fields(Digest& d, const TongueCrawler& c) {
+    d.add(c.handle, c.travelled, c.ring_phase, c.phase_speed, c.crawl_speed, c.segment, c.vertex);
+}
+void digest_fields(Digest& d, const BeastFxBlock& b) {
+    d.add(b.crawlers, b.points, b.rings, b.spin, b.wobble_old, b.wobble_new, b.brightness, b.yaw, b.tex_u, b.tex_v,
+          b.twist, b.wobble_count, b.pulse, b.reseed, b.clear, b.frame_copy, b.fire_start, b.fire_end,
+          b.shimmer_centre, b.view_vector);
+}
+
 void digest_fields(Digest& d, const GameState& s) {
     d.add(s.current_level, s.flow_mode, s.level_value, s.frame_time_factor, s.load_factor, s.load_extra, s.run_frame,
           s.interaction_cooldown_until, s.fade_level, s.camera_word, s.pad_bits, s.prompt_shown, s.prompt_shown_after,
@@ -233,6 +242,9 @@ void digest_fields(Digest& d, const GameState& s) {
           s.moby_commands);
     d.add(s.deferred.calls, s.deferred.second, s.deferred.third);
     d.add(s.hologram.flag, s.hologram.points, s.hologram.colour);
+    // The swamp beast's effect block, left out while untouched, so that
+    // digests recorded before it counted stay valid.
+    if (!(s.beast_effects == BeastFxBlock{})) digest_fields(d, s.beast_effects);
     // The help machine's working state, left out while untouched.
     if (!(s.help_machine == HelpMachine{})) {
         const HelpMachine& m = s.help_machine;

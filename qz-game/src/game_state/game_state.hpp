@@ -616,11 +616,43 @@ struct SweepRecord {
 
 inline constexpr size_t kBeastEffectCount = 200;
 
-struct BeastEffects {
-    std::vector<std::array<uint8_t, 64>> records = std::vector<std::array<uint8_t, 64>>(kBeastEffectCount);
-    std::array<int16_t, 10> counters{};  // the tongue's hook call reads the first
-    std::array<uint8_t, 64> area{};
-    friend bool operator==(const BeastEffects&, const BeastEffects&) = default;
+// One particle that crawls along the swamp beast's tongue.
+struct TongueCrawler {
+    uint64_t handle = 0;  // particle handle + 1; 0 = empty entry
+    Ps2Float travelled{};  // along the current segment
+    Ps2Float ring_phase{};  // between two ring vertices, 0 up to 1
+    Ps2Float phase_speed{};
+    Ps2Float crawl_speed{};
+    int16_t segment = 0;  // 1..9: between chain points n and n - 1
+    uint16_t vertex = 0;  // ring vertex 0..19
+    friend bool operator==(const TongueCrawler&, const TongueCrawler&) = default;
+};
+
+// The swamp beast's effect block: its tongue, the fire line and the shimmer
+// the effect hooks draw. One per game state; the crawler list always holds
+// exactly 200 entries.
+struct BeastFxBlock {
+    std::vector<TongueCrawler> crawlers = std::vector<TongueCrawler>(kBeastEffectCount);
+    std::array<Ps2Vec, 10> points{};  // the chain: 0 the root at the mouth, 9 the tip
+    std::array<std::array<Ps2Vec, 20>, 10> rings{};
+    std::array<Ps2Float, 10> spin{};
+    Ps2Vec wobble_old{};
+    Ps2Vec wobble_new{};
+    std::array<int16_t, 10> brightness{};  // the tongue's hook call reads the first
+    Ps2Float yaw{};
+    Ps2Float tex_u{};
+    Ps2Float tex_v{};
+    Ps2Float twist{};
+    int32_t wobble_count = 0;
+    Ps2Float pulse{};
+    uint8_t reseed = 0;
+    uint8_t clear = 0;
+    uint64_t frame_copy = 0;
+    Ps2Vec fire_start{};
+    Ps2Vec fire_end{};
+    std::array<Ps2Float, 3> shimmer_centre{};
+    std::array<Ps2Float, 3> view_vector{};
+    friend bool operator==(const BeastFxBlock&, const BeastFxBlock&) = default;
 };
 
 struct SentryRecords {
@@ -1221,7 +1253,7 @@ struct GameState {
     ArcRecords arc_records;
     LightningRecords lightning_records;
     std::array<SweepRecord, 2> sweep_records{};
-    BeastEffects beast_effects;
+    BeastFxBlock beast_effects;
     SentryRecords sentry_records;
     LevelResources level_resources;
     TowerRecord tower_record;

@@ -219,6 +219,7 @@ struct ServicesContext {
     UnportedRoutineHook* unported = nullptr;
     Ps2Float camera_yaw{};
     std::array<Ps2Float, 9> camera_rotation{};
+    std::array<Ps2Float, 3> view_vector{};  // the camera's look direction
     uint32_t camera_mode = 0;
     uint32_t camera_subject = 0;
     // The neighbouring routines the run and the services call (class updates,

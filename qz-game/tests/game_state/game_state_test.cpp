@@ -55,7 +55,7 @@ TEST(GameStateNew, InitialValues) {
     EXPECT_EQ(s.tower_record.table, (std::array<uint32_t, 4>{0, 11, 23, 34}));
     EXPECT_EQ(s.tower_record.floats,
               (std::array{f(0.1f), f(1.0f), f(0.33f), f(0.55f), f(0.22f), f(1.0f)}));
-    EXPECT_EQ(s.beast_effects.records.size(), 200u);
+    EXPECT_EQ(s.beast_effects.crawlers.size(), 200u);
     EXPECT_EQ(s.beam_records.slots[2], BeamSlot{});
     EXPECT_EQ(s.flight_state.markers, (std::array<int32_t, 2>{-1, -1}));
     EXPECT_EQ(s.missile_views.snapshot.mode_word, 2u);

@@ -53,6 +53,7 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     ctx.view = view ? &*view : nullptr;
     ctx.camera_yaw = ps2_to_ieee(camera.second[0]);
     ctx.camera_rotation = listener_from_camera(camera).rotation;
+    ctx.view_vector = {camera.rows[0].x, camera.rows[0].y, camera.rows[0].z};
     ctx.camera_mode = camera.second[1].bits;
     ctx.camera_subject = camera.second[2].bits & 0xffffu;
     ctx.collision_world = collision;

@@ -41,7 +41,7 @@ std::optional<uint16_t> unit_record_at(uint32_t level, uint32_t address) {
 }
 
 void push_deferred_unit_call(ServicesContext& ctx, uint64_t argument) {
-    std::array<int16_t, 10>& counters = ctx.game.beast_effects.counters;
+    std::array<int16_t, 10>& counters = ctx.game.beast_effects.brightness;
     if (counters[0] <= 0) return;
     for (int16_t& c : counters) c = strict_sub(std::min<int16_t>(c, 64), 4);
     const std::optional<uint16_t> tongue = unit_record_at(7, 0x317910);

@@ -377,7 +377,7 @@ TEST(Streaks, AZeroDirectionGivesZeroAxes) {
 
 TEST(TongueCall, TheCountersGateAndShrinkThenTheHookCallIsQueued) {
     test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
-    auto& counters = level.game.beast_effects.counters;
+    auto& counters = level.game.beast_effects.brightness;
     counters = {0, 100, 5};
     ServicesContext ctx = level.context(1);
     push_deferred_unit_call(ctx, 1);

@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 
@@ -60,6 +61,11 @@ FxBillboards LevelUnitHooks::vazera_u118_billboard_hook(const MobyArray& table, 
 FxBillboards LevelUnitHooks::ririz_u224_857_glow_billboard_hook(const MobyArray& table, const GameState& game,
                                                                 uint64_t slot) {
     return gadgetbot_glow_items(table, game, slot, false);
+}
+
+FxBatches LevelUnitHooks::zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
+                                                 uint64_t slot) {
+    return zezadu_beast_fx_hook_draw(table, game, address, slot);
 }
 
 UnitHooks& default_unit_hooks() {

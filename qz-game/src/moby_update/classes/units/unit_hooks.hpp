@@ -251,6 +251,8 @@ public:
     FxBillboards vazera_u118_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBillboards ririz_u224_857_glow_billboard_hook(const MobyArray& table, const GameState& game,
                                                     uint64_t slot) override;
+    FxBatches zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
+                                     uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

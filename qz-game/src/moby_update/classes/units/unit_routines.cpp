@@ -43,6 +43,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -118,6 +119,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U520 1417", &voruziz_car_update},
     BuiltUnit{"U394 282", &voruziz_car_talker_update},
     BuiltUnit{"U301", &pack_biter_update},
+    BuiltUnit{"U254 1106", &zezadu_beast_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
-#include "qz-game/src/moby_update/scheduler/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/tests/support/bot_room.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

@@ -1,0 +1,871 @@
+#include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "qz-formats/src/level/shapes.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/creature/accessors.hpp"
+#include "qz-game/src/moby_update/creature/region/regions.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/creature/walk.hpp"
+#include "qz-game/src/collision_query/collision_result.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/creature/region/targets.hpp"
+#include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
+#include "qz-game/src/moby_update/interact/interaction.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/collision.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/sound_fx.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
+#include "qz-game/src/rng/rng.hpp"
+
+namespace qz::game {
+
+namespace {
+
+namespace ch = creature_host;
+namespace pv = beast_pv;
+namespace st = beast_state;
+using ch::pvar_f32;
+using ch::pvar_i16;
+using ch::pvar_i32;
+using ch::pvar_u8;
+using ch::set_pvar_f32;
+
+constexpr float kBeastHeadLimit = 1.3962634f;  // 80 degrees
+constexpr std::array<uint16_t, 1> kBeastClasses{kSwampBeastClass};
+
+void set_i32(MobyArray& t, uint64_t moby, uint64_t at, int32_t v) { pvar_write_u32(t, moby, at, wrapping_cast<uint32_t>(v)); }
+void set_i16(MobyArray& t, uint64_t moby, uint64_t at, int32_t v) { pvar_write_u16(t, moby, at, wrapping_cast<uint16_t>(v)); }
+
+uint32_t beast_r15(ServicesContext& ctx) { return rand_field15(rand_next(ctx.seed)); }
+
+float dist2d(const Ps2Vec& a, const Ps2Vec& b) {
+    const float dx = ch::f(b.x) - ch::f(a.x), dy = ch::f(b.y) - ch::f(a.y);
+    return host::sqrt_f32(dx * dx + dy * dy);
+}
+
+float beast_heading(const MobyArray& t, uint64_t moby) { return ch::f(t[moby].rotation.z); }
+
+// A valid moby index of the table from a signed private word.
+std::optional<uint64_t> valid_moby(const MobyArray& t, int64_t n) {
+    if (n < 0 || static_cast<uint64_t>(n) >= t.size()) return std::nullopt;
+    return static_cast<uint64_t>(n);
+}
+
+// Step 4: the beast does nothing while the hero is outside its arena.
+bool hero_in_arena(const ServicesContext& ctx, uint64_t moby) {
+    const int32_t arena = pvar_i32(ctx.table, moby, pv::kArena);
+    if (arena == -1) return true;
+    const formats::LevelShape* box =
+        ctx.game.shared_level_record == nullptr
+            ? nullptr
+            : formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, arena);
+    if (box == nullptr) return false;
+    const Ps2Vec& h = ctx.hero.position;
+    const std::array<float, 3> q = formats::point_to_shape_space(*box, {ch::f(h.x), ch::f(h.y), ch::f(h.z)});
+    // Compared as the console compares: a NaN coordinate is not outside.
+    return !(ch::abs_f(q[0]) > 1.0f || ch::abs_f(q[1]) > 1.0f || ch::abs_f(q[2]) > 1.0f);
+}
+
+// The pending hit: the entry the damage slot names when it is this moby's
+// and carries a live-hit bit. A slot past the table names no entry.
+DamageRecord beast_hit_record(ServicesContext& ctx, uint64_t moby) {
+    if (ctx.table[moby].damage_slot < kDamageRingSize) return creature_hit_record(ctx, moby);
+    DamageRecord none;
+    none.source_kind = kNoHitKind;
+    return none;
+}
+
+void release_held_hero(ServicesContext& ctx) {
+    if (ctx.hero.state == 120) hero_snapshot_set_slot0(ctx, 0, 1);
+}
+
+// Step 7: the hit of this tick.
+void beast_take_hit(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    HitReaction r;
+    creature_hit_react(r, ctx, moby, beast_hit_record(ctx, moby), pv::kHealth, 0, 4);
+    const uint64_t kind = r.record.source_kind;
+    float d = ch::f(r.damage);
+    uint32_t code = 1;
+    if (kind != kNoHitKind && d > 0.0f) {
+        const uint16_t type = wrapping_cast<uint16_t>(r.source_id);
+        if (type == 121 || type == 186) d = 1.0f;
+        else if (type == 305) d = 0.2f;
+    }
+    // The beast's own globs and rings never hurt it.
+    if (kind != kNoHitKind && (kind & 1) != 0) {
+        const std::optional<uint64_t> attacker =
+            valid_moby(t, static_cast<int64_t>(std::min<uint64_t>(r.record.source, INT64_MAX)));
+        const uint16_t cls = attacker ? t[*attacker].class_id : 0;
+        if (cls != 1046 && cls != 1049) code = r.step;
+    }
+    const bool shimmer_up = pvar_f32(t, moby, pv::kShimmer) > 0.0f || pvar_u8(t, moby, pv::kShimmerMode) != 0;
+    if (shimmer_up) {
+        if (code > 1) pvar_write_u8(t, moby, pv::kShieldFlash, 255);
+    } else if (code >= 2) {
+        const float h = pvar_f32(t, moby, pv::kHealth);
+        const int16_t maximum = pvar_i16(t, moby, pv::kMaxHealth);
+        if (d >= h) {
+            set_pvar_f32(t, moby, pv::kHealth, 0.0f);
+            t[moby].flags = static_cast<uint16_t>(t[moby].flags & ~moby_flag::kCollected);
+            moby_on_destroyed(ctx, moby, 0, -1);
+            pvar_write_u8(t, moby, pv::kFlashValue, 120);
+            creature_flash_start(ctx, moby, pv::kFlash);
+            if (t[moby].anim.target_sequence != 2) {
+                const int32_t blend = 10 + static_cast<int32_t>(beast_r15(ctx) % 4u);
+                moby_play_anim(ctx, moby, 2, 0, ch::scaled_frames(ctx, blend));
+            }
+            release_held_hero(ctx);
+            beast_death_bookkeeping(ctx, moby);
+            t[moby].state = st::kDying;
+        } else {
+            const float s = static_cast<float>(maximum) / 6.0f;
+            set_pvar_f32(t, moby, pv::kTilt, -std::min(2.0f * d, 2.0f));
+            const float band = h > static_cast<float>(maximum) - 1.0f ? 5.0f : host::floor_f32(h / s);
+            const float left = h - d;
+            set_pvar_f32(t, moby, pv::kHealth, left);
+            pvar_write_u8(t, moby, pv::kFlashValue, 250);
+            set_i16(t, moby, pv::kHitStamp, ch::scaled_frames(ctx, 0));
+            creature_flash_start(ctx, moby, pv::kFlash);
+            if (left < band * s && t[moby].state <= st::kBeam) {
+                release_held_hero(ctx);
+                beast_play_hurt(ctx, moby);
+                set_pvar_f32(t, moby, pv::kShimmer, 0.0f);
+                pvar_write_u8(t, moby, pv::kShimmerMode, 1);
+                beast_stop_shimmer_sound(ctx, moby);
+                set_i32(t, moby, pv::kVoice, push_moby_event(ctx, 15, 4, moby));
+                t[moby].state = st::kHitReaction;
+                t[moby].scene_state = wrapping_cast<uint8_t>(t[moby].scene_state + 1);
+            }
+            if ((h > 1.75f * s && left <= 1.75f * s) || (h > 1.25f * s && left <= 1.25f * s))
+                pvar_write_u8(t, moby, pv::kTongueAllowed, 1);
+        }
+    }
+    pvar_write_u8(t, moby, pv::kShieldFlash, static_cast<uint8_t>(std::max(pvar_u8(t, moby, pv::kShieldFlash) - 20, 0)));
+    t[moby].damage_slot = 255;
+}
+
+// Step 14: the shimmer rises or falls and is drawn while it is up.
+void beast_shimmer_step(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const uint8_t mode = pvar_u8(t, moby, pv::kShimmerMode);
+    if (mode == 1 || mode == 2) {
+        if (pvar_i32(t, moby, pv::kVoice) == -1) set_i32(t, moby, pv::kVoice, push_moby_event(ctx, 15, 4, moby));
+        float level = pvar_f32(t, moby, pv::kShimmer);
+        if (mode == 1) {
+            level = level + 0.01f;
+            if (level >= 1.0f) {
+                pvar_write_u8(t, moby, pv::kShimmerMode, 0);
+                level = 1.0f;
+            }
+        } else {
+            level = level - 0.01f;
+            if (level <= 0.0f) {
+                beast_stop_shimmer_sound(ctx, moby);
+                pvar_write_u8(t, moby, pv::kShimmerMode, 0);
+                level = 0.0f;
+            }
+        }
+        set_pvar_f32(t, moby, pv::kShimmer, level);
+    }
+    if (!(pvar_f32(t, moby, pv::kShimmer) > 0.0f)) return;
+    const std::optional<uint16_t> hook = unit_record_at(7, beast_fx_hook::kShimmer);
+    if (hook) deferred_push(ctx.game.deferred, {deferred_kind::kBatches, 0, *hook, 0, moby});
+}
+
+// Step 15: the head looks at the hero, tilted by the last hit.
+void beast_head_step(ServicesContext& ctx, uint64_t moby, float hero_angle) {
+    MobyArray& t = ctx.table;
+    float yaw = 0.0f;
+    if (t[moby].state < st::kDying)
+        yaw = std::clamp(host::one_turn_wrap(hero_angle - beast_heading(t, moby)), -kBeastHeadLimit, kBeastHeadLimit);
+    set_pvar_f32(t, moby, pv::kHeadManip + 104, yaw);
+    set_pvar_f32(t, moby, pv::kHeadManip + 100, pvar_f32(t, moby, pv::kTilt));
+    joint_manip_update(ctx, moby, moby, pv::kHeadManip, 11, ch::w(0.03f), ch::w(0.3f));
+}
+
+// ---- Set-up, choice, walking and turning -------------------------------------
+
+// The path's points, or none for an index out of range.
+std::vector<Ps2Vec>* beast_path(ServicesContext& ctx, int32_t n) {
+    if (n < 0 || static_cast<uint64_t>(n) >= ctx.game.path_table.size()) return nullptr;
+    return &ctx.game.path_table[static_cast<uint64_t>(n)];
+}
+
+float dist3d(const Ps2Vec& a, const Ps2Vec& b) {
+    const float dx = ch::f(b.x) - ch::f(a.x), dy = ch::f(b.y) - ch::f(a.y), dz = ch::f(b.z) - ch::f(a.z);
+    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+}
+
+// Each point's w becomes its distance to the next one (the last's to the
+// first); the sum of them.
+float beast_loop_lengths(std::vector<Ps2Vec>& points) {
+    float sum = 0.0f;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float d = dist3d(points[i], points[(i + 1) % points.size()]);
+        points[i].w = ch::w(d);
+        sum = sum + d;
+    }
+    return sum;
+}
+
+// The index of the point nearest p (3-D, the first of equals); none for an
+// empty list.
+std::optional<size_t> nearest_point(const std::vector<Ps2Vec>& points, const Ps2Vec& p) {
+    std::optional<size_t> best;
+    float best_d = 0.0f;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float d = dist3d(points[i], p);
+        if (!best || d < best_d) best = i, best_d = d;
+    }
+    return best;
+}
+
+int32_t beast_draw(ServicesContext& ctx, uint32_t n) { return static_cast<int32_t>(beast_r15(ctx) % n); }
+
+// Unless the sequence is the next one: from start frame random s with a
+// blend of b + random r (two draws, scaled).
+void beast_play(ServicesContext& ctx, uint64_t moby, uint8_t sequence, uint32_t s, int32_t b, uint32_t r) {
+    if (ctx.table[moby].anim.target_sequence == sequence) return;
+    const int32_t start = beast_draw(ctx, s);
+    const int32_t blend = b + beast_draw(ctx, r);
+    moby_play_anim(ctx, moby, sequence, start, ch::scaled_frames(ctx, blend));
+}
+
+void beast_anim_speed(MobyArray& t, uint64_t moby, float v) { t[moby].anim.speed = ch::w(v); }
+
+bool beast_wrapped(const MobyArray& t, uint64_t moby) { return (t[moby].anim.advance_flags & 2u) != 0; }
+
+
+// StandIn: the tongue, the beam and the globs come with the attacks.
+void beast_tongue_start(ServicesContext&, uint64_t, int32_t) {}
+void beast_beam_start(MobyArray&, const HeroRecord&, uint64_t) {}
+uint8_t beast_spit_globs(ServicesContext& ctx, uint64_t moby, const Ps2Vec&) { return ctx.table[moby].state; }
+
+constexpr float kBeastTurnGain = 0.0005817765f;
+constexpr float kBeastTurnDamping = 0.00019392549f;
+constexpr float kBeastTurnLimit = 0.034906588f;
+
+// Blocked: onto the approach-path point nearest the beast, or by the step
+// limit toward it when it is farther (x, y and z alike; w the point's).
+void beast_unblock(ServicesContext& ctx, uint64_t moby, const std::vector<Ps2Vec>& approach) {
+    MobyArray& t = ctx.table;
+    const std::optional<size_t> n = nearest_point(approach, t[moby].position);
+    if (!n) return;
+    const ch::Vec4 p = ch::vec(approach[*n]), me = ch::vec(t[moby].position);
+    const float dx = p[0] - me[0], dy = p[1] - me[1], dz = p[2] - me[2];
+    const float d = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+    const float limit = pvar_f32(t, moby, 148);
+    if (!(d > limit)) {
+        t[moby].position = approach[*n];
+        return;
+    }
+    const float k = limit / d;
+    t[moby].position = ch::point(me[0] + dx * k, me[1] + dy * k, me[2] + dz * k, p[3]);
+}
+
+// Every fourth tick: a riding float under the beast is told it is stood on,
+// and one whose byte +190 is set draws the beast halfway to it.
+void beast_float_step(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const ch::Vec4 me = ch::vec(t[moby].position);
+    const CollisionResult hit = collision_segment_query(ctx, ch::point(me[0], me[1], me[2] + 0.1f, me[3]),
+                                                        ch::point(me[0], me[1], std::max(me[2] - 1.0f, 0.0f), me[3]),
+                                                        34, 1, moby);
+    if (hit.kind != 1 || hit.moby_index >= t.size()) return;
+    MobyRecord& f = t[hit.moby_index];
+    if (f.class_id != 1069 || f.scene_state != 0) return;
+    if (f.pvars.size() > 190 && f.pvars[190] != 0) {
+        const ch::Vec4 q = ch::vec(f.position);
+        t[moby].position = ch::point(me[0] + (q[0] - me[0]) * 0.5f, me[1] + (q[1] - me[1]) * 0.5f, me[2],
+                                     me[3] + (q[3] - me[3]) * 0.5f);
+    }
+    f.scene_state = 1;
+}
+
+// Step 9 of the walk while it goes on: its sequence, the attacks its timer
+// lets start, the stop when the hero is no longer far, the globs.
+void beast_walk_choice(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const Ps2Vec& target,
+                       float target_distance) {
+    MobyArray& t = ctx.table;
+    const bool close = target_distance < 20.0f && d.path_point == 0;
+    if (t[moby].anim.target_sequence != 10) {
+        if (!close && beast_wrapped(t, moby)) moby_play_anim(ctx, moby, 10, 5, ch::scaled_frames(ctx, 10 + beast_draw(ctx, 4)));
+    } else if (close && beast_wrapped(t, moby)) {
+        moby_play_anim(ctx, moby, 12, 5, ch::scaled_frames(ctx, 10 + beast_draw(ctx, 4)));
+    }
+    if (pvar_countdown_u32(t, moby, 352) != 0) {
+        if (d.fire_line != 0) {
+            set_i32(t, moby, 356, 0);
+            set_i32(t, moby, 352, 0);
+            beast_anim_speed(t, moby, 1.0f);
+            beast_play(ctx, moby, 5, 3, 20, 6);
+            t[moby].state = st::kFireLine;
+        }
+        if (d.stomp != 0) {
+            set_i32(t, moby, 356, 0);
+            beast_play(ctx, moby, 4, 6, 20, 21);
+            t[moby].state = st::kStomp;
+            beast_anim_speed(t, moby, 1.0f);
+        }
+        if (d.platform != 0) beast_beam_start(t, ctx.hero, moby);
+        if (d.tongue != 0) {
+            beast_anim_speed(t, moby, 1.0f);
+            beast_tongue_start(ctx, moby, 20);
+        }
+    }
+    if (d.far == 0) {
+        beast_anim_speed(t, moby, 1.0f);
+        beast_idle_repick(ctx, moby, [](uint32_t r) { return static_cast<int32_t>(r % 3u); },
+                          [](uint32_t r) { return 28 + static_cast<int32_t>(r % 13u); });
+        t[moby].state = st::kIdle;
+    }
+    if (t[moby].anim.current_sequence == 12) beast_spit_globs(ctx, moby, target);
+}
+
+}  // namespace
+
+uint32_t beast_meter_key(const MobyArray& table, uint64_t moby) {
+    const uint16_t id = wrapping_cast<uint16_t>(table[moby].spawn_id);
+    const uint32_t base = (id & 0x8000u) != 0 ? (wrapping_cast<uint32_t>(moby) | 0x8000u) : id;
+    return wrapping_add(wrapping_mul(base, 65536u), 436u);
+}
+
+uint32_t beast_meter_value(float h, int16_t m, uint8_t phase) {
+    const int32_t v = saturating_cast<int32_t>(16.0f * h) & 0xfff0;
+    const int32_t limit = saturating_cast<int32_t>((static_cast<float>(m) - 0.5f) * 16.0f);
+    int32_t value = v < limit ? v : v + 15;
+    switch (phase % 3) {
+        case 2: value += 15; break;
+        case 0:
+            if (h > 0.5f && (m < -5 || m > 5)) {
+                const int32_t third = m / 3;
+                value += std::max(saturating_cast<int32_t>(h) % third * 16 / third, 0) & 15;
+            }
+            if (h <= 0.5f) value = 0;
+            break;
+        default: break;
+    }
+    return wrapping_cast<uint32_t>(value);
+}
+
+std::array<uint32_t, 5> beast_meter_record(uint32_t key, int16_t maximum) {
+    const int32_t top = int32_t{maximum} * 16 + 15;
+    return {10u, key, 16u, wrapping_cast<uint32_t>(top), 0xffffu | (6u << 16)};
+}
+
+void beast_meter_push(EventLog& log, uint32_t key, uint32_t value, int16_t maximum) {
+    EventLogEntry shown;
+    shown.kind = 5;
+    shown.payload = {key, value, 0, 0, 0};
+    event_log_append(log, shown);
+    EventLogEntry record;
+    record.kind = 0;
+    record.payload = beast_meter_record(key, maximum);
+    event_log_append(log, record);
+}
+
+void event_ring_push3(EventLog& log, const std::array<uint32_t, 5>& record) {
+    EventLogEntry e;
+    e.kind = 3;
+    e.payload = record;
+    event_log_append(log, e);
+}
+
+BeastDecision beast_decide(ServicesContext& ctx, uint64_t moby, const BeastSight& sight) {
+    MobyArray& t = ctx.table;
+    const uint8_t state = t[moby].state;
+    const uint8_t phase = t[moby].scene_state;
+    const bool first_of_third = phase % 3 == 1;
+    BeastDecision b;
+    const uint8_t far_count = pvar_u8(t, moby, pv::kFarCount);
+    if (far_count > 1) {
+        pvar_write_u8(t, moby, pv::kFarCount, static_cast<uint8_t>(far_count - 1));
+    } else {
+        pvar_write_u8(t, moby, pv::kFarCount, 0);
+        const float dh = sight.hero_distance;
+        b.far = ((state != st::kApproach && dh > 8.0f) || (dh > 6.0f && (state == st::kApproach || first_of_third))) ? 1 : 0;
+    }
+    const auto lowered = [&t, moby](uint64_t at) {
+        const int16_t v = pvar_i16(t, moby, at);
+        set_i16(t, moby, at, std::max(v - 1, 0));
+        return v;
+    };
+    b.stomp = lowered(pv::kStompCool) < 2 ? 1 : 0;
+    const int16_t fire_old = lowered(pv::kFireCool);
+    b.tongue = (pvar_u8(t, moby, pv::kTongueAllowed) != 0 && sight.found && sight.is_hero &&
+                sight.target_distance < 30.0f && ch::abs_f(sight.target_turn) < kBeastHeadLimit)
+                   ? 1
+                   : 0;
+    const int16_t close_count = pvar_i16(t, moby, pv::kCloseCool);
+    if (close_count > 1) {
+        set_i16(t, moby, pv::kCloseCool, close_count - 1);
+    } else {
+        set_i16(t, moby, pv::kCloseCool, 0);
+        const float reach = (state == st::kApproach || first_of_third) ? 14.0f : 10.0f;
+        b.close = sight.target_distance < reach ? 1 : 0;
+    }
+    b.fire_line = (sight.target_distance > 9.0f && fire_old < 2) ? 1 : 0;
+    const HeroRecord& hero = ctx.hero;
+    if (hero.ground_hit_kind == 1 && ch::f(hero.ground_height) > ch::f(t[moby].position.z) + 1.0f) {
+        const std::optional<uint64_t> under = valid_moby(t, static_cast<int64_t>(std::min<uint64_t>(hero.ground_hit_moby, INT64_MAX)));
+        if (under && t[*under].class_id >= 1113 && t[*under].class_id <= 1116) b.platform = 1;
+    }
+    switch (phase) {
+        case 0: b.tongue = 0, b.far = 0; break;
+        case 2:
+        case 5:
+        case 8: b.tongue = 0, b.stomp = 0, b.close = 0, b.fire_line = 0; break;
+        case 3:
+        case 6: {
+            if (phase == 3) b.tongue = 0;
+            const bool has_point = pvar_i32(t, moby, pv::kPathPoint) != -1;
+            b.far = has_point ? 1 : 0;
+            if (has_point) b.stomp = 0, b.close = 0;
+            b.path_point = has_point ? 1 : 0;
+            break;
+        }
+        case 1:
+        case 4:
+        case 7:
+            b.tongue = 0, b.stomp = 0;
+            if (state != st::kIdle) b.fire_line = 0;
+            break;
+        default: break;
+    }
+    return b;
+}
+
+void beast_play_hurt(ServicesContext& ctx, uint64_t moby) { beast_play(ctx, moby, 2, 3, 20, 3); }
+
+void beast_stop_shimmer_sound(ServicesContext& ctx, uint64_t moby) {
+    const int32_t voice = pvar_i32(ctx.table, moby, pv::kVoice);
+    if (voice != -1 && ctx.sound != nullptr)
+        ctx.sound->release_voice(wrapping_cast<uint32_t>(voice), wrapping_cast<uint32_t>(moby));
+    set_i32(ctx.table, moby, pv::kVoice, -1);
+}
+
+void beast_light_step(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const int16_t slot = pvar_i16(t, moby, pv::kLightSlot);
+    const bool held = slot >= 0 && slot < 8;
+    const int16_t left = pvar_i16(t, moby, pv::kLightLeft);
+    if (left < 2) {
+        set_i16(t, moby, pv::kLightLeft, 0);
+        if (slot != -1) {
+            if (held) at(ctx.game.light_slots.slots, static_cast<uint64_t>(slot)).state = 0;
+            set_i16(t, moby, pv::kLightKind, -1);
+            set_i16(t, moby, pv::kLightSlot, -1);
+        }
+        return;
+    }
+    set_i16(t, moby, pv::kLightLeft, left - 1);
+    if (!held) return;
+    const int32_t f = pvar_i16(t, moby, pv::kLightLength);
+    const int32_t g = left - 1;
+    const int32_t h = 7 * f / 8;
+    const uint32_t a = pvar_read_u32(t, moby, pv::kLightA), b = pvar_read_u32(t, moby, pv::kLightB);
+    const float fg = static_cast<float>(g), ff = static_cast<float>(f), fh = static_cast<float>(h);
+    const uint32_t colour = g > h ? rgba_lerp_ps2(ch::w(1.0f - (fg - fh) / (ff - fh)), 0u, a)
+                                  : rgba_lerp_ps2(ch::w(1.0f - fg / fh), a, b);
+    LightSlot& light = at(ctx.game.light_slots.slots, static_cast<uint64_t>(slot));
+    if ((light.state & 1) == 0) return;
+    for (size_t k = 0; k < 3; ++k)
+        light.colour[k] = ch::w(static_cast<float>((colour >> (8 * k)) & 0xffu) / 128.0f).bits;
+}
+
+void beast_death_bookkeeping(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const int32_t cuboid = pvar_i32(t, moby, pv::kSlotCuboid);
+    if (cuboid != -1) {
+        const int32_t slot = interact_slot_of(ctx, moby);
+        if (slot >= 0) {
+            std::vector<int32_t>& values = ctx.game.interaction_values;
+            const auto i = static_cast<uint64_t>(slot);
+            if (i >= values.size() || values[i] != 1) {
+                if (i < values.size()) values[i] = 1;
+                ctx.game.change_log.push_back({ProgressKind::Talked, 0, 1, i, 0});
+            }
+        }
+    }
+    moby_on_destroyed(ctx, moby, 0, -1);
+    if (t[moby].respawn_group != 255) level_request_2(ctx, t[moby].respawn_group);
+    if (cuboid < 0 || ctx.game.shared_level_record == nullptr) return;
+    const formats::LevelShape* box =
+        formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, cuboid);
+    if (box == nullptr) return;
+    const std::array<float, 3> c = formats::shape_centre(*box), e = formats::shape_euler(*box);
+    checkpoint_commit(ctx, {{ch::w(c[0]), ch::w(c[1]), ch::w(c[2])}, {ch::w(e[0]), ch::w(e[1]), ch::w(e[2])}});
+}
+
+
+std::vector<uint64_t> beast_region_ids(const MobyArray& t, uint64_t moby) {
+    std::vector<uint64_t> ids;
+    const uint8_t used = ch::pvar_u8(t, moby, 412);
+    for (uint64_t k = 0; k < 6; ++k) {
+        if (k >= 3 && (used & (1u << (k - 3))) != 0) continue;
+        const int32_t id = pvar_i32(t, moby, 368 + 4 * k);
+        if (id != -1) ids.push_back(wrapping_cast<uint64_t>(int64_t{id}));
+    }
+    return ids;
+}
+
+std::vector<uint64_t> beast_region_ids_collect(const MobyArray& t, uint64_t moby) {
+    std::vector<uint64_t> ids;
+    for (uint64_t k = 0; k < 3; ++k) {
+        const int32_t id = pvar_i32(t, moby, 368 + 4 * k);
+        if (id >= 0) ids.push_back(static_cast<uint64_t>(id));
+    }
+    return ids;
+}
+
+void beast_idle_repick(ServicesContext& ctx, uint64_t moby, BeastRepick start, BeastRepick blend) {
+    const uint32_t b = rand_next(ctx.seed) & 1u;
+    if (ctx.table[moby].anim.target_sequence == b) return;
+    rand_next(ctx.seed);
+    const uint32_t v3 = rand_field15(rand_next(ctx.seed));
+    const uint32_t v4 = rand_field15(rand_next(ctx.seed));
+    moby_play_anim(ctx, moby, static_cast<uint8_t>(1u - b), start(v3), ch::scaled_frames(ctx, blend(v4)));
+}
+
+void beast_state_init(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    t[moby].state = st::kIdle;
+    t[moby].scene_state = 0;
+    set_i16(t, moby, pv::kLightSlot, -1);
+    set_pvar_f32(t, moby, 400, 0.0f);
+    if (std::vector<Ps2Vec>* loop = beast_path(ctx, pvar_i32(t, moby, 396)))
+        set_pvar_f32(t, moby, 400, beast_loop_lengths(*loop));
+    if (std::vector<Ps2Vec>* approach = beast_path(ctx, pvar_i32(t, moby, 656))) beast_loop_lengths(*approach);
+    const int32_t walk = pvar_i32(t, moby, 392);
+    if (const std::vector<Ps2Vec>* points = beast_path(ctx, walk))
+        for (size_t i = 0; i < points->size(); ++i) {
+            const int32_t tag = saturating_cast<int32_t>(ch::f((*points)[i].w));
+            if (tag >= 0 && tag <= 3) pvar_write_u8(t, moby, 468 + static_cast<uint64_t>(tag), wrapping_cast<uint8_t>(i));
+        }
+    pvar_write_u32(t, moby, 168, pvar_read_u32(t, moby, 168) & ~8u);
+    t[moby].flags = static_cast<uint16_t>(t[moby].flags | moby_flag::kCollected);
+    if (walk >= 0) {
+        const std::vector<uint64_t> ids = beast_region_ids_collect(t, moby);
+        region_mark_points(ctx, ids, static_cast<uint64_t>(walk));
+    }
+    pvar_write_u8(t, moby, 412, 7);
+    t[moby].activation_distance = 255;
+    t[moby].spawn_mark = 255;
+    set_i32(t, moby, pv::kMeterShown, -1);
+    set_i32(t, moby, pv::kPathPoint, -1);
+    const std::vector<Ps2Vec>* points = beast_path(ctx, walk);
+    const std::optional<size_t> near = points ? nearest_point(*points, t[moby].position) : std::nullopt;
+    pvar_write_u32(t, moby, 448, near ? narrow<uint32_t>(*near) : 0u);
+    BeastFxBlock& fx = ctx.game.beast_effects;
+    fx.brightness[0] = 0;
+    fx.reseed = 1;
+    fx.clear = 1;
+    t[moby].scale = ch::w(ch::f(t[moby].scale) * 1.75f);
+    pvar_write_u8(t, moby, pv::kTongueAllowed, 0);
+    set_pvar_f32(t, moby, 152, 1.7453293f);
+    pvar_write_u8(t, moby, 41, 1);
+    pvar_write_u8(t, moby, 88, 30);
+    pvar_write_u8(t, moby, 90, 40);
+}
+
+bool beast_turn_start(ServicesContext& ctx, uint64_t moby, const Ps2Vec& point, uint8_t after, uint8_t fixed) {
+    MobyArray& t = ctx.table;
+    const Ps2Vec& me = t[moby].position;
+    const float a = creature_angle_to(ch::f(me.x), ch::f(me.y), ch::f(point.x), ch::f(point.y));
+    if (!(ch::abs_f(host::one_turn_wrap(beast_heading(t, moby) - a)) > pvar_f32(t, moby, 152))) return false;
+    set_pvar_f32(t, moby, 360, 0.0f);
+    beast_anim_speed(t, moby, 1.0f);
+    pvar_write_u8(t, moby, 500, t[moby].state);
+    pvar_write_u8(t, moby, 502, after);
+    pvar_write_u8(t, moby, 501, fixed);
+    pvar_write_vec4(t, moby, 192, point);
+    beast_play(ctx, moby, a < 0.0f ? 3 : 14, 2, 15, 6);
+    t[moby].state = st::kTurn;
+    return true;
+}
+
+void beast_state_idle(ServicesContext& ctx, uint64_t moby, const BeastDecision& d) {
+    MobyArray& t = ctx.table;
+    if (beast_wrapped(t, moby))
+        beast_idle_repick(ctx, moby, [](uint32_t v) { return static_cast<int32_t>(v & 15u); },
+                          [](uint32_t v) { return 30 + static_cast<int32_t>(v % 13u); });
+    const int32_t timer = pvar_i32(t, moby, 352);
+    if (timer > 1) {
+        set_i32(t, moby, 352, timer - 1);
+    } else {
+        set_i32(t, moby, 352, 0);
+        if (d.fire_line != 0) {
+            set_i32(t, moby, 356, 0);
+            set_i32(t, moby, 352, 0);
+            beast_play(ctx, moby, 5, 3, 18, 3);
+            t[moby].state = st::kFireLine;
+        }
+        if (d.stomp != 0) {
+            set_i32(t, moby, 356, 0);
+            beast_play(ctx, moby, 4, 10, 20, 21);
+            t[moby].state = st::kStomp;
+            beast_anim_speed(t, moby, 1.0f);
+        }
+        if (d.tongue != 0) beast_tongue_start(ctx, moby, 15);
+        if (d.close != 0) {
+            beast_play(ctx, moby, 9, 3, 17, 9);
+            t[moby].state = st::kChase;
+        }
+    }
+    if (d.far != 0 && t[moby].state != st::kTongue) {
+        beast_play(ctx, moby, 10, 5, 20, 11);
+        beast_anim_speed(t, moby, 1.5f);
+        set_i32(t, moby, 664, 0);
+        t[moby].state = st::kApproach;
+    }
+}
+
+void beast_state_turn(ServicesContext& ctx, uint64_t moby, const Ps2Vec& fallback, bool close) {
+    MobyArray& t = ctx.table;
+    if (ch::pvar_u8(t, moby, 501) == 0) pvar_write_vec4(t, moby, 192, fallback);
+    const Ps2Vec aim = pvar_read_vec4(t, moby, 192);
+    const Ps2Vec& me = t[moby].position;
+    const float a = creature_angle_to(ch::f(me.x), ch::f(me.y), ch::f(aim.x), ch::f(aim.y));
+    const float f = host::one_turn_wrap(a - beast_heading(t, moby));
+    if (!close && beast_wrapped(t, moby)) {
+        const uint8_t s = f < 0.0001f ? 3 : 14;
+        if (t[moby].anim.target_sequence != s)
+            moby_play_anim(ctx, moby, s, 5, ch::scaled_frames(ctx, 10 + beast_draw(ctx, 4)));
+    }
+    formats::MobyAnimState& anim = t[moby].anim;
+    if (anim.current_sequence == 3 || anim.current_sequence == 13 || anim.current_sequence == 14) {
+        const float frame = moby_anim_frame(ctx, moby);
+        if (frame < 14.5f || frame > 40.5f || (frame > 19.0f && frame < 35.5f))
+            moby_turn_damped(ctx, moby, a, kBeastTurnGain, kBeastTurnDamping, kBeastTurnLimit, 360);
+        // The two turning sequences share their frames: the one playing is
+        // swapped for the other in place.
+        if (anim.current_sequence == 3 && f > 0.001f) anim.current_sequence = anim.target_sequence = 14;
+        else if (anim.current_sequence == 14 && f < 0.001f) anim.current_sequence = anim.target_sequence = 3;
+    } else {
+        set_pvar_f32(t, moby, 132, 0.0f);
+    }
+    const float left = host::one_turn_wrap(beast_heading(t, moby) - a);
+    if (ch::abs_f(left) < pvar_f32(t, moby, 152) / 4.0f) {
+        ch::set_pvar_vec(t, moby, pv::kMoved, {0, 0, 0, 0});
+        beast_play(ctx, moby, ch::pvar_u8(t, moby, 502), 3, 15, 13);
+        t[moby].state = ch::pvar_u8(t, moby, 500);
+    }
+    const uint8_t cur = t[moby].anim.current_sequence;
+    if (cur == 3 || cur == 14) {
+        if (anim_frame_reached(ctx, moby, 16.0f) || anim_frame_reached(ctx, moby, 37.0f)) beast_push_shake(ctx, moby);
+    } else if (cur == 13) {
+        if (anim_frame_reached(ctx, moby, 13.0f) || anim_frame_reached(ctx, moby, 34.0f)) beast_push_shake(ctx, moby);
+    }
+}
+
+void beast_state_walk(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const Ps2Vec& target,
+                      float target_distance) {
+    MobyArray& t = ctx.table;
+    const std::vector<uint64_t> ids = beast_region_ids(t, moby);
+    const int32_t walk = pvar_i32(t, moby, 392);
+    const std::vector<Ps2Vec> walk_points = path_points_clone(ctx.game, walk);
+    const std::vector<Ps2Vec> approach = path_points_clone(ctx.game, pvar_i32(t, moby, 656));
+    const Ps2Vec me = t[moby].position;
+    // 2.
+    Ps2Vec goal = me;
+    float reach = 6.0f, v = 0.0f;
+    const int32_t zone = pvar_i32(t, moby, 668);
+    if (d.path_point != 0) {
+        const auto i = static_cast<uint64_t>(std::max(pvar_i32(t, moby, pv::kPathPoint), 0));
+        if (i < walk_points.size()) goal = walk_points[i];
+        reach = 2.0f;
+        v = dist2d(me, goal);
+    } else if (zone != -1 && (ch::pvar_u8(t, moby, 412) & 3u) == 0 &&
+               point_in_level_cuboid(ctx, zone, {ch::f(target.x), ch::f(target.y), ch::f(target.z)})) {
+        const std::vector<Ps2Vec> drops = path_points_clone(ctx.game, pvar_i32(t, moby, 416));
+        const std::optional<size_t> n = nearest_point(drops, target);
+        goal = n ? drops[*n] : target;
+        v = dist2d(me, goal);
+    } else {
+        const std::optional<size_t> n = nearest_point(approach, target);
+        const Ps2Vec near = n ? approach[*n] : target;
+        v = dist2d(me, near);
+        goal = v < pvar_f32(t, moby, 156) + 1.0f ? target : near;
+    }
+    // 3.
+    float step = 0.06f;
+    if (v > reach) {
+        const float x = std::min(std::max(v - reach, 0.0f), 50.0f) / 50.0f;
+        step = 0.040000003f * (x * x) + 0.06f;
+    }
+    set_pvar_f32(t, moby, 444, step);
+    set_pvar_f32(t, moby, 148, step);
+    beast_anim_speed(t, moby, pvar_f32(t, moby, 128) / 0.06f * 1.5f);
+    // 4.
+    const int32_t walked = pvar_i32(t, moby, 664);
+    if ((walked & 3) == 0 && walk >= 0 && static_cast<uint64_t>(walk) < ctx.game.path_table.size()) {
+        const auto path = static_cast<uint64_t>(walk);
+        std::optional<RegionPoint> way = region_clip_move(ctx, 0.0f, ids, path, ch::vec(me), ch::vec(goal));
+        if (!way) {
+            const std::optional<size_t> m = nearest_point(approach, goal);
+            const std::optional<size_t> w = m ? nearest_point(walk_points, approach[*m]) : std::nullopt;
+            if (w) way = region_clip_move(ctx, 0.0f, ids, path, ch::vec(me), ch::vec(walk_points[*w]));
+        }
+        if (!way) {
+            const std::optional<size_t> w = nearest_point(walk_points, me);
+            if (w) way = ch::vec(walk_points[*w]);
+        }
+        if (way) ch::set_pvar_vec(t, moby, 320, *way);
+    }
+    // 5, 6.
+    set_i32(t, moby, 664, wrapping_add(walked, 1));
+    const Ps2Vec way = pvar_read_vec4(t, moby, 320);
+    const float a = creature_angle_to(ch::f(me.x), ch::f(me.y), ch::f(way.x), ch::f(way.y));
+    if (ch::abs_f(host::one_turn_wrap(beast_heading(t, moby) - a)) > pvar_f32(t, moby, 152)) {
+        beast_anim_speed(t, moby, 1.0f);
+        pvar_write_u8(t, moby, 500, t[moby].state);
+        pvar_write_u8(t, moby, 502, 10);
+        pvar_write_u8(t, moby, 501, 1);
+        pvar_write_vec4(t, moby, 192, way);
+        beast_play(ctx, moby, 3, 2, 15, 8);
+        t[moby].state = st::kTurn;
+    } else {
+        // 7.
+        bool arrived = true;
+        if (dist2d(me, goal) > reach) {
+            std::array<float, 4> made{};
+            const uint32_t r = creature_goto_point(ctx, moby, 112, ch::vec(way), made);
+            ch::set_pvar_vec(t, moby, pv::kMoved, made);
+            arrived = (r & walk_bits::kArrived) != 0;
+            if ((r & walk_bits::kBlocked) != 0) beast_unblock(ctx, moby, approach);
+        } else {
+            const Ps2Vec& h = ctx.hero.position;
+            moby_turn_damped(ctx, moby, creature_angle_to(ch::f(me.x), ch::f(me.y), ch::f(h.x), ch::f(h.y)),
+                             kBeastTurnGain, kBeastTurnDamping, kBeastTurnLimit, 360);
+        }
+        // 8.
+        if ((ctx.frame & 3u) == 3u) beast_float_step(ctx, moby);
+        // 9.
+        const ch::Vec4 moved = ch::pvar_vec(t, moby, pv::kMoved);
+        const float length = host::sqrt_f32(moved[0] * moved[0] + moved[1] * moved[1] + moved[2] * moved[2]);
+        if (arrived || length <= 0.00016666666f) {
+            pvar_write_u8(t, moby, pv::kFarCount, wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 90)));
+            beast_idle_repick(ctx, moby, [](uint32_t r) { return static_cast<int32_t>(r % 10u); },
+                              [](uint32_t r) { return 20 + static_cast<int32_t>(r % 21u); });
+            set_i32(t, moby, pv::kPathPoint, -1);
+            t[moby].state = st::kIdle;
+        } else {
+            beast_walk_choice(ctx, moby, d, target, target_distance);
+        }
+    }
+    // 10.
+    const uint8_t cur = t[moby].anim.current_sequence;
+    if ((cur == 12 || cur == 10) && (anim_frame_reached(ctx, moby, 27.5f) || anim_frame_reached(ctx, moby, 73.0f)))
+        beast_push_shake(ctx, moby);
+}
+
+void beast_push_shake(ServicesContext& ctx, uint64_t moby) {
+    const float d = creature_distance_to_view(ctx, moby);
+    ctx.game.shake_requests.push_back({ch::w(0.1f * (80.0f - std::min(d, 80.0f)) / 80.0f), 20, 0});
+}
+
+
+// Step 17: the state handler. The attacks, the falls and the death stand in
+// until they are built.
+void beast_state_step(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const Ps2Vec& target,
+                      float target_distance) {
+    switch (ctx.table[moby].state) {
+        case beast_state::kStart: return beast_state_init(ctx, moby);
+        case beast_state::kIdle: return beast_state_idle(ctx, moby, d);
+        case beast_state::kApproach:
+        case beast_state::kWalk: return beast_state_walk(ctx, moby, d, target, target_distance);
+        case beast_state::kTurn: return beast_state_turn(ctx, moby, target, d.close != 0);
+        default: return;
+    }
+}
+
+void zezadu_beast_update(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    // 1, 2.
+    if (t[moby].pvars.size() < kSwampBeastBlock) t[moby].pvars.resize(kSwampBeastBlock, 0);
+    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.5f, moby, 11, moby, pv::kBigHeadManip);
+    scene_big_head_manip(ctx, kBeastClasses, 11, ch::w(2.75f));
+    // 3, 4.
+    if (ctx.game.flow_mode == 2) return;
+    if (!hero_in_arena(ctx, moby)) return;
+    // 5, 6.
+    if (t[moby].always_active != 0 && creature_distance_to_view(ctx, moby) < 35.0f) {
+        moby_ground_band(ctx, moby);
+        t[moby].shadow_byte = 28;
+    }
+    const ch::Vec4 before = ch::vec(t[moby].position);
+    // 7, 8.
+    if (t[moby].state != st::kDying) beast_take_hit(ctx, moby);
+    creature_flash_tick(ctx, moby, pv::kFlash);
+    set_pvar_f32(t, moby, pv::kTilt, std::min(pvar_f32(t, moby, pv::kTilt) + 0.3f, 0.0f));
+    // 9.
+    TargetPick pick;
+    creature_find_target(pick, ctx, moby, 30.0f, {}, 0, 0);
+    const Ps2Vec& me = t[moby].position;
+    const float target_angle = creature_angle_to(ch::f(me.x), ch::f(me.y), ch::f(pick.position.x), ch::f(pick.position.y));
+    const float hero_angle =
+        creature_angle_to(ch::f(me.x), ch::f(me.y), ch::f(ctx.hero.position.x), ch::f(ctx.hero.position.y));
+    // 10.
+    BeastSight sight;
+    sight.found = pick.found != 0;
+    sight.is_hero = ctx.hero_found && pick.mode == target_mode::kHero;
+    sight.target_distance = dist2d(me, pick.position);
+    sight.hero_distance = dist2d(me, ctx.hero.position);
+    sight.target_turn = host::one_turn_wrap(target_angle - beast_heading(t, moby));
+    const BeastDecision decision = beast_decide(ctx, moby, sight);
+    // 11.
+    const int16_t maximum = pvar_i16(t, moby, pv::kMaxHealth);
+    pvar_write_u32(t, moby, pv::kMeterValue,
+                   beast_meter_value(pvar_f32(t, moby, pv::kHealth), maximum, t[moby].scene_state));
+    // 12.
+    BeastFxBlock& fx = ctx.game.beast_effects;
+    fx.frame_copy = ctx.frame;
+    const HostVec4 centre = moby_joint_world(ctx, moby, 9);
+    fx.shimmer_centre = {ch::w(centre[0]), ch::w(centre[1]), ch::w(centre[2])};
+    fx.view_vector = ctx.view_vector;
+    // 13, 14, 15.
+    if (t[moby].state != st::kStart && t[moby].state != st::kTongue) push_deferred_unit_call(ctx, moby);
+    beast_shimmer_step(ctx, moby);
+    beast_head_step(ctx, moby, hero_angle);
+    // 16.
+    const uint8_t state = t[moby].state;
+    if (state != st::kStart && state != st::kDying && state != st::kDead) {
+        beast_meter_push(ctx.game.event_log, beast_meter_key(t, moby), pvar_read_u32(t, moby, pv::kMeterValue),
+                         maximum);
+        set_i32(t, moby, pv::kMeterShown, 1);
+    }
+    // 17, 18.
+    beast_state_step(ctx, moby, decision, pick.position, sight.target_distance);
+    if (moby >= t.size() || t[moby].state >= moby_state::kRemovedStatic) return;
+    const ch::Vec4 now = ch::vec(t[moby].position);
+    ch::set_pvar_vec(t, moby, pv::kMoved, {now[0] - before[0], now[1] - before[1], now[2] - before[2], now[3] - before[3]});
+    // 19, 20.
+    if (t[moby].state < st::kDying) moby_blob_shadow(ctx, 2.5f, moby);
+    beast_light_step(ctx, moby);
+}
+
+}  // namespace qz::game

@@ -1,0 +1,227 @@
+#include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+
+namespace qz::game {
+
+namespace {
+
+namespace ch = creature_host;
+using V3 = std::array<float, 3>;
+using host::kPi;
+using host::kTwoPi;
+
+constexpr float kHalfPi = 1.5707964f;
+
+uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return (r & 0xffu) | (g & 0xffu) << 8 | (b & 0xffu) << 16 | (a & 0xffu) << 24;
+}
+
+V3 v3(const Ps2Vec& v) { return {ch::f(v.x), ch::f(v.y), ch::f(v.z)}; }
+V3 v3(const std::array<Ps2Float, 3>& v) { return {ch::f(v[0]), ch::f(v[1]), ch::f(v[2])}; }
+
+FxPrim quad(const V3& a, const V3& b, const V3& c, const V3& d, const std::array<std::array<float, 2>, 4>& uv,
+            uint32_t colour) {
+    FxPrim q;
+    q.corners = {a, b, c, d};
+    q.uv = uv;
+    q.colours = {colour, colour, colour, colour};
+    return q;
+}
+
+FxPrimBatch batch(uint64_t texture) {
+    FxPrimBatch b;
+    b.texture = texture;
+    b.flag_a = 1;
+    b.flag_b = 0;
+    return b;
+}
+
+// The moby when it is in the table and its block holds `need` bytes.
+const MobyRecord* guarded(const MobyArray& t, uint64_t moby, size_t need) {
+    if (moby >= t.size() || t[moby].pvars.size() < need) return nullptr;
+    return &t[moby];
+}
+
+V3 scaled_to(const V3& v, float length) {
+    const float n = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (n == 0.0f) return {0, 0, 0};
+    const float k = length / n;
+    return {v[0] * k, v[1] * k, v[2] * k};
+}
+
+}  // namespace
+
+float beast_fx_wrap(float x) {
+    const float q = (x + kPi) / kTwoPi;
+    return (q - host::trunc_f32(q)) * kTwoPi - kPi;
+}
+
+std::vector<FxPrimBatch> zezadu_beast_fx_beam_draw(const MobyArray& table, const GameState& game, uint64_t moby) {
+    const MobyRecord* m = guarded(table, moby, 360);
+    if (m == nullptr) return {};
+    const int32_t phase = ch::pvar_i32(table, moby, 356);
+    if (phase >= 5) return {};
+    const float fade = static_cast<float>(ch::pvar_i32(table, moby, 352)) /
+                       static_cast<float>(formats::ps2_scale_frames(game.frame_time_factor, 20));
+    struct Cone {
+        uint32_t offset;
+        float radius, speed;
+        uint32_t r, g, b, a;
+    };
+    constexpr std::array<Cone, 3> kCones{{{0, 1.0f, 1.0f, 0x80, 0x00, 0x00, 0x20},
+                                          {10, 0.7f, 2.0f, 0x80, 0x80, 0x00, 0x28},
+                                          {20, 0.4f, 3.0f, 0xff, 0xff, 0xb0, 0x30}}};
+    const V3 a = v3(pvar_read_vec4(table, moby, 272)), b = v3(pvar_read_vec4(table, moby, 288));
+    const V3 c = v3(pvar_read_vec4(table, moby, 320));
+    const V3 row1 = {ch::f(m->matrix[4]), ch::f(m->matrix[5]), ch::f(m->matrix[6])};
+    const V3 row2 = {ch::f(m->matrix[8]), ch::f(m->matrix[9]), ch::f(m->matrix[10])};
+    constexpr std::array<std::array<float, 2>, 4> kUv{{{0, 0}, {1, 0}, {0, 0.5f}, {1, 0.5f}}};
+    std::vector<FxPrimBatch> out;
+    for (const Cone& cone : kCones) {
+        uint32_t alpha = cone.a;
+        if (phase == 4) alpha = saturating_cast<uint32_t>(std::clamp(static_cast<float>(cone.a) * fade, 0.0f, 255.0f));
+        const uint32_t colour = rgba(cone.r, cone.g, cone.b, alpha);
+        const float v =
+            static_cast<float>(wrapping_add(uint64_t{cone.offset}, game.beast_effects.frame_copy)) * cone.speed * 0.02f;
+        const auto at = [&](float angle) {
+            const float ca = cone.radius * host::cos_f32(angle), sa = cone.radius * host::sin_f32(angle);
+            return V3{c[0] + row1[0] * ca + row2[0] * sa, c[1] + row1[1] * ca + row2[1] * sa,
+                      c[2] + row1[2] * ca + row2[2] * sa};
+        };
+        FxPrimBatch cone_batch = batch(61);
+        float prev = beast_fx_wrap(v - kPi);
+        for (float step = -2.6179938f; step < 3.6651917f; step = step + 0.5235988f) {
+            const float angle = beast_fx_wrap(v + step);
+            const V3 p = at(prev), q = at(angle);
+            cone_batch.prims.push_back(quad(a, a, p, q, kUv, colour));
+            cone_batch.prims.push_back(quad(b, b, p, q, kUv, colour));
+            prev = angle;
+        }
+        out.push_back(std::move(cone_batch));
+    }
+    return out;
+}
+
+std::vector<FxPrimBatch> zezadu_beast_fx_fire_line_draw(const MobyArray& table, const GameState& game,
+                                                        uint64_t moby) {
+    if (moby >= table.size()) return {};
+    const BeastFxBlock& fx = game.beast_effects;
+    const V3 s = v3(fx.fire_start), e = v3(fx.fire_end), view = v3(fx.view_vector);
+    const V3 d = {s[0] - e[0], s[1] - e[1], s[2] - e[2]};
+    const V3 side = scaled_to({view[1] * d[2] - view[2] * d[1], view[2] * d[0] - view[0] * d[2],
+                               view[0] * d[1] - view[1] * d[0]},
+                              0.25f);
+    FxPrimBatch line = batch(59);
+    line.prims.push_back(quad(s, {s[0] + side[0], s[1] + side[1], s[2] + side[2]}, e,
+                              {e[0] + side[0], e[1] + side[1], e[2] + side[2]}, {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+                              0x80808080u));
+    return {std::move(line)};
+}
+
+std::vector<FxPrimBatch> zezadu_beast_fx_shimmer_draw(const MobyArray& table, const GameState& game, uint64_t moby) {
+    if (guarded(table, moby, 460) == nullptr) return {};
+    const uint32_t g = ch::pvar_u8(table, moby, 454);
+    const float s = ch::pvar_f32(table, moby, 456);
+    const float extent = s >= 0.8f ? kPi : std::min(s * 3.043418f / 0.8f + 0.09817477f, kPi);
+    const float t = static_cast<float>(game.beast_effects.frame_copy);
+    const float us = -0.01f * t - host::trunc_f32(-0.01f * t);
+    const float vs = -0.02f * t - host::trunc_f32(-0.02f * t);
+    const float spin = 0.02f * t;
+    const V3 c = v3(game.beast_effects.shimmer_centre);
+    const uint32_t grey = g | 0x40u;
+    const uint32_t colour = rgba(grey, grey, grey, 0x80);
+    const std::array<std::array<float, 2>, 4> uv{{{us, vs}, {us + 1.0f, vs}, {us, vs + 1.0f}, {us + 1.0f, vs + 1.0f}}};
+    FxPrimBatch sphere = batch(60);
+    const float band = extent / 16.0f;
+    const float top = extent - kHalfPi;
+    if (band - kHalfPi <= top) {
+        for (float lon = -2.7488937f; lon < kPi; lon = lon + 0.3926991f) {
+            const float a0 = beast_fx_wrap(spin + lon);
+            float a1 = a0 + 0.3926991f;
+            if (a1 >= kPi) a1 = a1 - kTwoPi;
+            else if (a1 < -kPi) a1 = a1 + kTwoPi;
+            V3 p0 = {c[0], c[1], c[2] - 5.0f}, p1 = p0;
+            float lat = band - kHalfPi;
+            do {
+                const float cl = host::cos_f32(lat), sl = host::sin_f32(lat);
+                const float lift = lat > 0.0f ? 0.6f : -0.375f;
+                const auto at = [&](float a) {
+                    return V3{c[0] + 5.8f * host::cos_f32(a) * cl, c[1] + 5.8f * host::sin_f32(a) * cl,
+                              c[2] + 5.8f * sl + lift};
+                };
+                const V3 q0 = at(a0), q1 = at(a1);
+                sphere.prims.push_back(quad(p0, p1, q0, q1, uv, colour));
+                p0 = q0;
+                p1 = q1;
+                lat = lat + band;
+            } while (lat <= top);
+        }
+    }
+    return {std::move(sphere)};
+}
+
+std::vector<FxPrimBatch> zezadu_beast_fx_ring_draw(const MobyArray& table, const GameState& game, uint64_t moby) {
+    const MobyRecord* m = guarded(table, moby, 32);
+    if (m == nullptr) return {};
+    const int32_t texture = std::max(ch::pvar_i32(table, moby, 24), 0);
+    const float r8 = ch::pvar_f32(table, moby, 8);
+    const float height = ch::pvar_f32(table, moby, 16);
+    const V3 p = v3(m->position);
+    const uint32_t alpha = m->alpha / 5u;
+    const float t = static_cast<float>(game.beast_effects.frame_copy);
+    const formats::Ps2Float step = ch::w(0.31415927f);
+    FxPrimBatch rings = batch(static_cast<uint64_t>(texture));
+    float h = 0.0f;
+    uint8_t k = 128;
+    for (uint32_t g = 0; g < 10; ++g) {
+        const float q = t / (40.0f * h + 40.0f);
+        float shift = q - host::trunc_f32(q);
+        if (g % 2 == 0) shift = -shift;
+        const float u1 = static_cast<float>(std::min(g + 1, 5u)) + shift;
+        const float outer_r = r8 < 0.9f ? r8 * h : r8 - 0.9f * h;
+        const float inner_r = (0.96f - 0.03f * h) * outer_r;
+        const float rim = (1.0f - 0.5f * h) * height + p[2];
+        const uint32_t colour = rgba(0x80, k, k, alpha);
+        const std::array<std::array<float, 2>, 4> uv{{{shift, 0}, {u1, 0}, {shift, 1.0f}, {u1, 1.0f}}};
+        std::array<float, 2> inner_prev = {p[0] - inner_r, p[1]}, outer_prev = {p[0] - outer_r, p[1]};
+        for (formats::Ps2Float theta = ch::w(-2.8274336f); ch::f(theta) < kPi; theta = formats::ps2_add(theta, step)) {
+            const float ct = host::cos_f32(ch::f(theta)), st = host::sin_f32(ch::f(theta));
+            const std::array<float, 2> inner = {p[0] + inner_r * ct, p[1] + inner_r * st};
+            const std::array<float, 2> outer = {p[0] + outer_r * ct, p[1] + outer_r * st};
+            for (const float upper : {rim, p[2] - 5.0f})
+                rings.prims.push_back(quad({inner_prev[0], inner_prev[1], upper}, {inner[0], inner[1], upper},
+                                           {outer_prev[0], outer_prev[1], p[2]}, {outer[0], outer[1], p[2]}, uv,
+                                           colour));
+            inner_prev = inner;
+            outer_prev = outer;
+        }
+        h = h + 0.1f;
+        k = static_cast<uint8_t>(k - 11);
+    }
+    return {std::move(rings)};
+}
+
+std::vector<FxPrimBatch> zezadu_beast_fx_hook_draw(const MobyArray& table, const GameState& game, uint32_t address,
+                                                   uint64_t moby) {
+    switch (address) {
+        case beast_fx_hook::kRing: return zezadu_beast_fx_ring_draw(table, game, moby);
+        case beast_fx_hook::kFireLine: return zezadu_beast_fx_fire_line_draw(table, game, moby);
+        case beast_fx_hook::kShimmer: return zezadu_beast_fx_shimmer_draw(table, game, moby);
+        case beast_fx_hook::kBeam: return zezadu_beast_fx_beam_draw(table, game, moby);
+        // StandIn: the tongue's draw comes with the tongue.
+        case beast_fx_hook::kTongue:
+        default: return {};
+    }
+}
+
+}  // namespace qz::game
