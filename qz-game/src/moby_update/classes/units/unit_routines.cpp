@@ -35,6 +35,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz/wandering_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
@@ -100,6 +101,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U119 help", &vazera_help_update},
     BuiltUnit{"U561 1428", &map_pickup_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
+    BuiltUnit{"U424 69", &zidedi_combat_ship_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
