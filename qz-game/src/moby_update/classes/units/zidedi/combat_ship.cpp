@@ -425,7 +425,6 @@ void flying(ServicesContext& ctx, uint64_t row) {
                           ? !ctx.sound->voice_owned(std::bit_cast<uint32_t>(engine), wrapping_cast<uint32_t>(row))
                           : engine == -1;
     if (lost) {
-        set_pi(ctx, row, sp::kEngineVoice, -1);
         set_pi(ctx, row, sp::kEngineVoice, sound_event(ctx, row, 0, 4));
     }
     zidedi_combat_ship_fly(ctx, row);
@@ -603,7 +602,6 @@ void contact(ServicesContext& ctx, uint64_t row, V3& v) {
     set_pi(ctx, row, sp::kContactCooldown, frames(ctx, 10));
 }
 
-V3 unit_of(const HostVec4& v) { return hv::unit({v[0], v[1], v[2]}); }
 Ps2Vec vec_words(const V3& v, float w) { return {f(v[0]), f(v[1]), f(v[2]), f(w)}; }
 V3 joint(const ServicesContext& ctx, uint64_t row, uint32_t j) {
     const HostVec4 p = moby_joint_world(ctx, row, j);
@@ -617,8 +615,8 @@ void fire_missile(ServicesContext& ctx, uint64_t row) {
     if ((held & (pad::kR1 | pad::kCircle)) == 0 || c.counters[0] == 0) return;
     const uint16_t launcher = static_cast<uint16_t>((pvar_read_u16(ctx.table, row, sp::kLauncher) + 1) % 4);
     pvar_write_u16(ctx.table, row, sp::kLauncher, launcher);
-    const HostVec4 base{pf(ctx, row, sp::kAimBase), pf(ctx, row, sp::kAimBase + 4), pf(ctx, row, sp::kAimBase + 8), 0};
-    const V3 from = hv::add(joint(ctx, row, 7u + launcher), hv::scale(unit_of(base), 0.3f));
+    const V3 base{pf(ctx, row, sp::kAimBase), pf(ctx, row, sp::kAimBase + 4), pf(ctx, row, sp::kAimBase + 8)};
+    const V3 from = hv::add(joint(ctx, row, 7u + launcher), hv::scale(hv::unit(base), 0.3f));
     const int32_t link = pi(ctx, row, sp::kMissileTarget);
     const bool aimed = link >= 1 && uint64_t(link - 1) < ctx.table.size();
     const int32_t made =

@@ -162,6 +162,10 @@ TEST(CombatShip, BoardsFromTheTriggerBoxAfterTheFade) {
     ShipRig r;
     r.game().hud_takeover.panel_state = 4;
     r.game().hud_takeover.panel_counter = 1;
+    for (uint64_t k = 0; k < 3; ++k) {
+        r.set_f(sp::kCameraAngleSpeeds + 4 * k, 1.1f);
+        r.set_f(sp::kCameraOffsetSpeeds + 4 * k, 1.1f);
+    }
     r.board();
     const ControlledMoby& c = r.game().controlled;
     EXPECT_EQ(c.flag, 1u);
@@ -188,8 +192,48 @@ TEST(CombatShip, BoardsFromTheTriggerBoxAfterTheFade) {
     EXPECT_EQ(r.game().hud_takeover.timer, 60);
     EXPECT_EQ(r.game().hud_takeover.panel_state, 6);
     EXPECT_EQ(r.game().hud_takeover.panel_counter, 3);
+    // The hero is put on the seat as hero state 50.
+    const HeroSnapshot snap = hero_snapshot(r.ctx);
+    // (The snapshot's pose then follows the ship, as every flying tick.)
+    EXPECT_EQ(snap.pose_position[0], r.ship().position.x);
+    bool placed = false;
+    for (const HeroOverride& o : snap.overrides) placed |= o.kind == 1 && o.word_arg == 50;
+    EXPECT_TRUE(placed);
     EXPECT_EQ(r.requests(scene_kind::kPoints), 1u);
+    for (const SceneRequest& q : r.game().scene_requests) {
+        if (q.code != scene_kind::kPoints) continue;
+        const ScenePoints& p = std::get<ScenePoints>(q.body);
+        EXPECT_EQ(p.sub_kind, 0);
+        EXPECT_EQ(p.value, 0);
+        EXPECT_EQ(p.word, 0u);
+        EXPECT_EQ(p.point[0].to_host(), 320.0f);  // the seat, before the raise
+        EXPECT_EQ(p.point[2].to_host(), 210.0f);
+        EXPECT_EQ(p.second[2].to_host(), 0.25f);
+    }
     EXPECT_EQ(r.requests(scene_kind::kRecords), 2u);
+    // The camera's place (flag 1) and then its angles (flag 1), each with the
+    // other record flagged 0.
+    std::vector<SceneRecordPair> pairs;
+    for (const SceneRequest& q : r.game().scene_requests)
+        if (q.code == scene_kind::kRecords) pairs.push_back(std::get<SceneRecordPair>(q.body));
+    ASSERT_EQ(pairs.size(), 2u);
+    const auto flag = [](const std::array<uint8_t, 16>& rec) { return rec[0] | rec[1] << 8 | rec[2] << 16 | rec[3] << 24; };
+    const auto word = [](const std::array<uint8_t, 16>& rec, size_t k) {
+        uint32_t w = 0;
+        for (size_t b = 0; b < 4; ++b) w |= uint32_t(rec[4 * k + b]) << (8 * b);
+        return std::bit_cast<float>(w);
+    };
+    EXPECT_EQ(flag(pairs[0].records[0]), 1);
+    EXPECT_EQ(flag(pairs[0].records[1]), 0);
+    EXPECT_EQ(flag(pairs[1].records[0]), 0);
+    EXPECT_EQ(flag(pairs[1].records[1]), 1);
+    // Chase view on boarding: 15.5 / 4 behind the ship and 1 above it.
+    EXPECT_NEAR(word(pairs[0].records[0], 1), r.at()[0] - 3.75f, 0.01f);
+    EXPECT_NEAR(word(pairs[0].records[0], 3), r.at()[2] + 1.0f, 0.01f);
+    EXPECT_EQ(word(pairs[1].records[1], 3), r.fv(sp::kCameraAngles + 8));
+    // The smoothing speeds start from rest.
+    for (const uint64_t at : {sp::kCameraAngleSpeeds, sp::kCameraOffsetSpeeds})
+        for (uint64_t k = 0; k < 3; ++k) EXPECT_EQ(r.fv(at + 4 * k), 0.0f) << at + 4 * k;
     EXPECT_EQ(r.requests(scene_kind::kCameraPoints), 1u);
     EXPECT_EQ(r.events(0), 1u);  // the engine sound
     // The HUD hook of "U424 69 hud" is queued for the ship.
@@ -310,8 +354,8 @@ TEST(CombatShip, TheStickSteersOnlyAfterTheFirstTicks) {
     EXPECT_EQ(r.fv(sp::kTurnInput), 0.0f);
     EXPECT_NEAR(r.fv(sp::kYaw), yaw, 1e-4f);  // the arena's faint pull alone
     r.tick();
-    r.tick();
     EXPECT_GT(r.fv(sp::kTurnInput), 0.0f);
+    r.tick();
     EXPECT_LT(r.fv(sp::kYaw), yaw);  // a right stick turns to the right
 }
 
@@ -326,18 +370,22 @@ TEST(CombatShip, TheArenaPullsItBackTowardItsCentre) {
         {"near the centre, facing out", {540, 512, 320}, 0.0f, false},
         {"at the edge, facing out", {1000, 512, 320}, 0.0f, true},
         {"at the edge, facing in", {1000, 512, 320}, 3.1415927f, false},
+        {"high above the centre, level", {512, 512, 500}, 0.0f, true},
+        // Without an arena box: centre (512, 512, 320), vertical reach 260.
+        {"no arena box, far above its centre", {512, 512, 620}, 0.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ShipRig r;
         r.board();
+        if (c.at[2] == 620) r.set_i(sp::kArenaCuboid, -1);
         r.ship().position = {Ps2Float::from_host(c.at[0]), Ps2Float::from_host(c.at[1]), Ps2Float::from_host(c.at[2]),
                              Ps2Float::from_host(1.0f)};
         r.set_f(sp::kYaw, c.yaw);
         r.tick();
-        const float turn = std::fabs(std::remainder(r.fv(sp::kYaw) - c.yaw, 6.2831855f));
+        const float turn = std::fabs(std::remainder(r.fv(sp::kYaw) - c.yaw, 6.2831855f)) + std::fabs(r.fv(sp::kPitch));
         if (c.turned) {
-            EXPECT_GT(turn, 0.05f);
+            EXPECT_GT(turn, 0.1f);
         } else {
             EXPECT_LT(turn, 1e-6f);
         }
@@ -386,6 +434,7 @@ TEST(CombatShip, TakesHitsOnlyWhileFlying) {
             ASSERT_FALSE(r.game().shake_requests.empty());
             EXPECT_EQ(r.game().shake_requests.front().strength.to_host(), 0.2f);
             EXPECT_EQ(r.game().shake_requests.front().duration, 5u);
+            EXPECT_EQ(r.game().shake_requests.front().flag, 0);
         }
     }
 }
@@ -425,9 +474,28 @@ TEST(CombatShip, AHitWithItsPushFlagShakesAndPushesTheShip) {
     ASSERT_EQ(r.game().shake_requests.size(), 1u);
     EXPECT_EQ(r.game().shake_requests[0].strength.to_host(), 1.0f);
     EXPECT_EQ(r.game().shake_requests[0].duration, 4u);
+    EXPECT_EQ(r.game().shake_requests[0].flag, 0);
     // The push (0, 0.3, 0) is cut to 0.05.
     EXPECT_NEAR(r.at()[1] - before[1], 0.05f, 5e-5f);
     EXPECT_NEAR(r.at()[0], before[0], 5e-5f);
+    // Along the push there is nothing to reflect: the course stays.
+    EXPECT_NEAR(r.fv(sp::kYaw), 0.0f, 1e-4f);
+    // A push against the course turns it round by strength x 0.005 of the
+    // reflected heading (half a turn, to the side the arena's faint pull
+    // left): 10 x 0.005 x pi.
+    HitTemplate back;
+    back.source_kind = 1;
+    back.source = kOther;
+    back.hit_kind = 0x10000;
+    back.strength = Ps2Float::from_host(10.0f);
+    back.direction = {Ps2Float::from_host(-0.3f), {}, {}, Ps2Float::from_host(2.0f)};
+    back.byte_a = 1;
+    damage_submit(r.ctx.table, r.game().damage_table, kShipRow, back);
+    r.tick();
+    EXPECT_NEAR(std::fabs(r.fv(sp::kYaw)), 0.05f * 3.1415927f, 1e-4f);
+    EXPECT_NEAR(r.fv(sp::kPitch), 0.0f, 1e-4f);
+    // The push's fourth word goes onto the position's.
+    EXPECT_EQ(r.ship().position.w.to_host(), 3.0f);
 }
 
 // ---- Contacts ----------------------------------------------------------------------------
@@ -438,8 +506,8 @@ TEST(CombatShip, ContactsWithMobysCostHullWithAPauseButSomeClassesNothing) {
         uint16_t class_id;
         float hull;
     };
-    const Case cases[] = {{"a crate", 500, 250}, {"class 402", 402, 255}, {"class 1219", 1219, 255},
-                          {"class 82", 82, 255}};
+    const Case cases[] = {{"a crate", 500, 250},     {"class 402", 402, 255}, {"class 1218", 1218, 255},
+                          {"class 1219", 1219, 255}, {"class 82", 82, 255},   {"class 83", 83, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ShipRig r;
@@ -460,6 +528,9 @@ TEST(CombatShip, ContactsWithMobysCostHullWithAPauseButSomeClassesNothing) {
             continue;
         }
         EXPECT_NE(r.fv(sp::kSpeed), speed);
+        // Turned a tenth of the way toward its course reflected off the crate
+        // (half a turn).
+        EXPECT_NEAR(std::fabs(r.fv(sp::kYaw)), 0.1f * 3.1415927f, 0.02f);
         // At most once per 10 ticks: ten more ticks in contact cost 5 once more.
         r.place(kOther, r.at()[0] + 0.6f, r.at()[1], r.at()[2]);
         r.follow(kOther);
@@ -471,6 +542,102 @@ TEST(CombatShip, ContactsWithMobysCostHullWithAPauseButSomeClassesNothing) {
         EXPECT_EQ(r.hull(), 245.0f);
         EXPECT_EQ(r.state(), ss::kFlying);
     }
+}
+
+TEST(CombatShip, AContactWrecksItOnlyBelowZeroHull) {
+    for (const float start : {5.0f, 4.0f}) {
+        SCOPED_TRACE(start);
+        ShipRig r;
+        r.board();
+        r.game().controlled.hull = Ps2Float::from_host(start);
+        MobyRecord& o = r.moby(kOther);
+        o.class_id = 500;
+        o.state = 1;
+        const std::array<float, 3> p = r.at();
+        r.place(kOther, p[0] + 0.6f, p[1], p[2]);
+        r.solid(kOther, 1.0f);
+        r.follow(kOther);
+        r.tick();
+        EXPECT_EQ(r.hull(), start - 5.0f);
+        EXPECT_EQ(r.state(), start == 5.0f ? ss::kFlying : ss::kWrecked);
+        // This wreck leaves the flags as they were.
+        EXPECT_EQ(r.ship().flags & 0x41, 0);
+    }
+}
+
+TEST(CombatShip, TheWorldSwitchesWithTheFlight) {
+    ShipRig r;
+    // Group 1 is the arena's; row 3 a level object of class 11; row 4 a
+    // turret (class 258) in state 3.
+    auto& groups = r.game().groups.groups;
+    groups.resize(2);
+    groups[1] = {uint16_t(kOther), 0xFFFF};
+    r.moby(kOther).group = 1;
+    r.moby(kOther).state = 1;
+    r.moby(kOther).class_id = 600;
+    r.moby(3).class_id = 11;
+    r.moby(3).state = 1;
+    r.moby(4).class_id = 258;
+    r.moby(4).state = 3;
+    r.set_i(sp::kArenaGroup, 1);
+    r.board();
+    EXPECT_EQ(r.moby(3).flags & moby_flag::kNoUpdate, moby_flag::kNoUpdate);
+    EXPECT_EQ(r.moby(kOther).flags & moby_flag::kNoUpdate, 0);
+    EXPECT_EQ(r.moby(kOther).always_active, 1);
+    EXPECT_EQ(r.moby(4).state, 0);
+    r.moby(4).state = 3;
+    r.game().controlled.request = 1;
+    r.ticks(2);
+    ASSERT_EQ(r.state(), ss::kParked);
+    EXPECT_EQ(r.moby(3).flags & moby_flag::kNoUpdate, 0);
+    EXPECT_EQ(r.moby(kOther).flags & moby_flag::kNoUpdate, moby_flag::kNoUpdate);
+    EXPECT_EQ(r.moby(kOther).always_active, 0);
+    EXPECT_EQ(r.moby(4).state, 0);
+    // Of the five classes whose updates alone are switched, the drawing is
+    // left alone; a turret that is not running keeps its state.
+    ShipRig u;
+    u.moby(3).class_id = 127;
+    u.moby(3).state = 1;
+    u.moby(3).always_active = 0;
+    u.moby(3).flags = moby_flag::kSimple;
+    u.moby(4).class_id = 258;
+    u.moby(4).state = 128;
+    u.board();
+    EXPECT_EQ(u.moby(3).flags, moby_flag::kSimple | moby_flag::kNoUpdate);
+    EXPECT_EQ(u.moby(3).always_active, 0);
+    EXPECT_EQ(u.moby(4).state, 128);
+}
+
+TEST(CombatShip, AimsFromItsCourseAndTurnsItsCameraByAGain) {
+    ShipRig r;
+    r.ship().rotation.z = Ps2Float::from_host(0.5f);
+    r.board();
+    EXPECT_NEAR(r.fv(sp::kAimBase), 0.1f * std::cos(0.5f), 1e-7f);
+    EXPECT_NEAR(r.fv(sp::kAimBase + 4), 0.1f * std::sin(0.5f), 1e-7f);
+    EXPECT_EQ(r.fv(sp::kAimBase + 8), 0.0f);
+    // A camera roll 1 away from its target (0) closes 15 % of the gap in a tick.
+    r.set_f(sp::kCameraAngles, 1.0f);
+    r.set_f(sp::kCameraAngleSpeeds, 0.0f);
+    r.tick();
+    EXPECT_NEAR(r.fv(sp::kCameraAngles), 0.85f, 2e-3f);
+}
+
+TEST(CombatShip, UnderL3TheStickIsFinerAndSettlesSlowly) {
+    // Under L3 the input aims at stick / 0.0122718 x 0.0157080 (1.28) with a
+    // limit of 0.08, so it settles (within 1 % of the limit) only after
+    // about 240 ticks; without L3 it aims at the stick itself.
+    ShipRig r;
+    r.board();
+    r.pad(pad::kL3, 0.0f, 1.0f);
+    r.ticks(150);
+    const float target = 1.0f / 0.012271847f * 0.015707964f;
+    EXPECT_GT(r.fv(sp::kClimbInput), 1.2f);
+    EXPECT_LT(r.fv(sp::kClimbInput), target);
+    r.ticks(150);
+    EXPECT_EQ(r.fv(sp::kClimbInput), target);
+    r.pad(0, 0.0f, 1.0f);
+    r.ticks(300);
+    EXPECT_EQ(r.fv(sp::kClimbInput), 1.0f);
 }
 
 TEST(CombatShip, TheLevelWrecksItAtOnce) {
@@ -493,6 +660,7 @@ TEST(CombatShip, TheLevelWrecksItAtOnce) {
     r.game().death_reload = 0;
     r.tick();
     EXPECT_EQ(r.state(), ss::kSetUp);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kShipRow, sp::kWreckTimer), 0);
     bool no_health = false;
     for (const HeroOverride& o : hero_snapshot(r.ctx).overrides) no_health |= o.kind == 3;
     EXPECT_TRUE(no_health);
@@ -564,8 +732,25 @@ TEST(CombatShip, LandsOnRequestAndWaitsAgain) {
     EXPECT_EQ(hero_snapshot(r.ctx).mode_word, 1u);
     EXPECT_EQ(r.iv(sp::kEngineVoice), -1);
     EXPECT_EQ(r.requests(scene_kind::kLevel), 1u);
+    for (const SceneRequest& q : r.game().scene_requests) {
+        if (q.code == scene_kind::kLevel) {
+            EXPECT_EQ(q.word, 0u);
+        }
+    }
     // The hero is put at home with the exit box's angles.
     EXPECT_EQ(hero_snapshot(r.ctx).pose_heading[0].to_host(), 1.0f);
+    // With a landing box he is put there instead, in hero state 0.
+    ShipRig q;
+    q.set_i(sp::kLandCuboid, test::kShipLandCuboid);
+    q.board();
+    q.game().controlled.request = 1;
+    q.ticks(2);
+    const HeroSnapshot landed = hero_snapshot(q.ctx);
+    EXPECT_EQ(landed.pose_position[0].to_host(), 310.0f);
+    EXPECT_EQ(landed.pose_heading[0].to_host(), 2.0f);
+    bool put = false;
+    for (const HeroOverride& o : landed.overrides) put |= o.kind == 1 && o.word_arg == 0;
+    EXPECT_TRUE(put);
     // The fade runs back to 0 while parked.
     r.game().controlled.request = 0;
     r.hero_at(100, 100, 9);
