@@ -138,12 +138,13 @@ TEST(ShipLaser, FliesStraightAndCountsDownWithoutCandidates) {
     // A creature behind the bolt and one of another category ahead: neither counts.
     r.prey(kPrey, 380, 400, 400);
     r.prey(kPrey2, 410, 400, 400, kDecoyClass);
-    const uint64_t b = r.fire({0.8f, 0.6f, 0, 0}, {400, 400, 400, 1});
+    const uint64_t b = r.fire({0.8f, 0.6f, 0, 0.25f}, {400, 400, 400, 1});
     EXPECT_EQ(r.iv(b, lp::kLife), 200);
     EXPECT_EQ(r.iv(b, lp::kLaunchLife), 200);
     const uint32_t seed = r.ctx.seed;
     for (int k = 0; k < 5; ++k) r.tick(b);
-    EXPECT_EQ(r.velocity(b), (LaserV4{0.8f, 0.6f, 0, 0}));
+    EXPECT_EQ(r.velocity(b), (LaserV4{0.8f, 0.6f, 0, 0.25f}));
+    EXPECT_EQ(r.moby(b).position.w.to_host(), 1.0f + 5 * 0.25f);  // all four lanes move
     EXPECT_EQ(r.iv(b, lp::kTarget), 0);
     EXPECT_EQ(r.iv(b, lp::kLife), 195);
     EXPECT_EQ(r.fv(b, lp::kBrightness), 1.0f);
@@ -264,6 +265,43 @@ TEST(ShipLaserSearch, TakesOnlyCandidatesInsideTheReachAndTheCone) {
     }
 }
 
+TEST(ShipLaserSearch, ACandidateExactlyAtTheConesEdgeIsNotTaken) {
+    // A level candidate straight ahead lies at yaw 0 and elevation 0
+    // exactly, so the bolt's own heading and pitch are the differences.
+    struct Case {
+        float pitch, heading;
+        bool taken;
+    };
+    const Case cases[] = {{-0.2617994f, 0.0f, false}, {-0.26179937f, 0.0f, true}, {0.0f, 0.2617994f, false},
+                          {0.0f, -0.26179937f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pitch << " " << c.heading);
+        LaserRig r;
+        r.prey(kPrey, 420, 400, 399.6f);
+        EXPECT_EQ(r.search({400, 400, 400, 1}, c.pitch, c.heading).has_value(), c.taken);
+    }
+}
+
+TEST(ShipLaser, ALinkPastTheTableIsNoTargetAndNoOwner) {
+    LaserRig r;
+    r.prey(kPrey, 440, 400, 399.6f);
+    const uint64_t b = r.fire({1, 0, 0, 0}, {400, 400, 400, 1});
+    r.set_i(b, lp::kTarget, 100000);
+    r.tick(b);
+    EXPECT_EQ(r.iv(b, lp::kTarget), int32_t(kPrey + 1));
+    // Without an owner nothing is passed through: the hero's moby (row 0)
+    // in the path is struck.
+    LaserRig q;
+    q.hero_at(404, 400, 400);
+    q.solid(0, 1.0f);
+    q.follow(0);
+    const uint64_t c = q.fire({1.5f, 0, 0, 0}, {400, 400, 400, 1});
+    q.set_i(c, lp::kOwner, 100000);
+    for (int k = 0; k < 3 && !q.gone(c); ++k) q.tick(c);
+    EXPECT_TRUE(q.gone(c));
+    EXPECT_NE(q.moby(0).damage_slot, 255);
+}
+
 TEST(ShipLaserSearch, PassesOverWhatIsNotATargetableCreature) {
     struct Case {
         const char* what;
@@ -330,11 +368,15 @@ TEST(ShipLaser, TurnsAtMostFiftyDegreesASecondTowardItsTarget) {
         SCOPED_TRACE(c.what);
         LaserRig r;
         r.prey(kPrey, 400 + 40 * std::cos(c.offset), 400 + 40 * std::sin(c.offset), 399.6f);
-        const uint64_t b = r.fire({1, 0, 0, 0}, {400, 400, 400, 1});
+        const uint64_t b = r.fire({1, 0, 0, 0.5f}, {400, 400, 400, 1});
         r.tick(b);
         EXPECT_EQ(r.iv(b, lp::kTarget), int32_t(kPrey + 1));
         const float heading = r.moby(b).rotation.z.to_host();
-        EXPECT_NEAR(heading, c.turn, 2e-7f);
+        if (std::fabs(c.turn) == step) {
+            EXPECT_EQ(heading, c.turn);
+        } else {
+            EXPECT_NEAR(heading, c.turn, 2e-7f);
+        }
         EXPECT_LE(std::fabs(heading), 0.014544412f + 1e-9f);
         // The speed stays; the fourth lane is cleared.
         const LaserV4 v = r.velocity(b);
@@ -425,6 +467,10 @@ TEST(ShipLaser, AShortBlockIsRemovedAndTheScaleFollowsTheTemplate) {
     r.level.level.classes->templates.erase(kShipLaserClass);
     r.tick(b);
     EXPECT_EQ(r.moby(b).scale.to_host(), 1.4f + (0.0f - 1.4f) * 0.1f);
+    // A block of exactly 48 bytes runs.
+    r.moby(b).pvars.resize(48);
+    r.tick(b);
+    EXPECT_FALSE(r.gone(b));
     // A block of 44 bytes: removed on its first tick, untouched.
     r.moby(b).pvars.resize(44);
     const std::array<float, 3> at = r.at(b);
