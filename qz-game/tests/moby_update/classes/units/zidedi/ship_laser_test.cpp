@@ -368,7 +368,7 @@ TEST(ShipLaser, TurnsAtMostFiftyDegreesASecondTowardItsTarget) {
         SCOPED_TRACE(c.what);
         LaserRig r;
         r.prey(kPrey, 400 + 40 * std::cos(c.offset), 400 + 40 * std::sin(c.offset), 399.6f);
-        const uint64_t b = r.fire({1, 0, 0, 0.5f}, {400, 400, 400, 1});
+        const uint64_t b = r.fire({1, 0, 0, 0.3f}, {400, 400, 400, 1});
         r.tick(b);
         EXPECT_EQ(r.iv(b, lp::kTarget), int32_t(kPrey + 1));
         const float heading = r.moby(b).rotation.z.to_host();
