@@ -437,9 +437,9 @@ void flying(ServicesContext& ctx, uint64_t row) {
 
 // ---- Flight body parts ---------------------------------------------------------------
 
-float console_smooth(ServicesContext& ctx, uint64_t row, uint64_t value, uint64_t speed, float target, float gain,
-                     float damping, float limit) {
-    return hv::load(pvar_smooth_approach(ctx, row, f(target), f(gain), f(damping), f(limit), value, speed));
+void console_smooth(ServicesContext& ctx, uint64_t row, uint64_t value, uint64_t speed, float target, float gain,
+                    float damping, float limit) {
+    pvar_smooth_approach(ctx, row, f(target), f(gain), f(damping), f(limit), value, speed);
 }
 void console_turn(ServicesContext& ctx, uint64_t row, uint64_t value, uint64_t speed, float target, float gain,
                   float damping, float limit) {
