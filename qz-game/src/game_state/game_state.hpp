@@ -31,6 +31,7 @@
 #include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
 #include "qz-game/src/game_state/space_scene_words.hpp"
+#include "qz-game/src/game_state/controlled_moby.hpp"
 #include "qz-game/src/game_state/tick_queues.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
@@ -1325,6 +1326,13 @@ struct GameState {
     MissileViewBlock missile_view;
     ViewOverlayBlock view_overlay;
     std::deque<ViewEvent> view_events;
+    // The combat ships' blocks, and the death the tick has still to carry
+    // out (a reload pending, the death's id; -1 none).
+    ControlledMoby controlled;
+    SpecialView special_view;
+    HudTakeover hud_takeover;
+    uint8_t death_reload = 0;
+    int32_t pending_death = -1;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

@@ -1,0 +1,37 @@
+// The space arena of level 13 for the combat ship's tests, in world units,
+// high above the creature arena's floor (which the ship never meets unless
+// a test puts it there):
+//   cuboid 0  the hero's exit box at (300, 300, 200), angles (0, 0, 1.0)
+//   cuboid 1  the box the ship leaves to, at (700, 700, 300), angles (0, 0, -0.5)
+//   cuboid 2  the arena: centre (512, 512, 320), half-sizes 400 x 400 x 200
+//   cuboid 3  the seat at (320, 300, 210), angles (0, 0, 0.25)
+//   cuboid 4  a trigger box around (340, 300, 210) (half-size 2)
+//   cuboid 5  a landing box at (310, 310, 205), angles (0, 0, 2.0)
+// The ship is row kShipRow, parked at (330, 300, 210) facing +x, its block
+// naming cuboids 0, 1, 2 and 3, no trigger, no landing box and no groups;
+// the current level is 13, none of its groups cleared.
+#pragma once
+
+#include <cstdint>
+
+#include "qz-game/tests/support/creature_arena.hpp"
+
+namespace qz::game::test {
+
+inline constexpr uint64_t kShipRow = 1;
+inline constexpr int32_t kShipExitCuboid = 0, kShipLeaveCuboid = 1, kShipArenaCuboid = 2, kShipSeatCuboid = 3,
+                         kShipTriggerCuboid = 4, kShipLandCuboid = 5;
+
+struct ZidediArena : ArenaRig {
+    // Level 13's group table: no group cleared.
+    LevelGroupRecords groups;
+    ZidediArena();
+    // The hero's record, its moby and the view position at the point, the
+    // hero moby's bounding sphere (radius 0.5) there too.
+    void hero_at(float x, float y, float z);
+    // This tick's pad: held buttons (with their edges against the last
+    // tick's) and the left stick.
+    void pad(uint32_t held, float x = 0.0f, float y = 0.0f);
+};
+
+}  // namespace qz::game::test
