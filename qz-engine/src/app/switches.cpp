@@ -264,12 +264,23 @@ const SwitchSpec* find_switch(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+
+// A thread count above this machine's limit is told with that limit.
+std::string machine_note(const SwitchSpec& s, std::string_view value) {
+    if (std::string_view(s.name) != "QZ_THREADS" || !parse_unsigned(trim_ws(value))) return "";
+    return fmt::format(", at most {} on this machine", task_thread_limit());
+}
+
+}  // namespace
+
 std::optional<std::string> invalid_switch_line(const SwitchSpec& s, std::string_view value) {
     if (!s.valid) return std::nullopt;
     if (!valid_utf8(value))
         return fmt::format("warning: {}={} is not UTF-8 text; using {}", s.name, debug_str(value), s.fallback);
     if (!s.valid(value))
-        return fmt::format("warning: {}={} is not {}; using {}", s.name, debug_str(value), s.form, s.fallback);
+        return fmt::format("warning: {}={} is not {}{}; using {}", s.name, debug_str(value), s.form,
+                           machine_note(s, value), s.fallback);
     return std::nullopt;
 }
 

@@ -310,8 +310,12 @@ TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
         {"QZ_THREADS", "-2",
          "warning: QZ_THREADS=\"-2\" is not a number from 0 to 4 per core (at most 256); using one thread per core"},
         {"QZ_THREADS", "100000",
-         "warning: QZ_THREADS=\"100000\" is not a number from 0 to 4 per core (at most 256); using one thread per "
-         "core"},
+         "warning: QZ_THREADS=\"100000\" is not a number from 0 to 4 per core (at most 256), at most " +
+             std::to_string(task_thread_limit()) + " on this machine; using one thread per core"},
+        {"QZ_THREADS", std::to_string(task_thread_limit() + 1),
+         "warning: QZ_THREADS=\"" + std::to_string(task_thread_limit() + 1) +
+             "\" is not a number from 0 to 4 per core (at most 256), at most " + std::to_string(task_thread_limit()) +
+             " on this machine; using one thread per core"},
         {"QZ_LANG", "2\xff", "warning: QZ_LANG=\"2\\xff\" is not UTF-8 text; using the settings file, then the "
                               "system's language"},
         {"QZ_SCREENSHOT_DELAY", "2.5", ""},
