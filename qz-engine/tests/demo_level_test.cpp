@@ -599,7 +599,9 @@ TEST(DemoFolderTool, WritesTheFolderAndRefusesOneThatHoldsSomethingElse) {
     write_file(root / "mine" / "notes.txt", "keep me");
     const ProgramRun refused = run_program(tool, {(root / "mine").string()}, {});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("is neither empty nor a data folder; nothing written"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("holds notes.txt, which is not a file of the demo folder; nothing written"),
+              std::string::npos)
+        << refused.err;
     EXPECT_EQ(read_file(root / "mine" / "notes.txt"), "keep me");
     EXPECT_FALSE(fs::exists(root / "mine" / "toc.bin"));
     const ProgramRun usage = run_program(tool, {}, {});

@@ -6,6 +6,8 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,8 +22,8 @@ namespace {
 using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 
-// The share of pixels that are exactly (255, 0, 0).
-double quelm_tint_red_share(const fs::path& png) {
+// The share of pixels that are exactly `rgb` (red by default).
+double quelm_tint_share(const fs::path& png, std::array<uint8_t, 3> rgb = {255, 0, 0}) {
     auto picture = platform::read_png(png);
     EXPECT_TRUE(picture.ok()) << picture.error().alternate();
     if (!picture.ok()) return -1;
@@ -29,7 +31,7 @@ double quelm_tint_red_share(const fs::path& png) {
     size_t red = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* p = picture->pixels.data() + i * picture->channels;
-        red += p[0] == 255 && p[1] == 0 && p[2] == 0;
+        red += p[0] == rgb[0] && p[1] == rgb[1] && p[2] == rgb[2];
     }
     return static_cast<double>(red) / static_cast<double>(n);
 }
@@ -56,12 +58,19 @@ TEST(QuelmScreenTint, TheSwitchsRedCoversTheFrame) {
         run_program(quelm_binary(), {"--data-dir", data.string()}, env_for(dir / "clear.png", "FF:44"), 120);
     ASSERT_EQ(clear.status, 0) << clear.err;
     // The level's one red wall is about 1 % of the plain frame.
-    EXPECT_GT(quelm_tint_red_share(dir / "tinted.png"), 0.95);
-    EXPECT_LT(quelm_tint_red_share(dir / "plain.png"), 0.05);
+    EXPECT_GT(quelm_tint_share(dir / "tinted.png"), 0.95);
+    EXPECT_LT(quelm_tint_share(dir / "plain.png"), 0.05);
     auto plain_png = platform::read_png(dir / "plain.png");
     auto clear_png = platform::read_png(dir / "clear.png");
     ASSERT_TRUE(plain_png.ok() && clear_png.ok());
     EXPECT_EQ(plain_png->pixels, clear_png->pixels) << "alpha 0 leaves the picture alone";
+    // An opaque black tint is captured at its frame like any other colour.
+    const ProgramRun black =
+        run_program(quelm_binary(), {"--data-dir", data.string()}, env_for(dir / "black.png", "80000000:44"), 120);
+    ASSERT_EQ(black.status, 0) << black.err;
+    EXPECT_NE(black.out.find("screenshot of frame 10 saved to "), std::string::npos) << black.out;
+    EXPECT_GT(quelm_tint_share(dir / "black.png", {0, 0, 0}), 0.95);
+    fs::remove_all(dir);
 }
 
 }  // namespace

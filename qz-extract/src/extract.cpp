@@ -197,10 +197,6 @@ std::optional<ExtractError> output_folder_refusal(const fs::path& out) {
 
 namespace {
 
-// MiB to one decimal, rounded away from the side that would hide a shortfall.
-std::string mib_up(uint64_t bytes) { return fmt::format("{:.1f}", std::ceil(mib(bytes) * 10.0) / 10.0); }
-std::string mib_down(uint64_t bytes) { return fmt::format("{:.1f}", std::floor(mib(bytes) * 10.0) / 10.0); }
-
 // Whether the folder holds a finished extraction of this very build: its
 // description file reads, and the folder's boot executable is the build's.
 // Its files are then the files this run writes, byte for byte, so the old

@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint64_t kMargin = 67108864;  // 64 MiB
 
-std::string mib_shortest(uint64_t bytes) { return shortest(static_cast<double>(bytes) * (1.0 / 1048576.0)); }
 
 // Bytes of every file below `dir`; links count as files (their own size) and
 // are not followed, folders that cannot be listed count as empty.
@@ -243,8 +242,10 @@ XResult<PrepareStats> prepare_locked(const fs::path& data, const BuildDb& db, ui
         if (!free) {
             send_info(sink, "free disk space unknown on this platform; not checked");
         } else if (*free < needed + kMargin) {
-            return xerr(fmt::format("not enough free space at {} for the engine cache: {} MiB needed, {} MiB available",
-                                    display(data), mib_shortest(needed + kMargin), mib_shortest(*free)),
+            return xerr(fmt::format("not enough free space at {} for the engine cache: {} MiB needed, {} MiB available "
+                                    "(the cache and a 64 MiB safety margin); free room there, or leave the cache to "
+                                    "the game, which builds it as the lumps are first used",
+                                    display(data), mib_up(needed + kMargin), mib_down(*free)),
                         kDiskFull);
         }
     }

@@ -1,6 +1,9 @@
 #include "qz-extract/src/text.hpp"
 
+#include <cmath>
 #include <cstdint>
+
+#include <fmt/format.h>
 
 #include "core/src/text_format.hpp"
 
@@ -25,6 +28,7 @@ std::string_view next_line(std::string_view& text) {
     return line;
 }
 
-std::string shortest(double v) { return display_f64(v); }
+std::string mib_up(uint64_t bytes) { return fmt::format("{:.1f}", std::ceil(mib(bytes) * 10.0) / 10.0); }
+std::string mib_down(uint64_t bytes) { return fmt::format("{:.1f}", std::floor(mib(bytes) * 10.0) / 10.0); }
 
 }  // namespace qz::extract

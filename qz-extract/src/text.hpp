@@ -20,16 +20,16 @@ std::string quote_arg(std::string_view s);
 
 using qz::strip_controls;
 
-// The shortest decimal text that reads back as the same double, without an
-// exponent and without a fraction for a whole value (364, 363.9999990463257).
-std::string shortest(double v);
-
 // Takes the next line off `text` (without its line feed); a final line feed
 // opens no further line.
 std::string_view next_line(std::string_view& text);
 
 // Bytes in MiB as a double.
 inline double mib(uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
+// MiB to one decimal, rounded away from the side that would hide a shortfall:
+// up for what is needed, down for what is free.
+std::string mib_up(uint64_t bytes);
+std::string mib_down(uint64_t bytes);
 
 }  // namespace qz::extract
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sys/statvfs.h>
 
 #include <fmt/format.h>
@@ -163,19 +165,26 @@ TEST(Prepare, NoLevelsAndDamagedSources) {
                               40));
 }
 
-// The MiB figures of the free-space refusals: the shortest decimal that reads
-// back to the same double, never with an exponent, whole values bare.
+// The MiB figures of the free-space refusals: one decimal, what is needed
+// rounded up and what is free rounded down, so that a shortfall never reads
+// as enough.
 TEST(Prepare, FreeSpaceFiguresInMiB) {
-    const std::pair<uint64_t, std::string> cases[] = {
-        {uint64_t{364} << 20, "364"},
-        {(uint64_t{364} << 20) - 1, "363.9999990463257"},
-        {67108865, "64.00000095367432"},
-        {1, "0.00000095367431640625"},
-        {uint64_t{1} << 60, "1099511627776"},
-        {0, "0"},
+    const struct {
+        uint64_t bytes;
+        const char* up;
+        const char* down;
+    } cases[] = {
+        {uint64_t{364} << 20, "364.0", "364.0"},
+        {(uint64_t{364} << 20) - 1, "364.0", "363.9"},
+        {67108865, "64.1", "64.0"},
+        {1, "0.1", "0.0"},
+        {uint64_t{1} << 60, "1099511627776.0", "1099511627776.0"},
+        {0, "0.0", "0.0"},
     };
-    for (const auto& [bytes, text] : cases)
-        EXPECT_EQ(shortest(static_cast<double>(bytes) * (1.0 / 1048576.0)), text) << bytes;
+    for (const auto& c : cases) {
+        EXPECT_EQ(mib_up(c.bytes), c.up) << c.bytes;
+        EXPECT_EQ(mib_down(c.bytes), c.down) << c.bytes;
+    }
 }
 
 TEST(Prepare, NotEnoughFreeSpace) {
@@ -191,10 +200,12 @@ TEST(Prepare, NotEnoughFreeSpace) {
     auto r = prepare_command(mnt, {}, 2, nullptr, ev.sink());
     ASSERT_EQ(::statvfs(mnt.c_str(), &st), 0);
     const uint64_t free = uint64_t{st.f_bavail} * st.f_frsize;
-    EXPECT_EQ(r.error(), xerr(fmt::format("not enough free space at {} for the engine cache: {} MiB needed, {} MiB "
-                                          "available",
-                                          mnt.string(), display_f64((3.0 * core.size() + 67108864) / 1048576.0),
-                                          display_f64(free / 1048576.0)),
+    // Whole tenths of a MiB, the need rounded up and the room down.
+    EXPECT_EQ(r.error(), xerr(fmt::format("not enough free space at {} for the engine cache: {:.1f} MiB needed, {:.1f} "
+                                          "MiB available (the cache and a 64 MiB safety margin); free room there, or "
+                                          "leave the cache to the game, which builds it as the lumps are first used",
+                                          mnt.string(), std::ceil((3.0 * core.size() + 67108864) / 104857.6) / 10.0,
+                                          std::floor(free / 104857.6) / 10.0),
                               31));
     EXPECT_FALSE(fs::exists(cache::lump_path(cache::cache_target(mnt), "levels/00/core_data.bin")));
 }

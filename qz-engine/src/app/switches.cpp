@@ -12,6 +12,8 @@
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/settings/switch_forms.hpp"
 #include "qz-engine/src/display/timed_screenshot.hpp"
+#include "qz-engine/src/movie_render/movie_render.hpp"
+#include "qz-engine/src/post/screen_tint.hpp"
 #include "qz-engine/src/audio_out/wav_dump.hpp"
 #include "qz-engine/src/settings/value_forms.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
@@ -46,6 +48,11 @@ bool preset(std::string_view v) {
     return v == "enhanced" || v == "original";
 }
 bool sky_speed(std::string_view v) { return parse_sky_rotation(v).has_value(); }
+bool screen_tint(std::string_view v) { return parse_screen_tint(v).has_value(); }
+// A number whose movie file name fits: the reader drops a larger one.
+bool play_movie(std::string_view v) {
+    return parse_i32_value(v).value_or(movie_render::kMostPlayMovie + 1) <= movie_render::kMostPlayMovie;
+}
 bool ship(std::string_view v) { return parse_ship_kind(v).has_value(); }
 bool every_skill_point(std::string_view v) { return trim_ws(v) == "all"; }
 bool hero_position(std::string_view v) {
@@ -102,7 +109,7 @@ constexpr SwitchSpec kTable[] = {
      "the world camera flies from the first placement to the second"},
     {"QZ_CAM_PATH_FRAMES", "an unsigned number", path_frames, "120", "frames the camera path's flight takes"},
     {"QZ_SCREEN_TINT", "a hexadecimal colour (red in the low byte, alpha 80 opaque), a colon, a hexadecimal blend byte",
-     nullptr, "none", "one more full-screen tint over the 3D picture, read every frame (800000FF:44 is solid red)"},
+     screen_tint, "none", "one more full-screen tint over the 3D picture, read every frame (800000FF:44 is solid red)"},
     // The world renderers.
     {"QZ_OCCL", "0 or 1 (exactly)", one_character_switch, "the level's occlusion",
      "0 turns occlusion off; 1 freezes its mask after the first frame"},
@@ -167,7 +174,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_HUD", "0 or anything else", any_text, "on", "0 (trimmed) draws no HUD"},
     {"QZ_HUD_DEMO", "1 (exactly) or anything else", any_text, "off",
      "1: the HUD shows 1234 bolts from HUD tick 60 and 3 health points from tick 180"},
-    {"QZ_HUD_TEXT", "a game text", nullptr, "none", "a text the HUD shows for 180 ticks from its first tick"},
+    {"QZ_HUD_TEXT", "a game text", any_text, "none", "a text the HUD shows for 180 ticks from its first tick"},
     {"QZ_HUD_TEXT_WINDOW", "1 (exactly) or anything else", any_text, "off",
      "1 shows QZ_HUD_TEXT wrapped in a box instead"},
     {"QZ_DEBUG_HUD", "show, mobys, sound or 1", debug_hud_page, "off",
@@ -177,7 +184,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_PLAY_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints one trace line per tick"},
     {"QZ_SCENE", "a scene number, or 0", any_text, "the level's scenes as the game asks for them",
      "n starts scene n of the level after gameplay tick 1 (once); 0 or anything else keeps the arrival scene out"},
-    {"QZ_PLAY_MOVIE", "a movie number", i32_value, "none",
+    {"QZ_PLAY_MOVIE", "a movie number up to 997", play_movie, "none",
      "n plays in-level movie n (the file global/mpegs of n + 2) after gameplay tick 1 (once; a negative n none)"},
     {"QZ_MOVIE_SKIP", "a movie frame number", u32_value, "none",
      "presses Start with L1, L2, R1 and R2 held on this frame of every movie"},
@@ -257,12 +264,23 @@ const SwitchSpec* find_switch(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+
+// A thread count above this machine's limit is told with that limit.
+std::string machine_note(const SwitchSpec& s, std::string_view value) {
+    if (std::string_view(s.name) != "QZ_THREADS" || !parse_unsigned(trim_ws(value))) return "";
+    return fmt::format(", at most {} on this machine", task_thread_limit());
+}
+
+}  // namespace
+
 std::optional<std::string> invalid_switch_line(const SwitchSpec& s, std::string_view value) {
     if (!s.valid) return std::nullopt;
     if (!valid_utf8(value))
         return fmt::format("warning: {}={} is not UTF-8 text; using {}", s.name, debug_str(value), s.fallback);
     if (!s.valid(value))
-        return fmt::format("warning: {}={} is not {}; using {}", s.name, debug_str(value), s.form, s.fallback);
+        return fmt::format("warning: {}={} is not {}{}; using {}", s.name, debug_str(value), s.form,
+                           machine_note(s, value), s.fallback);
     return std::nullopt;
 }
 

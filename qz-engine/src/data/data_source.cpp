@@ -78,7 +78,8 @@ const char* source_name(DataSource s) {
     switch (s) {
         case DataSource::CommandLine: return "--data-dir";
         case DataSource::DataDirEnv: return "QZ_DATA_DIR";
-        case DataSource::DevelopmentDefault: return "development default";
+        case DataSource::DevelopmentDefault:
+            return "the development tree's folder, taken when neither --data-dir nor QZ_DATA_DIR is given";
     }
     return "?";
 }
@@ -192,11 +193,18 @@ DataFolderCheck check_data_folder(const fs::path& folder, DataSource source) {
             fmt::format("the extraction in {} ({}) is incomplete (no extract-info.json). {}", shown, src, kHint), 3);
     }
     const auto format = json_u64_field(*info, "data_format");
+    // A description without its format number (cut short, edited) is a
+    // damaged extraction, not one of another format.
+    if (!format)
+        return failure(fmt::format("the extraction in {} ({}) is damaged: its description file {} holds no data "
+                                   "format number. {}",
+                                   shown, src, utf8_lossy((folder / "extract-info.json").string()), kHint),
+                       3);
     if (format != kDataFormat)
         return failure(fmt::format("the game data in {} has data format {}, but this Quelm build needs data format "
                                    "{}. Re-extract your disc via the Quelm launcher (or quelm-extract from this "
                                    "build).",
-                                   shown, format ? fmt::format("{}", *format) : "<unreadable>", kDataFormat),
+                                   shown, *format, kDataFormat),
                        4);
     const auto files = json_u64_field(*info, "files");
     return {fmt::format("data: {} ({}; disc {}, data_format {}, extractor {}, {} files)", shown, src,

@@ -22,7 +22,8 @@ inline constexpr const char* kVersionJson =
     R"({"name":"quelm","version":")" QZ_VERSION R"(","game":"kep1","data_format":1})";
 
 enum class DataSource { CommandLine, DataDirEnv, DevelopmentDefault };
-const char* source_name(DataSource s);  // "--data-dir", "QZ_DATA_DIR", "development default"
+// "--data-dir", "QZ_DATA_DIR", "the development tree's folder, taken when neither ... is given"
+const char* source_name(DataSource s);
 
 // The plain-text readers of extract-info.json: the first occurrence of the
 // quoted key, then ":" and a run of decimal digits, or a quoted string taken

@@ -1,6 +1,7 @@
 #include "qz-engine/src/display/frame_capture.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +33,23 @@ std::optional<fs::path> env_path(const char* name) {
     return fs::path(*v);
 }
 
+}  // namespace
+
+std::optional<fs::path> screenshot_path() {
+    const std::optional<fs::path> path = env_path("QZ_SCREENSHOT");
+    if (!path || path->empty()) return std::nullopt;
+    return path;
+}
+
+namespace {
+
+// MiB to one decimal, rounded away from the side that would hide a shortfall:
+// up for what is needed, down for what is free.
+std::string mib_text(uint64_t bytes, bool up) {
+    const double tenths = static_cast<double>(bytes) / 104857.6;
+    return fmt::format("{:.1f} MiB", (up ? std::ceil(tenths) : std::floor(tenths)) / 10.0);
+}
+
 uint64_t frame_number(const World& w) {
     const FrameNumber* f = w.resource<FrameNumber>();
     return f ? f->value : 0;
@@ -54,6 +72,13 @@ void spawn_capture(World& w, const RenderTarget& target, std::function<void(Worl
 Res<std::vector<uint8_t>> capture_rgb(const Res<Picture>& picture) {
     if (!picture) return Err{picture.error()};
     return picture_to_rgb8(picture.value());
+}
+
+uint64_t dump_frame_bound(uint32_t width, uint32_t height) {
+    // Rows of three bytes a pixel and a filter byte; compression that gains
+    // nothing adds its block headers, and the file its chunks.
+    const uint64_t raw = (uint64_t{width} * 3 + 1) * height;
+    return raw + raw / 256 + 4096;
 }
 
 std::string dump_file_name(uint64_t frame) { return fmt::format("frame_{:05}.png", frame); }
@@ -100,14 +125,14 @@ void frame_dump_system(World& world) {
 }
 
 ScreenshotOutcome save_frame_screenshot(const Res<Picture>& picture, const fs::path& path, uint64_t captured,
-                                        uint64_t wanted, bool give_up) {
+                                        uint64_t wanted, bool give_up, bool from_window) {
     auto rgb = capture_rgb(picture);
     if (!rgb) {
         err_line(fmt::format("cannot convert screenshot: {}\n", rgb.error().alternate()));
         return {false, 1};
     }
     const auto& bytes = rgb.value();
-    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; })) {
+    if (from_window && std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; })) {
         if (!give_up) {
             err_line(fmt::format(
                 "determinism: frame {} came back blank (window not presented?); capturing a later frame\n", captured));
@@ -147,8 +172,9 @@ System screenshot_frame_system() {
             const bool give_up = f >= req->wanted_frame + kRetryFrames;
             spawn_capture(world, req->target,
                           [path = req->path, retry = req->retry, saved = req->saved, f, wanted = req->wanted_frame,
-                           give_up](World& w, Res<Picture> picture) {
-                              const ScreenshotOutcome o = save_frame_screenshot(picture, path, f, wanted, give_up);
+                           give_up, window = req->target.is_window()](World& w, Res<Picture> picture) {
+                              const ScreenshotOutcome o =
+                                  save_frame_screenshot(picture, path, f, wanted, give_up, window);
                               if (o.retry) {
                                   retry->store(true);
                                   return;
@@ -191,9 +217,11 @@ void install_frame_captures(App& app) {
     const auto range = dump_frames_range();
     std::optional<fs::path> path;
     if (frame) {
-        path = env_path("QZ_SCREENSHOT");
+        path = screenshot_path();
         if (!path) {
-            err_line("QZ_SCREENSHOT_FRAME is set without QZ_SCREENSHOT: no capture\n");
+            err_line(env_raw("QZ_SCREENSHOT") ? kEmptyScreenshotLine
+                                              : "QZ_SCREENSHOT_FRAME is set without QZ_SCREENSHOT: no capture; set "
+                                                "QZ_SCREENSHOT to the PNG file to write\n");
             return;
         }
     } else if (!range) {
@@ -219,6 +247,29 @@ void install_frame_captures(App& app) {
         std::error_code ec;
         fs::create_directories(dump.folder, ec);
         if (ec) err_line(fmt::format("QZ_DUMP_FRAMES: cannot create {}: {}\n", dump.folder.string(), ec.message()));
+        // The disk's room, before the first frame: none for one picture ends
+        // the run at once; less than the dump may need is said up front.
+        const GameFrame* size = app.world().resource<GameFrame>();
+        const uint64_t frames = dump.last - dump.first + 1;
+        const uint64_t frame_bytes = dump_frame_bound(size ? size->width : 1024, size ? size->height : 768);
+        if (const fs::space_info room = fs::space(dump.folder, ec); !ec) {
+            if (room.available < frame_bytes) {
+                err_line(fmt::format("QZ_DUMP_FRAMES: {} has {} free, too little for one frame (up to {}); free room "
+                                     "there or set QZ_DUMP_DIR to a folder on another disk; exit status 1\n",
+                                     dump.folder.string(), mib_text(room.available, false),
+                                     mib_text(frame_bytes, true)));
+                app.insert_resource(AppExit{1});
+                return;
+            }
+            if (room.available / frame_bytes < frames) {
+                const uint64_t most = frames > UINT64_MAX / frame_bytes ? UINT64_MAX : frames * frame_bytes;
+                err_line(fmt::format("warning: QZ_DUMP_FRAMES: the {} frames may need up to {} and {} has {} free; "
+                                     "the run ends at the first frame that does not fit (dump fewer frames, or set "
+                                     "QZ_DUMP_DIR to a folder on a larger disk)\n",
+                                     frames, mib_text(most, true), dump.folder.string(),
+                                     mib_text(room.available, false)));
+            }
+        }
         out_line(fmt::format("determinism: QZ_DUMP_FRAMES: frames {}..={} into {}\n", dump.first, dump.last,
                              dump.folder.string()));
         app.insert_resource(std::move(dump));

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -59,8 +60,22 @@ struct ScreenshotOutcome {
     bool retry = false;
     int status = 0;
 };
+// `from_window`: the picture is the window's, which reads all black until it
+// is first presented, so such a picture is retried at a later frame. The game
+// frame is drawn at every frame number: its picture is the frame, black or not.
 ScreenshotOutcome save_frame_screenshot(const Res<platform::Picture>& picture, const std::filesystem::path& path,
-                                        uint64_t captured_frame, uint64_t wanted_frame, bool give_up);
+                                        uint64_t captured_frame, uint64_t wanted_frame, bool give_up,
+                                        bool from_window);
+
+// The most bytes a dumped frame's picture of this size can take on the disk.
+uint64_t dump_frame_bound(uint32_t width, uint32_t height);
+
+// QZ_SCREENSHOT's file; none when it is unset or empty (an empty name is no
+// file, and a run would only find that out at its end).
+std::optional<std::filesystem::path> screenshot_path();
+// The line for a QZ_SCREENSHOT that is set but empty, with what to do.
+inline constexpr const char* kEmptyScreenshotLine =
+    "warning: QZ_SCREENSHOT is empty: no screenshot; set it to the PNG file to write\n";
 
 // Installs the captures the switches ask for (nothing when none is set);
 // called at the end of the frame-exact mode's plug-in build.

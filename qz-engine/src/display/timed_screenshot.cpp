@@ -92,10 +92,14 @@ void novsync_system(World& world) {
 
 void add_timed_screenshot_and_diagnostics(App& app) {
     if (env_counts_as("QZ_RENDER_DIAG", "1")) app.add_system(schedule::Render, render_view_count_system());
-    const auto path = env_raw("QZ_SCREENSHOT");
-    if (!path || screenshot_frame_env()) return;
+    if (screenshot_frame_env()) return;
+    const std::optional<fs::path> path = screenshot_path();
+    if (!path) {
+        if (env_raw("QZ_SCREENSHOT")) std::fputs(kEmptyScreenshotLine, stderr);
+        return;
+    }
     ScreenshotPlan plan;
-    plan.path = fs::path(*path);
+    plan.path = *path;
     plan.delay = screenshot_delay_from(env_text("QZ_SCREENSHOT_DELAY"));
     app.insert_resource(std::move(plan));
     app.add_system(schedule::Update, screenshot_plan_system());

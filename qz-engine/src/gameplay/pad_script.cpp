@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -23,6 +24,13 @@ constexpr ButtonName kButtons[] = {
     {"SELECT", 0x0100}, {"L3", 0x0200},     {"R3", 0x0400},    {"START", 0x0800},  {"UP", 0x1000},
     {"RIGHT", 0x2000},  {"DOWN", 0x4000},   {"LEFT", 0x8000},
 };
+
+// "L2, R2, ..., LEFT": the names a press takes, for the message of a wrong one.
+std::string button_names() {
+    std::string out;
+    for (const ButtonName& b : kButtons) out += (out.empty() ? "" : ", ") + std::string(b.name);
+    return out;
+}
 
 bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -81,7 +89,9 @@ std::variant<std::vector<PadScriptStep>, std::string> parse_pad_script(std::stri
         auto tick = [&](std::string_view t) -> std::variant<uint64_t, std::string> {
             const std::string_view trimmed = trim_ws(t);
             if (auto v = parse_unsigned(trimmed)) return *v;
-            return fmt::format("{}: bad tick {}", piece, trimmed);
+            constexpr const char* kTicks = "ticks are numbers from 0, as in 5:press x or 10-200:stick 0 -127";
+            if (trimmed.empty()) return fmt::format("{}: a tick is missing ({})", piece, kTicks);
+            return fmt::format("{}: bad tick {} ({})", piece, trimmed, kTicks);
         };
         auto first = tick(first_text);
         if (auto* e = std::get_if<std::string>(&first)) return *e;
@@ -97,7 +107,10 @@ std::variant<std::vector<PadScriptStep>, std::string> parse_pad_script(std::stri
             uint32_t mask = 0;
             for (std::string_view name : split(words[1], '+')) {
                 const auto bit = pad_button_mask(name);
-                if (!bit) return fmt::format("{}: unknown button {}", piece, name);
+                if (!bit && name.empty())
+                    return fmt::format("{}: a button name is missing (buttons, joined by +: {})", piece,
+                                       button_names());
+                if (!bit) return fmt::format("{}: unknown button {} (buttons: {})", piece, name, button_names());
                 mask |= *bit;
             }
             step.kind = PadScriptStep::Buttons;

@@ -262,6 +262,7 @@ TEST(Start, DiagnosticsAndTimedScreenshotSwitches) {
         {std::nullopt, "shot.png", std::nullopt, false, true},
         {std::nullopt, "shot.png", "100", false, false},  // the frame capture takes over
         {std::nullopt, "shot.png", "1x", false, true},    // not a frame: the timed screenshot stays
+        {std::nullopt, "", std::nullopt, false, false},   // no file: said at once, not at the run's end
     };
     for (const auto& c : cases) {
         ScopedEnv env({{"QZ_RENDER_DIAG", c.diag}, {"QZ_SCREENSHOT", c.shot}, {"QZ_SCREENSHOT_FRAME", c.shot_frame},

@@ -206,6 +206,8 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_SHADOW_PERF", "2", "\xfe"},
         {"QZ_SEA", "00", "0\xff"},
         {"QZ_CAM_PATH_FRAMES", " +60 ", "-5"},
+        {"QZ_SCREEN_TINT", "800000FF:44", "abc"},
+        {"QZ_HUD_TEXT", "BOLTS", "BOLTS\xff"},
     };
     return cases;
 }
@@ -214,7 +216,7 @@ const std::vector<FormCase>& form_cases() {
 const std::set<std::string> kTakenAsTheyStand = {"QZ_DATA_DIR",     "QZ_EXTRACTED",   "QZ_ISO",        "QZ_SOURCE",
                                                  "QZ_SETTINGS_FILE", "QZ_PERF_LOG",    "QZ_PLAY_SCRIPT", "QZ_SCREENSHOT",
                                                  "QZ_DUMP_DIR",     "QZ_CAM_PATH",    "QZ_AUDIO_WAV",
-                                                 "QZ_HUD_TEXT",     "QZ_SCREEN_TINT", "QZ_LEVEL"};
+                                                 "QZ_LEVEL"};
 
 TEST(Switches, EverySwitchTakesItsFormAndRefusesWhatBreaksIt) {
     std::set<std::string> covered;
@@ -308,8 +310,12 @@ TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
         {"QZ_THREADS", "-2",
          "warning: QZ_THREADS=\"-2\" is not a number from 0 to 4 per core (at most 256); using one thread per core"},
         {"QZ_THREADS", "100000",
-         "warning: QZ_THREADS=\"100000\" is not a number from 0 to 4 per core (at most 256); using one thread per "
-         "core"},
+         "warning: QZ_THREADS=\"100000\" is not a number from 0 to 4 per core (at most 256), at most " +
+             std::to_string(task_thread_limit()) + " on this machine; using one thread per core"},
+        {"QZ_THREADS", std::to_string(task_thread_limit() + 1),
+         "warning: QZ_THREADS=\"" + std::to_string(task_thread_limit() + 1) +
+             "\" is not a number from 0 to 4 per core (at most 256), at most " + std::to_string(task_thread_limit()) +
+             " on this machine; using one thread per core"},
         {"QZ_LANG", "2\xff", "warning: QZ_LANG=\"2\\xff\" is not UTF-8 text; using the settings file, then the "
                               "system's language"},
         {"QZ_SCREENSHOT_DELAY", "2.5", ""},
@@ -317,6 +323,8 @@ TEST(Switches, InvalidValuesAreReportedWithTheirDefault) {
         {"QZ_SCREENSHOT_DELAY", "-1", "warning: QZ_SCREENSHOT_DELAY=\"-1\" is not a number of seconds; using 3 seconds"},
         {"QZ_DUMP_FRAMES", "3..1", "warning: QZ_DUMP_FRAMES=\"3..1\" is not A..B with 1 <= A <= B <= 5184000; using no dump"},
         {"QZ_DUMP_FRAMES", "1..5184000", ""},
+        {"QZ_PLAY_MOVIE", "997", ""},
+        {"QZ_PLAY_MOVIE", "998", "warning: QZ_PLAY_MOVIE=\"998\" is not a movie number up to 997; using none"},
         {"QZ_DUMP_FRAMES", "1..5184001",
          "warning: QZ_DUMP_FRAMES=\"1..5184001\" is not A..B with 1 <= A <= B <= 5184000; using no dump"},
         {"QZ_DUMP_FRAMES", "1..18446744073709551615",

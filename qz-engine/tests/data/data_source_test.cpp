@@ -153,6 +153,7 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
         folder("format2", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format": 2})"}});
     const std::string quoted =
         folder("quoted", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format": "1"})"}});
+    const std::string cut = folder("cut", {{"toc.bin", ""}, {"extract-info.json", R"({"disc": "SCUS_010.01", "data_)"}});
     const std::string no_disc = folder("no-disc", {{"toc.bin", ""}, {"extract-info.json", R"({"data_format":1})"}});
     const std::string missing = (root / "missing").string();
     // Description files that are there but cannot be read as text.
@@ -202,10 +203,12 @@ TEST(DataSource, QuelmReportsEveryFolderOutcome) {
          "error: the game data in " + format2 +
              " has data format 2, but this Quelm build needs data format 1. Re-extract your disc via the Quelm "
              "launcher (or quelm-extract from this build).\n"},
-        {"quoted format", {"--data-dir", quoted}, {}, 4, "",
-         "error: the game data in " + quoted + " has data format <unreadable>, but this Quelm build needs data "
-                                               "format 1. Re-extract your disc via the Quelm launcher (or "
-                                               "quelm-extract from this build).\n"},
+        {"quoted format", {"--data-dir", quoted}, {}, 3, "",
+         "error: the extraction in " + quoted + " (--data-dir) is damaged: its description file " + quoted +
+             "/extract-info.json holds no data format number." + kHint + "\n"},
+        {"description cut short", {"--data-dir", cut}, {}, 3, "",
+         "error: the extraction in " + cut + " (--data-dir) is damaged: its description file " + cut +
+             "/extract-info.json holds no data format number." + kHint + "\n"},
         {"good folder without levels", {"--data-dir", good}, {}, 1, good_line,
          not_loaded(good)},
         {"second game", {"--data-dir", kep2}, {}, 1,
@@ -247,7 +250,8 @@ TEST(DataSource, BuildTreeDefaultWhenNothingIsGiven) {
     if (fs::exists(QZ_SOURCE_DIR "/extracted")) GTEST_SKIP() << "this tree has an extracted folder";
     const ProgramRun run = run_program(quelm_binary(), {}, {{"QZ_SETTINGS_FILE", "0"}});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.err, "error: the game data folder " QZ_SOURCE_DIR "/extracted (development default) does not exist." +
+    EXPECT_EQ(run.err, "error: the game data folder " QZ_SOURCE_DIR "/extracted (the development tree's folder, taken "
+                       "when neither --data-dir nor QZ_DATA_DIR is given) does not exist." +
                            kHint + "\n");
 }
 

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+
+#include <sys/mount.h>
 
 #include "platform/src/camera.hpp"
 #include "platform/src/renderer.hpp"
@@ -115,11 +118,14 @@ TEST_F(Captures, FailuresAndEarlyEndsGiveTheirStatus) {
               "exiting at frame 5 before the frame-30 capture was saved; exit status 2", std::nullopt, "f.png"},
              {"the picture cannot be written", {{"QZ_SCREENSHOT_FRAME", "3"}, {"QZ_SCREENSHOT", missing}}, kBackground,
               0, 1, "cannot save screenshot to .*no/such/f.png", std::nullopt, ""},
-             {"a blank picture is retried for 30 frames, then saved late",
-              {{"QZ_SCREENSHOT_FRAME", "3"}, {"QZ_SCREENSHOT", (dir / "blank.png").string()}}, {0, 0, 0}, 0, 3,
+             {"a blank window picture is retried for 30 frames, then saved late",
+              {{"QZ_SCREENSHOT_FRAME", "3"}, {"QZ_SCREENSHOT", (dir / "blank.png").string()}, {"QZ_CAPTURE_WINDOW", "1"}},
+              {0, 0, 0}, 0, 3,
               "frame 3 came back blank .*frame 33 came back blank and 30 frames of retries are used up; saving it "
-              "anyway.*the saved screenshot is frame 33, not frame 3; exit status 3", std::array<uint8_t, 3>{0, 0, 0},
-              "blank.png"},
+              "anyway.*the saved screenshot is frame 33, not frame 3; exit status 3", std::nullopt, ""},
+             {"a black game frame is its frame's picture, saved at once",
+              {{"QZ_SCREENSHOT_FRAME", "3"}, {"QZ_SCREENSHOT", (dir / "black.png").string()}}, {0, 0, 0}, 0, 0, "",
+              std::array<uint8_t, 3>{0, 0, 0}, "black.png"},
              {"frame 0 means frame 1, reached before any pipeline is known",
               {{"QZ_SCREENSHOT_FRAME", "0"}, {"QZ_SCREENSHOT", (dir / "one.png").string()}}, kBackground, 0, 3,
               "frame 1 reached with 0 of 0 pipelines still compiling; waiting.*frame 2, not frame 1; exit status 3",
@@ -129,7 +135,11 @@ TEST_F(Captures, FailuresAndEarlyEndsGiveTheirStatus) {
               "QZ_DUMP_FRAMES: cannot create .*cannot save .*frame_00002.png: .*frame 2 could not be saved; exit "
               "status 1", std::nullopt, ""},
              {"a frame without a file name captures nothing", {{"QZ_SCREENSHOT_FRAME", "3"}}, kBackground, 6, 0,
-              "QZ_SCREENSHOT_FRAME is set without QZ_SCREENSHOT: no capture", std::nullopt, ""},
+              "QZ_SCREENSHOT_FRAME is set without QZ_SCREENSHOT: no capture; set QZ_SCREENSHOT to the PNG file",
+              std::nullopt, ""},
+             {"an empty file name captures nothing and says so at once",
+              {{"QZ_SCREENSHOT_FRAME", "3"}, {"QZ_SCREENSHOT", ""}}, kBackground, 6, 0,
+              "QZ_SCREENSHOT is empty: no screenshot; set it to the PNG file to write", std::nullopt, ""},
          }) {
         std::vector<std::unique_ptr<ScopedEnv>> envs;
         for (const auto& [name, value] : c.env) envs.push_back(std::make_unique<ScopedEnv>(
@@ -162,6 +172,7 @@ TEST_F(Captures, TheSwitchesInstallOneCaptureOfTheRightFrames) {
              {"an inclusive one-frame dump", {}, {}, "3..=3", {}, std::nullopt, Range{3, 3}},
              {"a one-frame dump without the equals sign", {}, {}, "3..3", {}, std::nullopt, Range{3, 3}},
              {"a frame without a file: nothing, not even the dump", "5", {}, "1..=3", {}, std::nullopt, std::nullopt},
+             {"a frame with an empty file name: nothing", "5", "", {}, {}, std::nullopt, std::nullopt},
          }) {
         ScopedEnv env({{"QZ_SCREENSHOT_FRAME", c.frame}, {"QZ_SCREENSHOT", c.path}, {"QZ_DUMP_FRAMES", c.dump},
                        {"QZ_CAPTURE_WINDOW", c.window}, {"QZ_DUMP_DIR", (dir / "d").string()}});
@@ -190,6 +201,43 @@ TEST_F(Captures, TheSwitchesInstallOneCaptureOfTheRightFrames) {
                 << c.what;
         }
     }
+}
+
+// The disk's room is looked at before the first frame: a dump that may not
+// fit is told at once, and a disk without room for one picture ends the run
+// with status 1 before it starts.
+TEST_F(Captures, TheDisksRoomIsCheckedBeforeTheFirstFrame) {
+    const auto install = [](const fs::path& folder, const char* frames) {
+        ScopedEnv env({{"QZ_DUMP_FRAMES", frames}, {"QZ_DUMP_DIR", folder.string()}});
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        auto app = std::make_unique<App>();
+        app->add_plugin<DisplayPlugin>();
+        install_frame_captures(*app);
+        ::testing::internal::GetCapturedStdout();
+        return std::pair{std::move(app), ::testing::internal::GetCapturedStderr()};
+    };
+    // A day of frames at their largest is more than this disk holds.
+    const auto [day, day_err] = install(dir / "day", "1..5184000");
+    EXPECT_NE(day_err.find("warning: QZ_DUMP_FRAMES: the 5184000 frames may need up to "), std::string::npos) << day_err;
+    EXPECT_NE(day_err.find("the run ends at the first frame that does not fit"), std::string::npos) << day_err;
+    EXPECT_TRUE(day->world().has_resource<FrameDump>());
+    EXPECT_FALSE(day->world().has_resource<AppExit>());
+    const auto [few, few_err] = install(dir / "few", "1..3");
+    EXPECT_EQ(few_err, "");
+
+    const fs::path small = dir / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    const auto [full, full_err] = install(small, "1..3");
+    ::umount(small.c_str());
+    EXPECT_NE(full_err.find("too little for one frame"), std::string::npos) << full_err;
+    EXPECT_NE(full_err.find("set QZ_DUMP_DIR to a folder on another disk; exit status 1"), std::string::npos)
+        << full_err;
+    ASSERT_TRUE(full->world().has_resource<AppExit>());
+    EXPECT_EQ(full->world().res<AppExit>().code, 1);
+    EXPECT_FALSE(full->world().has_resource<FrameDump>());
 }
 
 // A one-frame dump asks for that frame only, warns while no pipeline is known,

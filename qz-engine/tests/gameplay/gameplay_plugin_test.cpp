@@ -149,7 +149,9 @@ TEST(GameplayPlugin, AMalformedScriptEndsTheStart) {
         },
         "QZ_PLAY_SCRIPT: 10-5:press x: empty range");
     auto unknown = play_env({}, "1:press x+jump");
-    EXPECT_EQ(malformed_play_script(), "QZ_PLAY_SCRIPT: 1:press x+jump: unknown button jump");
+    EXPECT_EQ(malformed_play_script(), "QZ_PLAY_SCRIPT: 1:press x+jump: unknown button jump (buttons: L2, R2, L1, R1, "
+                                       "TRIANGLE, CIRCLE, O, CROSS, X, SQUARE, SELECT, L3, R3, START, UP, RIGHT, "
+                                       "DOWN, LEFT)");
     // A script that is no text, or holds no step, would leave the pad at rest
     // for the whole run: it ends the start as well.
     const std::vector<std::pair<std::string, std::string>> unusable = {

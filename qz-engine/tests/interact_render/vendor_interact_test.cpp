@@ -14,6 +14,9 @@
 #include <fstream>
 #include <limits>
 #include <regex>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
@@ -642,14 +645,24 @@ struct FrameRig : InteractRig {
     gameplay::HudFeed* feed = nullptr;
     game::MenuDrawList* layers = nullptr;
     HeroStatus status;  // the hero's item requests the next tick reads
-    // One folder a test: the tests run side by side in their own processes.
+    // One folder a rig, removed with it: the tests run side by side in their
+    // own processes (and two runs of the tests at once), and a test may hold
+    // two rigs.
+    static inline uint32_t rigs_made = 0;
     std::filesystem::path root =
         std::filesystem::temp_directory_path() /
-        (std::string("interact_frame_root_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fmt::format("interact_frame_root_{}_{}_{}", ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                    ::getpid(), rigs_made++);
     FrameRig() {
         s.seed = 12345;
         std::filesystem::create_directories(root / "global/vendor_audio");
     }
+    ~FrameRig() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    FrameRig(const FrameRig&) = delete;
+    FrameRig& operator=(const FrameRig&) = delete;
     void frame(uint64_t f, uint32_t pressed = 0, uint32_t held = 0) {
         play.game.tick.pad.pressed = pressed;
         play.game.tick.pad.buttons = held | pressed;

@@ -67,7 +67,8 @@ TEST_F(QuelmFrontEnd, TheLogosAndTheMainMenu) {
         env.emplace("QZ_SAVE_DIR", c.card_folder ? card.string() : "0");
         const ProgramRun run = play(230, env);
         const std::string label = c.skip.value_or("(unset)") + (c.card_folder ? " card" : " no card");
-        EXPECT_EQ(run.status, 3) << label << "\n" << run.err;  // the front end covers the world with black
+        EXPECT_EQ(run.status, 0) << label << "\n" << run.err;
+        EXPECT_TRUE(last_shot_black()) << label << ": the front end covers the world with black";
         EXPECT_EQ(front_end_lines(run.out), c.lines) << label << "\n" << run.out;
     }
 }
@@ -91,7 +92,8 @@ TEST_F(QuelmFrontEnd, TheCardCheckMakesTheCardsFolder) {
     };
     for (const Case& c : cases) {
         const ProgramRun run = play(20, {{"QZ_SKIP_LOGOS", "1"}, {"QZ_SAVE_DIR", c.save_dir}});
-        EXPECT_EQ(run.status, 3) << c.what << "\n" << run.err;  // the front end covers the world with black
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
+        EXPECT_TRUE(last_shot_black()) << c.what << ": the front end covers the world with black";
         const std::string line = "saves: front end: card check " + std::to_string(c.check) + ", first attract movie ";
         EXPECT_NE(run.out.find(line), std::string::npos) << c.what << "\n" << run.out;
         if (c.made) {
@@ -135,11 +137,13 @@ TEST_F(QuelmFrontEnd, TheFrontEndPagesAreReadAndStartOpensTheMainPage) {
         EXPECT_EQ(front_end_lines(run.out), want) << c.pages << "\n" << run.out;
         const size_t travel = run.out.find("travel: ");
         if (!c.pages) {
-            EXPECT_EQ(run.status, 3) << run.err;
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(last_shot_black()) << "the front end still covers the world";
             EXPECT_EQ(travel, std::string::npos) << run.out;
             continue;
         }
-        EXPECT_EQ(run.status, 0) << "the front end no longer covers the world\n" << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(last_shot_black()) << "the front end no longer covers the world";
         EXPECT_NE(travel, std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("travel: leave the level for 0 (0x15f570 = 1: DoSpaceTransition)"), travel) << run.out;
         EXPECT_EQ(run.out.find("travel: ", travel + 1), std::string::npos) << "one request, left in the queue";
@@ -239,8 +243,7 @@ TEST_F(QuelmFrontEnd, AStartLevelSkipsIt) {
 // The boot pictures on screen: with "global/irx.bin" in the folder (every
 // picture one colour), the second boot picture covers the screen from the
 // run after the logos until the title, so the frame captured in between is
-// that colour all over; without the lump the same frame is black (the
-// capture then ends the run with its blank-picture status).
+// that colour all over; without the lump the same frame is black.
 TEST_F(QuelmFrontEnd, TheSecondBootPictureCoversTheScreenBeforeTheTitle) {
     constexpr std::array<uint8_t, 3> kBootColour = {200, 40, 160};
     std::vector<uint8_t> picture(formats::kBootPictureSize);
@@ -258,7 +261,8 @@ TEST_F(QuelmFrontEnd, TheSecondBootPictureCoversTheScreenBeforeTheTitle) {
         const ProgramRun run = play(90, {{"QZ_SKIP_LOGOS", "1"}, {"QZ_SAVE_DIR", card.string()},
                                          {"QZ_GFX_ANTI_ALIASING", "off"}});
         if (!with_lump) {
-            EXPECT_EQ(run.status, 3) << "black without the lump\n" << run.err;
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_TRUE(last_shot_black()) << "black without the lump";
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.err;

@@ -73,9 +73,8 @@ TEST_F(QuelmMenus, TheLevelsMenusAreSetUpOnceAndThePortPageIsTriedUnlessSwitched
 
 // Without QZ_LEVEL (or with QZ_FRONTEND=1) the run starts in the front end,
 // whose boot flow is not built: the menus say so once, and the menu layer
-// covers the world with opaque black, so the screenshot finds every frame
-// blank and saves a later one than it was asked for (status 3);
-// QZ_FRONTEND=0 never.
+// covers the world with opaque black, which the screenshot takes as the
+// frame asked for (status 0, no frame called blank); QZ_FRONTEND=0 never.
 TEST_F(QuelmMenus, WithoutAStartLevelTheRunBeginsInTheFrontEnd) {
     const std::string front = "menus: front end: the boot flow runs over the loaded level, the world hidden";
     struct Case {
@@ -90,8 +89,10 @@ TEST_F(QuelmMenus, WithoutAStartLevelTheRunBeginsInTheFrontEnd) {
     for (Case c : cases) {
         c.env.emplace("QZ_MAP_TRACE", "1");
         const ProgramRun run = play(20, c.env);
-        ASSERT_EQ(run.status, c.front_end ? 3 : 0) << run.err;
-        EXPECT_EQ(run.err.find("determinism: frame 20 came back blank") != std::string::npos, c.front_end) << run.err;
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("came back blank"), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("screenshot of frame 20 saved to "), std::string::npos) << run.out;
+        EXPECT_EQ(last_shot_black(), c.front_end);
         const std::vector<std::string> lines = menus_lines(run.out);
         ASSERT_EQ(lines.size(), c.front_end ? 2u : 1u) << run.out;
         EXPECT_EQ(lines[0], kDemoMenusLine);

@@ -47,6 +47,16 @@ protected:
         return shot.ok() ? *shot : platform::PngPicture{};
     }
 
+    // Whether the run's last screenshot is black all over (false when it
+    // cannot be read).
+    bool last_shot_black() const {
+        const auto shot = platform::read_png(dir / "last.png");
+        if (!shot.ok()) return false;
+        for (size_t i = 0; i < shot->pixels.size(); ++i)
+            if (i % shot->channels < 3 && shot->pixels[i] != 0) return false;
+        return true;
+    }
+
     std::filesystem::path dir;
     std::filesystem::path data;
 };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <fstream>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -889,7 +891,14 @@ std::map<std::string, std::vector<uint8_t>> first_game_level_files(uint32_t leve
 
 void put_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    // A full disk cuts the file short: the folder is then not the one asked for.
+    if (!out) {
+        const std::error_code ec(errno, std::generic_category());
+        throw fs::filesystem_error(fmt::format("cannot write its {} bytes", bytes.size()), path, ec);
+    }
 }
 
 std::vector<uint8_t> synthetic_voice_line(uint32_t ticks) {

@@ -261,7 +261,8 @@ void write_second_game_folder(const std::filesystem::path& root, uint32_t level 
                               const SyntheticLevelSpec& spec = {},
                               const std::function<void(std::vector<uint8_t>&)>& edit_gameplay = {});
 
-// Writes bytes to a file, creating its folders.
+// Writes bytes to a file, creating its folders; a write that fails (a full
+// disk) throws a filesystem_error that names the file.
 void put_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace qz::engine::test_support

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
 #include "platform/src/material_plugin.hpp"
@@ -81,7 +83,7 @@ struct TitleRig {
 
 TEST(TitleWorldLoad, NothingWithoutARunningFrontEndAndAMissingLumpFailsOnce) {
     TitleRig rig;
-    const fs::path empty = fs::path(testing::TempDir()) / "title_world_empty";
+    const fs::path empty = fs::path(testing::TempDir()) / ("title_world_empty_" + std::to_string(::getpid()));
     fs::create_directories(empty);
     rig.rt().folder = empty;
     EXPECT_EQ(rig.run(title_world_load_system), "");
@@ -102,6 +104,7 @@ TEST(TitleWorldLoad, NothingWithoutARunningFrontEndAndAMissingLumpFailsOnce) {
     EXPECT_TRUE(rig.rt().failed);
     EXPECT_FALSE(rig.rt().built);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(rig.run(title_world_load_system), "") << "never tried again";
+    fs::remove(empty);
 }
 
 TEST(TitleWorldLoad, AThreadThatDiesGivesThePanickedError) {

@@ -136,7 +136,9 @@ BoltDropAmount bolt_drop_amount(ServicesContext& ctx, int32_t min, int32_t max, 
     if (!out.counted || out.amount >= 500 || g.rate_frames == 0) return out;
     const int32_t frames = formats::ps2_scale_frames(g.frame_time_factor, 60);
     const int32_t minute = formats::ps2_float_to_int(drop_f(60.0f) * ps2_int_to_float(frames));
-    int32_t rate = strict_div(strict_mul(minute, g.rate_bolts), g.rate_frames);
+    // The product is the console's 32-bit word: a large bolt count wraps it
+    // (the rate then reads low or negative) rather than stopping the game.
+    int32_t rate = strict_div(wrapping_mul(minute, g.rate_bolts), g.rate_frames);
     if (doubled) rate /= 2;
     if (rate < 150) {
         const int32_t factor = rate <= 90 ? 5 : (wrapping_cast<int32_t>(static_cast<uint32_t>(190 - rate) % 256u)) / 20;

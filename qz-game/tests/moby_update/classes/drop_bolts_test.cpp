@@ -141,6 +141,9 @@ TEST(BoltDropAmount, DrawDoublingAndRate) {
         {"doubled, rate halved to 90: times 5", 10, 10, 1, 1, 0, 1, 181, 3600, 10, true},
         {"doubled, rate halved to 151: unchanged", 10, 10, 1, 1, 0, 1, 302, 3600, 2, true},
         {"min below 2 draws from 1", 0, 1, 1, 0, 0, 0, 0, 0, 1, false},
+        // The 32-bit product wraps: 3600 * 596524 reads negative, 3600 * 1193047 reads 1904.
+        {"product past the top: negative rate, times 5", 10, 10, 1, 1, 0, 0, 596524, 3600, 5, true},
+        {"product past 2^32: rate 190, unchanged", 10, 10, 1, 1, 0, 0, 1193047, 10, 1, true},
     };
     for (const Case& c : cases) {
         test::BoltLevel b(1, 0);

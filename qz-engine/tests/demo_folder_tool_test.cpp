@@ -1,0 +1,165 @@
+// quelm-demo-folder never loses a file it did not write nor leaves a file
+// half written: `.` and links name the folder itself, a folder holding
+// anything else is refused with that entry named, a second run waits its
+// turn, and a full disk leaves the folder as it was.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "core/src/files.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+
+fs::path tool() { return fs::path(QZ_BINARY_DIR) / "bin" / "quelm-demo-folder"; }
+
+ProgramRun run_tool(const fs::path& folder) { return run_program(tool(), {folder.string()}, {}); }
+
+// Every file under `dir` with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[e.path().lexically_relative(dir).string()] = read_file(e.path());
+    return out;
+}
+
+bool holds_staging(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with(".quelm-demo-folder.")) return true;
+    return false;
+}
+
+class DemoFolderToolTest : public ::testing::Test {
+protected:
+    void TearDown() override { fs::remove_all(root); }
+    const fs::path root = fresh_dir("demo-folder-safety");
+};
+
+// Written over itself through `.` and through a link: the same files, the
+// link still a link; a run cannot empty the folder it is started in.
+TEST_F(DemoFolderToolTest, DotAndALinkNameTheFolderItself) {
+    const fs::path demo = root / "demo";
+    ASSERT_EQ(run_tool(demo).status, 0);
+    const auto written = files_of(demo);
+    ASSERT_TRUE(written.contains("toc.bin"));
+    ASSERT_TRUE(written.contains("levels/01/overlay.bin"));
+
+    const ProgramRun dot = run_program(
+        "/bin/sh", {"-c", "cd '" + demo.string() + "' && exec '" + tool().string() + "' ."}, {});
+    EXPECT_EQ(dot.status, 0) << dot.err;
+    EXPECT_NE(dot.out.find("--data-dir " + fs::canonical(demo).string()), std::string::npos) << dot.out;
+    EXPECT_EQ(files_of(demo), written);
+
+    fs::create_directory_symlink(demo, root / "link");
+    const ProgramRun linked = run_tool(root / "link");
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(root / "link"));
+    EXPECT_EQ(files_of(demo), written);
+    EXPECT_FALSE(holds_staging(demo));
+
+    fs::create_directory_symlink(root / "nowhere", root / "dangling");
+    const ProgramRun dangling = run_tool(root / "dangling");
+    EXPECT_EQ(dangling.status, 1);
+    EXPECT_NE(dangling.err.find("which does not exist; nothing written"), std::string::npos) << dangling.err;
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
+}
+
+// A data folder (its toc.bin there) that holds one file more, at its top or
+// deep in it, or a link: refused with that entry named, nothing touched.
+TEST_F(DemoFolderToolTest, AFolderHoldingAnythingElseIsRefusedWithItsFirstForeignEntryNamed) {
+    struct Case {
+        const char* what;
+        const char* foreign;  // relative to the folder
+        bool link;
+    };
+    const Case cases[] = {
+        {"a file at the top", "notes.txt", false},
+        {"a file in a level folder", "levels/01/mine.bin", false},
+        {"a link where a file of its own is", "global/save_game.bin", true},
+        {"a folder of its own", "saves", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path demo = root / "data";
+        fs::remove_all(demo);
+        ASSERT_EQ(run_tool(demo).status, 0) << c.what;
+        const fs::path at = demo / c.foreign;
+        if (c.link) {
+            fs::remove(at);
+            fs::create_symlink(root / "elsewhere.bin", at);
+        } else if (std::string(c.foreign) == "saves") {
+            fs::create_directories(at / "slot");
+        } else {
+            write_file(at, "keep me");
+        }
+        const auto before = files_of(demo);
+        const ProgramRun refused = run_tool(demo);
+        EXPECT_EQ(refused.status, 1) << c.what;
+        EXPECT_NE(refused.err.find("holds " + std::string(c.foreign) + ", which is not a file of the demo folder; "
+                                   "nothing written"),
+                  std::string::npos)
+            << c.what << ": " << refused.err;
+        EXPECT_EQ(files_of(demo), before) << c.what;
+        EXPECT_FALSE(holds_staging(demo)) << c.what;
+        EXPECT_TRUE(fs::is_symlink(at) == c.link) << c.what;
+    }
+}
+
+// While another run holds the folder's lock, a run writes nothing and says so.
+TEST_F(DemoFolderToolTest, ASecondRunAtOnceIsRefusedWithTheLocksMessage) {
+    const fs::path demo = root / "demo";
+    ASSERT_EQ(run_tool(demo).status, 0);
+    const auto before = files_of(demo);
+    const UniqueFd held(::open(demo.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(held.get(), 0);
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    const ProgramRun second = run_tool(demo);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("another quelm-demo-folder is writing"), std::string::npos) << second.err;
+    EXPECT_EQ(files_of(demo), before);
+    ::flock(held.get(), LOCK_UN);
+    EXPECT_EQ(run_tool(demo).status, 0);
+}
+
+// A small volume (a tmpfs, where one can be mounted): a new folder that does
+// not fit is not left behind, and an earlier folder with no room for a second
+// copy stays whole; both fail with status 1 and the file named.
+TEST_F(DemoFolderToolTest, AFullDiskLeavesTheFolderAsItWas) {
+    const fs::path volume = root / "volume";
+    fs::create_directories(volume);
+    if (::mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=700k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    const ProgramRun fresh = run_tool(volume / "demo");
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_NE(fresh.err.find("cannot write its"), std::string::npos) << fresh.err;
+    EXPECT_NE(fresh.err.find("is left as it was"), std::string::npos) << fresh.err;
+    EXPECT_TRUE(fs::is_empty(volume));
+
+    // Room for one copy and a little more: the second run's staging does not fit.
+    ASSERT_EQ(::mount("tmpfs", volume.c_str(), "tmpfs", MS_REMOUNT, "size=8m"), 0);
+    ASSERT_EQ(run_tool(volume / "demo").status, 0);
+    const auto before = files_of(volume / "demo");
+    uint64_t bytes = 0;
+    for (const auto& [name, content] : before) bytes += content.size();
+    const std::string tight = "size=" + std::to_string(bytes + bytes / 2);
+    ASSERT_EQ(::mount("tmpfs", volume.c_str(), "tmpfs", MS_REMOUNT, tight.c_str()), 0);
+    const ProgramRun again = run_tool(volume / "demo");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("cannot write its"), std::string::npos) << again.err;
+    EXPECT_EQ(files_of(volume / "demo"), before);
+    EXPECT_FALSE(holds_staging(volume / "demo"));
+    ::umount(volume.c_str());
+}
+
+}  // namespace
+}  // namespace qz::engine
