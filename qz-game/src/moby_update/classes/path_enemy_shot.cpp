@@ -17,7 +17,7 @@ namespace qz::game {
 
 namespace {
 
-namespace sf = path_enemy_shot_field;
+namespace shot_field = path_enemy_shot_field;
 
 constexpr uint32_t kLengthMarker = 0x45afdf66u;  // 5627.9248: the direction's length counts
 constexpr float kCameraReach = 64.0f;
@@ -82,10 +82,10 @@ int32_t path_enemy_throw_shot(ServicesContext& ctx, int32_t owner, const Ps2Vec&
         m.position = position;
     }
     // 4, 5.
-    if (ctx.table[row].pvars.size() < sf::kMinimum) pvar_extend(ctx.table, row, sf::kSize);
-    pvar_write_vec4(ctx.table, row, sf::kVelocity, velocity);
-    pvar_write_u32(ctx.table, row, sf::kOwner, static_cast<uint32_t>(owner));
-    pvar_write_u32(ctx.table, row, sf::kLife, static_cast<uint32_t>(life));
+    if (ctx.table[row].pvars.size() < shot_field::kMinimum) pvar_extend(ctx.table, row, shot_field::kSize);
+    pvar_write_vec4(ctx.table, row, shot_field::kVelocity, velocity);
+    pvar_write_u32(ctx.table, row, shot_field::kOwner, static_cast<uint32_t>(owner));
+    pvar_write_u32(ctx.table, row, shot_field::kLife, static_cast<uint32_t>(life));
     // 6.
     spawn_particle_type26(ctx, 210000.0f, row, kGlowColourOuter, life);
     spawn_particle_type26(ctx, 115500.0f, row, kGlowColourInner, life);
@@ -97,12 +97,12 @@ int32_t path_enemy_throw_shot(ServicesContext& ctx, int32_t owner, const Ps2Vec&
 void path_enemy_shot_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     // 1.
-    if (t[slot].pvars.size() < sf::kMinimum) return;
+    if (t[slot].pvars.size() < shot_field::kMinimum) return;
     // 2, 3.
     const float k = hv::load(ps2_mul(ctx.game.frame_time_factor, hv::word(10.0f)));
-    Ps2Vec v = pvar_read_vec4(t, slot, sf::kVelocity);
+    Ps2Vec v = pvar_read_vec4(t, slot, shot_field::kVelocity);
     v.z = hv::word(hv::load(v.z) - 2.0f / (k * k));
-    pvar_write_vec4(t, slot, sf::kVelocity, v);
+    pvar_write_vec4(t, slot, shot_field::kVelocity, v);
     const Ps2Vec old = t[slot].position;
     const Ps2Vec now = sum4(old, v);
     t[slot].position = now;
@@ -114,10 +114,10 @@ void path_enemy_shot_update(ServicesContext& ctx, uint64_t slot) {
         return;
     }
     // 5.
-    const int32_t life = static_cast<int32_t>(pvar_read_u32(t, slot, sf::kLife));
+    const int32_t life = static_cast<int32_t>(pvar_read_u32(t, slot, shot_field::kLife));
     if (life >= 2) {
-        pvar_write_u32(t, slot, sf::kLife, static_cast<uint32_t>(life - 1));
-        const int32_t owner = static_cast<int32_t>(pvar_read_u32(t, slot, sf::kOwner));
+        pvar_write_u32(t, slot, shot_field::kLife, static_cast<uint32_t>(life - 1));
+        const int32_t owner = static_cast<int32_t>(pvar_read_u32(t, slot, shot_field::kOwner));
         const bool owner_valid = owner >= 0 && static_cast<uint64_t>(owner) < t.size();
         const SweepHit h = shot_sweep_hit(ctx, old, now, 0, kSweepRadius, owner_valid,
                                           owner_valid ? static_cast<uint64_t>(owner) : 0,
@@ -125,7 +125,7 @@ void path_enemy_shot_update(ServicesContext& ctx, uint64_t slot) {
         if (!h.hit) return;
         t[slot].position = h.point;
     } else {
-        pvar_write_u32(t, slot, sf::kLife, 0);
+        pvar_write_u32(t, slot, shot_field::kLife, 0);
     }
     // 6.
     spawn_explosion_fx(ctx, explosion_records::kFxPurple, 0.5f, 0.0f, slot, t[slot].position, 0);

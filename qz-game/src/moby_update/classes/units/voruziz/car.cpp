@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -16,17 +17,17 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
-#include "qz-formats/src/moby/anim/anim_snapshot.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
 #include "qz-game/src/moby_update/creature/look_at.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
-#include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/spline/spline.hpp"
@@ -35,12 +36,18 @@ namespace qz::game {
 
 namespace {
 
-namespace cpv = voruziz_car_pvar;
-namespace cst = voruziz_car_state;
+namespace car_pv = voruziz_car_pvar;
+namespace car_st = voruziz_car_state;
+using voruziz_words::f32_at;
+using voruziz_words::i32_at;
+using voruziz_words::kEngineLoop;
+using voruziz_words::kEngineSound;
+using voruziz_words::kHiddenSkip;
+using voruziz_words::put_f32;
+using voruziz_words::put_i32;
 using host_words::f;
 using host_words::h;
 
-constexpr uint16_t kHiddenSkip = 0x0041;
 constexpr uint32_t kBurstingHit = 0x800000u;
 constexpr uint64_t kNoHitKind = 2;
 constexpr float kFrame = 0.016666668f;
@@ -52,21 +59,16 @@ constexpr Ps2Float kRollGain = Ps2Float::from_bits(0x3B449BA6u); // 0.003
 constexpr float kBankPerError = 0.025307275f, kFullBank = 0.87266463f;
 constexpr float kWobble = 0.15f, kWobbleStepA = 0.05f, kWobbleStepB = 0.025f;
 constexpr uint32_t kHeroPull = 37, kHeroArrive = 38, kHeroSwingKind = 14, kHeroPullKind = 13;
-constexpr int32_t kEngineSound = 0, kEngineLoop = 4;
 
-int32_t i32_at(const MobyArray& t, uint64_t row, uint64_t at) { return wrapping_cast<int32_t>(pvar_read_u32(t, row, at)); }
-void put_i32(MobyArray& t, uint64_t row, uint64_t at, int32_t v) { pvar_write_u32(t, row, at, wrapping_cast<uint32_t>(v)); }
-float f32_at(const MobyArray& t, uint64_t row, uint64_t at) { return h(pvar_read_word(t, row, at)); }
-void put_f32(MobyArray& t, uint64_t row, uint64_t at, float v) { pvar_write_f32(t, row, at, f(v)); }
 
-std::optional<uint64_t> target_of(const MobyArray& t, uint64_t row) {
-    const int32_t k = i32_at(t, row, cpv::kTarget);
+std::optional<uint64_t> car_target(const MobyArray& t, uint64_t row) {
+    const int32_t k = i32_at(t, row, car_pv::kTarget);
     if (k < 0 || static_cast<uint64_t>(k) >= t.size()) return std::nullopt;
     return static_cast<uint64_t>(k);
 }
 
 PathPoints* path_of(ServicesContext& ctx, uint64_t row) {
-    const int32_t index = i32_at(ctx.table, row, cpv::kPath);
+    const int32_t index = i32_at(ctx.table, row, car_pv::kPath);
     if (index < 0 || static_cast<uint64_t>(index) >= ctx.game.path_table.size()) return nullptr;
     PathPoints& p = at(ctx.game.path_table, static_cast<uint64_t>(index));
     return p.empty() ? nullptr : &p;
@@ -132,66 +134,66 @@ void start(ServicesContext& ctx, uint64_t row, CarNeighbours& neighbours) {
     }
     voruziz_car_measure_spline(ctx, row);
     MobyRecord& m = t[row];
-    m.state = cst::kFlying;
+    m.state = car_st::kFlying;
     m.activation_distance = 255;
     m.spawn_mark = 255;
-    put_i32(t, row, cpv::kVoice, -1);
-    pvar_write_u16(t, row, cpv::kRespawn, wrapping_cast<uint16_t>(formats::ps2_scale_frames(ctx.game.frame_time_factor, 500)));
-    for (uint64_t at_word : {cpv::kSink, cpv::kSinkSpeed, cpv::kWobbleA, cpv::kWobbleB, cpv::kHang}) pvar_write_u32(t, row, at_word, 0);
-    const std::optional<uint64_t> target = target_of(t, row);
+    put_i32(t, row, car_pv::kVoice, -1);
+    pvar_write_u16(t, row, car_pv::kRespawn, wrapping_cast<uint16_t>(formats::ps2_scale_frames(ctx.game.frame_time_factor, 500)));
+    for (uint64_t at_word : {car_pv::kSink, car_pv::kSinkSpeed, car_pv::kWobbleA, car_pv::kWobbleB, car_pv::kHang}) pvar_write_u32(t, row, at_word, 0);
+    const std::optional<uint64_t> target = car_target(t, row);
     if (target) {
         t[*target].spawn_mark = m.spawn_mark;
         t[*target].activation_distance = m.activation_distance;
     }
-    std::fill(t[row].pvars.begin() + cpv::kManipulator, t[row].pvars.begin() + cpv::kBlock, uint8_t{0});
-    joint_manip_install(ctx, row, 0, row, cpv::kManipulator);
-    neighbours.creature_timer_tick(ctx, row, cpv::kTimer);
-    if (i32_at(t, row, cpv::kTrigger) < 0) return;
+    std::fill(t[row].pvars.begin() + car_pv::kManipulator, t[row].pvars.begin() + car_pv::kBlock, uint8_t{0});
+    joint_manip_install(ctx, row, 0, row, car_pv::kManipulator);
+    neighbours.creature_timer_tick(ctx, row, car_pv::kTimer);
+    if (i32_at(t, row, car_pv::kTrigger) < 0) return;
     hide_car(t[row]);
     if (target) hide(t[*target]);
-    t[row].state = cst::kHidden;
+    t[row].state = car_st::kHidden;
 }
 
 void hidden(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t cuboid = i32_at(t, row, cpv::kTrigger);
+    const int32_t cuboid = i32_at(t, row, car_pv::kTrigger);
     if (cuboid < 0 || !point_in_hero_joint_box(ctx, ctx.hero.position, cuboid)) return;
     show_car(ctx, t[row]);
-    if (const std::optional<uint64_t> target = target_of(t, row)) show(t[*target]);
-    t[row].state = cst::kFlying;
+    if (const std::optional<uint64_t> target = car_target(t, row)) show(t[*target]);
+    t[row].state = car_st::kFlying;
 }
 
 void flying(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    at(t[row].pvars, cpv::kManipulator + 2) = 1;
-    for (uint64_t k = 0; k < 3; ++k) pvar_write_f32(t, row, cpv::kManipulator + 32 + 4 * k, Ps2Float::from_bits(0x38D1B717u));
-    const uint32_t key = wrapping_cast<uint32_t>(row << 16 | cpv::kManipulator);
+    at(t[row].pvars, car_pv::kManipulator + 2) = 1;
+    for (uint64_t k = 0; k < 3; ++k) pvar_write_f32(t, row, car_pv::kManipulator + 32 + 4 * k, Ps2Float::from_bits(0x38D1B717u));
+    const uint32_t key = wrapping_cast<uint32_t>(row << 16 | car_pv::kManipulator);
     const std::vector<uint32_t>& keys = t[row].manipulator_keys;
     const auto found = std::find(keys.begin(), keys.end(), key);
     if (found != keys.end()) {
         const uint64_t k = static_cast<uint64_t>(found - keys.begin());
-        const JointManipulator record = joint_manip_record(ctx, row, cpv::kManipulator);
+        const JointManipulator record = joint_manip_record(ctx, row, car_pv::kManipulator);
         at(t[row].manipulators, k) = record;
     }
-    const float a = f32_at(t, row, cpv::kWobbleA), b = f32_at(t, row, cpv::kWobbleB);
+    const float a = f32_at(t, row, car_pv::kWobbleA), b = f32_at(t, row, car_pv::kWobbleB);
     const float s = host::sin_f32(a) * kWobble;
     t[row].rotation.x = f(host::sin_f32(b) * s);
     t[row].rotation.y = f(host::cos_f32(b) * s);
-    put_f32(t, row, cpv::kWobbleA, wrap_angle(a + kWobbleStepA));
-    put_f32(t, row, cpv::kWobbleB, wrap_angle(b + kWobbleStepB));
+    put_f32(t, row, car_pv::kWobbleA, wrap_angle(a + kWobbleStepA));
+    put_f32(t, row, car_pv::kWobbleB, wrap_angle(b + kWobbleStepB));
     if (!voruziz_car_fly(ctx, row)) return;
-    const std::optional<uint64_t> target = target_of(t, row);
+    const std::optional<uint64_t> target = car_target(t, row);
     if (!target) return;
     voruziz_car_place_target(t, row, *target);
     if (hangs_on(ctx.hero, *target)) {
         voruziz_car_hang_request(ctx, row);
-        put_i32(t, row, cpv::kHang, formats::ps2_scale_frames(ctx.game.frame_time_factor, 30));
+        put_i32(t, row, car_pv::kHang, formats::ps2_scale_frames(ctx.game.frame_time_factor, 30));
         return;
     }
-    const int32_t hang = i32_at(t, row, cpv::kHang);
-    put_i32(t, row, cpv::kHang, hang < 2 ? 0 : hang - 1);
+    const int32_t hang = i32_at(t, row, car_pv::kHang);
+    put_i32(t, row, car_pv::kHang, hang < 2 ? 0 : hang - 1);
     pvar_extend(t, *target, 64);
-    if (i32_at(t, row, cpv::kHang) != 0) {
+    if (i32_at(t, row, car_pv::kHang) != 0) {
         put_f32(t, *target, 32, 2.0f);
         return;
     }
@@ -205,40 +207,40 @@ void flying(ServicesContext& ctx, uint64_t row) {
 
 void wrecked(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int16_t c = wrapping_cast<int16_t>(pvar_read_u16(t, row, cpv::kRespawn));
+    const int16_t c = wrapping_cast<int16_t>(pvar_read_u16(t, row, car_pv::kRespawn));
     if (c >= 2) {
-        pvar_write_u16(t, row, cpv::kRespawn, wrapping_cast<uint16_t>(static_cast<int16_t>(c - 1)));
+        pvar_write_u16(t, row, car_pv::kRespawn, wrapping_cast<uint16_t>(static_cast<int16_t>(c - 1)));
         return;
     }
     MobyRecord& m = t[row];
-    m.colour = {at(m.pvars, cpv::kColour), at(m.pvars, cpv::kColour + 1), at(m.pvars, cpv::kColour + 2), 0};
+    m.colour = {at(m.pvars, car_pv::kColour), at(m.pvars, car_pv::kColour + 1), at(m.pvars, car_pv::kColour + 2), 0};
     show_car(ctx, m);
-    pvar_write_u16(t, row, cpv::kRespawn, wrapping_cast<uint16_t>(formats::ps2_scale_frames(ctx.game.frame_time_factor, 500)));
-    m.state = cst::kFlying;
+    pvar_write_u16(t, row, car_pv::kRespawn, wrapping_cast<uint16_t>(formats::ps2_scale_frames(ctx.game.frame_time_factor, 500)));
+    m.state = car_st::kFlying;
     if (const PathPoints* path = path_of(ctx, row)) {
         const PathPoints copy = *path;
         voruziz_car_reset_to_spline(t, row, copy);
     }
-    if (const std::optional<uint64_t> target = target_of(t, row)) {
+    if (const std::optional<uint64_t> target = car_target(t, row)) {
         show(t[*target]);
         voruziz_car_place_target(t, row, *target);
     }
-    if (i32_at(t, row, cpv::kTrigger) >= 0) {
-        t[row].state = cst::kHidden;
+    if (i32_at(t, row, car_pv::kTrigger) >= 0) {
+        t[row].state = car_st::kHidden;
         hide_car(t[row]);
     }
 }
 
-void keep_engine(ServicesContext& ctx, uint64_t row) {
+void keep_car_engine(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t voice = i32_at(t, row, cpv::kVoice);
+    const int32_t voice = i32_at(t, row, car_pv::kVoice);
     const bool alive = ctx.sound != nullptr
                            ? ctx.sound->voice_owned(wrapping_cast<uint32_t>(voice), wrapping_cast<uint32_t>(row))
                            : voice != -1;
-    if (!alive) put_i32(t, row, cpv::kVoice, push_moby_event(ctx, kEngineSound, kEngineLoop, row));
+    if (!alive) put_i32(t, row, car_pv::kVoice, push_moby_event(ctx, kEngineSound, kEngineLoop, row));
 }
 
-namespace tpv = voruziz_car_talker_pvar;
+namespace car_talker_pv = voruziz_car_talker_pvar;
 
 constexpr std::array<uint16_t, 1> kTalkerClasses = {kVoruzizCarTalkerClass};
 constexpr uint8_t kTalkerStart = 0, kTalkerIdle = 1, kTalkerTalking = 2;
@@ -249,11 +251,11 @@ constexpr uint16_t kAttachKeep = 0xFFB8, kAttachOutOfOrder = 0x06, kGridRefresh 
 // them; the eyes 2.0 up, the whole pitch to the head.
 constexpr LookConfig kTalkerLook = [] {
     LookConfig c;
-    c.head_block = tpv::kLook;
+    c.head_block = car_talker_pv::kLook;
     c.head_joint = 1;
-    c.body_block = tpv::kLook + 128;
+    c.body_block = car_talker_pv::kLook + 128;
     c.body_joint = 0;
-    c.glance_point = tpv::kLook + 256;
+    c.glance_point = car_talker_pv::kLook + 256;
     c.watch_timer = 376;
     c.glance_timer = 380;
     c.eye_height = 2.0f;
@@ -275,7 +277,7 @@ void talker_reward(ServicesContext& ctx, uint64_t row) {
     g.message_frames = wrapping_cast<uint32_t>(formats::ps2_scale_frames(g.frame_time_factor, 300));
     set_level_byte(ctx, kSecondFlag, 1);
     if (t[row].respawn_group != 255) level_request_2(ctx, t[row].respawn_group);
-    const int32_t cuboid = i32_at(t, row, tpv::kCheckpoint);
+    const int32_t cuboid = i32_at(t, row, car_talker_pv::kCheckpoint);
     if (const formats::LevelShape* box =
             cuboid < 0 ? nullptr : formats::level_shape(g.shared_level_record->shapes, formats::ShapeKind::Cuboid, cuboid)) {
         RestartPoint point;
@@ -293,7 +295,7 @@ void talker_reward(ServicesContext& ctx, uint64_t row) {
 // slot freed (255) or taken by another class.
 void talker_prop(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int64_t p = int64_t{i32_at(t, row, tpv::kProp)} - 1;
+    const int64_t p = int64_t{i32_at(t, row, car_talker_pv::kProp)} - 1;
     if (p >= 0 && static_cast<uint64_t>(p) < t.size()) {
         const MobyRecord& prop = t[static_cast<uint64_t>(p)];
         if (prop.state < 253 && prop.class_id == kVoruzizCarTalkerPropClass) {
@@ -303,7 +305,7 @@ void talker_prop(ServicesContext& ctx, uint64_t row) {
     }
     const SlotSpawn spawn = spawn_moby(ctx, kVoruzizCarTalkerPropClass);
     if (!spawn.taken) {
-        put_i32(t, row, tpv::kProp, 0);
+        put_i32(t, row, car_talker_pv::kProp, 0);
         return;
     }
     MobyRecord& prop = t[spawn.slot];
@@ -312,7 +314,7 @@ void talker_prop(ServicesContext& ctx, uint64_t row) {
     moby_refresh_grid(ctx.game, t, ctx.classes, spawn.slot);
     prop.spawn_mark = t[row].spawn_mark;
     prop.always_active = 1;
-    put_i32(t, row, tpv::kProp, wrapping_cast<int32_t>(spawn.slot + 1));
+    put_i32(t, row, car_talker_pv::kProp, wrapping_cast<int32_t>(spawn.slot + 1));
 }
 
 }  // namespace
@@ -324,39 +326,39 @@ bool voruziz_car_fly(ServicesContext& ctx, uint64_t row) {
     std::vector<SplinePoint> points;
     points.reserve(path->size());
     for (const Ps2Vec& p : *path) points.push_back({h(p.x), h(p.y), h(p.z), h(p.w)});
-    const bool closed = pvar_read_u16(t, row, cpv::kClosed) != 0;
-    SplineCursor cursor{i32_at(t, row, cpv::kCursorSegment), f32_at(t, row, cpv::kCursorDistance)};
-    const SplineSample q = spline_point_at(points, points.size(), closed, f32_at(t, row, cpv::kSpeed) * kFrame, cursor);
-    put_i32(t, row, cpv::kCursorSegment, cursor.index);
-    put_f32(t, row, cpv::kCursorDistance, cursor.distance);
+    const bool closed = pvar_read_u16(t, row, car_pv::kClosed) != 0;
+    SplineCursor cursor{i32_at(t, row, car_pv::kCursorSegment), f32_at(t, row, car_pv::kCursorDistance)};
+    const SplineSample q = spline_point_at(points, points.size(), closed, f32_at(t, row, car_pv::kSpeed) * kFrame, cursor);
+    put_i32(t, row, car_pv::kCursorSegment, cursor.index);
+    put_f32(t, row, car_pv::kCursorDistance, cursor.distance);
     if ((!closed && q.end != 0) || h(t[row].position.z) <= kWreckHeight) {
         voruziz_car_crash(ctx, row);
         return false;
     }
-    const std::optional<uint64_t> target = target_of(t, row);
+    const std::optional<uint64_t> target = car_target(t, row);
     if (target && loads(ctx.hero, *target)) {
-        const float w = std::fmin(f32_at(t, row, cpv::kSinkSpeed) + f32_at(t, row, cpv::kSinkAcceleration), kMaxSink);
-        put_f32(t, row, cpv::kSinkSpeed, w);
-        put_f32(t, row, cpv::kSink, f32_at(t, row, cpv::kSink) + w);
+        const float w = std::fmin(f32_at(t, row, car_pv::kSinkSpeed) + f32_at(t, row, car_pv::kSinkAcceleration), kMaxSink);
+        put_f32(t, row, car_pv::kSinkSpeed, w);
+        put_f32(t, row, car_pv::kSink, f32_at(t, row, car_pv::kSink) + w);
     } else {
-        put_f32(t, row, cpv::kSinkSpeed, 0.0f);
-        put_f32(t, row, cpv::kSink, std::fmax(f32_at(t, row, cpv::kSink) - kSinkRecovery, 0.0f));
+        put_f32(t, row, car_pv::kSinkSpeed, 0.0f);
+        put_f32(t, row, car_pv::kSink, std::fmax(f32_at(t, row, car_pv::kSink) - kSinkRecovery, 0.0f));
     }
-    const std::array<float, 3> aim = {q.point.x, q.point.y, std::fmax(q.point.z - f32_at(t, row, cpv::kSink), kLowestTarget)};
+    const std::array<float, 3> aim = {q.point.x, q.point.y, std::fmax(q.point.z - f32_at(t, row, car_pv::kSink), kLowestTarget)};
     MobyRecord& m = t[row];
     const std::array<Ps2Float*, 3> lanes = {&m.position.x, &m.position.y, &m.position.z};
-    for (uint64_t k = 0; k < 3; ++k) damped_at(t, row, f(at(aim, k)), kGain, *at(lanes, k), cpv::kVelocity + 4 * k);
+    for (uint64_t k = 0; k < 3; ++k) damped_at(t, row, f(at(aim, k)), kGain, *at(lanes, k), car_pv::kVelocity + 4 * k);
     const float dx = aim[0] - h(m.position.x), dy = aim[1] - h(m.position.y), dz = aim[2] - h(m.position.z);
     if (std::fabs(dx) > 0.01f && std::fabs(dy) > 0.01f) {
         const float a = host::atan2_f32(dy, dx);
         const float e = wrap_angle(h(m.rotation.z) - a);
-        moby_turn_damped(ctx, row, a, 0.01f, 0.2f, 0.0f, cpv::kTurnSpeed);
+        moby_turn_damped(ctx, row, a, 0.01f, 0.2f, 0.0f, car_pv::kTurnSpeed);
         const float flat = dx * dx + dy * dy;
         const float pitch = dz == 0.0f && flat == 0.0f ? 0.0f : host::atan2_f32(dz, host::sqrt_f32(flat));
         const float roll = std::clamp(e / kBankPerError, -1.0f, 1.0f) * kFullBank;
         MobyRecord& n = t[row];
-        damped_at(t, row, f(-pitch), kGain, n.rotation.y, cpv::kPitchSpeed);
-        damped_at(t, row, f(roll), kRollGain, n.rotation.x, cpv::kRollSpeed);
+        damped_at(t, row, f(-pitch), kGain, n.rotation.y, car_pv::kPitchSpeed);
+        damped_at(t, row, f(roll), kRollGain, n.rotation.x, car_pv::kRollSpeed);
     }
     return true;
 }
@@ -364,19 +366,19 @@ bool voruziz_car_fly(ServicesContext& ctx, uint64_t row) {
 void voruziz_car_crash(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     spawn_explosion_fx(ctx, explosion_records::kFxStandard, 5.0f, 13.0f, row, t[row].position, -1);
-    t[row].state = cst::kWrecked;
+    t[row].state = car_st::kWrecked;
     hide_car(t[row]);
-    if (const std::optional<uint64_t> target = target_of(t, row)) {
+    if (const std::optional<uint64_t> target = car_target(t, row)) {
         MobyRecord& m = t[*target];
         m.position = {f(5.0f), f(5.0f), f(5.0f), m.position.w};
         hide(m);
     }
-    const int32_t voice = i32_at(t, row, cpv::kVoice);
+    const int32_t voice = i32_at(t, row, car_pv::kVoice);
     if (voice >= 0 && ctx.sound != nullptr) {
         const VoiceQuery q = ctx.sound->query_voice(wrapping_cast<uint32_t>(voice));
         if (q.active && q.owner == row) ctx.sound->release_voice(wrapping_cast<uint32_t>(voice), wrapping_cast<uint32_t>(row));
     }
-    put_i32(t, row, cpv::kVoice, -1);
+    put_i32(t, row, car_pv::kVoice, -1);
 }
 
 void voruziz_car_measure_spline(ServicesContext& ctx, uint64_t row) {
@@ -394,23 +396,23 @@ void voruziz_car_measure_spline(ServicesContext& ctx, uint64_t row) {
 }
 
 void voruziz_car_reset_to_spline(MobyArray& table, uint64_t row, std::span<const Ps2Vec> points) {
-    put_i32(table, row, cpv::kCursorSegment, 0);
-    put_f32(table, row, cpv::kCursorDistance, 0.0f);
+    put_i32(table, row, car_pv::kCursorSegment, 0);
+    put_f32(table, row, car_pv::kCursorDistance, 0.0f);
     const Ps2Vec& p0 = at(points, 0);
     const Ps2Vec& p1 = points.size() > 1 ? at(points, 1) : p0;
     MobyRecord& m = table[row];
     m.position = p0;
     const float dx = h(p1.x) - h(p0.x), dy = h(p1.y) - h(p0.y);
     m.rotation.z = f(dx == 0.0f && dy == 0.0f ? 0.0f : host::atan2_f32(dy, dx));
-    for (uint64_t at_word : {cpv::kVelocity, cpv::kVelocity + 4, cpv::kVelocity + 8, cpv::kRollSpeed, cpv::kPitchSpeed,
-                             cpv::kTurnSpeed})
+    for (uint64_t at_word : {car_pv::kVelocity, car_pv::kVelocity + 4, car_pv::kVelocity + 8, car_pv::kRollSpeed, car_pv::kPitchSpeed,
+                             car_pv::kTurnSpeed})
         put_f32(table, row, at_word, 0.0f);
 }
 
 void voruziz_car_place_target(MobyArray& table, uint64_t row, uint64_t target) {
     const MobyRecord& car = table[row];
-    const float ox = f32_at(table, row, cpv::kTargetOffset), oy = f32_at(table, row, cpv::kTargetOffset + 4),
-                oz = f32_at(table, row, cpv::kTargetOffset + 8);
+    const float ox = f32_at(table, row, car_pv::kTargetOffset), oy = f32_at(table, row, car_pv::kTargetOffset + 4),
+                oz = f32_at(table, row, car_pv::kTargetOffset + 8);
     const auto lane = [&](uint64_t k, Ps2Float p) {
         return f((oz * h(car.matrix[8 + k]) + (oy * h(car.matrix[4 + k]) + ox * h(car.matrix[k]))) + h(p));
     };
@@ -427,16 +429,16 @@ void voruziz_car_hang_request(ServicesContext& ctx, uint64_t row) {
 
 void voruziz_car_update_with(ServicesContext& ctx, uint64_t row, CarNeighbours& neighbours) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, cpv::kBlock);
-    if (hit_taken(t, ctx.game.damage_table, row) && t[row].state != cst::kWrecked) voruziz_car_crash(ctx, row);
+    pvar_extend(t, row, car_pv::kBlock);
+    if (hit_taken(t, ctx.game.damage_table, row) && t[row].state != car_st::kWrecked) voruziz_car_crash(ctx, row);
     switch (t[row].state) {
-        case cst::kStart: start(ctx, row, neighbours); break;
-        case cst::kHidden: hidden(ctx, row); break;
-        case cst::kFlying: flying(ctx, row); break;
-        case cst::kWrecked: wrecked(ctx, row); break;
+        case car_st::kStart: start(ctx, row, neighbours); break;
+        case car_st::kHidden: hidden(ctx, row); break;
+        case car_st::kFlying: flying(ctx, row); break;
+        case car_st::kWrecked: wrecked(ctx, row); break;
         default: break;
     }
-    if (t[row].state == cst::kFlying) keep_engine(ctx, row);
+    if (t[row].state == car_st::kFlying) keep_car_engine(ctx, row);
 }
 
 void voruziz_car_update(ServicesContext& ctx, uint64_t row) {
@@ -475,12 +477,12 @@ void voruziz_car_attach_to_joint(ServicesContext& ctx, uint64_t holder, uint64_t
 void voruziz_car_talker_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     GameState& g = ctx.game;
-    pvar_extend(t, row, tpv::kBlock);
+    pvar_extend(t, row, car_talker_pv::kBlock);
     if (g.interaction_lock == 1 && g.interaction_active == 1 && g.interaction_moby == row) {
         g.interaction_lock = 0;
         g.interaction_active = 0;
         t[row].flags = static_cast<uint16_t>(t[row].flags & ~1u);
-        interact_show_dialog(ctx, row, tpv::kInteraction, true);
+        interact_show_dialog(ctx, row, car_talker_pv::kInteraction, true);
     }
     scene_big_head_manip(ctx, kTalkerClasses, 1, f(2.75f));
     switch (t[row].state) {
@@ -491,13 +493,13 @@ void voruziz_car_talker_update(ServicesContext& ctx, uint64_t row) {
             }
             MobyRecord& m = t[row];
             m.state = kTalkerIdle;
-            (void)interact_script_fetch(ctx, row, tpv::kInteraction);
+            (void)interact_script_fetch(ctx, row, car_talker_pv::kInteraction);
             const float z = h(m.position.z);
             m.ground_band = {f(z - 0.2f), f(z + 0.2f)};
             break;
         }
         case kTalkerIdle:
-            if (!talked(g) && moby_interact_step(ctx, row, tpv::kInteraction).started) {
+            if (!talked(g) && moby_interact_step(ctx, row, car_talker_pv::kInteraction).started) {
                 MobyRecord& m = t[row];
                 const float heading = h(m.rotation.z);
                 InteractionSpot& spot = g.interaction_spot;

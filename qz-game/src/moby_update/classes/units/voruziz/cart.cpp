@@ -16,6 +16,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
@@ -54,11 +55,13 @@ constexpr std::array<std::array<uint32_t, 2>, kVoruzizCartOutlinePoints> kOutlin
     {0xC01DBCF9u, 0x3F80AD25u}, {0xBFF17482u, 0x3FFB2746u},
 }};
 
-int32_t i32_at(const MobyArray& t, uint64_t row, uint64_t at) { return wrapping_cast<int32_t>(pvar_read_u32(t, row, at)); }
-void put_i32(MobyArray& t, uint64_t row, uint64_t at, int32_t v) { pvar_write_u32(t, row, at, wrapping_cast<uint32_t>(v)); }
-float f32_at(const MobyArray& t, uint64_t row, uint64_t at) { return h(pvar_read_word(t, row, at)); }
+using voruziz_words::i32_at;
+using voruziz_words::put_i32;
+using voruziz_words::f32_at;
 // A console store: an infinite result kept as the largest value of its sign.
-void put_f32(MobyArray& t, uint64_t row, uint64_t at, float v) { pvar_write_f32(t, row, at, formats::ps2_to_ieee(f(v))); }
+void put_stored_f32(MobyArray& t, uint64_t row, uint64_t at, float v) {
+    pvar_write_f32(t, row, at, formats::ps2_to_ieee(f(v)));
+}
 
 // The path at the index, none when the index names none.
 PathPoints* path_at(GameState& g, int32_t index) {
@@ -73,12 +76,12 @@ void park_at_far_end(MobyArray& t, uint64_t row, const PathPoints& points) {
     put_i32(t, row, cpv::kCursorSegment, wrapping_cast<int32_t>(n - 2));
     const int64_t k = std::max<int64_t>(n - 2, 0);
     const float w = k < n ? h(at(points, static_cast<uint64_t>(k)).w) : 0.0f;
-    put_f32(t, row, cpv::kCursorDistance, w);
+    put_stored_f32(t, row, cpv::kCursorDistance, w);
 }
 
 void park_at_start(MobyArray& t, uint64_t row) {
     put_i32(t, row, cpv::kCursorSegment, 0);
-    put_f32(t, row, cpv::kCursorDistance, 0.0f);
+    put_stored_f32(t, row, cpv::kCursorDistance, 0.0f);
 }
 
 struct Selected {
@@ -169,9 +172,9 @@ void start(ServicesContext& ctx, uint64_t row) {
         despawn_moby(ctx, row);
         return;
     }
-    put_f32(t, row, cpv::kLengthA, voruziz_cart_spline_length(ctx.game, a));
-    put_f32(t, row, cpv::kLengthB, voruziz_cart_spline_length(ctx.game, i32_at(t, row, cpv::kSplineB)));
-    put_f32(t, row, cpv::kDirection, -1.0f);
+    put_stored_f32(t, row, cpv::kLengthA, voruziz_cart_spline_length(ctx.game, a));
+    put_stored_f32(t, row, cpv::kLengthB, voruziz_cart_spline_length(ctx.game, i32_at(t, row, cpv::kSplineB)));
+    put_stored_f32(t, row, cpv::kDirection, -1.0f);
     park_at_start(t, row);
     m.position = at(*path_at(ctx.game, a), 0);
     m.rotation = pvar_read_vec4(t, row, cpv::kStartRotation);
@@ -182,7 +185,7 @@ void start(ServicesContext& ctx, uint64_t row) {
     put_i32(t, row, cpv::kBoardParameter, -1);
     put_i32(t, row, cpv::kRollVoice, -1);
     put_i32(t, row, cpv::kRollParameter, -1);
-    put_f32(t, row, cpv::kLampPhase, 0.0f);
+    put_stored_f32(t, row, cpv::kLampPhase, 0.0f);
 }
 
 void parked(ServicesContext& ctx, uint64_t row) {
@@ -190,7 +193,7 @@ void parked(ServicesContext& ctx, uint64_t row) {
     voruziz_cart_lamp(t, ctx.hero, row);
     if (in_cuboid(ctx, i32_at(t, row, cpv::kZoneStart))) {
         t[row].scene_state = voruziz_cart_mode::kSplineA;
-        put_f32(t, row, cpv::kDirection, -1.0f);
+        put_stored_f32(t, row, cpv::kDirection, -1.0f);
         park_at_start(t, row);
     }
     struct Zone {
@@ -203,7 +206,7 @@ void parked(ServicesContext& ctx, uint64_t row) {
         if (!in_cuboid(ctx, i32_at(t, row, z.cuboid_at))) continue;
         t[row].scene_state = z.mode;
         if (const PathPoints* p = path_at(ctx.game, i32_at(t, row, z.spline_at))) park_at_far_end(t, row, *p);
-        put_f32(t, row, cpv::kDirection, 1.0f);
+        put_stored_f32(t, row, cpv::kDirection, 1.0f);
     }
     const HeroRecord& hero = ctx.hero;
     const MobyRecord& m = t[row];
@@ -220,8 +223,8 @@ void parked(ServicesContext& ctx, uint64_t row) {
     if (direction == -1.0f)
         t[row].scene_state = pvar_read_u16(t, row, cpv::kUseB) != 0 ? voruziz_cart_mode::kSplineBBoarded : voruziz_cart_mode::kSplineA;
     t[row].state = cst::kRiding;
-    put_f32(t, row, cpv::kTravelled, 0.0f);
-    put_f32(t, row, cpv::kDirection, -direction);
+    put_stored_f32(t, row, cpv::kTravelled, 0.0f);
+    put_stored_f32(t, row, cpv::kDirection, -direction);
 }
 
 void riding(ServicesContext& ctx, uint64_t row, const Ps2Vec& before, const std::array<Ps2Float, 3>& turned_from) {
@@ -240,10 +243,10 @@ void riding(ServicesContext& ctx, uint64_t row, const Ps2Vec& before, const std:
         SplineCursor cursor{i32_at(t, row, cpv::kCursorSegment), f32_at(t, row, cpv::kCursorDistance)};
         const SplineSample q = spline_point_at(points, points.size(), false, direction * kRideStep, cursor);
         put_i32(t, row, cpv::kCursorSegment, cursor.index);
-        put_f32(t, row, cpv::kCursorDistance, cursor.distance);
+        put_stored_f32(t, row, cpv::kCursorDistance, cursor.distance);
         approach_lanes(t, row, {f(q.point.x), f(q.point.y), f(q.point.z)}, position_lanes(t[row]), cpv::kVelocity);
         const float travelled = f32_at(t, row, cpv::kTravelled) + kRideStep;
-        put_f32(t, row, cpv::kTravelled, travelled);
+        put_stored_f32(t, row, cpv::kTravelled, travelled);
         const float fraction = q.end != 0 ? 1.0f : std::fmin(travelled / f32_at(t, row, s.length_at), 1.0f);
         const float z = direction < 0.0f ? 1.0f - fraction : fraction;
         float tilt;
@@ -345,7 +348,7 @@ void voruziz_cart_lamp(MobyArray& table, const HeroRecord& hero, uint64_t row) {
     if (std::fabs(h(m.position.x) - h(hero.position.x)) <= kLampReach &&
         std::fabs(h(m.position.y) - h(hero.position.y)) <= kLampReach) {
         const float phase = wrap_angle(f32_at(table, row, cpv::kLampPhase) + kLampStep);
-        put_f32(table, row, cpv::kLampPhase, phase);
+        put_stored_f32(table, row, cpv::kLampPhase, phase);
         const int32_t g = std::clamp(saturating_cast<int32_t>((host::sin_f32(phase) * 4.0f - 3.0f) * 128.0f), 32, 128);
         const uint8_t grey = static_cast<uint8_t>(g);
         target = {grey, grey, grey, 128};

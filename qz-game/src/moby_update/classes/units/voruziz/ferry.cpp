@@ -16,6 +16,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
@@ -50,15 +51,16 @@ constexpr uint32_t kOutlinePoints = 7;
 constexpr std::array<std::array<float, 2>, kOutlinePoints> kOutline = {{
     {1.3f, 1.3f}, {1.3f, -1.3f}, {0.0f, -1.65f}, {-1.3f, -1.3f}, {-1.3f, 1.3f}, {0.0f, 1.65f}, {1.3f, 1.3f},
 }};
-constexpr int32_t kEngineSound = 0, kEngineLoop = 4;
+using voruziz_words::kEngineLoop;
+using voruziz_words::kEngineSound;
 constexpr uint16_t kHidden = 0x0001;
 constexpr int16_t kNone = -1;
 
-int32_t i32_at(const MobyArray& t, uint64_t row, uint64_t at) { return wrapping_cast<int32_t>(pvar_read_u32(t, row, at)); }
-int16_t i16_at(const MobyArray& t, uint64_t row, uint64_t at) { return wrapping_cast<int16_t>(pvar_read_u16(t, row, at)); }
-void put_i16(MobyArray& t, uint64_t row, uint64_t at, int32_t v) { pvar_write_u16(t, row, at, wrapping_cast<uint16_t>(v)); }
-float f32_at(const MobyArray& t, uint64_t row, uint64_t at) { return h(pvar_read_word(t, row, at)); }
-void put_f32(MobyArray& t, uint64_t row, uint64_t at, float v) { pvar_write_f32(t, row, at, f(v)); }
+using voruziz_words::i32_at;
+using voruziz_words::i16_at;
+using voruziz_words::put_i16;
+using voruziz_words::f32_at;
+using voruziz_words::put_f32;
 
 Ps2Vec vec_of(const PathLanes& l) { return {f(l[0]), f(l[1]), f(l[2]), f(l[3])}; }
 
@@ -235,7 +237,7 @@ void write_outline(ServicesContext& ctx, uint64_t row) {
     hero_snapshot_refresh(ctx).two_values = {1, wrapping_cast<int16_t>(index)};
 }
 
-void keep_engine(ServicesContext& ctx, uint64_t row) {
+void keep_ferry_engine(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const int16_t voice = i16_at(t, row, fpv::kVoice);
     const bool alive = ctx.sound != nullptr ? ctx.sound->voice_owned(wrapping_cast<uint32_t>(int32_t{voice}),
@@ -277,7 +279,7 @@ void tail(ServicesContext& ctx, uint64_t row, const Ps2Vec& before, const std::a
     m.rotation.y = f(std::clamp(h(m.rotation.y), -kTiltLimit, kTiltLimit));
     if (m.state == fst::kDeparting || m.state == fst::kOnRoute) {
         if (hero_on_board(ctx, row)) write_outline(ctx, row);
-        keep_engine(ctx, row);
+        keep_ferry_engine(ctx, row);
     } else {
         stop_engine(ctx, row);
     }

@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
@@ -31,18 +32,20 @@ namespace spv = voruziz_swing_flyer_pvar;
 using host_words::f;
 using host_words::h;
 
-constexpr uint16_t kHiddenSkip = 0x0041, kTargetBits = 0x1041, kTargetable = 0x1000;
+using voruziz_words::kHiddenSkip;
+constexpr uint16_t kTargetBits = 0x1041, kTargetable = 0x1000;
 constexpr float kRotorStep = 0.17453292f;
 constexpr float kHeldSpeed = 0.005f;
 constexpr float kPullStep = 0.050000004f;
 constexpr float kDropBelow = 3.0f;
-constexpr int32_t kEngineSound = 0, kEngineLoop = 4;
+using voruziz_words::kEngineLoop;
+using voruziz_words::kEngineSound;
 
-int32_t i32_at(const MobyArray& t, uint64_t row, uint64_t at) { return wrapping_cast<int32_t>(pvar_read_u32(t, row, at)); }
-float f32_at(const MobyArray& t, uint64_t row, uint64_t at) { return h(pvar_read_word(t, row, at)); }
-void put_f32(MobyArray& t, uint64_t row, uint64_t at, float v) { pvar_write_f32(t, row, at, f(v)); }
+using voruziz_words::i32_at;
+using voruziz_words::f32_at;
+using voruziz_words::put_f32;
 
-std::optional<uint64_t> target_of(const MobyArray& t, uint64_t row) {
+std::optional<uint64_t> flyer_target(const MobyArray& t, uint64_t row) {
     const int32_t k = i32_at(t, row, spv::kTarget);
     if (k < 0 || static_cast<uint64_t>(k) >= t.size()) return std::nullopt;
     return static_cast<uint64_t>(k);
@@ -60,7 +63,7 @@ bool withdrawn(ServicesContext& ctx, uint64_t row) {
     if (zone < 0 || !point_in_hero_joint_box(ctx, ctx.hero.position, zone)) return false;
     t[row].kept_in_grid = 0;
     t[row].flags = static_cast<uint16_t>(t[row].flags | kHiddenSkip);
-    if (const std::optional<uint64_t> target = target_of(t, row)) {
+    if (const std::optional<uint64_t> target = flyer_target(t, row)) {
         MobyRecord& m = t[*target];
         m.kept_in_grid = 0;
         m.flags = static_cast<uint16_t>((m.flags & ~kTargetBits) | kHiddenSkip);
@@ -74,7 +77,7 @@ void shown_again(ServicesContext& ctx, uint64_t row) {
     if (t[row].kept_in_grid != 0) return;
     t[row].flags = static_cast<uint16_t>(t[row].flags & ~kHiddenSkip);
     t[row].kept_in_grid = grid_byte(ctx, t[row].class_id);
-    if (const std::optional<uint64_t> target = target_of(t, row)) {
+    if (const std::optional<uint64_t> target = flyer_target(t, row)) {
         MobyRecord& m = t[*target];
         m.kept_in_grid = grid_byte(ctx, m.class_id);
         m.flags = static_cast<uint16_t>((m.flags & ~kTargetBits) | kTargetable);
@@ -112,7 +115,7 @@ void carry(ServicesContext& ctx, uint64_t row) {
     const Ps2Mat34 r = formats::euler_to_matrix(formats::ps2_to_ieee(m.rotation.x), formats::ps2_to_ieee(m.rotation.y),
                                                 formats::ps2_to_ieee(m.rotation.z));
     const Ps2Vec v = pvar_read_vec4(t, row, spv::kCarryOffset);
-    const std::optional<uint64_t> target = target_of(t, row);
+    const std::optional<uint64_t> target = flyer_target(t, row);
     if (!target) return;
     const auto lane = [&](float base, Ps2Float a, Ps2Float b, Ps2Float c) {
         return f(base + h(v.x) * h(a) + h(v.y) * h(b) + h(v.z) * h(c));
@@ -129,7 +132,7 @@ void restart_countdown(MobyArray& t, uint64_t row, int32_t n) {
 void hero_pull(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const HeroRecord& hero = ctx.hero;
-    const std::optional<uint64_t> target = target_of(t, row);
+    const std::optional<uint64_t> target = flyer_target(t, row);
     const bool held = hero.state_kind == kHeroVivavezevKind && hero.pull_target_kind == 1 && target &&
                       hero.pull_target_handle == *target;
     const uint16_t was_held = pvar_read_u16(t, row, spv::kHeld);

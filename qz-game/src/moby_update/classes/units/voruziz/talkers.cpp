@@ -14,6 +14,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
 #include "qz-game/src/moby_update/creature/look_at.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
@@ -43,7 +44,7 @@ constexpr float kWideRange = 255.0f;
 constexpr uint8_t kNoGroup = 255;
 constexpr uint64_t kCartBlock = 296, kCartDirection = 172, kCartUseB = 292;
 constexpr uint32_t kPda = 32, kPickupItem = 21;
-constexpr uint16_t kHiddenSkip = 0x0041;
+using voruziz_words::kHiddenSkip;
 constexpr float kPickupSpin = 0.02617994f;
 constexpr float kPickupSwing = 0.4f, kPickupLift = 0.8f;
 
@@ -68,7 +69,7 @@ constexpr LookConfig look_config(uint64_t base, uint64_t watch, uint64_t glance)
 constexpr LookConfig kPdaGiverLook = look_config(voruziz_pda_giver_pvar::kLook, 404, 408);
 constexpr LookConfig kCinemaLook = look_config(voruziz_cinema_talker_pvar::kLook, 352, 356);
 
-int32_t i32_at(const MobyArray& t, uint64_t row, uint64_t at) { return wrapping_cast<int32_t>(pvar_read_u32(t, row, at)); }
+using voruziz_words::i32_at;
 
 const formats::LevelShape* cuboid(const GameState& g, int32_t index) {
     if (index < 0) return nullptr;

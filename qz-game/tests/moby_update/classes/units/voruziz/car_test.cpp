@@ -21,8 +21,8 @@
 namespace qz::game {
 namespace {
 
-namespace cpv = voruziz_car_pvar;
-namespace cst = voruziz_car_state;
+namespace car_pv = voruziz_car_pvar;
+namespace car_st = voruziz_car_state;
 using test::f32_of;
 using test::i32_of;
 
@@ -42,15 +42,15 @@ struct CarRig {
         m.class_id = kVoruzizCarClass;
         m.state = 0;
         m.pvars.assign(128, 0);
-        m.pvars[cpv::kColour] = 10;
-        m.pvars[cpv::kColour + 1] = 20;
-        m.pvars[cpv::kColour + 2] = 30;
-        test::put_i32(m, cpv::kPath, open);
-        test::put_f32(m, cpv::kSpeed, 6.0f);
-        test::put_i32(m, cpv::kTarget, int32_t(kTarget));
-        test::put_vec(m, cpv::kTargetOffset, {0.0f, 0.0f, -1.5f, 0.0f});
-        test::put_f32(m, cpv::kSinkAcceleration, 0.05f);
-        test::put_i32(m, cpv::kTrigger, -1);
+        m.pvars[car_pv::kColour] = 10;
+        m.pvars[car_pv::kColour + 1] = 20;
+        m.pvars[car_pv::kColour + 2] = 30;
+        test::put_i32(m, car_pv::kPath, open);
+        test::put_f32(m, car_pv::kSpeed, 6.0f);
+        test::put_i32(m, car_pv::kTarget, int32_t(kTarget));
+        test::put_vec(m, car_pv::kTargetOffset, {0.0f, 0.0f, -1.5f, 0.0f});
+        test::put_f32(m, car_pv::kSinkAcceleration, 0.05f);
+        test::put_i32(m, car_pv::kTrigger, -1);
         m.matrix = {};
         m.matrix[0] = Ps2Float::from_host(1.0f);
         m.matrix[5] = Ps2Float::from_host(1.0f);
@@ -93,23 +93,23 @@ TEST(VoruzizCar, StartsAtItsPathsFirstPointFacingTheSecondWithThePathMeasured) {
     CarRig rig;
     rig.update();
     const MobyRecord& m = rig.car();
-    EXPECT_EQ(m.state, cst::kFlying);
+    EXPECT_EQ(m.state, car_st::kFlying);
     EXPECT_EQ(m.activation_distance, 255);
     EXPECT_EQ(m.spawn_mark, 255);
     EXPECT_EQ(rig.target().spawn_mark, 255);
-    EXPECT_EQ(rig.neighbours.timer_ticks, (std::vector<std::pair<uint64_t, uint64_t>>{{kCar, cpv::kTimer}}));
+    EXPECT_EQ(rig.neighbours.timer_ticks, (std::vector<std::pair<uint64_t, uint64_t>>{{kCar, car_pv::kTimer}}));
     const PathPoints& p = rig.v.level.game.path_table[size_t(rig.open)];
     EXPECT_EQ(p[0].w.to_host(), std::sqrt(30.0f * 30.0f + 20.0f * 20.0f));
     EXPECT_EQ(p[3].w.to_host(), std::sqrt(90.0f * 90.0f + 40.0f * 40.0f)) << "the last point back to the first";
-    EXPECT_EQ(i32_of(m, cpv::kVoice), 0) << "its engine loop";
+    EXPECT_EQ(i32_of(m, car_pv::kVoice), 0) << "its engine loop";
     for (int32_t bad : {-1, 9}) {
         CarRig gone;
-        test::put_i32(gone.car(), cpv::kPath, bad);
+        test::put_i32(gone.car(), car_pv::kPath, bad);
         gone.update();
         EXPECT_GE(gone.car().state, 253) << bad;
     }
     CarRig empty;
-    test::put_i32(empty.car(), cpv::kPath, empty.v.add_path({}));
+    test::put_i32(empty.car(), car_pv::kPath, empty.v.add_path({}));
     empty.update();
     EXPECT_GE(empty.car().state, 253);
 }
@@ -125,26 +125,26 @@ TEST(VoruzizCar, AResetFacesTheSecondPointAndClearsTheMotion) {
     };
     for (const Case& c : cases) {
         CarRig rig;
-        rig.car().pvars.resize(cpv::kBlock);
+        rig.car().pvars.resize(car_pv::kBlock);
         rig.car().rotation.z = Ps2Float::from_host(0.7f);
-        for (uint64_t at : {cpv::kVelocity, cpv::kRollSpeed, cpv::kTurnSpeed}) test::put_f32(rig.car(), at, 0.5f);
-        test::put_i32(rig.car(), cpv::kCursorSegment, 3);
+        for (uint64_t at : {car_pv::kVelocity, car_pv::kRollSpeed, car_pv::kTurnSpeed}) test::put_f32(rig.car(), at, 0.5f);
+        test::put_i32(rig.car(), car_pv::kCursorSegment, 3);
         PathPoints p;
         for (const auto& q : c.points)
             p.push_back({Ps2Float::from_host(q[0]), Ps2Float::from_host(q[1]), Ps2Float::from_host(q[2]), Ps2Float::from_host(0.0f)});
         voruziz_car_reset_to_spline(rig.v.level.table, kCar, p);
         EXPECT_EQ(rig.car().rotation.z.to_host(), c.heading) << c.points.size() << " " << c.points.back()[0];
         EXPECT_EQ(rig.car().position, p[0]);
-        EXPECT_EQ(i32_of(rig.car(), cpv::kCursorSegment), 0);
-        for (uint64_t at : {cpv::kVelocity, cpv::kRollSpeed, cpv::kTurnSpeed}) EXPECT_EQ(f32_of(rig.car(), at), 0.0f);
+        EXPECT_EQ(i32_of(rig.car(), car_pv::kCursorSegment), 0);
+        for (uint64_t at : {car_pv::kVelocity, car_pv::kRollSpeed, car_pv::kTurnSpeed}) EXPECT_EQ(f32_of(rig.car(), at), 0.0f);
     }
 }
 
 TEST(VoruzizCar, ATriggerCuboidKeepsCarAndTargetHiddenUntilTheHeroEntersIt) {
     CarRig rig;
-    test::put_i32(rig.car(), cpv::kTrigger, rig.trigger);
+    test::put_i32(rig.car(), car_pv::kTrigger, rig.trigger);
     rig.update();
-    EXPECT_EQ(rig.car().state, cst::kHidden);
+    EXPECT_EQ(rig.car().state, car_st::kHidden);
     EXPECT_EQ(rig.car().flags & 0x41, 0x41);
     EXPECT_EQ(rig.target().flags & 0x41, 0x41);
     const Ps2Vec at = rig.car().position;
@@ -153,7 +153,7 @@ TEST(VoruzizCar, ATriggerCuboidKeepsCarAndTargetHiddenUntilTheHeroEntersIt) {
     EXPECT_TRUE(rig.v.level.game.moby_events.empty()) << "no engine while hidden";
     rig.v.put_hero(-20, -20, 0);
     rig.update();
-    EXPECT_EQ(rig.car().state, cst::kFlying);
+    EXPECT_EQ(rig.car().state, car_st::kFlying);
     EXPECT_EQ(rig.car().flags & 0x41, 0);
     EXPECT_EQ(rig.car().kept_in_grid, 2);
     EXPECT_EQ(rig.target().flags & 0x41, 0);
@@ -172,12 +172,12 @@ TEST(VoruzizCar, FlightEndsOnAnOpenPathOrLowDownAndNeverOnAClosedOne) {
     };
     for (const Case& c : cases) {
         CarRig rig;
-        test::put_i32(rig.car(), cpv::kPath, rig.*c.path);
-        test::put_f32(rig.car(), cpv::kSpeed, c.speed);
-        pvar_write_u16(rig.v.level.table, kCar, cpv::kClosed, c.closed ? 1 : 0);
-        rig.car().pvars.resize(cpv::kBlock);
+        test::put_i32(rig.car(), car_pv::kPath, rig.*c.path);
+        test::put_f32(rig.car(), car_pv::kSpeed, c.speed);
+        pvar_write_u16(rig.v.level.table, kCar, car_pv::kClosed, c.closed ? 1 : 0);
+        rig.car().pvars.resize(car_pv::kBlock);
         rig.update();
-        const int n = rig.until(cst::kWrecked, 3000);
+        const int n = rig.until(car_st::kWrecked, 3000);
         if (c.wreck_by == 0) {
             EXPECT_EQ(n, -1) << rig.*c.path << " " << c.speed;
             continue;
@@ -186,11 +186,11 @@ TEST(VoruzizCar, FlightEndsOnAnOpenPathOrLowDownAndNeverOnAClosedOne) {
         EXPECT_LE(n, c.wreck_by) << rig.*c.path;
         EXPECT_EQ(rig.car().flags & 0x41, 0x41);
         EXPECT_EQ(rig.target().position.x.to_host(), 5.0f) << "parked out of the way";
-        EXPECT_EQ(i32_of(rig.car(), cpv::kVoice), -1);
+        EXPECT_EQ(i32_of(rig.car(), car_pv::kVoice), -1);
     }
     // Speed 0: hovering at the first point, wobbling.
     CarRig hover;
-    test::put_f32(hover.car(), cpv::kSpeed, 0.0f);
+    test::put_f32(hover.car(), car_pv::kSpeed, 0.0f);
     for (int n = 0; n < 100; ++n) hover.update();
     EXPECT_NEAR(hover.car().position.x.to_host(), 0.0f, 1e-4f);
     EXPECT_NE(hover.car().rotation.x.to_host(), 0.0f) << "wobbling";
@@ -198,14 +198,14 @@ TEST(VoruzizCar, FlightEndsOnAnOpenPathOrLowDownAndNeverOnAClosedOne) {
 
 TEST(VoruzizCar, AWreckLastsFiveHundredFramesAndTheCarIsBackAtItsStart) {
     CarRig rig;
-    test::put_i32(rig.car(), cpv::kPath, rig.low);
+    test::put_i32(rig.car(), car_pv::kPath, rig.low);
     rig.update();
     rig.update();
-    ASSERT_EQ(rig.car().state, cst::kWrecked) << "low down: wrecked at its first flying tick";
+    ASSERT_EQ(rig.car().state, car_st::kWrecked) << "low down: wrecked at its first flying tick";
     int wrecked = 1;
-    while (rig.car().state == cst::kWrecked && wrecked < 2000) {
+    while (rig.car().state == car_st::kWrecked && wrecked < 2000) {
         rig.update();
-        if (rig.car().state == cst::kWrecked) ++wrecked;
+        if (rig.car().state == car_st::kWrecked) ++wrecked;
     }
     EXPECT_EQ(wrecked, 500);
     EXPECT_EQ(rig.car().colour, (std::array<uint8_t, 4>{10, 20, 30, 0}));
@@ -215,34 +215,34 @@ TEST(VoruzizCar, AWreckLastsFiveHundredFramesAndTheCarIsBackAtItsStart) {
 
 TEST(VoruzizCar, TheHeroSwingingOnTheTargetSinksTheCarAtMostAThirdATick) {
     CarRig rig;
-    test::put_i32(rig.car(), cpv::kPath, rig.closed);
-    pvar_write_u16(rig.v.level.table, kCar, cpv::kClosed, 1);
+    test::put_i32(rig.car(), car_pv::kPath, rig.closed);
+    pvar_write_u16(rig.v.level.table, kCar, car_pv::kClosed, 1);
     rig.update();
     rig.hang(true);
     float last = 0.0f;
     for (int n = 1; n <= 12; ++n) {
         rig.update();
-        const float w = f32_of(rig.car(), cpv::kSinkSpeed);
+        const float w = f32_of(rig.car(), car_pv::kSinkSpeed);
         EXPECT_EQ(w, std::min(last + 0.05f, 0.33333334f)) << n;
         last = w;
     }
     EXPECT_EQ(last, 0.33333334f);
-    const float depth = f32_of(rig.car(), cpv::kSink);
+    const float depth = f32_of(rig.car(), car_pv::kSink);
     rig.hang(false);
     rig.update();
-    EXPECT_EQ(f32_of(rig.car(), cpv::kSinkSpeed), 0.0f);
-    EXPECT_EQ(f32_of(rig.car(), cpv::kSink), depth - 0.083333336f) << "recovering a twelfth a tick";
+    EXPECT_EQ(f32_of(rig.car(), car_pv::kSinkSpeed), 0.0f);
+    EXPECT_EQ(f32_of(rig.car(), car_pv::kSink), depth - 0.083333336f) << "recovering a twelfth a tick";
     // Hung on long enough, the car is pulled below 25 and wrecked; the aim
     // never drops below 10.
     rig.hang(true);
-    EXPECT_GT(rig.until(cst::kWrecked, 600), 0);
+    EXPECT_GT(rig.until(car_st::kWrecked, 600), 0);
     EXPECT_LE(rig.z(), 25.0f);
 }
 
 TEST(VoruzizCar, HangingTurnsTheCameraAndHoldsTheTargetsWords) {
     CarRig rig;
-    test::put_i32(rig.car(), cpv::kPath, rig.closed);
-    pvar_write_u16(rig.v.level.table, kCar, cpv::kClosed, 1);
+    test::put_i32(rig.car(), car_pv::kPath, rig.closed);
+    pvar_write_u16(rig.v.level.table, kCar, car_pv::kClosed, 1);
     rig.update();
     rig.update();
     EXPECT_EQ(f32_of(rig.target(), 32), 40.0f) << "a class-803 target, timer 0";
@@ -255,15 +255,15 @@ TEST(VoruzizCar, HangingTurnsTheCameraAndHoldsTheTargetsWords) {
     ASSERT_EQ(rig.v.level.game.scene_requests.size(), 1u);
     EXPECT_EQ(rig.v.level.game.scene_requests[0].code, kSceneSwingHeading);
     EXPECT_EQ(rig.v.level.game.scene_requests[0].argument, rig.car().rotation.z.bits);
-    EXPECT_EQ(i32_of(rig.car(), cpv::kHang), 30);
+    EXPECT_EQ(i32_of(rig.car(), car_pv::kHang), 30);
     rig.hang(false);
     for (int n = 1; n <= 29; ++n) {
         rig.update();
-        EXPECT_EQ(i32_of(rig.car(), cpv::kHang), 30 - n);
+        EXPECT_EQ(i32_of(rig.car(), car_pv::kHang), 30 - n);
         EXPECT_EQ(f32_of(rig.target(), 32), 2.0f);
     }
     rig.update();
-    EXPECT_EQ(i32_of(rig.car(), cpv::kHang), 0);
+    EXPECT_EQ(i32_of(rig.car(), car_pv::kHang), 0);
     EXPECT_EQ(f32_of(rig.target(), 32), 40.0f);
     rig.target().class_id = 804;
     rig.update();
@@ -288,34 +288,34 @@ TEST(VoruzizCar, OnlyABurstingHitOfAMobyWrecksTheCarAndTheSlotIsClearedAnyway) {
         r.source_kind = c.source_kind;
         rig.car().damage_slot = 3;
         rig.update();
-        EXPECT_EQ(rig.car().state == cst::kWrecked, c.wrecks) << c.hit_kind << " " << c.source_kind;
+        EXPECT_EQ(rig.car().state == car_st::kWrecked, c.wrecks) << c.hit_kind << " " << c.source_kind;
         EXPECT_EQ(rig.car().damage_slot, 255);
     }
     CarRig twice;
-    test::put_i32(twice.car(), cpv::kPath, twice.low);
+    test::put_i32(twice.car(), car_pv::kPath, twice.low);
     twice.update();
     twice.update();
-    ASSERT_EQ(twice.car().state, cst::kWrecked);
+    ASSERT_EQ(twice.car().state, car_st::kWrecked);
     for (int n = 0; n < 10; ++n) twice.update();
-    const int16_t left = int16_t(pvar_read_u16(twice.v.level.table, kCar, cpv::kRespawn));
+    const int16_t left = int16_t(pvar_read_u16(twice.v.level.table, kCar, car_pv::kRespawn));
     DamageRecord& r = twice.v.level.game.damage_table.records[0];
     r.target = kCar;
     r.hit_kind = 0x800000;
     r.source_kind = 1;
     twice.car().damage_slot = 0;
     twice.update();
-    EXPECT_EQ(int16_t(pvar_read_u16(twice.v.level.table, kCar, cpv::kRespawn)), left - 1) << "not restarted";
+    EXPECT_EQ(int16_t(pvar_read_u16(twice.v.level.table, kCar, car_pv::kRespawn)), left - 1) << "not restarted";
 }
 
 TEST(VoruzizCar, FlyingStraightAlongXKeepsItsHeading) {
     CarRig rig;
-    test::put_i32(rig.car(), cpv::kPath, rig.v.add_path({{0, 10, 60}, {50, 10, 60}, {100, 10, 60}}));
+    test::put_i32(rig.car(), car_pv::kPath, rig.v.add_path({{0, 10, 60}, {50, 10, 60}, {100, 10, 60}}));
     rig.update();
     const float heading = rig.car().rotation.z.to_host();
     for (int n = 0; n < 100; ++n) rig.update();
     EXPECT_EQ(rig.car().rotation.z.to_host(), heading);
-    EXPECT_EQ(f32_of(rig.car(), cpv::kTurnSpeed), 0.0f);
-    EXPECT_EQ(f32_of(rig.car(), cpv::kRollSpeed), 0.0f);
+    EXPECT_EQ(f32_of(rig.car(), car_pv::kTurnSpeed), 0.0f);
+    EXPECT_EQ(f32_of(rig.car(), car_pv::kRollSpeed), 0.0f);
     EXPECT_GT(rig.car().position.x.to_host(), 5.0f);
 }
 
@@ -326,7 +326,7 @@ TEST(VoruzizCar, FlyingStraightAlongXKeepsItsHeading) {
 // is wrecked and comes back hidden.
 struct CarRun {
     CarRig rig;
-    CarRun() { test::put_i32(rig.car(), cpv::kTrigger, rig.trigger); }
+    CarRun() { test::put_i32(rig.car(), car_pv::kTrigger, rig.trigger); }
     void tick(uint64_t t) {
         GameState& g = rig.v.level.game;
         g.moby_events.clear();

@@ -28,7 +28,7 @@ using test::f32_of;
 using test::i32_of;
 
 constexpr uint64_t kFerryA = 1, kFerryB = 2;
-constexpr uint32_t kGroup = 5;
+constexpr uint32_t kFerryGroup = 5;
 constexpr std::array<std::array<float, 3>, 4> kStations = {{{0, 0, 5}, {40, 0, 5}, {0, 40, 5}, {40, 40, 5}}};
 constexpr std::array<std::array<float, 3>, 4> kStationTurns = {{{0, 0, 0}, {0, 0, 1.5f}, {0, 0, -1.0f}, {0, 0, 3.0f}}};
 constexpr std::array<std::array<float, 3>, 3> kZones = {{{0, -6, 5}, {40, -6, 5}, {0, 46, 5}}};
@@ -65,7 +65,7 @@ struct FerryRig {
             MobyRecord& m = v.moby(row);
             m.class_id = kVoruzizFerryClass;
             m.state = fst::kStart;
-            m.group = kGroup;
+            m.group = kFerryGroup;
             m.pvars.assign(128, 0);
             for (size_t k = 0; k < 5; ++k) test::put_i32(m, fpv::kStations + 4 * k, stations[k]);
             for (size_t k = 0; k < 4; ++k) test::put_i32(m, fpv::kRoutes + 4 * k, routes[k]);
@@ -78,7 +78,7 @@ struct FerryRig {
             m.matrix[5] = Ps2Float::from_host(1.0f);
             m.state = 255;  // only the ferries a test places take part
         }
-        v.put_group(kGroup, {uint16_t(kFerryA), uint16_t(kFerryB)});
+        v.put_group(kFerryGroup, {uint16_t(kFerryA), uint16_t(kFerryB)});
         v.put_hero(-50, -50, 0);
     }
     MobyRecord& ferry(uint64_t row = kFerryA) { return v.moby(row); }
@@ -119,7 +119,7 @@ struct FerryRig {
     int16_t station(uint64_t row = kFerryA) { return i16_of(ferry(row), fpv::kStation); }
 };
 
-float distance(const std::array<float, 3>& p, const std::array<float, 3>& q) {
+float ferry_distance(const std::array<float, 3>& p, const std::array<float, 3>& q) {
     return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
 }
 
@@ -314,13 +314,13 @@ TEST(VoruzizFerry, ATripDepartsRunsArrivesAndDocksWithCameraAndEngine) {
     }
     ASSERT_EQ(rig.ferry().state, fst::kDocked);
     EXPECT_EQ(rig.station(), 1);
-    EXPECT_LT(distance(rig.base(), kStations[1]), 1e-4f);
+    EXPECT_LT(ferry_distance(rig.base(), kStations[1]), 1e-4f);
     EXPECT_NEAR(f32_of(rig.ferry(), fpv::kBaseRotation + 8), 1.5f, 1e-4f);
     EXPECT_EQ(engine_requests, 1u) << "one engine loop for the trip";
     EXPECT_EQ(i16_of(rig.ferry(), fpv::kVoice), -1) << "stopped at the dock";
     // The hero rode along (the bobbing included).
     const auto& hp = rig.v.level.hero.position;
-    EXPECT_LT(distance({hp.x.to_host(), hp.y.to_host(), hp.z.to_host()},
+    EXPECT_LT(ferry_distance({hp.x.to_host(), hp.y.to_host(), hp.z.to_host()},
                        {rig.ferry().position.x.to_host(), rig.ferry().position.y.to_host(), rig.ferry().position.z.to_host()}),
               1e-3f);
     // The camera pulled back, more slowly while departing.
@@ -398,14 +398,14 @@ TEST(VoruzizFerry, ConfirmWhileArrivingTurnsTheFerryRoundEvenUnderAnotherMessage
     EXPECT_EQ(rig.ferry().state, fst::kTurning);
     EXPECT_EQ(rig.station(), 1) << "the trip's arrival is the new start";
     EXPECT_EQ(i16_of(rig.ferry(), fpv::kArrival), 0);
-    EXPECT_LT(distance({f32_of(rig.ferry(), fpv::kSavedPosition), f32_of(rig.ferry(), fpv::kSavedPosition + 4),
+    EXPECT_LT(ferry_distance({f32_of(rig.ferry(), fpv::kSavedPosition), f32_of(rig.ferry(), fpv::kSavedPosition + 4),
                         f32_of(rig.ferry(), fpv::kSavedPosition + 8)},
                        there),
               0.1f);
     ASSERT_GT(rig.until(fst::kOnRoute), 0);
     ASSERT_GT(rig.until(fst::kDocked), 0);
     EXPECT_EQ(rig.station(), 0);
-    EXPECT_LT(distance(rig.base(), kStations[0]), 1e-4f);
+    EXPECT_LT(ferry_distance(rig.base(), kStations[0]), 1e-4f);
 }
 
 TEST(VoruzizFerry, TheBobbingKeepsTiltAndRollWithinTenDegrees) {

@@ -21,27 +21,27 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-constexpr uint64_t kBeast = 1, kRing = 2;
+constexpr uint64_t kFxBeast = 1, kFxRing = 2;
 
 struct FxRig : test::SwampArena {
     FxRig() {
-        beast(kBeast);
+        beast(kFxBeast);
         // Identity axes: the beam's rings lie in the y-z plane.
-        MobyRecord& m = moby(kBeast);
+        MobyRecord& m = moby(kFxBeast);
         m.matrix = {};
         m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = ch::w(1.0f);
-        ch::set_pvar_vec(ctx.table, kBeast, 272, {120, 120, 10, 1});  // beam start A
-        ch::set_pvar_vec(ctx.table, kBeast, 288, {130, 120, 9, 1});   // beam end B
-        ch::set_pvar_vec(ctx.table, kBeast, 320, {128, 120, 9, 1});   // ring centre C
-        MobyRecord& r = moby(kRing);
+        ch::set_pvar_vec(ctx.table, kFxBeast, 272, {120, 120, 10, 1});  // beam start A
+        ch::set_pvar_vec(ctx.table, kFxBeast, 288, {130, 120, 9, 1});   // beam end B
+        ch::set_pvar_vec(ctx.table, kFxBeast, 320, {128, 120, 9, 1});   // ring centre C
+        MobyRecord& r = moby(kFxRing);
         r.class_id = 1046;
         r.state = 1;
         r.pvars.assign(32, 0);
-        place(kRing, 110, 110, 8);
+        place(kFxRing, 110, 110, 8);
         r.alpha = 0x80;
-        ch::set_pvar_f32(ctx.table, kRing, 8, 2.0f);
-        ch::set_pvar_f32(ctx.table, kRing, 16, 3.0f);
-        pvar_write_u32(ctx.table, kRing, 24, 7);
+        ch::set_pvar_f32(ctx.table, kFxRing, 8, 2.0f);
+        ch::set_pvar_f32(ctx.table, kFxRing, 16, 3.0f);
+        pvar_write_u32(ctx.table, kFxRing, 24, 7);
     }
     std::vector<FxPrimBatch> draw(uint16_t index, uint64_t moby) { return unit_fx_hooks_b(ctx.table, game(), index, moby); }
 };
@@ -55,7 +55,7 @@ TEST(SwampBeastFx, EachRecordDrawsItsEffect) {
         uint64_t texture;
     };
     const Case cases[] = {
-        {523, kRing, 1, 400, 7}, {522, kBeast, 1, 1, 59}, {520, kBeast, 3, 26, 61}, {519, kBeast, 0, 0, 0},
+        {523, kFxRing, 1, 400, 7}, {522, kFxBeast, 1, 1, 59}, {520, kFxBeast, 3, 26, 61}, {519, kFxBeast, 0, 0, 0},
     };
     for (const Case& c : cases) {
         FxRig r;
@@ -69,19 +69,19 @@ TEST(SwampBeastFx, EachRecordDrawsItsEffect) {
         }
     }
     FxRig r;
-    ch::set_pvar_f32(r.ctx.table, kBeast, 456, 0.5f);
-    const auto shimmer = r.draw(521, kBeast);
+    ch::set_pvar_f32(r.ctx.table, kFxBeast, 456, 0.5f);
+    const auto shimmer = r.draw(521, kFxBeast);
     ASSERT_EQ(shimmer.size(), 1u);
     EXPECT_EQ(shimmer[0].texture, 60u);
     // Outside the table nothing is drawn; so it is for blocks too short.
     for (uint16_t index : {519, 520, 521, 522, 523}) EXPECT_TRUE(r.draw(index, 5000).empty()) << index;
-    r.moby(kRing).pvars.resize(31);
-    EXPECT_TRUE(r.draw(523, kRing).empty());
-    r.moby(kBeast).pvars.resize(459);
-    EXPECT_TRUE(r.draw(521, kBeast).empty());
-    r.moby(kBeast).pvars.resize(359);
-    EXPECT_TRUE(r.draw(520, kBeast).empty());
-    EXPECT_EQ(r.draw(522, kBeast).size(), 1u);  // the fire line reads only the effect block
+    r.moby(kFxRing).pvars.resize(31);
+    EXPECT_TRUE(r.draw(523, kFxRing).empty());
+    r.moby(kFxBeast).pvars.resize(459);
+    EXPECT_TRUE(r.draw(521, kFxBeast).empty());
+    r.moby(kFxBeast).pvars.resize(359);
+    EXPECT_TRUE(r.draw(520, kFxBeast).empty());
+    EXPECT_EQ(r.draw(522, kFxBeast).size(), 1u);  // the fire line reads only the effect block
 }
 
 TEST(SwampBeastFx, TheBeamFadesAndStops) {
@@ -95,9 +95,9 @@ TEST(SwampBeastFx, TheBeamFadesAndStops) {
     };
     for (const Case& c : cases) {
         FxRig r;
-        pvar_write_u32(r.ctx.table, kBeast, 356, static_cast<uint32_t>(c.phase));
-        pvar_write_u32(r.ctx.table, kBeast, 352, static_cast<uint32_t>(c.fade));
-        const auto got = zezadu_beast_fx_beam_draw(r.ctx.table, r.game(), kBeast);
+        pvar_write_u32(r.ctx.table, kFxBeast, 356, static_cast<uint32_t>(c.phase));
+        pvar_write_u32(r.ctx.table, kFxBeast, 352, static_cast<uint32_t>(c.fade));
+        const auto got = zezadu_beast_fx_beam_draw(r.ctx.table, r.game(), kFxBeast);
         ASSERT_EQ(got.size(), 3u) << c.phase;
         for (size_t i = 0; i < 3; ++i)
             for (const FxPrim& q : got[i].prims)
@@ -105,8 +105,8 @@ TEST(SwampBeastFx, TheBeamFadesAndStops) {
     }
     for (int32_t phase : {5, 6, 100}) {
         FxRig r;
-        pvar_write_u32(r.ctx.table, kBeast, 356, static_cast<uint32_t>(phase));
-        EXPECT_TRUE(zezadu_beast_fx_beam_draw(r.ctx.table, r.game(), kBeast).empty()) << phase;
+        pvar_write_u32(r.ctx.table, kFxBeast, 356, static_cast<uint32_t>(phase));
+        EXPECT_TRUE(zezadu_beast_fx_beam_draw(r.ctx.table, r.game(), kFxBeast).empty()) << phase;
     }
 }
 
@@ -116,7 +116,7 @@ TEST(SwampBeastFx, TheBeamConesTurnAroundTheAxis) {
     for (uint64_t frame : {0u, 37u, 1000u}) {
         FxRig r;
         r.game().beast_effects.frame_copy = frame;
-        const auto got = zezadu_beast_fx_beam_draw(r.ctx.table, r.game(), kBeast);
+        const auto got = zezadu_beast_fx_beam_draw(r.ctx.table, r.game(), kFxBeast);
         ASSERT_EQ(got.size(), 3u);
         const float radius[3] = {1.0f, 0.7f, 0.4f}, speed[3] = {1.0f, 2.0f, 3.0f};
         const uint64_t offset[3] = {0, 10, 20};
@@ -143,7 +143,7 @@ TEST(SwampBeastFx, TheFireLineFacesTheView) {
     fx.fire_start = ch::point(100, 100, 10, 1);
     fx.fire_end = ch::point(110, 100, 10, 1);
     fx.view_vector = {ch::w(0.0f), ch::w(0.0f), ch::w(-1.0f)};
-    auto got = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kBeast);
+    auto got = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kFxBeast);
     ASSERT_EQ(got.size(), 1u);
     ASSERT_EQ(got[0].prims.size(), 1u);
     const FxPrim& q = got[0].prims[0];
@@ -155,7 +155,7 @@ TEST(SwampBeastFx, TheFireLineFacesTheView) {
     EXPECT_EQ(q.uv[3], (std::array<float, 2>{1, 1}));
     // Looking along the line: no width.
     fx.view_vector = {ch::w(1.0f), ch::w(0.0f), ch::w(0.0f)};
-    got = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kBeast);
+    got = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kFxBeast);
     EXPECT_EQ(got[0].prims[0].corners[1], got[0].prims[0].corners[0]);
 }
 
@@ -169,9 +169,9 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
         BeastFxBlock& fx = r.game().beast_effects;
         fx.shimmer_centre = {ch::w(120), ch::w(120), ch::w(12)};
         fx.frame_copy = 40;
-        ch::set_pvar_f32(r.ctx.table, kBeast, 456, c.level);
-        pvar_write_u8(r.ctx.table, kBeast, 454, 0x95);
-        const auto got = zezadu_beast_fx_shimmer_draw(r.ctx.table, r.game(), kBeast);
+        ch::set_pvar_f32(r.ctx.table, kFxBeast, 456, c.level);
+        pvar_write_u8(r.ctx.table, kFxBeast, 454, 0x95);
+        const auto got = zezadu_beast_fx_shimmer_draw(r.ctx.table, r.game(), kFxBeast);
         ASSERT_EQ(got.size(), 1u);
         const auto& q = got[0].prims;
         // Sixteen strips of 15 or 16 bands.
@@ -218,7 +218,7 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
 TEST(SwampBeastFx, TheRingsSpreadAndFade) {
     FxRig r;
     r.game().beast_effects.frame_copy = 40;
-    const auto got = zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kRing);
+    const auto got = zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kFxRing);
     ASSERT_EQ(got.size(), 1u);
     const auto& q = got[0].prims;
     ASSERT_EQ(q.size(), 400u);
@@ -244,12 +244,12 @@ TEST(SwampBeastFx, TheRingsSpreadAndFade) {
     // The last step of a ring closes it at -pi.
     EXPECT_NEAR(q[38].corners[1][0], 108.08f, 1e-4f);
     // From a radius of 0.9 on the rings shrink inward from it.
-    ch::set_pvar_f32(r.ctx.table, kRing, 8, 0.9f);
-    EXPECT_FLOAT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kRing)[0].prims[0].corners[2][0], 109.1f);
-    ch::set_pvar_f32(r.ctx.table, kRing, 8, 0.8f);
-    EXPECT_FLOAT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kRing)[0].prims[0].corners[2][0], 110.0f);
-    pvar_write_u32(r.ctx.table, kRing, 24, 0xfffffffdu);
-    EXPECT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kRing)[0].texture, 0u);
+    ch::set_pvar_f32(r.ctx.table, kFxRing, 8, 0.9f);
+    EXPECT_FLOAT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kFxRing)[0].prims[0].corners[2][0], 109.1f);
+    ch::set_pvar_f32(r.ctx.table, kFxRing, 8, 0.8f);
+    EXPECT_FLOAT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kFxRing)[0].prims[0].corners[2][0], 110.0f);
+    pvar_write_u32(r.ctx.table, kFxRing, 24, 0xfffffffdu);
+    EXPECT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kFxRing)[0].texture, 0u);
 }
 
 }  // namespace

@@ -26,26 +26,26 @@ namespace {
 
 namespace ch = creature_host;
 namespace pv = beast_pv;
-constexpr uint64_t kBeast = 1;
+constexpr uint64_t kWalkingBeast = 1;
 
 struct MovesRig : test::SwampArena {
     explicit MovesRig(uint8_t state = 0) {
         run.install(ctx, nullptr);
-        beast(kBeast, state);
-        swamp_paths(kBeast);
+        beast(kWalkingBeast, state);
+        swamp_paths(kWalkingBeast);
         ctx.seed = 0x2b2b1u;
     }
-    float pf(uint64_t at) { return ch::pvar_f32(ctx.table, kBeast, at); }
-    int32_t pi(uint64_t at) { return ch::pvar_i32(ctx.table, kBeast, at); }
-    uint8_t pb(uint64_t at) { return ch::pvar_u8(ctx.table, kBeast, at); }
-    MobyRecord& me() { return moby(kBeast); }
+    float pf(uint64_t at) { return ch::pvar_f32(ctx.table, kWalkingBeast, at); }
+    int32_t pi(uint64_t at) { return ch::pvar_i32(ctx.table, kWalkingBeast, at); }
+    uint8_t pb(uint64_t at) { return ch::pvar_u8(ctx.table, kWalkingBeast, at); }
+    MobyRecord& me() { return moby(kWalkingBeast); }
     int steps(uint32_t from) const { return test::steps_between(from, ctx.seed); }
 };
 
 TEST(SwampBeastSetUp, TheFirstTickMeasuresAndTagsThePaths) {
     MovesRig r;
     r.me().scale = ch::w(2.0f);
-    r.tick_beast(kBeast);
+    r.tick_beast(kWalkingBeast);
     EXPECT_EQ(r.me().state, 1);
     EXPECT_EQ(r.me().scene_state, 0);
     const auto& loop = r.game().path_table[test::kSwampLoopPath];
@@ -66,7 +66,7 @@ TEST(SwampBeastSetUp, TheFirstTickMeasuresAndTagsThePaths) {
     EXPECT_EQ(r.pb(412), 7);
     EXPECT_EQ(r.pi(pv::kPathPoint), -1);
     EXPECT_EQ(r.pi(pv::kMeterShown), -1);
-    EXPECT_EQ(ch::pvar_i16(r.ctx.table, kBeast, pv::kLightSlot), -1);
+    EXPECT_EQ(ch::pvar_i16(r.ctx.table, kWalkingBeast, pv::kLightSlot), -1);
     EXPECT_EQ(r.me().activation_distance, 255);
     EXPECT_EQ(r.me().spawn_mark, 255);
     EXPECT_EQ(r.me().flags & moby_flag::kCollected, moby_flag::kCollected);
@@ -90,7 +90,7 @@ TEST(SwampBeastChoice, TheIdleRepickDraws) {
             r.ctx.seed = seed;
             uint32_t model = seed;
             const uint32_t b = rand_next(model) & 1u;
-            beast_idle_repick(r.ctx, kBeast, [](uint32_t v) { return static_cast<int32_t>(v % 3u); },
+            beast_idle_repick(r.ctx, kWalkingBeast, [](uint32_t v) { return static_cast<int32_t>(v % 3u); },
                               [](uint32_t v) { return 20 + static_cast<int32_t>(v % 5u); });
             if (next == b) {
                 EXPECT_EQ(r.steps(seed), 1) << seed << " " << int(next);
@@ -126,8 +126,8 @@ TEST(SwampBeastChoice, LaterBytesWin) {
     };
     for (const Case& c : cases) {
         MovesRig r(1);
-        pvar_write_u32(r.ctx.table, kBeast, 352, static_cast<uint32_t>(c.timer));
-        beast_state_idle(r.ctx, kBeast, c.d);
+        pvar_write_u32(r.ctx.table, kWalkingBeast, 352, static_cast<uint32_t>(c.timer));
+        beast_state_idle(r.ctx, kWalkingBeast, c.d);
         EXPECT_EQ(r.me().state, c.state) << c.what;
         EXPECT_EQ(r.me().anim.target_sequence, c.sequence) << c.what;
         EXPECT_EQ(r.pi(352), c.timer_after) << c.what;
@@ -154,10 +154,10 @@ TEST(SwampBeastTurn, TheTurnStartsPastItsThreshold) {
     };
     for (const Case& c : cases) {
         MovesRig r(6);
-        ch::set_pvar_f32(r.ctx.table, kBeast, 152, 1.7453293f);
-        ch::set_pvar_f32(r.ctx.table, kBeast, 360, 0.25f);  // a turn speed left from before
+        ch::set_pvar_f32(r.ctx.table, kWalkingBeast, 152, 1.7453293f);
+        ch::set_pvar_f32(r.ctx.table, kWalkingBeast, 360, 0.25f);  // a turn speed left from before
         const uint32_t seed = r.ctx.seed;
-        EXPECT_EQ(beast_turn_start(r.ctx, kBeast, ch::point(c.x, c.y, 8, 1), 10, 1), c.turns) << c.what;
+        EXPECT_EQ(beast_turn_start(r.ctx, kWalkingBeast, ch::point(c.x, c.y, 8, 1), 10, 1), c.turns) << c.what;
         EXPECT_EQ(r.me().state, c.turns ? 7 : 6) << c.what;
         EXPECT_EQ(r.me().anim.target_sequence, c.sequence) << c.what;
         EXPECT_EQ(r.steps(seed), c.turns ? 2 : 0) << c.what;
@@ -181,11 +181,11 @@ TEST(SwampBeastWalk, TheStepGrowsWithTheDistance) {
     };
     for (const Case& c : cases) {
         MovesRig r(6);
-        pvar_write_u32(r.ctx.table, kBeast, 656, 0xffffffffu);
+        pvar_write_u32(r.ctx.table, kWalkingBeast, 656, 0xffffffffu);
         r.hero_at(c.hero_x, 120);
         BeastDecision d;
         d.far = 1;
-        beast_state_walk(r.ctx, kBeast, d, r.ctx.hero.position, c.hero_x - 120.0f);
+        beast_state_walk(r.ctx, kWalkingBeast, d, r.ctx.hero.position, c.hero_x - 120.0f);
         EXPECT_EQ(r.pf(444), c.step) << c.hero_x;
         EXPECT_EQ(r.pf(148), c.step) << c.hero_x;
     }
@@ -197,33 +197,33 @@ TEST(SwampBeastWalk, TheStepGrowsWithTheDistance) {
 TEST(SwampBeastWalk, AStuckWalkEndsAndATurnReturnsToIt) {
     {
         MovesRig r(6);
-        pvar_write_u32(r.ctx.table, kBeast, pv::kPathPoint, 2);
-        pvar_write_u32(r.ctx.table, kBeast, 392, 0xffffffffu);  // no walk path: the waypoint stays
-        ch::set_pvar_vec(r.ctx.table, kBeast, 320, {121, 120, 8, 1});
-        ch::set_pvar_f32(r.ctx.table, kBeast, 140, 0.0f);  // no acceleration: no move
+        pvar_write_u32(r.ctx.table, kWalkingBeast, pv::kPathPoint, 2);
+        pvar_write_u32(r.ctx.table, kWalkingBeast, 392, 0xffffffffu);  // no walk path: the waypoint stays
+        ch::set_pvar_vec(r.ctx.table, kWalkingBeast, 320, {121, 120, 8, 1});
+        ch::set_pvar_f32(r.ctx.table, kWalkingBeast, 140, 0.0f);  // no acceleration: no move
         r.hero_at(150, 120);
         BeastDecision d;
         d.far = 1;
-        beast_state_walk(r.ctx, kBeast, d, r.ctx.hero.position, 30.0f);
+        beast_state_walk(r.ctx, kWalkingBeast, d, r.ctx.hero.position, 30.0f);
         EXPECT_EQ(r.me().state, 1);
         EXPECT_EQ(r.pi(pv::kPathPoint), -1);
         EXPECT_EQ(r.pb(pv::kFarCount), 90);
     }
     {
         MovesRig r(6);
-        pvar_write_u32(r.ctx.table, kBeast, 392, 0xffffffffu);
-        ch::set_pvar_vec(r.ctx.table, kBeast, 320, {100, 121, 8, 1});  // behind
-        ch::set_pvar_f32(r.ctx.table, kBeast, 152, 1.7453293f);
+        pvar_write_u32(r.ctx.table, kWalkingBeast, 392, 0xffffffffu);
+        ch::set_pvar_vec(r.ctx.table, kWalkingBeast, 320, {100, 121, 8, 1});  // behind
+        ch::set_pvar_f32(r.ctx.table, kWalkingBeast, 152, 1.7453293f);
         r.hero_at(90, 121);
         BeastDecision d;
         d.far = 1;
-        beast_state_walk(r.ctx, kBeast, d, r.ctx.hero.position, 30.0f);
+        beast_state_walk(r.ctx, kWalkingBeast, d, r.ctx.hero.position, 30.0f);
         ASSERT_EQ(r.me().state, 7);
         EXPECT_EQ(r.pb(500), 6);
         int ticks = 0;
         while (r.me().state == 7 && ticks < 2000) {
-            beast_state_turn(r.ctx, kBeast, r.ctx.hero.position, false);
-            moby_anim_advance(r.ctx, kBeast);
+            beast_state_turn(r.ctx, kWalkingBeast, r.ctx.hero.position, false);
+            moby_anim_advance(r.ctx, kWalkingBeast);
             ++ticks;
         }
         EXPECT_EQ(r.me().state, 6) << ticks;
@@ -248,13 +248,13 @@ TEST(SwampBeastWalk, TheRegionsOfTheWalk) {
         MovesRig r(6);
         MobyArray& t = r.ctx.table;
         const int32_t ids[6] = {10, -1, 12, 13, -1, 14};
-        for (uint64_t k = 0; k < 6; ++k) pvar_write_u32(t, kBeast, 368 + 4 * k, static_cast<uint32_t>(ids[k]));
-        pvar_write_u8(t, kBeast, 412, c.unused);
-        EXPECT_EQ(beast_region_ids(t, kBeast), c.want) << int(c.unused);
+        for (uint64_t k = 0; k < 6; ++k) pvar_write_u32(t, kWalkingBeast, 368 + 4 * k, static_cast<uint32_t>(ids[k]));
+        pvar_write_u8(t, kWalkingBeast, 412, c.unused);
+        EXPECT_EQ(beast_region_ids(t, kWalkingBeast), c.want) << int(c.unused);
     }
     MovesRig r(6);
-    for (uint64_t k = 0; k < 6; ++k) pvar_write_u32(r.ctx.table, kBeast, 368 + 4 * k, static_cast<uint32_t>(int32_t(k) - 1));
-    EXPECT_EQ(beast_region_ids_collect(r.ctx.table, kBeast), (std::vector<uint64_t>{0, 1}));
+    for (uint64_t k = 0; k < 6; ++k) pvar_write_u32(r.ctx.table, kWalkingBeast, 368 + 4 * k, static_cast<uint32_t>(int32_t(k) - 1));
+    EXPECT_EQ(beast_region_ids_collect(r.ctx.table, kWalkingBeast), (std::vector<uint64_t>{0, 1}));
 }
 
 // When the walk's timer runs out the stomp starts from a frame below 6 (the
@@ -262,13 +262,13 @@ TEST(SwampBeastWalk, TheRegionsOfTheWalk) {
 TEST(SwampBeastWalk, TheWalkStartsTheStomp) {
     for (uint32_t seed : {0x11u, 0x2345u, 0x5555u, 0x9abcu, 0x31337u, 0x7777u, 0x1u, 0x42u}) {
         MovesRig r(5);
-        pvar_write_u32(r.ctx.table, kBeast, 656, 0xffffffffu);
-        pvar_write_u32(r.ctx.table, kBeast, 352, 1);
+        pvar_write_u32(r.ctx.table, kWalkingBeast, 656, 0xffffffffu);
+        pvar_write_u32(r.ctx.table, kWalkingBeast, 352, 1);
         r.hero_at(150, 120);
         r.ctx.seed = seed;
         BeastDecision d;
         d.far = d.stomp = 1;
-        beast_state_walk(r.ctx, kBeast, d, r.ctx.hero.position, 30.0f);
+        beast_state_walk(r.ctx, kWalkingBeast, d, r.ctx.hero.position, 30.0f);
         EXPECT_EQ(r.me().state, 3) << seed;
         EXPECT_EQ(r.me().anim.target_sequence, 4) << seed;
         uint32_t model = seed;
@@ -283,8 +283,8 @@ TEST(SwampBeastWalk, TheWalkStartsTheStomp) {
 // corner. The attacks are held off by long cool-downs.
 struct WalkRun : MovesRig {
     WalkRun() {
-        for (uint64_t at : {pv::kStompCool, pv::kCloseCool, pv::kFireCool}) pvar_write_u16(ctx.table, kBeast, at, 30000);
-        pvar_write_u32(ctx.table, kBeast, 656, 0xffffffffu);  // no approach path: it walks to the hero
+        for (uint64_t at : {pv::kStompCool, pv::kCloseCool, pv::kFireCool}) pvar_write_u16(ctx.table, kWalkingBeast, at, 30000);
+        pvar_write_u32(ctx.table, kWalkingBeast, 656, 0xffffffffu);  // no approach path: it walks to the hero
         hero_at(125, 121);
     }
     void step(uint64_t t) {
@@ -293,8 +293,8 @@ struct WalkRun : MovesRig {
         if (t == 100) hero_at(100, 126);
         if (t == 300) hero_at(ch::f(me().position.x) + 3.0f, ch::f(me().position.y));
         if (t == 400) hero_at(140, 140);
-        tick_beast(kBeast);
-        follow(kBeast);
+        tick_beast(kWalkingBeast);
+        follow(kWalkingBeast);
     }
 };
 
@@ -308,7 +308,7 @@ const test::GoldenDigests kWalkGoldens[] = {
 auto walk_build = [] { return std::make_unique<WalkRun>(); };
 auto walk_tick = [](std::unique_ptr<WalkRun>& f, uint64_t t) { f->step(t); };
 auto walk_digest = [](Digest& d, const std::unique_ptr<WalkRun>& f) {
-    const MobyRecord& m = f->ctx.table[kBeast];
+    const MobyRecord& m = f->ctx.table[kWalkingBeast];
     d.add(m.position, m.rotation, m.pvars, m.state, m.scene_state, m.flags, m.anim.target_sequence, m.anim.speed,
           m.scale);
     d.add(f->ctx.seed, f->game());
