@@ -85,7 +85,7 @@ void shown_again(ServicesContext& ctx, uint64_t row) {
 }
 
 // State 0; false when the flyer is gone (it carries nothing).
-bool start(ServicesContext& ctx, uint64_t row) {
+bool flyer_start(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const int32_t path = i32_at(t, row, spv::kPath);
     if (path >= 0 && static_cast<uint64_t>(path) < ctx.game.path_table.size()) {
@@ -182,7 +182,7 @@ void voruziz_swing_flyer_update(ServicesContext& ctx, uint64_t row) {
     shown_again(ctx, row);
     const Ps2Vec before = t[row].position;
     const std::array<Ps2Float, 3> turned_from = xyz(t[row].rotation);
-    if (t[row].state == 0 && !start(ctx, row)) return;
+    if (t[row].state == 0 && !flyer_start(ctx, row)) return;
     flyer_group_update(ctx, row);
     if (t[row].state > 252) return;
     carry(ctx, row);
