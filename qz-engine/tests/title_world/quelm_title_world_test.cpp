@@ -46,7 +46,8 @@ TEST_F(QuelmTitleWorld, AMissingOrDamagedLumpLeavesTheFrontEndOverBlack) {
         const fs::path card = dir / "card";
         fs::create_directories(card);
         const ProgramRun run = play(60, {{"QZ_SKIP_LOGOS", "1"}, {"QZ_SAVE_DIR", card.string()}});
-        EXPECT_EQ(run.status, 3) << c.what << "\n" << run.err;  // the front end covers the world with black
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
+        EXPECT_TRUE(last_shot_black()) << c.what << ": the front end covers the world with black";
         EXPECT_EQ(title_count(run.out,
                               "title world: loading the title lump (global/unknown_14e8) in the background\n"),
                   1u)
