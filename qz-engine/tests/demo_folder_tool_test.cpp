@@ -43,7 +43,9 @@ bool holds_staging(const fs::path& dir) {
 class DemoFolderToolTest : public ::testing::Test {
 protected:
     void TearDown() override { fs::remove_all(root); }
-    const fs::path root = fresh_dir("demo-folder-safety");
+    // A folder of the test's own: ctest runs the cases at once.
+    const fs::path root =
+        fresh_dir(std::string("demo-folder-safety-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 // Written over itself through `.` and through a link: the same files, the
