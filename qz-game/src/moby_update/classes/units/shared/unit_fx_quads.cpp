@@ -29,6 +29,22 @@ V3 fx_unit(const V3& v) {
     return {v[0] / l, v[1] / l, v[2] / l};
 }
 
+// One band of a ring between two of its points: each point (1 - beta) and
+// (1 + beta) along `up`.
+FxPrim ring_band(const V3& from, const V3& to, float beta, const V3& up) {
+    const float low = 1.0f - beta, high = 1.0f + beta;
+    FxPrim out;
+    for (size_t k = 0; k < 3; ++k) {
+        out.corners[0][k] = from[k] + low * up[k];
+        out.corners[1][k] = from[k] + high * up[k];
+        out.corners[2][k] = to[k] + low * up[k];
+        out.corners[3][k] = to[k] + high * up[k];
+    }
+    out.uv = {{{0.5f, 0.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {0.5f, 1.0f}}};
+    out.colours = {kRingBandColour, kRingBandColour, kRingBandColour, kRingBandColour};
+    return out;
+}
+
 }  // namespace
 
 void billboard_quad(FxPrim& out, const V3& centre, const V3& facing, const V3& up, float half_size, const V3& offset,
@@ -57,19 +73,7 @@ FxPrim ring_quad(uint32_t i, float beta, const std::array<V3, 3>& rows, const V3
         for (size_t k = 0; k < 3; ++k) q[k] = centre[k] + c * rows[0][k] + s * rows[1][k];
         return q;
     };
-    const V3 from = on_ring(theta(i));
-    const V3 to = on_ring(theta(strict_add(i, 1u)));
-    const float low = 1.0f - beta, high = 1.0f + beta;
-    FxPrim out;
-    for (size_t k = 0; k < 3; ++k) {
-        out.corners[0][k] = from[k] + low * rows[2][k];
-        out.corners[1][k] = from[k] + high * rows[2][k];
-        out.corners[2][k] = to[k] + low * rows[2][k];
-        out.corners[3][k] = to[k] + high * rows[2][k];
-    }
-    out.uv = {{{0.5f, 0.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {0.5f, 1.0f}}};
-    out.colours = {kRingBandColour, kRingBandColour, kRingBandColour, kRingBandColour};
-    return out;
+    return ring_band(on_ring(theta(i)), on_ring(theta(strict_add(i, 1u))), beta, rows[2]);
 }
 
 std::vector<FxPrim> beam_ring_items(float beta, const std::array<V3, 3>& rows, const V3& centre, float radius) {
@@ -80,21 +84,8 @@ std::vector<FxPrim> beam_ring_items(float beta, const std::array<V3, 3>& rows, c
         for (size_t k = 0; k < 3; ++k) q[k] = centre[k] + radius * (c * rows[0][k] + s * rows[1][k]);
         return q;
     };
-    const float low = 1.0f - beta, high = 1.0f + beta;
     std::vector<FxPrim> items;
-    for (uint32_t i = 0; i < 32; ++i) {
-        const V3 from = on_ring(theta(i)), to = on_ring(theta(i + 1));
-        FxPrim out;
-        for (size_t k = 0; k < 3; ++k) {
-            out.corners[0][k] = from[k] + low * rows[2][k];
-            out.corners[1][k] = from[k] + high * rows[2][k];
-            out.corners[2][k] = to[k] + low * rows[2][k];
-            out.corners[3][k] = to[k] + high * rows[2][k];
-        }
-        out.uv = {{{0.5f, 0.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {0.5f, 1.0f}}};
-        out.colours = {kRingBandColour, kRingBandColour, kRingBandColour, kRingBandColour};
-        items.push_back(out);
-    }
+    for (uint32_t i = 0; i < 32; ++i) items.push_back(ring_band(on_ring(theta(i)), on_ring(theta(i + 1)), beta, rows[2]));
     return items;
 }
 
