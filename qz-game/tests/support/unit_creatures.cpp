@@ -165,4 +165,24 @@ void UnitArena::hit(uint64_t row, float strength, bool marked, float dx, float d
     damage_submit(ctx.table, game().damage_table, row, h);
 }
 
+void UnitArena::stand(uint64_t row, float x, float y, float z) {
+    place(row, x, y, z);
+    solid(row, 0.4f);
+    follow(row);
+}
+
+bool UnitArena::gone(uint64_t s) const { return ctx.table[s].state >= moby_state::kRemovedStatic; }
+
+std::vector<bool> UnitArena::live() const {
+    std::vector<bool> v;
+    for (uint64_t s = 0; s < ctx.table.size(); ++s) v.push_back(ctx.table[s].state < moby_state::kRemovedStatic);
+    return v;
+}
+
+uint64_t UnitArena::made_since(const std::vector<bool>& before) const {
+    for (uint64_t s = 0; s < ctx.table.size(); ++s)
+        if (!before[s] && ctx.table[s].state < moby_state::kRemovedStatic) return s;
+    return ctx.table.size();
+}
+
 }  // namespace qz::game::test

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "qz-game/tests/support/creature_arena.hpp"
 
@@ -54,6 +55,14 @@ struct UnitArena : ArenaRig {
     // A hit on the row: a class-code attack of the given strength, with the
     // strength marker and a direction along +x when `marked`.
     void hit(uint64_t row, float strength, bool marked, float dx = 1.0f, float dz = 1.0f);
+    // A solid moby of radius 0.4 at the point, which the collision follows.
+    void stand(uint64_t row, float x, float y, float z);
+    // Whether the row's moby is removed.
+    bool gone(uint64_t s) const;
+    // Which slots hold a live moby; and the first slot alive now that was
+    // not in `before` (the table's size when none came alive).
+    std::vector<bool> live() const;
+    uint64_t made_since(const std::vector<bool>& before) const;
 };
 
 }  // namespace qz::game::test

@@ -56,12 +56,6 @@ struct GunshipShotRig : test::UnitArena {
         pvar_write_u16(ctx.table, s.slot, gsf::kLaunchLife, 35);
         return s.slot;
     }
-    void stand(uint64_t row, float x, float y, float z) {
-        place(row, x, y, z);
-        solid(row, 0.4f);
-        follow(row);
-    }
-    bool gone(uint64_t s) { return moby(s).state >= moby_state::kRemovedStatic; }
     int16_t life(uint64_t s) { return gsh::pvar_i16(ctx.table, s, gsf::kLife); }
     std::optional<DamageRecord> damage_on(uint64_t row) {
         const std::optional<uint8_t> e = damage_current_entry(ctx.table, game().damage_table, row);

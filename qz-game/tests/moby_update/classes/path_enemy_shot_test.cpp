@@ -46,23 +46,6 @@ struct ShotRig : test::UnitArena {
         EXPECT_EQ(path_enemy_throw_shot(ctx, owner, pes_h::point(x, y, z), pes_h::point(vx, vy, vz), life), 1);
         return made_since(before);
     }
-    std::vector<bool> live() const {
-        std::vector<bool> v;
-        for (uint64_t s = 0; s < ctx.table.size(); ++s) v.push_back(ctx.table[s].state < moby_state::kRemovedStatic);
-        return v;
-    }
-    // The slot that came alive since `before` (the table's size when none did).
-    uint64_t made_since(const std::vector<bool>& before) const {
-        for (uint64_t s = 0; s < ctx.table.size(); ++s)
-            if (!before[s] && ctx.table[s].state < moby_state::kRemovedStatic) return s;
-        return ctx.table.size();
-    }
-    void stand(uint64_t row, float x, float y, float z) {
-        place(row, x, y, z);
-        solid(row, 0.4f);
-        follow(row);
-    }
-    bool gone(uint64_t s) const { return ctx.table[s].state >= moby_state::kRemovedStatic; }
     bool burst() const { return !ctx.game.moby_events.empty(); }
     std::optional<DamageRecord> damage_on(uint64_t row) {
         const std::optional<uint8_t> e = damage_current_entry(ctx.table, game().damage_table, row);

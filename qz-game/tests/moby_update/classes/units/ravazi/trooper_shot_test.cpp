@@ -53,24 +53,8 @@ struct TrooperShotRig : test::UnitArena {
                                        life));
         return made_since(before);
     }
-    std::vector<bool> live() const {
-        std::vector<bool> v;
-        for (uint64_t s = 0; s < ctx.table.size(); ++s) v.push_back(ctx.table[s].state < moby_state::kRemovedStatic);
-        return v;
-    }
-    uint64_t made_since(const std::vector<bool>& before) const {
-        for (uint64_t s = 0; s < ctx.table.size(); ++s)
-            if (!before[s] && ctx.table[s].state < moby_state::kRemovedStatic) return s;
-        return ctx.table.size();
-    }
-    void stand(uint64_t row, float x, float y, float z) {
-        place(row, x, y, z);
-        solid(row, 0.4f);
-        follow(row);
-    }
     float f(uint64_t s, uint64_t at) { return rth::pvar_f32(ctx.table, s, at); }
     int32_t i(uint64_t s, uint64_t at) { return rth::pvar_i32(ctx.table, s, at); }
-    bool gone(uint64_t s) { return moby(s).state >= moby_state::kRemovedStatic; }
     std::optional<DamageRecord> damage_on(uint64_t row) {
         const std::optional<uint8_t> e = damage_current_entry(ctx.table, game().damage_table, row);
         if (!e) return std::nullopt;
