@@ -1,7 +1,6 @@
-// The moby the player operates in place of the hero (a combat ship), the
-// view that takes over the HUD while he does, and the HUD's take-over latch
-// that the ship sets when he boards. The ship writes them; the HUD hooks and
-// the enemy units that target the controlled moby read them.
+// The moby the player operates in place of the hero (a combat ship) and the
+// view that takes over the HUD while he does. The ship writes them; the HUD
+// hooks and the enemy units that target the controlled moby read them.
 #pragma once
 
 #include <array>
@@ -33,22 +32,9 @@ struct SpecialView {
     friend bool operator==(const SpecialView&, const SpecialView&) = default;
 };
 
-// The HUD's take-over latch and the panel it moves aside.
-struct HudTakeover {
-    uint8_t latch = 0;
-    int32_t timer = 0;
-    uint8_t panel_state = 0;
-    int32_t panel_counter = 0;
-    int32_t pending_item = -1;
-    friend bool operator==(const HudTakeover&, const HudTakeover&) = default;
-};
-
 inline void digest_fields(Digest& d, const ControlledMoby& c) {
     d.add(c.flag, c.row, c.hull, c.hull_max, c.third, c.hud_hull, c.class_id, c.counters, c.request);
 }
 inline void digest_fields(Digest& d, const SpecialView& v) { d.add(v.active, v.frame, v.kind); }
-inline void digest_fields(Digest& d, const HudTakeover& h) {
-    d.add(h.latch, h.timer, h.panel_state, h.panel_counter, h.pending_item);
-}
 
 }  // namespace qz::game

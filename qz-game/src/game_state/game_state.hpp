@@ -1330,7 +1330,6 @@ struct GameState {
     // out (a reload pending, the death's id; -1 none).
     ControlledMoby controlled;
     SpecialView special_view;
-    HudTakeover hud_takeover;
     uint8_t death_reload = 0;
     int32_t pending_death = -1;
 };

@@ -348,6 +348,36 @@ void help_frame_step(GameState& game, HelpMachine& m, const HelpTickInput& input
     help_stage_step(game, m, input);
 }
 
+void help_hold(GameState& game) {
+    HelpMachine& m = game.help_machine;
+    HelpState& h = game.help_state;
+    if (m.keep != 0) return;
+    m.keep = 1;
+    m.repeat_delay = 60;
+    switch (h.open) {
+    case 0:
+        h.open = 8;
+        h.reset_word = -1;
+        break;
+    case 4:
+        h.open = 6;
+        m.ticks_in_stage = wrapping_sub(4u, m.ticks_in_stage);
+        break;
+    case 5:
+        h.open = 6;
+        m.ticks_in_stage = 0;
+        break;
+    case 1:
+    case 2:
+    case 3:
+        h.open = 7;
+        m.ticks_in_stage = 0;
+        break;
+    default:
+        break;
+    }
+}
+
 bool help_log_save(const GameState& game, StartState& start) {
     const HelpState& help = game.help_state;
     bool changed = false;

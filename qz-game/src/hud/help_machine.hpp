@@ -149,6 +149,13 @@ void help_voice_step(GameState& game, HelpMachine& machine);
 void help_stage_step(GameState& game, HelpMachine& machine, const HelpTickInput& input);
 // The voice step, then the stage step.
 void help_frame_step(GameState& game, HelpMachine& machine, const HelpTickInput& input);
+// Parks the help texts while another view takes over the HUD (a guided
+// bomb, a combat ship): when the keep byte is clear, sets it with a repeat
+// delay of 60 and moves a running stage to its way out: 0 -> 8 (the pending
+// request dropped), 4 -> 6 (the stage count becomes 4 - count, wrapping),
+// 5 -> 6 and 1 .. 3 -> 7 (count 0); 6 and above stay. Stage 8 then waits
+// until the keep byte is cleared and opens a held text once more.
+void help_hold(GameState& game);
 // The engine's answer to a load command: the line's duration in ticks.
 void help_voice_loaded(GameState& game, HelpMachine& machine, bool ok, uint64_t ticks);
 // Copies the logs, the block, the queue and its count into the progress

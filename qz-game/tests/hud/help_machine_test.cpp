@@ -573,6 +573,52 @@ TEST(HelpMachine, StageEightRepeatsOnceThenRecordsTheCount) {
     }
 }
 
+// A take-over view holds the help: a running stage is moved to its way
+// out, then stage 8 waits for the keep byte. The stage count is unsigned, so
+// a stage-4 count past its end wraps and stage 6 leaves on the next tick.
+TEST(HelpMachine, TheHoldMovesARunningStageOutAndKeepsItInStageEight) {
+    struct Case {
+        uint8_t stage;
+        uint32_t count;
+        uint8_t stage_after;
+        uint32_t count_after;
+        uint8_t stage_next;  // one tick later
+    };
+    const Case cases[] = {
+        {0, 5, 8, 5, 8},          {1, 5, 7, 0, 7},          {2, 5, 7, 0, 7}, {3, 5, 7, 0, 7},
+        {4, 2, 6, 2, 6},          {4, 4, 6, 0, 6},          {4, 1, 6, 3, 7}, {4, 7, 6, 0xFFFFFFFDu, 7},
+        {5, 9, 6, 0, 6},          {6, 2, 6, 2, 6},          {7, 2, 7, 2, 7}, {8, 2, 8, 2, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.stage) << " / " << c.count);
+        HelpRun r;
+        HelpMachine& m = r.g.help_machine;  // the hold works on the game state's machine
+        m.warm_up_done = 1;
+        r.g.help_state.open = c.stage;
+        r.g.help_state.reset_word = 44;
+        m.ticks_in_stage = c.count;
+        help_hold(r.g);
+        EXPECT_EQ(r.g.help_state.open, c.stage_after);
+        EXPECT_EQ(m.ticks_in_stage, c.count_after);
+        EXPECT_EQ(r.g.help_state.reset_word, c.stage == 0 ? -1 : 44);
+        EXPECT_EQ(m.keep, 1);
+        EXPECT_EQ(m.repeat_delay, 60);
+        help_stage_step(r.g, m, tick_input(6000));
+        EXPECT_EQ(r.g.help_state.open, c.stage_next);
+    }
+    // Held already: a second hold changes nothing.
+    HelpRun r;
+    HelpMachine& m = r.g.help_machine;
+    m.keep = 1;
+    m.repeat_delay = 12;
+    r.g.help_state.open = 4;
+    m.ticks_in_stage = 1;
+    help_hold(r.g);
+    EXPECT_EQ(r.g.help_state.open, 4);
+    EXPECT_EQ(m.ticks_in_stage, 1u);
+    EXPECT_EQ(m.repeat_delay, 12);
+}
+
 TEST(HelpMachine, BlockedValueHoldsStageZero) {
     HelpRun r;
     HelpTickInput in = tick_input(0);

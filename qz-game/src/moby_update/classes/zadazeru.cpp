@@ -9,6 +9,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
@@ -130,36 +131,6 @@ void view_publish(ServicesContext& ctx) {
     v.distance_cap = v.active != 0 ? 1 : 0;
 }
 
-// Parks the help texts while the bomb flies: the help machine waits in its
-// hold stage and reopens a held text 60 ticks after the hold ends.
-void hold_help(GameState& game) {
-    HelpMachine& m = game.help_machine;
-    HelpState& h = game.help_state;
-    m.keep = 1;
-    m.repeat_delay = 60;
-    switch (h.open) {
-        case 0:
-            h.open = 8;
-            h.reset_word = -1;
-            break;
-        case 4:
-            h.open = 6;
-            m.ticks_in_stage = wrapping_sub(4u, m.ticks_in_stage);
-            break;
-        case 5:
-            h.open = 6;
-            m.ticks_in_stage = 0;
-            break;
-        case 1:
-        case 2:
-        case 3:
-            h.open = 7;
-            m.ticks_in_stage = 0;
-            break;
-        default: break;
-    }
-}
-
 bool hero_hit(const ServicesContext& ctx, uint64_t moby) { return ctx.hero_found && moby == ctx.hero_slot; }
 
 bool flight_ends(const ServicesContext& ctx, int32_t life) {
@@ -209,7 +180,7 @@ HitTemplate flight_hit(uint64_t row, const V3& v) {
 int32_t zadazeru_start_life(const ServicesContext& ctx) { return sc(ctx, 3000); }
 
 ZadazeruLaunchReport zadazeru_launch_hook(const ZadazeruLaunchRecord& record, ServicesContext& ctx) {
-    if (ctx.game.help_machine.keep == 0) hold_help(ctx.game);
+    help_hold(ctx.game);
     return zadazeru_launch(ctx, record.heading, record.pitch, record.from, record.start);
 }
 
@@ -311,7 +282,7 @@ void zadazeru_update(ServicesContext& ctx, uint64_t row) {
     // 1.
     pvar_extend(t, row, zp::kLaunchBlock);
     g.missile_view.stamp_a = {1, ctx.frame, 1};
-    if (g.help_machine.keep == 0) hold_help(g);
+    help_hold(g);
     g.missile_view.stamp_b = {1, ctx.frame, 0};
     show_message_text_queued(g, kMessageSlot, 0);
     g.missile_view.stamp_c = {1, ctx.frame, 0};

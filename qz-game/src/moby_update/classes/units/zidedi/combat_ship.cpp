@@ -14,6 +14,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -238,35 +239,6 @@ void parked(ServicesContext& ctx, uint64_t row) {
     moby_blob_shadow(ctx, 1.5f, row);
 }
 
-void hud_take_over(GameState& g) {
-    HudTakeover& h = g.hud_takeover;
-    if (h.latch != 0) return;
-    h.latch = 1;
-    h.timer = 60;
-    switch (h.panel_state) {
-    case 0:
-        h.panel_state = 8;
-        h.pending_item = -1;
-        break;
-    case 4:
-        h.panel_state = 6;
-        h.panel_counter = 4 - h.panel_counter;
-        break;
-    case 5:
-        h.panel_state = 6;
-        h.panel_counter = 0;
-        break;
-    case 1:
-    case 2:
-    case 3:
-        h.panel_state = 7;
-        h.panel_counter = 0;
-        break;
-    default:
-        break;
-    }
-}
-
 void boarding(ServicesContext& ctx, uint64_t row) {
     fade_toward(ctx, row, 1.0f);
     if (pf(ctx, row, sp::kFade) != 1.0f) return;
@@ -319,7 +291,7 @@ void boarding(ServicesContext& ctx, uint64_t row) {
     if (pi(ctx, row, sp::kEngineVoice) == -1) set_pi(ctx, row, sp::kEngineVoice, sound_event(ctx, row, 0, 4));
     state_special_view(ctx);
     zidedi_combat_ship_fly(ctx, row);
-    hud_take_over(ctx.game);
+    help_hold(ctx.game);
     if (ctx.sound != nullptr) ctx.sound->set_value(2, 4);
     t[row].state = ss::kFlying;
 }

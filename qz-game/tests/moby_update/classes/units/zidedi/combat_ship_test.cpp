@@ -160,8 +160,8 @@ TEST(CombatShip, AClearedRespawnGroupRemovesIt) {
 
 TEST(CombatShip, BoardsFromTheTriggerBoxAfterTheFade) {
     ShipRig r;
-    r.game().hud_takeover.panel_state = 4;
-    r.game().hud_takeover.panel_counter = 1;
+    r.game().help_state.open = 4;
+    r.game().help_machine.ticks_in_stage = 1;
     for (uint64_t k = 0; k < 3; ++k) {
         r.set_f(sp::kCameraAngleSpeeds + 4 * k, 1.1f);
         r.set_f(sp::kCameraOffsetSpeeds + 4 * k, 1.1f);
@@ -188,10 +188,11 @@ TEST(CombatShip, BoardsFromTheTriggerBoxAfterTheFade) {
     EXPECT_EQ(r.hero_state_asked(), 50);
     EXPECT_EQ(hero_snapshot(r.ctx).mode_word, 257u);
     EXPECT_EQ(r.game().special_view, (SpecialView{1, r.frame - 1, 2}));
-    EXPECT_EQ(r.game().hud_takeover.latch, 1);
-    EXPECT_EQ(r.game().hud_takeover.timer, 60);
-    EXPECT_EQ(r.game().hud_takeover.panel_state, 6);
-    EXPECT_EQ(r.game().hud_takeover.panel_counter, 3);
+    // The help texts are held while he flies.
+    EXPECT_EQ(r.game().help_machine.keep, 1);
+    EXPECT_EQ(r.game().help_machine.repeat_delay, 60);
+    EXPECT_EQ(r.game().help_state.open, 6);
+    EXPECT_EQ(r.game().help_machine.ticks_in_stage, 3u);
     // The hero is put on the seat as hero state 50.
     const HeroSnapshot snap = hero_snapshot(r.ctx);
     // (The snapshot's pose then follows the ship, as every flying tick.)
@@ -244,32 +245,32 @@ TEST(CombatShip, BoardsFromTheTriggerBoxAfterTheFade) {
     EXPECT_EQ(r.iv(sp::kMission), 1);
 }
 
-TEST(CombatShip, TheTakeOverMovesTheHudPanel) {
+TEST(CombatShip, BoardingHoldsTheHelpTexts) {
     struct Case {
-        uint8_t state;
-        int32_t counter;
-        uint8_t state_after;
-        int32_t counter_after;
+        uint8_t stage;
+        uint32_t count;
+        uint8_t stage_after;
+        uint32_t count_after;
     };
     const Case cases[] = {{0, 2, 8, 2}, {1, 2, 7, 0}, {3, 2, 7, 0}, {4, 1, 6, 3}, {5, 2, 6, 0}, {6, 2, 6, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.state));
+        SCOPED_TRACE(int(c.stage));
         ShipRig r;
-        r.game().hud_takeover.panel_state = c.state;
-        r.game().hud_takeover.panel_counter = c.counter;
-        r.game().hud_takeover.pending_item = 7;
+        r.game().help_state.open = c.stage;
+        r.game().help_machine.ticks_in_stage = c.count;
+        r.game().help_state.reset_word = 7;
         r.board();
-        EXPECT_EQ(r.game().hud_takeover.panel_state, c.state_after);
-        EXPECT_EQ(r.game().hud_takeover.panel_counter, c.counter_after);
-        EXPECT_EQ(r.game().hud_takeover.pending_item, c.state == 0 ? -1 : 7);
+        EXPECT_EQ(r.game().help_state.open, c.stage_after);
+        EXPECT_EQ(r.game().help_machine.ticks_in_stage, c.count_after);
+        EXPECT_EQ(r.game().help_state.reset_word, c.stage == 0 ? -1 : 7);
     }
-    // A latch already set leaves the panel alone.
+    // Help already held (by a bomb's view) is left as it is.
     ShipRig r;
-    r.game().hud_takeover.latch = 1;
-    r.game().hud_takeover.panel_state = 4;
+    r.game().help_machine.keep = 1;
+    r.game().help_state.open = 4;
     r.board();
-    EXPECT_EQ(r.game().hud_takeover.panel_state, 4);
-    EXPECT_EQ(r.game().hud_takeover.timer, 0);
+    EXPECT_EQ(r.game().help_state.open, 4);
+    EXPECT_EQ(r.game().help_machine.repeat_delay, 0);
 }
 
 TEST(CombatShip, BoardsWithTriangleBesideIt) {
@@ -830,7 +831,8 @@ void ship_digest(Digest& d, const std::unique_ptr<ShipRun>& r) {
           uint64_t(g.deferred.calls.size()), g.fade_level, g.hud_projection_factor);
     digest_fields(d, g.controlled);
     digest_fields(d, g.special_view);
-    digest_fields(d, g.hud_takeover);
+    d.add(g.help_machine.keep, g.help_machine.repeat_delay, g.help_state.open, g.help_machine.ticks_in_stage,
+          g.help_state.reset_word);
     for (const SceneRequest& q : g.scene_requests) d.add(q.code);
     const MobyArray& t = r->rig.ctx.table;
     for (uint64_t s = 0; s < t.size(); ++s) d.add(t[s].class_id, t[s].state, t[s].position, t[s].rotation, t[s].pvars);
