@@ -1,0 +1,102 @@
+// The boss ship of level 13 ("U434 388", class 388): a large flying ship
+// that follows the level's paths, turning and banking toward the point it
+// flies to. This module holds its private block, its health meter (the
+// value, and the records that show and withdraw it on the HUD), the reset
+// of the player's ship's attack words, and its flight: the copy of a path
+// slot's points, the choice of a start point when it changes paths, one tick
+// of flight along a path and the turn. Plain single precision (the host
+// maths), except the share of a segment already flown, which is a console
+// division.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qz-game/src/core/console_float.hpp"
+
+namespace qz::game {
+
+struct GameState;
+struct ServicesContext;
+struct MobyArray;
+
+inline constexpr uint16_t kVizodShipClass = 388;
+
+// The private block (368 bytes; the gameplay file fills the maximum health,
+// the path slots, the scene id, the death joint and the ship's row).
+namespace vizod_ship_pvar {
+inline constexpr uint64_t kHealth = 32;         // f32
+inline constexpr uint64_t kMaxHealth = 36;      // i16
+inline constexpr uint64_t kVelocity = 112;      // 4 x f32
+inline constexpr uint64_t kBeamEnd = 128;       // 4 x f32
+inline constexpr uint64_t kTarget = 156;        // i16, the point flown to
+inline constexpr uint64_t kPrevious = 158;      // i16, the point flown from
+inline constexpr uint64_t kPitchRate = 164;     // f32
+inline constexpr uint64_t kYawRate = 168;       // f32
+inline constexpr uint64_t kSpeed = 172;         // f32, world units a tick
+inline constexpr uint64_t kPathSlots = 176;     // 5 x i32 indices of level paths
+inline constexpr uint64_t kPieces = 196;        // 10 links
+inline constexpr uint64_t kSelf = 236;          // link
+inline constexpr uint64_t kWeakPoint = 240;     // link
+inline constexpr uint64_t kTimer = 248;         // i32
+inline constexpr uint64_t kMeterShown = 260;    // i32: 1 shown, -1 withdrawn
+inline constexpr uint64_t kMeterValue = 264;    // u32, 12.4 fixed point
+inline constexpr uint64_t kDirection = 268;     // i8, +1 or -1
+inline constexpr uint64_t kEscorts = 270;       // byte
+inline constexpr uint64_t kEscortsAttacking = 271;
+inline constexpr uint64_t kShield = 272;        // link
+inline constexpr uint64_t kSceneId = 300;       // i32, negative none
+inline constexpr uint64_t kDeathJoint = 304;    // i32
+inline constexpr uint64_t kShipRow = 308;       // i32
+inline constexpr uint64_t kSaidLines = 312;     // u16
+inline constexpr uint64_t kPathSlot = 315;      // byte, the current slot
+inline constexpr uint64_t kBlock = 368;
+}  // namespace vizod_ship_pvar
+
+inline constexpr uint64_t kVizodShipPathSlots = 5;
+
+// The health meter's value for health h of maximum m: 12.4 fixed point, the
+// whole part the health's (rounded up to the next whole where it falls
+// short of the maximum's), the fraction the health's progress through a
+// sixth of the maximum; 0 once the health is 0.5 or less.
+uint32_t vizod_ship_meter_value(float health, int16_t maximum);
+
+// The meter's key: the spawn id (or, when the id has bit 15 set, the row
+// with bit 15 set) in the high half, the value's offset 264 in the low one.
+uint32_t vizod_ship_meter_key(const MobyArray& table, uint64_t row);
+// The meter shown, stated again every tick: a kind-5 event {key, value},
+// then a kind-0 event with the meter record {10, key, 16, 16 m + 15,
+// 0xffff | 1 << 16} (m the maximum health); the shown word := 1.
+void vizod_ship_meter_show(ServicesContext& ctx, uint64_t row);
+// The meter withdrawn, once: a kind-2 event with the meter record and the
+// shown word := -1; nothing while it is withdrawn already.
+void vizod_ship_meter_hide(MobyArray& table, GameState& game, uint64_t row);
+
+// The player's ship's attack words (its private 136, 140, 236 and 280, the
+// block grown to 320 bytes) cleared, when a moby is controlled and its row
+// is in the table.
+void vizod_ship_reset_controlled(MobyArray& table, GameState& game);
+
+// The points of the path that the slot (0 .. 4) names; empty when its index
+// is negative or past the level's paths. A slot past 4 stops the program
+// with the bounds message.
+std::vector<Ps2Vec> vizod_ship_path_copy(const MobyArray& table, const GameState& game, uint64_t row,
+                                         uint64_t slot);
+
+// The target and previous point on the slot's path: a few points past the
+// one nearest to the ship, by one draw (drawn also for an empty path).
+void vizod_ship_path_pick_start(ServicesContext& ctx, uint64_t row, uint64_t slot);
+
+// One tick of flight along the slot's path at the cruise speed: the
+// velocity turns toward the target point the more, the farther the ship
+// has come along its segment; on reaching it the next point in the ship's
+// direction becomes the target. True when the target wrapped past either
+// end. With `turn`, the ship turns toward its course (in the beam state,
+// toward the hero).
+bool vizod_ship_path_follow(ServicesContext& ctx, uint64_t row, uint64_t slot, bool turn);
+
+// The damped turn toward the heading and the pitch, and the bank that the
+// heading's turn rate leans the ship into.
+void vizod_ship_turn(ServicesContext& ctx, uint64_t row, float yaw, float pitch);
+
+}  // namespace qz::game
