@@ -298,6 +298,7 @@ TEST(VizodShipFollow, ReachingTheTargetTakesTheNextInTheDirection) {
         {"back", -1, 1, 2, 101.0f, 0, false},
         {"back past the start", -1, 0, 1, 1.0f, 3, true},
         {"not yet: 2 left at speed 2", 1, 2, 1, 198.0f, 2, false},
+        {"on the target: none left", 1, 2, 1, 200.0f, 3, false},
         {"overshot (farther than the segment from its start)", 1, 2, 1, 201.0f, 2, false},
     };
     for (const Case& c : cases) {
@@ -457,6 +458,13 @@ TEST(VizodShipTurn, HeadingAndPitchApproachWithDampingAndTheBankLeans) {
     const float v = bank.fv(vzp::kYawRate);
     EXPECT_GT(v, 0.1f);
     EXPECT_EQ(bank.moby(kBoss).rotation.x.to_host(), (-1.0f * v * 0.5f) * 0.985f);
+    // Already leaning 0.5 the same turn pushes by (pi/2 - 0.5) / (pi/2) of
+    // that: about 0.0343 back from 0.5, then kept at 0.985.
+    BossFlightRig leaning;
+    leaning.set_f(vzp::kYawRate, 0.1f);
+    leaning.moby(kBoss).rotation.x = Ps2Float::from_host(0.5f);
+    vizod_ship_turn(leaning.ctx, kBoss, 1.0f, 0.0f);
+    EXPECT_NEAR(leaning.moby(kBoss).rotation.x.to_host(), 0.4586924f, 2e-6f);
     // Leaning past a quarter turn, the bank is held at one.
     for (const float lean : {2.0f, -2.5f}) {
         BossFlightRig over;
