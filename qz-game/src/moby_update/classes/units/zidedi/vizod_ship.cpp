@@ -51,7 +51,7 @@ struct VizodPoint {
 };
 VizodPoint vizod_point(const std::vector<Ps2Vec>& path, int64_t i) {
     if (i < 0 || static_cast<uint64_t>(i) >= path.size()) return {};
-    const Ps2Vec& v = path[static_cast<size_t>(i)];
+    const Ps2Vec& v = at(path, static_cast<size_t>(i));
     return {hv::point(v), hv::load(v.w)};
 }
 

@@ -219,6 +219,20 @@ TEST(VizodShipPath, TheStartIsAFewPointsPastTheNearest) {
         EXPECT_EQ(r.target(), target);
         EXPECT_EQ(r.previous(), target == 0 ? 9 : target - 1);
     }
+    // A start on point 1 comes after the last point.
+    {
+        BossFlightRig r;
+        std::vector<Ps2Vec> points;
+        for (int i = 0; i < 10; ++i) points.push_back(boss_point(10.0f * i, 0, 100));
+        r.path(3, 0, points);
+        r.ctx.seed = 31;
+        uint32_t s = 31;
+        const int step = int(rand_field15(rand_next(s)) % 5 + 3);
+        r.at(10.0f * float((11 - step) % 10), 0, 100);
+        vizod_ship_path_pick_start(r.ctx, kBoss, 3);
+        EXPECT_EQ(r.target(), 1);
+        EXPECT_EQ(r.previous(), 0);
+    }
     // An empty path takes its draw and leaves the points.
     BossFlightRig r;
     r.set_points(4, 3);
@@ -379,6 +393,7 @@ TEST(VizodShipFollow, EdgeCasesOfTheSegmentAndTheLanes) {
         const auto v = r.vel();
         EXPECT_NEAR(v[1], -30.0f / std::hypot(30.0f, 100.0f), 1e-6f);
         EXPECT_NEAR(v[2], -100.0f / std::hypot(30.0f, 100.0f), 1e-6f);
+        EXPECT_EQ(v[3], 0.0f);  // the origin's fourth lane is 0 too
     }
 }
 
