@@ -385,7 +385,7 @@ TEST(VizodShipFollow, EdgeCasesOfTheSegmentAndTheLanes) {
     {
         BossFlightRig r;
         vizod_straight_path(r);
-        r.set_points(40, -3);
+        r.set_points(4, -3);  // one past the last point, and before the first
         r.at(0, 30, 100);
         r.set_f(vzp::kSpeed, 1.0f);
         r.velocity(0, 0, 0);
