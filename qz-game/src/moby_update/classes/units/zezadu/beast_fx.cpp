@@ -2,14 +2,25 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <optional>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/collision_query/collision_result.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/collision.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/particles/type58.hpp"
+#include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
 
@@ -58,6 +69,57 @@ V3 scaled_to(const V3& v, float length) {
     const float k = length / n;
     return {v[0] * k, v[1] * k, v[2] * k};
 }
+
+// v / |v| over x, y and z, zero when |v| is zero.
+V3 unit_of(const V3& v) {
+    const float n = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (n == 0.0f) return {0, 0, 0};
+    return {v[0] / n, v[1] / n, v[2] / n};
+}
+
+V3 sub3(const V3& a, const V3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+V3 add_scaled(const V3& a, const V3& d, float k) { return {a[0] + d[0] * k, a[1] + d[1] * k, a[2] + d[2] * k}; }
+Ps2Vec words_of(const V3& v, float fourth) { return ch::point(v[0], v[1], v[2], fourth); }
+
+// The segment from `from` to `to` against the world and the mobys but the
+// beast (flags 2): the point it met, none when it met nothing.
+std::optional<V3> fire_probe(ServicesContext& ctx, uint64_t moby, const Ps2Vec& from, const Ps2Vec& to) {
+    const CollisionResult r = collision_segment_query(ctx, from, to, 2, 1, moby);
+    if (r.kind == kHitNone) return std::nullopt;
+    return v3(r.point);
+}
+
+// Fire lives from three fresh steps of the sequence, each from the low bits
+// of its own raw value.
+struct FireLives {
+    uint8_t flash, emitter, drop_life;
+};
+FireLives fire_lives_drawn(ServicesContext& ctx) {
+    const uint32_t s1 = rand_next(ctx.seed), s2 = rand_next(ctx.seed), s3 = rand_next(ctx.seed);
+    return {wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 45 + static_cast<int32_t>(s1 & 1u))),
+            wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 55 + static_cast<int32_t>(s2 & 7u))),
+            wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 13 + static_cast<int32_t>(s3 & 3u)))};
+}
+
+// One fire: a type-58 spray of a single drop per tick owned by the beast.
+void fire_spawn(ServicesContext& ctx, uint64_t moby, const V3& at, uint8_t mode, const FireLives& lives) {
+    particle_type_count(ctx.game, 58);
+    if (ctx.particles == nullptr) return;
+    Type58Params p;
+    p.position = words_of(at, 0.0f);
+    p.word_a = std::bit_cast<uint32_t>(1.0f);
+    p.speed = ch::w(1.0f);
+    p.word_b = wrapping_cast<uint32_t>(wrapping_add(moby, uint64_t{1}));
+    p.mode = mode;
+    p.flash = lives.flash;
+    p.emitter = lives.emitter;
+    p.drops = 1;
+    p.drop_life = lives.drop_life;
+    if (!particle_type58_spawn(*ctx.particles, ctx.seed, p)) particle_spawn_failed(ctx.game);
+}
+
+// The beam's hit strength: just above 1, so that what it breaks knows it.
+constexpr uint32_t kBeamStrengthBits = 0x3F800408u;
 
 }  // namespace
 
@@ -211,6 +273,120 @@ std::vector<FxPrimBatch> zezadu_beast_fx_ring_draw(const MobyArray& table, const
     return {std::move(rings)};
 }
 
+FxPrimBatch zezadu_beast_fx_tongue_draw(const BeastFxBlock& fx) {
+    const auto lit = [](int16_t b) { return static_cast<uint32_t>(std::clamp<int16_t>(b, 0, 64)); };
+    FxPrimBatch tube = batch(21);
+    tube.prims.reserve(180);
+    float start = ch::f(fx.tex_v);
+    const float twist = ch::f(fx.twist);
+    for (size_t k = 1; k < 10; ++k) {
+        const float u = ch::f(fx.tex_u) + 0.3f * static_cast<float>(k);
+        const uint32_t near = rgba(0x40, 0x40, 0x40, k == 9 ? 0 : lit(fx.brightness[k]));
+        const uint32_t far = rgba(0x40, 0x40, 0x40, k == 1 ? 0x20 : lit(fx.brightness[k - 1]));
+        float v = start;
+        for (size_t m = 0; m < 20; ++m) {
+            const size_t next = m == 19 ? 0 : m + 1;
+            FxPrim q;
+            q.corners = {v3(fx.rings[k][m]), v3(fx.rings[k][next]), v3(fx.rings[k - 1][m]), v3(fx.rings[k - 1][next])};
+            q.uv = {{{u, v}, {u, v + 0.05f}, {u - 0.3f, v}, {u - 0.3f, v + 0.05f}}};
+            q.colours = {near, near, far, far};
+            tube.prims.push_back(q);
+            v = v + 0.05f;
+        }
+        start = start + twist;
+        if (start > 7.0f) start = start - 7.0f;
+    }
+    return tube;
+}
+
+void zezadu_beast_fx_fire_line_step(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    // 1. The sway.
+    const float frame = static_cast<float>(ctx.frame);
+    const float a1 = beast_fx_wrap(frame / 11.0f);
+    const float wiggle = host::sin_f32(beast_fx_wrap(host::cos_f32(a1) * kHalfPi + frame / 10.0f));
+    // 2, 3. From the mouth through the aim, 30 beyond it.
+    const Ps2Vec aim_words = pvar_read_vec4(t, moby, 320);
+    V3 aim = v3(aim_words);
+    aim[0] = aim[0] + wiggle;
+    const HostVec4 joint = moby_joint_world(ctx, moby, 2);
+    const V3 j = {joint[0], joint[1], joint[2]};
+    const Ps2Vec j_words = ch::words(joint);
+    const V3 far = add_scaled(aim, unit_of(sub3(aim, j)), 30.0f);
+    // 4, 5.
+    const std::optional<V3> met = fire_probe(ctx, moby, j_words, words_of(far, ch::f(aim_words.w)));
+    const V3 end = met ? *met : far;
+    BeastFxBlock& fx = ctx.game.beast_effects;
+    fx.fire_start = j_words;
+    fx.fire_end = words_of(end, 0.0f);
+    // 6.
+    if (!met) {
+        ch::set_pvar_f32(t, moby, 348, 0.0f);
+        return;
+    }
+    // 7.
+    fire_spawn(ctx, moby, end, 0, fire_lives_drawn(ctx));
+    // 8. The trail from the last end point toward this one.
+    if (ch::pvar_f32(t, moby, 348) != 0.0f) {
+        const V3 prev = v3(pvar_read_vec4(t, moby, 336));
+        const V3 step = add_scaled({0, 0, 0}, unit_of(sub3(end, prev)), 0.2f);
+        const FireLives fixed = {wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 45)),
+                                 wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 55)),
+                                 wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 13))};
+        V3 current = prev;
+        for (int i = 0; i < 4; ++i) {
+            const V3 next = {current[0] + step[0], current[1] + step[1], current[2] + step[2]};
+            const V3 probe = add_scaled({0, 0, 0}, unit_of(sub3(next, j)), 5.0f);
+            const std::optional<V3> ground =
+                fire_probe(ctx, moby, words_of(sub3(next, probe), 0.0f), words_of(add_scaled(next, probe, 1.0f), 0.0f));
+            current = ground ? *ground : next;
+            if (i == 2) fire_spawn(ctx, moby, current, 0, fire_lives_drawn(ctx));
+            else fire_spawn(ctx, moby, current, 1, fixed);
+        }
+    }
+    // 9.
+    for (size_t i = 0; i < 3; ++i) ch::set_pvar_f32(t, moby, 336 + 4 * i, end[i]);
+    ch::set_pvar_f32(t, moby, 348, 1.0f);
+}
+
+void zezadu_beast_fx_beam_step(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    // 1.
+    const ch::Vec4 a = ch::pvar_vec(t, moby, 272), d = ch::pvar_vec(t, moby, 304);
+    const float length = ch::pvar_f32(t, moby, 364);
+    const V3 a3 = {a[0], a[1], a[2]}, d3 = {d[0], d[1], d[2]};
+    // 2. The ring centre, 0.8 of the way along the direction.
+    const float dn = host::sqrt_f32(d3[0] * d3[0] + d3[1] * d3[1] + d3[2] * d3[2]);
+    const V3 c3 = dn == 0.0f ? a3 : add_scaled(a3, d3, 0.8f * length / dn);
+    const float cw = d[3] + a[3];
+    ch::set_pvar_vec(t, moby, 320, {c3[0], c3[1], c3[2], cw});
+    // 3. The end, the beam's length from its start.
+    const V3 b3 = add_scaled(a3, unit_of(sub3(c3, a3)), length);
+    ch::set_pvar_vec(t, moby, 288, {b3[0], b3[1], b3[2], cw});
+    // 4, 5.
+    const V3 dir = unit_of(sub3(b3, a3));
+    HitTemplate hit;
+    hit.source_kind = 1;
+    hit.source = moby;
+    hit.direction = words_of(dir, cw - a[3]);
+    hit.hit_kind = 0x30000;
+    hit.strength = Ps2Float::from_bits(kBeamStrengthBits);
+    hit.direction_present = 1;
+    // 6.
+    const Ps2Vec from = ch::words(a), to = words_of(b3, cw);
+    const CollisionResult r =
+        collision_ray_full(t, ctx.game, ctx.classes, ctx.collision_world, from, to, 0, 1, moby, hit);
+    if (r.kind == kHitNone) collision_query_ctx(ctx, ch::w(0.5f), to, 0, 1, moby, hit);
+}
+
+void zezadu_beast_fx_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t moby) {
+    switch (address) {
+        case beast_fx_hook::kFireLine: return zezadu_beast_fx_fire_line_step(ctx, moby);
+        case beast_fx_hook::kBeam: return zezadu_beast_fx_beam_step(ctx, moby);
+        default: return;
+    }
+}
+
 std::vector<FxPrimBatch> zezadu_beast_fx_hook_draw(const MobyArray& table, const GameState& game, uint32_t address,
                                                    uint64_t moby) {
     switch (address) {
@@ -218,8 +394,7 @@ std::vector<FxPrimBatch> zezadu_beast_fx_hook_draw(const MobyArray& table, const
         case beast_fx_hook::kFireLine: return zezadu_beast_fx_fire_line_draw(table, game, moby);
         case beast_fx_hook::kShimmer: return zezadu_beast_fx_shimmer_draw(table, game, moby);
         case beast_fx_hook::kBeam: return zezadu_beast_fx_beam_draw(table, game, moby);
-        // StandIn: the tongue's draw comes with the tongue.
-        case beast_fx_hook::kTongue:
+        case beast_fx_hook::kTongue: return {zezadu_beast_fx_tongue_draw(game.beast_effects)};
         default: return {};
     }
 }

@@ -11,8 +11,10 @@
 
 namespace qz::game {
 
+struct BeastFxBlock;
 struct GameState;
 struct MobyArray;
+struct ServicesContext;
 
 // The effect records' console addresses.
 namespace beast_fx_hook {
@@ -31,6 +33,20 @@ std::vector<FxPrimBatch> zezadu_beast_fx_beam_draw(const MobyArray& table, const
 std::vector<FxPrimBatch> zezadu_beast_fx_fire_line_draw(const MobyArray& table, const GameState& game, uint64_t moby);
 std::vector<FxPrimBatch> zezadu_beast_fx_shimmer_draw(const MobyArray& table, const GameState& game, uint64_t moby);
 std::vector<FxPrimBatch> zezadu_beast_fx_ring_draw(const MobyArray& table, const GameState& game, uint64_t moby);
+// The tongue's tube: 20 quads between each pair of its ten rings, lit by
+// the rings' brightness, the tip ring dark and the root ring faint.
+FxPrimBatch zezadu_beast_fx_tongue_draw(const BeastFxBlock& fx);
+
+// The scheduled step of the record at `address` for the beast: the beam's
+// or the fire line's; nothing for another address.
+void zezadu_beast_fx_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t moby);
+// The fire line from the beast's joint 2 toward its aim (+320) swaying with
+// the frame: where it meets the world it burns, and it leaves a trail of
+// four more fires along the ground when it met the world the step before.
+void zezadu_beast_fx_fire_line_step(ServicesContext& ctx, uint64_t moby);
+// The beam from +272 along +304 for the length +364: its ring centre and
+// end written back, and a hit on what it meets (or on what lies at its end).
+void zezadu_beast_fx_beam_step(ServicesContext& ctx, uint64_t moby);
 
 // ((x + pi) / 2 pi - its whole part) * 2 pi - pi, in that order.
 float beast_fx_wrap(float x);

@@ -2,7 +2,8 @@
 // draws what (and nothing outside the table or for a short block), the
 // beam's three cones of 26 quads with its fade and its overlapping last
 // segment, the fire line's quad across the view, the shimmer's strips and
-// bands by its level, and the ring's ten rings of 40 quads.
+// bands by its level, the ring's ten rings of 40 quads, and the tongue's
+// tube of 180 quads lit by its rings.
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(SwampBeastFx, EachRecordDrawsItsEffect) {
         uint64_t texture;
     };
     const Case cases[] = {
-        {523, kFxRing, 1, 400, 7}, {522, kFxBeast, 1, 1, 59}, {520, kFxBeast, 3, 26, 61}, {519, kFxBeast, 0, 0, 0},
+        {523, kFxRing, 1, 400, 7}, {522, kFxBeast, 1, 1, 59}, {520, kFxBeast, 3, 26, 61}, {519, kFxBeast, 1, 180, 21}, {519, 5000, 1, 180, 21},
     };
     for (const Case& c : cases) {
         FxRig r;
@@ -73,8 +74,9 @@ TEST(SwampBeastFx, EachRecordDrawsItsEffect) {
     const auto shimmer = r.draw(521, kFxBeast);
     ASSERT_EQ(shimmer.size(), 1u);
     EXPECT_EQ(shimmer[0].texture, 60u);
-    // Outside the table nothing is drawn; so it is for blocks too short.
-    for (uint16_t index : {519, 520, 521, 522, 523}) EXPECT_TRUE(r.draw(index, 5000).empty()) << index;
+    // Outside the table nothing is drawn (but the tongue, which draws the
+    // effect block alone); so it is for blocks too short.
+    for (uint16_t index : {520, 521, 522, 523}) EXPECT_TRUE(r.draw(index, 5000).empty()) << index;
     r.moby(kFxRing).pvars.resize(31);
     EXPECT_TRUE(r.draw(523, kFxRing).empty());
     r.moby(kFxBeast).pvars.resize(459);
@@ -250,6 +252,84 @@ TEST(SwampBeastFx, TheRingsSpreadAndFade) {
     EXPECT_FLOAT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kFxRing)[0].prims[0].corners[2][0], 110.0f);
     pvar_write_u32(r.ctx.table, kFxRing, 24, 0xfffffffdu);
     EXPECT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kFxRing)[0].texture, 0u);
+}
+
+// A tongue whose ring k, vertex m lies at (k, m, k + m) with the fourth
+// word 1: each quad's corners tell the rings and vertices it joins.
+BeastFxBlock tongue_fixture(const std::array<int16_t, 10>& brightness, float tex_u, float tex_v, float twist) {
+    BeastFxBlock fx;
+    for (size_t k = 0; k < 10; ++k)
+        for (size_t m = 0; m < 20; ++m) {
+            const float fk = static_cast<float>(k), fm = static_cast<float>(m);
+            fx.rings[k][m] = ch::point(fk, fm, fk + fm, 1);
+        }
+    fx.brightness = brightness;
+    fx.tex_u = ch::w(tex_u);
+    fx.tex_v = ch::w(tex_v);
+    fx.twist = ch::w(twist);
+    return fx;
+}
+
+TEST(SwampBeastFx, TheTongueTubeJoinsItsRings) {
+    const BeastFxBlock fx = tongue_fixture({64, 64, 64, 64, 64, 64, 64, 64, 64, 64}, 0.25f, 0.5f, 0.006f);
+    const FxPrimBatch tube = zezadu_beast_fx_tongue_draw(fx);
+    EXPECT_EQ(tube.texture, 21u);
+    EXPECT_EQ(tube.flag_a, 1);
+    EXPECT_EQ(tube.flag_b, 0);
+    ASSERT_EQ(tube.prims.size(), 180u);
+    for (size_t k = 1; k < 10; ++k)
+        for (size_t m = 0; m < 20; ++m) {
+            const FxPrim& q = tube.prims[(k - 1) * 20 + m];
+            const float fk = static_cast<float>(k), fm = static_cast<float>(m);
+            const float next = m == 19 ? 0.0f : fm + 1.0f;
+            EXPECT_EQ(q.corners[0], (std::array<float, 3>{fk, fm, fk + fm})) << k << " " << m;
+            EXPECT_EQ(q.corners[1], (std::array<float, 3>{fk, next, fk + next})) << k << " " << m;
+            EXPECT_EQ(q.corners[2], (std::array<float, 3>{fk - 1, fm, fk - 1 + fm})) << k << " " << m;
+            EXPECT_EQ(q.corners[3], (std::array<float, 3>{fk - 1, next, fk - 1 + next})) << k << " " << m;
+            // U along the tongue, V around it.
+            EXPECT_FLOAT_EQ(q.uv[0][0], 0.25f + 0.3f * fk);
+            EXPECT_FLOAT_EQ(q.uv[2][0], 0.25f + 0.3f * fk - 0.3f);
+            EXPECT_EQ(q.uv[1][1], q.uv[0][1] + 0.05f);
+            EXPECT_EQ(q.uv[2][1], q.uv[0][1]);
+        }
+    // Each ring pair starts its V one twist further on; the first at tex_v.
+    EXPECT_EQ(tube.prims[0].uv[0][1], 0.5f);
+    EXPECT_NEAR(tube.prims[20].uv[0][1], 0.506f, 1e-6f);
+    EXPECT_NEAR(tube.prims[19].uv[0][1], 0.5f + 19 * 0.05f, 1e-5f);
+    EXPECT_NEAR(tube.prims[160].uv[0][1], 0.5f + 8 * 0.006f, 1e-5f);
+}
+
+TEST(SwampBeastFx, TheTongueIsLitByItsRings) {
+    struct Case {
+        const char* what;
+        std::array<int16_t, 10> brightness;
+        std::array<uint32_t, 9> near, far;  // the alpha of ring k and of ring k - 1, pair k = 1..9
+    };
+    const Case cases[] = {
+        {"fully lit", {64, 64, 64, 64, 64, 64, 64, 64, 64, 64},
+         {64, 64, 64, 64, 64, 64, 64, 64, 0}, {0x20, 64, 64, 64, 64, 64, 64, 64, 64}},
+        {"above 64 counts as 64", {200, 100, 65, 64, 63, 1, 0, -4, -200, 300},
+         {64, 64, 64, 63, 1, 0, 0, 0, 0}, {0x20, 64, 64, 64, 63, 1, 0, 0, 0}},
+        {"the wave of a fresh tongue", {36, 4, -28, -60, -92, -124, -156, -188, -220, -252},
+         {4, 0, 0, 0, 0, 0, 0, 0, 0}, {0x20, 4, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const FxPrimBatch tube = zezadu_beast_fx_tongue_draw(tongue_fixture(c.brightness, 0, 0, 0));
+        ASSERT_EQ(tube.prims.size(), 180u);
+        for (size_t k = 1; k < 10; ++k)
+            for (size_t m = 0; m < 20; ++m) {
+                const FxPrim& q = tube.prims[(k - 1) * 20 + m];
+                const uint32_t near = 0x404040u | c.near[k - 1] << 24, far = 0x404040u | c.far[k - 1] << 24;
+                EXPECT_EQ(q.colours, (std::array<uint32_t, 4>{near, near, far, far})) << c.what << " " << k;
+            }
+    }
+}
+
+TEST(SwampBeastFx, TheTongueTextureWrapsPastSeven) {
+    // V restarts 7 lower once a ring pair's start passes 7.
+    const FxPrimBatch tube = zezadu_beast_fx_tongue_draw(tongue_fixture({}, 0, 6.0f, 0.5f));
+    const float starts[9] = {6.0f, 6.5f, 7.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
+    for (size_t k = 0; k < 9; ++k) EXPECT_NEAR(tube.prims[k * 20].uv[0][1], starts[k], 1e-5f) << k;
 }
 
 }  // namespace
