@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <optional>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -19,6 +20,11 @@
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type58.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -116,6 +122,167 @@ void fire_spawn(ServicesContext& ctx, uint64_t moby, const V3& at, uint8_t mode,
     p.drops = 1;
     p.drop_life = lives.drop_life;
     if (!particle_type58_spawn(*ctx.particles, ctx.seed, p)) particle_spawn_failed(ctx.game);
+}
+
+// ---- Tongue ----
+using V4 = std::array<float, 4>;
+constexpr float kLink = 2.8f;       // the length of a tongue segment
+constexpr float kStep18 = 0.31415927f;  // a ring's vertex step, and a segment's lag
+
+V4 v4(const Ps2Vec& v) { return {ch::f(v.x), ch::f(v.y), ch::f(v.z), ch::f(v.w)}; }
+Ps2Vec w4(const V4& v) { return ch::point(v[0], v[1], v[2], v[3]); }
+V3 xyz(const V4& v) { return {v[0], v[1], v[2]}; }
+float dot3(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float norm3(const V3& v) { return host::sqrt_f32(dot3(v, v)); }
+V3 cross3(const V3& a, const V3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+V3 add3(const V3& a, const V3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+V3 times(const V3& v, float k) { return {v[0] * k, v[1] * k, v[2] * k}; }
+float wrap_once(float a) {
+    if (a < -kPi) return a + kTwoPi;
+    if (a >= kPi) return a - kTwoPi;
+    return a;
+}
+
+// (r - 2048) x pi/2 in console arithmetic, divided by 2048 on the exponent.
+Ps2Float tongue_yaw_of(uint32_t r) {
+    const Ps2Float x = formats::ps2_mul(formats::ps2_int_to_float(static_cast<int32_t>(r) - 2048), ch::w(1.5707964f));
+    if (x.exponent() <= 11) return Ps2Float::from_bits(x.bits & formats::ps2::kSign);
+    return Ps2Float::from_bits(x.bits - (11u << 23));
+}
+
+Ps2Vec wobble_of(float yaw) {
+    if (ch::abs_f(yaw) < 1e-5f) return ch::point(0, 0, 0.1f, 1.0f);
+    return ch::point(0, -0.1f * host::sin_f32(yaw), 0.1f * host::cos_f32(yaw), 1.0f);
+}
+
+// The crawler's particle when the system holds it live as a type-23 one.
+Particle* crawler_particle(ServicesContext& ctx, const TongueCrawler& e) {
+    if (ctx.particles == nullptr || e.handle == 0 || e.handle > kParticlePoolSize) return nullptr;
+    Particle& p = ctx.particles->particles[e.handle - 1];
+    if (p.is_free() || p.type() != 23) return nullptr;
+    return &p;
+}
+
+V3 particle_point(const Particle& p) { return {ch::f(p.f32(16)), ch::f(p.f32(20)), ch::f(p.f32(24))}; }
+void particle_put_point(Particle& p, const V3& at) {
+    for (uint32_t i = 0; i < 3; ++i) p.set_f32(16 + 4 * i, ch::w(at[i]));
+}
+void particle_put_velocity(Particle& p, const V3& v) {
+    for (uint32_t i = 0; i < 3; ++i) p.set_f32(48 + 4 * i, ch::w(v[i]));
+}
+
+V3 point_of(const BeastFxBlock& fx, size_t k) { return xyz(v4(fx.points[k])); }
+
+// The highest ring in 9..2 that is fully lit, else ring 1 when it is; none
+// otherwise.
+std::optional<int16_t> lit_ring(const BeastFxBlock& fx) {
+    for (int16_t l = 9; l >= 2; --l)
+        if (fx.brightness[static_cast<size_t>(l)] >= 64) return l;
+    if (fx.brightness[1] >= 64) return int16_t{1};
+    return std::nullopt;
+}
+
+void crawlers_start_and_move(ServicesContext& ctx, const V4& anchor) {
+    BeastFxBlock& fx = ctx.game.beast_effects;
+    const auto point = [&](size_t k) { return xyz(v4(fx.points[k])); };
+    int started = 0, drips = 0;
+    for (TongueCrawler& e : fx.crawlers) {
+        if (e.handle == 0) {
+            if (started >= 5) continue;
+            const std::optional<int16_t> lit = lit_ring(fx);
+            if (!lit) continue;
+            const auto l = static_cast<size_t>(*lit);
+            if (*lit >= 2 && drips <= 1) {
+                const uint32_t j = rand_field15(rand_next(ctx.seed)) % 20u;
+                const float t = ps2_rand_float(ctx.seed, ch::w(0.2f), ch::w(1.0f)).to_host();
+                const V4 r0 = v4(fx.rings[0][j]), rl = v4(fx.rings[l][j]);
+                const V4 at = {r0[0] + t * (rl[0] - r0[0]), r0[1] + t * (rl[1] - r0[1]), r0[2] + t * (rl[2] - r0[2]),
+                               r0[3] + t * (rl[3] - r0[3])};
+                const Ps2Float value = ps2_rand_float(ctx.seed, ch::w(60000.0f), ch::w(180000.0f));
+                const uint32_t g = rand_field15(rand_next(ctx.seed));
+                const auto [spawned, slot] =
+                    spawn_particle_type23(ctx, {ch::w(0.0f), ch::w(1.0f), ch::w(1.03f), value}, w4(at),
+                                          static_cast<int32_t>(g % 5u) + 1, {}, 0x00404040u);
+                if (spawned && ctx.particles != nullptr) {
+                    const V3 on_axis = add3(point(0), times(sub3(point(l), point(0)), t));
+                    const V3 away = sub3(xyz(at), on_axis);
+                    const V3 v = norm3(away) == 0.0f ? V3{0, 0, 0.02f}
+                                                     : add3(times(unit_of(away), 0.01f), V3{0, 0, 0.02f});
+                    particle_put_velocity(ctx.particles->particles[slot], v);
+                    ++drips;
+                }
+            }
+            const Ps2Float value = ps2_rand_float(ctx.seed, ch::w(60000.0f), ch::w(180000.0f));
+            const auto [spawned, slot] = spawn_particle_type23(ctx, {ch::w(0.0f), ch::w(1.0f), ch::w(1.0f), value},
+                                                               fx.points[l], 6, {}, 0x7f404040u);
+            if (spawned && ctx.particles != nullptr) {
+                Particle& p = ctx.particles->particles[slot];
+                p.set_frames(200);
+                p.set_puff_phase(2);
+                p.set_u16(42, 0xc87f);
+                ++started;
+            }
+            const uint32_t s = rand_field15(rand_next(ctx.seed));
+            e.phase_speed = ps2_rand_float(ctx.seed, ch::w(0.1f), ch::w(0.8f));
+            e.crawl_speed = ps2_rand_float(ctx.seed, ch::w(0.1f), ch::w(0.4f));
+            e.handle = spawned && ctx.particles != nullptr ? uint64_t{slot} + 1 : 0;
+            e.travelled = ch::w(0.0f);
+            e.ring_phase = ch::w(0.0f);
+            e.segment = *lit;
+            e.vertex = static_cast<uint16_t>(s % 20u);
+        }
+        if (e.handle == 0) continue;
+        Particle* p = crawler_particle(ctx, e);
+        if (p == nullptr) {
+            // The slot no longer holds the crawler (the pool was rebuilt).
+            e.handle = 0;
+            continue;
+        }
+        auto n = static_cast<size_t>(std::clamp<int16_t>(e.segment, 1, 9));
+        float travelled = ch::f(e.travelled) + ch::f(e.crawl_speed);
+        p->set_frames(200);
+        float len = norm3(sub3(point(n - 1), point(n)));
+        if (travelled > len) {
+            if (n > 1) {
+                travelled = travelled - len;
+                --n;
+                len = norm3(sub3(point(n - 1), point(n)));
+            } else {
+                particle_release(*ctx.particles, static_cast<uint32_t>(e.handle - 1));
+                e.handle = 0;
+            }
+        }
+        e.segment = static_cast<int16_t>(n);
+        e.travelled = ch::w(travelled);
+        if (e.handle == 0) continue;
+        const float f = travelled / len;
+        if (n == 1) {
+            p->set_frames(static_cast<int16_t>(std::max(60, saturating_cast<int32_t>((1.0f - f) * 100.0f))));
+            const V3 at = particle_point(*p);
+            particle_put_point(*p, add3(at, times(unit_of(sub3(xyz(anchor), at)), ch::f(e.crawl_speed))));
+            p->set_f32(12, ch::w(ch::f(p->f32(12)) * 0.95f));
+            continue;
+        }
+        if (n == 2) p->set_frames(100);
+        const size_t v = e.vertex, before = v == 0 ? 19 : v - 1;
+        const float phase = ch::f(e.ring_phase);
+        const auto offset = [&](size_t k, size_t m) { return sub3(xyz(v4(fx.rings[k][m])), point(k)); };
+        const auto around = [&](size_t k) {
+            const V3 a = offset(k, v), b = offset(k, before);
+            return add3(a, times(sub3(b, a), phase));
+        };
+        const V3 here = around(n), there = around(n - 1);
+        const V3 surface = add3(here, times(sub3(there, here), f));
+        particle_put_point(*p, add3(add3(point(n), times(sub3(point(n - 1), point(n)), f)), surface));
+        float next = phase + ch::f(e.phase_speed);
+        if (next >= 1.0f) {
+            next = next - 1.0f;
+            e.vertex = static_cast<uint16_t>(before);
+        }
+        e.ring_phase = ch::w(next);
+    }
 }
 
 // The beam's hit strength: just above 1, so that what it breaks knows it.
@@ -271,6 +438,171 @@ std::vector<FxPrimBatch> zezadu_beast_fx_ring_draw(const MobyArray& table, const
         k = static_cast<uint8_t>(k - 11);
     }
     return {std::move(rings)};
+}
+
+float zezadu_beast_fx_tongue_step(ServicesContext& ctx, uint64_t moby, const Ps2Vec& anchor_words) {
+    BeastFxBlock& fx = ctx.game.beast_effects;
+    const MobyRecord& m = ctx.table[moby];
+    const std::array<V3, 3> rows = {V3{ch::f(m.matrix[0]), ch::f(m.matrix[1]), ch::f(m.matrix[2])},
+                                    V3{ch::f(m.matrix[4]), ch::f(m.matrix[5]), ch::f(m.matrix[6])},
+                                    V3{ch::f(m.matrix[8]), ch::f(m.matrix[9]), ch::f(m.matrix[10])}};
+    const V4 anchor = v4(anchor_words);
+    // 1. Rebuilt straight ahead.
+    if (fx.reseed == 1) {
+        const V3 forward = scaled_to(rows[0], kLink);
+        const float forward_w = ch::f(m.matrix[3]);
+        const Ps2Float yaw = tongue_yaw_of((rand_next(ctx.seed) >> 16) & 0xfffu);
+        fx.reseed = 0;
+        for (size_t k = 0; k < 10; ++k) {
+            const float fk = static_cast<float>(k);
+            fx.points[k] = ch::point(anchor[0] + fk * forward[0], anchor[1] + fk * forward[1],
+                                     anchor[2] + fk * forward[2], anchor[3] + fk * forward_w);
+        }
+        fx.brightness = {};
+        fx.wobble_old = {};
+        fx.wobble_new = wobble_of(ch::f(yaw));
+        fx.twist = ch::w(0.006f);
+        fx.wobble_count = 0;
+        fx.pulse = ch::w(0.0f);
+        fx.yaw = yaw;
+        if (fx.clear == 1) {
+            fx.clear = 0;
+            for (TongueCrawler& e : fx.crawlers) e.handle = 0;
+        }
+    }
+    // 2, 3.
+    const V3 target = {ch::f(ctx.hero.position.x), ch::f(ctx.hero.position.y), ch::f(ctx.hero.position.z) + 0.6f};
+    const int32_t period = ch::scaled_frames(ctx, 60);
+    const int32_t count = wrapping_add(fx.wobble_count, 1);
+    std::optional<float> new_yaw;
+    if (period <= count)
+        new_yaw = wrap_once(ch::f(fx.yaw) + ps2_rand_float(ctx.seed, ch::w(45.0f), ch::w(315.0f)).to_host() *
+                                                0.017453292f);
+    // 4. The brightness wave from the root.
+    const auto b0 = static_cast<int16_t>(fx.brightness[0] + 4);
+    for (size_t k = 0; k < 10; ++k) fx.brightness[k] = static_cast<int16_t>(b0 - 32 * static_cast<int>(k));
+    // 5.
+    const V3 toward = scaled_to(sub3(target, xyz(anchor)), kLink);
+    fx.points[0] = anchor_words;
+    // 6.
+    const float before = static_cast<float>(fx.wobble_count);
+    const V3 wobble_old = v3(fx.wobble_old), wobble_new = v3(fx.wobble_new);
+    fx.wobble_count = count;
+    if (new_yaw) {
+        fx.wobble_old = fx.wobble_new;
+        fx.wobble_new = wobble_of(*new_yaw);
+        fx.wobble_count = 0;
+        fx.yaw = ch::w(*new_yaw);
+    }
+    // 7. The wanted step: toward the hero plus the wobble, blended across its change.
+    const auto world = [&](const V3& l) {
+        return add3(add3(times(rows[0], l[0]), times(rows[1], l[1])), times(rows[2], l[2]));
+    };
+    const float t = before / static_cast<float>(period);
+    const V3 w_old = world(wobble_old), w_new = world(wobble_new);
+    V3 want = add3(add3(toward, w_old), times(sub3(w_new, w_old), t));
+    // 8, 9.
+    fx.pulse = ch::w(wrap_once(ch::f(fx.pulse) + 0.1f));
+    const V3 up = times(unit_of(v3(ctx.hero.gravity_direction)), -1.0f);
+    // 10. The root ring.
+    const auto lay_ring = [&](size_t k, const V3& a, const V3& b, float r) {
+        const V4 c = v4(fx.points[k]);
+        for (size_t i = 0; i < 20; ++i) {
+            const float phi = static_cast<float>(i + 1) * kStep18;
+            const V3 at = add3(add3(xyz(c), times(a, -r * host::cos_f32(phi))), times(b, -r * host::sin_f32(phi)));
+            fx.rings[k][i] = ch::point(at[0], at[1], at[2], c[3] + r);
+        }
+    };
+    lay_ring(0, unit_of(cross3(want, up)), up, 0.02f);
+    // 11. The segments, each turned toward the wanted step with a lag.
+    float best = 1000.0f;
+    V3 axis_b = up;
+    for (size_t k = 1; k < 10; ++k) {
+        const V4 base = v4(fx.points[k - 1]);
+        const V4 old = v4(fx.points[k]);
+        const V4 v = {old[0] - base[0], old[1] - base[1], old[2] - base[2], old[3] - base[3]};
+        const V3 v3k = xyz(v);
+        const float span = norm3(v3k) * kLink;
+        // A segment of no length has no angle to the wanted step.
+        float c = span == 0.0f ? 1.0f : dot3(want, v3k) / span;
+        c = std::clamp(c, -1.0f, 1.0f);
+        float theta = kHalfPi - host::asin_f32(c);
+        if (ch::abs_f(theta) < std::numeric_limits<float>::min()) theta = 0.0f;
+        Ps2Float velocity = fx.spin[k];
+        const Ps2Float sprung =
+            camera_angle_spring_step(ch::w(0.0f), ch::w(theta), ch::w(0.06f), ch::w(0.2f), ch::w(0.0f), velocity);
+        const float spin = std::clamp(sprung.to_host(), -std::numeric_limits<float>::max(),
+                                      std::numeric_limits<float>::max());
+        fx.spin[k] = ch::w(spin);
+        const float delta = wrap_once(theta - spin);
+        const float rot = ch::abs_f(delta) <= kStep18
+                              ? spin
+                              : wrap_once(spin + wrap_once(delta - (delta < 0.0f ? -kStep18 : kStep18)));
+        V3 turned = v3k;
+        if (ch::abs_f(rot) >= 1e-5f) {
+            const V3 a = unit_of(cross3(v3k, want));
+            const float cr = host::cos_f32(rot), sr = host::sin_f32(rot);
+            turned = add3(add3(times(v3k, cr), times(cross3(a, v3k), sr)), times(a, dot3(a, v3k) * (1.0f - cr)));
+        }
+        const V3 s3 = scaled_to(turned, kLink);
+        V4 seg = {s3[0], s3[1], s3[2], v[3]};
+        if (k > 5) {
+            const float keep = static_cast<float>(k) / 10.0f;
+            for (size_t i = 0; i < 4; ++i) seg[i] = seg[i] + keep * (v[i] - seg[i]);
+        }
+        const V4 tip = {base[0] + seg[0], base[1] + seg[1], base[2] + seg[2], base[3] + seg[3]};
+        fx.points[k] = w4(tip);
+        // The nearest point of the segment to the hero.
+        const V3 sg = xyz(seg);
+        const float sq = dot3(sg, sg);
+        const float u = sq == 0.0f ? 0.0f : -dot3(sub3(xyz(base), target), sg) / sq;
+        const V3 near = u < 0.0f ? xyz(base) : u > 1.0f ? xyz(tip) : add3(xyz(base), times(sg, u));
+        best = std::min(best, norm3(sub3(near, target)));
+        // The ring's axes: across the wanted step, kept from the ring before
+        // where the step is steep.
+        V3 ref = up;
+        if (ch::abs_f(want[2]) > 2.1f) {
+            ref = axis_b;
+            const V3 q = k == 1 ? V3{0, 0, 0} : sub3(point_of(fx, k - 2), xyz(base));
+            if (dot3(cross3(q, ref), cross3(want, ref)) > 0.0f) ref = times(ref, -1.0f);
+        }
+        const V3 f = unit_of(want);
+        const V3 a = unit_of(cross3(f, ref));
+        const V3 b = cross3(a, f);
+        axis_b = b;
+        const float fk = static_cast<float>(k);
+        const float rk = 0.2f * fk + 0.02f;
+        lay_ring(k, a, b, rk + 0.25f * rk * host::sin_f32(wrap_once(ch::f(fx.pulse) + 0.7f * fk)));
+        want = scaled_to(sg, kLink);
+    }
+    // 12.
+    if (const std::optional<uint16_t> tongue = unit_record_at(7, beast_fx_hook::kTongue))
+        deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*tongue} << 16 | deferred_kind::kBatches, moby));
+    // 13.
+    crawlers_start_and_move(ctx, anchor);
+    return best;
+}
+
+void zezadu_beast_fx_tongue_reset(ServicesContext& ctx, uint64_t moby) {
+    BeastFxBlock& fx = ctx.game.beast_effects;
+    fx.twist = ch::w(ch::f(fx.twist) * 0.5f);
+    fx.reseed = 1;
+    fx.clear = 1;
+    push_moby_event(ctx, 10, 0, moby);
+    for (TongueCrawler& e : fx.crawlers) {
+        if (e.handle == 0) continue;
+        Particle* p = crawler_particle(ctx, e);
+        e.handle = 0;
+        const auto n = static_cast<size_t>(std::clamp<int16_t>(e.segment, 1, 9));
+        const V3 d = sub3(point_of(fx, n - 1), point_of(fx, n));
+        const float dl = norm3(d);
+        if (dl == 0.0f || p == nullptr) continue;
+        const V3 along = times(d, ch::f(e.travelled) / dl);
+        const V3 on_axis = add3(point_of(fx, n), along);
+        particle_put_velocity(*p, add3(times(along, 0.1f / dl), times(unit_of(sub3(particle_point(*p), on_axis)), 0.03f)));
+        p->set_frames(70);
+    }
+    push_deferred_unit_call(ctx, moby);
 }
 
 FxPrimBatch zezadu_beast_fx_tongue_draw(const BeastFxBlock& fx) {

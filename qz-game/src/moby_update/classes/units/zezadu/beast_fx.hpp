@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
@@ -47,6 +48,15 @@ void zezadu_beast_fx_fire_line_step(ServicesContext& ctx, uint64_t moby);
 // The beam from +272 along +304 for the length +364: its ring centre and
 // end written back, and a hit on what it meets (or on what lies at its end).
 void zezadu_beast_fx_beam_step(ServicesContext& ctx, uint64_t moby);
+
+// The tongue's tick while it is out, from the anchor (the mouth): rebuilt
+// along the beast's heading after a reset, bent toward the raised hero with
+// a lag, wobbling and pulsing, its rings laid around it, its draw queued and
+// its crawlers started and moved down the tube. The least distance from the
+// raised hero to its segments (1000 at most).
+float zezadu_beast_fx_tongue_step(ServicesContext& ctx, uint64_t moby, const Ps2Vec& anchor);
+// The tongue withdrawn: rebuilt at its next step, its crawlers let go.
+void zezadu_beast_fx_tongue_reset(ServicesContext& ctx, uint64_t moby);
 
 // ((x + pi) / 2 pi - its whole part) * 2 pi - pi, in that order.
 float beast_fx_wrap(float x);
