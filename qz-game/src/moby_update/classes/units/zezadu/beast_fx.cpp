@@ -21,6 +21,10 @@
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
@@ -709,6 +713,99 @@ void zezadu_beast_fx_beam_step(ServicesContext& ctx, uint64_t moby) {
     const CollisionResult r =
         collision_ray_full(t, ctx.game, ctx.classes, ctx.collision_world, from, to, 0, 1, moby, hit);
     if (r.kind == kHitNone) collision_query_ctx(ctx, ch::w(0.5f), to, 0, 1, moby, hit);
+}
+
+void zezadu_beast_fx_update(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    if (t[moby].pvars.size() < 20) return;
+    // 1-3. The flight.
+    const ch::Vec4 v = ch::pvar_vec(t, moby, 0);
+    const Ps2Vec old = t[moby].position;
+    const ch::Vec4 o = ch::vec(old);
+    const Ps2Vec now = ch::point(o[0] + v[0], o[1] + v[1], o[2] + v[2], o[3] + v[3]);
+    t[moby].position = now;
+    ch::set_pvar_vec(t, moby, 0, {v[0], v[1], v[2] - 0.0027222226f, v[3]});
+    t[moby].rotation.z = ch::w(ch::f(t[moby].rotation.z) + 0.104719765f);
+    // 4. It grows up to 2.8 times its class's scale.
+    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(t[moby].class_id);
+    const float limit = tpl ? 2.8f * ch::f(tpl->scale) : 0.0f;
+    if (ch::f(t[moby].scale) < limit) t[moby].scale = ch::w(ch::f(t[moby].scale) * 1.2f);
+    // 5.
+    if (ctx.frame % 3 == 0) spawn_particle_type61(ctx, ch::w(400000.0f), {ch::w(5.0f), ch::w(0.0f)}, moby, 0);
+    // 6. What it met on the way.
+    const int32_t through = wrapping_sub(ch::pvar_i32(t, moby, 16), 1);
+    const uint64_t ignore_flag = through >= 0 ? 1 : 0;
+    const uint64_t ignore = through >= 0 ? static_cast<uint64_t>(through) : 0;
+    CollisionResult r = collision_segment_query(ctx, old, now, 0, ignore_flag, ignore);
+    if (r.kind == kHitNone) r = collision_probe_ctx(ctx, now, ch::w(0.1f), 0, ignore_flag, ignore);
+    // 7.
+    bool kin = false;
+    if ((r.kind & 1u) != 0 && r.moby_index < t.size()) {
+        const uint16_t c = t[r.moby_index].class_id;
+        kin = c == 1045 || c == 1049 || c == kSwampBeastClass;
+    }
+    if (r.kind == kHitNone || kin) {
+        const ch::Vec4 p = ch::vec(t[moby].position);
+        const auto inside = [](float x) { return x >= 2.0f && x <= 1021.0f; };
+        if (!(inside(p[0]) && inside(p[1]) && inside(p[2]))) despawn_moby(ctx, moby);
+        return;
+    }
+    if (t[moby].always_active != 0) {
+        constexpr ExplosionRecord kGlobBurst = {2.0f, 1.0f, 0.0f, 0.0f, 1000.0f, 1.2f, 10.0f, 0, 3, 5, 1, -1, 0};
+        explode_at(ctx, kGlobBurst, moby, t[moby].position, 0);
+    } else {
+        push_moby_event(ctx, 0, 0, moby);
+    }
+    despawn_moby(ctx, moby);
+}
+
+uint8_t beast_ring_opacity(float t) {
+    if (t < 0.2f) return wrapping_cast<uint8_t>(saturating_cast<int32_t>(5.0f * t * 127.0f));
+    if (t >= 0.2f && t <= 0.8f) return 128;
+    return wrapping_cast<uint8_t>(saturating_cast<int32_t>((1.0f - t) * 5.0f * 127.0f));
+}
+
+void zezadu_beast_fx_ring_hit(ServicesContext& ctx, uint64_t target, uint64_t ring) {
+    const MobyArray& t = ctx.table;
+    const ch::Vec4 q = ch::vec(t[target].position), c = ch::vec(t[ring].position);
+    const float radius = ch::pvar_f32(t, ring, 8);
+    const float dx = q[0] - c[0], dy = q[1] - c[1], dz = q[2] - c[2];
+    if (!(q[2] < c[2] + 0.3f * ch::pvar_f32(t, ring, 16))) return;
+    if (!(ch::abs_f(host::sqrt_f32(dx * dx + dy * dy) - radius) < 0.3f)) return;
+    const float n = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+    V3 at = {0, 0, 0};
+    std::array<float, 2> out = {0, 0};
+    if (n > 0.0f) {
+        at = times({dx, dy, dz}, (radius - 0.05f) / n);
+        out = {dx / n, dy / n};
+    }
+    const float dw = q[3] - c[3];
+    attack_submit(ctx, target, ring, Ps2Float::from_bits(pvar_read_u32(t, ring, 28)), 0x10001, ch::point(at[0], at[1], at[2], dw),
+                  ch::point(out[0], out[1], 1.0f, dw));
+}
+
+void zezadu_beast_fx_ring_update(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    if (t[moby].pvars.size() < 32) return;
+    // 1-4. The growth and the fades.
+    const float radius = ch::pvar_f32(t, moby, 8) + ch::pvar_f32(t, moby, 12);
+    ch::set_pvar_f32(t, moby, 8, radius);
+    t[moby].scale = ch::w(radius);
+    const float start = ch::pvar_f32(t, moby, 0);
+    const float grown = (radius - start) / (ch::pvar_f32(t, moby, 4) - start);
+    t[moby].alpha = beast_ring_opacity(grown);
+    if (grown >= 1.0f) {
+        despawn_moby(ctx, moby);
+        return;
+    }
+    // 5, 6.
+    ctx.game.beast_effects.frame_copy = ctx.frame;
+    if (const std::optional<uint16_t> draw = unit_record_at(7, beast_fx_hook::kRing))
+        deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*draw} << 16 | deferred_kind::kBatches, moby));
+    // 7, 8. What stands in its band.
+    if (ctx.hero_found) zezadu_beast_fx_ring_hit(ctx, ctx.hero_slot, moby);
+    for (const uint64_t other : moby_update_order(t, ctx.view_position, ctx.game.groups).order)
+        zezadu_beast_fx_ring_hit(ctx, other, moby);
 }
 
 void zezadu_beast_fx_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t moby) {

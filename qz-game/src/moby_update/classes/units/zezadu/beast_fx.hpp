@@ -58,6 +58,20 @@ float zezadu_beast_fx_tongue_step(ServicesContext& ctx, uint64_t moby, const Ps2
 // The tongue withdrawn: rebuilt at its next step, its crawlers let go.
 void zezadu_beast_fx_tongue_reset(ServicesContext& ctx, uint64_t moby);
 
+// The glob the beast spits (class 1049): it flies under gravity, spins,
+// grows to 2.8 times its class's scale and trails sparks; it passes through
+// the beast and its kin and bursts (or only reports the impact) on anything
+// else, and is gone when it leaves the world box.
+void zezadu_beast_fx_update(ServicesContext& ctx, uint64_t moby);
+// The shock ring (class 1046): it grows from its start radius to its end
+// radius, fading in over the first fifth and out over the last, hits what
+// stands in its band and queues its draw.
+void zezadu_beast_fx_ring_update(ServicesContext& ctx, uint64_t moby);
+// The ring's hit on the target when it stands in the ring's band.
+void zezadu_beast_fx_ring_hit(ServicesContext& ctx, uint64_t target, uint64_t ring);
+// The ring's opacity at the fraction t of its growth.
+uint8_t beast_ring_opacity(float t);
+
 // ((x + pi) / 2 pi - its whole part) * 2 pi - pi, in that order.
 float beast_fx_wrap(float x);
 
