@@ -139,6 +139,25 @@ TEST(SwampBeastFx, TheBeamConesTurnAroundTheAxis) {
     }
 }
 
+// Turned axes: the cones' rings lie across the beast's second and third
+// matrix rows, whatever they are.
+TEST(SwampBeastFx, TheBeamConesFollowTheBeastsAxes) {
+    FxRig r;
+    MobyRecord& m = r.moby(kFxBeast);
+    m.matrix = {};
+    // Second row along z, third along x.
+    m.matrix[1] = ch::w(1.0f);
+    m.matrix[6] = ch::w(1.0f);
+    m.matrix[8] = ch::w(1.0f);
+    const auto got = zezadu_beast_fx_beam_draw(r.ctx.table, r.game(), kFxBeast);
+    ASSERT_EQ(got.size(), 3u);
+    const float a = beast_fx_wrap(0.0f + -2.6179938f);
+    const auto& corner = got[0].prims[0].corners[3];
+    EXPECT_FLOAT_EQ(corner[0], 128.0f + host::sin_f32(a));
+    EXPECT_EQ(corner[1], 120.0f);
+    EXPECT_FLOAT_EQ(corner[2], 9.0f + host::cos_f32(a));
+}
+
 TEST(SwampBeastFx, TheFireLineFacesTheView) {
     FxRig r;
     BeastFxBlock& fx = r.game().beast_effects;
@@ -155,7 +174,27 @@ TEST(SwampBeastFx, TheFireLineFacesTheView) {
     EXPECT_EQ(q.corners[3], (std::array<float, 3>{110, 100.25f, 10}));
     EXPECT_EQ(q.colours, (std::array<uint32_t, 4>{0x80808080u, 0x80808080u, 0x80808080u, 0x80808080u}));
     EXPECT_EQ(q.uv[3], (std::array<float, 2>{1, 1}));
+    // A tilted view: the quad's side is a quarter across both the line and
+    // the view.
+    fx.fire_start = ch::point(100, 100, 10, 1);
+    fx.fire_end = ch::point(104, 103, 11, 1);
+    fx.view_vector = {ch::w(0.3f), ch::w(-0.5f), ch::w(-0.8f)};
+    {
+        const FxPrim& t = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kFxBeast)[0].prims[0];
+        const float side[3] = {t.corners[1][0] - 100, t.corners[1][1] - 100, t.corners[1][2] - 10};
+        EXPECT_NEAR(side[0] * side[0] + side[1] * side[1] + side[2] * side[2], 0.0625f, 1e-5f);
+        EXPECT_NEAR(side[0] * 4 + side[1] * 3 + side[2] * 1, 0.0f, 1e-5f);
+        EXPECT_NEAR(side[0] * 0.3f - side[1] * 0.5f - side[2] * 0.8f, 0.0f, 1e-5f);
+        // Its sense: the view crossed with the line's way back.
+        const float v[3] = {0.3f, -0.5f, -0.8f}, back[3] = {-4, -3, -1};
+        const float want[3] = {v[1] * back[2] - v[2] * back[1], v[2] * back[0] - v[0] * back[2],
+                               v[0] * back[1] - v[1] * back[0]};
+        EXPECT_GT(side[0] * want[0] + side[1] * want[1] + side[2] * want[2], 0.0f);
+        EXPECT_EQ(t.corners[3][0] - t.corners[2][0], t.corners[1][0] - t.corners[0][0]);
+    }
     // Looking along the line: no width.
+    fx.fire_start = ch::point(100, 100, 10, 1);
+    fx.fire_end = ch::point(110, 100, 10, 1);
     fx.view_vector = {ch::w(1.0f), ch::w(0.0f), ch::w(0.0f)};
     got = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kFxBeast);
     EXPECT_EQ(got[0].prims[0].corners[1], got[0].prims[0].corners[0]);
@@ -291,6 +330,7 @@ TEST(SwampBeastFx, TheTongueTubeJoinsItsRings) {
             EXPECT_FLOAT_EQ(q.uv[2][0], 0.25f + 0.3f * fk - 0.3f);
             EXPECT_EQ(q.uv[1][1], q.uv[0][1] + 0.05f);
             EXPECT_EQ(q.uv[2][1], q.uv[0][1]);
+            EXPECT_EQ(q.uv[3], (std::array<float, 2>{q.uv[2][0], q.uv[1][1]}));
         }
     // Each ring pair starts its V one twist further on; the first at tex_v.
     EXPECT_EQ(tube.prims[0].uv[0][1], 0.5f);
