@@ -385,6 +385,9 @@ std::vector<FxPrimBatch> zezadu_beast_fx_shimmer_draw(const MobyArray& table, co
             else if (a1 < -kPi) a1 = a1 + kTwoPi;
             V3 p0 = {c[0], c[1], c[2] - 5.0f}, p1 = p0;
             float lat = band - kHalfPi;
+            // A strip has 16 bands at most: a band too thin to move the
+            // latitude would never reach the top.
+            int bands = 0;
             do {
                 const float cl = host::cos_f32(lat), sl = host::sin_f32(lat);
                 const float lift = lat > 0.0f ? 0.6f : -0.375f;
@@ -397,7 +400,8 @@ std::vector<FxPrimBatch> zezadu_beast_fx_shimmer_draw(const MobyArray& table, co
                 p0 = q0;
                 p1 = q1;
                 lat = lat + band;
-            } while (lat <= top);
+                ++bands;
+            } while (lat <= top && bands < 16);
         }
     }
     return {std::move(sphere)};

@@ -256,6 +256,27 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
     }
 }
 
+// A level just below 0 leaves the shimmer so thin an extent that its bands
+// no longer move the latitude: each strip ends at 16 bands.
+TEST(SwampBeastFx, AShimmerTooThinToClimbStillEnds) {
+    float level = -0.0258f;
+    int found = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const float extent = level * 3.043418f / 0.8f + 0.09817477f;
+        if (extent >= 0.0f && extent < 1e-7f) {
+            found = 1;
+            break;
+        }
+        level = std::nextafter(level, -1.0f);
+    }
+    ASSERT_EQ(found, 1);
+    FxRig r;
+    ch::set_pvar_f32(r.ctx.table, kFxBeast, 456, level);
+    const auto got = zezadu_beast_fx_shimmer_draw(r.ctx.table, r.game(), kFxBeast);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].prims.size(), 16u * 16u);
+}
+
 TEST(SwampBeastFx, TheRingsSpreadAndFade) {
     FxRig r;
     r.game().beast_effects.frame_copy = 40;
