@@ -7,27 +7,27 @@
 #include <optional>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-game/src/cameras/camera_math.hpp"
+#include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
-#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
-#include "qz-game/src/cameras/camera_math.hpp"
-#include "qz-game/src/moby_update/classes/explosions.hpp"
-#include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
-#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
-#include "qz-game/src/moby_update/services/spawning.hpp"
-#include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type58.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -669,14 +669,14 @@ void zezadu_beast_fx_fire_line_step(ServicesContext& ctx, uint64_t moby) {
     // 8. The trail from the last end point toward this one.
     if (ch::pvar_f32(t, moby, 348) != 0.0f) {
         const V3 prev = v3(pvar_read_vec4(t, moby, 336));
-        const V3 step = add_scaled({0, 0, 0}, unit_of(sub3(end, prev)), 0.2f);
+        const V3 step = times(unit_of(sub3(end, prev)), 0.2f);
         const FireLives fixed = {wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 45)),
                                  wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 55)),
                                  wrapping_cast<uint8_t>(ch::scaled_frames(ctx, 13))};
         V3 current = prev;
         for (int i = 0; i < 4; ++i) {
             const V3 next = {current[0] + step[0], current[1] + step[1], current[2] + step[2]};
-            const V3 probe = add_scaled({0, 0, 0}, unit_of(sub3(next, j)), 5.0f);
+            const V3 probe = times(unit_of(sub3(next, j)), 5.0f);
             const std::optional<V3> ground =
                 fire_probe(ctx, moby, words_of(sub3(next, probe), 0.0f), words_of(add_scaled(next, probe, 1.0f), 0.0f));
             current = ground ? *ground : next;
