@@ -208,7 +208,7 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
     for (const Case c : {Case{0.0f, false}, Case{0.4f, false}, Case{0.8f, true}, Case{1.0f, true}}) {
         FxRig r;
         BeastFxBlock& fx = r.game().beast_effects;
-        fx.shimmer_centre = {ch::w(120), ch::w(120), ch::w(12)};
+        fx.shimmer_centre = {ch::w(120), ch::w(110), ch::w(12)};
         fx.frame_copy = 40;
         ch::set_pvar_f32(r.ctx.table, kFxBeast, 456, c.level);
         pvar_write_u8(r.ctx.table, kFxBeast, 454, 0x95);
@@ -225,7 +225,7 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
             for (const auto& corner : p.corners) top = std::max(top, corner[2]);
         }
         // The pole at 5 below; the whole sphere reaches 5.8 above (raised 0.6).
-        EXPECT_EQ(q[0].corners[0], (std::array<float, 3>{120, 120, 7}));
+        EXPECT_EQ(q[0].corners[0], (std::array<float, 3>{120, 110, 7}));
         if (c.whole) {
             EXPECT_GT(top, 12.0f + 5.6f + 0.6f) << c.level;
         } else {
@@ -248,10 +248,10 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
             if (a1 >= 3.14159265f) a1 -= 6.2831855f;
             const FxPrim& p = q[strip * bands];
             EXPECT_NEAR(p.corners[2][0], 120.0f + 5.8f * host::cos_f32(a0) * host::cos_f32(lat), 1e-4f) << strip;
-            EXPECT_NEAR(p.corners[2][1], 120.0f + 5.8f * host::sin_f32(a0) * host::cos_f32(lat), 1e-4f) << strip;
+            EXPECT_NEAR(p.corners[2][1], 110.0f + 5.8f * host::sin_f32(a0) * host::cos_f32(lat), 1e-4f) << strip;
             EXPECT_NEAR(p.corners[2][2], 12.0f + 5.8f * host::sin_f32(lat) - 0.375f, 1e-4f) << strip;
             EXPECT_NEAR(p.corners[3][0], 120.0f + 5.8f * host::cos_f32(a1) * host::cos_f32(lat), 1e-4f) << strip;
-            EXPECT_NEAR(p.corners[3][1], 120.0f + 5.8f * host::sin_f32(a1) * host::cos_f32(lat), 1e-4f) << strip;
+            EXPECT_NEAR(p.corners[3][1], 110.0f + 5.8f * host::sin_f32(a1) * host::cos_f32(lat), 1e-4f) << strip;
         }
     }
 }
