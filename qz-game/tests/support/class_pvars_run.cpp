@@ -27,6 +27,9 @@
 #include "qz-game/src/moby_update/classes/units/vazera/sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/bolt_crank.hpp"
 #include "qz-game/src/moby_update/classes/chicken.hpp"
 #include "qz-game/src/moby_update/classes/cutscene_fx.hpp"
@@ -139,7 +142,8 @@ enum class PvarsKind : uint8_t {
     PathEnemy, PathEnemyShot, RavaziTrooperShot, GunshipShot,
     Gadgetbot, GadgetBubble, GadgetMarker,
     VoruzizCart, VoruzizFerry, VoruzizPdaGiver, VoruzizCinemaTalker, VoruzizPickup, VoruzizSwingFlyer, VoruzizCar,
-    VoruzizCarTalker, PackBiter
+    VoruzizCarTalker, PackBiter,
+    SwampBeast, SwampGlob, SwampRing
 };
 
 struct PvarsSlot {
@@ -275,6 +279,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizCarTalker,
      {kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass}},
     {PvarsKind::PackBiter, {kPackBiterClass, kPackBiterClass, kPackBiterClass, kPackBiterClass}},
+    {PvarsKind::SwampBeast, {kSwampBeastClass, kSwampBeastClass, kSwampBeastClass, kSwampBeastClass}},
+    {PvarsKind::SwampGlob, {1049, 1049, 1049, 1049}},
+    {PvarsKind::SwampRing, {1046, 1046, 1046, 1046}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -362,6 +369,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizCar: return around(voruziz_car_pvar::kBlock);
         case PvarsKind::VoruzizCarTalker: return around(voruziz_car_talker_pvar::kBlock);
         case PvarsKind::PackBiter: return around(kPackBiterBlock);
+        case PvarsKind::SwampBeast: return around(kSwampBeastBlock);
+        case PvarsKind::SwampGlob: return around(20);
+        case PvarsKind::SwampRing: return around(32);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -422,6 +432,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizCar:
         case PvarsKind::VoruzizCarTalker: return true;
         case PvarsKind::PackBiter: return true;
+        case PvarsKind::SwampBeast:
+        case PvarsKind::SwampGlob:
+        case PvarsKind::SwampRing: return true;
         default: return false;
     }
 }
@@ -604,6 +617,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         }
         case PvarsKind::GadgetMarker: gadgetbot_marker_update(ctx, slot); return;
         case PvarsKind::PackBiter: pack_biter_update(ctx, slot); return;
+        case PvarsKind::SwampBeast:
+            // The beast, then its effects on the block it leaves: the tongue
+            // (out or withdrawn by the entry), the scheduled steps and the draws.
+            zezadu_beast_update(ctx, slot);
+            if (slot >= ctx.table.size() || ctx.table[slot].state >= moby_state::kRemovedStatic) return;
+            if ((entry & 1) != 0) (void)zezadu_beast_fx_tongue_step(ctx, slot, ctx.table[slot].position);
+            if ((entry & 2) != 0) zezadu_beast_fx_tongue_reset(ctx, slot);
+            zezadu_beast_fx_frame_hook(ctx, beast_fx_hook::kFireLine, slot);
+            zezadu_beast_fx_frame_hook(ctx, beast_fx_hook::kBeam, slot);
+            for (uint16_t index = 519; index <= 523; ++index) (void)unit_fx_hooks_b(ctx.table, ctx.game, index, slot);
+            return;
+        case PvarsKind::SwampGlob: zezadu_beast_fx_update(ctx, slot); return;
+        case PvarsKind::SwampRing: zezadu_beast_fx_ring_update(ctx, slot); return;
     }
 }
 

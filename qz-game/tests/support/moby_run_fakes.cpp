@@ -411,6 +411,10 @@ FxBatches RecordingUnitHooks::zezadu_u254_batch_hook(const MobyArray&, const Gam
     return {batch_marked(slot)};
 }
 
+void RecordingUnitHooks::zezadu_u254_1106_frame_hook(ServicesContext&, uint32_t address, uint64_t slot) {
+    if (log != nullptr) log->add("zezadu_u254_1106_frame_hook", address, slot);
+}
+
 FxBatches RecordingUnitHooks::ririz_u236_glass_batch_hook(const MobyArray&, const GameState&, uint32_t address) {
     if (log != nullptr) log->add("ririz_u236_glass_batch_hook", address);
     return {batch_marked(address)};

@@ -264,6 +264,7 @@ struct RecordingUnitHooks : UnitHooks {
     FxBatches zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) override;
     FxBatches zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
                                      uint64_t slot) override;
+    void zezadu_u254_1106_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t slot) override;
     FxBatches ririz_u236_glass_batch_hook(const MobyArray& table, const GameState& game, uint32_t address) override;
     FxBatch wave_mesh_draw_batch_hook(const MobyArray& table, const GameState& game, uint32_t level,
                                       uint32_t address, uint64_t slot) override;

@@ -68,6 +68,10 @@ FxBatches LevelUnitHooks::zezadu_u254_batch_hook(const MobyArray& table, const G
     return zezadu_beast_fx_hook_draw(table, game, address, slot);
 }
 
+void LevelUnitHooks::zezadu_u254_1106_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t slot) {
+    zezadu_beast_fx_frame_hook(ctx, address, slot);
+}
+
 UnitHooks& default_unit_hooks() {
     static LevelUnitHooks hooks;
     return hooks;
@@ -136,7 +140,7 @@ void unit_frame_hooks_with(UnitHooks& h, ServicesContext& ctx, uint16_t index, u
         case 547: return h.ririz_u238_1068_wave_frame_hook(ctx, slot);
         case 561: return h.ririz_u242_1108_countdown_frame_hook(ctx, slot);
         case 520:
-        case 522: return h.zezadu_u254_1106_frame_hook(ctx, slot);
+        case 522: return h.zezadu_u254_1106_frame_hook(ctx, record_address(index), slot);
         case 495: return h.zurorad_u286_671_draw_frame_hook(ctx, slot);
         case 502: return h.zurorad_u275_440_hud_frame_hook(ctx, slot);
         case 596: return h.dadurude_u384_1242_hud_frame_hook(ctx, slot);

@@ -42,7 +42,6 @@ struct ServicesContext;
     X(vuduza_u37_1471_beams_frame_hook)        \
     X(ririz_u238_1068_wave_frame_hook)         \
     X(ririz_u242_1108_countdown_frame_hook)    \
-    X(zezadu_u254_1106_frame_hook)             \
     X(zurorad_u286_671_draw_frame_hook)        \
     X(zurorad_u275_440_hud_frame_hook)         \
     X(dadurude_u384_1242_hud_frame_hook)       \
@@ -179,6 +178,9 @@ public:
     // The "U254 1106" and "U254 1046" effects.
     virtual FxBatches zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
                                              uint64_t slot) = 0;
+    // The "U254 1106" beam and fire line steps, told apart by the record's
+    // console address.
+    virtual void zezadu_u254_1106_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t slot) = 0;
     // The seven "U236 glass" panes; no moby.
     virtual FxBatches ririz_u236_glass_batch_hook(const MobyArray& table, const GameState& game,
                                                   uint32_t address) = 0;
@@ -226,6 +228,7 @@ public:
     }
     FxBatches zideva2_u599_1563_batch_hook(const GameState&, uint32_t) override { return {}; }
     FxBatches zezadu_u254_batch_hook(const MobyArray&, const GameState&, uint32_t, uint64_t) override { return {}; }
+    void zezadu_u254_1106_frame_hook(ServicesContext&, uint32_t, uint64_t) override {}
     FxBatches ririz_u236_glass_batch_hook(const MobyArray&, const GameState&, uint32_t) override { return {}; }
     FxBatch wave_mesh_draw_batch_hook(const MobyArray&, const GameState&, uint32_t, uint32_t, uint64_t) override {
         return std::nullopt;
@@ -253,6 +256,7 @@ public:
                                                     uint64_t slot) override;
     FxBatches zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
                                      uint64_t slot) override;
+    void zezadu_u254_1106_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

@@ -44,6 +44,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -122,6 +123,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U394 282", &voruziz_car_talker_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U254 1106", &zezadu_beast_update},
+    BuiltUnit{"U254 1049", &zezadu_beast_fx_update},
+    BuiltUnit{"U254 1046", &zezadu_beast_fx_ring_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
 };

@@ -78,9 +78,9 @@ const Hooked kHooked[] = {
     {566, "U228 1035 beams", 6, "", "", "ririz_u228_1035_beams_batch_hook(5)"},
     {568, "U245 1123 beams", 6, "", "", "ririz_u245_1123_beams_batch_hook(5)"},
     {519, "U254 1106 tongue", 7, "", "", "zezadu_u254_batch_hook(@addr, 5)"},
-    {520, "U254 1106 beam", 7, "zezadu_u254_1106_frame_hook(5)", "", "zezadu_u254_batch_hook(@addr, 5)"},
+    {520, "U254 1106 beam", 7, "zezadu_u254_1106_frame_hook(@addr, 5)", "", "zezadu_u254_batch_hook(@addr, 5)"},
     {521, "U254 1106 shimmer", 7, "", "", "zezadu_u254_batch_hook(@addr, 5)"},
-    {522, "U254 1106 fire line", 7, "zezadu_u254_1106_frame_hook(5)", "", "zezadu_u254_batch_hook(@addr, 5)"},
+    {522, "U254 1106 fire line", 7, "zezadu_u254_1106_frame_hook(@addr, 5)", "", "zezadu_u254_batch_hook(@addr, 5)"},
     {523, "U254 1046 ring", 7, "", "", "zezadu_u254_batch_hook(@addr, 5)"},
     {44, "U268 252 glow", 8, "", "built", ""},
     {45, "U268 252 arc", 8, "", "", "zurorad_u268_252_arc_batch_hook(5)"},
@@ -202,7 +202,7 @@ TEST_F(HooksFixture, EveryHookedRecordReachesItsHookAndNoOtherRecordDoes) {
         if (h != nullptr && *h->frame) {
             ++frames;
             frame_indices.push_back(index);
-            EXPECT_THAT(log().calls(), ElementsAre(h->frame)) << index;
+            EXPECT_THAT(log().calls(), ElementsAre(expand(h->frame, index))) << index;
         } else {
             EXPECT_TRUE(log().calls().empty()) << index;
         }

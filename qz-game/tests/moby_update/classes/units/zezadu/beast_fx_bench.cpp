@@ -1,9 +1,13 @@
 // The swamp beast's effect draws of one frame: the beam's three cones, the
-// shimmer at its full level, the fire line and a shock ring (target: under
-// 80 us for the five draws with the tongue's).
+// shimmer at its full level, the fire line, a shock ring and the tongue
+// (target: under 80 us for the five draws); and the tongue's step with its
+// crawlers out (target: under 50 us).
 #include <benchmark/benchmark.h>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -25,7 +29,8 @@ void BM_BeastFxDraws(benchmark::State& state) {
     size_t quads = 0;
     for (auto _ : state) {
         a.game().beast_effects.frame_copy = frame++;
-        for (uint32_t address : {beast_fx_hook::kBeam, beast_fx_hook::kShimmer, beast_fx_hook::kFireLine})
+        for (uint32_t address :
+             {beast_fx_hook::kBeam, beast_fx_hook::kShimmer, beast_fx_hook::kFireLine, beast_fx_hook::kTongue})
             for (const FxPrimBatch& b : zezadu_beast_fx_hook_draw(a.ctx.table, a.game(), address, 1)) quads += b.prims.size();
         for (const FxPrimBatch& b : zezadu_beast_fx_hook_draw(a.ctx.table, a.game(), beast_fx_hook::kRing, 2))
             quads += b.prims.size();
@@ -33,6 +38,30 @@ void BM_BeastFxDraws(benchmark::State& state) {
     benchmark::DoNotOptimize(quads);
 }
 BENCHMARK(BM_BeastFxDraws)->Unit(benchmark::kMicrosecond);
+
+// The tongue held out toward a hero who circles the beast, its crawlers on
+// it (the pool never fills: the step lets those past the root go).
+void BM_BeastTongueStep(benchmark::State& state) {
+    test::SwampArena a;
+    a.beast(1);
+    ParticleSystem particles;
+    a.run.install(a.ctx, &particles);
+    a.run.routines.particles = default_moby_routines().particles;
+    a.game().beast_effects.reseed = 1;
+    const Ps2Vec anchor = creature_host::point(120, 120, 12, 1);
+    for (int t = 0; t < 120; ++t) zezadu_beast_fx_tongue_step(a.ctx, 1, anchor);
+    float angle = 0;
+    float best = 0;
+    for (auto _ : state) {
+        angle = angle + 0.01f;
+        a.ctx.hero.position.x = creature_host::w(120.0f + 12.0f * host::cos_f32(angle));
+        a.ctx.hero.position.y = creature_host::w(120.0f + 12.0f * host::sin_f32(angle));
+        best += zezadu_beast_fx_tongue_step(a.ctx, 1, anchor);
+        a.game().deferred.calls.clear();
+    }
+    benchmark::DoNotOptimize(best);
+}
+BENCHMARK(BM_BeastTongueStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game

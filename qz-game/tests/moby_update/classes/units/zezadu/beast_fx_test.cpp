@@ -2,7 +2,8 @@
 // draws what (and nothing outside the table or for a short block), the
 // beam's three cones of 26 quads with its fade and its overlapping last
 // segment, the fire line's quad across the view, the shimmer's strips and
-// bands by its level, and the ring's ten rings of 40 quads.
+// bands by its level, the ring's ten rings of 40 quads, and the tongue's
+// tube of 180 quads lit by its rings.
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(SwampBeastFx, EachRecordDrawsItsEffect) {
         uint64_t texture;
     };
     const Case cases[] = {
-        {523, kFxRing, 1, 400, 7}, {522, kFxBeast, 1, 1, 59}, {520, kFxBeast, 3, 26, 61}, {519, kFxBeast, 0, 0, 0},
+        {523, kFxRing, 1, 400, 7}, {522, kFxBeast, 1, 1, 59}, {520, kFxBeast, 3, 26, 61}, {519, kFxBeast, 1, 180, 21}, {519, 5000, 1, 180, 21},
     };
     for (const Case& c : cases) {
         FxRig r;
@@ -73,8 +74,9 @@ TEST(SwampBeastFx, EachRecordDrawsItsEffect) {
     const auto shimmer = r.draw(521, kFxBeast);
     ASSERT_EQ(shimmer.size(), 1u);
     EXPECT_EQ(shimmer[0].texture, 60u);
-    // Outside the table nothing is drawn; so it is for blocks too short.
-    for (uint16_t index : {519, 520, 521, 522, 523}) EXPECT_TRUE(r.draw(index, 5000).empty()) << index;
+    // Outside the table nothing is drawn (but the tongue, which draws the
+    // effect block alone); so it is for blocks too short.
+    for (uint16_t index : {520, 521, 522, 523}) EXPECT_TRUE(r.draw(index, 5000).empty()) << index;
     r.moby(kFxRing).pvars.resize(31);
     EXPECT_TRUE(r.draw(523, kFxRing).empty());
     r.moby(kFxBeast).pvars.resize(459);
@@ -137,6 +139,25 @@ TEST(SwampBeastFx, TheBeamConesTurnAroundTheAxis) {
     }
 }
 
+// Turned axes: the cones' rings lie across the beast's second and third
+// matrix rows, whatever they are.
+TEST(SwampBeastFx, TheBeamConesFollowTheBeastsAxes) {
+    FxRig r;
+    MobyRecord& m = r.moby(kFxBeast);
+    m.matrix = {};
+    // Second row along z, third along x.
+    m.matrix[1] = ch::w(1.0f);
+    m.matrix[6] = ch::w(1.0f);
+    m.matrix[8] = ch::w(1.0f);
+    const auto got = zezadu_beast_fx_beam_draw(r.ctx.table, r.game(), kFxBeast);
+    ASSERT_EQ(got.size(), 3u);
+    const float a = beast_fx_wrap(0.0f + -2.6179938f);
+    const auto& corner = got[0].prims[0].corners[3];
+    EXPECT_FLOAT_EQ(corner[0], 128.0f + host::sin_f32(a));
+    EXPECT_EQ(corner[1], 120.0f);
+    EXPECT_FLOAT_EQ(corner[2], 9.0f + host::cos_f32(a));
+}
+
 TEST(SwampBeastFx, TheFireLineFacesTheView) {
     FxRig r;
     BeastFxBlock& fx = r.game().beast_effects;
@@ -153,7 +174,27 @@ TEST(SwampBeastFx, TheFireLineFacesTheView) {
     EXPECT_EQ(q.corners[3], (std::array<float, 3>{110, 100.25f, 10}));
     EXPECT_EQ(q.colours, (std::array<uint32_t, 4>{0x80808080u, 0x80808080u, 0x80808080u, 0x80808080u}));
     EXPECT_EQ(q.uv[3], (std::array<float, 2>{1, 1}));
+    // A tilted view: the quad's side is a quarter across both the line and
+    // the view.
+    fx.fire_start = ch::point(100, 100, 10, 1);
+    fx.fire_end = ch::point(104, 103, 11, 1);
+    fx.view_vector = {ch::w(0.3f), ch::w(-0.5f), ch::w(-0.8f)};
+    {
+        const FxPrim& t = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kFxBeast)[0].prims[0];
+        const float side[3] = {t.corners[1][0] - 100, t.corners[1][1] - 100, t.corners[1][2] - 10};
+        EXPECT_NEAR(side[0] * side[0] + side[1] * side[1] + side[2] * side[2], 0.0625f, 1e-5f);
+        EXPECT_NEAR(side[0] * 4 + side[1] * 3 + side[2] * 1, 0.0f, 1e-5f);
+        EXPECT_NEAR(side[0] * 0.3f - side[1] * 0.5f - side[2] * 0.8f, 0.0f, 1e-5f);
+        // Its sense: the view crossed with the line's way back.
+        const float v[3] = {0.3f, -0.5f, -0.8f}, back[3] = {-4, -3, -1};
+        const float want[3] = {v[1] * back[2] - v[2] * back[1], v[2] * back[0] - v[0] * back[2],
+                               v[0] * back[1] - v[1] * back[0]};
+        EXPECT_GT(side[0] * want[0] + side[1] * want[1] + side[2] * want[2], 0.0f);
+        EXPECT_EQ(t.corners[3][0] - t.corners[2][0], t.corners[1][0] - t.corners[0][0]);
+    }
     // Looking along the line: no width.
+    fx.fire_start = ch::point(100, 100, 10, 1);
+    fx.fire_end = ch::point(110, 100, 10, 1);
     fx.view_vector = {ch::w(1.0f), ch::w(0.0f), ch::w(0.0f)};
     got = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kFxBeast);
     EXPECT_EQ(got[0].prims[0].corners[1], got[0].prims[0].corners[0]);
@@ -167,7 +208,7 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
     for (const Case c : {Case{0.0f, false}, Case{0.4f, false}, Case{0.8f, true}, Case{1.0f, true}}) {
         FxRig r;
         BeastFxBlock& fx = r.game().beast_effects;
-        fx.shimmer_centre = {ch::w(120), ch::w(120), ch::w(12)};
+        fx.shimmer_centre = {ch::w(120), ch::w(110), ch::w(12)};
         fx.frame_copy = 40;
         ch::set_pvar_f32(r.ctx.table, kFxBeast, 456, c.level);
         pvar_write_u8(r.ctx.table, kFxBeast, 454, 0x95);
@@ -184,7 +225,7 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
             for (const auto& corner : p.corners) top = std::max(top, corner[2]);
         }
         // The pole at 5 below; the whole sphere reaches 5.8 above (raised 0.6).
-        EXPECT_EQ(q[0].corners[0], (std::array<float, 3>{120, 120, 7}));
+        EXPECT_EQ(q[0].corners[0], (std::array<float, 3>{120, 110, 7}));
         if (c.whole) {
             EXPECT_GT(top, 12.0f + 5.6f + 0.6f) << c.level;
         } else {
@@ -207,12 +248,33 @@ TEST(SwampBeastFx, TheShimmerGrowsFromThePole) {
             if (a1 >= 3.14159265f) a1 -= 6.2831855f;
             const FxPrim& p = q[strip * bands];
             EXPECT_NEAR(p.corners[2][0], 120.0f + 5.8f * host::cos_f32(a0) * host::cos_f32(lat), 1e-4f) << strip;
-            EXPECT_NEAR(p.corners[2][1], 120.0f + 5.8f * host::sin_f32(a0) * host::cos_f32(lat), 1e-4f) << strip;
+            EXPECT_NEAR(p.corners[2][1], 110.0f + 5.8f * host::sin_f32(a0) * host::cos_f32(lat), 1e-4f) << strip;
             EXPECT_NEAR(p.corners[2][2], 12.0f + 5.8f * host::sin_f32(lat) - 0.375f, 1e-4f) << strip;
             EXPECT_NEAR(p.corners[3][0], 120.0f + 5.8f * host::cos_f32(a1) * host::cos_f32(lat), 1e-4f) << strip;
-            EXPECT_NEAR(p.corners[3][1], 120.0f + 5.8f * host::sin_f32(a1) * host::cos_f32(lat), 1e-4f) << strip;
+            EXPECT_NEAR(p.corners[3][1], 110.0f + 5.8f * host::sin_f32(a1) * host::cos_f32(lat), 1e-4f) << strip;
         }
     }
+}
+
+// A level just below 0 leaves the shimmer so thin an extent that its bands
+// no longer move the latitude: each strip ends at 16 bands.
+TEST(SwampBeastFx, AShimmerTooThinToClimbStillEnds) {
+    float level = -0.0258f;
+    int found = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const float extent = level * 3.043418f / 0.8f + 0.09817477f;
+        if (extent >= 0.0f && extent < 1e-7f) {
+            found = 1;
+            break;
+        }
+        level = std::nextafter(level, -1.0f);
+    }
+    ASSERT_EQ(found, 1);
+    FxRig r;
+    ch::set_pvar_f32(r.ctx.table, kFxBeast, 456, level);
+    const auto got = zezadu_beast_fx_shimmer_draw(r.ctx.table, r.game(), kFxBeast);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].prims.size(), 16u * 16u);
 }
 
 TEST(SwampBeastFx, TheRingsSpreadAndFade) {
@@ -250,6 +312,85 @@ TEST(SwampBeastFx, TheRingsSpreadAndFade) {
     EXPECT_FLOAT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kFxRing)[0].prims[0].corners[2][0], 110.0f);
     pvar_write_u32(r.ctx.table, kFxRing, 24, 0xfffffffdu);
     EXPECT_EQ(zezadu_beast_fx_ring_draw(r.ctx.table, r.game(), kFxRing)[0].texture, 0u);
+}
+
+// A tongue whose ring k, vertex m lies at (k, m, k + m) with the fourth
+// word 1: each quad's corners tell the rings and vertices it joins.
+BeastFxBlock tongue_fixture(const std::array<int16_t, 10>& brightness, float tex_u, float tex_v, float twist) {
+    BeastFxBlock fx;
+    for (size_t k = 0; k < 10; ++k)
+        for (size_t m = 0; m < 20; ++m) {
+            const float fk = static_cast<float>(k), fm = static_cast<float>(m);
+            fx.rings[k][m] = ch::point(fk, fm, fk + fm, 1);
+        }
+    fx.brightness = brightness;
+    fx.tex_u = ch::w(tex_u);
+    fx.tex_v = ch::w(tex_v);
+    fx.twist = ch::w(twist);
+    return fx;
+}
+
+TEST(SwampBeastFx, TheTongueTubeJoinsItsRings) {
+    const BeastFxBlock fx = tongue_fixture({64, 64, 64, 64, 64, 64, 64, 64, 64, 64}, 0.25f, 0.5f, 0.006f);
+    const FxPrimBatch tube = zezadu_beast_fx_tongue_draw(fx);
+    EXPECT_EQ(tube.texture, 21u);
+    EXPECT_EQ(tube.flag_a, 1);
+    EXPECT_EQ(tube.flag_b, 0);
+    ASSERT_EQ(tube.prims.size(), 180u);
+    for (size_t k = 1; k < 10; ++k)
+        for (size_t m = 0; m < 20; ++m) {
+            const FxPrim& q = tube.prims[(k - 1) * 20 + m];
+            const float fk = static_cast<float>(k), fm = static_cast<float>(m);
+            const float next = m == 19 ? 0.0f : fm + 1.0f;
+            EXPECT_EQ(q.corners[0], (std::array<float, 3>{fk, fm, fk + fm})) << k << " " << m;
+            EXPECT_EQ(q.corners[1], (std::array<float, 3>{fk, next, fk + next})) << k << " " << m;
+            EXPECT_EQ(q.corners[2], (std::array<float, 3>{fk - 1, fm, fk - 1 + fm})) << k << " " << m;
+            EXPECT_EQ(q.corners[3], (std::array<float, 3>{fk - 1, next, fk - 1 + next})) << k << " " << m;
+            // U along the tongue, V around it.
+            EXPECT_FLOAT_EQ(q.uv[0][0], 0.25f + 0.3f * fk);
+            EXPECT_FLOAT_EQ(q.uv[2][0], 0.25f + 0.3f * fk - 0.3f);
+            EXPECT_EQ(q.uv[1][1], q.uv[0][1] + 0.05f);
+            EXPECT_EQ(q.uv[2][1], q.uv[0][1]);
+            EXPECT_EQ(q.uv[3], (std::array<float, 2>{q.uv[2][0], q.uv[1][1]}));
+        }
+    // Each ring pair starts its V one twist further on; the first at tex_v.
+    EXPECT_EQ(tube.prims[0].uv[0][1], 0.5f);
+    EXPECT_NEAR(tube.prims[20].uv[0][1], 0.506f, 1e-6f);
+    EXPECT_NEAR(tube.prims[19].uv[0][1], 0.5f + 19 * 0.05f, 1e-5f);
+    EXPECT_NEAR(tube.prims[160].uv[0][1], 0.5f + 8 * 0.006f, 1e-5f);
+}
+
+TEST(SwampBeastFx, TheTongueIsLitByItsRings) {
+    struct Case {
+        const char* what;
+        std::array<int16_t, 10> brightness;
+        std::array<uint32_t, 9> near, far;  // the alpha of ring k and of ring k - 1, pair k = 1..9
+    };
+    const Case cases[] = {
+        {"fully lit", {64, 64, 64, 64, 64, 64, 64, 64, 64, 64},
+         {64, 64, 64, 64, 64, 64, 64, 64, 0}, {0x20, 64, 64, 64, 64, 64, 64, 64, 64}},
+        {"above 64 counts as 64", {200, 100, 65, 64, 63, 1, 0, -4, -200, 300},
+         {64, 64, 64, 63, 1, 0, 0, 0, 0}, {0x20, 64, 64, 64, 63, 1, 0, 0, 0}},
+        {"the wave of a fresh tongue", {36, 4, -28, -60, -92, -124, -156, -188, -220, -252},
+         {4, 0, 0, 0, 0, 0, 0, 0, 0}, {0x20, 4, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const FxPrimBatch tube = zezadu_beast_fx_tongue_draw(tongue_fixture(c.brightness, 0, 0, 0));
+        ASSERT_EQ(tube.prims.size(), 180u);
+        for (size_t k = 1; k < 10; ++k)
+            for (size_t m = 0; m < 20; ++m) {
+                const FxPrim& q = tube.prims[(k - 1) * 20 + m];
+                const uint32_t near = 0x404040u | c.near[k - 1] << 24, far = 0x404040u | c.far[k - 1] << 24;
+                EXPECT_EQ(q.colours, (std::array<uint32_t, 4>{near, near, far, far})) << c.what << " " << k;
+            }
+    }
+}
+
+TEST(SwampBeastFx, TheTongueTextureWrapsPastSeven) {
+    // V restarts 7 lower once a ring pair's start passes 7.
+    const FxPrimBatch tube = zezadu_beast_fx_tongue_draw(tongue_fixture({}, 0, 6.0f, 0.5f));
+    const float starts[9] = {6.0f, 6.5f, 7.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f};
+    for (size_t k = 0; k < 9; ++k) EXPECT_NEAR(tube.prims[k * 20].uv[0][1], starts[k], 1e-5f) << k;
 }
 
 }  // namespace
