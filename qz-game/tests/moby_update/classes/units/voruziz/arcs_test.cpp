@@ -19,6 +19,8 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/particles/particles.hpp"
+#include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -357,6 +359,51 @@ TEST(VoruzizArcs, TwoSparksPerStepAreCertainAndTheFlashesComeOneInThree) {
         before = sparks();
     }
     EXPECT_NEAR(static_cast<double>(flashes) / (2.0 * steps), 1.0 / 3.0, 0.05);
+}
+
+// The flashes sit 0.3 along the emitter's forward axis from the source and
+// on the end point; all four particles carry the owner (row + 1); with the
+// spark variant the flashes stick to the source (mode 1) or the end (mode 2).
+TEST(VoruzizArcs, TheFlashesSitAtTheSourceAndTheEndAndCarryTheOwner) {
+    const ArcVec kForward{0.36f, 0.48f, 0.8f, 0};
+    for (int32_t variant : {0, 1}) {
+        ArcRig rig;
+        rig.manager();
+        ASSERT_TRUE(rig.claim(kArcOwnerB, 0, variant));
+        ParticleSystem& ps = *rig.level.particles;
+        bool seen_source = false, seen_end = false;
+        for (int i = 0; i < 60 && !(seen_source && seen_end); ++i) {
+            // A forward axis whose lanes all differ; the target along +y.
+            voruziz_arcs_supply(rig.level.game, kArcOwnerB,
+                                {kForward, ArcVec{-0.8f, 0.6f, 0, 0}, ArcVec{0, 0, 1, 0}, ArcVec{10, 20, 3, 1}},
+                                {10, 24, 3, 1});
+            ps = ParticleSystem{};
+            ps.particles.assign(kParticlePoolSize, {});
+            rig.manager();
+            const ArcVec& b = rig.slot(0).end_point;
+            for (const Particle& p : ps.particles) {
+                if (p.u8(0) == 0) continue;
+                EXPECT_EQ(p.u32(spark69::kReference), kArcOwnerB + 1) << variant;
+                const Ps2Vec at = p.vec4_at(16);
+                const Ps2Vec v = p.vec4_at(spark69::kVelocity);
+                if (v.x.bits != 0 || v.y.bits != 0 || v.z.bits != 0) continue;  // a spark
+                if (std::abs(at.y.to_host() - 20.0f) < 1.0f) {
+                    EXPECT_EQ(at.x, f(10.0f + 0.3f * kForward[0]));
+                    EXPECT_EQ(at.y, f(20.0f + 0.3f * kForward[1]));
+                    EXPECT_EQ(at.z, f(3.0f + 0.3f * kForward[2]));
+                    EXPECT_EQ(p.u16(spark69::kMode), variant == 1 ? 1 : 0);
+                    seen_source = true;
+                } else {
+                    EXPECT_EQ(at.x, f(b[0]));
+                    EXPECT_EQ(at.y, f(b[1]));
+                    EXPECT_EQ(p.u16(spark69::kMode), variant == 1 ? 2 : 0);
+                    seen_end = true;
+                }
+            }
+        }
+        EXPECT_TRUE(seen_source) << variant;
+        EXPECT_TRUE(seen_end) << variant;
+    }
 }
 
 TEST(VoruzizArcs, LightsFollowTheFlagsTheLoadGateAndTheFirstFreeEntry) {
