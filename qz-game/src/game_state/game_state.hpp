@@ -32,6 +32,7 @@
 #include "qz-game/src/game_state/ship_record.hpp"
 #include "qz-game/src/game_state/space_scene_words.hpp"
 #include "qz-game/src/game_state/controlled_moby.hpp"
+#include "qz-game/src/game_state/arc_slots.hpp"
 #include "qz-game/src/game_state/tick_queues.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
@@ -592,13 +593,6 @@ struct FinaleEffects {
     std::map<uint64_t, std::vector<uint8_t>> entries;
     std::array<uint8_t, 64> area{};
     friend bool operator==(const FinaleEffects&, const FinaleEffects&) = default;
-};
-
-struct ArcRecords {
-    std::array<std::vector<std::vector<uint8_t>>, 3> lists;
-    std::array<uint8_t, 64> area{};
-    std::vector<FxPrimBatch> batches;  // written by the arcs' frame hook, copied by the batch dispatcher
-    friend bool operator==(const ArcRecords&, const ArcRecords&) = default;
 };
 
 struct LightningRecords {

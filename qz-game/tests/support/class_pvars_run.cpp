@@ -55,9 +55,11 @@
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
@@ -143,7 +145,8 @@ enum class PvarsKind : uint8_t {
     Gadgetbot, GadgetBubble, GadgetMarker,
     VoruzizCart, VoruzizFerry, VoruzizPdaGiver, VoruzizCinemaTalker, VoruzizPickup, VoruzizSwingFlyer, VoruzizCar,
     VoruzizCarTalker, PackBiter,
-    SwampBeast, SwampGlob, SwampRing
+    SwampBeast, SwampGlob, SwampRing,
+    VoruzizArcs, VoruzizRailBotGlows
 };
 
 struct PvarsSlot {
@@ -282,6 +285,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SwampBeast, {kSwampBeastClass, kSwampBeastClass, kSwampBeastClass, kSwampBeastClass}},
     {PvarsKind::SwampGlob, {1049, 1049, 1049, 1049}},
     {PvarsKind::SwampRing, {1046, 1046, 1046, 1046}},
+    {PvarsKind::VoruzizArcs, {kArcManagerClass, kArcManagerClass, kArcManagerClass, kArcManagerClass}},
+    {PvarsKind::VoruzizRailBotGlows, {kRailBotClass, kRailBotClass, kRailBotClass, kRailBotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -372,6 +377,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SwampBeast: return around(kSwampBeastBlock);
         case PvarsKind::SwampGlob: return around(20);
         case PvarsKind::SwampRing: return around(32);
+        case PvarsKind::VoruzizArcs: return around(8);
+        case PvarsKind::VoruzizRailBotGlows: return around(kRailBotBlockBytes);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -435,6 +442,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SwampBeast:
         case PvarsKind::SwampGlob:
         case PvarsKind::SwampRing: return true;
+        case PvarsKind::VoruzizArcs:
+        case PvarsKind::VoruzizRailBotGlows: return true;
         default: return false;
     }
 }
@@ -593,6 +602,24 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VoruzizSwingFlyer: voruziz_swing_flyer_update(ctx, slot); return;
         case PvarsKind::VoruzizCar: voruziz_car_update(ctx, slot); return;
         case PvarsKind::VoruzizCarTalker: voruziz_car_talker_update(ctx, slot); return;
+        case PvarsKind::VoruzizArcs: {
+            // The manager holds an arc for itself, from its place along its
+            // first axis; its frame hook draws it on the block it leaves.
+            const MobyRecord& m = ctx.table[slot];
+            const auto lane = [](Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); };
+            const ArcVec from{lane(m.position.x), lane(m.position.y), lane(m.position.z), 1.0f};
+            const ArcVec axis{lane(m.matrix[0]), lane(m.matrix[1]), lane(m.matrix[2]), 0.0f};
+            voruziz_arcs_claim(ctx.game, slot, entry & 3, (entry >> 2) & 1);
+            voruziz_arcs_supply(ctx.game, slot, {axis, ArcVec{0, 1, 0, 0}, ArcVec{0, 0, 1, 0}, from},
+                                {from[0] + 4.0f * axis[0], from[1] + 4.0f * axis[1], from[2] + 4.0f * axis[2], 1.0f});
+            voruziz_arcs_update(ctx, slot);
+            voruziz_arcs_frame_hook(ctx, slot);
+            return;
+        }
+        case PvarsKind::VoruzizRailBotGlows:
+            voruziz_rail_bot_glows_hook(ctx, slot);
+            (void)voruziz_rail_bot_glows_fx(ctx.table, slot);
+            return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;
         case PvarsKind::PathEnemy: path_enemy_update(ctx, slot); return;

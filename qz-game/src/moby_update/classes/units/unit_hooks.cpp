@@ -14,6 +14,8 @@
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
@@ -37,6 +39,18 @@ FxBillboards LevelUnitHooks::vuduza_u36_1440_eye_billboard_hook(const MobyArray&
 
 void LevelUnitHooks::vuduza_u37_1471_beams_frame_hook(ServicesContext& ctx, uint64_t slot) {
     vuduza_beams_frame_hook(ctx, slot);
+}
+
+void LevelUnitHooks::voruziz_u514_1331_arcs_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_arcs_frame_hook(ctx, slot);
+}
+
+void LevelUnitHooks::voruziz_u493_211_glows_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_rail_bot_glows_hook(ctx, slot);
+}
+
+FxBatches LevelUnitHooks::voruziz_u493_211_glows_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
+    return voruziz_rail_bot_glows_fx(table, slot);
 }
 
 FxBatch LevelUnitHooks::burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) {

@@ -257,6 +257,9 @@ public:
     FxBatches zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
                                      uint64_t slot) override;
     void zezadu_u254_1106_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t slot) override;
+    void voruziz_u514_1331_arcs_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    void voruziz_u493_211_glows_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    FxBatches voruziz_u493_211_glows_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

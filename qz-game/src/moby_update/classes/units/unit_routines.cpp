@@ -37,6 +37,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/water_current.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
@@ -121,6 +122,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U497 557", &voruziz_swing_flyer_update},
     BuiltUnit{"U520 1417", &voruziz_car_update},
     BuiltUnit{"U394 282", &voruziz_car_talker_update},
+    BuiltUnit{"U514 1331", &voruziz_arcs_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U254 1106", &zezadu_beast_update},
     BuiltUnit{"U254 1049", &zezadu_beast_fx_update},

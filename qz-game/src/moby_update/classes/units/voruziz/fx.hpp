@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
@@ -25,5 +26,12 @@ std::array<FxPoint, 4> fx_quad_corners(const FxTemplate& shape, const FxPoint& s
 // colour (R in the low byte) on all four corners. A view straight down or up
 // collapses the quad onto centre + offset.
 FxPrim fx_glow_quad(const FxPoint& eye, const FxPoint& centre, float half, const FxPoint& offset, uint32_t colour);
+
+// A viewpoint lane for the effect hooks: a word whose exponent bits are all
+// ones becomes the largest finite value of its sign.
+constexpr formats::Ps2Float fx_finite_word(formats::Ps2Float v) {
+    if (((v.bits >> 23) & 0xFFu) != 0xFFu) return v;
+    return formats::Ps2Float::from_bits((v.bits & 0x80000000u) | 0x7F7FFFFFu);
+}
 
 }  // namespace qz::game

@@ -60,37 +60,6 @@ float circle_angle(float x) {
     return (f - host::trunc_f32(f)) * kTwoPi - kPi;
 }
 
-// One type-69 sparkle of the manager; the slot of the new particle, none
-// when there is no particle system or the pool is full.
-std::optional<uint32_t> beam_sparkle(ServicesContext& ctx, const BeamVec& where, const BeamVec& velocity,
-                                     uint32_t reference) {
-    particle_type_count(ctx.game, kSparkleType);
-    if (ctx.particles == nullptr) return std::nullopt;
-    const auto [ok, slot] =
-        particle_type69_spawn(*ctx.particles, ctx.seed, console_vec(where), console_vec(velocity), 127, reference);
-    if (!ok) {
-        particle_spawn_failed(ctx.game);
-        return std::nullopt;
-    }
-    return slot;
-}
-
-// A still sparkle: large, four scaled frames, grey; with the styled variant
-// stuck to one of the owner's private points.
-void beam_still_sparkle(ServicesContext& ctx, const BeamSlot& s, const BeamVec& where, uint32_t reference,
-                        uint16_t styled_mode) {
-    const std::optional<uint32_t> slot = beam_sparkle(ctx, where, {}, reference);
-    if (!slot) return;
-    ParticleSystem& ps = *ctx.particles;
-    Particle& p = at(ps.particles, *slot);
-    const int32_t life = scaled_frame_count(ps, 4);
-    p.set_u32(12, std::bit_cast<uint32_t>(kSparkleSize));
-    p.set_frames(wrapping_cast<int16_t>(life));
-    p.set_u32(spark69::kRgb, kSparkleRgb);
-    p.set_u32(spark69::kInverseLife, std::bit_cast<uint32_t>(1.0f / static_cast<float>(life)));
-    if (s.style == 1) p.set_u16(spark69::kMode, styled_mode);
-}
-
 void beam_sparkles(ServicesContext& ctx, const BeamSlot& s) {
     const uint32_t reference = s.in_use != 0 ? wrapping_cast<uint32_t>(strict_add(s.owner, uint64_t{1})) : 0;
     const BeamVec& x_axis = s.pose[0];
@@ -108,7 +77,7 @@ void beam_sparkles(ServicesContext& ctx, const BeamSlot& s) {
     if (rand_field15(rand_next(seed)) % 3 == 0) {
         const BeamVec near_start{start[0] + 0.3f * x_axis[0], start[1] + 0.3f * x_axis[1], start[2] + 0.3f * x_axis[2],
                          x_axis[3]};
-        beam_still_sparkle(ctx, s, near_start, reference, 1);
+        beam_still_sparkle(ctx, near_start, reference, s.style == 1 ? 1 : 0);
     }
     {
         ps2_rand_float(seed, beams_word(0.01f), beams_word(0.05f));
@@ -119,7 +88,7 @@ void beam_sparkles(ServicesContext& ctx, const BeamSlot& s) {
         const BeamVec v{host::cos_f32(a1) * m * c2, host::sin_f32(a1) * m * c2, host::sin_f32(a2) * m, 0.0f};
         beam_sparkle(ctx, s.tip, v, reference);
     }
-    if (rand_field15(rand_next(seed)) % 3 == 0) beam_still_sparkle(ctx, s, s.tip, reference, 2);
+    if (rand_field15(rand_next(seed)) % 3 == 0) beam_still_sparkle(ctx, s.tip, reference, s.style == 1 ? 2 : 0);
 }
 
 // Keeps the slot's light at `at`: an entry taken while none is held, then
@@ -203,6 +172,32 @@ void queue_beam_hooks(ServicesContext& ctx, uint64_t row) {
 }
 
 }  // namespace
+
+std::optional<uint32_t> beam_sparkle(ServicesContext& ctx, const BeamVec& where, const BeamVec& velocity,
+                                     uint32_t reference) {
+    particle_type_count(ctx.game, kSparkleType);
+    if (ctx.particles == nullptr) return std::nullopt;
+    const auto [ok, slot] =
+        particle_type69_spawn(*ctx.particles, ctx.seed, console_vec(where), console_vec(velocity), 127, reference);
+    if (!ok) {
+        particle_spawn_failed(ctx.game);
+        return std::nullopt;
+    }
+    return slot;
+}
+
+void beam_still_sparkle(ServicesContext& ctx, const BeamVec& where, uint32_t reference, uint16_t mode) {
+    const std::optional<uint32_t> slot = beam_sparkle(ctx, where, {}, reference);
+    if (!slot) return;
+    ParticleSystem& ps = *ctx.particles;
+    Particle& p = at(ps.particles, *slot);
+    const int32_t life = scaled_frame_count(ps, 4);
+    p.set_u32(12, std::bit_cast<uint32_t>(kSparkleSize));
+    p.set_frames(wrapping_cast<int16_t>(life));
+    p.set_u32(spark69::kRgb, kSparkleRgb);
+    p.set_u32(spark69::kInverseLife, std::bit_cast<uint32_t>(1.0f / static_cast<float>(life)));
+    if (mode != 0) p.set_u16(spark69::kMode, mode);
+}
 
 std::optional<uint64_t> beam_slot_owned(const GameState& game, uint64_t row) {
     for (uint64_t i = 0; i < 3; ++i) {

@@ -48,6 +48,15 @@ void beam_slot_release(ServicesContext& ctx, uint64_t row);
 // becomes refreshed; the pose and the end point are written.
 void beam_slot_refresh(ServicesContext& ctx, uint64_t row, const std::array<BeamVec, 4>& pose, const BeamVec& end);
 
+// A type-69 sparkle at `where` moving by `velocity`, alpha 127, stuck to
+// `reference` (row + 1, 0 none); the slot of the new particle, none without
+// a particle system or with the pool full (counted as a failed spawn).
+std::optional<uint32_t> beam_sparkle(ServicesContext& ctx, const BeamVec& where, const BeamVec& velocity,
+                                     uint32_t reference);
+// A still sparkle: size 120000, four scaled frames, grey, fading over its
+// life; a nonzero `mode` sticks it to the owner's source (1) or end (2).
+void beam_still_sparkle(ServicesContext& ctx, const BeamVec& where, uint32_t reference, uint16_t mode);
+
 // The update entry of "U37 1471": on its first update clears every slot and
 // raises its range; then, every frame, steps or frees each slot and queues
 // the frame hook (kind 12) and the effect hook (kind 9) of the beams' record
