@@ -110,6 +110,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U119 help", &vazera_help_update},
     BuiltUnit{"U561 1428", &map_pickup_update},
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
+    BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U224 302", &gadgetbot_bubble_update},
     BuiltUnit{"U224 303", &gadgetbot_marker_update},
     BuiltUnit{"U502 685", &voruziz_cart_update},
