@@ -330,6 +330,55 @@ TEST(RavaziTrooper, AOnePointPathKeepsTheFleeCounterAtZero) {
     EXPECT_EQ(r.i(kTrooperA, rtf::kMainCounter), 0);
 }
 
+TEST(RavaziTrooper, MoreThanFiveAboveTheGroundItFallsAndBlowsUpBelowFive) {
+    TrooperRig r;
+    r.trooper(kTrooperA);
+    r.step(kTrooperA);
+    r.place(kTrooperA, 110, 110, 14.0f);
+    r.step(kTrooperA);
+    ASSERT_EQ(r.moby(kTrooperA).state, rst::kFalling);
+    EXPECT_EQ(r.moby(kTrooperA).anim.target_sequence, 11);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kTrooperA, rtf::kGravity), 0x3bb26751u);
+    EXPECT_EQ(r.f(kTrooperA, rtf::kMotion + 8), -0.0027222226f) << "the tick's falling speed, downward";
+    // 5.0 above the ground only is no fall.
+    TrooperRig q;
+    q.trooper(kTrooperA);
+    q.step(kTrooperA);
+    q.place(kTrooperA, 110, 110, 13.0f + 0.0027222226f);
+    q.step(kTrooperA);
+    EXPECT_EQ(q.moby(kTrooperA).state, rst::kIdle);
+    // The fall passes the floor (the sphere keeps only x and y) and ends below 5.
+    int ticks = 0;
+    while (!r.gone(kTrooperA) && ticks < 400) {
+        r.step(kTrooperA);
+        ++ticks;
+    }
+    EXPECT_TRUE(r.gone(kTrooperA));
+    EXPECT_LT(rth::f(r.moby(kTrooperA).position.z), 5.0f);
+}
+
+TEST(RavaziTrooper, TheTriggerCuboidStartsTheApproachRunToItsEnd) {
+    TrooperRig r;
+    r.trooper(kTrooperA);
+    r.set_i(kTrooperA, rtf::kApproach, test::kUnitEntryPath);
+    r.set_i(kTrooperA, rtf::kTrigger, test::kUnitCuboidA);
+    r.step(kTrooperA);
+    r.hero_at(130, 130, 8);
+    r.step(kTrooperA);
+    EXPECT_EQ(r.moby(kTrooperA).state, rst::kIdle) << "the hero outside the cuboid";
+    EXPECT_NEAR(rth::f(r.moby(kTrooperA).rotation.z), 0.0f, 1e-6f) << "facing the approach's second point";
+    r.hero_at(140, 140, 8);
+    r.step(kTrooperA);
+    ASSERT_EQ(r.moby(kTrooperA).state, rst::kApproachRun);
+    EXPECT_EQ(r.i(kTrooperA, rtf::kApproachCounter), 0);
+    r.hero_at(150, 150, 8);
+    for (int k = 0; k < 600 && r.moby(kTrooperA).state == rst::kApproachRun; ++k) r.step(kTrooperA);
+    EXPECT_EQ(r.i(kTrooperA, rtf::kApproach), -1) << "the approach used up";
+    EXPECT_NE(r.moby(kTrooperA).state, rst::kApproachRun);
+    const float dx = rth::f(r.moby(kTrooperA).position.x) - 110.0f, dy = rth::f(r.moby(kTrooperA).position.y) - 104.0f;
+    EXPECT_LT(std::sqrt(dx * dx + dy * dy), 1.5f) << "arrived near the approach's last point";
+}
+
 // ---- Death, parking and respawn -------------------------------------------------------------
 
 TEST(RavaziTrooper, ABlowUpParksATrainedTrooperAndStateFifteenBringsItBack) {
