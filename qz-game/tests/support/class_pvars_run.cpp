@@ -76,6 +76,7 @@
 #include "qz-game/src/moby_update/classes/mission_npc.hpp"
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -139,7 +140,8 @@ enum class PvarsKind : uint8_t {
     PathEnemy, PathEnemyShot, RavaziTrooperShot, GunshipShot,
     Gadgetbot, GadgetBubble, GadgetMarker,
     VoruzizCart, VoruzizFerry, VoruzizPdaGiver, VoruzizCinemaTalker, VoruzizPickup, VoruzizSwingFlyer, VoruzizCar,
-    VoruzizCarTalker, PackBiter
+    VoruzizCarTalker, PackBiter,
+    RavaziTrooper, DedazaGunner
 };
 
 struct PvarsSlot {
@@ -275,6 +277,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizCarTalker,
      {kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass, kVoruzizCarTalkerClass}},
     {PvarsKind::PackBiter, {kPackBiterClass, kPackBiterClass, kPackBiterClass, kPackBiterClass}},
+    {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
+    {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -362,6 +366,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizCar: return around(voruziz_car_pvar::kBlock);
         case PvarsKind::VoruzizCarTalker: return around(voruziz_car_talker_pvar::kBlock);
         case PvarsKind::PackBiter: return around(kPackBiterBlock);
+        case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
+        case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -389,7 +395,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // the level units of the vuduza, rozozuz, vazera and zaduvo levels (the
 // lift, the path flyers, the small units, the carrier, the beamer and its
 // manager, the cannon, the talkers, the prize, the help managers and the
-// pack biter), placed last.
+// pack biter; the ravazi trooper and the dedaza gunner), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -422,6 +428,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizCar:
         case PvarsKind::VoruzizCarTalker: return true;
         case PvarsKind::PackBiter: return true;
+        case PvarsKind::RavaziTrooper:
+        case PvarsKind::DedazaGunner: return true;
         default: return false;
     }
 }
@@ -604,6 +612,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         }
         case PvarsKind::GadgetMarker: gadgetbot_marker_update(ctx, slot); return;
         case PvarsKind::PackBiter: pack_biter_update(ctx, slot); return;
+        case PvarsKind::RavaziTrooper: ravazi_trooper_update(ctx, slot); return;
+        case PvarsKind::DedazaGunner: dedaza_gunner_update(ctx, slot); return;
     }
 }
 
