@@ -329,6 +329,61 @@ TEST(DedazaGunner, TheDeathBurstsDrawsAndCounts) {
         << "seven draws a debris, four a spark and the spark's own step";
 }
 
+TEST(DedazaGunner, TheDebrisTakeTheirAlphaAndGreyFromTheDraws) {
+    GunnerRig r;
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    r.gunner();
+    r.step();
+    gunner_explode(r.ctx, kGunner);
+    int puffs = 0;
+    for (const Particle& q : particles.particles) {
+        if (q.is_free() || q.type() != 23) continue;
+        ++puffs;
+        const uint32_t c = q.colour();
+        const uint32_t red = c & 0xff, green = (c >> 8) & 0xff, blue = (c >> 16) & 0xff;
+        const uint32_t peak = q.puff_peak_alpha();
+        EXPECT_GE(peak, 64u);
+        EXPECT_LE(peak, 112u);
+        EXPECT_EQ(red, green);
+        EXPECT_EQ(green, blue);
+        EXPECT_GE(red, 64u);
+        EXPECT_LE(red, 224u);
+        EXPECT_EQ(q.puff_phase(), 2);
+        if (q.flags() == 126) {
+            EXPECT_EQ(c >> 24, peak) << "the second grey's colour word";
+        } else {
+            EXPECT_LE(red, 127u) << "the first grey";
+        }
+    }
+    EXPECT_GT(puffs, 100);
+}
+
+TEST(DedazaGunner, TheShadowWithin27OfTheCameraAndTheBurstBelowAHeightGapOf4) {
+    for (const float d : {26.99f, 27.0f}) {
+        GunnerRig r;
+        r.gunner();
+        r.step();
+        r.ctx.view_position = dgh::point(110 + d, 110, 8, 1);
+        r.moby(kGunner).shadow_byte = 0;
+        r.step();
+        EXPECT_EQ(r.moby(kGunner).shadow_byte, d < 27.0f ? 21 : 0) << d;
+    }
+    for (const float gap : {3.9f, 4.1f}) {
+        GunnerRig r;
+        r.gunner();
+        r.step();
+        r.hero_at(118, 110, 8 + gap);
+        r.ctx.view_position = dgh::point(100, 110, 9, 1);  // behind the gunner, looking along +x
+        r.ctx.camera_yaw = Ps2Float{};
+        r.moby(kGunner).rotation.z = Ps2Float{};
+        r.moby(kGunner).state = dgs::kAim;
+        pvar_write_u32(r.ctx.table, kGunner, dgf::kRetreatCooldown, 50);
+        r.step();
+        EXPECT_EQ(r.state(), gap < 4.0f ? dgs::kBurst : dgs::kAim) << gap;
+    }
+}
+
 TEST(DedazaGunner, TheRegistryRowRunsTheGunner) {
     const auto routines = unit_routines();
     bool found = false;

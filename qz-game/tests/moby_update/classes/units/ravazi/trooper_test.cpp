@@ -379,6 +379,47 @@ TEST(RavaziTrooper, TheTriggerCuboidStartsTheApproachRunToItsEnd) {
     EXPECT_LT(std::sqrt(dx * dx + dy * dy), 1.5f) << "arrived near the approach's last point";
 }
 
+TEST(RavaziTrooper, FromThreeAndAHalfToTheSightRangeItAimsAndNearerItStrikes) {
+    struct Case {
+        float distance;
+        uint8_t state;
+    };
+    for (const Case& c : {Case{3.5f, rst::kAim}, Case{3.4f, rst::kMelee}, Case{15.9f, rst::kAim},
+                          Case{16.0f, rst::kIdle}}) {
+        TrooperRig r;
+        r.trooper(kTrooperA);
+        r.step(kTrooperA);
+        r.moby(kTrooperA).rotation.z = Ps2Float{};
+        r.hero_at(100 + c.distance, 100, 8);
+        ravazi_trooper_update(r.ctx, kTrooperA);
+        EXPECT_EQ(r.moby(kTrooperA).state, c.state) << c.distance;
+    }
+}
+
+TEST(RavaziTrooper, WithoutGroundBelowItFallsAndOnTheGroundTheRideIsKeptOnlyOnAPlatform) {
+    {
+        TrooperRig r;
+        r.trooper(kTrooperA);
+        r.step(kTrooperA);
+        r.place(kTrooperA, 60, 60, 5.6f);  // off the floor: no ground at all
+        r.step(kTrooperA);
+        EXPECT_EQ(r.moby(kTrooperA).state, rst::kFalling) << "5.6 above a ground of 0";
+    }
+    struct Case {
+        uint16_t ride_class;
+        bool kept;
+    };
+    for (const Case& c : {Case{821, true}, Case{1210, true}, Case{0, false}, Case{600, false}}) {
+        TrooperRig r;
+        r.trooper(kTrooperA);
+        r.step(kTrooperA);
+        r.moby(0).class_id = c.ride_class;
+        r.set_i(kTrooperA, rtf::kRide, 0);
+        r.step(kTrooperA);
+        EXPECT_EQ(r.i(kTrooperA, rtf::kRide), c.kept ? 0 : -1) << c.ride_class;
+    }
+}
+
 // ---- Death, parking and respawn -------------------------------------------------------------
 
 TEST(RavaziTrooper, ABlowUpParksATrainedTrooperAndStateFifteenBringsItBack) {
