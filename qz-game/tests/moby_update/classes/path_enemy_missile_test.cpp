@@ -5,6 +5,8 @@
 // particles, no markers), the fire rounds by the distance from the camera,
 // the rings' sizes, the markers' timers, the kind-25 dispatch and a
 // headless run of a salvo.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -13,6 +15,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -220,6 +223,75 @@ TEST(PathGunshipMissile, TheBurstSetsTheTimersOfReadyMarkersWithHeroAndCameraInT
             EXPECT_LE(timer, 180u);
         } else {
             EXPECT_EQ(timer, c.timer) << c.busy << " " << c.hero_x;
+        }
+    }
+}
+
+// The particles' figures from the draws' ranges, with the camera free and held.
+TEST(PathGunshipMissile, TheTrailAndBurstParticlesStayInTheirRanges) {
+    for (const uint8_t hold : {0, 1}) {
+        MissileRig r;
+        r.game().camera_hold = hold;
+        r.ctx.view_position = pmh::point(140, 110, 20, 1);
+        const pmh::Vec4 v{2, 0, 0, 0.5f};
+        r.missile({110, 110, 20, 1}, v, {113, 110, 20, 0});
+        r.update();
+        const int32_t l = 2 * hold + 2;
+        ASSERT_EQ(r.run.particles.type04.size(), hold != 0 ? 4u : 8u);
+        for (size_t k = 0; k < r.run.particles.type04.size(); ++k) {
+            const Type04Params& q = r.run.particles.type04[k];
+            const bool first = k % 2 == 0;
+            const int32_t size = q.growth;
+            const int32_t lo = first ? 80 : 200, hi = first ? 140 : 300;
+            EXPECT_GE(size, lo >> (hold + 1));
+            EXPECT_LE(size, hi >> (hold + 1));
+            EXPECT_EQ(q.start_size, 80);
+            EXPECT_GE(q.frames, (first ? 30 : 60) / l);
+            EXPECT_LE(q.frames, (first ? 45 : 120) / l);
+            // Between the new position (112, 110, 20) and one more step along v.
+            EXPECT_GE(pmh::f(q.position.x), 112.0f);
+            EXPECT_LT(pmh::f(q.position.x), 114.0f);
+            EXPECT_EQ(pmh::f(q.position.w), 1.5f + 0.5f) << "the new w plus the velocity's";
+            const float jx = pmh::f(q.velocity.x), jy = pmh::f(q.velocity.y), jz = pmh::f(q.velocity.z);
+            // The jitter (0.5 to 1 sixtieths) plus the pull back along -x.
+            const float back = std::sqrt((jx + 0.01f) * (jx + 0.01f) + jy * jy + jz * jz);
+            EXPECT_LT(back, 1.0f / 60.0f + 0.01f);
+            EXPECT_EQ(pmh::f(q.velocity.w), 0.5f);
+        }
+        r.update();
+        ASSERT_TRUE(r.gone(kMissile));
+        const uint32_t debris_size = std::bit_cast<uint32_t>(hold != 0 ? 21000.0f : 105000.0f);
+        ASSERT_EQ(r.run.particles.type15.size(), hold != 0 ? 10u : 40u);
+        const float top = (hold != 0 ? 0.2f : 1.0f) * 40.0f / 60.0f, bottom = (hold != 0 ? 0.2f : 1.0f) * 10.0f / 60.0f;
+        for (const ParticleWords& w : r.run.particles.type15) {
+            EXPECT_EQ(w[8], debris_size);
+            EXPECT_EQ(w[9], 0x4F007FFFu);
+            EXPECT_EQ(w[14], 1u);
+            const int32_t life = std::bit_cast<int32_t>(w[11]);
+            EXPECT_GE(life, 90 / l);
+            EXPECT_LE(life, 150 / l);
+            // Less the drift of -0.55 v.
+            const float x = std::bit_cast<float>(w[4]) + 1.1f, y = std::bit_cast<float>(w[5]),
+                        z = std::bit_cast<float>(w[6]);
+            const float speed = std::sqrt(x * x + y * y + z * z);
+            EXPECT_GE(speed, bottom * 0.999f);
+            EXPECT_LT(speed, top * 1.001f);
+        }
+        const auto in_row = [](uint32_t c, uint64_t row) {
+            return std::find(kFireColours[row].begin(), kFireColours[row].end(), c) != kFireColours[row].end();
+        };
+        for (const auto& q : r.run.particles.type08) {
+            EXPECT_TRUE(in_row(q.colour_a, 0) && in_row(q.colour_b, 1)) << std::hex << q.colour_a << " " << q.colour_b;
+            EXPECT_GE(q.frames, 15 / l);
+            EXPECT_LE(q.frames, 20 / l);
+        }
+        for (const auto& q : r.run.particles.type11) {
+            EXPECT_EQ(q.ints[5], 8);
+            if (q.ints[0] != 0x7FFFFFFF) {
+                EXPECT_TRUE(in_row(static_cast<uint32_t>(q.ints[0]), 0) && in_row(static_cast<uint32_t>(q.ints[1]), 1));
+            }
+            EXPECT_GE(q.ints[3], (q.ints[0] == 0x7FFFFFFF ? 30 : 60) / l);
+            EXPECT_LE(q.ints[3], (q.ints[0] == 0x7FFFFFFF ? 40 : 90) / l);
         }
     }
 }
