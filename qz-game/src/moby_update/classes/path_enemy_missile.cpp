@@ -30,15 +30,15 @@ namespace qz::game {
 
 namespace {
 
-namespace mf = path_enemy_missile_field;
-namespace mh = creature_host;
-using MsVec = mh::Vec4;
+namespace pmf = path_enemy_missile_field;
+namespace pmh = creature_host;
+using MsVec = pmh::Vec4;
 
 float ms_rf(ServicesContext& ctx, float a, float b) {
     return ps2_rand_float(ctx.seed, Ps2Float::from_host(a), Ps2Float::from_host(b)).to_host();
 }
 uint32_t ms_field(ServicesContext& ctx) { return rand_field15(rand_next(ctx.seed)); }
-int32_t ms_frames(const ServicesContext& ctx, int32_t n) { return mh::scaled_frames(ctx, n); }
+int32_t ms_frames(const ServicesContext& ctx, int32_t n) { return pmh::scaled_frames(ctx, n); }
 // A ranged draw between a and b frames, divided by L.
 int32_t ms_life(ServicesContext& ctx, int32_t a, int32_t b, int32_t l) {
     return ps2_rand_range(ctx.seed, ms_frames(ctx, a), ms_frames(ctx, b)) / l;
@@ -55,7 +55,7 @@ MsVec ms_random_dir(ServicesContext& ctx) {
     const float d1 = ms_rf(ctx, -1.0f, 1.0f), d2 = ms_rf(ctx, -1.0f, 1.0f), d3 = ms_rf(ctx, -1.0f, 1.0f);
     return {d1, d2, d3, 0.0f};
 }
-Ps2Vec ms_words(const MsVec& v) { return mh::words(v); }
+Ps2Vec ms_words(const MsVec& v) { return pmh::words(v); }
 
 void ms_trail_round(ServicesContext& ctx, const MsVec& p, const MsVec& v, uint32_t hold, int32_t l) {
     const MsVec dir = ms_random_dir(ctx);
@@ -162,16 +162,16 @@ void ms_debris(ServicesContext& ctx, const Ps2Vec& at, const MsVec& drift, uint3
 
 void ms_markers(ServicesContext& ctx, uint64_t m, const Ps2Vec& camera) {
     MobyArray& t = ctx.table;
-    const std::array<float, 3> hero{mh::f(ctx.hero.position.x), mh::f(ctx.hero.position.y),
-                                    mh::f(ctx.hero.position.z)};
-    const std::array<float, 3> eye{mh::f(camera.x), mh::f(camera.y), mh::f(camera.z)};
-    for (uint64_t at : mf::kMarkers) {
-        const int32_t k = mh::pvar_i32(t, m, at);
+    const std::array<float, 3> hero{pmh::f(ctx.hero.position.x), pmh::f(ctx.hero.position.y),
+                                    pmh::f(ctx.hero.position.z)};
+    const std::array<float, 3> eye{pmh::f(camera.x), pmh::f(camera.y), pmh::f(camera.z)};
+    for (uint64_t at : pmf::kMarkers) {
+        const int32_t k = pmh::pvar_i32(t, m, at);
         if (k < 0 || static_cast<uint64_t>(k) >= t.size()) continue;
         const uint64_t r = static_cast<uint64_t>(k);
         if (t[r].class_id != kMissileMarkerClass || t[r].pvars.size() <= 15) continue;
         if (pvar_read_u16(t, r, 4) != 0 || pvar_read_u32(t, r, 0) != 0) continue;
-        const int32_t cuboid = mh::pvar_i32(t, r, 8);
+        const int32_t cuboid = pmh::pvar_i32(t, r, 8);
         if (cuboid == -1) continue;
         if (!point_in_level_cuboid(ctx, cuboid, hero) || !point_in_level_cuboid(ctx, cuboid, eye)) continue;
         pvar_write_u32(t, r, 0, static_cast<uint32_t>(ms_frames(ctx, static_cast<int32_t>(ms_field(ctx) % 121 + 60))));
@@ -193,14 +193,14 @@ bool path_enemy_missile_arrived(float distance, float radius) {
 void path_enemy_missile_update(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     // 1.
-    if (t[m].pvars.size() < mf::kMinimum) return;
+    if (t[m].pvars.size() < pmf::kMinimum) return;
     // 2.
     const uint8_t flying = t[m].state == 0;
     const uint32_t hold = ctx.game.camera_hold != 0 ? 1 : 0;
     const int32_t l = static_cast<int32_t>(2 * hold + 2);
     const float p_factor = hold != 0 ? 4.0f : 8.0f;
-    const MsVec v = mh::pvar_vec(t, m, mf::kVelocity);
-    const MsVec old = mh::vec(t[m].position);
+    const MsVec v = pmh::pvar_vec(t, m, pmf::kVelocity);
+    const MsVec old = pmh::vec(t[m].position);
     const MsVec p{old[0] + v[0], old[1] + v[1], old[2] + v[2], old[3] + v[3]};
     t[m].position = ms_words(p);
     // 3.
@@ -211,9 +211,9 @@ void path_enemy_missile_update(ServicesContext& ctx, uint64_t m) {
         return;
     }
     // 5.
-    const MsVec target = mh::pvar_vec(t, m, mf::kTarget);
+    const MsVec target = pmh::pvar_vec(t, m, pmf::kTarget);
     const float dx = target[0] - p[0], dy = target[1] - p[1], dz = target[2] - p[2];
-    if (path_enemy_missile_arrived(host::sqrt_f32(dx * dx + dy * dy + dz * dz), mh::pvar_f32(t, m, mf::kRadius))) {
+    if (path_enemy_missile_arrived(host::sqrt_f32(dx * dx + dy * dy + dz * dz), pmh::pvar_f32(t, m, pmf::kRadius))) {
         t[m].position = ms_words(target);
         t[m].state = 1;
     }
@@ -223,19 +223,19 @@ void path_enemy_missile_update(ServicesContext& ctx, uint64_t m) {
     // 7.
     const Ps2Vec at = t[m].position;
     const MsVec drift{-0.55f * v[0], -0.55f * v[1], -0.55f * v[2], -0.55f * v[3]};
-    mh::set_pvar_vec(t, m, mf::kVelocity, drift);
+    pmh::set_pvar_vec(t, m, pmf::kVelocity, drift);
     // 8.
     if (hold != 0) ms_hit_near(ctx, m, at);
     // 9.
     const Ps2Vec camera = ctx.view_position;
-    const MsVec here = mh::vec(at);
-    const float ex = here[0] - mh::f(camera.x), ey = here[1] - mh::f(camera.y), ez = here[2] - mh::f(camera.z);
+    const MsVec here = pmh::vec(at);
+    const float ex = here[0] - pmh::f(camera.x), ey = here[1] - pmh::f(camera.y), ez = here[2] - pmh::f(camera.z);
     const float d = host::sqrt_f32(ex * ex + ey * ey + ez * ez);
     ms_fire(ctx, at, ms_words(drift), d, hold, l, p_factor);
     // 10.
     ms_smoke(ctx, at, l, p_factor);
     // 11.
-    const ShockRingsRecord rings{mh::f(ctx.game.load_factor), d, m, at, ms_words(drift)};
+    const ShockRingsRecord rings{pmh::f(ctx.game.load_factor), d, m, at, ms_words(drift)};
     ShockRings& ring_maker = shock_rings_of(ctx);
     ring_maker.shock_rings(ctx, rings, p_factor * 4.0f, hold == 0 ? 16.0f : 8.0f);
     if (d > 100.0f) ring_maker.shock_rings(ctx, rings, 30.0f, 15.0f);

@@ -34,13 +34,13 @@ namespace {
 namespace pmf = path_enemy_missile_field;
 namespace pmh = creature_host;
 
-constexpr uint64_t kMissile = 1, kNear = 2, kMarker = 3;
+constexpr uint64_t kPgMissile = 1, kPgNear = 2, kPgMarker = 3;
 
-struct MissileRig : test::UnitArena {
+struct PgMissileRig : test::UnitArena {
     test::RecordingShockRings rings;
     MobyRoutines routines;
     ParticleSystem particles;
-    explicit MissileRig(bool with_particles = true) : UnitArena(4) {
+    explicit PgMissileRig(bool with_particles = true) : UnitArena(4) {
         if (with_particles) run.install(ctx, &particles);
         routines = moby_routines(ctx);
         routines.shock_rings = &rings;
@@ -50,39 +50,39 @@ struct MissileRig : test::UnitArena {
     }
     // A missile at the point flying with v toward the target.
     void missile(pmh::Vec4 at, pmh::Vec4 v, pmh::Vec4 target) {
-        MobyRecord& m = moby(kMissile);
+        MobyRecord& m = moby(kPgMissile);
         m.class_id = kPathGunshipMissileClass;
         m.state = 0;
         m.pvars.assign(128, 0);
         m.position = pmh::words(at);
-        pmh::set_pvar_vec(ctx.table, kMissile, pmf::kVelocity, v);
-        pmh::set_pvar_vec(ctx.table, kMissile, pmf::kTarget, target);
-        pmh::set_pvar_f32(ctx.table, kMissile, pmf::kRadius, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
-        for (uint64_t at_k : pmf::kMarkers) pvar_write_u32(ctx.table, kMissile, at_k, 0xffffffffu);
+        pmh::set_pvar_vec(ctx.table, kPgMissile, pmf::kVelocity, v);
+        pmh::set_pvar_vec(ctx.table, kPgMissile, pmf::kTarget, target);
+        pmh::set_pvar_f32(ctx.table, kPgMissile, pmf::kRadius, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+        for (uint64_t at_k : pmf::kMarkers) pvar_write_u32(ctx.table, kPgMissile, at_k, 0xffffffffu);
     }
     uint64_t count(uint8_t type) { return game().particle_types.counts[type]; }
-    void update() { path_enemy_missile_update(ctx, kMissile); }
+    void update() { path_enemy_missile_update(ctx, kPgMissile); }
 };
 
 TEST(PathGunshipMissile, AShortBlockFreezesIt) {
-    MissileRig r;
+    PgMissileRig r;
     r.missile({110, 110, 20, 1}, {1, 0, 0, 0}, {130, 110, 20, 0});
-    r.moby(kMissile).pvars.resize(59);
-    const Ps2Vec before = r.moby(kMissile).position;
+    r.moby(kPgMissile).pvars.resize(59);
+    const Ps2Vec before = r.moby(kPgMissile).position;
     for (int k = 0; k < 3; ++k) r.update();
-    EXPECT_EQ(r.moby(kMissile).position, before);
+    EXPECT_EQ(r.moby(kPgMissile).position, before);
     EXPECT_EQ(r.count(4), 0u);
 }
 
 TEST(PathGunshipMissile, ItFliesTrailingFourRoundsOrTwoWithTheCameraHeld) {
     for (const uint8_t hold : {0, 1}) {
-        MissileRig r(false);
+        PgMissileRig r(false);
         r.game().camera_hold = hold;
         r.missile({110, 110, 20, 1}, {1, 0, 0.5f, 0}, {150, 110, 40, 0});
         const uint32_t seed = r.ctx.seed;
         r.update();
-        EXPECT_EQ(pmh::vec(r.moby(kMissile).position), (pmh::Vec4{111, 110, 20.5f, 1}));
-        EXPECT_EQ(r.moby(kMissile).state, 0);
+        EXPECT_EQ(pmh::vec(r.moby(kPgMissile).position), (pmh::Vec4{111, 110, 20.5f, 1}));
+        EXPECT_EQ(r.moby(kPgMissile).state, 0);
         const uint32_t rounds = hold != 0 ? 2 : 4;
         EXPECT_EQ(r.count(4), 2u * rounds);
         EXPECT_EQ(test::lcg_steps(seed, r.ctx.seed), 13u * rounds) << "eleven draws a round, a step a particle";
@@ -91,22 +91,22 @@ TEST(PathGunshipMissile, ItFliesTrailingFourRoundsOrTwoWithTheCameraHeld) {
 }
 
 TEST(PathGunshipMissile, ItSnapsToTheTargetThenBurstsOnTheNextTick) {
-    MissileRig r;
+    PgMissileRig r;
     r.ctx.view_position = pmh::point(150, 150, 8, 1);
     r.missile({110, 110, 20, 1}, {1, 0, 0, 0}, {112.5f, 110, 20, 0});
     r.update();
-    EXPECT_EQ(r.moby(kMissile).state, 0) << "1.5 away with a radius of 1";
+    EXPECT_EQ(r.moby(kPgMissile).state, 0) << "1.5 away with a radius of 1";
     r.update();
-    EXPECT_EQ(r.moby(kMissile).state, 1);
-    EXPECT_EQ(pmh::vec(r.moby(kMissile).position), (pmh::Vec4{112.5f, 110, 20, 0}));
-    EXPECT_FALSE(r.gone(kMissile));
+    EXPECT_EQ(r.moby(kPgMissile).state, 1);
+    EXPECT_EQ(pmh::vec(r.moby(kPgMissile).position), (pmh::Vec4{112.5f, 110, 20, 0}));
+    EXPECT_FALSE(r.gone(kPgMissile));
     EXPECT_TRUE(r.rings.calls.empty());
     r.update();
-    ASSERT_TRUE(r.gone(kMissile));
+    ASSERT_TRUE(r.gone(kPgMissile));
     ASSERT_EQ(r.rings.calls.size(), 1u) << "about 58 from the camera: one call";
     EXPECT_EQ(r.rings.calls[0].size_a, 32.0f);
     EXPECT_EQ(r.rings.calls[0].size_b, 16.0f);
-    EXPECT_EQ(r.rings.calls[0].record.moby, kMissile);
+    EXPECT_EQ(r.rings.calls[0].record.moby, kPgMissile);
     EXPECT_EQ(pmh::vec(r.rings.calls[0].record.velocity), (pmh::Vec4{-0.55f, 0, 0, 0}));
     EXPECT_EQ(r.count(15), 40u) << "the debris";
     EXPECT_EQ(r.count(8), 5u) << "the smoke";
@@ -118,19 +118,19 @@ TEST(PathGunshipMissile, AMissileLaunchedAtItsMuzzleStillBursts) {
     EXPECT_FALSE(path_enemy_missile_arrived(0.1f, 0.0f));
     EXPECT_FALSE(path_enemy_missile_arrived(1.0f, 1.0f));
     EXPECT_TRUE(path_enemy_missile_arrived(0.99f, 1.0f));
-    MissileRig r;
+    PgMissileRig r;
     r.missile({110, 110, 20, 0}, {0, 0, 0, 0}, {110, 110, 20, 0});
     r.update();
-    EXPECT_EQ(r.moby(kMissile).state, 1);
+    EXPECT_EQ(r.moby(kPgMissile).state, 1);
     r.update();
-    EXPECT_TRUE(r.gone(kMissile)) << "its slot freed";
+    EXPECT_TRUE(r.gone(kPgMissile)) << "its slot freed";
 }
 
 TEST(PathGunshipMissile, LeavingThePositiveOctantDropsItWithoutABurst) {
-    MissileRig r;
+    PgMissileRig r;
     r.missile({0.5f, 110, 20, 1}, {-1, 0, 0, 0}, {-30, 110, 20, 0});
     r.update();
-    EXPECT_TRUE(r.gone(kMissile));
+    EXPECT_TRUE(r.gone(kPgMissile));
     EXPECT_TRUE(r.rings.calls.empty());
     EXPECT_EQ(r.count(15), 0u);
 }
@@ -143,20 +143,20 @@ TEST(PathGunshipMissile, WithTheCameraHeldItHitsBesideItAndNamesTheKind) {
         bool hit;
     };
     for (const Case& c : {Case{710, 0.5f, 2, true}, Case{600, 0.5f, 1, true}, Case{710, 3.0f, 1, false}}) {
-        MissileRig r;
+        PgMissileRig r;
         r.game().camera_hold = 1;
         r.ctx.view_position = pmh::point(150, 150, 8, 1);
-        r.moby(kNear).class_id = c.near_class;
-        r.moby(kNear).state = 1;
-        r.stand(kNear, 110 + c.near_distance, 110, 8);
+        r.moby(kPgNear).class_id = c.near_class;
+        r.moby(kPgNear).state = 1;
+        r.stand(kPgNear, 110 + c.near_distance, 110, 8);
         r.missile({110, 110, 8, 0}, {0, 0, 0, 0}, {110, 110, 8, 0});
         r.update();
         const size_t events = r.game().moby_events.size();
         r.update();
-        ASSERT_TRUE(r.gone(kMissile));
+        ASSERT_TRUE(r.gone(kPgMissile));
         ASSERT_EQ(r.game().moby_events.size(), events + 1);
         EXPECT_EQ(r.game().moby_events.back().sound, c.event) << c.near_class << " " << c.near_distance;
-        const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kNear);
+        const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kPgNear);
         EXPECT_EQ(e.has_value(), c.hit);
         if (e) {
             EXPECT_EQ(r.game().damage_table.records.at(*e).hit_kind, 0x00810001);
@@ -178,7 +178,7 @@ TEST(PathGunshipMissile, FireRoundsByTheDistanceFromTheCamera) {
     const Case cases[] = {{0, 1.9f, 0, 1}, {0, 2.0f, 2, 1},  {0, 5.5f, 4, 1},   {0, 9.9f, 8, 1},
                           {0, 10.0f, 10, 1}, {1, 3.9f, 2, 1}, {1, 40.0f, 4, 1}, {0, 100.5f, 10, 2}};
     for (const Case& c : cases) {
-        MissileRig r;
+        PgMissileRig r;
         r.game().camera_hold = c.hold;
         r.ctx.view_position = pmh::point(110 + c.distance, 110, 20, 1);
         r.missile({110, 110, 20, 0}, {0, 0, 0, 0}, {110, 110, 20, 0});
@@ -203,21 +203,21 @@ TEST(PathGunshipMissile, TheBurstSetsTheTimersOfReadyMarkersWithHeroAndCameraInT
     };
     for (const Case& c : {Case{0, 0, 140, true}, Case{5, 0, 140, false}, Case{0, 1, 140, false},
                           Case{0, 0, 120, false}}) {
-        MissileRig r;
+        PgMissileRig r;
         r.hero_at(c.hero_x, 140, 8);
         r.ctx.view_position = pmh::point(140.5f, 140, 8, 1);
-        MobyRecord& k = r.moby(kMarker);
+        MobyRecord& k = r.moby(kPgMarker);
         k.class_id = kMissileMarkerClass;
         k.state = 1;
         k.pvars.assign(16, 0);
-        pvar_write_u32(r.ctx.table, kMarker, 0, c.timer);
-        pvar_write_u16(r.ctx.table, kMarker, 4, c.busy);
-        pvar_write_u32(r.ctx.table, kMarker, 8, test::kUnitCuboidA);
+        pvar_write_u32(r.ctx.table, kPgMarker, 0, c.timer);
+        pvar_write_u16(r.ctx.table, kPgMarker, 4, c.busy);
+        pvar_write_u32(r.ctx.table, kPgMarker, 8, test::kUnitCuboidA);
         r.missile({110, 110, 20, 0}, {0, 0, 0, 0}, {110, 110, 20, 0});
-        pvar_write_u32(r.ctx.table, kMissile, pmf::kMarkers[1], kMarker);
+        pvar_write_u32(r.ctx.table, kPgMissile, pmf::kMarkers[1], kPgMarker);
         r.update();
         r.update();
-        const uint32_t timer = pvar_read_u32(r.ctx.table, kMarker, 0);
+        const uint32_t timer = pvar_read_u32(r.ctx.table, kPgMarker, 0);
         if (c.set) {
             EXPECT_GE(timer, 60u);
             EXPECT_LE(timer, 180u);
@@ -230,7 +230,7 @@ TEST(PathGunshipMissile, TheBurstSetsTheTimersOfReadyMarkersWithHeroAndCameraInT
 // The particles' figures from the draws' ranges, with the camera free and held.
 TEST(PathGunshipMissile, TheTrailAndBurstParticlesStayInTheirRanges) {
     for (const uint8_t hold : {0, 1}) {
-        MissileRig r;
+        PgMissileRig r;
         r.game().camera_hold = hold;
         r.ctx.view_position = pmh::point(140, 110, 20, 1);
         const pmh::Vec4 v{2, 0, 0, 0.5f};
@@ -259,7 +259,7 @@ TEST(PathGunshipMissile, TheTrailAndBurstParticlesStayInTheirRanges) {
             EXPECT_EQ(pmh::f(q.velocity.w), 0.5f);
         }
         r.update();
-        ASSERT_TRUE(r.gone(kMissile));
+        ASSERT_TRUE(r.gone(kPgMissile));
         const uint32_t debris_size = std::bit_cast<uint32_t>(hold != 0 ? 21000.0f : 105000.0f);
         ASSERT_EQ(r.run.particles.type15.size(), hold != 0 ? 10u : 40u);
         const float top = (hold != 0 ? 0.2f : 1.0f) * 40.0f / 60.0f, bottom = (hold != 0 ? 0.2f : 1.0f) * 10.0f / 60.0f;
@@ -304,7 +304,7 @@ TEST(PathGunshipMissile, KindTwentyFiveRunsTheMissile) {
 
 // A missile every 20 ticks from (100, 100, 30) at one of three points on
 // the floor, at 1.5 a tick; the camera held from tick 100 to 160.
-struct MissileSalvo : MissileRig {
+struct MissileSalvo : PgMissileRig {
     std::vector<uint64_t> flying;
     void tick(uint64_t t) {
         ctx.frame = t;

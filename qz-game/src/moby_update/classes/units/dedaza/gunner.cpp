@@ -46,25 +46,25 @@ namespace qz::game {
 
 namespace {
 
-namespace gf = dedaza_gunner_field;
-namespace gs = dedaza_gunner_state;
-namespace gh = creature_host;
-using GnVec = gh::Vec4;
+namespace dgf = dedaza_gunner_field;
+namespace dgs = dedaza_gunner_state;
+namespace dgh = creature_host;
+using GnVec = dgh::Vec4;
 
 constexpr float kGnPi = std::numbers::pi_v<float>;
 constexpr float kGnTwoPi = 2.0f * kGnPi;
 constexpr float kGnFifteen = 0.261799395f;
 constexpr GroundStepParams kGnStep{0.5f, 1.0f, 0.5f, 0.5235988f};
 
-float gn_f(const MobyArray& t, uint64_t m, uint64_t at) { return gh::pvar_f32(t, m, at); }
-void gn_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { gh::set_pvar_f32(t, m, at, v); }
-uint8_t gn_b(const MobyArray& t, uint64_t m, uint64_t at) { return gh::pvar_u8(t, m, at); }
-int32_t gn_frames(const ServicesContext& ctx, int32_t n) { return gh::scaled_frames(ctx, n); }
-GnVec gn_pos(const MobyArray& t, uint64_t m) { return gh::vec(t[m].position); }
-float gn_heading(const MobyArray& t, uint64_t m) { return gh::f(t[m].rotation.z); }
+float gn_f(const MobyArray& t, uint64_t m, uint64_t at) { return dgh::pvar_f32(t, m, at); }
+void gn_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { dgh::set_pvar_f32(t, m, at, v); }
+uint8_t gn_b(const MobyArray& t, uint64_t m, uint64_t at) { return dgh::pvar_u8(t, m, at); }
+int32_t gn_frames(const ServicesContext& ctx, int32_t n) { return dgh::scaled_frames(ctx, n); }
+GnVec gn_pos(const MobyArray& t, uint64_t m) { return dgh::vec(t[m].position); }
+float gn_heading(const MobyArray& t, uint64_t m) { return dgh::f(t[m].rotation.z); }
 
 float gn_fold(float d) {
-    float a = gh::abs_by_compare(d);
+    float a = dgh::abs_by_compare(d);
     if (a > kGnPi) a = kGnTwoPi - a;
     return a;
 }
@@ -83,11 +83,11 @@ float gn_angle_to(const GnVec& a, const GnVec& b) { return creature_angle_to(a[0
 void gn_play(ServicesContext& ctx, uint64_t m, uint8_t s, int32_t n) { moby_play_anim(ctx, m, s, 0, gn_frames(ctx, n)); }
 bool gn_ended(const MobyArray& t, uint64_t m) { return (t[m].anim.advance_flags & 2u) != 0; }
 void gn_turn(ServicesContext& ctx, uint64_t m, const GnVec& p, float r, float a, float top) {
-    moby_turn_damped(ctx, m, gn_angle_to(gn_pos(ctx.table, m), p), r, a, top, gf::kTurnRate);
+    moby_turn_damped(ctx, m, gn_angle_to(gn_pos(ctx.table, m), p), r, a, top, dgf::kTurnRate);
 }
 
 std::optional<uint64_t> gn_gun(const MobyArray& t, uint64_t m) {
-    const uint32_t k = pvar_read_u32(t, m, gf::kGun);
+    const uint32_t k = pvar_read_u32(t, m, dgf::kGun);
     if (k == 0 || uint64_t{k} - 1 >= t.size()) return std::nullopt;
     return uint64_t{k} - 1;
 }
@@ -103,11 +103,11 @@ bool gn_step(ServicesContext& ctx, uint64_t m, float heading, float length, bool
     const bool ok = creature_ground_step(ctx, m, kGnStep, current, &next, flags) == 1;
     if (full) {
         if (!ok || (inside != nullptr && !inside(ctx, m, next))) return false;
-        t[m].position = gh::words(next);
+        t[m].position = dgh::words(next);
         return true;
     }
-    t[m].position.x = gh::w(next[0]);
-    t[m].position.y = gh::w(next[1]);
+    t[m].position.x = dgh::w(next[0]);
+    t[m].position.y = dgh::w(next[1]);
     return ok;
 }
 
@@ -121,8 +121,8 @@ struct GnTick {
 };
 
 uint64_t gn_area_of(const MobyArray& t, uint64_t m) {
-    const uint64_t at = pvar_read_u16(t, m, gf::kAreaSelect) != 0 ? gf::kAreaA : gf::kAreaB;
-    return static_cast<uint64_t>(gh::pvar_i32(t, m, at));
+    const uint64_t at = pvar_read_u16(t, m, dgf::kAreaSelect) != 0 ? dgf::kAreaA : dgf::kAreaB;
+    return static_cast<uint64_t>(dgh::pvar_i32(t, m, at));
 }
 
 bool gn_in_area(const ServicesContext& ctx, uint64_t m, const HostPoint4& p) {
@@ -139,26 +139,26 @@ void gn_strike_or_aim(ServicesContext& ctx, uint64_t m, uint8_t state, uint8_t s
 void gn_start(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     t[m].flags = static_cast<uint16_t>(t[m].flags | moby_flag::kCollected);
-    gn_setf(t, m, gf::kHealth, 2.0f);
+    gn_setf(t, m, dgf::kHealth, 2.0f);
     pvar_write_u16(t, m, 36, 2);
     pvar_write_u8(t, m, 40, 1);
-    pvar_write_u8(t, m, gf::kAlive, 1);
+    pvar_write_u8(t, m, dgf::kAlive, 1);
     pvar_write_u8(t, m, 41, 1);
-    pvar_write_u16(t, m, gf::kHitLock, 0);
-    pvar_write_u8(t, m, gf::kAggravation, 0);
-    pvar_write_u8(t, m, gf::kRunHold, 0);
-    gn_setf(t, m, gf::kFallSpeed, 0.0f);
+    pvar_write_u16(t, m, dgf::kHitLock, 0);
+    pvar_write_u8(t, m, dgf::kAggravation, 0);
+    pvar_write_u8(t, m, dgf::kRunHold, 0);
+    gn_setf(t, m, dgf::kFallSpeed, 0.0f);
     pvar_write_u8(t, m, 88, 8);
-    gn_setf(t, m, gf::kHome, gh::f(t[m].position.z));
+    gn_setf(t, m, dgf::kHome, dgh::f(t[m].position.z));
     pvar_write_u8(t, m, 90, 10);
     if ((rand_next(ctx.seed) & 1u) != 0) t[m].flags = static_cast<uint16_t>(t[m].flags | moby_flag::kMirrorMiddleRow);
-    if (gn_b(t, m, gf::kStartAlerted) != 0) {
+    if (gn_b(t, m, dgf::kStartAlerted) != 0) {
         gn_play(ctx, m, 3, 10);
-        t[m].state = gs::kAim;
+        t[m].state = dgs::kAim;
         return;
     }
     gn_play(ctx, m, (rand_next(ctx.seed) & 1u) == 0 ? 1 : 0, 10);
-    t[m].state = gs::kIdle;
+    t[m].state = dgs::kIdle;
 }
 
 void gn_idle(ServicesContext& ctx, uint64_t m, const GnTick& k) {
@@ -167,7 +167,7 @@ void gn_idle(ServicesContext& ctx, uint64_t m, const GnTick& k) {
     gn_turn(ctx, m, k.aim, 0.04f, 0.3f, 0.122173056f);
     if (k.sense.aggravated) {
         gn_play(ctx, m, 11, 8);
-        t[m].state = gs::kRun;
+        t[m].state = dgs::kRun;
         return;
     }
     if (gunner_try_retreat(ctx, m, k.sense, 8, 8)) return;
@@ -176,21 +176,21 @@ void gn_idle(ServicesContext& ctx, uint64_t m, const GnTick& k) {
         if (gunner_fire_cooldown(t, m) != 0) return;
         const GnVec p = gn_pos(t, m);
         const CollisionResult r =
-            collision_segment_query(ctx, gh::point(p[0], p[1], p[2] + 0.5f, p[3]),
-                                    gh::point(k.aim[0], k.aim[1], k.aim[2] + 0.5f, k.aim[3]), 0, 1, m);
+            collision_segment_query(ctx, dgh::point(p[0], p[1], p[2] + 0.5f, p[3]),
+                                    dgh::point(k.aim[0], k.aim[1], k.aim[2] + 0.5f, k.aim[3]), 0, 1, m);
         if (r.kind == kHitNone) return;
         const bool seen = r.kind == kHitMoby ? (k.target.found != 0 && r.moby_index == k.target.index)
                                              : k.target.found == 0;
-        if (seen) gn_strike_or_aim(ctx, m, gs::kAim, 3);
+        if (seen) gn_strike_or_aim(ctx, m, dgs::kAim, 3);
         return;
     }
     if (d < 2.5f || (d == 2.5f && k.height_gap >= 8.0f)) {
         const int16_t cool = gunner_fire_cooldown(t, m);
         if (cool > 0) {
             const int32_t short_cool = gn_frames(ctx, 20);
-            if (cool > short_cool) pvar_write_u16(t, m, gf::kFireCooldown, wrapping_cast<uint16_t>(short_cool));
+            if (cool > short_cool) pvar_write_u16(t, m, dgf::kFireCooldown, wrapping_cast<uint16_t>(short_cool));
         } else {
-            gn_strike_or_aim(ctx, m, gs::kStrike, 7);
+            gn_strike_or_aim(ctx, m, dgs::kStrike, 7);
         }
     }
 }
@@ -199,56 +199,56 @@ void gn_walk(ServicesContext& ctx, uint64_t m, const GnTick& k) {
     MobyArray& t = ctx.table;
     if (k.sense.target_distance < 13.0f || k.sense.retreat_distance < 1.0f) {
         gn_play(ctx, m, 0, 10);
-        t[m].state = gs::kIdle;
+        t[m].state = dgs::kIdle;
         return;
     }
     gn_turn(ctx, m, k.sense.retreat_point, 0.03f, 0.3f, 0.0785398185f);
-    float v = gn_f(t, m, gf::kTurnRate) * 30.0f;
+    float v = gn_f(t, m, dgf::kTurnRate) * 30.0f;
     v = v < -0.785398185f ? -0.785398185f : (v > 0.785398185f ? 0.785398185f : v);
-    gn_setf(t, m, gf::kHeadYaw, 0.7f * v);
-    gn_setf(t, m, gf::kBodyYaw, 0.4f * v);
+    gn_setf(t, m, dgf::kHeadYaw, 0.7f * v);
+    gn_setf(t, m, dgf::kBodyYaw, 0.4f * v);
     gn_step(ctx, m, gn_heading(t, m), 0.0416666679f, false);
 }
 
 void gn_run(ServicesContext& ctx, uint64_t m, const GnTick& k) {
     MobyArray& t = ctx.table;
-    pvar_write_u32(t, m, gf::kRetreatCooldown, static_cast<uint32_t>(gn_frames(ctx, 100)));
+    pvar_write_u32(t, m, dgf::kRetreatCooldown, static_cast<uint32_t>(gn_frames(ctx, 100)));
     const float d = k.sense.target_distance;
     if (k.sense.aggravated) {
         gn_turn(ctx, m, k.aim, 0.04f, 0.3f, 0.081448704f);
         const bool took = gn_step(ctx, m, gn_heading(t, m), 0.1f, true, 0, &gn_in_area);
         const uint8_t wanted = took ? 11 : 0;
-        const uint8_t hold = gn_b(t, m, gf::kRunHold);
+        const uint8_t hold = gn_b(t, m, dgf::kRunHold);
         if (hold != 0 && hold - 1 != 0) {
-            pvar_write_u8(t, m, gf::kRunHold, static_cast<uint8_t>(hold - 1));
+            pvar_write_u8(t, m, dgf::kRunHold, static_cast<uint8_t>(hold - 1));
         } else {
-            pvar_write_u8(t, m, gf::kRunHold, 0);
+            pvar_write_u8(t, m, dgf::kRunHold, 0);
             if (wanted != t[m].anim.target_sequence) {
                 gn_play(ctx, m, wanted, 10);
-                pvar_write_u8(t, m, gf::kRunHold, wrapping_cast<uint8_t>(gn_frames(ctx, 15)));
+                pvar_write_u8(t, m, dgf::kRunHold, wrapping_cast<uint8_t>(gn_frames(ctx, 15)));
             }
         }
         if (gunner_fire_cooldown(t, m) != 0) return;
         if (d < 1.0f && gunner_facing_point(t, m, k.aim[0], k.aim[1])) {
-            gn_strike_or_aim(ctx, m, gs::kStrike, 7);
-            pvar_write_u8(t, m, gf::kRunHold, 0);
+            gn_strike_or_aim(ctx, m, dgs::kStrike, 7);
+            pvar_write_u8(t, m, dgf::kRunHold, 0);
         } else if (d < 14.0f) {
-            gn_strike_or_aim(ctx, m, gs::kAim, 3);
-            pvar_write_u8(t, m, gf::kRunHold, 0);
+            gn_strike_or_aim(ctx, m, dgs::kAim, 3);
+            pvar_write_u8(t, m, dgf::kRunHold, 0);
         }
         return;
     }
     if (d < 1.0f && gunner_facing_point(t, m, k.aim[0], k.aim[1])) {
-        gn_strike_or_aim(ctx, m, gs::kStrike, 7);
+        gn_strike_or_aim(ctx, m, dgs::kStrike, 7);
         return;
     }
     if (d > 9.0f) {
-        gn_strike_or_aim(ctx, m, gs::kAim, 3);
+        gn_strike_or_aim(ctx, m, dgs::kAim, 3);
         return;
     }
     if (k.sense.retreat_distance < 1.0f) {
         gn_play(ctx, m, 0, 10);
-        t[m].state = gs::kIdle;
+        t[m].state = dgs::kIdle;
         return;
     }
     gn_turn(ctx, m, k.sense.retreat_point, 0.035f, 0.3f, 0.0785398185f);
@@ -259,10 +259,10 @@ void gn_hop(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (t[m].anim.target_sequence != 2) {
         gn_play(ctx, m, 2, 7);
-        gn_setf(t, m, gf::kFallSpeed, -0.127800018f);
+        gn_setf(t, m, dgf::kFallSpeed, -0.127800018f);
     } else if (gn_ended(t, m)) {
         gn_play(ctx, m, 0, 10);
-        t[m].state = gs::kIdle;
+        t[m].state = dgs::kIdle;
     }
 }
 
@@ -273,21 +273,21 @@ void gn_aim(ServicesContext& ctx, uint64_t m, const GnTick& k) {
     if (gunner_try_retreat(ctx, m, k.sense, 9, 5)) return;
     const float d = k.sense.target_distance;
     if (d < 2.5f) {
-        gn_strike_or_aim(ctx, m, gs::kStrike, 7);
+        gn_strike_or_aim(ctx, m, dgs::kStrike, 7);
         return;
     }
     const GnVec here = gn_pos(t, m);
-    const GnVec eye{gh::finite_or_limit(gh::f(ctx.view_position.x)), gh::finite_or_limit(gh::f(ctx.view_position.y)),
+    const GnVec eye{dgh::finite_or_limit(dgh::f(ctx.view_position.x)), dgh::finite_or_limit(dgh::f(ctx.view_position.y)),
                     0.0f, 0.0f};
     const float bearing = gn_angle_to(eye, here);
-    const bool in_view = gn_fold(gh::f(ctx.camera_yaw) - bearing) < 0.610865235f;
+    const bool in_view = gn_fold(dgh::f(ctx.camera_yaw) - bearing) < 0.610865235f;
     if (gunner_fire_cooldown(t, m) == 0 && d < 14.0f && k.height_gap < 4.0f && in_view &&
         gn_fold(gn_heading(t, m) - gn_angle_to(here, k.aim)) < 0.785398185f) {
-        gn_strike_or_aim(ctx, m, gs::kBurst, 5);
+        gn_strike_or_aim(ctx, m, dgs::kBurst, 5);
         gunner_set_fire_cooldown(ctx, m, 30);
-        pvar_write_u8(t, m, gf::kShotsLeft, 3);
+        pvar_write_u8(t, m, dgf::kShotsLeft, 3);
     } else if (d > 14.0f) {
-        t[m].state = k.sense.aggravated ? gs::kRun : gs::kIdle;
+        t[m].state = k.sense.aggravated ? dgs::kRun : dgs::kIdle;
         gn_play(ctx, m, 6, 10);
         gunner_set_fire_cooldown(ctx, m, 30);
     }
@@ -301,27 +301,27 @@ void gn_fire(ServicesContext& ctx, uint64_t m, uint64_t gun, const GnTick& k) {
     if (gn_fold(yaw - gn_heading(t, m)) > kGnFifteen) yaw = gn_heading(t, m);
     const float pitch = creature_angle_of(host::sqrt_f32(dx * dx + dy * dy), dz);
     const float cp = host::cos_f32(pitch);
-    const Ps2Vec v{gh::w(host::cos_f32(yaw) * cp * 0.166666672f), gh::w(host::sin_f32(yaw) * cp * 0.166666672f),
-                   gh::w(host::sin_f32(pitch) * 0.166666672f), Ps2Float{}};
+    const Ps2Vec v{dgh::w(host::cos_f32(yaw) * cp * 0.166666672f), dgh::w(host::sin_f32(yaw) * cp * 0.166666672f),
+                   dgh::w(host::sin_f32(pitch) * 0.166666672f), Ps2Float{}};
     push_moby_event(ctx, 7, 0, m);
     ServicesShotParticles particles;
-    spawn_shot184(ctx, particles, m, gh::words(muzzle), v, 84);
-    const uint8_t left = gn_b(t, m, gf::kShotsLeft);
-    pvar_write_u8(t, m, gf::kShotsLeft, left == 0 ? 0 : static_cast<uint8_t>(left - 1));
+    spawn_shot184(ctx, particles, m, dgh::words(muzzle), v, 84);
+    const uint8_t left = gn_b(t, m, dgf::kShotsLeft);
+    pvar_write_u8(t, m, dgf::kShotsLeft, left == 0 ? 0 : static_cast<uint8_t>(left - 1));
 }
 
 void gn_burst(ServicesContext& ctx, uint64_t m, const GnTick& k) {
     MobyArray& t = ctx.table;
     gn_turn(ctx, m, k.aim, 0.04f, 0.3f, 0.0785398185f);
-    if (k.sense.target_distance < 2.5f) gn_strike_or_aim(ctx, m, gs::kStrike, 7);
+    if (k.sense.target_distance < 2.5f) gn_strike_or_aim(ctx, m, dgs::kStrike, 7);
     const std::optional<uint64_t> gun = gn_gun(t, m);
-    if (t[m].anim.target_sequence == 5 && gn_f(t, m, gf::kLastFrame) < 2.0f && k.frame >= 2.0f && gun) {
+    if (t[m].anim.target_sequence == 5 && gn_f(t, m, dgf::kLastFrame) < 2.0f && k.frame >= 2.0f && gun) {
         gn_fire(ctx, m, *gun, k);
         return;
     }
-    if (gn_ended(t, m) && gunner_fire_cooldown(t, m) == 0 && gn_b(t, m, gf::kShotsLeft) == 0) {
+    if (gn_ended(t, m) && gunner_fire_cooldown(t, m) == 0 && gn_b(t, m, dgf::kShotsLeft) == 0) {
         gunner_set_fire_cooldown(ctx, m, 180);
-        t[m].state = gs::kAim;
+        t[m].state = dgs::kAim;
         gn_play(ctx, m, 4, 10);
     }
 }
@@ -337,7 +337,7 @@ void gn_strike(ServicesContext& ctx, uint64_t m, const GnTick& k) {
         HitTemplate hit;
         hit.source_kind = 1;
         hit.source = m;
-        hit.direction = {gh::w(host::cos_f32(h)), gh::w(host::sin_f32(h)), ps2::kOne,
+        hit.direction = {dgh::w(host::cos_f32(h)), dgh::w(host::sin_f32(h)), ps2::kOne,
                          Ps2Float::from_bits(kPlanarPushMarker)};
         hit.hit_kind = 1;
         hit.strength = ps2::kOne;
@@ -348,7 +348,7 @@ void gn_strike(ServicesContext& ctx, uint64_t m, const GnTick& k) {
         damage_submit(t, ctx.game.damage_table, k.target.index, hit);
     }
     if (gn_ended(t, m)) {
-        t[m].state = gs::kAim;
+        t[m].state = dgs::kAim;
         gunner_set_fire_cooldown(ctx, m, 20);
         gn_play(ctx, m, 4, 7);
     }
@@ -361,18 +361,18 @@ float gn_slide_unit(const ServicesContext& ctx) {
 
 void gn_knocked(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const float v = gn_f(t, m, gf::kSlide);
+    const float v = gn_f(t, m, dgf::kSlide);
     if (v > 0.0f) {
         const float dir = gn_wrap(gn_heading(t, m) + kGnPi);
         const float q = ps2_mul(ctx.game.frame_time_factor, Ps2Float::from_host(15.0f)).to_host();
-        gn_setf(t, m, gf::kSlide, v - 2.0f / (q * q));
+        gn_setf(t, m, dgf::kSlide, v - 2.0f / (q * q));
         gn_step(ctx, m, dir, v, false, 1);
     }
     if (!gn_ended(t, m)) return;
-    pvar_write_u16(t, m, gf::kAreaSelect, pvar_read_u16(t, m, gf::kAreaSelect) == 0 ? 1 : 0);
-    gn_play(ctx, m, t[m].state == gs::kSlideBack ? 9 : 0, 9);
-    t[m].state = gs::kIdle;
-    pvar_write_u32(t, m, gf::kRetreatCooldown, static_cast<uint32_t>(gn_frames(ctx, 120)));
+    pvar_write_u16(t, m, dgf::kAreaSelect, pvar_read_u16(t, m, dgf::kAreaSelect) == 0 ? 1 : 0);
+    gn_play(ctx, m, t[m].state == dgs::kSlideBack ? 9 : 0, 9);
+    t[m].state = dgs::kIdle;
+    pvar_write_u32(t, m, dgf::kRetreatCooldown, static_cast<uint32_t>(gn_frames(ctx, 120)));
 }
 
 // The entry the damage slot names when it is the gunner's own and carries
@@ -395,25 +395,25 @@ void gn_take_hit(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     const DamageRecord rec = gn_hit_record(ctx, m);
     HitReaction r;
-    creature_hit_react(r, ctx, m, rec, gf::kHealth, 0, 4);
-    const uint16_t lock = pvar_read_u16(t, m, gf::kHitLock);
-    pvar_write_u16(t, m, gf::kHitLock, lock == 0 ? 0 : static_cast<uint16_t>(lock - 1));
-    const uint16_t cool = pvar_read_u16(t, m, gf::kFireCooldown);
-    pvar_write_u16(t, m, gf::kFireCooldown, cool == 0 ? 0 : static_cast<uint16_t>(cool - 1));
-    if (rec.source_kind == kNoHitKind || r.record.source_kind == kNoHitKind || t[m].state > gs::kHeavy ||
-        pvar_read_u16(t, m, gf::kHitLock) != 0)
+    creature_hit_react(r, ctx, m, rec, dgf::kHealth, 0, 4);
+    const uint16_t lock = pvar_read_u16(t, m, dgf::kHitLock);
+    pvar_write_u16(t, m, dgf::kHitLock, lock == 0 ? 0 : static_cast<uint16_t>(lock - 1));
+    const uint16_t cool = pvar_read_u16(t, m, dgf::kFireCooldown);
+    pvar_write_u16(t, m, dgf::kFireCooldown, cool == 0 ? 0 : static_cast<uint16_t>(cool - 1));
+    if (rec.source_kind == kNoHitKind || r.record.source_kind == kNoHitKind || t[m].state > dgs::kHeavy ||
+        pvar_read_u16(t, m, dgf::kHitLock) != 0)
         return;
-    const float health = gn_f(t, m, gf::kHealth) - gh::f(r.damage);
-    gn_setf(t, m, gf::kHealth, health);
+    const float health = gn_f(t, m, dgf::kHealth) - dgh::f(r.damage);
+    gn_setf(t, m, dgf::kHealth, health);
     const uint32_t reaction = health <= 0.0f ? 1 : r.step;
-    pvar_write_u8(t, m, gf::kAggravation, wrapping_cast<uint8_t>(gn_frames(ctx, 240)));
+    pvar_write_u8(t, m, dgf::kAggravation, wrapping_cast<uint8_t>(gn_frames(ctx, 240)));
     uint16_t source_class = 0;
     if (rec.source_kind == 1 && rec.source < t.size()) source_class = t[rec.source].class_id;
-    const float dx = gh::f(rec.direction.x), dy = gh::f(rec.direction.y), dz = gh::f(rec.direction.z);
+    const float dx = dgh::f(rec.direction.x), dy = dgh::f(rec.direction.y), dz = dgh::f(rec.direction.z);
     const bool marked = rec.direction.w.bits == kPlanarPushMarker;
     if (reaction == 1 || reaction == 2) {
         t[m].flags = static_cast<uint16_t>(t[m].flags & ~moby_flag::kCollected);
-        pvar_write_u8(t, m, gf::kFlashLength, 250);
+        pvar_write_u8(t, m, dgf::kFlashLength, 250);
         gn_setf(t, m, 132, 0.00555555616f);
         gn_setf(t, m, 140, 0.216666684f);
         gn_setf(t, m, 128, 0.0102777788f);
@@ -422,66 +422,66 @@ void gn_take_hit(ServicesContext& ctx, uint64_t m) {
             gn_setf(t, m, 136, gn_f(t, m, 136) * host::sqrt_f32(dx * dx + dy * dy));
             gn_setf(t, m, 140, gn_f(t, m, 140) * dz);
         }
-        creature_jump_start(ctx, m, gf::kKnockDown, creature_angle_of(dx, dy), 13, 1, 0);
+        creature_jump_start(ctx, m, dgf::kKnockDown, creature_angle_of(dx, dy), 13, 1, 0);
         gn_setf(t, m, 192, 12.0f);
         gn_setf(t, m, 196, 25.0f);
-        t[m].state = gs::kDown;
+        t[m].state = dgs::kDown;
         moby_on_destroyed(ctx, m, 0, -1);
     } else if (reaction == 3 || reaction == 6 || reaction == 4 || reaction == 5) {
         const bool light = reaction == 3 || reaction == 6;
-        pvar_write_u8(t, m, gf::kFlashLength, light ? 150 : 250);
+        pvar_write_u8(t, m, dgf::kFlashLength, light ? 150 : 250);
         gn_play(ctx, m, light ? 8 : 12, 5);
-        t[m].state = light ? gs::kLight : gs::kHeavy;
+        t[m].state = light ? dgs::kLight : dgs::kHeavy;
         float slide = gn_slide_unit(ctx);
         if (light && (source_class == 176 || source_class == 305)) slide = slide * 0.5f;
         const float heading = (dx == 0.0f && dy == 0.0f) ? kGnPi : host::atan2_f32(dy, dx) + kGnPi;
         if (marked) slide = slide * host::sqrt_f32(dx * dx + dy * dy);
-        gn_setf(t, m, gf::kSlide, slide);
-        t[m].rotation.z = gh::w(gn_wrap(heading));
+        gn_setf(t, m, dgf::kSlide, slide);
+        t[m].rotation.z = dgh::w(gn_wrap(heading));
     }
-    creature_flash_start(ctx, m, gf::kFlash);
+    creature_flash_start(ctx, m, dgf::kFlash);
 }
 
 void gn_tick_end(ServicesContext& ctx, uint64_t m, const GnTick& k) {
     MobyArray& t = ctx.table;
-    creature_flash_tick(ctx, m, gf::kFlash);
+    creature_flash_tick(ctx, m, dgf::kFlash);
     const uint8_t st = t[m].state;
-    if (st == gs::kIdle || st == gs::kRun || st == gs::kHop || st == gs::kAim || st == gs::kBurst) {
+    if (st == dgs::kIdle || st == dgs::kRun || st == dgs::kHop || st == dgs::kAim || st == dgs::kBurst) {
         std::optional<GnVec> tracked;
-        if (k.target.found != 0) tracked = gh::vec(k.target.position);
+        if (k.target.found != 0) tracked = dgh::vec(k.target.position);
         else if (ctx.hero_found && ctx.hero_slot < t.size()) tracked = gn_pos(t, ctx.hero_slot);
         if (tracked && gn_flat(gn_pos(t, m), *tracked) < 24.0f) {
             float a = gn_wrap(gn_angle_to(gn_pos(t, m), *tracked) - gn_heading(t, m));
             a = a < -0.959931076f ? -0.959931076f : (a > 0.959931076f ? 0.959931076f : a);
-            gn_setf(t, m, gf::kBodyYaw, a * 0.5f);
-            gn_setf(t, m, gf::kHeadYaw, a * 0.5f);
+            gn_setf(t, m, dgf::kBodyYaw, a * 0.5f);
+            gn_setf(t, m, dgf::kHeadYaw, a * 0.5f);
         }
     }
     if ((t[m].flags & moby_flag::kMirrorMiddleRow) != 0) {
-        gn_setf(t, m, gf::kHeadYaw, -gn_f(t, m, gf::kHeadYaw));
-        gn_setf(t, m, gf::kBodyYaw, -gn_f(t, m, gf::kBodyYaw));
+        gn_setf(t, m, dgf::kHeadYaw, -gn_f(t, m, dgf::kHeadYaw));
+        gn_setf(t, m, dgf::kBodyYaw, -gn_f(t, m, dgf::kBodyYaw));
     }
-    joint_manip_update(ctx, m, m, gf::kHeadManip, 5, gh::w(0.018f), gh::w(0.3f));
-    joint_manip_update(ctx, m, m, gf::kBodyManip, 6, gh::w(0.024f), gh::w(0.3f));
-    joint_child_follow(ctx, m, gf::kGun);
-    const float v = gn_f(t, m, gf::kFallSpeed) + 0.00272222259f;
-    gn_setf(t, m, gf::kFallSpeed, v);
+    joint_manip_update(ctx, m, m, dgf::kHeadManip, 5, dgh::w(0.018f), dgh::w(0.3f));
+    joint_manip_update(ctx, m, m, dgf::kBodyManip, 6, dgh::w(0.024f), dgh::w(0.3f));
+    joint_child_follow(ctx, m, dgf::kGun);
+    const float v = gn_f(t, m, dgf::kFallSpeed) + 0.00272222259f;
+    gn_setf(t, m, dgf::kFallSpeed, v);
     const GnVec p = gn_pos(t, m);
     const float z = p[2] - v;
-    t[m].position.z = gh::w(z);
-    const CollisionResult r = collision_segment_query(ctx, gh::point(p[0], p[1], z + 2.5f, p[3]),
-                                                      gh::point(p[0], p[1], 0.01f, p[3]), 2, 0, 0);
-    const float ground = r.kind == kHitNone ? 0.0f : gh::f(r.point.z);
+    t[m].position.z = dgh::w(z);
+    const CollisionResult r = collision_segment_query(ctx, dgh::point(p[0], p[1], z + 2.5f, p[3]),
+                                                      dgh::point(p[0], p[1], 0.01f, p[3]), 2, 0, 0);
+    const float ground = r.kind == kHitNone ? 0.0f : dgh::f(r.point.z);
     if (ground > z) {
-        t[m].position.z = gh::w(ground);
-        gn_setf(t, m, gf::kFallSpeed, 0.0f);
+        t[m].position.z = dgh::w(ground);
+        gn_setf(t, m, dgf::kFallSpeed, 0.0f);
     }
-    if (gh::f(t[m].position.z) < gn_f(t, m, gf::kHome) - 5.0f) {
+    if (dgh::f(t[m].position.z) < gn_f(t, m, dgf::kHome) - 5.0f) {
         moby_on_destroyed(ctx, m, 0, -1);
         gunner_explode(ctx, m);
         return;
     }
-    gn_setf(t, m, gf::kLastFrame, k.frame);
+    gn_setf(t, m, dgf::kLastFrame, k.frame);
 }
 
 // ---- The death burst ---------------------------------------------------------------------
@@ -544,7 +544,7 @@ void gn_debris(ServicesContext& ctx, const GnVec& at, float size) {
     }
     ctx.game.particle_types.counts[23] += 1;
     const auto [ok, slot] = particle_type23_spawn(*ctx.particles, seed, gn_cf(0.1f), ps2::kOne, growth, gn_cf(size),
-                                                  gh::words(at), spin, Ps2Vec{vx, vy, vz, ps2::kOne},
+                                                  dgh::words(at), spin, Ps2Vec{vx, vy, vz, ps2::kOne},
                                                   (alpha << 24) + grey * 0x010101u);
     if (!ok) {
         ctx.game.particle_types.failed += 1;
@@ -570,7 +570,7 @@ void gn_spark(ServicesContext& ctx, const GnVec& at, float size) {
     const Ps2Float up = ps2_rand_float(seed, gn_cf(0.01f), gn_cf(0.03f));
     const int32_t life = ps2_rand_range(seed, gn_frames(ctx, 10), gn_frames(ctx, 20));
     const Ps2Vec v{gn_cf(host::cos_f32(t1) * 0.05f), gn_cf(host::sin_f32(t2) * 0.05f), up, ps2::kOne};
-    spawn_particle_type21(ctx, gn_cf(size), gh::words(at), v, 0x4f007fffu, 0x1fffffffu, life, 1);
+    spawn_particle_type21(ctx, gn_cf(size), dgh::words(at), v, 0x4f007fffu, 0x1fffffffu, life, 1);
 }
 
 }  // namespace
@@ -581,24 +581,24 @@ bool gunner_try_retreat(ServicesContext& ctx, uint64_t moby, const GunnerSense& 
     if (sense.aggravated || sense.target_distance <= 2.5f || sense.retreat_distance <= 1.0f) return false;
     if (sense.target_distance > 14.0f) {
         gn_play(ctx, moby, 10, far_blend);
-        t[moby].state = gs::kWalk;
+        t[moby].state = dgs::kWalk;
         return true;
     }
-    if (sense.target_distance < 8.0f && gh::pvar_i32(t, moby, gf::kRetreatCooldown) == 0) {
+    if (sense.target_distance < 8.0f && dgh::pvar_i32(t, moby, dgf::kRetreatCooldown) == 0) {
         gn_play(ctx, moby, 11, near_blend);
-        t[moby].state = gs::kRun;
+        t[moby].state = dgs::kRun;
         return true;
     }
     return false;
 }
 
 int16_t gunner_fire_cooldown(const MobyArray& t, uint64_t moby) {
-    return static_cast<int16_t>(pvar_read_u16(t, moby, gf::kFireCooldown));
+    return static_cast<int16_t>(pvar_read_u16(t, moby, dgf::kFireCooldown));
 }
 
 int32_t gunner_set_fire_cooldown(ServicesContext& ctx, uint64_t moby, int32_t n) {
     const int32_t v = gn_frames(ctx, n);
-    pvar_write_u16(ctx.table, moby, gf::kFireCooldown, wrapping_cast<uint16_t>(v));
+    pvar_write_u16(ctx.table, moby, dgf::kFireCooldown, wrapping_cast<uint16_t>(v));
     return v;
 }
 
@@ -614,7 +614,7 @@ void gunner_explode(ServicesContext& ctx, uint64_t moby) {
     const GnVec p = gn_pos(t, moby);
     std::array<std::array<float, 3>, 3> rows{};
     for (uint64_t r = 0; r < 3; ++r)
-        for (uint64_t c = 0; c < 3; ++c) qz::at(qz::at(rows, r), c) = gh::f(qz::at(m.matrix, 4 * r + c));
+        for (uint64_t c = 0; c < 3; ++c) qz::at(qz::at(rows, r), c) = dgh::f(qz::at(m.matrix, 4 * r + c));
     auto place = [&](const GnBodyPoint& b, float w) {
         GnVec out{};
         for (uint64_t c = 0; c < 3; ++c)
@@ -643,18 +643,18 @@ void gunner_explode(ServicesContext& ctx, uint64_t moby) {
 void dedaza_gunner_update(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     // 1.
-    if (t[m].pvars.size() < gf::kSize) return;
+    if (t[m].pvars.size() < dgf::kSize) return;
     // 2.
     GnTick k;
-    k.sense.aggravated = pvar_read_u32(t, m, gf::kHitNotice) != 0 || gn_b(t, m, gf::kAggravation) != 0;
+    k.sense.aggravated = pvar_read_u32(t, m, dgf::kHitNotice) != 0 || gn_b(t, m, dgf::kAggravation) != 0;
     // 3.
-    pvar_ensure_write_f32(ctx, gh::w(3.0f), m, gf::kHeadManip);
+    pvar_ensure_write_f32(ctx, dgh::w(3.0f), m, dgf::kHeadManip);
     // 4.
     if (t[m].always_active != 0) {
         const GnVec here = gn_pos(t, m);
         float sq = 0.0f;
         for (uint64_t c = 0; c < 3; ++c) {
-            const float d = gh::finite_or_limit(gh::f(qz::at(std::array{ctx.view_position.x, ctx.view_position.y,
+            const float d = dgh::finite_or_limit(dgh::f(qz::at(std::array{ctx.view_position.x, ctx.view_position.y,
                                                                           ctx.view_position.z},
                                                                c))) -
                             qz::at(here, c);
@@ -666,20 +666,20 @@ void dedaza_gunner_update(ServicesContext& ctx, uint64_t m) {
         }
     }
     // 5.
-    const float sight = gn_f(t, m, gf::kSight);
+    const float sight = gn_f(t, m, dgf::kSight);
     creature_find_target(k.target, ctx, m, k.sense.aggravated ? sight * 2.0f : sight, {}, 0, 0);
-    k.aim = gh::vec(k.target.aim_point);
+    k.aim = dgh::vec(k.target.aim_point);
     // 6.
     k.frame = moby_anim_frame(ctx, m);
     // 7.
-    if (t[m].state != gs::kStart && gn_b(t, m, gf::kAlive) != 1) {
+    if (t[m].state != dgs::kStart && gn_b(t, m, dgf::kAlive) != 1) {
         if (const std::optional<uint64_t> gun = gn_gun(t, m)) despawn_moby(ctx, *gun);
         despawn_moby(ctx, m);
         return;
     }
     // 8.
-    const int32_t a = gh::pvar_i32(t, m, gf::kAreaA), b = gh::pvar_i32(t, m, gf::kAreaB);
-    const int32_t chosen = pvar_read_u16(t, m, gf::kAreaSelect) != 0 ? a : b;
+    const int32_t a = dgh::pvar_i32(t, m, dgf::kAreaA), b = dgh::pvar_i32(t, m, dgf::kAreaB);
+    const int32_t chosen = pvar_read_u16(t, m, dgf::kAreaSelect) != 0 ? a : b;
     if (chosen < 0 || static_cast<uint64_t>(chosen) >= ctx.game.path_table.size() || a == -1 || b == -1) {
         gunner_explode(ctx, m);
         return;
@@ -690,7 +690,7 @@ void dedaza_gunner_update(ServicesContext& ctx, uint64_t m) {
     float best = 0.0f;
     std::optional<GnVec> far;
     for (const Ps2Vec& q : ctx.game.path_table[k.area]) {
-        const GnVec v = gh::vec(q);
+        const GnVec v = dgh::vec(q);
         const float d = gn_flat(v, k.aim);
         if (d > best) {
             best = d;
@@ -699,36 +699,36 @@ void dedaza_gunner_update(ServicesContext& ctx, uint64_t m) {
     }
     k.sense.retreat_point = far ? *far : here;
     k.sense.retreat_distance = far ? gn_flat(here, *far) : 0.0f;
-    k.sense.target_distance = gn_flat(here, gh::vec(k.target.position));
-    k.height_gap = gh::abs_by_compare(here[2] - gh::f(k.target.position.z));
+    k.sense.target_distance = gn_flat(here, dgh::vec(k.target.position));
+    k.height_gap = dgh::abs_by_compare(here[2] - dgh::f(k.target.position.z));
     // 10.
     gn_take_hit(ctx, m);
     // 11.
     if (t[m].state > 252) return;
     t[m].damage_slot = 255;
     // 12.
-    if (pvar_read_u32(t, m, gf::kHitNotice) != 0)
-        pvar_write_u8(t, m, gf::kAggravation, wrapping_cast<uint8_t>(gn_frames(ctx, 240)));
-    pvar_write_u32(t, m, gf::kHitNotice, 0);
-    const uint8_t ag = gn_b(t, m, gf::kAggravation);
-    if (ag != 0) pvar_write_u8(t, m, gf::kAggravation, static_cast<uint8_t>(ag - 1));
-    const int32_t rc = gh::pvar_i32(t, m, gf::kRetreatCooldown);
-    if (rc > 0) pvar_write_u32(t, m, gf::kRetreatCooldown, static_cast<uint32_t>(rc - 1));
+    if (pvar_read_u32(t, m, dgf::kHitNotice) != 0)
+        pvar_write_u8(t, m, dgf::kAggravation, wrapping_cast<uint8_t>(gn_frames(ctx, 240)));
+    pvar_write_u32(t, m, dgf::kHitNotice, 0);
+    const uint8_t ag = gn_b(t, m, dgf::kAggravation);
+    if (ag != 0) pvar_write_u8(t, m, dgf::kAggravation, static_cast<uint8_t>(ag - 1));
+    const int32_t rc = dgh::pvar_i32(t, m, dgf::kRetreatCooldown);
+    if (rc > 0) pvar_write_u32(t, m, dgf::kRetreatCooldown, static_cast<uint32_t>(rc - 1));
     // 13.
     switch (t[m].state) {
-    case gs::kStart: gn_start(ctx, m); break;
-    case gs::kIdle: gn_idle(ctx, m, k); break;
-    case gs::kWalk: gn_walk(ctx, m, k); break;
-    case gs::kRun: gn_run(ctx, m, k); break;
-    case gs::kHop: gn_hop(ctx, m); break;
-    case gs::kAim: gn_aim(ctx, m, k); break;
-    case gs::kBurst: gn_burst(ctx, m, k); break;
-    case gs::kStrike: gn_strike(ctx, m, k); break;
-    case gs::kLight:
-    case gs::kSlideBack:
-    case gs::kHeavy: gn_knocked(ctx, m); break;
-    case gs::kDown:
-        if ((creature_jump_step(ctx, m, gf::kKnockDown) & 0x60u) != 0) {
+    case dgs::kStart: gn_start(ctx, m); break;
+    case dgs::kIdle: gn_idle(ctx, m, k); break;
+    case dgs::kWalk: gn_walk(ctx, m, k); break;
+    case dgs::kRun: gn_run(ctx, m, k); break;
+    case dgs::kHop: gn_hop(ctx, m); break;
+    case dgs::kAim: gn_aim(ctx, m, k); break;
+    case dgs::kBurst: gn_burst(ctx, m, k); break;
+    case dgs::kStrike: gn_strike(ctx, m, k); break;
+    case dgs::kLight:
+    case dgs::kSlideBack:
+    case dgs::kHeavy: gn_knocked(ctx, m); break;
+    case dgs::kDown:
+        if ((creature_jump_step(ctx, m, dgf::kKnockDown) & 0x60u) != 0) {
             gunner_explode(ctx, m);
             return;
         }

@@ -43,9 +43,9 @@ constexpr int32_t kTrooperPath = 2;
 // The arena with a trooper path (path 2: four points along y = 100 from
 // x = 100 to 118, on the floor) and a level group table whose groups are
 // all still open.
-struct TrooperRig : test::UnitArena {
+struct RavaziTrooperRig : test::UnitArena {
     LevelGroupRecords groups;
-    TrooperRig() : UnitArena(4) {
+    RavaziTrooperRig() : UnitArena(4) {
         animated(kRavaziTrooperClass, 14, 40);
         auto& paths = game().path_table;
         paths.push_back({rth::point(100, 100, 8, 0), rth::point(106, 100, 8, 0), rth::point(112, 100, 8, 0),
@@ -83,7 +83,7 @@ struct TrooperRig : test::UnitArena {
 };
 
 TEST(RavaziTrooper, InitWritesItsRecordAndNumbersTheShotSlots) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.game().frame_time_factor = Ps2Float::from_host(2.0f);
     r.trooper(kTrooperA);
     r.trooper(kTrooperB);
@@ -116,7 +116,7 @@ TEST(RavaziTrooper, InitWritesItsRecordAndNumbersTheShotSlots) {
 }
 
 TEST(RavaziTrooper, TwoPointsGetNoSegmentLengthAndAGuardWaits) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.game().path_table.at(kTrooperPath).resize(2);
     r.trooper(kTrooperA);
     r.set_i(kTrooperA, rtf::kGuard, int32_t(kTrooperB));
@@ -127,7 +127,7 @@ TEST(RavaziTrooper, TwoPointsGetNoSegmentLengthAndAGuardWaits) {
 
 TEST(RavaziTrooper, AShortBlockDoesNothingAndTheBoundsRemoveFirst) {
     {
-        TrooperRig r;
+        RavaziTrooperRig r;
         r.trooper(kTrooperA);
         r.moby(kTrooperA).pvars.assign(128, 0);
         const MobyRecord before = r.moby(kTrooperA);
@@ -143,7 +143,7 @@ TEST(RavaziTrooper, AShortBlockDoesNothingAndTheBoundsRemoveFirst) {
     };
     for (const Case& c : {Case{1021.5f, kTrooperPath, rst::kIdle, true}, Case{1021.0f, kTrooperPath, rst::kIdle, false},
                           Case{110.0f, -1, rst::kIdle, true}, Case{110.0f, -1, rst::kDying, false}}) {
-        TrooperRig r;
+        RavaziTrooperRig r;
         r.trooper(kTrooperA, c.path);
         r.moby(kTrooperA).state = c.state;
         r.place(kTrooperA, c.x, 100, 8);
@@ -157,7 +157,7 @@ TEST(RavaziTrooper, AShortBlockDoesNothingAndTheBoundsRemoveFirst) {
 }
 
 TEST(RavaziTrooper, TheAlertWidensTheSightWhileItRuns) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     ravazi_trooper_update(r.ctx, kTrooperA);
     r.set_i(kTrooperA, rtf::kAlertRequest, 1);
@@ -187,7 +187,7 @@ TEST(RavaziTrooper, TheLaunchMatchesThePlainModel) {
         {0.022222225f, 2.0f, 2.5f, false, {0.0f, 0.0f, 2.0f, true}},
     };
     for (const LaunchCase& c : cases) {
-        TrooperRig r;
+        RavaziTrooperRig r;
         r.trooper(kTrooperA);
         const float angle = knockback_launch(r.ctx.table, kTrooperA, 112, c.push, c.g, c.h, c.c, c.halve);
         // sqrt(h g), its flight time 2 l / g, then c / t + t / 72.
@@ -206,7 +206,7 @@ TEST(RavaziTrooper, TheLaunchMatchesThePlainModel) {
         EXPECT_EQ(angle, (c.push.x == 0.0f && c.push.y == 0.0f) ? 0.0f : std::atan2(c.push.y, c.push.x));
     }
     // The death launch's known figures.
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     knockback_launch(r.ctx.table, kTrooperA, 112, {}, 0.011111112f, 4.0f, 3.0f, false);
     EXPECT_NEAR(r.f(kTrooperA, 140), 0.2108185f, 1e-6f);
@@ -216,7 +216,7 @@ TEST(RavaziTrooper, TheLaunchMatchesThePlainModel) {
 // ---- Hits --------------------------------------------------------------------------
 
 TEST(RavaziTrooper, AHeavyHitKillsAndTheDeathFlightEndsInABlowUp) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     r.step(kTrooperA);
     r.hit(kTrooperA, 5.0f, true);
@@ -242,7 +242,7 @@ TEST(RavaziTrooper, AHeavyHitKillsAndTheDeathFlightEndsInABlowUp) {
 }
 
 TEST(RavaziTrooper, ALightHitKnocksItBack) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     r.step(kTrooperA);
     r.hit(kTrooperA, 1.0f, true);
@@ -268,7 +268,7 @@ TEST(RavaziTrooper, TheTurnRuleByAngleSequenceAndLock) {
     const Case cases[] = {{50, 1, 0, -1}, {100, 1, 0, 1}, {60, 0, 0, 9}, {60, 0, 5, -1}, {30, 0, 0, -1},
                           {100, 0, 5, 1}, {80, 0, 0, 1}};
     for (const Case& c : cases) {
-        TrooperRig r;
+        RavaziTrooperRig r;
         r.trooper(kTrooperA);
         r.step(kTrooperA);
         const float a = c.degrees * 3.14159265f / 180.0f;
@@ -290,7 +290,7 @@ TEST(RavaziTrooper, TheTurnRuleByAngleSequenceAndLock) {
 }
 
 TEST(RavaziTrooper, AShotFortyDegreesOffLeavesAtThirty) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     r.step(kTrooperA);
     const float a = 40.0f * 3.14159265f / 180.0f;
@@ -315,7 +315,7 @@ TEST(RavaziTrooper, AShotFortyDegreesOffLeavesAtThirty) {
 }
 
 TEST(RavaziTrooper, AOnePointPathKeepsTheFleeCounterAtZero) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.game().path_table.at(kTrooperPath).resize(1);
     r.trooper(kTrooperA);
     pvar_write_u32(r.ctx.table, kTrooperA, rtf::kPathMode, 0);
@@ -331,7 +331,7 @@ TEST(RavaziTrooper, AOnePointPathKeepsTheFleeCounterAtZero) {
 }
 
 TEST(RavaziTrooper, MoreThanFiveAboveTheGroundItFallsAndBlowsUpBelowFive) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     r.step(kTrooperA);
     r.place(kTrooperA, 110, 110, 14.0f);
@@ -341,7 +341,7 @@ TEST(RavaziTrooper, MoreThanFiveAboveTheGroundItFallsAndBlowsUpBelowFive) {
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kTrooperA, rtf::kGravity), 0x3bb26751u);
     EXPECT_EQ(r.f(kTrooperA, rtf::kMotion + 8), -0.0027222226f) << "the tick's falling speed, downward";
     // 5.0 above the ground only is no fall.
-    TrooperRig q;
+    RavaziTrooperRig q;
     q.trooper(kTrooperA);
     q.step(kTrooperA);
     q.place(kTrooperA, 110, 110, 13.0f + 0.0027222226f);
@@ -358,7 +358,7 @@ TEST(RavaziTrooper, MoreThanFiveAboveTheGroundItFallsAndBlowsUpBelowFive) {
 }
 
 TEST(RavaziTrooper, TheTriggerCuboidStartsTheApproachRunToItsEnd) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     r.set_i(kTrooperA, rtf::kApproach, test::kUnitEntryPath);
     r.set_i(kTrooperA, rtf::kTrigger, test::kUnitCuboidA);
@@ -386,7 +386,7 @@ TEST(RavaziTrooper, FromThreeAndAHalfToTheSightRangeItAimsAndNearerItStrikes) {
     };
     for (const Case& c : {Case{3.5f, rst::kAim}, Case{3.4f, rst::kMelee}, Case{15.9f, rst::kAim},
                           Case{16.0f, rst::kIdle}}) {
-        TrooperRig r;
+        RavaziTrooperRig r;
         r.trooper(kTrooperA);
         r.step(kTrooperA);
         r.moby(kTrooperA).rotation.z = Ps2Float{};
@@ -398,7 +398,7 @@ TEST(RavaziTrooper, FromThreeAndAHalfToTheSightRangeItAimsAndNearerItStrikes) {
 
 TEST(RavaziTrooper, WithoutGroundBelowItFallsAndOnTheGroundTheRideIsKeptOnlyOnAPlatform) {
     {
-        TrooperRig r;
+        RavaziTrooperRig r;
         r.trooper(kTrooperA);
         r.step(kTrooperA);
         r.place(kTrooperA, 60, 60, 5.6f);  // off the floor: no ground at all
@@ -410,7 +410,7 @@ TEST(RavaziTrooper, WithoutGroundBelowItFallsAndOnTheGroundTheRideIsKeptOnlyOnAP
         bool kept;
     };
     for (const Case& c : {Case{821, true}, Case{1210, true}, Case{0, false}, Case{600, false}}) {
-        TrooperRig r;
+        RavaziTrooperRig r;
         r.trooper(kTrooperA);
         r.step(kTrooperA);
         r.moby(0).class_id = c.ride_class;
@@ -423,7 +423,7 @@ TEST(RavaziTrooper, WithoutGroundBelowItFallsAndOnTheGroundTheRideIsKeptOnlyOnAP
 // ---- Death, parking and respawn -------------------------------------------------------------
 
 TEST(RavaziTrooper, ABlowUpParksATrainedTrooperAndStateFifteenBringsItBack) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     r.set_i(kTrooperA, rtf::kTrainLink, int32_t(kTrain));
     r.step(kTrooperA);
@@ -447,7 +447,7 @@ TEST(RavaziTrooper, ABlowUpParksATrainedTrooperAndStateFifteenBringsItBack) {
 }
 
 TEST(RavaziTrooper, ARespawnWithTheMissionDoneRemoves) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     r.set_i(kTrooperA, rtf::kTrainLink, int32_t(kTrain));
     r.step(kTrooperA);
@@ -459,7 +459,7 @@ TEST(RavaziTrooper, ARespawnWithTheMissionDoneRemoves) {
 }
 
 TEST(RavaziTrooper, TheTraceLines) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     r.step(kTrooperA);
     r.ctx.frame = 77;
@@ -476,7 +476,7 @@ TEST(RavaziTrooper, TheTraceLines) {
 }
 
 TEST(RavaziTrooper, GroupMembersAndLiveMobys) {
-    TrooperRig r;
+    RavaziTrooperRig r;
     r.trooper(kTrooperA);
     r.trooper(kTrooperB);
     r.group(4, {kTrooperA, kTrooperB});
@@ -502,7 +502,7 @@ TEST(RavaziTrooper, TheRegistryRowRunsTheTrooper) {
     for (size_t k = 0; k < kUnitCount; ++k) {
         if (kUnitRows[k].name != "U130 574") continue;
         found = true;
-        TrooperRig r;
+        RavaziTrooperRig r;
         r.trooper(kTrooperA);
         routines[k](r.ctx, kTrooperA);
         EXPECT_EQ(r.moby(kTrooperA).state, rst::kIdle);
@@ -516,7 +516,7 @@ TEST(RavaziTrooper, TheRegistryRowRunsTheTrooper) {
 // from their start, then 2, and walks back (every 450 ticks); B
 // is linked to a train (a class-822 moby) that sends it back 120 ticks
 // after it parks; both are hit every 90 ticks from tick 300 on.
-float hero_x(uint64_t t) {
+float trooper_hero_x(uint64_t t) {
     const float k = static_cast<float>(t);
     if (t < 60) return 128 - 18 * k / 60;
     if (t < 200) return 110;
@@ -525,7 +525,7 @@ float hero_x(uint64_t t) {
     return 102 + 26 * (k - 330) / 120;
 }
 
-struct TrooperPatrol : TrooperRig {
+struct TrooperPatrol : RavaziTrooperRig {
     ParticleSystem particles;
     uint64_t parked_at = 0;
     std::array<std::set<uint8_t>, 3> seen;
@@ -544,7 +544,7 @@ struct TrooperPatrol : TrooperRig {
     }
     void tick(uint64_t t) {
         ctx.frame = t;
-        hero_at(hero_x(t % 450), 100.5f, 8);
+        hero_at(trooper_hero_x(t % 450), 100.5f, 8);
         if (t >= 300 && t % 90 == 0) {
             if (moby(kTrooperA).state < rst::kDying) hit(kTrooperA, 1.0f, true, 0.6f, 1.0f);
             if (moby(kTrooperB).state < rst::kDying) hit(kTrooperB, 1.5f, true, -0.6f, 1.0f);
