@@ -1,10 +1,9 @@
 // The ravazi trooper: its tick frame (target, alert, hits, head and body
 // aim, riding, gravity, the fall check), its states, death, parking and
 // respawn, and its trace lines.
+#include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -62,7 +61,6 @@ constexpr float kTpHalf = 1.5707964f;
 constexpr float kTpThird = 1.0471976f;
 constexpr float kTpSixth = 0.52359879f;
 constexpr float kTpAirStep = 0.027777782f;  // 1/36
-constexpr uint32_t kTpLiveHit = 0x330000u;
 
 // The trooper's blast: no blast hit, class sound 6.
 constexpr ExplosionRecord kTpBlast{0.0f, 0.0f, 2.0f, 1.0f, 9.0f, 1.0f, 15.0f, 5, 2, 4, 1, 6, 1};
