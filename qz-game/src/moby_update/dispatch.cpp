@@ -33,7 +33,7 @@ const DispatchTable& default_dispatch_table() {
         &path_enemy_shot_update,
         &dropship_update,
         &gunship_kind24_update,
-        &path_enemy_kind25_update,
+        &path_enemy_missile_update,
         &gunship_kind26_update,
         &class696_update,
         &group_releaser_update,

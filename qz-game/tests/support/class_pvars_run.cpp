@@ -81,6 +81,7 @@
 #include "qz-game/src/moby_update/classes/mission_npc.hpp"
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -146,7 +147,8 @@ enum class PvarsKind : uint8_t {
     VoruzizCart, VoruzizFerry, VoruzizPdaGiver, VoruzizCinemaTalker, VoruzizPickup, VoruzizSwingFlyer, VoruzizCar,
     VoruzizCarTalker, PackBiter,
     SwampBeast, SwampGlob, SwampRing,
-    VoruzizArcs, VoruzizRailBotGlows
+    VoruzizArcs, VoruzizRailBotGlows,
+    RavaziTrooper, DedazaGunner,
 };
 
 struct PvarsSlot {
@@ -287,6 +289,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SwampRing, {1046, 1046, 1046, 1046}},
     {PvarsKind::VoruzizArcs, {kArcManagerClass, kArcManagerClass, kArcManagerClass, kArcManagerClass}},
     {PvarsKind::VoruzizRailBotGlows, {kRailBotClass, kRailBotClass, kRailBotClass, kRailBotClass}},
+    {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
+    {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -379,6 +383,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SwampRing: return around(32);
         case PvarsKind::VoruzizArcs: return around(8);
         case PvarsKind::VoruzizRailBotGlows: return around(kRailBotBlockBytes);
+        case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
+        case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -406,7 +412,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // the level units of the vuduza, rozozuz, vazera and zaduvo levels (the
 // lift, the path flyers, the small units, the carrier, the beamer and its
 // manager, the cannon, the talkers, the prize, the help managers and the
-// pack biter), placed last.
+// pack biter; the ravazi trooper and the dedaza gunner), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -444,6 +450,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SwampRing: return true;
         case PvarsKind::VoruzizArcs:
         case PvarsKind::VoruzizRailBotGlows: return true;
+        case PvarsKind::RavaziTrooper:
+        case PvarsKind::DedazaGunner: return true;
         default: return false;
     }
 }
@@ -657,6 +665,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::SwampGlob: zezadu_beast_fx_update(ctx, slot); return;
         case PvarsKind::SwampRing: zezadu_beast_fx_ring_update(ctx, slot); return;
+        case PvarsKind::RavaziTrooper: ravazi_trooper_update(ctx, slot); return;
+        case PvarsKind::DedazaGunner: dedaza_gunner_update(ctx, slot); return;
     }
 }
 

@@ -134,4 +134,33 @@ void path_enemy_blow_up(ServicesContext& ctx, uint64_t moby);
 // The explosion alone.
 void path_enemy_blast(ServicesContext& ctx, uint64_t moby);
 
+// ---- The path gunship's missile (class 686, update kind 25) ----------------------
+
+inline constexpr uint16_t kPathGunshipMissileClass = 686;
+// The markers whose timers a burst sets.
+inline constexpr uint16_t kMissileMarkerClass = 700;
+
+// The missile's private block (nothing runs below 60 bytes).
+namespace path_enemy_missile_field {
+inline constexpr uint64_t kVelocity = 0;  // f32 x 4 a tick; -0.55 of itself at the burst
+inline constexpr uint64_t kTarget = 16;   // f32 x 4
+inline constexpr std::array<uint64_t, 4> kMarkers = {32, 36, 40, 44};  // i32 moby indices
+inline constexpr uint64_t kGunship = 48;  // i32
+inline constexpr uint64_t kHeroFlag = 52; // i32
+inline constexpr uint64_t kRadius = 56;   // f32, one tick's travel at the launch
+inline constexpr uint64_t kMinimum = 60;
+}  // namespace path_enemy_missile_field
+
+// Whether a missile at `distance` from its target has arrived: within its
+// radius, or at the target itself when the radius is 0 (a missile launched
+// at its own muzzle has no travel and would otherwise never burst).
+bool path_enemy_missile_arrived(float distance, float radius);
+
+// The missile's update (kind 25): a straight flight trailing smoke, the
+// snap to the target within its radius, and on the tick after it the burst
+// (a hit on the mobys beside it while the camera is held; fire, smoke,
+// rings, debris; the markers' timers) and its removal. It is dropped
+// without a burst when it leaves the positive octant.
+void path_enemy_missile_update(ServicesContext& ctx, uint64_t moby);
+
 }  // namespace qz::game

@@ -26,6 +26,7 @@ struct MobyCollisionContext;
 struct ServicesContext;
 class ParticleRoutines;
 class RingBurstSparks;
+class ShockRings;
 class UnitHooks;
 class WaterFxParticles;
 
@@ -107,6 +108,7 @@ struct MobyRoutines {
     EnemyRoutines* enemy = nullptr;          // none: the enemy classes' stand-in
     // The flying infobot's joint entries, carrier volumes and active set.
     InfobotFlyerNeighbours* infobot_flyer = nullptr;  // none: the level's own
+    ShockRings* shock_rings = nullptr;  // none: the stand-in, no rings
 };
 
 // The built routines and the stand-ins of the rest.
