@@ -18,23 +18,45 @@ namespace qz::engine {
 
 namespace {
 
-// A 208-byte instance record: the render matrix, the light block (none:
-// unlit, flag word 2), the palette base.
-std::array<uint8_t, kMobyInstanceBytes> scene_record(const std::array<float, 16>& m, uint32_t joint_offset,
-                                                     const formats::MobyLightMatrices* light) {
+constexpr uint32_t kSceneUnlitMode = 2;
+constexpr size_t kSceneMatrixBytes = 64;
+
+}  // namespace
+
+void scene_actor_put_matrices(std::vector<uint8_t>& palette, uint32_t base, uint32_t count,
+                              const std::vector<formats::Ps2Mat4>& pose) {
+    const size_t copy = std::min<size_t>(count, pose.size());
+    for (size_t m = 0; m < copy; ++m) {
+        const size_t at = (size_t{base} + m) * kSceneMatrixBytes;
+        if (at + kSceneMatrixBytes > palette.size()) qz::index_out_of_bounds(palette.size(), at + kSceneMatrixBytes);
+        for (size_t r = 0; r < 4; ++r)
+            for (size_t c = 0; c < 4; ++c) {
+                const uint32_t bits = pose[m][r][static_cast<int>(c)].bits;
+                std::memcpy(palette.data() + at + 16 * r + 4 * c, &bits, 4);
+            }
+    }
+}
+
+std::array<uint8_t, kMobyInstanceBytes> scene_actor_record(const std::array<float, 16>& root, uint32_t joint_base,
+                                                           const formats::MobyLightMatrices* light) {
     std::array<uint8_t, kMobyInstanceBytes> r{};
+    std::memcpy(r.data(), root.data(), 64);
     if (light) {
         const std::array<uint8_t, 192> head = encode_moby_instance({}, {}, 1024.0f, light);
         std::copy(head.begin() + 64, head.end(), r.begin() + 64);
     }
-    std::memcpy(r.data(), m.data(), 64);
-    const uint32_t mode = light ? 0 : 2;
-    std::memcpy(r.data() + 192, &joint_offset, 4);
+    const uint32_t mode = light ? 0 : kSceneUnlitMode;
     std::memcpy(r.data() + 196, &mode, 4);
+    std::memcpy(r.data() + 192, &joint_base, 4);
     return r;
 }
 
-}  // namespace
+std::vector<uint8_t> identity_matrix_vec(size_t n) {
+    const size_t count = std::max<size_t>(n, 1);
+    std::vector<uint8_t> out(count * kSceneMatrixBytes);
+    for (size_t k = 0; k < count; ++k) std::memcpy(out.data() + k * kSceneMatrixBytes, kIdentityMatrix.data(), 64);
+    return out;
+}
 
 std::array<float, 16> scene_actor_matrix(const SceneActorState& state, float scale) {
     const float k = scale / 1024.0f;
@@ -75,9 +97,7 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
                          std::span<const SceneActorState> actors,
                          const std::vector<std::vector<JointManipulatorRecord>>* manipulators,
                          ScenePoseBuilder& poses, const SceneLighting& lighting) {
-    const uint32_t matrices = std::max<uint32_t>(set.palette_size, 1);
-    std::vector<uint8_t> palette(size_t{matrices} * 64);
-    for (uint32_t k = 0; k < matrices; ++k) std::memcpy(palette.data() + size_t{k} * 64, kIdentityMatrix.data(), 64);
+    std::vector<uint8_t> palette = identity_matrix_vec(set.palette_size);
     std::vector<uint8_t> instances;
     instances.reserve(set.entries.size() * kMobyInstanceBytes);
     std::vector<std::optional<platform::Transform>> drawn(set.entries.size());
@@ -93,7 +113,7 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
                 break;
             }
         if (!state) {
-            const std::array<uint8_t, kMobyInstanceBytes> r = scene_record(kIdentityMatrix, entry.joint_offset, nullptr);
+            const std::array<uint8_t, kMobyInstanceBytes> r = scene_actor_record(kIdentityMatrix, entry.joint_offset, nullptr);
             instances.insert(instances.end(), r.begin(), r.end());
             continue;
         }
@@ -126,22 +146,13 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
         if (entry.anim) {
             const std::vector<formats::Ps2Mat4> pose =
                 formats::evaluate_pose(*entry.anim, anim, nullptr, {}, manips);
-            const size_t copy = std::min<size_t>(entry.joint_count, pose.size());
-            for (size_t m = 0; m < copy; ++m) {
-                const size_t at = (size_t{entry.joint_offset} + m) * 64;
-                if (at + 64 > palette.size()) qz::index_out_of_bounds(palette.size(), at + 64);
-                for (size_t r = 0; r < 4; ++r)
-                    for (size_t c = 0; c < 4; ++c) {
-                        const uint32_t bits = pose[m][r][static_cast<int>(c)].bits;
-                        std::memcpy(palette.data() + at + 16 * r + 4 * c, &bits, 4);
-                    }
-            }
+            scene_actor_put_matrices(palette, entry.joint_offset, entry.joint_count, pose);
         }
         const std::array<float, 16> matrix =
             scene_actor_matrix(*state, state->own_scale != 0 ? state->scale : entry.default_scale);
         const std::optional<formats::MobyLightMatrices> light = scene_actor_light(set, entry, *state, lighting);
         const std::array<uint8_t, kMobyInstanceBytes> r =
-            scene_record(matrix, entry.joint_offset, light ? &*light : nullptr);
+            scene_actor_record(matrix, entry.joint_offset, light ? &*light : nullptr);
         instances.insert(instances.end(), r.begin(), r.end());
         drawn[k] = moby_record_transform(std::span<const uint8_t>(r.data(), 64));
 

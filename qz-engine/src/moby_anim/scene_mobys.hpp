@@ -13,6 +13,7 @@
 #include "platform/src/material.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
+#include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-formats/src/moby/moby_light.hpp"
 
 namespace qz::engine {
@@ -83,6 +84,20 @@ struct SceneLighting {
     bool override_on = false;
     uint32_t override_word = 0, override_colour = 0;
 };
+
+// max(n, 1) identity 4 x 4 matrices, 64 bytes each: a palette before any
+// actor is posed into it.
+std::vector<uint8_t> identity_matrix_vec(size_t n);
+
+// A pose's first `count` matrices into the palette from joint `base` on (a
+// matrix past the palette's end stops the program with a bounds message).
+void scene_actor_put_matrices(std::vector<uint8_t>& palette, uint32_t base, uint32_t count,
+                              const std::vector<formats::Ps2Mat4>& pose);
+
+// An actor's 208-byte instance record: its render matrix, its lighting
+// (none: unlit) and its first joint in the palette.
+std::array<uint8_t, kMobyInstanceBytes> scene_actor_record(const std::array<float, 16>& root, uint32_t joint_base,
+                                                           const formats::MobyLightMatrices* light);
 
 // The render matrix of an actor (column-major, render axes): turned by its
 // heading about the up axis, scaled by scale / 1024, at (x, z, -y).

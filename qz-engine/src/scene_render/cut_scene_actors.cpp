@@ -22,7 +22,6 @@ namespace qz::engine {
 namespace {
 
 constexpr uint32_t kActorAsksFading = 0x8, kActorAsksAdditive = 0x200;
-constexpr uint32_t kActorUnlitMode = 2;
 
 const char* scene_actor_mode_asked(uint32_t flags) {
     // As the moby renderer reads the flags: Additive before Fading.
@@ -71,42 +70,6 @@ void scene_actors_take_slots(SceneActorSet& set, const SceneActorGame& game, std
 }
 
 }  // namespace
-
-void scene_actor_put_matrices(std::vector<uint8_t>& palette, uint32_t base, uint32_t count,
-                              const std::vector<formats::Ps2Mat4>& pose) {
-    const size_t copy = std::min<size_t>(count, pose.size());
-    for (size_t m = 0; m < copy; ++m) {
-        const size_t at = (size_t{base} + m) * kSceneActorMatrixBytes;
-        if (at + kSceneActorMatrixBytes > palette.size()) qz::index_out_of_bounds(palette.size(), at + 64);
-        for (size_t r = 0; r < 4; ++r)
-            for (size_t c = 0; c < 4; ++c) {
-                const uint32_t bits = pose[m][r][static_cast<int>(c)].bits;
-                std::memcpy(palette.data() + at + 16 * r + 4 * c, &bits, 4);
-            }
-    }
-}
-
-std::array<uint8_t, kSceneActorRecordBytes> scene_actor_record(const std::array<float, 16>& root, uint32_t joint_base,
-                                                               const formats::MobyLightMatrices* light) {
-    std::array<uint8_t, kSceneActorRecordBytes> r{};
-    std::memcpy(r.data(), root.data(), 64);
-    if (light) {
-        const std::array<uint8_t, 192> head = encode_moby_instance({}, {}, 1024.0f, light);
-        std::copy(head.begin() + 64, head.end(), r.begin() + 64);
-    }
-    const uint32_t mode = light ? 0 : kActorUnlitMode;
-    std::memcpy(r.data() + 196, &mode, 4);
-    std::memcpy(r.data() + 192, &joint_base, 4);
-    return r;
-}
-
-std::vector<uint8_t> identity_matrix_vec(size_t n) {
-    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const size_t count = std::max<size_t>(n, 1);
-    std::vector<uint8_t> out(count * kSceneActorMatrixBytes);
-    for (size_t k = 0; k < count; ++k) std::memcpy(out.data() + k * kSceneActorMatrixBytes, kIdentity, 64);
-    return out;
-}
 
 std::array<float, 16> scene_actor_root(float scale, const std::array<float, 3>& p) {
     const float k = scale / 1024.0f;

@@ -22,6 +22,7 @@
 
 #include "core/src/error.hpp"
 #include "platform/src/world.hpp"
+#include "qz-engine/src/moby_anim/scene_mobys.hpp"
 #include "qz-formats/src/level/scene.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/joints.hpp"
@@ -34,15 +35,12 @@
 
 namespace qz::engine {
 
-inline constexpr size_t kSceneActorRecordBytes = 208;
+inline constexpr size_t kSceneActorRecordBytes = kMobyInstanceBytes;
 inline constexpr size_t kSceneActorMatrixBytes = 64;
 inline constexpr uint32_t kSceneShipFirst = 530, kSceneShipLast = 533;
 // The lighting of an actor without a live moby slot (and of all actors when
 // the hero's moby is past the table).
 inline constexpr std::array<uint8_t, 3> kSceneActorColour{56, 56, 56};
-
-// max(n, 1) identity 4 x 4 matrices, 64 bytes each.
-std::vector<uint8_t> identity_matrix_vec(size_t n);
 
 // A class the level draws actors with: its joint data (the bind pose, its
 // sequences the class's animation cache), the joints its meshes use
@@ -149,13 +147,6 @@ void scene_actors_release(SceneActorSet& set, SceneActorHost& host, const SceneA
 // z = -console y), and the console position so changed.
 std::array<float, 16> scene_actor_root(float scale, const std::array<float, 3>& console_position);
 
-// A pose's first `count` matrices into the palette from joint `base` on.
-void scene_actor_put_matrices(std::vector<uint8_t>& palette, uint32_t base, uint32_t count,
-                              const std::vector<formats::Ps2Mat4>& pose);
-// An actor's 208-byte instance record: its root, its lighting (none: unlit)
-// and its first joint.
-std::array<uint8_t, kSceneActorRecordBytes> scene_actor_record(const std::array<float, 16>& root, uint32_t joint_base,
-                                                               const formats::MobyLightMatrices* light);
 
 }  // namespace qz::engine
 

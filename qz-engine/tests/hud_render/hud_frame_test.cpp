@@ -258,6 +258,13 @@ TEST(HudRequestImages, OnlyTheRowsAndEntriesPresent) {
     EXPECT_EQ(pixel(atlas, 1, 0), 0x80000000u);
     EXPECT_EQ(pixel(atlas, 3, 0), img.palette[1]);
     EXPECT_EQ(pixel(atlas, 0, 2), 0xEEEEEEEEu) << "the third row is not there";
+    // Index 12 exchanges to 20, the short palette's length: past it too.
+    HudIndexedImage edge = img;
+    edge.width = edge.height = 1;
+    edge.indices = {12};
+    atlas = fresh();
+    copy_request_image(atlas, 8, edge, 25, {0, 0, 1, 1});
+    EXPECT_EQ(pixel(atlas, 0, 0), 0x80000000u) << "the entry at the palette's length";
     // A slot past the atlas writes nothing outside it.
     atlas = fresh();
     copy_request_image(atlas, 8, img, 25, {6, 3, 4, 4});

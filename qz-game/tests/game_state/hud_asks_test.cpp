@@ -58,14 +58,16 @@ std::shared_ptr<const TalkTables> tables_with_limit(size_t items, uint8_t item, 
 TEST(HudAsks, TheSellersRequestsBecomeTheItemsMeter) {
     GameState g = game_state_new();
     g.level_tables = tables_with_limit(20, 16, 300);
-    g.sellers.hud_requests = {{2, 16}, {1, 16}, {2, 30}, {2, 256}};
+    // 20 is the table's length, 255 the largest item a byte holds.
+    g.sellers.hud_requests = {{2, 16}, {1, 16}, {2, 30}, {2, 256}, {2, 20}, {2, 255}};
     hud_asks_new_frame(g);
     EXPECT_TRUE(g.sellers.hud_requests.empty());
-    ASSERT_EQ(g.hud_asks.events.size(), 2u);
+    ASSERT_EQ(g.hud_asks.events.size(), 4u);
     EXPECT_EQ(g.hud_asks.events[0].second.request, hud_requests::held_item(16, 300));
     EXPECT_EQ(g.hud_asks.events[1].second.request, hud_requests::held_item(30, 0)) << "past the price table";
-    EXPECT_EQ(g.hud_asks.events[0].first, 1u);
-    EXPECT_EQ(g.hud_asks.events[1].first, 2u);
+    EXPECT_EQ(g.hud_asks.events[2].second.request, hud_requests::held_item(20, 0)) << "just past the price table";
+    EXPECT_EQ(g.hud_asks.events[3].second.request, hud_requests::held_item(255, 0)) << "the last byte's item";
+    for (uint64_t k = 0; k < 4; ++k) EXPECT_EQ(g.hud_asks.events[k].first, k + 1);
 }
 
 // Run on the HUD, the sale's event opens slot 0 with the item's meter,

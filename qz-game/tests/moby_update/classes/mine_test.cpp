@@ -358,6 +358,57 @@ TEST(MineUpdate, TheHeldMineAimsFromTheHand) {
     EXPECT_EQ(r.ctx.game.line_effects.frame, 4u);
 }
 
+// The held mine's arc is 120 steps of ten ticks, scaled by the frame rate:
+// a floor met by the arc's last step is aimed at, one met by the step after
+// it is not. The mine is held over nothing and thrown up so that it comes
+// back past the hand's height three steps before the end; a floor below the
+// hand, laid half-way across the height that one step falls through, can
+// only be met by that step. The arc stays within the heights the queries
+// answer.
+constexpr float kMineArcHand = 200.0f;
+
+TEST(MineUpdate, TheHeldMinesArcIsOneHundredAndTwentyScaledTicks) {
+    struct Case {
+        float factor;
+        int32_t steps;  // the arc's length in steps at that rate
+    };
+    const Case cases[] = {{1.0f, 120}, {1.25f, 150}, {0.5f, 60}};
+    const float g = 0.0027222226f;
+    for (const Case& c : cases) {
+        const MtV3 velocity{0.02f, 0.0f, g * 5.0f * static_cast<float>(c.steps - 3)};
+        for (const auto& [floor_step, aimed] : {std::pair{c.steps - 1, true}, std::pair{c.steps, false}}) {
+            MineRig r;
+            r.hero_at(100, 104, kMineArcHand);
+            r.ctx.game.frame_time_factor = mnh::w(c.factor);
+            r.ctx.hero.held_item = HeldItem{};
+            r.ctx.hero.held_item->held_item_class = 190;
+            r.ctx.hero.equipment.aim.aim_vector = {mnh::w(1.0f), mnh::w(0.0f), mnh::w(0.0f)};
+            r.mine(1, 100, 104, kMineArcHand + 0.5f, 0);
+            mnh::set_pvar_vec(r.ctx.table, 1, mnf::kVelocity, {velocity[0], velocity[1], velocity[2], 0.0f});
+            // The arc's points from the hand, step by step.
+            const ThrowVec hand = hero_hand_point(r.ctx.hero, 0.49082f);
+            ThrowVec p = hand, before = hand;
+            float u = velocity[2];
+            for (int32_t step = 1; step <= floor_step; ++step) {
+                before = p;
+                const ThrowArcStep next = throw_arc_step(p, velocity, u, g);
+                p = next.next;
+                u = next.speed;
+            }
+            ASSERT_LT(before[2], hand[2]) << c.factor << ": the step falls below the hand";
+            ASSERT_GT(p[2], 8.0f) << c.factor;
+            // Half-way down the step, on the fixture's grid of 1/64, under
+            // both of the step's ends.
+            const double z = std::round(32.0 * (double{before[2]} + double{p[2]})) / 64.0;
+            test::LevelBuilder floor;
+            floor.floor(20, 39, 20, 30, z, 1);
+            r.level.world->level = floor.build();
+            r.tick(4);
+            EXPECT_EQ(r.ctx.game.line_effects.lines.size(), aimed ? 1u : 0u) << c.factor << " " << floor_step;
+        }
+    }
+}
+
 // The wobble angles step each tick and are kept in [-pi, pi): a step that
 // lands on pi exactly is taken back by two steps of pi.
 TEST(MineUpdate, TheWobbleStepsAndWrapsAtPi) {
