@@ -83,7 +83,9 @@ int32_t i32_of(const MobyArray& t, uint64_t row, uint64_t offset) {
 }
 float f32_of(const MobyArray& t, uint64_t row, uint64_t offset) { return h(pvar_read_word(t, row, offset)); }
 void put_f(MobyArray& t, uint64_t row, uint64_t offset, float v) { pvar_write_f32(t, row, offset, f(v)); }
-int32_t scaled(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
+int32_t scaled(const ServicesContext& ctx, int32_t n) {
+    return formats::ps2_scale_frames(ctx.game.frame_time_factor, n);
+}
 
 uint8_t sub_state(const MobyArray& t, uint64_t row) { return t[row].scene_state; }
 void set_sub(MobyArray& t, uint64_t row, uint8_t s) { t[row].scene_state = s; }
