@@ -292,6 +292,62 @@ TEST(Gadgetbot, AKnockedBotLandsBackHomeWaiting) {
     EXPECT_GE(particles.created_count, 9u) << "the sparks at home";
 }
 
+// Near its target a working bot looks 0.4 up, 0.7 to 0.4 ahead, and strikes
+// what it finds there; in the strike's frames 12 to 15 the target takes
+// {bot, heading, 0x10000, 2.0}.
+TEST(Gadgetbot, AWorkingBotStrikesTheTargetInFrontOfIt) {
+    constexpr uint64_t kTarget = 2;
+    struct Case {
+        const char* what;
+        float target_z;
+        uint8_t want_sub;
+    };
+    const Case cases[] = {{"at strike height", 8.4f, 2}, {"below it", 7.6f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OneBot r;
+        r.state(st::kWork, 1);
+        r.moby(kTarget).class_id = 1200;
+        r.moby(kTarget).state = 1;
+        r.moby(kTarget).position = test::vec(120.6f, 120, c.target_z);
+        r.solid(kTarget, 0.5f);
+        r.set_u32(kBot, pv::kTargetLink, kTarget + 1);
+        r.set_u32(kBot, pv::kAssignFrame, 10);
+        r.tick();
+        EXPECT_EQ(r.moby(kBot).state, st::kWork);
+        EXPECT_EQ(r.moby(kBot).scene_state, c.want_sub);
+    }
+    struct Frame {
+        uint8_t frame;
+        bool hit;
+    };
+    for (const Frame& k : {Frame{11, false}, Frame{12, true}, Frame{15, true}, Frame{16, false}}) {
+        SCOPED_TRACE(int(k.frame));
+        OneBot r;
+        r.animated(kGadgetbotClass, 14, 20);
+        r.state(st::kWork, 2);
+        r.moby(kBot).rotation.z = test::f32(0.5f);
+        r.moby(kTarget).class_id = 1200;
+        r.moby(kTarget).state = 1;
+        r.set_u32(kBot, pv::kTargetLink, kTarget + 1);
+        MobyRecord& m = r.moby(kBot);
+        m.anim.current_sequence = m.anim.target_sequence = 2;
+        m.anim.current_frame = k.frame;
+        r.tick();
+        const std::optional<uint8_t> entry = damage_current_entry(r.ctx.table, r.game().damage_table, kTarget);
+        ASSERT_EQ(entry.has_value(), k.hit);
+        if (!entry) continue;
+        const DamageRecord& d = r.game().damage_table.records[*entry];
+        EXPECT_EQ(d.source_kind, 1u);
+        EXPECT_EQ(d.source, kBot);
+        EXPECT_EQ(d.direction, (Ps2Vec{test::f32(std::cos(0.5f)), test::f32(std::sin(0.5f)), test::f32(0),
+                                       test::f32(0)}));
+        EXPECT_EQ(d.hit_kind, 0x10000);
+        EXPECT_EQ(d.strength.to_host(), 2.0f);
+        EXPECT_EQ(d.direction_present, 1u);
+    }
+}
+
 // At the pad's centre the bot is gone and the pad's count goes down, never
 // below 0; the pad's sound is kind 1 exactly when the count is 0.
 TEST(Gadgetbot, MergingIntoAPadCountsItDown) {
