@@ -375,7 +375,9 @@ TEST(Gadgetbot, MergingIntoAPadCountsItDown) {
         r.moby(kPad).pvars.assign(c.block, 0);
         if (c.block >= 24) r.set_u32(kPad, 0x14, c.count);
         r.set_u32(kBot, pv::kPadLink, kPad + 1);
+        testing::internal::CaptureStdout();
         r.tick();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no trace line while the switch is off";
         EXPECT_GE(r.moby(kBot).state, 128) << "despawned";
         if (c.block >= 24) {
             EXPECT_EQ(r.u32(kPad, 0x14), c.want_count);
@@ -401,6 +403,12 @@ TEST(Gadgetbot, MergingIntoAPadCountsItDown) {
     EXPECT_NEAR(r.moby(kBot).position.x.to_host(), 120.5f + std::cos(u) * radius, 1e-4f);
     EXPECT_NEAR(r.moby(kBot).position.y.to_host(), 120.0f + std::sin(u) * radius, 1e-4f);
     EXPECT_EQ(r.moby(kBot).flags & 0x1000, 0) << "no longer a candidate";
+    // A merging bot takes no command.
+    r.game().bots.command = 2;
+    r.ctx.hero.position = test::vec(122, 120, 8);
+    r.tick();
+    EXPECT_EQ(r.moby(kBot).state, st::kMerge);
+    EXPECT_EQ(r.game().bots.nearby_bots, 0);
     // Without its pad the bot is gone at once.
     r.set_u32(kBot, pv::kPadLink, 0);
     r.tick();
