@@ -180,6 +180,7 @@ TEST(CrawlerLocomotion, AStepPullsTowardTheSurfaceAndStopsAtTheWall) {
     crawler_step(wall.ctx, kCrawler, test::vec(0, 2, 0), false);
     EXPECT_LE(wall.pos(1), 160.0f);
     EXPECT_GT(wall.pos(1), 159.0f);
+    EXPECT_LT(wall.pos(2), 8.6f) << "back down from the lifted probe";
     // Walking on the floor: forward at 3 per second, a twentieth a tick.
     CrawlRoom walk(120, 120, 8);
     crawler_walk(walk.ctx, kCrawler, test::vec(1, 0, 0), false);
