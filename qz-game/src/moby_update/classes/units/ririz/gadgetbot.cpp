@@ -624,7 +624,7 @@ Ps2Float dock_angle(Ps2Float heading, int32_t n) {
     return f(a);
 }
 
-// The dock and pad scan: true when the bot docked.
+// The dock and pad scan: whether the bot docked, or was sent to a pad.
 enum class Scan { kNone, kDocked, kPad };
 Scan scan_docks(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
