@@ -22,6 +22,7 @@
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
+#include "qz-game/src/particles/level_fx_meshes.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/cameras/level/level_camera_list.hpp"
@@ -602,6 +603,11 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
         step("water world");
         state.water_state.water_world = level->water.water_world;
     }
+    // The gadgetbot bubble's mesh for its draw hook; none on a level without
+    // one, so no mesh outlives its level.
+    const auto& fx = level->water.fx_meshes;
+    state.bots.bubble_mesh =
+        fx && fx->bubble_mesh ? std::make_shared<const game::BubbleMesh>(*fx->bubble_mesh) : nullptr;
     step("reset blocks");
     seed_life(state, level_respawn_block(*level), play.tick());
     install_level_assets(state, *level);

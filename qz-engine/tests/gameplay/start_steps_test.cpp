@@ -924,6 +924,39 @@ TEST(StartSteps, SeedingTakesTheLevelsBlocksTheTravelAndTheFlags) {
     EXPECT_EQ(bare.play.game.game.level_seed.block_present, 0);
 }
 
+// The level's gadgetbot bubble mesh goes to the game state for its draw
+// hook; a level without one leaves none there, whatever the state held.
+TEST(StartSteps, SeedingHandsTheBubbleMeshToTheGameState) {
+    game::BubbleMesh mesh;
+    mesh.positions.push_back({formats::Ps2Float::from_host(1.5f), {}, {}, {}});
+    mesh.quads.push_back({});
+    struct Case {
+        const char* what;
+        bool meshes;
+        bool bubble;
+    };
+    const Case cases[] = {
+        {"a bubble mesh", true, true}, {"meshes without a bubble", true, false}, {"no meshes", false, false}};
+    for (const Case& c : cases) {
+        StepsRig rig;
+        rig.play.level = 6;
+        LevelData& level = rig.w.res_mut<LevelData>();
+        level.gameplay = formats::testing::GameplayWriter{}.bytes();
+        if (c.meshes) {
+            level.water.fx_meshes.emplace();
+            if (c.bubble) level.water.fx_meshes->bubble_mesh = mesh;
+        }
+        rig.play.game.game.bots.bubble_mesh = std::make_shared<const game::BubbleMesh>();
+        GameplayStartSteps steps(fs::path("/nonexistent"));
+        capture([&] { steps.game_state_seeding(rig.w, rig.play); });
+        const auto& got = rig.play.game.game.bots.bubble_mesh;
+        ASSERT_EQ(bool(got), c.bubble) << c.what;
+        if (got) {
+            EXPECT_EQ(*got, mesh);
+        }
+    }
+}
+
 TEST(StartSteps, TheLoadPassSeedsTheLevelsValuesAndGroupsFirst) {
     StepsRig rig;
     rig.play.level = 2;

@@ -354,6 +354,8 @@ void digest_fields(Digest& d, const GameState& s) {
         const SmallUnitWords& u = s.small_units;
         d.add(u.scene_word, u.scene_stage, u.pool.centre, u.pool.level, u.pool.radius, u.pool.enabled);
     }
+    // The gadgetbots' command, switch and counter, left out while untouched.
+    if (s.bots.command != 0 || s.bots.large_bots != 0 || s.bots.nearby_bots != 0) digest_fields(d, s.bots);
     // The vuduza beams and their draw list, left out while untouched.
     if (s.beam_records.slots != std::array<BeamSlot, 3>{} || !s.beam_records.batches.empty())
         d.add(s.beam_records.slots, s.beam_records.batches);

@@ -33,6 +33,7 @@
 #include "qz-game/src/game_state/space_scene_words.hpp"
 #include "qz-game/src/game_state/controlled_moby.hpp"
 #include "qz-game/src/game_state/arc_slots.hpp"
+#include "qz-game/src/game_state/bot_records.hpp"
 #include "qz-game/src/game_state/tick_queues.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
@@ -1326,6 +1327,8 @@ struct GameState {
     SpecialView special_view;
     uint8_t death_reload = 0;
     int32_t pending_death = -1;
+    // The gadgetbots' switch, counter and bubble mesh.
+    BotRecords bots;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

@@ -52,6 +52,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/cannon.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/prize.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
@@ -643,6 +644,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 2) != 0) (void)gadgetbot_spark_burst(ctx, ctx.table[slot].position, {});
             gadgetbot_glow_update(ctx, slot);
             (void)gadgetbot_glow_items(ctx.table, ctx.game, slot, (entry & 4) != 0);
+            // Then its whole tick in one of its states.
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 10);
+            ririz_gadgetbot_update(ctx, slot);
             return;
         case PvarsKind::GadgetBubble: {
             gadgetbot_bubble_update(ctx, slot);

@@ -70,11 +70,14 @@ FxBillboards LevelUnitHooks::vazera_u118_billboard_hook(const MobyArray& table, 
     return vazera_path_flyer_glow_hook(table, game, slot);
 }
 
-// The game state keeps no large-bot flag yet (nothing sets it): the glows
-// are drawn at the bots' normal size.
 FxBillboards LevelUnitHooks::ririz_u224_857_glow_billboard_hook(const MobyArray& table, const GameState& game,
                                                                 uint64_t slot) {
-    return gadgetbot_glow_items(table, game, slot, false);
+    return gadgetbot_glow_items(table, game, slot, game.bots.large_bots != 0);
+}
+
+FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,
+                                                         uint64_t slot) {
+    return gadgetbot_bubble_batch(table, slot, game.bots.bubble_mesh.get());
 }
 
 FxBatches LevelUnitHooks::zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,

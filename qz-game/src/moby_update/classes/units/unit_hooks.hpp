@@ -254,6 +254,7 @@ public:
     FxBillboards vazera_u118_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBillboards ririz_u224_857_glow_billboard_hook(const MobyArray& table, const GameState& game,
                                                     uint64_t slot) override;
+    FxBatch ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatches zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
                                      uint64_t slot) override;
     void zezadu_u254_1106_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t slot) override;

@@ -42,6 +42,13 @@ Quat quat_from_matrix(const Rows3& m) {
     return normalised_or_identity(q);
 }
 
+Rows3 rows_of_quat(const Quat& q) {
+    const float x = q[0], y = q[1], z = q[2], qw = q[3];
+    return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * qw), 2 * (x * z + y * qw)},
+             {2 * (x * y + z * qw), 1 - 2 * (x * x + z * z), 2 * (y * z - x * qw)},
+             {2 * (x * z - y * qw), 2 * (y * z + x * qw), 1 - 2 * (x * x + y * y)}}};
+}
+
 Quat quat_slerp(const Quat& a, Quat b, float t) {
     float dot = ((a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]) + a[3] * b[3];
     if (dot < 0.0f) {

@@ -20,6 +20,9 @@ using Rows3 = std::array<std::array<float, 3>, 3>;
 // result divided by its length, (0, 0, 0, 1) for a zero one.
 Quat quat_from_matrix(const Rows3& m);
 
+// The rotation rows of a unit quaternion (the inverse of quat_from_matrix).
+Rows3 rows_of_quat(const Quat& q);
+
 // From a toward b (taken the short way) by t, normalised: a linear blend
 // when the two are closer than 0.9995.
 Quat quat_slerp(const Quat& a, Quat b, float t);

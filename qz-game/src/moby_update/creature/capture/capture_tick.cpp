@@ -64,12 +64,6 @@ void set_rows(MobyRecord& m, const Rows3& r) {
     for (size_t i = 0; i < 3; ++i)
         for (size_t k = 0; k < 3; ++k) m.matrix[4 * i + k] = w(r[i][k]);
 }
-Rows3 rows_of_quat(const Quat& q) {
-    const float x = q[0], y = q[1], z = q[2], qw = q[3];
-    return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * qw), 2 * (x * z + y * qw)},
-             {2 * (x * y + z * qw), 1 - 2 * (x * x + z * z), 2 * (y * z - x * qw)},
-             {2 * (x * z - y * qw), 2 * (y * z + x * qw), 1 - 2 * (x * x + y * y)}}};
-}
 
 // euler_to_matrix of the angles times the vortex axes (row i = sum E[i][k] axes row k).
 Rows3 euler_times_axes(const HeldEnemyState& held, float ax, float ay, float az) {

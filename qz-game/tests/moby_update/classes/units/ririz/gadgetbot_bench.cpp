@@ -1,12 +1,14 @@
 // The gadgetbots' share of a tick: sixteen bots with one assignment over 40
-// candidates (12 of them targets) and their glows (target: under 150 us), and
-// the bubble's mesh near the eye (target: under 10 us).
+// candidates (12 of them targets) and their glows, the same sixteen through
+// their whole update (target: under 150 us each), and the bubble's mesh near
+// the eye (target: under 10 us).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
@@ -40,6 +42,37 @@ void BM_GadgetbotsAssignAndGlow16(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GadgetbotsAssignAndGlow16)->Unit(benchmark::kMicrosecond);
+
+// Sixteen working bots through their whole tick, the first due assigning
+// the free ones.
+void BM_GadgetbotsUpdate16(benchmark::State& state) {
+    test::BotRoom r(40);
+    for (int k = 0; k < 16; ++k) {
+        r.bot(1 + k, 96.0f + float(k % 4) * 2.0f, 96.0f + float(k / 4) * 2.0f);
+        r.set_u32(1 + k, gadgetbot_pvar::kCandidateGroup, 0xffffffffu);
+        for (uint32_t n = 0; n < kGadgetbotRegionSlots; ++n)
+            r.set_u32(1 + k, gadgetbot_pvar::kRegionIds + 4 * n, 0xffffffffu);
+    }
+    for (int k = 0; k < 12; ++k)
+        r.target(17 + k, 1015, 95.0f + float(k % 4) * 3.0f, 104.0f + float(k / 4) * 2.0f, int16_t(k % 3 + 1));
+    for (int k = 0; k < 12; ++k) {
+        MobyRecord& m = r.moby(29 + k);
+        m.class_id = 400;
+        m.state = 1;
+        m.flags = 0x1000;
+        m.always_active = 1;
+        m.position = test::vec(90.0f + float(k), 90.0f, 8.0f);
+    }
+    r.ctx.hero.position = test::vec(100, 100, 8);
+    uint64_t frame = 1;
+    for (auto _ : state) {
+        r.ctx.frame = frame++;
+        for (uint64_t k = 1; k <= 16; ++k) ririz_gadgetbot_update(r.ctx, k);
+        r.game().deferred.calls.clear();
+        benchmark::DoNotOptimize(r.moby(1).pvars.data());
+    }
+}
+BENCHMARK(BM_GadgetbotsUpdate16)->Unit(benchmark::kMicrosecond);
 
 void BM_GadgetbotBubbleMesh(benchmark::State& state) {
     test::BotRoom r(1);

@@ -447,6 +447,28 @@ TEST(GadgetbotGlowHook, TheEffectDrawingReachesItByTheGlowRecord) {
     const FxBillboards got = unit_fx_hooks_a(r.ctx.table, r.game(), 541, 1);
     EXPECT_EQ(got, gadgetbot_glow_items(r.ctx.table, r.game(), 1, false));
     EXPECT_EQ(got.size(), 9u);
+    // The game state's large-bot switch doubles every sprite.
+    r.game().bots.large_bots = 1;
+    const FxBillboards large = unit_fx_hooks_a(r.ctx.table, r.game(), 541, 1);
+    ASSERT_EQ(large.size(), 9u);
+    for (const FxBillboard& b : large) EXPECT_EQ(b.half_size, 0.114f);
+}
+
+// The bubble's record reaches its hook through both batch dispatchers, with
+// the mesh the level start handed to the game state; without one it draws
+// nothing.
+TEST(GadgetbotBubbleHook, TheEffectDrawingReachesItWithTheGameStatesMesh) {
+    BubbleDraw r(80);
+    EXPECT_FALSE(unit_fx_hooks_b2(r.ctx.table, r.game(), 543, 1));
+    EXPECT_TRUE(unit_fx_hooks_b(r.ctx.table, r.game(), 543, 1).empty());
+    r.game().bots.bubble_mesh = std::make_shared<const BubbleMesh>(r.mesh);
+    const FxBatch got = unit_fx_hooks_b2(r.ctx.table, r.game(), 543, 1);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got, gadgetbot_bubble_batch(r.ctx.table, 1, &r.mesh));
+    EXPECT_EQ(got->prims.size(), 1u) << "only the face toward the eye";
+    const FxBatches all = unit_fx_hooks_b(r.ctx.table, r.game(), 543, 1);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0], *got);
 }
 
 }  // namespace
