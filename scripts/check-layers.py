@@ -80,7 +80,9 @@ FOLDERS = {
         ["tick"],
     ],
     "qz-engine": [
-        ["input_map"],
+        # schedule: the labels of the systems and sets that folders below their
+        # owners order themselves against.
+        ["input_map", "schedule"],
         ["data", "display", "hud_images", "kep2_play", "level", "settings", "view", "world"],
         ["gameplay", "moby_anim", "moby_attach", "moby_render", "moby_spawn", "particle_render", "saves", "shadows"],
         ["debug_hud", "hud", "hud_render", "post", "screen_canvas", "text_render"],
@@ -207,17 +209,11 @@ EXCEPTIONS = {
          "qz-engine/src/interact_render/interact_world.hpp"): "the pause menu is handed the vendor screens' world",
         ("qz-engine/src/data/data_source.cpp",
          "qz-engine/src/app/switches.hpp"): "the command line's --help prints the switch table",
-        ("qz-engine/src/display/determinism.cpp",
-         "qz-engine/src/gameplay/tick_system.hpp"):
-            "frame-exact mode's tick counter runs under the game tick counter's system name",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
          "qz-engine/src/debug_hud/debug_hud.hpp"):
             "the gameplay plug-in hands its diagnostics the debug HUD's player lines",
         ("qz-engine/src/gameplay/play_trace.cpp",
          "qz-engine/src/hud/hud_plugin.hpp"): "the play trace prints the HUD plug-in's state",
-        ("qz-engine/src/gameplay/tick_system.cpp",
-         "qz-engine/src/menu_render/menus_frame.hpp"):
-            "the game tick reads the scripted pad through the menus' reader of it",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
          "qz-engine/src/scene_render/scene_frame.hpp"): "the gameplay plug-in places the cut-scene systems in its schedule",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
@@ -260,17 +256,6 @@ EXCEPTIONS = {
             "the level record holds the water's level data, not moved down yet",
         ("qz-engine/src/menu_render/menu_setup.cpp",
          "qz-engine/src/interact_render/interact_world.hpp"): "the menu set-up builds the vendor screens' world",
-        ("qz-engine/src/moby_attach/attach_plugin.cpp",
-         "qz-engine/src/menu_render/menu_layer.hpp"):
-            "the attach plug-in orders itself after the menu layer, which writes visibility on world entities",
-        ("qz-engine/tests/moby_attach/attach_plugin_test.cpp",
-         "qz-engine/src/menu_render/menu_layer.hpp"):
-            "the attach plug-in orders itself after the menu layer, which writes visibility on world entities",
-        ("qz-engine/src/saves/save_glue.cpp",
-         "qz-engine/src/app/start.hpp"):
-            "the memory card folder is looked for beside the program (the start's executable folder)",
-        ("qz-engine/src/view/fog_state.cpp",
-         "qz-engine/src/gameplay/gameplay_plugin.hpp"): "the fog plug-in reads the play state, not moved down yet",
         ("qz-engine/src/view/fog_state.cpp",
          "qz-engine/src/gameplay/play.hpp"): "the fog plug-in reads the play state, not moved down yet",
         ("qz-engine/src/view/fog_state.cpp",
@@ -281,29 +266,20 @@ EXCEPTIONS = {
          "qz-engine/src/post/gs_post.hpp"): "the fog's uniform record is a full-screen pass's",
         ("qz-engine/src/view/fog_state.cpp",
          "qz-engine/src/water_render/water_state.hpp"): "the fog plug-in reads the water state",
-        ("qz-engine/src/world/sky_stars.cpp",
-         "qz-engine/src/flight_render/flight_view_systems.hpp"):
-            "the star sky orders itself after the flight view's projection",
-        ("qz-engine/tests/world/sky_stars_test.cpp",
-         "qz-engine/src/flight_render/flight_view_systems.hpp"):
-            "the star sky orders itself after the flight view's projection",
         ("qz-engine/src/world/flight_sky.hpp",
          "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the flight sky is drawn with the effect prims' mesh",
         ("qz-engine/src/world/sky_stars.cpp",
-         "qz-engine/src/gameplay/gameplay_plugin.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
-        ("qz-engine/src/world/sky_stars.cpp",
          "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+            "the star sky advances the play state's seed and the world lights read its light bank",
         ("qz-engine/src/world/world_lights.cpp",
          "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+            "the star sky advances the play state's seed and the world lights read its light bank",
         ("qz-engine/tests/world/sky_stars_test.cpp",
          "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+            "the star sky advances the play state's seed and the world lights read its light bank",
         ("qz-engine/tests/world/world_lights_test.cpp",
          "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+            "the star sky advances the play state's seed and the world lights read its light bank",
         ("qz-engine/src/world/flight_sky.hpp",
          "qz-engine/src/water_render/bank_textures.hpp"): "the flight sky uses the water banks' textures",
     },
