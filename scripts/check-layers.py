@@ -199,8 +199,6 @@ EXCEPTIONS = {
          "qz-game/src/moby_update/update_codes.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
     },
     "qz-engine": {
-        ("qz-engine/tests/particle_render/particle_load_fuzz.cpp",
-         "qz-engine/src/water_render/bank_textures.hpp"): "the particle load fuzzer reads the effect textures of the water banks",
         ("qz-engine/src/gameplay/play_trace.cpp",
          "qz-engine/src/menu_render/pause_watch.hpp"): "the play trace prints the pause menu's state",
         ("qz-engine/src/gameplay/start_steps.cpp",
@@ -223,9 +221,6 @@ EXCEPTIONS = {
         ("qz-engine/src/level/level_switch.cpp",
          "qz-engine/src/audio_out/audio_out.hpp"):
             "the level switch rebuilds the audio output's state from the new level's sound data",
-        ("qz-engine/src/level/level_steps.cpp",
-         "qz-engine/src/gameplay/services/class_routine_maps.hpp"):
-            "the particle load step reads the level's class routine maps",
         ("qz-engine/src/level/level_switch.cpp",
          "qz-engine/src/gameplay/seams.hpp"):
             "the level switch replaces the audio state and adopts the ship instance, records of the bridge's seams",
@@ -234,23 +229,11 @@ EXCEPTIONS = {
         ("qz-engine/src/level/level_steps.hpp",
          "qz-engine/src/moby_render/moby_level.hpp"):
             "the level record holds the moby renderer's level data, not moved down yet",
-        ("qz-engine/src/level/level_switch.cpp",
-         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "a start level holds its mobys as the spawner's records, not moved down yet",
         ("qz-engine/src/level/start_level.cpp",
          "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "a start level holds its mobys as the spawner's records, not moved down yet",
-        ("qz-engine/src/level/start_level.hpp",
-         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "a start level holds its mobys as the spawner's records, not moved down yet",
-        ("qz-engine/tests/level/level_switch_test.cpp",
-         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "a start level holds its mobys as the spawner's records, not moved down yet",
+            "the start level's load runs the spawn step last (its records sit in level/spawn_result)",
         ("qz-engine/src/level/level_steps.hpp",
          "qz-engine/src/sea_render/sea_fx.hpp"): "the level record holds the sea's level data, not moved down yet",
-        ("qz-engine/src/level/level_steps.cpp",
-         "qz-engine/src/water_render/bank_textures.hpp"):
-            "the level record holds the water's level data, not moved down yet",
         ("qz-engine/src/level/level_steps.hpp",
          "qz-engine/src/water_render/level_water.hpp"):
             "the level record holds the water's level data, not moved down yet",
@@ -266,8 +249,6 @@ EXCEPTIONS = {
          "qz-engine/src/post/gs_post.hpp"): "the fog's uniform record is a full-screen pass's",
         ("qz-engine/src/view/fog_state.cpp",
          "qz-engine/src/water_render/water_state.hpp"): "the fog plug-in reads the water state",
-        ("qz-engine/src/world/flight_sky.hpp",
-         "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the flight sky is drawn with the effect prims' mesh",
         ("qz-engine/src/world/sky_stars.cpp",
          "qz-engine/src/gameplay/play.hpp"):
             "the star sky advances the play state's seed and the world lights read its light bank",
@@ -280,8 +261,6 @@ EXCEPTIONS = {
         ("qz-engine/tests/world/world_lights_test.cpp",
          "qz-engine/src/gameplay/play.hpp"):
             "the star sky advances the play state's seed and the world lights read its light bank",
-        ("qz-engine/src/world/flight_sky.hpp",
-         "qz-engine/src/water_render/bank_textures.hpp"): "the flight sky uses the water banks' textures",
     },
 }
 

@@ -61,7 +61,7 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-engine/src/flight_render/flight_render_plugin.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"

@@ -9,7 +9,7 @@
 #include "platform/src/labels.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/schedule/system_labels.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 
 namespace qz::engine::flight_render {
 
