@@ -80,7 +80,9 @@ FOLDERS = {
         ["tick"],
     ],
     "qz-engine": [
-        ["input_map"],
+        # schedule: the labels of the systems and sets that folders below their
+        # owners order themselves against.
+        ["input_map", "schedule"],
         ["data", "display", "hud_images", "kep2_play", "level", "settings", "view", "world"],
         ["gameplay", "moby_anim", "moby_attach", "moby_render", "moby_spawn", "particle_render", "saves", "shadows"],
         ["debug_hud", "hud", "hud_render", "post", "screen_canvas", "text_render"],
@@ -197,49 +199,19 @@ EXCEPTIONS = {
          "qz-game/src/moby_update/update_codes.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
     },
     "qz-engine": {
-        ("qz-engine/tests/particle_render/particle_load_fuzz.cpp",
-         "qz-engine/src/water_render/bank_textures.hpp"): "the particle load fuzzer reads the effect textures of the water banks",
-        ("qz-engine/tests/gameplay/tick_system_test.cpp",
-         "qz-engine/src/movie_render/movie_render.hpp"): "the game tick's test runs the pause menu after its ticks",
-        ("qz-engine/tests/gameplay/tick_system_test.cpp",
-         "qz-engine/src/movie_render/movie_requests.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/src/gameplay/play_trace.cpp",
          "qz-engine/src/menu_render/pause_watch.hpp"): "the play trace prints the pause menu's state",
         ("qz-engine/src/gameplay/start_steps.cpp",
          "qz-engine/src/menu_render/pause_watch.hpp"): "the level start builds the level's pause menu from its overlay",
-        ("qz-engine/tests/gameplay/level_cheats_test.cpp",
-         "qz-engine/src/menu_render/pause_watch.hpp"): "the level cheats' test enters its codes through the pause menu",
-        ("qz-engine/tests/gameplay/tick_system_test.cpp",
-         "qz-engine/src/menu_render/pause_watch.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/src/menu_render/pause_watch.cpp",
          "qz-engine/src/interact_render/interact_world.hpp"): "the pause menu is handed the vendor screens' world",
-        ("qz-engine/tests/saves/card_freeze_test.cpp",
-         "qz-engine/src/menu_render/pause_watch.hpp"): "the saves' tests run the pause menu's memory card pages",
-        ("qz-engine/tests/saves/save_fog_test.cpp",
-         "qz-engine/src/menu_render/pause_watch.hpp"): "the saves' tests run the pause menu's memory card pages",
         ("qz-engine/src/data/data_source.cpp",
          "qz-engine/src/app/switches.hpp"): "the command line's --help prints the switch table",
-        ("qz-engine/tests/display/display_blend_capture_test.cpp",
-         "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the display-effect tests draw effect prims",
-        ("qz-engine/tests/display/display_blend_test.cpp",
-         "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the display-effect tests draw effect prims",
-        ("qz-engine/src/display/determinism.cpp",
-         "qz-engine/src/gameplay/tick_system.hpp"):
-            "frame-exact mode's tick counter runs under the game tick counter's system name",
-        ("qz-engine/tests/display/display_blend_capture_test.cpp",
-         "qz-engine/src/water_render/bank_textures.hpp"): "the display-effect capture uses the water banks' textures",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
          "qz-engine/src/debug_hud/debug_hud.hpp"):
             "the gameplay plug-in hands its diagnostics the debug HUD's player lines",
         ("qz-engine/src/gameplay/play_trace.cpp",
          "qz-engine/src/hud/hud_plugin.hpp"): "the play trace prints the HUD plug-in's state",
-        ("qz-engine/src/gameplay/tick_system.cpp",
-         "qz-engine/src/menu_render/menus_frame.hpp"):
-            "the game tick reads the scripted pad through the menus' reader of it",
-        ("qz-engine/tests/gameplay/tick_system_test.cpp",
-         "qz-engine/src/menu_render/menu_rt.hpp"): "the game tick's test runs the pause menu after its ticks",
-        ("qz-engine/tests/gameplay/tick_system_test.cpp",
-         "qz-engine/src/menu_render/slideshow.hpp"): "the game tick's test runs the pause menu after its ticks",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
          "qz-engine/src/scene_render/scene_frame.hpp"): "the gameplay plug-in places the cut-scene systems in its schedule",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
@@ -249,58 +221,24 @@ EXCEPTIONS = {
         ("qz-engine/src/level/level_switch.cpp",
          "qz-engine/src/audio_out/audio_out.hpp"):
             "the level switch rebuilds the audio output's state from the new level's sound data",
-        ("qz-engine/src/level/level_steps.cpp",
-         "qz-engine/src/gameplay/services/class_routine_maps.hpp"):
-            "the particle load step reads the level's class routine maps",
         ("qz-engine/src/level/level_switch.cpp",
          "qz-engine/src/gameplay/seams.hpp"):
             "the level switch replaces the audio state and adopts the ship instance, records of the bridge's seams",
         ("qz-engine/src/level/level_load.cpp",
          "qz-engine/src/moby_anim/class_anims.hpp"): "the level load builds the class animations",
-        ("qz-engine/tests/level/level_load_test.cpp",
-         "qz-engine/src/moby_anim/class_anims.hpp"): "the level load builds the class animations",
         ("qz-engine/src/level/level_steps.hpp",
          "qz-engine/src/moby_render/moby_level.hpp"):
             "the level record holds the moby renderer's level data, not moved down yet",
-        ("qz-engine/src/level/level_switch.cpp",
-         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "a start level holds its mobys as the spawner's records, not moved down yet",
         ("qz-engine/src/level/start_level.cpp",
          "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "a start level holds its mobys as the spawner's records, not moved down yet",
-        ("qz-engine/src/level/start_level.hpp",
-         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "a start level holds its mobys as the spawner's records, not moved down yet",
-        ("qz-engine/tests/level/level_switch_test.cpp",
-         "qz-engine/src/moby_spawn/moby_spawn.hpp"):
-            "a start level holds its mobys as the spawner's records, not moved down yet",
+            "the start level's load runs the spawn step last (its records sit in level/spawn_result)",
         ("qz-engine/src/level/level_steps.hpp",
          "qz-engine/src/sea_render/sea_fx.hpp"): "the level record holds the sea's level data, not moved down yet",
-        ("qz-engine/src/level/level_steps.cpp",
-         "qz-engine/src/water_render/bank_textures.hpp"):
-            "the level record holds the water's level data, not moved down yet",
         ("qz-engine/src/level/level_steps.hpp",
          "qz-engine/src/water_render/level_water.hpp"):
             "the level record holds the water's level data, not moved down yet",
         ("qz-engine/src/menu_render/menu_setup.cpp",
          "qz-engine/src/interact_render/interact_world.hpp"): "the menu set-up builds the vendor screens' world",
-        ("qz-engine/tests/moby_anim/scene_actors_test.cpp",
-         "qz-engine/src/scene_render/scene_plugin.hpp"): "the scene actors' tests run them in the scene plug-in",
-        ("qz-engine/tests/moby_anim/scene_placement_test.cpp",
-         "qz-engine/src/scene_render/scene_plugin.hpp"): "the scene actors' tests run them in the scene plug-in",
-        ("qz-engine/src/moby_attach/attach_plugin.cpp",
-         "qz-engine/src/menu_render/menu_layer.hpp"):
-            "the attach plug-in orders itself after the menu layer, which writes visibility on world entities",
-        ("qz-engine/tests/moby_attach/attach_plugin_test.cpp",
-         "qz-engine/src/menu_render/menu_layer.hpp"):
-            "the attach plug-in orders itself after the menu layer, which writes visibility on world entities",
-        ("qz-engine/src/saves/save_glue.cpp",
-         "qz-engine/src/app/start.hpp"):
-            "the memory card folder is looked for beside the program (the start's executable folder)",
-        ("qz-engine/tests/shadows/pre_shadow_capture_test.cpp",
-         "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the pre-shadow capture draws effect prims",
-        ("qz-engine/src/view/fog_state.cpp",
-         "qz-engine/src/gameplay/gameplay_plugin.hpp"): "the fog plug-in reads the play state, not moved down yet",
         ("qz-engine/src/view/fog_state.cpp",
          "qz-engine/src/gameplay/play.hpp"): "the fog plug-in reads the play state, not moved down yet",
         ("qz-engine/src/view/fog_state.cpp",
@@ -312,33 +250,17 @@ EXCEPTIONS = {
         ("qz-engine/src/view/fog_state.cpp",
          "qz-engine/src/water_render/water_state.hpp"): "the fog plug-in reads the water state",
         ("qz-engine/src/world/sky_stars.cpp",
-         "qz-engine/src/flight_render/flight_view_systems.hpp"):
-            "the star sky orders itself after the flight view's projection",
-        ("qz-engine/tests/world/flight_sky_capture_test.cpp",
-         "qz-engine/src/flight_render/flight_render_plugin.hpp"):
-            "the star sky orders itself after the flight view's projection",
-        ("qz-engine/tests/world/sky_stars_test.cpp",
-         "qz-engine/src/flight_render/flight_view_systems.hpp"):
-            "the star sky orders itself after the flight view's projection",
-        ("qz-engine/src/world/flight_sky.hpp",
-         "qz-engine/src/fx_draw/fx_prim_mesh.hpp"): "the flight sky is drawn with the effect prims' mesh",
-        ("qz-engine/src/world/sky_stars.cpp",
-         "qz-engine/src/gameplay/gameplay_plugin.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
-        ("qz-engine/src/world/sky_stars.cpp",
          "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+            "the star sky advances the play state's seed and the world lights read its light bank",
         ("qz-engine/src/world/world_lights.cpp",
          "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+            "the star sky advances the play state's seed and the world lights read its light bank",
         ("qz-engine/tests/world/sky_stars_test.cpp",
          "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
+            "the star sky advances the play state's seed and the world lights read its light bank",
         ("qz-engine/tests/world/world_lights_test.cpp",
          "qz-engine/src/gameplay/play.hpp"):
-            "the sky, the tie LOD and the world lights read the play state, not moved down yet",
-        ("qz-engine/src/world/flight_sky.hpp",
-         "qz-engine/src/water_render/bank_textures.hpp"): "the flight sky uses the water banks' textures",
+            "the star sky advances the play state's seed and the world lights read its light bank",
     },
 }
 

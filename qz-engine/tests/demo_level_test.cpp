@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/menu_render/pause_watch.hpp"
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
@@ -465,7 +465,7 @@ TEST(DemoToadFolder, TheToadsClassFindsItsUnitThroughTheLevelZeroProgram) {
     const fs::path dir = fresh_dir("demo-toad-folder");
     write_demo_folder(dir, {.toad = true});
     game::RegistryMapsCache cache;
-    const game::RegistryMaps& maps = gameplay::class_routine_maps_in(cache, dir, 1, {});
+    const game::RegistryMaps& maps = class_routine_maps_in(cache, dir, 1, {});
     const auto hit = maps.class_codes.find(D::kToadClass);
     ASSERT_NE(hit, maps.class_codes.end());
     EXPECT_EQ(hit->second.first, game::unit_code(38));
@@ -473,7 +473,7 @@ TEST(DemoToadFolder, TheToadsClassFindsItsUnitThroughTheLevelZeroProgram) {
 
     write_demo_folder(dir);
     game::RegistryMapsCache plain;
-    EXPECT_FALSE(gameplay::class_routine_maps_in(plain, dir, 1, {}).class_codes.contains(D::kToadClass));
+    EXPECT_FALSE(class_routine_maps_in(plain, dir, 1, {}).class_codes.contains(D::kToadClass));
 }
 
 // The level-2 classes find their units through the level-2 program in every
@@ -495,7 +495,7 @@ TEST(DemoLevelTwoFolders, TheLevelTwoClassesFindTheirUnitsInEveryFolder) {
         write_demo_folder(dir,
                           {.vazera_lift = c.lift, .fire_guard = c.guard, .sand_shark = c.shark, .sand_nest = c.nest});
         game::RegistryMapsCache cache;
-        const game::RegistryMaps& maps = gameplay::class_routine_maps_in(cache, dir, 1, {});
+        const game::RegistryMaps& maps = class_routine_maps_in(cache, dir, 1, {});
         const auto unit_of = [&maps](uint16_t class_id) {
             const auto hit = maps.class_codes.find(class_id);
             return hit == maps.class_codes.end() ? std::pair<uint32_t, uint32_t>{0, 0} : hit->second;

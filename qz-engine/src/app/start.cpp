@@ -10,6 +10,7 @@
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/app/crash_log.hpp"
 #include "qz-engine/src/data/data_source.hpp"
+#include "qz-engine/src/data/program_folder.hpp"
 #include "qz-engine/src/debug_hud/debug_hud.hpp"
 #include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/display/display.hpp"
@@ -60,7 +61,7 @@
 #include "qz-engine/src/moby_render/moby_render_state.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
 #include "qz-engine/src/world/tie_render.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-engine/src/flight_render/flight_render_plugin.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
@@ -98,13 +99,6 @@ std::optional<uint32_t> task_pool_threads() {
     const auto n = parse_task_threads(*v);
     if (!n || *n == 0) return std::nullopt;
     return *n;
-}
-
-std::optional<fs::path> executable_folder() {
-    std::error_code ec;
-    const fs::path exe = fs::canonical("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    return exe.parent_path();
 }
 
 std::string choose_asset_folder(const std::optional<fs::path>& exe_folder, const std::string& build_tree_folder) {

@@ -27,8 +27,6 @@ bool kep2_front_end_wanted();
 // platform's own sizing).
 std::optional<uint32_t> task_pool_threads();
 
-// The folder of the canonical path of the running program.
-std::optional<std::filesystem::path> executable_folder();
 // The first of <exe>/assets and <exe>/../Resources/assets that holds a
 // "shaders" folder, else the build tree's asset folder.
 std::string choose_asset_folder(const std::optional<std::filesystem::path>& exe_folder,

@@ -4,7 +4,7 @@
 
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/display/frame_capture.hpp"
-#include "qz-engine/src/gameplay/tick_system.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
 #include "core/src/text_format.hpp"
 
 namespace qz::engine {
@@ -133,7 +133,7 @@ void DeterminismPlugin::build(App& app) {
     app.insert_resource(Deterministic{on});
     app.insert_resource(GameTicks{});
     app.insert_resource(FrameNumber{});
-    app.add_system(schedule::First, make_system(gameplay::kTickCountSystem, tick_count_system).after(system_name::TimeUpdate));
+    app.add_system(schedule::First, make_system(system_labels::kTickCountSystem, tick_count_system).after(system_name::TimeUpdate));
     if (on) build_frame_exact(app);
     install_frame_captures(app);
 }

@@ -11,7 +11,7 @@
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/level_load.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-formats/src/level/transition.hpp"
 #include "qz-game/src/core/kit.hpp"

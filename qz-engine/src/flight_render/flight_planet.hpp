@@ -16,7 +16,7 @@
 #include "qz-engine/src/fx_draw/fx_geometry.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/fx_draw/level_fx_meshes.hpp"
-#include "qz-engine/src/water_render/bank_textures.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 
 namespace qz::engine {
 struct FlightRender;

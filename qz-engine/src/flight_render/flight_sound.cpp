@@ -4,7 +4,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/ints.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-formats/src/level/transition.hpp"
 #include "qz-formats/src/sound/sound_bank.hpp"
 #include "qz-game/src/audio/grain_vm.hpp"

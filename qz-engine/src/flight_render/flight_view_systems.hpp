@@ -8,11 +8,12 @@
 
 #include "platform/src/labels.hpp"
 #include "platform/src/world.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 
 namespace qz::engine::flight_render {
 
-inline constexpr platform::SystemLabel kFlightProjectionSystem{"flight_projection_system"};
+using system_labels::kFlightProjectionSystem;
 inline constexpr platform::SystemLabel kFlightResetSystem{"flight_reset_system"};
 // The flight sky system the projection is chained after.
 inline constexpr platform::SystemLabel kFlightProjectionAfterSky{"draw_flight_sky"};

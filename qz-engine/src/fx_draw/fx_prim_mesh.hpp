@@ -19,7 +19,7 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/src/fx_draw/mesh_buffers.hpp"
-#include "qz-engine/src/water_render/bank_textures.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 
 namespace qz::engine {
 

@@ -13,6 +13,7 @@
 
 #include "platform/src/app.hpp"
 #include "qz-engine/src/level/start_state.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -38,7 +39,7 @@ struct PadScript {
 };
 
 // The set that holds the game tick.
-inline constexpr platform::SetLabel GameTick{"GameTick"};
+using system_labels::GameTick;
 
 // The play controls, eight lines without the last line feed.
 extern const char* const kPlayControlsHelp;

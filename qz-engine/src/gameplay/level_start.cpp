@@ -16,7 +16,7 @@
 #include "qz-engine/src/gameplay/level_cheats.hpp"
 #include "qz-engine/src/gameplay/respawn.hpp"
 #include "qz-engine/src/gameplay/sequence_sets.hpp"
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/level/start_level.hpp"

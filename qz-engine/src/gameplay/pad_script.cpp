@@ -139,4 +139,19 @@ uint64_t pad_script_last_tick(std::span<const PadScriptStep> steps) {
     return last;
 }
 
+game::PadFrame play_script_pad(std::span<const PadScriptStep> script, uint64_t frame) {
+    game::PadFrame pad;
+    for (const PadScriptStep& s : script) {
+        if (frame < s.first || frame > s.last) continue;
+        if (s.kind == PadScriptStep::LeftStick) {
+            pad = game::pad_frame_with_left_stick(pad, std::bit_cast<float>(s.a), std::bit_cast<float>(s.b));
+        } else if (s.kind == PadScriptStep::RightStick) {
+            pad = game::pad_frame_with_right_stick(pad, std::bit_cast<float>(s.a), std::bit_cast<float>(s.b));
+        } else {
+            pad = game::pad_frame_press(pad, s.a);
+        }
+    }
+    return pad;
+}
+
 }  // namespace qz::engine::gameplay

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-game/src/pad/pad.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -22,5 +23,10 @@ std::optional<uint16_t> pad_button_mask(std::string_view name);
 
 // The largest last tick of the steps (0 for none).
 uint64_t pad_script_last_tick(std::span<const PadScriptStep> steps);
+
+// The pad of a scripted frame: the neutral pad (no button, sticks 127) with
+// every entry whose frames first..=last hold `frame` applied in list order;
+// a later stick entry replaces an earlier one, buttons add up.
+game::PadFrame play_script_pad(std::span<const PadScriptStep> script, uint64_t frame);
 
 }  // namespace qz::engine::gameplay

@@ -7,7 +7,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/sequence_sets.hpp"
 #include "qz-engine/src/gameplay/services/class_records.hpp"
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
 #include "qz-engine/src/gameplay/services/game_services.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/gameplay/services/tick_hooks.hpp"

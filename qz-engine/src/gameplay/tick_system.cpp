@@ -21,7 +21,7 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/level/level_load.hpp"
-#include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-engine/src/level/overlay_probe_flags.hpp"
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -75,7 +75,7 @@ game::PadFrame choose_pad_frame(const PadScript* script, const MenuMode* menu, u
                                 bool game_camera_active, const game::PadFrame& live) {
     if (script && script->steps) {
         const uint64_t t = menu ? menu->frame : (tick_counter == 0 ? 0 : tick_counter - 1);
-        return menu_render::play_script_pad(*script->steps, t);
+        return play_script_pad(*script->steps, t);
     }
     return game_camera_active ? live : game::PadFrame{};
 }

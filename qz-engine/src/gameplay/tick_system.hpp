@@ -11,6 +11,7 @@
 #include <array>
 
 #include "platform/src/app.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
 #include "qz-engine/src/view/play_view.hpp"
 #include "qz-game/src/tick/tick.hpp"
 
@@ -18,7 +19,7 @@ namespace qz::engine::gameplay {
 
 inline constexpr platform::SystemLabel kTickBudgetSystem{"tick_budget_system"};
 inline constexpr platform::SystemLabel kGameplayTickSystem{"gameplay_tick_system"};
-inline constexpr platform::SystemLabel kTickCountSystem{"tick_count_system"};
+using system_labels::kTickCountSystem;
 
 // 1 in frame-exact mode; otherwise 1 when the frame lasted at most 1/60 s
 // and 1/576000 s, else 2.

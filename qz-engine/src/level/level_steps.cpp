@@ -12,8 +12,8 @@
 #include "core/src/checked.hpp"
 #include "core/src/switches.hpp"
 #include "qz-engine/src/settings/game_language.hpp"
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
-#include "qz-engine/src/water_render/bank_textures.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-formats/src/ui/hud_fx.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
@@ -43,7 +43,7 @@ Res<std::optional<SkyLevelData>> load_sky_level_data(const LevelFiles& files) {
     return load_sky_level_data(files.header.blocks, files.core, static_cast<int32_t>(files.level), files.names.core);
 }
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files) {
-    return load_particle_level_data(files, gameplay::level_class_routine_maps(std::min(files.level, 19u)));
+    return load_particle_level_data(files, level_class_routine_maps(std::min(files.level, 19u)));
 }
 
 Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files, const game::RegistryMaps& class_maps) {

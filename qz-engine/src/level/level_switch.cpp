@@ -19,7 +19,7 @@
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/settings/game_language.hpp"
-#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
+#include "qz-engine/src/level/spawn_result.hpp"
 #include "qz-engine/src/app/start_up_load.hpp"
 
 namespace qz::engine {

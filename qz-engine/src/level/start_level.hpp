@@ -12,7 +12,7 @@
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/src/level/level_load.hpp"
-#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
+#include "qz-engine/src/level/spawn_result.hpp"
 
 namespace qz::engine {
 

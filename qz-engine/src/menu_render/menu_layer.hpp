@@ -11,6 +11,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
 
 namespace qz::engine::menu_render {
 
@@ -62,6 +63,6 @@ platform::ClearColor menu_layer_clear(bool front_end, bool title_world_shown);
 void menu_layer_system(platform::World& world);
 // Its label: the hero items' guard, which keeps unshown items hidden, runs
 // after it.
-inline constexpr platform::SystemLabel kMenuLayerSystem{"menu_layer_system"};
+using system_labels::kMenuLayerSystem;
 
 }  // namespace qz::engine::menu_render

@@ -23,11 +23,6 @@ int32_t menu_mode_to_int(uint8_t mode);
 // -1 as 8, 0..7 as themselves, every other value as 0.
 uint8_t menu_mode_from_int(int32_t value);
 
-// The pad of a scripted frame: the neutral pad (no button, sticks 127) with
-// every entry whose frames first..=last hold `frame` applied in list order;
-// a later stick entry replaces an earlier one, buttons add up.
-game::PadFrame play_script_pad(std::span<const gameplay::PadScriptStep> script, uint64_t frame);
-
 // The modes of the menu mode record.
 inline constexpr uint8_t kMenuModeGame = 0, kMenuModeMovie = 1, kMenuModeScene = 2, kMenuModePause = 3,
                          kMenuModeFreeze = 4, kMenuModeVendor = 5, kMenuModeTravel = 6, kMenuModeSlideshow = 7,

@@ -12,7 +12,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
-#include "qz-engine/src/menu_render/menu_layer.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
 #include "qz-engine/src/moby_render/moby_commands.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/shadows/scene_presence.hpp"
@@ -316,7 +316,7 @@ void MobyAttachPlugin::build(platform::App& app) {
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system(kHideUnshownItems, hide_unshown_items)
                        .after(kAnimateHeroItems)
-                       .after_if_present(menu_render::kMenuLayerSystem)  // writes visibility on world entities
+                       .after_if_present(system_labels::kMenuLayerSystem)  // writes visibility on world entities
                        .before(platform::visibility_set::Propagate));
 }
 

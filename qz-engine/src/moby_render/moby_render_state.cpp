@@ -15,7 +15,7 @@
 #include "core/src/checked.hpp"
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
@@ -386,7 +386,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
 std::vector<uint16_t> extra_classes_of(uint32_t class_id) {
     if (!play_mode_enabled() || class_id > 0xffff) return {};
     const uint32_t level = std::min<uint32_t>(start_level_from_env(), 19);
-    return game::linked_classes(gameplay::level_class_routine_maps(level), static_cast<uint16_t>(class_id));
+    return game::linked_classes(level_class_routine_maps(level), static_cast<uint16_t>(class_id));
 }
 
 std::string moby_build_report(const MobyLevelData& d, const MobyBuildStats& s, const MobyOcclusion& state) {

@@ -11,7 +11,7 @@
 #include "engine-cache/src/store.hpp"
 #include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/settings/env.hpp"
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
 #include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level/start_level.hpp"
@@ -29,8 +29,6 @@ using formats::MobyInstanceRecord;
 using formats::Ps2Float;
 using formats::Ps2Vec;
 
-std::atomic<int32_t> travel_ship_number{-1};
-std::atomic<uint8_t> travel_load_started{0};
 
 namespace {
 
@@ -510,7 +508,7 @@ Res<MobySpawnResult> spawn_level_mobys(const fs::path& data_dir, uint32_t level,
     const uint32_t table_level = std::min<uint32_t>(start_level_from_env(), 19);
     const ClassUpdateCode code = [table_level](int32_t class_id) -> uint32_t {
         if (class_id < 0 || class_id > 0xffff) return 255;
-        return game::class_update_code(gameplay::level_class_routine_maps(table_level),
+        return game::class_update_code(level_class_routine_maps(table_level),
                                        static_cast<uint16_t>(class_id));
     };
     return spawn_level_mobys(data_dir, level, data, entry, code);

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,21 +17,12 @@
 #include "core/src/error.hpp"
 #include "platform/src/app.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/spawn_result.hpp"
 #include "qz-engine/src/moby_render/spawn_hidden.hpp"
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-formats/src/moby/moby_spawn.hpp"
 
 namespace qz::engine {
-
-using formats::MobySpawnState;
-
-// What the spawn step decided for the level, kept with the loaded level.
-struct MobySpawnResult {
-    uint64_t ship_created = 0;   // 0 or 1
-    uint64_t ship_instance = 0;  // index of the ship in the level's moby instances, when created
-    std::vector<MobySpawnState> states;  // one per placed instance (and the ship's last)
-    bool rules_applied = false;          // false only with QZ_SPAWN_RULES=0
-};
 
 // One ground probe as the rules made it: its point and the ground found.
 struct GroundProbeRecord {
@@ -110,11 +100,6 @@ std::string spawn_report(const LevelData& data, const MobySpawnResult& result, u
                          uint64_t not_kept, std::span<const GroundProbeRecord> probes);
 
 // ---- The ship ----------------------------------------------------------------
-
-// Written by the travel presentation: the ship number of the last travel
-// (-1 before any), and whether a travel's background level load started.
-extern std::atomic<int32_t> travel_ship_number;
-extern std::atomic<uint8_t> travel_load_started;
 
 // The spaceships file's class as a new class of the level: its texture, class
 // record and class entry appended; the index of the new class.

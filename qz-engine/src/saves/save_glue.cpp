@@ -10,7 +10,7 @@
 #include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/settings/settings_file.hpp"
-#include "qz-engine/src/app/start.hpp"
+#include "qz-engine/src/data/program_folder.hpp"
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-formats/src/level/boot_tables.hpp"
 #include "qz-engine/src/gameplay/play.hpp"

@@ -12,7 +12,7 @@
 #include "platform/src/labels.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/travel_render/travel_tables.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 
 namespace qz::engine::travel_render {
 

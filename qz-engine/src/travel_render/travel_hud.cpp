@@ -14,7 +14,7 @@
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_overlay.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-formats/src/containers/wad.hpp"
 #include "qz-formats/src/level/transition.hpp"
 #include "qz-game/src/core/convert.hpp"

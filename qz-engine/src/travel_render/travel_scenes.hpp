@@ -14,7 +14,7 @@
 #include "qz-engine/src/travel_render/travel_commands.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 #include "qz-engine/src/travel_render/travel_tables.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 
 namespace qz::engine::travel_render {
 

@@ -10,7 +10,6 @@
 #include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
-#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/settings/graphics_settings.hpp"
@@ -19,6 +18,7 @@
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/fog_zones/fog_zones.hpp"
@@ -392,7 +392,7 @@ void FogStatePlugin::build(platform::App& app) {
     app.add_system(platform::schedule::PostUpdate,
                    platform::make_system("update_fog_zones", update_fog_zones).in_set(FogSet));
     app.add_system(platform::schedule::FixedUpdate, platform::make_system("hero_light_system", hero_light_system)
-                                                        .after_if_present(gameplay::GameTick));
+                                                        .after_if_present(system_labels::GameTick));
     const CameraPathRead read = read_camera_path(env_text("QZ_CAM_PATH"), env_text("QZ_CAM_PATH_FRAMES"));
     if (read.error) {
         std::fflush(stdout);

@@ -19,7 +19,7 @@
 #include "qz-formats/src/world/water.hpp"
 #include "qz-engine/src/view/fog_state.hpp"
 #include "qz-game/src/game_state/water_bodies.hpp"
-#include "qz-engine/src/water_render/bank_textures.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 
 namespace qz::game {
 struct WaterWorld;

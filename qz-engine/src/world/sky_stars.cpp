@@ -13,9 +13,8 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/display/display.hpp"
 #include "qz-engine/src/settings/env.hpp"
-#include "qz-engine/src/flight_render/flight_view_systems.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
 #include "qz-engine/src/view/game_camera.hpp"
-#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
@@ -281,14 +280,14 @@ void SkyStarsPlugin::build(App& app) {
                    }));
     // Every fixed step, also those in which the game tick does not run.
     app.add_system(schedule::FixedUpdate, make_system("step_sky_stars", step_sky_stars)
-                                                        .after_if_present(gameplay::GameTick));
+                                                        .after_if_present(system_labels::GameTick));
     // The view test reads the sky camera as it follows this frame's view, with
     // this frame's projection, and it shows or hides the batches before the
     // visibility is propagated.
     app.add_system(schedule::PostUpdate, make_system("upload_sky_stars", upload_sky_stars)
                                              .after_if_present(kFollowWorldCameraSystem)
                                              .after_if_present(kGameProjectionAspectSystem)
-                                             .after_if_present(flight_render::kFlightProjectionSystem)
+                                             .after_if_present(system_labels::kFlightProjectionSystem)
                                              .before(platform::visibility_set::Propagate));
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/src/default_plugins.hpp"
+#include "qz-engine/src/data/program_folder.hpp"
 #include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/display/frame_pace.hpp"
 #include "qz-engine/src/level/level_switch.hpp"

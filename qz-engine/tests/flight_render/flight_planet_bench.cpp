@@ -7,7 +7,7 @@
 #include "qz-engine/src/flight_render/flight_planet.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 
 namespace qz::engine::flight_render {
 namespace {

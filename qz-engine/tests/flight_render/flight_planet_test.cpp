@@ -18,7 +18,7 @@
 #include "qz-engine/src/fx_draw/fx_lists.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/level_load.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"

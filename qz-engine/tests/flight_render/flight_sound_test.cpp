@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-formats/src/sound/sound_bank.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"

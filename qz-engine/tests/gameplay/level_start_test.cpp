@@ -12,7 +12,7 @@
 
 #include "platform/src/time.hpp"
 #include "qz-engine/src/gameplay/sequence_sets.hpp"
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
 #include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"

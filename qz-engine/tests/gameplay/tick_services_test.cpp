@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
 #include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"

@@ -1,6 +1,6 @@
 #include "qz_build_paths.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
-#include "qz-engine/src/moby_spawn/moby_spawn.hpp"
+#include "qz-engine/src/level/spawn_result.hpp"
 
 #include <gtest/gtest.h>
 

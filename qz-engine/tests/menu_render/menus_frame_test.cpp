@@ -1,4 +1,5 @@
 #include "qz-engine/src/menu_render/menus_frame.hpp"
+#include "qz-engine/src/gameplay/pad_script.hpp"
 
 #include <bit>
 #include <cstring>
@@ -62,10 +63,10 @@ TEST(MenusFrame, TheScriptedPadOfAFrame) {
         {21, game::pad_frame_with_left_stick(neutral, 1.0f, 0.0f)},
         {31, neutral},
     };
-    for (const Case& c : cases) EXPECT_EQ(play_script_pad(script, c.frame), c.want) << c.frame;
-    EXPECT_EQ(play_script_pad(script, 20).buttons, 0x0840) << "Cross and Start in the frame both entries cover";
-    EXPECT_EQ(play_script_pad(script, 18).left_x, 41);
-    EXPECT_EQ(play_script_pad({}, 5), neutral);
+    for (const Case& c : cases) EXPECT_EQ(gameplay::play_script_pad(script, c.frame), c.want) << c.frame;
+    EXPECT_EQ(gameplay::play_script_pad(script, 20).buttons, 0x0840) << "Cross and Start in the frame both entries cover";
+    EXPECT_EQ(gameplay::play_script_pad(script, 18).left_x, 41);
+    EXPECT_EQ(gameplay::play_script_pad({}, 5), neutral);
 }
 
 // The driver's neighbours as a record of calls: each body appends one layer
@@ -279,7 +280,7 @@ public:
 
 private:
     void pad(uint64_t frame) {
-        const uint16_t now = play_script_pad(script, frame).buttons;
+        const uint16_t now = gameplay::play_script_pad(script, frame).buttons;
         pressed = now & static_cast<uint16_t>(~held_);
         held_ = now;
     }

@@ -12,7 +12,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
-#include "qz-engine/src/menu_render/menu_layer.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_attach/attach_plugin.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
@@ -210,7 +210,7 @@ TEST(MobyAttachPlugin, TheGuardRunsAfterTheMenuLayer) {
     w.insert(item, platform::Visibility::Hidden);
     w.insert(other, platform::Visibility::Hidden);
     a.app.add_system(platform::schedule::PostUpdate,
-                     platform::make_system(menu_render::kMenuLayerSystem, [item, other](platform::World& world) {
+                     platform::make_system(system_labels::kMenuLayerSystem, [item, other](platform::World& world) {
                          *world.get_mut<platform::Visibility>(item) = platform::Visibility::Visible;
                          *world.get_mut<platform::Visibility>(other) = platform::Visibility::Visible;
                      }).before(platform::visibility_set::Propagate));

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "qz-engine/src/level/level_steps.hpp"
-#include "qz-engine/src/water_render/bank_textures.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 #include "qz-engine/tests/support/particle_level.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"

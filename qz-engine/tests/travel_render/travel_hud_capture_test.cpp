@@ -13,7 +13,7 @@
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_overlay.hpp"
 #include "qz-engine/src/travel_render/travel_hud.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-engine/tests/support/hud_capture.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"

@@ -23,7 +23,7 @@
 #include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/src/travel_render/travel_hud.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/tests/support/travel_new_game.hpp"

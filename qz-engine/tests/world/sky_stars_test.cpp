@@ -16,7 +16,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/display/display.hpp"
-#include "qz-engine/src/flight_render/flight_view_systems.hpp"
+#include "qz-engine/src/schedule/system_labels.hpp"
 #include "qz-engine/src/view/game_camera.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
@@ -426,7 +426,7 @@ TEST(SkyStars, UploadShowsFilledBatchesAndWritesTheirBuffers) {
 // it, and the shown batch is visible in the very frame it fills.
 TEST(SkyStars, TheUploadFollowsThisFramesViewAndPrecedesThePropagation) {
     for (const platform::SystemLabel label :
-         {kFollowWorldCameraSystem, kGameProjectionAspectSystem, flight_render::kFlightProjectionSystem}) {
+         {kFollowWorldCameraSystem, kGameProjectionAspectSystem, system_labels::kFlightProjectionSystem}) {
         SCOPED_TRACE(std::string(label.name()));
         App app;
         World& w = app.world();

@@ -1,5 +1,5 @@
 #include "qz_build_paths.hpp"
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
 
 #include <gtest/gtest.h>
 

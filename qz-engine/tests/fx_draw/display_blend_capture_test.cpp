@@ -17,7 +17,7 @@
 #include "qz-engine/src/display/display_blend.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
 #include "qz-engine/src/view/game_camera.hpp"
-#include "qz-engine/src/water_render/bank_textures.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"

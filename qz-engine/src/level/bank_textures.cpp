@@ -1,4 +1,4 @@
-#include "qz-engine/src/water_render/bank_textures.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 
 #include <cstdio>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "qz-engine/src/gameplay/services/class_routine_maps.hpp"
+#include "qz-engine/src/level/class_routine_maps.hpp"
 
 #include <cstdio>
 #include <map>
@@ -10,7 +10,7 @@
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
 
-namespace qz::engine::gameplay {
+namespace qz::engine {
 
 namespace {
 
@@ -59,4 +59,4 @@ const game::RegistryMaps& level_class_routine_maps(uint32_t level) {
     });
 }
 
-}  // namespace qz::engine::gameplay
+}  // namespace qz::engine

@@ -11,7 +11,7 @@
 
 #include "qz-game/src/moby_update/registry_maps.hpp"
 
-namespace qz::engine::gameplay {
+namespace qz::engine {
 
 // The maps of `level` kept in `cache` (levels past 19 share the last set),
 // built on first use from the overlays in `data_dir`. Without a readable
@@ -23,4 +23,4 @@ const game::RegistryMaps& class_routine_maps_in(game::RegistryMapsCache& cache, 
 // standard error.
 const game::RegistryMaps& level_class_routine_maps(uint32_t level);
 
-}  // namespace qz::engine::gameplay
+}  // namespace qz::engine

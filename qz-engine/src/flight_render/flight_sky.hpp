@@ -16,7 +16,7 @@
 #include "platform/src/app.hpp"
 #include "platform/src/math.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
-#include "qz-engine/src/water_render/bank_textures.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 #include "qz-engine/src/world/sky_level.hpp"
 #include "qz-formats/src/world/texture.hpp"
 

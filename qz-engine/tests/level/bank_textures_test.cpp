@@ -2,7 +2,7 @@
 // keeps, the water set-up's texture cache and the water material.
 #include <gtest/gtest.h>
 
-#include "qz-engine/src/water_render/bank_textures.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 
 namespace qz::engine {
 namespace {

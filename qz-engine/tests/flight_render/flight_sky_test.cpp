@@ -3,7 +3,7 @@
 // errors, and the system over a flight: built once from the cache, placed
 // on the camera every frame (a transform written only when it changes),
 // the cameras taken over and given back, mode 2 and a missing lump.
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 
 #include <gtest/gtest.h>
 

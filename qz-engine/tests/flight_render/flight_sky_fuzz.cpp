@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"

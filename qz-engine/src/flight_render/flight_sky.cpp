@@ -1,4 +1,4 @@
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 
 #include <cmath>
 #include <cstdio>

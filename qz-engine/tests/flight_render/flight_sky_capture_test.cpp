@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/src/png_file.hpp"
-#include "qz-engine/src/world/flight_sky.hpp"
+#include "qz-engine/src/flight_render/flight_sky.hpp"
 #include "qz-engine/src/flight_render/flight_render_plugin.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
