@@ -48,7 +48,7 @@ struct FlightRender {
         uint32_t language = 0;
         std::shared_ptr<const formats::RgbaPicture> picture;
     };
-    std::optional<CaptionCache> caption_cache;
+    CaptionCache caption_cache;  // no picture: none read yet
     std::array<std::shared_ptr<const formats::RgbaPicture>, 2> icon_cache;
 
     // The flight's effect primitives: the planet set and the ship set (the

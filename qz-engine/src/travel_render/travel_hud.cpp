@@ -203,8 +203,8 @@ void flight_hud_overlay(FlightRender& flight, std::vector<HudPrim>& list, HudIma
     if (flight.mode == 2 || flight.active == 0) return;
     flight.frame_counter = game::wrapping_add(flight.frame_counter, uint64_t{1});
     if (flight.caption_alpha != 0) {
-        const FlightRender::CaptionCache* cache = flight.caption_cache ? &*flight.caption_cache : nullptr;
-        if (!cache || !cache->picture || cache->transition != flight.transition || cache->language != language) {
+        const FlightRender::CaptionCache& cache = flight.caption_cache;
+        if (!cache.picture || cache.transition != flight.transition || cache.language != language) {
             std::shared_ptr<const RgbaPicture> picture;
             if (lump) {
                 std::string error;
@@ -215,11 +215,11 @@ void flight_hud_overlay(FlightRender& flight, std::vector<HudPrim>& list, HudIma
             }
             flight.caption_cache = FlightRender::CaptionCache{flight.transition, language, std::move(picture)};
         }
-        if (images && assets && flight.caption_cache->picture) {
+        if (images && assets && flight.caption_cache.picture) {
             const uint32_t level = game::wrapping_cast<uint32_t>(flight.transition);
             const uint32_t alpha = game::wrapping_cast<uint32_t>(flight.caption_alpha) & 0xffu;
             travel_hud_push_picture(list, *images, *assets, flight_caption_key(language, level),
-                                    *flight.caption_cache->picture, travel_hud_box(32, 328, 288, 360), 256, 32,
+                                    *flight.caption_cache.picture, travel_hud_box(32, 328, 288, 360), 256, 32,
                                     travel_hud_colour(alpha));
         }
     }

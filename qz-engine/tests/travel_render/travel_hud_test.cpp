@@ -361,8 +361,8 @@ TEST(TravelHud, TheFlightCaptionAndTheCardIcon) {
     EXPECT_EQ(f.prims[0].uvs, (HudCorners{{{0, 0}, {256, 0}, {0, 32}, {256, 32}}}));
     EXPECT_EQ(f.prims[0].colour, hud_colour(96));
     EXPECT_EQ(rig.flight.frame_counter, 1u);
-    ASSERT_TRUE(rig.flight.caption_cache && rig.flight.caption_cache->picture);
-    EXPECT_EQ(rig.flight.caption_cache->picture->rgba[0], 19 * 2 + 5) << "set 1's caption of level 5";
+    ASSERT_TRUE(rig.flight.caption_cache.picture);
+    EXPECT_EQ(rig.flight.caption_cache.picture->rgba[0], 19 * 2 + 5) << "set 1's caption of level 5";
     EXPECT_EQ(rig.images.slots[f.prims[0].index].key.index, 0x7c000502u);
 
     rig.card_busy = true;

@@ -249,7 +249,7 @@ constexpr uint16_t kAttachKeep = 0xFFB8, kAttachOutOfOrder = 0x06, kGridRefresh 
 
 // The head on joint 1 and the body on joint 0, their glance words after
 // them; the eyes 2.0 up, the whole pitch to the head.
-constexpr LookConfig kTalkerLook = [] {
+constexpr LookConfig kCarTalkerLook = [] {
     LookConfig c;
     c.head_block = car_talker_pv::kLook;
     c.head_joint = 1;
@@ -267,7 +267,7 @@ bool talked(const GameState& g) { return g.level_bytes.size() > kTalkedFlag && a
 
 // After the talk: the flags, the message, the checkpoint, the group and the
 // level flow's next step.
-void talker_reward(ServicesContext& ctx, uint64_t row) {
+void car_talker_reward(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     GameState& g = ctx.game;
     t[row].anim.speed = f(1.0f);
@@ -512,12 +512,12 @@ void voruziz_car_talker_update(ServicesContext& ctx, uint64_t row) {
             }
             break;
         case kTalkerTalking:
-            if (g.flow_mode != 2 && !(g.interaction_active == 1 && g.interaction_moby == row)) talker_reward(ctx, row);
+            if (g.flow_mode != 2 && !(g.interaction_active == 1 && g.interaction_moby == row)) car_talker_reward(ctx, row);
             break;
         default: break;
     }
-    const auto [gain, damping] = look_at_hero_step(ctx, row, kTalkerLook);
-    look_joints_update(ctx, row, kTalkerLook, gain, damping);
+    const auto [gain, damping] = look_at_hero_step(ctx, row, kCarTalkerLook);
+    look_joints_update(ctx, row, kCarTalkerLook, gain, damping);
     talker_prop(ctx, row);
 }
 

@@ -39,7 +39,7 @@ namespace pst = voruziz_pickup_state;
 using host_words::f;
 using host_words::h;
 
-constexpr float kPi = 3.1415927f;
+constexpr float kTalkersPi = 3.1415927f;
 constexpr float kWideRange = 255.0f;
 constexpr uint8_t kNoGroup = 255;
 constexpr uint64_t kCartBlock = 296, kCartDirection = 172, kCartUseB = 292;
@@ -158,7 +158,7 @@ void pda_idle(ServicesContext& ctx, uint64_t row) {
     spot.flag = 1;
     spot.position = {f(h(m.position.x) + 3.0f * host::cos_f32(heading)), f(h(m.position.y) + 3.0f * host::sin_f32(heading)),
                      m.position.z};
-    spot.heading = f(wrap_angle(heading + kPi));
+    spot.heading = f(wrap_angle(heading + kTalkersPi));
     t[row].state = tst::kTalking;
 }
 

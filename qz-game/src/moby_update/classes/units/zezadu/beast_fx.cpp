@@ -135,7 +135,7 @@ constexpr float kStep18 = 0.31415927f;  // a ring's vertex step, and a segment's
 
 V4 v4(const Ps2Vec& v) { return {ch::f(v.x), ch::f(v.y), ch::f(v.z), ch::f(v.w)}; }
 Ps2Vec w4(const V4& v) { return ch::point(v[0], v[1], v[2], v[3]); }
-V3 xyz(const V4& v) { return {v[0], v[1], v[2]}; }
+V3 beast_fx_xyz(const V4& v) { return {v[0], v[1], v[2]}; }
 float dot3(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 float norm3(const V3& v) { return host::sqrt_f32(dot3(v, v)); }
 V3 cross3(const V3& a, const V3& b) {
@@ -177,7 +177,7 @@ void particle_put_velocity(Particle& p, const V3& v) {
     for (uint32_t i = 0; i < 3; ++i) p.set_f32(48 + 4 * i, ch::w(v[i]));
 }
 
-V3 point_of(const BeastFxBlock& fx, size_t k) { return xyz(v4(fx.points[k])); }
+V3 point_of(const BeastFxBlock& fx, size_t k) { return beast_fx_xyz(v4(fx.points[k])); }
 
 // The highest ring in 9..2 that is fully lit, else ring 1 when it is; none
 // otherwise.
@@ -190,7 +190,7 @@ std::optional<int16_t> lit_ring(const BeastFxBlock& fx) {
 
 void crawlers_start_and_move(ServicesContext& ctx, const V4& anchor) {
     BeastFxBlock& fx = ctx.game.beast_effects;
-    const auto point = [&](size_t k) { return xyz(v4(fx.points[k])); };
+    const auto point = [&](size_t k) { return beast_fx_xyz(v4(fx.points[k])); };
     int started = 0, drips = 0;
     for (TongueCrawler& e : fx.crawlers) {
         if (e.handle == 0) {
@@ -211,7 +211,7 @@ void crawlers_start_and_move(ServicesContext& ctx, const V4& anchor) {
                                           static_cast<int32_t>(g % 5u) + 1, {}, 0x00404040u);
                 if (spawned && ctx.particles != nullptr) {
                     const V3 on_axis = add3(point(0), times(sub3(point(l), point(0)), t));
-                    const V3 away = sub3(xyz(at), on_axis);
+                    const V3 away = sub3(beast_fx_xyz(at), on_axis);
                     const V3 v = norm3(away) == 0.0f ? V3{0, 0, 0.02f}
                                                      : add3(times(unit_of(away), 0.01f), V3{0, 0, 0.02f});
                     particle_put_velocity(ctx.particles->particles[slot], v);
@@ -265,14 +265,14 @@ void crawlers_start_and_move(ServicesContext& ctx, const V4& anchor) {
         if (n == 1) {
             p->set_frames(static_cast<int16_t>(std::max(60, saturating_cast<int32_t>((1.0f - f) * 100.0f))));
             const V3 at = particle_point(*p);
-            particle_put_point(*p, add3(at, times(unit_of(sub3(xyz(anchor), at)), ch::f(e.crawl_speed))));
+            particle_put_point(*p, add3(at, times(unit_of(sub3(beast_fx_xyz(anchor), at)), ch::f(e.crawl_speed))));
             p->set_f32(12, ch::w(ch::f(p->f32(12)) * 0.95f));
             continue;
         }
         if (n == 2) p->set_frames(100);
         const size_t v = e.vertex, before = v == 0 ? 19 : v - 1;
         const float phase = ch::f(e.ring_phase);
-        const auto offset = [&](size_t k, size_t m) { return sub3(xyz(v4(fx.rings[k][m])), point(k)); };
+        const auto offset = [&](size_t k, size_t m) { return sub3(beast_fx_xyz(v4(fx.rings[k][m])), point(k)); };
         const auto around = [&](size_t k) {
             const V3 a = offset(k, v), b = offset(k, before);
             return add3(a, times(sub3(b, a), phase));
@@ -490,7 +490,7 @@ float zezadu_beast_fx_tongue_step(ServicesContext& ctx, uint64_t moby, const Ps2
     const auto b0 = static_cast<int16_t>(fx.brightness[0] + 4);
     for (size_t k = 0; k < 10; ++k) fx.brightness[k] = static_cast<int16_t>(b0 - 32 * static_cast<int>(k));
     // 5.
-    const V3 toward = scaled_to(sub3(target, xyz(anchor)), kLink);
+    const V3 toward = scaled_to(sub3(target, beast_fx_xyz(anchor)), kLink);
     fx.points[0] = anchor_words;
     // 6.
     const float before = static_cast<float>(fx.wobble_count);
@@ -517,7 +517,7 @@ float zezadu_beast_fx_tongue_step(ServicesContext& ctx, uint64_t moby, const Ps2
         const V4 c = v4(fx.points[k]);
         for (size_t i = 0; i < 20; ++i) {
             const float phi = static_cast<float>(i + 1) * kStep18;
-            const V3 at = add3(add3(xyz(c), times(a, -r * host::cos_f32(phi))), times(b, -r * host::sin_f32(phi)));
+            const V3 at = add3(add3(beast_fx_xyz(c), times(a, -r * host::cos_f32(phi))), times(b, -r * host::sin_f32(phi)));
             fx.rings[k][i] = ch::point(at[0], at[1], at[2], c[3] + r);
         }
     };
@@ -529,7 +529,7 @@ float zezadu_beast_fx_tongue_step(ServicesContext& ctx, uint64_t moby, const Ps2
         const V4 base = v4(fx.points[k - 1]);
         const V4 old = v4(fx.points[k]);
         const V4 v = {old[0] - base[0], old[1] - base[1], old[2] - base[2], old[3] - base[3]};
-        const V3 v3k = xyz(v);
+        const V3 v3k = beast_fx_xyz(v);
         const float span = norm3(v3k) * kLink;
         // A segment of no length has no angle to the wanted step.
         float c = span == 0.0f ? 1.0f : dot3(want, v3k) / span;
@@ -561,17 +561,17 @@ float zezadu_beast_fx_tongue_step(ServicesContext& ctx, uint64_t moby, const Ps2
         const V4 tip = {base[0] + seg[0], base[1] + seg[1], base[2] + seg[2], base[3] + seg[3]};
         fx.points[k] = w4(tip);
         // The nearest point of the segment to the hero.
-        const V3 sg = xyz(seg);
+        const V3 sg = beast_fx_xyz(seg);
         const float sq = dot3(sg, sg);
-        const float u = sq == 0.0f ? 0.0f : -dot3(sub3(xyz(base), target), sg) / sq;
-        const V3 near = u < 0.0f ? xyz(base) : u > 1.0f ? xyz(tip) : add3(xyz(base), times(sg, u));
+        const float u = sq == 0.0f ? 0.0f : -dot3(sub3(beast_fx_xyz(base), target), sg) / sq;
+        const V3 near = u < 0.0f ? beast_fx_xyz(base) : u > 1.0f ? beast_fx_xyz(tip) : add3(beast_fx_xyz(base), times(sg, u));
         best = std::min(best, norm3(sub3(near, target)));
         // The ring's axes: across the wanted step, kept from the ring before
         // where the step is steep.
         V3 ref = up;
         if (ch::abs_f(want[2]) > 2.1f) {
             ref = axis_b;
-            const V3 q = k == 1 ? V3{0, 0, 0} : sub3(point_of(fx, k - 2), xyz(base));
+            const V3 q = k == 1 ? V3{0, 0, 0} : sub3(point_of(fx, k - 2), beast_fx_xyz(base));
             if (dot3(cross3(q, ref), cross3(want, ref)) > 0.0f) ref = times(ref, -1.0f);
         }
         const V3 f = unit_of(want);
