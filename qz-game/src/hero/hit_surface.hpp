@@ -17,7 +17,6 @@ namespace qz::game {
 extern const std::array<uint32_t, 19> HERO_SURFACE_FLAGS;
 uint32_t hero_surface_mask(int64_t level);
 
-
 void hero_apply_knockback(HeroRecord& hero, const Ps2Vec& v);
 void hero_queue_beam_stop(HeroRecord& hero);
 // The state the hero is in afterwards.
