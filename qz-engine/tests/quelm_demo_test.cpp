@@ -36,7 +36,7 @@
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 
 namespace qz::engine {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/containers/code_match.hpp"
 #include "qz-formats/src/containers/wad.hpp"

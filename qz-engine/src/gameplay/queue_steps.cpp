@@ -9,7 +9,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 
 namespace qz::engine::gameplay {
 

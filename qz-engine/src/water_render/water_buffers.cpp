@@ -12,7 +12,7 @@
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
 #include "qz-game/src/water/manager_tick.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 #include "qz-game/src/water/surface_mesh.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
 #include "qz-engine/src/gameplay/play.hpp"

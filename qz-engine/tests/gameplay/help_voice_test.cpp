@@ -17,7 +17,7 @@
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/scene.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 
 namespace qz::engine::gameplay {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"

@@ -26,9 +26,9 @@
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/tick_steps_rig.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"
 

@@ -37,7 +37,7 @@
 #include "qz-game/src/hero/gadgets/zazaroz.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 
 namespace qz::engine {
 namespace {

@@ -23,7 +23,7 @@
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 
 namespace qz::engine {
 namespace {

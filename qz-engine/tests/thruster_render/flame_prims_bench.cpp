@@ -6,7 +6,7 @@
 #include <bit>
 
 #include "qz-engine/src/thruster_render/flame_prims.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 
 namespace qz::engine::flame_prims_benches {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 
 namespace qz::engine {
 namespace {

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "qz-engine/src/thruster_render/flame_prims.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/src/checked.hpp"
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/hero/hit_surface.hpp"
+#include "qz-game/src/hero_state/surface_flags.hpp"
 
 namespace qz::game {
 

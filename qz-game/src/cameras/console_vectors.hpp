@@ -5,7 +5,7 @@
 //
 // The other routines of this family live beside their first users:
 // `rgba_lerp_ps2` (particles/colour_blend.hpp), `quat_mul_ps2`
-// (spline/vector_helpers.hpp) and `mat4_apply_ps2` (hero/physics/motion.hpp).
+// and `mat4_apply_ps2` (spline/vector_helpers.hpp).
 #pragma once
 
 #include <array>

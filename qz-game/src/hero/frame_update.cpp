@@ -10,7 +10,7 @@
 #include "qz-game/src/hero/aim_frame.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/boots/rail_search.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/idle/back_item_poses.hpp"
 #include "qz-game/src/hero/physics/integrate.hpp"

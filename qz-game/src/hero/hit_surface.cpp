@@ -8,7 +8,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/ints.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"

@@ -8,6 +8,7 @@
 
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hero_state/surface_flags.hpp"
 
 namespace qz::game {
 
@@ -15,12 +16,6 @@ namespace qz::game {
 // the magnetic surface near the ground, bit 24 the burning floor's Zinko state.
 extern const std::array<uint32_t, 19> HERO_SURFACE_FLAGS;
 uint32_t hero_surface_mask(int64_t level);
-
-// The eight surface flags, in order.
-namespace surface_flag {
-inline constexpr size_t kSink = 0, kBurn = 1, kLiquid = 2, kSurface5 = 3, kSurface6 = 4, kSurface11 = 5,
-                        kDeadlyLiquid = 6, kSurface9 = 7;
-}
 
 void hero_apply_knockback(HeroRecord& hero, const Ps2Vec& v);
 void hero_queue_beam_stop(HeroRecord& hero);

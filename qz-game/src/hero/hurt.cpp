@@ -9,7 +9,7 @@
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/fx/burn_fx.hpp"
 #include "qz-game/src/hero/fx/joint_points.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/jump/falls_jumps.hpp"
 #include "qz-game/src/hero/jump/jump_motion.hpp"

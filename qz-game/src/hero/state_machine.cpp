@@ -8,7 +8,7 @@
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/small_services.hpp"

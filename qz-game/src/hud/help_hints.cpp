@@ -1,7 +1,7 @@
 #include "qz-game/src/hud/help_hints.hpp"
 
 #include "qz-game/src/game_state/game_state.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
 
 namespace qz::game {

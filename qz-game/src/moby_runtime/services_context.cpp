@@ -2,6 +2,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
 
@@ -70,5 +71,7 @@ ServicesContext services_context_new(MobyArray& table, HeroRecord& hero, uint32_
                            formats::ps2::kZero, formats::ps2::kZero, formats::ps2::kOne};
     return ctx;
 }
+
+int32_t ps2_rand_bool(ServicesContext& ctx) { return ps2_rand_bool(ctx.seed); }
 
 }  // namespace qz::game

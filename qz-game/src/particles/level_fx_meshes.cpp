@@ -4,7 +4,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
-#include "qz-game/src/moby_update/classes/units/shared/wave_mesh_params.hpp"
+#include "qz-game/src/particles/wave_mesh_params.hpp"
 
 namespace qz::game {
 

@@ -1,7 +1,6 @@
 #include "qz-game/src/rng/rng.hpp"
 
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/moby_runtime/services_context.hpp"
 
 namespace qz::game {
 namespace {
@@ -53,7 +52,5 @@ void ps2_rand_direction(uint32_t& seed, Ps2Float a, Ps2Float b, Ps2Vec& out) {
 }
 
 int32_t ps2_rand_bool(uint32_t& seed) { return rand_bit16(rand_next(seed)) ? 0 : 2; }
-
-int32_t ps2_rand_bool(ServicesContext& ctx) { return ps2_rand_bool(ctx.seed); }
 
 }  // namespace qz::game

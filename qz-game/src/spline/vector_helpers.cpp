@@ -51,6 +51,11 @@ Ps2Vec reflect_off_plane_ps2(const Ps2Vec& v, const Ps2Vec& n) {
     return r;
 }
 
+Ps2Vec mat4_apply_ps2(const std::array<Ps2Vec, 3>& rows, const Ps2Vec& v) {
+    const Ps2Mat4 m{rows[0], rows[1], rows[2], Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne}};
+    return formats::mat4_mul_vec4(m, v);
+}
+
 Ps2Vec quat_mul_ps2(const Ps2Vec& a, const Ps2Vec& b) {
     const Ps2Vec c = ps2_cross(a, b);
     Ps2Vec r;

@@ -34,6 +34,9 @@ struct Ps2Vec3 {
 // (or along it) comes back unchanged; w is carried.
 Ps2Vec reflect_off_plane_ps2(const Ps2Vec& v, const Ps2Vec& n);
 
+// v times the rows, with the fourth row (0, 0, 0, 1) implied.
+Ps2Vec mat4_apply_ps2(const std::array<Ps2Vec, 3>& rows, const Ps2Vec& v);
+
 // Quaternions keep the vector part in x, y, z and the scalar part in w.
 // The Hamilton product a b.
 Ps2Vec quat_mul_ps2(const Ps2Vec& a, const Ps2Vec& b);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 #include "qz-game/src/water/ripple_fountain.hpp"
 
 namespace qz::game {

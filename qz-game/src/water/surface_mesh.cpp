@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/water/console_lanes.hpp"
+#include "qz-game/src/water/ripple/console_lanes.hpp"
 
 namespace qz::game {
 

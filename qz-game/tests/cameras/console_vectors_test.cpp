@@ -10,7 +10,6 @@
 #include <random>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/spline/vector_helpers.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/hero/hit_surface.hpp"
+#include "qz-game/src/hero_state/surface_flags.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"

@@ -5,7 +5,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"
 #include "qz-game/src/rng/rng.hpp"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"

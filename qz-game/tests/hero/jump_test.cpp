@@ -7,7 +7,7 @@
 #include <random>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/jump/falls_jumps.hpp"
 #include "qz-game/src/hero/jump/jump_motion.hpp"
 #include "qz-game/src/rng/rng.hpp"

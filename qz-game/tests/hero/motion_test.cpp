@@ -7,7 +7,7 @@
 #include <random>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"
 #include "qz-game/src/hero/physics/integrate.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"

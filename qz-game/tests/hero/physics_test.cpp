@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/physics/collision.hpp"
 #include "qz-game/src/hero/physics/ground_probe.hpp"
 #include "qz-game/src/hero/physics/integrate.hpp"

@@ -13,7 +13,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/fx/joint_points.hpp"
 #include "qz-game/src/hero/fx/water_fx.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"

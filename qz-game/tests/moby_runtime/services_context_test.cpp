@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/synthetic_level.hpp"
+
 namespace qz::game {
 namespace {
 
@@ -52,6 +55,26 @@ TEST(InventoryViewTables, DefaultsOutsideTheItems) {
     EXPECT_EQ(neutral.item_pair(), (std::pair<uint64_t, uint32_t>{~uint64_t{0}, ~uint32_t{0}}));
     EXPECT_EQ(copy.item_value(36), 8);
     EXPECT_EQ(copy.item_pair(), (std::pair<uint64_t, uint32_t>{1, 2}));
+}
+
+TEST(ServicesContextDraws, BoolStepsTheLevelSeed) {
+    // The context's seed is the level's: a draw through it moves the level's
+    // sequence.
+    test::SyntheticLevel level = test::SyntheticLevelBuilder().seed(12345).build();
+    uint32_t& seed = level.play->tick.seed;
+    ServicesContext ctx =
+        services_context_new(level.play->tick.mobys, level.play->tick.hero, seed, *level.classes, level.play->game, 0);
+    EXPECT_EQ(ps2_rand_bool(ctx), 2);
+    EXPECT_EQ(seed, 0xD3DC167Eu);
+    int zeros = 0;
+    for (int i = 0; i < 64; ++i) {
+        uint32_t copy = seed;
+        const int32_t want = ps2_rand_bool(copy);
+        EXPECT_EQ(ps2_rand_bool(ctx), want);
+        EXPECT_EQ(seed, copy);
+        zeros += want == 0;
+    }
+    EXPECT_GT(zeros, 0);
 }
 
 }  // namespace

@@ -18,9 +18,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
-#include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
-#include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
 namespace {
@@ -200,26 +198,6 @@ TEST(Rng, StepsPerDraw) {
             c.draw(s);
             EXPECT_EQ(lcg_steps(start, s), c.steps) << c.what << " from " << start;
         }
-}
-
-TEST(Rng, BoolThroughTheServicesContext) {
-    // The context's seed is the level's: a draw through it moves the level's
-    // sequence.
-    test::SyntheticLevel level = test::SyntheticLevelBuilder().seed(12345).build();
-    uint32_t& seed = level.play->tick.seed;
-    ServicesContext ctx =
-        services_context_new(level.play->tick.mobys, level.play->tick.hero, seed, *level.classes, level.play->game, 0);
-    EXPECT_EQ(ps2_rand_bool(ctx), 2);
-    EXPECT_EQ(seed, 0xD3DC167Eu);
-    int zeros = 0;
-    for (int i = 0; i < 64; ++i) {
-        uint32_t copy = seed;
-        const int32_t want = ps2_rand_bool(copy);
-        EXPECT_EQ(ps2_rand_bool(ctx), want);
-        EXPECT_EQ(seed, copy);
-        zeros += want == 0;
-    }
-    EXPECT_GT(zeros, 0);
 }
 
 TEST(Rng, StepCounter) {

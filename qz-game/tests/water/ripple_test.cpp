@@ -3,7 +3,7 @@
 // impulse rules, the zone switching with its drips, the build of the
 // ripple-zone container and the drip timer.
 #include "qz-game/src/water/manager_tick.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 
 #include <gtest/gtest.h>
 

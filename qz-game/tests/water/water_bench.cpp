@@ -10,7 +10,7 @@
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/mips_overlay.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 #include "qz-game/src/water/surface_mesh.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
 

@@ -5,7 +5,7 @@
 #include "qz-game/src/cameras/camera_math.hpp"
 #include "qz-game/src/cameras/camera_probes.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
-#include "qz-game/src/hero/physics/motion.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 
 namespace qz::game {
 

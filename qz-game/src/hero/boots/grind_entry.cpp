@@ -11,7 +11,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/hero/boots/rail_search.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hit_surface.hpp"
 #include "qz-game/src/hero/jump/falls_jumps.hpp"
 #include "qz-game/src/hero/physics/native.hpp"

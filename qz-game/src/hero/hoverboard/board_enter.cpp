@@ -8,7 +8,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero_state/board_race_state.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/sound_queue.hpp"

@@ -11,7 +11,7 @@
 
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hoverboard/board_logic.hpp"
 #include "qz-game/src/hero/hoverboard/board_race.hpp"
 #include "qz-game/src/hero/physics/native.hpp"

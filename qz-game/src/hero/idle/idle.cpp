@@ -14,7 +14,7 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/idle/back_item_poses.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"

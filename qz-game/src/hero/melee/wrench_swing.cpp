@@ -9,7 +9,7 @@
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/items/item_spine.hpp"
 #include "qz-game/src/hero/wrench_table.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"

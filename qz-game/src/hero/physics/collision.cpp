@@ -9,7 +9,7 @@
 #include "qz-game/src/collision_query/shape_query.hpp"
 #include "qz-game/src/collision_query/triangle_tests.hpp"
 #include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/physics/native.hpp"
 #include "qz-game/src/hero/tick_view.hpp"
 

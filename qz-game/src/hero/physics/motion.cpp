@@ -17,11 +17,6 @@ Ps2Float hero_wrap_angle(Ps2Float a) {
     return a;
 }
 
-Ps2Vec mat4_apply_ps2(const std::array<Ps2Vec, 3>& rows, const Ps2Vec& v) {
-    const Ps2Mat4 m{rows[0], rows[1], rows[2], Ps2Vec{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne}};
-    return formats::mat4_mul_vec4(m, v);
-}
-
 Ps2Vec mat4_apply_iter(const Ps2Vec& v, const Ps2Mat4& m) { return formats::mat4_mul_vec4(m, v); }
 
 Ps2Mat4 euler_to_mat4(Ps2Float x, Ps2Float y, Ps2Float z) {

@@ -9,6 +9,7 @@
 
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 
 namespace qz::game {
 
@@ -27,8 +28,6 @@ Ps2Vec vec2_set_length(const Ps2Vec& v, Ps2Float length);
 bool vec2_clamp_length(Ps2Vec& v, Ps2Float max);
 Ps2Mat4 mat4_transform_rows(const Ps2Mat4& a, const Ps2Mat4& m);
 
-// v times the rows, with the fourth row (0, 0, 0, 1) implied.
-Ps2Vec mat4_apply_ps2(const std::array<Ps2Vec, 3>& rows, const Ps2Vec& v);
 // v times the 4 x 4 matrix (four products summed in order).
 Ps2Vec mat4_apply_iter(const Ps2Vec& v, const Ps2Mat4& m);
 // The rotation of the Euler angles as a 4 x 4 with the fourth row (0, 0, 0, 1).

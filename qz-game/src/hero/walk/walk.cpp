@@ -7,7 +7,7 @@
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/idle/idle.hpp"
 #include "qz-game/src/hero/physics/air_control.hpp"

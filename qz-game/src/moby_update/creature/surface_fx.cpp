@@ -7,7 +7,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/water_fx.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 #include "qz-game/src/game_state/water_bodies.hpp"
 
 namespace qz::game {

@@ -12,7 +12,7 @@
 #include "qz-game/src/particles/type35.hpp"
 #include "qz-game/src/particles/type46.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 
 namespace qz::game {
 

@@ -19,7 +19,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/water/managers/water_managers.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
 
 namespace qz::game {

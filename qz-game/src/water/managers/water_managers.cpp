@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 #include "qz-game/src/water/ripple_drip.hpp"
 #include "qz-game/src/water/ripple_fountain.hpp"
 #include "qz-game/src/water/world/water_world.hpp"

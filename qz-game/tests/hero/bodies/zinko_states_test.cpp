@@ -9,7 +9,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/bodies/body_moves.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/tests/support/body_fakes.hpp"
 
 namespace qz::game::test {

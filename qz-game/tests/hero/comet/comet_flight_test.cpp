@@ -11,7 +11,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/comet/comet_strike.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 

@@ -15,7 +15,7 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 

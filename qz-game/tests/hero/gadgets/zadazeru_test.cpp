@@ -12,7 +12,7 @@
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
 #include "qz-game/src/hero/gadgets/zadazeru.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 

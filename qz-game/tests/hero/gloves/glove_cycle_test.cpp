@@ -6,9 +6,9 @@
 
 #include "qz-game/src/hero/gloves/glove_cycle.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game::test {

@@ -13,7 +13,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/gloves/glove_throw.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game::test {

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/hoverboard/board_ride.hpp"
 #include "qz-game/src/hero/physics/motion.hpp"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/hero/items/equipment_slots.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 
 namespace qz::game::test {
 namespace {

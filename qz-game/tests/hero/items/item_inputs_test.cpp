@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/hero/attack_input.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/items/item_inputs.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"

@@ -3,8 +3,8 @@
 // reach, five swept queries and the tip, over recording services.
 #include <benchmark/benchmark.h>
 
-#include "qz-game/src/hero/hero_states.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 
 namespace qz::game {
 namespace {

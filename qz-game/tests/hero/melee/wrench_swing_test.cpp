@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/melee/wrench_swing.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 
 namespace qz::game::test {
 namespace {

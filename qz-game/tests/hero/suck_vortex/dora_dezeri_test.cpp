@@ -14,7 +14,7 @@
 #include "qz-game/src/hero/guns/shot_spawns.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"

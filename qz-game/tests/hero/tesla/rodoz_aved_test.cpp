@@ -14,7 +14,7 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/tesla/rodoz_aved.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 

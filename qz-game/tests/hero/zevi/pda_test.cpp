@@ -10,11 +10,11 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/attack_input.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/hero_steps.hpp"
 #include "qz-game/src/hero/zevi/pda.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {

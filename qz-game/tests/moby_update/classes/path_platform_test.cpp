@@ -12,7 +12,7 @@
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/path_platform.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"

@@ -8,7 +8,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/hud/help_queue.hpp"
-#include "qz-game/src/moby_update/classes/units/shared/dadurude_rerer.hpp"
+#include "qz-game/src/moby_update/services/moby_active.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 

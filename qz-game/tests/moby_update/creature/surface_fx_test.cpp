@@ -8,7 +8,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 #include "qz-game/src/game_state/water_bodies.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"

@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"

@@ -8,7 +8,7 @@
 #include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/hud/help_queue.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/classes/units/shared/dadurude_rerer.hpp"
+#include "qz-game/src/moby_update/services/moby_active.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 
 namespace qz::game {

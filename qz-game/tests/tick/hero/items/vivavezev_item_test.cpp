@@ -19,7 +19,7 @@
 #include "qz-game/src/hero/items/items.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/level_lists.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"

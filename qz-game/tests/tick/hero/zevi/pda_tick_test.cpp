@@ -7,11 +7,11 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/hero_core.hpp"
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/items/item_routines.hpp"
 #include "qz-game/src/hero/zevi/pda.hpp"
 #include "qz-game/src/tick/tick.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 #include "qz-game/tests/support/tick_fakes.hpp"

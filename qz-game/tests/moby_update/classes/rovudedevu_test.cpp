@@ -14,7 +14,7 @@
 #include "qz-game/src/hero/guns/shot_spawns.hpp"
 #include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 

@@ -1,4 +1,4 @@
-#include "qz-game/src/water/ripple.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -6,8 +6,8 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/src/water/console_lanes.hpp"
-#include "qz-game/src/water/ripple_kernels.hpp"
+#include "qz-game/src/water/ripple/console_lanes.hpp"
+#include "qz-game/src/water/ripple/ripple_kernels.hpp"
 
 namespace qz::game {
 

@@ -1,4 +1,4 @@
-// Routines of the level units of levels 11 and 12 that units elsewhere call.
+// A moby's update, visibility and grid switches, as the level tables set them.
 #pragma once
 
 #include <cstdint>

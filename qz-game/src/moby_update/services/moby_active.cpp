@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_update/classes/units/shared/dadurude_rerer.hpp"
+#include "qz-game/src/moby_update/services/moby_active.hpp"
 
 #include "qz-game/src/moby_runtime/services_context.hpp"
 

@@ -1,4 +1,4 @@
-#include "qz-game/src/water/console_lanes.hpp"
+#include "qz-game/src/water/ripple/console_lanes.hpp"
 
 namespace qz::game::water_lanes {
 

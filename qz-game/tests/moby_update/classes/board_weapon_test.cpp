@@ -13,7 +13,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/board_missile.hpp"
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/src/hero/tick_view.hpp"
-#include "qz-game/tests/hero/items/item_rig.hpp"
+#include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::game::test {

@@ -4,7 +4,7 @@
 // product: zeros of both signs and zeros with a stray fraction, exponents
 // that saturate and that underflow, sums that cancel, operands too far apart
 // to meet, and the guard bit's boundary.
-#include "qz-game/src/water/ripple_kernels.hpp"
+#include "qz-game/src/water/ripple/ripple_kernels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
-#include "qz-game/src/water/console_lanes.hpp"
+#include "qz-game/src/water/ripple/console_lanes.hpp"
 
 namespace qz::game {
 namespace {

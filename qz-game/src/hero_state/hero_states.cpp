@@ -1,4 +1,4 @@
-#include "qz-game/src/hero/hero_states.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 
 namespace qz::game {
 
