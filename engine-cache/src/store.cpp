@@ -34,6 +34,18 @@ StoreOptions store_options(const char* qz_cache, const char* qz_perf_log) {
     return o;
 }
 
+namespace {
+
+// extract-info.json's "written_by" as quelm-demo-folder writes it.
+bool written_by_demo_tool(const fs::path& source) {
+    auto bytes = read_file(source / kManifestFile, kManifestCap);
+    if (!bytes.ok()) return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return text.find(R"("written_by":"quelm-demo-folder")") != std::string_view::npos;
+}
+
+}  // namespace
+
 CacheStore::CacheStore(StoreOptions options) : options_(std::move(options)) {}
 
 void CacheStore::say(std::string_view line) const {
@@ -86,8 +98,10 @@ std::optional<CacheTarget> CacheStore::decide_source(const fs::path& source) {
                              reset.error().message()));
         return std::nullopt;
     }
-    say(fmt::format(
-        "qz-data: {}; building it as lumps are first used (quelm-extract prepare builds it all at once)\n", reason));
+    // The extractor builds a cache only for a folder it can check against its
+    // disc: not for one that quelm-demo-folder wrote.
+    say(fmt::format("qz-data: {}; building it as lumps are first used{}\n", reason,
+                    written_by_demo_tool(source) ? "" : " (quelm-extract prepare builds it all at once)"));
     return target;
 }
 

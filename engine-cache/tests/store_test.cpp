@@ -76,6 +76,21 @@ TEST(CacheStore, FirstRunBuildsLumpsAndTheNextReadsThem) {
     EXPECT_TRUE(log.err.empty());
 }
 
+TEST(CacheStore, ADemoFoldersFirstRunDoesNotSendTheUserToTheExtractor) {
+    // quelm-extract prepare checks a folder against its disc's file table and
+    // refuses one that quelm-demo-folder wrote, so its note is not given there.
+    const DataFolder data = make_data_folder("store_demo_first_run");
+    put(data.root / "extract-info.json",
+        std::string(R"({"game":"kep1","disc":"SCUS_010.01","data_format":1,"written_by":"quelm-demo-folder"})"));
+    Log log;
+    CacheStore store(logged(log));
+    request(store, data, kCore);
+    ASSERT_EQ(log.out.size(), 2u);
+    EXPECT_EQ(log.out[0], "qz-data: no engine cache in " + (data.root / "cache" / "v1").string() +
+                              " yet; building it as lumps are first used\n");
+    expect_cached_line(log.out[1], kCore);
+}
+
 TEST(CacheStore, SwitchedOffUnpacksInMemoryAndStillShares) {
     const DataFolder a = make_data_folder("store_off_a");
     const DataFolder b = make_data_folder("store_off_b");

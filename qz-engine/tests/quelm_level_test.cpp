@@ -3,6 +3,7 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include <fmt/format.h>
@@ -112,19 +113,47 @@ TEST(QuelmLevel, ATruncatedCoreIndexEndsTheStart) {
     const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-truncated";
     write_first_game_folder(root);
     fs::resize_file(root / "levels/01/core_index.bin", 100);
+    const std::string chain = "\nError: loading level 1 (levels/01) from " + root.string() +
+                              "\n\nCaused by:\n"
+                              "    0: levels/01/core_index.bin\n"
+                              "    1: parsing core index\n"
+                              "    2: read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer\n"
+                              "level 1 (levels/01) could not be loaded from " + root.string();
+    // The level, the file and the failing step in the chain, then what to do:
+    // the extractor's check for an extracted disc; for a folder that
+    // quelm-demo-folder wrote (the extractor refuses it), writing it again.
+    const ProgramRun demo = quelm(root, {{"QZ_LEVEL", "1"}});
+    EXPECT_EQ(demo.status, 1);
+    EXPECT_TRUE(demo.err.ends_with(chain + "; quelm-demo-folder wrote that folder: write it again with "
+                                           "`quelm-demo-folder " + root.string() + "`\n"))
+        << demo.err;
+    EXPECT_EQ(demo.out.find("level 01 from"), std::string::npos);
+
+    std::ofstream(root / "extract-info.json", std::ios::trunc)
+        << R"({"game":"kep1","disc":"SCUS_010.01","data_format":1,"extractor_version":"0.3.9","files":7})";
+    const ProgramRun extracted = quelm(root, {{"QZ_LEVEL", "1"}});
+    EXPECT_EQ(extracted.status, 1);
+    EXPECT_TRUE(extracted.err.ends_with(chain + "; run `quelm-extract verify --out " + root.string() +
+                                        "` to check the game data folder\n"))
+        << extracted.err;
+}
+
+TEST(QuelmLevel, ACoreIndexThatPlacesABlockPastTheCoreDataIsToldAsSuch) {
+    // The block's place is the index's word: the core data may be whole.
+    const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "quelm-index-past-core";
+    write_first_game_folder(root);
+    {
+        std::fstream index(root / "levels/01/core_index.bin", std::ios::in | std::ios::out | std::ios::binary);
+        index.seekp(96);  // the textures block's offset
+        index.write("\x00\x00\xf0\x7f", 4);
+    }
     const ProgramRun run = quelm(root, {{"QZ_LEVEL", "1"}});
     EXPECT_EQ(run.status, 1);
-    // The level, the file and the failing step in the chain, then the check to run.
-    EXPECT_TRUE(run.err.ends_with("\nError: loading level 1 (levels/01) from " + root.string() +
-                                  "\n\nCaused by:\n"
-                                  "    0: levels/01/core_index.bin\n"
-                                  "    1: parsing core index\n"
-                                  "    2: read out of bounds for core header at 0x0 (+0xbc) in a 0x64-byte buffer\n"
-                                  "level 1 (levels/01) could not be loaded from " + root.string() +
-                                  "; run `quelm-extract verify --out " + root.string() +
-                                  "` to check the game data folder\n"))
+    EXPECT_NE(run.err.find("    0: levels/01/core_data.bin and levels/01/gs_ram.bin\n"
+                           "    1: decoding textures\n"
+                           "    2: the core index places the textures block at 0x7ff00000, past the end of the "),
+              std::string::npos)
         << run.err;
-    EXPECT_EQ(run.out.find("level 01 from"), std::string::npos);
 }
 
 TEST(QuelmLevel, StartLevelSwitch) {

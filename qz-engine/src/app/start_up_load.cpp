@@ -76,6 +76,10 @@ std::optional<std::string> missing_level(const DataFolder& data, uint32_t level)
 }
 
 std::string level_load_hint(const DataFolder& data, uint32_t level) {
+    if (written_by_demo_tool(data.path))
+        return fmt::format("level {} ({}) could not be loaded from {}; quelm-demo-folder wrote that folder: write it "
+                           "again with `quelm-demo-folder {}`",
+                           level, level_place(data, level), data.path.string(), data.path.string());
     return fmt::format("level {} ({}) could not be loaded from {}; run `quelm-extract verify --out {}` to check the "
                        "game data folder",
                        level, level_place(data, level), data.path.string(), data.path.string());

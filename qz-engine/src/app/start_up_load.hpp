@@ -38,7 +38,8 @@ Res<StartUpLoad> load_start_up(const DataFolder& data, platform::TaskPool* pool 
 // the level's files are not there.
 std::optional<std::string> missing_level(const DataFolder& data, uint32_t level);
 // The last line of a failed start-level load: the level, its files and the
-// check to run.
+// check to run (for a folder of quelm-demo-folder, which no disc check
+// knows, the command that writes it again).
 std::string level_load_hint(const DataFolder& data, uint32_t level);
 
 // Second-game data with the front end wanted: the front end's state.

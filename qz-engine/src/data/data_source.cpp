@@ -66,6 +66,15 @@ InfoText read_info_file(const fs::path& p) {
     return {std::move(bytes).value(), false, {}};
 }
 
+}  // namespace
+
+bool written_by_demo_tool(const fs::path& folder) {
+    const InfoText read = read_info_file(folder / "extract-info.json");
+    return read.text && json_str_field(*read.text, "written_by") == kDemoFolderWriter;
+}
+
+namespace {
+
 DataSourceOutcome fail(const std::string& message, int status) {
     std::fflush(stdout);
     std::fprintf(stderr, "error: %s\n", message.c_str());

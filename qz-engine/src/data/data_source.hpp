@@ -31,6 +31,12 @@ const char* source_name(DataSource s);
 std::optional<uint64_t> json_u64_field(std::string_view text, std::string_view key);
 std::optional<std::string> json_str_field(std::string_view text, std::string_view key);
 
+// The folder's extract-info.json names quelm-demo-folder as its writer
+// ("written_by"): no disc is behind it, so the extractor's checks and cache
+// build, which compare with the disc's file table, do not apply to it.
+inline constexpr std::string_view kDemoFolderWriter = "quelm-demo-folder";
+bool written_by_demo_tool(const std::filesystem::path& folder);
+
 // Second-game data: QZ2.HDR is a regular file and toc.bin is not.
 bool is_kep2_data(const std::filesystem::path& folder);
 

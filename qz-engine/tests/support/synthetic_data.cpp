@@ -676,7 +676,7 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
 // names the boot executable.
 std::string extract_info(const std::string& game, const std::string& disc) {
     return fmt::format(R"({{"game":"{}","disc":"{}","data_format":1,"extractor_version":"0.3.9",)"
-                       R"("ntsc_only":true,"files":7,"bytes":123456}})",
+                       R"("ntsc_only":true,"files":7,"bytes":123456,"written_by":"quelm-demo-folder"}})",
                        game, disc);
 }
 

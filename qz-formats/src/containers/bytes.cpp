@@ -49,8 +49,17 @@ FResult<std::optional<Bytes>> find_core_block(std::span<const CoreBlock> blocks,
     const char* label = k ? k->label : "core block";
     for (const auto& b : blocks) {
         if (b.name == name) {
-            QZ_TRY(Bytes slice, sub_slice(core, b.offset, b.size, label));
-            return std::optional<Bytes>(slice);
+            // The block's place comes from the core index: one outside the core
+            // data means that the index or the data is damaged, not the block.
+            if (b.offset > core.size())
+                return FormatError::msg(fmt::format("the core index places the {} at {:#x}, past the end of the "
+                                                    "{:#x}-byte core data",
+                                                    label, b.offset, core.size()));
+            if (b.size > core.size() - b.offset)
+                return FormatError::msg(fmt::format("the core index gives the {} {:#x}..{:#x}, past the end of the "
+                                                    "{:#x}-byte core data",
+                                                    label, b.offset, b.offset + b.size, core.size()));
+            return std::optional<Bytes>(core.subspan(b.offset, b.size));
         }
     }
     if (k && !k->missing) return std::optional<Bytes>();

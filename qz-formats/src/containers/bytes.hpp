@@ -172,6 +172,7 @@ struct CoreBlock {
 
 // The first block called `name`, sliced out of the core data. "sky" is optional
 // (an empty result); the other known blocks give their "has no ... block" message.
+// A block that the index places outside the core data is an error that says so.
 FResult<std::optional<Bytes>> find_core_block(std::span<const CoreBlock> blocks, Bytes core, std::string_view name);
 
 // Record tables read field by field; the first failed read fails the whole table.

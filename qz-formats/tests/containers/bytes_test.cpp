@@ -96,7 +96,8 @@ TEST(CoreBlocks, LookupTakesFirstAndReportsMissingBlocks) {
     core[8] = 7;
     core[16] = 9;
     const std::vector<CoreBlock> blocks = {
-        {"tfrags", 8, 4}, {"tfrags", 16, 4}, {"textures", 60, 8}, {"tfragsx", 0, 1}};
+        {"tfrags", 8, 4}, {"tfrags", 16, 4}, {"textures", 60, 8}, {"tfragsx", 0, 1}, {"part_bank", 64, 0},
+        {"fx_bank", 0x7ff00000, 0xffffffff80000040}};
     auto t = find_core_block(blocks, core, "tfrags");
     ASSERT_TRUE(t.ok());
     ASSERT_TRUE(t->has_value());
@@ -104,7 +105,17 @@ TEST(CoreBlocks, LookupTakesFirstAndReportsMissingBlocks) {
 
     auto bad = find_core_block(blocks, core, "textures");
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.error(), FormatError::range("textures block", 60, 8, 64));
+    // A place outside the core data is the index's: the message says so and
+    // shows no wrapped size.
+    EXPECT_EQ(bad.error().message(),
+              "the core index gives the textures block 0x3c..0x44, past the end of the 0x40-byte core data");
+    EXPECT_EQ(find_core_block(blocks, core, "fx_bank").error().message(),
+              "the core index places the particle bank at 0x7ff00000, past the end of the 0x40-byte core data");
+    // An empty block right at the end is still a block.
+    auto at_end = find_core_block(blocks, core, "part_bank");
+    ASSERT_TRUE(at_end.ok()) << at_end.error().message();
+    ASSERT_TRUE(at_end->has_value());
+    EXPECT_TRUE((*at_end)->empty());
 
     auto sky = find_core_block(blocks, core, "sky");
     ASSERT_TRUE(sky.ok());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 
@@ -119,8 +121,10 @@ TEST(ParticleBanks, BanksAreNeededOnlyWhenUsed) {
     h.header.blocks = {{"part_bank", 32, 1028}};
     EXPECT_EQ(parse_particle_banks(h.header, h.tables, h.banks).error().message(), "level core has no fx_bank block");
     h.header.blocks = {{"fx_bank", 32, 1u << 20}};
-    EXPECT_EQ(parse_particle_banks(h.header, h.tables, h.banks).error(),
-              FormatError::range("particle bank", 32, 1u << 20, h.banks.size()));
+    EXPECT_EQ(parse_particle_banks(h.header, h.tables, h.banks).error().message(),
+              fmt::format("the core index gives the particle bank 0x20..0x100020, past the end of the {:#x}-byte "
+                          "core data",
+                          h.banks.size()));
 }
 
 TEST(ParticleBanks, TableLimitsAndTextureErrors) {

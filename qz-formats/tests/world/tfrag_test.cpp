@@ -207,7 +207,8 @@ TEST(TfragBlock, LocatedThroughTheCoreBlocks) {
     EXPECT_EQ(r->size(), 1u);
     EXPECT_EQ(read_tfrags(CoreHeader{}, core.bytes).error().message(), "level core has no tfrags block");
     h.blocks = {{"tfrags", 32, core.size()}};
-    EXPECT_EQ(read_tfrags(h, core.bytes).error(), FormatError::range("tfrags block", 32, core.size(), core.size()));
+    EXPECT_EQ(read_tfrags(h, core.bytes).error().message(),
+              "the core index gives the tfrags block 0x20..0x110, past the end of the 0xf0-byte core data");
 }
 
 // ---- triangles and morph links ---------------------------------------------------
