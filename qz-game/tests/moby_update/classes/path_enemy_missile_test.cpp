@@ -331,7 +331,7 @@ struct MissileSalvo : PgMissileRig {
     }
 };
 
-const test::GoldenDigests kMissileGoldens[] = {
+const test::GoldenDigests kPathMissileGoldens[] = {
     {"MissileSalvo", 240, 0x9c203112e95871d3,
      {0x86fafad588f32324, 0x07d8c44f598268c8, 0xc559eb29d885aa3a, 0x3b6b3193c719be14, 0x52688b257a5b832a}},
 };
@@ -349,7 +349,7 @@ TEST(PathGunshipMissileHeadless, ASalvoRunsRepeatablyAndAsPinned) {
     };
     const auto digests = test::run_headless(build, tick, digest, 240);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 240)));
-    EXPECT_TRUE(test::matches_golden(kMissileGoldens, "MissileSalvo", digests));
+    EXPECT_TRUE(test::matches_golden(kPathMissileGoldens, "MissileSalvo", digests));
     MissileSalvo v;
     for (uint64_t t = 0; t < 240; ++t) v.tick(t);
     EXPECT_GE(v.rings.calls.size(), 10u) << "the missiles burst";

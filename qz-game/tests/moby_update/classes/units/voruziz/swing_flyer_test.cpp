@@ -25,7 +25,7 @@ namespace spv = voruziz_swing_flyer_pvar;
 using test::f32_of;
 using test::i32_of;
 
-constexpr uint64_t kFlyer = 1, kTarget = 2;
+constexpr uint64_t kFlyer = 1, kFlyerTarget = 2;
 constexpr float kFirstSpeed = 0.3f;
 
 struct FlyerRig {
@@ -47,12 +47,12 @@ struct FlyerRig {
         test::put_f32(m, flyer_pvar::kPitchRate, 90.0f);
         test::put_f32(m, flyer_pvar::kBankRate, 120.0f);
         for (uint64_t e = 0; e < 5; ++e) test::put_i32(m, flyer_pvar::kEffectRows + 4 * e, -1);
-        test::put_i32(m, spv::kTarget, int32_t(kTarget));
+        test::put_i32(m, spv::kTarget, int32_t(kFlyerTarget));
         test::put_i32(m, spv::kCarryJoint, -1);
         test::put_i32(m, spv::kCarrySwitch, int32_t(kVoruzizCarrySwitch));
         test::put_vec(m, spv::kCarryOffset, {0.0f, 0.0f, -2.0f, 0.0f});
         test::put_i32(m, spv::kWithdrawZone, zone);
-        MobyRecord& t = v.moby(kTarget);
+        MobyRecord& t = v.moby(kFlyerTarget);
         t.class_id = 803;
         t.state = 1;
         t.kept_in_grid = 1;
@@ -62,7 +62,7 @@ struct FlyerRig {
         v.level.classes->templates[803].kept_in_grid = 5;
     }
     MobyRecord& flyer() { return v.moby(kFlyer); }
-    MobyRecord& target() { return v.moby(kTarget); }
+    MobyRecord& target() { return v.moby(kFlyerTarget); }
     void update() {
         ServicesContext ctx = v.context();
         voruziz_swing_flyer_update(ctx, kFlyer);
@@ -75,7 +75,7 @@ struct FlyerRig {
         HeroRecord& hero = v.level.hero;
         hero.state_kind = on ? kHeroVivavezevKind : 0;
         hero.pull_target_kind = on ? 1 : 0;
-        hero.pull_target_handle = kTarget;
+        hero.pull_target_handle = kFlyerTarget;
     }
 };
 

@@ -27,14 +27,14 @@ namespace {
 namespace tpv = voruziz_talker_pvar;
 namespace tst = voruziz_talker_state;
 namespace gpv = voruziz_pda_giver_pvar;
-namespace cpv = voruziz_cinema_talker_pvar;
+namespace cinpv = voruziz_cinema_talker_pvar;
 namespace ppv = voruziz_pickup_pvar;
 namespace pst = voruziz_pickup_state;
 using test::f32_of;
 using test::i32_of;
 
-constexpr uint64_t kGiver = 1, kCinema = 2, kPickup = 3, kCart = 4;
-constexpr uint8_t kGroup = 6;
+constexpr uint64_t kGiver = 1, kCinema = 2, kPickup = 3, kTalkCart = 4;
+constexpr uint8_t kTalkGroup = 6;
 constexpr std::array<float, 3> kGiverAt = {50, 50, 0}, kCinemaAt = {80, 50, 0}, kPickupAt = {20, 20, 3};
 
 Ps2Vec point(float x, float y, float z) {
@@ -64,21 +64,21 @@ struct TalkRig {
         g.help_state.help_table = std::make_shared<const std::vector<uint16_t>>(help);
         place(kGiver, kVoruzizPdaGiverClass, kGiverAt, 11);
         test::put_i32(moby(kGiver), tpv::kTalkCuboid, talk_cuboid);
-        test::put_i32(moby(kGiver), gpv::kCart, int32_t(kCart));
+        test::put_i32(moby(kGiver), gpv::kCart, int32_t(kTalkCart));
         test::put_i32(moby(kGiver), gpv::kCheckpoint, checkpoint);
         place(kCinema, kVoruzizCinemaTalkerClass, kCinemaAt, 12);
         test::put_i32(moby(kCinema), tpv::kTalkCuboid, talk_cuboid);
-        test::put_i32(moby(kCinema), cpv::kCheckpoint, -2);  // not a cuboid, but not -1
-        test::put_i32(moby(kCinema), cpv::kPlacement, placement);
+        test::put_i32(moby(kCinema), cinpv::kCheckpoint, -2);  // not a cuboid, but not -1
+        test::put_i32(moby(kCinema), cinpv::kPlacement, placement);
         place(kPickup, kVoruzizPickupClass, kPickupAt, 13);
         moby(kPickup).matrix = {};
         moby(kPickup).matrix[5] = Ps2Float::from_host(1.0f);
-        MobyRecord& cart = moby(kCart);
+        MobyRecord& cart = moby(kTalkCart);
         cart.class_id = kVoruzizCartClass;
         cart.state = 1;
         cart.pvars.assign(200, 0);
         test::put_f32(cart, voruziz_cart_pvar::kDirection, -1.0f);
-        for (uint64_t row : {kGiver, kCinema, kPickup}) moby(row).respawn_group = kGroup;
+        for (uint64_t row : {kGiver, kCinema, kPickup}) moby(row).respawn_group = kTalkGroup;
         v.put_hero(0, 0, 0);
     }
     void place(uint64_t row, uint16_t class_id, const std::array<float, 3>& at, int16_t spawn_id) {
@@ -155,7 +155,7 @@ TEST(VoruzizTalkCuboid, TheFirstTickInsideCompletesTheGroupAndStoresTheCheckpoin
     rig.v.put_hero(40, 50, 0);
     EXPECT_TRUE(rig.in_talk_cuboid());
     ASSERT_EQ(rig.game().flow_requests.size(), 1u);
-    EXPECT_EQ(rig.game().flow_requests[0].value, kGroup);
+    EXPECT_EQ(rig.game().flow_requests[0].value, kTalkGroup);
     const RestartRecord& r = rig.game().restart_record;
     EXPECT_EQ(r.set, 1);
     EXPECT_EQ(r.position[1].to_host(), 60.0f);
@@ -206,13 +206,13 @@ TEST(VoruzizPdaGiver, InItsCuboidTheCartTakesItsSecondPathAndTheReachIsUnlimited
     };
     for (const Case& c : {Case{-1.0f, 2}, Case{1.0f, 1}}) {
         TalkRig rig;
-        test::put_f32(rig.moby(kCart), voruziz_cart_pvar::kDirection, c.direction);
+        test::put_f32(rig.moby(kTalkCart), voruziz_cart_pvar::kDirection, c.direction);
         rig.update(kGiver);
         rig.v.put_hero(40, 50, 0);
         rig.update(kGiver);
-        EXPECT_EQ(rig.moby(kCart).scene_state, c.mode);
-        EXPECT_GE(rig.moby(kCart).pvars.size(), 296u);
-        EXPECT_EQ(pvar_read_u16(rig.v.level.table, kCart, voruziz_cart_pvar::kUseB), 1);
+        EXPECT_EQ(rig.moby(kTalkCart).scene_state, c.mode);
+        EXPECT_GE(rig.moby(kTalkCart).pvars.size(), 296u);
+        EXPECT_EQ(pvar_read_u16(rig.v.level.table, kTalkCart, voruziz_cart_pvar::kUseB), 1);
         EXPECT_EQ(f32_of(rig.moby(kGiver), tpv::kRange), 255.0f);
         EXPECT_EQ(rig.moby(kGiver).state, tst::kTalking) << "talking from 10 away";
     }
@@ -222,7 +222,7 @@ TEST(VoruzizPdaGiver, InItsCuboidTheCartTakesItsSecondPathAndTheReachIsUnlimited
     away.update(kGiver);
     EXPECT_EQ(f32_of(away.moby(kGiver), tpv::kRange), 1.7f);
     EXPECT_EQ(away.moby(kGiver).state, tst::kIdle) << "3.5 is beyond twice 1.7";
-    EXPECT_EQ(away.moby(kCart).scene_state, 0);
+    EXPECT_EQ(away.moby(kTalkCart).scene_state, 0);
     away.v.put_hero(kGiverAt[0] + 3.3f, kGiverAt[1], 0);
     away.update(kGiver);
     EXPECT_EQ(away.moby(kGiver).state, tst::kTalking);
@@ -256,9 +256,9 @@ TEST(VoruzizPdaGiver, ResultsThreeAndFourGiveThePdaSendTheCartBackAndLeave) {
     for (const Case& c : {Case{4, 21469}, Case{3, 14003}, Case{2, 0}, Case{0, 0}}) {
         TalkRig rig;
         rig.update(kGiver);
-        rig.moby(kCart).scene_state = 2;
-        rig.moby(kCart).pvars.resize(296);
-        pvar_write_u16(rig.v.level.table, kCart, voruziz_cart_pvar::kUseB, 1);
+        rig.moby(kTalkCart).scene_state = 2;
+        rig.moby(kTalkCart).pvars.resize(296);
+        pvar_write_u16(rig.v.level.table, kTalkCart, voruziz_cart_pvar::kUseB, 1);
         rig.moby(kGiver).state = tst::kTalking;
         pvar_write_u16(rig.v.level.table, kGiver, tpv::kResult, uint16_t(c.result));
         // Held while the dialog keeps it, and while the level flow is busy.
@@ -284,9 +284,9 @@ TEST(VoruzizPdaGiver, ResultsThreeAndFourGiveThePdaSendTheCartBackAndLeave) {
         EXPECT_EQ(rig.game().message_id, c.message);
         EXPECT_EQ(rig.game().message_frames, 180u);
         EXPECT_EQ(rig.game().owned_items[32], 1);
-        EXPECT_EQ(rig.moby(kCart).scene_state, 0);
-        EXPECT_EQ(pvar_read_u16(rig.v.level.table, kCart, voruziz_cart_pvar::kUseB), 0);
-        EXPECT_EQ(rig.neighbours.marked, (std::vector<uint64_t>{kCart}));
+        EXPECT_EQ(rig.moby(kTalkCart).scene_state, 0);
+        EXPECT_EQ(pvar_read_u16(rig.v.level.table, kTalkCart, voruziz_cart_pvar::kUseB), 0);
+        EXPECT_EQ(rig.neighbours.marked, (std::vector<uint64_t>{kTalkCart}));
         EXPECT_TRUE(rig.game().destroyed_ids.contains({14, int16_t{11}}));
         EXPECT_TRUE(rig.game().active_ids.contains(int16_t{11}));
         EXPECT_EQ(rig.flow_count(5), 1u);
@@ -329,8 +329,8 @@ TEST(VoruzizCinemaTalker, LeavesAtOnceWithLevelFlag15SetOrWithoutItsWords) {
         rig.game().level_bytes.assign(c.flag_bytes, 0);
         if (c.flag_bytes > 15) rig.game().level_bytes[15] = c.flag;
         if (c.flag_bytes == 15) rig.game().level_bytes.back() = 1;
-        test::put_i32(rig.moby(kCinema), cpv::kCheckpoint, c.checkpoint);
-        test::put_i32(rig.moby(kCinema), cpv::kPlacement, c.placement);
+        test::put_i32(rig.moby(kCinema), cinpv::kCheckpoint, c.checkpoint);
+        test::put_i32(rig.moby(kCinema), cinpv::kPlacement, c.placement);
         rig.update(kCinema);
         EXPECT_EQ(!rig.gone(kCinema), c.stays) << c.flag_bytes << " " << c.checkpoint << " " << c.placement;
     }
@@ -378,7 +378,7 @@ TEST(VoruzizItemPickup, StartsLyingAboveTheGroundOrIsGoneWithItsGroupDone) {
     EXPECT_EQ(m.rotation.y.to_host(), -1.5707964f);
     EXPECT_EQ(f32_of(m, ppv::kRest + 8), 0.8f);
     TalkRig done;
-    done.v.groups.states[kGroup] = 255;
+    done.v.groups.states[kTalkGroup] = 255;
     done.update(kPickup);
     EXPECT_TRUE(done.gone(kPickup));
 }
@@ -441,7 +441,7 @@ TEST(VoruzizItemPickup, ThePickedItemWaitsForTheFlowThenPostsItsTextAndHelp) {
     TalkRig busy;
     busy.update(kPickup);
     busy.moby(kPickup).state = pst::kPicked;
-    busy.v.groups.states[kGroup] = 255;
+    busy.v.groups.states[kTalkGroup] = 255;
     busy.game().help_state.open = 1;
     busy.update(kPickup);
     EXPECT_TRUE(busy.gone(kPickup));
