@@ -180,7 +180,8 @@ TEST(SwampBeastFx, TheFireLineFacesTheView) {
     fx.fire_end = ch::point(104, 103, 11, 1);
     fx.view_vector = {ch::w(0.3f), ch::w(-0.5f), ch::w(-0.8f)};
     {
-        const FxPrim& t = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kFxBeast)[0].prims[0];
+        const auto batches = zezadu_beast_fx_fire_line_draw(r.ctx.table, r.game(), kFxBeast);
+        const FxPrim& t = batches.at(0).prims.at(0);
         const float side[3] = {t.corners[1][0] - 100, t.corners[1][1] - 100, t.corners[1][2] - 10};
         EXPECT_NEAR(side[0] * side[0] + side[1] * side[1] + side[2] * side[2], 0.0625f, 1e-5f);
         EXPECT_NEAR(side[0] * 4 + side[1] * 3 + side[2] * 1, 0.0f, 1e-5f);
