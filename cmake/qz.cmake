@@ -67,6 +67,12 @@ function(qz_package target)
   list(FILTER srcs EXCLUDE REGEX "/src/main\\.cpp$")
   if(srcs)
     add_library(${target} STATIC ${srcs})
+    # A combined-sources build puts sixteen of a library's sources in each
+    # batch: their headers are read and their inline code compiled once for
+    # sixteen, which takes about a quarter off the engine's compile time at a
+    # peak below the heaviest test batch (see QZ_JOB_MIB). The tests keep
+    # batches of eight.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
     set(vis PUBLIC)
   else()
     add_library(${target} INTERFACE)

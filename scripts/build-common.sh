@@ -5,7 +5,8 @@
 # combined-sources batch measured, eight of the engine's tests at -Og -g1 with
 # their precompiled header, peaks at 1789 MiB ("Maximum resident set size" of
 # /usr/bin/time -v; the others measured, the largest of each target, 0.5 to
-# 1.4 GiB), and the margin covers the batches that grow. Batches of four lower
+# 1.4 GiB; the libraries' batches of sixteen, the engine's heaviest, 1697 MiB),
+# and the margin covers the batches that grow. Batches of four lower
 # the peak by only 11 to 18 per cent (most of it is one heavy source's) for 22
 # to 28 per cent more compile time, so the tests keep batches of eight.
 # Measure again when the heavy tests grow: in a unity build, run the commands

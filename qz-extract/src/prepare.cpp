@@ -21,7 +21,7 @@ namespace qz::extract {
 
 namespace {
 
-constexpr uint64_t kMargin = 67108864;  // 64 MiB
+constexpr uint64_t kPrepareMargin = 67108864;  // 64 MiB
 
 
 // Bytes of every file below `dir`; links count as files (their own size) and
@@ -241,11 +241,11 @@ XResult<PrepareStats> prepare_locked(const fs::path& data, const BuildDb& db, ui
         const auto free = check_free_space(data);
         if (!free) {
             send_info(sink, "free disk space unknown on this platform; not checked");
-        } else if (*free < needed + kMargin) {
+        } else if (*free < needed + kPrepareMargin) {
             return xerr(fmt::format("not enough free space at {} for the engine cache: {} MiB needed, {} MiB available "
                                     "(the cache and a 64 MiB safety margin); free room there, or leave the cache to "
                                     "the game, which builds it as the lumps are first used",
-                                    display(data), mib_up(needed + kMargin), mib_down(*free)),
+                                    display(data), mib_up(needed + kPrepareMargin), mib_down(*free)),
                         kDiskFull);
         }
     }

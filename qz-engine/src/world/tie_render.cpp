@@ -34,7 +34,7 @@ using namespace qz::platform;
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-constexpr float kMaxDrawDistance = 720.0f;
+constexpr float kTieMaxDrawDistance = 720.0f;
 
 void put_u16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -42,7 +42,7 @@ void put_u16(uint8_t* p, uint16_t v) {
 }
 
 float draw_distance_of(const formats::TieInstance& t) {
-    return std::min(static_cast<float>(static_cast<int32_t>(t.draw_distance)), kMaxDrawDistance);
+    return std::min(static_cast<float>(static_cast<int32_t>(t.draw_distance)), kTieMaxDrawDistance);
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ std::string tie_build_lines(const TieLevelData& d, const TieBuildStats& s) {
 
 namespace {
 
-struct ClassMesh {
+struct TieClassMesh {
     Handle<Mesh> mesh;
     uint8_t texture = 0;
     SamplerKey sampler;
@@ -184,13 +184,13 @@ TieBuildStats build_ties(Commands& commands, const LevelData& level, Meshes& mes
     for (const auto& c : data.instance_class)
         if (c) used.insert(*c);
     stats.classes_used = used.size();
-    std::map<uint32_t, std::vector<ClassMesh>> class_meshes;
+    std::map<uint32_t, std::vector<TieClassMesh>> class_meshes;
     for (uint32_t ci : used) {
         TieClassGroups groups = build_tie_class_groups(data.classes[ci]);
         stats.untextured += groups.untextured;
         auto& list = class_meshes[ci];
         for (auto& [key, g] : groups.groups) {
-            ClassMesh cm{{}, key.texture, key.sampler, g.triangles, g.slot_mask};
+            TieClassMesh cm{{}, key.texture, key.sampler, g.triangles, g.slot_mask};
             stats.vertices += g.positions.size();
             cm.mesh = meshes.add(tie_mesh(g));
             list.push_back(cm);
@@ -238,7 +238,7 @@ TieBuildStats build_ties(Commands& commands, const LevelData& level, Meshes& mes
         std::vector<Entity> entities;
         const auto& list = class_meshes[*ci];
         for (uint32_t k = 0; k < list.size(); ++k) {
-            const ClassMesh& cm = list[k];
+            const TieClassMesh& cm = list[k];
             for (size_t l = 0; l < 3; ++l) stats.lod_triangles[l] += cm.triangles[l];
             const LevelImage& image = image_cache.get(cm.texture, cm.sampler.clamp_s, cm.sampler.clamp_t);
             const AlphaRange light = tie_light_alpha(data.instance_lights[m], cm.slot_mask);
@@ -272,7 +272,7 @@ TieBuildStats build_ties(Commands& commands, const LevelData& level, Meshes& mes
         const auto& ci = data.instance_class[m];
         if (!ci) continue;
         uint64_t mask = 0;
-        for (const ClassMesh& cm : class_meshes[*ci]) mask |= cm.slot_mask;
+        for (const TieClassMesh& cm : class_meshes[*ci]) mask |= cm.slot_mask;
         const TieLightBlock& lights = data.instance_lights[m];
         for (size_t slot = 0; slot < 64; ++slot)
             if ((mask >> slot & 1) &&

@@ -40,16 +40,16 @@ namespace zh = creature_host;
 namespace zp = zadazeru_pvar;
 using V3 = std::array<float, 3>;
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kPitchLimit = 1.5698f;
+constexpr float kZadazeruTwoPi = 6.2831855f;
+constexpr float kZadazeruHalfPi = 1.5707964f;
+constexpr float kZadazeruPitchLimit = 1.5698f;
 constexpr float kSteerRate = -0.012271847f;
 constexpr float kBoostSpeed = 0.5666667f;
 constexpr float kCruiseSpeed = 0.40000003f;
 constexpr float kLaunchTargetSpeed = 0.40000004f;
 constexpr float kGroundStep = 0.10000001f;
 constexpr float kGroundPitch = 0.026179941f;
-constexpr float kWorldLow = 4.5f, kWorldHigh = 1018.5f;
+constexpr float kZadazeruWorldLow = 4.5f, kZadazeruWorldHigh = 1018.5f;
 constexpr uint32_t kHitMarker = 0x45afdf66u;  // 5627.9248: the hit carries its strength
 constexpr uint32_t kZadazeruHitKind = 0x00830000u;
 constexpr uint8_t kCameraKind = 8;
@@ -76,7 +76,7 @@ V3 host3(const Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host()}
 int32_t sc(const ServicesContext& ctx, int32_t n) { return zh::scaled_frames(ctx, n); }
 
 // The angle wrapped into [-pi, pi) after the remainder by a whole turn.
-float turn_wrap(float a) { return wrap_angle(host::fmod_f32(a, kTwoPi)); }
+float turn_wrap(float a) { return wrap_angle(host::fmod_f32(a, kZadazeruTwoPi)); }
 
 std::optional<uint64_t> glow_row(const ServicesContext& ctx, uint64_t row) {
     const int32_t g = iw(ctx.table, row, zp::kGlow);
@@ -328,8 +328,8 @@ void zadazeru_update(ServicesContext& ctx, uint64_t row) {
         const float roll = t[row].rotation.x.to_host();
         t[row].rotation.x = zh::w(roll + (sx - roll) * 0.06f);
         pitch = turn_wrap(sy * kSteerRate + pitch);
-        if (pitch >= kHalfPi) pitch = kPitchLimit;
-        if (pitch <= -kHalfPi) pitch = -kPitchLimit;
+        if (pitch >= kZadazeruHalfPi) pitch = kZadazeruPitchLimit;
+        if (pitch <= -kZadazeruHalfPi) pitch = -kZadazeruPitchLimit;
         heading = turn_wrap(sx * kSteerRate + heading);
         t[row].rotation.y = zh::w(pitch);
         t[row].rotation.z = zh::w(heading);
@@ -351,7 +351,7 @@ void zadazeru_update(ServicesContext& ctx, uint64_t row) {
     }
     // 10.
     for (float c : p) {
-        if (!(c >= kWorldLow && c <= kWorldHigh)) {
+        if (!(c >= kZadazeruWorldLow && c <= kZadazeruWorldHigh)) {
             zadazeru_end_view(ctx, row);
             return;
         }
@@ -571,8 +571,8 @@ void zadazeru_camera_command(ServicesContext& ctx, uint64_t row) {
         if (dist < 0.77f) {
             b = 0.7f - dist;
             float gap = zh::abs_f(host::atan2_f32(c[1] - h[1], c[0] - h[0]) - safe(hero.aim_heading));
-            if (gap >= creature_pi()) gap = kTwoPi - gap;
-            if (gap < kHalfPi) {
+            if (gap >= creature_pi()) gap = kZadazeruTwoPi - gap;
+            if (gap < kZadazeruHalfPi) {
                 set_fw(t, row, zp::kSpeed, 0.0f);
                 b = -b;
             }

@@ -48,7 +48,7 @@ using host::kPi;
 const CreatureFxTemplate kCaptureBurstFx{};
 
 float len3(const V3& v) { return host::sqrt_f32((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
-V3 scaled_to(const V3& v, float length) {
+V3 capture_scaled_to(const V3& v, float length) {
     const float l = len3(v);
     if (l == 0.0f) return {0.0f, 0.0f, 0.0f};
     return {v[0] * length / l, v[1] * length / l, v[2] * length / l};
@@ -300,7 +300,7 @@ uint32_t capture_tick(ServicesContext& ctx, uint64_t row, uint64_t turn_block) {
                 const float a0[3] = {f(r0.x), f(r0.y), f(r0.z)}, a1[3] = {f(r1.x), f(r1.y), f(r1.z)};
                 M0[k] = finite_or_limit(a0[k]), M1[k] = finite_or_limit(a1[k]);
             }
-            const float a = dot3(D, M0), b = dot3(D, M1);
+            const float a = creature_host::dot3(D, M0), b = creature_host::dot3(D, M1);
             float c0 = 0.0f, c1 = 0.0f;
             if (a < 0.0f && b > 0.0f) {
                 c0 = -a / 2.0f, c1 = -a < 2.0f ? -a : 2.0f;
@@ -312,7 +312,7 @@ uint32_t capture_tick(ServicesContext& ctx, uint64_t row, uint64_t turn_block) {
             }
             const V3 aim = {mouth[0] + c0 * M0[0] + c1 * M1[0], mouth[1] + c0 * M0[1] + c1 * M1[1], mouth[2]};
             V3 v = {aim[0] - p[0], aim[1] - p[1], aim[2] - p[2]};
-            if (len3(v) != 0.0f) v = scaled_to(v, step);
+            if (len3(v) != 0.0f) v = capture_scaled_to(v, step);
             t[row].position = point(p[0] + v[0], p[1] + v[1], p[2] + v[2], p[3]);
             refresh_held(ctx, row);
         } else {
@@ -400,9 +400,9 @@ uint32_t fired_tick(ServicesContext& ctx, uint64_t row, uint64_t R, uint16_t sta
         const V3 dT = {T[0] - P[0], T[1] - P[1], T[2] - P[2]};
         const V3 Rv = {T[0] - pos[0], T[1] - pos[1], T[2] - pos[2]};
         const float s = len3({v[0], v[1], v[2]});
-        const float A = s * s - dot3(dT, dT);
-        const float B = -2.0f * dot3(Rv, dT);
-        const float C = dot3(Rv, Rv);
+        const float A = s * s - creature_host::dot3(dT, dT);
+        const float B = -2.0f * creature_host::dot3(Rv, dT);
+        const float C = creature_host::dot3(Rv, Rv);
         const float q = 4.0f * A * C + B * B;
         const float disc = host::sqrt_f32(q < 0.0f ? -q : q);
         const float t1 = (disc - B) / (2.0f * A), t2 = (-B - disc) / (2.0f * A);
@@ -414,8 +414,8 @@ uint32_t fired_tick(ServicesContext& ctx, uint64_t row, uint64_t R, uint16_t sta
         if (tau && !std::isfinite(*tau)) tau.reset();
         V3 aim = Rv;
         if (tau) aim = {Rv[0] + dT[0] * *tau, Rv[1] + dT[1] * *tau, Rv[2] + dT[2] * *tau};
-        const V3 n = scaled_to(aim, std::bit_cast<float>(0x3CCCCCCFu));
-        const V3 vn = scaled_to({v[0] + n[0], v[1] + n[1], v[2] + n[2]}, s);
+        const V3 n = capture_scaled_to(aim, std::bit_cast<float>(0x3CCCCCCFu));
+        const V3 vn = capture_scaled_to({v[0] + n[0], v[1] + n[1], v[2] + n[2]}, s);
         v = {vn[0], vn[1], vn[2], v[3]};
     }
     const Vec4 before = vec(t[row].position);
@@ -448,7 +448,7 @@ uint32_t fired_tick(ServicesContext& ctx, uint64_t row, uint64_t R, uint16_t sta
         const Quat q = quat_from_matrix(rows_of(m));
         const float vl = len3({v[0], v[1], v[2]});
         const V3 u = vl == 0.0f ? V3{0, 0, 0} : V3{-v[0] / vl, -v[1] / vl, -v[2] / vl};
-        const V3 axis = scaled_to({u[1], -u[0], 0.0f}, 1.0f);
+        const V3 axis = capture_scaled_to({u[1], -u[0], 0.0f}, 1.0f);
         const float h = len3({vs[0], vs[1], vs[2]}) / r / 2.0f;
         const float sh = host::sin_f32(h);
         const Quat tq = {axis[0] * sh, axis[1] * sh, axis[2] * sh, host::cos_f32(h)};
@@ -463,7 +463,7 @@ uint32_t fired_tick(ServicesContext& ctx, uint64_t row, uint64_t R, uint16_t sta
         V3 n = {0.0f, 0.0f, 1.0f};
         if (res.kind != kHitNone) {
             const V3 raw = {f(res.normal.x), f(res.normal.y), f(res.normal.z)};
-            if (len3(raw) != 0.0f) n = scaled_to(raw, 1.0f);
+            if (len3(raw) != 0.0f) n = capture_scaled_to(raw, 1.0f);
         }
         bool strong = false;
         if (res.kind == kHitMoby) {

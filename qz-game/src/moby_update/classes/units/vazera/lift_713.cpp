@@ -40,12 +40,12 @@ constexpr float kLiftLargest = 3.4028235e38f;
 constexpr uint8_t kHeroPlaced = 114;
 constexpr uint8_t kFree = 255;
 
-int32_t i32_at(const MobyArray& t, uint64_t row, uint64_t at) {
+int32_t lift_i32_at(const MobyArray& t, uint64_t row, uint64_t at) {
     return wrapping_cast<int32_t>(pvar_read_u32(t, row, at));
 }
-float f32_at(const MobyArray& t, uint64_t row, uint64_t at) { return h(pvar_read_word(t, row, at)); }
-void put_f32(MobyArray& t, uint64_t row, uint64_t at, float v) { pvar_write_f32(t, row, at, f(v)); }
-void put_i32(MobyArray& t, uint64_t row, uint64_t at, int32_t v) {
+float lift_f32_at(const MobyArray& t, uint64_t row, uint64_t at) { return h(pvar_read_word(t, row, at)); }
+void lift_put_f32(MobyArray& t, uint64_t row, uint64_t at, float v) { pvar_write_f32(t, row, at, f(v)); }
+void lift_put_i32(MobyArray& t, uint64_t row, uint64_t at, int32_t v) {
     pvar_write_u32(t, row, at, wrapping_cast<uint32_t>(v));
 }
 
@@ -54,7 +54,7 @@ int32_t frames(const ServicesContext& ctx, int32_t n) { return formats::ps2_scal
 // The row of a part (pvars 132 or 136), none for 0. A row past the table
 // stops the program where it is used.
 std::optional<uint64_t> part_row(const MobyArray& t, uint64_t row, uint64_t at) {
-    const int32_t v = i32_at(t, row, at);
+    const int32_t v = lift_i32_at(t, row, at);
     if (v == 0) return std::nullopt;
     return wrapping_cast<uint64_t>(int64_t{v} - 1);
 }
@@ -66,8 +66,8 @@ constexpr std::array<PartSlot, 2> kParts = {{{vazera_lift_713_pv::kPart1, vazera
                                               {vazera_lift_713_pv::kPart2, vazera_lift_713_pv::kPart2Speed, vazera_lift_713_pv::kPart2Offset}}};
 
 void set_offsets(MobyArray& t, uint64_t row, float a, float b) {
-    put_f32(t, row, vazera_lift_713_pv::kPart1Offset, a);
-    put_f32(t, row, vazera_lift_713_pv::kPart2Offset, b);
+    lift_put_f32(t, row, vazera_lift_713_pv::kPart1Offset, a);
+    lift_put_f32(t, row, vazera_lift_713_pv::kPart2Offset, b);
 }
 
 void screw_and_refresh(ServicesContext& ctx, uint64_t row) {
@@ -81,7 +81,7 @@ void screw_and_refresh(ServicesContext& ctx, uint64_t row) {
 
 // The camera path's points; empty for a negative index or one past the list.
 std::span<const Ps2Vec> camera_path(const ServicesContext& ctx, uint64_t row) {
-    const int32_t index = i32_at(ctx.table, row, vazera_lift_713_pv::kCameraPath);
+    const int32_t index = lift_i32_at(ctx.table, row, vazera_lift_713_pv::kCameraPath);
     const std::vector<PathPoints>& paths = ctx.game.path_table;
     if (index < 0 || static_cast<uint64_t>(index) >= paths.size()) return {};
     return at(paths, static_cast<uint64_t>(index));
@@ -129,7 +129,7 @@ void doors_open(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     std::array<std::optional<uint64_t>, 4> doors{};
     for (uint64_t k = 0; k < 4; ++k) {
-        const int32_t d = i32_at(t, row, vazera_lift_713_pv::kDoors + 4 * k);
+        const int32_t d = lift_i32_at(t, row, vazera_lift_713_pv::kDoors + 4 * k);
         if (d < 0 || static_cast<uint64_t>(d) >= t.size()) continue;
         at(doors, k) = static_cast<uint64_t>(d);
         MobyRecord& door = t[static_cast<uint64_t>(d)];
@@ -179,16 +179,16 @@ void wait_for_hero(ServicesContext& ctx, uint64_t row) {
     const int32_t e = wrapping_cast<int32_t>(points.size());
     uint64_t near_at = vazera_lift_713_pv::kStopA;
     if (s == 1) {
-        put_f32(t, row, vazera_lift_713_pv::kPathParameter, 0.0f);
-        put_i32(t, row, vazera_lift_713_pv::kPathEnd, e - 1);
+        lift_put_f32(t, row, vazera_lift_713_pv::kPathParameter, 0.0f);
+        lift_put_i32(t, row, vazera_lift_713_pv::kPathEnd, e - 1);
         near_at = vazera_lift_713_pv::kStopB;
     } else {
-        put_i32(t, row, vazera_lift_713_pv::kPathEnd, 0);
-        put_f32(t, row, vazera_lift_713_pv::kPathParameter, static_cast<float>(e - 1));
+        lift_put_i32(t, row, vazera_lift_713_pv::kPathEnd, 0);
+        lift_put_f32(t, row, vazera_lift_713_pv::kPathParameter, static_cast<float>(e - 1));
     }
     const LiftStop near = vazera_lift_713_read_stop(ctx, row, near_at);
 
-    const int32_t i = std::max(saturating_cast<int32_t>(f32_at(t, row, vazera_lift_713_pv::kPathParameter)), 0);
+    const int32_t i = std::max(saturating_cast<int32_t>(lift_f32_at(t, row, vazera_lift_713_pv::kPathParameter)), 0);
     std::array<float, 3> d{};
     if (i < e) {
         const Ps2Vec& p = at(points, static_cast<uint64_t>(i));
@@ -250,7 +250,7 @@ bool sink(ServicesContext& ctx, uint64_t row, float v) {
         f(h(hp.y) + (h(to.translation[1]) - h(from.translation[1]))),
         f(h(hp.z) + (h(to.translation[2]) - h(from.translation[2])))};
     hero_snapshot_place(ctx, moved, Ps2Vec{f(0), f(0), to.heading, f(0)}, kHeroPlaced, false);
-    put_f32(t, row, vazera_lift_713_pv::kSpeed, -f32_at(t, row, vazera_lift_713_pv::kSpeed));
+    lift_put_f32(t, row, vazera_lift_713_pv::kSpeed, -lift_f32_at(t, row, vazera_lift_713_pv::kSpeed));
     t[row].state = 9;
     scene_request_4(ctx, 2, frames(ctx, 180));
     return true;
@@ -258,12 +258,12 @@ bool sink(ServicesContext& ctx, uint64_t row, float v) {
 
 void follow_path(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t end = i32_at(t, row, vazera_lift_713_pv::kPathEnd);
-    float parameter = f32_at(t, row, vazera_lift_713_pv::kPathParameter), speed = f32_at(t, row, vazera_lift_713_pv::kPathSpeed);
-    const float rate = f32_at(t, row, vazera_lift_713_pv::kPathAcceleration);
-    seek_with_braking(static_cast<float>(end), rate, rate, f32_at(t, row, vazera_lift_713_pv::kPathTopSpeed), parameter, speed);
-    put_f32(t, row, vazera_lift_713_pv::kPathParameter, parameter);
-    put_f32(t, row, vazera_lift_713_pv::kPathSpeed, speed);
+    const int32_t end = lift_i32_at(t, row, vazera_lift_713_pv::kPathEnd);
+    float parameter = lift_f32_at(t, row, vazera_lift_713_pv::kPathParameter), speed = lift_f32_at(t, row, vazera_lift_713_pv::kPathSpeed);
+    const float rate = lift_f32_at(t, row, vazera_lift_713_pv::kPathAcceleration);
+    seek_with_braking(static_cast<float>(end), rate, rate, lift_f32_at(t, row, vazera_lift_713_pv::kPathTopSpeed), parameter, speed);
+    lift_put_f32(t, row, vazera_lift_713_pv::kPathParameter, parameter);
+    lift_put_f32(t, row, vazera_lift_713_pv::kPathSpeed, speed);
     if ((end != 0 && static_cast<float>(end) <= parameter) || (end == 0 && parameter <= 0.0f)) t[row].state = 10;
     const std::span<const Ps2Vec> points = camera_path(ctx, row);
     const PathSample p = path_sample(points, points.size(), false, parameter, true);
@@ -286,7 +286,7 @@ void ride_help(ServicesContext& ctx) {
 }  // namespace
 
 LiftStop vazera_lift_713_read_stop(const ServicesContext& ctx, uint64_t row, uint64_t offset) {
-    const int32_t index = i32_at(ctx.table, row, offset);
+    const int32_t index = lift_i32_at(ctx.table, row, offset);
     if (!ctx.game.shared_level_record) return {};
     const formats::LevelShape* shape =
         formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, index);
@@ -299,7 +299,7 @@ void vazera_lift_713_spawn_parts(ServicesContext& ctx, uint64_t row) {
     for (const auto& [at_, cls] : {std::pair{vazera_lift_713_pv::kPart1, kVazeraLiftPart1Class}, std::pair{vazera_lift_713_pv::kPart2, kVazeraLiftPart2Class}}) {
         const SlotSpawn s = spawn_moby(ctx, cls);
         if (!s.taken) {
-            put_i32(ctx.table, row, at_, 0);
+            lift_put_i32(ctx.table, row, at_, 0);
             continue;
         }
         const MobyRecord lift = ctx.table[row];
@@ -311,7 +311,7 @@ void vazera_lift_713_spawn_parts(ServicesContext& ctx, uint64_t row) {
         part.render_word = lift.render_word;
         part.colour = lift.colour;
         part.flags = lift.flags;
-        put_i32(ctx.table, row, at_, wrapping_cast<int32_t>(s.slot + 1));
+        lift_put_i32(ctx.table, row, at_, wrapping_cast<int32_t>(s.slot + 1));
     }
 }
 
@@ -321,10 +321,10 @@ void vazera_lift_713_carry_parts(ServicesContext& ctx, uint64_t row) {
         const std::optional<uint64_t> part = part_row(t, row, p.row_at);
         if (!part) continue;
         const Ps2Vec lift = t[row].position;
-        const float offset = f32_at(t, row, p.offset_at);
+        const float offset = lift_f32_at(t, row, p.offset_at);
         MobyRecord& m = t[*part];
         m.position = {lift.x, lift.y, f(h(lift.z) + offset), lift.w};
-        put_f32(t, row, p.speed_at, 0.0f);
+        lift_put_f32(t, row, p.speed_at, 0.0f);
     }
     screw_and_refresh(ctx, row);
 }
@@ -334,11 +334,11 @@ void vazera_lift_713_move_parts(ServicesContext& ctx, uint64_t row) {
     for (const PartSlot& p : kParts) {
         const std::optional<uint64_t> part = part_row(t, row, p.row_at);
         if (!part) continue;
-        const float target = h(t[row].position.z) + f32_at(t, row, p.offset_at);
-        float z = h(t[*part].position.z), speed = f32_at(t, row, p.speed_at);
+        const float target = h(t[row].position.z) + lift_f32_at(t, row, p.offset_at);
+        float z = h(t[*part].position.z), speed = lift_f32_at(t, row, p.speed_at);
         seek_with_braking(target, kSeekRate, kSeekRate, kSeekTop, z, speed);
         t[*part].position.z = f(z);
-        put_f32(t, row, p.speed_at, speed);
+        lift_put_f32(t, row, p.speed_at, speed);
     }
     screw_and_refresh(ctx, row);
 }
@@ -367,10 +367,10 @@ bool vazera_lift_713_parts_at(const MobyArray& table, uint64_t row, float offset
 }
 
 void vazera_lift_713_seek_height(MobyArray& table, uint64_t row, float target) {
-    float z = h(table[row].position.z), speed = f32_at(table, row, vazera_lift_713_pv::kSpeed);
+    float z = h(table[row].position.z), speed = lift_f32_at(table, row, vazera_lift_713_pv::kSpeed);
     seek_with_braking(target, kSeekRate, kSeekRate, kSeekTop, z, speed);
     table[row].position.z = f(z);
-    put_f32(table, row, vazera_lift_713_pv::kSpeed, speed);
+    lift_put_f32(table, row, vazera_lift_713_pv::kSpeed, speed);
 }
 
 void vazera_lift_713_update(ServicesContext& ctx, uint64_t row) {
@@ -391,8 +391,8 @@ void vazera_lift_713_update(ServicesContext& ctx, uint64_t row) {
             vazera_lift_713_spawn_parts(ctx, row);
             set_offsets(t, row, -1.0f, -1.0f);
             const float m = static_cast<float>(camera_path(ctx, row).size());
-            put_f32(t, row, vazera_lift_713_pv::kPathAcceleration, 2.7777782e-5f * m);
-            put_f32(t, row, vazera_lift_713_pv::kPathTopSpeed, 0.0050000004f * m);
+            lift_put_f32(t, row, vazera_lift_713_pv::kPathAcceleration, 2.7777782e-5f * m);
+            lift_put_f32(t, row, vazera_lift_713_pv::kPathTopSpeed, 0.0050000004f * m);
             vazera_lift_713_carry_parts(ctx, row);
             break;
         }
