@@ -268,10 +268,77 @@ void beast_anim_speed(MobyArray& t, uint64_t moby, float v) { t[moby].anim.speed
 bool beast_wrapped(const MobyArray& t, uint64_t moby) { return (t[moby].anim.advance_flags & 2u) != 0; }
 
 
-// StandIn: the tongue, the beam and the globs come with the attacks.
+// StandIn: the tongue comes with its attack.
 void beast_tongue_start(ServicesContext&, uint64_t, int32_t) {}
-void beast_beam_start(MobyArray&, const HeroRecord&, uint64_t) {}
-uint8_t beast_spit_globs(ServicesContext& ctx, uint64_t moby, const Ps2Vec&) { return ctx.table[moby].state; }
+
+constexpr uint32_t kBeastFireColour = 0x800060ffu;  // RGBA (255, 96, 0, 128)
+
+// +356's step of the attacks, as a signed word.
+int32_t beast_step(const MobyArray& t, uint64_t moby) { return pvar_i32(t, moby, 356); }
+
+Ps2Vec beast_joint(ServicesContext& ctx, uint64_t moby, uint32_t joint) {
+    const HostVec4 j = moby_joint_world(ctx, moby, joint);
+    return ch::point(j[0], j[1], j[2], j[3]);
+}
+
+// The two calls of an effect record for the next moby run and the draw: none
+// without the record, the draw's dropped when the step's fills the queue.
+void beast_queue_fx(ServicesContext& ctx, uint64_t moby, uint32_t address) {
+    const std::optional<uint16_t> record = unit_record_at(7, address);
+    if (!record) return;
+    if (!deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*record} << 16 | deferred_kind::kFrameHook, moby)))
+        return;
+    deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*record} << 16 | deferred_kind::kBatches, moby));
+}
+
+// A 15-bit draw's countdown in +352: lowered while above 1; true once it
+// has run out (0 or 1 left).
+bool beast_timer_out(MobyArray& t, uint64_t moby) {
+    const int32_t left = pvar_i32(t, moby, 352);
+    if (left > 1) {
+        set_i32(t, moby, 352, left - 1);
+        return false;
+    }
+    set_i32(t, moby, 352, 0);
+    return true;
+}
+
+}  // namespace
+
+void beast_beam_start(MobyArray& t, const HeroRecord& hero, uint64_t moby) {
+    set_i32(t, moby, 356, 0);
+    if (hero.ground_hit_kind == 1 && hero.ground_hit_moby < t.size()) {
+        const ch::Vec4 p = ch::vec(t[hero.ground_hit_moby].position);
+        ch::set_pvar_vec(t, moby, 336, {p[0], p[1], p[2] + 3.0f, p[3]});
+    }
+    t[moby].state = st::kBeam;
+}
+
+uint8_t beast_spit_globs(ServicesContext& ctx, uint64_t moby, const Ps2Vec& target) {
+    MobyArray& t = ctx.table;
+    const int32_t left = pvar_i32(t, moby, 352);
+    if (left > 1) {
+        set_i32(t, moby, 352, left - 1);
+        return t[moby].state;
+    }
+    const int32_t n = beast_step(t, moby);
+    const Ps2Vec j = beast_joint(ctx, moby, static_cast<uint32_t>(n & 1));
+    const ch::Vec4 a = ch::vec(j), b = ch::vec(target);
+    const float vx = (b[0] - a[0]) * 10.7f, vy = (b[1] - a[1]) * 10.7f, vz = std::min((b[2] - a[2]) * 10.7f + 0.5f, 0.0f);
+    const float len = host::sqrt_f32(vx * vx + vy * vy + vz * vz);
+    const float k = len > 0.0f ? 0.15f / len : 0.0f;
+    beast_spawn_glob(ctx, j, ch::point(vx * k, vy * k, vz * k, b[3] - a[3]), moby);
+    push_moby_event(ctx, 0, 0, moby);
+    beast_light_set(ctx, moby, 10.0f, 0, &j, static_cast<int16_t>(ch::scaled_frames(ctx, 30)), kBeastFireColour, 0);
+    set_i32(t, moby, 352, ch::scaled_frames(ctx, 9));
+    set_i32(t, moby, 356, n + 1);
+    if (n + 1 <= 20) return t[moby].state;
+    set_i16(t, moby, pv::kCloseCool, ch::scaled_frames(ctx, 35));
+    set_i32(t, moby, 352, ch::scaled_frames(ctx, 30));
+    return st::kIdle;
+}
+
+namespace {
 
 constexpr float kBeastTurnGain = 0.0005817765f;
 constexpr float kBeastTurnDamping = 0.00019392549f;
@@ -576,6 +643,147 @@ void beast_state_dead(ServicesContext& ctx, uint64_t moby) {
         }
     }
     despawn_moby(ctx, moby);
+}
+
+// ---- Attacks -------------------------------------------------------------------
+
+// State 2: breathing fire, turning after the target and spitting globs
+// until the target is too far for the phase.
+void beast_state_chase(ServicesContext& ctx, uint64_t moby, const Ps2Vec& target, float target_angle,
+                       float target_distance) {
+    MobyArray& t = ctx.table;
+    const float h0 = beast_heading(t, moby);
+    if (ctx.frame % 6 == 0) spawn_particle_type61(ctx, ch::w(600000.0f), {ch::w(5.0f), ch::w(0.0f)}, moby, 0);
+    else if (ctx.frame % 6 == 2) spawn_particle_type61(ctx, ch::w(600000.0f), {ch::w(5.0f), ch::w(0.0f)}, moby, 1);
+    if (beast_turn_start(ctx, moby, ctx.hero.position, 9, 0)) return;
+    moby_turn_damped(ctx, moby, target_angle, kBeastTurnGain, kBeastTurnDamping, kBeastTurnLimit, 360);
+    const bool turning = ch::abs_f(host::one_turn_wrap(beast_heading(t, moby) - h0)) > 0.0029088822f;
+    beast_play(ctx, moby, turning ? 13 : 9, 2, 15, 8);
+    const uint8_t cur = t[moby].anim.current_sequence;
+    if (cur == 9 || cur == 13) t[moby].state = beast_spit_globs(ctx, moby, target);
+    const uint8_t p = t[moby].scene_state % 3;
+    if ((target_distance > 13.0f && p == 0) || (target_distance > 20.0f && p == 1)) {
+        set_i16(t, moby, pv::kCloseCool, ch::scaled_frames(ctx, 35));
+        set_i32(t, moby, 352, ch::scaled_frames(ctx, 30));
+        t[moby].state = st::kIdle;
+    }
+}
+
+// State 3: three stomps (frames 31, 67 and 101), each a shock ring, a light
+// at the foot, 55 sparks and a shake; after the third, rest.
+void beast_state_stomp(ServicesContext& ctx, uint64_t moby, float hero_angle, bool fire_line) {
+    MobyArray& t = ctx.table;
+    moby_turn_damped(ctx, moby, hero_angle, 0.00043633237f, 0.00019392549f, 0.017453294f, 360);
+    if (anim_frame_reached(ctx, moby, 31.0f) || anim_frame_reached(ctx, moby, 67.0f) ||
+        anim_frame_reached(ctx, moby, 101.0f)) {
+        const int32_t c = beast_step(t, moby) + 1;
+        set_i32(t, moby, 356, c);
+        set_pvar_f32(t, moby, 360, 0.0f);
+        beast_spawn_ring(ctx, kBeastRing, moby, t[moby].position);
+        const Ps2Vec j = beast_joint(ctx, moby, static_cast<uint32_t>(5 + (c & 1)));
+        beast_light_set(ctx, moby, 10.0f, 1, &j, static_cast<int16_t>(ch::scaled_frames(ctx, 30)), kBeastFireColour, 0);
+        const float jx = ch::f(j.x), jy = ch::f(j.y), z = ch::f(t[moby].position.z);
+        for (int i = 0; i < 55; ++i) {
+            const float a = ch::f(ps2_rand_angle(ctx.seed));
+            const float e = ch::f(ps2_rand_float(ctx.seed, ch::w(0.39269909f), ch::w(0.78539819f)));
+            const float ce = host::cos_f32(e);
+            const ch::Vec4 u{ce * host::cos_f32(a) / 12.0f, ce * host::sin_f32(a) / 12.0f, host::sin_f32(e) / 12.0f, 0.0f};
+            const float n = host::sqrt_f32(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+            const float k = n > 0.0f ? 0.75f / n : 0.0f;
+            beast_spawn_spark(ctx, ch::point(jx + u[0] * k, jy + u[1] * k, z + u[2] * k + 0.1f, ch::f(j.w)),
+                              ch::point(u[0], u[1], u[2], u[3]));
+        }
+        beast_push_shake(ctx, moby);
+    }
+    if (!(beast_step(t, moby) > 2 && anim_frame_reached(ctx, moby, 51.0f))) return;
+    if (fire_line) {
+        set_i16(t, moby, pv::kStompCool, 192);
+        set_i32(t, moby, 352, 170);
+    } else {
+        set_i16(t, moby, pv::kStompCool, ch::scaled_frames(ctx, 60));
+        set_i32(t, moby, 352, ch::scaled_frames(ctx, 55));
+        if (ch::scaled_frames(ctx, 55) >= pvar_i16(t, moby, pv::kFireCool))
+            set_i16(t, moby, pv::kFireCool, pvar_i16(t, moby, pv::kFireCool) + ch::scaled_frames(ctx, 60));
+    }
+    beast_anim_speed(t, moby, 1.0f);
+    beast_idle_repick(ctx, moby, [](uint32_t r) { return static_cast<int32_t>(r & 15u); },
+                      [](uint32_t r) { return 30 + static_cast<int32_t>(r % 13u); });
+    t[moby].state = st::kIdle;
+}
+
+// State 9: turned to the platform, the beam charges at the jaws, runs out
+// to the platform, sweeps its end toward where it met and dies away.
+void beast_state_beam(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const Ps2Vec target = pvar_read_vec4(t, moby, 336);
+    if (beast_step(t, moby) < 1 && beast_turn_start(ctx, moby, target, 7, 1)) return;
+    const Ps2Vec& me = t[moby].position;
+    moby_turn_damped(ctx, moby, creature_angle_to(ch::f(me.x), ch::f(me.y), ch::f(target.x), ch::f(target.y)),
+                     kBeastTurnGain, kBeastTurnDamping, kBeastTurnLimit, 360);
+    switch (beast_step(t, moby)) {
+        case 0:
+            beast_play_at(ctx, moby, 7, 0, 10, 4);
+            set_i32(t, moby, 352, 0);
+            set_i32(t, moby, 356, 1);
+            return;
+        case 1: {
+            beast_play_at(ctx, moby, 7, 0, 10, 4);
+            if (t[moby].anim.current_sequence != 7 || !(moby_anim_frame(ctx, moby) >= 9.5f)) return;
+            const HostVec4 a = moby_joint_world(ctx, moby, 0), b = moby_joint_world(ctx, moby, 1);
+            const ch::Vec4 m{(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f, (a[3] + b[3]) * 0.5f};
+            const ch::Vec4 g = ch::vec(target);
+            const float dx = g[0] - m[0], dy = g[1] - m[1], dz = g[2] - m[2];
+            const float n = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+            const float k = n > 0.0f ? 1.0f / n : 0.0f;
+            ch::set_pvar_vec(t, moby, 272, m);
+            ch::set_pvar_vec(t, moby, 304, {dx * k, dy * k, dz * k, g[3] - m[3]});
+            set_i32(t, moby, 356, 2);
+            return;
+        }
+        case 2:
+            beast_play_at(ctx, moby, 7, 0, 7, 4);
+            if (beast_timer_out(t, moby)) {
+                set_i32(t, moby, 352, ch::scaled_frames(ctx, 10));
+                spawn_particle_type61(ctx, ch::w(800000.0f), {ch::w(5.0f), ch::w(0.0f)}, moby, 0);
+                spawn_particle_type61(ctx, ch::w(800000.0f), {ch::w(5.0f), ch::w(0.0f)}, moby, 1);
+            }
+            if (moby_anim_frame(ctx, moby) >= 31.5f) {
+                set_pvar_f32(t, moby, 364, 0.0f);
+                set_i32(t, moby, 356, 3);
+                set_pvar_f32(t, moby, 284, 0.0f);
+            }
+            return;
+        case 3: {
+            const float length = pvar_f32(t, moby, 364) + 1.0f;
+            set_pvar_f32(t, moby, 364, length);
+            if (length >= dist2d(me, target)) set_i32(t, moby, 356, 4);
+            if (beast_timer_out(t, moby)) set_i32(t, moby, 352, ch::scaled_frames(ctx, 20));
+            beast_queue_fx(ctx, moby, beast_fx_hook::kBeam);
+            return;
+        }
+        case 4: {
+            const ch::Vec4 a = ch::pvar_vec(t, moby, 272), b = ch::pvar_vec(t, moby, 288);
+            const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+            const float n = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+            const float k = n > 0.0f ? 1.0f / n : 0.0f;
+            ch::set_pvar_vec(t, moby, 272, {a[0] + dx * k, a[1] + dy * k, a[2] + dz * k, b[3]});
+            const Ps2Vec at_light = pvar_read_vec4(t, moby, 272);
+            beast_light_set(ctx, moby, 10.0f, 3, &at_light, static_cast<int16_t>(ch::scaled_frames(ctx, 30)),
+                            kBeastFireColour, 0);
+            if (beast_timer_out(t, moby)) set_i32(t, moby, 356, 5);
+            beast_queue_fx(ctx, moby, beast_fx_hook::kBeam);
+            return;
+        }
+        case 5:
+            beast_anim_speed(t, moby, 1.0f);
+            set_i32(t, moby, 356, 0);
+            set_i32(t, moby, 352, 0);
+            beast_idle_repick(ctx, moby, [](uint32_t r) { return static_cast<int32_t>(r & 7u); },
+                              [](uint32_t r) { return 27 + static_cast<int32_t>(r % 19u); });
+            t[moby].state = st::kIdle;
+            return;
+        default: return;
+    }
 }
 
 }  // namespace
@@ -1154,13 +1362,16 @@ void beast_push_shake(ServicesContext& ctx, uint64_t moby) {
 
 // Step 17: the state handler. The attacks stand in until they are built.
 void beast_state_step(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const Ps2Vec& target,
-                      float target_distance) {
+                      float target_distance, float target_angle, float hero_angle) {
     switch (ctx.table[moby].state) {
         case beast_state::kStart: return beast_state_init(ctx, moby);
         case beast_state::kIdle: return beast_state_idle(ctx, moby, d);
         case beast_state::kApproach:
         case beast_state::kWalk: return beast_state_walk(ctx, moby, d, target, target_distance);
         case beast_state::kTurn: return beast_state_turn(ctx, moby, target, d.close != 0);
+        case beast_state::kChase: return beast_state_chase(ctx, moby, target, target_angle, target_distance);
+        case beast_state::kStomp: return beast_state_stomp(ctx, moby, hero_angle, d.fire_line != 0);
+        case beast_state::kBeam: return beast_state_beam(ctx, moby);
         case beast_state::kDying: return beast_state_dying(ctx, moby);
         case beast_state::kHitReaction:
             if (!beast_wrapped(ctx.table, moby)) return;
@@ -1232,7 +1443,7 @@ void zezadu_beast_update(ServicesContext& ctx, uint64_t moby) {
         set_i32(t, moby, pv::kMeterShown, 1);
     }
     // 17, 18.
-    beast_state_step(ctx, moby, decision, pick.position, sight.target_distance);
+    beast_state_step(ctx, moby, decision, pick.position, sight.target_distance, target_angle, hero_angle);
     if (moby >= t.size() || t[moby].state >= moby_state::kRemovedStatic) return;
     const ch::Vec4 now = ch::vec(t[moby].position);
     ch::set_pvar_vec(t, moby, pv::kMoved, {now[0] - before[0], now[1] - before[1], now[2] - before[2], now[3] - before[3]});

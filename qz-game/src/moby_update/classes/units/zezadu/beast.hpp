@@ -14,6 +14,7 @@
 namespace qz::game {
 
 struct EventLog;
+struct HeroRecord;
 struct MobyArray;
 struct ServicesContext;
 
@@ -105,6 +106,14 @@ bool beast_turn_start(ServicesContext& ctx, uint64_t moby, const Ps2Vec& point, 
 void beast_state_turn(ServicesContext& ctx, uint64_t moby, const Ps2Vec& fallback, bool close);
 // A shake that fades with the distance to the camera (none beyond 80).
 void beast_push_shake(ServicesContext& ctx, uint64_t moby);
+
+// The beam at the platform the hero stands on (its target 3 above the
+// platform moby; kept when he stands on none): state 9 from its first step.
+void beast_beam_start(MobyArray& table, const HeroRecord& hero, uint64_t moby);
+// The glob burst toward the target: held while +352 is above 1, then a glob
+// from alternate jaws at 0.15 a tick (never climbing), lit as it leaves, one
+// every nine ticks; the state after it (1 once the twenty-first is out).
+uint8_t beast_spit_globs(ServicesContext& ctx, uint64_t moby, const Ps2Vec& target);
 
 // Unless sequence 2 is the moby's next: sequence 2 from a random start frame
 // below 3 with a blend of 20 + random 3.
