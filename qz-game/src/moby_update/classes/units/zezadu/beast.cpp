@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -711,6 +712,71 @@ void beast_state_stomp(ServicesContext& ctx, uint64_t moby, float hero_angle, bo
     t[moby].state = st::kIdle;
 }
 
+// State 4: turned to the hero, the jaws charge with fire, then a line of
+// fire is laid across the hero's path 40 frames ahead of him and swept from
+// its near end to its far end over 60 frames.
+void beast_state_fire_line(ServicesContext& ctx, uint64_t moby, const TargetPick& target) {
+    MobyArray& t = ctx.table;
+    if (beast_turn_start(ctx, moby, ctx.hero.position, 5, 0)) return;
+    if (pvar_i32(t, moby, 352) < ch::scaled_frames(ctx, 60) / 2) {
+        const Ps2Vec j = beast_joint(ctx, moby, 2);
+        beast_light_set(ctx, moby, 10.0f, 2, &j, static_cast<int16_t>(ch::scaled_frames(ctx, 30)), kBeastFireColour, 0);
+        if ((ctx.frame & 7) == 0) spawn_particle_type61(ctx, ch::w(0.0f), {ch::w(0.2f), ch::w(0.0f)}, moby, 2);
+        else if ((ctx.frame & 7) == 4) spawn_particle_type61(ctx, ch::w(0.0f), {ch::w(0.2f), ch::w(0.0f)}, moby, 3);
+    }
+    if (t[moby].anim.current_sequence != 5) return;
+    const Ps2Vec& tp = target.position;
+    const CollisionResult ground = collision_segment_query(
+        ctx, {tp.x, tp.y, formats::ps2_add(tp.z, ch::w(0.5f)), tp.w}, {tp.x, tp.y, ch::w(0.01f), tp.w}, 2, 0, 0);
+    float g = ground.kind == kHitNone ? 0.0f : ch::f(ground.point.z);
+    if (!(g == g)) g = 0.0f;
+    g = std::clamp(g, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    const int32_t elapsed = pvar_i32(t, moby, 352) + 1;
+    set_i32(t, moby, 352, elapsed);
+    const int32_t sweep = ch::scaled_frames(ctx, 60);
+    if (beast_step(t, moby) == 0) {
+        const ch::Vec4 tv = ch::vec(tp), b = ch::vec(t[moby].position);
+        float ux = b[0] - tv[0], uy = b[1] - tv[1];
+        const float un = host::sqrt_f32(ux * ux + uy * uy);
+        ux = un > 0.0f ? ux / un : 0.0f;
+        uy = un > 0.0f ? uy / un : 0.0f;
+        const float theta = ch::f(target.rotation.z);
+        const float hx = host::cos_f32(theta), hy = host::sin_f32(theta);
+        const float hu = hx * ux + hy * uy;
+        float px = hx - hu * ux, py = hy - hu * uy;
+        const float pn = host::sqrt_f32(px * px + py * py);
+        px = pn > 0.0f ? px / pn : 0.0f;
+        py = pn > 0.0f ? py / pn : 0.0f;
+        const float a0x = tv[0] + 8.0f * ux - 4.0f * px, a0y = tv[1] + 8.0f * uy - 4.0f * py;
+        const float b0x = tv[0] - 2.0f * ux + 8.0f * px, b0y = tv[1] - 2.0f * uy + 8.0f * py;
+        const float lead = static_cast<float>(ch::scaled_frames(ctx, 40));
+        const ch::Vec4 moved = ch::vec(ctx.hero.frame_displacement);
+        const float sx = tv[0] + moved[0] * lead + 0.075f * ux - (a0x + b0x) / 2.0f;
+        const float sy = tv[1] + moved[1] * lead + 0.075f * uy - (a0y + b0y) / 2.0f;
+        const ch::Vec4 a{a0x + sx, a0y + sy, g, tv[3] + 3.0f * (b[3] - tv[3])};
+        const ch::Vec4 e{b0x + sx, b0y + sy, g, tv[3] - (b[3] - tv[3])};
+        const float n = static_cast<float>(sweep);
+        ch::set_pvar_vec(t, moby, 272, a);
+        ch::set_pvar_vec(t, moby, 288, e);
+        ch::set_pvar_vec(t, moby, 320, a);
+        ch::set_pvar_vec(t, moby, 304, {(e[0] - a[0]) / n, (e[1] - a[1]) / n, (e[2] - a[2]) / n, (e[3] - a[3]) / n});
+        ch::set_pvar_vec(t, moby, 336, {a[0], a[1], a[2], 0.0f});
+        set_i32(t, moby, 356, 1);
+        return;
+    }
+    if (elapsed < sweep) {
+        const ch::Vec4 at = ch::pvar_vec(t, moby, 320), step = ch::pvar_vec(t, moby, 304);
+        ch::set_pvar_vec(t, moby, 320, {at[0] + step[0], at[1] + step[1], at[2] + step[2], at[3] + step[3]});
+        beast_queue_fx(ctx, moby, beast_fx_hook::kFireLine);
+        set_i32(t, moby, 356, 2);
+        return;
+    }
+    set_i32(t, moby, 356, 0);
+    set_i16(t, moby, pv::kFireCool, ch::scaled_frames(ctx, 240));
+    set_i32(t, moby, 352, ch::scaled_frames(ctx, 200));
+    t[moby].state = st::kIdle;
+}
+
 // State 9: turned to the platform, the beam charges at the jaws, runs out
 // to the platform, sweeps its end toward where it met and dies away.
 void beast_state_beam(ServicesContext& ctx, uint64_t moby) {
@@ -1361,8 +1427,9 @@ void beast_push_shake(ServicesContext& ctx, uint64_t moby) {
 
 
 // Step 17: the state handler. The attacks stand in until they are built.
-void beast_state_step(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const Ps2Vec& target,
+void beast_state_step(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const TargetPick& pick,
                       float target_distance, float target_angle, float hero_angle) {
+    const Ps2Vec& target = pick.position;
     switch (ctx.table[moby].state) {
         case beast_state::kStart: return beast_state_init(ctx, moby);
         case beast_state::kIdle: return beast_state_idle(ctx, moby, d);
@@ -1371,6 +1438,7 @@ void beast_state_step(ServicesContext& ctx, uint64_t moby, const BeastDecision& 
         case beast_state::kTurn: return beast_state_turn(ctx, moby, target, d.close != 0);
         case beast_state::kChase: return beast_state_chase(ctx, moby, target, target_angle, target_distance);
         case beast_state::kStomp: return beast_state_stomp(ctx, moby, hero_angle, d.fire_line != 0);
+        case beast_state::kFireLine: return beast_state_fire_line(ctx, moby, pick);
         case beast_state::kBeam: return beast_state_beam(ctx, moby);
         case beast_state::kDying: return beast_state_dying(ctx, moby);
         case beast_state::kHitReaction:
@@ -1443,7 +1511,7 @@ void zezadu_beast_update(ServicesContext& ctx, uint64_t moby) {
         set_i32(t, moby, pv::kMeterShown, 1);
     }
     // 17, 18.
-    beast_state_step(ctx, moby, decision, pick.position, sight.target_distance, target_angle, hero_angle);
+    beast_state_step(ctx, moby, decision, pick, sight.target_distance, target_angle, hero_angle);
     if (moby >= t.size() || t[moby].state >= moby_state::kRemovedStatic) return;
     const ch::Vec4 now = ch::vec(t[moby].position);
     ch::set_pvar_vec(t, moby, pv::kMoved, {now[0] - before[0], now[1] - before[1], now[2] - before[2], now[3] - before[3]});

@@ -1,9 +1,9 @@
 // The swamp beast's attacks: the beam at the hero's platform (its start,
 // its charge, its run out to the platform and the sweep of its end, its
 // calls for the effect record), the glob burst (its timer, its aim, its end
-// after the twenty-first), the chase's end by the phase's reach, and the
-// stomp's three rings with their sparks and shakes; and headless runs of the
-// beam and the stomp.
+// after the twenty-first), the chase's end by the phase's reach, the
+// stomp's rings with their sparks and shakes, the fire line laid ahead of
+// the hero and swept; and a headless run of the four.
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 
 #include <gtest/gtest.h>
@@ -227,41 +227,96 @@ TEST(SwampBeastStomp, ThreeStompsThenRest) {
     EXPECT_NE(r.ps(pv::kLightSlot), -1);
 }
 
+// The fire line: laid across the hero's path with its middle 40 frames
+// ahead of him, from the near end (toward the beast, to one side) to the
+// far end, then swept a sixtieth a tick with the effect's calls queued;
+// then the rest with its cool-down.
+TEST(SwampBeastFireLine, ItIsLaidAheadOfTheHeroAndSwept) {
+    AttackRig r(st::kFireLine);
+    r.hero_at(130, 120);
+    r.moby(r.ctx.hero_slot).rotation.z = ch::w(1.5707964f);  // facing +y
+    r.ctx.hero.frame_displacement = ch::point(0.05f, 0, 0, 0);
+    moby_play_anim(r.ctx, kAttackBeast, 5, 0, 0);
+    const uint16_t record = unit_record_at(7, beast_fx_hook::kFireLine).value_or(0xffff);
+    ASSERT_NE(record, 0xffff);
+    int ticks = 0;
+    while (r.pi(356) == 0 && ticks < 10) {
+        r.tick();
+        ++ticks;
+    }
+    ASSERT_EQ(r.pi(356), 1);
+    EXPECT_EQ(r.ps(pv::kLightKind), 2);  // the charge's light
+    const ch::Vec4 a = ch::pvar_vec(r.ctx.table, kAttackBeast, 272), b = ch::pvar_vec(r.ctx.table, kAttackBeast, 288);
+    EXPECT_NEAR(a[0], 126.925f, 1e-4f);
+    EXPECT_NEAR(a[1], 114.0f, 1e-4f);
+    EXPECT_NEAR(b[0], 136.925f, 1e-4f);
+    EXPECT_NEAR(b[1], 126.0f, 1e-4f);
+    EXPECT_EQ(a[2], b[2]);  // both on the ground under the hero
+    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kAttackBeast, 320), a);
+    const ch::Vec4 step = ch::pvar_vec(r.ctx.table, kAttackBeast, 304);
+    EXPECT_NEAR(step[0], 10.0f / 60.0f, 1e-6f);
+    EXPECT_NEAR(step[1], 12.0f / 60.0f, 1e-6f);
+    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kAttackBeast, 336)[3], 0.0f);
+    const int32_t start = r.pi(352);
+    int swept = 0;
+    while (r.me().state == st::kFireLine && swept < 200) {
+        r.game().deferred = {};
+        r.tick();
+        const auto& calls = r.game().deferred.calls;
+        if (calls.size() >= 2 && calls.back().value == record && calls.back().kind == deferred_kind::kBatches) ++swept;
+    }
+    EXPECT_EQ(swept, 60 - start - 1);
+    EXPECT_EQ(r.me().state, st::kIdle);
+    EXPECT_EQ(r.ps(pv::kFireCool), 240);
+    EXPECT_EQ(r.pi(352), 200);
+    EXPECT_EQ(r.pi(356), 0);
+    const ch::Vec4 end = ch::pvar_vec(r.ctx.table, kAttackBeast, 320);
+    EXPECT_NEAR(end[0], a[0] + static_cast<float>(swept) * step[0], 1e-3f);
+}
+
 // ---- Headless --------------------------------------------------------------
 
-// The beam at a platform, a stomp and a chase with its globs, each started
-// in turn while the hero moves about.
+// The beam at a platform, a stomp, a chase with its globs and a fire line,
+// each started in turn while the hero moves about.
 struct AttackRun : AttackRig {
     AttackRun() : AttackRig(st::kIdle) {}
     void step(uint64_t t) {
         ctx.frame = t;
         const float f = static_cast<float>(t % 300);
-        if (t % 900 < 300) on_platform(132.0f - 0.02f * f, 124.0f + 0.01f * f, 8.0f);
+        if (t % 1200 < 300) on_platform(132.0f - 0.02f * f, 124.0f + 0.01f * f, 8.0f);
         else {
             hero_at(128.0f + 0.01f * f, 118.0f + 0.02f * f);
             ctx.hero.ground_hit_kind = 0;
+            ctx.hero.frame_displacement = ch::point(0.01f, 0.02f, 0, 0);
         }
-        if (t % 900 == 0) beast_beam_start(ctx.table, ctx.hero, kAttackBeast);
-        if (t % 900 == 300) {
+        if (t % 1200 == 0) beast_beam_start(ctx.table, ctx.hero, kAttackBeast);
+        if (t % 1200 == 300) {
             set_i(356, 0);
             moby_play_anim(ctx, kAttackBeast, 4, 0, 0);
             me().state = st::kStomp;
         }
-        if (t % 900 == 600) {
+        if (t % 1200 == 600) {
             set_i(356, 0);
             set_i(352, 0);
             me().state = st::kChase;
+        }
+        if (t % 1200 == 900) {
+            set_i(356, 0);
+            set_i(352, 0);
+            moby_play_anim(ctx, kAttackBeast, 5, 0, 0);
+            me().state = st::kFireLine;
         }
         tick();
     }
 };
 
 const test::GoldenDigests kBeastAttackGoldens[] = {
-    {"BeastAttacks", 900, 0x9189c37964896ce5,
+    {"BeastAttacks", 1200, 0xf1b07019d2456ab9,
      {0x1d5de4dd606b9ac7, 0x659cb76792010902, 0xafff1ece45146ff1, 0x7c94ee857b5100a6, 0xe8015989548722df,
       0xc2e1bd4b2bbaa48b, 0x09b9aad1e3af546f, 0x8a61d572f13c5683, 0x9f02a1cba0adb46e, 0x974b69af4b2155b7,
       0x2089faa656ff904d, 0x2bf93d77f3767ca2, 0xca5a556a28c2845f, 0x518623055861f437, 0x02791f64a52b9b4f,
-      0xd1d005099292e1ba}},
+      0xe18763c5bf428593, 0x7b02bfd545b93ecb, 0x53e708fa23261e0a, 0xc36c8c657da2138c, 0x2f22d267875a3460,
+      0x5df78096ed9053e1}},
 };
 
 auto attack_build = [] { return std::make_unique<AttackRun>(); };
@@ -273,20 +328,20 @@ auto attack_digest = [](Digest& d, const std::unique_ptr<AttackRun>& f) {
 };
 
 TEST(SwampBeastAttacksHeadless, BeamStompAndChaseRunRepeatablyAndAsPinned) {
-    const auto digests = test::run_headless(attack_build, attack_tick, attack_digest, 900);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(attack_build, attack_tick, attack_digest, 900)));
+    const auto digests = test::run_headless(attack_build, attack_tick, attack_digest, 1200);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(attack_build, attack_tick, attack_digest, 1200)));
     EXPECT_TRUE(test::matches_golden(kBeastAttackGoldens, "BeastAttacks", digests));
-    EXPECT_GT(test::distinct_digests(digests), 800u);
+    EXPECT_GT(test::distinct_digests(digests), 1000u);
 }
 
 TEST(SwampBeastAttacksHeadless, EachAttackRunsItsCourse) {
     AttackRun run;
     std::array<int, 17> seen{};
-    for (uint64_t t = 0; t < 900; ++t) {
+    for (uint64_t t = 0; t < 1200; ++t) {
         run.step(t);
         if (run.me().state < seen.size()) ++seen[run.me().state];
     }
-    for (uint8_t s : {st::kBeam, st::kStomp, st::kChase, st::kIdle}) EXPECT_GT(seen[s], 10) << int(s);
+    for (uint8_t s : {st::kBeam, st::kStomp, st::kChase, st::kFireLine, st::kIdle}) EXPECT_GT(seen[s], 10) << int(s);
     EXPECT_GT(run.count_class(1049), 0);
     EXPECT_GT(run.game().particle_types.counts[65], 0u);
 }
