@@ -512,7 +512,7 @@ void beast_state_falling(ServicesContext& ctx, uint64_t moby) {
 }
 
 // The drop-point path's point i, or none.
-std::optional<Ps2Vec> drop_point(ServicesContext& ctx, uint64_t moby, size_t i) {
+std::optional<Ps2Vec> beast_drop_point(ServicesContext& ctx, uint64_t moby, size_t i) {
     const std::vector<Ps2Vec>* path = beast_path(ctx, pvar_i32(ctx.table, moby, 416));
     if (path == nullptr || i >= path->size()) return std::nullopt;
     return (*path)[i];
@@ -526,10 +526,11 @@ void beast_get_up(ServicesContext& ctx, uint64_t moby) {
     std::optional<Ps2Vec> target;
     if (k <= 2) used = static_cast<uint8_t>(used & ~(1u << k));
     if (k == 0 || k == 1) {
-        target = drop_point(ctx, moby, k);
+        target = beast_drop_point(ctx, moby, k);
     } else if (k == 2) {
         const Ps2Vec origin = ch::point(0, 0, 0, 0);
-        const Ps2Vec a = drop_point(ctx, moby, 2).value_or(origin), b = drop_point(ctx, moby, 3).value_or(origin);
+        const Ps2Vec a = beast_drop_point(ctx, moby, 2).value_or(origin);
+        const Ps2Vec b = beast_drop_point(ctx, moby, 3).value_or(origin);
         target = dist2d(b, ctx.hero.position) < dist2d(a, ctx.hero.position) ? b : a;
     }
     pvar_write_u8(t, moby, 412, used);
