@@ -1154,10 +1154,10 @@ void beast_drip(ServicesContext& ctx, uint64_t moby) {
         ctx.seed = rand_steps(ctx.seed, 3);
         return;
     }
-    const auto [made, slot] = particle_type45_spawn(*ctx.particles, ctx.seed, ch::w(1.6f), ch::w(14700.0f),
-                                                    ch::point(j[0], j[1], j[2], 34.6f), 0, 0x40103080u);
-    (void)slot;
-    if (!made) particle_spawn_failed(ctx.game);
+    if (!particle_type45_spawn(*ctx.particles, ctx.seed, ch::w(1.6f), ch::w(14700.0f),
+                               ch::point(j[0], j[1], j[2], 34.6f), 0, 0x40103080u)
+             .first)
+        particle_spawn_failed(ctx.game);
 }
 
 std::vector<uint64_t> beast_region_ids(const MobyArray& t, uint64_t moby) {
