@@ -134,8 +134,8 @@ void beast_light_free(ServicesContext& ctx, uint64_t moby);
 void beast_light_set(ServicesContext& ctx, uint64_t moby, float r, int16_t k, const Ps2Vec* position, int16_t n,
                      uint32_t colour_a, uint32_t colour_b);
 
-// The shock ring's parameters: start and end radius, its speed, the
-// growth, the strength and its life.
+// The shock ring's six parameters as the beast passes them; its block holds
+// p1, p2, p1, p4, p3, the beast's index + 1, p6 and p5 in that order.
 struct BeastRing {
     float p1 = 1.0f, p2 = 25.0f, p3 = 2.0f, p4 = 0.13333334f, p5 = 1.0f;
     int32_t p6 = 58;
