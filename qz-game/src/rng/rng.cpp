@@ -1,6 +1,7 @@
 #include "qz-game/src/rng/rng.hpp"
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/rng/field_angle.hpp"
 
 namespace qz::game {
 namespace {
@@ -34,8 +35,7 @@ int32_t ps2_rand_range(uint32_t& seed, int32_t a, int32_t b) {
 // The console operations of a draw are inlined into it: a call of each costs
 // as much as the operation.
 [[gnu::flatten]] Ps2Float ps2_rand_angle(uint32_t& seed) {
-    const int32_t m = narrow<int32_t>(rand_field12(rand_next(seed)));
-    return ps2_scale_down<11>(ps2_int_to_float(m - 2048) * ps2::kPi);
+    return ps2_field_angle(rand_field12(rand_next(seed)), ps2::kPi);
 }
 
 uint32_t ps2_rand_angle_bits(uint32_t& seed) { return ps2_rand_angle(seed).bits; }

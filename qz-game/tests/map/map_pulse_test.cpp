@@ -1,7 +1,7 @@
 // The map-place glow a level unit starts on a moby.
 #include <gtest/gtest.h>
 
-#include "qz-game/src/map/map_pulse.hpp"
+#include "qz-game/src/moby_update/services/map_pulse.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"

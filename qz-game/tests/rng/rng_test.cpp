@@ -2,6 +2,7 @@
 // traps, the number of steps per draw, and every draw against a plainly
 // written model over a million seeds.
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/rng/field_angle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -285,6 +286,22 @@ TEST(Rng, DrawsAgreeWithTheModel) {
         s = start;
         ASSERT_EQ(ps2_rand_bool(s), (next / 65536) % 2 == 1 ? 0 : 2);
     }
+}
+
+// Every field against the model for the half-turn factor the tongue uses
+// (one ulp above the console's own pi/2 constant) and for -pi: only the
+// field's low 12 bits count, and the centre field is a zero of the factor's
+// sign.
+TEST(Rng, FieldAngleAgreesWithTheModel) {
+    for (const float k : {1.5707964f, -3.1415927f}) {
+        for (uint32_t x = 0; x < 4096; ++x) {
+            const float want = float(double(trunc_mul(double(int32_t(x) - 2048), double(k))) / 2048.0);
+            ASSERT_EQ(ps2_field_angle(x, f(k)).bits, f(want).bits) << x;
+            ASSERT_EQ(ps2_field_angle(x | 0xABC000u, f(k)).bits, f(want).bits) << x;
+        }
+        EXPECT_EQ(ps2_field_angle(2048, f(k)).bits, k < 0 ? 0x80000000u : 0u);
+    }
+    EXPECT_EQ(ps2_field_angle(0, f(1.5707964f)).bits, 0xBFC90FDBu);
 }
 
 TEST(Rng, DirectionAgreesWithTheModel) {

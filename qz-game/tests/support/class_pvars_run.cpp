@@ -657,8 +657,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GadgetMarker: gadgetbot_marker_update(ctx, slot); return;
         case PvarsKind::PackBiter: pack_biter_update(ctx, slot); return;
         case PvarsKind::SwampBeast:
-            // The beast, then its effects on the block it leaves: the tongue
-            // (out or withdrawn by the entry), the scheduled steps and the draws.
+            // The beast (now and then put into any of its states), then its
+            // effects on the block it leaves: the tongue (out or withdrawn by
+            // the entry), the scheduled steps and the draws.
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>(((entry >> 4) + (entry & 3)) % 17);
             zezadu_beast_update(ctx, slot);
             if (slot >= ctx.table.size() || ctx.table[slot].state >= moby_state::kRemovedStatic) return;
             if ((entry & 1) != 0) (void)zezadu_beast_fx_tongue_step(ctx, slot, ctx.table[slot].position);

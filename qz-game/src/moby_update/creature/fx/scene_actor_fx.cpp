@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
+#include "qz-game/src/rng/field_angle.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -41,13 +42,6 @@ MobyTransform flat(const Ps2Mat4& m) {
 }
 
 uint64_t moby_argument(const SceneActor& a) { return a.moby ? *a.moby : ~uint64_t{0}; }
-
-// (field12 - 2048) x pi / 2048, the division on the exponent.
-Ps2Float angle_of_field(uint32_t s) {
-    const Ps2Float x = formats::ps2_int_to_float(static_cast<int32_t>(rand_field12(s)) - 2048) * formats::ps2::kPi;
-    if (x.exponent() <= 11) return Ps2Float::from_bits(x.bits & formats::ps2::kSign);
-    return Ps2Float::from_bits(x.bits - (11u << 23));
-}
 
 }  // namespace
 
@@ -113,7 +107,7 @@ void scene_actor_sparks(ServicesContext& ctx, const SceneActor& actor) {
         const uint32_t s1 = rand_step(ctx.seed);
         const uint32_t s2 = rand_step(s1);
         ctx.seed = s2;
-        const float theta = h(angle_of_field(s2));
+        const float theta = h(ps2_field_angle(rand_field12(s2), formats::ps2::kPi));
         const float e = h(ps2_rand_float(ctx.seed, f(0.34906584f), f(1.5358897f)));
         const float v = h(ps2_rand_float(ctx.seed, f(0.05f), f(0.2f)));
         const float jx = h(ps2_rand_signed(ctx.seed, formats::ps2::kZero, f(0.15f)));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
@@ -34,10 +36,17 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/map_pulse.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/shot_spawners.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/particles/colour_blend.hpp"
+#include "qz-game/src/particles/type25.hpp"
+#include "qz-game/src/particles/type45.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -260,10 +269,77 @@ void beast_anim_speed(MobyArray& t, uint64_t moby, float v) { t[moby].anim.speed
 bool beast_wrapped(const MobyArray& t, uint64_t moby) { return (t[moby].anim.advance_flags & 2u) != 0; }
 
 
-// StandIn: the tongue, the beam and the globs come with the attacks.
+// StandIn: the tongue comes with its attack.
 void beast_tongue_start(ServicesContext&, uint64_t, int32_t) {}
-void beast_beam_start(MobyArray&, const HeroRecord&, uint64_t) {}
-uint8_t beast_spit_globs(ServicesContext& ctx, uint64_t moby, const Ps2Vec&) { return ctx.table[moby].state; }
+
+constexpr uint32_t kBeastFireColour = 0x800060ffu;  // RGBA (255, 96, 0, 128)
+
+// +356's step of the attacks, as a signed word.
+int32_t beast_step(const MobyArray& t, uint64_t moby) { return pvar_i32(t, moby, 356); }
+
+Ps2Vec beast_joint(ServicesContext& ctx, uint64_t moby, uint32_t joint) {
+    const HostVec4 j = moby_joint_world(ctx, moby, joint);
+    return ch::point(j[0], j[1], j[2], j[3]);
+}
+
+// The two calls of an effect record for the next moby run and the draw: none
+// without the record, the draw's dropped when the step's fills the queue.
+void beast_queue_fx(ServicesContext& ctx, uint64_t moby, uint32_t address) {
+    const std::optional<uint16_t> record = unit_record_at(7, address);
+    if (!record) return;
+    if (!deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*record} << 16 | deferred_kind::kFrameHook, moby)))
+        return;
+    deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*record} << 16 | deferred_kind::kBatches, moby));
+}
+
+// A 15-bit draw's countdown in +352: lowered while above 1; true once it
+// has run out (0 or 1 left).
+bool beast_timer_out(MobyArray& t, uint64_t moby) {
+    const int32_t left = pvar_i32(t, moby, 352);
+    if (left > 1) {
+        set_i32(t, moby, 352, left - 1);
+        return false;
+    }
+    set_i32(t, moby, 352, 0);
+    return true;
+}
+
+}  // namespace
+
+void beast_beam_start(MobyArray& t, const HeroRecord& hero, uint64_t moby) {
+    set_i32(t, moby, 356, 0);
+    if (hero.ground_hit_kind == 1 && hero.ground_hit_moby < t.size()) {
+        const ch::Vec4 p = ch::vec(t[hero.ground_hit_moby].position);
+        ch::set_pvar_vec(t, moby, 336, {p[0], p[1], p[2] + 3.0f, p[3]});
+    }
+    t[moby].state = st::kBeam;
+}
+
+uint8_t beast_spit_globs(ServicesContext& ctx, uint64_t moby, const Ps2Vec& target) {
+    MobyArray& t = ctx.table;
+    const int32_t left = pvar_i32(t, moby, 352);
+    if (left > 1) {
+        set_i32(t, moby, 352, left - 1);
+        return t[moby].state;
+    }
+    const int32_t n = beast_step(t, moby);
+    const Ps2Vec j = beast_joint(ctx, moby, static_cast<uint32_t>(n & 1));
+    const ch::Vec4 a = ch::vec(j), b = ch::vec(target);
+    const float vx = (b[0] - a[0]) * 10.7f, vy = (b[1] - a[1]) * 10.7f, vz = std::min((b[2] - a[2]) * 10.7f + 0.5f, 0.0f);
+    const float len = host::sqrt_f32(vx * vx + vy * vy + vz * vz);
+    const float k = len > 0.0f ? 0.15f / len : 0.0f;
+    beast_spawn_glob(ctx, j, ch::point(vx * k, vy * k, vz * k, b[3] - a[3]), moby);
+    push_moby_event(ctx, 0, 0, moby);
+    beast_light_set(ctx, moby, 10.0f, 0, &j, static_cast<int16_t>(ch::scaled_frames(ctx, 30)), kBeastFireColour, 0);
+    set_i32(t, moby, 352, ch::scaled_frames(ctx, 9));
+    set_i32(t, moby, 356, n + 1);
+    if (n + 1 <= 20) return t[moby].state;
+    set_i16(t, moby, pv::kCloseCool, ch::scaled_frames(ctx, 35));
+    set_i32(t, moby, 352, ch::scaled_frames(ctx, 30));
+    return st::kIdle;
+}
+
+namespace {
 
 constexpr float kBeastTurnGain = 0.0005817765f;
 constexpr float kBeastTurnDamping = 0.00019392549f;
@@ -344,6 +420,437 @@ void beast_walk_choice(ServicesContext& ctx, uint64_t moby, const BeastDecision&
         t[moby].state = st::kIdle;
     }
     if (t[moby].anim.current_sequence == 12) beast_spit_globs(ctx, moby, target);
+}
+
+
+// ---- Falls, recovery and death -----------------------------------------------
+
+constexpr ExplosionRecord kBeastBlast{0.0f, 0.0f, 7.0f, 5.0f, 10.0f, 1.0f, 50.0f, 20, 12, 64, 1, -1, 1};
+
+// Unless the sequence is the next one: from the fixed start frame with a
+// blend of b + random r (one draw, scaled).
+void beast_play_at(ServicesContext& ctx, uint64_t moby, uint8_t sequence, int32_t start, int32_t b, uint32_t r) {
+    if (ctx.table[moby].anim.target_sequence == sequence) return;
+    const int32_t blend = r == 0 ? b : b + beast_draw(ctx, r);
+    moby_play_anim(ctx, moby, sequence, start, ch::scaled_frames(ctx, blend));
+}
+
+bool beast_has_class_data(const ServicesContext& ctx, uint64_t moby) {
+    return ctx.classes.class_data(ctx.table[moby].class_id) != nullptr;
+}
+
+// The (x, y) translation of the level cuboid a platform's +40 names; 0, 0
+// when the platform has no such word or the cuboid is missing.
+std::array<float, 2> platform_cuboid_xy(const ServicesContext& ctx, uint64_t platform) {
+    const MobyRecord& m = ctx.table[platform];
+    if (m.pvars.size() < 44 || ctx.game.shared_level_record == nullptr) return {0.0f, 0.0f};
+    const formats::LevelShape* box = formats::level_shape(ctx.game.shared_level_record->shapes,
+                                                          formats::ShapeKind::Cuboid, pvar_i32(ctx.table, platform, 40));
+    if (box == nullptr) return {0.0f, 0.0f};
+    const std::array<float, 3> c = formats::shape_centre(*box);
+    return {c[0], c[1]};
+}
+
+// The platform word of drop point k (`second` picks the +484 one).
+int32_t beast_platform_word(const MobyArray& t, uint64_t moby, uint8_t k, bool second) {
+    const uint64_t at = (second ? 484u : 472u) + 4u * uint64_t{k};
+    return at + 4 <= t[moby].pvars.size() ? pvar_i32(t, moby, at) : -1;
+}
+
+// State 12: the fall begins toward the drop point's platform.
+void beast_state_fall(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const int16_t maximum = pvar_i16(t, moby, pv::kMaxHealth);
+    if (pvar_f32(t, moby, pv::kHealth) <= static_cast<float>(maximum / 6)) beast_play_at(ctx, moby, 8, 53, 10, 4);
+    else beast_play_at(ctx, moby, 11, 61, 1, 0);
+    t[moby].state = st::kFalling;
+    set_pvar_f32(t, moby, 264, 0.0f);
+    uint8_t phase = t[moby].scene_state;
+    for (int i = 0; i < 2; ++i)
+        if (phase % 3 != 2) ++phase;
+    t[moby].scene_state = std::min<uint8_t>(phase, 8);
+    const uint8_t k = pvar_u8(t, moby, 413);
+    const int32_t first_word = beast_platform_word(t, moby, k, false);
+    if (first_word == -1) return;
+    std::optional<uint64_t> chosen = valid_moby(t, first_word);
+    const std::optional<uint64_t> second = valid_moby(t, beast_platform_word(t, moby, k, true));
+    if (chosen && second && t[*chosen].pvars.size() >= 44 && t[*second].pvars.size() >= 44) {
+        const std::array<float, 2> c1 = platform_cuboid_xy(ctx, *chosen), c2 = platform_cuboid_xy(ctx, *second);
+        const float hx = ch::f(ctx.hero.position.x), hy = ch::f(ctx.hero.position.y);
+        const float d1 = host::sqrt_f32((c1[0] - hx) * (c1[0] - hx) + (c1[1] - hy) * (c1[1] - hy));
+        const float d2 = host::sqrt_f32((c2[0] - hx) * (c2[0] - hx) + (c2[1] - hy) * (c2[1] - hy));
+        const std::array<float, 2> aim = d1 > d2 ? c2 : c1;
+        if (d1 > d2) chosen = second;
+        const Ps2Vec& me = t[moby].position;
+        t[moby].rotation.z = ch::w(creature_angle_to(ch::f(me.x), ch::f(me.y), aim[0], aim[1]));
+    }
+    if (chosen) t[*chosen].scene_state = 1;
+}
+
+// State 13: the beast drops into the swamp, dripping.
+void beast_state_falling(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const bool has_class = beast_has_class_data(ctx, moby);
+    const float frame = moby_anim_frame(ctx, moby);
+    if (frame > 10.0f) beast_drip(ctx, moby);
+    bool landed = false;
+    if (t[moby].scene_state == 8) {
+        ch::Vec4 v = ch::pvar_vec(t, moby, pv::kMoved);
+        v = {v[0] * 0.7f, v[1] * 0.7f, v[2] - 0.16333334f, v[3] * 0.7f};
+        ch::set_pvar_vec(t, moby, pv::kMoved, v);
+        const ch::Vec4 p = ch::vec(t[moby].position);
+        t[moby].position = ch::point(p[0] + v[0], p[1] + v[1], p[2] + v[2], p[3] + v[3]);
+        landed = p[2] + v[2] < pvar_f32(t, moby, 440);
+    } else {
+        landed = has_class && frame > 79.0f;
+    }
+    if (!landed) return;
+    set_i32(t, moby, 352, ch::scaled_frames(ctx, 10));
+    pvar_write_u8(t, moby, pv::kShimmerMode, 2);
+    t[moby].state = st::kDowned;
+    set_i32(t, moby, 356, pvar_i16(t, moby, pv::kMaxHealth) / 6);
+}
+
+// The drop-point path's point i, or none.
+std::optional<Ps2Vec> beast_drop_point(ServicesContext& ctx, uint64_t moby, size_t i) {
+    const std::vector<Ps2Vec>* path = beast_path(ctx, pvar_i32(ctx.table, moby, 416));
+    if (path == nullptr || i >= path->size()) return std::nullopt;
+    return (*path)[i];
+}
+
+// Step 5 of state 14: the climb-out point and the walk-path point to head for.
+void beast_get_up(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const uint8_t k = pvar_u8(t, moby, 413);
+    uint8_t used = pvar_u8(t, moby, 412);
+    std::optional<Ps2Vec> target;
+    if (k <= 2) used = static_cast<uint8_t>(used & ~(1u << k));
+    if (k == 0 || k == 1) {
+        target = beast_drop_point(ctx, moby, k);
+    } else if (k == 2) {
+        const Ps2Vec origin = ch::point(0, 0, 0, 0);
+        const Ps2Vec a = beast_drop_point(ctx, moby, 2).value_or(origin);
+        const Ps2Vec b = beast_drop_point(ctx, moby, 3).value_or(origin);
+        target = dist2d(b, ctx.hero.position) < dist2d(a, ctx.hero.position) ? b : a;
+    }
+    pvar_write_u8(t, moby, 412, used);
+    if (target) pvar_write_vec4(t, moby, 288, *target);
+    set_i32(t, moby, pv::kPathPoint, pvar_u8(t, moby, 468 + uint64_t{k}));
+    const int32_t walk = pvar_i32(t, moby, 392);
+    if (beast_path(ctx, walk) != nullptr) {
+        const std::vector<uint64_t> ids = beast_region_ids(t, moby);
+        region_mark_points(ctx, ids, static_cast<uint64_t>(walk));
+    }
+    t[moby].state = st::kClimb;
+}
+
+// State 14: downed in the swamp, losing a point of health per step of its
+// timer until a sixth is drained, then up again (or dead).
+void beast_state_downed(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const ch::Vec4 v = ch::pvar_vec(t, moby, pv::kMoved);
+    const ch::Vec4 slow{v[0] * 0.4f, v[1] * 0.4f, v[2] * 0.4f, v[3] * 0.4f};
+    ch::set_pvar_vec(t, moby, pv::kMoved, slow);
+    const ch::Vec4 p = ch::vec(t[moby].position);
+    t[moby].position = ch::point(p[0] + slow[0], p[1] + slow[1], p[2] + slow[2], p[3] + slow[3]);
+    if (!beast_has_class_data(ctx, moby) || moby_anim_frame(ctx, moby) < 168.0f) beast_drip(ctx, moby);
+    if (anim_frame_reached(ctx, moby, 168.0f)) {
+        const HostVec4 j = moby_joint_world(ctx, moby, 5);
+        beast_spawn_ring(ctx, kBeastRing, moby, ch::point(j[0], j[1], j[2], j[3]));
+    }
+    if (anim_frame_reached(ctx, moby, 168.5f)) {
+        const HostVec4 j = moby_joint_world(ctx, moby, 6);
+        beast_spawn_ring(ctx, kBeastRing, moby, ch::point(j[0], j[1], j[2], j[3]));
+        beast_push_shake(ctx, moby);
+    }
+    const int32_t left = pvar_i32(t, moby, 352);
+    if (left > 1) {
+        set_i32(t, moby, 352, left - 1);
+        return;
+    }
+    set_i32(t, moby, 352, 0);
+    int32_t drain = pvar_i32(t, moby, 356);
+    if (drain <= 0) return beast_get_up(ctx, moby);
+    drain -= 1;
+    set_i32(t, moby, 356, drain);
+    const float health = pvar_f32(t, moby, pv::kHealth) - 1.0f;
+    set_pvar_f32(t, moby, pv::kHealth, health);
+    pvar_write_u8(t, moby, pv::kFlashValue, 250);
+    creature_flash_start(ctx, moby, pv::kFlash);
+    if (health > 0.0f) {
+        set_i32(t, moby, 352, ch::scaled_frames(ctx, drain < 1 ? 20 : 10));
+        return;
+    }
+    set_pvar_f32(t, moby, pv::kHealth, 0.0f);
+    beast_play_at(ctx, moby, 8, 0, 10, 4);
+    beast_death_bookkeeping(ctx, moby);
+    t[moby].state = st::kDying;
+}
+
+// State 15: out of the swamp onto the bank, then walking again.
+void beast_state_climb(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    if (moby_anim_frame(ctx, moby) > 198.0f) {
+        beast_play_at(ctx, moby, 10, 0, 0, 0);
+        const HostVec4 j = moby_joint_world(ctx, moby, 10);
+        const Ps2Mat4 pose = moby_class_joint_pose(ctx, moby, 10, ctx.classes.class_data(t[moby].class_id));
+        const float heading = host::atan2_f32(ch::f(pose[0].y), ch::f(pose[0].x));
+        ch::set_pvar_vec(t, moby, 192, {j[0], j[1], pvar_f32(t, moby, 296), heading});
+    }
+    if (t[moby].anim.current_sequence != 10) return;
+    const ch::Vec4 c = ch::pvar_vec(t, moby, 192);
+    t[moby].position = ch::point(c[0], c[1], c[2], 1.0f);
+    t[moby].rotation.z = ch::w(c[3]);
+    if (const std::optional<uint64_t> platform = valid_moby(t, beast_platform_word(t, moby, pvar_u8(t, moby, 413), false)))
+        t[*platform].scene_state = 0;
+    beast_anim_speed(t, moby, 1.5f);
+    t[moby].scene_state = wrapping_cast<uint8_t>(t[moby].scene_state + 1);
+    set_i32(t, moby, 664, 0);
+    t[moby].state = st::kWalk;
+    set_i32(t, moby, 352, ch::scaled_frames(ctx, 55));
+}
+
+// State 10: the meter withdrawn, and at the end of the death sequence the
+// explosion, the linked marker and the sink to the dead depth.
+void beast_state_dying(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    if (pvar_i32(t, moby, pv::kMeterShown) != -1) {
+        event_ring_push3(ctx.game.event_log,
+                         beast_meter_record(beast_meter_key(t, moby), pvar_i16(t, moby, pv::kMaxHealth)));
+        set_i32(t, moby, pv::kMeterShown, -1);
+    }
+    if (!beast_wrapped(t, moby)) return;
+    const ch::Vec4 v = ch::pvar_vec(t, moby, pv::kMoved);
+    const float n = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const float k = n > 0.0f ? 1.0f / n : 0.0f;
+    ch::set_pvar_vec(t, moby, pv::kMoved, {v[0] * k, v[1] * k, v[2] * k, 1.0f});
+    const Ps2Vec& me = t[moby].position;
+    explode_at(ctx, kBeastBlast, moby, {me.x, me.y, ch::w(pvar_f32(t, moby, 440) + 1.0f), me.w}, 0);
+    t[moby].flags = static_cast<uint16_t>(t[moby].flags | 0x41u);
+    if (const std::optional<uint64_t> marker = valid_moby(t, pvar_i32(t, moby, 460))) moby_start_map_pulse(ctx, *marker);
+    t[moby].state = st::kDead;
+    t[moby].position.z = ch::w(20.0f);
+}
+
+// State 16: the linked moby rises; once it is up (or there is none) the
+// beast is removed.
+void beast_state_dead(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    beast_light_free(ctx, moby);
+    if (const std::optional<uint64_t> raised = valid_moby(t, pvar_i32(t, moby, 464))) {
+        const float z = ch::f(t[*raised].position.z);
+        if (z < 34.5f) {
+            t[*raised].position.z = ch::w(z + (34.6f - z) * 0.1f);
+            return;
+        }
+    }
+    despawn_moby(ctx, moby);
+}
+
+// ---- Attacks -------------------------------------------------------------------
+
+// State 2: breathing fire, turning after the target and spitting globs
+// until the target is too far for the phase.
+void beast_state_chase(ServicesContext& ctx, uint64_t moby, const Ps2Vec& target, float target_angle,
+                       float target_distance) {
+    MobyArray& t = ctx.table;
+    const float h0 = beast_heading(t, moby);
+    if (ctx.frame % 6 == 0) spawn_particle_type61(ctx, ch::w(600000.0f), {ch::w(5.0f), ch::w(0.0f)}, moby, 0);
+    else if (ctx.frame % 6 == 2) spawn_particle_type61(ctx, ch::w(600000.0f), {ch::w(5.0f), ch::w(0.0f)}, moby, 1);
+    if (beast_turn_start(ctx, moby, ctx.hero.position, 9, 0)) return;
+    moby_turn_damped(ctx, moby, target_angle, kBeastTurnGain, kBeastTurnDamping, kBeastTurnLimit, 360);
+    const bool turning = ch::abs_f(host::one_turn_wrap(beast_heading(t, moby) - h0)) > 0.0029088822f;
+    beast_play(ctx, moby, turning ? 13 : 9, 2, 15, 8);
+    const uint8_t cur = t[moby].anim.current_sequence;
+    if (cur == 9 || cur == 13) t[moby].state = beast_spit_globs(ctx, moby, target);
+    const uint8_t p = t[moby].scene_state % 3;
+    if ((target_distance > 13.0f && p == 0) || (target_distance > 20.0f && p == 1)) {
+        set_i16(t, moby, pv::kCloseCool, ch::scaled_frames(ctx, 35));
+        set_i32(t, moby, 352, ch::scaled_frames(ctx, 30));
+        t[moby].state = st::kIdle;
+    }
+}
+
+// State 3: three stomps (frames 31, 67 and 101), each a shock ring, a light
+// at the foot, 55 sparks and a shake; after the third, rest.
+void beast_state_stomp(ServicesContext& ctx, uint64_t moby, float hero_angle, bool fire_line) {
+    MobyArray& t = ctx.table;
+    moby_turn_damped(ctx, moby, hero_angle, 0.00043633237f, 0.00019392549f, 0.017453294f, 360);
+    if (anim_frame_reached(ctx, moby, 31.0f) || anim_frame_reached(ctx, moby, 67.0f) ||
+        anim_frame_reached(ctx, moby, 101.0f)) {
+        const int32_t c = beast_step(t, moby) + 1;
+        set_i32(t, moby, 356, c);
+        set_pvar_f32(t, moby, 360, 0.0f);
+        beast_spawn_ring(ctx, kBeastRing, moby, t[moby].position);
+        const Ps2Vec j = beast_joint(ctx, moby, static_cast<uint32_t>(5 + (c & 1)));
+        beast_light_set(ctx, moby, 10.0f, 1, &j, static_cast<int16_t>(ch::scaled_frames(ctx, 30)), kBeastFireColour, 0);
+        const float jx = ch::f(j.x), jy = ch::f(j.y), z = ch::f(t[moby].position.z);
+        for (int i = 0; i < 55; ++i) {
+            const float a = ch::f(ps2_rand_angle(ctx.seed));
+            const float e = ch::f(ps2_rand_float(ctx.seed, ch::w(0.39269909f), ch::w(0.78539819f)));
+            const float ce = host::cos_f32(e);
+            const ch::Vec4 u{ce * host::cos_f32(a) / 12.0f, ce * host::sin_f32(a) / 12.0f, host::sin_f32(e) / 12.0f, 0.0f};
+            const float n = host::sqrt_f32(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+            const float k = n > 0.0f ? 0.75f / n : 0.0f;
+            beast_spawn_spark(ctx, ch::point(jx + u[0] * k, jy + u[1] * k, z + u[2] * k + 0.1f, ch::f(j.w)),
+                              ch::point(u[0], u[1], u[2], u[3]));
+        }
+        beast_push_shake(ctx, moby);
+    }
+    if (!(beast_step(t, moby) > 2 && anim_frame_reached(ctx, moby, 51.0f))) return;
+    if (fire_line) {
+        set_i16(t, moby, pv::kStompCool, 192);
+        set_i32(t, moby, 352, 170);
+    } else {
+        set_i16(t, moby, pv::kStompCool, ch::scaled_frames(ctx, 60));
+        set_i32(t, moby, 352, ch::scaled_frames(ctx, 55));
+        if (ch::scaled_frames(ctx, 55) >= pvar_i16(t, moby, pv::kFireCool))
+            set_i16(t, moby, pv::kFireCool, pvar_i16(t, moby, pv::kFireCool) + ch::scaled_frames(ctx, 60));
+    }
+    beast_anim_speed(t, moby, 1.0f);
+    beast_idle_repick(ctx, moby, [](uint32_t r) { return static_cast<int32_t>(r & 15u); },
+                      [](uint32_t r) { return 30 + static_cast<int32_t>(r % 13u); });
+    t[moby].state = st::kIdle;
+}
+
+// State 4: turned to the hero, the jaws charge with fire, then a line of
+// fire is laid across the hero's path 40 frames ahead of him and swept from
+// its near end to its far end over 60 frames.
+void beast_state_fire_line(ServicesContext& ctx, uint64_t moby, const TargetPick& target) {
+    MobyArray& t = ctx.table;
+    if (beast_turn_start(ctx, moby, ctx.hero.position, 5, 0)) return;
+    if (pvar_i32(t, moby, 352) < ch::scaled_frames(ctx, 60) / 2) {
+        const Ps2Vec j = beast_joint(ctx, moby, 2);
+        beast_light_set(ctx, moby, 10.0f, 2, &j, static_cast<int16_t>(ch::scaled_frames(ctx, 30)), kBeastFireColour, 0);
+        if ((ctx.frame & 7) == 0) spawn_particle_type61(ctx, ch::w(0.0f), {ch::w(0.2f), ch::w(0.0f)}, moby, 2);
+        else if ((ctx.frame & 7) == 4) spawn_particle_type61(ctx, ch::w(0.0f), {ch::w(0.2f), ch::w(0.0f)}, moby, 3);
+    }
+    if (t[moby].anim.current_sequence != 5) return;
+    const Ps2Vec& tp = target.position;
+    const CollisionResult ground = collision_segment_query(
+        ctx, {tp.x, tp.y, formats::ps2_add(tp.z, ch::w(0.5f)), tp.w}, {tp.x, tp.y, ch::w(0.01f), tp.w}, 2, 0, 0);
+    float g = ground.kind == kHitNone ? 0.0f : ch::f(ground.point.z);
+    if (!(g == g)) g = 0.0f;
+    g = std::clamp(g, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    const int32_t elapsed = pvar_i32(t, moby, 352) + 1;
+    set_i32(t, moby, 352, elapsed);
+    const int32_t sweep = ch::scaled_frames(ctx, 60);
+    if (beast_step(t, moby) == 0) {
+        const ch::Vec4 tv = ch::vec(tp), b = ch::vec(t[moby].position);
+        float ux = b[0] - tv[0], uy = b[1] - tv[1];
+        const float un = host::sqrt_f32(ux * ux + uy * uy);
+        ux = un > 0.0f ? ux / un : 0.0f;
+        uy = un > 0.0f ? uy / un : 0.0f;
+        const float theta = ch::f(target.rotation.z);
+        const float hx = host::cos_f32(theta), hy = host::sin_f32(theta);
+        const float hu = hx * ux + hy * uy;
+        float px = hx - hu * ux, py = hy - hu * uy;
+        const float pn = host::sqrt_f32(px * px + py * py);
+        px = pn > 0.0f ? px / pn : 0.0f;
+        py = pn > 0.0f ? py / pn : 0.0f;
+        const float a0x = tv[0] + 8.0f * ux - 4.0f * px, a0y = tv[1] + 8.0f * uy - 4.0f * py;
+        const float b0x = tv[0] - 2.0f * ux + 8.0f * px, b0y = tv[1] - 2.0f * uy + 8.0f * py;
+        const float lead = static_cast<float>(ch::scaled_frames(ctx, 40));
+        const ch::Vec4 moved = ch::vec(ctx.hero.frame_displacement);
+        const float sx = tv[0] + moved[0] * lead + 0.075f * ux - (a0x + b0x) / 2.0f;
+        const float sy = tv[1] + moved[1] * lead + 0.075f * uy - (a0y + b0y) / 2.0f;
+        const ch::Vec4 a{a0x + sx, a0y + sy, g, tv[3] + 3.0f * (b[3] - tv[3])};
+        const ch::Vec4 e{b0x + sx, b0y + sy, g, tv[3] - (b[3] - tv[3])};
+        const float n = static_cast<float>(sweep);
+        ch::set_pvar_vec(t, moby, 272, a);
+        ch::set_pvar_vec(t, moby, 288, e);
+        ch::set_pvar_vec(t, moby, 320, a);
+        ch::set_pvar_vec(t, moby, 304, {(e[0] - a[0]) / n, (e[1] - a[1]) / n, (e[2] - a[2]) / n, (e[3] - a[3]) / n});
+        ch::set_pvar_vec(t, moby, 336, {a[0], a[1], a[2], 0.0f});
+        set_i32(t, moby, 356, 1);
+        return;
+    }
+    if (elapsed < sweep) {
+        const ch::Vec4 at = ch::pvar_vec(t, moby, 320), step = ch::pvar_vec(t, moby, 304);
+        ch::set_pvar_vec(t, moby, 320, {at[0] + step[0], at[1] + step[1], at[2] + step[2], at[3] + step[3]});
+        beast_queue_fx(ctx, moby, beast_fx_hook::kFireLine);
+        set_i32(t, moby, 356, 2);
+        return;
+    }
+    set_i32(t, moby, 356, 0);
+    set_i16(t, moby, pv::kFireCool, ch::scaled_frames(ctx, 240));
+    set_i32(t, moby, 352, ch::scaled_frames(ctx, 200));
+    t[moby].state = st::kIdle;
+}
+
+// State 9: turned to the platform, the beam charges at the jaws, runs out
+// to the platform, sweeps its end toward where it met and dies away.
+void beast_state_beam(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const Ps2Vec target = pvar_read_vec4(t, moby, 336);
+    if (beast_step(t, moby) < 1 && beast_turn_start(ctx, moby, target, 7, 1)) return;
+    const Ps2Vec& me = t[moby].position;
+    moby_turn_damped(ctx, moby, creature_angle_to(ch::f(me.x), ch::f(me.y), ch::f(target.x), ch::f(target.y)),
+                     kBeastTurnGain, kBeastTurnDamping, kBeastTurnLimit, 360);
+    switch (beast_step(t, moby)) {
+        case 0:
+            beast_play_at(ctx, moby, 7, 0, 10, 4);
+            set_i32(t, moby, 352, 0);
+            set_i32(t, moby, 356, 1);
+            return;
+        case 1: {
+            beast_play_at(ctx, moby, 7, 0, 10, 4);
+            if (t[moby].anim.current_sequence != 7 || !(moby_anim_frame(ctx, moby) >= 9.5f)) return;
+            const HostVec4 a = moby_joint_world(ctx, moby, 0), b = moby_joint_world(ctx, moby, 1);
+            const ch::Vec4 m{(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f, (a[3] + b[3]) * 0.5f};
+            const ch::Vec4 g = ch::vec(target);
+            const float dx = g[0] - m[0], dy = g[1] - m[1], dz = g[2] - m[2];
+            const float n = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+            const float k = n > 0.0f ? 1.0f / n : 0.0f;
+            ch::set_pvar_vec(t, moby, 272, m);
+            ch::set_pvar_vec(t, moby, 304, {dx * k, dy * k, dz * k, g[3] - m[3]});
+            set_i32(t, moby, 356, 2);
+            return;
+        }
+        case 2:
+            beast_play_at(ctx, moby, 7, 0, 7, 4);
+            if (beast_timer_out(t, moby)) {
+                set_i32(t, moby, 352, ch::scaled_frames(ctx, 10));
+                spawn_particle_type61(ctx, ch::w(800000.0f), {ch::w(5.0f), ch::w(0.0f)}, moby, 0);
+                spawn_particle_type61(ctx, ch::w(800000.0f), {ch::w(5.0f), ch::w(0.0f)}, moby, 1);
+            }
+            if (moby_anim_frame(ctx, moby) >= 31.5f) {
+                set_pvar_f32(t, moby, 364, 0.0f);
+                set_i32(t, moby, 356, 3);
+                set_pvar_f32(t, moby, 284, 0.0f);
+            }
+            return;
+        case 3: {
+            const float length = pvar_f32(t, moby, 364) + 1.0f;
+            set_pvar_f32(t, moby, 364, length);
+            if (length >= dist2d(me, target)) set_i32(t, moby, 356, 4);
+            if (beast_timer_out(t, moby)) set_i32(t, moby, 352, ch::scaled_frames(ctx, 20));
+            beast_queue_fx(ctx, moby, beast_fx_hook::kBeam);
+            return;
+        }
+        case 4: {
+            const ch::Vec4 a = ch::pvar_vec(t, moby, 272), b = ch::pvar_vec(t, moby, 288);
+            const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+            const float n = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+            const float k = n > 0.0f ? 1.0f / n : 0.0f;
+            ch::set_pvar_vec(t, moby, 272, {a[0] + dx * k, a[1] + dy * k, a[2] + dz * k, b[3]});
+            const Ps2Vec at_light = pvar_read_vec4(t, moby, 272);
+            beast_light_set(ctx, moby, 10.0f, 3, &at_light, static_cast<int16_t>(ch::scaled_frames(ctx, 30)),
+                            kBeastFireColour, 0);
+            if (beast_timer_out(t, moby)) set_i32(t, moby, 356, 5);
+            beast_queue_fx(ctx, moby, beast_fx_hook::kBeam);
+            return;
+        }
+        case 5:
+            beast_anim_speed(t, moby, 1.0f);
+            set_i32(t, moby, 356, 0);
+            set_i32(t, moby, 352, 0);
+            beast_idle_repick(ctx, moby, [](uint32_t r) { return static_cast<int32_t>(r & 7u); },
+                              [](uint32_t r) { return 27 + static_cast<int32_t>(r % 19u); });
+            t[moby].state = st::kIdle;
+            return;
+        default: return;
+    }
 }
 
 }  // namespace
@@ -521,6 +1028,137 @@ void beast_death_bookkeeping(ServicesContext& ctx, uint64_t moby) {
     checkpoint_commit(ctx, {{ch::w(c[0]), ch::w(c[1]), ch::w(c[2])}, {ch::w(e[0]), ch::w(e[1]), ch::w(e[2])}});
 }
 
+void beast_light_free(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const int16_t slot = pvar_i16(t, moby, pv::kLightSlot);
+    if (slot >= 0 && slot < 8) at(ctx.game.light_slots.slots, static_cast<uint64_t>(slot)).state = 0;
+    set_i16(t, moby, pv::kLightSlot, -1);
+    set_i16(t, moby, pv::kLightKind, -1);
+    set_i16(t, moby, pv::kLightLeft, 0);
+}
+
+void beast_light_set(ServicesContext& ctx, uint64_t moby, float r, int16_t k, const Ps2Vec* position, int16_t n,
+                     uint32_t colour_a, uint32_t colour_b) {
+    MobyArray& t = ctx.table;
+    const auto byte_of = [](uint32_t c, size_t lane) {
+        return ch::w(static_cast<float>((c >> (8 * lane)) & 0xffu) / 128.0f).bits;
+    };
+    const Ps2Vec at_light = position != nullptr ? *position : t[moby].position;
+    if (pvar_i16(t, moby, pv::kLightSlot) == -1) {
+        if (n < 1) return;
+        const std::array<uint32_t, 8> entry = {byte_of(colour_a, 0), byte_of(colour_a, 1), byte_of(colour_a, 2), 0u,
+                                               at_light.x.bits,      at_light.y.bits,      at_light.z.bits,
+                                               ch::w(r).bits};
+        const std::optional<uint32_t> taken = slot8_insert(ctx.game.light_slots, entry, ctx.game.load_extra);
+        set_i16(t, moby, pv::kLightSlot, taken ? static_cast<int32_t>(*taken) : -1);
+        set_i16(t, moby, pv::kLightLeft, 0);
+        if (!taken) return;
+    }
+    const int16_t left = pvar_i16(t, moby, pv::kLightLeft);
+    if (k != -1 && left != 0 && k == pvar_i16(t, moby, pv::kLightKind)) {
+        const int32_t keep = 7 * pvar_i16(t, moby, pv::kLightLength) / 8;
+        if (keep >= left) set_i16(t, moby, pv::kLightLeft, keep);
+    } else {
+        set_i16(t, moby, pv::kLightLength, n);
+        set_i16(t, moby, pv::kLightLeft, n);
+    }
+    pvar_write_u32(t, moby, pv::kLightA, colour_a);
+    pvar_write_u32(t, moby, pv::kLightB, colour_b);
+    const int16_t held = pvar_i16(t, moby, pv::kLightSlot);
+    if (held >= 0 && held < 8) {
+        LightSlot& light = at(ctx.game.light_slots.slots, static_cast<uint64_t>(held));
+        const bool was_lit = (light.state & 1) != 0;
+        light.state = 1;
+        for (size_t lane = 0; lane < 3; ++lane) light.colour[lane] = byte_of(colour_a, lane);
+        if (!was_lit) light.colour[3] = 0;
+        if (position != nullptr) {
+            light.sphere = {position->x, position->y, position->z, position->w};
+        } else {
+            if (!was_lit) light.sphere = {at_light.x, at_light.y, at_light.z, light.sphere[3]};
+            light.sphere[3] = ch::w(r);
+        }
+    }
+    if (k != -1) set_i16(t, moby, pv::kLightKind, k);
+}
+
+namespace {
+
+// The fields a beast's glob or ring starts with.
+void beast_spawned_fields(MobyRecord& m, const Ps2Vec& point) {
+    m.spawn_mark = 255;
+    m.activation_distance = 255;
+    m.always_active = 1;
+    m.position = point;
+    m.flags = static_cast<uint16_t>(m.flags | 0x200u);
+}
+
+}  // namespace
+
+bool beast_spawn_ring(ServicesContext& ctx, const BeastRing& ring, uint64_t beast, const Ps2Vec& point) {
+    const SlotSpawn spawn = spawn_moby(ctx, 1046);
+    if (!spawn.taken) return false;
+    MobyArray& t = ctx.table;
+    const uint64_t row = spawn.slot;
+    pvar_extend(t, row, 32);
+    beast_spawned_fields(t[row], point);
+    set_pvar_f32(t, row, 0, ring.p1);
+    set_pvar_f32(t, row, 4, ring.p2);
+    set_pvar_f32(t, row, 8, ring.p1);
+    set_pvar_f32(t, row, 12, ring.p4);
+    set_pvar_f32(t, row, 16, ring.p3);
+    pvar_write_u32(t, row, 20, wrapping_cast<uint32_t>(beast + 1));
+    set_i32(t, row, 24, ring.p6);
+    set_pvar_f32(t, row, 28, ring.p5);
+    ctx.game.shake_requests.push_back(
+        {ch::w(0.3f - dist2d(point, ctx.hero.position) / 100.0f), wrapping_cast<uint32_t>(ch::scaled_frames(ctx, 20)), 0});
+    moby_refresh_grid(ctx.game, t, ctx.classes, row);
+    push_moby_event(ctx, 0, 0, row);
+    return true;
+}
+
+bool beast_spawn_glob(ServicesContext& ctx, const Ps2Vec& point, const Ps2Vec& velocity, uint64_t beast) {
+    const SlotSpawn spawn = spawn_moby(ctx, 1049);
+    if (!spawn.taken) return false;
+    MobyArray& t = ctx.table;
+    const uint64_t row = spawn.slot;
+    pvar_extend(t, row, 20);
+    const Ps2Float rx = ps2_rand_angle(ctx.seed);
+    const Ps2Float ry = ps2_rand_angle(ctx.seed);
+    const Ps2Float rz = ps2_rand_angle(ctx.seed);
+    beast_spawned_fields(t[row], point);
+    t[row].rotation = {rx, ry, rz, ps2::kZero};
+    t[row].alpha = 48;
+    pvar_write_vec4(t, row, 0, velocity);
+    pvar_write_u32(t, row, 16, wrapping_cast<uint32_t>(beast + 1));
+    moby_refresh_grid(ctx.game, t, ctx.classes, row);
+    spawn_particle_type26(ctx, 500000.0f, row, 0x800040ffu, 128);
+    return true;
+}
+
+void beast_spawn_spark(ServicesContext& ctx, const Ps2Vec& position, const Ps2Vec& velocity) {
+    particle_type_count(ctx.game, 65);
+    // Without a particle system the sequence moves as a made spark moves it.
+    if (ctx.particles == nullptr) {
+        rand_next(ctx.seed);
+        return;
+    }
+    if (!particle_type65_spawn(*ctx.particles, ctx.seed, position, velocity)) particle_spawn_failed(ctx.game);
+}
+
+void beast_drip(ServicesContext& ctx, uint64_t moby) {
+    const HostVec4 j = moby_joint_world(ctx, moby, 10);
+    if (beast_r15(ctx) % 26u != 0) return;
+    particle_type_count(ctx.game, 45);
+    // Without a particle system the sequence moves as a made drip moves it.
+    if (ctx.particles == nullptr) {
+        ctx.seed = rand_steps(ctx.seed, 3);
+        return;
+    }
+    if (!particle_type45_spawn(*ctx.particles, ctx.seed, ch::w(1.6f), ch::w(14700.0f),
+                               ch::point(j[0], j[1], j[2], 34.6f), 0, 0x40103080u)
+             .first)
+        particle_spawn_failed(ctx.game);
+}
 
 std::vector<uint64_t> beast_region_ids(const MobyArray& t, uint64_t moby) {
     std::vector<uint64_t> ids;
@@ -789,16 +1427,31 @@ void beast_push_shake(ServicesContext& ctx, uint64_t moby) {
 }
 
 
-// Step 17: the state handler. The attacks, the falls and the death stand in
-// until they are built.
-void beast_state_step(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const Ps2Vec& target,
-                      float target_distance) {
+// Step 17: the state handler. The attacks stand in until they are built.
+void beast_state_step(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const TargetPick& pick,
+                      float target_distance, float target_angle, float hero_angle) {
+    const Ps2Vec& target = pick.position;
     switch (ctx.table[moby].state) {
         case beast_state::kStart: return beast_state_init(ctx, moby);
         case beast_state::kIdle: return beast_state_idle(ctx, moby, d);
         case beast_state::kApproach:
         case beast_state::kWalk: return beast_state_walk(ctx, moby, d, target, target_distance);
         case beast_state::kTurn: return beast_state_turn(ctx, moby, target, d.close != 0);
+        case beast_state::kChase: return beast_state_chase(ctx, moby, target, target_angle, target_distance);
+        case beast_state::kStomp: return beast_state_stomp(ctx, moby, hero_angle, d.fire_line != 0);
+        case beast_state::kFireLine: return beast_state_fire_line(ctx, moby, pick);
+        case beast_state::kBeam: return beast_state_beam(ctx, moby);
+        case beast_state::kDying: return beast_state_dying(ctx, moby);
+        case beast_state::kHitReaction:
+            if (!beast_wrapped(ctx.table, moby)) return;
+            if (d.platform != 0) return beast_beam_start(ctx.table, ctx.hero, moby);
+            ctx.table[moby].state = st::kIdle;
+            return;
+        case beast_state::kFallStart: return beast_state_fall(ctx, moby);
+        case beast_state::kFalling: return beast_state_falling(ctx, moby);
+        case beast_state::kDowned: return beast_state_downed(ctx, moby);
+        case beast_state::kClimb: return beast_state_climb(ctx, moby);
+        case beast_state::kDead: return beast_state_dead(ctx, moby);
         default: return;
     }
 }
@@ -859,7 +1512,7 @@ void zezadu_beast_update(ServicesContext& ctx, uint64_t moby) {
         set_i32(t, moby, pv::kMeterShown, 1);
     }
     // 17, 18.
-    beast_state_step(ctx, moby, decision, pick.position, sight.target_distance);
+    beast_state_step(ctx, moby, decision, pick, sight.target_distance, target_angle, hero_angle);
     if (moby >= t.size() || t[moby].state >= moby_state::kRemovedStatic) return;
     const ch::Vec4 now = ch::vec(t[moby].position);
     ch::set_pvar_vec(t, moby, pv::kMoved, {now[0] - before[0], now[1] - before[1], now[2] - before[2], now[3] - before[3]});

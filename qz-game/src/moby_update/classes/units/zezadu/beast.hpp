@@ -14,6 +14,7 @@
 namespace qz::game {
 
 struct EventLog;
+struct HeroRecord;
 struct MobyArray;
 struct ServicesContext;
 
@@ -106,6 +107,14 @@ void beast_state_turn(ServicesContext& ctx, uint64_t moby, const Ps2Vec& fallbac
 // A shake that fades with the distance to the camera (none beyond 80).
 void beast_push_shake(ServicesContext& ctx, uint64_t moby);
 
+// The beam at the platform the hero stands on (its target 3 above the
+// platform moby; kept when he stands on none): state 9 from its first step.
+void beast_beam_start(MobyArray& table, const HeroRecord& hero, uint64_t moby);
+// The glob burst toward the target: held while +352 is above 1, then a glob
+// from alternate jaws at 0.15 a tick (never climbing), lit as it leaves, one
+// every nine ticks; the state after it (1 once the twenty-first is out).
+uint8_t beast_spit_globs(ServicesContext& ctx, uint64_t moby, const Ps2Vec& target);
+
 // Unless sequence 2 is the moby's next: sequence 2 from a random start frame
 // below 3 with a blend of 20 + random 3.
 void beast_play_hurt(ServicesContext& ctx, uint64_t moby);
@@ -115,6 +124,34 @@ void beast_stop_shimmer_sound(ServicesContext& ctx, uint64_t moby);
 // the first eighth and then from colour A to colour B; at the end the slot
 // is given back.
 void beast_light_step(ServicesContext& ctx, uint64_t moby);
+// The light slot given back (when the beast holds one) and its time ended.
+void beast_light_free(ServicesContext& ctx, uint64_t moby);
+// The light of kind k (-1: no kind) for n ticks at the position (the
+// beast's when none), radius r, fading from colour A to colour B: a free
+// slot of the eight taken when the beast holds none (none when n < 1 or the
+// second frame-load factor is above 0.8); the same kind again while it is
+// lit keeps at least 7/8 of its length.
+void beast_light_set(ServicesContext& ctx, uint64_t moby, float r, int16_t k, const Ps2Vec* position, int16_t n,
+                     uint32_t colour_a, uint32_t colour_b);
+
+// The shock ring's six parameters as the beast passes them; its block holds
+// p1, p2, p1, p4, p3, the beast's index + 1, p6 and p5 in that order.
+struct BeastRing {
+    float p1 = 1.0f, p2 = 25.0f, p3 = 2.0f, p4 = 0.13333334f, p5 = 1.0f;
+    int32_t p6 = 58;
+};
+inline constexpr BeastRing kBeastRing{};
+// A shock ring (class 1046) of the beast's at the point, with a shake that
+// fades over 30 units from the hero; false when no slot was free.
+bool beast_spawn_ring(ServicesContext& ctx, const BeastRing& ring, uint64_t beast, const Ps2Vec& point);
+// A glob (class 1049) of the beast's at the point with the velocity, spun
+// at random and trailing its glow; false when no slot was free.
+bool beast_spawn_glob(ServicesContext& ctx, const Ps2Vec& point, const Ps2Vec& velocity, uint64_t beast);
+// One spark (particle type 65), counted, a refusal counted as failed.
+void beast_spawn_spark(ServicesContext& ctx, const Ps2Vec& position, const Ps2Vec& velocity);
+// One chance in 26 of a drip (particle type 45) falling from the mouth.
+void beast_drip(ServicesContext& ctx, uint64_t moby);
+
 // The bookkeeping of the beast's death: its interaction flag, its destroyed
 // id, its respawn group's request and the active set of its cuboid.
 void beast_death_bookkeeping(ServicesContext& ctx, uint64_t moby);

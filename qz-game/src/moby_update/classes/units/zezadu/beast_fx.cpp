@@ -30,6 +30,7 @@
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/particles/type58.hpp"
+#include "qz-game/src/rng/field_angle.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -147,13 +148,6 @@ float wrap_once(float a) {
     if (a < -kPi) return a + kTwoPi;
     if (a >= kPi) return a - kTwoPi;
     return a;
-}
-
-// (r - 2048) x pi/2 in console arithmetic, divided by 2048 on the exponent.
-Ps2Float tongue_yaw_of(uint32_t r) {
-    const Ps2Float x = formats::ps2_mul(formats::ps2_int_to_float(static_cast<int32_t>(r) - 2048), ch::w(1.5707964f));
-    if (x.exponent() <= 11) return Ps2Float::from_bits(x.bits & formats::ps2::kSign);
-    return Ps2Float::from_bits(x.bits - (11u << 23));
 }
 
 Ps2Vec wobble_of(float yaw) {
@@ -459,7 +453,7 @@ float zezadu_beast_fx_tongue_step(ServicesContext& ctx, uint64_t moby, const Ps2
     if (fx.reseed == 1) {
         const V3 forward = scaled_to(rows[0], kLink);
         const float forward_w = ch::f(m.matrix[3]);
-        const Ps2Float yaw = tongue_yaw_of((rand_next(ctx.seed) >> 16) & 0xfffu);
+        const Ps2Float yaw = ps2_field_angle(rand_field12(rand_next(ctx.seed)), ch::w(kHalfPi));
         fx.reseed = 0;
         for (size_t k = 0; k < 10; ++k) {
             const float fk = static_cast<float>(k);

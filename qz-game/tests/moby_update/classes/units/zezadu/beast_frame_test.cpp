@@ -479,9 +479,9 @@ struct BeastRun : BeastRig {
 };
 
 const test::GoldenDigests kBeastFrameGoldens[] = {
-    {"BeastFrame", 400, 0xf3757060d2152e55,
-     {0x134d5a9ce5e9032d, 0x5f648217c97a3b32, 0x4be582a913da9217, 0x5d1a872ba8ff2ec4, 0xe7fc9ecabd4f30ff,
-      0x05c6da882383a361, 0xa2fba01df6181d26, 0xf36f97801f18d4a5}},
+    {"BeastFrame", 400, 0x2b8515b7bdb01086,
+     {0x134d5a9ce5e9032d, 0x5f648217c97a3b32, 0x4be582a913da9217, 0x5d1a872ba8ff2ec4, 0x725d857d869cc21d,
+      0xf304b27795ec8222, 0x04bf3dc788a1d8de, 0x34b8083006a7f3ae}},
 };
 
 auto frame_build = [] { return std::make_unique<BeastRun>(); };
@@ -503,12 +503,17 @@ TEST(SwampBeastFrameHeadless, ScriptedHitsRunRepeatablyAndAsPinned) {
 TEST(SwampBeastFrameHeadless, TheScriptedHitsCrossASixth) {
     BeastRun run;
     uint8_t highest_phase = 0;
+    int reacting = 0;
     for (uint64_t t = 0; t < 400; ++t) {
         run.step(t);
         highest_phase = std::max(highest_phase, run.me().scene_state);
+        if (run.me().state == beast_state::kHitReaction) ++reacting;
     }
     EXPECT_EQ(highest_phase, 1);
-    EXPECT_EQ(run.me().state, beast_state::kHitReaction);
+    // The hurt sequence (its blend and 40 frames) plays out once, then the beast goes on.
+    EXPECT_GT(reacting, 40);
+    EXPECT_LT(reacting, 80);
+    EXPECT_NE(run.me().state, beast_state::kHitReaction);
     EXPECT_LT(run.pf(pv::kHealth), 25.0f);
     EXPECT_GT(run.game().event_log.entries.size(), 700u);
 }

@@ -1,4 +1,4 @@
-#include "qz-game/src/map/map_pulse.hpp"
+#include "qz-game/src/moby_update/services/map_pulse.hpp"
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
