@@ -9,9 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/bot_room.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -112,6 +114,8 @@ TEST(ShuttleEvents, EachPointFiresOnceByItsCodeAndTheOneBefore) {
         {"a fraction is cut toward zero", {-1, 4.9f}, 1, {0}, 6, 140, {-1, -1}},
         {"codes 8 and 9: marked, nothing set off", {8, 9}, 1, {}, 0, 0, {-1, -1}},
         {"code 12: marked, nothing set off", {-1, 12}, 1, {}, 0, 0, {-1, -1}},
+        {"code 8 alone: marked, nothing set off", {-1, 8}, 1, {}, 0, 0, {-1, -1}},
+        {"code 7, the last cuboid", {-1, 7}, 1, {0}, 6, 170, {-1, -1}},
         {"code 10 now: the group", {2, 10}, 1, {1}, 4, 118, {-1, -1}},
         {"code 10 before, fired now: the group", {10, -1}, 1, {1}, 4, 118, {-1, -1}},
         {"past the list: codes 0 and 0", {-1}, 3, {0}, 6, 100, {-1}},
@@ -149,6 +153,16 @@ TEST(ShuttleEvents, WhatIsSkipped) {
     missing.event(1);
     EXPECT_EQ(missing.sounds(), (std::vector<uint32_t>{0}));
     EXPECT_EQ(missing.fires(), 0u);
+    // The block just long enough for the last cuboid word, and a byte short.
+    for (const size_t block : {size_t{0xf0}, size_t{0xef}}) {
+        SCOPED_TRACE(block);
+        ShuttleRoom r;
+        r.moby(kShuttle).pvars.resize(block);
+        r.ride_path({-1, 7});
+        r.event(1);
+        EXPECT_EQ(r.sounds(), (std::vector<uint32_t>{0}));
+        EXPECT_EQ(r.fires(), block == 0xf0 ? 6u : 0u);
+    }
     // An invalid path index: the event from the ride's points, nothing marked.
     ShuttleRoom lost;
     lost.ride_path({-1, 2});
@@ -218,6 +232,82 @@ TEST(ShuttleEvents, ABlastsSpritesAndSparksInOrder) {
     shuttle_blast(one.ctx, 6.0f, kShuttle, test::vec(50, 60, 70), test::vec(0, 0, 0), 1);
     shuttle_blast(two.ctx, 6.0f, kShuttle, test::vec(50, 60, 70), test::vec(0, 0, 0), 2);
     EXPECT_EQ(test::steps_between(s0, two.ctx.seed) - test::steps_between(s0, one.ctx.seed), 4 + 5 * 19);
+}
+
+// The seed n steps back (the generator's multiplier inverted).
+uint32_t shuttle_rewind(uint32_t seed, int n) {
+    for (int k = 0; k < n; ++k) seed = (seed - 12345u) * 0xeeb9eb65u;
+    return seed;
+}
+
+Ps2Vec shuttle_model_direction(uint32_t& seed, float a, float b) {
+    Ps2Vec d{};
+    ps2_rand_direction(seed, test::f32(a), test::f32(b), d);
+    return d;
+}
+
+// Each byte trunc((1 - c) x + c y) of its pair, from the low byte up.
+uint32_t shuttle_model_colour(float c, const std::array<std::array<float, 2>, 4>& pairs) {
+    uint32_t out = 0;
+    for (size_t k = 0; k < 4; ++k) out |= uint32_t((1.0f - c) * pairs[k][0] + c * pairs[k][1]) << (8 * k);
+    return out;
+}
+
+TEST(ShuttleEvents, SparksAsTheirDrawsMakeThem) {
+    // A blast's last spark: twelve draws (eighteen steps), then the spawn's
+    // own one; the blast at P with the drift D.
+    ShuttleRoom r;
+    const Ps2Vec at = shv(50, 60, 70, 0.25f), drift = test::vec(1, 0, 0.5f);
+    shuttle_blast(r.ctx, 6.0f, kShuttle, at, drift, 1);
+    uint32_t seed = shuttle_rewind(r.ctx.seed, 19);
+    const Ps2Vec off = shuttle_model_direction(seed, 0, 1.0f), d1 = shuttle_model_direction(seed, 0, 0.9f);
+    const float s1 = rand_float_host(seed, 0, 30.0f);
+    const Ps2Vec d2 = shuttle_model_direction(seed, 0, 0.9f);
+    const float s2 = rand_float_host(seed, 0, 10.0f);
+    const float k1 = rand_float_host(seed, 0.05f, 0.1f), k2 = rand_float_host(seed, 0.025f, 0.05f);
+    const float c1 = rand_float_host(seed, 0, 1.0f), c2 = rand_float_host(seed, 0, 1.0f);
+    const float l1 = rand_float_host(seed, 20.0f, 40.0f), l2 = rand_float_host(seed, 60.0f, 72.0f);
+    const float l3 = rand_float_host(seed, 203.2f, 254.0f);
+    const Type02Params& p = r.run.particles.type02.back();
+    EXPECT_EQ(p.position, shv(50 + off.x.to_host(), 60 + off.y.to_host(), 70 + off.z.to_host(), 0.25f));
+    const float a1 = s1 / 60.0f, a2 = s2 / 60.0f;
+    EXPECT_EQ(p.velocity[0].to_host(), a1 * (d1.x.to_host() + 1.0f));
+    EXPECT_EQ(p.velocity[1].to_host(), a1 * (d1.y.to_host() + 0.0f));
+    EXPECT_EQ(p.velocity[2].to_host(), a1 * (d1.z.to_host() + 0.5f));
+    EXPECT_EQ(p.end_velocity[0].to_host(), a2 * (d2.x.to_host() + 1.0f));
+    EXPECT_EQ(p.end_velocity[2].to_host(), a2 * (d2.z.to_host() + 0.5f));
+    EXPECT_EQ(p.start_size.to_host(), k1 * 6.0f);
+    EXPECT_EQ(p.end_size.to_host(), k2 * 6.0f);
+    EXPECT_EQ(p.start_colour, shuttle_model_colour(c1, {{{255, 255}, {64, 255}, {0, 0}, {96, 96}}}));
+    EXPECT_EQ(p.end_colour, shuttle_model_colour(c2, {{{128, 128}, {32, 128}, {0, 0}, {48, 48}}}));
+    EXPECT_EQ(p.time_a, int32_t(l1));
+    EXPECT_EQ(p.time_b, int32_t(l2));
+    EXPECT_EQ(p.time_c, int32_t(l3));
+
+    // The group's last spark, about a lone member of radius 1024 (seven
+    // steps for the two directions, seven draws, the spawn's step).
+    ShuttleRoom g;
+    g.game().groups.groups[3] = std::vector<uint16_t>{2};
+    g.ride_path({-1, 10});
+    g.event(1);
+    seed = shuttle_rewind(g.ctx.seed, 14);
+    const Ps2Vec goff = shuttle_model_direction(seed, 0, 0.5f), dir = shuttle_model_direction(seed, 0, 0.6666667f);
+    const float e1 = rand_float_host(seed, 2.0f, 1.0f), e2 = rand_float_host(seed, 2.0f, 1.0f);
+    const float gc1 = rand_float_host(seed, 0, 1.0f), gc2 = rand_float_host(seed, 0, 1.0f);
+    const float gc3 = rand_float_host(seed, 0, 1.0f);
+    const float j1 = rand_float_host(seed, -0.2f, 0.2f), j2 = rand_float_host(seed, -0.2f, 0.2f);
+    const Type02Params& q = g.run.particles.type02.back();
+    EXPECT_EQ(q.position, shv(118 + goff.x.to_host(), 118 + goff.y.to_host(), 8 + goff.z.to_host(), 0.5f));
+    EXPECT_EQ(q.velocity, (std::array<Ps2Float, 3>{dir.x, dir.y, dir.z}));
+    EXPECT_EQ(q.start_size.to_host(), e1);
+    EXPECT_EQ(q.end_size.to_host(), e2);
+    EXPECT_EQ(q.start_colour, shuttle_model_colour(gc1, {{{255, 255}, {128, 255}, {64, 64}, {128, 128}}}));
+    EXPECT_EQ(q.end_colour, shuttle_model_colour(gc2, {{{255, 255}, {128, 255}, {64, 64}, {128, 128}}}));
+    EXPECT_EQ(q.time_a, int32_t(gc3 + 1.0f));
+    EXPECT_EQ(q.time_b, int32_t((j1 + 1.0f) * 240.0f));
+    EXPECT_EQ(q.time_c, int32_t((j2 + 1.0f) * 240.0f));
+    EXPECT_EQ(q.options, 0x10019);
+    ASSERT_NE(g.ctx.particles, nullptr);
 }
 
 TEST(ShuttleEvents, TheGroupFliesApartFromItsCentre) {
