@@ -12,6 +12,7 @@
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/bot_room.hpp"
@@ -163,6 +164,22 @@ TEST(ShuttleEvents, WhatIsSkipped) {
         EXPECT_EQ(r.sounds(), (std::vector<uint32_t>{0}));
         EXPECT_EQ(r.fires(), block == 0xf0 ? 6u : 0u);
     }
+    // Group 0 is a group like any other; the flash lasts 25 ticks.
+    ShuttleRoom first;
+    first.set_u32(kShuttle, shuttle_pvar::kEventGroup, 0);
+    first.game().groups.groups[0] = std::vector<uint16_t>{4};
+    first.ride_path({-1, 10});
+    first.event(1);
+    EXPECT_EQ(first.moby(4).state, 2);
+    EXPECT_EQ(first.moby(2).state, 1);
+    size_t flashes = 0;
+    for (uint64_t row = 9; row < first.ctx.table.size(); ++row) {
+        if (first.moby(row).class_id != 1898 || first.moby(row).state >= 128) continue;
+        ++flashes;
+        EXPECT_EQ(first.moby(row).position, shv(426, 189.75f, 173.07f, 0));
+        EXPECT_EQ(first.f(row, 4), 2.0f / 25.0f);
+    }
+    EXPECT_EQ(flashes, 1u);
     // An invalid path index: the event from the ride's points, nothing marked.
     ShuttleRoom lost;
     lost.ride_path({-1, 2});
@@ -283,6 +300,19 @@ TEST(ShuttleEvents, SparksAsTheirDrawsMakeThem) {
     EXPECT_EQ(p.time_a, int32_t(l1));
     EXPECT_EQ(p.time_b, int32_t(l2));
     EXPECT_EQ(p.time_c, int32_t(l3));
+
+    // The blast's fire sprite, four steps before its five sparks: two
+    // colours, then the two lives drawn from 15..20 and 25..30.
+    ShuttleRoom one;
+    one.ctx.seed = r.ctx.seed;
+    shuttle_blast(one.ctx, 6.0f, kShuttle, at, drift, 1);
+    uint32_t fire = shuttle_rewind(one.ctx.seed, 5 * 19 + 4);
+    const uint32_t u1 = rand_next(fire), u2 = rand_next(fire), u3 = rand_next(fire), u4 = rand_next(fire);
+    const auto sprite = one.sprites().back();
+    EXPECT_EQ(uint32_t(sprite.ints[0]), kFireColours[0][rand_field15(u1) % 6]);
+    EXPECT_EQ(uint32_t(sprite.ints[1]), kFireColours[1][rand_field15(u2) % 6]);
+    EXPECT_EQ(sprite.ints[2], int32_t(15 + rand_field15(u3) % 6));
+    EXPECT_EQ(sprite.ints[3], int32_t(25 + rand_field15(u4) % 6));
 
     // The group's last spark, about a lone member of radius 1024 (seven
     // steps for the two directions, seven draws, the spawn's step).
