@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/bot_room.hpp"
@@ -41,9 +42,10 @@ struct ShatterRoom : test::BotRoom {
 };
 
 TEST(MeteorsShatter, NothingWithoutALinkedMoby) {
-    for (const uint32_t link : {0u, 999u, 0xffffffffu}) {
-        SCOPED_TRACE(link);
+    for (uint32_t link : {0u, 999u, 0xffffffffu, 0x7fffffffu, 1u << 31, 1u}) {
         ShatterRoom r;
+        if (link == 1u) link = uint32_t(r.ctx.table.size() + 1);  // the row just past the table
+        SCOPED_TRACE(link);
         r.set_u32(kShatterCaller, kMeteorShatterLink, link);
         const uint32_t seed = r.ctx.seed;
         zaduvo_meteors_shatter(r.ctx, kShatterCaller);
@@ -88,6 +90,25 @@ TEST(MeteorsShatter, TwelvePiecesFromTheCallerAndTheLinkedMobyGone) {
     ASSERT_EQ(r.game().moby_events.size(), 1u);
     EXPECT_EQ(r.game().moby_events[0].slot, kShatterCaller);
     EXPECT_EQ(r.game().moby_events[0].sound, 4);
+    EXPECT_EQ(r.game().moby_events[0].kind, 0u);
+}
+
+TEST(MeteorsShatter, TheFirstPieceAsItsDrawsMakeIt) {
+    ShatterRoom r;
+    r.set_u32(kShatterCaller, kMeteorShatterLink, uint32_t{kShatterLinked + 1});
+    uint32_t seed = r.ctx.seed;
+    zaduvo_meteors_shatter(r.ctx, kShatterCaller);
+    const float speed = rand_float_host(seed, 1.0f, 4.0f);
+    const float dx = rand_float_host(seed, -0.625f, 0.625f), dy = rand_float_host(seed, -0.625f, 0.625f);
+    const float dz = rand_float_host(seed, 0.0f, 1.25f);
+    const float len = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    const uint64_t first = r.pieces().front();
+    EXPECT_EQ(r.f(first, 16), dx / len * speed / 60.0f);
+    EXPECT_EQ(r.f(first, 20), dy / len * speed / 60.0f);
+    EXPECT_EQ(r.f(first, 24), dz / len * speed / 60.0f);
+    EXPECT_EQ(r.moby(first).position.x.to_host(), 100.0f + dx);
+    EXPECT_EQ(r.moby(first).position.y.to_host(), 110.0f + dy);
+    EXPECT_EQ(r.moby(first).position.z.to_host(), 8.0f + (0.5f + dz));
 }
 
 }  // namespace
