@@ -30,10 +30,10 @@ using CrawlV3 = std::array<float, 3>;
 
 constexpr float kCrawlReach = 0.3f;  // the probe radius and the up offset
 constexpr float kCrawlPull = 0.016666668f;
-constexpr float kStrikeReach = 2.0f;
-constexpr uint8_t kLeapState = 11, kStrikeState = 12, kHuntOverState = 13;
-constexpr uint8_t kLeapSequence = 6, kStrikeSequence = 5;
-constexpr uint32_t kNoTarget = 2;
+constexpr float kChaseStrikeReach = 2.0f;
+constexpr uint8_t kChaseLeapState = 11, kChaseStrikeState = 12, kChaseOverState = 13;
+constexpr uint8_t kChaseLeapSequence = 6, kChaseStrikeSequence = 5;
+constexpr uint32_t kChaseNoTarget = 2;
 
 float crawl_length(const CrawlV3& v) { return host::sqrt_f32((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 CrawlV3 crawl_unit(const CrawlV3& v) {
@@ -153,14 +153,14 @@ void crawler_chase(ServicesContext& ctx, uint64_t row, bool in_region) {
     const float near = gadgetbot_reads::flat_distance(p, target);
     const int32_t blend = formats::ps2_scale_frames(ctx.game.frame_time_factor, 10);
     const auto strike = [&](int32_t start) {
-        ctx.table[row].state = kStrikeState;
-        moby_play_anim_if_new(ctx, row, kStrikeSequence, start, blend);
+        ctx.table[row].state = kChaseStrikeState;
+        moby_play_anim_if_new(ctx, row, kChaseStrikeSequence, start, blend);
     };
     if (!in_region) {
-        if (near < kStrikeReach) {
+        if (near < kChaseStrikeReach) {
             strike(4);
-        } else if (pvar_read_u32(ctx.table, row, crawler_pvar::kTargetState) == kNoTarget) {
-            ctx.table[row].state = kHuntOverState;
+        } else if (pvar_read_u32(ctx.table, row, crawler_pvar::kTargetState) == kChaseNoTarget) {
+            ctx.table[row].state = kChaseOverState;
         }
         return;
     }
@@ -169,14 +169,14 @@ void crawler_chase(ServicesContext& ctx, uint64_t row, bool in_region) {
     const RegionHit wall =
         region_edge_push(ctx, static_cast<uint64_t>(region), at, {t[0], t[1], t[2], h(target.w)});
     if (pvar_read_u32(ctx.table, row, crawler_pvar::kAlert) == 0) {
-        ctx.table[row].state = kHuntOverState;
+        ctx.table[row].state = kChaseOverState;
         return;
     }
     const CrawlV3 gap{wall.point[0] - at[0], wall.point[1] - at[1], wall.point[2] - at[2]};
     if (wall.hit && crawl_length(gap) < h(pvar_read_word(ctx.table, row, crawler_pvar::kLeapRange))) {
-        ctx.table[row].state = kLeapState;
-        moby_play_anim_if_new(ctx, row, kLeapSequence, 0, blend);
-    } else if (near < kStrikeReach) {
+        ctx.table[row].state = kChaseLeapState;
+        moby_play_anim_if_new(ctx, row, kChaseLeapSequence, 0, blend);
+    } else if (near < kChaseStrikeReach) {
         strike(0);
     }
 }

@@ -1,6 +1,6 @@
-// Small reads the gadgetbot's routines share: whether a link names a moby of
-// the table, a private word as a signed count, and the distance on the
-// ground plane.
+// Small reads the level-6 units share, the gadgetbot's first: whether a
+// link names a moby of the table, a private word as a signed count, and the
+// distance on the ground plane.
 #pragma once
 
 #include <cstdint>

@@ -27,20 +27,20 @@ namespace {
 using host_words::f;
 using host_words::h;
 
-constexpr int32_t kFiredCode = -1;
-constexpr int32_t kGroupEvent = 10;
-constexpr int32_t kLowestCuboidCode = -52;  // the lowest code whose cuboid word lies in the block
-constexpr uint32_t kBlastSound = 0, kGroupSound = 1;
-constexpr uint32_t kFlashColour = 0x80808080u, kFlashWord = 0x101040u;
-constexpr uint32_t kBlastSparkSprite = 0x1000eu, kGroupSparkSprite = 0x10019u;
-constexpr uint8_t kGroupSparkLayer = 228;
-constexpr uint8_t kThrownState = 2, kLastMemberSignal = 30;
-constexpr int32_t kGroupSparks = 20;
+constexpr int32_t kShuttleFired = -1;
+constexpr int32_t kShuttleGroupEvent = 10;
+constexpr int32_t kShuttleLowestCode = -52;  // the lowest code whose cuboid word lies in the block
+constexpr uint32_t kShuttleBlastSound = 0, kShuttleGroupSound = 1;
+constexpr uint32_t kShuttleFlashColour = 0x80808080u, kShuttleFlashWord = 0x101040u;
+constexpr uint32_t kShuttleBlastSprite = 0x1000eu, kShuttleGroupSprite = 0x10019u;
+constexpr uint8_t kShuttleSparkLayer = 228;
+constexpr uint8_t kShuttleThrownState = 2, kShuttleLastSignal = 30;
+constexpr int32_t kShuttleGroupSparks = 20;
 
 using ShuttlePairs = std::array<std::array<float, 2>, 4>;
-constexpr ShuttlePairs kBlastSparkStart{{{255, 255}, {64, 255}, {0, 0}, {96, 96}}};
-constexpr ShuttlePairs kBlastSparkEnd{{{128, 128}, {32, 128}, {0, 0}, {48, 48}}};
-constexpr ShuttlePairs kGroupSparkColour{{{255, 255}, {128, 255}, {64, 64}, {128, 128}}};
+constexpr ShuttlePairs kShuttleSparkStart{{{255, 255}, {64, 255}, {0, 0}, {96, 96}}};
+constexpr ShuttlePairs kShuttleSparkEnd{{{128, 128}, {32, 128}, {0, 0}, {48, 48}}};
+constexpr ShuttlePairs kShuttleGroupColour{{{255, 255}, {128, 255}, {64, 64}, {128, 128}}};
 
 // The event code of a point: its w truncated toward zero; none past the list.
 int32_t shuttle_code(std::span<const Ps2Vec> points, uint64_t index) {
@@ -77,8 +77,8 @@ void shuttle_mark_fired(ServicesContext& ctx, int32_t path, uint64_t index) {
 }
 
 void shuttle_cuboid_blast(ServicesContext& ctx, uint64_t row, int32_t code) {
-    moby_play_sound(ctx, kBlastSound, 0, row);
-    if (code < kLowestCuboidCode) return;
+    moby_play_sound(ctx, kShuttleBlastSound, 0, row);
+    if (code < kShuttleLowestCode) return;
     const uint64_t offset = uint64_t(int64_t{shuttle_pvar::kCuboids} + 4 * int64_t{code});
     if (offset + 4 > ctx.table[row].pvars.size()) return;
     const int32_t cuboid = gadgetbot_reads::pvar_i32(ctx.table, row, offset);
@@ -95,7 +95,7 @@ void shuttle_cuboid_blast(ServicesContext& ctx, uint64_t row, int32_t code) {
 
 // The twenty sparks about a thrown member.
 void shuttle_member_sparks(ServicesContext& ctx, const MobyRecord& member, float spread) {
-    for (int32_t k = 0; k < kGroupSparks; ++k) {
+    for (int32_t k = 0; k < kShuttleGroupSparks; ++k) {
         const Ps2Vec offset = shuttle_direction(ctx, 0.0f, spread);
         const Ps2Vec direction = shuttle_direction(ctx, 0.0f, 0.6666667f);
         const float e1 = shuttle_rand(ctx, 2.0f, 1.0f), e2 = shuttle_rand(ctx, 2.0f, 1.0f);
@@ -109,22 +109,22 @@ void shuttle_member_sparks(ServicesContext& ctx, const MobyRecord& member, float
         r.start_size = f(e1);
         r.end_velocity = {f(0.0f), f(0.0f), f(0.0f)};
         r.end_size = f(e2);
-        r.start_colour = shuttle_colour(c1, kGroupSparkColour);
-        r.end_colour = shuttle_colour(c2, kGroupSparkColour);
+        r.start_colour = shuttle_colour(c1, kShuttleGroupColour);
+        r.end_colour = shuttle_colour(c2, kShuttleGroupColour);
         r.time_a = saturating_cast<int32_t>(c3 + 1.0f);
         r.time_b = saturating_cast<int32_t>((j1 + 1.0f) * 240.0f);
         r.time_c = saturating_cast<int32_t>((j2 + 1.0f) * 240.0f);
-        r.options = int32_t{kGroupSparkSprite};
+        r.options = int32_t{kShuttleGroupSprite};
         const auto [spawned, slot] = spawn_particle_type02_at(ctx, r);
         if (spawned && slot && ctx.particles != nullptr)
-            qz::at(ctx.particles->particles, *slot).set_u8(9, kGroupSparkLayer);
+            qz::at(ctx.particles->particles, *slot).set_u8(9, kShuttleSparkLayer);
     }
 }
 
 void shuttle_group_event(ServicesContext& ctx, uint64_t row) {
-    moby_play_sound(ctx, kGroupSound, 0, row);
+    moby_play_sound(ctx, kShuttleGroupSound, 0, row);
     spawn_class1898(ctx, {f(426.0f), f(189.75f), f(173.07f), f(0.0f)}, shuttle_frames(ctx, 25),
-                    wrapping_cast<int32_t>(kFlashColour), int32_t{kFlashWord});
+                    wrapping_cast<int32_t>(kShuttleFlashColour), int32_t{kShuttleFlashWord});
     const int32_t group = gadgetbot_reads::pvar_i32(ctx.table, row, shuttle_pvar::kEventGroup);
     const auto& groups = ctx.game.groups.groups;
     if (group < 0 || size_t(group) >= groups.size() || !groups[size_t(group)]) return;
@@ -165,7 +165,7 @@ void shuttle_group_event(ServicesContext& ctx, uint64_t row) {
         shuttle_fling_member(ctx, m, {f(vx), f(vy), f(vz), f(6.0f)}, spin);
         shuttle_member_sparks(ctx, ctx.table[m], r * 0.00048828125f);
     }
-    ctx.table[members.back()].scene_state = kLastMemberSignal;
+    ctx.table[members.back()].scene_state = kShuttleLastSignal;
 }
 
 }  // namespace
@@ -173,12 +173,12 @@ void shuttle_group_event(ServicesContext& ctx, uint64_t row) {
 void shuttle_path_event(ServicesContext& ctx, uint64_t row, int32_t path, std::span<const Ps2Vec> points,
                         uint64_t index) {
     const int32_t now = shuttle_code(points, index);
-    const int32_t before = index > 0 ? shuttle_code(points, index - 1) : kFiredCode;
+    const int32_t before = index > 0 ? shuttle_code(points, index - 1) : kShuttleFired;
     if ((now & before) < 0) return;
     shuttle_mark_fired(ctx, path, index);
     if (now < 8 && before < 8) {
         shuttle_cuboid_blast(ctx, row, now);
-    } else if (now == kGroupEvent || before == kGroupEvent) {
+    } else if (now == kShuttleGroupEvent || before == kShuttleGroupEvent) {
         shuttle_group_event(ctx, row);
     }
 }
@@ -214,12 +214,12 @@ void shuttle_blast(ServicesContext& ctx, float size, uint64_t row, const Ps2Vec&
         r.start_size = f(k1 * size);
         r.end_velocity = {f(a2 * (h(d2.x) + dx)), f(a2 * (h(d2.y) + dy)), f(a2 * (h(d2.z) + dz))};
         r.end_size = f(k2 * size);
-        r.start_colour = shuttle_colour(c1, kBlastSparkStart);
-        r.end_colour = shuttle_colour(c2, kBlastSparkEnd);
+        r.start_colour = shuttle_colour(c1, kShuttleSparkStart);
+        r.end_colour = shuttle_colour(c2, kShuttleSparkEnd);
         r.time_a = saturating_cast<int32_t>(l1);
         r.time_b = saturating_cast<int32_t>(l2);
         r.time_c = saturating_cast<int32_t>(l3);
-        r.options = int32_t{kBlastSparkSprite};
+        r.options = int32_t{kShuttleBlastSprite};
         spawn_particle_type02(ctx, r);
     }
 }
@@ -227,7 +227,7 @@ void shuttle_blast(ServicesContext& ctx, float size, uint64_t row, const Ps2Vec&
 void shuttle_fling_member(ServicesContext& ctx, uint64_t row, const Ps2Vec& velocity, const Ps2Vec& spin) {
     MobyArray& t = ctx.table;
     pvar_extend(t, row, 32);
-    t[row].state = kThrownState;
+    t[row].state = kShuttleThrownState;
     pvar_write_vec4(t, row, 0x00, velocity);
     pvar_write_vec4(t, row, 0x10, spin);
 }

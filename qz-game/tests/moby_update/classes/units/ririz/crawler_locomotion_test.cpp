@@ -213,21 +213,21 @@ TEST(CrawlerLocomotion, LandingPutsItOnTheGroundInState7) {
 
 // ---- The chase --------------------------------------------------------------------
 
-constexpr uint64_t kChased = 2;
+constexpr uint64_t kCrawlChased = 2;
 
 Ps2Vec crawl_wall_point(float x, float y, float w) { return {test::f32(x), test::f32(y), test::f32(8), test::f32(w)}; }
 
 // The crawler of CrawlRoom after a bot at (x, 120), with sequences of eight
 // frames; region 0 an outline whose closing edge is the wall x = 121 (from
 // y 100 to 140) and region 1 the same outline unmarked.
-struct ChaseRoom : CrawlRoom {
-    explicit ChaseRoom(float target_x, float target_y = 120) {
+struct CrawlChaseRoom : CrawlRoom {
+    explicit CrawlChaseRoom(float target_x, float target_y = 120) {
         animated(1051, 14, 8);
         moby(kCrawler).state = 9;
-        moby(kChased).class_id = kGadgetbotClass;
-        moby(kChased).state = 5;
-        moby(kChased).position = test::vec(target_x, target_y, 8);
-        set_u32(kCrawler, crawler_pvar::kTarget, uint32_t{kChased + 1});
+        moby(kCrawlChased).class_id = kGadgetbotClass;
+        moby(kCrawlChased).state = 5;
+        moby(kCrawlChased).position = test::vec(target_x, target_y, 8);
+        set_u32(kCrawler, crawler_pvar::kTarget, uint32_t{kCrawlChased + 1});
         set_u32(kCrawler, crawler_pvar::kTargetState, 0);
         set_u32(kCrawler, crawler_pvar::kAlert, 30);
         pvar_write_f32(ctx.table, kCrawler, crawler_pvar::kLeapRange, test::f32(3.0f));
@@ -269,7 +269,7 @@ TEST(CrawlerChase, StrikesLeapsOrEndsTheHunt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ChaseRoom r(c.target_x);
+        CrawlChaseRoom r(c.target_x);
         MobyRecord& m = r.moby(kCrawler);
         m.anim.target_sequence = c.sequence_before;
         m.anim.next_frame = 7;
@@ -300,7 +300,7 @@ TEST(CrawlerChase, HeadsForTheTargetTurnedByItsOffset) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ChaseRoom r(130, c.target_y);
+        CrawlChaseRoom r(130, c.target_y);
         if (!c.linked) r.set_u32(kCrawler, crawler_pvar::kTarget, 0);
         pvar_write_f32(r.ctx.table, kCrawler, crawler_pvar::kChaseOffset, test::f32(c.offset));
         crawler_chase(r.ctx, kCrawler, false);
@@ -319,12 +319,12 @@ TEST(CrawlerChase, HeadsForTheTargetTurnedByItsOffset) {
 // jumps out of reach, in and out of the region (its wall x = 121 across the
 // way), the alert running out now and then, the state back to the chase
 // every second.
-struct ChaseRun {
-    ChaseRoom r{130};
+struct CrawlChaseRun {
+    CrawlChaseRoom r{130};
     void tick(uint64_t k) {
         const float a = 0.01f * float(k);
         const float across = (k / 150) % 2 == 0 ? 119.0f : 111.0f;  // now and then out of reach
-        r.moby(kChased).position = test::vec(across + 3.0f * std::cos(a), 120.0f + 3.0f * std::sin(a), 8);
+        r.moby(kCrawlChased).position = test::vec(across + 3.0f * std::cos(a), 120.0f + 3.0f * std::sin(a), 8);
         r.set_u32(kCrawler, crawler_pvar::kAlert, k % 100 < 80 ? 30 : 0);
         r.set_u32(kCrawler, crawler_pvar::kTargetState, k % 300 < 150 ? 0 : 2);
         if (k % 60 == 0) r.moby(kCrawler).state = 9;
@@ -332,7 +332,7 @@ struct ChaseRun {
     }
 };
 
-void crawl_chase_digest(Digest& d, const std::unique_ptr<ChaseRun>& run) {
+void crawl_chase_digest(Digest& d, const std::unique_ptr<CrawlChaseRun>& run) {
     const MobyRecord& m = run->r.moby(kCrawler);
     d.add(m.state, m.position.x, m.position.y, m.position.z, m.position.w, m.anim.target_sequence,
           m.anim.next_frame);
@@ -347,14 +347,14 @@ const test::GoldenDigests kCrawlChaseGoldens[] = {
 };
 
 TEST(CrawlerChase, ARunAfterACirclingBotIsPinned) {
-    const auto build = [] { return std::make_unique<ChaseRun>(); };
-    const auto tick = [](std::unique_ptr<ChaseRun>& r, uint64_t k) { r->tick(k); };
+    const auto build = [] { return std::make_unique<CrawlChaseRun>(); };
+    const auto tick = [](std::unique_ptr<CrawlChaseRun>& r, uint64_t k) { r->tick(k); };
     const auto digests = test::run_headless(build, tick, crawl_chase_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, crawl_chase_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kCrawlChaseGoldens, "CrawlerChase", digests));
     EXPECT_GE(test::distinct_digests(digests), 500u);
     // Every choice of the chase was made on the way.
-    ChaseRun run;
+    CrawlChaseRun run;
     std::array<int, 14> seen{};
     for (uint64_t k = 0; k < 600; ++k) {
         run.tick(k);

@@ -25,7 +25,7 @@ namespace qz::game {
 namespace {
 
 constexpr uint64_t kShuttle = 1;
-constexpr int32_t kRidePath = 2;
+constexpr int32_t kShuttleRidePath = 2;
 
 Ps2Vec shv(float x, float y, float z, float w = 0.0f) { return {test::f32(x), test::f32(y), test::f32(z), test::f32(w)}; }
 
@@ -68,19 +68,19 @@ struct ShuttleRoom : test::BotRoom {
         game().groups.groups[3] = members;
     }
     void ride_path(std::vector<float> codes) {
-        game().path_table.resize(kRidePath + 1);
-        PathPoints& p = game().path_table[kRidePath];
+        game().path_table.resize(kShuttleRidePath + 1);
+        PathPoints& p = game().path_table[kShuttleRidePath];
         p.clear();
         for (size_t k = 0; k < codes.size(); ++k) p.push_back(shv(float(k), 0, 0, codes[k]));
     }
     std::vector<float> codes() {
         std::vector<float> out;
-        for (const Ps2Vec& v : game().path_table[kRidePath]) out.push_back(v.w.to_host());
+        for (const Ps2Vec& v : game().path_table[kShuttleRidePath]) out.push_back(v.w.to_host());
         return out;
     }
     void event(uint64_t index) {
-        const PathPoints& p = game().path_table[kRidePath];
-        shuttle_path_event(ctx, kShuttle, kRidePath, p, index);
+        const PathPoints& p = game().path_table[kShuttleRidePath];
+        shuttle_path_event(ctx, kShuttle, kShuttleRidePath, p, index);
     }
     std::vector<uint32_t> sounds() {
         std::vector<uint32_t> out;
@@ -183,7 +183,7 @@ TEST(ShuttleEvents, WhatIsSkipped) {
     // An invalid path index: the event from the ride's points, nothing marked.
     ShuttleRoom lost;
     lost.ride_path({-1, 2});
-    const PathPoints copy = lost.game().path_table[kRidePath];
+    const PathPoints copy = lost.game().path_table[kShuttleRidePath];
     shuttle_path_event(lost.ctx, kShuttle, 9, copy, 1);
     EXPECT_EQ(lost.fires(), 6u);
     EXPECT_EQ(lost.codes(), (std::vector<float>{-1, 2}));
@@ -414,7 +414,7 @@ struct ShuttleRide {
 void shuttle_ride_digest(Digest& d, const std::unique_ptr<ShuttleRide>& run) {
     ShuttleRoom& r = run->r;
     d.add(r.ctx.seed, r.run.particles.type11.size(), r.run.particles.type02.size(), r.game().sound_requests.size());
-    for (const Ps2Vec& p : r.game().path_table[kRidePath]) d.add(p.w);
+    for (const Ps2Vec& p : r.game().path_table[kShuttleRidePath]) d.add(p.w);
     for (uint64_t m = 2; m < 6; ++m) d.add(r.ctx.table[m].state, r.ctx.table[m].pvars, r.ctx.table[m].scene_state);
 }
 
