@@ -8,6 +8,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/gunship_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/fx_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/u27_glows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/unit_fx_quads.hpp"
@@ -78,6 +79,10 @@ FxBillboards LevelUnitHooks::ririz_u224_857_glow_billboard_hook(const MobyArray&
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return gadgetbot_bubble_batch(table, slot, game.bots.bubble_mesh.get());
+}
+
+void LevelUnitHooks::ririz_u242_1108_countdown_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    escape_countdown_hook(ctx, slot);
 }
 
 FxBatches LevelUnitHooks::zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,

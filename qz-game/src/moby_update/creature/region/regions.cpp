@@ -75,6 +75,29 @@ bool clear_with_offset(std::span<const PathPoints> regions, std::span<const uint
 
 uint32_t mask_of(const Ps2Vec& p) { return p.w.bits; }
 
+// The first crossing of from → to with a solid edge of the chain (and, for a
+// closed outline of two points or more, its edge from the last point back to
+// the first); t = 1 when none crosses strictly between the ends.
+RegionHit first_solid_crossing(std::span<const Ps2Vec> points, const RegionPoint& from, const RegionPoint& to,
+                               bool closed) {
+    const size_t edges = points.size() < 2 ? 0 : (closed ? points.size() : points.size() - 1);
+    float best = 1.0f;
+    bool hit = false;
+    for (size_t i = 0; i < edges; ++i) {
+        const Ps2Vec& a = points[i];
+        const Ps2Vec& b = points[(i + 1) % points.size()];
+        if (!solid(a, b)) continue;
+        const std::optional<float> t = crossing({from[0], from[1]}, {to[0], to[1]}, a, b);
+        if (t && *t > 0.0f && *t < best) {
+            best = *t;
+            hit = true;
+        }
+    }
+    RegionHit out{hit, {}};
+    for (size_t i = 0; i < 4; ++i) out.point[i] = from[i] + (to[i] - from[i]) * best;
+    return out;
+}
+
 }  // namespace
 
 bool region_contains(std::span<const PathPoints> regions, uint64_t region, float x, float y) {
@@ -127,20 +150,12 @@ RegionPush region_nearest_edge_point(std::span<const PathPoints> regions, float 
 
 RegionHit region_segment_hit(std::span<const PathPoints> regions, uint64_t region, const RegionPoint& from,
                              const RegionPoint& to) {
-    const std::span<const Ps2Vec> points = region_points(regions, region);
-    float best = 1.0f;
-    bool hit = false;
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-        if (!solid(points[i], points[i + 1])) continue;
-        const std::optional<float> t = crossing({from[0], from[1]}, {to[0], to[1]}, points[i], points[i + 1]);
-        if (t && *t > 0.0f && *t < best) {
-            best = *t;
-            hit = true;
-        }
-    }
-    RegionHit out{hit, {}};
-    for (size_t i = 0; i < 4; ++i) out.point[i] = from[i] + (to[i] - from[i]) * best;
-    return out;
+    return first_solid_crossing(region_points(regions, region), from, to, false);
+}
+
+RegionHit region_edge_push(std::span<const PathPoints> regions, uint64_t region, const RegionPoint& from,
+                           const RegionPoint& to) {
+    return first_solid_crossing(region_points(regions, region), from, to, true);
 }
 
 PathStep path_step_from_point(const ServicesContext& ctx, uint64_t path, const Ps2Vec& from, const Ps2Vec& toward) {
@@ -252,6 +267,10 @@ RegionPush region_nearest_edge_point(const ServicesContext& ctx, float radius, u
 RegionHit region_segment_hit(const ServicesContext& ctx, uint64_t region, const RegionPoint& from,
                              const RegionPoint& to) {
     return region_segment_hit(ctx.game.path_table, region, from, to);
+}
+RegionHit region_edge_push(const ServicesContext& ctx, uint64_t region, const RegionPoint& from,
+                           const RegionPoint& to) {
+    return region_edge_push(ctx.game.path_table, region, from, to);
 }
 bool region_segment_blocked(const ServicesContext& ctx, uint64_t region, std::array<float, 2> from,
                             std::array<float, 2> to) {

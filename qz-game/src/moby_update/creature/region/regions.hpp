@@ -4,8 +4,9 @@
 // around walls.
 //
 // Region n is path n. Its walls are the open chain of edges (0, 1), (1, 2),
-// ..., (n - 2, n - 1), no closing edge; an edge is solid when the w of either
-// end, as a float, is not 0 (-0.0 counts as 0). Only solid edges block;
+// ..., (n - 2, n - 1), no closing edge (`region_edge_push` alone adds the
+// edge (n - 1, 0)); an edge is solid when the w of either end, as a float,
+// is not 0 (-0.0 counts as 0). Only solid edges block;
 // `region_contains` alone takes the closed polygon and ignores w.
 //
 // A waypoint region holds in the w of each point, after
@@ -63,6 +64,13 @@ RegionHit region_segment_hit(std::span<const PathPoints> regions, uint64_t regio
                              const RegionPoint& to);
 RegionHit region_segment_hit(const ServicesContext& ctx, uint64_t region, const RegionPoint& from,
                              const RegionPoint& to);
+
+// The same over the region read as a closed outline: its edges and the one
+// from the last point back to the first (none under two points).
+RegionHit region_edge_push(std::span<const PathPoints> regions, uint64_t region, const RegionPoint& from,
+                           const RegionPoint& to);
+RegionHit region_edge_push(const ServicesContext& ctx, uint64_t region, const RegionPoint& from,
+                           const RegionPoint& to);
 
 // The step along the game state's path `path` from `from` toward `toward`:
 // the first crossing with one of its solid edges (found), else `toward`

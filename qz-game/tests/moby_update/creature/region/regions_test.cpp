@@ -1,6 +1,7 @@
 // Creature regions: the half-open polygon test, the open chain of solid
-// edges (w = 0 and -0.0 never block), strict crossings, pushes out of walls,
-// the waypoint masks with their wrap at 32 points and the way round a wall.
+// edges (w = 0 and -0.0 never block) and the closed outline, strict
+// crossings, pushes out of walls, the waypoint masks with their wrap at 32
+// points and the way round a wall.
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 
 #include <bit>
@@ -95,6 +96,45 @@ TEST(RegionSegmentHit, TheNearestCrossingInAllFourLanes) {
     EXPECT_FALSE(none.hit);
     EXPECT_EQ(none.point, (RegionPoint{10, 0, 4, 8}));
     EXPECT_FALSE(region_segment_hit(kRegions, 1, {0, 0, 0, 0}, {5, 0, 0, 0}).hit);
+}
+
+TEST(RegionEdgePush, TheClosedOutlinesFirstCrossing) {
+    // The square's w marks only its last point: the edges (2, 3) and the
+    // closing (3, 0) are walls, the bottom and right sides are not.
+    const std::vector<PathPoints> marked = {{P(0, 0, 0), P(10, 0, 0), P(10, 10, 0), P(0, 10, 1)}};
+    struct Case {
+        const std::vector<PathPoints>* regions;
+        uint64_t region;
+        RegionPoint from, to;
+        bool hit;
+        RegionPoint point;
+    };
+    const Case cases[] = {
+        // Out through the closing edge x = 0, z and w carried along.
+        {&kRegions, 0, {5, 5, 2, 4}, {-5, 5, 4, 8}, true, {0, 5, 3, 6}},
+        // Through both the closing edge and the right side: the nearer one.
+        {&kRegions, 0, {-5, 5, 0, 0}, {15, 5, 0, 0}, true, {0, 5, 0, 0}},
+        {&kRegions, 0, {15, 5, 0, 0}, {-5, 5, 0, 0}, true, {10, 5, 0, 0}},
+        // Inside without reaching a side.
+        {&kRegions, 0, {2, 2, 0, 0}, {8, 8, 0, 0}, false, {8, 8, 0, 0}},
+        {&marked, 0, {5, 5, 0, 0}, {-5, 5, 0, 0}, true, {0, 5, 0, 0}},
+        {&marked, 0, {5, 5, 0, 0}, {15, 5, 0, 0}, false, {15, 5, 0, 0}},
+        {&marked, 0, {5, 5, 0, 0}, {5, 15, 0, 0}, true, {5, 10, 0, 0}},
+        // Two points: the wall and its closing edge are the same line.
+        {&kRegions, 1, {0, 0, 0, 0}, {10, 0, 0, 0}, true, {5, 0, 0, 0}},
+        // Unmarked walls, one point, no points, past the table.
+        {&kRegions, 2, {0, 0, 0, 0}, {10, 0, 0, 0}, false, {10, 0, 0, 0}},
+        {&kRegions, 3, {0, 3, 0, 0}, {6, 3, 0, 0}, false, {6, 3, 0, 0}},
+        {&kRegions, 4, {0, 0, 0, 0}, {6, 3, 0, 0}, false, {6, 3, 0, 0}},
+        {&kRegions, 99, {0, 0, 0, 0}, {6, 3, 0, 0}, false, {6, 3, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const RegionHit h = region_edge_push(*c.regions, c.region, c.from, c.to);
+        EXPECT_EQ(h.hit, c.hit) << "region " << c.region << " from x " << c.from[0] << " to x " << c.to[0];
+        EXPECT_EQ(h.point, c.point) << "region " << c.region << " from x " << c.from[0] << " to x " << c.to[0];
+    }
+    // The open chain misses the closing edge the outline crosses.
+    EXPECT_FALSE(region_segment_hit(kRegions, 0, {5, 5, 0, 0}, {-5, 5, 0, 0}).hit);
 }
 
 TEST(RegionNearestEdgePoint, Pushes) {

@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_reads.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_parts.hpp"
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
@@ -29,6 +30,10 @@ using CrawlV3 = std::array<float, 3>;
 
 constexpr float kCrawlReach = 0.3f;  // the probe radius and the up offset
 constexpr float kCrawlPull = 0.016666668f;
+constexpr float kChaseStrikeReach = 2.0f;
+constexpr uint8_t kChaseLeapState = 11, kChaseStrikeState = 12, kChaseOverState = 13;
+constexpr uint8_t kChaseLeapSequence = 6, kChaseStrikeSequence = 5;
+constexpr uint32_t kChaseNoTarget = 2;
 
 float crawl_length(const CrawlV3& v) { return host::sqrt_f32((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 CrawlV3 crawl_unit(const CrawlV3& v) {
@@ -132,6 +137,48 @@ void crawler_land(ServicesContext& ctx, uint64_t row) {
     const CollisionResult hit = collision_segment_query(ctx, {p.x, p.y, formats::ps2_add(p.z, f(0.5f)), p.w},
                                                         {p.x, p.y, f(0.01f), p.w}, 2, 0, 0);
     ctx.table[row].position.z = f(hit.kind == kHitNone ? 0.0f : crawl_finite(h(hit.point.z)));
+}
+
+void crawler_chase(ServicesContext& ctx, uint64_t row, bool in_region) {
+    const uint32_t link = pvar_read_u32(ctx.table, row, crawler_pvar::kTarget);
+    const Ps2Vec target = gadgetbot_reads::names_moby(ctx.table, link) ? ctx.table[link - 1].position
+                                                                       : Ps2Vec{f(0), f(0), f(0), f(0)};
+    const CrawlV3 t = crawl_xyz(target);
+    const CrawlV3 from = crawl_xyz(ctx.table[row].position);
+    const float heading = host::one_turn_wrap(host::angle_of(t[1] - from[1], t[0] - from[0]) +
+                                              h(pvar_read_word(ctx.table, row, crawler_pvar::kChaseOffset)));
+    const float c = host::cos_f32(heading), s = host::sin_f32(heading);
+    crawler_walk(ctx, row, {f(c), f(s), f(0), f(0)}, true);
+    const Ps2Vec p = ctx.table[row].position;
+    const float near = gadgetbot_reads::flat_distance(p, target);
+    const int32_t blend = formats::ps2_scale_frames(ctx.game.frame_time_factor, 10);
+    const auto strike = [&](int32_t start) {
+        ctx.table[row].state = kChaseStrikeState;
+        moby_play_anim_if_new(ctx, row, kChaseStrikeSequence, start, blend);
+    };
+    if (!in_region) {
+        if (near < kChaseStrikeReach) {
+            strike(4);
+        } else if (pvar_read_u32(ctx.table, row, crawler_pvar::kTargetState) == kChaseNoTarget) {
+            ctx.table[row].state = kChaseOverState;
+        }
+        return;
+    }
+    const int32_t region = std::max(gadgetbot_reads::pvar_i32(ctx.table, row, crawler_pvar::kWallRegion), 0);
+    const RegionPoint at{h(p.x), h(p.y), h(p.z), h(p.w)};
+    const RegionHit wall =
+        region_edge_push(ctx, static_cast<uint64_t>(region), at, {t[0], t[1], t[2], h(target.w)});
+    if (pvar_read_u32(ctx.table, row, crawler_pvar::kAlert) == 0) {
+        ctx.table[row].state = kChaseOverState;
+        return;
+    }
+    const CrawlV3 gap{wall.point[0] - at[0], wall.point[1] - at[1], wall.point[2] - at[2]};
+    if (wall.hit && crawl_length(gap) < h(pvar_read_word(ctx.table, row, crawler_pvar::kLeapRange))) {
+        ctx.table[row].state = kChaseLeapState;
+        moby_play_anim_if_new(ctx, row, kChaseLeapSequence, 0, blend);
+    } else if (near < kChaseStrikeReach) {
+        strike(0);
+    }
 }
 
 std::vector<uint64_t> crawler_bot_candidates(const ServicesContext& ctx, uint64_t first, uint64_t end) {

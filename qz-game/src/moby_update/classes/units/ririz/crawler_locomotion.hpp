@@ -48,6 +48,13 @@ void crawler_step(ServicesContext& ctx, uint64_t row, const Ps2Vec& velocity, bo
 // State 7 on the ground below, the landing sequence shown from its end.
 void crawler_land(ServicesContext& ctx, uint64_t row);
 
+// One tick of the chase after the target (states 9 and 10): the walk toward
+// it, then the strike when it is near; with the region flag, the leap when a
+// wall of the region stands close on the way, and the end of the hunt when
+// the alert runs out; without it, the end of the hunt when the target has
+// gone and it is out of reach.
+void crawler_chase(ServicesContext& ctx, uint64_t row, bool in_region);
+
 // The gadgetbots among rows [first, end) that are up and about (not in set-up,
 // sealed, knocked or gone), in row order.
 std::vector<uint64_t> crawler_bot_candidates(const ServicesContext& ctx, uint64_t first, uint64_t end);

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_reads.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 #include "qz-game/src/moby_update/creature/jump.hpp"
@@ -73,14 +74,9 @@ float flat_distance(const V3& a, const V3& b) {
     const float dx = b.x - a.x, dy = b.y - a.y;
     return host::sqrt_f32(dx * dx + dy * dy);
 }
-float flat_distance(const Ps2Vec& a, const Ps2Vec& b) {
-    return flat_distance(V3{h(a.x), h(a.y), 0}, V3{h(b.x), h(b.y), 0});
-}
-
-bool names_moby(const MobyArray& t, uint32_t link) { return link != 0 && link - 1 < t.size(); }
-int32_t i32_of(const MobyArray& t, uint64_t row, uint64_t offset) {
-    return wrapping_cast<int32_t>(pvar_read_u32(t, row, offset));
-}
+using gadgetbot_reads::flat_distance;
+using gadgetbot_reads::names_moby;
+using gadgetbot_reads::pvar_i32;
 float f32_of(const MobyArray& t, uint64_t row, uint64_t offset) { return h(pvar_read_word(t, row, offset)); }
 void put_f(MobyArray& t, uint64_t row, uint64_t offset, float v) { pvar_write_f32(t, row, offset, f(v)); }
 int32_t scaled(const ServicesContext& ctx, int32_t n) {
@@ -140,7 +136,7 @@ std::optional<uint64_t> linked(const MobyArray& t, uint64_t row, uint64_t offset
 // The candidates of the bot: its group's live members, or the update
 // order's candidate list. A group outside the table's 128 is none.
 std::vector<uint64_t> bot_candidates(ServicesContext& ctx, uint64_t row) {
-    const int32_t g = i32_of(ctx.table, row, pv::kCandidateGroup);
+    const int32_t g = pvar_i32(ctx.table, row, pv::kCandidateGroup);
     if (g == -1) return gadgetbot_candidate_list(ctx);
     if (g < 0 || g > 127) return {};
     return group_members_filtered(ctx, g, group_filter::kAlive);
@@ -160,9 +156,9 @@ V3 reference_point(const MobyRecord& m) {
 void derive_region_slot(ServicesContext& ctx, uint64_t row, bool mark) {
     MobyArray& t = ctx.table;
     for (uint32_t n = 0; n < kGadgetbotRegionSlots; ++n) {
-        const int32_t region = i32_of(t, row, pv::kRegionIds + 4u * n);
+        const int32_t region = pvar_i32(t, row, pv::kRegionIds + 4u * n);
         if (region < 0) continue;
-        const int32_t points = i32_of(t, row, pv::kRegionPoints + 4u * n);
+        const int32_t points = pvar_i32(t, row, pv::kRegionPoints + 4u * n);
         const uint64_t waypoints = points < 0 ? ~uint64_t{0} : static_cast<uint64_t>(points);
         const std::array<uint64_t, 1> obstacles{static_cast<uint64_t>(region)};
         if (mark) region_mark_points(ctx, obstacles, waypoints);
@@ -284,9 +280,9 @@ bool setup(ServicesContext& ctx, uint64_t row) {
     put_f(t, row, pv::kWalk + 0x40, 0.3f);
     put_f(t, row, pv::kWalk + 0x44, 0.052359883f);
     pvar_write_u32(t, row, pv::kWalk + 0x48, wrapping_cast<uint32_t>(scaled(ctx, 4)));
-    int32_t regions = i32_of(t, row, pv::kRegionCount);
+    int32_t regions = pvar_i32(t, row, pv::kRegionCount);
     for (uint32_t n = 0; n < kGadgetbotRegionSlots; ++n)
-        if (i32_of(t, row, pv::kRegionIds + 4u * n) >= 0) regions = wrapping_add(regions, 1);
+        if (pvar_i32(t, row, pv::kRegionIds + 4u * n) >= 0) regions = wrapping_add(regions, 1);
     pvar_write_u32(t, row, pv::kRegionCount, wrapping_cast<uint32_t>(regions));
     pvar_write_f32(t, row, pv::kGlowPhase, ps2_rand_angle(ctx.seed));
     pvar_write_u32(t, row, pv::kRegionSlot, 0xffffffffu);
@@ -309,7 +305,7 @@ bool sealed(ServicesContext& ctx, uint64_t row) {
         if (t[row].always_active != 0) gadgetbot_glow_update(ctx, row);
         return false;
     }
-    if (i32_of(t, row, pv::kRegionCount) > 0) derive_region_slot(ctx, row, true);
+    if (pvar_i32(t, row, pv::kRegionCount) > 0) derive_region_slot(ctx, row, true);
     pvar_write_u32(t, row, pv::kProbeRadius, ctx.game.bots.large_bots != 0 ? 375 : 300);
     seal_flags(t[row], 0x1000);
     t[row].kept_in_grid = own ? own->kept_in_grid : 0;
@@ -324,8 +320,8 @@ bool gate_holds(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const Ps2Vec hp = t[ctx.hero_slot].position, bp = t[row].position;
     for (uint32_t k = 0; k < 8; ++k) {
-        const int32_t m = i32_of(t, row, pv::kGateMobys + 4u * k);
-        const int32_t c = i32_of(t, row, pv::kGateCuboids + 4u * k);
+        const int32_t m = pvar_i32(t, row, pv::kGateMobys + 4u * k);
+        const int32_t c = pvar_i32(t, row, pv::kGateCuboids + 4u * k);
         if (m == -1 || c == -1 || m < 0 || static_cast<uint64_t>(m) >= t.size()) continue;
         const MobyRecord& gate = t[static_cast<uint64_t>(m)];
         if (gate.class_id != kGateClass || gate.state == 4) continue;
@@ -415,7 +411,7 @@ void work(ServicesContext& ctx, uint64_t row, const Ps2Vec& p0) {
                        ps2_rand_signed(ctx.seed, f(kAngleJitterLow), f(kAngleJitterHigh)));
         pvar_write_u32(t, row, pv::kAssignFrame, static_cast<uint32_t>(ctx.frame));
     }
-    const auto due = [&] { return i32_of(t, row, pv::kAssignFrame) < wrapping_cast<int32_t>(ctx.frame); };
+    const auto due = [&] { return pvar_i32(t, row, pv::kAssignFrame) < wrapping_cast<int32_t>(ctx.frame); };
     switch (sub_state(t, row)) {
         case 1: {
             if (due()) gadgetbot_assign_targets(ctx);
@@ -429,9 +425,9 @@ void work(ServicesContext& ctx, uint64_t row, const Ps2Vec& p0) {
             const Ps2Vec p = t[row].position;
             const float a = wrap_angle(host::angle_of(h(goal.y) - h(p.y), h(goal.x) - h(p.x)) +
                                        f32_of(t, row, pv::kApproachAngle));
-            const int32_t slot = i32_of(t, row, pv::kRegionSlot);
+            const int32_t slot = pvar_i32(t, row, pv::kRegionSlot);
             if (slot >= 0 && slot < static_cast<int32_t>(kGadgetbotRegionSlots)) {
-                const int32_t region = i32_of(t, row, pv::kRegionIds + 4u * static_cast<uint32_t>(slot));
+                const int32_t region = pvar_i32(t, row, pv::kRegionIds + 4u * static_cast<uint32_t>(slot));
                 const std::array<float, 2> ahead{h(p.x) + host::cos_f32(a) * 3.0f, h(p.y) + host::sin_f32(a) * 3.0f};
                 if (region >= 0 &&
                     region_segment_blocked(ctx, static_cast<uint64_t>(region), {h(p.x), h(p.y)}, ahead)) {
@@ -634,9 +630,9 @@ Scan scan_docks(ServicesContext& ctx, uint64_t row) {
         const float e = flat_distance(pos3(t[row]), reference_point(m));
         if (is_dock(m.class_id)) {
             if (e >= 1.0f || m.pvars.size() < 8) continue;
-            const int32_t d = i32_of(t, c, 0);
+            const int32_t d = pvar_i32(t, c, 0);
             if (d < 0 || static_cast<uint64_t>(d) >= t.size()) continue;
-            const int32_t n = i32_of(t, c, 4);
+            const int32_t n = pvar_i32(t, c, 4);
             pvar_write_u32(t, c, 4, wrapping_cast<uint32_t>(wrapping_add(n, 1)));
             if (m.class_id == kDockClassC) push_moby_event_ex(ctx, 0, 0, c, kDockClassC);
             gadgetbot_spark_burst(ctx, t[row].position, {});
@@ -648,7 +644,7 @@ Scan scan_docks(ServicesContext& ctx, uint64_t row) {
             pvar_write_vec4(t, row, pv::kEndPosition, t[row].position);
             gadgetbot_spark_burst(ctx, t[row].position, {});
             t[row].state = st::kWait;
-            if (i32_of(t, row, pv::kRegionCount) > 1) derive_region_slot(ctx, row, false);
+            if (pvar_i32(t, row, pv::kRegionCount) > 1) derive_region_slot(ctx, row, false);
             return Scan::kDocked;
         }
         if (is_pad(m.class_id) && t[row].state == st::kGoTo && m.state != 2 && e < 1.0f) {

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_reads.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/group_stamp.hpp"
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
@@ -44,21 +45,14 @@ constexpr float kCrewSpan = 1.7453293f;   // 100 degrees at most
 constexpr float kGlowPhaseStep = 0.049450997f;
 constexpr uint32_t kSparks = 9;
 
-bool names_moby(const MobyArray& t, uint32_t link) { return link != 0 && link - 1 < t.size(); }
-
-float horizontal(const Ps2Vec& a, const Ps2Vec& b) {
-    const float dx = h(b.x) - h(a.x), dy = h(b.y) - h(a.y);
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
+using gadgetbot_reads::flat_distance;
+using gadgetbot_reads::names_moby;
+using gadgetbot_reads::pvar_i32;
 
 // |a - b| folded into [0, pi].
 float angle_apart(float a, float b) {
     const float d = std::fabs(a - b);
     return d > host::kPi ? host::kTwoPi - d : d;
-}
-
-int32_t pvar_i32(const MobyArray& t, uint64_t row, uint64_t offset) {
-    return wrapping_cast<int32_t>(pvar_read_u32(t, row, offset));
 }
 
 bool is_free_bot(const MobyArray& t, uint64_t row) {
@@ -84,7 +78,7 @@ std::vector<Scored> score_targets(ServicesContext& ctx, uint64_t bot, std::span<
     std::vector<Scored> kept;
     for (const uint64_t target : targets) {
         const Ps2Vec from = t[bot].position, to = t[target].position;
-        const float distance = horizontal(from, to);
+        const float distance = flat_distance(from, to);
         if (distance > reach || std::fabs(h(to.z) - h(from.z)) > kReachHeight) continue;
         const Ps2Vec a{from.x, from.y, f(h(from.z) + kSightLift), from.w};
         const Ps2Vec b{to.x, to.y, f(h(to.z) + kSightLift), to.w};

@@ -1,6 +1,7 @@
 // The crawler's locomotion on the creature arena: the surface it stands on,
 // its turn toward that surface against a plain model of the blend, the pull
-// and the wall on a step, the landing, and the bots it may go for.
+// and the wall on a step, the landing, the chase's choices, and the bots it
+// may go for.
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_locomotion.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
 #include "qz-game/tests/support/bot_room.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::game {
 namespace {
@@ -207,6 +209,158 @@ TEST(CrawlerLocomotion, LandingPutsItOnTheGroundInState7) {
         EXPECT_EQ(r.moby(kCrawler).anim.phase.to_host(), 1.0f);
         EXPECT_NEAR(r.pos(2), c.want_z, 1e-4f);
     }
+}
+
+// ---- The chase --------------------------------------------------------------------
+
+constexpr uint64_t kCrawlChased = 2;
+
+Ps2Vec crawl_wall_point(float x, float y, float w) { return {test::f32(x), test::f32(y), test::f32(8), test::f32(w)}; }
+
+// The crawler of CrawlRoom after a bot at (x, 120), with sequences of eight
+// frames; region 0 an outline whose closing edge is the wall x = 121 (from
+// y 100 to 140) and region 1 the same outline unmarked.
+struct CrawlChaseRoom : CrawlRoom {
+    explicit CrawlChaseRoom(float target_x, float target_y = 120) {
+        animated(1051, 14, 8);
+        moby(kCrawler).state = 9;
+        moby(kCrawlChased).class_id = kGadgetbotClass;
+        moby(kCrawlChased).state = 5;
+        moby(kCrawlChased).position = test::vec(target_x, target_y, 8);
+        set_u32(kCrawler, crawler_pvar::kTarget, uint32_t{kCrawlChased + 1});
+        set_u32(kCrawler, crawler_pvar::kTargetState, 0);
+        set_u32(kCrawler, crawler_pvar::kAlert, 30);
+        pvar_write_f32(ctx.table, kCrawler, crawler_pvar::kLeapRange, test::f32(3.0f));
+        game().path_table = {
+            {crawl_wall_point(121, 140, 1), crawl_wall_point(110, 140, 0), crawl_wall_point(110, 100, 0),
+             crawl_wall_point(121, 100, 1)},
+            {crawl_wall_point(121, 140, 0), crawl_wall_point(110, 140, 0), crawl_wall_point(110, 100, 0),
+             crawl_wall_point(121, 100, 0)},
+        };
+    }
+};
+
+TEST(CrawlerChase, StrikesLeapsOrEndsTheHunt) {
+    struct Case {
+        const char* what;
+        bool in_region;
+        float target_x;
+        uint32_t target_state, alert;
+        int32_t wall_region;
+        float leap_range;
+        uint8_t sequence_before;  // 0: none requested
+        uint8_t state, sequence, start;
+    };
+    const Case cases[] = {
+        {"near, open ground: the strike from frame 4", false, 121.5f, 0, 30, -1, 3, 0, 12, 5, 4},
+        {"far, the target gone: the hunt ends", false, 130, 2, 30, -1, 3, 0, 13, 0, 0},
+        {"far, the target still there: on", false, 130, 0, 30, -1, 3, 0, 9, 0, 0},
+        {"near, already striking: not started again", false, 121.5f, 0, 30, -1, 3, 5, 12, 5, 7},
+        {"no region flag: the wall is not looked at", false, 123, 0, 30, -1, 3, 0, 9, 0, 0},
+        {"the wall close on the way: the leap", true, 123, 0, 30, -1, 3, 0, 11, 6, 0},
+        {"already leaping: not started again", true, 123, 0, 30, -1, 3, 6, 11, 6, 7},
+        {"the wall past the leap range, near: the strike from frame 0", true, 121.5f, 0, 30, -1, 0.5f, 0, 12,
+         5, 0},
+        {"the wall past the leap range, far: on", true, 125, 0, 30, -1, 0.5f, 0, 9, 0, 0},
+        {"the alert run out: the hunt ends, near or not", true, 121.5f, 0, 0, -1, 3, 0, 13, 0, 0},
+        {"an unmarked region: no leap", true, 123, 0, 30, 1, 3, 0, 9, 0, 0},
+        {"no wall between, near: the strike", true, 119, 0, 30, -1, 3, 0, 12, 5, 0},
+        {"in region, far, target gone: the hunt goes on while alert", true, 130, 2, 30, 1, 3, 0, 9, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrawlChaseRoom r(c.target_x);
+        MobyRecord& m = r.moby(kCrawler);
+        m.anim.target_sequence = c.sequence_before;
+        m.anim.next_frame = 7;
+        r.set_u32(kCrawler, crawler_pvar::kTargetState, c.target_state);
+        r.set_u32(kCrawler, crawler_pvar::kAlert, c.alert);
+        r.set_u32(kCrawler, crawler_pvar::kWallRegion, uint32_t(c.wall_region));
+        pvar_write_f32(r.ctx.table, kCrawler, crawler_pvar::kLeapRange, test::f32(c.leap_range));
+        crawler_chase(r.ctx, kCrawler, c.in_region);
+        EXPECT_EQ(int(r.moby(kCrawler).state), int(c.state));
+        EXPECT_EQ(int(r.moby(kCrawler).anim.target_sequence), int(c.sequence));
+        EXPECT_EQ(int(r.moby(kCrawler).anim.next_frame), int(c.sequence == 0 ? 7 : c.start));
+    }
+}
+
+TEST(CrawlerChase, HeadsForTheTargetTurnedByItsOffset) {
+    struct Case {
+        const char* what;
+        bool linked;
+        float target_y, offset;
+        int forward_y_sign;  // the sign of the forward row's y after the tick
+    };
+    const Case cases[] = {
+        {"straight ahead", true, 120, 0, 0},
+        {"to its left", true, 125, 0, 1},
+        {"ahead, a quarter turn added", true, 120, 1.5707964f, 1},
+        {"ahead, a quarter turn taken off", true, 120, -1.5707964f, -1},
+        {"no target: toward the origin", false, 120, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrawlChaseRoom r(130, c.target_y);
+        if (!c.linked) r.set_u32(kCrawler, crawler_pvar::kTarget, 0);
+        pvar_write_f32(r.ctx.table, kCrawler, crawler_pvar::kChaseOffset, test::f32(c.offset));
+        crawler_chase(r.ctx, kCrawler, false);
+        const float y = r.row(0, 1);
+        if (c.forward_y_sign == 0) {
+            EXPECT_EQ(y, 0.0f);
+        } else {
+            EXPECT_GT(y * float(c.forward_y_sign), 0.01f);
+        }
+        // The walk itself: about a twentieth along the new forward axis.
+        EXPECT_NEAR(std::hypot(r.pos(0) - 120.0f, r.pos(1) - 120.0f), 0.05f, 1e-3f);
+    }
+}
+
+// A crawler chasing a bot that circles slower than it walks and now and then
+// jumps out of reach, in and out of the region (its wall x = 121 across the
+// way), the alert running out now and then, the state back to the chase
+// every second.
+struct CrawlChaseRun {
+    CrawlChaseRoom r{130};
+    void tick(uint64_t k) {
+        const float a = 0.01f * float(k);
+        const float across = (k / 150) % 2 == 0 ? 119.0f : 111.0f;  // now and then out of reach
+        r.moby(kCrawlChased).position = test::vec(across + 3.0f * std::cos(a), 120.0f + 3.0f * std::sin(a), 8);
+        r.set_u32(kCrawler, crawler_pvar::kAlert, k % 100 < 80 ? 30 : 0);
+        r.set_u32(kCrawler, crawler_pvar::kTargetState, k % 300 < 150 ? 0 : 2);
+        if (k % 60 == 0) r.moby(kCrawler).state = 9;
+        crawler_chase(r.ctx, kCrawler, (k / 100) % 2 == 1);
+    }
+};
+
+void crawl_chase_digest(Digest& d, const std::unique_ptr<CrawlChaseRun>& run) {
+    const MobyRecord& m = run->r.moby(kCrawler);
+    d.add(m.state, m.position.x, m.position.y, m.position.z, m.position.w, m.anim.target_sequence,
+          m.anim.next_frame);
+    for (const Ps2Float& v : m.matrix) d.add(v);
+}
+
+const test::GoldenDigests kCrawlChaseGoldens[] = {
+    {"CrawlerChase", 600, 0x27dd1ae9b156419b,
+     {0x4497a6be8d398992, 0x11f22c2b89e23d5d, 0x248f9f499aff5da0, 0x64292573c3179374, 0x9a64943bf62d1b0c,
+      0x3f2f9f56a1e42ecc, 0x747ea7d2be3394f8, 0x177311b89fd28c4d, 0x10458e4782c29555, 0xc2c7b4a5a4e8de91,
+      0x1bef6d9c8c02e88d}},
+};
+
+TEST(CrawlerChase, ARunAfterACirclingBotIsPinned) {
+    const auto build = [] { return std::make_unique<CrawlChaseRun>(); };
+    const auto tick = [](std::unique_ptr<CrawlChaseRun>& r, uint64_t k) { r->tick(k); };
+    const auto digests = test::run_headless(build, tick, crawl_chase_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, crawl_chase_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kCrawlChaseGoldens, "CrawlerChase", digests));
+    EXPECT_GE(test::distinct_digests(digests), 500u);
+    // Every choice of the chase was made on the way.
+    CrawlChaseRun run;
+    std::array<int, 14> seen{};
+    for (uint64_t k = 0; k < 600; ++k) {
+        run.tick(k);
+        ++seen[std::min<size_t>(run.r.moby(kCrawler).state, 13)];
+    }
+    for (const int s : {9, 11, 12, 13}) EXPECT_GT(seen[size_t(s)], 0) << "state " << s;
 }
 
 TEST(CrawlerLocomotion, OnlyBotsUpAndAboutAreCandidates) {
