@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/spline/spline.hpp"
@@ -370,8 +372,41 @@ TEST(VoruzizRailBot, AnAttackAimsInFiresAndRampsOutOnItsTimeline) {
     EXPECT_EQ(count(rbm::kFiring, 30, 138), 109);
     EXPECT_EQ(count(rbm::kRampOut, 139, 169), 31);
     EXPECT_EQ(count(rbm::kIdle, 170, 199), 30);
-    EXPECT_LE(widest, std::sin(1.2217305f / 2.0f) + 1e-6f) << "head and torso within 70 degrees";
+    EXPECT_LE(widest, host::sin_f32(1.2217305f / 2.0f) + 1e-6f) << "head and torso within 70 degrees";
     EXPECT_EQ(i32_of(m, rbp::kLight), -1) << "the idle bot holds no light";
+}
+
+// The head turns by the hero's angle less the base, wrapped by two single
+// additions of pi and held within 70 degrees: the same block as the joint
+// rotation of that angle written for another bot.
+TEST(VoruzizRailBot, TheHeadTurnsTowardTheHeroRelativeToItsBase) {
+    struct Case {
+        float hero_x, hero_y, base, turn;
+    };
+    const float a = host::atan2_f32(1.0f, 4.0f);
+    const Case cases[] = {
+        {4, 1, 0.5f, a - 0.5f},
+        {4, 1, -0.5f, a + 0.5f},
+        {-4, 0.2f, -3.0f, std::clamp(((host::atan2_f32(0.2f, -4.0f) + 3.0f) + -3.14159265f) + -3.14159265f, -1.2217305f,
+                                     1.2217305f)},
+        {0, 4, 0.0f, 1.2217305f},
+        {0, -4, 0.0f, -1.2217305f},
+        {0, 0, 0.25f, -0.25f},
+    };
+    for (const Case& c : cases) {
+        RailBotRig rig;
+        rig.update(kBotA);
+        rig.update(kBotB);
+        rig.bot(kBotA).position = {rbw(0), rbw(0), rbw(0), rbw(1)};
+        rig.v.put_hero(c.hero_x, c.hero_y, 0);
+        ServicesContext ctx = rig.context();
+        voruziz_rail_bot_aim_head(ctx, kBotA, c.base);
+        moby_set_joint_axis_rotation(ctx, kBotB, kBotB, rbp::kHead, c.turn, 2);
+        const std::vector<uint8_t>& pa = rig.bot(kBotA).pvars;
+        const std::vector<uint8_t>& pb = rig.bot(kBotB).pvars;
+        EXPECT_TRUE(std::equal(pa.begin() + rbp::kHead, pa.begin() + rbp::kHead + 64, pb.begin() + rbp::kHead))
+            << c.hero_x << " " << c.hero_y << " " << c.base;
+    }
 }
 
 TEST(VoruzizRailBot, FiringSuppliesAnArcFromTheMuzzleToTheAimPoint) {
