@@ -409,6 +409,37 @@ TEST(VoruzizRailBot, TheHeadTurnsTowardTheHeroRelativeToItsBase) {
     }
 }
 
+// The aim-in's charge glow at the muzzle: size 119000 m + 1000 and alpha
+// 111 m + 16 (truncated) for the ramp's blend m, a life of 4 frames.
+TEST(VoruzizRailBot, TheChargeGlowGrowsWithTheRamp) {
+    struct Case {
+        int ticks;
+        int16_t alpha;
+    };
+    for (const Case c : {Case{1, 19}, Case{15, 71}, Case{29, 123}}) {
+        RailBotRig rig;
+        rig.update(kBotA);
+        MobyRecord& m = rig.bot(kBotA);
+        m.state = rbs::kChase;
+        m.position = {rbw(30), rbw(0), rbw(0), rbw(1)};
+        rig.v.put_hero(40, 0, 0);
+        m.scene_state = rbm::kStart;
+        for (int t = 0; t < c.ticks; ++t) rig.update(kBotA);
+        ASSERT_EQ(m.scene_state, rbm::kAimIn);
+        const float blend = float(c.ticks) / 30.0f;
+        const Particle* newest = nullptr;
+        for (const Particle& p : rig.v.level.particles->particles)
+            if (p.u8(0) == 69 && (p.u8(1) & kParticleFreeFlag) == 0 && p.u16(54) == 1 &&
+                (newest == nullptr || std::bit_cast<float>(p.u32(12)) > std::bit_cast<float>(newest->u32(12))))
+                newest = &p;
+        ASSERT_NE(newest, nullptr) << c.ticks;
+        EXPECT_EQ(std::bit_cast<float>(newest->u32(12)), 119000.0f * blend + 1000.0f) << c.ticks;
+        EXPECT_EQ(newest->i16(52), c.alpha) << c.ticks;
+        EXPECT_EQ(std::bit_cast<float>(newest->u32(48)), 0.25f) << c.ticks;
+        EXPECT_EQ(newest->u32(56) & 0xFFFFFFu, 0x7F7F7Fu) << c.ticks;
+    }
+}
+
 TEST(VoruzizRailBot, FiringSuppliesAnArcFromTheMuzzleToTheAimPoint) {
     RailBotRig rig;
     rig.update(kBotA);
