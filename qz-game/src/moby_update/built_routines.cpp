@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trespasser_lock.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/creature/neighbours.hpp"
@@ -122,11 +123,23 @@ bool GameCreatureNeighbours::particle_type01_spawn(ParticleSystem& ps, const Ps2
     return qz::game::particle_type01_spawn(ps, position, alpha);
 }
 
+namespace {
+
+// The built run neighbours with level 14's rail-bot request.
+class BuiltMobyRunNeighbours final : public GameMobyRunNeighbours {
+public:
+    void rail_bot_actor_request(ServicesContext& ctx, const FrameRequest& request) override {
+        voruziz_rail_bot_actor_request(ctx, request);
+    }
+};
+
+}  // namespace
+
 // The set.
 
 const MobyRoutines& default_moby_routines() {
     static GameParticleRoutines particles;
-    static MobyRunNeighboursStandIn neighbours;
+    static BuiltMobyRunNeighbours neighbours;
     static const MobyRoutines routines{&default_dispatch_table(), &default_unit_hooks(), &particles, &neighbours};
     return routines;
 }

@@ -626,6 +626,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         }
         case PvarsKind::VoruzizRailBotGlows:
+            // The bot in the state and attack mode the entry names, now and
+            // then the chase start for its group, then the glow hooks.
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 8);
+            ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 3) % 6);
+            voruziz_rail_bot_update(ctx, slot);
+            if ((entry & 0x40) != 0) {
+                RailBotRequest request;
+                request.kind = (entry >> 7) & 1u;
+                request.bot = slot;
+                voruziz_rail_bot_chase_start(ctx, request);
+            }
             voruziz_rail_bot_glows_hook(ctx, slot);
             (void)voruziz_rail_bot_glows_fx(ctx.table, slot);
             return;

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -174,10 +175,14 @@ uint32_t spawn_class403(ServicesContext& ctx, uint64_t parent, float speed, uint
         pvar_write_u32(t, row, 12, static_cast<uint32_t>(path));
         pvar_write_u32(t, row, 16, 0);
         set_pvar_f32(t, row, 20, 0.0f);
-        const auto& paths = ctx.game.path_table;
-        if (path >= 0 && static_cast<uint64_t>(path) < paths.size() && !paths[static_cast<size_t>(path)].empty()) {
+        // The parent's rail: one of the level's grind paths.
+        const auto& record = ctx.game.shared_level_record;
+        const formats::LevelShapes* shapes = record != nullptr ? record->shapes.get() : nullptr;
+        if (shapes != nullptr && path >= 0 && static_cast<uint64_t>(path) < shapes->grind_paths.size() &&
+            !shapes->grind_paths[static_cast<size_t>(path)].points.empty()) {
             std::vector<SplinePoint> points;
-            for (const Ps2Vec& q : paths[static_cast<size_t>(path)]) points.push_back({f(q.x), f(q.y), f(q.z), f(q.w)});
+            for (const Ps2Vec& q : shapes->grind_paths[static_cast<size_t>(path)].points)
+                points.push_back({f(q.x), f(q.y), f(q.z), f(q.w)});
             const Vec4 p = vec(t[parent].position);
             const auto near =
                 spline_nearest(points, points.size(), false, 20.0f, 5.0f, 0.0f, SplineVec{p[0], p[1], p[2]});

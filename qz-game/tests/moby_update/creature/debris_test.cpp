@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
@@ -43,6 +44,15 @@ struct Breaker : test::CreatureRig {
         ctx.hero.position = point(40, 60, 7, 1);
     }
 };
+
+// The level's grind paths (the rails a mode-0 class-403 piece follows).
+void debris_rails(Breaker& b, const std::vector<formats::PathPoints>& rails) {
+    auto record = std::make_shared<SharedLevelRecord>();
+    auto shapes = std::make_shared<formats::LevelShapes>();
+    for (const formats::PathPoints& r : rails) shapes->grind_paths.push_back({r, {}});
+    record->shapes = shapes;
+    b.game().shared_level_record = record;
+}
 
 // The classes of the live mobys past the level's rows, in slot order.
 std::vector<uint16_t> spawned_classes(Breaker& b) {
@@ -283,7 +293,8 @@ TEST(SpawnClass403, ThePathPieceDrawsNothing) {
         EXPECT_EQ(test::lcg_steps(before, b.ctx.seed), c.steps) << c.path << " " << int(c.mode);
     }
     Breaker b;
-    b.game().path_table = {{point(50, 50, 7, 10), point(50, 70, 7, 0)}};
+    debris_rails(b, {{point(50, 50, 7, 10), point(50, 70, 7, 0)}});
+    b.game().path_table = {{point(0, 0, 0, 10), point(0, 5, 0, 0)}};  // a level path of that index is not the rail
     pvar_write_u32(b.ctx.table, kParent, 96, 0);
     spawn_class403(b.ctx, kParent, 3.0f, 0);
     uint64_t piece = 0;
@@ -300,7 +311,7 @@ TEST(SpawnClass403, ThePathPieceDrawsNothing) {
     // segments' lengths), farther than the search's reach from the first:
     // segment 1 and the distance along it.
     Breaker second;
-    second.game().path_table = {{point(50, 0, 7, 30), point(50, 30, 7, 60), point(50, 90, 7, 0)}};
+    debris_rails(second, {{point(50, 0, 7, 30), point(50, 30, 7, 60), point(50, 90, 7, 0)}});
     pvar_write_u32(second.ctx.table, kParent, 96, 0);
     spawn_class403(second.ctx, kParent, 3.0f, 0);
     const uint64_t along = only_of_class(second, 403);
