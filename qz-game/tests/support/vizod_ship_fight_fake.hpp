@@ -1,6 +1,6 @@
 // The recording fake of the boss ship's fight steps: every call logged in
-// order, the piece spawns answered with the next links, the gloat line with
-// `gloat_answer`; each hook may be given work of its own.
+// order, the piece spawns answered with the next links; the beam may be
+// given work of its own.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,6 @@ class RecordingVizodShipFight final : public VizodShipFight {
 public:
     CallLog log;
     int32_t next_link = 0;  // 0: the spawns fail; else the links count up from it
-    bool gloat_answer = false;
-    std::function<void(ServicesContext&, uint64_t)> on_damage;
     std::function<void(ServicesContext&, uint64_t)> on_beam;
 
     int32_t spawn_piece(ServicesContext&, uint64_t row, uint16_t class_id, uint32_t joint) override {
@@ -29,21 +27,12 @@ public:
         log.add("beam", row);
         if (on_beam) on_beam(ctx, row);
     }
-    void take_damage(ServicesContext& ctx, uint64_t row) override {
-        log.add("take_damage", row);
-        if (on_damage) on_damage(ctx, row);
-    }
-    bool gloat_line(ServicesContext&, uint64_t row) override {
-        log.add("gloat_line", row);
-        return gloat_answer;
-    }
     void dying_effects(ServicesContext&, uint64_t row) override { log.add("dying_effects", row); }
     void final_explosion(ServicesContext&, uint64_t row) override { log.add("final_explosion", row); }
     void smoke(ServicesContext&, uint64_t row) override { log.add("smoke", row); }
     void release_light(ServicesContext&, uint64_t row) override { log.add("release_light", row); }
     void shield_and_escort(ServicesContext&, uint64_t row) override { log.add("shield_and_escort", row); }
     void place_linked(ServicesContext&, uint64_t row) override { log.add("place_linked", row); }
-    void dialogue_upkeep(ServicesContext&, uint64_t row) override { log.add("dialogue_upkeep", row); }
 };
 
 }  // namespace qz::game::test

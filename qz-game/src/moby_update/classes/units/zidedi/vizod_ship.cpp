@@ -2,10 +2,13 @@
 
 #include <array>
 #include <bit>
+#include <map>
 #include <optional>
 #include <utility>
 
+#include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/core/host_vec3.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -17,6 +20,8 @@
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -426,17 +431,17 @@ void vizod_cruise(ServicesContext& ctx, uint64_t row, VizodShipFight& fight) {
     }
     vizod_ship_path_switch(ctx, row);
     if (t[row].scene_state != 4)
-        fight.take_damage(ctx, row);
+        vizod_ship_take_damage(ctx, row, fight);
     else
         creature_flash_tick(ctx, row, vzp::kHitFlash);
 }
 
-void vizod_gloat(ServicesContext& ctx, uint64_t row, VizodShipFight& fight) {
+void vizod_gloat(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     vizod_open_player_ship(ctx);
     vizod_ship_path_follow(ctx, row, vizod_byte(t, row, vzp::kPathSlot), true);
     const int16_t said = vizod_i16(t, row, vzp::kSaidLines);
-    if (dialogue_free(ctx.game.dialogue) && said < 1 && fight.gloat_line(ctx, row))
+    if (dialogue_free(ctx.game.dialogue) && said < 1 && vizod_ship_gloat_line(ctx, row))
         vizod_set_i16(t, row, vzp::kSaidLines, wrapping_add(said, int16_t{1}));
 }
 
@@ -468,6 +473,7 @@ void vizod_dying(ServicesContext& ctx, uint64_t row, VizodShipFight& fight) {
     t[row].scale = hv::word(hv::load(t[row].scale) * 0.99925f);
     vizod_set_f(t, row, vzp::kSpeed, vizod_f(t, row, vzp::kSpeed) * 0.9992f);
     fight.dying_effects(ctx, row);
+    vizod_ship_dying_lines(ctx, row);
 }
 
 // The last seconds; true when the fight has ended and the boss is gone.
@@ -562,10 +568,10 @@ void vizod_tail(ServicesContext& ctx, uint64_t row, VizodShipFight& fight) {
                                 t[ship].state != 253 && t[ship].state != 254 && t[ship].state != 7;
         if (!ship_flies) {
             t[row].state = vzs::kGloat;
-            pvar_write_u16(t, row, vzp::kSaidLines, fight.gloat_line(ctx, row) ? 1 : 0);
+            pvar_write_u16(t, row, vzp::kSaidLines, vizod_ship_gloat_line(ctx, row) ? 1 : 0);
         }
     }
-    fight.dialogue_upkeep(ctx, row);
+    vizod_ship_dialogue_upkeep(ctx, row);
     vizod_count_down(t, row, vzp::kGeneralPause);
     vizod_count_down(t, row, vzp::kPhasePause);
     const uint8_t s = t[row].state;
@@ -573,6 +579,297 @@ void vizod_tail(ServicesContext& ctx, uint64_t row, VizodShipFight& fight) {
 }
 
 }  // namespace
+
+// ---- Damage, phases, lines --------------------------------------------------------
+
+namespace {
+
+// Line numbers by entry of the boss's line table.
+constexpr std::array<uint8_t, 37> kVizodLines = {0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                 12, 13, 14, 21, 19, 15, 16, 17, 18, 27, 22, 23, 24,
+                                                 20, 25, 26, 31, 30, 29, 28, 32, 33, 34, 35};
+constexpr int32_t kVizodLineBase = 50000;
+constexpr uint32_t kVizodHitMask = 0x230000;
+constexpr uint32_t kVizodGloatKey = 0x161950;
+// The piece that breaks off as a phase ends (by the phase less one, 0
+// staying 0, capped at 5); none for phase 4.
+constexpr std::array<int8_t, 6> kVizodPhasePieces = {3, 2, 1, -1, 0, 9};
+
+uint8_t vizod_line(uint64_t entry) { return entry > 36 ? 0 : qz::at(kVizodLines, entry); }
+
+void vizod_ask(ServicesContext& ctx, uint64_t row, int32_t line) {
+    ctx.game.dialogue.pending_line = line;
+    vizod_byte(ctx.table, row, vzp::kLineAsked) = 1;
+}
+
+// The first row of the level cuboid's record, its x, y, z at the length of
+// the death flight's step.
+Ps2Vec vizod_death_velocity(const ServicesContext& ctx, int32_t cuboid) {
+    if (ctx.game.shared_level_record == nullptr) return {};
+    const formats::LevelShape* s =
+        formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, cuboid);
+    if (s == nullptr) return {};
+    V3 r{formats::shape_float(*s, 0), formats::shape_float(*s, 4), formats::shape_float(*s, 8)};
+    const float l = hv::length(r);
+    r = l == 0.0f ? V3{} : hv::scale(r, 0.16666667f / l);
+    return {hv::word(r[0]), hv::word(r[1]), hv::word(r[2]), hv::word(formats::shape_float(*s, 12))};
+}
+
+void vizod_killing_hit(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    vizod_set_f(t, row, vzp::kHealth, 0.0f);
+    t[row].flags = static_cast<uint16_t>(t[row].flags & ~0x1000u);
+    moby_on_destroyed(ctx, row, 0, -1);
+    vizod_byte(t, row, vzp::kHitFlash + 7) = 120;
+    creature_flash_start(ctx, row, vzp::kHitFlash);
+    vizod_byte(t, row, vzp::kPathSlot) = 4;
+    vizod_set_i16(t, row, vzp::kTarget, 0);
+    pvar_write_vec4(t, row, vzp::kVelocity, vizod_death_velocity(ctx, vizod_i32(t, row, vzp::kDeathJoint)));
+    const std::vector<Ps2Vec> path = vizod_ship_path_copy(t, ctx.game, row, 4);
+    if (!path.empty()) {
+        MobyRecord& m = t[row];
+        m.position = path[0];
+        const V3 d = hv::sub(vizod_point(path, 1).p, vizod_point(path, 0).p);
+        m.rotation.z = hv::word(hv::heading(d[1], d[0]));
+        m.rotation.y = hv::word(-hv::heading(d[2], hv::flat(d)));
+        vizod_byte(t, row, vzp::kDirection) = 1;
+    }
+    const uint32_t ship = pvar_read_u32(t, row, vzp::kShipRow);
+    if (ship < t.size()) {
+        t[ship].flags = static_cast<uint16_t>(t[ship].flags | 3u);
+        t[ship].always_active = 0;
+    }
+    push_flag_event(ctx, vizod_i32(t, row, vzp::kSceneId));
+    t[row].state = vzs::kDying;
+    vizod_set_f(t, row, vzp::kSpeed, 1.3333334f);
+    vizod_set_i32(t, row, vzp::kTimer, vizod_frames(ctx, 600));
+    rand_next(ctx.seed);
+    vizod_ask(ctx, row, kVizodLineBase + 33);
+    pvar_write_u16(t, row, vzp::kSaidLines, 0);
+    vizod_byte(t, row, vzp::kNearPhase) = 0;
+    vizod_ship_meter_hide(t, ctx.game, row);
+    pvar_write_u32(t, row, vzp::kUsedLines, 0xFFFFFFFFu);
+}
+
+// The health below the phase's threshold: the phase's piece broken off, the
+// phase raised.
+void vizod_next_phase(ServicesContext& ctx, uint64_t row, bool weak, uint8_t before, VizodShipFight& fight) {
+    MobyArray& t = ctx.table;
+    const int8_t piece = qz::at(kVizodPhasePieces, std::min<uint64_t>(before == 0 ? 0 : before - 1u, 5));
+    if (weak) {
+        if (before != 4) {
+            push_moby_event(ctx, 7, 0, row);
+            fight.detach_piece(ctx, row, static_cast<uint64_t>(piece));
+        }
+    } else {
+        if (before != 4) fight.detach_piece(ctx, row, static_cast<uint64_t>(piece));
+        push_moby_event(ctx, 7, 0, row);
+    }
+    if (t[row].state == vzs::kBeam) t[row].state = vzs::kAttack;
+    t[row].scene_state = wrapping_add(t[row].scene_state, uint8_t{1});
+    vizod_stop_voice(ctx, row, vzp::kBeamVoice);
+    vizod_ship_reset_controlled(t, ctx.game);
+    pvar_write_u16(t, row, vzp::kSaidLines, 0);
+    vizod_byte(t, row, vzp::kNearPhase) = 0;
+    if (t[row].scene_state == 7) {
+        for (const uint64_t s : {4u, 5u, 6u, 7u}) fight.detach_piece(ctx, row, s);
+        push_moby_event(ctx, 7, 0, row);
+    }
+}
+
+void vizod_phase_line(ServicesContext& ctx, uint64_t row) {
+    switch (ctx.table[row].scene_state) {
+        case 2: vizod_ship_say_line(ctx, row, 12, 4); break;
+        case 3:
+            vizod_set_i32(ctx.table, row, vzp::kBeamTimer, vizod_frames(ctx, 120));
+            vizod_ship_say_line(ctx, row, 16, 1);
+            break;
+        case 4: vizod_ship_say_line(ctx, row, 17, 1); break;
+        case 6: vizod_ship_say_line(ctx, row, 19, 1); break;
+        case 7: vizod_ship_say_line(ctx, row, 22, 1); break;
+        default: break;
+    }
+}
+
+// One hit applied: its amount by where it struck and what struck, the kill
+// or the hurt, the phase's step and the lines.
+void vizod_apply_hit(ServicesContext& ctx, uint64_t row, uint64_t struck, bool weak, const DamageRecord& hit,
+                     VizodShipFight& fight) {
+    MobyArray& t = ctx.table;
+    const uint8_t before = t[row].scene_state;
+    const uint16_t source = std::bit_cast<uint16_t>(hit.hit_value);
+    float amount = 0.0f;
+    if (hit.source_kind != kNoHitKind) {
+        const float d = hv::load(hit.strength);
+        if (d <= 0.0f)
+            amount = d;
+        else if (weak)
+            amount = source == 1009 ? 0.3f : d;
+        else
+            amount = source == 295 ? d * 0.5f : (source == 1009 ? 0.1f : d);
+        if (before == 7) amount *= 1.5f;
+    }
+    const float health = vizod_f(t, row, vzp::kHealth);
+    if (amount >= health) {
+        vizod_killing_hit(ctx, row);
+    } else {
+        vizod_set_f(t, row, vzp::kHealth, health - amount);
+        vizod_byte(t, row, vzp::kHitFlash + 7) = 250;
+        pvar_write_u16(t, row, 38, 0);
+        creature_flash_start(ctx, row, vzp::kHitFlash);
+    }
+    t[struck].damage_slot = 255;
+    bool changed = false;
+    if (t[row].state == vzs::kDying) {
+        t[row].scene_state = wrapping_add(t[row].scene_state, uint8_t{1});
+        vizod_ship_reset_controlled(t, ctx.game);
+        changed = true;
+    } else {
+        const float h = vizod_f(t, row, vzp::kHealth);
+        const float step = static_cast<float>(vizod_i16(t, row, vzp::kMaxHealth)) / 6.0f;
+        const int32_t past = int32_t{before} - (before >= 5 ? 1 : 0);
+        const float threshold = static_cast<float>(6 - past) * step;
+        if (h >= threshold) {
+            if (h < threshold + step * 0.3f) vizod_byte(t, row, vzp::kNearPhase) = 1;
+        } else if (h < threshold) {
+            vizod_next_phase(ctx, row, weak, before, fight);
+            changed = true;
+        }
+    }
+    if (changed) {
+        vizod_phase_line(ctx, row);
+        return;
+    }
+    if (t[row].scene_state != 7 || vizod_byte(t, row, vzp::kNearPhase) == 0) return;
+    uint16_t said = pvar_read_u16(t, row, vzp::kSaidLines);
+    if ((said & 1u) == 0 && vizod_ship_say_line(ctx, row, 20, 2)) said |= 1u;
+    if ((said & 2u) == 0 && vizod_ship_say_line(ctx, row, 20, 2)) said |= 2u;
+    pvar_write_u16(t, row, vzp::kSaidLines, said);
+}
+
+}  // namespace
+
+void vizod_ship_take_damage(ServicesContext& ctx, uint64_t row, VizodShipFight& fight) {
+    MobyArray& t = ctx.table;
+    if (t[row].state > vzs::kBeam) {
+        creature_flash_tick(ctx, row, vzp::kHitFlash);
+        return;
+    }
+    std::array<uint64_t, 12> entries{vzp::kWeakPoint};
+    for (uint64_t i = 0; i < kVizodShipPieces; ++i) entries[1 + i] = vzp::kPieces + 4 * i;
+    entries[11] = vzp::kSelf;
+    const std::vector<DamageRecord>& ring = ctx.game.damage_table.records;
+    for (const uint64_t link : entries) {
+        const std::optional<uint64_t> e = vizod_link(t, row, link);
+        if (!e) continue;
+        DamageRecord hit;
+        hit.source_kind = kNoHitKind;
+        MobyRecord& struck = t[*e];
+        if (struck.damage_slot != 255 && struck.damage_slot < ring.size() && ring[struck.damage_slot].target == *e) {
+            if ((std::bit_cast<uint32_t>(ring[struck.damage_slot].hit_kind) & kVizodHitMask) != 0)
+                hit = ring[struck.damage_slot];
+            else
+                struck.damage_slot = 255;
+        }
+        HitReaction reaction;
+        creature_hit_react(reaction, ctx, row, hit, 32, 0, 4);
+        if (reaction.record.source_kind != kNoHitKind) hit = reaction.record;
+        const uint16_t source = std::bit_cast<uint16_t>(hit.hit_value);
+        if (hit.source_kind != 0 && hit.source_kind != kNoHitKind && (source == 82 || source == 83 || source == 212)) {
+            t[*e].damage_slot = 255;
+            continue;
+        }
+        if (reaction.response <= 1) continue;
+        vizod_apply_hit(ctx, row, *e, link == vzp::kWeakPoint, hit, fight);
+        break;
+    }
+    creature_flash_tick(ctx, row, vzp::kHitFlash);
+}
+
+bool vizod_ship_say_line(ServicesContext& ctx, uint64_t row, uint32_t base, uint32_t count) {
+    MobyArray& t = ctx.table;
+    if (count == 0) return false;
+    uint64_t c = (rand_next(ctx.seed) & 0x7FFFFFFFu) % count;
+    uint8_t line = vizod_line(uint64_t{base} + c);
+    if (base >= 29) {
+        vizod_ask(ctx, row, kVizodLineBase + line);
+        return true;
+    }
+    const bool near = vizod_byte(t, row, vzp::kNearPhase) != 0;
+    if (base >= 12) {
+        if (vizod_i16(t, row, vzp::kPhasePause) > 0 || (base >= 23 && base <= 26 && near)) return false;
+    } else if (near || vizod_i16(t, row, vzp::kGeneralPause) > 0) {
+        return false;
+    }
+    if (!dialogue_free(ctx.game.dialogue)) return false;
+    uint32_t used = pvar_read_u32(t, row, vzp::kUsedLines);
+    const auto bit = [](uint8_t l) { return 1u << (l % 32); };
+    for (uint32_t tries = 0; (used & bit(line)) != 0;) {
+        // The general lines free a used line now and then, so that a
+        // group never runs dry for good.
+        if (base < 12 && (rand_next(ctx.seed) & 0x30000u) == 0) used &= ~bit(line);
+        c = (c + 1) % count;
+        line = vizod_line(uint64_t{base} + c);
+        if (++tries == count) {
+            if (base < 12) {
+                used &= ~bit(line);
+                pvar_write_u32(t, row, vzp::kUsedLines, used);
+            }
+            return false;
+        }
+    }
+    vizod_ask(ctx, row, kVizodLineBase + line);
+    pvar_write_u32(t, row, vzp::kUsedLines, used | bit(line));
+    return true;
+}
+
+bool vizod_ship_gloat_line(ServicesContext& ctx, uint64_t row) {
+    std::map<uint32_t, uint32_t>& g = ctx.game.console_globals;
+    const auto it = g.find(kVizodGloatKey);
+    const uint32_t k = it == g.end() ? 0 : it->second;
+    if (!vizod_ship_say_line(ctx, row, wrapping_add(29u, k), 1)) return false;
+    g[kVizodGloatKey] = wrapping_add(k, 1u) & 3u;
+    return true;
+}
+
+void vizod_ship_dialogue_upkeep(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    DialogueLines& d = ctx.game.dialogue;
+    if (vizod_byte(t, row, vzp::kLineAsked) != 0) {
+        if (d.state != 3) return;
+        if (d.active == 1) {
+            d.state = 4;
+            d.events.push_back(257);
+        }
+        vizod_set_i16(t, row, vzp::kGeneralPause, wrapping_cast<int16_t>(vizod_frames(ctx, 360)));
+        vizod_set_i16(t, row, vzp::kPhasePause, wrapping_cast<int16_t>(vizod_frames(ctx, 60)));
+        vizod_byte(t, row, vzp::kLineAsked) = 0;
+        return;
+    }
+    if (t[row].state == vzs::kGloat || ctx.hero.state != kVizodMountedHeroState) return;
+    if (vizod_ship_player_ship(ctx) == nullptr) return;
+    const uint64_t ship = ctx.game.controlled.row;
+    pvar_extend(t, ship, 320);
+    const int32_t struck_by = std::bit_cast<int32_t>(pvar_read_u32(t, ship, 288));
+    if (struck_by < 1 || struck_by > 9999) return;
+    if (!rand_bit16(rand_next(ctx.seed))) vizod_ship_say_line(ctx, row, 3, 9);
+}
+
+void vizod_ship_dying_lines(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    if (!dialogue_free(ctx.game.dialogue)) return;
+    const int32_t timer = vizod_i32(t, row, vzp::kTimer);
+    const uint32_t used = pvar_read_u32(t, row, vzp::kUsedLines);
+    if ((used & 0x80000000u) != 0 && timer < vizod_frames(ctx, 420)) {
+        rand_next(ctx.seed);
+        vizod_ask(ctx, row, kVizodLineBase + 34);
+        pvar_write_u32(t, row, vzp::kUsedLines, used & ~0x80000000u);
+    } else if ((used & 0x40000000u) != 0 && timer < vizod_frames(ctx, 180)) {
+        rand_next(ctx.seed);
+        vizod_ask(ctx, row, kVizodLineBase + 35);
+        pvar_write_u32(t, row, vzp::kUsedLines, used & ~0x40000000u);
+    }
+}
 
 MobyRecord* vizod_ship_player_ship(ServicesContext& ctx) {
     const ControlledMoby& c = ctx.game.controlled;
@@ -610,7 +907,7 @@ void vizod_ship_update_with(ServicesContext& ctx, uint64_t row, VizodShipFight& 
         case vzs::kCruise:
         case vzs::kAttack: vizod_cruise(ctx, row, fight); break;
         case vzs::kBeam: fight.beam(ctx, row); break;
-        case vzs::kGloat: vizod_gloat(ctx, row, fight); break;
+        case vzs::kGloat: vizod_gloat(ctx, row); break;
         case vzs::kDying: vizod_dying(ctx, row, fight); break;
         case vzs::kFalling:
             if (vizod_falling(ctx, row, fight)) return;

@@ -84,7 +84,7 @@ inline constexpr uint8_t kSetUp = 0, kWait = 1, kIntroLap = 2, kCruise = 3, kAtt
 }
 
 // The steps of the fight that the boss's states call and that come with
-// its attacks, its damage and lines, and its effects.
+// its attacks and its effects.
 class VizodShipFight {
 public:
     virtual ~VizodShipFight() = default;
@@ -95,41 +95,32 @@ public:
     virtual void attack_step(ServicesContext& ctx, uint64_t row) = 0;
     // The whole work of the beam state.
     virtual void beam(ServicesContext& ctx, uint64_t row) = 0;
-    // The damage step of the cruise, attack and beam states outside phase 4.
-    virtual void take_damage(ServicesContext& ctx, uint64_t row) = 0;
-    // The gloat line asked for: true when it was.
-    virtual bool gloat_line(ServicesContext& ctx, uint64_t row) = 0;
-    // The dying state's explosions, smoke and last lines.
+    // The dying state's explosions and smoke.
     virtual void dying_effects(ServicesContext& ctx, uint64_t row) = 0;
     virtual void final_explosion(ServicesContext& ctx, uint64_t row) = 0;
     virtual void smoke(ServicesContext& ctx, uint64_t row) = 0;
     virtual void release_light(ServicesContext& ctx, uint64_t row) = 0;
     // The tail of every tick: the shield and the escort; from the intro lap
     // on the linked mobys placed, their sparks, the engine sound and the
-    // light; the dialogue upkeep.
+    // light.
     virtual void shield_and_escort(ServicesContext& ctx, uint64_t row) = 0;
     virtual void place_linked(ServicesContext& ctx, uint64_t row) = 0;
-    virtual void dialogue_upkeep(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// StandIn until the attacks, the damage and lines, and the effects are
-// built: no piece spawns (link 0), no line is asked for, nothing else
-// happens.
+// StandIn until the attacks and the effects are built: no piece spawns
+// (link 0), nothing else happens.
 class VizodShipFightStandIn final : public VizodShipFight {
 public:
     int32_t spawn_piece(ServicesContext&, uint64_t, uint16_t, uint32_t) override { return 0; }
     void detach_piece(ServicesContext&, uint64_t, uint64_t) override {}
     void attack_step(ServicesContext&, uint64_t) override {}
     void beam(ServicesContext&, uint64_t) override {}
-    void take_damage(ServicesContext&, uint64_t) override {}
-    bool gloat_line(ServicesContext&, uint64_t) override { return false; }
     void dying_effects(ServicesContext&, uint64_t) override {}
     void final_explosion(ServicesContext&, uint64_t) override {}
     void smoke(ServicesContext&, uint64_t) override {}
     void release_light(ServicesContext&, uint64_t) override {}
     void shield_and_escort(ServicesContext&, uint64_t) override {}
     void place_linked(ServicesContext&, uint64_t) override {}
-    void dialogue_upkeep(ServicesContext&, uint64_t) override {}
 };
 
 // The update of "U434 388": the block grown, the meter's value, the state's
@@ -140,6 +131,26 @@ void vizod_ship_update_with(ServicesContext& ctx, uint64_t row, VizodShipFight& 
 // The player's ship: the controlled moby, when it is one of class 69 in the
 // table; none otherwise.
 MobyRecord* vizod_ship_player_ship(ServicesContext& ctx);
+
+// The damage step of the cruise, attack and beam states outside phase 4
+// (the flash alone past the beam state): of the weak point, the ten pieces
+// and the boss, in that order, the first entry struck by a hit that counts
+// takes it; the health falls (or the killing hit starts the dying state),
+// each threshold crossed raises the phase by one and breaks its piece off,
+// and the phase's line is asked for.
+void vizod_ship_take_damage(ServicesContext& ctx, uint64_t row, VizodShipFight& fight);
+// Asks for one line of the group of `count` entries from `base` of the line
+// table: true when it was. The gloat lines (29 on) always are; the others
+// wait for the dialogue and their pauses, and a line used already gives way
+// to the group's next.
+bool vizod_ship_say_line(ServicesContext& ctx, uint64_t row, uint32_t base, uint32_t count);
+// The next of the four gloat lines, kept in turn across fights.
+bool vizod_ship_gloat_line(ServicesContext& ctx, uint64_t row);
+// The tail's dialogue step: a taken request starts the pauses; else a hit on
+// the player's ship may draw a taunt.
+void vizod_ship_dialogue_upkeep(ServicesContext& ctx, uint64_t row);
+// The two last lines of the dying state, at their times.
+void vizod_ship_dying_lines(ServicesContext& ctx, uint64_t row);
 
 // On a target point whose fourth lane is above 0, the path slot of the
 // current phase is taken when it is another (with a new start point).

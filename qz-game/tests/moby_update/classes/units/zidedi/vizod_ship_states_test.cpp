@@ -107,6 +107,19 @@ struct BossStatesRig : test::ZidediArena {
     }
 };
 
+// A hit on the boss itself (its own link is an entry) by a laser's owner.
+void states_hit(BossStatesRig& r, float amount) {
+    DamageRecord d;
+    d.source_kind = 1;
+    d.source = test::kShipRow;
+    d.target = kStatesBoss;
+    d.hit_kind = 0x200000;
+    d.strength = Ps2Float::from_host(amount);
+    d.hit_value = 700;
+    r.game().damage_table.records.at(0) = d;
+    r.boss().damage_slot = 0;
+}
+
 // ---- Set-up --------------------------------------------------------------------------
 
 TEST(VizodShipSetUp, BuildsTheFightHiddenAtTheIntroPath) {
@@ -117,7 +130,6 @@ TEST(VizodShipSetUp, BuildsTheFightHiddenAtTheIntroPath) {
     const uint16_t classes[] = {395, 396, 399, 400, 390, 391, 392, 393, 394, 389};
     for (uint32_t i = 0; i < 10; ++i) expected.push_back(call("spawn_piece", kStatesBoss, classes[i], i));
     expected.push_back(call("shield_and_escort", kStatesBoss));  // no linked mobys before the intro lap
-    expected.push_back(call("dialogue_upkeep", kStatesBoss));
     EXPECT_EQ(r.fight.log.calls(), expected);
     for (uint64_t i = 0; i < 10; ++i) EXPECT_EQ(r.i32(vzp::kPieces + 4 * i), int32_t(11 + i)) << i;
     EXPECT_EQ(r.i32(vzp::kSelf), 3);
@@ -175,7 +187,7 @@ TEST(VizodShipSetUp, ADoneRespawnGroupRemovesTheBoss) {
         r.tick();
         EXPECT_EQ(r.boss().state == vzs::kWait, !c.removed);
         EXPECT_EQ(r.fight.log.count("spawn_piece"), c.removed ? 0u : 10u);
-        EXPECT_EQ(r.fight.log.count("dialogue_upkeep"), c.removed ? 0u : 1u);
+        EXPECT_EQ(r.fight.log.count("shield_and_escort"), c.removed ? 0u : 1u);
     }
 }
 
@@ -267,8 +279,7 @@ TEST(VizodShipIntro, TheLapsEndOpensTheFight) {
     EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 1);  // the start point on the first fight path
     EXPECT_EQ(r.game().event_log.entries.size(), events + 2);  // the meter stated
     EXPECT_THAT(r.fight.log.calls(),
-                ElementsAre(call("shield_and_escort", kStatesBoss), call("place_linked", kStatesBoss),
-                            call("dialogue_upkeep", kStatesBoss)));
+                ElementsAre(call("shield_and_escort", kStatesBoss), call("place_linked", kStatesBoss)));
 }
 
 // ---- Cruise and attack ---------------------------------------------------------------------
@@ -282,7 +293,7 @@ TEST(VizodShipCruise, TurnsAboutOnlyWhenSlowAndOtherwiseKeepsItsDistance) {
         int8_t direction;  // after the tick
         int16_t target;
         float expected_speed;
-        bool damage;  // the damage step ran (else the flash only)
+        bool damage;  // the damage step ran (else the flash only): a hit on the boss hurts
     };
     // Slot 1's points: 1 (500, 200), 2 (800, 500), 3 (500, 800); the boss
     // at (650, 350) heads for point 2. From (450, 150) the hero is 200 * sqrt 2
@@ -304,12 +315,13 @@ TEST(VizodShipCruise, TurnsAboutOnlyWhenSlowAndOtherwiseKeepsItsDistance) {
         r.game().path_table[1][2].w = Ps2Float::from_host(0.0f);  // no path switch
         r.ctx.hero.position = states_point(c.hero_x, c.hero_y, 300);
         r.set_f(vzp::kSpeed, c.speed);
+        states_hit(r, 1.0f);
         r.tick();
+        EXPECT_EQ(r.fv(vzp::kHealth), c.damage ? 149.0f : 150.0f);
         EXPECT_EQ(int8_t(r.byte(vzp::kDirection)), c.direction);
         EXPECT_EQ(r.i16(vzp::kTarget), c.target);
         EXPECT_FLOAT_EQ(r.fv(vzp::kSpeed), c.expected_speed);
         EXPECT_EQ(r.fight.log.count("attack_step"), 1u);
-        EXPECT_EQ(r.fight.log.count("take_damage"), c.damage ? 1u : 0u);
         EXPECT_EQ(r.boss().state, vzs::kCruise);
     }
 }
@@ -350,17 +362,16 @@ TEST(VizodShipGloat, ALostShipTurnsTheFightToGloating) {
         int32_t ship_row;
         uint16_t ship_class;
         uint8_t ship_state;
-        bool gloat_answer;
         bool lost;
     };
     const Case cases[] = {
-        {"the ship flies", 1, 69, 3, true, false},
-        {"the ship wrecked (state 7)", 1, 69, 7, true, true},
-        {"the ship removed (253)", 1, 69, 253, false, true},
-        {"the ship removed (254)", 1, 69, 254, true, true},
-        {"another class", 1, 70, 3, true, true},
-        {"a row past the table", 999, 69, 3, false, true},
-        {"a negative row", -1, 69, 3, true, true},
+        {"the ship flies", 1, 69, 3, false},
+        {"the ship wrecked (state 7)", 1, 69, 7, true},
+        {"the ship removed (253)", 1, 69, 253, true},
+        {"the ship removed (254)", 1, 69, 254, true},
+        {"another class", 1, 70, 3, true},
+        {"a row past the table", 999, 69, 3, true},
+        {"a negative row", -1, 69, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,12 +380,12 @@ TEST(VizodShipGloat, ALostShipTurnsTheFightToGloating) {
         r.set_i32(vzp::kShipRow, c.ship_row);
         r.moby(test::kShipRow).class_id = c.ship_class;
         r.moby(test::kShipRow).state = c.ship_state;
-        r.fight.gloat_answer = c.gloat_answer;
         r.set_i16(vzp::kSaidLines, 7);
         r.tick();
         EXPECT_EQ(r.boss().state, c.lost ? vzs::kGloat : vzs::kCruise);
-        EXPECT_EQ(r.fight.log.count("gloat_line"), c.lost ? 1u : 0u);
-        EXPECT_EQ(r.i16(vzp::kSaidLines), c.lost ? int16_t(c.gloat_answer) : 7);
+        // The first gloat line, asked for whatever the dialogue does.
+        EXPECT_EQ(r.game().dialogue.pending_line, c.lost ? 50031 : -1);
+        EXPECT_EQ(r.i16(vzp::kSaidLines), c.lost ? 1 : 7);
     }
 }
 
@@ -384,16 +395,14 @@ TEST(VizodShipGloat, GloatsWhenTheDialogueIsFreeUntilALineWasSaid) {
         int32_t pending;
         uint8_t active;
         int16_t said;
-        bool answer;
         int16_t said_after;
     };
     const Case cases[] = {
-        {"free, none said", -1, 0, 0, true, 1},
-        {"free, a negative count", -1, 0, -3, true, -2},
-        {"free, refused", -1, 0, 0, false, 0},
-        {"a line pending", 50001, 0, 0, true, 0},
-        {"a dialogue playing", -1, 1, 0, true, 0},
-        {"one said already", -1, 0, 1, true, 1},
+        {"free, none said", -1, 0, 0, 1},
+        {"free, a negative count", -1, 0, -3, -2},
+        {"a line pending", 50001, 0, 0, 0},
+        {"a dialogue playing", -1, 1, 0, 0},
+        {"one said already", -1, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -403,13 +412,12 @@ TEST(VizodShipGloat, GloatsWhenTheDialogueIsFreeUntilALineWasSaid) {
         r.game().dialogue.pending_line = c.pending;
         r.game().dialogue.active = c.active;
         r.set_i16(vzp::kSaidLines, c.said);
-        r.fight.gloat_answer = c.answer;
         r.moby(test::kShipRow).scene_state = 5;
         r.tick();
         EXPECT_EQ(r.i16(vzp::kSaidLines), c.said_after);
+        EXPECT_EQ(r.game().dialogue.pending_line, c.said_after != c.said ? 50031 : c.pending);
         EXPECT_EQ(r.moby(test::kShipRow).scene_state, 5);  // the ship is not controlled: left alone
         EXPECT_EQ(r.boss().state, vzs::kGloat);
-        EXPECT_EQ(r.fight.log.count("take_damage"), 0u);
     }
 }
 
@@ -579,28 +587,16 @@ TEST(VizodShipTail, ThePositionIsHeldInsideTheArenaButNotItsFourthLane) {
 
 // ---- Headless fights ----------------------------------------------------------------------------
 
-// Boarded at tick 10; the hero (riding the ship) circles the arena; the
-// damage step, scripted, takes the boss into its dying state at tick 900
-// (on the death path, as the killing hit leaves it); run to its removal,
-// or, with `abort`, the landing request at tick 700 and a new fight.
+// Boarded at tick 10; the hero (riding the ship) circles the arena; a hit
+// of 20 at tick 600 and a killing hit at tick 900 take the boss into its
+// dying state; run to its removal, or, with `abort`, the landing request
+// at tick 700 and a new fight.
 struct BossFight {
     BossStatesRig rig;
     bool abort = false;
     explicit BossFight(bool with_abort) : abort(with_abort) {
         rig.ctx.seed = 2027;
         rig.fight.next_link = 20;
-        rig.fight.on_damage = [this](ServicesContext& ctx, uint64_t row) {
-            if (ctx.frame != 900) return;
-            MobyRecord& m = ctx.table[row];
-            m.state = vzs::kDying;
-            m.scene_state = static_cast<uint8_t>(m.scene_state + 1);
-            rig.byte(vzp::kPathSlot) = 4;
-            rig.set_i16(vzp::kTarget, 0);
-            m.position = ctx.game.path_table[4][0];
-            rig.set_f(vzp::kSpeed, 1.3333334f);
-            rig.set_i32(vzp::kTimer, 600);
-            push_flag_event(ctx, kStatesScene);
-        };
     }
     void tick(uint64_t t) {
         if (rig.boss().state >= 253) return;  // removed: no longer updated
@@ -610,6 +606,8 @@ struct BossFight {
         rig.ctx.hero.position = states_point(512 + 200 * std::cos(a), 512 + 200 * std::sin(a), 300 + 20 * std::sin(3 * a));
         rig.game().controlled.request = abort && t == 700 ? 1 : 0;
         rig.game().help_state.progress.play_time = uint32_t(t);
+        if (t == 600) states_hit(rig, 20.0f);
+        if (t == 900) states_hit(rig, 1000.0f);
         rig.tick();
     }
 };
@@ -625,19 +623,19 @@ void boss_fight_digest(Digest& d, const std::unique_ptr<BossFight>& f) {
 }
 
 const test::GoldenDigests kBossFightGoldens[] = {
-    {"VizodShipFight", 1800, 0xfa0b6e0dc7c2485e,
-     {0xea6de90132e4198e, 0x2f5a706cf56083e0, 0x1df7ac72b55659c2, 0xceebb2dd97f48a4d, 0x760af8175c504c93,
-      0xbfd70bd8e3011f8f, 0xf30a97ee731fcdd5, 0xf2e01975e3b9abf5, 0xd542cd61ca67610e, 0x917865c6d3695e9c,
-      0x877dcba527d39da6, 0x46f10f675296a1db, 0xeb7cfe13abb8795d, 0xa4e78ebdbde303dd, 0x003130e532feb572,
-      0xa1feec3b8a7f7c2a, 0x702cc0386dcab54e, 0xebdd40ecf6cdee9b, 0xf61d79ffccf05932, 0x34dbfd4b74069113,
-      0x77f769d2b871ff8b, 0x77f769d2b871ff8b, 0x77f769d2b871ff8b, 0x77f769d2b871ff8b, 0x77f769d2b871ff8b,
-      0x77f769d2b871ff8b, 0x77f769d2b871ff8b, 0x77f769d2b871ff8b, 0x77f769d2b871ff8b, 0x77f769d2b871ff8b,
-      0x77f769d2b871ff8b}},
-    {"VizodShipFightAbort", 1000, 0x454343e4161cd078,
-     {0xea6de90132e4198e, 0x2f5a706cf56083e0, 0x1df7ac72b55659c2, 0xceebb2dd97f48a4d, 0x760af8175c504c93,
-      0xbfd70bd8e3011f8f, 0xf30a97ee731fcdd5, 0xf2e01975e3b9abf5, 0xd542cd61ca67610e, 0x917865c6d3695e9c,
-      0x877dcba527d39da6, 0x46f10f675296a1db, 0x53b68d4dd9bde651, 0x1bb6081545145409, 0x09216b1629ef2a7c,
-      0x0d24cc000d026881, 0x0400590dcc56af1c, 0x92ebbb753d7ab480}},
+    {"VizodShipFight", 1800, 0xfe284ae21cf215a0,
+     {0x7c24d36fdc8b82e0, 0x7fc72a9c53610d1c, 0x465a75cbfcd611aa, 0x0d62e6020a670945, 0xa47aeabfdc9e2133,
+      0x8ce9366549d063f6, 0x790d912f2240f0b5, 0x15ef0ea3e268cf9d, 0x5ddf9de48ffa5be7, 0xba05ae2de566232e,
+      0x0d7a54e451fc286c, 0x1dcfe238a83fcc23, 0xdd4b2dbec91e9db5, 0xa300fa157739bf01, 0x01dfb0d0b1d12c28,
+      0x38543920d19126c7, 0xbc179002ccc48dea, 0xde14bed070bf675b, 0xe2bc51911da79efa, 0x88a2fda689139af7,
+      0xe283a8c40560d6cc, 0xe283a8c40560d6cc, 0xe283a8c40560d6cc, 0xe283a8c40560d6cc, 0xe283a8c40560d6cc,
+      0xe283a8c40560d6cc, 0xe283a8c40560d6cc, 0xe283a8c40560d6cc, 0xe283a8c40560d6cc, 0xe283a8c40560d6cc,
+      0xe283a8c40560d6cc}},
+    {"VizodShipFightAbort", 1000, 0x1866a5797edab28d,
+     {0x7c24d36fdc8b82e0, 0x7fc72a9c53610d1c, 0x465a75cbfcd611aa, 0x0d62e6020a670945, 0xa47aeabfdc9e2133,
+      0x8ce9366549d063f6, 0x790d912f2240f0b5, 0x15ef0ea3e268cf9d, 0x5ddf9de48ffa5be7, 0xba05ae2de566232e,
+      0x0d7a54e451fc286c, 0x1dcfe238a83fcc23, 0x78b97622bd4ca2f9, 0xfe4a120ca376bf7b, 0x6345ed8c9556485c,
+      0xcd37470b852082d4, 0x3539a8a8e58b9aca, 0x10fe9b0dbcf50f18}},
 };
 
 TEST(VizodShipHeadless, BoardingToTheRemovalRepeatablyAndAsPinned) {
