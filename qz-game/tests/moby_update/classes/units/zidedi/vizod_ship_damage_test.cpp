@@ -217,6 +217,20 @@ TEST(VizodShipDamage, EachThresholdBreaksItsPieceAndRaisesThePhaseOnce) {
 }
 
 TEST(VizodShipDamage, NearTheThresholdWarnsAndPhaseSevenSaysIt) {
+    // Phase 1 of 150: the threshold 125, the warning line 3/10 of a sixth
+    // above it, 132.5.
+    struct Case {
+        float health_after;
+        uint8_t near;
+    };
+    for (const Case& c : {Case{134.0f, 0}, Case{132.6f, 0}, Case{132.4f, 1}, Case{125.0f, 1}}) {
+        BossHitsRig w;
+        w.set_f(vzp::kHealth, c.health_after + 2.0f);
+        w.hit(kHitsPiece0, 2.0f, 700);
+        w.damage();
+        EXPECT_EQ(w.byte(vzp::kNearPhase), c.near) << c.health_after;
+        EXPECT_EQ(w.boss().scene_state, 1);
+    }
     BossHitsRig r;
     r.boss().scene_state = 7;
     r.set_f(vzp::kHealth, 3.0f);  // threshold 0, warning line 7.5
