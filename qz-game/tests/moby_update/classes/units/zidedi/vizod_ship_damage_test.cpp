@@ -331,6 +331,16 @@ TEST(VizodShipLines, EachLineOfAGroupOnceThenTheGroupIsDry) {
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<int32_t>{50011, 50012, 50013, 50014}));
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kHitsBoss, vzp::kUsedLines), 0x7800u);
+    // The attack greeting, entries 1 and 2: lines 0 and 1.
+    BossHitsRig greeting;
+    std::vector<int32_t> greetings;
+    for (int i = 0; i < 2; ++i) {
+        greeting.game().dialogue.pending_line = -1;
+        ASSERT_TRUE(vizod_ship_say_line(greeting.ctx, kHitsBoss, 1, 2));
+        greetings.push_back(greeting.game().dialogue.pending_line);
+    }
+    std::sort(greetings.begin(), greetings.end());
+    EXPECT_EQ(greetings, (std::vector<int32_t>{50000, 50001}));
     // A general group frees its used lines now and then: never dry for good.
     BossHitsRig g;
     int asked = 0;
