@@ -285,7 +285,7 @@ void vizod_open_player_ship(ServicesContext& ctx) {
 void vizod_to_path_start(ServicesContext& ctx, uint64_t row, bool heading) {
     const std::vector<Ps2Vec> path = vizod_ship_path_copy(ctx.table, ctx.game, row, 0);
     MobyRecord& m = ctx.table[row];
-    m.position = path.empty() ? Ps2Vec{} : path[0];
+    m.position = path.empty() ? Ps2Vec{} : qz::at(path, 0);
     if (!heading) return;
     const V3 a = vizod_point(path, 0).p, b = vizod_point(path, 1).p;
     m.rotation.z = hv::word(hv::heading(b[1] - a[1], b[0] - a[0]));
@@ -628,7 +628,7 @@ void vizod_killing_hit(ServicesContext& ctx, uint64_t row) {
     const std::vector<Ps2Vec> path = vizod_ship_path_copy(t, ctx.game, row, 4);
     if (!path.empty()) {
         MobyRecord& m = t[row];
-        m.position = path[0];
+        m.position = qz::at(path, 0);
         const V3 d = hv::sub(vizod_point(path, 1).p, vizod_point(path, 0).p);
         m.rotation.z = hv::word(hv::heading(d[1], d[0]));
         m.rotation.y = hv::word(-hv::heading(d[2], hv::flat(d)));
@@ -883,7 +883,7 @@ void vizod_ship_path_switch(ServicesContext& ctx, uint64_t row) {
     const std::vector<Ps2Vec> path = vizod_ship_path_copy(t, ctx.game, row, vizod_byte(t, row, vzp::kPathSlot));
     const int16_t target = vizod_i16(t, row, vzp::kTarget);
     if (target < 0 || static_cast<uint64_t>(target) >= path.size()) return;
-    if (!(hv::load(path[static_cast<size_t>(target)].w) > 0.0f)) return;
+    if (!(hv::load(qz::at(path, static_cast<size_t>(target)).w) > 0.0f)) return;
     const uint8_t phase = std::min<uint8_t>(t[row].scene_state, 11);
     const uint8_t slot = qz::at(kVizodPhaseSlots, phase);
     if (slot == vizod_byte(t, row, vzp::kPathSlot)) return;

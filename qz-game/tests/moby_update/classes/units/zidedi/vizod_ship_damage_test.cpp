@@ -331,6 +331,15 @@ TEST(VizodShipLines, EachLineOfAGroupOnceThenTheGroupIsDry) {
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<int32_t>{50011, 50012, 50013, 50014}));
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kHitsBoss, vzp::kUsedLines), 0x7800u);
+    // Three of the four used: whichever entry the draw names, the walk
+    // reaches the free one.
+    for (uint32_t seed = 0; seed < 32; ++seed) {
+        BossHitsRig w;
+        w.ctx.seed = seed;
+        pvar_write_u32(w.ctx.table, kHitsBoss, vzp::kUsedLines, 0x3800);  // lines 11, 12, 13
+        ASSERT_TRUE(vizod_ship_say_line(w.ctx, kHitsBoss, 12, 4)) << seed;
+        EXPECT_EQ(w.game().dialogue.pending_line, 50014) << seed;
+    }
     // The attack greeting, entries 1 and 2: lines 0 and 1.
     BossHitsRig greeting;
     std::vector<int32_t> greetings;

@@ -335,6 +335,7 @@ TEST(VizodShipCruise, AMarkedPointSwitchesToThePhasesPath) {
         int draws;
     };
     const Case cases[] = {
+        {"phase 0: slot 0", 0, 1.0f, 0, 1},
         {"phase 1 flies slot 1 already", 1, 1.0f, 1, 0},
         {"phase 3: slot 2", 3, 1.0f, 2, 1},
         {"phase 6: slot 3", 6, 1.0f, 3, 1},
@@ -352,6 +353,14 @@ TEST(VizodShipCruise, AMarkedPointSwitchesToThePhasesPath) {
         EXPECT_EQ(r.byte(vzp::kPathSlot), c.slot);
         EXPECT_EQ(test::steps_between(seed, r.ctx.seed), c.draws);
     }
+    // A target index past the path's end names no point: no switch.
+    BossStatesRig r;
+    r.flying(vzs::kCruise, 3);
+    r.set_i16(vzp::kTarget, 9);
+    const uint32_t seed = r.ctx.seed;
+    r.tick();
+    EXPECT_EQ(r.byte(vzp::kPathSlot), 1);
+    EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 0);
 }
 
 // ---- The player's ship lost -----------------------------------------------------------------
@@ -452,6 +461,7 @@ TEST(VizodShipDying, ShedsTheLastPieceAtTheTimersEndAndFallsAtThePathsEnd) {
     EXPECT_EQ(r.fight.log.calls().front(), call("detach_piece", kStatesBoss, 8));
     ASSERT_EQ(r.game().moby_events.size(), events + 1);
     EXPECT_EQ(r.game().moby_events.back().sound, 7);
+    EXPECT_EQ(r.game().moby_events.back().kind, 0u);
     EXPECT_EQ(r.i32(vzp::kTimer), 0);
     r.tick();
     EXPECT_EQ(r.i32(vzp::kTimer), 0);  // held at 0
