@@ -168,6 +168,15 @@ TEST(VizodShipDamage, HitsThatNeverHurt) {
         EXPECT_EQ(r.health(), hurt ? 145.0f : 150.0f);
         EXPECT_EQ(r.moby(kHitsPiece0 + 2).damage_slot, 255);
     }
+    // Only the twelve entries are scanned: a link in another word is not one.
+    {
+        BossHitsRig other;
+        other.set_i32(vzp::kPieces, 0);
+        other.set_i32(0, int32_t{kHitsPiece0} + 1);
+        other.hit(kHitsPiece0, 5.0f, 700);
+        other.damage();
+        EXPECT_EQ(other.moby(kHitsPiece0).damage_slot, 0);
+    }
     // A record naming another target is not this entry's.
     BossHitsRig r;
     r.hit(kHitsPiece0, 5.0f, 700);
@@ -191,6 +200,7 @@ TEST(VizodShipDamage, EachThresholdBreaksItsPieceAndRaisesThePhaseOnce) {
         {"phase 1 below 5/6: piece 3", 1, 126.0f, 2.0f, kHitsPiece0, 2, {detach(3)}},
         {"two thresholds at once: one step", 1, 126.0f, 60.0f, kHitsPiece0, 2, {detach(3)}},
         {"phase 2 below 4/6: piece 2", 2, 101.0f, 2.0f, kHitsPiece0, 3, {detach(2)}},
+        {"phase 3 below 3/6: piece 1", 3, 76.0f, 2.0f, kHitsPiece0, 4, {detach(1)}},
         {"phase 4 (the shield): no piece", 4, 51.0f, 2.0f, kHitsPiece0, 5, {}},
         {"phase 5 below 2/6: piece 0", 5, 51.0f, 2.0f, kHitsWeak, 6, {detach(0)}},
         {"phase 6 below 1/6: piece 9 and the last four", 6, 26.0f, 2.0f, kHitsBoss, 7,
