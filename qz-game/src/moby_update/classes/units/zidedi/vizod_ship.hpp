@@ -136,8 +136,9 @@ MobyRecord* vizod_ship_player_ship(ServicesContext& ctx);
 // (the flash alone past the beam state): of the weak point, the ten pieces
 // and the boss, in that order, the first entry struck by a hit that counts
 // takes it; the health falls (or the killing hit starts the dying state),
-// each threshold crossed raises the phase by one and breaks its piece off,
-// and the phase's line is asked for.
+// a fall below the phase's threshold raises the phase by one (one step a
+// hit, however far it fell) and breaks its piece off, and the phase's line
+// is asked for.
 void vizod_ship_take_damage(ServicesContext& ctx, uint64_t row, VizodShipFight& fight);
 // Asks for one line of the group of `count` entries from `base` of the line
 // table: true when it was. The gloat lines (29 on) always are; the others
