@@ -51,6 +51,15 @@ TEST(FighterDrop, ThePickupIsPlacedShownAndLitLikeTheHero) {
     }
 }
 
+TEST(FighterDrop, AHeroSlotPastTheTableLendsNoLight) {
+    test::ZidediArena r;
+    r.ctx.hero_found = true;
+    r.ctx.hero_slot = r.ctx.table.size();
+    const uint64_t slot = drop_free_slot(r.ctx.table);
+    ASSERT_TRUE(spawn_fighter_drop(r.ctx, drop_point(5, 6, 7), kDropTestClass));
+    EXPECT_EQ(r.moby(slot).colour, MobyRecord{}.colour);
+}
+
 TEST(FighterDrop, NothingWhenNoSlotIsFree) {
     test::ZidediArena r;
     for (uint64_t i = 0; i < r.ctx.table.size(); ++i)
