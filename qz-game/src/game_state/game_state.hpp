@@ -32,6 +32,7 @@
 #include "qz-game/src/game_state/ship_record.hpp"
 #include "qz-game/src/game_state/space_scene_words.hpp"
 #include "qz-game/src/game_state/controlled_moby.hpp"
+#include "qz-game/src/game_state/dialogue_lines.hpp"
 #include "qz-game/src/game_state/arc_slots.hpp"
 #include "qz-game/src/game_state/bot_records.hpp"
 #include "qz-game/src/game_state/tick_queues.hpp"
@@ -1329,6 +1330,8 @@ struct GameState {
     int32_t pending_death = -1;
     // The gadgetbots' switch, counter and bubble mesh.
     BotRecords bots;
+    // The line the talking units ask for and the dialogue player's answer.
+    DialogueLines dialogue;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

@@ -29,6 +29,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/bolt_crank.hpp"
 #include "qz-game/src/moby_update/classes/chicken.hpp"
@@ -150,6 +151,7 @@ enum class PvarsKind : uint8_t {
     SwampBeast, SwampGlob, SwampRing,
     VoruzizArcs, VoruzizRailBotGlows,
     RavaziTrooper, DedazaGunner,
+    VizodShip,
 };
 
 struct PvarsSlot {
@@ -292,6 +294,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizRailBotGlows, {kRailBotClass, kRailBotClass, kRailBotClass, kRailBotClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
+    {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -386,6 +389,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizRailBotGlows: return around(kRailBotBlockBytes);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
+        case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -453,6 +457,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizRailBotGlows: return true;
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner: return true;
+        case PvarsKind::VizodShip: return true;
         default: return false;
     }
 }
@@ -684,6 +689,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::SwampRing: zezadu_beast_fx_ring_update(ctx, slot); return;
         case PvarsKind::RavaziTrooper: ravazi_trooper_update(ctx, slot); return;
         case PvarsKind::DedazaGunner: dedaza_gunner_update(ctx, slot); return;
+        case PvarsKind::VizodShip: vizod_ship_update(ctx, slot); return;
     }
 }
 
@@ -751,6 +757,13 @@ void pvars_fire_ranges(MobyArray& table, uint64_t slot) {
     if (static_cast<int16_t>(b) + 1 == static_cast<int16_t>(a)) pvar_write_u16(table, slot, 46, a);
     const uint32_t low = pvar_read_u32(table, slot, 48), high = pvar_read_u32(table, slot, 52);
     if (high + 1u == low) pvar_write_u32(table, slot, 52, low);
+}
+
+// The boss ship's current path slot names one of its five slots; a byte past
+// them stops at the slot's range check, so the fuzzed one is kept to 0 .. 4.
+void pvars_vizod_slot(MobyArray& table, uint64_t slot) {
+    std::vector<uint8_t>& b = table.records[slot].pvars;
+    if (b.size() > vizod_ship_pvar::kPathSlot) b[vizod_ship_pvar::kPathSlot] %= kVizodShipPathSlots;
 }
 
 // The level's splines and region lists (the currents' courses, the
@@ -879,6 +892,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::FireField) pvars_fire_ranges(b.level.table, slot);
         if (s.kind == PvarsKind::WanderingLight) pvars_wander_ranges(b.level.table, slot);
         if (s.kind == PvarsKind::Dispenser) pvars_dispenser_amount(b.level.table, slot);
+        if (s.kind == PvarsKind::VizodShip) pvars_vizod_slot(b.level.table, slot);
     }
 
     const ViewRecord view = view_frustum_record({in.on_floor(), in.on_floor(), 6.0f}, {1.0f, 0.0f, 0.0f},

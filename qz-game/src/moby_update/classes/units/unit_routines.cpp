@@ -51,6 +51,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -137,6 +138,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U254 1046", &zezadu_beast_fx_ring_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
+    BuiltUnit{"U434 388", &vizod_ship_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

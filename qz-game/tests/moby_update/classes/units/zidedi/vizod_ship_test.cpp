@@ -166,6 +166,13 @@ TEST(VizodShip, TheResetClearsTheControlledShipsAttackWords) {
         EXPECT_EQ(b[144], 0xAB);
         EXPECT_EQ(b[232], 0);  // grown with zeros
     }
+    // The row just past the table is not in it.
+    BossFlightRig r;
+    r.game().controlled.flag = 1;
+    r.game().controlled.row = r.ctx.table.size();
+    const MobyArray before = r.ctx.table;
+    vizod_ship_reset_controlled(r.ctx.table, r.game());
+    EXPECT_TRUE(r.ctx.table.records == before.records);
 }
 
 // ---- Path slots and the start point --------------------------------------------------
