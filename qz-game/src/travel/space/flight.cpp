@@ -15,7 +15,7 @@ namespace qz::game {
 namespace {
 
 constexpr uint64_t kArrival = 4;
-constexpr uint16_t kHiddenFlag = 0x0001;
+constexpr uint16_t kFlightHiddenFlag = 0x0001;
 constexpr int32_t kShrinkTicks = 56;
 constexpr Ps2Float kFlightFadeStep = Ps2Float::from_host(0.25f);
 constexpr Ps2Float kTrailBack = Ps2Float::from_host(3.5f);
@@ -165,7 +165,7 @@ SubStep actor_sub_step(SpaceTravel& travel, ServicesContext& ctx, const formats:
 
     if (std::min(travel.variant, kArrival) == kArrival) {
         if (travel.final_flight != 0) {
-            ctx.table[moby].flags |= kHiddenFlag;
+            ctx.table[moby].flags |= kFlightHiddenFlag;
             ring.count = 0;
             out.trail = 1;
         }
