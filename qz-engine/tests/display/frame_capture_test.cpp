@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <sys/mount.h>
 
+#include <fmt/format.h>
+
 #include "platform/src/camera.hpp"
+#include "platform/src/png_file.hpp"
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/display/determinism.hpp"
@@ -364,6 +369,52 @@ TEST(TimedScreenshot, DelayForms) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(screenshot_delay_from(c.text), c.want) << c.text.value_or("(unset)");
         EXPECT_EQ(!::testing::internal::GetCapturedStderr().empty(), c.warns) << c.text.value_or("(unset)");
+    }
+}
+
+// The room one dumped frame is given holds the PNG file of the least
+// compressible picture of its size (noise), with little to spare.
+TEST_F(Captures, OneFramesRoomHoldsANoisePictureWithLittleToSpare) {
+    uint32_t seed = 12345;
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{1, 1}, {64, 48}, {1024, 768}}) {
+        std::vector<uint8_t> rgb(size_t{w} * h * 3);
+        for (uint8_t& b : rgb) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        const fs::path file = dir / fmt::format("noise_{}x{}.png", w, h);
+        ASSERT_TRUE(write_png_rgb8(file, w, h, rgb).ok()) << w << "x" << h;
+        const uint64_t bytes = fs::file_size(file);
+        const uint64_t bound = dump_frame_bound(w, h);
+        EXPECT_LE(bytes, bound) << w << "x" << h;
+        EXPECT_LE(bound - std::min(bound, bytes), bytes / 100 + 8192) << w << "x" << h << ": far too much room";
+    }
+}
+
+// A dumped frame is told only while pipelines compile or none is known yet.
+TEST_F(Captures, ADumpedFrameIsToldOnlyWhilePipelinesCompile) {
+    const struct {
+        uint64_t known, compiling;
+        const char* err;
+    } cases[] = {
+        {0, 0, "determinism: QZ_DUMP_FRAMES: frame 2 captured with 0 of 0 pipelines still compiling\n"},
+        {5, 1, "determinism: QZ_DUMP_FRAMES: frame 2 captured with 1 of 5 pipelines still compiling\n"},
+        {5, 0, ""},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env({{"QZ_DUMP_FRAMES", "2..9"}, {"QZ_DUMP_DIR", (dir / "told").string()}});
+        ::testing::internal::CaptureStdout();
+        App app;
+        app.add_plugin<DisplayPlugin>();
+        install_frame_captures(app);
+        ::testing::internal::GetCapturedStdout();
+        World& w = app.world();
+        w.insert_resource(FrameNumber{2});
+        w.resource<PipelineProgress>()->counts->known.store(c.known);
+        w.resource<PipelineProgress>()->counts->compiling.store(c.compiling);
+        ::testing::internal::CaptureStderr();
+        frame_dump_system(w);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.known << " " << c.compiling;
     }
 }
 
