@@ -45,7 +45,11 @@ bool holds_staging(const fs::path& dir) {
 
 class DemoFolderToolTest : public ::testing::Test {
 protected:
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        // A case stopped half way leaves its small volume mounted.
+        ::umount2((root / "volume").c_str(), MNT_DETACH);
+        fs::remove_all(root);
+    }
     // A folder of the test's own: ctest runs the cases at once.
     const fs::path root =
         fresh_dir(std::string("demo-folder-safety-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -230,6 +234,38 @@ TEST_F(DemoFolderToolTest, AKilledRunsStagingIsClearedAndALookAlikeIsForeign) {
     const ProgramRun several = run_tool(demo);
     EXPECT_EQ(several.status, 1);
     EXPECT_NE(several.err.find("holds a.txt, which"), std::string::npos) << several.err;
+}
+
+// A folder of its own that the run may not read (a folder of another user's)
+// is named and nothing is written, where the walk over it stopped the tool.
+// Root reads every folder: the run then takes a plain user's rights.
+TEST_F(DemoFolderToolTest, AFolderItMayNotReadIsNamedAndNothingIsWritten) {
+    const fs::path demo = root / "demo";
+    ASSERT_EQ(run_tool(demo).status, 0);
+    const auto before = files_of(demo);
+    const fs::path unreadable = demo / "levels" / "01";
+    const fs::perms open = fs::status(unreadable).permissions();
+    ProgramRun run;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run the tool as a plain user";
+        constexpr uid_t kPlainUser = 65534;
+        ASSERT_EQ(::chown(demo.c_str(), kPlainUser, kPlainUser), 0);
+        for (const auto& e : fs::recursive_directory_iterator(demo))
+            ASSERT_EQ(::lchown(e.path().c_str(), kPlainUser, kPlainUser), 0);
+        fs::permissions(unreadable, fs::perms::none);
+        run = run_program("/usr/bin/setpriv",
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", tool().string(), demo.string()}, {});
+    } else {
+        fs::permissions(unreadable, fs::perms::none);
+        run = run_tool(demo);
+    }
+    fs::permissions(unreadable, open);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "quelm-demo-folder: cannot read " + (fs::canonical(demo) / "levels" / "01").string() +
+                           ": Permission denied; nothing written. Give yourself the right to read it, or give another "
+                           "folder\n");
+    EXPECT_EQ(files_of(demo), before);
+    EXPECT_FALSE(holds_staging(demo));
 }
 
 }  // namespace
