@@ -373,10 +373,11 @@ TEST(TimedScreenshot, DelayForms) {
 }
 
 // The room one dumped frame is given holds the PNG file of the least
-// compressible picture of its size (noise), with little to spare.
+// compressible picture of its size (noise), wide or one pixel wide, with
+// little to spare.
 TEST_F(Captures, OneFramesRoomHoldsANoisePictureWithLittleToSpare) {
     uint32_t seed = 12345;
-    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{1, 1}, {64, 48}, {1024, 768}}) {
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{1, 1}, {64, 48}, {1024, 768}, {1, 4000}}) {
         std::vector<uint8_t> rgb(size_t{w} * h * 3);
         for (uint8_t& b : rgb) {
             seed = seed * 1664525u + 1013904223u;
@@ -416,6 +417,60 @@ TEST_F(Captures, ADumpedFrameIsToldOnlyWhilePipelinesCompile) {
         frame_dump_system(w);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.known << " " << c.compiling;
     }
+}
+
+// Once a frame could not be saved the run is ending with status 1, and no
+// later frame of the dump is asked for.
+TEST_F(Captures, NoFrameIsAskedForAfterOneCouldNotBeSaved) {
+    write_file(dir / "a-file", "x");
+    ScopedEnv env({{"QZ_DUMP_FRAMES", "2..5"}, {"QZ_DUMP_DIR", (dir / "a-file" / "frames").string()}});
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    App app;
+    app.add_plugin<DisplayPlugin>();
+    install_frame_captures(app);
+    World& w = app.world();
+    w.insert_resource(FrameNumber{});
+    std::vector<uint64_t> asked;
+    for (uint64_t f = 1; f <= 6; ++f) {
+        w.resource_mut<FrameNumber>()->value = f;
+        frame_dump_system(w);
+        w.apply_commands();
+        for (Entity e : w.entities_with<Screenshot>()) {
+            asked.push_back(f);
+            auto deliver = std::move(w.get_mut<Screenshot>(e)->on_captured);
+            w.despawn(e);
+            deliver(w, Picture{2, 1, {51, 102, 153, 255, 51, 102, 153, 255}});
+        }
+    }
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(asked, std::vector<uint64_t>{2});
+    EXPECT_NE(err.find("QZ_DUMP_FRAMES: frame 2 could not be saved; exit status 1"), std::string::npos) << err;
+    ASSERT_TRUE(w.has_resource<AppExit>());
+    EXPECT_EQ(w.resource<AppExit>()->code, 1);
+}
+
+// The capture's pipeline counts are the renderer's once it has drawn a frame;
+// before that (no figures yet) they stay at none.
+TEST_F(Captures, ThePipelineCountsFollowTheRenderersFigures) {
+    App app;
+    World& w = app.world();
+    w.insert_resource(PipelineProgress{});
+    const auto counts = w.resource<PipelineProgress>()->counts;
+    pipeline_progress_system(w);
+    EXPECT_EQ(counts->known.load(), 0u);
+    RenderStats stats;
+    stats.pipelines_known = 7;
+    stats.pipelines_compiling = 2;
+    w.insert_resource(stats);
+    pipeline_progress_system(w);
+    EXPECT_EQ(counts->known.load(), 7u);
+    EXPECT_EQ(counts->compiling.load(), 2u);
+    App without;
+    without.world().insert_resource(stats);
+    pipeline_progress_system(without.world());  // no capture asked for: nothing to fill
+    EXPECT_FALSE(without.world().has_resource<PipelineProgress>());
 }
 
 }  // namespace
