@@ -65,6 +65,10 @@ struct Captures : ::qz::formats::test::ThreadsafeDeathTestSuite {
                     {"QZ_CAPTURE_WINDOW", std::nullopt},   {"QZ_ASPECT", std::nullopt},
                     {"QZ_RESOLUTION", std::nullopt},       {"QZ_DETERMINISTIC", std::nullopt},
                     {"QZ_SETTINGS_FILE", "0"},             {"QZ_SCREENSHOT_DELAY", std::nullopt}};
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
 };
 
 // Every pixel of the PNG file is `rgb`; the file passes pngcheck.
