@@ -12,7 +12,6 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 #include <fmt/format.h>
 
