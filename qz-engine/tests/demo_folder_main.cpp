@@ -63,9 +63,13 @@ Tree staged_tree(const fs::path& root) {
 
 // The first entry of `dir` (sorted) that is not a file or folder of `ours`,
 // staging folders of the tool aside; links and special files are never ours.
+// A folder the walk cannot look into throws, naming that folder.
 std::optional<fs::path> first_foreign_entry(const fs::path& dir, const Tree& ours) {
     std::optional<fs::path> first;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    std::error_code ec;
+    fs::path at = dir;  // the entry the walk steps into next
+    auto it = fs::recursive_directory_iterator(dir, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); at = it->path(), it.increment(ec)) {
         const fs::path rel = it->path().lexically_relative(dir);
         if (it.depth() == 0 && is_staging_name(rel.string())) {
             it.disable_recursion_pending();
@@ -78,6 +82,7 @@ std::optional<fs::path> first_foreign_entry(const fs::path& dir, const Tree& our
         if (type == fs::file_type::directory) it.disable_recursion_pending();
         if (!first || rel < *first) first = rel;
     }
+    if (ec) throw fs::filesystem_error("cannot look into it", at, ec);
     return first;
 }
 
@@ -147,7 +152,16 @@ int main(int argc, char** argv) {
     }
 
     const Tree ours = staged_tree(staging);
-    if (const auto foreign = first_foreign_entry(dir, ours)) {
+    std::optional<fs::path> foreign;
+    try {
+        foreign = first_foreign_entry(dir, ours);
+    } catch (const fs::filesystem_error& e) {
+        drop_staging();
+        return fail(fmt::format("cannot read {}: {}; nothing written. Give yourself the right to read it, or give "
+                                "another folder",
+                                e.path1().string(), e.code().message()));
+    }
+    if (foreign) {
         drop_staging();
         return fail(fmt::format("{} holds {}, which is not a file of the demo folder; nothing written. Give a new "
                                 "or empty folder, or move {} away if the folder is an earlier demo folder",

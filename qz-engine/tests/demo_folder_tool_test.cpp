@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "core/src/files.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -42,7 +44,11 @@ bool holds_staging(const fs::path& dir) {
 
 class DemoFolderToolTest : public ::testing::Test {
 protected:
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        // A case stopped half way leaves its small volume mounted.
+        ::umount2((root / "volume").c_str(), MNT_DETACH);
+        fs::remove_all(root);
+    }
     // A folder of the test's own: ctest runs the cases at once.
     const fs::path root =
         fresh_dir(std::string("demo-folder-safety-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -161,6 +167,104 @@ TEST_F(DemoFolderToolTest, AFullDiskLeavesTheFolderAsItWas) {
     EXPECT_EQ(files_of(volume / "demo"), before);
     EXPECT_FALSE(holds_staging(volume / "demo"));
     ::umount(volume.c_str());
+}
+
+// Anything but one folder's name is told how the tool is used (status 2), and
+// a path that is no folder, or where no folder can be made, is refused with
+// what it is; nothing is written anywhere. The runs start in the test's
+// folder, so that a name taken for a folder would land there.
+TEST_F(DemoFolderToolTest, AnythingButAFolderIsRefusedAndNothingIsWritten) {
+    const auto run_in_root = [&](const std::string& args) {
+        return run_program("/bin/sh", {"-c", "cd '" + root.string() + "' && exec '" + tool().string() + "' " + args},
+                           {});
+    };
+    for (const char* args : {"", "''", "-h", "--help", "-", "one two"}) {
+        const ProgramRun misuse = run_in_root(args);
+        EXPECT_EQ(misuse.status, 2) << args;
+        EXPECT_TRUE(misuse.err.starts_with("usage: quelm-demo-folder <folder>\n")) << args << ": " << misuse.err;
+        EXPECT_TRUE(fs::is_empty(root)) << args;
+    }
+
+    const fs::path real = fs::canonical(root);  // as the tool names it
+    write_file(root / "plain", "keep me");
+    const ProgramRun file = run_tool(root / "plain");
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.err, "quelm-demo-folder: " + (real / "plain").string() +
+                            " is a regular file, not a folder; nothing written. Give a new folder's name\n");
+    const ProgramRun under = run_tool(root / "plain" / "demo");
+    EXPECT_EQ(under.status, 1);
+    EXPECT_TRUE(under.err.starts_with("quelm-demo-folder: cannot make the folder " + (real / "plain" / "demo").string()))
+        << under.err;
+    EXPECT_EQ(files_of(root), (std::map<std::string, std::string>{{"plain", "keep me"}}));
+
+    const ProgramRun made = run_tool(root / "demo");
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "demo folder written to " + (real / "demo").string() +
+                            "\nplay it: QZ_LEVEL=1 quelm --data-dir " + (real / "demo").string() + "\n");
+}
+
+// A staging folder that a killed run left (any process number) is cleared by
+// the next run; an entry that only looks like one, or sits below the top, is
+// somebody else's and refused by name. Of several foreign entries the first
+// in name order is named.
+TEST_F(DemoFolderToolTest, AKilledRunsStagingIsClearedAndALookAlikeIsForeign) {
+    const fs::path demo = root / "demo";
+    ASSERT_EQ(run_tool(demo).status, 0);
+    const auto written = files_of(demo);
+    for (const char* pid : {"1090", "7"}) {
+        write_file(demo / fmt::format(".quelm-demo-folder.{}.partial", pid) / "levels/01/overlay.bin", "half");
+        const ProgramRun rerun = run_tool(demo);
+        EXPECT_EQ(rerun.status, 0) << pid << ": " << rerun.err;
+        EXPECT_FALSE(holds_staging(demo)) << pid;
+        EXPECT_EQ(files_of(demo), written) << pid;
+    }
+    for (const char* look_alike : {".quelm-demo-folder..partial", ".quelm-demo-folder.10a.partial",
+                                   ".quelm-demo-folder.42", "notes.partial", "levels/.quelm-demo-folder.42.partial"}) {
+        write_file(demo / look_alike / "kept.bin", "keep me");
+        const ProgramRun refused = run_tool(demo);
+        EXPECT_EQ(refused.status, 1) << look_alike;
+        EXPECT_NE(refused.err.find(fmt::format("holds {}, which is not a file of the demo folder", look_alike)),
+                  std::string::npos)
+            << look_alike << ": " << refused.err;
+        EXPECT_EQ(read_file(demo / look_alike / "kept.bin"), "keep me") << look_alike;
+        fs::remove_all(demo / look_alike);
+    }
+    for (const char* name : {"m.txt", "a.txt", "z.txt"}) write_file(demo / name, name);
+    const ProgramRun several = run_tool(demo);
+    EXPECT_EQ(several.status, 1);
+    EXPECT_NE(several.err.find("holds a.txt, which"), std::string::npos) << several.err;
+}
+
+// A folder of its own that the run may not read (a folder of another user's)
+// is named and nothing is written, where the walk over it stopped the tool.
+// Root reads every folder: the run then takes a plain user's rights.
+TEST_F(DemoFolderToolTest, AFolderItMayNotReadIsNamedAndNothingIsWritten) {
+    const fs::path demo = root / "demo";
+    ASSERT_EQ(run_tool(demo).status, 0);
+    const auto before = files_of(demo);
+    const fs::path unreadable = demo / "levels" / "01";
+    const fs::perms open = fs::status(unreadable).permissions();
+    ProgramRun run;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run the tool as a plain user";
+        constexpr uid_t kPlainUser = 65534;
+        ASSERT_EQ(::chown(demo.c_str(), kPlainUser, kPlainUser), 0);
+        for (const auto& e : fs::recursive_directory_iterator(demo))
+            ASSERT_EQ(::lchown(e.path().c_str(), kPlainUser, kPlainUser), 0);
+        fs::permissions(unreadable, fs::perms::none);
+        run = run_program("/usr/bin/setpriv",
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", tool().string(), demo.string()}, {});
+    } else {
+        fs::permissions(unreadable, fs::perms::none);
+        run = run_tool(demo);
+    }
+    fs::permissions(unreadable, open);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "quelm-demo-folder: cannot read " + (fs::canonical(demo) / "levels" / "01").string() +
+                           ": Permission denied; nothing written. Give yourself the right to read it, or give another "
+                           "folder\n");
+    EXPECT_EQ(files_of(demo), before);
+    EXPECT_FALSE(holds_staging(demo));
 }
 
 }  // namespace

@@ -210,6 +210,34 @@ TEST(Prepare, NotEnoughFreeSpace) {
     EXPECT_FALSE(fs::exists(cache::lump_path(cache::cache_target(mnt), "levels/00/core_data.bin")));
 }
 
+// The room asked for is three times each lump still to build, with the
+// margin: a megabyte lump asks for 3 MiB more than none. A cache already
+// complete asks for no room, and prepares even on a nearly full disk.
+TEST(Prepare, TheRoomAskedForIsWhatIsLeftToBuild) {
+    const fs::path base = fresh_dir("prepare-room-left");
+    const SmallVolume volume(base / "small-volume", "4m");
+    if (!volume.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here: " << volume.error;
+    const fs::path mnt = volume.dir;
+    write_file(mnt / "toc.bin", "toc");
+    write_file(mnt / "levels/00/core_data.bin", std::string(1 << 20, 'x'));
+    Events big;
+    auto refused = prepare_command(mnt, {}, 2, nullptr, big.sink());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find(": 67.0 MiB needed, "), std::string::npos) << refused.error().message;
+
+    // Built on a roomy disk, then moved whole onto the small one.
+    const fs::path roomy = data_folder("prepare-room-left-roomy", {{"levels/00/core_data.bin", packed(20000, 4)}});
+    Events first;
+    ASSERT_TRUE(prepare_command(roomy, {}, 2, nullptr, first.sink()).ok());
+    fs::remove_all(mnt / "levels");
+    fs::copy(roomy, mnt, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    Events again;
+    auto kept = prepare_command(mnt, {}, 2, nullptr, again.sink());
+    ASSERT_TRUE(kept.ok()) << kept.error().message;
+    EXPECT_EQ(kept->kept, 1u);
+    EXPECT_EQ(kept->built, 0u);
+}
+
 // Extraction ends by building the cache; a cache that cannot be built is a
 // notice, not a failure.
 TEST(Prepare, AfterExtraction) {

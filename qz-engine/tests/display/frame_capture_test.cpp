@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <sys/mount.h>
 
+#include <fmt/format.h>
+
 #include "platform/src/camera.hpp"
+#include "platform/src/png_file.hpp"
 #include "platform/src/renderer.hpp"
 #include "platform/src/window.hpp"
 #include "qz-engine/src/display/determinism.hpp"
@@ -60,6 +65,10 @@ struct Captures : ::qz::formats::test::ThreadsafeDeathTestSuite {
                     {"QZ_CAPTURE_WINDOW", std::nullopt},   {"QZ_ASPECT", std::nullopt},
                     {"QZ_RESOLUTION", std::nullopt},       {"QZ_DETERMINISTIC", std::nullopt},
                     {"QZ_SETTINGS_FILE", "0"},             {"QZ_SCREENSHOT_DELAY", std::nullopt}};
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
 };
 
 // Every pixel of the PNG file is `rgb`; the file passes pngcheck.
@@ -365,6 +374,107 @@ TEST(TimedScreenshot, DelayForms) {
         EXPECT_EQ(screenshot_delay_from(c.text), c.want) << c.text.value_or("(unset)");
         EXPECT_EQ(!::testing::internal::GetCapturedStderr().empty(), c.warns) << c.text.value_or("(unset)");
     }
+}
+
+// The room one dumped frame is given holds the PNG file of the least
+// compressible picture of its size (noise), wide or one pixel wide, with
+// little to spare.
+TEST_F(Captures, OneFramesRoomHoldsANoisePictureWithLittleToSpare) {
+    uint32_t seed = 12345;
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{1, 1}, {64, 48}, {1024, 768}, {1, 4000}}) {
+        std::vector<uint8_t> rgb(size_t{w} * h * 3);
+        for (uint8_t& b : rgb) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        const fs::path file = dir / fmt::format("noise_{}x{}.png", w, h);
+        ASSERT_TRUE(write_png_rgb8(file, w, h, rgb).ok()) << w << "x" << h;
+        const uint64_t bytes = fs::file_size(file);
+        const uint64_t bound = dump_frame_bound(w, h);
+        EXPECT_LE(bytes, bound) << w << "x" << h;
+        EXPECT_LE(bound - std::min(bound, bytes), bytes / 100 + 8192) << w << "x" << h << ": far too much room";
+    }
+}
+
+// A dumped frame is told only while pipelines compile or none is known yet.
+TEST_F(Captures, ADumpedFrameIsToldOnlyWhilePipelinesCompile) {
+    const struct {
+        uint64_t known, compiling;
+        const char* err;
+    } cases[] = {
+        {0, 0, "determinism: QZ_DUMP_FRAMES: frame 2 captured with 0 of 0 pipelines still compiling\n"},
+        {5, 1, "determinism: QZ_DUMP_FRAMES: frame 2 captured with 1 of 5 pipelines still compiling\n"},
+        {5, 0, ""},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env({{"QZ_DUMP_FRAMES", "2..9"}, {"QZ_DUMP_DIR", (dir / "told").string()}});
+        ::testing::internal::CaptureStdout();
+        App app;
+        app.add_plugin<DisplayPlugin>();
+        install_frame_captures(app);
+        ::testing::internal::GetCapturedStdout();
+        World& w = app.world();
+        w.insert_resource(FrameNumber{2});
+        w.resource<PipelineProgress>()->counts->known.store(c.known);
+        w.resource<PipelineProgress>()->counts->compiling.store(c.compiling);
+        ::testing::internal::CaptureStderr();
+        frame_dump_system(w);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.known << " " << c.compiling;
+    }
+}
+
+// Once a frame could not be saved the run is ending with status 1, and no
+// later frame of the dump is asked for.
+TEST_F(Captures, NoFrameIsAskedForAfterOneCouldNotBeSaved) {
+    write_file(dir / "a-file", "x");
+    ScopedEnv env({{"QZ_DUMP_FRAMES", "2..5"}, {"QZ_DUMP_DIR", (dir / "a-file" / "frames").string()}});
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    App app;
+    app.add_plugin<DisplayPlugin>();
+    install_frame_captures(app);
+    World& w = app.world();
+    w.insert_resource(FrameNumber{});
+    std::vector<uint64_t> asked;
+    for (uint64_t f = 1; f <= 6; ++f) {
+        w.resource_mut<FrameNumber>()->value = f;
+        frame_dump_system(w);
+        w.apply_commands();
+        for (Entity e : w.entities_with<Screenshot>()) {
+            asked.push_back(f);
+            auto deliver = std::move(w.get_mut<Screenshot>(e)->on_captured);
+            w.despawn(e);
+            deliver(w, Picture{2, 1, {51, 102, 153, 255, 51, 102, 153, 255}});
+        }
+    }
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(asked, std::vector<uint64_t>{2});
+    EXPECT_NE(err.find("QZ_DUMP_FRAMES: frame 2 could not be saved; exit status 1"), std::string::npos) << err;
+    ASSERT_TRUE(w.has_resource<AppExit>());
+    EXPECT_EQ(w.resource<AppExit>()->code, 1);
+}
+
+// The capture's pipeline counts are the renderer's once it has drawn a frame;
+// before that (no figures yet) they stay at none.
+TEST_F(Captures, ThePipelineCountsFollowTheRenderersFigures) {
+    App app;
+    World& w = app.world();
+    w.insert_resource(PipelineProgress{});
+    const auto counts = w.resource<PipelineProgress>()->counts;
+    pipeline_progress_system(w);
+    EXPECT_EQ(counts->known.load(), 0u);
+    RenderStats stats;
+    stats.pipelines_known = 7;
+    stats.pipelines_compiling = 2;
+    w.insert_resource(stats);
+    pipeline_progress_system(w);
+    EXPECT_EQ(counts->known.load(), 7u);
+    EXPECT_EQ(counts->compiling.load(), 2u);
+    App without;
+    without.world().insert_resource(stats);
+    pipeline_progress_system(without.world());  // no capture asked for: nothing to fill
+    EXPECT_FALSE(without.world().has_resource<PipelineProgress>());
 }
 
 }  // namespace

@@ -205,6 +205,26 @@ TEST(LevelSwitch, AFailedLoadKeepsTheOldLevel) {
     EXPECT_FALSE(s.change().has_outcome());
 }
 
+// Before any level is set the start level is QZ_LEVEL's, and without the
+// switch the first level of the folder's game: 1 for the first game, 0 for
+// the second.
+TEST(StartLevel, WithoutTheSwitchEachGameStartsOnItsFirstLevel) {
+    set_current_level(kNoLevel);
+    const fs::path root = fresh_dir("start-level-of-each-game");
+    write_file(root / "first" / "toc.bin", "");
+    write_file(root / "second" / "QZ2.HDR", "");
+    const struct {
+        const char* folder;
+        std::optional<std::string> level;
+        uint32_t want;
+    } cases[] = {{"first", std::nullopt, 1}, {"second", std::nullopt, 0}, {"first", " 7 ", 7}, {"second", "3", 3}};
+    for (const auto& c : cases) {
+        ScopedEnv env({{"QZ_DATA_DIR", (root / c.folder).string()}, {"QZ_LEVEL", c.level}});
+        EXPECT_EQ(start_level_from_env(), c.want) << c.folder << " " << c.level.value_or("(unset)");
+    }
+    fs::remove_all(root);
+}
+
 TEST(LevelSwitch, TheLoaderThreadBuildsTheNextLevel) {
     set_current_level(kNoLevel);
     const fs::path root = fs::path(QZ_TEST_TMP) / "synthetic" / "switch";

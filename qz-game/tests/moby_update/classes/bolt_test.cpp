@@ -757,6 +757,7 @@ TEST(BoltCredit, CountersAndSourceGroup) {
         {"uncounted drop", true, false, 1, -1, 0, false},
         {"placed bolt, released group", false, false, 1, -1, 20, false},
         {"drop of a rewarding source", true, false, 0, 4, 0, true},
+        {"drop of a source rewarding group 0", true, false, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
         test::BoltLevel b(2, 2);
@@ -773,12 +774,28 @@ TEST(BoltCredit, CountersAndSourceGroup) {
         EXPECT_EQ(test::lcg_steps(before, ctx.seed), 5u) << c.what << ": direction (3), sign, size";
         EXPECT_EQ(b.level.game.rate_bolts, c.rate) << c.what;
         EXPECT_EQ(b.level.game.level_bolts[19], 20) << c.what << ": levels above 19 share the last";
-        const auto key = std::make_pair(int32_t{25}, uint64_t{4});
+        const auto key = std::make_pair(int32_t{25}, uint64_t{static_cast<uint8_t>(c.source_group)});
         EXPECT_EQ(b.level.game.destroyed_by_level.contains(key), c.group_entry) << c.what;
         if (c.group_entry) {
             EXPECT_EQ(b.level.game.destroyed_by_level[key], 20);
         }
     }
+}
+
+// Only a pair tagged 1 names the bolt's source; the counted flag is read
+// from a block just long enough to hold it.
+TEST(BoltCredit, TheSourceTagAndTheShortestCountedBlock) {
+    test::BoltLevel b(2, 2);
+    b.level.game.current_level = 25;
+    b.place(3, 15, 4.0f, 4.0f, 0.5f);
+    b.level.table.records[2].reward_slot = 4;
+    b.level.table.records[3].reserved_pair = {2, 2};
+    b.level.table.records[3].pvars.assign(65, 0);
+    b.level.table.records[3].pvars[64] = 1;
+    ServicesContext ctx = b.context(5);
+    bolt_credit(ctx, 3);
+    EXPECT_FALSE(b.level.game.destroyed_by_level.contains(std::make_pair(int32_t{25}, uint64_t{4})));
+    EXPECT_EQ(b.level.game.rate_bolts, 20);
 }
 
 TEST(BoltCredit, EventLogKeeps1024) {
