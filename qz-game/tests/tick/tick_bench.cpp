@@ -65,7 +65,7 @@ void BM_TickOwnSteps(benchmark::State& state) {
     hooks.moby_frame_hook = [](MobyArray&, Play&, uint32_t&, const CameraOutput&, const CollisionWorld&, uint64_t) {};
     hooks.hero_fx_hook = [](Play&, const CameraOutput&, uint32_t&, uint64_t) {};
     hooks.state_services = &services;
-    test::HeroAnimFake anim;
+    test::RecordingHeroAnim anim = test::live_hero_anim();
     test::QuietGameServices game_services;
     test::QuietTickSound sound;
     test::RecordingHeroCore hero;  // answers kind 0: every step takes its full road
