@@ -34,9 +34,9 @@ namespace {
 constexpr uint32_t kHeroSeed = 1234;
 
 LevelStartSteps& start_steps_of(World& w) {
-    static LevelStartStepsStandIn stand_in;
+    static NoLevelStartSteps none;
     if (const LevelStartStepsSlot* slot = w.resource<LevelStartStepsSlot>(); slot && slot->steps) return *slot->steps;
-    return stand_in;
+    return none;
 }
 
 std::string optional_text(std::optional<uint64_t> v) { return v ? fmt::format("Some({})", *v) : "None"; }

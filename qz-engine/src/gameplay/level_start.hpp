@@ -68,7 +68,7 @@ public:
     virtual void hero_meshes(platform::World& w, Play& play) = 0;
     virtual void instance_refresh(platform::World& w, Play& play) { refresh_moby_instances(w, play); }
 };
-class LevelStartStepsStandIn final : public LevelStartSteps {
+class NoLevelStartSteps final : public LevelStartSteps {
 public:
     void hero_placement(platform::World&, Play&) override {}
     void hand_items(platform::World&, Play&) override {}

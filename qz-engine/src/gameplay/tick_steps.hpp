@@ -1,8 +1,8 @@
 // The steps of one tick besides the game logic's call: the tick input, the
 // free-fly move, the instance refresh and the hero's animation entry
 // (built), and the progress, help, respawn and reload steps. The tick calls
-// them by name in its fixed order; where a step is not wanted the stand-in
-// below takes its place, so the order never moves.
+// them by name in its fixed order; where a step is not wanted the idle steps
+// below take its place, so the order never moves.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +68,7 @@ public:
 // Leaves everything as it is, but for the respawn's frozen latch; the tick
 // input, the free-fly move, the instance refresh and the hero's animation
 // entry are the real ones.
-class TickStepsStandIn final : public TickSteps {
+class IdleTickSteps final : public TickSteps {
 public:
     void respawn(platform::World&, Play& play) override { play.frozen_latch = 0; }
     void death_reload(platform::World&, Play&) override {}
@@ -85,7 +85,7 @@ public:
     void held_weapon_refresh(platform::World&, Play&) override {}
 };
 
-// The steps the tick calls; without the resource, the stand-in's.
+// The steps the tick calls; without the resource, the idle steps.
 struct TickStepsSlot {
     std::shared_ptr<TickSteps> steps;
 };

@@ -94,9 +94,9 @@ std::string position_text(const std::array<float, 3>& p) {
 namespace {
 
 TickSteps& steps_of(World& w) {
-    static TickStepsStandIn stand_in;
+    static IdleTickSteps idle;
     if (const TickStepsSlot* slot = w.resource<TickStepsSlot>(); slot && slot->steps) return *slot->steps;
-    return stand_in;
+    return idle;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 
 namespace qz::engine::menu_render {
 
-FrontEndStep FrontEndScreensStandIn::step(FrontEndRt& front_end, uint32_t pressed) {
+FrontEndStep BareFrontEndScreens::step(FrontEndRt& front_end, uint32_t pressed) {
     FrontEndStep out;
     if (!logos_shown_) {
         logos_shown_ = true;
@@ -218,12 +218,12 @@ std::string language_id_code(uint32_t language_id) {
 namespace {
 
 // The menus' text language and the play's bytes the front end writes, kept
-// between runs; the title screens (the stand-in unless the world names
+// between runs; the title screens (the bare ones unless the world names
 // others).
 struct FrontEndKept {
     FrontEndTexts texts;
     FrontEndPlayBytes play;
-    std::shared_ptr<FrontEndScreens> screens = std::make_shared<FrontEndScreensStandIn>();
+    std::shared_ptr<FrontEndScreens> screens = std::make_shared<BareFrontEndScreens>();
 };
 
 void front_end_say(const std::string& text) {

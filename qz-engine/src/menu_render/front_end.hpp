@@ -82,11 +82,11 @@ public:
         return {};
     }
 };
-// Until the title screens are built: the logos on the first step of the
-// boot sequence, then a title that waits for Start and opens the main menu
-// (state 3); no attract movie, nothing drawn; a language selection takes
-// the index.
-class FrontEndScreensStandIn final : public FrontEndScreens {
+// The bare title screens, which the program replaces with its own: the
+// logos on the first step of the boot sequence, then a title that waits for
+// Start and opens the main menu (state 3); no attract movie, nothing drawn;
+// a language selection takes the index.
+class BareFrontEndScreens final : public FrontEndScreens {
 public:
     FrontEndStep step(FrontEndRt& front_end, uint32_t pressed) override;
     void draw(const FrontEndRt&, game::MenuDrawList&) override {}
@@ -194,7 +194,7 @@ void write_language_setting(uint32_t index);
 std::string language_id_code(uint32_t language_id);
 
 // The title screens the program's front end uses (the menus' set-up puts
-// the boot screen's here; without the resource the stand-in runs).
+// the boot screen's here; without the resource the bare ones run).
 struct FrontEndTitleScreens {
     std::shared_ptr<FrontEndScreens> screens;
 };

@@ -189,7 +189,7 @@ public:
 
 // A hubs with no pause state and no audio state: every call does nothing,
 // the end-page slot is empty, an item counts 1.
-class PauseFrameHubsStandIn : public PauseFrameHubs {
+class EmptyPauseFrameHubs : public PauseFrameHubs {
 public:
     bool has_pause() override { return false; }
     bool has_audio() override { return false; }

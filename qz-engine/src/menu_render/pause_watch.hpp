@@ -3,8 +3,8 @@
 // Select press opens, and the menu's frames while it holds the game (mode
 // 3 of the menu mode): the pad read from the script or the live pad, one
 // update and one draw of the game-side menu a frame, and the way back to
-// the game when the menu closes. The menu's layers are not drawn yet; the
-// cheat codes and the map page's view are their stand-ins.
+// the game when the menu closes, with the menu's cheat-code recogniser and
+// the map page's view. The menu's layers are not drawn yet.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +69,7 @@ public:
     virtual ~MovieRequests() = default;
     virtual void push(uint32_t file, int32_t movie) = 0;
 };
-class MovieRequestsStandIn final : public MovieRequests {
+class DroppedMovieRequests final : public MovieRequests {
 public:
     void push(uint32_t, int32_t) override {}
 };

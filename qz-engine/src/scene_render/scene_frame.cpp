@@ -230,7 +230,7 @@ std::string scene_frame_run(SceneFrameState& s, game::Play& play, uint32_t level
     std::string out;
     if (s.player && s.player->phase == game::kSceneFinished) return scene_end(s, play, in);
     out += scene_render::scene_debug_kill_probe(play, in.debug_kill);
-    scene_render::SceneRequestOutletsStandIn dropped;
+    scene_render::DroppedSceneRequests dropped;
     scene_render::SceneIntakeContext intake = in.intake;
     intake.level = level;
     intake.scene_switch_set = s.scene_switch.kind != scene_render::kSceneSwitchUnset;

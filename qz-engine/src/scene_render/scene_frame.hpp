@@ -70,9 +70,9 @@ struct SceneFrameState {
     std::vector<std::pair<uint64_t, uint16_t>> marks;
     // The scene pad the player reads.
     game::PadState pad;
-    std::shared_ptr<scene_render::SceneSpeech> speech = std::make_shared<scene_render::SceneSpeechStandIn>();
-    std::shared_ptr<scene_render::SceneActors> actors = std::make_shared<scene_render::SceneActorsStandIn>();
-    uint8_t links_joined = 0;  // 1: the program's speech and actors replaced the stand-ins
+    std::shared_ptr<scene_render::SceneSpeech> speech = std::make_shared<scene_render::SilentSceneSpeech>();
+    std::shared_ptr<scene_render::SceneActors> actors = std::make_shared<scene_render::NoSceneActors>();
+    uint8_t links_joined = 0;  // 1: the program's speech and actors replaced the empty defaults
 
     // The view's share: the fade level shown and the letterbox height.
     float fade_level = 0.0f;

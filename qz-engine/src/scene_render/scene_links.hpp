@@ -1,8 +1,8 @@
 // What the cut-scene frame system hands to its two neighbours: the speech
 // loader, which turns a step's audio commands into scene events, and the
 // actors, which are spawned at a scene's start, posed every step and
-// released at its end. Each has a neutral stand-in for where the neighbour
-// is not there.
+// released at its end. Each has an empty default (no speech, no actors) that
+// the state holds until the program joins its own.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,8 @@ public:
     virtual void load(const SceneLinkScene& scene, std::span<const game::SceneAudioCommand> commands) = 0;
 };
 
-class SceneSpeechStandIn final : public SceneSpeech {
+// Loads no speech: a scene played with it has no audio events.
+class SilentSceneSpeech final : public SceneSpeech {
 public:
     void load(const SceneLinkScene&, std::span<const game::SceneAudioCommand>) override {}
 };
@@ -56,7 +57,8 @@ public:
     virtual std::vector<game::SceneActor> game_actors(const game::Play& play) const = 0;
 };
 
-class SceneActorsStandIn final : public SceneActors {
+// Spawns and poses no actors.
+class NoSceneActors final : public SceneActors {
 public:
     std::vector<std::string> spawn(const SceneLinkScene&, const formats::CutScene&, game::Play*) override {
         return {};

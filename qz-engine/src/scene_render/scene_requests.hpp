@@ -60,7 +60,7 @@ public:
 };
 
 // Drops every request: what the intake calls where nothing is there to serve it.
-class SceneRequestOutletsStandIn final : public SceneRequestOutlets {
+class DroppedSceneRequests final : public SceneRequestOutlets {
 public:
     void queue_save(int32_t) override {}
     void store_ending_save() override {}

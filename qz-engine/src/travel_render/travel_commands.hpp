@@ -24,7 +24,7 @@ public:
 };
 
 // No flight view: the requests are dropped.
-class FlightRequestsStandIn final : public FlightRequests {
+class DroppedFlightRequests final : public FlightRequests {
 public:
     void queue_flight_request(uint32_t, uint32_t) override {}
 };

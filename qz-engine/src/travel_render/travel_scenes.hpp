@@ -55,7 +55,7 @@ class TravelScenesPlay final : public TravelScenes {
 public:
     // An empty `data_dir` is the program's data folder at each call.
     explicit TravelScenesPlay(std::filesystem::path data_dir = {},
-                              std::shared_ptr<FlightRequests> flight = std::make_shared<FlightRequestsStandIn>())
+                              std::shared_ptr<FlightRequests> flight = std::make_shared<DroppedFlightRequests>())
         : data_dir_(std::move(data_dir)), flight_(std::move(flight)) {}
 
     bool ship_travel_start(platform::World& w, TravelState& travel, int32_t level) override;

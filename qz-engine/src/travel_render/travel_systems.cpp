@@ -61,7 +61,7 @@ bool first_ship_scene(const gameplay::Play& play) {
 void set_travel_demo_ended() { g_travel_demo_ended.store(true); }
 bool take_travel_demo_ended() { return g_travel_demo_ended.exchange(false); }
 
-game::SpaceTravelFrame TravelScenesStandIn::flight_step(World&, TravelState&) {
+game::SpaceTravelFrame NoTravelScenes::flight_step(World&, TravelState&) {
     game::SpaceTravelFrame frame;
     frame.outcome = game::space_outcome::kFlightOver;
     return frame;
@@ -235,7 +235,7 @@ void travel_request_run(World& w, gameplay::Play* play, TravelState* travel, gam
 
     TravelScenes* scenes = nullptr;
     if (auto* slot = w.resource<TravelScenesSlot>()) scenes = slot->scenes.get();
-    TravelScenesStandIn none;
+    NoTravelScenes none;
     if (!scenes) scenes = &none;
     for (const menu_render::TravelRequest& r : menu_render::take_travel_requests()) {
         if (r.kind == 0) {
@@ -570,7 +570,7 @@ struct TravelTick {
 void travel_tick_run(World& w, gameplay::Play* play, TravelState* travel, gameplay::MenuMode* menu) {
     TravelScenes* scenes = nullptr;
     if (auto* slot = w.resource<TravelScenesSlot>()) scenes = slot->scenes.get();
-    TravelScenesStandIn none;
+    NoTravelScenes none;
     TravelTick tick{w, *travel, *play, *menu, w.resource_mut<StartState>(), scenes ? *scenes : none};
 
     if (travel->transition) {

@@ -60,7 +60,7 @@ public:
 // No space scene is played: ship travel flies away without a scene, no demo,
 // take-off or landing scene starts, a scene step reports nothing and the
 // flight ends at its first step.
-class TravelScenesStandIn final : public TravelScenes {
+class NoTravelScenes final : public TravelScenes {
 public:
     bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
     bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
@@ -72,7 +72,7 @@ public:
 };
 
 struct TravelScenesSlot {
-    std::shared_ptr<TravelScenes> scenes = std::make_shared<TravelScenesStandIn>();
+    std::shared_ptr<TravelScenes> scenes = std::make_shared<NoTravelScenes>();
 };
 
 // The transition for leaving the current level for `destination`, as the

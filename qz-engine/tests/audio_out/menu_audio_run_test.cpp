@@ -77,7 +77,7 @@ struct MenuRunFiles final : menu_render::DialogueLineFiles {
 
 // The pause frame's hubs over the world's sound; the page's actions come
 // from the run's script.
-class MenuRunHubs final : public menu_render::PauseFrameHubsStandIn {
+class MenuRunHubs final : public menu_render::EmptyPauseFrameHubs {
 public:
     MenuRunHubs(platform::World& w, gameplay::Play& play, menu_render::MenuRt& rt) : w_(w), play_(play), rt_(rt) {}
     PauseAction next;

@@ -81,7 +81,7 @@ struct StartRig {
         plugin.build(app);
         testing::internal::GetCapturedStdout();
         // The start's own steps read the data folder; these tests are about the start around them.
-        app.world().insert_resource(LevelStartStepsSlot{std::make_shared<LevelStartStepsStandIn>()});
+        app.world().insert_resource(LevelStartStepsSlot{std::make_shared<NoLevelStartSteps>()});
         app.world().insert_resource(std::move(level));
         app.world().insert_resource(LevelGeneration{0});
         if (occlusion) app.world().insert_resource(MobyOcclusion{});

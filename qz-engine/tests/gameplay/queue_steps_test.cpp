@@ -255,7 +255,7 @@ TEST(EngineRequests, TheHeroSurfacingMarksTheCheckpointTick) {
     game::HeroTickContext ctx;
     game::PadState pad;
     ctx.pad = &pad;
-    game::test::HeroAnimFake anim;
+    game::test::RecordingHeroAnim anim = game::test::live_hero_anim();
     uint32_t seed = 3;
     game::HeroRecord hero;
     hero.state = 51;

@@ -118,7 +118,7 @@ struct Rig {
         World& w = app.world();
         EXPECT_TRUE(w.has_resource<TickServicesSlot>()) << "the plug-in fills the slot";
         // The start's own steps read the data folder; the level here has none.
-        w.insert_resource(LevelStartStepsSlot{std::make_shared<LevelStartStepsStandIn>()});
+        w.insert_resource(LevelStartStepsSlot{std::make_shared<NoLevelStartSteps>()});
         if (recording_audio) {
             TickServiceParts parts;
             parts.audio = std::make_shared<RecordingAudio>(audio_log);

@@ -53,7 +53,7 @@ void BM_GameplayTickFrame(benchmark::State& state) {
     ManualClock clock;
     App app;
     World& w = set_up_frame(app, clock);
-    game::test::HeroAnimFake anim(nullptr);
+    game::test::RecordingHeroAnim anim = game::test::live_hero_anim();
     game::test::QuietGameServices services;
     game::test::QuietTickSound sound;
     game::TickHooks hooks;

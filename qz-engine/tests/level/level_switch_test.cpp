@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,7 @@
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/thread_wait.hpp"
 
 namespace qz::engine {
 namespace {
@@ -39,6 +41,42 @@ LoadedLevel level_record(uint32_t level, std::array<uint8_t, 3> background) {
     l.fog.current_fog = l.data.fog;
     return l;
 }
+
+// Captures the program's output for its scope: a test that stops at a failed
+// wait still ends the capture, so the tests after it can capture theirs.
+class SwitchStdout {
+public:
+    SwitchStdout() { ::testing::internal::CaptureStdout(); }
+    SwitchStdout(const SwitchStdout&) = delete;
+    SwitchStdout& operator=(const SwitchStdout&) = delete;
+    ~SwitchStdout() {
+        if (!taken_) (void)::testing::internal::GetCapturedStdout();
+    }
+    std::string take() {
+        taken_ = true;
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool taken_ = false;
+};
+
+// Lets a test's slow load go on at most once, and at the latest when the
+// test leaves its scope, so a failed wait never leaves the thread waiting
+// on a join.
+class SwitchRelease {
+public:
+    std::shared_future<void> future() { return promise_.get_future().share(); }
+    void release() {
+        if (std::exchange(released_, true)) return;
+        promise_.set_value();
+    }
+    ~SwitchRelease() { release(); }
+
+private:
+    std::promise<void> promise_;
+    bool released_ = false;
+};
 
 struct SwitchApp {
     App app;
@@ -238,19 +276,19 @@ TEST(LevelSwitch, TheLoaderThreadBuildsTheNextLevel) {
     struct Reset {
         ~Reset() { travel_load_started.store(0); }
     } reset;
-    ::testing::internal::CaptureStdout();
+    SwitchStdout capture;
     request_level_load(change, root, 2, LevelEntry{});
     EXPECT_EQ(travel_load_started.load(), 1);
     request_level_load(change, root, 2, LevelEntry{});  // already pending: ignored
-    while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(wait_until([&] { return poll_level_loader(change); })) << "the load of level 02 never ended";
+    const std::string out = capture.take();
     EXPECT_EQ(out.find("level switch: loading level 02 in the background\n"), out.rfind("level switch: loading"));
     ASSERT_TRUE(std::holds_alternative<LoadedLevel>(change.outcome));
     EXPECT_EQ(std::get<LoadedLevel>(change.outcome).data.background, (std::array<uint8_t, 3>{7, 8, 9}));
     EXPECT_EQ(change.level, 2u);
 
     request_level_load(change, root, 5, LevelEntry{});  // a level that is not there
-    while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(wait_until([&] { return poll_level_loader(change); })) << "the load of level 05 never failed";
     ASSERT_TRUE(std::holds_alternative<Error>(change.outcome));
     EXPECT_EQ(std::get<Error>(change.outcome).chain(),
               (std::vector<std::string>{"loading level 5 (levels/05) from " + root.string(),
@@ -300,8 +338,8 @@ TEST(LevelSwitch, AReplacedLoadIsLetGoNotWaitedFor) {
     } reset;
     LevelChange change;
     // A stand-in for a slow load of level 5: its thread waits for the test.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
+    SwitchRelease release;
+    std::shared_future<void> released = release.future();
     auto old_slot = std::make_shared<LevelLoadSlot>();
     change.outcome = LevelChange::Loading{};
     change.level = 5;
@@ -312,22 +350,22 @@ TEST(LevelSwitch, AReplacedLoadIsLetGoNotWaitedFor) {
         old_slot->result = Res<LoadedLevel>(level_record(5, {5, 5, 5}));
     });
 
-    ::testing::internal::CaptureStdout();
+    SwitchStdout capture;
     request_level_load(change, root, 3, LevelEntry{});  // would hang here if it joined the old thread
     EXPECT_EQ(change.level, 3u);
     EXPECT_NE(change.slot, old_slot);
-    while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    release.set_value();
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(wait_until([&] { return poll_level_loader(change); })) << "the load of level 03 never ended";
+    release.release();
+    const std::string out = capture.take();
     EXPECT_TRUE(out.starts_with("level switch: loading level 03 in the background\n")) << out;
     EXPECT_EQ(out.rfind("level switch: loading"), 0u) << out;
     ASSERT_TRUE(std::holds_alternative<LoadedLevel>(change.outcome));
     EXPECT_EQ(std::get<LoadedLevel>(change.outcome).data.background, (std::array<uint8_t, 3>{3, 3, 3}));
     // The let-go thread still ends and fills only its own slot.
-    while (true) {
+    EXPECT_TRUE(wait_until([&] {
         const std::lock_guard lock(old_slot->mutex);
-        if (old_slot->result) break;
-    }
+        return old_slot->result.has_value();
+    })) << "the let-go thread never filled its slot";
 }
 
 // The program ends while a replaced load still runs: the change's end waits
@@ -343,11 +381,11 @@ TEST(LevelSwitch, AnExitDuringALoadWaitsForTheReplacedThread) {
     // Stand-ins for two slow loads: each waits for the test, then takes a
     // little longer before its thread returns.
     struct SlowLoad {
-        std::promise<void> release;
+        SwitchRelease release;
         std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
         std::shared_ptr<LevelLoadSlot> slot = std::make_shared<LevelLoadSlot>();
         std::thread start(uint32_t level) {
-            return std::thread([slot = slot, ended = ended, released = release.get_future().share(), level] {
+            return std::thread([slot = slot, ended = ended, released = release.future(), level] {
                 released.wait();
                 {
                     const std::lock_guard lock(slot->mutex);
@@ -359,16 +397,26 @@ TEST(LevelSwitch, AnExitDuringALoadWaitsForTheReplacedThread) {
         }
     };
     SlowLoad first, second;
-    ::testing::internal::CaptureStdout();
+    SwitchStdout capture;
     {
         LevelChange change;
+        // Declared after the change, so a failed step releases both loads
+        // before the change's end waits for them.
+        struct ReleaseBoth {
+            SlowLoad& a;
+            SlowLoad& b;
+            ~ReleaseBoth() {
+                a.release.release();
+                b.release.release();
+            }
+        } release_both{first, second};
         change.outcome = LevelChange::Loading{};
         change.level = 5;
         change.slot = first.slot;
         change.thread = first.start(5);
         request_level_load(change, root, 3, LevelEntry{});  // replaces the load of level 5
         ASSERT_EQ(change.replaced.size(), 1u);
-        while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(wait_until([&] { return poll_level_loader(change); })) << "the load of level 03 never ended";
         EXPECT_EQ(change.replaced.size(), 1u) << "still running: not joined";
         // Level 7's load replaces nothing running (level 3's is done), then
         // level 6's replaces it.
@@ -378,14 +426,14 @@ TEST(LevelSwitch, AnExitDuringALoadWaitsForTheReplacedThread) {
         change.thread = second.start(7);
         request_level_load(change, root, 6, LevelEntry{});
         ASSERT_EQ(change.replaced.size(), 2u);
-        first.release.set_value();
-        while (!first.ended->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        first.release.release();
+        ASSERT_TRUE(wait_until([&] { return first.ended->load(); })) << "the released load of level 05 never ended";
         (void)poll_level_loader(change);
         EXPECT_EQ(change.replaced.size(), 1u) << "the ended one joined";
-        second.release.set_value();
+        second.release.release();
         // The program ends here, with level 7's thread still at work.
     }
-    (void)::testing::internal::GetCapturedStdout();
+    (void)capture.take();
     EXPECT_TRUE(second.ended->load()) << "the end of the change waited for the replaced thread";
     EXPECT_EQ(second.slot.use_count(), 1) << "and the thread has let go of its slot";
 }
@@ -405,15 +453,15 @@ TEST(LevelSwitch, AnotherLevelDiscardsAReadyOutcome) {
     change.outcome = level_record(5, {5, 5, 5});
     change.level = 5;
     change.ready = true;
-    ::testing::internal::CaptureStdout();
+    SwitchStdout capture;
     request_level_load(change, root, 5, LevelEntry{});  // already done: ignored
     EXPECT_TRUE(change.ready);
     ASSERT_TRUE(std::holds_alternative<LoadedLevel>(change.outcome));
     request_level_load(change, root, 3, LevelEntry{});
     EXPECT_FALSE(change.ready);
     EXPECT_TRUE(change.loading());
-    while (!poll_level_loader(change)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(wait_until([&] { return poll_level_loader(change); })) << "the load of level 03 never ended";
+    const std::string out = capture.take();
     EXPECT_TRUE(out.starts_with("level switch: loading level 03 in the background\n")) << out;
     EXPECT_EQ(out.rfind("level switch: loading"), 0u) << "the level done before is not loaded again: " << out;
     ASSERT_TRUE(std::holds_alternative<LoadedLevel>(change.outcome));

@@ -223,7 +223,7 @@ TEST(CardFreezeStep, TheLevelExitStaysInTheLevelFlow) {
     testing::internal::CaptureStdout();
     gameplay::queue_level_exit(play, 5);
     std::deque<gameplay::TitleWorldEvent> events;
-    gameplay::MovieRequestsStandIn movies;
+    gameplay::DroppedMovieRequests movies;
     gameplay::run_media_requests(play.game.game.flow_requests, events, movies);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(play.game.game.flow_requests, (std::vector<game::FlowRequest>{{11, 5, 0}}));

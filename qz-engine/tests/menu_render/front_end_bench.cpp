@@ -47,7 +47,7 @@ void BM_FrontEndMainMenuRun(benchmark::State& state) {
     layers.reserve(16);
     FrontEndBenchHubs hubs;
     hubs.action.sounds = {1, 3};
-    FrontEndScreensStandIn screens;
+    BareFrontEndScreens screens;
     std::string out;
     uint64_t frame = 0;
     for (auto _ : state) {

@@ -458,8 +458,8 @@ TEST(FrontEnd, TheSceneAudioIsEndedOnTheFirstRunOnly) {
     }
 }
 
-TEST(FrontEnd, TheStandInTitleShowsTheLogosThenWaitsForStart) {
-    FrontEndScreensStandIn screens;
+TEST(FrontEnd, TheBareTitleShowsTheLogosThenWaitsForStart) {
+    BareFrontEndScreens screens;
     FrontEndRt fe;
     EXPECT_EQ(screens.step(fe, 0x800), (FrontEndStep{0, 0, 1, 0}));
     EXPECT_EQ(screens.step(fe, kFeCross), FrontEndStep{});
@@ -515,7 +515,7 @@ TEST(TravelRequests, LeaveAndShipTravelAreTakenInTheirOrder) {
     EXPECT_TRUE(take_travel_requests(queue).empty());
 }
 
-// A headless front end of 600 runs over the stand-in title: the card waits
+// A headless front end of 600 runs over the bare title: the card waits
 // for a press, the logos, Start opens the main menu, the language changes
 // to French, a dialog opens and closes back into the menu, the menu closes
 // to the title, opens again, and "New Game" leaves for level 1. Each run's
@@ -535,7 +535,7 @@ FrontEndHeadless front_end_headless() {
     rig.routines.audio = true;
     rig.routines.texts[0] = {fe_text(1, "START")};
     rig.routines.texts[2] = {fe_text(1, "DEMARRER")};
-    FrontEndScreensStandIn title;
+    BareFrontEndScreens title;
     FrontEndHeadless run;
     std::vector<uint32_t> levels;
     for (uint64_t t = 0; t < 600 && rig.fe.active; ++t) {

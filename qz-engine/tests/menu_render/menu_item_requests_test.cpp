@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The pause menu's page answers one action record, once.
-class MenuItemRequestsHubs final : public menu_render::PauseFrameHubsStandIn {
+class MenuItemRequestsHubs final : public menu_render::EmptyPauseFrameHubs {
 public:
     explicit MenuItemRequestsHubs(menu_render::PauseAction action) : action_(std::move(action)) {}
     bool has_pause() override { return true; }

@@ -13,7 +13,7 @@
 namespace qz::engine::menu_render {
 namespace {
 
-class BenchPauseHubs final : public PauseFrameHubsStandIn {
+class BenchPauseHubs final : public EmptyPauseFrameHubs {
 public:
     bool has_pause() override { return true; }
     bool has_audio() override { return true; }
@@ -77,7 +77,7 @@ void BM_PauseModeFadeStep(benchmark::State& state) {
     gameplay::MenuMode mode{.mode = kMenuModePause};
     MenuRt rt;
     gameplay::Play play;
-    PauseFrameHubsStandIn hubs;
+    EmptyPauseFrameHubs hubs;
     std::string out;
     uint32_t step = 0;
     for (auto _ : state) {

@@ -346,6 +346,29 @@ game::MobyArray moby_table(size_t size, uint64_t first_dynamic) {
     return t;
 }
 
+// An actor with a moby slot is lit as its slot says: the slot's light
+// selector, and its colour (red, green, blue) as the ambient word's low,
+// middle and high bytes.
+TEST(CutSceneActors, ASlotsSelectorAndColourLightItsRecord) {
+    ActorRig rig;
+    game::MobyArray table = moby_table(10, 2);
+    table.records[1].render_word = 0x00ABCDEF;
+    table.records[1].colour = {9, 8, 7, 1};
+    game::GameState state = game::game_state_new();
+    rig.spawn(SceneActorGame{&table, &state, {}, 50, 1});
+    ASSERT_TRUE(rig.set.actors[0].moby.has_value());
+    formats::DirectionalLights lights;
+    lights.count = 2;
+    for (auto& r : lights.records)
+        for (auto& row : r.rows) row = {Ps2Float::from_host(0.5f), Ps2Float::from_host(-0.25f), Ps2Float::from_host(1), {}};
+    const std::vector<game::SceneActorKey> keys = {key(0, 0, 0, 0, 0)};
+    scene_actors_pose(rig.set, rig.scene, keys, &table, {&lights});
+    const formats::MobyLightMatrices want =
+        formats::light_matrices(scene_actor_light_frame(0.0f), lights, 0x00ABCDEF, 0x070809, 128);
+    const std::array<uint8_t, 192> head = encode_moby_instance({}, {}, 1024.0f, &want);
+    EXPECT_TRUE(std::equal(head.begin() + 64, head.end(), rig.set.instances.begin() + 64));
+}
+
 TEST(CutSceneActors, MobySlotsTheirLightingAndTheirRelease) {
     struct Case {
         const char* name;

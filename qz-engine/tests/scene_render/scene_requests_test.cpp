@@ -126,7 +126,7 @@ TEST(SceneFlowIntake, MissionDoneMarksBothMissionTablesBelowSixteen) {
         std::array<uint8_t, 16> missions{};
         std::array<uint8_t, 16> level_missions{};
         std::deque<SceneStartRequest> ring;
-        SceneRequestOutletsStandIn outlets;
+        DroppedSceneRequests outlets;
         SceneIntakeContext ctx;
         ctx.level = 3;
         ctx.missions = &missions;
@@ -160,7 +160,7 @@ TEST(SceneFlowIntake, TheShipIsHiddenAndShownWithALineOnlyOnAChange) {
         game::Play play = play_with_ship(c.flags, c.grid);
         play.game.flow_requests = {{4, c.argument, 0}};
         std::deque<SceneStartRequest> ring;
-        SceneRequestOutletsStandIn outlets;
+        DroppedSceneRequests outlets;
         EXPECT_EQ(scene_flow_intake(play, ring, {}, outlets), c.line) << c.name;
         EXPECT_EQ(play.tick.mobys[2].flags, c.want_flags) << c.name;
         EXPECT_EQ(play.tick.mobys[2].kept_in_grid, c.want_grid) << c.name;
@@ -172,7 +172,7 @@ TEST(SceneFlowIntake, TheShipIsHiddenAndShownWithALineOnlyOnAChange) {
         if (present) play.game.ship.slot = 9;
         play.game.flow_requests = {{4, 1, 0}};
         std::deque<SceneStartRequest> ring;
-        SceneRequestOutletsStandIn outlets;
+        DroppedSceneRequests outlets;
         EXPECT_EQ(scene_flow_intake(play, ring, {}, outlets), "") << present;
         EXPECT_EQ(play.tick.mobys[2].flags, 0) << present;
     }

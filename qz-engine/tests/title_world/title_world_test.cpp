@@ -23,6 +23,7 @@
 #include "qz-engine/src/menu_render/front_end.hpp"
 #include "qz-engine/src/scene_render/scene_camera.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/tests/support/thread_wait.hpp"
 
 namespace qz::engine {
 namespace {
@@ -109,7 +110,7 @@ TEST(TitleWorldLoad, NothingWithoutARunningFrontEndAndAMissingLumpFailsOnce) {
 
 TEST(TitleWorldLoad, AThreadThatDiesGivesThePanickedError) {
     TitleWorldLoader loader([]() -> Res<TitleWorldData> { throw std::runtime_error("boom"); });
-    while (!loader.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test_support::wait_until([&] { return loader.finished(); })) << "the dying loader never finished";
     const auto r = loader.join();
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().alternate(), "the title world loader panicked");

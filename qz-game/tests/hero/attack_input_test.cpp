@@ -20,7 +20,7 @@ constexpr uint32_t kSquare = pad::kSquare;
 struct Attack {
     HeroTickContext ctx;
     PadState pad;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     uint32_t seed = 11;
     HeroRecord hero;
     Attack() {

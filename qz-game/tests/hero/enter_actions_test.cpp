@@ -99,7 +99,7 @@ TEST(HeroEnterActions, WhatEachStateWritesAndStarts) {
         SCOPED_TRACE(c.what);
         HeroTickContext ctx;
         CallLog log;
-        HeroAnimFake anim(&log);
+        RecordingHeroAnim anim = live_hero_anim(&log);
         anim.state.target_seq = anim.state.active_seq = 33;
         uint32_t seed = 5;
         HeroRecord h;
@@ -153,7 +153,7 @@ TEST(HeroLeaveIdlePose, TheHoldLayersBlendOutWhenIdleIsLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeroTickContext ctx;
-        HeroAnimFake anim;
+        RecordingHeroAnim anim = live_hero_anim();
         anim.state.target_seq = 21;
         uint32_t seed = 5;
         HeroRecord h;

@@ -378,7 +378,7 @@ TEST(SinkingLiquid, TheJumpOutAndTheSinkingFloorStartTheirSequences) {
                           Case{123, 15, 8.0f, 113, true}}) {
         HeroTickContext ctx;
         CallLog log;
-        HeroAnimFake anim(&log);
+        RecordingHeroAnim anim = live_hero_anim(&log);
         uint32_t seed = 5;
         HeroRecord h;
         h.level = c.level;

@@ -249,7 +249,7 @@ TEST(HeroFrameUpdate, TheRestartRequestJumpsToTheCatchFrameOnlyForOne) {
         SCOPED_TRACE(int{c.request});
         Frame fr;
         CallLog anim_log;
-        HeroAnimFake anim(&anim_log);
+        RecordingHeroAnim anim = live_hero_anim(&anim_log);
         fr.rig.hero.anim_restart_request = c.request;
         hero_frame_update(fr.rig.hero, fr.rig.mobys.records[0], fr.rig.context(), anim, fr.rig.seed, fr.sound);
         EXPECT_EQ(fr.rig.hero.anim_restart_request, 0);
@@ -350,8 +350,8 @@ TEST(HeroFrameUpdate, TheJointFrameOfTheFifthGroupUnderTheFirstHoldLayer) {
         hero.moby_snapshot.scale = f(2048.0f);
         return hero;
     };
-    HeroAnimFake anim;
-    anim.pose = {Ps2Mat4{v(2, 0, 0), v(0, 3, 0), v(0, 0, 0.5f), v(1, 2, 3, 1)}};
+    RecordingHeroAnim anim = live_hero_anim();
+    anim.layered_pose = {Ps2Mat4{v(2, 0, 0), v(0, 3, 0), v(0, 0, 0.5f), v(1, 2, 3, 1)}};
     HeroRecord hero = make({{}, {}, {}, {}, {7, 8}, {}});
     hero_anim_readback(hero, anim);
     EXPECT_EQ(hero.anim_state_copy, anim.anim_query());
@@ -367,8 +367,8 @@ TEST(HeroFrameUpdate, TheJointFrameOfTheFifthGroupUnderTheFirstHoldLayer) {
 
     // Fewer than six groups, or an empty fifth one: no frame asked for.
     for (JointGroups groups : {JointGroups{{}, {}, {}, {}, {7}}, JointGroups{{}, {}, {}, {}, {}, {1}}}) {
-        HeroAnimFake quiet;
-        quiet.pose = anim.pose;
+        RecordingHeroAnim quiet = live_hero_anim();
+        quiet.layered_pose = anim.layered_pose;
         HeroRecord h = make(std::move(groups));
         const Ps2Vec point = h.joint_frame_point;
         hero_anim_readback(h, quiet);

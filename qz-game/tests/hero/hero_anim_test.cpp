@@ -408,7 +408,7 @@ TEST(HeroAnimAdvance, SnapsLoopsJumpsAndEnds) {
 
 struct Started {
     HeroTickContext ctx;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     uint32_t seed = 5;
     HeroRecord hero;
     HeroFrameArgs args() { return {&ctx, &anim, &seed, nullptr}; }

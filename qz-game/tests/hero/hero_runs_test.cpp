@@ -184,7 +184,7 @@ std::unique_ptr<HeroRig> wrench_rig() {
         seq.seq_byte = static_cast<uint8_t>(s);
         set.sequences[s] = seq;
     }
-    rig->anim = HeroAnimFake(nullptr, std::move(set));
+    rig->anim = live_hero_anim(nullptr, std::move(set));
     HeroRecord& h = rig->hero;
     h.held_item = HeldItem{};
     h.held_item->held_item_class = 71;  // the wrench model, in hand
@@ -319,7 +319,7 @@ std::unique_ptr<HeroRig> comet_rig() {
     seq.end_count = 100;
     seq.seq_byte = 26;
     set.sequences[26] = seq;
-    rig->anim = HeroAnimFake(nullptr, std::move(set));
+    rig->anim = live_hero_anim(nullptr, std::move(set));
     return rig;
 }
 

@@ -19,7 +19,7 @@ using formats::test::f;
 struct Forced {
     HeroTickContext ctx;
     PadState pad;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     uint32_t seed = 3;
     HeroRecord hero;
     Forced() {

@@ -1,6 +1,7 @@
 // Falls and jumps: the jump parameters and their figures, the refused jump,
 // the vertical step against a plainly written model, the boost curves and
 // the double jump's lift, the splash's draws, and the fall's landings.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@ struct Air {
     HeroTickContext ctx;
     PadState pad;
     CallLog log;
-    HeroAnimFake anim{&log};
+    RecordingHeroAnim anim = live_hero_anim(&log);
     uint32_t seed = 7;
     HeroRecord hero;
     Air() { ctx.pad = &pad; }
@@ -1133,7 +1134,7 @@ TEST(HeroJumpDescent, ARunningJumpThatLosesItsRunGoesOnAsAPlainJump) {
         EXPECT_EQ(h.prev_state, 2u);
         if (c.plain) {
             ASSERT_EQ(a.log.count("anim.start"), 1u);
-            EXPECT_EQ(a.log.calls().back(), call("anim.start", f(c.blend), uint8_t{7}, int32_t{7}));
+            EXPECT_THAT(a.log.calls(), ::testing::Contains(call("anim.start", f(c.blend), uint8_t{7}, int32_t{7})));
         } else {
             EXPECT_EQ(a.log.count("anim.start"), 0u);
         }

@@ -448,7 +448,7 @@ TEST(HeroAirControl, BrakesTurnsAndPushes) {
         h.air_brake = f(0.01f);
         h.velocity = {f(c.vx), {}, f(-0.1f), {}};
         h.target_speed = {};
-        HeroAnimFake anim;
+        RecordingHeroAnim anim = live_hero_anim();
         uint32_t seed = 0;
         hero_air_control(h, {&ctx, &anim, &seed, nullptr});
         EXPECT_NEAR(h.velocity.x.to_host(), c.want_vx, 1e-7f);
@@ -479,7 +479,7 @@ TEST(HeroAirControl, BrakesTurnsAndPushes) {
 TEST(HeroFallTicks, SolvesTheFallToAHeight) {
     HeroRecord h;
     HeroTickContext ctx;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     uint32_t seed = 0;
     const HeroFrameArgs args{&ctx, &anim, &seed, nullptr};
     // Falling from rest, the hero is g (t^2 - t) / 2 lower after t ticks.

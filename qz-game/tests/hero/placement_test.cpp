@@ -85,7 +85,7 @@ BodySwitchRequest request_for(uint64_t moby, uint16_t class_id) {
 TEST(HeroReset, GiantSwitchSetsTheCapsuleAtOnceAndRelaxesTheRadius) {
     CallLog log;
     HeroRig rig;
-    HeroAnimFake anim(&log);
+    RecordingHeroAnim anim = live_hero_anim(&log);
     HeroFrameArgs args = rig.args();
     args.animation = &anim;
     HeroRecord& h = rig.hero;

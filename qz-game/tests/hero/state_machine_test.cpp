@@ -20,7 +20,7 @@ using formats::test::f;
 
 struct Machine {
     HeroTickContext ctx;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     uint32_t seed = 99;
     HeroRecord hero;
     HeroFrameArgs args() { return {&ctx, &anim, &seed, nullptr}; }

@@ -59,7 +59,7 @@ TEST(HeroWaterFx, EachRoutineTakesItsNumberOfDraws) {
         uint32_t steps;
         size_t requests;
     };
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     auto run = [&](auto&& body) {
         HeroRecord h = swimmer();
         uint32_t seed = kSeed;
@@ -285,10 +285,10 @@ TEST(HeroWaterFx, HandAndFootBubblesStartAtAlternatingJoints) {
     JointGroups groups(24);
     for (size_t i = 0; i < groups.size(); ++i) groups[i] = {static_cast<uint8_t>(i)};
     h.joint_groups = SharedBox<JointGroups>::make(groups);
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     Ps2Mat4 m{};
     m[3] = {f(0.5f), ps2::kZero, f(0.25f), ps2::kOne};
-    anim.pose = {m};
+    anim.layered_pose = {m};
     uint32_t seed = kSeed;
     hero_bubbles(h, seed, &anim, 2, 1);
     ASSERT_EQ(h.effect_requests.size(), 2u);
@@ -372,10 +372,10 @@ TEST(HeroWaterFx, TheBreathBubbleLeavesTheHeadForward) {
 TEST(HeroJointPoints, GroupsBeyondTheTableAndBodiesWithoutGroups) {
     HeroRecord h = swimmer();
     h.joint_groups = SharedBox<JointGroups>::make(JointGroups{{1}, {}, {2, 3}});
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     Ps2Mat4 m{};
     m[3] = {ps2::kOne, ps2::kZero, ps2::kZero, f(0.5f)};
-    anim.pose = {m};
+    anim.layered_pose = {m};
     const Ps2Vec home{f(3.0f), f(-2.0f), f(1.2f), ps2::kOne};
     EXPECT_EQ(hero_joint_point(h, &anim, h.moby_snapshot, 7), home) << "beyond the table";
     EXPECT_EQ(hero_joint_point(h, &anim, h.moby_snapshot, 1), home) << "an empty group";
@@ -391,7 +391,7 @@ TEST(HeroJointPoints, GroupsBeyondTheTableAndBodiesWithoutGroups) {
     h.active_body = 0;
     h.moby_snapshot.scale = f(512.0f);
     EXPECT_EQ(hero_joint_point(h, &anim, h.moby_snapshot, 2).x, f(3.5f));
-    anim.pose.clear();
+    anim.layered_pose.clear();
     EXPECT_EQ(hero_joint_point(h, &anim, h.moby_snapshot, 2), home) << "no matrix returned";
     // A turned model: each axis of the joint's offset goes along its own row
     // (x along (0, 1, 0), y along (-1, 0, 0), z along (0, 0, 1)), at scale 1.
@@ -400,7 +400,7 @@ TEST(HeroJointPoints, GroupsBeyondTheTableAndBodiesWithoutGroups) {
                             Ps2Vec{f(-1.0f), ps2::kZero, ps2::kZero, ps2::kZero},
                             Ps2Vec{ps2::kZero, ps2::kZero, ps2::kOne, ps2::kZero}};
     m[3] = {f(1.0f), f(2.0f), f(-3.0f), ps2::kOne};
-    anim.pose = {m};
+    anim.layered_pose = {m};
     EXPECT_EQ(hero_joint_point(h, &anim, h.moby_snapshot, 2), (Ps2Vec{f(1.0f), f(-1.0f), f(1.2f - 3.0f), ps2::kOne}));
 }
 

@@ -25,7 +25,7 @@ using formats::test::f;
 struct Pool {
     HeroTickContext ctx;
     PadState pad;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     uint32_t seed = 99;
     HeroRecord hero;
     Pool(uint32_t state) {

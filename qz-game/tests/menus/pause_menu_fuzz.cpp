@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     view.current_level = in.u8();
     for (auto& e : view.equipment) e = in.u8() % 40;
     game::SavesPageWithoutGame saves;
-    game::MenuCheatCodesStandIn cheats;
+    game::NoMenuCheatCodes cheats;
     game::MapPageViewPrepare map_view;
     const game::PauseMenuNeighbours neighbours{saves, cheats, map_view};
     game::pause_menu_open(*menu, kPauseFuzzWords[in.u8() % 7] % 50, view);

@@ -69,7 +69,7 @@ HeroSequenceSet body_sequence_set() {
 }
 
 BodyRunRig::BodyRunRig(uint8_t body, uint32_t state, uint16_t body_class_id) {
-    rig.anim = HeroAnimFake(nullptr, body_sequence_set());
+    rig.anim = live_hero_anim(nullptr, body_sequence_set());
     MobyArray& t = rig.mobys;
     t.records.resize(3 + 8);
     for (uint64_t r = 0; r < t.records.size(); ++r) t.records[r].slot_index = static_cast<uint32_t>(r);

@@ -1,6 +1,6 @@
-// Fakes and a rig for the hero core's tests: animation services that keep a
-// real hero animation state (the advance, start, loop and jump rules), quiet
-// sound and game services, a synthetic hero sequence set, a synthetic room
+// Fakes and a rig for the hero core's tests: the animation fake (live, over a
+// real hero animation state, in hero_anim_fakes.hpp), quiet
+// sound and game services, a synthetic room
 // (floor, ramps, wall, step, drops, pit, slippery floor, a lift) and a rig
 // that runs the hero's frame update in it under a pad.
 #pragma once
@@ -23,59 +23,10 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/hero/tick_view.hpp"
 #include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
 namespace qz::game::test {
-
-// Sequence s: 20 frames (the walk 3: 24, the run 4: 18, the idle 0: 40), each
-// of rate 1.0 and a time stamp of one frame; byte 66 is s.
-HeroSequenceSet hero_sequence_set();
-
-// Animation services over one hero animation state. Every operation is
-// logged when a log is given.
-class HeroAnimFake final : public HeroAnimServices {
-public:
-    explicit HeroAnimFake(CallLog* log = nullptr, HeroSequenceSet set = hero_sequence_set())
-        : log_(log), set_(std::move(set)) {}
-    HeroAnimState state;
-    std::vector<Ps2Mat4> pose;  // what the layered pose answers
-    // The joints and layers of the last layered pose asked for.
-    std::vector<uint8_t> layered_joints;
-    std::vector<ItemLayer> layered_layers;
-    const HeroSequenceSet& set() const { return set_; }
-    std::optional<formats::MobyFrame> pose_snapshot;  // what the layered snapshot answers
-
-    void anim_start(Ps2Float blend, uint8_t sequence, int32_t start_frame) override;
-    void anim_advance(Ps2Float speed) override;
-    void anim_sequence_sound(const MobyRecord& hero_moby, uint32_t& seed, TickSoundServices& sound) override;
-    HeroAnimQuery anim_query() override;
-    uint32_t anim_frame_count(uint8_t sequence) override;
-    void anim_set_loop(int32_t start, int32_t end) override;
-    void anim_clear_loop() override;
-    void anim_jump_at_boundary(uint32_t frame) override;
-    std::pair<int32_t, uint32_t> anim_jump_state() override;
-    int32_t anim_loop_start() override;
-    void anim_curve_step() override;
-    std::vector<Ps2Mat4> anim_pose(std::span<const formats::PoseJointList> joint_lists) override;
-    std::vector<Ps2Mat4> anim_pose_joints_layered(std::span<const uint8_t> joints,
-                                                 std::span<const ItemLayer> layers) override;
-    std::optional<formats::MobyFrame> anim_pose_snapshot(std::span<const uint8_t> joints,
-                                                         std::span<const ItemLayer> layers) override;
-    Ps2Float anim_frame_scale(uint8_t sequence, uint8_t frame) override;
-    void anim_set_override(uint64_t owner, uint16_t class_id, const formats::MobyAnimState& state, uint8_t kind,
-                           uint8_t byte) override;
-    std::optional<uint64_t> anim_override_owner() override;
-    std::optional<formats::MobyFrame> anim_override_snapshot() override;
-    bool anim_play_and_advance(uint8_t sequence, int32_t start_value) override;
-
-private:
-    template <class... Args>
-    void note(std::string_view name, const Args&... args) {
-        if (log_) log_->add(name, args...);
-    }
-    CallLog* log_;
-    HeroSequenceSet set_;
-};
 
 // No voice for anything.
 struct QuietTickSound final : TickSoundServices {
@@ -196,7 +147,7 @@ public:
     PadState pad;
     TickContext tick;
     std::vector<formats::GrindPath> rails;  // the level's grind path list
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     QuietTickSound sound;
     FlatWater water;
     uint32_t seed = 1234;

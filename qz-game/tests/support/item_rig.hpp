@@ -171,7 +171,7 @@ struct ItemRig {
     HeroRecord hero = hero_record_default();
     ItemSelection selection;
     MobyArray mobys;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     RecordingItemServices game;
     RecordingHandlers handlers;
     ItemModel model = item_model_set();
@@ -190,7 +190,7 @@ struct ItemRig {
         hand[1] = {{}, rf(1), {}, {}};
         hand[2] = {{}, {}, rf(1), {}};
         hand[3] = {rf(0.5f), {}, rf(1.0f), rf(1)};
-        anim.pose = {hand};
+        anim.layered_pose = {hand};
     }
     ItemTickInfo tick() {
         ItemTickInfo t;

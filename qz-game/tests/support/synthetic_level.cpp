@@ -3,6 +3,7 @@
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/tick/tick.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::game::test {
 
@@ -96,45 +97,25 @@ SyntheticLevel SyntheticLevelBuilder::build() const {
     moby_free_slots_recount(table, 0);
     // The hero is only placed at his moby: the levels of the moby runtime's
     // tests leave the hero's moby, its flags and the seed as they lay them out.
-    struct PlacedHero final : HeroCoreRoutines {
-        HeroCore core;
-        HeroRecord hero_init_from_moby(MobyRecord& m, const HeroSource&, uint32_t&) override {
-            HeroRecord h;
-            h.position = m.position;
-            h.rotation = m.rotation;
-            return h;
-        }
+    // The hero core's quiet fake, but for the frame update, the state
+    // changes, the animation start and the body's end, which the real core
+    // runs.
+    struct PlacedHero final : HeroCoreForwarder<RecordingHeroCore> {
+        HeroCore real;
         HeroFrameResult hero_frame_update(Play& play, MobyRecord& c, const HeroTickContext& ctx, HeroAnimServices& a,
                                           uint32_t& seed, TickSoundServices& s) override {
-            return core.hero_frame_update(play, c, ctx, a, seed, s);
+            return real.hero_frame_update(play, c, ctx, a, seed, s);
         }
         bool hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) override {
-            return core.hero_set_state(play, args, state, flag);
+            return real.hero_set_state(play, args, state, flag);
         }
-        bool hero_reset(Play&, const HeroFrameArgs&, uint8_t, uint32_t, const BodySwitchRequest&,
-                        const ItemCallback*) override {
-            return false;
-        }
-        void hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec&, const Ps2Vec&, uint32_t,
-                                uint32_t) override {}
         void hero_start_anim(Play& play, HeroAnimServices& a, uint32_t& seed, uint32_t sequence, uint8_t blend,
                              int32_t start_frame) override {
-            core.hero_start_anim(play, a, seed, sequence, blend, start_frame);
+            real.hero_start_anim(play, a, seed, sequence, blend, start_frame);
         }
         void hero_end_body(Play& play, const HeroFrameArgs& args, uint32_t reason) override {
-            core.hero_end_body(play, args, reason);
+            real.hero_end_body(play, args, reason);
         }
-        void hero_moby_commands_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
-        std::vector<uint64_t> hero_effect_spawns(Play&, MobyArray&, uint64_t, GameServices&, TickSoundServices&,
-                                                 uint32_t&, uint64_t) override {
-            return {};
-        }
-        void hero_body_tick(Play&, MobyArray&, uint64_t, HeroAnimServices&, GameServices&, TickSoundServices&,
-                            uint32_t&, uint64_t) override {}
-        void hero_flush_moby_requests(Play&, MobyArray&, uint64_t, GameServices&) override {}
-        void hero_item_step(Play&, const HeroFrameArgs&, const ItemModel*) override {}
-        void hero_scale_step(Play&) override {}
-        void hero_fade_step(HeroRecord&, Ps2Float&) override {}
     };
     static PlacedHero placed;
     TickRoutines routines = default_tick_routines();

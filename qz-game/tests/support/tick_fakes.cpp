@@ -15,7 +15,7 @@ namespace qz::game::test {
 // ---- Hero core
 
 HeroRecord RecordingHeroCore::hero_init_from_moby(MobyRecord& hero_moby, const HeroSource&, uint32_t& seed) {
-    log.add("hero.init", hero_moby.slot_index, seed);
+    note("hero.init", hero_moby.slot_index, seed);
     HeroRecord hero;
     hero.position = hero_moby.position;
     hero.rotation = hero_moby.rotation;
@@ -24,7 +24,7 @@ HeroRecord RecordingHeroCore::hero_init_from_moby(MobyRecord& hero_moby, const H
 
 HeroFrameResult RecordingHeroCore::hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                                      HeroAnimServices&, uint32_t&, TickSoundServices&) {
-    log.add("hero.frame_update", controlled.slot_index, ctx.controlled_row, ctx.view != nullptr);
+    note("hero.frame_update", controlled.slot_index, ctx.controlled_row, ctx.view != nullptr);
     camera_z_bits = ctx.camera_z_bits;
     last_pending_hit = play.tick.hero.pending_hit;
     items_seen = {play.tick.hero.current_item_id, play.tick.hero.requested_item};
@@ -33,13 +33,13 @@ HeroFrameResult RecordingHeroCore::hero_frame_update(Play& play, MobyRecord& con
 }
 
 bool RecordingHeroCore::hero_set_state(Play&, const HeroFrameArgs& args, uint32_t state, uint8_t flag) {
-    log.add("hero.set_state", state, flag, args.context->view != nullptr);
+    note("hero.set_state", state, flag, args.context->view != nullptr);
     return true;
 }
 
 bool RecordingHeroCore::hero_reset(Play& play, const HeroFrameArgs& args, uint8_t body, uint32_t state,
                                    const BodySwitchRequest& request, const ItemCallback* item_callback) {
-    log.add("hero.reset", body, state, request.body_switch_moby, request.body_switch_anim.phase,
+    note("hero.reset", body, state, request.body_switch_moby, request.body_switch_anim.phase,
             request.body_switch_anim.hold, request.body_switch_class);
     if (item_callback) (*item_callback)(play.tick.hero, args.anim(), args.rng());
     return true;
@@ -47,51 +47,51 @@ bool RecordingHeroCore::hero_reset(Play& play, const HeroFrameArgs& args, uint8_
 
 void RecordingHeroCore::hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec& position, const Ps2Vec& rotation,
                                            uint32_t state, uint32_t flag) {
-    log.add("hero.set_transform", position, rotation, state, flag);
+    note("hero.set_transform", position, rotation, state, flag);
 }
 
 void RecordingHeroCore::hero_start_anim(Play&, HeroAnimServices&, uint32_t&, uint32_t sequence, uint8_t blend,
                                         int32_t start_frame) {
-    log.add("hero.start_anim", sequence, blend, start_frame);
+    note("hero.start_anim", sequence, blend, start_frame);
 }
 
 void RecordingHeroCore::hero_end_body(Play&, const HeroFrameArgs&, uint32_t reason) {
-    log.add("hero.end_body", reason);
+    note("hero.end_body", reason);
 }
 
 void RecordingHeroCore::hero_moby_commands_apply(Play& play, MobyArray&, uint64_t hero_row, GameServices&,
                                                  uint64_t frame) {
-    log.add("hero.moby_commands", hero_row, frame);
+    note("hero.moby_commands", hero_row, frame);
     if (clear_edits) play.tick.hero.moby_commands.clear();
 }
 
 std::vector<uint64_t> RecordingHeroCore::hero_effect_spawns(Play& play, MobyArray&, uint64_t controlled_row,
                                                             GameServices&, TickSoundServices&, uint32_t&,
                                                             uint64_t frame) {
-    log.add("hero.effect_spawns", controlled_row, frame);
+    note("hero.effect_spawns", controlled_row, frame);
     play.tick.hero.engine_events.clear();
     return fx_rows;
 }
 
 void RecordingHeroCore::hero_body_tick(Play&, MobyArray&, uint64_t hero_row, HeroAnimServices&, GameServices&,
                                        TickSoundServices&, uint32_t&, uint64_t frame) {
-    log.add("hero.body_tick", hero_row, frame);
+    note("hero.body_tick", hero_row, frame);
 }
 
 void RecordingHeroCore::hero_flush_moby_requests(Play& play, MobyArray&, uint64_t hero_row, GameServices&) {
-    log.add("hero.moby_requests", hero_row);
+    note("hero.moby_requests", hero_row);
     play.tick.hero.moby_requests.clear();
 }
 
 void RecordingHeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel*) {
-    log.add("hero.item_step", args.context->snapshot != nullptr);
+    note("hero.item_step", args.context->snapshot != nullptr);
     play.tick.hero.item_requests = {};
 }
 
-void RecordingHeroCore::hero_scale_step(Play&) { log.add("hero.scale_step"); }
+void RecordingHeroCore::hero_scale_step(Play&) { note("hero.scale_step"); }
 
 void RecordingHeroCore::hero_fade_step(HeroRecord&, Ps2Float& level) {
-    log.add("hero.fade_step", level);
+    note("hero.fade_step", level);
     level = ps2_add(level, Ps2Float::from_host(0.25f));
 }
 
@@ -302,43 +302,43 @@ struct NoWater final : WaterQuery {
 }  // namespace
 
 std::shared_ptr<const HeldMobyQueryContext> RecordingStateServices::moby_collision(const MobyArray& table) {
-    log.add("state.moby_collision");
+    note("state.moby_collision");
     if (!classes) return nullptr;
     return std::make_shared<const HeldMobyQueryContext>(std::make_unique<MobyTableCollisionSource>(table, *classes, game),
                                                         game);
 }
 std::shared_ptr<const MobyAnimSnapshot> RecordingStateServices::anim_snapshot(const MobyArray& table) {
-    log.add("state.anim_snapshot");
+    note("state.anim_snapshot");
     return std::make_shared<const MobyAnimSnapshot>(moby_anim_snapshot(table, game));
 }
-void RecordingStateServices::refresh_moby(MobyArray&, uint64_t slot) { log.add("state.refresh", slot); }
+void RecordingStateServices::refresh_moby(MobyArray&, uint64_t slot) { note("state.refresh", slot); }
 void RecordingStateServices::submit_damage(MobyArray&, uint64_t slot, const HitTemplate& hit) {
-    log.add("state.submit_damage", slot);
+    note("state.submit_damage", slot);
     hits.emplace_back(slot, hit);
 }
 std::shared_ptr<const WaterQuery> RecordingStateServices::water_query() {
-    log.add("state.water");
+    note("state.water");
     return std::make_shared<const NoWater>();
 }
 std::optional<DamageRecord> RecordingStateServices::damage_of(const MobyArray&, uint64_t slot) {
-    log.add("state.damage_of", slot);
+    note("state.damage_of", slot);
     return damage;
 }
 std::optional<HeroSnapshot> RecordingStateServices::take_hero_snapshot() {
-    log.add("state.take_snapshot");
+    note("state.take_snapshot");
     return std::exchange(snapshot, std::nullopt);
 }
 std::optional<PathPoints> RecordingStateServices::path_copy(uint64_t index) {
-    log.add("state.path", index);
+    note("state.path", index);
     if (index >= game.path_table.size()) return std::nullopt;
     return game.path_table[index];
 }
 std::vector<CameraOverride> RecordingStateServices::take_camera_overrides() {
-    log.add("state.take_overrides");
+    note("state.take_overrides");
     return std::exchange(game.camera_overrides, {});
 }
 std::vector<CameraCommand> RecordingStateServices::take_camera_commands() {
-    log.add("state.take_commands");
+    note("state.take_commands");
     if (commands.empty()) return {};
     std::vector<CameraCommand> first = std::move(commands.front());
     commands.erase(commands.begin());
@@ -347,67 +347,67 @@ std::vector<CameraCommand> RecordingStateServices::take_camera_commands() {
 std::optional<std::vector<uint64_t>> RecordingStateServices::active_mobys_near(const MobyArray&,
                                                                                const Ps2Vec& position) {
     near_position = position;
-    log.add("state.near");
+    note("state.near");
     return near;
 }
 std::shared_ptr<const SharedLevelRecord> RecordingStateServices::shared_level_record() {
-    log.add("state.level_record");
+    note("state.level_record");
     return game.shared_level_record;
 }
 std::vector<uint64_t> RecordingStateServices::group_members(uint8_t group) {
-    log.add("state.group", group);
+    note("state.group", group);
     const auto hit = groups.find(group);
     return hit == groups.end() ? std::vector<uint64_t>{} : hit->second;
 }
 SlotSpawn RecordingStateServices::spawn_moby(MobyArray& table, uint16_t class_id, uint64_t frame) {
-    log.add("state.spawn", class_id, frame);
+    note("state.spawn", class_id, frame);
     return moby_slot_spawn(table, class_id, std::nullopt, frame);
 }
 void RecordingStateServices::despawn_moby(MobyArray& table, uint64_t slot, uint64_t frame) {
-    log.add("state.despawn", slot, frame);
+    note("state.despawn", slot, frame);
     despawn_moby_at(table, game, slot, frame);
 }
 uint32_t RecordingStateServices::flow_mode() {
-    log.add("state.flow_mode");
+    note("state.flow_mode");
     return game.flow_mode;
 }
 std::optional<HeldMobyRecord> RecordingStateServices::held_moby_record(const MobyArray& table, uint64_t slot) {
-    log.add("state.held", slot);
+    note("state.held", slot);
     if (slot >= table.size()) return std::nullopt;
     HeldMobyRecord r;
     r.slot = slot;
     return r;
 }
 void RecordingStateServices::queue_moby_commands(std::vector<MobyCommand> commands_in) {
-    log.add("state.queue_commands", commands_in.size());
+    note("state.queue_commands", commands_in.size());
     game.moby_commands.insert(game.moby_commands.end(), commands_in.begin(), commands_in.end());
 }
 Ps2Float RecordingStateServices::fade_level() {
-    log.add("state.fade_level");
+    note("state.fade_level");
     return game.fade_level;
 }
 void RecordingStateServices::set_fade_level(Ps2Float level) {
-    log.add("state.set_fade_level", level);
+    note("state.set_fade_level", level);
     game.fade_level = level;
 }
 Ps2Float RecordingStateServices::hud_projection_factor() {
-    log.add("state.hud_factor");
+    note("state.hud_factor");
     return game.hud_projection_factor;
 }
 void RecordingStateServices::set_hud_projection_factor(Ps2Float factor) {
-    log.add("state.set_hud_factor", factor);
+    note("state.set_hud_factor", factor);
     game.hud_projection_factor = factor;
 }
 void RecordingStateServices::set_camera_word(uint8_t word) {
-    log.add("state.set_camera_word", word);
+    note("state.set_camera_word", word);
     game.camera_word = word;
 }
 void RecordingStateServices::push_scene_request_263(uint32_t value) {
-    log.add("state.scene_263", value);
+    note("state.scene_263", value);
     game.scene_requests.push_back({263, 0, value, 0});
 }
 void RecordingStateServices::push_camera_request(const CameraRequest& request) {
-    log.add("state.camera_request");
+    note("state.camera_request");
     camera_requests.push_back(request);
 }
 

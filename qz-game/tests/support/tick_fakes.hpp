@@ -1,6 +1,7 @@
 // Recording fakes of every service and seam the game tick calls. Each logs
 // its calls in one shared CallLog, in order, and returns scripted answers;
-// TickRig bundles them with the hooks and runs one tick.
+// TickRig bundles them with the hooks and runs one tick. The hero core and
+// the state services made without a log are quiet (benches run them so).
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,8 +24,9 @@
 namespace qz::game::test {
 
 struct RecordingHeroCore final : HeroCoreRoutines {
-    explicit RecordingHeroCore(CallLog& l) : log(l) {}
-    CallLog& log;
+    RecordingHeroCore() = default;
+    explicit RecordingHeroCore(CallLog& l) : log(&l) {}
+    CallLog* log = nullptr;
     HeroFrameResult result{};              // the frame update's answer
     std::vector<uint64_t> fx_rows;          // the rows the effects step moved
     bool clear_edits = true;                // the moby commands step empties the list
@@ -53,6 +56,12 @@ struct RecordingHeroCore final : HeroCoreRoutines {
     void hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) override;
     void hero_scale_step(Play& play) override;
     void hero_fade_step(HeroRecord& hero, Ps2Float& level) override;
+
+private:
+    template <class... Args>
+    void note(std::string_view name, const Args&... args) {
+        if (log) log->add(name, args...);
+    }
 };
 
 // A hero core that hands every routine to `core`; a test fake derives from
@@ -210,8 +219,9 @@ struct RecordingAudioHook final : TickAudioHook {
 // The state services over a game state, logging every operation; the lists
 // it hands out are the game state's own, so a test scripts them there.
 struct RecordingStateServices final : TickStateServices {
-    RecordingStateServices(CallLog& l, GameState& g) : log(l), game(g) {}
-    CallLog& log;
+    explicit RecordingStateServices(GameState& g) : game(g) {}
+    RecordingStateServices(CallLog& l, GameState& g) : log(&l), game(g) {}
+    CallLog* log = nullptr;
     GameState& game;
     std::optional<HeroSnapshot> snapshot;            // handed out once by take_hero_snapshot
     std::vector<std::vector<CameraCommand>> commands;  // one list per take_camera_commands, in order
@@ -249,6 +259,12 @@ struct RecordingStateServices final : TickStateServices {
     void push_scene_request_263(uint32_t value) override;
     void push_camera_request(const CameraRequest& request) override;
     std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray& table) override;
+
+private:
+    template <class... Args>
+    void note(std::string_view name, const Args&... args) {
+        if (log) log->add(name, args...);
+    }
 };
 
 // Keeps each tick's hand-over of the hero's engine requests, in order (not

@@ -11,6 +11,7 @@
 #include "qz-game/src/tick/tick.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
+#include "qz-game/tests/support/tick_fakes.hpp"
 
 namespace qz::game {
 namespace {
@@ -54,85 +55,20 @@ void BM_LookupAndDispatch500(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupAndDispatch500);
 
-// State services that answer at once.
-struct QuietStateServices final : TickStateServices {
-    explicit QuietStateServices(GameState& g) : game(g) {}
-    GameState& game;
-    std::shared_ptr<const MobyAnimSnapshot> anim_snapshot(const MobyArray&) override { return nullptr; }
-    void refresh_moby(MobyArray&, uint64_t) override {}
-    void submit_damage(MobyArray&, uint64_t, const HitTemplate&) override {}
-    std::shared_ptr<const WaterQuery> water_query() override { return nullptr; }
-    std::optional<DamageRecord> damage_of(const MobyArray&, uint64_t) override { return std::nullopt; }
-    std::optional<HeroSnapshot> take_hero_snapshot() override { return std::nullopt; }
-    std::optional<PathPoints> path_copy(uint64_t) override { return std::nullopt; }
-    std::vector<CameraOverride> take_camera_overrides() override { return {}; }
-    std::vector<CameraCommand> take_camera_commands() override { return {}; }
-    std::optional<std::vector<uint64_t>> active_mobys_near(const MobyArray&, const Ps2Vec&) override {
-        return std::nullopt;
-    }
-    std::shared_ptr<const SharedLevelRecord> shared_level_record() override { return game.shared_level_record; }
-    std::vector<uint64_t> group_members(uint8_t) override { return {}; }
-    SlotSpawn spawn_moby(MobyArray&, uint16_t, uint64_t) override { return {}; }
-    void despawn_moby(MobyArray&, uint64_t, uint64_t) override {}
-    uint32_t flow_mode() override { return game.flow_mode; }
-    std::optional<HeldMobyRecord> held_moby_record(const MobyArray&, uint64_t) override { return std::nullopt; }
-    void queue_moby_commands(std::vector<MobyCommand>) override {}
-    Ps2Float fade_level() override { return game.fade_level; }
-    void set_fade_level(Ps2Float level) override { game.fade_level = level; }
-    Ps2Float hud_projection_factor() override { return game.hud_projection_factor; }
-    void set_hud_projection_factor(Ps2Float factor) override { game.hud_projection_factor = factor; }
-    void set_camera_word(uint8_t word) override { game.camera_word = word; }
-    void push_scene_request_263(uint32_t) override {}
-    void push_camera_request(const CameraRequest&) override {}
-    std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray&) override { return nullptr; }
-};
-
-// The hero core ran (kind 0), so every step of the tick takes its full road.
-struct RunningHero final : HeroCoreRoutines {
-    HeroRecord hero_init_from_moby(MobyRecord& m, const HeroSource&, uint32_t&) override {
-        HeroRecord hero;
-        hero.position = m.position;
-        hero.rotation = m.rotation;
-        return hero;
-    }
-    HeroFrameResult hero_frame_update(Play&, MobyRecord&, const HeroTickContext&, HeroAnimServices&, uint32_t&,
-                                      TickSoundServices&) override {
-        return {0, 0};
-    }
-    bool hero_set_state(Play&, const HeroFrameArgs&, uint32_t, uint8_t) override { return false; }
-    bool hero_reset(Play&, const HeroFrameArgs&, uint8_t, uint32_t, const BodySwitchRequest&,
-                    const ItemCallback*) override {
-        return false;
-    }
-    void hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint32_t) override {}
-    void hero_start_anim(Play&, HeroAnimServices&, uint32_t&, uint32_t, uint8_t, int32_t) override {}
-    void hero_end_body(Play&, const HeroFrameArgs&, uint32_t) override {}
-    void hero_moby_commands_apply(Play&, MobyArray&, uint64_t, GameServices&, uint64_t) override {}
-    std::vector<uint64_t> hero_effect_spawns(Play&, MobyArray&, uint64_t, GameServices&, TickSoundServices&,
-                                             uint32_t&, uint64_t) override {
-        return {};
-    }
-    void hero_body_tick(Play&, MobyArray&, uint64_t, HeroAnimServices&, GameServices&, TickSoundServices&, uint32_t&,
-                        uint64_t) override {}
-    void hero_flush_moby_requests(Play&, MobyArray&, uint64_t, GameServices&) override {}
-    void hero_item_step(Play&, const HeroFrameArgs&, const ItemModel*) override {}
-    void hero_scale_step(Play&) override {}
-    void hero_fade_step(HeroRecord&, Ps2Float&) override {}
-};
-
 void BM_TickOwnSteps(benchmark::State& state) {
     test::SyntheticLevel level = synthetic_level_of_500();
     Play& play = *level.play;
     play.tick.mobys.records[300].class_id = 758;  // the special-class scan takes its road too
-    QuietStateServices services(play.game);
+    // The quiet fakes: no log, so the bench times the tick's own steps.
+    test::RecordingStateServices services(play.game);
     TickHooks hooks;
     hooks.moby_frame_hook = [](MobyArray&, Play&, uint32_t&, const CameraOutput&, const CollisionWorld&, uint64_t) {};
     hooks.hero_fx_hook = [](Play&, const CameraOutput&, uint32_t&, uint64_t) {};
     hooks.state_services = &services;
-    test::HeroAnimFake anim;
+    test::RecordingHeroAnim anim = test::live_hero_anim();
     test::QuietGameServices game_services;
     test::QuietTickSound sound;
-    RunningHero hero;
+    test::RecordingHeroCore hero;  // answers kind 0: every step takes its full road
     TickRoutines routines = default_tick_routines();
     routines.hero = &hero;
     const CollisionWorld world;

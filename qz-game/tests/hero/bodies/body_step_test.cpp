@@ -47,7 +47,7 @@ struct BodyRig {
 
     SyntheticLevel level;
     CallLog log;
-    HeroAnimFake anim{&log};
+    RecordingHeroAnim anim = live_hero_anim(&log);
     RecordingTickSound sound{log};
     RecordingBodyNeighbours neighbours{log};
     std::unique_ptr<BodyGameServices> services;

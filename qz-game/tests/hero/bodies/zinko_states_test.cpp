@@ -23,7 +23,7 @@ struct Zinko {
     HeroTickContext ctx;
     PadState pad;
     CallLog log;
-    HeroAnimFake anim{&log, body_sequence_set()};
+    RecordingHeroAnim anim = live_hero_anim(&log, body_sequence_set());
     uint32_t seed = 77;
     HeroRecord hero;
     Zinko() {

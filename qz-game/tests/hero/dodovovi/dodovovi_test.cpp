@@ -163,7 +163,7 @@ TEST(DodovoviInput, APressStartsTheLungeInTheStatesThatAllowIt) {
         HeroTickContext ctx;
         PadState pad;
         ctx.pad = &pad;
-        HeroAnimFake anim;
+        RecordingHeroAnim anim = live_hero_anim();
         uint32_t seed = 3;
         HeroRecord hero = hero_record_default();
         hero.state_kind = c.kind;
@@ -199,7 +199,7 @@ TEST(DodovoviInput, TheLungeEndsPastFrameTwentyWithNoBlendPending) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeroTickContext ctx;
-        HeroAnimFake anim;
+        RecordingHeroAnim anim = live_hero_anim();
         anim.state.time = rf(c.time);
         anim.state.active_seq = c.current;
         anim.state.target_seq = c.next;
@@ -578,7 +578,7 @@ void dv_run_tick(DvRun& b, uint64_t t) {
     r.pad.ring_pos = (r.pad.ring_pos + 1) % pad::kHistory;
     HeroTickContext ctx;
     ctx.pad = &r.pad;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     anim.state.time = rf(static_cast<float>(b.lunge_tick));
     anim.state.active_seq = 4;
     anim.state.target_seq = 4;

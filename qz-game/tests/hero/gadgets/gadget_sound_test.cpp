@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
 #include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/tick_sound_fakes.hpp"
 
 namespace qz::game::test {
 namespace {
@@ -18,40 +19,29 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-struct GadgetSoundLog final : TickSoundServices {
+// The sound fake as the gadget step meets it: each play answers the next
+// voice from 20 and takes one step of the seed.
+struct GadgetSound {
     CallLog log;
-    int32_t next_voice = 20;  // each play answers the next voice
-    std::set<int32_t> live;   // the voices that still play
-    void sound_play_anim_steps(const MobyRecord&, const HeroAnimQuery&, const HeroAnimQuery&, uint32_t&) override {
-        log.add("anim_steps");
+    RecordingTickSound s{log};
+    GadgetSound() {
+        s.voice = 20;
+        s.voice_step = 1;
+        s.seed_steps = 1;
     }
-    int32_t sound_play_for_moby(const MobyRecord& moby, uint32_t sound, uint32_t flags, uint32_t& seed) override {
-        seed += 1;
-        log.add("moby", moby.class_id, sound, flags);
-        return next_voice++;
+    // What the step played, stopped and tuned, in order (its voice queries
+    // are left out: the loop status shows what they answered).
+    std::vector<std::string> played() const {
+        std::vector<std::string> out;
+        for (const std::string& call : log.calls())
+            if (!call.starts_with("sound.active(")) out.push_back(call);
+        return out;
     }
-    void sound_stop_own(int32_t voice) override { log.add("stop", voice); }
-    void sound_stop_owned_by(uint64_t owner, int32_t voice) override { log.add("stop_owned", owner, voice); }
-    int32_t sound_play_class_at(uint16_t class_id, const HeroVec3& p, uint32_t sound, uint32_t value,
-                                uint32_t& seed) override {
-        seed += 1;
-        log.add("at", class_id, p[0], p[1], p[2], sound, value);
-        return next_voice++;
-    }
-    void sound_play_level_class(const MobyRecord&, uint32_t, uint8_t, uint8_t, bool, uint32_t&) override {
-        log.add("level_class");
-    }
-    bool sound_voice_active(int32_t voice) override { return live.count(voice) != 0; }
-    int32_t sound_play_at(uint64_t, uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override {
-        log.add("play_at");
-        return -1;
-    }
-    void sound_set_pitch(int32_t voice, int32_t value) override { log.add("pitch", voice, value); }
-    void sound_stop_if_playing(int32_t voice, uint32_t sound) override { log.add("stop_if", voice, sound); }
 };
 
 Ps2Float gadget_f(float v) { return Ps2Float::from_host(v); }
 uint32_t gadget_bits(float v) { return Ps2Float::from_host(v).bits; }
+HeroVec3 gadget_point(float x, float y, float z) { return {gadget_f(x), gadget_f(y), gadget_f(z)}; }
 uint64_t gadget_pair(float lo, float hi) { return uint64_t{gadget_bits(lo)} | (uint64_t{gadget_bits(hi)} << 32); }
 
 HeroRecord gadget_hero(bool held) {
@@ -75,12 +65,12 @@ TEST(GadgetSoundStep, HeldModelPlaysTriggerSoundsThenTheLateListAtItsPosition) {
     HeroRecord h = gadget_hero(true);
     h.equipment.trigger_sounds = {3, 7};
     h.equipment.late_trigger_sounds = {9};
-    GadgetSoundLog s;
+    GadgetSound g;
     uint32_t seed = 0;
-    gadget_sound_step(h, gadget_hero_moby(), s, seed);
-    EXPECT_THAT(s.log.calls(), ElementsAre("at(300, 1.0(0x3f800000), 2.0(0x40000000), 3.0(0x40400000), 3, 0)",
-                                           "at(300, 1.0(0x3f800000), 2.0(0x40000000), 3.0(0x40400000), 7, 0)",
-                                           "at(300, 1.0(0x3f800000), 2.0(0x40000000), 3.0(0x40400000), 9, 0)"));
+    gadget_sound_step(h, gadget_hero_moby(), g.s, seed);
+    EXPECT_THAT(g.played(), ElementsAre("sound.play_class_at(300, 3, 0)", "sound.play_class_at(300, 7, 0)",
+                                        "sound.play_class_at(300, 9, 0)"));
+    EXPECT_THAT(g.s.class_at_points, ElementsAre(gadget_point(1, 2, 3), gadget_point(1, 2, 3), gadget_point(1, 2, 3)));
     EXPECT_THAT(h.equipment.trigger_sounds, IsEmpty());
     EXPECT_THAT(h.equipment.late_trigger_sounds, IsEmpty());
     EXPECT_EQ(seed, 3u);  // the service's draws come back through the seed
@@ -91,10 +81,10 @@ TEST(GadgetSoundStep, WithoutHeldModelTriggerSoundsAreDroppedAndKindFiveStartsNo
     h.equipment.trigger_sounds = {3};
     h.equipment.late_trigger_sounds = {4};
     h.equipment.gadget_sound_queue = {GadgetSoundCommand{5, 0, 1, 4, 4, 0, 0}};
-    GadgetSoundLog s;
+    GadgetSound g;
     uint32_t seed = 0;
-    gadget_sound_step(h, gadget_hero_moby(), s, seed);
-    EXPECT_THAT(s.log.calls(), IsEmpty());
+    gadget_sound_step(h, gadget_hero_moby(), g.s, seed);
+    EXPECT_THAT(g.log.calls(), IsEmpty());
     EXPECT_THAT(h.equipment.trigger_sounds, IsEmpty());
     EXPECT_THAT(h.equipment.late_trigger_sounds, IsEmpty());
     EXPECT_EQ(h.equipment.gadget_loops[4], (GadgetLoop{0, -1}));
@@ -106,6 +96,7 @@ struct GadgetCommandCase {
     const char* name;
     GadgetSoundCommand command;
     std::vector<std::string> calls;
+    std::vector<HeroVec3> points;  // of the class plays, in order
     std::array<int32_t, 8> loop_voices;
     std::array<GadgetLoop, 6> loops;
     std::array<uint8_t, 6> playing;
@@ -134,45 +125,49 @@ std::array<uint8_t, 6> playing_with(size_t loop, uint8_t p) {
 
 TEST(GadgetSoundStep, EachCommandKind) {
     const std::vector<GadgetCommandCase> cases{
-        {"0 keeps the looping voice", {0, 0, 14, 1, 0, 0, 0}, {"moby(0, 14, 4)"}, voices_with(1, 20), kLoopsBefore,
+        {"0 keeps the looping voice", {0, 0, 14, 1, 0, 0, 0}, {"sound.play(0, 14, 4)"}, {}, voices_with(1, 20), kLoopsBefore,
          kPlayingBefore},
-        {"1 plays once with parameter a", {1, 0, 5, 9, 0, 0, 0}, {"moby(0, 5, 9)"}, kNoVoices, kLoopsBefore,
+        {"1 plays once with parameter a", {1, 0, 5, 9, 0, 0, 0}, {"sound.play(0, 5, 9)"}, {}, kNoVoices, kLoopsBefore,
          kPlayingBefore},
-        {"2 stops the voice", {2, 0, 17, 0, 0, 0, 0}, {"stop(17)"}, kNoVoices, kLoopsBefore, kPlayingBefore},
+        {"2 stops the voice", {2, 0, 17, 0, 0, 0, 0}, {"sound.stop(17)"}, {}, kNoVoices, kLoopsBefore, kPlayingBefore},
         {"3 plays at a point and keeps the voice",
          {3, 33, gadget_bits(4.0f), gadget_pair(5.0f, 6.0f), 0x0000000700000002u, 7, 412},
-         {"at(412, 4.0(0x40800000), 5.0(0x40a00000), 6.0(0x40c00000), 33, 2)"},
+         {"sound.play_class_at(412, 33, 2)"},
+         {gadget_point(4, 5, 6)},
          voices_with(7, 20),
          kLoopsBefore,
          kPlayingBefore},
         {"5 starts a loop that is off",
          {5, 0, 1, 4, 4, 0, 0},
-         {"at(300, 1.0(0x3f800000), 2.0(0x40000000), 3.0(0x40400000), 1, 4)"},
+         {"sound.play_class_at(300, 1, 4)"},
+         {gadget_point(1, 2, 3)},
          kNoVoices,
          loops_with(4, {1, 20}),
          playing_with(4, 1)},
-        {"5 leaves a loop that still plays", {5, 0, 1, 4, 2, 0, 0}, {}, kNoVoices, kLoopsBefore, kPlayingBefore},
+        {"5 leaves a loop that still plays", {5, 0, 1, 4, 2, 0, 0}, {}, {}, kNoVoices, kLoopsBefore, kPlayingBefore},
         {"5 restarts a loop whose voice ended",
          {5, 0, 8, 0, 3, 0, 0},
-         {"at(300, 1.0(0x3f800000), 2.0(0x40000000), 3.0(0x40400000), 8, 0)"},
+         {"sound.play_class_at(300, 8, 0)"},
+         {gadget_point(1, 2, 3)},
          kNoVoices,
          loops_with(3, {1, 20}),
          playing_with(3, 1)},
-        {"6 stops an active loop", {6, 0, 0, 2, 0, 0, 0}, {"stop(5)"}, kNoVoices, loops_with(2, {0, 5}),
+        {"6 stops an active loop", {6, 0, 0, 2, 0, 0, 0}, {"sound.stop(5)"}, {}, kNoVoices, loops_with(2, {0, 5}),
          playing_with(2, 0)},
-        {"6 on an idle loop stops nothing", {6, 0, 0, 4, 0, 0, 0}, {}, kNoVoices, kLoopsBefore, kPlayingBefore},
-        {"7 tunes an active loop", {7, 0, 0xFFFFE001u, 2, 0, 0, 0}, {"pitch(5, -8191)"}, kNoVoices, kLoopsBefore,
+        {"6 on an idle loop stops nothing", {6, 0, 0, 4, 0, 0, 0}, {}, {}, kNoVoices, kLoopsBefore, kPlayingBefore},
+        {"7 tunes an active loop", {7, 0, 0xFFFFE001u, 2, 0, 0, 0}, {"sound.pitch(5, -8191)"}, {}, kNoVoices, kLoopsBefore,
          kPlayingBefore},
-        {"7 on an idle loop does nothing", {7, 0, 100, 1, 0, 0, 0}, {}, kNoVoices, kLoopsBefore, kPlayingBefore},
+        {"7 on an idle loop does nothing", {7, 0, 100, 1, 0, 0, 0}, {}, {}, kNoVoices, kLoopsBefore, kPlayingBefore},
         {"8 plays at a point without keeping the voice",
          {8, 44, gadget_bits(-1.0f), gadget_pair(0.5f, 2.0f), 0x0000000300000009u, 222, 0},
-         {"at(222, -1.0(0xbf800000), 0.5(0x3f000000), 2.0(0x40000000), 44, 9)"},
+         {"sound.play_class_at(222, 44, 9)"},
+         {gadget_point(-1, 0.5f, 2)},
          kNoVoices,
          kLoopsBefore,
          kPlayingBefore},
-        {"4 stops the voice when it plays the sound", {4, 0, 12, 66, 0, 0, 0}, {"stop_if(12, 66)"}, kNoVoices,
+        {"4 stops the voice when it plays the sound", {4, 0, 12, 66, 0, 0, 0}, {"sound.stop_if(12, 66)"}, {}, kNoVoices,
          kLoopsBefore, kPlayingBefore},
-        {"another kind acts as 4", {9, 0, 13, 67, 0, 0, 0}, {"stop_if(13, 67)"}, kNoVoices, kLoopsBefore,
+        {"another kind acts as 4", {9, 0, 13, 67, 0, 0, 0}, {"sound.stop_if(13, 67)"}, {}, kNoVoices, kLoopsBefore,
          kPlayingBefore},
     };
     for (const GadgetCommandCase& c : cases) {
@@ -180,11 +175,12 @@ TEST(GadgetSoundStep, EachCommandKind) {
         HeroRecord h = gadget_hero(true);
         h.equipment.gadget_loops = kLoopsBefore;
         h.equipment.gadget_sound_queue = {c.command};
-        GadgetSoundLog s;
-        s.live = {5, 20};
+        GadgetSound g;
+        g.s.live = {5, 20};
         uint32_t seed = 0;
-        gadget_sound_step(h, gadget_hero_moby(), s, seed);
-        EXPECT_THAT(s.log.calls(), ElementsAreArray(c.calls));
+        gadget_sound_step(h, gadget_hero_moby(), g.s, seed);
+        EXPECT_THAT(g.played(), ElementsAreArray(c.calls));
+        EXPECT_THAT(g.s.class_at_points, ElementsAreArray(c.points));
         EXPECT_EQ(h.loop_voices, c.loop_voices);
         EXPECT_EQ(h.equipment.gadget_loops, c.loops);
         EXPECT_EQ(h.equipment.gadget_loop_playing, c.playing);
@@ -197,10 +193,10 @@ TEST(GadgetSoundStep, QueueRunsInOrderUpToTheEndMark) {
     h.equipment.gadget_sound_queue = {GadgetSoundCommand{2, 0, 1, 0, 0, 0, 0}, GadgetSoundCommand{2, 0, 2, 0, 0, 0, 0},
                                       GadgetSoundCommand{-1, 0, 0, 0, 0, 0, 0},
                                       GadgetSoundCommand{2, 0, 3, 0, 0, 0, 0}};
-    GadgetSoundLog s;
+    GadgetSound g;
     uint32_t seed = 0;
-    gadget_sound_step(h, gadget_hero_moby(), s, seed);
-    EXPECT_THAT(s.log.calls(), ElementsAre("stop(1)", "stop(2)"));
+    gadget_sound_step(h, gadget_hero_moby(), g.s, seed);
+    EXPECT_THAT(g.played(), ElementsAre("sound.stop(1)", "sound.stop(2)"));
     EXPECT_THAT(h.equipment.gadget_sound_queue, IsEmpty());  // the rest after the mark is dropped
 }
 
@@ -209,19 +205,19 @@ TEST(GadgetSoundStep, LoopStatusIsActiveAndVoiceStillPlaying) {
     h.equipment.gadget_loops = {GadgetLoop{1, 5}, GadgetLoop{1, 6}, GadgetLoop{0, 5},
                                 GadgetLoop{0, -1}, GadgetLoop{1, 7}, GadgetLoop{0, -1}};
     h.equipment.gadget_loop_playing = {0, 1, 1, 1, 0, 1};
-    GadgetSoundLog s;
-    s.live = {5, 7};
+    GadgetSound g;
+    g.s.live = {5, 7};
     uint32_t seed = 0;
-    gadget_sound_step(h, gadget_hero_moby(), s, seed);
+    gadget_sound_step(h, gadget_hero_moby(), g.s, seed);
     EXPECT_EQ(h.equipment.gadget_loop_playing, (std::array<uint8_t, 6>{1, 0, 0, 0, 1, 0}));
 }
 
 TEST(GadgetSoundStepDeath, LoopIndexOutOfRangeStops) {
     HeroRecord h = gadget_hero(true);
     h.equipment.gadget_sound_queue = {GadgetSoundCommand{6, 0, 0, 6, 0, 0, 0}};
-    GadgetSoundLog s;
+    GadgetSound g;
     uint32_t seed = 0;
-    EXPECT_DEATH(gadget_sound_step(h, gadget_hero_moby(), s, seed), "index out of bounds");
+    EXPECT_DEATH(gadget_sound_step(h, gadget_hero_moby(), g.s, seed), "index out of bounds");
 }
 
 TEST(Reruzurave, ByteFollowsTheFireButton) {

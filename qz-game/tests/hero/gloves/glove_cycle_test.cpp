@@ -468,7 +468,7 @@ TEST(GloveInput, WhenTheThrowStarts) {
         HeroTickContext ctx;
         PadState pad;
         ctx.pad = &pad;
-        HeroAnimFake anim;
+        RecordingHeroAnim anim = live_hero_anim();
         anim.state.time = rf(c.frame);
         uint32_t seed = 3;
         HeroRecord hero = hero_record_default();

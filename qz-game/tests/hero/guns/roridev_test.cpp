@@ -582,7 +582,7 @@ TEST(Roridev, InputStartsThePoseOrClicksWhenEmpty) {
         HeroTickContext ctx;
         PadState pad;
         ctx.pad = &pad;
-        HeroAnimFake anim;
+        RecordingHeroAnim anim = live_hero_anim();
         uint32_t seed = 3;
         HeroRecord hero = hero_record_default();
         hero.state_kind = c.kind;
@@ -609,7 +609,7 @@ TEST(Roridev, TheAttackCheckCallsTheRoridevsInput) {
     HeroTickContext ctx;
     PadState pad;
     ctx.pad = &pad;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     uint32_t seed = 3;
     HeroRecord hero = hero_record_default();
     hero.held_item = HeldItem{};

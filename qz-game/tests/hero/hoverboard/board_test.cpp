@@ -649,7 +649,7 @@ TEST(BoardRide, AHeldTrickCountsFromTwoFramesBeforeItsLoop) {
         HeroRig rig;
         HeroRecord& hero = rig.hero;
         hero.state = 107;
-        rig.anim = HeroAnimFake(nullptr, set);
+        rig.anim = live_hero_anim(nullptr, set);
         hero.board_tricks_enabled = 1;
         hero.airborne_frames = 5;
         rig.pad.buttons = pad::kR1;

@@ -16,7 +16,7 @@ namespace {
 struct InputRig {
     HeroTickContext ctx;
     PadState pad;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     uint32_t seed = 11;
     HeroRecord hero;
     InputRig() {

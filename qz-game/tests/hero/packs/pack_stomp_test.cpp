@@ -308,7 +308,7 @@ PackRunTrace pack_stomp_run() {
     stomp.frames.resize(60, stomp.frames.back());
     for (size_t k = 0; k < 60; ++k) stomp.frames[k].time = static_cast<int16_t>(16 * k);
     stomp.end_count = 60;
-    rig.anim = HeroAnimFake(nullptr, set);
+    rig.anim = live_hero_anim(nullptr, set);
     rig.hero.airborne_frames = 1;
     rig.hero.prev_state = 7;
     EXPECT_TRUE(hero_set_state(rig.hero, rig.args(), 34, true));

@@ -24,7 +24,7 @@ namespace {
 struct PdaInputRig {
     HeroTickContext ctx;
     PadState pad;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     uint32_t seed = 11;
     HeroRecord hero = hero_record_default();
     PdaInputRig() {

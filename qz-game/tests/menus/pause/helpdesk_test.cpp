@@ -303,7 +303,7 @@ TEST(Helpdesk, OnAPageOfTheMenuFrame) {
     menu.helpdesk.blend.reset();
     MenuGameView game;
     SavesPageWithoutGame saves;
-    MenuCheatCodesStandIn cheats;
+    NoMenuCheatCodes cheats;
     struct NoMapView final : MenuMapView {
         void prepare(PauseMenu&, MenuGameView&) override {}
     } map_view;

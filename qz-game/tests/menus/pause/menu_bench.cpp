@@ -48,7 +48,7 @@ void BM_PauseMenuPageFrame(benchmark::State& bench) {
     menu.menu_state = 2;
     MenuGameView game;
     SavesPageWithoutGame saves;
-    MenuCheatCodesStandIn cheats;
+    NoMenuCheatCodes cheats;
     MapPageViewPrepare map_view;
     const PauseMenuNeighbours neighbours{saves, cheats, map_view};
     MenuPadInput pad;

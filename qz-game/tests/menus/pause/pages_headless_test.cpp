@@ -104,7 +104,7 @@ struct PagesRun {
     PauseMenu menu;
     MenuGameView game;
     SavesPageWithoutGame saves;
-    MenuCheatCodesStandIn cheats;
+    NoMenuCheatCodes cheats;
     MapPageViewPrepare map_view;
     HudData text = test::menu_fixture_data({test::menu_message(20505, "nothing chosen"),
                                             test::menu_message(500, "Jump"), test::menu_message(501, "Press X"),

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
+#include "qz-game/src/menus/pause/menu_draw.hpp"
 #include "qz-game/src/menus/pause/widget_drawing.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
@@ -463,6 +465,20 @@ TEST(MenuText, PushedTextsLoseTheirColourCodes) {
     const std::vector<uint8_t> t = {'a', 7, 8, 'b', 15, 16, 0};
     push_menu_text(list, 2, -3, 4, 0x80FFA888, t);
     EXPECT_EQ(list, (MenuDrawList{HudItem{hud_item::Text{{'a', 7, 'b', 16, 0}, -3, 4, 0x80FFA888, 2}}}));
+}
+
+// The menus round halves away from zero on both sides, and a value just
+// below one half (where adding a half would round up) goes down.
+TEST(MenuRound, HalvesGoAwayFromZeroAndInfinitiesAndNaNStay) {
+    const std::pair<float, float> cases[] = {
+        {2.5f, 3.0f},          {2.4999998f, 2.0f}, {-2.5f, -3.0f},       {-2.4999998f, -2.0f},
+        {0.49999997f, 0.0f},   {-0.5f, -1.0f},     {-0.49999997f, -0.0f}, {8388607.5f, 8388608.0f},
+        {-7.0f, -7.0f},        {0.0f, 0.0f},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(menu_round(in), want) << in;
+    EXPECT_EQ(menu_round(INFINITY), INFINITY);
+    EXPECT_EQ(menu_round(-INFINITY), -INFINITY);
+    EXPECT_TRUE(std::isnan(menu_round(NAN)));
 }
 
 TEST(CheckBox, TheTickIsTheArtSequencesSecondFrameOrFrameZero) {

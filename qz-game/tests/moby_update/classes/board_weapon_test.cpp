@@ -150,7 +150,7 @@ struct BwRig : ItemRig {
         pad.ring_pos = static_cast<int16_t>((pad.ring_pos + 1) % pad::kHistory);
     }
     void input() {
-        HeroAnimFake a;
+        RecordingHeroAnim a = live_hero_anim();
         uint32_t s = 1;
         EXPECT_TRUE(hero_item_attack_routine(hero, HeroFrameArgs{&ctx, &a, &s, nullptr}, kBoardWeaponItem));
     }

@@ -65,7 +65,7 @@ struct CihRun {
     CihScriptedHero hero;
     FollowCameraRoutines cameras;
     TickStages stages{hero, cameras};
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     QuietTickSound sound;
     RecordingHandlers handlers;
     HeroItemRoutines items{handlers};
@@ -91,7 +91,7 @@ struct CihRun {
         hand[1] = {{}, f(1), {}, {}};
         hand[2] = {{}, {}, f(1), {}};
         hand[3] = {f(0.5f), {}, f(1.0f), f(1)};
-        anim.pose = {hand};
+        anim.layered_pose = {hand};
     }
     TickOutcome tick(uint64_t n) {
         hero.tick = n;

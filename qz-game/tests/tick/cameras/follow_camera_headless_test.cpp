@@ -27,7 +27,7 @@ struct CameraTick {
     HeroCore core;
     FollowCameraRoutines cameras;
     TickStages stages{core, cameras};
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     QuietTickSound sound;
 
     TickRoutines routines() {

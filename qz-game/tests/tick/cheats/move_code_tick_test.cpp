@@ -22,7 +22,7 @@ struct MoveCodeTick {
     std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
     HeroCore core;
     MoveCodeCheatRoutines cheats;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     QuietTickSound sound;
     std::vector<std::pair<uint64_t, CheatEvent>> events;
 

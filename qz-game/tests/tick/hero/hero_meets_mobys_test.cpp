@@ -79,7 +79,7 @@ struct MeetsRun {
     std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
     HeroCore core;
     TickStages stages{core, rig->cameras};  // the real tick context: the plate's ride record in it
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     QuietTickSound sound;
     bool slide = false;          // the plate slides along +y in the moby run
     uint64_t plate_taken = ~uint64_t{0};  // the tick at whose moby run the plate is removed

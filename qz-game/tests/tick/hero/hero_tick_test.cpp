@@ -22,7 +22,7 @@ struct HeroTick {
     SyntheticLevel level = SyntheticLevelBuilder().static_moby(13).dynamic_slots(2).build();
     std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
     HeroCore core;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     QuietTickSound sound;
 
     // The tick state rebuilt with the hero core over the room, the hero's moby at `at`.

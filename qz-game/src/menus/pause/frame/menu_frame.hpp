@@ -22,8 +22,8 @@ public:
     virtual std::optional<uint32_t> recognise(uint16_t held, uint16_t pressed, const std::vector<uint8_t>& input,
                                               MenuGameView& game) = 0;
 };
-// Until the cheat codes are built: nothing is recognised.
-class MenuCheatCodesStandIn final : public MenuCheatCodes {
+// No cheat codes: nothing is recognised (the program hands its own recogniser).
+class NoMenuCheatCodes final : public MenuCheatCodes {
 public:
     std::optional<uint32_t> recognise(uint16_t, uint16_t, const std::vector<uint8_t>&, MenuGameView&) override {
         return std::nullopt;

@@ -22,7 +22,7 @@ struct FrameRig {
     PauseMenu menu;
     MenuGameView game;
     SavesPageWithoutGame saves;
-    MenuCheatCodesStandIn cheats;
+    NoMenuCheatCodes cheats;
     struct MapView final : MenuMapView {
         int prepared = 0;
         void prepare(PauseMenu&, MenuGameView&) override { ++prepared; }
@@ -503,7 +503,7 @@ struct DrawRig {
     PauseMenu menu;
     MenuGameView game;
     DrawFake fake;
-    MenuCheatCodesStandIn cheats;
+    NoMenuCheatCodes cheats;
     MapPageViewPrepare map_view;
     PauseMenuNeighbours neighbours{fake, cheats, map_view};
     explicit DrawRig(bool saves_widgets = true) : menu(*pause_menu_new(testing::pause_fixture_image())) {

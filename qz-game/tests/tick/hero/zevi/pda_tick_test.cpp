@@ -26,7 +26,7 @@ struct PdaTick {
     SyntheticLevel level = SyntheticLevelBuilder().static_moby(13).dynamic_slots(2).build();
     std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
     HeroCore core;
-    HeroAnimFake anim;
+    RecordingHeroAnim anim = live_hero_anim();
     QuietTickSound sound;
     RecordingHandlers handlers;
     HeroItemRoutines items{handlers};
@@ -45,7 +45,7 @@ struct PdaTick {
         hand[1] = {{}, f(1), {}, {}};
         hand[2] = {{}, {}, f(1), {}};
         hand[3] = {f(0.5f), {}, f(1.0f), f(1)};
-        anim.pose = {hand};
+        anim.layered_pose = {hand};
     }
     TickRoutines routines() {
         TickRoutines r = rig->routines();
