@@ -32,7 +32,7 @@ const DispatchTable& default_dispatch_table() {
         &path_enemy_update,
         &path_enemy_shot_update,
         &dropship_update,
-        &gunship_kind24_update,
+        &path_gunship_update,
         &path_enemy_missile_update,
         &gunship_kind26_update,
         &class696_update,

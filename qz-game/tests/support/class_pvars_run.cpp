@@ -150,6 +150,7 @@ enum class PvarsKind : uint8_t {
     SwampBeast, SwampGlob, SwampRing,
     VoruzizArcs, VoruzizRailBotGlows,
     RavaziTrooper, DedazaGunner,
+    PathGunship, PathGunshipMissile,
 };
 
 struct PvarsSlot {
@@ -292,6 +293,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizRailBotGlows, {kRailBotClass, kRailBotClass, kRailBotClass, kRailBotClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
+    {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
+    {PvarsKind::PathGunshipMissile,
+     {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -386,6 +390,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizRailBotGlows: return around(kRailBotBlockBytes);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
+        case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
+        case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -413,7 +419,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // the level units of the vuduza, rozozuz, vazera and zaduvo levels (the
 // lift, the path flyers, the small units, the carrier, the beamer and its
 // manager, the cannon, the talkers, the prize, the help managers and the
-// pack biter; the ravazi trooper and the dedaza gunner), placed last.
+// pack biter; the ravazi trooper and the dedaza gunner; the path gunship
+// and its missile), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -452,7 +459,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizArcs:
         case PvarsKind::VoruzizRailBotGlows: return true;
         case PvarsKind::RavaziTrooper:
-        case PvarsKind::DedazaGunner: return true;
+        case PvarsKind::DedazaGunner:
+        case PvarsKind::PathGunship:
+        case PvarsKind::PathGunshipMissile: return true;
         default: return false;
     }
 }
@@ -671,6 +680,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::SwampRing: zezadu_beast_fx_ring_update(ctx, slot); return;
         case PvarsKind::RavaziTrooper: ravazi_trooper_update(ctx, slot); return;
         case PvarsKind::DedazaGunner: dedaza_gunner_update(ctx, slot); return;
+        case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
+        case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
     }
 }
 

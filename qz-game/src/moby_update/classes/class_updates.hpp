@@ -72,7 +72,7 @@ void bomb_update(ServicesContext& ctx, uint64_t slot);  // kind 16
 void path_enemy_update(ServicesContext& ctx, uint64_t slot);  // kind 21 (path_enemy.hpp)
 void path_enemy_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 22 (path_enemy.hpp)
 void dropship_update(ServicesContext& ctx, uint64_t slot);  // kind 23 (dropship.hpp)
-void gunship_kind24_update(ServicesContext& ctx, uint64_t slot);  // kind 24
+void path_gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 24 (gunship.hpp)
 void path_enemy_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 25 (path_enemy.hpp)
 void gunship_kind26_update(ServicesContext& ctx, uint64_t slot);  // kind 26
 void class696_update(ServicesContext& ctx, uint64_t slot);  // kind 27
