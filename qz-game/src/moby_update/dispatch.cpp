@@ -66,7 +66,7 @@ const DispatchTable& default_dispatch_table() {
         &dispenser_update,
         &flight_zone_update,
         &zadazeru_update,
-        &class604_update,
+        &gunship_dock_update,
         &gunship_update,
         &gunship_shot_update,
         &activation_zone_update,

@@ -83,4 +83,28 @@ SlotSpawn path_gunship_launch_missile(ServicesContext& ctx, uint64_t gunship, co
 // Kind 24.
 void path_gunship_update(ServicesContext& ctx, uint64_t slot);
 
+// ---- The support gunship's dock (kind 58) ---------------------------------------
+
+// The dock turns toward the bearing the gunship writes into its block and
+// plays its opening, launch and closing animations by the command the
+// gunship writes into its unit-flags byte.
+namespace gunship_dock_field {
+inline constexpr uint64_t kBearing = 0;  // f32 the heading to face
+inline constexpr uint64_t kTurnSpeed = 4;  // f32
+inline constexpr uint64_t kTurnBlock = 8;
+}  // namespace gunship_dock_field
+
+// The commands the gunship sends its dock.
+namespace gunship_dock_command {
+inline constexpr uint8_t kRest = 1, kHeroNear = 3, kLaunch = 5;
+}  // namespace gunship_dock_command
+
+// The dock state in which its launch animation has run.
+inline constexpr uint8_t kGunshipDockLaunched = 5;
+
+// One step of the dock's animation states (0 to 7).
+void gunship_dock_anim_step(ServicesContext& ctx, uint64_t slot);
+// Kind 58.
+void gunship_dock_update(ServicesContext& ctx, uint64_t slot);
+
 }  // namespace qz::game
