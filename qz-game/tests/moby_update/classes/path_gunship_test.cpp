@@ -358,6 +358,9 @@ TEST(PathGunship, LeavingTakesTheCameraRunsAhead120PassesAndRemovesItLater) {
     pgt_i32(t, kPgtShip, pgf::kCameraCuboid, kPgtCamera);
     r.part(kPgtPart, kPathGunshipPartClass, dropship_passenger459_pvar::kSize, 1);
     pgt_i32(t, kPgtShip, pgf::kParts[2], static_cast<int32_t>(kPgtPart));
+    // A removed part is signalled too as it leaves.
+    r.part(kPgtCompanion, kPathGunshipPartClass, dropship_passenger459_pvar::kSize, 253);
+    pgt_i32(t, kPgtShip, pgf::kParts[0], static_cast<int32_t>(kPgtCompanion));
     r.moby(kPgtShip).kept_in_grid = 1;
     r.tick();
     r.hero_at(60, 60);
@@ -385,6 +388,7 @@ TEST(PathGunship, LeavingTakesTheCameraRunsAhead120PassesAndRemovesItLater) {
         if (r.leaving() == 60) {
             EXPECT_EQ(pvar_read_u32(t, kPgtPart, dropship_passenger459_pvar::kReleased), 1u);
             EXPECT_EQ(pvar_read_u16(t, kPgtPart, dropship_passenger459_pvar::kTimer), 2u);
+            EXPECT_EQ(pvar_read_u32(t, kPgtCompanion, dropship_passenger459_pvar::kReleased), 1u);
         } else if (r.leaving() > 60) {
             ASSERT_EQ(pvar_read_u32(t, kPgtPart, dropship_passenger459_pvar::kReleased), 0u) << k;
         }
@@ -453,12 +457,25 @@ TEST(PathGunship, HitsThatKillAndHitsThatOnlyFreeTheSlot) {
         d.hit_kind = c.kind;
         d.source_kind = c.source_kind;
         r.moby(kPgtShip).damage_slot = 3;
+        // The wreck glow flies along the look-ahead point less the current one.
+        pgth::set_pvar_vec(t, kPgtShip, flyer_pvar::kLookAhead, {103, 100, 34, 2});
+        pgth::set_pvar_vec(t, kPgtShip, flyer_pvar::kCurrent, {100, 100, 30, 0});
+        const std::vector<bool> before = r.live();
         r.tick();
         EXPECT_EQ(r.gone(kPgtShip), c.dies) << std::hex << c.kind << " " << c.source_kind << " " << c.target;
         EXPECT_EQ(r.gone(kPgtCompanion), c.dies);
         if (!c.dies) {
             EXPECT_EQ(r.moby(kPgtShip).damage_slot, 255);
+            continue;
         }
+        uint64_t glow = t.size();
+        for (uint64_t s = 0; s < t.size(); ++s)
+            if (s < before.size() && !before[s] && !r.gone(s) && t[s].class_id == 1510) glow = s;
+        ASSERT_LT(glow, t.size()) << "the wreck glow";
+        const pgth::Vec4 v = pgth::pvar_vec(t, glow, 0);
+        EXPECT_NEAR(v[0] / v[2], 0.75f, 1e-5f);
+        EXPECT_EQ(v[1], 0.0f);
+        EXPECT_EQ(v[3], 2.0f);
     }
 }
 
