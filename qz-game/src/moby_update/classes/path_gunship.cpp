@@ -361,10 +361,16 @@ void path_gunship_update(ServicesContext& ctx, uint64_t m) {
         pg_blow_up(ctx, m, f);
         return;
     }
-    // 5 to 11: the leaving flight's first ticks run in this one.
+    // 5 to 11: the leaving flight's first ticks run in this one. Only a pass
+    // that moved the countdown is repeated: a gunship without a trigger
+    // cuboid never counts, and a level value above the mark would repeat its
+    // pass for ever.
     const int32_t repeat_above = pg_frames(ctx, 510) - pg_frames(ctx, 120);
-    while (pg_pass(ctx, m, f) == PgPass::kEndTest) {
-        if (pgh::pvar_i16(t, m, pgf::kLeaving) <= repeat_above) return;
+    for (;;) {
+        const int16_t before = pgh::pvar_i16(t, m, pgf::kLeaving);
+        if (pg_pass(ctx, m, f) == PgPass::kTickEnds) return;
+        const int16_t after = pgh::pvar_i16(t, m, pgf::kLeaving);
+        if (after <= repeat_above || after == before) return;
     }
 }
 

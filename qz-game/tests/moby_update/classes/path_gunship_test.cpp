@@ -406,6 +406,24 @@ TEST(PathGunship, LeavingTakesTheCameraRunsAhead120PassesAndRemovesItLater) {
     EXPECT_TRUE(r.game().active_ids.contains(12));
 }
 
+// A countdown left above the mark by the level, on a gunship without a
+// trigger cuboid (which never counts it) or without a path (whose first run
+// leaves it), runs one pass a tick instead of repeating the pass for ever.
+TEST(PathGunship, ACountdownThatDoesNotRunIsNotRepeated) {
+    for (const int32_t path : {0, 5}) {
+        PgtRig r;
+        MobyArray& t = r.ctx.table;
+        pgt_i32(t, kPgtShip, flyer_pvar::kPath, path);
+        pvar_write_u16(t, kPgtShip, pgf::kLeaving, 450);
+        r.moby(kPgtShip).state = 1;
+        pgth::set_pvar_f32(t, kPgtShip, pgf::kBaseSpeed, 0.6f);
+        pgth::set_pvar_f32(t, kPgtShip, pgf::kBaseScale, 2.0f);
+        for (int k = 0; k < 3; ++k) r.tick();
+        EXPECT_EQ(r.leaving(), 450) << path;
+        EXPECT_FALSE(r.gone(kPgtShip));
+    }
+}
+
 TEST(PathGunship, AGunshipAlreadyDestroyedIsRemovedWhenTheHeroComes) {
     struct Case {
         bool pending, destroyed;
