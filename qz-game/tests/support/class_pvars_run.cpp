@@ -741,14 +741,6 @@ void pvars_glow_angle(MobyArray& table, uint64_t slot) {
     if (static_cast<int32_t>(pvar_read_u32(table, slot, 4)) < -2147483000) pvar_write_u32(table, slot, 4, 0);
 }
 
-// A leaving path gunship runs one pass a tick of its countdown above 390 in
-// a single tick: a fuzzed countdown is kept within one leaving flight.
-void pvars_gunship_countdown(MobyArray& table, uint64_t slot) {
-    if (table.records[slot].pvars.size() < path_gunship_field::kBlock) return;
-    const int16_t left = static_cast<int16_t>(pvar_read_u16(table, slot, path_gunship_field::kLeaving));
-    pvar_write_u16(table, slot, path_gunship_field::kLeaving, static_cast<uint16_t>(left % 512));
-}
-
 // The fire field draws its particles' alpha (16-bit) and life (32-bit) from
 // ranges that stop the program when empty (high = low - 1), as the pile's.
 void pvars_fire_ranges(MobyArray& table, uint64_t slot) {
@@ -883,7 +875,6 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::Pile) pvars_pile_range(b.level.table, slot);
         if (s.kind == PvarsKind::PyroGlow) pvars_glow_angle(b.level.table, slot);
         if (s.kind == PvarsKind::FireField) pvars_fire_ranges(b.level.table, slot);
-        if (s.kind == PvarsKind::PathGunship) pvars_gunship_countdown(b.level.table, slot);
         if (s.kind == PvarsKind::WanderingLight) pvars_wander_ranges(b.level.table, slot);
         if (s.kind == PvarsKind::Dispenser) pvars_dispenser_amount(b.level.table, slot);
     }
