@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -68,6 +69,29 @@ TEST(GunshipDock, StatesByCommandAndSequenceEnd) {
         EXPECT_EQ(r.dock().state, c.next) << int(c.state) << " " << int(c.command) << " " << c.ended;
         EXPECT_EQ(r.dock().anim.target_sequence, c.sequence < 0 ? kGdtOther : c.sequence)
             << int(c.state) << " " << int(c.command) << " " << c.ended;
+    }
+}
+
+// The blend each move starts its sequence with: the opening 10 ticks, the
+// rest 3, as the animation service sets them up.
+TEST(GunshipDock, BlendsOfTheMoves) {
+    struct Case {
+        uint8_t state, command;
+        uint8_t sequence;
+        int32_t blend;
+    };
+    for (const Case& c : {Case{1, 3, 1, 10}, Case{2, 3, 2, 3}, Case{3, 1, 6, 3}, Case{3, 5, 3, 3}, Case{4, 5, 4, 3},
+                          Case{5, 1, 5, 3}, Case{6, 3, 2, 3}, Case{7, 3, 0, 3}}) {
+        GdtRig r, model;
+        for (GdtRig* g : {&r, &model}) {
+            g->dock().state = c.state;
+            g->dock().scene_state = c.command;
+            g->dock().anim.target_sequence = kGdtOther;
+            g->dock().anim.advance_flags = 2;
+        }
+        gunship_dock_anim_step(r.ctx, kGdtDock);
+        moby_play_anim(model.ctx, kGdtDock, c.sequence, 0, c.blend);
+        EXPECT_EQ(r.dock().anim, model.dock().anim) << int(c.state) << " " << int(c.command);
     }
 }
 
