@@ -152,6 +152,7 @@ enum class PvarsKind : uint8_t {
     VoruzizArcs, VoruzizRailBotGlows,
     RavaziTrooper, DedazaGunner,
     VizodShip,
+    PathGunship, PathGunshipMissile,
 };
 
 struct PvarsSlot {
@@ -295,6 +296,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
+    {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
+    {PvarsKind::PathGunshipMissile,
+     {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -390,6 +394,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
+        case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
+        case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -417,7 +423,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // the level units of the vuduza, rozozuz, vazera and zaduvo levels (the
 // lift, the path flyers, the small units, the carrier, the beamer and its
 // manager, the cannon, the talkers, the prize, the help managers and the
-// pack biter; the ravazi trooper and the dedaza gunner), placed last.
+// pack biter; the ravazi trooper and the dedaza gunner; the path gunship
+// and its missile), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -456,8 +463,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizArcs:
         case PvarsKind::VoruzizRailBotGlows: return true;
         case PvarsKind::RavaziTrooper:
-        case PvarsKind::DedazaGunner: return true;
-        case PvarsKind::VizodShip: return true;
+        case PvarsKind::DedazaGunner:
+        case PvarsKind::VizodShip:
+        case PvarsKind::PathGunship:
+        case PvarsKind::PathGunshipMissile: return true;
         default: return false;
     }
 }
@@ -690,6 +699,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziTrooper: ravazi_trooper_update(ctx, slot); return;
         case PvarsKind::DedazaGunner: dedaza_gunner_update(ctx, slot); return;
         case PvarsKind::VizodShip: vizod_ship_update(ctx, slot); return;
+        case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
+        case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
     }
 }
 

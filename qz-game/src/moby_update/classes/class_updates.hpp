@@ -72,14 +72,14 @@ void bomb_update(ServicesContext& ctx, uint64_t slot);  // kind 16
 void path_enemy_update(ServicesContext& ctx, uint64_t slot);  // kind 21 (path_enemy.hpp)
 void path_enemy_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 22 (path_enemy.hpp)
 void dropship_update(ServicesContext& ctx, uint64_t slot);  // kind 23 (dropship.hpp)
-void gunship_kind24_update(ServicesContext& ctx, uint64_t slot);  // kind 24
+void path_gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 24 (gunship.hpp)
 void path_enemy_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 25 (path_enemy.hpp)
 void gunship_kind26_update(ServicesContext& ctx, uint64_t slot);  // kind 26
 void class696_update(ServicesContext& ctx, uint64_t slot);  // kind 27
 void talking_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 30
 void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot);  // kind 45 (flyer.hpp)
 void mission_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 46 (mission_npc.hpp)
-void class604_update(ServicesContext& ctx, uint64_t slot);  // kind 58
+void gunship_dock_update(ServicesContext& ctx, uint64_t slot);  // kind 58 (gunship.hpp)
 void gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 59
 void gunship_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 60 (gunship.hpp)
 void blaster_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 63

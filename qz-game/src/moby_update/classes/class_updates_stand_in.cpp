@@ -10,11 +10,9 @@ namespace qz::game {
 
 void critter_update(ServicesContext&, uint64_t) {}
 void amoeboid_update(ServicesContext&, uint64_t) {}
-void gunship_kind24_update(ServicesContext&, uint64_t) {}
 void gunship_kind26_update(ServicesContext&, uint64_t) {}
 void class696_update(ServicesContext&, uint64_t) {}
 void talking_npc_update(ServicesContext&, uint64_t) {}
-void class604_update(ServicesContext&, uint64_t) {}
 void gunship_update(ServicesContext&, uint64_t) {}
 void decoy_update(ServicesContext&, uint64_t) {}
 void doom_bot_update(ServicesContext&, uint64_t) {}

@@ -127,6 +127,11 @@ float flyer_nearness_factor(float distance);
 // The opacity of a flyer at height z: 128 up to 125, 0 from 175 on.
 uint8_t flyer_height_opacity(float z);
 
+// Whether the moby's current hit destroys it: a hit of its own that carries
+// the destroying bit and does not come from a source of kind 2. The damage
+// slot is released in every case.
+bool flyer_destroying_hit(ServicesContext& ctx, uint64_t slot);
+
 // Kind 3.
 void destructible_flyer_update(ServicesContext& ctx, uint64_t slot);
 

@@ -44,22 +44,6 @@ std::array<float, 3> flk_hero_point(const ServicesContext& ctx) {
             flk_finite(flk_h(ctx.view_position.z))};
 }
 
-// The hit test: whether the moby's current hit destroys it. The slot is
-// released in every case.
-bool flk_destroying_hit(ServicesContext& ctx, uint64_t slot) {
-    MobyRecord& m = ctx.table[slot];
-    if (m.damage_slot == 255) return false;
-    bool destroyed = false;
-    const DamageTable& damage = ctx.game.damage_table;
-    if (m.damage_slot < damage.records.size()) {
-        const DamageRecord& r = at(damage.records, m.damage_slot);
-        if (r.target == slot && (wrapping_cast<uint32_t>(r.hit_kind) & 0x800000u) != 0 && r.source_kind != 2)
-            destroyed = true;
-    }
-    m.damage_slot = 255;
-    return destroyed;
-}
-
 // A level without shapes holds no cuboid.
 const formats::LevelShape* flk_cuboid(const ServicesContext& ctx, int32_t index) {
     if (index < 0 || ctx.game.shared_level_record == nullptr) return nullptr;
@@ -152,6 +136,20 @@ void flk_trigger_running(ServicesContext& ctx, uint64_t slot) {
 
 }  // namespace
 
+bool flyer_destroying_hit(ServicesContext& ctx, uint64_t slot) {
+    MobyRecord& m = ctx.table[slot];
+    if (m.damage_slot == 255) return false;
+    bool destroyed = false;
+    const DamageTable& damage = ctx.game.damage_table;
+    if (m.damage_slot < damage.records.size()) {
+        const DamageRecord& r = at(damage.records, m.damage_slot);
+        if (r.target == slot && (wrapping_cast<uint32_t>(r.hit_kind) & 0x800000u) != 0 && r.source_kind != 2)
+            destroyed = true;
+    }
+    m.damage_slot = 255;
+    return destroyed;
+}
+
 float flyer_nearness_factor(float distance) {
     float f = distance * -0.0027777778f + 1.0555556f;
     if (f < 0.5f) f = 0.5f;
@@ -168,7 +166,7 @@ uint8_t flyer_height_opacity(float z) {
 void destructible_flyer_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     if (t[slot].pvars.size() < flk_dpv::kBlock) return;
-    const bool destroyed = flk_destroying_hit(ctx, slot);
+    const bool destroyed = flyer_destroying_hit(ctx, slot);
     if (t[slot].state == 0) {
         pvar_write_f32(t, slot, flk_dpv::kBaseScale, t[slot].scale);
         pvar_write_f32(t, slot, flk_dpv::kBaseSpeed, pvar_read_word(t, slot, flyer_pvar::kSpeed));
