@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,16 +72,30 @@ struct ExportKinds {
     bool any() const { return textures || audio || models || levels || collision || text; }
     bool operator==(const ExportKinds&) const = default;
 };
+struct ExporterTable;
 struct ExportOptions {
     fs::path target;
     std::optional<uint32_t> level;
     uint64_t threads = 4;
     const std::atomic<bool>* cancel = nullptr;
     ExportKinds what;
+    // The exporter of each item kind; nullptr: the ones this build has.
+    const ExporterTable* exporters = nullptr;
+    // The free bytes at the target; unset: check_free_space.
+    std::function<std::optional<uint64_t>(const fs::path&)> free_space;
 };
-struct ExportSummary {
+// Files and bytes written below one top folder of the export, by its name.
+struct FolderTally {
     uint64_t files = 0;
     uint64_t bytes = 0;
+    bool operator==(const FolderTally&) const = default;
+};
+using ExportTally = std::map<std::string, FolderTally, std::less<>>;
+struct ExportSummary {
+    std::vector<uint32_t> levels;
+    uint64_t files = 0;  // export-info.json included
+    uint64_t bytes = 0;  // export-info.json excluded
+    ExportTally folders;
     uint64_t skipped = 0;
 };
 XResult<ExportSummary> export_command(const fs::path& data, const ExportOptions& opt, const EventSink& sink);
