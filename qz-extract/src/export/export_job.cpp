@@ -1,0 +1,71 @@
+#include "qz-extract/src/export/export_job.hpp"
+
+#include <fmt/format.h>
+
+namespace qz::extract {
+
+namespace {
+
+struct ItemKindRow {
+    const char* word;   // the kind flag's word
+    const char* input;  // the label's file, below the level's or the global folder
+    bool per_level;
+};
+
+constexpr std::array<ItemKindRow, kExportItemKindCount> kItemKindRows{{
+    {"textures", "core_data.bin", true},
+    {"audio", "sound_bank.bin", true},
+    {"levels", "core_data.bin", true},
+    {"collision", "core_data.bin", true},
+    {"models", "core_data.bin", true},
+    {"text", "gameplay_ntsc.bin", true},
+    {"audio", "sound_bank.bin", false},
+    {"text", "all_text.bin", false},
+    {"textures", "hud_header.bin", false},
+}};
+
+const ItemKindRow& item_kind_row(ExportItemKind kind) { return kItemKindRows.at(static_cast<size_t>(kind)); }
+
+// The note of a kind whose exporter is not in this build.
+Exporter not_built_exporter(ExportItemKind kind) {
+    return [kind](const fs::path&, ExportContext& ctx, uint32_t level) -> XResult<void> {
+        const ItemKindRow& row = item_kind_row(kind);
+        const std::string where = row.per_level ? fmt::format("levels/{:02}", level) : std::string("global");
+        note_skipped(ctx, fmt::format("{}: the {} exporter is not part of this build yet", where, row.word));
+        return {};
+    };
+}
+
+}  // namespace
+
+bool is_level_item_kind(ExportItemKind kind) { return item_kind_row(kind).per_level; }
+
+const char* export_kind_word(ExportItemKind kind) { return item_kind_row(kind).word; }
+
+std::string export_item_label(const ExportItem& item) {
+    const ItemKindRow& row = item_kind_row(item.kind);
+    if (row.per_level) return level_folder_path(item.level.value_or(0), row.input);
+    return fmt::format("global/{}", row.input);
+}
+
+ExporterTable exporters_stand_in() {
+    ExporterTable t;
+    for (size_t k = 0; k < kExportItemKindCount; ++k)
+        t.rows.at(k).run = not_built_exporter(static_cast<ExportItemKind>(k));
+    return t;
+}
+
+const ExporterTable& built_exporters() {
+    static const ExporterTable table = exporters_stand_in();
+    return table;
+}
+
+XResult<void> export_job(const fs::path& data, ExportContext& ctx, const ExporterTable& table, const ExportItem& item) {
+    const ExporterRow& row = table.row(item.kind);
+    const uint32_t level = item.level.value_or(0);
+    if (row.run) QZ_CHECK(row.run(data, ctx, level));
+    if (row.then) QZ_CHECK(row.then(data, ctx, level));
+    return {};
+}
+
+}  // namespace qz::extract
