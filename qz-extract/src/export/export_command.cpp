@@ -10,6 +10,7 @@
 
 #include "core/src/files.hpp"
 #include "qz-extract/src/data_folder.hpp"
+#include "qz-extract/src/extract_info.hpp"
 #include "qz-extract/src/files.hpp"
 #include "qz-extract/src/json.hpp"
 #include "qz-extract/src/text.hpp"
@@ -22,8 +23,6 @@ namespace {
 constexpr uint64_t kExportSpaceMargin = uint64_t{64} << 20;
 constexpr const char* kExportInfoName = "export-info.json";
 constexpr const char* kExportFormatVersion = "0.3.9";
-// extract-info.json is a few hundred bytes; a longer one gives no disc.
-constexpr uint64_t kExtractInfoCap = uint64_t{1} << 20;
 
 uint64_t size_or_zero(const fs::path& p) {
     std::error_code ec;
@@ -74,7 +73,7 @@ JsonValue u64_json(uint64_t v) {
 
 // The "disc" text of the folder's extract-info.json, when it has one.
 std::optional<std::string> folder_disc(const fs::path& data) {
-    auto text = read_capped_file(data / "extract-info.json", kExtractInfoCap);
+    auto text = read_capped_file(data / kExtractInfoName, kExtractInfoCap);
     if (!text.ok()) return std::nullopt;
     const auto fields = json_parse(text.value());
     if (!fields) return std::nullopt;

@@ -1,0 +1,57 @@
+// quelm-extract export on the demo data folder, as a user runs it.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "qz-extract/tests/support/capture.hpp"
+#include "qz-extract/tests/support/disc_builder.hpp"
+#include "qz-extract/tests/support/tool_run.hpp"
+
+namespace qz::extract {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::lines_of;
+using testing::read_file;
+
+TEST(ExportProgram, DemoFolderExportsItsDescription) {
+    const fs::path dir = testing::fresh_dir("export-program-demo");
+    const fs::path demo = dir / "demo";
+    testing::run("'" + std::string(QZ_BINARY_DIR) + "/bin/quelm-demo-folder' '" + demo.string() + "' >/dev/null");
+    const auto r = testing::run_program_binary({"export", "--out", demo.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto lines = lines_of(r.out + r.err);
+    const fs::path target = demo / "exports";
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "exporting textures, audio, models, levels, collision, text for 1 level(s) to " +
+                            target.string()),
+              lines.end())
+        << r.out << r.err;
+    const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("skipped: ") && l.ends_with(" exporter is not part of this build yet");
+    });
+    EXPECT_EQ(skipped, 9);
+    const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("exported ");
+    });
+    ASSERT_NE(closing, lines.end()) << r.out << r.err;
+    EXPECT_TRUE(closing->starts_with("exported 1 files, 0.0 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->ends_with(" s (9 items skipped, named above)")) << *closing;
+
+    const std::string info = read_file(target / "export-info.json");
+    EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n  \"disc\": \"SCUS_010.01\",\n"
+                                 "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 0,\n"
+                                 "  \"bytes\": 0,\n  \"folders\": {},\n"))
+        << info;
+    // Any JSON reader takes it.
+    EXPECT_EQ(std::system(("python3 -m json.tool '" + (target / "export-info.json").string() + "' >/dev/null").c_str()),
+              0);
+}
+
+}  // namespace
+}  // namespace qz::extract
