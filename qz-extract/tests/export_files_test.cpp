@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +143,14 @@ TEST(ExportFiles, ReadersAndTheirErrors) {
     }
     EXPECT_EQ(archive_format_error("levels/03/x.bin", formats::FormatError::msg("bad")),
               xerr("levels/03/x.bin: bad" + verify, kDamaged));
+    // A file far longer than any of a data folder is refused unread.
+    {
+        std::ofstream(data / "levels/03/gs_ram.bin", std::ios::binary | std::ios::trunc).flush();
+        fs::resize_file(data / "levels/03/gs_ram.bin", (uint64_t{1} << 30) + 1);
+        EXPECT_EQ(read_archive_file(data, "levels/03/gs_ram.bin").error(),
+                  xerr("cannot read levels/03/gs_ram.bin in " + d + ": longer than 1024 MiB", kRead));
+        fs::remove(data / "levels/03/gs_ram.bin");
+    }
     EXPECT_EQ(read_level_core(data, 4).error(),
               xerr("cannot read levels/04/core_index.bin in " + d + ": No such file or directory", kRead));
 }

@@ -182,7 +182,7 @@ uint64_t remove_unfinished_exports(const fs::path& target) {
                 stack.push_back(p);
             } else if (p.native().ends_with(".partial")) {
                 std::error_code rm_ec;
-                if (fs::remove(p, rm_ec) && !rm_ec) ++removed;
+                if (fs::remove(p, rm_ec)) ++removed;
             }
         }
     }
