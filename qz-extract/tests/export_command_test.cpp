@@ -272,7 +272,8 @@ TEST(ExportCommand, FreeSpaceCheck) {
         auto r = run.run(data);
         ASSERT_EQ(r.ok(), c.ok) << (r.ok() ? "" : r.error().message);
         const auto infos = run.ev.infos();
-        const bool unknown = std::count(infos.begin(), infos.end(), "free disk space unknown on this platform; not checked");
+        const bool unknown =
+            std::count(infos.begin(), infos.end(), "free disk space unknown on this platform; not checked");
         EXPECT_EQ(unknown, !c.free);
         if (!c.ok) {
             EXPECT_EQ(r.error(), xerr("not enough free space at " + out.string() +

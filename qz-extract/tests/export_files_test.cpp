@@ -43,7 +43,8 @@ TEST(ExportFiles, ConcurrentWritesAllCount) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 25; ++i) {
-                (void)write_export_file(ctx, "models/" + std::to_string(t) + "/" + std::to_string(i), bytes_of_text("ab"));
+                const std::string rel = "models/" + std::to_string(t) + "/" + std::to_string(i);
+                EXPECT_TRUE(write_export_file(ctx, rel, bytes_of_text("ab")).ok());
                 note_skipped(ctx, "n");
             }
         });
@@ -126,7 +127,9 @@ TEST(ExportFiles, ReadersAndTheirErrors) {
         {"levels/03/core_data.bin", w.data(), false,
          xerr("levels/03/core_data.bin: not a WAD stream" + verify, kDamaged)},
         {"levels/03/core_index.bin", {1, 2, 3, 4}, false,
-         xerr("levels/03/core_index.bin: " + formats::read_core_header(std::vector<uint8_t>{1, 2, 3, 4}, 0).error().message() + verify, kDamaged)},
+         xerr("levels/03/core_index.bin: " +
+                  formats::read_core_header(std::vector<uint8_t>{1, 2, 3, 4}, 0).error().message() + verify,
+              kDamaged)},
         {"levels/03/gs_ram.bin", {}, true,
          xerr("cannot read levels/03/gs_ram.bin in " + d + ": No such file or directory", kRead)},
     };

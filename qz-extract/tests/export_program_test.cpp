@@ -43,7 +43,8 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     EXPECT_TRUE(closing->ends_with(" s (9 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
-    EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n  \"disc\": \"SCUS_010.01\",\n"
+    EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
+                                 "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
                                  "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 0,\n"
                                  "  \"bytes\": 0,\n  \"folders\": {},\n"))

@@ -67,7 +67,8 @@ void note_skipped(ExportContext& ctx, std::string note) { ctx.add_note(std::move
 
 XResult<ByteBuffer> read_archive_file(const fs::path& data, std::string_view rel) {
     auto read = read_capped_file(data / fs::path(std::string(rel)), kArchiveFileCap);
-    if (!read.ok()) return xerr(fmt::format("cannot read {} in {}: {}", rel, display(data), read.error().text()), kRead);
+    if (!read.ok())
+        return xerr(fmt::format("cannot read {} in {}: {}", rel, display(data), read.error().text()), kRead);
     const std::string& s = read.value();
     ByteBuffer out(s.size());
     std::copy(s.begin(), s.end(), out.begin());
@@ -85,9 +86,13 @@ XResult<ByteBuffer> read_packed_archive_file(const fs::path& data, std::string_v
     return std::move(unpacked).value();
 }
 
-std::string level_folder_path(uint32_t level, std::string_view name) { return fmt::format("levels/{:02}/{}", level, name); }
+std::string level_folder_path(uint32_t level, std::string_view name) {
+    return fmt::format("levels/{:02}/{}", level, name);
+}
 
-std::string level_file_path(const LevelCore& core, std::string_view name) { return level_folder_path(core.level, name); }
+std::string level_file_path(const LevelCore& core, std::string_view name) {
+    return level_folder_path(core.level, name);
+}
 
 XResult<LevelCore> read_level_core(const fs::path& data, uint32_t level) {
     LevelCore c;
