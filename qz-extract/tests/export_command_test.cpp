@@ -71,6 +71,16 @@ TEST(ExportCommand, NoLevelsFolderPlansOnlyTheGlobalItems) {
     EXPECT_EQ(infos.front(), "exporting textures, audio, models, levels, collision, text for 0 level(s) to " +
                                  (data.parent_path() / "out").string());
     EXPECT_TRUE(r->levels.empty());
+
+    // Collision has no global item: nothing to run, and the run still describes itself.
+    ExportRun none(data.parent_path() / "out");
+    none.opt.what = ExportKinds{false, false, false, false, true, false};
+    r = none.run(data);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(none.log->copy().empty());
+    EXPECT_EQ(r->files, 1u);
+    EXPECT_EQ(none.ev.infos().front(),
+              "exporting collision for 0 level(s) to " + (data.parent_path() / "out").string());
 }
 
 TEST(ExportCommand, PlanOrderKindsAndLevelChoice) {
