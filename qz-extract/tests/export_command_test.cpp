@@ -84,12 +84,12 @@ TEST(ExportCommand, NoLevelsFolderPlansOnlyTheGlobalItems) {
 }
 
 TEST(ExportCommand, PlanOrderKindsAndLevelChoice) {
-    const fs::path data =
-        export_data_folder("export-plan", {"5", "05", "+2", "02", "07x", "4294967296", "12", "+13", "1\xff"});
+    const fs::path data = export_data_folder(
+        "export-plan", {"5", "05", "+2", "02", "07x", "4294967296", "12", "+13", "1\xff", "4294967295"});
     // A level folder without its header is no level, and the header is looked
     // for under the number's two-digit name ("13", not "+13").
     write_file(data / "levels/07/core_data.bin", "c");
-    EXPECT_EQ(levels_present(data), (std::vector<uint32_t>{2, 5, 12}));
+    EXPECT_EQ(levels_present(data), (std::vector<uint32_t>{2, 5, 12, 4294967295u}));
 
     ExportOptions opt;
     opt.level = 5;
@@ -105,7 +105,7 @@ TEST(ExportCommand, PlanOrderKindsAndLevelChoice) {
     plan = plan_export(data, opt);
     ASSERT_TRUE(plan.ok());
     std::vector<ExportItem> want;
-    for (const uint32_t l : {2u, 5u, 12u})
+    for (const uint32_t l : {2u, 5u, 12u, 4294967295u})
         for (const auto& i : per_level_items(l, {K::Models, K::Textures})) want.push_back(i);
     want.push_back({K::GlobalTextures, std::nullopt});
     EXPECT_EQ(plan->items, want);
@@ -114,9 +114,9 @@ TEST(ExportCommand, PlanOrderKindsAndLevelChoice) {
     opt.what = ExportKinds{false, true, false, false, false, true};
     plan = plan_export(data, opt);
     ASSERT_TRUE(plan.ok());
-    EXPECT_EQ(plan->items.size(), 3u * 2 + 2);
-    EXPECT_EQ(plan->items.at(6), (ExportItem{K::GlobalAudio, std::nullopt}));
-    EXPECT_EQ(plan->items.at(7), (ExportItem{K::GlobalText, std::nullopt}));
+    EXPECT_EQ(plan->items.size(), 4u * 2 + 2);
+    EXPECT_EQ(plan->items.at(8), (ExportItem{K::GlobalAudio, std::nullopt}));
+    EXPECT_EQ(plan->items.at(9), (ExportItem{K::GlobalText, std::nullopt}));
 
     for (const uint32_t missing : {7u, 3u}) {
         opt.level = missing;
