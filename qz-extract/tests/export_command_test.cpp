@@ -308,13 +308,14 @@ TEST(ExportCommand, EstimatesFromFileSizes) {
     write_file(data / "global/post_credits_audio/y", std::string(6, 'y'));
     write_file(data / "global/all_text.bin", std::string(9, 't'));
     write_file(data / "global/hud_banks/h0", std::string(20, 'h'));
+    write_file(data / "global/hud_banks/h1", "h");
     const uint64_t sub = [&] {
         fs::create_directories(data / "global/hud_banks/sub");
         struct stat st {};
         ::lstat((data / "global/hud_banks/sub").c_str(), &st);
         return static_cast<uint64_t>(st.st_size);
     }();
-    EXPECT_EQ(folder_size(data / "global/hud_banks"), 20 + sub);
+    EXPECT_EQ(folder_size(data / "global/hud_banks"), 21 + sub);
     EXPECT_EQ(folder_size(data / "nowhere"), 0u);
     const struct {
         ExportItem item;
@@ -329,7 +330,7 @@ TEST(ExportCommand, EstimatesFromFileSizes) {
         {{K::Textures, 9}, {0, 0}},
         {{K::GlobalAudio, std::nullopt}, {15, 60}},
         {{K::GlobalText, std::nullopt}, {9, 18}},
-        {{K::GlobalTextures, std::nullopt}, {21 + sub, 4 * (20 + sub)}},
+        {{K::GlobalTextures, std::nullopt}, {22 + sub, 4 * (21 + sub)}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(estimate_export_item(data, c.item), c.want) << static_cast<int>(c.item.kind);
