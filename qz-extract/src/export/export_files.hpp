@@ -67,7 +67,7 @@ struct LevelCore {
     uint32_t level = 0;
 };
 XResult<LevelCore> read_level_core(const fs::path& data, uint32_t level);
-// "levels/NN/<name>".
+// "levels/NN/<name>", NN the level with at least two digits.
 std::string level_file_path(const LevelCore& core, std::string_view name);
 std::string level_folder_path(uint32_t level, std::string_view name);
 

@@ -38,10 +38,6 @@ Exporter not_built_exporter(ExportItemKind kind) {
 
 }  // namespace
 
-bool is_level_item_kind(ExportItemKind kind) { return item_kind_row(kind).per_level; }
-
-const char* export_kind_word(ExportItemKind kind) { return item_kind_row(kind).word; }
-
 std::string export_item_label(const ExportItem& item) {
     const ItemKindRow& row = item_kind_row(item.kind);
     if (row.per_level) return level_folder_path(item.level.value_or(0), row.input);

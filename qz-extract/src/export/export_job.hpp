@@ -29,11 +29,6 @@ enum class ExportItemKind : uint32_t {
 };
 inline constexpr size_t kExportItemKindCount = 9;
 
-// Whether items of the kind belong to one level (the others are the global data).
-bool is_level_item_kind(ExportItemKind kind);
-// The word of the kind flag that plans the kind ("textures", ..., "text").
-const char* export_kind_word(ExportItemKind kind);
-
 struct ExportItem {
     ExportItemKind kind = ExportItemKind::Textures;
     std::optional<uint32_t> level;  // for the per-level kinds only
