@@ -198,10 +198,28 @@ TEST(Deflate, BlocksOfTheWriterReadBackAsTheTokensChosen) {
         thrice.insert(thrice.end(), noise.begin(), noise.begin() + 258);
         thrice_tokens.push_back(png_match(258, 258));
     }
+    // `copies` short matches of a word nearer than its long first use: the
+    // walk reaches the first use only within 48 candidates.
+    const auto chain_of = [](int copies) {
+        const std::vector<uint8_t> word = {0xF0, 0xF1, 0xF2};
+        const std::vector<uint8_t> tail = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+        std::vector<uint8_t> in = word;
+        in.insert(in.end(), tail.begin(), tail.end());
+        for (int k = 0; k < copies; ++k) {
+            in.insert(in.end(), word.begin(), word.end());
+            in.push_back(static_cast<uint8_t>(0x20 + k));
+            in.push_back(static_cast<uint8_t>(0x80 + k));
+        }
+        in.insert(in.end(), word.begin(), word.end());
+        in.insert(in.end(), tail.begin(), tail.end());
+        in.push_back(0xEE);
+        return in;
+    };
     struct Case {
         const char* name;
         std::vector<uint8_t> input;
         std::vector<PngTestToken> tokens;
+        bool tail_only = false;  // compare only the last tokens
     };
     const std::vector<Case> cases = {
         {"empty", {}, {}},
@@ -210,6 +228,9 @@ TEST(Deflate, BlocksOfTheWriterReadBackAsTheTokensChosen) {
         {"three equal bytes: too short to match", {9, 9, 9}, {png_lit(9), png_lit(9), png_lit(9)}},
         {"run of one byte", run, {png_lit(0x41), png_match(258, 1), png_match(258, 1), png_match(83, 1)}},
         {"the nearest full match", thrice, thrice_tokens},
+        {"47 nearer candidates: the 48th is examined", chain_of(47),
+         {png_match(13, 13 + 47 * 5), png_lit(0xEE)}, true},
+        {"48 nearer candidates: the 49th is not", chain_of(48), {png_match(3, 5), png_match(10, 13 + 48 * 5), png_lit(0xEE)}, true},
         {"repeat of a short word", {1, 2, 3, 1, 2, 3, 1, 2, 3, 4},
          {png_lit(1), png_lit(2), png_lit(3), png_match(6, 3), png_lit(4)}},
     };
@@ -217,7 +238,13 @@ TEST(Deflate, BlocksOfTheWriterReadBackAsTheTokensChosen) {
         SCOPED_TRACE(c.name);
         const auto block = deflate_compress(c.input);
         const auto tokens = png_test_tokens(block);
-        EXPECT_EQ(tokens, c.tokens);
+        if (c.tail_only) {
+            ASSERT_GE(tokens.size(), c.tokens.size());
+            EXPECT_EQ(std::vector<PngTestToken>(tokens.end() - static_cast<ptrdiff_t>(c.tokens.size()), tokens.end()),
+                      c.tokens);
+        } else {
+            EXPECT_EQ(tokens, c.tokens);
+        }
         std::vector<uint8_t> z = {0x78, 0x01};
         z.insert(z.end(), block.begin(), block.end());
         EXPECT_EQ(zlib_stream(c.input).size(), z.size() + 4);
