@@ -217,6 +217,30 @@ TEST(Gltf, TrianglesTurnToFaceTheirNormals) {
     EXPECT_EQ(two.indices, (std::vector<uint32_t>{0, 1}));
 }
 
+TEST(Gltf, EveryNormalOfATriangleCountsOnEveryAxis) {
+    // One triangle facing +axis; normals of -1 along it, but for one vertex
+    // +3 (the sum points with the face: kept), or for none (turned).
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int strong = -1; strong < 3; ++strong) {
+            SCOPED_TRACE(::testing::Message() << "axis " << axis << " strong vertex " << strong);
+            MeshStreams s;
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            s.positions.assign(3, {0, 0, 0});
+            s.positions[1][static_cast<size_t>(u)] = 1;
+            s.positions[2][static_cast<size_t>(v)] = 1;
+            s.normals.assign(3, {0, 0, 0});
+            for (int k = 0; k < 3; ++k) {
+                s.normals[static_cast<size_t>(k)][static_cast<size_t>(axis)] = k == strong ? 3.0f : -1.0f;
+            }
+            s.indices = {0, 1, 2};
+            const bool turned = strong < 0;
+            EXPECT_EQ(orient_triangles_counted(s), turned ? 1u : 0u);
+            EXPECT_EQ(s.indices, turned ? (std::vector<uint32_t>{0, 2, 1}) : (std::vector<uint32_t>{0, 1, 2}));
+        }
+    }
+}
+
 TEST(Gltf, TriangleIndexOutsideTheVerticesIsDamage) {
     MeshStreams s = gltf_test_triangle();
     for (auto& n : s.normals) n = {0, 0, -1};
