@@ -168,6 +168,9 @@ TEST(Materials, OnlyEqualCombinationsShareAMaterial) {
         gltf_material(cache, b, "f", kMaterialTfrag, TextureRef{"x/1.png", true}, kMaterialRepeat, {}),
         gltf_material(cache, b, "f", kMaterialTfrag, std::nullopt, kMaterialRepeat, {}),
         gltf_material(cache, b, "f", kMaterialTfrag, t, kMaterialClampS, {}),
+        gltf_material(cache, b, "f", kMaterialTfrag, t, {9728, 9987, 10497, 10497}, {}),
+        gltf_material(cache, b, "f", kMaterialTfrag, t, {9729, 9729, 10497, 10497}, {}),
+        gltf_material(cache, b, "f", kMaterialTfrag, t, {9729, 9987, 10497, 33648}, {}),
         gltf_material(cache, b, "f", kMaterialTfrag, t, kMaterialRepeat, "gouraud"),
         gltf_material(cache, b, "f", kMaterialTfrag, t, kMaterialRepeat, ""),
     };
@@ -177,7 +180,11 @@ TEST(Materials, OnlyEqualCombinationsShareAMaterial) {
     odd.aref = 1;
     odd.test_1 = 0;
     EXPECT_EQ(gltf_material(cache, b, "f", odd, t, kMaterialRepeat, {}), base);
-    EXPECT_EQ(b.materials.size(), 8u);
+    EXPECT_EQ(b.materials.size(), 11u);
+    // The sampler values in their order.
+    std::string last;
+    json_write(b.samplers.back(), last, false, 0, 0);
+    EXPECT_EQ(last, R"({"magFilter":9729,"minFilter":9987,"wrapS":10497,"wrapT":33648})");
 }
 
 }  // namespace
