@@ -178,9 +178,11 @@ void deflate_put_symbol(BitWriter& w, uint32_t symbol) {
 
 namespace {
 
-// The compressor over positions of type P: 32-bit tables for every input
-// shorter than 4 GiB (half the cache footprint), 64-bit ones beyond. All-ones
-// is the empty marker in both, above every position.
+// The compressor over positions of type P in the head table: 32 bits for
+// every input shorter than 4 GiB, 64 beyond; all-ones is the empty marker,
+// above every position. The chain keeps each position's distance back to its
+// predecessor of the same hash, 0 for none or one beyond the window (the walk
+// would stop there on the distance), in 16 bits: the tables stay in cache.
 template <class P>
 std::vector<uint8_t> deflate_compress_with(std::span<const uint8_t> data) {
     BitWriter w;
@@ -189,12 +191,13 @@ std::vector<uint8_t> deflate_compress_with(std::span<const uint8_t> data) {
     w.put(1, 2);  // BTYPE 01, fixed codes
     constexpr P kNoPos = static_cast<P>(~P{0});
     std::vector<P> head(kDeflateWindow, kNoPos);
-    std::vector<P> chain(kDeflateWindow, kNoPos);
+    std::vector<uint16_t> chain(kDeflateWindow, 0);
     const uint8_t* d = data.data();
     const size_t len = data.size();
     const auto insert = [&](size_t p) {
         const uint32_t h = deflate_hash(d + p);
-        chain[p & (kDeflateWindow - 1)] = head[h];
+        const size_t prev = head[h];
+        chain[p & (kDeflateWindow - 1)] = prev < p && p - prev <= kDeflateWindow ? static_cast<uint16_t>(p - prev) : 0;
         head[h] = static_cast<P>(p);
     };
     size_t i = 0;
@@ -224,8 +227,9 @@ std::vector<uint8_t> deflate_compress_with(std::span<const uint8_t> data) {
                         }
                     }
                     ++candidates;
-                    cand = chain[cand & (kDeflateWindow - 1)];
-                    if (cand >= i) break;
+                    const uint16_t back = chain[cand & (kDeflateWindow - 1)];
+                    if (back == 0) break;
+                    cand -= back;
                 }
                 if (best_len >= 3) {
                     const auto l = static_cast<uint32_t>(best_len);
