@@ -105,6 +105,17 @@ TEST(Gltf, EdgeCases) {
          },
          R"({"bufferView":0,"componentType":5126,"count":0,"type":"VEC3","min":[null,null,null],"max":[null,null,null]})"
          R"({"bufferView":1,"componentType":5126,"count":4,"type":"SCALAR","min":[0.25],"max":[2]})"},
+        {"animation outputs: no target, no bounds",
+         [] {
+             GltfBuilder b = gltf_builder_new();
+             gltf_accessor_output_vec3(b, std::vector<std::array<float, 3>>{{1, 2, 3}});
+             gltf_accessor_output_vec4(b, std::vector<std::array<float, 4>>{{0, 0, 0, 1}, {0, 1, 0, 0}});
+             EXPECT_EQ(b.buffer.size(), 12u + 32u);
+             return gltf_test_text(b.accessors[0]) + gltf_test_text(b.accessors[1]) + gltf_test_text(b.buffer_views[1]);
+         },
+         R"({"bufferView":0,"componentType":5126,"count":1,"type":"VEC3"})"
+         R"({"bufferView":1,"componentType":5126,"count":2,"type":"VEC4"})"
+         R"({"buffer":0,"byteOffset":12,"byteLength":32})"},
         {"short normals: no NORMAL, winding kept",
          [] {
              GltfBuilder b = gltf_builder_new();
@@ -189,6 +200,9 @@ TEST(Gltf, EveryStreamInTheAccessorOrder) {
     views += R"(],"buffers":[{"uri":"m.bin","byteLength":)" + std::to_string(offset) + "}]}";
     EXPECT_EQ(d.json.substr(d.json.find("\"bufferViews\"")), views);
     EXPECT_EQ(d.buffer.size(), static_cast<size_t>(offset));
+    // The packers give the bytes the accessors store.
+    EXPECT_EQ(pack_vec3(s.positions), std::vector<uint8_t>(d.buffer.begin(), d.buffer.begin() + 36));
+    EXPECT_EQ(pack_vec4(s.weights), std::vector<uint8_t>(d.buffer.begin() + 132, d.buffer.begin() + 180));
     // The colours as their bytes from the low one up; floats as their bits.
     EXPECT_EQ(std::vector<uint8_t>(d.buffer.begin() + 96, d.buffer.begin() + 100),
               (std::vector<uint8_t>{0xFF, 0, 0, 0xFF}));
