@@ -240,9 +240,10 @@ TEST(Gltf, EveryNormalOfATriangleCountsOnEveryAxis) {
             MeshStreams s;
             const int u = (axis + 1) % 3;
             const int v = (axis + 2) % 3;
-            s.positions.assign(3, {0, 0, 0});
-            s.positions[1][static_cast<size_t>(u)] = 1;
-            s.positions[2][static_cast<size_t>(v)] = 1;
+            // Away from the origin, so that every coordinate of the first vertex counts.
+            s.positions.assign(3, {0.5f, -2.0f, 3.0f});
+            s.positions[1][static_cast<size_t>(u)] += 1;
+            s.positions[2][static_cast<size_t>(v)] += 1;
             s.normals.assign(3, {0, 0, 0});
             for (int k = 0; k < 3; ++k) {
                 s.normals[static_cast<size_t>(k)][static_cast<size_t>(axis)] = k == strong ? 3.0f : -1.0f;
