@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "qz-extract/src/export/materials.hpp"
 
 namespace qz::extract {
