@@ -55,14 +55,18 @@ inline uint32_t deflate_load32(const uint8_t* p) {
     return v;
 }
 
+inline uint64_t deflate_load64(const uint8_t* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
 // Equal bytes of a and b from the start, at most `limit`.
 inline size_t deflate_match_length(const uint8_t* a, const uint8_t* b, size_t limit) {
     size_t k = 0;
     while (k + 8 <= limit) {
-        uint64_t x = 0;
-        uint64_t y = 0;
-        std::memcpy(&x, a + k, 8);
-        std::memcpy(&y, b + k, 8);
+        const uint64_t x = deflate_load64(a + k);
+        const uint64_t y = deflate_load64(b + k);
         if (x != y) {
             // Little-endian loads: the lowest differing byte is the first one.
             return k + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
@@ -214,10 +218,15 @@ std::vector<uint8_t> deflate_compress_with(std::span<const uint8_t> data) {
                     if (dist > kDeflateWindow || candidates >= kDeflateChainLimit) break;
                     const size_t probe = std::min(best_len, max_len - 1);
                     // Only a longer match counts: one whose bytes up to `probe`
-                    // all agree, the last four of them read at once.
-                    const bool may_be_longer =
-                        probe >= 3 ? deflate_load32(d + cand + probe - 3) == deflate_load32(d + i + probe - 3)
-                                   : d[cand + probe] == d[i + probe];
+                    // all agree, the last eight or four of them read at once.
+                    bool may_be_longer = false;
+                    if (probe >= 7) {
+                        may_be_longer = deflate_load64(d + cand + probe - 7) == deflate_load64(d + i + probe - 7);
+                    } else if (probe >= 3) {
+                        may_be_longer = deflate_load32(d + cand + probe - 3) == deflate_load32(d + i + probe - 3);
+                    } else {
+                        may_be_longer = d[cand + probe] == d[i + probe];
+                    }
                     if (may_be_longer) {
                         const size_t l = deflate_match_length(d + cand, d + i, max_len);
                         if (l > best_len) {
