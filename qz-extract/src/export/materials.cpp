@@ -1,5 +1,7 @@
 #include "qz-extract/src/export/materials.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace qz::extract {
