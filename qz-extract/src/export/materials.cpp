@@ -4,21 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "qz-extract/src/export/export_files.hpp"
+
 namespace qz::extract {
 namespace {
-
-// "../" once per non-empty component of `folder`, then `target`.
-std::string material_uri_from(std::string_view folder, std::string_view target) {
-    std::string out;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        const size_t end = std::min(folder.find('/', start), folder.size());
-        if (end > start) out += "../";
-        start = end + 1;
-    }
-    out += target;
-    return out;
-}
 
 // The file name of `path` without its trailing ".png" suffixes.
 std::string material_png_stem(std::string_view path) {
@@ -48,7 +37,7 @@ uint64_t gltf_material(MaterialCache& cache, GltfBuilder& b, std::string_view fo
     json_obj_push_f32(pbr, "roughnessFactor", 1.0f);
     std::string name;
     if (texture) {
-        const uint64_t image = gltf_image(b, material_uri_from(folder, texture->path));
+        const uint64_t image = gltf_image(b, relative_to_root(folder, texture->path));
         const uint64_t samp = gltf_sampler(b, sampler[0], sampler[1], sampler[2], sampler[3]);
         const uint64_t tex = gltf_texture(b, image, samp);
         JsonValue ref = JsonValue::object();
