@@ -343,6 +343,36 @@ TEST(SupportGunship, GoalPointsFromTheHerosHeading) {
     EXPECT_FLOAT_EQ(g[2], 5.0f);
 }
 
+TEST(SupportGunship, GoalPointsFromTheHerosMobyAxes) {
+    // A hero moby turned 0.5 about z and tilted: the axes are rescaled to
+    // 1.1 and 1, their w lanes added.
+    SgtRig r;
+    const float c = std::cos(0.5f), s = std::sin(0.5f);
+    std::array<Ps2Float, 16>& mx = r.moby(r.ctx.hero_slot).matrix;
+    mx[4] = sgth::w(-2 * s), mx[5] = sgth::w(2 * c), mx[6] = sgth::w(0), mx[7] = sgth::w(0.25f);
+    mx[8] = sgth::w(0), mx[9] = sgth::w(0.6f), mx[10] = sgth::w(0.8f), mx[11] = sgth::w(0.5f);
+    r.hero_at(10, 20, 5);
+    gunship_goal_above_hero(r.ctx, kSgtShip);
+    const std::array<float, 4> g = sgth::pvar_vec(r.ctx.table, kSgtShip, sgtf::kGoal);
+    EXPECT_NEAR(g[0], 10 - 1.1f * s, 1e-5f);
+    EXPECT_NEAR(g[1], 20 + 1.1f * c + 0.6f, 1e-5f);
+    EXPECT_NEAR(g[2], 5 + 0.8f + 1, 1e-5f);
+    EXPECT_FLOAT_EQ(g[3], 0.75f);
+}
+
+TEST(SupportGunship, BigHeadsScaleJointFiveFromTakeOff) {
+    SgtRig r;
+    r.escorting(62, 58, 10, 0);
+    r.game().option_bytes[0] = 1;
+    r.tick();
+    // The record at 144: its flag byte at 145, its scale words from 176.
+    EXPECT_NE(sgth::pvar_u8(r.ctx.table, kSgtShip, 145), 0);
+    for (uint64_t at : {176, 180, 184}) EXPECT_EQ(sgth::pvar_f32(r.ctx.table, kSgtShip, at), 2.1f) << at;
+    r.game().option_bytes[0] = 0;
+    r.tick();
+    EXPECT_EQ(sgth::pvar_u8(r.ctx.table, kSgtShip, 145), 0) << "switched off: removed";
+}
+
 TEST(SupportGunship, FlightModesAndTheEasedVelocity) {
     struct Case {
         float distance;
@@ -391,6 +421,15 @@ TEST(SupportGunship, TargetChoice) {
     // Alone behind it: chosen all the same.
     r.place(kSgtFoe, 55, 60.5f, 8);
     EXPECT_EQ(gunship_pick_target(r.ctx, kSgtShip, muzzle), (GunshipTarget{true, kSgtFoe}));
+    // Nose up 1.4: a target close below is outside the pitch cone but near
+    // enough; one 2 or more away is not.
+    SgtRig n;
+    n.tick();
+    n.moby(kSgtShip).rotation = sgth::point(0, 1.4f, 0);
+    n.foe(kSgtFoe, 63.2f, 60, 9);
+    EXPECT_TRUE(gunship_pick_target(n.ctx, kSgtShip, muzzle).found);
+    n.place(kSgtFoe, 64.6f, 60, 9);
+    EXPECT_FALSE(gunship_pick_target(n.ctx, kSgtShip, muzzle).found);
     // Hidden behind a solid moby of no target class: refused.
     SgtRig w;
     w.tick();
