@@ -274,7 +274,7 @@ void sg_approach(ServicesContext& ctx, uint64_t m) {
         std::array<float, 4> made{};
         const uint32_t flags = creature_goto_point(ctx, m, sgf::kMotion, goal, made);
         sgh::set_pvar_vec(t, m, sgf::kVelocity, made);
-        arrived = flags == 2 || (flags & 4u) != 0;
+        arrived = (flags & (walk_bits::kBlocked | walk_bits::kArrived)) != 0;
     }
     if (!arrived) {
         const SgVec q = sgh::vec(t[m].position), goal = sgh::pvar_vec(t, m, sgf::kGoal);
