@@ -267,6 +267,30 @@ TEST(SupportGunship, LeaveRules) {
     }
 }
 
+TEST(SupportGunship, TheEngineLoopWithASoundProvider) {
+    // It starts once and is kept while its voice plays; a voice that ends is
+    // started again; leaving releases it before the departure sound.
+    SgtRig r;
+    r.run.install(r.ctx);
+    r.escorting(62, 58, 10, 0);
+    const auto engine_starts = [&] {
+        size_t n = 0;
+        for (const MobyEvent& e : r.game().moby_events) n += e.slot == kSgtShip && e.sound == 1 ? 1 : 0;
+        return n;
+    };
+    for (int k = 0; k < 3; ++k) r.tick();
+    EXPECT_EQ(engine_starts(), 1u);
+    const int32_t voice = r.i32(sgtf::kVoice);
+    ASSERT_GE(voice, 0);
+    r.run.sound.voices.at(static_cast<size_t>(voice)) = {};
+    r.tick();
+    EXPECT_EQ(engine_starts(), 2u);
+    r.ctx.hero.item_mode = 0;
+    r.tick();
+    EXPECT_EQ(r.i32(sgtf::kVoice), -1);
+    EXPECT_EQ(r.run.sound.voices.at(static_cast<size_t>(voice)).sound, 2u) << "released, then taken by the departure";
+}
+
 TEST(SupportGunship, ATargetBesideItIsStoredButNotFiredAt) {
     SgtRig r;
     r.foe(kSgtFoe, 62, 66, 8);  // straight to the left of a gunship facing +x
