@@ -13,13 +13,13 @@ namespace {
 namespace dyf = decoy_field;
 namespace dyh = creature_host;
 
-bool decoy_class(const MobyRecord& m) { return m.class_id == kDecoyPlainClass || m.class_id == kDecoyUpgradedClass; }
+bool dy_is_decoy(const MobyRecord& m) { return m.class_id == kDecoyPlainClass || m.class_id == kDecoyUpgradedClass; }
 
 template <typename Keep>
 std::vector<uint64_t> decoys_where(const MobyArray& mobys, uint64_t skip, Keep keep) {
     std::vector<uint64_t> out;
     for (uint64_t s = 0; s < mobys.size(); ++s)
-        if (s != skip && decoy_class(mobys[s]) && keep(mobys[s].state)) out.push_back(s);
+        if (s != skip && dy_is_decoy(mobys[s]) && keep(mobys[s].state)) out.push_back(s);
     return out;
 }
 
