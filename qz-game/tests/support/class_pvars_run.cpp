@@ -153,6 +153,7 @@ enum class PvarsKind : uint8_t {
     RavaziTrooper, DedazaGunner,
     VizodShip,
     PathGunship, PathGunshipMissile,
+    SupportGunship, GunshipDock,
 };
 
 struct PvarsSlot {
@@ -299,6 +300,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
+    {PvarsKind::SupportGunship, {611, 611, 611, 611}},
+    {PvarsKind::GunshipDock, {604, 604, 604, 604}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -396,6 +399,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
+        case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
+        case PvarsKind::GunshipDock: return around(gunship_dock_field::kTurnBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -424,7 +429,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // lift, the path flyers, the small units, the carrier, the beamer and its
 // manager, the cannon, the talkers, the prize, the help managers and the
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
-// and its missile), placed last.
+// and its missile; the support gunship and its dock), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -466,7 +471,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
         case PvarsKind::PathGunship:
-        case PvarsKind::PathGunshipMissile: return true;
+        case PvarsKind::PathGunshipMissile:
+        case PvarsKind::SupportGunship:
+        case PvarsKind::GunshipDock: return true;
         default: return false;
     }
 }
@@ -701,6 +708,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VizodShip: vizod_ship_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
+        case PvarsKind::SupportGunship: gunship_update(ctx, slot); return;
+        case PvarsKind::GunshipDock: gunship_dock_update(ctx, slot); return;
     }
 }
 

@@ -25,8 +25,9 @@ public:
     // Places and arms the decoy at `row`.
     virtual void decoy_setup(MobyArray& mobys, uint64_t row, uint32_t& seed, const GlovePoint& launch, bool gold,
                              uint8_t flag_byte) = 0;
-    // At most 5 decoys: the surplus one goes to its ending state.
-    virtual void decoy_limit(MobyArray& mobys) = 0;
+    // At most 6 decoys besides the new one at `row`: the surplus ones go to
+    // their ending state.
+    virtual void decoy_limit(MobyArray& mobys, uint64_t row) = 0;
     // Arms the canister at `row`.
     virtual void canister_setup(MobyArray& mobys, uint64_t row, const GlovePoint& launch, uint8_t flag_byte) = 0;
 };
@@ -39,7 +40,7 @@ public:
         ++mine_launches;
     }
     void decoy_setup(MobyArray&, uint64_t, uint32_t&, const GlovePoint&, bool, uint8_t) override { ++decoy_setups; }
-    void decoy_limit(MobyArray&) override { ++decoy_limits; }
+    void decoy_limit(MobyArray&, uint64_t) override { ++decoy_limits; }
     void canister_setup(MobyArray&, uint64_t, const GlovePoint&, uint8_t) override { ++canister_setups; }
     uint64_t mine_launches = 0;
     uint64_t decoy_setups = 0;

@@ -485,7 +485,7 @@ GloveSpawn decoy_glove_spawn(HeroRecord& hero, MobyArray& mobys, const GloveCall
     if (s.found == 0) return {false, 0};
     call.objects.decoy_setup(mobys, s.row, call.seed, gl_point(hero.equipment.gloves.launch_point), gold,
                              glove_flag_byte(hero));
-    call.objects.decoy_limit(mobys);
+    call.objects.decoy_limit(mobys, s.row);
     return {true, s.row};
 }
 

@@ -80,7 +80,7 @@ void talking_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 30
 void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot);  // kind 45 (flyer.hpp)
 void mission_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 46 (mission_npc.hpp)
 void gunship_dock_update(ServicesContext& ctx, uint64_t slot);  // kind 58 (gunship.hpp)
-void gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 59
+void gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 59 (gunship.hpp)
 void gunship_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 60 (gunship.hpp)
 void blaster_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 63
 void decoy_update(ServicesContext& ctx, uint64_t slot);  // kind 69

@@ -38,6 +38,7 @@ inline constexpr uint64_t kSize = 24;
 }  // namespace gunship_shot_field
 
 struct ServicesContext;
+struct GameState;
 
 inline constexpr uint16_t kPathGunshipClass = 688;
 // The attached parts it signals as it leaves or dies.
@@ -82,6 +83,72 @@ SlotSpawn path_gunship_launch_missile(ServicesContext& ctx, uint64_t gunship, co
 
 // Kind 24.
 void path_gunship_update(ServicesContext& ctx, uint64_t slot);
+
+// ---- The support gunship (kind 59) ---------------------------------------------
+
+// The support gunship waits at its dock until the hero, with its item out,
+// stands in its trigger cuboid in view of the dock; then it flies to him
+// while he is held, escorts him for at most 5400 ticks or 100 homing shots,
+// spins and fades out and is back home. Plain single precision but for the
+// frame counts and the random draws.
+namespace gunship_field {
+inline constexpr uint64_t kGoal = 0;        // 4 x f32
+inline constexpr uint64_t kVelocity = 16;   // 4 x f32 the displacement a tick
+inline constexpr uint64_t kStart = 32;      // 4 x f32 written once
+inline constexpr uint64_t kHome = 48;       // 4 x f32
+inline constexpr uint64_t kCuboid = 64;     // i32 the hero's trigger cuboid, -1 never
+inline constexpr uint64_t kDock = 72;       // i32 the dock's moby index
+inline constexpr uint64_t kStuck = 80;      // u16
+inline constexpr uint64_t kPause = 82;      // i16 the pause and leave timer
+inline constexpr uint64_t kCooldown = 84;   // i16
+inline constexpr uint64_t kMuzzle = 86;     // u8 bit 0 the muzzle joint
+inline constexpr uint64_t kStay = 88;       // u32
+inline constexpr uint64_t kShots = 92;      // u32
+inline constexpr uint64_t kTarget = 96;     // u32 moby index + 1, 0 none
+inline constexpr uint64_t kVoice = 100;     // i32 the engine loop, -1 none
+inline constexpr uint64_t kGlowA = 112;     // 4 x f32 joint 3
+inline constexpr uint64_t kGlowB = 128;     // 4 x f32 joint 4
+inline constexpr uint64_t kHeadManip = 144; // joint-5 manipulator record
+inline constexpr uint64_t kMotion = 208;    // the walk's motion block
+inline constexpr uint64_t kEscortWord = 212;
+inline constexpr uint64_t kTurnSpeed = 228;
+inline constexpr uint64_t kProbe = 256;
+inline constexpr uint64_t kTurnGain = 268, kTurnDamping = 272, kTurnLimit = 276;
+inline constexpr uint64_t kMinBlock = 208;  // shorter: nothing runs
+inline constexpr uint64_t kBlock = 288;     // a shorter block is grown to it
+}  // namespace gunship_field
+
+// The gunship's own flight mode in its unit-flags byte.
+namespace gunship_mode {
+inline constexpr uint8_t kHover = 0, kChase = 2;
+}  // namespace gunship_mode
+
+// The goal 1.1 before the hero along his forward axis, 1 along his up axis
+// and 1 higher; the goal 1 before him.
+void gunship_goal_above_hero(ServicesContext& ctx, uint64_t slot);
+void gunship_goal_before_hero(ServicesContext& ctx, uint64_t slot);
+// One step of the flight toward the goal (a turn in hover, a turn and an
+// eased, collided move in chase), then the roll and pitch that follow.
+void gunship_fly_step(ServicesContext& ctx, uint64_t slot);
+// Sequence 1 with a drawn blend unless it plays, then a drawn speed.
+void gunship_idle_anim(ServicesContext& ctx, uint64_t slot);
+void gunship_rest_anim(ServicesContext& ctx, uint64_t slot);
+
+struct GunshipTarget {
+    bool found = false;
+    uint64_t index = 0;
+    friend bool operator==(const GunshipTarget&, const GunshipTarget&) = default;
+};
+// The targetable moby of the frame's update order with the best score of
+// distance and aim errors from the muzzle, in a clear line of fire.
+GunshipTarget gunship_pick_target(ServicesContext& ctx, uint64_t slot, const std::array<float, 4>& muzzle);
+
+// Kind 59.
+void gunship_update(ServicesContext& ctx, uint64_t slot);
+
+// Whether the spawn id is down as destroyed on this level (the pending
+// respawn map with a nonzero byte, or the destroyed (level, id) pairs).
+bool gunship_spawn_destroyed(const GameState& g, int16_t id);
 
 // ---- The support gunship's dock (kind 58) ---------------------------------------
 

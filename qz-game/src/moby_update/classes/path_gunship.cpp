@@ -56,14 +56,6 @@ bool pg_valid(const MobyArray& t, int32_t index) { return index >= 0 && static_c
 
 float pg_length(float x, float y, float z) { return host::sqrt_f32(x * x + y * y + z * z); }
 
-// Whether the spawn id is down as destroyed on this level.
-bool pg_recorded_destroyed(const GameState& g, int16_t id) {
-    if (id < 0) return false;
-    const auto pending = g.pending_respawn_ids.find(id);
-    if (pending != g.pending_respawn_ids.end() && pending->second != 0) return true;
-    return g.destroyed_ids.contains({wrapping_cast<int32_t>(g.current_level), id});
-}
-
 // The command that gives the camera to the gunship for `ticks`.
 void pg_take_camera(ServicesContext& ctx, uint64_t m, int32_t cuboid, int32_t ticks) {
     const formats::LevelShape* s = pg_cuboid(ctx, cuboid);
@@ -227,7 +219,7 @@ PgPass pg_pass(ServicesContext& ctx, uint64_t m, float f) {
                 t[m].flags |= 0x41;
                 return PgPass::kTickEnds;
             }
-            if (pg_recorded_destroyed(ctx.game, t[m].spawn_id)) {
+            if (gunship_spawn_destroyed(ctx.game, t[m].spawn_id)) {
                 path_gunship_signal_parts(ctx, m, 1);
                 despawn_moby(ctx, m);
                 return PgPass::kTickEnds;
@@ -344,6 +336,13 @@ SlotSpawn path_gunship_launch_missile(ServicesContext& ctx, uint64_t gunship, co
     // 8.
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, r);
     return {true, r};
+}
+
+bool gunship_spawn_destroyed(const GameState& g, int16_t id) {
+    if (id < 0) return false;
+    const auto pending = g.pending_respawn_ids.find(id);
+    if (pending != g.pending_respawn_ids.end() && pending->second != 0) return true;
+    return g.destroyed_ids.contains({wrapping_cast<int32_t>(g.current_level), id});
 }
 
 void path_gunship_update(ServicesContext& ctx, uint64_t m) {

@@ -49,7 +49,7 @@ struct RecordingGloveObjects final : GloveObjects {
     void decoy_setup(MobyArray&, uint64_t row, uint32_t&, const GlovePoint&, bool, uint8_t) override {
         calls.emplace_back('d', row);
     }
-    void decoy_limit(MobyArray&) override { calls.emplace_back('l', 0); }
+    void decoy_limit(MobyArray&, uint64_t) override { calls.emplace_back('l', 0); }
     void canister_setup(MobyArray&, uint64_t row, const GlovePoint&, uint8_t) override { calls.emplace_back('c', row); }
 };
 

@@ -66,7 +66,7 @@ struct RecordingObjects final : GloveObjects {
         gold = g;
         flag_byte = f;
     }
-    void decoy_limit(MobyArray&) override { calls.push_back("limit"); }
+    void decoy_limit(MobyArray&, uint64_t) override { calls.push_back("limit"); }
     void canister_setup(MobyArray&, uint64_t row, const GlovePoint& launch, uint8_t f) override {
         calls.push_back("canister " + std::to_string(row));
         point = launch;
