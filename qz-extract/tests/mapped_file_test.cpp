@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include <fmt/format.h>
@@ -179,7 +180,10 @@ TEST(MappedFile, FileTruncatedByAnotherThreadWhileHashed) {
         PoolState st;
         uint64_t progress_after_cut = 0;
         std::thread cutter([&] {
-            while (st.progress.load() == 0) std::this_thread::yield();
+            // A hash that ends without counting a piece still lets the cutter go.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (st.progress.load() == 0 && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::yield();
             (void)::truncate(a.path.c_str(), static_cast<off_t>(kSize / 3 + attempt * 4096));
             progress_after_cut = st.progress.load();
         });

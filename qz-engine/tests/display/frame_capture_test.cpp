@@ -76,6 +76,24 @@ void expect_filled(const fs::path& file, uint32_t w, uint32_t h, std::array<uint
     EXPECT_EQ(png_fill_problem(file, w, h, rgb), "");
 }
 
+// Frames 1 to 6 through the dump system, each capture it asks for answered
+// at once with a 2 x 1 picture; the frames that asked.
+std::vector<uint64_t> step_dump_frames(World& w) {
+    std::vector<uint64_t> asked;
+    for (uint64_t f = 1; f <= 6; ++f) {
+        w.resource_mut<FrameNumber>()->value = f;
+        frame_dump_system(w);
+        w.apply_commands();
+        for (Entity e : w.entities_with<Screenshot>()) {
+            asked.push_back(f);
+            auto deliver = std::move(w.get_mut<Screenshot>(e)->on_captured);
+            w.despawn(e);
+            deliver(w, Picture{2, 1, {51, 102, 153, 255, 51, 102, 153, 255}});
+        }
+    }
+    return asked;
+}
+
 TEST_F(Captures, TheWantedFrameIsSavedAtTheGameFrameSize) {
     struct Case {
         const char* what;
@@ -261,20 +279,9 @@ TEST_F(Captures, AOneFrameDumpTakesOnePictureAndEnds) {
     ::testing::internal::GetCapturedStdout();
     World& w = app.world();
     w.insert_resource(FrameNumber{});
-    std::vector<uint64_t> asked;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    for (uint64_t f = 1; f <= 6; ++f) {
-        w.resource_mut<FrameNumber>()->value = f;
-        frame_dump_system(w);
-        w.apply_commands();
-        for (Entity e : w.entities_with<Screenshot>()) {
-            asked.push_back(f);
-            auto deliver = std::move(w.get_mut<Screenshot>(e)->on_captured);
-            w.despawn(e);
-            deliver(w, Picture{2, 1, {51, 102, 153, 255, 51, 102, 153, 255}});
-        }
-    }
+    const std::vector<uint64_t> asked = step_dump_frames(w);
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(asked, std::vector<uint64_t>{3});
@@ -435,18 +442,7 @@ TEST_F(Captures, NoFrameIsAskedForAfterOneCouldNotBeSaved) {
     install_frame_captures(app);
     World& w = app.world();
     w.insert_resource(FrameNumber{});
-    std::vector<uint64_t> asked;
-    for (uint64_t f = 1; f <= 6; ++f) {
-        w.resource_mut<FrameNumber>()->value = f;
-        frame_dump_system(w);
-        w.apply_commands();
-        for (Entity e : w.entities_with<Screenshot>()) {
-            asked.push_back(f);
-            auto deliver = std::move(w.get_mut<Screenshot>(e)->on_captured);
-            w.despawn(e);
-            deliver(w, Picture{2, 1, {51, 102, 153, 255, 51, 102, 153, 255}});
-        }
-    }
+    const std::vector<uint64_t> asked = step_dump_frames(w);
     ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(asked, std::vector<uint64_t>{2});

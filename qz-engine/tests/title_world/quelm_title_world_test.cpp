@@ -135,9 +135,24 @@ TEST_F(QuelmTitleWorld, TheTitleSkysStarsShineBehindTheFrontEnd) {
                                            {"QZ_GFX_ANTI_ALIASING", "off"},
                                            {"QZ_STAR_STATS", "1"},
                                            {"QZ_PLAY_SCRIPT", "200:press start"}};
-    const ProgramRun run = play(300, env);
+    // The two captures match only when both worlds were built on the title
+    // stage's first frame: a run whose background load ended after it (a
+    // busy machine) is run again.
+    const auto play_loaded_in_time = [&] {
+        ProgramRun run;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run = play(300, env);
+            const size_t loaded = run.out.find("title world: 3 tfrags");
+            const size_t title = run.out.find("menus: frame 200: front end: the main menu");
+            if (loaded != std::string::npos && title != std::string::npos && loaded < title) break;
+        }
+        return run;
+    };
+    const ProgramRun run = play_loaded_in_time();
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string lines[] = {
+        "title world: 3 tfrags",
+        "menus: frame 200: front end: the main menu",
         "sky stars: level 4294967295, 256 records (246 twinkle, 0 fixed, 10 moving), drawn before shell 2 (sky "
         "order slot 2), textures [0, 1]",
         "title world: drawn (",
@@ -158,8 +173,11 @@ TEST_F(QuelmTitleWorld, TheTitleSkysStarsShineBehindTheFrontEnd) {
     const std::vector<uint8_t> with_stars = title_capture(dir / "last.png", ch);
 
     env["QZ_SKY_STARS"] = "0";
-    const ProgramRun dark = play(300, env);
+    const ProgramRun dark = play_loaded_in_time();
     EXPECT_EQ(dark.status, 0) << dark.err;
+    const size_t dark_loaded = dark.out.find("title world: 3 tfrags");
+    ASSERT_LT(dark_loaded, dark.out.find("menus: frame 200: front end: the main menu")) << dark.out;
+    ASSERT_LT(dark_loaded, dark.out.find("title world: shown behind the front end\n")) << dark.out;
     EXPECT_NE(dark.out.find("sky stars: QZ_SKY_STARS=0, not generated or drawn"), std::string::npos) << dark.out;
     EXPECT_EQ(title_count(dark.out, "sky stars: frame "), 0u) << dark.out;
     const std::vector<uint8_t> without = title_capture(dir / "last.png", ch);

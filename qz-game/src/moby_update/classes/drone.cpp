@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -102,13 +103,19 @@ bool drone_in_claims(const DroneSlots& s, uint64_t row) {
 }
 
 // The nearest moby of the target categories near the hero that nobody has
-// claimed and that the hero can see; none when there is none.
+// claimed and that the hero can see; none when there is none. Of equal
+// distances the first in the table wins. The candidates in reach are sorted
+// by distance first, so the sight lines are drawn only until one is clear
+// (the rig and sight tests only read the level).
 std::optional<uint64_t> drone_search(ServicesContext& ctx, DroneNeighbours& neighbours) {
     const MobyArray& t = ctx.table;
     const DroneSlots& squad = ctx.game.drone_slots;
     const DroneVec hero = drone_vec(ctx.hero.position);
-    std::optional<uint64_t> best;
-    float best_distance = 0.0f;
+    struct Candidate {
+        float distance;
+        uint64_t row;
+    };
+    std::vector<Candidate> in_reach;
     for (uint64_t row = 0; row < t.size(); ++row) {
         const MobyRecord& m = t[row];
         if (m.state == moby_state::kFree) break;
@@ -121,14 +128,17 @@ std::optional<uint64_t> drone_search(ServicesContext& ctx, DroneNeighbours& neig
         const DroneVec d{p[0] - hero[0], p[1] - hero[1], p[2] - hero[2], 0.0f};
         const float distance = drone_length3(d);
         const float reach = c == 5 ? 4.0f : c == 7 ? 5.3f : 6.0f;
-        if (!(distance <= reach) || (best && !(distance < best_distance))) continue;
-        if (const std::optional<int16_t> rig = neighbours.creature_rig_target(ctx, row); rig && *rig > 0) continue;
-        const Ps2Vec to = drone_words(drone_aim_point(m, 0.05f));
-        if (collision_segment_query(ctx, ctx.hero.position, to, 6, 1, row).kind != kHitNone) continue;
-        best = row;
-        best_distance = distance;
+        if (distance <= reach) in_reach.push_back({distance, row});
     }
-    return best;
+    std::stable_sort(in_reach.begin(), in_reach.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    for (const Candidate& c : in_reach) {
+        if (const std::optional<int16_t> rig = neighbours.creature_rig_target(ctx, c.row); rig && *rig > 0) continue;
+        const Ps2Vec to = drone_words(drone_aim_point(t[c.row], 0.05f));
+        if (collision_segment_query(ctx, ctx.hero.position, to, 6, 1, c.row).kind != kHitNone) continue;
+        return c.row;
+    }
+    return std::nullopt;
 }
 
 // The squad drone without a live target nearest to T in x and y takes it.

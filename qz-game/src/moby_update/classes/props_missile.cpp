@@ -1,5 +1,6 @@
 #include "qz-game/src/moby_update/classes/props_missile.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -188,12 +189,40 @@ bool already_chased(const ServicesContext& ctx, uint64_t row, const ChasedTarget
     return false;
 }
 
+// A target the retarget may take: its row, its place in the flagged list,
+// the aim point, the way to it from the missile and its length.
+struct RetargetCandidate {
+    uint64_t row;
+    size_t order;
+    float height;
+    V3 aim;
+    V3 q;
+    float d;
+};
+
+void take_target(ServicesContext& ctx, uint64_t row, const MobyRecord& m, const RetargetCandidate& c) {
+    set_i(ctx, row, mf::kTarget, narrow<int32_t>(c.row + 1));
+    set_f(ctx, row, mf::kYaw, angle_of(c.q[1], c.q[0]));
+    set_f(ctx, row, mf::kPitch, -angle_of(c.q[2], flat_length(c.q)));
+    set_i(ctx, row, mf::kAimKnown, 1);
+    set_f(ctx, row, mf::kYawStep, 0.0f);
+    set_f(ctx, row, mf::kPitchStep, 0.0f);
+    set_f(ctx, row, mf::kSpeed, 0.0f);
+    const V3 p = v3(m.position);
+    mh::set_pvar_vec(ctx.table, row, mf::kAimPoint, {p[0], p[1], p[2], 0.0f});
+    set_f(ctx, row, mf::kAimHeight, c.height);
+}
+
+// The flagged mobys in list order: each one in sight that no missile chases
+// and no farther than the last one taken is taken, so the last taken is the
+// nearest such (the later of equal ones); a kind-5 moby close in front of
+// the hero ends the search where it stands.
 void retarget(ServicesContext& ctx, uint64_t row, std::optional<uint64_t> just_hit) {
-    float best = 10000.0f;
-    const std::vector<uint64_t> candidates = ctx.game.flagged_mobys;
+    const std::vector<uint64_t> flagged = ctx.game.flagged_mobys;
     const V3 from = safe_v3(ctx.view_position);
-    std::optional<ChasedTargets> chased;
-    for (const uint64_t c : candidates) {
+    std::vector<RetargetCandidate> candidates;
+    for (size_t i = 0; i < flagged.size(); ++i) {
+        const uint64_t c = flagged[i];
         if (just_hit && c == *just_hit) continue;
         if (c >= ctx.table.size() || ctx.table[c].state >= 128) continue;
         const MobyRecord& m = ctx.table[c];
@@ -210,26 +239,44 @@ void retarget(ServicesContext& ctx, uint64_t row, std::optional<uint64_t> just_h
             const V3 hp = v3(hero.position), cp = v3(m.position);
             float off = std::fabs(angle_of(cp[1] - hp[1], cp[0] - hp[0]) - mh::f(hero.rotation.z));
             if (off >= kMissilePi) off = 6.2831855f - off;
-            if (std::fabs(elevation) < 0.7853982f && off < 1.0471976f) return;
+            if (std::fabs(elevation) < 0.7853982f && off < 1.0471976f) break;
         }
-        if (d > best) continue;
+        candidates.push_back({c, i, h, aim, q, d});
+    }
+    const auto in_sight = [&](const RetargetCandidate& c) {
         HitTemplate none;
-        const CollisionResult sight = collision_ray_full(ctx.table, ctx.game, ctx.classes, ctx.collision_world,
-                                                         words(from), words(aim), 6, 1, row, none);
-        if (sight.kind != kHitNone) continue;
+        return collision_ray_full(ctx.table, ctx.game, ctx.classes, ctx.collision_world, words(from), words(c.aim), 6,
+                                  1, row, none)
+                   .kind == kHitNone;
+    };
+    std::optional<ChasedTargets> chased;
+    const auto free_to_take = [&](const RetargetCandidate& c) {
         if (!chased) chased = chased_targets(ctx, row);
-        if (already_chased(ctx, row, *chased, c)) continue;
-        set_i(ctx, row, mf::kTarget, narrow<int32_t>(c + 1));
-        set_f(ctx, row, mf::kYaw, angle_of(q[1], q[0]));
-        set_f(ctx, row, mf::kPitch, -angle_of(q[2], flat_length(q)));
-        set_i(ctx, row, mf::kAimKnown, 1);
-        set_f(ctx, row, mf::kYawStep, 0.0f);
-        set_f(ctx, row, mf::kPitchStep, 0.0f);
-        set_f(ctx, row, mf::kSpeed, 0.0f);
-        const V3 p = v3(m.position);
-        mh::set_pvar_vec(ctx.table, row, mf::kAimPoint, {p[0], p[1], p[2], 0.0f});
-        set_f(ctx, row, mf::kAimHeight, h);
-        best = d;
+        return !already_chased(ctx, row, *chased, c.row);
+    };
+    // The missile's own word is 0 when the retarget starts and a take never
+    // changes what a later candidate is, so the last one the walk in list
+    // order takes is the nearest in sight and free (the later of equal ones):
+    // sorted by distance, the sight lines stop at the first such. A distance
+    // that is not a number has no place in that order and keeps the walk.
+    bool in_order = false;
+    for (const RetargetCandidate& c : candidates) in_order = in_order || std::isnan(c.d);
+    if (in_order) {
+        float best = 10000.0f;
+        for (const RetargetCandidate& c : candidates) {
+            if (c.d > best || !in_sight(c) || !free_to_take(c)) continue;
+            take_target(ctx, row, ctx.table[c.row], c);
+            best = c.d;
+        }
+        return;
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const RetargetCandidate& a, const RetargetCandidate& b) {
+        return a.d < b.d || (a.d == b.d && a.order > b.order);
+    });
+    for (const RetargetCandidate& c : candidates) {
+        if (!in_sight(c) || !free_to_take(c)) continue;
+        take_target(ctx, row, ctx.table[c.row], c);
+        return;
     }
 }
 

@@ -25,12 +25,15 @@ namespace qz::game {
 namespace {
 
 using namespace creature_host;
-constexpr uint64_t kDroneBenchTargets = 300, kDroneBenchRow = kDroneBenchTargets + 1;
 constexpr uint16_t kDroneBenchTargetClass = 91;
 
 struct DroneSearchBench : test::ArenaRig {
     std::unique_ptr<ParticleSystem> particles = std::make_unique<ParticleSystem>();
-    explicit DroneSearchBench(bool crowded) : ArenaRig(static_cast<int>(kDroneBenchTargets + 1), test::SyntheticLevelBuilder().dynamic_slots(8)) {
+    const uint64_t targets, drone_row;
+    DroneSearchBench(bool crowded, uint64_t count)
+        : ArenaRig(static_cast<int>(count + 1), test::SyntheticLevelBuilder().dynamic_slots(8)),
+          targets(count),
+          drone_row(count + 1) {
         ctx.particles = particles.get();
         run.particles.log = nullptr;
         run.sound.log = nullptr;
@@ -45,7 +48,7 @@ struct DroneSearchBench : test::ArenaRig {
         MobySpawnTemplate drone;
         drone.scale = w(0.5f);
         level.level.classes->templates[kDroneClass] = drone;
-        for (uint64_t k = 0; k < kDroneBenchTargets; ++k) {
+        for (uint64_t k = 0; k < targets; ++k) {
             const uint64_t row = k + 1;
             MobyRecord& m = moby(row);
             m.state = 1;
@@ -64,39 +67,43 @@ struct DroneSearchBench : test::ArenaRig {
             solid(row, 0.3f);
             follow(row);
         }
-        MobyRecord& m = moby(kDroneBenchRow);
+        MobyRecord& m = moby(drone_row);
         m.class_id = kDroneClass;
         m.state = 2;
         m.pvars.assign(drone_pvar::kBlock, 0);
-        place(kDroneBenchRow, 121, 120, 10);
-        game().drone_slots.rows[0] = kDroneBenchRow;
+        place(drone_row, 121, 120, 10);
+        game().drone_slots.rows[0] = drone_row;
         game().drone_slots.period = 1;
         game().drone_slots.frame_counter = 1;
         spatial_grid_make_mut(game().spatial_grid);
     }
 };
 
-void drone_bench_run(benchmark::State& state, bool crowded) {
-    DroneSearchBench b(crowded);
-    const MobyRecord pristine = b.moby(kDroneBenchRow);
+void drone_bench_run(benchmark::State& state, bool crowded, uint64_t targets) {
+    DroneSearchBench b(crowded, targets);
+    const uint64_t row = b.drone_row;
+    const MobyRecord pristine = b.moby(row);
     const DroneSlots squad = b.game().drone_slots;
     int64_t sent = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        drone_update(b.ctx, kDroneBenchRow);
+        drone_update(b.ctx, row);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        sent += b.moby(kDroneBenchRow).state == 3;
-        b.moby(kDroneBenchRow) = pristine;
+        sent += b.moby(row).state == 3;
+        b.moby(row) = pristine;
         b.game().drone_slots = squad;
         b.game().moby_events.clear();
         b.particles->first_free = 0;
     }
     state.counters["sent"] = benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kAvgIterations);
 }
-void BM_DroneCycleSearch300(benchmark::State& state) { drone_bench_run(state, false); }
-void BM_DroneCycleSearch300AllInReach(benchmark::State& state) { drone_bench_run(state, true); }
+void BM_DroneCycleSearch300(benchmark::State& state) { drone_bench_run(state, false, 300); }
+// Every target in reach, the farthest first: the growth with the count.
+void BM_DroneCycleSearchAllInReach(benchmark::State& state) {
+    drone_bench_run(state, true, static_cast<uint64_t>(state.range(0)));
+}
 BENCHMARK(BM_DroneCycleSearch300)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DroneCycleSearch300AllInReach)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DroneCycleSearchAllInReach)->Arg(75)->Arg(150)->Arg(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game

@@ -419,6 +419,36 @@ TEST(DroneSquad, TheSearchStopsAtTheFirstFreeSlotAndSkipsWhatItCannotSee) {
     }
 }
 
+// Of the targets in reach the nearest that can be seen is taken, whatever
+// their order in the table; of equal distances the first row.
+TEST(DroneSquad, TheSearchTakesTheNearestSeenTargetAndTheFirstOfEqualOnes) {
+    struct Spot {
+        float x, y;
+    };
+    struct Case {
+        const char* what;
+        Spot hero, row5, row6;
+        uint64_t expected;  // target row + 1
+    };
+    const Case cases[] = {
+        {"the nearer one later in the table", {100, 100}, {100, 104.5f}, {100, 103}, 7},
+        {"the nearer one first", {100, 100}, {100, 103}, {100, 104.5f}, 6},
+        {"equal distances", {100, 100}, {100, 104}, {104, 100}, 6},
+        {"the nearest behind the wall", {100, 158}, {100, 162}, {100, 153}, 7},
+    };
+    for (const Case& c : cases) {
+        DroneRig r;
+        r.drone(1, 0, 100, 150, 10);
+        r.game().drone_slots.period = 1;
+        r.game().drone_slots.frame_counter = 1;
+        r.hero_at(c.hero.x, c.hero.y, 9);
+        r.target(5, kDroneTargetEight, c.row5.x, c.row5.y, 9);
+        r.target(6, kDroneTargetEight, c.row6.x, c.row6.y, 9);
+        r.update(1);
+        EXPECT_EQ(r.u(1, drone_pv::kTarget), c.expected) << c.what;
+    }
+}
+
 // The dispatched drone asks the creature's capture record: a creature that
 // is being pulled, held or caught (its record's state above 0) is no
 // target; a free one, or one without a record, is.

@@ -27,12 +27,15 @@ namespace {
 
 namespace mf = missile_field;
 using namespace creature_host;
-constexpr uint64_t kTargets = 64, kMissileRow = kTargets + 1;
 constexpr uint16_t kTargetClass = 90;
 
 struct Volley : test::ArenaRig {
     std::unique_ptr<ParticleSystem> particles = std::make_unique<ParticleSystem>();
-    explicit Volley(bool farthest_first) : ArenaRig(static_cast<int>(kTargets + 1), test::SyntheticLevelBuilder().dynamic_slots(64)) {
+    const uint64_t targets, missile_row;
+    Volley(bool farthest_first, uint64_t count)
+        : ArenaRig(static_cast<int>(count + 1), test::SyntheticLevelBuilder().dynamic_slots(64)),
+          targets(count),
+          missile_row(count + 1) {
         ctx.particles = particles.get();
         // The fakes' call log formats text; the game does nothing of the kind.
         run.particles.log = nullptr;
@@ -51,7 +54,7 @@ struct Volley : test::ArenaRig {
         plain.scale = w(1.0f);
         level.level.classes->templates[kBlastShellClass] = plain;
         std::vector<std::pair<float, uint64_t>> by_distance;
-        for (uint64_t k = 0; k < kTargets; ++k) {
+        for (uint64_t k = 0; k < targets; ++k) {
             const uint64_t row = k + 1;
             MobyRecord& m = moby(row);
             m.class_id = kTargetClass;
@@ -66,24 +69,25 @@ struct Volley : test::ArenaRig {
         if (farthest_first)
             std::sort(by_distance.begin(), by_distance.end(), [](auto a, auto b) { return a.first > b.first; });
         for (const auto& [d, row] : by_distance) game().flagged_mobys.push_back(row);
-        MobyRecord& m = moby(kMissileRow);
+        MobyRecord& m = moby(missile_row);
         m.class_id = kRovudedevuMissileClass;
         m.state = 0;
         m.pvars.assign(mf::kSize, 0);
-        place(kMissileRow, 120, 120, 8.2f);
+        place(missile_row, 120, 120, 8.2f);
         m.rotation = point(0, 1.5f, 0);
-        set_pvar_f32(ctx.table, kMissileRow, mf::kSpeed, 0.5f);
-        set_pvar_f32(ctx.table, kMissileRow, mf::kTopSpeed, 0.5f);
-        pvar_write_u32(ctx.table, kMissileRow, mf::kLife, 200);
-        set_pvar_f32(ctx.table, kMissileRow, mf::kRange, 70.0f);
+        set_pvar_f32(ctx.table, missile_row, mf::kSpeed, 0.5f);
+        set_pvar_f32(ctx.table, missile_row, mf::kTopSpeed, 0.5f);
+        pvar_write_u32(ctx.table, missile_row, mf::kLife, 200);
+        set_pvar_f32(ctx.table, missile_row, mf::kRange, 70.0f);
         // A running level has its grid; without one the first spawn of a
         // tick would build it.
         spatial_grid_make_mut(game().spatial_grid);
     }
 };
 
-void missile_bench_run(benchmark::State& state, bool farthest_first) {
-    Volley v(farthest_first);
+void missile_bench_run(benchmark::State& state, bool farthest_first, uint64_t targets) {
+    Volley v(farthest_first, targets);
+    const uint64_t missile_row = v.missile_row;
     const MobyArray pristine = v.ctx.table;
     const GameState pristine_game = v.game();
     const uint32_t seed = v.ctx.seed;
@@ -93,9 +97,9 @@ void missile_bench_run(benchmark::State& state, bool farthest_first) {
     // timer would charge in part.
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        rovudedevu_missile_update(v.ctx, kMissileRow);
+        rovudedevu_missile_update(v.ctx, missile_row);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        taken += pvar_read_u32(v.ctx.table, kMissileRow, mf::kTarget) != 0;
+        taken += pvar_read_u32(v.ctx.table, missile_row, mf::kTarget) != 0;
         v.ctx.table = pristine;
         v.game() = pristine_game;
         if (pristine_game.spatial_grid) v.game().spatial_grid = std::make_shared<SpatialGrid>(*pristine_game.spatial_grid);
@@ -107,10 +111,14 @@ void missile_bench_run(benchmark::State& state, bool farthest_first) {
     }
     state.counters["retargeted"] = benchmark::Counter(static_cast<double>(taken), benchmark::Counter::kAvgIterations);
 }
-void BM_RovudedevuMissileRetarget64(benchmark::State& state) { missile_bench_run(state, false); }
-void BM_RovudedevuMissileRetarget64FarthestFirst(benchmark::State& state) { missile_bench_run(state, true); }
+void BM_RovudedevuMissileRetarget64(benchmark::State& state) { missile_bench_run(state, false, 64); }
+// The farthest listed first: the growth with the count of targets.
+void BM_RovudedevuMissileRetargetFarthestFirst(benchmark::State& state) {
+    missile_bench_run(state, true, static_cast<uint64_t>(state.range(0)));
+}
 BENCHMARK(BM_RovudedevuMissileRetarget64)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RovudedevuMissileRetarget64FarthestFirst)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RovudedevuMissileRetargetFarthestFirst)->Arg(16)->Arg(32)->Arg(64)->UseManualTime()->Unit(
+    benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game

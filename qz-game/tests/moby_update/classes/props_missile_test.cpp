@@ -509,7 +509,11 @@ TEST(RovudedevuMissile, TheRetargetAndItsEarlyStop) {
         bool far_chased = false;
         uint8_t far_state = 1;
         float hero_heading = 0.0f;
+        float other_x = 140.0f, other_y = 120.0f;
+        float near_x = 121.0f, near_y = 120.0f;
     };
+    const int32_t a = static_cast<int32_t>(kTargetA + 1), b = static_cast<int32_t>(kTargetB + 1);
+    const int32_t other = static_cast<int32_t>(kOther + 1);
     const Case cases[] = {
         {"the far one alone", {kTargetB}, static_cast<int32_t>(kTargetB + 1)},
         {"the near one stops the search first", {kTargetA, kTargetB}, 0},
@@ -520,6 +524,14 @@ TEST(RovudedevuMissile, TheRetargetAndItsEarlyStop) {
         {"the far one not updated", {kTargetB}, 0, false, 128},
         {"a row outside the table", {999, kTargetB}, static_cast<int32_t>(kTargetB + 1)},
         {"the nearer of two", {kOther, kTargetB}, static_cast<int32_t>(kTargetB + 1)},
+        {"the nearer of two listed first", {kTargetB, kOther}, b},
+        // Mirrored about the missile's line, as near as each other.
+        {"the later of two as near", {kTargetA, kOther}, other, false, 1, 0.0f, 128.0f, 114.0f, 128.0f, 126.0f},
+        {"the later of two as near, listed the other way", {kOther, kTargetA}, a, false, 1, 0.0f, 128.0f, 114.0f,
+         128.0f, 126.0f},
+        {"listed twice", {kTargetB, kOther, kTargetB}, b},
+        {"a target at no number listed first", {kTargetA, kTargetB}, b, false, 1, 0.0f, 140.0f, 120.0f,
+         std::nanf("")},
     };
     for (const Case& c : cases) {
         MissileRig r;
@@ -530,10 +542,10 @@ TEST(RovudedevuMissile, TheRetargetAndItsEarlyStop) {
         r.moby(kMissile).rotation.y = mh::w(1.5f);
         r.set_f(kMissile, mf::kSpeed, 0.5f);
         r.set_f(kMissile, mf::kTopSpeed, 0.5f);
-        r.target(kTargetA, 121, 120, 8.1f);  // near and shallow
+        r.target(kTargetA, c.near_x, c.near_y, 8.1f);  // near and shallow
         r.target(kTargetB, 130, 120, 9);
         r.moby(kTargetB).state = c.far_state;
-        r.target(kOther, 140, 120, 9);
+        r.target(kOther, c.other_x, c.other_y, 8.1f);
         if (c.far_chased) {
             r.missile(kSecond, 150, 150, 20);
             r.set_i(kSecond, mf::kTarget, static_cast<int32_t>(kTargetB + 1));
