@@ -440,6 +440,47 @@ TEST(VoruzizRailBot, TheChargeGlowGrowsWithTheRamp) {
     }
 }
 
+// The gun's orientation is the rows m relative to joint 5 (here the bot's
+// own rows, its class having no joint lists): a bot turned by a about an
+// axis and rows turned by b about the same axis give the half-angle
+// quaternion of b - a about that axis, one sign convention for both signs
+// of the difference, on the heading axis and on a tilt axis alike.
+TEST(VoruzizRailBot, TheGunQuaternionIsTheRowsRelativeToTheBotsOwn) {
+    struct Case {
+        uint64_t axis;  // 0 x, 2 z
+        float a, b;
+    };
+    // The rows of a turn by t about x or z.
+    const auto turn = [](uint64_t axis, float t) {
+        const float c = std::cos(t), s = std::sin(t);
+        if (axis == 2) return std::array<std::array<float, 3>, 3>{{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
+        return std::array<std::array<float, 3>, 3>{{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
+    };
+    float convention = 0.0f;
+    for (const Case c : {Case{2, 0.0f, 0.0f}, Case{2, 0.3f, 1.1f}, Case{2, 1.2f, -0.4f}, Case{2, -2.0f, 0.5f},
+                         Case{0, 0.2f, 0.9f}, Case{0, 0.7f, -0.1f}}) {
+        RailBotRig rig;
+        MobyRecord& m = rig.bot(kBotA);
+        const auto own = turn(c.axis, c.a);
+        m.matrix = {};
+        for (uint64_t i = 0; i < 3; ++i)
+            for (uint64_t j = 0; j < 3; ++j) m.matrix[4 * i + j] = rbw(2.0f * own[i][j]);  // scaled by 2
+        m.matrix[15] = rbw(1.0f);
+        ServicesContext ctx = rig.context();
+        const std::array<float, 4> q = voruziz_rail_bot_gun_quat(ctx, kBotA, turn(c.axis, c.b));
+        const float half = 0.5f * (c.b - c.a);
+        const uint64_t other = c.axis == 2 ? 0 : 2;
+        EXPECT_NEAR(q[1], 0.0f, 1e-5f) << c.axis << " " << c.a << " " << c.b;
+        EXPECT_NEAR(q[other], 0.0f, 1e-5f) << c.axis << " " << c.a << " " << c.b;
+        EXPECT_NEAR(std::fabs(q[c.axis]), std::fabs(std::sin(half)), 1e-5f) << c.axis << " " << c.a << " " << c.b;
+        EXPECT_NEAR(std::fabs(q[3]), std::fabs(std::cos(half)), 1e-5f) << c.axis << " " << c.a << " " << c.b;
+        if (half == 0.0f) continue;
+        const float sign = (q[c.axis] * q[3] > 0.0f ? 1.0f : -1.0f) * (half > 0.0f ? 1.0f : -1.0f);
+        if (convention == 0.0f) convention = sign;
+        EXPECT_EQ(sign, convention) << c.axis << " " << c.a << " " << c.b;
+    }
+}
+
 TEST(VoruzizRailBot, FiringSuppliesAnArcFromTheMuzzleToTheAimPoint) {
     RailBotRig rig;
     rig.update(kBotA);
