@@ -481,6 +481,57 @@ TEST(VoruzizRailBot, TheGunQuaternionIsTheRowsRelativeToTheBotsOwn) {
     }
 }
 
+// While firing, the gun takes the aim frame toward the aim point: row 1
+// the direction, row 2 the level side (the direction turned a quarter
+// about z, made unit), row 0 their cross product. On rails turned away from
+// x (either way, the bot riding a little above) every lane of the frame
+// counts.
+TEST(VoruzizRailBot, FiringAimsTheGunAlongTheFrameTowardTheAimPoint) {
+    for (const float turn_sin : {0.6f, -0.8f}) {
+        const float turn_cos = std::sqrt(1.0f - turn_sin * turn_sin);
+        const auto turned = [&](float x, float y, float z) {
+            return std::array<float, 3>{x * turn_cos - y * turn_sin, x * turn_sin + y * turn_cos, z};
+        };
+        RailBotRig rig;
+        for (Ps2Vec& p : rig.v.shapes->grind_paths[0].points) {
+            const auto q = turned(rbh(p.x), rbh(p.y), rbh(p.z));
+            p = {rbw(q[0]), rbw(q[1]), rbw(q[2]), p.w};
+        }
+        rig.update(kBotA);
+        MobyRecord& m = rig.bot(kBotA);
+        m.state = rbs::kChase;
+        const auto bot_at = turned(30, 0, 1.5f);
+        m.position = {rbw(bot_at[0]), rbw(bot_at[1]), rbw(bot_at[2]), rbw(1)};
+        const auto hero_at = turned(40, 0, 0);
+        rig.v.put_hero(hero_at[0], hero_at[1], hero_at[2]);
+        m.scene_state = rbm::kStart;
+        m.matrix = {};
+        for (uint64_t i : {0, 5, 10, 15}) m.matrix[i] = rbw(1.0f);  // the gun's frame is taken relative to these rows
+        int checked = 0;
+        for (int t = 0; t < 80; ++t) {
+            rig.update(kBotA);
+            if (m.scene_state != rbm::kFiring) continue;
+            const std::array<float, 3> from{rbh(m.position.x), rbh(m.position.y), rbh(m.position.z)};
+            const std::array<float, 3> to{f32_of(m, rbp::kAim), f32_of(m, rbp::kAim + 4), f32_of(m, rbp::kAim + 8)};
+            std::array<float, 3> d{to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+            const float n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            ASSERT_GT(n, 0.0f);
+            d = {d[0] / n, d[1] / n, d[2] / n};
+            ASSERT_GT(std::fabs(d[0] * d[1]), 0.1f) << "aimed across both axes";
+            const float ns = std::hypot(d[0], d[1]);
+            const std::array<float, 3> side{-d[1] / ns, d[0] / ns, 0.0f};
+            const std::array<float, 3> cross{d[1] * side[2] - d[2] * side[1], d[2] * side[0] - d[0] * side[2],
+                                             d[0] * side[1] - d[1] * side[0]};
+            ServicesContext ctx = rig.context();
+            const std::array<float, 4> want = voruziz_rail_bot_gun_quat(ctx, kBotA, {cross, d, side});
+            for (uint64_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(f32_of(m, rbp::kGun + 16 + 4 * k), want[k], 2e-6f) << turn_sin << " tick " << t << " lane " << k;
+            ++checked;
+        }
+        EXPECT_GT(checked, 10) << turn_sin;
+    }
+}
+
 TEST(VoruzizRailBot, FiringSuppliesAnArcFromTheMuzzleToTheAimPoint) {
     RailBotRig rig;
     rig.update(kBotA);
