@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/voruziz_level.hpp"
@@ -241,6 +242,28 @@ TEST(VoruzizRailBot, TheEyeLightTakesTheFirstFreeSlotUnlessAllAreUsedOrTheLoadIs
         EXPECT_EQ(rbh(s.sphere[2]), rbh(rig.bot(kBotA).position.z) + 1.0f);
         EXPECT_EQ(rbh(s.sphere[3]), 6.0f);
     }
+}
+
+// The eye's sparks of one riding tick: four of type 69, each at full alpha
+// (127, in its colour word's top byte and its alpha base) and naming the
+// bot's row plus one.
+TEST(VoruzizRailBot, TheEyeSparksAreFullAlphaAndNameTheBot) {
+    RailBotRig rig;
+    rig.to_ride(kBotB);
+    const auto live = [](const Particle& p) { return p.u8(0) == 69 && (p.u8(1) & kParticleFreeFlag) == 0; };
+    std::vector<bool> before;
+    for (const Particle& p : rig.v.level.particles->particles) before.push_back(live(p));
+    rig.update(kBotB);
+    int sparks = 0;
+    for (size_t k = 0; k < rig.v.level.particles->particles.size(); ++k) {
+        const Particle& p = rig.v.level.particles->particles[k];
+        if (!live(p) || (k < before.size() && before[k])) continue;
+        ++sparks;
+        EXPECT_EQ(p.i16(spark69::kAlphaBase), 127);
+        EXPECT_EQ(p.u32(4) >> 24, 127u);
+        EXPECT_EQ(p.u32(spark69::kReference), uint32_t(kBotB + 1));
+    }
+    EXPECT_EQ(sparks, 4);
 }
 
 TEST(VoruzizRailBot, TheChaseStartTakesTheFirstThreeOfTheGroupNineBehindTheHero) {
