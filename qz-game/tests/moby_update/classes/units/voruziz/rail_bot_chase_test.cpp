@@ -334,6 +334,35 @@ TEST(VoruzizRailBot, TheChaseGoalMovesFromNineBehindToThreeAheadWithProgress) {
     }
 }
 
+// The goal is taken behind the rail's point nearest the hero in three
+// dimensions, also where the rail climbs and the hero is within a unit of
+// its height (a search in x and y alone would stop at his x).
+TEST(VoruzizRailBot, TheChaseGoalIsMeasuredFromTheNearestPointInSpace) {
+    constexpr float kRise = 0.9f;  // per segment of 10 across
+    const float len = std::sqrt(100.0f + kRise * kRise);
+    RailBotRig rig;
+    for (Ps2Vec& p : rig.v.shapes->grind_paths[0].points) {
+        p.z = rbw(rbh(p.x) / 10.0f * kRise);
+        if (rbh(p.w) != 0.0f) p.w = rbw(len);  // each point's segment length
+    }
+    rig.update(kBotA);
+    MobyRecord& m = rig.bot(kBotA);
+    m.state = rbs::kChase;
+    test::put_i32(m, rbp::kCursorSegment, 1);
+    test::put_f32(m, rbp::kCursorDistance, 0.0f);
+    m.position = {rbw(10.0f), rbw(0), rbw(kRise), rbw(1)};
+    const std::array<float, 3> hero{34.0f, 0.0f, 3.2f};
+    rig.v.put_hero(hero[0], hero[1], hero[2]);
+    rig.update(kBotA);
+    // Segment 3 runs from (30, 0, 2.7) to (40, 0, 3.6).
+    const std::array<float, 3> a{30.0f, 0.0f, 3.0f * kRise}, ab{10.0f, 0.0f, kRise};
+    const float u = ((hero[0] - a[0]) * ab[0] + (hero[2] - a[2]) * ab[2]) / (len * len);
+    const float nearest = 3.0f * len + u * len;
+    const float offset = f32_of(m, rbp::kChaseOffset);
+    const float cursor = len * float(i32_of(m, rbp::kCursorSegment)) + f32_of(m, rbp::kCursorDistance);
+    EXPECT_NEAR(cursor, nearest - offset, 2e-3f) << "offset " << offset;
+}
+
 // The console-exact approach: the velocity is the damped step toward the
 // goal, the position moves by it, the heading follows the rail.
 TEST(VoruzizRailBot, TheChaseApproachIsTheDampedStepTowardTheGoal) {
