@@ -48,8 +48,9 @@ public:
                                         const ZadazeruPoint& point) = 0;
 };
 
-// StandIn until the bomb's class is handed down: no bomb leaves.
-class ZadazeruLauncherStandIn final : public ZadazeruLauncher {
+// No bomb's class handed down: no bomb leaves (the game hands in
+// ZadazeruClassLauncher).
+class NoZadazeruLauncher final : public ZadazeruLauncher {
 public:
     ZadazeruLaunchReport launch(ServicesContext&, float, float, const ZadazeruPoint&, const ZadazeruPoint&) override {
         return {};

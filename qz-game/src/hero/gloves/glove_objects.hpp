@@ -32,8 +32,9 @@ public:
     virtual void canister_setup(MobyArray& mobys, uint64_t row, const GlovePoint& launch, uint8_t flag_byte) = 0;
 };
 
-// StandIn until the mine, decoy and canister classes exist: nothing moves and
-// no number is drawn; the calls are counted.
+// StandIn until the decoy class exists (the game's mine and canister calls
+// go to GloveObjectClasses, its decoy calls here): nothing moves and no
+// number is drawn; the calls are counted.
 class GloveObjectsStandIn final : public GloveObjects {
 public:
     void mine_launch(MobyArray&, uint64_t, uint32_t&, const GlovePoint&, const std::optional<GlovePoint>&) override {

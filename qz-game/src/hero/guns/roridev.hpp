@@ -84,7 +84,8 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 // rows as the stand-in leaves them. The classes of the objects the weapons
 // throw and launch (the glove objects, the homing rockets, the guided bomb,
 // the morph ray's chickens) are built above the hero and handed down by the
-// tick; one not handed in is its stand-in. The treasure's bolts are thrown
+// tick; one not handed in throws nothing (the glove objects and the morph
+// beam: their stand-ins). The treasure's bolts are thrown
 // as bolt pieces unless the caller hands in its own.
 class GunItemHandlers final : public ItemHandlers {
 public:
@@ -131,11 +132,11 @@ private:
     TreasureBoltThrows bolt_throws_;
     TreasureBolts& bolts_;
     ItemHandlersStandIn rest_;
-    ZeviRocketsStandIn no_rockets_;
+    NoZeviRockets no_rockets_;
     ZeviRockets& rockets_;
     MorphRayNeighboursStandIn no_morph_;
     std::reference_wrapper<MorphRayNeighbours> morph_;
-    ZadazeruLauncherStandIn no_zadazeru_;
+    NoZadazeruLauncher no_zadazeru_;
     ZadazeruLauncher& zadazeru_;
 };
 

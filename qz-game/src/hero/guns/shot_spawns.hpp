@@ -41,17 +41,12 @@ public:
                                     uint32_t& seed, const BlasterShot& shot) = 0;
 };
 
-// StandIn until the shot class can be spawned: nothing is spawned and no
-// number is drawn; the number of shots asked for and the last are kept.
-class ShotSpawnsStandIn final : public ShotSpawns {
+// No shot class: nothing is spawned and no number is drawn (the game's
+// shots are BlasterShotSpawns; this serves runs of the other items).
+class NoShotSpawns final : public ShotSpawns {
 public:
     void blaster_shot_spawn(HeroRecord&, MobyArray&, const ItemTickInfo&, GameServices&, uint32_t&,
-                            const BlasterShot& shot) override {
-        ++count;
-        last = shot;
-    }
-    uint64_t count = 0;
-    BlasterShot last{};
+                            const BlasterShot&) override {}
 };
 
 }  // namespace qz::game

@@ -64,8 +64,9 @@ public:
     virtual std::optional<uint64_t> morph(ServicesContext& ctx, uint64_t moby, int32_t frame) = 0;
 };
 
-// StandIn until the beam's step and the chicken class exist: the beam step
-// leaves the beam as it is and a morph returns nothing.
+// StandIn until the beam's step exists (the game's morph goes to
+// MorphRayChickens): the beam step leaves the beam as it is and a morph
+// returns nothing.
 class MorphRayNeighboursStandIn final : public MorphRayNeighbours {
 public:
     void beam_step(MorphBeam&, const MorphVec&, const MorphVec&, float, float, const BeamTarget&, float,

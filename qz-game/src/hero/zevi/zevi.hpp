@@ -33,8 +33,9 @@ public:
                        float yaw, float pitch) = 0;
 };
 
-// StandIn until a rockets' class is handed down: no rocket leaves.
-class ZeviRocketsStandIn final : public ZeviRockets {
+// No rockets' class handed down: no rocket leaves (the game hands in
+// ZeviMissileRockets).
+class NoZeviRockets final : public ZeviRockets {
 public:
     void spawn(HeroRecord&, MobyArray&, const ItemTickInfo&, GameServices&, uint32_t&, uint64_t, uint64_t, float,
                const Ps2Vec&, float, float) override {}

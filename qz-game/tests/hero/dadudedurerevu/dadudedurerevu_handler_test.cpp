@@ -46,7 +46,7 @@ struct PumpServices final : RecordingItemServices {
 // (status 3); two cuboids at (1, 2, 3) and (11, 22, 33).
 struct PumpRig : ItemRig {
     PumpServices svc;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers guns{shots, sounds};
     std::unique_ptr<GameState> state = std::make_unique<GameState>();

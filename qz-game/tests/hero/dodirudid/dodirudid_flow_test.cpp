@@ -72,7 +72,7 @@ struct DfServices final : RecordingItemServices {
 // 40 units of ammunition.
 struct DfRig : ItemRig {
     DfServices svc;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers guns{shots, sounds};
     DfRig() {

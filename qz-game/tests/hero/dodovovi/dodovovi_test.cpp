@@ -89,7 +89,7 @@ formats::MobyBindPose dv_pose() {
 // along +y; the camera 5 behind on -x.
 struct DvRig : ItemRig {
     DvServices svc;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers guns{shots, sounds};
     DvRig() {

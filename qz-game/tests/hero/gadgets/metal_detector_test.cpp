@@ -478,7 +478,7 @@ TEST(DezuzUrarador, NothingWithoutAHeldModelAndNoBeamPastModeTwo) {
 
 TEST(DezuzUrarador, ItsRowRunsAmongTheItemHandlers) {
     MdRig r;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers handlers(shots, sounds, nullptr, &r.bolts);
     r.treasure(5, 0.5f);

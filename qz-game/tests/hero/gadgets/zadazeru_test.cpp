@@ -70,7 +70,7 @@ struct ZdRig : ItemRig {
     ArenaRig arena{4};
     ZdServices svc;
     RecordingLauncher launcher;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers guns{shots, sounds, nullptr, nullptr, nullptr, &launcher};
     ZdRig() {

@@ -89,7 +89,7 @@ struct ZzServices final : RecordingItemServices {
 // sequences, resting in sequence 1), the fire button on circle.
 struct ZzRig : ItemRig {
     ZzServices svc;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers guns{shots, sounds};
     ZzRig() {

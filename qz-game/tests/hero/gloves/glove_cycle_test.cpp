@@ -523,7 +523,7 @@ GloveRun glove_headless_run(uint32_t id) {
     r.selection.selected = id;
     CycleServices game;
     RecordingGloveObjects objects;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers handlers(shots, sounds, &objects);
     GloveRun run;

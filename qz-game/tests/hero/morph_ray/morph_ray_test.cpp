@@ -224,7 +224,7 @@ struct MrtServices final : RecordingItemServices {
 struct MrtRig : ItemRig {
     MrtServices svc;
     MrtNeighbours beam;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers guns{shots, sounds};
     std::vector<uint64_t> target_rows{1};

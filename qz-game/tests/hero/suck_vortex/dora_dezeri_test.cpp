@@ -699,7 +699,7 @@ TEST(DoraDezeri, TheMuzzleBlockHoldsPositionMuzzleAndRows) {
 
 TEST(DoraDezeri, IsTheHandlerOfRow9) {
     DzRig r;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers handlers(shots, sounds);
     r.pad.buttons = 0;

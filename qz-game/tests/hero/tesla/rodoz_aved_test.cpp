@@ -616,7 +616,7 @@ TEST(RodozAvedUse, NotHeldItsLightMarksAndLoopStop) {
         r.hero.equipment.gadget_loops[3].active = c.loop3;
         r.hero.equipment.gadget_sound_queue.clear();
         const size_t lights_before = r.lit.lights.size();
-        ShotSpawnsStandIn shots;
+        NoShotSpawns shots;
         GunSoundsStandIn sounds;
         GunItemHandlers handlers(shots, sounds);
         handlers.stop_items_not_held(r.hero, r.lit);

@@ -228,7 +228,7 @@ struct ZtRockets final : ZeviRockets {
 // The hero at (10, 20, 30) with the launcher ready in his hand (its model
 // at (10.5, 20, 31)), aiming along +x; targets go in rows 4 on.
 struct ZtRig : ItemRig {
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     ZtRockets rockets;
     GunItemHandlers guns{shots, sounds, nullptr, nullptr, &rockets};

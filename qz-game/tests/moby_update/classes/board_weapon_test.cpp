@@ -123,7 +123,7 @@ uint32_t bw_word(const std::vector<uint8_t>& b, size_t at) {
 // fire on the circle button, the race record in the tick view.
 struct BwRig : ItemRig {
     BwServices svc;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers guns{shots, sounds};
     TickContext context;

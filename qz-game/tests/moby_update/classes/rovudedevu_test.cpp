@@ -119,7 +119,7 @@ TEST(Rovudedevu, DrawingAnotherItemPutsTheLightOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RvRig r;
-        ShotSpawnsStandIn shots;
+        NoShotSpawns shots;
         GunSoundsStandIn sounds;
         GunItemHandlers handlers(shots, sounds);
         r.hero.held_item_id = c.held;
@@ -797,7 +797,7 @@ TEST(Rovudedevu, AFirstPersonShotWithoutTheCameraLeavesFromTheHero) {
 
 TEST(Rovudedevu, IsTheHandlerOfRow11) {
     RvRig r;
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers handlers(shots, sounds);
     r.pad.buttons = pad::kCircle;

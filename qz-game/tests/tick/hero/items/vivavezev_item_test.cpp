@@ -568,7 +568,7 @@ TEST(VivavezevHook, MarksTheAimAndTheTargetInFirstPerson) {
 // row, with the tick's item model: the same hook as the handler itself;
 // another deferred row leaves the hero alone.
 TEST(VivavezevItemRun, TheProgramsHandlersRunTheHookAsTheKindTwoRow) {
-    ShotSpawnsStandIn shots;
+    NoShotSpawns shots;
     GunSoundsStandIn sounds;
     GunItemHandlers handlers(shots, sounds);
     VzRig direct, stepped;

@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/unit_spark.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/fx.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
@@ -78,7 +79,6 @@ constexpr uint32_t kRbKnockMarker = 0x45AFDF66u;                        // 5627.
 constexpr uint16_t kRailBotFlagsKeep = 0xEFBE;
 constexpr uint16_t kRailBotDrawn = 0x1000;
 constexpr int32_t kRbNoLight = -1;
-constexpr uint32_t kRbSparkAlpha = 127;
 constexpr uint32_t kRbSparkRgb = 0x7F7F7Fu;
 constexpr uint8_t kRbEmergeSequence = 2, kRbRideSequence = 0;
 
@@ -177,20 +177,6 @@ void rb_light_on(ServicesContext& ctx, uint64_t row, const std::array<float, 4>&
 
 Ps2Vec rb_vec(const std::array<float, 4>& v) { return {f(v[0]), f(v[1]), f(v[2]), f(v[3])}; }
 
-// One spark of type 69 at the point for the bot: its pool slot, none
-// without a particle system or with the pool full (counted as failed).
-std::optional<uint32_t> rail_bot_spark(ServicesContext& ctx, const Ps2Vec& point, const Ps2Vec& velocity, uint64_t row) {
-    particle_type_count(ctx.game, 69);
-    if (ctx.particles == nullptr) return std::nullopt;
-    const uint32_t reference = wrapping_cast<uint32_t>(strict_add(row, uint64_t{1}));
-    const auto [ok, slot] = particle_type69_spawn(*ctx.particles, ctx.seed, point, velocity, kRbSparkAlpha, reference);
-    if (!ok) {
-        particle_spawn_failed(ctx.game);
-        return std::nullopt;
-    }
-    return slot;
-}
-
 // A short-lived glow spark: its size, life, fade, mode and colour.
 void rb_glow_spark(ServicesContext& ctx, uint32_t slot, float size, uint16_t mode) {
     Particle& p = at(ctx.particles->particles, slot);
@@ -229,10 +215,10 @@ void rb_tick_fx(ServicesContext& ctx, uint64_t row) {
         rb_light_on(ctx, row, {0.5f, 0.5f, 1.0f, 0.0f}, {j[0], j[1], j[2] + 1.0f, 6.0f});
 
     const Ps2Vec at_eye = rb_vec(j);
-    if (const auto s = rail_bot_spark(ctx, at_eye, rb_vec(random_dir_scaled(ctx, 0.005f, 0.03f)), row))
+    if (const auto s = unit_spark(ctx, at_eye, rb_vec(random_dir_scaled(ctx, 0.005f, 0.03f)), row))
         at(ctx.particles->particles, *s).set_u32(12, std::bit_cast<uint32_t>(rand_float_host(ctx.seed, 6000.0f, 32000.0f)));
     for (int spark = 2; spark <= 4; ++spark) {
-        const auto s = rail_bot_spark(ctx, at_eye, Ps2Vec{}, row);
+        const auto s = unit_spark(ctx, at_eye, Ps2Vec{}, row);
         if (!s) continue;
         float size = 180000.0f;
         if (spark < 4 || (rand_next(ctx.seed) & 0x70000u) != 0) size = rand_float_host(ctx.seed, 80000.0f, 120000.0f);
@@ -614,7 +600,7 @@ void voruziz_rail_bot_chase_step(ServicesContext& ctx, uint64_t row) {
         if (mode == rb_mode::kAimIn || mode == rb_mode::kRampOut) {
             const std::array<float, 4> glow{mp[0] + 0.3f * h(muzzle[0].x), mp[1] + 0.3f * h(muzzle[0].y),
                                             mp[2] + 0.3f * h(muzzle[0].z), mp[3] + 0.3f * h(muzzle[0].w)};
-            if (const auto s = rail_bot_spark(ctx, rb_vec(glow), Ps2Vec{}, row)) {
+            if (const auto s = unit_spark(ctx, rb_vec(glow), Ps2Vec{}, row)) {
                 Particle& p = at(ctx.particles->particles, *s);
                 p.set_u32(12, std::bit_cast<uint32_t>(119000.0f * blend + 1000.0f));
                 const float alpha = std::clamp(111.0f * blend + 16.0f, -32768.0f, 32767.0f);

@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/unit_spark.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/debris.hpp"
@@ -39,7 +40,6 @@ namespace qz::game {
 
 namespace {
 
-constexpr uint8_t kEyeSparkType = 69;
 constexpr uint16_t kEyeSparkMode = 3;  // stuck to the beamer's private point at 224
 
 float host_of(Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); }
@@ -49,20 +49,6 @@ float eye_word(const MobyRecord& m, uint64_t offset) {
     uint32_t bits = 0;
     for (uint64_t i = 0; i < 4; ++i) bits |= uint32_t{at(m.pvars, offset + i)} << (8 * i);
     return std::bit_cast<float>(bits);
-}
-
-// One sparkle at the eye; the new particle's slot, none without a particle
-// system or with the pool full (then counted as failed).
-std::optional<uint32_t> eye_spark(ServicesContext& ctx, const Ps2Vec& eye, const Ps2Vec& velocity, uint64_t row) {
-    particle_type_count(ctx.game, kEyeSparkType);
-    if (ctx.particles == nullptr) return std::nullopt;
-    const uint32_t reference = wrapping_cast<uint32_t>(strict_add(row, uint64_t{1}));
-    const auto [ok, slot] = particle_type69_spawn(*ctx.particles, ctx.seed, eye, velocity, 127, reference);
-    if (!ok) {
-        particle_spawn_failed(ctx.game);
-        return std::nullopt;
-    }
-    return slot;
 }
 
 namespace ch = creature_host;
@@ -478,12 +464,12 @@ void vuduza_beamer_tail(ServicesContext& ctx, uint64_t row) {
     const Ps2Vec velocity{word(host::cos_f32(a1) * m * c2), word(host::sin_f32(a1) * m * c2),
                           word(host::sin_f32(a2) * m), ps2::kZero};
 
-    if (const std::optional<uint32_t> s = eye_spark(ctx, eye_words, velocity, row)) {
+    if (const std::optional<uint32_t> s = unit_spark(ctx, eye_words, velocity, row)) {
         const float size = host_of(ps2_rand_float(seed, word(6000.0f), word(32000.0f)));
         at(ctx.particles->particles, *s).set_u32(12, std::bit_cast<uint32_t>(size));
     }
     for (int spark = 2; spark <= 4; ++spark) {
-        const std::optional<uint32_t> s = eye_spark(ctx, eye_words, {}, row);
+        const std::optional<uint32_t> s = unit_spark(ctx, eye_words, {}, row);
         if (!s) continue;
         float size = 180000.0f;
         if (spark < 4 || (rand_next(seed) & 0x70000u) != 0)

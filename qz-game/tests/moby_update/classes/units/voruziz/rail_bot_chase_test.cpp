@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/voruziz_level.hpp"
@@ -243,6 +244,28 @@ TEST(VoruzizRailBot, TheEyeLightTakesTheFirstFreeSlotUnlessAllAreUsedOrTheLoadIs
     }
 }
 
+// The eye's sparks of one riding tick: four of type 69, each at full alpha
+// (127, in its colour word's top byte and its alpha base) and naming the
+// bot's row plus one.
+TEST(VoruzizRailBot, TheEyeSparksAreFullAlphaAndNameTheBot) {
+    RailBotRig rig;
+    rig.to_ride(kBotB);
+    const auto live = [](const Particle& p) { return p.u8(0) == 69 && (p.u8(1) & kParticleFreeFlag) == 0; };
+    std::vector<bool> before;
+    for (const Particle& p : rig.v.level.particles->particles) before.push_back(live(p));
+    rig.update(kBotB);
+    int sparks = 0;
+    for (size_t k = 0; k < rig.v.level.particles->particles.size(); ++k) {
+        const Particle& p = rig.v.level.particles->particles[k];
+        if (!live(p) || (k < before.size() && before[k])) continue;
+        ++sparks;
+        EXPECT_EQ(p.i16(spark69::kAlphaBase), 127);
+        EXPECT_EQ(p.u32(4) >> 24, 127u);
+        EXPECT_EQ(p.u32(spark69::kReference), uint32_t(kBotB + 1));
+    }
+    EXPECT_EQ(sparks, 4);
+}
+
 TEST(VoruzizRailBot, TheChaseStartTakesTheFirstThreeOfTheGroupNineBehindTheHero) {
     RailBotRig rig;
     for (uint64_t r : {kBotA, kBotB, kBotC, kBotD, kBotE}) rig.to_ride(r);
@@ -309,6 +332,35 @@ TEST(VoruzizRailBot, TheChaseGoalMovesFromNineBehindToThreeAheadWithProgress) {
         EXPECT_NEAR(10.0f * float(i32_of(m, rbp::kCursorSegment)) + f32_of(m, rbp::kCursorDistance), goal, 1e-4f)
             << c.segment;
     }
+}
+
+// The goal is taken behind the rail's point nearest the hero in three
+// dimensions, also where the rail climbs and the hero is within a unit of
+// its height (a search in x and y alone would stop at his x).
+TEST(VoruzizRailBot, TheChaseGoalIsMeasuredFromTheNearestPointInSpace) {
+    constexpr float kRise = 0.9f;  // per segment of 10 across
+    const float len = std::sqrt(100.0f + kRise * kRise);
+    RailBotRig rig;
+    for (Ps2Vec& p : rig.v.shapes->grind_paths[0].points) {
+        p.z = rbw(rbh(p.x) / 10.0f * kRise);
+        if (rbh(p.w) != 0.0f) p.w = rbw(len);  // each point's segment length
+    }
+    rig.update(kBotA);
+    MobyRecord& m = rig.bot(kBotA);
+    m.state = rbs::kChase;
+    test::put_i32(m, rbp::kCursorSegment, 1);
+    test::put_f32(m, rbp::kCursorDistance, 0.0f);
+    m.position = {rbw(10.0f), rbw(0), rbw(kRise), rbw(1)};
+    const std::array<float, 3> hero{34.0f, 0.0f, 3.2f};
+    rig.v.put_hero(hero[0], hero[1], hero[2]);
+    rig.update(kBotA);
+    // Segment 3 runs from (30, 0, 2.7) to (40, 0, 3.6).
+    const std::array<float, 3> a{30.0f, 0.0f, 3.0f * kRise}, ab{10.0f, 0.0f, kRise};
+    const float u = ((hero[0] - a[0]) * ab[0] + (hero[2] - a[2]) * ab[2]) / (len * len);
+    const float nearest = 3.0f * len + u * len;
+    const float offset = f32_of(m, rbp::kChaseOffset);
+    const float cursor = len * float(i32_of(m, rbp::kCursorSegment)) + f32_of(m, rbp::kCursorDistance);
+    EXPECT_NEAR(cursor, nearest - offset, 2e-3f) << "offset " << offset;
 }
 
 // The console-exact approach: the velocity is the damped step toward the
@@ -437,6 +489,98 @@ TEST(VoruzizRailBot, TheChargeGlowGrowsWithTheRamp) {
         EXPECT_EQ(newest->i16(52), c.alpha) << c.ticks;
         EXPECT_EQ(std::bit_cast<float>(newest->u32(48)), 0.25f) << c.ticks;
         EXPECT_EQ(newest->u32(56) & 0xFFFFFFu, 0x7F7F7Fu) << c.ticks;
+    }
+}
+
+// The gun's orientation is the rows m relative to joint 5 (here the bot's
+// own rows, its class having no joint lists): a bot turned by a about an
+// axis and rows turned by b about the same axis give the half-angle
+// quaternion of b - a about that axis, one sign convention for both signs
+// of the difference, on the heading axis and on a tilt axis alike.
+TEST(VoruzizRailBot, TheGunQuaternionIsTheRowsRelativeToTheBotsOwn) {
+    struct Case {
+        uint64_t axis;  // 0 x, 2 z
+        float a, b;
+    };
+    // The rows of a turn by t about x or z.
+    const auto turn = [](uint64_t axis, float t) {
+        const float c = std::cos(t), s = std::sin(t);
+        if (axis == 2) return std::array<std::array<float, 3>, 3>{{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
+        return std::array<std::array<float, 3>, 3>{{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
+    };
+    float convention = 0.0f;
+    for (const Case c : {Case{2, 0.0f, 0.0f}, Case{2, 0.3f, 1.1f}, Case{2, 1.2f, -0.4f}, Case{2, -2.0f, 0.5f},
+                         Case{0, 0.2f, 0.9f}, Case{0, 0.7f, -0.1f}}) {
+        RailBotRig rig;
+        MobyRecord& m = rig.bot(kBotA);
+        const auto own = turn(c.axis, c.a);
+        m.matrix = {};
+        for (uint64_t i = 0; i < 3; ++i)
+            for (uint64_t j = 0; j < 3; ++j) m.matrix[4 * i + j] = rbw(2.0f * own[i][j]);  // scaled by 2
+        m.matrix[15] = rbw(1.0f);
+        ServicesContext ctx = rig.context();
+        const std::array<float, 4> q = voruziz_rail_bot_gun_quat(ctx, kBotA, turn(c.axis, c.b));
+        const float half = 0.5f * (c.b - c.a);
+        const uint64_t other = c.axis == 2 ? 0 : 2;
+        EXPECT_NEAR(q[1], 0.0f, 1e-5f) << c.axis << " " << c.a << " " << c.b;
+        EXPECT_NEAR(q[other], 0.0f, 1e-5f) << c.axis << " " << c.a << " " << c.b;
+        EXPECT_NEAR(std::fabs(q[c.axis]), std::fabs(std::sin(half)), 1e-5f) << c.axis << " " << c.a << " " << c.b;
+        EXPECT_NEAR(std::fabs(q[3]), std::fabs(std::cos(half)), 1e-5f) << c.axis << " " << c.a << " " << c.b;
+        if (half == 0.0f) continue;
+        const float sign = (q[c.axis] * q[3] > 0.0f ? 1.0f : -1.0f) * (half > 0.0f ? 1.0f : -1.0f);
+        if (convention == 0.0f) convention = sign;
+        EXPECT_EQ(sign, convention) << c.axis << " " << c.a << " " << c.b;
+    }
+}
+
+// While firing, the gun takes the aim frame toward the aim point: row 1
+// the direction, row 2 the level side (the direction turned a quarter
+// about z, made unit), row 0 their cross product. On rails turned away from
+// x (either way, the bot riding a little above) every lane of the frame
+// counts.
+TEST(VoruzizRailBot, FiringAimsTheGunAlongTheFrameTowardTheAimPoint) {
+    for (const float turn_sin : {0.6f, -0.8f}) {
+        const float turn_cos = std::sqrt(1.0f - turn_sin * turn_sin);
+        const auto turned = [&](float x, float y, float z) {
+            return std::array<float, 3>{x * turn_cos - y * turn_sin, x * turn_sin + y * turn_cos, z};
+        };
+        RailBotRig rig;
+        for (Ps2Vec& p : rig.v.shapes->grind_paths[0].points) {
+            const auto q = turned(rbh(p.x), rbh(p.y), rbh(p.z));
+            p = {rbw(q[0]), rbw(q[1]), rbw(q[2]), p.w};
+        }
+        rig.update(kBotA);
+        MobyRecord& m = rig.bot(kBotA);
+        m.state = rbs::kChase;
+        const auto bot_at = turned(30, 0, 1.5f);
+        m.position = {rbw(bot_at[0]), rbw(bot_at[1]), rbw(bot_at[2]), rbw(1)};
+        const auto hero_at = turned(40, 0, 0);
+        rig.v.put_hero(hero_at[0], hero_at[1], hero_at[2]);
+        m.scene_state = rbm::kStart;
+        m.matrix = {};
+        for (uint64_t i : {0, 5, 10, 15}) m.matrix[i] = rbw(1.0f);  // the gun's frame is taken relative to these rows
+        int checked = 0;
+        for (int t = 0; t < 80; ++t) {
+            rig.update(kBotA);
+            if (m.scene_state != rbm::kFiring) continue;
+            const std::array<float, 3> from{rbh(m.position.x), rbh(m.position.y), rbh(m.position.z)};
+            const std::array<float, 3> to{f32_of(m, rbp::kAim), f32_of(m, rbp::kAim + 4), f32_of(m, rbp::kAim + 8)};
+            std::array<float, 3> d{to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+            const float n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            ASSERT_GT(n, 0.0f);
+            d = {d[0] / n, d[1] / n, d[2] / n};
+            ASSERT_GT(std::fabs(d[0] * d[1]), 0.1f) << "aimed across both axes";
+            const float ns = std::hypot(d[0], d[1]);
+            const std::array<float, 3> side{-d[1] / ns, d[0] / ns, 0.0f};
+            const std::array<float, 3> cross{d[1] * side[2] - d[2] * side[1], d[2] * side[0] - d[0] * side[2],
+                                             d[0] * side[1] - d[1] * side[0]};
+            ServicesContext ctx = rig.context();
+            const std::array<float, 4> want = voruziz_rail_bot_gun_quat(ctx, kBotA, {cross, d, side});
+            for (uint64_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(f32_of(m, rbp::kGun + 16 + 4 * k), want[k], 2e-6f) << turn_sin << " tick " << t << " lane " << k;
+            ++checked;
+        }
+        EXPECT_GT(checked, 10) << turn_sin;
     }
 }
 
