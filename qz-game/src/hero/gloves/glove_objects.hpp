@@ -32,10 +32,10 @@ public:
     virtual void canister_setup(MobyArray& mobys, uint64_t row, const GlovePoint& launch, uint8_t flag_byte) = 0;
 };
 
-// StandIn until the decoy class exists (the game's mine and canister calls
-// go to GloveObjectClasses, its decoy calls here): nothing moves and no
-// number is drawn; the calls are counted.
-class GloveObjectsStandIn final : public GloveObjects {
+// No glove objects: the default of a holder that is given none (the game
+// hands GloveObjectClasses in). Nothing moves and no number is drawn; the
+// calls are counted.
+class NoGloveObjects final : public GloveObjects {
 public:
     void mine_launch(MobyArray&, uint64_t, uint32_t&, const GlovePoint&, const std::optional<GlovePoint>&) override {
         ++mine_launches;

@@ -127,7 +127,7 @@ private:
     DodirudidEffects dodirudid_effects_;
     ShotSpawns& shots_;
     GunSounds& sounds_;
-    GloveObjectsStandIn no_gloves_;
+    NoGloveObjects no_gloves_;
     GloveObjects& gloves_;
     TreasureBoltThrows bolt_throws_;
     TreasureBolts& bolts_;
