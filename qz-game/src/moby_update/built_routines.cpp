@@ -45,6 +45,10 @@ std::optional<std::array<float, 3>> GameMobyRunNeighbours::hero_weapon_joint(con
 
 void GameMobyRunNeighbours::scene_actor_step(ServicesContext& ctx) { qz::game::scene_actor_step(ctx); }
 
+void GameMobyRunNeighbours::rail_bot_actor_request(ServicesContext& ctx, const FrameRequest& request) {
+    voruziz_rail_bot_actor_request(ctx, request);
+}
+
 void GameMobyRunNeighbours::fire_field_deferred(ServicesContext& ctx, uint64_t slot) {
     fire_field_cells_step(ctx, slot);
 }
@@ -123,23 +127,11 @@ bool GameCreatureNeighbours::particle_type01_spawn(ParticleSystem& ps, const Ps2
     return qz::game::particle_type01_spawn(ps, position, alpha);
 }
 
-namespace {
-
-// The built run neighbours with level 14's rail-bot request.
-class BuiltMobyRunNeighbours final : public GameMobyRunNeighbours {
-public:
-    void rail_bot_actor_request(ServicesContext& ctx, const FrameRequest& request) override {
-        voruziz_rail_bot_actor_request(ctx, request);
-    }
-};
-
-}  // namespace
-
 // The set.
 
 const MobyRoutines& default_moby_routines() {
     static GameParticleRoutines particles;
-    static BuiltMobyRunNeighbours neighbours;
+    static GameMobyRunNeighbours neighbours;
     static const MobyRoutines routines{&default_dispatch_table(), &default_unit_hooks(), &particles, &neighbours};
     return routines;
 }

@@ -665,7 +665,7 @@ TEST(FireFieldCells, TheDeferredCallStepsTheField) {
     l.set_up();
     const FireCellTable before = l.cells();
     ServicesContext ctx = l.b.context(2);
-    MobyRunNeighboursStandIn neighbours;
+    GameMobyRunNeighbours neighbours;
     neighbours.fire_field_deferred(ctx, 3);
     EXPECT_EQ(l.cells().cells[0], before.cells[0]);
     EXPECT_NE(l.cells().cells[8], before.cells[8]);

@@ -71,10 +71,11 @@ public:
 // bolt drop the bolt class's, the attach points the held items' own, the
 // drain applies the engine's game commands, and the floor switch's path
 // marks, the trespasser lock's drawing, the fire field's cell step and the
-// ship's engine glow are their classes' own. The rail-bot actors' request
-// is the one routine not built: see the stand-in below.
+// ship's engine glow are their classes' own, and the rail-bot actors'
+// request level 14's rail bots' own.
 class GameMobyRunNeighbours : public MobyRunNeighbours {
 public:
+    void rail_bot_actor_request(ServicesContext& ctx, const FrameRequest& request) override;
     void moby_commands_drain(ServicesContext& ctx) override;
     void scene_actor_step(ServicesContext& ctx) override;
     void fire_field_deferred(ServicesContext& ctx, uint64_t slot) override;
@@ -88,13 +89,6 @@ public:
     void drop_bolts(ServicesContext& ctx, uint64_t slot, int32_t min, int32_t max, int32_t flags,
                     int32_t path) override;
     void floor_switch_path_time(ServicesContext& ctx, int32_t path, Ps2Float time) override;
-};
-
-// StandIn: the rail-bot actors' request (level 14's) is not built yet and
-// does nothing; every other routine is the built one.
-class MobyRunNeighboursStandIn final : public GameMobyRunNeighbours {
-public:
-    void rail_bot_actor_request(ServicesContext&, const FrameRequest&) override {}
 };
 
 struct MobyRoutines {

@@ -332,7 +332,7 @@ TEST(CreatureMotionFx, APosedActorTakesItsJointsScaleAndAxis) {
 
 TEST(SceneActorStep, TheMobyRunRunsItAsStepFour) {
     test::MobyRunLevel l = test::MobyRunLevel::plain(1, 0);
-    MobyRunNeighboursStandIn built;
+    GameMobyRunNeighbours built;
     l.rig->routines.neighbours = &built;
     l.game.flow_mode = 2;
     l.game.current_level = 14;
