@@ -101,7 +101,9 @@ TEST(Kep2Boot, DamagedExecutables) {
     for (const auto& c : cases) {
         const auto r = parse_boot_elf(c.file);
         expect_outcome(r, c.error, c.what);
-        if (r.ok()) EXPECT_EQ(r->segments.size(), c.segments) << c.what;
+        if (r.ok()) {
+            EXPECT_EQ(r->segments.size(), c.segments) << c.what;
+        }
     }
 }
 

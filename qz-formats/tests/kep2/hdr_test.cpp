@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/tests/support/expect_format.hpp"
 #include "qz-formats/tests/support/kep2_writers.hpp"
 
@@ -70,7 +71,8 @@ TEST(Kep2Hdr, WalksTheNineBlocks) {
     // A size of 9 is enough for a block.
     auto nine = hdr_test_bodies();
     nine[3].resize(5);
-    const auto r = parse_kep2_hdr(testing::kep2_hdr_from_bodies(nine));
+    const auto nine_file = testing::kep2_hdr_from_bodies(nine);
+    const auto r = parse_kep2_hdr(nine_file);
     ASSERT_TRUE(r.ok()) << r.error().message();
     EXPECT_EQ(r->block_offsets[4] - r->block_offsets[3], 9u);
 }
@@ -82,21 +84,25 @@ TEST(Kep2Hdr, MovieDirectory) {
     for (const auto& [block_size, present] : {std::pair{39u, 1u}, std::pair{40u, 2u}}) {
         bodies[0] = testing::kep2_movie_block_body(movies);
         bodies[0].resize(block_size - 4);
-        const auto h = parse_kep2_hdr(testing::kep2_hdr_from_bodies(bodies));
+        const auto file = testing::kep2_hdr_from_bodies(bodies);
+        const auto h = parse_kep2_hdr(file);
         ASSERT_TRUE(h.ok());
         const auto dir = kep2_movie_directory(*h, 0, 64);
         ASSERT_TRUE(dir.ok());
         ASSERT_EQ(dir->size(), 64u);
         EXPECT_EQ((*dir)[0], (Kep2MovieSlot{0x30, 0x1234}));
         EXPECT_EQ((*dir)[1].has_value(), present == 2) << block_size;
-        if (present == 2) EXPECT_EQ((*dir)[1], (Kep2MovieSlot{0x40, 0x99}));
+        if (present == 2) {
+            EXPECT_EQ((*dir)[1], (Kep2MovieSlot{0x40, 0x99}));
+        }
         for (size_t k = 2; k < 64; ++k) EXPECT_FALSE((*dir)[k].has_value()) << k;
     }
 
     // A zero size word hides the entry whatever its start; later entries still count.
     const std::pair<uint32_t, uint32_t> gap[] = {{7, 0}, {0, 5}, {9, 9}};
     bodies[0] = testing::kep2_movie_block_body(gap);
-    auto h = parse_kep2_hdr(testing::kep2_hdr_from_bodies(bodies));
+    const auto file = testing::kep2_hdr_from_bodies(bodies);
+    auto h = parse_kep2_hdr(file);
     ASSERT_TRUE(h.ok());
     auto dir = kep2_movie_directory(*h, 0, 4);
     ASSERT_TRUE(dir.ok());
@@ -127,7 +133,8 @@ TEST(Kep2Hdr, DirectoryEntries) {
         auto bodies = std::vector<std::vector<uint8_t>>(9, std::vector<uint8_t>(8, 0));
         bodies[2] = testing::kep2_gui_block_body(1, 2);
         bodies[2].resize(size - 4);
-        const auto hh = parse_kep2_hdr(testing::kep2_hdr_from_bodies(bodies));
+        const auto short_file = testing::kep2_hdr_from_bodies(bodies);
+        const auto hh = parse_kep2_hdr(short_file);
         ASSERT_TRUE(hh.ok());
         expect_outcome(kep2_hdr_gui_block_range(*hh), FormatError::range("u32", field, 4, size), "short block 2");
     }
@@ -146,7 +153,7 @@ TEST(Kep2Hdr, DirectoryEntries) {
 }
 
 TEST(Kep2HdrDeathTest, BlockIndexNine) {
-    const auto file = testing::kep2_hdr_bytes({});
+    const auto file = testing::kep2_hdr_bytes({.misc = {{1, 1}}});
     const auto h = parse_kep2_hdr(file);
     ASSERT_TRUE(h.ok());
     EXPECT_DEATH((void)kep2_hdr_block(*h, 9), "block 9");
