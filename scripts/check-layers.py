@@ -81,6 +81,10 @@ FOLDERS = {
         ["menus", "memcard", "audio", "slideshow", "travel", "scene_player", "movie_player", "cheats"],
         ["tick"],
     ],
+    "qz-game2": [
+        ["gui"],
+        ["front_end"],
+    ],
     "qz-engine": [
         # schedule: the labels of the systems and sets that folders below their
         # owners order themselves against.

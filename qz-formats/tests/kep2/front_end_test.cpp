@@ -256,14 +256,21 @@ TEST(Kep2FrontEnd, Strings) {
         ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().message();
         EXPECT_EQ(front_end_text(*r, 77), *c.text) << c.what;
     }
-    // Language 1's table word lies at S + 4 and points to 0 in the fixture: the
-    // table at S itself, whose count word is 8 and whose entries run past the blob.
-    const auto cut = strings_last(24, {});
-    const auto cb = parse_front_end_blob(cut);
-    ASSERT_TRUE(cb.ok());
-    const auto r = read_front_end_strings(*cb, 1);
-    ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().is_range());
+    // Two languages: each has its own table word at S + 4 × language.
+    test::ByteWriter two;
+    two.u32(8).u32(0x30);
+    two.u32(1).zeros(4).u32(24).u32(1).zeros(8).raw({'z', 'e', 'r', 'o', 0}).pad_to(0x30);
+    two.u32(1).zeros(4).u32(24).u32(1).zeros(8).raw({'o', 'n', 'e', 0});
+    auto p = fe_test_parts();
+    p[9] = two.bytes;
+    const auto two_bytes = testing::kep2_front_end_blob(p);
+    const auto tb = parse_front_end_blob(two_bytes);
+    ASSERT_TRUE(tb.ok());
+    for (const auto& [language, text] : {std::pair{0u, "zero"}, std::pair{1u, "one"}}) {
+        const auto r = read_front_end_strings(*tb, language);
+        ASSERT_TRUE(r.ok()) << r.error().message();
+        EXPECT_EQ(front_end_text(*r, 1), text);
+    }
 }
 
 }  // namespace
