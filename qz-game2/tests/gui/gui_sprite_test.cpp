@@ -70,6 +70,37 @@ TEST(Kep2GuiSprite, PoseFramesAndParents) {
     expect_joint(pose[1], {2, 0, 0, 1, 0, 2, 0, 0, 0, 0, 2, 0}, "its own parent");
 }
 
+// v + 2w (q × v) + 2 q × (q × v): the quaternion's turn written with cross
+// products, with no normalising either.
+std::array<float, 3> sprite_test_turn(std::array<float, 4> q, std::array<float, 3> v) {
+    auto cross = [](std::array<float, 3> a, std::array<float, 3> b) {
+        return std::array<float, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    const std::array<float, 3> u{q[0], q[1], q[2]};
+    const auto c1 = cross(u, v);
+    const auto c2 = cross(u, c1);
+    return {v[0] + 2 * q[3] * c1[0] + 2 * c2[0], v[1] + 2 * q[3] * c1[1] + 2 * c2[1], v[2] + 2 * q[3] * c1[2] + 2 * c2[2]};
+}
+
+TEST(Kep2GuiSprite, PoseRotationOfAnyQuaternion) {
+    for (const auto& q : {std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.9f}, std::array<float, 4>{-0.7f, 0.4f, 1.1f, 0.2f}}) {
+        formats::GuiSprite s;
+        s.frames = {{sprite_test_joint(q, {2, 3, 5}, {7, 8, 9})}};
+        const auto pose = gui_sprite_pose(s, 0.0f);
+        ASSERT_EQ(pose.size(), 1u);
+        const std::array<float, 3> scale{2, 3, 5};
+        for (size_t c = 0; c < 3; ++c) {
+            std::array<float, 3> axis{};
+            axis[c] = 1;
+            const auto col = sprite_test_turn(q, axis);
+            for (size_t r = 0; r < 3; ++r) EXPECT_NEAR(pose[0][4 * r + c], col[r] * scale[c], 1e-5f) << r << c;
+        }
+        EXPECT_EQ(pose[0][3], 7);
+        EXPECT_EQ(pose[0][7], 8);
+        EXPECT_EQ(pose[0][11], 9);
+    }
+}
+
 formats::GuiVertex sprite_test_vertex(uint64_t joint, float x, float y, uint32_t colour) {
     formats::GuiVertex v;
     v.g = joint;
