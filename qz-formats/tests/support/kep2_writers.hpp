@@ -61,4 +61,19 @@ std::vector<uint8_t> kep2_picture_bytes(uint32_t width, uint32_t height, std::sp
 // Part 9 with language 0 only: table at 8, then the entries and the texts.
 std::vector<uint8_t> kep2_string_part(std::span<const std::pair<uint32_t, std::string>> texts);
 
+// ---- a whole front end ----
+
+// The texts of the fixture's main-menu rows (ids 100, 101, 102) and the
+// attract prompt (11702).
+inline constexpr const char* kKep2FixtureRows[] = {"New Game", "Load Game", "Options"};
+inline constexpr const char* kKep2FixturePrompt = "Press Start";
+
+// The files of a second-game front end, by path below the data folder:
+// QZ2.HDR, G/MISC.WAD, G/HUD.WAD and the boot executable SCUS_020.02. Two
+// 512 × 416 logos, a menu background, two glyph sheets with their metrics,
+// three rows (kinds 4, 2 and 3) and the GUI sprites 115 and 116. The movie
+// archives are not among them.
+// `palette_textures` palette textures in part 0 (the loader wants 3).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> kep2_front_end_files(uint32_t palette_textures = 3);
+
 }  // namespace qz::formats::testing
