@@ -126,6 +126,17 @@ TEST(Kep2MenuDraw, TextGlyphs) {
     EXPECT_EQ(items[3].corners, kep2_rect(70, 98, 102, 130));
     EXPECT_EQ(items[3].texels, kep2_rect(0x85, uint8_t(2 * 0x85), 0x85 + 16, uint8_t(2 * 0x85) + 16));
     for (const auto& item : items) EXPECT_EQ(item.value, kFontATexture);
+
+    // The accented range is 0x80 to 0xA7: two items each, one on either side.
+    struct Case {
+        uint8_t ch;
+        size_t items;
+    };
+    for (const auto& c : {Case{0x7F, 1}, Case{0x80, 2}, Case{0xA7, 2}, Case{0xA8, 1}}) {
+        items.clear();
+        draw_text(items, font, kFontATexture, std::string(1, char(c.ch)), 0, 0, 1.0f, kDrawFull);
+        EXPECT_EQ(items.size(), c.items) << int(c.ch);
+    }
 }
 
 TEST(Kep2MenuDraw, MainMenuLabels) {

@@ -60,6 +60,7 @@ TEST(Kep2MenuStep, LogosBlackAndIntroIgnoreButtons) {
         }
         EXPECT_EQ(m.state, Kep2MenuState::Intro);
         EXPECT_EQ(m.ticks_in_state, 1u);
+        EXPECT_EQ(front_end_movie_code(kep2_menu_new(1)), 0) << "no movie during the logos";
         EXPECT_EQ(front_end_movie_code(m), 0xB2);
         step_n(m, 50, buttons);
         EXPECT_EQ(m.state, Kep2MenuState::Intro);
@@ -110,6 +111,7 @@ TEST(Kep2MenuStep, MainMenuRows) {
     }
     EXPECT_EQ(m.sub, 4);
     EXPECT_EQ(m.cursor, 0u);
+    EXPECT_EQ(front_end_movie_code(m), 0) << "no movie in the main menu";
     struct Case {
         uint16_t buttons;
         uint64_t cursor;

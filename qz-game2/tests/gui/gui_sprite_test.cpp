@@ -114,7 +114,7 @@ TEST(Kep2GuiSprite, QuadsMarkersAndTints) {
     formats::GuiSprite s;
     s.scale = 0.5f;
     s.value6 = 10;  // visibility threshold
-    s.frames = {{sprite_test_joint({0, 0, 0, 1}, {1, 1, 1}, {16, 0, 0})}};
+    s.frames = {{sprite_test_joint({0, 0, 0, 1}, {1, 1, 1}, {16, 8, 0})}};
     s.vertices = {sprite_test_vertex(0, 0, 0, 0xFF102030), sprite_test_vertex(0, 16, 0, 0x80808080),
                   sprite_test_vertex(9, 0, 16, 0xFFFFFFFF), sprite_test_vertex(9, 16, 16, 0x40404040)};
     s.quads = {
@@ -132,7 +132,7 @@ TEST(Kep2GuiSprite, QuadsMarkersAndTints) {
     auto screen = [](float x, float y) {
         return Kep2Point{100.0f + 0.5f * 412.90323f * 2.0f * x / 16.0f + 0.5f, 200.0f - 0.5f * 432.88242f * 1.0f * y / 16.0f + 0.5f};
     };
-    const Kep2Point p0 = screen(16, 0), p1 = screen(32, 0), p2 = screen(0, 16), p3 = screen(16, 16);
+    const Kep2Point p0 = screen(16, 8), p1 = screen(32, 8), p2 = screen(0, 16), p3 = screen(16, 16);
     EXPECT_EQ(items[0].kind, Kep2DrawKind::Flat);
     EXPECT_EQ(items[0].corners, (std::array<Kep2Point, 4>{p0, p1, p3, p2}));  // vertices 1, 2, 4, 3
     EXPECT_EQ(items[0].colour, 0xFFFFFFFFu) << "vertex 3's colour";
