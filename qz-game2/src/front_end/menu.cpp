@@ -118,6 +118,13 @@ void digest_fields(game::Digest& d, const Kep2Menu& m) {
           m.seed, m.playlist, m.previous_buttons, m.released);
 }
 
+uint32_t front_end_menu_seed(bool frame_exact, const game::memcard::ConsoleClock& clock) {
+    if (frame_exact) return 1;
+    uint32_t seed = 1;
+    for (const size_t at : {1, 2, 3, 5, 6}) seed *= uint32_t{clock[at]} + 1;  // wrapping in 32 bits
+    return seed;
+}
+
 Kep2Menu kep2_menu_new(uint32_t seed) {
     Kep2Menu menu;
     menu.seed = seed;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qz-formats/src/kep2/boot_tables.hpp"
+#include "qz-game/src/memcard/clock.hpp"
 #include "qz-game2/src/front_end/front_end_data.hpp"
 #include "qz-game2/src/gui/draw_item.hpp"
 
@@ -56,6 +57,11 @@ inline constexpr uint16_t kKep2PadCross = 0x0040;
 
 // The menu's fields in order, for the per-tick digests.
 void digest_fields(game::Digest& d, const Kep2Menu& m);
+
+// The seed of the menu's sequence: 1 in the frame-exact mode, else the
+// wrapping product of (byte + 1) over the clock's seconds, minutes, hours,
+// day and month bytes (packed BCD, as the console keeps them).
+uint32_t front_end_menu_seed(bool frame_exact, const game::memcard::ConsoleClock& clock);
 
 // A menu as created: attract index 1 and the given seed.
 Kep2Menu kep2_menu_new(uint32_t seed);

@@ -242,6 +242,24 @@ TEST(Kep2MenuStep, ShuffleMatchesThePlainModel) {
     EXPECT_EQ(again.playlist, pinned);
 }
 
+TEST(Kep2MenuStep, SeedFromTheClock) {
+    namespace mc = game::memcard;
+    struct Case {
+        bool frame_exact;
+        mc::ConsoleClock clock;
+        uint32_t seed;
+    };
+    const Case cases[] = {
+        {true, mc::bcd_clock_of(2027, 1, 2, 20, 7, 59), 1},
+        // 0x59 + 1, 0x07 + 1, 0x20 + 1, 0x02 + 1, 0x01 + 1; the year and the zero bytes count for nothing.
+        {false, mc::bcd_clock_of(2027, 1, 2, 20, 7, 59), 90u * 8 * 33 * 3 * 2},
+        {false, mc::bcd_clock_of(1999, 1, 2, 20, 7, 59), 90u * 8 * 33 * 3 * 2},
+        // 154^5 wraps in 32 bits.
+        {false, mc::ConsoleClock{0, 0x99, 0x99, 0x99, 0, 0x99, 0x99, 0}, 717747104u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(front_end_menu_seed(c.frame_exact, c.clock), c.seed);
+}
+
 // A scripted run from power-on through the attract loop into the menu and back.
 std::vector<uint64_t> scripted_menu_digests() {
     Kep2Menu m = kep2_menu_new(1);
