@@ -70,9 +70,9 @@ inline constexpr const char* kKep2FixturePrompt = "Press Start";
 
 // The files of a second-game front end, by path below the data folder:
 // QZ2.HDR, G/MISC.WAD, G/HUD.WAD and the boot executable SCUS_020.02. Two
-// 512 × 416 logos, a menu background, two glyph sheets with their metrics,
-// three rows (kinds 4, 2 and 3) and the GUI sprites 115 and 116. The movie
-// archives are not among them.
+// 512 × 416 logos, a menu background, three glyph sheets (textures 1 and 2
+// are the fonts') with the two fonts' metrics, three rows (kinds 4, 2 and 3)
+// and the GUI sprites 115 and 116. The movie archives are not among them.
 // `palette_textures` palette textures in part 0 (the loader wants 3).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> kep2_front_end_files(uint32_t palette_textures = 3);
 

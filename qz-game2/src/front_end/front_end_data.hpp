@@ -18,7 +18,6 @@ namespace qz::game2 {
 // Texture slots of the front end's 2D layer.
 inline constexpr uint64_t kFontATexture = 1;
 inline constexpr uint64_t kFontBTexture = 2;
-inline constexpr size_t kFrontEndTextureCount = 8;
 
 struct Kep2FrontEndData {
     std::filesystem::path data_folder;
