@@ -127,7 +127,7 @@ TEST(Kep2Boot, MenuRowsAndWords) {
         {{0.0f}, 0},
         {{-0.0f}, 0},
         {{0.5f, 2.0f, -1.0f, 1.0f}, 2},
-        {{nan, 0.25f, 0.0f}, 2},          // a NaN scale does not end the list
+        {{nan, 0.75f, 0.0f}, 2},          // a NaN scale does not end the list
         {{1e-45f, 0.0f}, 1},              // the smallest denormal is above 0
     };
     for (const auto& c : cases) {
