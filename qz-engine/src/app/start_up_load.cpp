@@ -9,6 +9,7 @@
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/settings/game_language.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/kep2/front_end_load.hpp"
 
 namespace qz::engine {
 
@@ -86,8 +87,11 @@ std::string level_load_hint(const DataFolder& data, uint32_t level) {
 }
 
 Res<void> load_front_end(const std::filesystem::path& data_dir) {
-    return Err{Error("load_kep2_front_end: the second game's front end is not part of this build yet")
-                   .context(fmt::format("loading the front end from {}", data_dir.string()))};
+    auto loaded = kep2::load_kep2_front_end(data_dir);
+    if (!loaded.ok()) return Err{std::move(loaded).error().context(fmt::format("loading the front end from {}", data_dir.string()))};
+    // The front end's runtime (its plug-in) is not part of this build yet: the
+    // loaded front end goes unused and the play mode starts at once.
+    return {};
 }
 
 gameplay::AdoptedInstance adopted_ship_instance(const MobySpawnResult* spawn) {

@@ -231,6 +231,8 @@ TEST(Start, QuelmEndsWhenTheSecondGamesFrontEndCannotLoad) {
     EXPECT_NE(run.err.find("Error: loading the front end from " + root.string() + "\n\nCaused by:\n    "),
               std::string::npos)
         << run.err;
+    // The first front-end file that the folder lacks.
+    EXPECT_NE(run.err.find("reading " + (root / "G" / "MISC.WAD").string()), std::string::npos) << run.err;
 }
 
 // A start level that does not load ends the start with status 1: an error

@@ -13,6 +13,7 @@
 #include "qz-formats/src/level/occlusion.hpp"
 #include "qz-formats/src/world/lights.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/kep2_writers.hpp"
 #include "qz-formats/tests/support/level_settings_writer.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
@@ -931,7 +932,8 @@ void write_first_game_folder(const fs::path& root, const std::map<uint32_t, Synt
 void write_second_game_folder(const fs::path& root, uint32_t level, const SyntheticLevelSpec& spec,
                               const std::function<void(std::vector<uint8_t>&)>& edit_gameplay) {
     fs::remove_all(root);
-    put_file(root / "QZ2.HDR", std::vector<uint8_t>(64, 0x2b));
+    // A header whose front-end entries name files the folder does not hold.
+    put_file(root / "QZ2.HDR", formats::testing::kep2_hdr_bytes({.misc = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}}));
     put_file(root / "extract-info.json", text(extract_info("kep2", "SCUS_020.02")));
     const Core core = core_of(spec, false);
     // The data part: the lump table, then CoreIndex (1), GsRam (2) and the packed CoreData (9).
@@ -957,6 +959,12 @@ void write_second_game_folder(const fs::path& root, uint32_t level, const Synthe
     file.put_bytes(kSector * (1 + data_sectors), gameplay);
     file.align(kSector);
     put_file(root / fmt::format("G/LEVEL{}.WAD", level), file.bytes());
+}
+
+void write_kep2_front_end_files(const fs::path& root, bool movie_archives, uint32_t palette_textures) {
+    for (const auto& [name, bytes] : formats::testing::kep2_front_end_files(palette_textures)) put_file(root / name, bytes);
+    if (!movie_archives) return;
+    for (const char* name : {"G/MPEG.WAD", "G/MPEG1.WAD", "G/MPEG2.WAD"}) put_file(root / name, {});
 }
 
 }  // namespace qz::engine::test_support

@@ -260,6 +260,10 @@ void write_first_game_folder(const std::filesystem::path& root,
 void write_second_game_folder(const std::filesystem::path& root, uint32_t level = 0,
                               const SyntheticLevelSpec& spec = {},
                               const std::function<void(std::vector<uint8_t>&)>& edit_gameplay = {});
+// The front end's files in a second-game folder (QZ2.HDR, G/MISC.WAD,
+// G/HUD.WAD, SCUS_020.02) and, with `movie_archives`, empty movie archives.
+void write_kep2_front_end_files(const std::filesystem::path& root, bool movie_archives = true,
+                                uint32_t palette_textures = 3);
 
 // Writes bytes to a file, creating its folders; a write that fails (a full
 // disk) throws a filesystem_error that names the file.
