@@ -65,7 +65,7 @@ if [ "${QZ_SKIP_SANITIZE:-0}" != "1" ]; then
   # addresses: the instrumented game tests hold millions of pointers that a
   # position-independent program would relocate at each of its thousands of
   # starts (a third of the start-up time).
-  sanitized=(qz_core qz_formats qz_platform qz_game)
+  sanitized=(qz_core qz_formats qz_platform qz_game qz_game2)
   qz_configure "$root" build-san -DQZ_SANITIZE=ON -DQZ_WERROR=ON -DQZ_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=$unity \
         "-DQZ_TEST_PACKAGES=$(IFS=';'; echo "${sanitized[*]}")" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
