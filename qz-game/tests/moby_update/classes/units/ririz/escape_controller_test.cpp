@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -71,7 +74,7 @@ struct EscapeRig : test::BotRoom {
         rec.shapes = std::make_shared<const formats::LevelShapes>(shapes);
         game().shared_level_record = std::make_shared<const SharedLevelRecord>(rec);
         game().path_table.resize(1);
-        for (int k = 0; k < points; ++k) game().path_table[0].push_back(test::vec(10.0f * float(k), 0, 20));
+        for (int k = 0; k < points; ++k) game().path_table[0].push_back(test::vec(10.0f * float(k), 0, 20.0f + float(k)));
         game().language_word = 2;
     }
     void set_i32(uint64_t at, int32_t v) { set_u32(kEscRow, at, uint32_t(v)); }
@@ -154,6 +157,7 @@ TEST(EscapeController, TheEscapeStarts) {
     EXPECT_EQ(r.moby(2).state, 0) << "group A released";
     EXPECT_EQ(r.moby(4).state, 0) << "group B shown";
     EXPECT_EQ(r.moby(4).flags & 0x1001, 0x1000);
+    EXPECT_EQ(r.moby(5).state, 0) << "group C shown";
     EXPECT_EQ(r.moby(6).state, 17);
     EXPECT_EQ(r.moby(6).flags & 0x41, 0x01);
     EXPECT_EQ(r.moby(7).state, 200);
@@ -166,6 +170,14 @@ TEST(EscapeController, TheEscapeStarts) {
     const ScenePoints& cut = std::get<ScenePoints>(s[0].body);
     EXPECT_EQ(cut.point[0].to_host(), 10.0f) << "at the second point";
     EXPECT_FLOAT_EQ(cut.second[2].to_host(), 3.1415927f) << "looking back along the path";
+    EXPECT_FLOAT_EQ(cut.second[1].to_host(), -std::atan2(-1.0f, 10.0f)) << "minus the pitch, down to the first point";
+    const auto& move = std::get<SceneRecordPair>(s[2].body).records;
+    float words[4];
+    std::memcpy(words, move[0].data(), 16);
+    EXPECT_EQ(std::bit_cast<uint32_t>(words[0]), 1u);
+    EXPECT_EQ(words[1], 10.0f);
+    EXPECT_EQ(words[2], 0.0f);
+    EXPECT_EQ(words[3], 21.0f);
     EXPECT_EQ(cut.word, 300u);
     EXPECT_EQ(s[1].code, scene_kind::kVectorPair);
     EXPECT_EQ(r.game().hero_snapshot_cache->second.pose_position[1].to_host(), 70.0f);

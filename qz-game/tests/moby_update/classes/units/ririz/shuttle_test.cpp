@@ -351,6 +351,7 @@ TEST(Shuttle, TheAutomaticRideEndsInTheExitSequence) {
     while (r.state() == sst::kRiding) r.tick();
     EXPECT_EQ(r.state(), sst::kAtExit);
     EXPECT_EQ(r.game().level_bytes.at(36), 1);
+    EXPECT_EQ(r.i32(spv::kAutoRide), 0) << "the next ride is an ordinary one";
     r.tick();
     EXPECT_EQ(r.state(), sst::kAtExit) << "the hero is far from the exit moby";
     r.hero_at(152, 151, 8);
