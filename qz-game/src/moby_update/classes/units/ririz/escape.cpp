@@ -35,8 +35,8 @@ namespace qz::game {
 
 namespace {
 
-namespace epv = escape_pvar;
-namespace est = escape_state;
+namespace escape_pv = escape_pvar;
+namespace escape_st = escape_state;
 using host_words::f;
 using host_words::h;
 
@@ -116,7 +116,7 @@ const formats::LevelShape* escape_shape(const ServicesContext& ctx, int32_t n) {
 }
 
 std::vector<Ps2Vec> escape_path(const ServicesContext& ctx, uint64_t row) {
-    const int32_t n = escape_i32(ctx, row, epv::kFlightPath);
+    const int32_t n = escape_i32(ctx, row, escape_pv::kFlightPath);
     if (n < 0 || size_t(n) >= ctx.game.path_table.size()) return {};
     const PathPoints& p = ctx.game.path_table[size_t(n)];
     return std::vector<Ps2Vec>(p.begin(), p.end());
@@ -150,18 +150,18 @@ void escape_set_up(ServicesContext& ctx, uint64_t row) {
         despawn_moby(ctx, row);
         return;
     }
-    for (const uint64_t m : escape_group(ctx, row, epv::kParkedGroup)) t[m].state = 4;
-    for (const uint64_t at : {epv::kShownGroups, epv::kShownGroups + 4})
+    for (const uint64_t m : escape_group(ctx, row, escape_pv::kParkedGroup)) t[m].state = 4;
+    for (const uint64_t at : {escape_pv::kShownGroups, escape_pv::kShownGroups + 4})
         for (const uint64_t m : escape_group(ctx, row, at)) escape_hide(t[m]);
     t[row].activation_distance = 255;
-    t[row].state = est::kWaiting;
+    t[row].state = escape_st::kWaiting;
 }
 
 void escape_wait(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t g = escape_i32(ctx, row, epv::kHoldGroup);
+    const int32_t g = escape_i32(ctx, row, escape_pv::kHoldGroup);
     if (group_count_alive(ctx, g >= -128 && g <= 127 ? g : 255, -1) != 0) return;
-    const int32_t linked = escape_i32(ctx, row, epv::kLinkedMoby);
+    const int32_t linked = escape_i32(ctx, row, escape_pv::kLinkedMoby);
     if (!escape_valid_row(ctx, linked)) return;
     MobyRecord& l = t[uint64_t(linked)];
     if (l.state == 1) {
@@ -169,8 +169,8 @@ void escape_wait(ServicesContext& ctx, uint64_t row) {
         push_moby_event(ctx, 0, 0, uint64_t(linked));
     }
     if (t[uint64_t(linked)].state < 4 || t[uint64_t(linked)].state == 7) return;
-    t[row].state = est::kTriggered;
-    escape_post(ctx, escape_i32(ctx, row, epv::kDoneMessages + 4 * escape_language_slot(ctx.game)));
+    t[row].state = escape_st::kTriggered;
+    escape_post(ctx, escape_i32(ctx, row, escape_pv::kDoneMessages + 4 * escape_language_slot(ctx.game)));
 }
 
 void escape_raise_shape(ServicesContext& ctx, int32_t n) {
@@ -187,23 +187,23 @@ void escape_raise_shape(ServicesContext& ctx, int32_t n) {
 
 void escape_start(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t linked = escape_i32(ctx, row, epv::kLinkedMoby);
+    const int32_t linked = escape_i32(ctx, row, escape_pv::kLinkedMoby);
     if (!escape_valid_row(ctx, linked) || t[uint64_t(linked)].state != 7) return;
-    t[row].state = est::kFlight;
-    escape_put_i32(ctx, row, epv::kFlightPoint, 1);
+    t[row].state = escape_st::kFlight;
+    escape_put_i32(ctx, row, escape_pv::kFlightPoint, 1);
     if (ctx.sound != nullptr) ctx.sound->set_value(6, 9);
     escape_cut_help(ctx);
-    for (const uint64_t m : escape_group(ctx, row, epv::kGoneGroup)) escape_put_away(t[m], kEscapeGone, kEscapeHideFlag);
-    for (const uint64_t at : {epv::kFrozenGroups, epv::kFrozenGroups + 4})
+    for (const uint64_t m : escape_group(ctx, row, escape_pv::kGoneGroup)) escape_put_away(t[m], kEscapeGone, kEscapeHideFlag);
+    for (const uint64_t at : {escape_pv::kFrozenGroups, escape_pv::kFrozenGroups + 4})
         for (const uint64_t m : escape_group(ctx, row, at))
             escape_put_away(t[m], kEscapeFrozen, kEscapeHideFlag | kEscapeFreezeFlag);
-    for (const uint64_t m : escape_group(ctx, row, epv::kParkedGroup))
+    for (const uint64_t m : escape_group(ctx, row, escape_pv::kParkedGroup))
         if (t[m].state == 4) t[m].state = 0;
-    for (const uint64_t at : {epv::kShownGroups, epv::kShownGroups + 4})
+    for (const uint64_t at : {escape_pv::kShownGroups, escape_pv::kShownGroups + 4})
         for (const uint64_t m : escape_group(ctx, row, at)) escape_show(ctx, t[m]);
-    const int32_t woken = escape_i32(ctx, row, epv::kWokenMoby);
+    const int32_t woken = escape_i32(ctx, row, escape_pv::kWokenMoby);
     if (escape_valid_row(ctx, woken)) t[uint64_t(woken)].state = 3;
-    escape_raise_shape(ctx, escape_i32(ctx, row, epv::kRaisedShape));
+    escape_raise_shape(ctx, escape_i32(ctx, row, escape_pv::kRaisedShape));
 
     const std::vector<Ps2Vec> path = escape_path(ctx, row);
     if (path.size() > 1) {
@@ -215,7 +215,7 @@ void escape_start(ServicesContext& ctx, uint64_t row) {
         scene_request_3(ctx, {f(0.0001f), f(1.0f), f(0.0f)}, {f(0.001f), f(1.0f), f(0.0f)});
         scene_request_1(ctx, escape_record(1, p1), escape_record(1, view));
     }
-    if (const formats::LevelShape* s = escape_shape(ctx, escape_i32(ctx, row, epv::kHeroShape))) {
+    if (const formats::LevelShape* s = escape_shape(ctx, escape_i32(ctx, row, escape_pv::kHeroShape))) {
         const std::array<float, 3> r = formats::shape_euler(*s);
         hero_snapshot_place(ctx, escape_words(formats::shape_centre(*s)), {f(r[0]), f(r[1]), f(r[2]), f(0.0f)},
                             kEscapeHeldHero, false);
@@ -225,14 +225,14 @@ void escape_start(ServicesContext& ctx, uint64_t row) {
 void escape_flight(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const std::vector<Ps2Vec> path = escape_path(ctx, row);
-    const int32_t l = escape_i32(ctx, row, epv::kFlightPoint);
+    const int32_t l = escape_i32(ctx, row, escape_pv::kFlightPoint);
     const std::array<float, 3> c = escape_point(path, l);
-    escape_put_i32(ctx, row, epv::kFlightPoint, l + 1);
+    escape_put_i32(ctx, row, escape_pv::kFlightPoint, l + 1);
     // A path of under three points ends the flight at once.
     if (int64_t{l} >= int64_t(path.size()) - 2) {
-        t[row].state = est::kCountdown;
+        t[row].state = escape_st::kCountdown;
         escape_help_message(ctx, row, 1);
-        escape_put_i32(ctx, row, epv::kFramesLeft, escape_times_factor(ctx, f(kEscapeCountdownFrames)));
+        escape_put_i32(ctx, row, escape_pv::kFramesLeft, escape_times_factor(ctx, f(kEscapeCountdownFrames)));
         scene_request_5(ctx, 2);
         HeroOverride o;
         o.kind = flow_override::kState;
@@ -242,7 +242,7 @@ void escape_flight(ServicesContext& ctx, uint64_t row) {
         ctx.game.camera_hold = 0;
         return;
     }
-    for (const uint64_t m : escape_group(ctx, row, epv::kFlightGroup)) {
+    for (const uint64_t m : escape_group(ctx, row, escape_pv::kFlightGroup)) {
         MobyRecord& member = t[m];
         if (member.class_id != kEscapeFlyerClass || member.state != 1) continue;
         const Ps2Vec sphere{member.position.x, member.position.y, member.position.z, f(0.25f)};
@@ -259,19 +259,19 @@ void escape_flight(ServicesContext& ctx, uint64_t row) {
 
 void escape_countdown(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t left = escape_i32(ctx, row, epv::kFramesLeft);
+    const int32_t left = escape_i32(ctx, row, escape_pv::kFramesLeft);
     if (left == escape_frames(ctx, 1800) || left == escape_frames(ctx, 300))
         escape_cut_help(ctx);
     else if (left == escape_frames(ctx, 900))
         escape_help_message(ctx, row, 2);
 
-    const int32_t shake = escape_i32(ctx, row, epv::kShakeTimer);
+    const int32_t shake = escape_i32(ctx, row, escape_pv::kShakeTimer);
     if (shake >= 2) {
-        escape_put_i32(ctx, row, epv::kShakeTimer, shake - 1);
+        escape_put_i32(ctx, row, escape_pv::kShakeTimer, shake - 1);
     } else {
-        escape_put_i32(ctx, row, epv::kShakeTimer, 0);
+        escape_put_i32(ctx, row, escape_pv::kShakeTimer, 0);
         if (ctx.hero_found) moby_play_sound(ctx, 0, 0, ctx.hero_slot);
-        escape_put_i32(ctx, row, epv::kShakeTimer,
+        escape_put_i32(ctx, row, escape_pv::kShakeTimer,
                        escape_times_factor(ctx, ps2_rand_float(ctx.seed, f(480.0f), f(600.0f))));
         ctx.game.shake_requests.push_back({f(0.4f), wrapping_cast<uint32_t>(escape_frames(ctx, 60)), 0});
     }
@@ -280,18 +280,18 @@ void escape_countdown(ServicesContext& ctx, uint64_t row) {
             deferred_push(ctx.game.deferred, {deferred_kind::kFrameHook, 0, *hook, 0, row});
     }
     if (ctx.hero.state == kEscapeHeldHero) {
-        t[row].state = est::kStopped;
+        t[row].state = escape_st::kStopped;
         return;
     }
     if (ctx.game.flow_mode != 0) return;
     if (left >= 2) {
-        escape_put_i32(ctx, row, epv::kFramesLeft, left - 1);
+        escape_put_i32(ctx, row, escape_pv::kFramesLeft, left - 1);
         return;
     }
-    escape_put_i32(ctx, row, epv::kFramesLeft, 0);
-    t[row].state = est::kRunOut;
-    pvar_write_f32(t, row, epv::kFade, f(0.0f));
-    pvar_write_u32(t, row, epv::kFadeDelay, wrapping_cast<uint32_t>(escape_frames(ctx, 15)));
+    escape_put_i32(ctx, row, escape_pv::kFramesLeft, 0);
+    t[row].state = escape_st::kRunOut;
+    pvar_write_f32(t, row, escape_pv::kFade, f(0.0f));
+    pvar_write_u32(t, row, escape_pv::kFadeDelay, wrapping_cast<uint32_t>(escape_frames(ctx, 15)));
     const int32_t target = escape_target_index(t, row);
     if (escape_valid_row(ctx, target)) t[uint64_t(target)].state = 5;
     if (ctx.hero_found) moby_play_sound(ctx, 1, 0, ctx.hero_slot);
@@ -299,7 +299,7 @@ void escape_countdown(ServicesContext& ctx, uint64_t row) {
 
 void escape_run_out(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    float fade = h(pvar_read_word(t, row, epv::kFade));
+    float fade = h(pvar_read_word(t, row, escape_pv::kFade));
     if (fade == 1.0f) {
         HeroOverride o;
         o.kind = flow_override::kNoHealth;
@@ -307,17 +307,17 @@ void escape_run_out(ServicesContext& ctx, uint64_t row) {
         ctx.game.fade_level = f(0.0f);
         return;
     }
-    const int32_t delay = escape_i32(ctx, row, epv::kFadeDelay);
+    const int32_t delay = escape_i32(ctx, row, escape_pv::kFadeDelay);
     if (delay >= 2) {
-        escape_put_i32(ctx, row, epv::kFadeDelay, delay - 1);
+        escape_put_i32(ctx, row, escape_pv::kFadeDelay, delay - 1);
         return;
     }
-    escape_put_i32(ctx, row, epv::kFadeDelay, 0);
+    escape_put_i32(ctx, row, escape_pv::kFadeDelay, 0);
     if (std::fabs(1.0f - fade) <= 0.1f)
         fade = 1.0f;
     else
         fade = fade < 1.0f ? fade + 0.1f : fade - 0.1f;
-    pvar_write_f32(t, row, epv::kFade, f(fade));
+    pvar_write_f32(t, row, escape_pv::kFade, f(fade));
     ctx.game.fade_level = f(fade);
 }
 
@@ -344,9 +344,9 @@ int32_t escape_help_message(ServicesContext& ctx, uint64_t row, int32_t kind) {
         if (!free)
             for (uint32_t k = 0; k < 3; ++k) words[kEscapeStartMessageWords + 4 * k] = 0;
         words[kEscapeStartMessageWords + 4 * pick] = 1;
-        id = escape_i32(ctx, row, epv::kStartMessages + 24 * uint64_t{pick} + 4 * slot);
+        id = escape_i32(ctx, row, escape_pv::kStartMessages + 24 * uint64_t{pick} + 4 * slot);
     } else {
-        id = escape_i32(ctx, row, epv::kWarnMessages + 4 * slot);
+        id = escape_i32(ctx, row, escape_pv::kWarnMessages + 4 * slot);
     }
     escape_post(ctx, id);
     return id;
@@ -358,14 +358,14 @@ int32_t escape_target_index(const MobyArray& table, uint64_t row) {
 
 void ririz_escape_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, epv::kBlock);
+    pvar_extend(t, row, escape_pv::kBlock);
     switch (t[row].state) {
-        case est::kSetUp: escape_set_up(ctx, row); break;
-        case est::kWaiting: escape_wait(ctx, row); break;
-        case est::kTriggered: escape_start(ctx, row); break;
-        case est::kFlight: escape_flight(ctx, row); break;
-        case est::kCountdown: escape_countdown(ctx, row); break;
-        case est::kRunOut: escape_run_out(ctx, row); break;
+        case escape_st::kSetUp: escape_set_up(ctx, row); break;
+        case escape_st::kWaiting: escape_wait(ctx, row); break;
+        case escape_st::kTriggered: escape_start(ctx, row); break;
+        case escape_st::kFlight: escape_flight(ctx, row); break;
+        case escape_st::kCountdown: escape_countdown(ctx, row); break;
+        case escape_st::kRunOut: escape_run_out(ctx, row); break;
         default: break;
     }
 }

@@ -39,8 +39,8 @@ namespace qz::game {
 
 namespace {
 
-namespace spv = shuttle_pvar;
-namespace sst = shuttle_state;
+namespace shuttle_pv = shuttle_pvar;
+namespace shuttle_st = shuttle_state;
 using host_words::f;
 using host_words::h;
 
@@ -60,7 +60,7 @@ constexpr uint64_t kShuttleStop1Byte = 33, kShuttleDoneByte = 36;
 constexpr uint32_t kShuttleExitItem = 30;
 constexpr int32_t kShuttleExitPlanet = 5;
 constexpr uint8_t kShuttleFlowOverride = 7;
-constexpr uint32_t kShuttleFlashColour = 0x80808080u, kShuttleFlashParameter = 0x101040u;
+constexpr uint32_t kRideFlashColour = 0x80808080u, kRideFlashParameter = 0x101040u;
 
 int32_t shuttle_i32(const ServicesContext& ctx, uint64_t row, uint64_t at) {
     return gadgetbot_reads::pvar_i32(ctx.table, row, at);
@@ -153,8 +153,8 @@ void shuttle_music(ServicesContext& ctx, uint32_t track, uint32_t parameter) {
 void shuttle_start_up(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     set_shuttle_at_stop_1(ctx.game, false);
-    if (shuttle_group_done(ctx, row, spv::kDoneGroup)) {
-        const int32_t g = shuttle_i32(ctx, row, spv::kEventGroup);
+    if (shuttle_group_done(ctx, row, shuttle_pv::kDoneGroup)) {
+        const int32_t g = shuttle_i32(ctx, row, shuttle_pv::kEventGroup);
         const auto& groups = ctx.game.groups.groups;
         if (g >= 0 && size_t(g) < groups.size() && groups[size_t(g)]) {
             for (const uint64_t m : member_slots_masked(*groups[size_t(g)], t)) despawn_moby(ctx, m);
@@ -164,7 +164,7 @@ void shuttle_start_up(ServicesContext& ctx, uint64_t row) {
     }
     t[row].spawn_mark = 128;
     t[row].activation_distance = 255;
-    t[row].state = sst::kDocked;
+    t[row].state = shuttle_st::kDocked;
     if (ctx.hero_found) {
         t[row].render_word = t[ctx.hero_slot].render_word;
         t[row].colour = t[ctx.hero_slot].colour;
@@ -173,8 +173,8 @@ void shuttle_start_up(ServicesContext& ctx, uint64_t row) {
         t[row].colour = {0, 0, 0, 0};
     }
     shuttle_play(ctx, row, kShuttleDockedPose, 0);
-    shuttle_put_i32(ctx, row, spv::kStop, 0);
-    shuttle_put_i32(ctx, row, spv::kRoute, 0);
+    shuttle_put_i32(ctx, row, shuttle_pv::kStop, 0);
+    shuttle_put_i32(ctx, row, shuttle_pv::kRoute, 0);
 }
 
 struct ShuttleRoute {
@@ -188,12 +188,12 @@ constexpr std::array<ShuttleRoute, 5> kShuttleRoutes{{{1, kShuttleLarge, kShuttl
                                                       {0, kShuttleLarge, kShuttleLarge}}};
 
 void shuttle_apply_route(ServicesContext& ctx, uint64_t row, int32_t route) {
-    shuttle_put_i32(ctx, row, spv::kRoute, route);
+    shuttle_put_i32(ctx, row, shuttle_pv::kRoute, route);
     if (route < 0 || size_t(route) >= kShuttleRoutes.size()) return;
     const ShuttleRoute& r = kShuttleRoutes[size_t(route)];
-    shuttle_put_i32(ctx, row, spv::kStop, r.end_stop);
-    shuttle_put_f32(ctx, row, spv::kScaleStart, r.start_scale);
-    shuttle_put_f32(ctx, row, spv::kScaleEnd, r.end_scale);
+    shuttle_put_i32(ctx, row, shuttle_pv::kStop, r.end_stop);
+    shuttle_put_f32(ctx, row, shuttle_pv::kScaleStart, r.start_scale);
+    shuttle_put_f32(ctx, row, shuttle_pv::kScaleEnd, r.end_scale);
     if (route == 0) shuttle_music(ctx, 4, 8);
     if (route == 1) shuttle_music(ctx, 0, 10);
 }
@@ -208,11 +208,11 @@ int32_t shuttle_first_route(ServicesContext& ctx) {
 }
 
 void shuttle_offer_route(ServicesContext& ctx, uint64_t row) {
-    const int32_t s = shuttle_i32(ctx, row, spv::kStop);
-    int32_t route = shuttle_i32(ctx, row, spv::kOffered);
+    const int32_t s = shuttle_i32(ctx, row, shuttle_pv::kStop);
+    int32_t route = shuttle_i32(ctx, row, shuttle_pv::kOffered);
     if (s == 0) {
-        if (shuttle_group_done(ctx, row, spv::kDoneGroup))
-            route = shuttle_group_done(ctx, row, spv::kLaterGroup) ? -1 : 3;
+        if (shuttle_group_done(ctx, row, shuttle_pv::kDoneGroup))
+            route = shuttle_group_done(ctx, row, shuttle_pv::kLaterGroup) ? -1 : 3;
         else
             route = shuttle_first_route(ctx);
     } else if (s == 1) {
@@ -222,7 +222,7 @@ void shuttle_offer_route(ServicesContext& ctx, uint64_t row) {
     } else if (route == 0) {
         route = shuttle_first_route(ctx);
     }
-    shuttle_put_i32(ctx, row, spv::kOffered, route);
+    shuttle_put_i32(ctx, row, shuttle_pv::kOffered, route);
     if (route >= 0 && size_t(route) < kShuttleRouteTexts.size())
         show_message_text(ctx.game, kShuttleOwner, kShuttleRouteTexts[size_t(route)]);
 }
@@ -234,16 +234,16 @@ struct ShuttleView {
 };
 ShuttleView shuttle_first_view(const ServicesContext& ctx, uint64_t row, int32_t route) {
     const int32_t v = std::max(route, 0);
-    const ShuttlePath a = shuttle_path(ctx, shuttle_i32(ctx, row, spv::kCameraPaths + 4 * uint64_t(v)));
-    const ShuttlePath b = shuttle_path(ctx, shuttle_i32(ctx, row, spv::kLookPaths + 4 * uint64_t(v)));
+    const ShuttlePath a = shuttle_path(ctx, shuttle_i32(ctx, row, shuttle_pv::kCameraPaths + 4 * uint64_t(v)));
+    const ShuttlePath b = shuttle_path(ctx, shuttle_i32(ctx, row, shuttle_pv::kLookPaths + 4 * uint64_t(v)));
     const std::array<float, 3> a0 = shuttle_point(a, 0), b0 = shuttle_point(b, 0);
     return {a0, shuttle_heading(a0, b0), shuttle_rise(a0, b0)};
 }
 
 void shuttle_start_ride(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    shuttle_put_i32(ctx, row, spv::kStartRide, 0);
-    t[row].state = sst::kRiding;
+    shuttle_put_i32(ctx, row, shuttle_pv::kStartRide, 0);
+    t[row].state = shuttle_st::kRiding;
     GameState& g = ctx.game;
     if (g.message_box_owner == uint32_t{kShuttleOwner} && g.message_showing != 0) {
         g.message_box_state = 0;
@@ -252,16 +252,16 @@ void shuttle_start_ride(ServicesContext& ctx, uint64_t row) {
     }
     shuttle_play(ctx, row, kShuttleFlyingPose, 0);
     level_request_3(ctx, wrapping_cast<uint32_t>(shuttle_scaled(ctx, 10)));
-    shuttle_put_f32(ctx, row, spv::kTurn, 0.0f);
+    shuttle_put_f32(ctx, row, shuttle_pv::kTurn, 0.0f);
 
-    const ShuttleView view = shuttle_first_view(ctx, row, shuttle_i32(ctx, row, spv::kRoute));
+    const ShuttleView view = shuttle_first_view(ctx, row, shuttle_i32(ctx, row, shuttle_pv::kRoute));
     const std::array<Ps2Float, 3> at_point{f(view.from[0]), f(view.from[1]), f(view.from[2])};
     scene_request_0(ctx, at_point, {f(0.0f), f(-view.pitch), f(view.yaw)}, 2, wrapping_cast<uint32_t>(shuttle_scaled(ctx, 300)),
                     0);
     scene_request_3(ctx, {f(0.001f), f(1.0f), f(1.0f)}, {f(0.001f), f(1.0f), f(1.0f)});
     scene_request_1(ctx, shuttle_camera_record(1, view.from), shuttle_camera_record(1, {0.0f, -view.pitch, view.yaw}));
 
-    if (const formats::LevelShape* c = shuttle_cuboid(ctx, shuttle_i32(ctx, row, spv::kHeroCuboid))) {
+    if (const formats::LevelShape* c = shuttle_cuboid(ctx, shuttle_i32(ctx, row, shuttle_pv::kHeroCuboid))) {
         const std::array<float, 3> p = formats::shape_centre(*c);
         const std::array<float, 3> r = formats::shape_euler(*c);
         hero_snapshot_place(ctx, {f(p[0]), f(p[1]), f(p[2])}, {f(0.0f), f(0.0f), f(r[2]), f(0.0f)}, kShuttleHeldHero,
@@ -275,69 +275,69 @@ void shuttle_docked(ServicesContext& ctx, uint64_t row) {
     const HelpState& help = g.help_state;
     const bool help_up = shuttle_help_desk_on(g) && (help.open != 0 || help.kind != 0);
     const bool aboard = ctx.hero.ground_hit_kind != 0 && ctx.hero.ground_hit_moby == row;
-    const auto board_word = g.console_globals.find(kShuttleBoardWord);
+    const auto board_word = g.console_globals.find(kShuttleBoardRequest);
     const uint32_t w = board_word == g.console_globals.end() ? 0 : board_word->second;
     const bool boards = help_up || !aboard ? w != 0 : ctx.hero.ground_hold == 0 || w != 0;
 
     if (boards) {
         shuttle_offer_route(ctx, row);
         if (w != 0) {
-            shuttle_put_i32(ctx, row, spv::kStartRide, 1);
+            shuttle_put_i32(ctx, row, shuttle_pv::kStartRide, 1);
             set_shuttle_at_stop_1(g, false);
-            shuttle_put_i32(ctx, row, spv::kOffered, 2);
-            g.console_globals[kShuttleBoardWord] = 0;
+            shuttle_put_i32(ctx, row, shuttle_pv::kOffered, 2);
+            g.console_globals[kShuttleBoardRequest] = 0;
             shuttle_apply_route(ctx, row, 2);
         } else {
-            const int32_t route = shuttle_i32(ctx, row, spv::kOffered);
+            const int32_t route = shuttle_i32(ctx, row, shuttle_pv::kOffered);
             if ((ctx.hero.input.pad.pressed & 0x10u) != 0 && g.message_box_owner == uint32_t{kShuttleOwner} &&
                 route >= 0) {
-                shuttle_put_i32(ctx, row, spv::kStartRide, 1);
+                shuttle_put_i32(ctx, row, shuttle_pv::kStartRide, 1);
                 set_shuttle_at_stop_1(g, false);
                 shuttle_apply_route(ctx, row, route);
             }
         }
     }
-    if (shuttle_i32(ctx, row, spv::kStartRide) != 0) {
+    if (shuttle_i32(ctx, row, shuttle_pv::kStartRide) != 0) {
         shuttle_start_ride(ctx, row);
         return;
     }
     if (boards) return;
-    const int32_t s = shuttle_i32(ctx, row, spv::kStop);
-    if (s == 2 && hero_in_cuboid(ctx, shuttle_i32(ctx, row, spv::kToStop0))) {
-        shuttle_place_at_cuboid(ctx, row, shuttle_i32(ctx, row, spv::kStops));
-        shuttle_put_i32(ctx, row, spv::kStop, 0);
+    const int32_t s = shuttle_i32(ctx, row, shuttle_pv::kStop);
+    if (s == 2 && hero_in_cuboid(ctx, shuttle_i32(ctx, row, shuttle_pv::kToStop0))) {
+        shuttle_place_at_cuboid(ctx, row, shuttle_i32(ctx, row, shuttle_pv::kStops));
+        shuttle_put_i32(ctx, row, shuttle_pv::kStop, 0);
         set_shuttle_at_stop_1(g, false);
-    } else if (s == 0 && hero_in_cuboid(ctx, shuttle_i32(ctx, row, spv::kToStop2))) {
-        shuttle_place_at_cuboid(ctx, row, shuttle_i32(ctx, row, spv::kStops + 8));
-        shuttle_put_i32(ctx, row, spv::kStop, 2);
+    } else if (s == 0 && hero_in_cuboid(ctx, shuttle_i32(ctx, row, shuttle_pv::kToStop2))) {
+        shuttle_place_at_cuboid(ctx, row, shuttle_i32(ctx, row, shuttle_pv::kStops + 8));
+        shuttle_put_i32(ctx, row, shuttle_pv::kStop, 2);
         set_shuttle_at_stop_1(g, false);
-    } else if (s != 1 && hero_in_cuboid(ctx, shuttle_i32(ctx, row, spv::kToStop1))) {
-        shuttle_place_at_cuboid(ctx, row, shuttle_i32(ctx, row, spv::kStops + 4));
-        shuttle_put_i32(ctx, row, spv::kStop, 1);
+    } else if (s != 1 && hero_in_cuboid(ctx, shuttle_i32(ctx, row, shuttle_pv::kToStop1))) {
+        shuttle_place_at_cuboid(ctx, row, shuttle_i32(ctx, row, shuttle_pv::kStops + 4));
+        shuttle_put_i32(ctx, row, shuttle_pv::kStop, 1);
         set_shuttle_at_stop_1(g, true);
         shuttle_mark_stop_1(ctx);
     }
 }
 
 void shuttle_auto_wait(ServicesContext& ctx, uint64_t row) {
-    if (!hero_in_cuboid(ctx, shuttle_i32(ctx, row, spv::kAutoCuboid))) return;
-    shuttle_put_i32(ctx, row, spv::kRoute, 2);
-    shuttle_put_i32(ctx, row, spv::kStop, 0);
-    shuttle_put_f32(ctx, row, spv::kScaleStart, kShuttleSmall);
-    shuttle_put_f32(ctx, row, spv::kScaleEnd, kShuttleLarge);
-    shuttle_put_i32(ctx, row, spv::kStartRide, 1);
-    shuttle_put_i32(ctx, row, spv::kAutoRide, 1);
-    ctx.table[row].state = sst::kDocked;
+    if (!hero_in_cuboid(ctx, shuttle_i32(ctx, row, shuttle_pv::kAutoCuboid))) return;
+    shuttle_put_i32(ctx, row, shuttle_pv::kRoute, 2);
+    shuttle_put_i32(ctx, row, shuttle_pv::kStop, 0);
+    shuttle_put_f32(ctx, row, shuttle_pv::kScaleStart, kShuttleSmall);
+    shuttle_put_f32(ctx, row, shuttle_pv::kScaleEnd, kShuttleLarge);
+    shuttle_put_i32(ctx, row, shuttle_pv::kStartRide, 1);
+    shuttle_put_i32(ctx, row, shuttle_pv::kAutoRide, 1);
+    ctx.table[row].state = shuttle_st::kDocked;
 }
 
 bool shuttle_valid_row(const ServicesContext& ctx, int32_t m) { return m >= 0 && uint64_t(m) < ctx.table.size(); }
 
 void shuttle_arrive(ServicesContext& ctx, uint64_t row, float template_scale) {
     MobyArray& t = ctx.table;
-    t[row].state = sst::kSettling;
-    shuttle_put_f32(ctx, row, spv::kProgress, 0.0f);
-    const int32_t s = shuttle_i32(ctx, row, spv::kStop);
-    const uint64_t stop_at = wrapping_cast<uint64_t>(int64_t{spv::kStops} + 4 * int64_t{s});
+    t[row].state = shuttle_st::kSettling;
+    shuttle_put_f32(ctx, row, shuttle_pv::kProgress, 0.0f);
+    const int32_t s = shuttle_i32(ctx, row, shuttle_pv::kStop);
+    const uint64_t stop_at = wrapping_cast<uint64_t>(int64_t{shuttle_pv::kStops} + 4 * int64_t{s});
     shuttle_place_at_cuboid(ctx, row, shuttle_i32(ctx, row, stop_at));
     moby_refresh_grid(ctx.game, t, ctx.classes, row);
     t[row].scale = f(template_scale);
@@ -354,12 +354,12 @@ void shuttle_arrive(ServicesContext& ctx, uint64_t row, float template_scale) {
     const float heading = shuttle_wrap(h(m.rotation.z) + kShuttlePi);
     hero_snapshot_place(ctx, behind, {f(0.0f), f(0.0f), f(heading), f(0.0f)}, 0, false);
 
-    if (shuttle_i32(ctx, row, spv::kAutoRide) != 0) {
+    if (shuttle_i32(ctx, row, shuttle_pv::kAutoRide) != 0) {
         set_level_byte(ctx, kShuttleDoneByte, 1);
-        const int32_t exit = shuttle_i32(ctx, row, spv::kExitMoby);
+        const int32_t exit = shuttle_i32(ctx, row, shuttle_pv::kExitMoby);
         if (shuttle_valid_row(ctx, exit)) moby_start_map_pulse(ctx, uint64_t(exit));
-        shuttle_put_i32(ctx, row, spv::kAutoRide, 0);
-        t[row].state = sst::kAtExit;
+        shuttle_put_i32(ctx, row, shuttle_pv::kAutoRide, 0);
+        t[row].state = shuttle_st::kAtExit;
         shuttle_play(ctx, row, kShuttleDockedPose, shuttle_scaled(ctx, 30));
     }
     scene_request_5(ctx, 0);
@@ -367,19 +367,19 @@ void shuttle_arrive(ServicesContext& ctx, uint64_t row, float template_scale) {
 
 void shuttle_ride(ServicesContext& ctx, uint64_t row, float template_scale) {
     MobyArray& t = ctx.table;
-    const int32_t v = std::max(shuttle_i32(ctx, row, spv::kRoute), 0);
-    const int32_t path_a = shuttle_i32(ctx, row, spv::kCameraPaths + 4 * uint64_t(v));
+    const int32_t v = std::max(shuttle_i32(ctx, row, shuttle_pv::kRoute), 0);
+    const int32_t path_a = shuttle_i32(ctx, row, shuttle_pv::kCameraPaths + 4 * uint64_t(v));
     const ShuttlePath a = shuttle_path(ctx, path_a);
-    const ShuttlePath b = shuttle_path(ctx, shuttle_i32(ctx, row, spv::kLookPaths + 4 * uint64_t(v)));
-    const ShuttlePath c = shuttle_path(ctx, shuttle_i32(ctx, row, spv::kFlightPaths + 4 * uint64_t(v)));
+    const ShuttlePath b = shuttle_path(ctx, shuttle_i32(ctx, row, shuttle_pv::kLookPaths + 4 * uint64_t(v)));
+    const ShuttlePath c = shuttle_path(ctx, shuttle_i32(ctx, row, shuttle_pv::kFlightPaths + 4 * uint64_t(v)));
 
     const float step = 1.0f / float(shuttle_scaled(ctx, 1200));
-    float progress = shuttle_f32(ctx, row, spv::kProgress);
+    float progress = shuttle_f32(ctx, row, shuttle_pv::kProgress);
     if (step >= std::fabs(1.0f - progress))
         progress = 1.0f;
     else
         progress = progress < 1.0f ? progress + step : progress - step;
-    shuttle_put_f32(ctx, row, spv::kProgress, progress);
+    shuttle_put_f32(ctx, row, shuttle_pv::kProgress, progress);
 
     const float span_a = float(int64_t(a.size()) - 1), span_b = float(int64_t(b.size()) - 1);
     const float span_c = float(int64_t(c.size()) - 1);
@@ -412,7 +412,7 @@ void shuttle_ride(ServicesContext& ctx, uint64_t row, float template_scale) {
         heading = shuttle_wrap(h1 + d * fr);
         const float r1 = shuttle_rise(p0, p1), r2 = shuttle_rise(p1, p2);
         pitch = shuttle_wrap(shuttle_wrap(r1 - r2) * fr - r1);
-        const float turn = shuttle_f32(ctx, row, spv::kTurn);
+        const float turn = shuttle_f32(ctx, row, shuttle_pv::kTurn);
         pitch = host::cos_f32(turn) * pitch;
         heading = shuttle_wrap(heading + turn);
     }
@@ -429,13 +429,13 @@ void shuttle_ride(ServicesContext& ctx, uint64_t row, float template_scale) {
                         shuttle_camera_record(1, {0.0f, look_pitch, yaw}));
     }
 
-    const float s0 = shuttle_f32(ctx, row, spv::kScaleStart), s1 = shuttle_f32(ctx, row, spv::kScaleEnd);
+    const float s0 = shuttle_f32(ctx, row, shuttle_pv::kScaleStart), s1 = shuttle_f32(ctx, row, shuttle_pv::kScaleEnd);
     t[row].scale = f(template_scale * (s0 - (s0 - s1) * progress));
     if (progress > 0.8f) {
-        float turn = shuttle_f32(ctx, row, spv::kTurn), speed = shuttle_f32(ctx, row, spv::kTurnSpeed);
+        float turn = shuttle_f32(ctx, row, shuttle_pv::kTurn), speed = shuttle_f32(ctx, row, shuttle_pv::kTurnSpeed);
         angle_seek_accel(kShuttlePi, 0.0034906589f, 0.0034906589f, 0.10471976f, turn, speed);
-        shuttle_put_f32(ctx, row, spv::kTurn, turn);
-        shuttle_put_f32(ctx, row, spv::kTurnSpeed, speed);
+        shuttle_put_f32(ctx, row, shuttle_pv::kTurn, turn);
+        shuttle_put_f32(ctx, row, shuttle_pv::kTurnSpeed, speed);
     }
     shuttle_path_event(ctx, row, path_a, a, uint64_t(std::max(ia, 0)));
     if (progress == 1.0f) shuttle_arrive(ctx, row, template_scale);
@@ -443,7 +443,7 @@ void shuttle_ride(ServicesContext& ctx, uint64_t row, float template_scale) {
 
 void shuttle_at_exit(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t exit = shuttle_i32(ctx, row, spv::kExitMoby);
+    const int32_t exit = shuttle_i32(ctx, row, shuttle_pv::kExitMoby);
     if (!shuttle_valid_row(ctx, exit)) return;
     const MobyRecord& e = t[uint64_t(exit)];
     const float dx = h(ctx.hero.position.x) - h(e.position.x), dy = h(ctx.hero.position.y) - h(e.position.y);
@@ -456,8 +456,8 @@ void shuttle_at_exit(ServicesContext& ctx, uint64_t row) {
     level_request_0(ctx, 12, 0);
     despawn_moby(ctx, uint64_t(exit));
     play_cinematic(ctx, kShuttleExitPlanet);
-    t[row].state = sst::kExitFlow;
-    const uint8_t group = uint8_t(pvar_read_u32(t, row, spv::kDoneGroup) & 0xffu);
+    t[row].state = shuttle_st::kExitFlow;
+    const uint8_t group = uint8_t(pvar_read_u32(t, row, shuttle_pv::kDoneGroup) & 0xffu);
     level_request_2(ctx, group);
     checkpoint_commit(ctx, {point, rotation});
 }
@@ -473,17 +473,17 @@ void shuttle_exit_steps(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     if (ctx.game.flow_mode == 2) return;
     const uint8_t state = t[row].state;
-    if (state == sst::kExitFlow) {
+    if (state == shuttle_st::kExitFlow) {
         level_request_1(ctx, 5);
-        t[row].state = sst::kExitItem;
-    } else if (state == sst::kExitItem) {
+        t[row].state = shuttle_st::kExitItem;
+    } else if (state == shuttle_st::kExitItem) {
         if (ctx.inventory != nullptr && ctx.inventory->item_byte(kShuttleExitItem) != 0) {
             level_request_0(ctx, 5, 0);
-            t[row].state = sst::kExitDone;
+            t[row].state = shuttle_st::kExitDone;
             return;
         }
         shuttle_notice(ctx);
-        t[row].state = sst::kDocked;
+        t[row].state = shuttle_st::kDocked;
         HeroOverride o;
         o.kind = kShuttleFlowOverride;
         hero_snapshot_add_override(hero_snapshot_refresh(ctx), o);
@@ -491,7 +491,7 @@ void shuttle_exit_steps(ServicesContext& ctx, uint64_t row) {
     } else {
         shuttle_notice(ctx);
         level_request_5(ctx);
-        t[row].state = sst::kDocked;
+        t[row].state = shuttle_st::kDocked;
     }
 }
 
@@ -518,38 +518,38 @@ void shuttle_place_at_cuboid(ServicesContext& ctx, uint64_t row, int32_t n) {
 
 void ririz_shuttle_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, spv::kBlock);
+    pvar_extend(t, row, shuttle_pv::kBlock);
     const Ps2Vec start = t[row].position, start_rotation = t[row].rotation;
     const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(kRirizShuttleClass);
     const float template_scale = tpl ? h(tpl->scale) : 0.0f;
     t[row].scale = f(kShuttleIdleScale * template_scale);
 
-    const auto flash = ctx.game.console_globals.find(kShuttleFlashWord);
+    const auto flash = ctx.game.console_globals.find(kShuttleFlashRequest);
     if (flash != ctx.game.console_globals.end() && flash->second != 0) {
         flash->second = 0;
         const Ps2Vec& p = ctx.hero.position;
-        spawn_class1898(ctx, {p.x, p.y, p.z, f(0.0f)}, shuttle_scaled(ctx, 25), wrapping_cast<int32_t>(kShuttleFlashColour),
-                        int32_t{kShuttleFlashParameter});
+        spawn_class1898(ctx, {p.x, p.y, p.z, f(0.0f)}, shuttle_scaled(ctx, 25), wrapping_cast<int32_t>(kRideFlashColour),
+                        int32_t{kRideFlashParameter});
     }
 
     switch (t[row].state) {
-        case sst::kStartUp: shuttle_start_up(ctx, row); break;
-        case sst::kDocked: shuttle_docked(ctx, row); break;
-        case sst::kAutoWait: shuttle_auto_wait(ctx, row); break;
-        case sst::kRiding: shuttle_ride(ctx, row, template_scale); break;
-        case sst::kSettling:
-            t[row].state = sst::kDocked;
+        case shuttle_st::kStartUp: shuttle_start_up(ctx, row); break;
+        case shuttle_st::kDocked: shuttle_docked(ctx, row); break;
+        case shuttle_st::kAutoWait: shuttle_auto_wait(ctx, row); break;
+        case shuttle_st::kRiding: shuttle_ride(ctx, row, template_scale); break;
+        case shuttle_st::kSettling:
+            t[row].state = shuttle_st::kDocked;
             shuttle_play(ctx, row, kShuttleDockedPose, shuttle_scaled(ctx, 30));
             break;
-        case sst::kAtExit: shuttle_at_exit(ctx, row); break;
-        case sst::kExitItem:
-        case sst::kExitFlow:
-        case sst::kExitDone: shuttle_exit_steps(ctx, row); break;
+        case shuttle_st::kAtExit: shuttle_at_exit(ctx, row); break;
+        case shuttle_st::kExitItem:
+        case shuttle_st::kExitFlow:
+        case shuttle_st::kExitDone: shuttle_exit_steps(ctx, row); break;
         default: break;
     }
 
     const MobyRecord& m = t[row];
-    trigger_record_store(t[row].pvars, spv::kMotion,
+    trigger_record_store(t[row].pvars, shuttle_pv::kMotion,
                          {f(h(m.position.x) - h(start.x)), f(h(m.position.y) - h(start.y)),
                           f(h(m.position.z) - h(start.z)), f(h(m.position.w) - h(start.w))},
                          {start_rotation.x, start_rotation.y, start_rotation.z},

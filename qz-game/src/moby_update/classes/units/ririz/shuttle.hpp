@@ -55,7 +55,7 @@ inline constexpr uint8_t kStartUp = 0, kDocked = 1, kAutoWait = 2, kRiding = 3, 
 
 // The console words other code raises: board and start route 2 at once, and
 // a flash at the hero. The shuttle clears both.
-inline constexpr uint32_t kShuttleBoardWord = 0x162100, kShuttleFlashWord = 0x162104;
+inline constexpr uint32_t kShuttleBoardRequest = 0x162100, kShuttleFlashRequest = 0x162104;
 
 // Whether the shuttle rests at stop 1 (the crawlers read it). Kept in the
 // game state's console words under kShuttleAtStop1Word.

@@ -26,8 +26,8 @@
 namespace qz::game {
 namespace {
 
-namespace epv = escape_pvar;
-namespace est = escape_state;
+namespace esc_pv = escape_pvar;
+namespace esc_st = escape_state;
 
 // The controller in row 1. Groups: A = 1 (rows 2, 3), B = 2 (row 4), C = 3
 // (row 5), D = 4 (row 6), E = 5 (row 7), F = 6 (row 8), the holding group
@@ -43,16 +43,16 @@ struct EscapeRig : test::BotRoom {
         group_records.level = game().current_level;
         ctx.level_groups = &group_records;
         moby(kEscRow).class_id = kRirizEscapeClass;
-        moby(kEscRow).state = est::kSetUp;
+        moby(kEscRow).state = esc_st::kSetUp;
         moby(kEscRow).respawn_group = 9;
-        moby(kEscRow).pvars.assign(epv::kBlock, 0);
+        moby(kEscRow).pvars.assign(esc_pv::kBlock, 0);
         const int32_t words[] = {1, 2, 3, 0, 4, 5, 6, 7, int32_t(kEscWoken), 0, 1, int32_t(kEscLinked),
                                  int32_t(kEscTarget), 8};
         for (uint64_t k = 0; k < 14; ++k) set_i32(4 * k, words[k]);
         for (uint64_t k = 0; k < 6; ++k) {
-            set_i32(epv::kDoneMessages + 4 * k, 100 + int32_t(k));
-            set_i32(epv::kWarnMessages + 4 * k, 200 + int32_t(k));
-            for (uint64_t m = 0; m < 3; ++m) set_i32(epv::kStartMessages + 24 * m + 4 * k, 300 + 10 * int32_t(m) + int32_t(k));
+            set_i32(esc_pv::kDoneMessages + 4 * k, 100 + int32_t(k));
+            set_i32(esc_pv::kWarnMessages + 4 * k, 200 + int32_t(k));
+            for (uint64_t m = 0; m < 3; ++m) set_i32(esc_pv::kStartMessages + 24 * m + 4 * k, 300 + 10 * int32_t(m) + int32_t(k));
         }
         game().groups.groups.resize(9);
         const std::vector<std::vector<uint16_t>> members = {{}, {2, 3}, {4}, {5}, {6}, {7}, {8}, {9}, {10, 11}};
@@ -103,8 +103,8 @@ struct EscapeRig : test::BotRoom {
 TEST(EscapeController, SetUpParksAndHidesItsGroupsUnlessItsGroupIsDone) {
     EscapeRig r;
     r.tick();
-    EXPECT_EQ(r.state(), est::kWaiting);
-    EXPECT_EQ(r.moby(kEscRow).pvars.size(), epv::kBlock);
+    EXPECT_EQ(r.state(), esc_st::kWaiting);
+    EXPECT_EQ(r.moby(kEscRow).pvars.size(), esc_pv::kBlock);
     EXPECT_EQ(r.moby(2).state, 4);
     EXPECT_EQ(r.moby(3).state, 4);
     for (const uint64_t m : {4, 5}) {
@@ -116,7 +116,7 @@ TEST(EscapeController, SetUpParksAndHidesItsGroupsUnlessItsGroupIsDone) {
     EscapeRig done;
     done.game().flow_requests.push_back({2, 9, 0});
     done.tick();
-    EXPECT_NE(done.moby(kEscRow).state, est::kWaiting) << "despawned";
+    EXPECT_NE(done.moby(kEscRow).state, esc_st::kWaiting) << "despawned";
     EXPECT_EQ(done.moby(2).state, 1);
 }
 
@@ -128,11 +128,11 @@ TEST(EscapeController, TheWaitForTheGroupAndTheTrigger) {
         int32_t posted;
     };
     const Case cases[] = {
-        {"group alive", true, 1, 1, est::kWaiting, -1},
-        {"trigger woken the same tick", false, 1, 2, est::kWaiting, -1},
-        {"trigger already done", false, 7, 7, est::kWaiting, -1},
-        {"trigger at work", false, 4, 4, est::kTriggered, 20101},
-        {"trigger in state 6", false, 6, 6, est::kTriggered, 20101},
+        {"group alive", true, 1, 1, esc_st::kWaiting, -1},
+        {"trigger woken the same tick", false, 1, 2, esc_st::kWaiting, -1},
+        {"trigger already done", false, 7, 7, esc_st::kWaiting, -1},
+        {"trigger at work", false, 4, 4, esc_st::kTriggered, 20101},
+        {"trigger in state 6", false, 6, 6, esc_st::kTriggered, 20101},
     };
     for (const Case& c : cases) {
         EscapeRig r;
@@ -148,12 +148,22 @@ TEST(EscapeController, TheWaitForTheGroupAndTheTrigger) {
     }
 }
 
+TEST(EscapeController, AHoldGroupOutsideAByteHoldsNothing) {
+    EscapeRig r;
+    r.game().groups.groups[0] = std::vector<uint16_t>{9};  // alive
+    r.set_i32(esc_pv::kHoldGroup, 200);
+    r.tick();
+    r.moby(kEscLinked).state = 4;
+    r.tick();
+    EXPECT_EQ(r.state(), esc_st::kTriggered);
+}
+
 TEST(EscapeController, TheEscapeStarts) {
     EscapeRig r;
     r.moby(7).state = 200;  // past 127: left alone
     r.to_flight();
-    ASSERT_EQ(r.state(), est::kFlight);
-    EXPECT_EQ(r.i32(epv::kFlightPoint), 1);
+    ASSERT_EQ(r.state(), esc_st::kFlight);
+    EXPECT_EQ(r.i32(esc_pv::kFlightPoint), 1);
     EXPECT_EQ(r.moby(2).state, 0) << "group A released";
     EXPECT_EQ(r.moby(4).state, 0) << "group B shown";
     EXPECT_EQ(r.moby(4).flags & 0x1001, 0x1000);
@@ -184,7 +194,7 @@ TEST(EscapeController, TheEscapeStarts) {
 
     EscapeRig one(1);
     one.to_flight();
-    EXPECT_EQ(one.state(), est::kFlight);
+    EXPECT_EQ(one.state(), esc_st::kFlight);
     EXPECT_TRUE(one.game().scene_requests.empty()) << "a one-point path: no camera";
 }
 
@@ -195,13 +205,13 @@ TEST(EscapeController, TheFlightAndTheCountdownsStart) {
         EscapeRig r(points);
         r.to_flight();
         int ticks = 0;
-        while (r.state() == est::kFlight && ticks < 100) {
+        while (r.state() == esc_st::kFlight && ticks < 100) {
             r.tick();
             ++ticks;
         }
         EXPECT_EQ(ticks, std::max(points - 2, 1)) << points;
-        EXPECT_EQ(r.state(), est::kCountdown) << points;
-        EXPECT_EQ(r.i32(epv::kFramesLeft), 10800) << points;
+        EXPECT_EQ(r.state(), esc_st::kCountdown) << points;
+        EXPECT_EQ(r.i32(esc_pv::kFramesLeft), 10800) << points;
         EXPECT_EQ(r.game().scene_requests.back().code, scene_kind::kLevel) << points;
         EXPECT_EQ(r.game().hero_snapshot_cache->second.overrides[0].kind, 0) << points;
         const int32_t start = r.game().help_state.second_word;
@@ -220,18 +230,18 @@ TEST(EscapeController, TheCountdownRunsShakesAndIsShown) {
     EscapeRig r(3);
     r.to_flight();
     r.tick();
-    ASSERT_EQ(r.state(), est::kCountdown);
+    ASSERT_EQ(r.state(), esc_st::kCountdown);
     r.game().deferred.calls.clear();
     r.tick();
-    EXPECT_EQ(r.i32(epv::kFramesLeft), 10799);
+    EXPECT_EQ(r.i32(esc_pv::kFramesLeft), 10799);
     EXPECT_EQ(r.game().shake_requests.size(), 1u) << "shakes at once";
-    const int32_t next = r.i32(epv::kShakeTimer);
+    const int32_t next = r.i32(esc_pv::kShakeTimer);
     EXPECT_TRUE(next >= 480 && next < 600) << next;
     EXPECT_EQ(r.frame_calls(), 1u);
     r.game().flow_mode = 1;
-    r.set_i32(epv::kShakeTimer, 1);
+    r.set_i32(esc_pv::kShakeTimer, 1);
     r.tick();
-    EXPECT_EQ(r.i32(epv::kFramesLeft), 10799) << "frozen while the flow is busy";
+    EXPECT_EQ(r.i32(esc_pv::kFramesLeft), 10799) << "frozen while the flow is busy";
     EXPECT_EQ(r.frame_calls(), 1u) << "and not shown";
     EXPECT_EQ(r.game().shake_requests.size(), 2u) << "the shakes go on";
     r.game().flow_mode = 0;
@@ -242,7 +252,7 @@ TEST(EscapeController, TheCountdownRunsShakesAndIsShown) {
         int32_t posted;
     };
     for (const Mark& m : {Mark{1800, true, -1}, Mark{900, false, 20201}, Mark{300, true, -1}, Mark{301, false, -1}}) {
-        r.set_i32(epv::kFramesLeft, m.left);
+        r.set_i32(esc_pv::kFramesLeft, m.left);
         r.game().help_state.second_word = -1;
         r.game().help_state.talk_state = 4;
         r.game().help_state.busy = 1;
@@ -252,7 +262,7 @@ TEST(EscapeController, TheCountdownRunsShakesAndIsShown) {
     }
     r.ctx.hero.state = 114;
     r.tick();
-    EXPECT_EQ(r.state(), est::kStopped);
+    EXPECT_EQ(r.state(), esc_st::kStopped);
     r.game().deferred.calls.clear();
     r.tick();
     EXPECT_EQ(r.frame_calls(), 0u) << "stopped for good";
@@ -262,12 +272,12 @@ TEST(EscapeController, TheCountdownRunsOutAndTheScreenFades) {
     EscapeRig r(3);
     r.to_flight();
     r.tick();
-    r.set_i32(epv::kFramesLeft, 1);
+    r.set_i32(esc_pv::kFramesLeft, 1);
     r.tick();
-    ASSERT_EQ(r.state(), est::kRunOut);
+    ASSERT_EQ(r.state(), esc_st::kRunOut);
     EXPECT_EQ(r.moby(kEscTarget).state, 5);
     int ticks = 0;
-    while (r.f(kEscRow, epv::kFade) != 1.0f && ticks < 100) {
+    while (r.f(kEscRow, esc_pv::kFade) != 1.0f && ticks < 100) {
         r.tick();
         ++ticks;
     }
@@ -287,7 +297,7 @@ TEST(EscapeController, TheStartMessagesAreTakenInTurn) {
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(std::count(picks.begin(), picks.begin() + 3, k), 1) << "each of the three once before a repeat";
     EXPECT_EQ(escape_help_message(r.ctx, kEscRow, 7), 201) << "any other kind: the warning";
-    r.set_i32(epv::kWarnMessages + 4, -1);
+    r.set_i32(esc_pv::kWarnMessages + 4, -1);
     r.game().help_state.second_word = -1;
     EXPECT_EQ(escape_help_message(r.ctx, kEscRow, 2), -1);
     EXPECT_EQ(r.game().help_state.second_word, -1) << "nothing posted";
@@ -327,7 +337,7 @@ TEST(EscapeController, AWholeEscapeIsPinned) {
     EXPECT_TRUE(test::matches_golden(kEscapeWholeGoldens, "EscapeWhole", digests));
     EscapeWhole whole;
     for (uint64_t k = 0; k < 720; ++k) whole.tick(k);
-    EXPECT_EQ(whole.r.state(), est::kRunOut);
+    EXPECT_EQ(whole.r.state(), esc_st::kRunOut);
     EXPECT_EQ(whole.r.game().fade_level.to_host(), 0.0f) << "faded out and the attempt ended";
 }
 

@@ -24,8 +24,8 @@
 namespace qz::game {
 namespace {
 
-namespace spv = shuttle_pvar;
-namespace sst = shuttle_state;
+namespace dock_pv = shuttle_pvar;
+namespace dock_st = shuttle_state;
 
 constexpr uint64_t kDockShuttle = 1, kDockExit = 4;
 constexpr int32_t kDockToStop2 = 4, kDockToStop0 = 5, kDockToStop1 = 6, kDockAuto = 7;
@@ -49,26 +49,26 @@ struct ShuttleDock : test::BotRoom {
         ctx.level_groups = &group_records;
         MobyRecord& m = moby(kDockShuttle);
         m.class_id = kRirizShuttleClass;
-        m.state = sst::kStartUp;
+        m.state = dock_st::kStartUp;
         m.position = dockv(100, 100, 9);
-        m.pvars.assign(spv::kBlock, 0);
+        m.pvars.assign(dock_pv::kBlock, 0);
         level.level.classes->templates[kRirizShuttleClass].scale = test::f32(1.0f);
         for (uint64_t v = 0; v < 5; ++v) {
-            set_i32(spv::kCameraPaths + 4 * v, v == 0 ? 0 : v == 2 ? 3 : -1);
-            set_i32(spv::kLookPaths + 4 * v, v == 0 ? 1 : v == 2 ? 4 : -1);
-            set_i32(spv::kFlightPaths + 4 * v, v == 0 ? 2 : v == 2 ? 5 : -1);
+            set_i32(dock_pv::kCameraPaths + 4 * v, v == 0 ? 0 : v == 2 ? 3 : -1);
+            set_i32(dock_pv::kLookPaths + 4 * v, v == 0 ? 1 : v == 2 ? 4 : -1);
+            set_i32(dock_pv::kFlightPaths + 4 * v, v == 0 ? 2 : v == 2 ? 5 : -1);
         }
-        for (uint64_t s = 0; s < 3; ++s) set_i32(spv::kStops + 4 * s, int32_t(s));
-        set_i32(spv::kHeroCuboid, 3);
-        set_i32(spv::kToStop2, kDockToStop2);
-        set_i32(spv::kToStop0, kDockToStop0);
-        set_i32(spv::kToStop1, kDockToStop1);
-        set_i32(spv::kAutoCuboid, kDockAuto);
-        set_i32(spv::kEventGroup, 3);
-        for (uint64_t k = 0; k < 8; ++k) set_i32(spv::kCuboids + 4 * k, 8);
-        set_i32(spv::kDoneGroup, 5);
-        set_i32(spv::kLaterGroup, 6);
-        set_i32(spv::kExitMoby, int32_t(kDockExit));
+        for (uint64_t s = 0; s < 3; ++s) set_i32(dock_pv::kStops + 4 * s, int32_t(s));
+        set_i32(dock_pv::kHeroCuboid, 3);
+        set_i32(dock_pv::kToStop2, kDockToStop2);
+        set_i32(dock_pv::kToStop0, kDockToStop0);
+        set_i32(dock_pv::kToStop1, kDockToStop1);
+        set_i32(dock_pv::kAutoCuboid, kDockAuto);
+        set_i32(dock_pv::kEventGroup, 3);
+        for (uint64_t k = 0; k < 8; ++k) set_i32(dock_pv::kCuboids + 4 * k, 8);
+        set_i32(dock_pv::kDoneGroup, 5);
+        set_i32(dock_pv::kLaterGroup, 6);
+        set_i32(dock_pv::kExitMoby, int32_t(kDockExit));
 
         formats::LevelShapes shapes;
         const float centres[9][3] = {{100, 100, 9}, {130, 100, 9}, {160, 100, 9}, {100, 100, 10}, {90, 130, 8},
@@ -144,7 +144,7 @@ TEST(Shuttle, StartUpClearsTheGroupOnceItsGateIsDone) {
         if (done) r.game().flow_requests.push_back({2, 5, 0});
         r.game().level_bytes.assign(128, 7);
         r.tick();
-        EXPECT_EQ(r.state(), sst::kDocked);
+        EXPECT_EQ(r.state(), dock_st::kDocked);
         EXPECT_EQ(r.shuttle().activation_distance, 255);
         EXPECT_EQ(r.shuttle().spawn_mark, 128);
         EXPECT_EQ(r.shuttle().scale.to_host(), 2.2f) << "2.2 times the template's";
@@ -167,39 +167,39 @@ TEST(Shuttle, TheRouteOfferedAndWhetherTheRideStarts) {
         int32_t route;
     };
     const Case cases[] = {
-        {"stop 0 aboard, no press", 0, true, false, false, false, false, false, false, 0, sst::kDocked, 0},
-        {"stop 0 aboard, pressed", 0, true, false, true, false, false, false, false, 0, sst::kRiding, 0},
-        {"stop 1 aboard, pressed", 1, true, false, true, false, false, false, false, 1, sst::kRiding, 1},
-        {"stop 2 aboard, pressed", 2, true, false, true, false, false, false, false, 4, sst::kRiding, 4},
-        {"gate done: route 3", 0, true, false, true, false, true, false, false, 3, sst::kRiding, 3},
-        {"both gates done: nothing", 0, true, false, true, false, true, true, false, -1, sst::kDocked, 0},
-        {"help desk's first help", 0, true, false, true, false, false, false, true, -1, sst::kDocked, 0},
-        {"just placed aboard", 0, true, true, true, false, false, false, false, 7, sst::kDocked, 0},
-        {"pressed off board", 0, false, false, true, false, false, false, false, 7, sst::kDocked, 0},
-        {"board word, hero away", 1, false, false, false, true, false, false, false, 2, sst::kRiding, 2},
+        {"stop 0 aboard, no press", 0, true, false, false, false, false, false, false, 0, dock_st::kDocked, 0},
+        {"stop 0 aboard, pressed", 0, true, false, true, false, false, false, false, 0, dock_st::kRiding, 0},
+        {"stop 1 aboard, pressed", 1, true, false, true, false, false, false, false, 1, dock_st::kRiding, 1},
+        {"stop 2 aboard, pressed", 2, true, false, true, false, false, false, false, 4, dock_st::kRiding, 4},
+        {"gate done: route 3", 0, true, false, true, false, true, false, false, 3, dock_st::kRiding, 3},
+        {"both gates done: nothing", 0, true, false, true, false, true, true, false, -1, dock_st::kDocked, 0},
+        {"help desk's first help", 0, true, false, true, false, false, false, true, -1, dock_st::kDocked, 0},
+        {"just placed aboard", 0, true, true, true, false, false, false, false, 7, dock_st::kDocked, 0},
+        {"pressed off board", 0, false, false, true, false, false, false, false, 7, dock_st::kDocked, 0},
+        {"board word, hero away", 1, false, false, false, true, false, false, false, 2, dock_st::kRiding, 2},
     };
     for (const Case& c : cases) {
         ShuttleDock r;
         r.tick();
-        r.set_i32(spv::kStop, c.stop);
-        r.set_i32(spv::kOffered, 7);
+        r.set_i32(dock_pv::kStop, c.stop);
+        r.set_i32(dock_pv::kOffered, 7);
         r.aboard(c.aboard);
         r.ctx.hero.ground_hold = c.placed ? 1 : 0;
         r.ctx.hero.input.pad.pressed = c.press ? 0x10u : 0u;
-        if (c.board_word) r.game().console_globals[kShuttleBoardWord] = 1;
+        if (c.board_word) r.game().console_globals[kShuttleBoardRequest] = 1;
         if (c.gate_done) r.game().flow_requests.push_back({2, 5, 0});
         if (c.later_done) r.game().flow_requests.push_back({2, 6, 0});
         if (c.help_desk) r.game().help_state.progress.options = {1, 0};
         // The box is the shuttle's from the frame before.
         r.game().message_box_owner = 10;
         r.tick();
-        EXPECT_EQ(r.i32(spv::kOffered), c.offered) << c.name;
+        EXPECT_EQ(r.i32(dock_pv::kOffered), c.offered) << c.name;
         EXPECT_EQ(r.state(), c.state_after) << c.name;
-        EXPECT_EQ(r.i32(spv::kRoute), c.route) << c.name;
-        EXPECT_EQ(r.game().console_globals[kShuttleBoardWord], 0u) << c.name;
-        if (c.state_after == sst::kRiding) {
+        EXPECT_EQ(r.i32(dock_pv::kRoute), c.route) << c.name;
+        EXPECT_EQ(r.game().console_globals[kShuttleBoardRequest], 0u) << c.name;
+        if (c.state_after == dock_st::kRiding) {
             EXPECT_EQ(r.flows().back(), 3u) << c.name;
-            EXPECT_EQ(r.i32(spv::kStartRide), 0) << c.name;
+            EXPECT_EQ(r.i32(dock_pv::kStartRide), 0) << c.name;
         }
     }
 }
@@ -212,7 +212,7 @@ TEST(Shuttle, TheRideStartsWithTheCameraCutAndTheHeroAboard) {
     r.game().message_box_owner = 10;
     r.game().scene_requests.clear();
     r.tick();
-    ASSERT_EQ(r.state(), sst::kRiding);
+    ASSERT_EQ(r.state(), dock_st::kRiding);
     ASSERT_EQ(r.game().scene_requests.size(), 3u);
     const SceneRequest& cut = r.game().scene_requests[0];
     ASSERT_EQ(cut.code, scene_kind::kPoints);
@@ -251,25 +251,32 @@ TEST(Shuttle, ARideAlongItsPathsArrivesAtItsEndStop) {
     EXPECT_FLOAT_EQ(r.shuttle().rotation.z.to_host(), std::atan2(2.0f, 8.0f));
     int ticks = 1;
     bool looked = false;
-    while (r.state() == sst::kRiding && ticks < 1300) {
+    while (r.state() == dock_st::kRiding && ticks < 1300) {
         r.game().scene_requests.clear();
         r.tick();
         ++ticks;
-        if (r.state() == sst::kRiding && r.camera_moves().size() == 2) looked = true;
+        if (r.state() == dock_st::kRiding && r.camera_moves().size() == 2) looked = true;
     }
     EXPECT_TRUE(looked);
     EXPECT_NEAR(ticks, 1200, 2);
-    EXPECT_EQ(r.state(), sst::kSettling);
+    EXPECT_EQ(r.state(), dock_st::kSettling);
     EXPECT_EQ(r.shuttle().position.x.to_host(), 130.0f) << "placed at stop 1";
     EXPECT_EQ(r.shuttle().rotation.z.to_host(), 1.5f);
     EXPECT_TRUE(shuttle_at_stop_1(r.game()));
     EXPECT_EQ(r.game().level_bytes.at(33), 1);
-    EXPECT_EQ(r.f(kDockShuttle, spv::kProgress), 0.0f);
+    EXPECT_EQ(r.f(kDockShuttle, dock_pv::kProgress), 0.0f);
     EXPECT_EQ(r.shuttle().scale.to_host(), 1.0f) << "the template's own scale on arrival";
     EXPECT_EQ(r.game().scene_requests.back().code, scene_kind::kLevel);
-    EXPECT_GT(std::fabs(r.f(kDockShuttle, spv::kTurn)), 3.0f) << "turned round near the end";
+    const HeroSnapshot& behind = r.game().hero_snapshot_cache->second;
+    // Its rows rebuilt at the stop's heading 1.5: two units behind along
+    // the forward axis, one up along the up axis.
+    EXPECT_FLOAT_EQ(behind.pose_position[0].to_host(), 130.0f - 2.0f * std::cos(1.5f));
+    EXPECT_FLOAT_EQ(behind.pose_position[1].to_host(), 100.0f - 2.0f * std::sin(1.5f));
+    EXPECT_FLOAT_EQ(behind.pose_position[2].to_host(), 10.0f);
+    EXPECT_FLOAT_EQ(behind.pose_heading[0].to_host(), 1.5f + 3.1415927f - 2.0f * 3.1415927f);
+    EXPECT_GT(std::fabs(r.f(kDockShuttle, dock_pv::kTurn)), 3.0f) << "turned round near the end";
     r.tick();
-    EXPECT_EQ(r.state(), sst::kDocked);
+    EXPECT_EQ(r.state(), dock_st::kDocked);
     EXPECT_EQ(r.shuttle().scale.to_host(), 2.2f);
 }
 
@@ -279,9 +286,9 @@ TEST(Shuttle, ARideAlongItsPathsArrivesAtItsEndStop) {
 TEST(Shuttle, ShortAndEmptyPathsReadZeros) {
     ShuttleDock r;
     r.tick();
-    r.game().console_globals[kShuttleBoardWord] = 1;
+    r.game().console_globals[kShuttleBoardRequest] = 1;
     r.tick();
-    ASSERT_EQ(r.state(), sst::kRiding);
+    ASSERT_EQ(r.state(), dock_st::kRiding);
     r.tick();
     EXPECT_EQ(r.shuttle().position.x.to_host(), 80.0f);
     EXPECT_EQ(r.shuttle().position.y.to_host(), 70.0f);
@@ -291,15 +298,15 @@ TEST(Shuttle, ShortAndEmptyPathsReadZeros) {
 
     ShuttleDock e;
     e.tick();
-    e.set_i32(spv::kCameraPaths + 8, 40);
-    e.set_i32(spv::kLookPaths + 8, -3);
-    e.set_i32(spv::kFlightPaths + 8, 40);
-    e.game().console_globals[kShuttleBoardWord] = 1;
+    e.set_i32(dock_pv::kCameraPaths + 8, 40);
+    e.set_i32(dock_pv::kLookPaths + 8, -3);
+    e.set_i32(dock_pv::kFlightPaths + 8, 40);
+    e.game().console_globals[kShuttleBoardRequest] = 1;
     e.tick();
-    ASSERT_EQ(e.state(), sst::kRiding);
-    pvar_write_f32(e.ctx.table, kDockShuttle, spv::kProgress, test::f32(1.0f - 1.0f / 4096.0f));
+    ASSERT_EQ(e.state(), dock_st::kRiding);
+    pvar_write_f32(e.ctx.table, kDockShuttle, dock_pv::kProgress, test::f32(1.0f - 1.0f / 4096.0f));
     e.tick();
-    EXPECT_EQ(e.state(), sst::kSettling);
+    EXPECT_EQ(e.state(), dock_st::kSettling);
     EXPECT_FALSE(std::isnan(e.shuttle().rotation.z.to_host()));
 }
 
@@ -320,16 +327,16 @@ TEST(Shuttle, TheIdleShuttleFollowsTheHeroBetweenItsStops) {
     for (const Case& c : cases) {
         ShuttleDock r;
         r.tick();
-        r.set_i32(spv::kStop, c.stop);
+        r.set_i32(dock_pv::kStop, c.stop);
         if (c.stop == 1) set_shuttle_at_stop_1(r.game(), true);
         const formats::LevelShape& cub = r.game().shared_level_record->shapes->cuboids[size_t(c.cuboid)];
         const auto centre = formats::shape_centre(cub);
         r.hero_at(centre[0], centre[1], centre[2]);
         r.tick();
-        EXPECT_EQ(r.i32(spv::kStop), c.stop_after) << c.stop << " " << c.cuboid;
+        EXPECT_EQ(r.i32(dock_pv::kStop), c.stop_after) << c.stop << " " << c.cuboid;
         EXPECT_EQ(r.shuttle().position.x.to_host(), c.x_after) << c.stop << " " << c.cuboid;
         EXPECT_EQ(shuttle_at_stop_1(r.game()), c.at_stop_1) << c.stop << " " << c.cuboid;
-        EXPECT_EQ(r.state(), sst::kDocked);
+        EXPECT_EQ(r.state(), dock_st::kDocked);
     }
 }
 
@@ -338,44 +345,51 @@ TEST(Shuttle, TheIdleShuttleFollowsTheHeroBetweenItsStops) {
 TEST(Shuttle, TheAutomaticRideEndsInTheExitSequence) {
     ShuttleDock r;
     r.tick();
-    r.shuttle().state = sst::kAutoWait;
+    r.shuttle().state = dock_st::kAutoWait;
     r.tick();
-    EXPECT_EQ(r.state(), sst::kAutoWait) << "the hero is not in cuboid 7";
+    EXPECT_EQ(r.state(), dock_st::kAutoWait) << "the hero is not in cuboid 7";
     r.hero_at(140, 140, 8);
     r.tick();
-    EXPECT_EQ(r.state(), sst::kDocked);
-    EXPECT_EQ(r.i32(spv::kAutoRide), 1);
+    EXPECT_EQ(r.state(), dock_st::kDocked);
+    EXPECT_EQ(r.i32(dock_pv::kAutoRide), 1);
+    EXPECT_EQ(r.i32(dock_pv::kRoute), 2);
     r.hero_at(50, 50, 8);
     r.tick();
-    ASSERT_EQ(r.state(), sst::kRiding);
-    while (r.state() == sst::kRiding) r.tick();
-    EXPECT_EQ(r.state(), sst::kAtExit);
+    ASSERT_EQ(r.state(), dock_st::kRiding);
+    while (r.state() == dock_st::kRiding) r.tick();
+    EXPECT_EQ(r.state(), dock_st::kAtExit);
     EXPECT_EQ(r.game().level_bytes.at(36), 1);
-    EXPECT_EQ(r.i32(spv::kAutoRide), 0) << "the next ride is an ordinary one";
+    EXPECT_EQ(r.i32(dock_pv::kAutoRide), 0) << "the next ride is an ordinary one";
     r.tick();
-    EXPECT_EQ(r.state(), sst::kAtExit) << "the hero is far from the exit moby";
+    EXPECT_EQ(r.state(), dock_st::kAtExit) << "the hero is far from the exit moby";
+    r.set_i32(dock_pv::kExitMoby, -1);
+    r.hero_at(0, 0, 8);
+    r.tick();
+    EXPECT_EQ(r.state(), dock_st::kAtExit) << "no exit moby: it waits";
+    r.set_i32(dock_pv::kExitMoby, int32_t(kDockExit));
     r.hero_at(152, 151, 8);
     r.game().flow_requests.clear();
     r.tick();
-    EXPECT_EQ(r.state(), sst::kExitFlow);
+    EXPECT_EQ(r.state(), dock_st::kExitFlow);
     EXPECT_NE(r.moby(kDockExit).state, 1) << "despawned";
     EXPECT_EQ(r.flows(), (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(r.game().flow_requests[0].extra, 12u);
     const HeroSnapshot& s = r.game().hero_snapshot_cache->second;
     EXPECT_FLOAT_EQ(s.pose_heading[0].to_host(), 0.5f + 3.14159f - 2.0f * 3.1415927f);
     EXPECT_EQ(r.game().flow_mode, 2u);
     r.tick();
-    EXPECT_EQ(r.state(), sst::kExitFlow) << "waits while the scene plays";
+    EXPECT_EQ(r.state(), dock_st::kExitFlow) << "waits while the scene plays";
     r.game().flow_mode = 0;
     r.tick();
-    EXPECT_EQ(r.state(), sst::kExitItem);
+    EXPECT_EQ(r.state(), dock_st::kExitItem);
     EXPECT_EQ(r.game().flow_mode, 1u);
     r.game().flow_mode = 2;
     r.tick();
-    EXPECT_EQ(r.state(), sst::kExitItem);
+    EXPECT_EQ(r.state(), dock_st::kExitItem);
     r.game().flow_mode = 0;
     const int32_t seq = r.game().message_seq;
     r.tick();
-    EXPECT_EQ(r.state(), sst::kDocked);
+    EXPECT_EQ(r.state(), dock_st::kDocked);
     EXPECT_EQ(r.game().message_seq, seq + 1);
     EXPECT_EQ(r.game().message_id, 6011);
     EXPECT_EQ(r.game().message_frames, 1180u);
@@ -390,9 +404,9 @@ TEST(Shuttle, TheFlashWordFlashesAtTheHeroOnce) {
         for (const MobyRecord& m : r.ctx.table.records) n += m.class_id == 1898 && m.state != moby_state::kFree;
         return n;
     };
-    r.game().console_globals[kShuttleFlashWord] = 3;
+    r.game().console_globals[kShuttleFlashRequest] = 3;
     r.tick();
-    EXPECT_EQ(r.game().console_globals[kShuttleFlashWord], 0u);
+    EXPECT_EQ(r.game().console_globals[kShuttleFlashRequest], 0u);
     EXPECT_EQ(flashes(), 1);
     r.tick();
     EXPECT_EQ(flashes(), 1) << "once";
@@ -433,8 +447,8 @@ TEST(Shuttle, ARideIsPinned) {
     EXPECT_TRUE(test::matches_golden(kShuttleRunGoldens, "ShuttleRoute0", digests));
     ShuttleRun ride;
     for (uint64_t k = 0; k < 1240; ++k) ride.tick(k);
-    EXPECT_EQ(ride.r.state(), sst::kDocked);
-    EXPECT_EQ(ride.r.i32(spv::kStop), 1) << "rode route 0 to stop 1";
+    EXPECT_EQ(ride.r.state(), dock_st::kDocked);
+    EXPECT_EQ(ride.r.i32(dock_pv::kStop), 1) << "rode route 0 to stop 1";
     EXPECT_EQ(ride.r.game().path_table[0][2].w.to_host(), -1.0f) << "its event point fired";
 }
 
