@@ -57,6 +57,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
@@ -153,6 +155,7 @@ enum class PvarsKind : uint8_t {
     RavaziTrooper, DedazaGunner,
     VizodShip,
     PathGunship, PathGunshipMissile,
+    RirizShuttle, RirizEscape,
 };
 
 struct PvarsSlot {
@@ -299,6 +302,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
+    {PvarsKind::RirizShuttle, {kRirizShuttleClass, kRirizShuttleClass, kRirizShuttleClass, kRirizShuttleClass}},
+    {PvarsKind::RirizEscape, {kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -396,6 +401,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
+        case PvarsKind::RirizShuttle: return around(shuttle_pvar::kBlock);
+        case PvarsKind::RirizEscape: return around(escape_pvar::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -466,7 +473,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
         case PvarsKind::PathGunship:
-        case PvarsKind::PathGunshipMissile: return true;
+        case PvarsKind::PathGunshipMissile:
+        case PvarsKind::RirizShuttle:
+        case PvarsKind::RirizEscape: return true;
         default: return false;
     }
 }
@@ -701,6 +710,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VizodShip: vizod_ship_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
+        case PvarsKind::RirizShuttle:
+            // Its stop and route stay those of the level's data (three stops,
+            // five routes): others stop the program at the table's read.
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 10);
+            pvar_extend(ctx.table, slot, shuttle_pvar::kBlock);
+            pvar_write_u32(ctx.table, slot, shuttle_pvar::kStop, entry % 3);
+            pvar_write_u32(ctx.table, slot, shuttle_pvar::kRoute, wrapping_cast<uint32_t>(int32_t(entry % 6) - 1));
+            ririz_shuttle_update(ctx, slot);
+            return;
+        case PvarsKind::RirizEscape:
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 7);
+            ririz_escape_update(ctx, slot);
+            escape_countdown_hook(ctx, slot);
+            return;
     }
 }
 
