@@ -362,10 +362,12 @@ TEST(Shuttle, TheAutomaticRideEndsInTheExitSequence) {
     EXPECT_EQ(r.i32(dock_pv::kAutoRide), 0) << "the next ride is an ordinary one";
     r.tick();
     EXPECT_EQ(r.state(), dock_st::kAtExit) << "the hero is far from the exit moby";
-    r.set_i32(dock_pv::kExitMoby, -1);
-    r.hero_at(0, 0, 8);
-    r.tick();
-    EXPECT_EQ(r.state(), dock_st::kAtExit) << "no exit moby: it waits";
+    for (const int32_t none : {-1, 100000}) {
+        r.set_i32(dock_pv::kExitMoby, none);
+        r.hero_at(0, 0, 8);
+        r.tick();
+        EXPECT_EQ(r.state(), dock_st::kAtExit) << "no exit moby: it waits";
+    }
     r.set_i32(dock_pv::kExitMoby, int32_t(kDockExit));
     r.hero_at(152, 151, 8);
     r.game().flow_requests.clear();
