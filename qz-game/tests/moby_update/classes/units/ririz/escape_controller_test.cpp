@@ -238,6 +238,7 @@ TEST(EscapeController, TheCountdownRunsShakesAndIsShown) {
     const int32_t next = r.i32(esc_pv::kShakeTimer);
     EXPECT_TRUE(next >= 480 && next < 600) << next;
     EXPECT_EQ(r.frame_calls(), 1u);
+    EXPECT_EQ(r.game().deferred.calls.back().value, 561) << "the countdown's frame-hook record";
     r.game().flow_mode = 1;
     r.set_i32(esc_pv::kShakeTimer, 1);
     r.tick();
