@@ -57,6 +57,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
@@ -154,6 +156,7 @@ enum class PvarsKind : uint8_t {
     VizodShip,
     PathGunship, PathGunshipMissile,
     SupportGunship, GunshipDock,
+    RirizShuttle, RirizEscape,
 };
 
 struct PvarsSlot {
@@ -302,6 +305,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
     {PvarsKind::SupportGunship, {611, 611, 611, 611}},
     {PvarsKind::GunshipDock, {604, 604, 604, 604}},
+    {PvarsKind::RirizShuttle, {kRirizShuttleClass, kRirizShuttleClass, kRirizShuttleClass, kRirizShuttleClass}},
+    {PvarsKind::RirizEscape, {kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -401,6 +406,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
         case PvarsKind::GunshipDock: return around(gunship_dock_field::kTurnBlock);
+        case PvarsKind::RirizShuttle: return around(shuttle_pvar::kBlock);
+        case PvarsKind::RirizEscape: return around(escape_pvar::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -474,6 +481,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::PathGunshipMissile:
         case PvarsKind::SupportGunship:
         case PvarsKind::GunshipDock: return true;
+        case PvarsKind::RirizShuttle:
+        case PvarsKind::RirizEscape: return true;
         default: return false;
     }
 }
@@ -710,6 +719,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
         case PvarsKind::SupportGunship: gunship_update(ctx, slot); return;
         case PvarsKind::GunshipDock: gunship_dock_update(ctx, slot); return;
+        case PvarsKind::RirizShuttle:
+            // Its stop and route stay those of the level's data (three stops,
+            // five routes): others stop the program at the table's read.
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 10);
+            pvar_extend(ctx.table, slot, shuttle_pvar::kBlock);
+            pvar_write_u32(ctx.table, slot, shuttle_pvar::kStop, entry % 3);
+            pvar_write_u32(ctx.table, slot, shuttle_pvar::kRoute, wrapping_cast<uint32_t>(int32_t(entry % 6) - 1));
+            ririz_shuttle_update(ctx, slot);
+            return;
+        case PvarsKind::RirizEscape:
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 7);
+            ririz_escape_update(ctx, slot);
+            escape_countdown_hook(ctx, slot);
+            return;
     }
 }
 
