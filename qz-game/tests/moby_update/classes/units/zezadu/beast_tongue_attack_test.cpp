@@ -189,6 +189,11 @@ TEST(SwampBeastTongueAttack, ItGrowsGrabsAndCarries) {
         EXPECT_NEAR(n.pose_heading[0].to_host(), yaw + 0.41887906f, 1e-6f) << i;
         z = n.pose_position[2].to_host();
     }
+    // All four lanes of the hold point move: its w a tenth of the way too.
+    ch::set_pvar_vec(r.ctx.table, kGrabBeast, 272, {128, 120, 9, 0});
+    ch::set_pvar_vec(r.ctx.table, kGrabBeast, 288, {128, 120, 10, 1});
+    r.tick();
+    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kGrabBeast, 272), (ch::Vec4{128, 120, 9.1f, 0.1f}));
 }
 
 // Without a loop path a pickup hops off the hero 0.9 out; with it, it is
