@@ -287,6 +287,29 @@ TEST(SwampBeastTongueAttack, ItsEnds) {
     }
 }
 
+// The tongue stays out while the hero lies within 80 degrees of the way the
+// beast faces, whichever way that is; a hero off to the side is first turned
+// to.
+TEST(SwampBeastTongueAttack, ItStaysOutOnlyTowardTheHero) {
+    struct Case {
+        const char* what;
+        float heading, hero_x, hero_y;
+        uint8_t state;
+    };
+    const Case cases[] = {{"facing +y, hero ahead", 1.5707964f, 120, 128, st::kTongue},
+                          {"facing -y, hero ahead", -1.5707964f, 120, 112, st::kTongue},
+                          {"facing +y, hero to the right", 1.5707964f, 128, 120, st::kTurn}};
+    for (const Case& c : cases) {
+        GrabRig r;
+        r.no_loop();
+        r.me().rotation.z = ch::w(c.heading);
+        r.hero_at(c.hero_x, c.hero_y);
+        beast_tongue_start(r.ctx, kGrabBeast, 15);
+        r.tick();
+        EXPECT_EQ(r.me().state, c.state) << c.what;
+    }
+}
+
 // ---- Headless --------------------------------------------------------------
 
 // The tongue shot at a hero walking about with stocks of three weapons, along
