@@ -1037,9 +1037,12 @@ void beast_state_tongue(ServicesContext& ctx, uint64_t moby, float hero_angle, b
         if (pvar_f32(t, moby, 364) < d) {
             set_i32(t, moby, 352, 0);
             set_pvar_f32(t, moby, 364, pvar_f32(t, moby, 364) + 0.25f);
+        } else if (pvar_u8(t, moby, 452) != 0) {
+            hold = true;
         } else {
+            // Not held yet: the tip must be at the hero once the timer is out.
             const bool out = beast_timer_out(t, moby);
-            hold = pvar_u8(t, moby, 452) != 0 || (e < 0.6f && out);
+            hold = e < 0.6f && out;
         }
         if (hold) {
             pvar_write_u8(t, moby, 452, 1);

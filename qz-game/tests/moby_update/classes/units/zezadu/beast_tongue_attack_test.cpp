@@ -287,6 +287,18 @@ TEST(SwampBeastTongueAttack, ItsEnds) {
     }
 }
 
+// Once the hero is held the grab timer stands: only a thrown pickup sets it.
+TEST(SwampBeastTongueAttack, TheTimerStandsWhileTheHeroIsHeld) {
+    GrabRig r;
+    r.no_loop();
+    r.until_held();
+    ASSERT_EQ(r.ctx.hero.state, 120);
+    r.set_i(352, 5);
+    r.tick();  // an empty stock: the row moves on, nothing is thrown
+    EXPECT_EQ(r.pi(352), 5);
+    EXPECT_EQ(r.me().state, st::kTongue);
+}
+
 // The tongue stays out while the hero lies within 80 degrees of the way the
 // beast faces, whichever way that is; a hero off to the side is first turned
 // to.
