@@ -868,14 +868,6 @@ struct BeastTheftRow {
 constexpr std::array<BeastTheftRow, 11> kBeastTheftRows{{{10, 5}, {11, 3}, {13, 2}, {15, 50}, {16, 50}, {17, 5},
                                                          {19, 50}, {20, 4}, {23, 5}, {24, 10}, {25, 4}}};
 
-// The hero's ammunition of the weapon: this frame's valid snapshot's copy,
-// else the inventory's.
-int32_t beast_hero_ammo(const ServicesContext& ctx, uint32_t weapon) {
-    const auto& cache = ctx.game.hero_snapshot_cache;
-    if (cache && cache->second.state_word != 2 && cache->first == ctx.frame) return snapshot_ammo(cache->second, weapon);
-    return (ctx.inventory != nullptr ? *ctx.inventory : neutral_inventory_view()).item_value(weapon);
-}
-
 // A thrown pickup: where it starts, its velocity and the height it aims at.
 struct BeastThrow {
     ch::Vec4 start{};
@@ -986,12 +978,12 @@ void beast_theft_step(ServicesContext& ctx, uint64_t moby) {
     if (k < 0 || k >= static_cast<int32_t>(kBeastTheftRows.size())) return;
     const BeastTheftRow& row = kBeastTheftRows[static_cast<size_t>(k)];
     if (pvar_i16(t, moby, 414) == 0) {
-        const int32_t a = beast_hero_ammo(ctx, row.weapon);
+        const int32_t a = hero_ammo_now(ctx, row.weapon);
         set_i16(t, moby, 414, std::max(a / 8, row.least));
         const float at = pvar_f32(t, moby, 428);
         set_pvar_f32(t, moby, 428, ch::f(ps2_rand_float(ctx.seed, ch::w(at + 20.0f), ch::w(at + 100.0f))));
     }
-    const int32_t a = beast_hero_ammo(ctx, row.weapon);
+    const int32_t a = hero_ammo_now(ctx, row.weapon);
     const int32_t per = pvar_i16(t, moby, 414);
     const int32_t amount = beast_theft_amount(a, per);
     if (a < per) {
