@@ -702,6 +702,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // effects on the block it leaves: the tongue (out or withdrawn by
             // the entry), the scheduled steps and the draws.
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>(((entry >> 4) + (entry & 3)) % 17);
+            // Now and then the tongue shot out at once, with either blend base.
+            if ((entry & 12) == 8 && ctx.table[slot].pvars.size() >= kSwampBeastBlock)
+                beast_tongue_start(ctx, slot, (entry & 16) != 0 ? 20 : 15);
             zezadu_beast_update(ctx, slot);
             if (slot >= ctx.table.size() || ctx.table[slot].state >= moby_state::kRemovedStatic) return;
             if ((entry & 1) != 0) (void)zezadu_beast_fx_tongue_step(ctx, slot, ctx.table[slot].position);

@@ -56,6 +56,11 @@ void set_snapshot_picked_up(HeroSnapshot& s, uint32_t item, int32_t v) {
     set_pickup_block_word(s.second_block, item, v);
 }
 
+int32_t hero_ammo_now(const ServicesContext& ctx, uint32_t item) {
+    const HeroSnapshot* current = pickup_current_snapshot(ctx);
+    return current != nullptr ? snapshot_ammo(*current, item) : pickup_inventory(ctx).item_value(item);
+}
+
 PickupReportView pickup_report(const GameState& game) {
     const auto& words = game.pickup_block.words;
     return {words[0], words[1], words[2]};
@@ -109,8 +114,7 @@ int32_t ammo_pickup_update(ServicesContext& ctx, uint64_t row) {
     if (t[row].state == 2) return 0;
     const InventoryView& inventory = pickup_inventory(ctx);
     const uint32_t k = static_cast<uint32_t>(std::clamp(static_cast<int32_t>(pvar_read_u32(t, row, 8)), 0, 36));
-    const HeroSnapshot* current = pickup_current_snapshot(ctx);
-    const int32_t before = current != nullptr ? snapshot_ammo(*current, k) : inventory.item_value(k);
+    const int32_t before = hero_ammo_now(ctx, k);
     const int32_t amount = static_cast<int32_t>(pvar_read_u32(t, row, 0));
     const int32_t max = inventory.item_first_word(k);
     const int32_t now = before;

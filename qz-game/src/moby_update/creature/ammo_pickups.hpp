@@ -39,6 +39,10 @@ struct PickupReportView {
 };
 PickupReportView pickup_report(const GameState& game);
 
+// The hero's ammo count of an item (0..36) as class code sees it now: this
+// frame's valid snapshot's copy, else the inventory view's value.
+int32_t hero_ammo_now(const ServicesContext& ctx, uint32_t item);
+
 // The integer as a float cut toward zero: exact below 2^24, larger
 // magnitudes keep their top 24 significant bits.
 float int_to_float_truncating(int32_t v);

@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/creature/ammo_pickups.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -37,6 +38,7 @@
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/map_pulse.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
@@ -48,6 +50,7 @@
 #include "qz-game/src/particles/type25.hpp"
 #include "qz-game/src/particles/type45.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
 
@@ -268,9 +271,6 @@ void beast_anim_speed(MobyArray& t, uint64_t moby, float v) { t[moby].anim.speed
 
 bool beast_wrapped(const MobyArray& t, uint64_t moby) { return (t[moby].anim.advance_flags & 2u) != 0; }
 
-
-// StandIn: the tongue comes with its attack.
-void beast_tongue_start(ServicesContext&, uint64_t, int32_t) {}
 
 constexpr uint32_t kBeastFireColour = 0x800060ffu;  // RGBA (255, 96, 0, 128)
 
@@ -855,6 +855,227 @@ void beast_state_beam(ServicesContext& ctx, uint64_t moby) {
 
 }  // namespace
 
+// ---- The tongue ---------------------------------------------------------------
+
+namespace {
+
+// The order in which the tongue takes the hero's ammunition: the weapon and
+// the least amount of a pickup.
+struct BeastTheftRow {
+    uint32_t weapon;
+    int32_t least;
+};
+constexpr std::array<BeastTheftRow, 11> kBeastTheftRows{{{10, 5}, {11, 3}, {13, 2}, {15, 50}, {16, 50}, {17, 5},
+                                                         {19, 50}, {20, 4}, {23, 5}, {24, 10}, {25, 4}}};
+
+// A thrown pickup: where it starts, its velocity and the height it aims at.
+struct BeastThrow {
+    ch::Vec4 start{};
+    ch::Vec4 velocity{};
+    float aim_height = 0.0f;
+};
+
+// Without a loop path: a short random hop off the hero.
+BeastThrow beast_throw_near(ServicesContext& ctx) {
+    Ps2Vec d{};
+    ps2_rand_direction(ctx.seed, ch::w(0.06666667f), ch::w(0.16666667f), d);
+    if (ch::f(d.z) < 0.033333335f) d.z = ps2_rand_float(ctx.seed, ch::w(0.050000004f), ch::w(0.10000001f));
+    const ch::Vec4 h = ch::vec(ctx.hero.position), v = ch::vec(d);
+    const float n = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const float k = n > 0.0f ? 0.9f / n : 0.0f;
+    BeastThrow r;
+    r.start = {h[0] + v[0] * k, h[1] + v[1] * k, h[2] + v[2] * k, h[3]};
+    r.velocity = {v[0], v[1], v[2], 0.0f};
+    return r;
+}
+
+// Along the loop path: the next point of the path 8 from the hero and 12
+// from the beast, in steps of 10 from +428; after one lap without such a
+// point the last one is taken. The pickup is lobbed onto it.
+BeastThrow beast_throw_along(ServicesContext& ctx, uint64_t moby, const std::vector<Ps2Vec>& loop) {
+    MobyArray& t = ctx.table;
+    std::vector<SplinePoint> points(loop.size());
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const ch::Vec4 p = ch::vec(loop[i]);
+        points[i] = {p[0], p[1], p[2], p[3]};
+    }
+    const float lap = ch::finite_or_limit(pvar_f32(t, moby, 400));
+    const int64_t tries = std::clamp<int64_t>(saturating_cast<int64_t>(host::ceil_f32(lap / 10.0f)), 0, 100000) + 1;
+    const ch::Vec4 h = ch::vec(ctx.hero.position), me = ch::vec(t[moby].position);
+    float along = pvar_f32(t, moby, 428);
+    SplineVec p{};
+    for (int64_t n = 0; n < tries; ++n) {
+        along = along + 10.0f;
+        SplineCursor cursor;
+        p = spline_point_at(points, points.size(), true, along, cursor).point;
+        const float hx = p.x - h[0], hy = p.y - h[1], bx = p.x - me[0], by = p.y - me[1];
+        if (host::sqrt_f32(hx * hx + hy * hy) >= 8.0f && host::sqrt_f32(bx * bx + by * by) >= 12.0f) break;
+    }
+    const float qx = p.x + ch::f(ps2_rand_float(ctx.seed, ch::w(-0.5f), ch::w(0.5f)));
+    const float qy = p.y + ch::f(ps2_rand_float(ctx.seed, ch::w(-0.5f), ch::w(0.5f)));
+    const float qz = p.z;
+    float dx = qx - h[0], dy = qy - h[1], dz = qz - h[2];
+    const float n = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+    const float k = n > 0.0f ? 0.9f / n : 0.0f;
+    BeastThrow r;
+    r.start = {h[0] + dx * k, h[1] + dy * k, h[2] + dz * k, 0.0f};
+    dx = qx - r.start[0], dy = qy - r.start[1];
+    const float flat = host::sqrt_f32(dx * dx + dy * dy);
+    const float u = flat > 0.0f ? 0.25f / flat : 0.0f;
+    const float time = 4.0f * flat;
+    const float rise = time != 0.0f ? -(-0.0027222226f * time * time / 2.0f + (r.start[2] - qz)) / time : 0.0f;
+    r.velocity = {dx * u, dy * u, rise, -h[3]};
+    r.aim_height = qz;
+    set_pvar_f32(t, moby, 428, along + ch::f(ps2_rand_float(ctx.seed, ch::w(0.7f), ch::w(2.0f))));
+    return r;
+}
+
+// One pickup of the amount of the weapon thrown out of the hero.
+void beast_throw_pickup(ServicesContext& ctx, uint64_t moby, uint32_t weapon, int32_t amount) {
+    MobyArray& t = ctx.table;
+    const std::vector<Ps2Vec>* loop = beast_path(ctx, pvar_i32(t, moby, 396));
+    const BeastThrow b = loop != nullptr && !loop->empty() ? beast_throw_along(ctx, moby, *loop) : beast_throw_near(ctx);
+    push_moby_event(ctx, 11, 0, moby);
+    const auto [ok, row] = spawn_ammo_pickup(ctx, ch::words(b.start), wrapping_cast<int32_t>(weapon), amount, 0);
+    if (ok == 1 && row < t.size()) {
+        pvar_ensure_len(ctx, row, 44);
+        ch::set_pvar_vec(t, row, 16, b.velocity);
+        set_pvar_f32(t, row, 40, b.aim_height);
+    }
+    HeroSnapshot& s = hero_snapshot_refresh(ctx);
+    set_snapshot_ammo(s, weapon, saturating_sub(snapshot_ammo(s, weapon), amount));
+    set_i32(t, moby, 352, 0);
+}
+
+// The tongue withdrawn: a held hero let go, no second tongue until the
+// beast allows it again, its voice stopped.
+void beast_tongue_end(ServicesContext& ctx, uint64_t moby) {
+    zezadu_beast_fx_tongue_reset(ctx, moby);
+    release_held_hero(ctx);
+    pvar_write_u8(ctx.table, moby, pv::kTongueAllowed, 0);
+    beast_stop_shimmer_sound(ctx, moby);
+}
+
+// Carried: the hero is drawn a tenth of the way to the hold target a tick,
+// spinning 24 degrees a tick.
+void beast_carry_hero(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const ch::Vec4 a = ch::pvar_vec(t, moby, 272), b = ch::pvar_vec(t, moby, 288);
+    const ch::Vec4 p{a[0] + (b[0] - a[0]) * 0.1f, a[1] + (b[1] - a[1]) * 0.1f, a[2] + (b[2] - a[2]) * 0.1f,
+                     a[3] + (b[3] - a[3]) * 0.1f};
+    ch::set_pvar_vec(t, moby, 272, p);
+    HeroSnapshot& s = hero_snapshot_refresh(ctx);
+    s.posed = 1;
+    s.pose_position = {ch::w(p[0]), ch::w(p[1]), ch::w(p[2])};
+    s.pose_heading[0] = ch::w(host::one_turn_wrap(ch::f(ctx.hero.rotation.z) + 0.41887906f));
+    s.pose_heading[1] = ch::w(ch::finite_or_limit(std::bit_cast<float>(ctx.hero.placement_word)));
+}
+
+// The theft of this tick from the row +356 (past the last row, none).
+void beast_theft_step(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const int32_t k = beast_step(t, moby);
+    if (k < 0 || k >= static_cast<int32_t>(kBeastTheftRows.size())) return;
+    const BeastTheftRow& row = kBeastTheftRows[static_cast<size_t>(k)];
+    if (pvar_i16(t, moby, 414) == 0) {
+        const int32_t a = hero_ammo_now(ctx, row.weapon);
+        set_i16(t, moby, 414, std::max(a / 8, row.least));
+        const float at = pvar_f32(t, moby, 428);
+        set_pvar_f32(t, moby, 428, ch::f(ps2_rand_float(ctx.seed, ch::w(at + 20.0f), ch::w(at + 100.0f))));
+    }
+    const int32_t a = hero_ammo_now(ctx, row.weapon);
+    const int32_t per = pvar_i16(t, moby, 414);
+    const int32_t amount = beast_theft_amount(a, per);
+    if (a < per) {
+        set_i16(t, moby, 414, 0);
+        set_i32(t, moby, 356, k + 1);
+    }
+    if (amount > 0) beast_throw_pickup(ctx, moby, row.weapon, amount);
+}
+
+}  // namespace
+
+int32_t beast_theft_amount(int32_t ammo, int32_t per) {
+    if (ammo < per) return ammo;
+    // The amount per pickup is a 16-bit word: eight of it fit a word.
+    const int32_t eight = std::clamp(per, -32768, 32767) * 8;
+    return saturating_add(per, std::max(saturating_sub(ammo, eight), 0));
+}
+
+void beast_tongue_start(ServicesContext& ctx, uint64_t moby, int32_t blend) {
+    MobyArray& t = ctx.table;
+    beast_play(ctx, moby, 6, 3, blend, wrapping_cast<uint32_t>(std::max(26 - blend, 1)));
+    set_i32(t, moby, 356, 0);
+    set_pvar_f32(t, moby, 364, 0.0f);
+    pvar_write_u8(t, moby, 452, 0);
+    t[moby].state = st::kTongue;
+    set_i32(t, moby, 660, 0);
+    set_i32(t, moby, pv::kVoice, push_moby_event(ctx, 9, 4, moby));
+}
+
+void beast_state_tongue(ServicesContext& ctx, uint64_t moby, float hero_angle, bool tongue, bool close) {
+    MobyArray& t = ctx.table;
+    if (pvar_i32(t, moby, 660) < 1) {
+        if (beast_turn_start(ctx, moby, ctx.hero.position, 6, 0)) return;
+        set_i32(t, moby, 660, 1);
+    }
+    moby_turn_damped(ctx, moby, hero_angle, kBeastTurnGain, kBeastTurnDamping, kBeastTurnLimit, 360);
+    const float e = zezadu_beast_fx_tongue_step(ctx, moby, beast_joint(ctx, moby, 4));
+    if (t[moby].anim.current_sequence == 6) {
+        const ch::Vec4 h = ch::vec(ctx.hero.position);
+        ch::set_pvar_vec(t, moby, 320, {h[0], h[1], h[2] + 0.6f, h[3]});
+        const float d = dist2d(t[moby].position, ctx.hero.position);
+        bool hold = false;
+        if (pvar_f32(t, moby, 364) < d) {
+            set_i32(t, moby, 352, 0);
+            set_pvar_f32(t, moby, 364, pvar_f32(t, moby, 364) + 0.25f);
+        } else if (pvar_u8(t, moby, 452) != 0) {
+            hold = true;
+        } else {
+            // Not held yet: the tip must be at the hero once the timer is out.
+            const bool out = beast_timer_out(t, moby);
+            hold = e < 0.6f && out;
+        }
+        if (hold) {
+            pvar_write_u8(t, moby, 452, 1);
+            if (ctx.hero.state != 120) {
+                ch::set_pvar_vec(t, moby, 272, h);
+                const float top = std::max(h[2], ch::f(t[moby].position.z)) + 2.0f;
+                ch::set_pvar_vec(t, moby, 288, {h[0], h[1], top, h[3]});
+                hero_snapshot_set_slot0(ctx, 120, 1);
+                set_i32(t, moby, 356, 0);
+                set_pvar_f32(t, moby, 428, 20.0f);
+                set_i16(t, moby, 414, 0);
+            }
+            beast_carry_hero(ctx, moby);
+            set_pvar_f32(t, moby, 364, d);
+            beast_theft_step(ctx, moby);
+            if (beast_step(t, moby) >= static_cast<int32_t>(kBeastTheftRows.size())) {
+                set_i32(t, moby, 356, 0);
+                set_i16(t, moby, pv::kTongueCool, ch::scaled_frames(ctx, 800));
+                set_i32(t, moby, 352, ch::scaled_frames(ctx, 240));
+                beast_tongue_end(ctx, moby);
+                t[moby].state = st::kIdle;
+                return;
+            }
+        }
+    }
+    if (!tongue) {
+        set_i32(t, moby, 356, 0);
+        set_i16(t, moby, pv::kTongueCool, ch::scaled_frames(ctx, 15));
+        beast_tongue_end(ctx, moby);
+        set_i32(t, moby, 352, ch::scaled_frames(ctx, 70));
+        t[moby].state = st::kIdle;
+        return;
+    }
+    if (close) {
+        set_i16(t, moby, pv::kTongueCool, ch::scaled_frames(ctx, 30));
+        beast_play(ctx, moby, 9, 3, 16, 10);
+        beast_tongue_end(ctx, moby);
+        t[moby].state = st::kChase;
+    }
+}
+
 uint32_t beast_meter_key(const MobyArray& table, uint64_t moby) {
     const uint16_t id = wrapping_cast<uint16_t>(table[moby].spawn_id);
     const uint32_t base = (id & 0x8000u) != 0 ? (wrapping_cast<uint32_t>(moby) | 0x8000u) : id;
@@ -1427,7 +1648,7 @@ void beast_push_shake(ServicesContext& ctx, uint64_t moby) {
 }
 
 
-// Step 17: the state handler. The attacks stand in until they are built.
+// Step 17: the state handler.
 void beast_state_step(ServicesContext& ctx, uint64_t moby, const BeastDecision& d, const TargetPick& pick,
                       float target_distance, float target_angle, float hero_angle) {
     const Ps2Vec& target = pick.position;
@@ -1441,6 +1662,7 @@ void beast_state_step(ServicesContext& ctx, uint64_t moby, const BeastDecision& 
         case beast_state::kStomp: return beast_state_stomp(ctx, moby, hero_angle, d.fire_line != 0);
         case beast_state::kFireLine: return beast_state_fire_line(ctx, moby, pick);
         case beast_state::kBeam: return beast_state_beam(ctx, moby);
+        case beast_state::kTongue: return beast_state_tongue(ctx, moby, hero_angle, d.tongue != 0, d.close != 0);
         case beast_state::kDying: return beast_state_dying(ctx, moby);
         case beast_state::kHitReaction:
             if (!beast_wrapped(ctx.table, moby)) return;

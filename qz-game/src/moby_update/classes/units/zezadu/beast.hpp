@@ -115,6 +115,19 @@ void beast_beam_start(MobyArray& table, const HeroRecord& hero, uint64_t moby);
 // every nine ticks; the state after it (1 once the twenty-first is out).
 uint8_t beast_spit_globs(ServicesContext& ctx, uint64_t moby, const Ps2Vec& target);
 
+// The tongue shot out (sequence 6 with a blend of b + random (26 - b)),
+// its sound kept in +504: state 8.
+void beast_tongue_start(ServicesContext& ctx, uint64_t moby, int32_t blend);
+// State 8: the tongue grows a quarter a tick toward the hero, grabs him when
+// its tip meets him, carries him spinning over the beast and throws his
+// ammunition out row by row; withdrawn when it may no longer be out, or for
+// the chase when the hero is close.
+void beast_state_tongue(ServicesContext& ctx, uint64_t moby, float hero_angle, bool tongue, bool close);
+// The amount one stolen pickup takes of ammunition a at p a pickup: all of
+// it below p, else p and whatever lies above 8p, so that eight pickups
+// empty any stock.
+int32_t beast_theft_amount(int32_t ammo, int32_t per);
+
 // Unless sequence 2 is the moby's next: sequence 2 from a random start frame
 // below 3 with a blend of 20 + random 3.
 void beast_play_hurt(ServicesContext& ctx, uint64_t moby);
