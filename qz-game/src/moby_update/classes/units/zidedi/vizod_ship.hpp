@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_attacks.hpp"
 
 namespace qz::game {
 
@@ -107,13 +108,13 @@ public:
     virtual void place_linked(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// StandIn until the attacks and the effects are built: no piece spawns
-// (link 0), nothing else happens.
+// StandIn until the beam, the linked mobys and the effects are built: no
+// piece spawns (link 0); the attack scheduler is the real one.
 class VizodShipFightStandIn final : public VizodShipFight {
 public:
     int32_t spawn_piece(ServicesContext&, uint64_t, uint16_t, uint32_t) override { return 0; }
     void detach_piece(ServicesContext&, uint64_t, uint64_t) override {}
-    void attack_step(ServicesContext&, uint64_t) override {}
+    void attack_step(ServicesContext& ctx, uint64_t row) override { vizod_ship_attack_step(ctx, row); }
     void beam(ServicesContext&, uint64_t) override {}
     void dying_effects(ServicesContext&, uint64_t) override {}
     void final_explosion(ServicesContext&, uint64_t) override {}

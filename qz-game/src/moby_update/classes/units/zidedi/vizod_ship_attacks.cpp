@@ -1,0 +1,313 @@
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_attacks.hpp"
+
+#include <bit>
+
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/shot_spawners.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/rng/rng.hpp"
+
+namespace qz::game {
+
+namespace {
+
+namespace vzp = vizod_ship_pvar;
+namespace vzs = vizod_ship_state;
+using V3 = hv::Vec3;
+
+constexpr uint32_t kVizodMineJoint = 14;
+constexpr uint32_t kVizodLeftLauncher = 16;
+constexpr uint32_t kVizodRightLauncher = 18;
+constexpr uint32_t kVizodBeamJoint = 19;
+constexpr float kVizodMissilePitch = 0.43633232f;
+constexpr float kVizodMineSpeed = 0.33333334f;
+
+int32_t va_frames(const ServicesContext& ctx, int32_t n) {
+    return formats::ps2_scale_frames(ctx.game.frame_time_factor, n);
+}
+int32_t va_i32(const MobyArray& t, uint64_t row, uint64_t at) {
+    return std::bit_cast<int32_t>(pvar_read_u32(t, row, at));
+}
+void va_set_i32(MobyArray& t, uint64_t row, uint64_t at, int32_t v) {
+    pvar_write_u32(t, row, at, std::bit_cast<uint32_t>(v));
+}
+float va_f(const MobyArray& t, uint64_t row, uint64_t at) { return hv::load(pvar_read_word(t, row, at)); }
+uint8_t& va_byte(MobyArray& t, uint64_t row, uint64_t at) { return qz::at(t[row].pvars, at); }
+// One tick off a timer, never below 0; the new value.
+int32_t va_lower(MobyArray& t, uint64_t row, uint64_t at) {
+    const int32_t v = va_i32(t, row, at);
+    const int32_t lowered = v > 0 ? v - 1 : 0;
+    va_set_i32(t, row, at, lowered);
+    return lowered;
+}
+Ps2Vec va_joint(const ServicesContext& ctx, uint64_t row, uint32_t joint) {
+    const HostVec4 j = moby_joint_world(ctx, row, joint);
+    return {hv::word(j[0]), hv::word(j[1]), hv::word(j[2]), hv::word(j[3])};
+}
+V3 va_row3(const MobyRecord& m, size_t first) {
+    return {hv::load(qz::at(m.matrix, first)), hv::load(qz::at(m.matrix, first + 1)),
+            hv::load(qz::at(m.matrix, first + 2))};
+}
+V3 va_to_length(const V3& v, float length) {
+    const float l = hv::length(v);
+    return l == 0.0f ? V3{} : hv::scale(v, length / l);
+}
+
+// One shot of the burst's weapon: a mine (the timer 20, with the cooldown
+// 240) or a missile (60, with the cooldown 120).
+void va_shot(ServicesContext& ctx, uint64_t row, bool with_cooldown) {
+    MobyArray& t = ctx.table;
+    const bool mine = va_byte(t, row, vzp::kWeapon) == 1;
+    if (mine)
+        vizod_ship_drop_mine(ctx, row);
+    else
+        vizod_ship_fire_missile(ctx, row);
+    va_set_i32(t, row, vzp::kTimer, va_frames(ctx, mine ? 20 : 60));
+    if (with_cooldown) va_set_i32(t, row, vzp::kShotCooldown, va_frames(ctx, mine ? 240 : 120));
+}
+
+void va_phase1(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    if (va_i32(t, row, vzp::kTimer) != 0 && va_lower(t, row, vzp::kTimer) != 0) return;
+    if (t[row].state == vzs::kAttack) {
+        vizod_ship_fire_missile(ctx, row);
+        va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 60));
+        uint8_t& burst = va_byte(t, row, vzp::kBurstLeft);
+        burst = wrapping_add(burst, uint8_t{1});
+        if (burst == 11) {
+            burst = 0;
+            t[row].state = vzs::kCruise;
+            va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 300));
+        }
+        return;
+    }
+    const uint16_t said = pvar_read_u16(t, row, vzp::kSaidLines);
+    if ((said & 1u) == 0 && vizod_ship_say_line(ctx, row, 1, 2))
+        pvar_write_u16(t, row, vzp::kSaidLines, static_cast<uint16_t>(said | 1u));
+    va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 30));
+    t[row].state = vzs::kAttack;
+}
+
+void va_phase2_or7(ServicesContext& ctx, uint64_t row, uint8_t phase) {
+    MobyArray& t = ctx.table;
+    if (va_lower(t, row, vzp::kTimer) != 0) return;
+    va_set_i32(t, row, vzp::kTimer, 0);
+    if (phase == 7) {
+        t[row].state = vzs::kCruise;
+        vizod_ship_drop_mine(ctx, row);
+        va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 20));
+        return;
+    }
+    uint8_t& burst = va_byte(t, row, vzp::kBurstLeft);
+    if (burst != 0) --burst;
+    if (burst == 0) {
+        vizod_ship_switch_weapon(t, ctx.seed, row);
+        va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 60));
+        return;
+    }
+    va_shot(ctx, row, false);
+}
+
+void va_beam_phases(ServicesContext& ctx, uint64_t row, uint8_t phase) {
+    MobyArray& t = ctx.table;
+    const int32_t cooldown = va_lower(t, row, vzp::kShotCooldown);
+    const int32_t beam = va_lower(t, row, vzp::kBeamTimer);
+    const int32_t timer = va_lower(t, row, vzp::kTimer);
+    if (t[row].state == vzs::kBeam) {
+        if (beam == 0) {
+            if (cooldown != 0) return;
+            va_set_i32(t, row, vzp::kBeamTimer, va_frames(ctx, 600));
+            va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 120));
+            t[row].state = vzs::kAttack;
+            push_moby_event(ctx, 5, 0, row);
+        } else if (timer == 0 && va_byte(t, row, vzp::kBeamLocked) == 1) {
+            vizod_ship_fire_missile(ctx, row);
+            va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 60));
+            va_set_i32(t, row, vzp::kShotCooldown, va_frames(ctx, 120));
+        }
+        return;
+    }
+    const int32_t voice = va_i32(t, row, vzp::kBeamVoice);
+    if (voice != -1) {
+        if (ctx.sound != nullptr) ctx.sound->release_voice(std::bit_cast<uint32_t>(voice), wrapping_cast<uint32_t>(row));
+        va_set_i32(t, row, vzp::kBeamVoice, -1);
+    }
+    const Ps2Vec j = va_joint(ctx, row, kVizodBeamJoint);
+    const float d = hv::length(hv::sub(hv::point(j), hv::point(ctx.hero.position)));
+    if (beam == 0 && d > 60.0f && d < 100.0f) {
+        if (timer != 0 || cooldown != 0) return;
+        va_set_i32(t, row, vzp::kBeamTimer, va_frames(ctx, 600));
+        pvar_write_vec4(t, row, vzp::kBeamEnd, j);
+        va_byte(t, row, vzp::kBeamLocked) = 0;
+        t[row].state = vzs::kBeam;
+        return;
+    }
+    if (phase == 3) {
+        t[row].state = vzs::kAttack;
+        if (timer == 0) {
+            vizod_ship_fire_missile(ctx, row);
+            va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 60));
+            va_set_i32(t, row, vzp::kShotCooldown, va_frames(ctx, 120));
+        }
+        return;
+    }
+    if (timer != 0) return;
+    uint8_t& burst = va_byte(t, row, vzp::kBurstLeft);
+    if (burst != 0) --burst;
+    if (burst != 0 || cooldown != 0) {
+        va_shot(ctx, row, true);
+        return;
+    }
+    vizod_ship_switch_weapon(t, ctx.seed, row);
+    va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 120));
+}
+
+}  // namespace
+
+void vizod_ship_attack_step(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const uint8_t phase = t[row].scene_state;
+    switch (phase) {
+        case 1: va_phase1(ctx, row); break;
+        case 2:
+        case 7: va_phase2_or7(ctx, row, phase); break;
+        case 3:
+        case 5:
+        case 6: va_beam_phases(ctx, row, phase); break;
+        case 4:
+            t[row].state = vzs::kCruise;
+            if (va_byte(t, row, vzp::kEscorts) == 0) {
+                t[row].scene_state = 5;
+                vizod_ship_say_line(ctx, row, 27, 2);
+                vizod_ship_reset_controlled(t, ctx.game);
+            }
+            break;
+        default: break;
+    }
+}
+
+void vizod_ship_switch_weapon(MobyArray& table, uint32_t& seed, uint64_t row) {
+    uint8_t& weapon = va_byte(table, row, vzp::kWeapon);
+    const uint8_t old = weapon;
+    weapon = old == 0 ? 1 : 0;
+    const uint32_t r = rand_next(seed) & 0x7FFFFFFFu;
+    if (old == 0) {
+        va_byte(table, row, vzp::kBurstLeft) = static_cast<uint8_t>(r % 31 + 20);
+        table[row].state = vzs::kCruise;
+    } else {
+        va_byte(table, row, vzp::kBurstLeft) = static_cast<uint8_t>(r % 3 + 4);
+        table[row].state = vzs::kAttack;
+    }
+}
+
+void vizod_ship_fire_missile(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    uint8_t& launcher = va_byte(t, row, vzp::kLauncher);
+    const bool right = (launcher & 1u) != 0;
+    bool toggle = true;
+    if (t[row].scene_state == 6) {
+        const uint32_t before = ctx.seed;
+        rand_next(ctx.seed);
+        toggle = (before & 1u) == 0;
+    }
+    if (toggle) launcher = static_cast<uint8_t>(launcher ^ 1u);
+    const Ps2Vec from = va_joint(ctx, row, right ? kVizodRightLauncher : kVizodLeftLauncher);
+    const ControlledMoby& c = ctx.game.controlled;
+    const Ps2Vec rotation{hv::word(0.0f), hv::word(kVizodMissilePitch), t[row].rotation.z, hv::word(0.0f)};
+    const int32_t made = spawn_shot82(ctx, va_f(t, row, vzp::kSpeed) + 0.3f, 0.3f, row, from, c.flag == 1 ? 1u : 0u,
+                                      c.row, rotation, va_frames(ctx, 300));
+    if (made != 0) push_moby_event(ctx, 2, 0, row);
+}
+
+std::optional<Ps2Vec> vizod_ship_aim_point(ServicesContext& ctx, float speed, const Ps2Vec& start) {
+    const MobyArray& t = ctx.table;
+    const uint64_t s = ctx.game.controlled.row;
+    if (s >= t.size() || t[s].pvars.size() < 320) return std::nullopt;
+    const MobyRecord& ship = t[s];
+    const float yaw = wrap_angle(hv::load(ship.rotation.z) + va_f(t, s, 144));
+    const float pitch = wrap_angle(hv::load(ship.rotation.y) + va_f(t, s, 148));
+    const float b = va_f(t, s, 100);
+    const V3 p = hv::point(ship.position);
+    const float c = hv::length(hv::sub(hv::point(start), p)) / (speed + b) * b;
+    const float cp = host::cos_f32(pitch);
+    const V3 ahead{cp * host::cos_f32(yaw), cp * host::sin_f32(yaw), -host::sin_f32(pitch)};
+    const V3 at_point = hv::add(p, hv::scale(ahead, c));
+    return Ps2Vec{hv::word(at_point[0]), hv::word(at_point[1]), hv::word(at_point[2]), ship.position.w};
+}
+
+void vizod_ship_drop_mine(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const Ps2Vec from = va_joint(ctx, row, kVizodMineJoint);
+    const V3 s = hv::point(from);
+    V3 v{};
+    float w = 0.0f;
+    const MobyRecord* ship = vizod_ship_player_ship(ctx);
+    const std::optional<Ps2Vec> aim = ship != nullptr ? vizod_ship_aim_point(ctx, kVizodMineSpeed, from) : std::nullopt;
+    if (aim) {
+        const MobyRecord& m = *ship;
+        v = va_to_length(hv::sub(hv::point(*aim), s), kVizodMineSpeed);
+        const V3 r1 = va_row3(m, 4), r2 = va_row3(m, 8);
+        const float a = hv::load(ps2_rand_float(ctx.seed, hv::word(-0.5f), hv::word(0.5f)));
+        const V3 across = va_to_length(r1, a);
+        const float b = hv::load(ps2_rand_float(ctx.seed, hv::word(-0.5f), hv::word(0.5f)));
+        const V3 up = va_to_length(r2, b);
+        const float c = hv::load(ps2_rand_float(ctx.seed, hv::word(0.083333336f), hv::word(0.5f)));
+        v = hv::add(v, va_to_length(hv::add(across, up), c));
+        w = (hv::load(aim->w) - hv::load(from.w)) +
+            (hv::load(qz::at(m.matrix, 7)) + hv::load(qz::at(m.matrix, 11)));
+    } else {
+        Ps2Vec r{};
+        ps2_rand_direction(ctx.seed, hv::word(0.0f), hv::word(0.5f), r);
+        v = hv::point(r);
+    }
+    const Ps2Vec own = pvar_read_vec4(t, row, vzp::kVelocity);
+    const V3 sum = hv::add(v, hv::point(own));
+    const Ps2Vec velocity{hv::word(sum[0]), hv::word(sum[1]), hv::word(sum[2]), hv::word(w + hv::load(own.w))};
+    if (vizod_ship_spawn_mine(ctx, row, from, velocity)) push_moby_event(ctx, 3, 0, row);
+}
+
+bool vizod_ship_spawn_mine(ServicesContext& ctx, uint64_t row, const Ps2Vec& position, const Ps2Vec& velocity) {
+    const SlotSpawn s = spawn_moby(ctx, kVizodShipMineClass);
+    if (!s.taken) return false;
+    MobyArray& t = ctx.table;
+    const uint64_t m = s.slot;
+    pvar_extend(t, m, 128);
+    const std::optional<MobySpawnTemplate> c = ctx.classes.class_spawn_template(kVizodShipMineClass);
+    MobyRecord& mine = t[m];
+    mine.state = 0;
+    mine.activation_distance = 255;
+    mine.always_active = 1;
+    mine.spawn_mark = 255;
+    mine.scene_state = 0;
+    mine.scale = hv::word(c ? hv::load(c->scale) * 0.1f : 0.0f);
+    mine.position = position;
+    pvar_write_vec4(t, m, 96, velocity);
+    va_set_i32(t, m, 116, narrow<int32_t>(row + 1));
+    pvar_write_u8(t, m, 40, 0);
+    pvar_write_f32(t, m, 32, hv::word(20.0f));
+    pvar_write_u16(t, m, 36, 20);
+    pvar_write_f32(t, m, 48, hv::word(0.5f));
+    pvar_write_u8(t, m, 41, 1);
+    va_set_i32(t, m, 112, va_frames(ctx, 360));
+    anim_unless_current(ctx, m, 1, 10);
+    moby_refresh_grid(ctx.game, t, ctx.classes, m);
+    if (ctx.hero_found && ctx.hero_slot < t.size()) {
+        t[m].render_word = t[ctx.hero_slot].render_word;
+        t[m].colour = t[ctx.hero_slot].colour;
+    }
+    return true;
+}
+
+}  // namespace qz::game

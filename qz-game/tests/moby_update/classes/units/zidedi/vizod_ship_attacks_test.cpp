@@ -1,0 +1,393 @@
+// The boss ship's weapons over the zidedi arena (its joints, without class
+// data, all at its position): phase 1's burst of eleven missiles, the
+// weapon switch and its bursts, phase 5's mines laid on while the shot
+// cooldown runs, the beam's start only with every timer run out and the
+// hero strictly between 60 and 100, its end and its cooldown, phase 4
+// waiting for the escort, the launchers in turn (phase 6 by the seed), the
+// aim point, the mine's record; a headless run through the phases, pinned.
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_attacks.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/zidedi_arena.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace vzp = vizod_ship_pvar;
+namespace vzs = vizod_ship_state;
+using formats::Ps2Float;
+
+constexpr uint64_t kArmsBoss = 2;
+constexpr uint16_t kArmsMissileClass = 82;
+
+Ps2Vec arms_point(float x, float y, float z, float w = 0.0f) {
+    return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(w)};
+}
+
+// The boss in row 2 at (500, 500, 300) cruising at 0.5 in phase 1; the
+// hero aboard the ship of row 1, 200 away.
+struct ArmsRig : test::ZidediArena {
+    ArmsRig() {
+        MobyRecord& m = moby(kArmsBoss);
+        m.class_id = kVizodShipClass;
+        m.state = vzs::kCruise;
+        m.scene_state = 1;
+        m.position = arms_point(500, 500, 300, 1);
+        m.pvars.assign(vzp::kBlock, 0);
+        set_i32(vzp::kBeamVoice, -1);
+        pvar_write_f32(ctx.table, kArmsBoss, vzp::kSpeed, Ps2Float::from_host(0.5f));
+        game().controlled.flag = 1;
+        game().controlled.row = test::kShipRow;
+        ctx.hero.state = 50;
+        ship_at(700, 500, 300);
+    }
+    void ship_at(float x, float y, float z) {
+        moby(test::kShipRow).position = arms_point(x, y, z, 1);
+        hero_at(x, y, z);
+    }
+    void tick() { vizod_ship_attack_step(ctx, kArmsBoss); }
+    MobyRecord& boss() { return moby(kArmsBoss); }
+    void set_i32(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kArmsBoss, at, std::bit_cast<uint32_t>(v)); }
+    int32_t i32(uint64_t at) const { return std::bit_cast<int32_t>(pvar_read_u32(ctx.table, kArmsBoss, at)); }
+    uint8_t& byte(uint64_t at) { return boss().pvars.at(at); }
+    size_t count_class(uint16_t c) const {
+        size_t k = 0;
+        for (const MobyRecord& m : ctx.table.records)
+            if (m.class_id == c && m.state != moby_state::kFree) ++k;
+        return k;
+    }
+    size_t events_of(int32_t sound) const {
+        size_t k = 0;
+        for (const MobyEvent& e : ctx.game.moby_events)
+            if (e.sound == sound && e.slot == kArmsBoss) ++k;
+        return k;
+    }
+    // Removes the shots and mines made so far (the table holds 48).
+    void clear_spawns() {
+        for (uint64_t i = 0; i < ctx.table.size(); ++i)
+            if (moby(i).class_id == kArmsMissileClass || moby(i).class_id == kVizodShipMineClass) despawn_moby(ctx, i);
+    }
+};
+
+// ---- Phase 1 ------------------------------------------------------------------------------
+
+TEST(VizodShipAttacks, PhaseOneFiresElevenMissilesSixtyApartThenCruises) {
+    ArmsRig r;
+    std::vector<int> shots;
+    for (int t = 0; t < 1200; ++t) {
+        const size_t before = r.events_of(2);
+        r.tick();
+        if (r.events_of(2) != before) shots.push_back(t);
+        r.clear_spawns();
+    }
+    ASSERT_GE(shots.size(), 12u);
+    EXPECT_EQ(shots[0], 30);  // the taunt's 30 first
+    for (size_t i = 1; i < 11; ++i) EXPECT_EQ(shots[i] - shots[i - 1], 60) << i;
+    EXPECT_EQ(shots[11] - shots[10], 300 + 30);  // cruising 300, then the next burst
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kArmsBoss, vzp::kSaidLines) & 1u, 1u);
+}
+
+// ---- The weapon switch ------------------------------------------------------------------
+
+TEST(VizodShipAttacks, TheSwitchDrawsABurstForTheNewWeapon) {
+    for (uint32_t seed = 1; seed < 40; ++seed) {
+        for (const uint8_t old : {uint8_t{0}, uint8_t{1}}) {
+            ArmsRig r;
+            r.byte(vzp::kWeapon) = old;
+            r.ctx.seed = seed;
+            vizod_ship_switch_weapon(r.ctx.table, r.ctx.seed, kArmsBoss);
+            EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 1);
+            EXPECT_EQ(r.byte(vzp::kWeapon), old ^ 1);
+            const uint8_t burst = r.byte(vzp::kBurstLeft);
+            if (old == 0) {
+                EXPECT_GE(burst, 20);
+                EXPECT_LE(burst, 50);
+                EXPECT_EQ(r.boss().state, vzs::kCruise);
+            } else {
+                EXPECT_GE(burst, 4);
+                EXPECT_LE(burst, 6);
+                EXPECT_EQ(r.boss().state, vzs::kAttack);
+            }
+        }
+    }
+}
+
+TEST(VizodShipAttacks, PhaseFiveLaysMinesOnWhileTheCooldownRuns) {
+    ArmsRig r;
+    r.boss().scene_state = 5;
+    r.boss().state = vzs::kAttack;
+    r.byte(vzp::kWeapon) = 1;
+    r.byte(vzp::kBurstLeft) = 2;
+    r.set_i32(vzp::kBeamTimer, 5000);  // no beam
+    std::vector<int> mines;
+    for (int t = 0; t < 400; ++t) {
+        const size_t before = r.events_of(3);
+        r.tick();
+        if (r.events_of(3) != before) mines.push_back(t);
+        r.clear_spawns();
+    }
+    // The count is spent after the first, but every mine re-arms the 240
+    // cooldown that the 20 between mines never lets run out.
+    ASSERT_EQ(mines.size(), 20u);
+    for (size_t i = 1; i < mines.size(); ++i) EXPECT_EQ(mines[i] - mines[i - 1], 20);
+    EXPECT_EQ(r.byte(vzp::kWeapon), 1);
+    EXPECT_EQ(r.byte(vzp::kBurstLeft), 0);
+}
+
+TEST(VizodShipAttacks, PhaseTwoSwitchesWhenTheBurstIsSpent) {
+    ArmsRig r;
+    r.boss().scene_state = 2;
+    r.byte(vzp::kWeapon) = 0;
+    r.byte(vzp::kBurstLeft) = 2;
+    r.tick();  // one missile, the count at 1
+    EXPECT_EQ(r.events_of(2), 1u);
+    EXPECT_EQ(r.i32(vzp::kTimer), 60);
+    for (int t = 0; t < 60; ++t) r.tick();  // the count spent: mines next
+    EXPECT_EQ(r.events_of(2), 1u);
+    EXPECT_EQ(r.byte(vzp::kWeapon), 1);
+    EXPECT_GE(r.byte(vzp::kBurstLeft), 20);
+    EXPECT_EQ(r.boss().state, vzs::kCruise);
+}
+
+// ---- The beam -----------------------------------------------------------------------------
+
+TEST(VizodShipAttacks, TheBeamStartsOnlyStrictlyBetweenSixtyAndAHundredWithTimersOut) {
+    struct Case {
+        float distance;
+        bool starts;
+    };
+    for (const Case c : {Case{80, true}, Case{60, false}, Case{100, false}, Case{59, false}, Case{99.5f, true}}) {
+        SCOPED_TRACE(c.distance);
+        ArmsRig r;
+        r.boss().scene_state = 3;
+        r.ship_at(500 + c.distance, 500, 300);
+        r.set_i32(vzp::kTimer, 4);
+        for (int t = 0; t < 3; ++t) r.tick();
+        EXPECT_EQ(r.events_of(2), 0u);  // timers running: no shot either
+        EXPECT_NE(r.boss().state, vzs::kBeam);
+        r.tick();  // the timer out
+        EXPECT_EQ(r.boss().state == vzs::kBeam, c.starts);
+        EXPECT_EQ(r.events_of(2), c.starts ? 0u : 1u);
+        if (c.starts) {
+            EXPECT_EQ(r.i32(vzp::kBeamTimer), 600);
+            EXPECT_EQ(pvar_read_vec4(r.ctx.table, kArmsBoss, vzp::kBeamEnd), r.boss().position);
+            EXPECT_EQ(r.byte(vzp::kBeamLocked), 0);
+        }
+    }
+}
+
+TEST(VizodShipAttacks, TheBeamEndsWithItsTimerOnceTheShotCooldownIsOut) {
+    ArmsRig r;
+    r.boss().scene_state = 5;
+    r.boss().state = vzs::kBeam;
+    r.set_i32(vzp::kBeamTimer, 1);
+    r.set_i32(vzp::kShotCooldown, 2);
+    r.tick();  // the cooldown still at 1
+    EXPECT_EQ(r.boss().state, vzs::kBeam);
+    r.tick();
+    EXPECT_EQ(r.boss().state, vzs::kAttack);
+    EXPECT_EQ(r.i32(vzp::kBeamTimer), 600);
+    EXPECT_EQ(r.i32(vzp::kTimer), 120);
+    EXPECT_EQ(r.events_of(5), 1u);
+}
+
+TEST(VizodShipAttacks, ALockedBeamFiresWhenTheTimerIsOut) {
+    ArmsRig r;
+    r.boss().scene_state = 6;
+    r.boss().state = vzs::kBeam;
+    r.set_i32(vzp::kBeamTimer, 300);
+    r.byte(vzp::kBeamLocked) = 1;
+    r.tick();
+    EXPECT_EQ(r.events_of(2), 1u);
+    EXPECT_EQ(r.i32(vzp::kTimer), 60);
+    EXPECT_EQ(r.i32(vzp::kShotCooldown), 120);
+    r.byte(vzp::kBeamLocked) = 0;
+    r.set_i32(vzp::kTimer, 0);
+    r.tick();
+    EXPECT_EQ(r.events_of(2), 1u);
+}
+
+TEST(VizodShipAttacks, PhaseFourWaitsForTheEscort) {
+    ArmsRig r;
+    r.boss().scene_state = 4;
+    r.boss().state = vzs::kAttack;
+    r.byte(vzp::kEscorts) = 2;
+    r.tick();
+    EXPECT_EQ(r.boss().scene_state, 4);
+    EXPECT_EQ(r.boss().state, vzs::kCruise);
+    r.byte(vzp::kEscorts) = 0;
+    r.tick();
+    EXPECT_EQ(r.boss().scene_state, 5);
+}
+
+// ---- Missiles and mines ------------------------------------------------------------------
+
+TEST(VizodShipAttacks, TheLaunchersTakeTurnsAndPhaseSixAsksTheSeed) {
+    ArmsRig r;
+    for (const uint8_t expected : {uint8_t{1}, uint8_t{0}, uint8_t{1}}) {
+        vizod_ship_fire_missile(r.ctx, kArmsBoss);
+        EXPECT_EQ(r.byte(vzp::kLauncher), expected);
+    }
+    EXPECT_EQ(r.events_of(2), 3u);
+    r.boss().scene_state = 6;
+    for (const uint32_t seed : {10u, 11u}) {
+        r.byte(vzp::kLauncher) = 0;
+        r.ctx.seed = seed;
+        vizod_ship_fire_missile(r.ctx, kArmsBoss);
+        EXPECT_EQ(r.byte(vzp::kLauncher), seed % 2 == 0 ? 1 : 0) << seed;
+    }
+}
+
+TEST(VizodShipAttacks, NoMissileNoEvent) {
+    ArmsRig r;
+    for (uint64_t i = 0; i < r.ctx.table.size(); ++i)
+        if (r.moby(i).state == moby_state::kFree) r.moby(i).state = 1;
+    vizod_ship_fire_missile(r.ctx, kArmsBoss);
+    EXPECT_EQ(r.events_of(2), 0u);
+    vizod_ship_drop_mine(r.ctx, kArmsBoss);
+    EXPECT_EQ(r.events_of(3), 0u);
+}
+
+TEST(VizodShipAttacks, TheAimPointLeadsTheShipAlongItsCourse) {
+    ArmsRig r;
+    r.moby(test::kShipRow).pvars.assign(316, 0);
+    EXPECT_FALSE(vizod_ship_aim_point(r.ctx, 0.5f, arms_point(0, 0, 0)).has_value());  // a short block
+    r.moby(test::kShipRow).pvars.assign(320, 0);
+    pvar_write_f32(r.ctx.table, test::kShipRow, 100, Ps2Float::from_host(0.5f));
+    r.moby(test::kShipRow).rotation.z = Ps2Float::from_host(1.5707964f);
+    // 200 from the ship: met after 200 / (0.5 + 0.5) ticks, 100 along +y.
+    const std::optional<Ps2Vec> p = vizod_ship_aim_point(r.ctx, 0.5f, arms_point(500, 500, 300));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_NEAR(p->x.to_host(), 700.0f, 1e-3f);
+    EXPECT_NEAR(p->y.to_host(), 600.0f, 1e-3f);
+    EXPECT_NEAR(p->z.to_host(), 300.0f, 1e-3f);
+    EXPECT_EQ(p->w.to_host(), 1.0f);
+}
+
+TEST(VizodShipAttacks, AMineIsLinkedArmedAndCarriedByTheBoss) {
+    for (const bool aimed : {false, true}) {
+        SCOPED_TRACE(aimed);
+        ArmsRig r;
+        r.moby(test::kShipRow).class_id = kVizodShipPlayerShipClass;
+        if (aimed) r.moby(test::kShipRow).pvars.assign(320, 0);
+        pvar_write_vec4(r.ctx.table, kArmsBoss, vzp::kVelocity, arms_point(1, 0, 0));
+        const uint32_t seed = r.ctx.seed;
+        vizod_ship_drop_mine(r.ctx, kArmsBoss);
+        EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 3);
+        uint64_t row = r.ctx.table.size();
+        for (uint64_t i = 0; i < r.ctx.table.size(); ++i)
+            if (r.moby(i).class_id == kVizodShipMineClass && r.moby(i).state != moby_state::kFree) row = i;
+        ASSERT_LT(row, r.ctx.table.size());
+        const MobyRecord& m = r.moby(row);
+        EXPECT_EQ(m.position, r.boss().position);
+        EXPECT_EQ(std::bit_cast<int32_t>(pvar_read_u32(r.ctx.table, row, 116)), int32_t(kArmsBoss + 1));
+        EXPECT_EQ(pvar_read_word(r.ctx.table, row, 32).to_host(), 20.0f);
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, row, 36), 20);
+        EXPECT_EQ(m.pvars.at(41), 1);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, row, 112), 360u);
+        EXPECT_EQ(m.activation_distance, 255);
+        EXPECT_EQ(m.always_active, 1);
+        const Ps2Vec v = pvar_read_vec4(r.ctx.table, row, 96);
+        const float dx = v.x.to_host() - 1.0f, dy = v.y.to_host(), dz = v.z.to_host();
+        const float own = std::sqrt(dx * dx + dy * dy + dz * dz);
+        // Thrown at random up to 0.5, or aimed at 1/3 toward the ship (+x)
+        // with at most 0.5 of jitter.
+        if (aimed) {
+            EXPECT_GT(dx, 0.33333334f - 0.5f);
+            EXPECT_LT(own, 0.33333334f + 0.5f + 1e-5f);
+        } else {
+            EXPECT_LT(own, 0.5f + 1e-5f);
+        }
+        EXPECT_EQ(r.events_of(3), 1u);
+    }
+}
+
+// ---- Headless -------------------------------------------------------------------------------
+
+// The scheduler through phases 1, 2, 3 (700 ticks), 4 (its escort falling
+// after 50), 5, 6 and 7, the ship circling the boss between 50 and 130
+// away; the shots and mines removed after 120 ticks.
+struct ArmsRun {
+    ArmsRig rig;
+    std::vector<std::pair<uint64_t, uint64_t>> made;  // (row, tick)
+    ArmsRun() { rig.ctx.seed = 388; }
+    void tick(uint64_t t) {
+        rig.ctx.frame = t;
+        // (tick, phase): phase 3 long enough for a whole beam.
+        static constexpr std::pair<uint64_t, uint8_t> kArmsPhases[] = {{0, 1},    {300, 2},  {600, 3},
+                                                                       {1300, 4}, {1800, 6}, {2200, 7}};
+        for (const auto& [at, phase] : kArmsPhases)
+            if (t == at) rig.boss().scene_state = phase;
+        if (t == 1300) rig.byte(vzp::kEscorts) = 3;
+        if (t == 1350) rig.byte(vzp::kEscorts) = 0;
+        const float a = 0.013f * float(t), d = 90.0f + 40.0f * std::sin(0.005f * float(t));
+        rig.ship_at(500 + d * std::cos(a), 500 + d * std::sin(a), 300);
+        rig.tick();
+        for (uint64_t i = 0; i < rig.ctx.table.size(); ++i) {
+            const MobyRecord& m = rig.moby(i);
+            if ((m.class_id == kArmsMissileClass || m.class_id == kVizodShipMineClass) && m.state == 0) {
+                rig.moby(i).state = 1;  // seen
+                made.emplace_back(i, t);
+            }
+        }
+        for (auto it = made.begin(); it != made.end();) {
+            if (t - it->second >= 120) {
+                despawn_moby(rig.ctx, it->first);
+                it = made.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+void arms_digest(Digest& d, const std::unique_ptr<ArmsRun>& r) {
+    const ServicesContext& ctx = r->rig.ctx;
+    const MobyRecord& b = ctx.table[kArmsBoss];
+    d.add(ctx.seed, b.state, b.scene_state, b.pvars, ctx.game.moby_events.size(), ctx.game.dialogue,
+          ctx.game.controlled);
+    for (const MobyRecord& m : ctx.table.records) d.add(m.class_id, m.state, m.position, m.pvars);
+}
+
+const test::GoldenDigests kArmsGoldens[] = {
+    {"VizodShipAttacks", 2400, 0x30fc42931f384c8f,
+     {0x1979080d0cf13c9e, 0x184ae0889cf25a0d, 0xcabf397947dd2885, 0xc8eb3c4d975ae962, 0xb40562b0e7f9a7b0,
+      0x3f5562414f84da56, 0xe192c45a5019330d, 0x4a9d49624df7fd32, 0xdd59122290a2bf50, 0x6f1cc11696cf4e94,
+      0x4f3c4b6be3d935bc, 0x539463af80417c62, 0xdf44c755f7216be4, 0x0fc295056caf5114, 0xa9259c84d44398be,
+      0x551495f4411f30c2, 0x10900fd3d4097261, 0x6254d7e117bad500, 0x09661c5705865a6e, 0x2dc35e9f5aadbaf9,
+      0xce165630ef298d2d, 0xcebbf5318bc4d0b7, 0xdb079e520c221c8d, 0xe84b25e68ef6c567, 0x9fc72565947badd6,
+      0x274548a43856f362, 0xf698e7a4889901b5, 0x4d062d8c371a9964, 0x76e149f93c42be11, 0x6b19c6c5d7b53e0a,
+      0x71aee779f68f2109, 0x420cbf228b61a367, 0x5b48976138c23427, 0x5211570ae4f2100f, 0x8fca6b34e404301a,
+      0x07c2be2c45245440, 0x67a152675f0a8bf9, 0x9980a97315088121, 0x5aa6a66ef9e5f2e4, 0xb4a4a9591eacbc27,
+      0x5071f8d2ef179e1a}},
+};
+
+TEST(VizodShipAttacksHeadless, ThroughThePhasesRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<ArmsRun>(); };
+    const auto tick = [](std::unique_ptr<ArmsRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, arms_digest, 2400);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, arms_digest, 2400)));
+    EXPECT_TRUE(test::matches_golden(kArmsGoldens, "VizodShipAttacks", digests));
+    auto r = build();
+    for (uint64_t t = 0; t < 2400; ++t) tick(r, t);
+    EXPECT_GT(r->rig.events_of(2), 8u);   // missiles
+    EXPECT_GT(r->rig.events_of(3), 20u);  // mines
+    EXPECT_GT(r->rig.events_of(5), 0u);   // a beam ended
+}
+
+}  // namespace
+}  // namespace qz::game
