@@ -252,9 +252,11 @@ void fighter_fly_path(ServicesContext& ctx, uint64_t row, const V3& aim, bool on
     const std::vector<Ps2Vec>& path = fighter_path(ctx, row);
     const int64_t n = static_cast<int64_t>(path.size());
     const int64_t c = fighter_i16(t, row, zfp::kTarget);
-    Ps2Vec aim_word{hv::word(aim[0]), hv::word(aim[1]), hv::word(aim[2]), {}};
+    const Ps2Vec aim_word{hv::word(aim[0]), hv::word(aim[1]), hv::word(aim[2]), {}};
     const int64_t k = zidedi_fighter_best_index(path, c, aim_word);
     const V3 hero = hv::point(ctx.hero.position);
+    // The way point five on either side; the indices stay on the loop also
+    // on loops of fewer than five points.
     const int8_t travel = std::bit_cast<int8_t>(qz::at(t[row].pvars, zfp::kDirection));
     const float d_ahead = hv::length(hv::sub(fighter_p3(path, fighter_mod(k + 5, n)), hero));
     const float d_behind = hv::length(hv::sub(fighter_p3(path, fighter_mod(k - 5, n)), hero));
