@@ -108,20 +108,25 @@ public:
     virtual void place_linked(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// StandIn until the beam, the linked mobys and the effects are built: no
-// piece spawns (link 0); the attack scheduler is the real one.
+// StandIn until the beam and the effects are built: the attack scheduler,
+// the pieces, the weak point and the shield are the real ones; the beam
+// state, the sparks, sounds and light of the effects do nothing.
 class VizodShipFightStandIn final : public VizodShipFight {
 public:
-    int32_t spawn_piece(ServicesContext&, uint64_t, uint16_t, uint32_t) override { return 0; }
-    void detach_piece(ServicesContext&, uint64_t, uint64_t) override {}
+    int32_t spawn_piece(ServicesContext& ctx, uint64_t row, uint16_t class_id, uint32_t joint) override {
+        return vizod_ship_spawn_piece(ctx, row, joint, class_id);
+    }
+    void detach_piece(ServicesContext& ctx, uint64_t row, uint64_t slot) override {
+        vizod_ship_detach_piece(ctx, row, slot);
+    }
     void attack_step(ServicesContext& ctx, uint64_t row) override { vizod_ship_attack_step(ctx, row); }
     void beam(ServicesContext&, uint64_t) override {}
     void dying_effects(ServicesContext&, uint64_t) override {}
     void final_explosion(ServicesContext&, uint64_t) override {}
     void smoke(ServicesContext&, uint64_t) override {}
     void release_light(ServicesContext&, uint64_t) override {}
-    void shield_and_escort(ServicesContext&, uint64_t) override {}
-    void place_linked(ServicesContext&, uint64_t) override {}
+    void shield_and_escort(ServicesContext& ctx, uint64_t row) override { vizod_ship_shield_step(ctx, row); }
+    void place_linked(ServicesContext& ctx, uint64_t row) override { vizod_ship_place_linked(ctx, row); }
 };
 
 // The update of "U434 388": the block grown, the meter's value, the state's

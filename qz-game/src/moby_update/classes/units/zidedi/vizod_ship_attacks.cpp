@@ -1,6 +1,9 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_attacks.hpp"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_vec3.hpp"
@@ -10,8 +13,10 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
@@ -308,6 +313,170 @@ bool vizod_ship_spawn_mine(ServicesContext& ctx, uint64_t row, const Ps2Vec& pos
         t[m].colour = t[ctx.hero_slot].colour;
     }
     return true;
+}
+
+// ---- The linked mobys ----------------------------------------------------------------
+
+namespace {
+
+// The weak point's joint by phase (capped at 11); 0 for none.
+constexpr std::array<uint8_t, 12> kVizodWeakJoints = {0, 13, 12, 11, 0, 10, 9, 20, 20, 20, 20, 20};
+
+float va_class_scale(const ServicesContext& ctx, uint16_t class_id) {
+    const std::optional<MobySpawnTemplate> c = ctx.classes.class_spawn_template(class_id);
+    return c ? hv::load(c->scale) : 0.0f;
+}
+std::optional<uint64_t> va_link(const MobyArray& t, uint64_t row, uint64_t at) {
+    const int32_t link = va_i32(t, row, at);
+    if (link <= 0 || static_cast<uint64_t>(link - 1) >= t.size()) return std::nullopt;
+    return static_cast<uint64_t>(link - 1);
+}
+bool va_alive(const MobyRecord& m) { return m.state != 253 && m.state != 254; }
+// A fresh linked moby: state 0, always lit and shown.
+void va_fresh(MobyRecord& m) {
+    m.state = 0;
+    m.activation_distance = 255;
+    m.always_active = 1;
+}
+void va_lit_like_hero(ServicesContext& ctx, uint64_t m) {
+    MobyArray& t = ctx.table;
+    if (!ctx.hero_found || ctx.hero_slot >= t.size()) return;
+    t[m].render_word = t[ctx.hero_slot].render_word;
+    t[m].colour = t[ctx.hero_slot].colour;
+}
+// The boss's rotation and the first three rows of its world matrix.
+void va_turn_with(MobyRecord& m, const MobyRecord& boss) {
+    m.rotation = boss.rotation;
+    for (size_t i = 0; i < 12; ++i) qz::at(m.matrix, i) = qz::at(boss.matrix, i);
+}
+// Held at the boss's joint, inside the arena.
+void va_hold_at(ServicesContext& ctx, uint64_t row, uint64_t m, uint32_t joint) {
+    const Ps2Vec j = va_joint(ctx, row, joint);
+    MobyRecord& piece = ctx.table[m];
+    piece.position = j;
+    for (Ps2Float* w : {&piece.position.x, &piece.position.y, &piece.position.z}) {
+        const float v = hv::load(*w);
+        *w = hv::word(v < 22.0f ? 22.0f : (v > 1001.0f ? 1001.0f : v));
+    }
+    va_turn_with(piece, ctx.table[row]);
+}
+
+}  // namespace
+
+int32_t vizod_ship_spawn_piece(ServicesContext& ctx, uint64_t row, uint32_t joint, uint16_t class_id) {
+    const SlotSpawn s = spawn_moby(ctx, class_id);
+    if (!s.taken) return 0;
+    MobyArray& t = ctx.table;
+    const uint64_t m = s.slot;
+    pvar_extend(t, m, 72);
+    va_fresh(t[m]);
+    t[m].spawn_mark = 255;
+    const float scale = va_class_scale(ctx, class_id) * hv::load(t[row].scale) / va_class_scale(ctx, kVizodShipClass);
+    // Without class data the quotient is no number: no size.
+    t[m].scale = hv::word(std::isnan(scale) ? 0.0f : creature_host::finite_or_limit(scale));
+    va_set_i32(t, m, 68, wrapping_cast<int32_t>(joint));
+    t[m].position = va_joint(ctx, row, joint);
+    va_set_i32(t, m, 60, narrow<int32_t>(row + 1));
+    moby_refresh_grid(ctx.game, t, ctx.classes, m);
+    va_turn_with(t[m], t[row]);
+    va_set_i32(t, m, 64, va_frames(ctx, 600));
+    moby_refresh_grid(ctx.game, t, ctx.classes, m);
+    return narrow<int32_t>(m + 1);
+}
+
+void vizod_ship_detach_piece(ServicesContext& ctx, uint64_t row, uint64_t slot) {
+    if (slot >= kVizodShipPieces) index_out_of_bounds(kVizodShipPieces, slot);
+    MobyArray& t = ctx.table;
+    const uint64_t at_link = vzp::kPieces + 4 * slot;
+    const std::optional<uint64_t> piece = va_link(t, row, at_link);
+    if (!piece) return;
+    const uint64_t p = *piece;
+    spawn_explosion_fx(ctx, explosion_records::kFxStandard, 2.0f, 13.0f, row, t[p].position, -1);
+    const Ps2Vec own = pvar_read_vec4(t, row, vzp::kVelocity);
+    V3 v = hv::scale(hv::point(own), 0.95f);
+    for (float& lane : v) lane += hv::load(ps2_rand_float(ctx.seed, hv::word(-0.5f), hv::word(0.5f)));
+    const Ps2Vec velocity{hv::word(v[0]), hv::word(v[1]), hv::word(v[2]), hv::word(0.95f * hv::load(own.w))};
+    pvar_extend(t, p, 72);
+    pvar_write_vec4(t, p, 16, velocity);
+    MobyRecord& m = t[p];
+    const V3 moved = hv::add(hv::point(m.position), v);
+    m.position = {hv::word(moved[0]), hv::word(moved[1]), hv::word(moved[2]),
+                  hv::word(hv::load(m.position.w) + hv::load(velocity.w))};
+    m.state = 3;
+    pvar_write_f32(t, p, 48, ps2_rand_float(ctx.seed, hv::word(-0.0058177644f), hv::word(0.0058177644f)));
+    pvar_write_f32(t, p, 52, ps2_rand_float(ctx.seed, hv::word(-0.052359883f), hv::word(0.052359883f)));
+    pvar_write_f32(t, p, 56, ps2_rand_float(ctx.seed, hv::word(-0.052359883f), hv::word(0.052359883f)));
+    t[p].render_word = 0;
+    t[p].colour = {64, 64, 64, 0};
+    t[p].damage_slot = 255;
+    va_set_i32(t, row, at_link, 0);
+}
+
+int32_t vizod_ship_spawn_shield(ServicesContext& ctx, uint64_t row) {
+    const SlotSpawn s = spawn_moby(ctx, kVizodShipShieldClass);
+    if (!s.taken) return 0;
+    MobyArray& t = ctx.table;
+    const uint64_t m = s.slot;
+    pvar_extend(t, m, 16);
+    va_fresh(t[m]);
+    t[m].spawn_mark = 1023;
+    t[m].scene_state = 0;
+    t[m].position = t[row].position;
+    t[m].flags = static_cast<uint16_t>(t[m].flags | 0x200u);
+    va_set_i32(t, m, 0, narrow<int32_t>(row + 1));
+    pvar_write_f32(t, m, 4, hv::word(0.0f));
+    moby_refresh_grid(ctx.game, t, ctx.classes, m);
+    va_lit_like_hero(ctx, m);
+    t[m].scale = hv::word(va_class_scale(ctx, kVizodShipShieldClass));
+    return narrow<int32_t>(m + 1);
+}
+
+void vizod_ship_shield_step(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const std::optional<uint64_t> shield = va_link(t, row, vzp::kShield);
+    if (t[row].scene_state == 4) {
+        if (!shield)
+            va_set_i32(t, row, vzp::kShield, vizod_ship_spawn_shield(ctx, row));
+        else if (t[*shield].state >= 3)
+            t[*shield].state = 1;
+        return;
+    }
+    if (va_i32(t, row, vzp::kShield) == 0) return;
+    const int32_t voice = va_i32(t, row, vzp::kShieldVoice);
+    if (voice != -1) {
+        if (ctx.sound != nullptr) ctx.sound->release_voice(std::bit_cast<uint32_t>(voice), wrapping_cast<uint32_t>(row));
+        va_set_i32(t, row, vzp::kShieldVoice, -1);
+    }
+    if (!shield || t[*shield].class_id != kVizodShipShieldClass || !va_alive(t[*shield])) {
+        va_set_i32(t, row, vzp::kShield, 0);
+        return;
+    }
+    if (t[*shield].state < 3) t[*shield].state = 3;
+}
+
+void vizod_ship_place_linked(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    for (uint32_t i = 0; i < kVizodShipPieces; ++i)
+        if (const std::optional<uint64_t> p = va_link(t, row, vzp::kPieces + 4 * uint64_t{i})) va_hold_at(ctx, row, *p, i);
+    const uint8_t phase = std::min<uint8_t>(t[row].scene_state, 11);
+    std::optional<uint64_t> weak = va_link(t, row, vzp::kWeakPoint);
+    if (t[row].state != vzs::kBeam && (phase & 0xBu) != 0) {
+        const uint32_t joint = qz::at(kVizodWeakJoints, phase);
+        if (!weak || !va_alive(t[*weak])) {
+            const int32_t link = vizod_ship_spawn_piece(ctx, row, joint, kVizodShipWeakPointClass);
+            va_set_i32(t, row, vzp::kWeakPoint, link);
+            weak = link == 0 ? std::nullopt : std::optional<uint64_t>(static_cast<uint64_t>(link - 1));
+        }
+        if (weak && va_alive(t[*weak])) va_hold_at(ctx, row, *weak, joint);
+    } else if (weak && va_alive(t[*weak])) {
+        despawn_moby(ctx, *weak);
+        va_set_i32(t, row, vzp::kWeakPoint, 0);
+    }
+    if (const std::optional<uint64_t> s = va_link(t, row, vzp::kShield)) {
+        MobyRecord& shield = t[*s];
+        shield.position = t[row].position;
+        va_turn_with(shield, t[row]);
+    }
 }
 
 }  // namespace qz::game

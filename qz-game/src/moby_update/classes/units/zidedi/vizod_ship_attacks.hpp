@@ -1,7 +1,9 @@
-// The boss ship's weapons: the attack scheduler of its cruise, attack and
-// beam states by fight phase, the homing missiles from its two launchers,
-// the mines laid ahead of the player's ship, and the switch between the two
-// weapons with its burst length. Plain single precision.
+// The boss ship's weapons and the mobys linked to it: the attack scheduler
+// of its cruise, attack and beam states by fight phase, the homing missiles
+// from its two launchers, the mines laid ahead of the player's ship, the
+// switch between the two weapons with its burst length; the ten pieces held
+// at its joints and broken off, the weak point and the shield of phase 4.
+// Plain single precision.
 #pragma once
 
 #include <cstdint>
@@ -41,5 +43,31 @@ std::optional<Ps2Vec> vizod_ship_aim_point(ServicesContext& ctx, float speed, co
 // A mine at the point with the velocity, linked to the boss; false when no
 // slot was free.
 bool vizod_ship_spawn_mine(ServicesContext& ctx, uint64_t row, const Ps2Vec& position, const Ps2Vec& velocity);
+
+// ---- The linked mobys ----------------------------------------------------------------
+
+inline constexpr uint16_t kVizodShipWeakPointClass = 401;
+inline constexpr uint16_t kVizodShipShieldClass = 352;
+
+// A piece (or the weak point) of the class held at the boss's joint: sized
+// like the boss, placed and turned with it, linked both ways. Its link
+// (row + 1), 0 when no slot was free.
+int32_t vizod_ship_spawn_piece(ServicesContext& ctx, uint64_t row, uint32_t joint, uint16_t class_id);
+
+// The piece of slot n broken off in a burst: thrown with the boss's
+// velocity and a random push, spinning, darkened; the boss's link cleared.
+// Nothing for a slot without a valid link.
+void vizod_ship_detach_piece(ServicesContext& ctx, uint64_t row, uint64_t slot);
+
+// The shield of phase 4 at the boss; its link, 0 when no slot was free.
+int32_t vizod_ship_spawn_shield(ServicesContext& ctx, uint64_t row);
+
+// The shield of the tick: kept up in phase 4 (raised again when it faded),
+// faded out and let go in the other phases.
+void vizod_ship_shield_step(ServicesContext& ctx, uint64_t row);
+
+// The pieces and the shield held at the boss, the weak point spawned at its
+// phase's joint (and removed while beaming and in phases 0 and 4).
+void vizod_ship_place_linked(ServicesContext& ctx, uint64_t row);
 
 }  // namespace qz::game

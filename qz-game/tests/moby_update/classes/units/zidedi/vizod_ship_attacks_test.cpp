@@ -389,5 +389,128 @@ TEST(VizodShipAttacksHeadless, ThroughThePhasesRepeatablyAndAsPinned) {
     EXPECT_GT(r->rig.events_of(5), 0u);   // a beam ended
 }
 
+// ---- The linked mobys -----------------------------------------------------------------------
+
+TEST(VizodShipLinked, APieceIsSizedLikeTheBossAndHeldAtItsJoint) {
+    ArmsRig r;
+    MobySpawnTemplate boss, piece;
+    boss.scale = Ps2Float::from_host(2.0f);
+    piece.scale = Ps2Float::from_host(3.0f);
+    r.level.level.classes->templates[kVizodShipClass] = boss;
+    r.level.level.classes->templates[uint16_t{395}] = piece;
+    r.boss().scale = Ps2Float::from_host(8.0f);
+    r.boss().rotation = arms_point(0.1f, 0.2f, 0.3f);
+    const int32_t link = vizod_ship_spawn_piece(r.ctx, kArmsBoss, 7, 395);
+    ASSERT_GT(link, 0);
+    const uint64_t p = uint64_t(link - 1);
+    const MobyRecord& m = r.moby(p);
+    EXPECT_EQ(m.scale.to_host(), 12.0f);
+    EXPECT_EQ(m.position, r.boss().position);
+    EXPECT_EQ(m.rotation, r.boss().rotation);
+    EXPECT_EQ(std::bit_cast<int32_t>(pvar_read_u32(r.ctx.table, p, 68)), 7);
+    EXPECT_EQ(std::bit_cast<int32_t>(pvar_read_u32(r.ctx.table, p, 60)), int32_t(kArmsBoss + 1));
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, p, 64), 600u);
+    EXPECT_EQ(m.spawn_mark, 255);
+    // Without class data: no size rather than no number.
+    ArmsRig bare;
+    const int32_t other = vizod_ship_spawn_piece(bare.ctx, kArmsBoss, 0, 396);
+    ASSERT_GT(other, 0);
+    EXPECT_EQ(bare.moby(uint64_t(other - 1)).scale.to_host(), 0.0f);
+}
+
+TEST(VizodShipLinked, ABrokenPieceFliesOffSpinningAndLetGo) {
+    ArmsRig r;
+    const int32_t link = vizod_ship_spawn_piece(r.ctx, kArmsBoss, 2, 399);
+    ASSERT_GT(link, 0);
+    r.set_i32(vzp::kPieces + 4 * 3, link);
+    pvar_write_vec4(r.ctx.table, kArmsBoss, vzp::kVelocity, arms_point(2, 0, 0, 1));
+    const uint64_t p = uint64_t(link - 1);
+    const uint32_t seed = r.ctx.seed;
+    vizod_ship_detach_piece(r.ctx, kArmsBoss, 2);  // another slot: nothing
+    EXPECT_EQ(r.ctx.seed, seed);
+    EXPECT_EQ(r.moby(p).state, 0);
+    vizod_ship_detach_piece(r.ctx, kArmsBoss, 3);
+    EXPECT_EQ(r.i32(vzp::kPieces + 12), 0);
+    const MobyRecord& m = r.moby(p);
+    EXPECT_EQ(m.state, 3);
+    EXPECT_EQ(m.damage_slot, 255);
+    EXPECT_EQ(m.colour, (std::array<uint8_t, 4>{64, 64, 64, 0}));
+    const Ps2Vec v = pvar_read_vec4(r.ctx.table, p, 16);
+    EXPECT_NEAR(v.x.to_host(), 1.9f, 0.5f);
+    EXPECT_EQ(v.w.to_host(), 0.95f);
+    EXPECT_NEAR(m.position.x.to_host(), 500.0f + v.x.to_host(), 1e-3f);
+    EXPECT_LE(std::abs(pvar_read_word(r.ctx.table, p, 48).to_host()), 0.0058177644f);
+    EXPECT_LE(std::abs(pvar_read_word(r.ctx.table, p, 56).to_host()), 0.052359883f);
+    EXPECT_GE(test::steps_between(seed, r.ctx.seed), 6);
+}
+
+TEST(VizodShipLinked, TheShieldStandsInPhaseFourAndFadesAfter) {
+    ArmsRig r;
+    r.boss().scene_state = 4;
+    r.set_i32(vzp::kShieldVoice, 5);
+    vizod_ship_shield_step(r.ctx, kArmsBoss);
+    const int32_t link = r.i32(vzp::kShield);
+    ASSERT_GT(link, 0);
+    const uint64_t s = uint64_t(link - 1);
+    EXPECT_EQ(r.moby(s).class_id, kVizodShipShieldClass);
+    EXPECT_EQ(r.moby(s).spawn_mark, 1023);
+    EXPECT_EQ(r.moby(s).flags & 0x200, 0x200);
+    r.moby(s).state = 4;  // fading: raised again
+    vizod_ship_shield_step(r.ctx, kArmsBoss);
+    EXPECT_EQ(r.moby(s).state, 1);
+    EXPECT_EQ(r.i32(vzp::kShield), link);
+    r.boss().scene_state = 5;
+    vizod_ship_shield_step(r.ctx, kArmsBoss);
+    EXPECT_EQ(r.moby(s).state, 3);
+    EXPECT_EQ(r.i32(vzp::kShieldVoice), -1);
+    r.moby(s).state = 254;
+    vizod_ship_shield_step(r.ctx, kArmsBoss);
+    EXPECT_EQ(r.i32(vzp::kShield), 0);
+}
+
+TEST(VizodShipLinked, TheWeakPointFollowsThePhaseAndLeavesForTheBeam) {
+    struct Case {
+        uint8_t phase, state;
+        bool present;
+    };
+    const Case cases[] = {{0, vzs::kCruise, false}, {1, vzs::kCruise, true}, {3, vzs::kAttack, true},
+                          {4, vzs::kCruise, false}, {5, vzs::kBeam, false},  {11, vzs::kCruise, true},
+                          {12, vzs::kCruise, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.phase) * 10 + c.state);
+        ArmsRig r;
+        r.boss().scene_state = 1;
+        vizod_ship_place_linked(r.ctx, kArmsBoss);  // spawned in phase 1
+        const int32_t first = r.i32(vzp::kWeakPoint);
+        ASSERT_GT(first, 0);
+        EXPECT_EQ(r.moby(uint64_t(first - 1)).class_id, kVizodShipWeakPointClass);
+        r.boss().scene_state = c.phase;
+        r.boss().state = c.state;
+        vizod_ship_place_linked(r.ctx, kArmsBoss);
+        EXPECT_EQ(r.i32(vzp::kWeakPoint) != 0, c.present);
+        if (c.present) {
+            EXPECT_EQ(r.i32(vzp::kWeakPoint), first);  // kept, not spawned again
+        } else {
+            EXPECT_GE(r.moby(uint64_t(first - 1)).state, 253);
+        }
+    }
+}
+
+TEST(VizodShipLinked, PiecesAreHeldInsideTheArenaTheShieldIsNot) {
+    ArmsRig r;
+    const int32_t piece = vizod_ship_spawn_piece(r.ctx, kArmsBoss, 0, 395);
+    r.set_i32(vzp::kPieces, piece);
+    r.boss().scene_state = 4;
+    vizod_ship_shield_step(r.ctx, kArmsBoss);
+    r.boss().position = arms_point(1010, 10, 300, 2);
+    r.boss().matrix[5] = Ps2Float::from_host(0.5f);
+    r.boss().matrix[12] = Ps2Float::from_host(7.0f);  // past the three rows: not copied
+    vizod_ship_place_linked(r.ctx, kArmsBoss);
+    EXPECT_EQ(r.moby(uint64_t(piece - 1)).position, arms_point(1001, 22, 300, 2));
+    EXPECT_EQ(r.moby(uint64_t(piece - 1)).matrix[5].to_host(), 0.5f);
+    EXPECT_NE(r.moby(uint64_t(piece - 1)).matrix[12].to_host(), 7.0f);
+    EXPECT_EQ(r.moby(uint64_t(r.i32(vzp::kShield) - 1)).position, arms_point(1010, 10, 300, 2));
+}
+
 }  // namespace
 }  // namespace qz::game
