@@ -108,9 +108,9 @@ public:
     virtual void place_linked(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// StandIn until the beam and the effects are built: the attack scheduler,
-// the pieces, the weak point and the shield are the real ones; the beam
-// state, the sparks, sounds and light of the effects do nothing.
+// StandIn until the effects are built: the attack scheduler, the beam, the
+// pieces, the weak point and the shield are the real ones; the sparks,
+// sounds and light of the effects do nothing.
 class VizodShipFightStandIn final : public VizodShipFight {
 public:
     int32_t spawn_piece(ServicesContext& ctx, uint64_t row, uint16_t class_id, uint32_t joint) override {
@@ -120,7 +120,7 @@ public:
         vizod_ship_detach_piece(ctx, row, slot);
     }
     void attack_step(ServicesContext& ctx, uint64_t row) override { vizod_ship_attack_step(ctx, row); }
-    void beam(ServicesContext&, uint64_t) override {}
+    void beam(ServicesContext& ctx, uint64_t row) override { vizod_ship_beam(ctx, row, *this); }
     void dying_effects(ServicesContext&, uint64_t) override {}
     void final_explosion(ServicesContext&, uint64_t) override {}
     void smoke(ServicesContext&, uint64_t) override {}

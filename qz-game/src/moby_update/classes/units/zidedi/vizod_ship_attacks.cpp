@@ -13,6 +13,9 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/cameras/console_vectors.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
@@ -313,6 +316,141 @@ bool vizod_ship_spawn_mine(ServicesContext& ctx, uint64_t row, const Ps2Vec& pos
         t[m].colour = t[ctx.hero_slot].colour;
     }
     return true;
+}
+
+// ---- The tractor beam -----------------------------------------------------------------
+
+namespace {
+
+constexpr uint64_t kVizodBeamStart = 336;
+constexpr uint64_t kVizodBeamScroll = 352;
+constexpr uint32_t kVizodBeamHookLevel = 13;
+constexpr uint32_t kVizodBeamHookAddress = 0x2ea8c8;
+constexpr uint16_t kVizodBeamBlockerClass = 212;
+constexpr float kVizodDragFree = 0.38397244f;
+
+// a + (b - a) scaled to `length` (a itself when b == a).
+V3 va_toward(const V3& a, const V3& b, float length) { return hv::add(a, va_to_length(hv::sub(b, a), length)); }
+
+void va_beam_sound(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const int32_t voice = va_i32(t, row, vzp::kBeamVoice);
+    if (voice != -1 &&
+        (ctx.sound == nullptr || ctx.sound->voice_owned(std::bit_cast<uint32_t>(voice), wrapping_cast<uint32_t>(row))))
+        return;
+    va_set_i32(t, row, vzp::kBeamVoice, -1);
+    va_set_i32(t, row, vzp::kBeamVoice, push_moby_event(ctx, 4, 4, row));
+}
+
+// Locked: the boss turns on the hero, slows, and holds the ship 30 from the
+// emitter, turning it toward itself.
+void va_beam_drag(ServicesContext& ctx, uint64_t row, const V3& j, float jw) {
+    MobyArray& t = ctx.table;
+    const V3 hero = hv::point(ctx.hero.position);
+    const V3 to = hv::sub(hero, hv::point(t[row].position));
+    vizod_ship_turn(ctx, row, hv::heading(to[1], to[0]), -hv::heading(to[2], hv::flat(to)));
+    if (MobyRecord* ship = vizod_ship_player_ship(ctx)) ship->scene_state = 1;
+    pvar_write_f32(t, row, vzp::kSpeed, hv::word(va_f(t, row, vzp::kSpeed) * 0.8f));
+    const Ps2Vec end = pvar_read_vec4(t, row, vzp::kBeamEnd);
+    V3 e = hv::point(end);
+    float ew = hv::load(end.w);
+    const V3 hold = va_toward(j, e, 30.0f);
+    const float d = hv::length(hv::sub(hold, hero));
+    if (d != 30.0f) {
+        e = va_toward(e, hold, d < 0.25f ? d : 0.25f);
+        ew = ((ew - jw) + jw - ew) + ew;
+    }
+    const Ps2Vec stored{hv::word(e[0]), hv::word(e[1]), hv::word(e[2]), hv::word(ew)};
+    pvar_write_vec4(t, row, vzp::kBeamEnd, stored);
+    const ControlledMoby& c = ctx.game.controlled;
+    if (c.flag != 1 || c.row >= t.size()) return;
+    pvar_extend(t, c.row, 320);
+    t[c.row].position = stored;
+    const V3 back = hv::sub(hv::point(t[row].position), e);
+    pvar_write_f32(t, c.row, 56,
+                   hv::word(vizod_ship_drag_angle(va_f(t, c.row, 56), hv::heading(back[1], back[0]))));
+    pvar_write_f32(t, c.row, 52,
+                   hv::word(vizod_ship_drag_angle(va_f(t, c.row, 52), -hv::heading(back[2], hv::flat(back)))));
+}
+
+// Not locked yet: the end point reaches for the hero and catches him.
+void va_beam_reach(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    if (MobyRecord* ship = vizod_ship_player_ship(ctx)) ship->scene_state = 0;
+    const float speed = va_f(t, row, vzp::kSpeed);
+    pvar_write_f32(t, row, vzp::kSpeed, hv::word((0.5f - speed) * 0.1f + speed));
+    const Ps2Vec end = pvar_read_vec4(t, row, vzp::kBeamEnd);
+    const V3 e = hv::point(end);
+    const V3 hero = hv::point(ctx.hero.position);
+    if (hv::length(hv::sub(e, hero)) > 0.6666667f) {
+        const V3 moved = va_toward(e, hero, 0.6666667f);
+        const float ew = hv::load(end.w);
+        pvar_write_vec4(t, row, vzp::kBeamEnd,
+                        {hv::word(moved[0]), hv::word(moved[1]), hv::word(moved[2]), hv::word(ew + (0.0f - ew))});
+        return;
+    }
+    va_set_i32(t, row, vzp::kTimer, va_frames(ctx, 120));
+    const uint16_t said = pvar_read_u16(t, row, vzp::kSaidLines);
+    if ((said & 4u) == 0 && vizod_ship_say_line(ctx, row, 23, 4))
+        pvar_write_u16(t, row, vzp::kSaidLines, static_cast<uint16_t>(said | 4u));
+    va_byte(t, row, vzp::kBeamLocked) = 1;
+}
+
+bool va_beam_blocked(ServicesContext& ctx, uint64_t row, const V3& j) {
+    MobyArray& t = ctx.table;
+    const Ps2Vec end = pvar_read_vec4(t, row, vzp::kBeamEnd);
+    const V3 e = hv::point(end);
+    const V3 s = va_toward(j, e, 8.0f);
+    const Ps2Vec from{hv::word(s[0]), hv::word(s[1]), hv::word(s[2]), hv::word(0.0f)};
+    const CollisionResult hit = collision_segment_query(ctx, from, end, 0, 1, row);
+    if (hit.kind == 0) return true;
+    if (hit.kind == 1 && hit.moby_index < t.size() && t[hit.moby_index].class_id == kVizodBeamBlockerClass)
+        return true;
+    const Ps2Vec sphere{end.x, end.y, end.z, hv::word(1.0f)};
+    const bool outside = ctx.view == nullptr || sphere_outside_view(*ctx.view, hv::word(100.0f), sphere);
+    if (outside && t[row].always_active == 0) return true;
+    return hv::length(hv::sub(s, hv::point(ctx.hero.position))) > 100.0f;
+}
+
+void va_beam_draw_request(ServicesContext& ctx, uint64_t row, const Ps2Vec& j) {
+    MobyArray& t = ctx.table;
+    const V3 to = hv::sub(hv::point(ctx.hero.position), hv::point(t[row].position));
+    const float off = wrap_angle(hv::load(t[row].rotation.z) - hv::heading(to[1], to[0]));
+    if (!(creature_host::abs_f(off) < 1.0471976f)) return;
+    pvar_write_vec4(t, row, kVizodBeamStart, j);
+    va_set_i32(t, row, kVizodBeamScroll, static_cast<int32_t>(ctx.frame % 20));
+    const std::optional<uint16_t> record = unit_record_at(kVizodBeamHookLevel, kVizodBeamHookAddress);
+    if (!record) return;
+    deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*record} << 16 | deferred_kind::kBatches, row));
+}
+
+}  // namespace
+
+float vizod_ship_drag_angle(float current, float wanted) {
+    const float d = wrap_angle(wanted - current);
+    const float m = creature_host::abs_f(d);
+    if (!(m > kVizodDragFree)) return current;
+    const float pi = creature_pi(), turn = 2.0f * pi;
+    const float x = (d * ((m - kVizodDragFree) / 0.17453292f) + pi) / turn;
+    return wrap_angle((x - host::trunc_f32(x)) * turn - pi + current);
+}
+
+void vizod_ship_beam(ServicesContext& ctx, uint64_t row, VizodShipFight& fight) {
+    MobyArray& t = ctx.table;
+    vizod_ship_meter_show(ctx, row);
+    vizod_ship_attack_step(ctx, row);
+    va_beam_sound(ctx, row);
+    const Ps2Vec joint = va_joint(ctx, row, kVizodBeamJoint);
+    const V3 j = hv::point(joint);
+    if (va_byte(t, row, vzp::kBeamLocked) != 0)
+        va_beam_drag(ctx, row, j, hv::load(joint.w));
+    else
+        va_beam_reach(ctx, row);
+    vizod_ship_path_follow(ctx, row, va_byte(t, row, vzp::kPathSlot), true);
+    vizod_ship_path_switch(ctx, row);
+    if (va_beam_blocked(ctx, row, j)) va_set_i32(t, row, vzp::kBeamTimer, 0);
+    vizod_ship_take_damage(ctx, row, fight);
+    va_beam_draw_request(ctx, row, joint);
 }
 
 // ---- The linked mobys ----------------------------------------------------------------

@@ -44,6 +44,21 @@ std::optional<Ps2Vec> vizod_ship_aim_point(ServicesContext& ctx, float speed, co
 // slot was free.
 bool vizod_ship_spawn_mine(ServicesContext& ctx, uint64_t row, const Ps2Vec& position, const Ps2Vec& velocity);
 
+// ---- The tractor beam -----------------------------------------------------------------
+
+class VizodShipFight;
+
+// The whole work of the beam state: the meter and the scheduler, the beam's
+// loop sound, the catch (its end point moving toward the hero) and the drag
+// (the player's ship held 30 from the emitter), the path, the blockers that
+// end it, the damage step, and the draw request while the boss faces the
+// hero.
+void vizod_ship_beam(ServicesContext& ctx, uint64_t row, VizodShipFight& fight);
+
+// The pull of an angle of the dragged ship toward a wanted one: nothing
+// within 22 degrees, then ever faster.
+float vizod_ship_drag_angle(float current, float wanted);
+
 // ---- The linked mobys ----------------------------------------------------------------
 
 inline constexpr uint16_t kVizodShipWeakPointClass = 401;

@@ -22,6 +22,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/vizod_ship_fight_fake.hpp"
 #include "qz-game/tests/support/zidedi_arena.hpp"
 
 namespace qz::game {
@@ -510,6 +511,116 @@ TEST(VizodShipLinked, PiecesAreHeldInsideTheArenaTheShieldIsNot) {
     EXPECT_EQ(r.moby(uint64_t(piece - 1)).matrix[5].to_host(), 0.5f);
     EXPECT_NE(r.moby(uint64_t(piece - 1)).matrix[12].to_host(), 7.0f);
     EXPECT_EQ(r.moby(uint64_t(r.i32(vzp::kShield) - 1)).position, arms_point(1010, 10, 300, 2));
+}
+
+// ---- The tractor beam --------------------------------------------------------------------
+
+// Beaming in phase 3 with the hero 40 ahead of the boss (+x), the boss
+// facing him and shown, its end point at the emitter.
+struct BeamRig : ArmsRig {
+    test::RecordingVizodShipFight fight;
+    BeamRig() {
+        boss().scene_state = 3;
+        boss().state = vzs::kBeam;
+        boss().always_active = 1;
+        set_i32(vzp::kBeamTimer, 600);
+        pvar_write_vec4(ctx.table, kArmsBoss, vzp::kBeamEnd, boss().position);
+        moby(test::kShipRow).class_id = kVizodShipPlayerShipClass;
+        ship_at(540, 500, 300);
+    }
+    void beam() { vizod_ship_beam(ctx, kArmsBoss, fight); }
+    Ps2Vec end() const { return pvar_read_vec4(ctx.table, kArmsBoss, vzp::kBeamEnd); }
+};
+
+TEST(VizodShipBeam, TheEndPointReachesForTheHeroAndCatchesHim) {
+    BeamRig r;
+    r.beam();
+    EXPECT_NEAR(r.end().x.to_host(), 500.6666667f, 1e-4f);
+    EXPECT_EQ(r.byte(vzp::kBeamLocked), 0);
+    EXPECT_EQ(r.moby(test::kShipRow).scene_state, 0);
+    EXPECT_NEAR(pvar_read_word(r.ctx.table, kArmsBoss, vzp::kSpeed).to_host(), 0.5f, 1e-6f);
+    pvar_write_vec4(r.ctx.table, kArmsBoss, vzp::kBeamEnd, arms_point(539.5f, 500, 300));
+    r.game().dialogue = DialogueLines{};
+    r.beam();
+    EXPECT_EQ(r.byte(vzp::kBeamLocked), 1);
+    EXPECT_EQ(r.i32(vzp::kTimer), 120);
+}
+
+TEST(VizodShipBeam, ALockedBeamHoldsTheShipThirtyOutMovingAQuarterATick) {
+    BeamRig r;
+    r.byte(vzp::kBeamLocked) = 1;
+    pvar_write_vec4(r.ctx.table, kArmsBoss, vzp::kBeamEnd, arms_point(540, 500, 300));
+    r.set_i32(vzp::kTimer, 50);  // no missile this tick
+    r.beam();
+    // From 40 toward the hold point 30 out: a quarter.
+    EXPECT_NEAR(r.end().x.to_host(), 539.75f, 1e-4f);
+    EXPECT_EQ(r.moby(test::kShipRow).position, r.end());
+    EXPECT_EQ(r.moby(test::kShipRow).scene_state, 1);
+    EXPECT_NEAR(pvar_read_word(r.ctx.table, kArmsBoss, vzp::kSpeed).to_host(), 0.4f, 1e-6f);
+}
+
+TEST(VizodShipBeam, TheDragPullsAnAngleOnlyPastTwentyTwoDegrees) {
+    EXPECT_EQ(vizod_ship_drag_angle(0.5f, 0.8f), 0.5f);
+    EXPECT_EQ(vizod_ship_drag_angle(0.5f, 0.5f + 0.38397244f), 0.5f);
+    // Past it by the difference times its excess in tenths of a radian...
+    const float step = 0.45f * ((0.45f - 0.38397244f) / 0.17453292f);
+    EXPECT_NEAR(vizod_ship_drag_angle(0.2f, 0.65f), 0.2f + step, 1e-5f);
+    EXPECT_NEAR(vizod_ship_drag_angle(0.0f, -0.45f), -step, 1e-5f);
+    // ...taken round the circle: a step past pi comes out the other way.
+    EXPECT_NEAR(vizod_ship_drag_angle(0.0f, 1.0f), (0.61602756f / 0.17453292f) - 2.0f * 3.1415927f, 1e-4f);
+}
+
+TEST(VizodShipBeam, BlockersEndTheBeam) {
+    struct Case {
+        const char* name;
+        float hero_x;
+        uint8_t shown;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"near and shown", 540, 1, false},
+        {"the hero past 100 from the beam's start", 620, 1, true},
+        {"out of view and not shown", 540, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeamRig r;
+        r.ship_at(c.hero_x, 500, 300);
+        r.boss().always_active = c.shown;
+        r.beam();
+        EXPECT_EQ(r.i32(vzp::kBeamTimer) == 0, c.ends);
+    }
+}
+
+TEST(VizodShipBeam, TheDrawIsQueuedOnlyWhileTheBossFacesTheHero) {
+    for (const float heading : {0.0f, 1.0f, 1.1f, 3.0f}) {
+        SCOPED_TRACE(heading);
+        BeamRig r;
+        r.boss().rotation.z = Ps2Float::from_host(heading);
+        r.ctx.frame = 47;
+        r.beam();
+        // The beam's turn may move the heading a little this tick.
+        const float now = r.boss().rotation.z.to_host();
+        const bool faces = std::abs(now) < 1.0471976f;
+        const auto& calls = r.game().deferred.calls;
+        EXPECT_EQ(calls.size(), faces ? 1u : 0u);
+        if (faces) {
+            EXPECT_EQ(calls[0].value, 575);
+            EXPECT_EQ(calls[0].kind, 9);
+            EXPECT_EQ(calls[0].argument, kArmsBoss);
+            EXPECT_EQ(r.i32(352), 7);
+        }
+    }
+}
+
+TEST(VizodShipBeam, TheLoopSoundIsAskedForOnce) {
+    BeamRig r;
+    r.beam();
+    EXPECT_EQ(r.events_of(4), 1u);
+    r.set_i32(vzp::kBeamVoice, 3);
+    r.ctx.sound = nullptr;
+    r.beam();
+    EXPECT_EQ(r.events_of(4), 1u);
 }
 
 }  // namespace
