@@ -517,9 +517,9 @@ TEST(VizodShipLinked, PiecesAreHeldInsideTheArenaTheShieldIsNot) {
 
 // Beaming in phase 3 with the hero 40 ahead of the boss (+x), the boss
 // facing him and shown, its end point at the emitter.
-struct BeamRig : ArmsRig {
+struct ArmsBeamRig : ArmsRig {
     test::RecordingVizodShipFight fight;
-    BeamRig() {
+    ArmsBeamRig() {
         boss().scene_state = 3;
         boss().state = vzs::kBeam;
         boss().always_active = 1;
@@ -533,7 +533,7 @@ struct BeamRig : ArmsRig {
 };
 
 TEST(VizodShipBeam, TheEndPointReachesForTheHeroAndCatchesHim) {
-    BeamRig r;
+    ArmsBeamRig r;
     r.beam();
     EXPECT_NEAR(r.end().x.to_host(), 500.6666667f, 1e-4f);
     EXPECT_EQ(r.byte(vzp::kBeamLocked), 0);
@@ -547,7 +547,7 @@ TEST(VizodShipBeam, TheEndPointReachesForTheHeroAndCatchesHim) {
 }
 
 TEST(VizodShipBeam, ALockedBeamHoldsTheShipThirtyOutMovingAQuarterATick) {
-    BeamRig r;
+    ArmsBeamRig r;
     r.byte(vzp::kBeamLocked) = 1;
     pvar_write_vec4(r.ctx.table, kArmsBoss, vzp::kBeamEnd, arms_point(540, 500, 300));
     r.set_i32(vzp::kTimer, 50);  // no missile this tick
@@ -584,7 +584,7 @@ TEST(VizodShipBeam, BlockersEndTheBeam) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BeamRig r;
+        ArmsBeamRig r;
         r.ship_at(c.hero_x, 500, 300);
         r.boss().always_active = c.shown;
         r.beam();
@@ -595,7 +595,7 @@ TEST(VizodShipBeam, BlockersEndTheBeam) {
 TEST(VizodShipBeam, TheDrawIsQueuedOnlyWhileTheBossFacesTheHero) {
     for (const float heading : {0.0f, 1.0f, 1.1f, 3.0f}) {
         SCOPED_TRACE(heading);
-        BeamRig r;
+        ArmsBeamRig r;
         r.boss().rotation.z = Ps2Float::from_host(heading);
         r.ctx.frame = 47;
         r.beam();
@@ -614,7 +614,7 @@ TEST(VizodShipBeam, TheDrawIsQueuedOnlyWhileTheBossFacesTheHero) {
 }
 
 TEST(VizodShipBeam, TheLoopSoundIsAskedForOnce) {
-    BeamRig r;
+    ArmsBeamRig r;
     r.beam();
     EXPECT_EQ(r.events_of(4), 1u);
     r.set_i32(vzp::kBeamVoice, 3);
