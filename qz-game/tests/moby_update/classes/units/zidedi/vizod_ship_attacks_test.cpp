@@ -593,23 +593,39 @@ TEST(VizodShipBeam, BlockersEndTheBeam) {
 }
 
 TEST(VizodShipBeam, TheDrawIsQueuedOnlyWhileTheBossFacesTheHero) {
-    for (const float heading : {0.0f, 1.0f, 1.1f, 3.0f}) {
+    // The hero at (+20, +40): the bearing atan2(40, 20).
+    for (const float heading : {2.0f, 1.1f, -0.5f, 3.0f}) {
         SCOPED_TRACE(heading);
         ArmsBeamRig r;
+        r.ship_at(520, 540, 300);
         r.boss().rotation.z = Ps2Float::from_host(heading);
         r.ctx.frame = 47;
         r.beam();
         // The beam's turn may move the heading a little this tick.
         const float now = r.boss().rotation.z.to_host();
-        const bool faces = std::abs(now) < 1.0471976f;
+        const bool faces = std::abs(now - 1.1071487f) < 1.0471976f;
         const auto& calls = r.game().deferred.calls;
-        EXPECT_EQ(calls.size(), faces ? 1u : 0u);
+        ASSERT_EQ(calls.size(), faces ? 1u : 0u);
         if (faces) {
             EXPECT_EQ(calls[0].value, 575);
             EXPECT_EQ(calls[0].kind, 9);
             EXPECT_EQ(calls[0].argument, kArmsBoss);
             EXPECT_EQ(r.i32(352), 7);
         }
+    }
+}
+
+TEST(VizodShipBeam, ALockedBossTurnsTowardTheHero) {
+    // Heading +y; the hero behind-left (-40, +10) or ahead-right (+40, +10).
+    for (const float side : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(side);
+        ArmsBeamRig r;
+        r.byte(vzp::kBeamLocked) = 1;
+        r.boss().rotation.z = Ps2Float::from_host(1.5707964f);
+        r.ship_at(500 + 40 * side, 510, 300);
+        r.set_i32(vzp::kTimer, 50);
+        r.beam();
+        EXPECT_LT(pvar_read_word(r.ctx.table, kArmsBoss, vzp::kYawRate).to_host() * side, 0.0f);
     }
 }
 
