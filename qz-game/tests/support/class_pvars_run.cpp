@@ -30,6 +30,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/bolt_crank.hpp"
 #include "qz-game/src/moby_update/classes/chicken.hpp"
@@ -154,6 +155,7 @@ enum class PvarsKind : uint8_t {
     VoruzizArcs, VoruzizRailBotGlows,
     RavaziTrooper, DedazaGunner,
     VizodShip,
+    ZidediFighter,
     PathGunship, PathGunshipMissile,
     SupportGunship, GunshipDock,
     RirizShuttle, RirizEscape,
@@ -300,6 +302,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
+    {PvarsKind::ZidediFighter, {kZidediFighterClass, kZidediFighterClass, kZidediFighterClass, kZidediFighterClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -402,6 +405,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
+        case PvarsKind::ZidediFighter: return around(zidedi_fighter_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -477,6 +481,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
+        case PvarsKind::ZidediFighter:
         case PvarsKind::PathGunship:
         case PvarsKind::PathGunshipMissile:
         case PvarsKind::SupportGunship:
@@ -718,6 +723,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziTrooper: ravazi_trooper_update(ctx, slot); return;
         case PvarsKind::DedazaGunner: dedaza_gunner_update(ctx, slot); return;
         case PvarsKind::VizodShip: vizod_ship_update(ctx, slot); return;
+        case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
         case PvarsKind::SupportGunship: gunship_update(ctx, slot); return;

@@ -186,11 +186,12 @@ int32_t spawn_shot82(ServicesContext& ctx, float speed, float value, uint64_t ow
     const uint64_t row = *made;
     MobyArray& t = ctx.table;
     pvar_write_f32(t, row, 56, shot_word(value));
-    float z = shot82_owner_word(t, owner, 200);
-    if ((std::bit_cast<uint32_t>(z) & 0x7F800000u) == 0) z = 0.0f;
-    pvar_write_vec4(t, row, 0,
-                    {shot_word(shot82_owner_word(t, owner, 192)), shot_word(shot82_owner_word(t, owner, 196)),
-                     shot_word(z), shot_word(shot82_owner_word(t, owner, 204))});
+    // Each of the owner's four words with a zero exponent is taken as +0.
+    const auto word = [&](uint64_t at) {
+        const float v = shot82_owner_word(t, owner, at);
+        return shot_word((std::bit_cast<uint32_t>(v) & 0x7F800000u) == 0 ? 0.0f : v);
+    };
+    pvar_write_vec4(t, row, 0, {word(192), word(196), word(200), word(204)});
     shot_finish(ctx, row, shot_class_scale(ctx, kShot82Class), true, life);
     return 1;
 }

@@ -357,5 +357,16 @@ TEST(Shot82, TheOwnersVelocityWordsTheClassScaleAndAlwaysAGlow) {
     EXPECT_EQ(t.shot().position.x.to_host(), 100.25f);
 }
 
+TEST(Shot82, EveryOwnerWordWithAZeroExponentIsPlusZero) {
+    ShotLevel s;
+    s.level.moby(1).pvars.assign(208, 0);
+    pvar_write_u32(s.level.table(), 1, 192, 0x80000003u);  // a negative denormal
+    pvar_write_u32(s.level.table(), 1, 196, 0x00400000u);
+    pvar_write_u32(s.level.table(), 1, 200, 0x80000000u);  // -0
+    pvar_write_u32(s.level.table(), 1, 204, 0x00000001u);
+    ASSERT_EQ(spawn_shot82(s.ctx, 0.75f, 3.5f, 1, ssv(100, 200, 50, 1), 0, 0, ssv(0, 0, 0), 40), 1);
+    for (const uint64_t at : {0u, 4u, 8u, 12u}) EXPECT_EQ(s.pu(s.shot_row(), at), 0u) << at;
+}
+
 }  // namespace
 }  // namespace qz::game

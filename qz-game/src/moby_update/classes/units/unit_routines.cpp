@@ -52,6 +52,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -143,6 +144,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
     BuiltUnit{"U434 388", &vizod_ship_update},
+    BuiltUnit{"U457 111", &zidedi_fighter_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_attacks.hpp"
 
 namespace qz::game {
 
@@ -107,20 +108,25 @@ public:
     virtual void place_linked(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// StandIn until the attacks and the effects are built: no piece spawns
-// (link 0), nothing else happens.
+// StandIn until the effects are built: the attack scheduler, the beam, the
+// pieces, the weak point and the shield are the real ones; the sparks,
+// sounds and light of the effects do nothing.
 class VizodShipFightStandIn final : public VizodShipFight {
 public:
-    int32_t spawn_piece(ServicesContext&, uint64_t, uint16_t, uint32_t) override { return 0; }
-    void detach_piece(ServicesContext&, uint64_t, uint64_t) override {}
-    void attack_step(ServicesContext&, uint64_t) override {}
-    void beam(ServicesContext&, uint64_t) override {}
+    int32_t spawn_piece(ServicesContext& ctx, uint64_t row, uint16_t class_id, uint32_t joint) override {
+        return vizod_ship_spawn_piece(ctx, row, joint, class_id);
+    }
+    void detach_piece(ServicesContext& ctx, uint64_t row, uint64_t slot) override {
+        vizod_ship_detach_piece(ctx, row, slot);
+    }
+    void attack_step(ServicesContext& ctx, uint64_t row) override { vizod_ship_attack_step(ctx, row); }
+    void beam(ServicesContext& ctx, uint64_t row) override { vizod_ship_beam(ctx, row, *this); }
     void dying_effects(ServicesContext&, uint64_t) override {}
     void final_explosion(ServicesContext&, uint64_t) override {}
     void smoke(ServicesContext&, uint64_t) override {}
     void release_light(ServicesContext&, uint64_t) override {}
-    void shield_and_escort(ServicesContext&, uint64_t) override {}
-    void place_linked(ServicesContext&, uint64_t) override {}
+    void shield_and_escort(ServicesContext& ctx, uint64_t row) override { vizod_ship_shield_step(ctx, row); }
+    void place_linked(ServicesContext& ctx, uint64_t row) override { vizod_ship_place_linked(ctx, row); }
 };
 
 // The update of "U434 388": the block grown, the meter's value, the state's
