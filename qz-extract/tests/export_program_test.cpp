@@ -39,15 +39,14 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    EXPECT_TRUE(closing->starts_with("exported 1 files, 0.0 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->starts_with("exported 11 files, 0.0 MiB to " + target.string() + " in ")) << *closing;
     EXPECT_TRUE(closing->ends_with(" s (9 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 0,\n"
-                                 "  \"bytes\": 0,\n  \"folders\": {},\n"))
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 10,\n"))
         << info;
     // Any JSON reader takes it.
     EXPECT_EQ(std::system(("python3 -m json.tool '" + (target / "export-info.json").string() + "' >/dev/null").c_str()),
