@@ -219,7 +219,9 @@ XResult<void> export_level_json(const fs::path& data, ExportContext& ctx, uint32
     const std::string dir = fmt::format("levels/{:02}/", level);
     QZ_TRY(ByteBuffer file, read_packed_archive_file(data, source));
     const Bytes g(file);
-    auto write = [&](std::string_view name, const JsonValue& doc) { return write_json_file(ctx, dir + std::string(name), doc); };
+    auto write = [&](std::string_view name, const JsonValue& doc) {
+        return write_json_file(ctx, dir + std::string(name), doc);
+    };
 
     if (auto mobys = formats::read_moby_instance_records(g); !mobys) {
         note_skipped_section(ctx, source, "moby instances", std::move(mobys).error());
@@ -230,7 +232,8 @@ XResult<void> export_level_json(const fs::path& data, ExportContext& ctx, uint32
         for (size_t k = 0; k < mobys->size(); ++k) items.push_back(moby_instance_json(mobys->at(k), k, pvars));
         QZ_CHECK(write("mobys.json",
                        table_document(source, "moby instances (gameplay +0x44)",
-                                      "rotation: Euler radians, R = Rz\u00b7Ry\u00b7Rx; pvar: the instance's pvar block (hex)",
+                                      "rotation: Euler radians, R = Rz\u00b7Ry\u00b7Rx; "
+                                      "pvar: the instance's pvar block (hex)",
                                       std::move(items))));
     }
 
@@ -241,7 +244,8 @@ XResult<void> export_level_json(const fs::path& data, ExportContext& ctx, uint32
     } else {
         JsonArray items;
         for (size_t k = 0; k < ties->size(); ++k) items.push_back(tie_instance_json(ties->at(k), k));
-        QZ_CHECK(write("ties.json", table_document(source, "tie instances (gameplay +0x34)", kMatrixNote, std::move(items))));
+        QZ_CHECK(write("ties.json",
+                       table_document(source, "tie instances (gameplay +0x34)", kMatrixNote, std::move(items))));
     }
 
     if (auto shrubs = formats::read_shrub_instances(g); !shrubs) {
@@ -276,7 +280,8 @@ XResult<void> export_level_json(const fs::path& data, ExportContext& ctx, uint32
         QZ_CHECK(write("volumes.json", vol));
         JsonArray paths;
         for (size_t k = 0; k < shapes->paths.size(); ++k) paths.push_back(path_json(shapes->paths.at(k), k));
-        QZ_CHECK(write("paths.json", table_document(source, "paths (gameplay +0x70)", "points: x, y, z, w", std::move(paths))));
+        QZ_CHECK(write("paths.json",
+                       table_document(source, "paths (gameplay +0x70)", "points: x, y, z, w", std::move(paths))));
         JsonArray grind;
         for (size_t k = 0; k < shapes->grind_paths.size(); ++k)
             grind.push_back(grind_path_json(shapes->grind_paths.at(k), k));
@@ -297,7 +302,8 @@ XResult<void> export_level_json(const fs::path& data, ExportContext& ctx, uint32
         }
         QZ_CHECK(write("sound_instances.json",
                        table_document(source, "sound instances (gameplay +0x0c)",
-                                      "o_class: 0 sphere, 1 box, 2 box one-shot, 3 reverb box, 5 underwater loop, 6 music box",
+                                      "o_class: 0 sphere, 1 box, 2 box one-shot, 3 reverb box, "
+                                      "5 underwater loop, 6 music box",
                                       std::move(items))));
     }
 
@@ -318,7 +324,8 @@ XResult<void> export_level_json(const fs::path& data, ExportContext& ctx, uint32
         for (size_t k = 0; k < n; ++k) items.push_back(fog_zone_json(fog->records.at(k), fog->circles.at(k), k));
         QZ_CHECK(write("fog_zones.json",
                        table_document(source, "environment transitions (gameplay +0x80)",
-                                      "circle: x, y, z, r\u00b2; hero_light \u22121 already mapped to 0xb as the loader does",
+                                      "circle: x, y, z, r\u00b2; "
+                                      "hero_light \u22121 already mapped to 0xb as the loader does",
                                       std::move(items))));
     }
 

@@ -191,5 +191,34 @@ TEST(LevelJson, EveryFileReadsAsJson) {
     }
 }
 
+// The fixture with bytes overwritten (mostly in the section table and the
+// sections' counts): every damaged section is a note, never a failed run.
+TEST(LevelJson, DamagedSectionsAreNotesNotFailures) {
+    const std::vector<uint8_t> clean = testing::export_fixture_gameplay();
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    size_t noted = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<uint8_t> bytes = clean;
+        for (int k = 0; k < 4; ++k) {
+            const size_t at = (next() & 1) ? next() % 160 : next() % bytes.size();
+            bytes.at(at) = static_cast<uint8_t>(next());
+        }
+        const fs::path root = fresh_dir("level-json-damaged");
+        testing::write_fixture_gameplay(root / "data", 2, bytes);
+        ExportContext ctx(root / "out");
+        auto r = export_level_json(root / "data", ctx, 2);
+        ASSERT_TRUE(r.ok()) << "round " << round << ": " << r.error();
+        ASSERT_TRUE(fs::exists(root / "out/levels/02/level.json")) << round;
+        noted += ctx.skipped().size();
+    }
+    EXPECT_GT(noted, 0u);
+}
+
 }  // namespace
 }  // namespace qz::extract

@@ -34,8 +34,9 @@ uint32_t fixture_f32_bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 std::vector<uint8_t> export_fixture_gameplay(const ExportGameplaySpec& spec) {
     ft::GameplayWriter w;
-    w.set_section("level_settings", ft::level_settings_section(spec.ship ? std::array<float, 4>{1.5f, 2.0f, -3.0f, 0.25f}
-                                                                         : std::array<float, 4>{0.0f, 2.0f, 3.0f, 1.0f}));
+    const std::array<float, 4> ship = spec.ship ? std::array<float, 4>{1.5f, 2.0f, -3.0f, 0.25f}
+                                                : std::array<float, 4>{0.0f, 2.0f, 3.0f, 1.0f};
+    w.set_section("level_settings", ft::level_settings_section(ship));
 
     std::vector<ft::SoundInstanceSpec> sounds(1);
     sounds[0].o_class = 3;
