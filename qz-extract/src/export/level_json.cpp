@@ -30,7 +30,7 @@ JsonValue level_json_rows(std::span<const float> v) {
 }
 
 template <size_t N>
-JsonValue record_floats(const formats::RawRecord<N>& r, size_t at, size_t count) {
+JsonValue level_json_record_floats(const formats::RawRecord<N>& r, size_t at, size_t count) {
     JsonArray a;
     a.reserve(count);
     for (size_t k = 0; k < count; ++k) a.push_back(level_json_f32(r.u32(at + 4 * k)));
@@ -38,9 +38,9 @@ JsonValue record_floats(const formats::RawRecord<N>& r, size_t at, size_t count)
 }
 
 template <size_t N>
-JsonValue record_rows(const formats::RawRecord<N>& r, size_t at, size_t row_count) {
+JsonValue level_json_record_rows(const formats::RawRecord<N>& r, size_t at, size_t row_count) {
     JsonArray rows;
-    for (size_t k = 0; k < row_count; ++k) rows.push_back(record_floats(r, at + 16 * k, 4));
+    for (size_t k = 0; k < row_count; ++k) rows.push_back(level_json_record_floats(r, at + 16 * k, 4));
     return JsonValue(std::move(rows));
 }
 
@@ -56,7 +56,7 @@ JsonValue level_json_points(const formats::PathPoints& points) {
     return JsonValue(std::move(a));
 }
 
-JsonValue index_object(uint64_t index) { return json_obj_with_u64(JsonValue::object(), "index", index); }
+JsonValue level_json_indexed(uint64_t index) { return json_obj_with_u64(JsonValue::object(), "index", index); }
 
 }  // namespace
 
@@ -92,10 +92,10 @@ JsonValue hex_words_json(std::span<const uint32_t> words) {
 }
 
 JsonValue moby_instance_json(const formats::MobyInstanceRecord& r, uint64_t index, const formats::PvarBlocks& pvars) {
-    JsonValue o = index_object(index);
+    JsonValue o = level_json_indexed(index);
     o = json_obj_with_i32(std::move(o), "o_class", r.i32(24));
-    o = json_obj_with_value(std::move(o), "position", record_floats(r, 48, 3));
-    o = json_obj_with_value(std::move(o), "rotation", record_floats(r, 60, 3));
+    o = json_obj_with_value(std::move(o), "position", level_json_record_floats(r, 48, 3));
+    o = json_obj_with_value(std::move(o), "rotation", level_json_record_floats(r, 60, 3));
     o = json_obj_with_value(std::move(o), "scale", level_json_f32(r.u32(28)));
     static constexpr std::pair<const char*, size_t> kHead[] = {
         {"size", 0}, {"unknown_4", 4}, {"spawn_flags", 8}, {"spawn_id", 12}, {"unknown_10", 16},
@@ -120,7 +120,7 @@ JsonValue moby_instance_json(const formats::MobyInstanceRecord& r, uint64_t inde
 }
 
 JsonValue tie_instance_json(const formats::TieInstance& t, uint64_t index) {
-    JsonValue o = index_object(index);
+    JsonValue o = level_json_indexed(index);
     o = json_obj_with_i32(std::move(o), "o_class", t.o_class);
     o = json_obj_with_i32(std::move(o), "uid", t.uid);
     o = json_obj_with_i32(std::move(o), "draw_distance", static_cast<int32_t>(t.draw_distance));
@@ -131,7 +131,7 @@ JsonValue tie_instance_json(const formats::TieInstance& t, uint64_t index) {
 }
 
 JsonValue shrub_instance_json(const formats::ShrubInstance& s, uint64_t index) {
-    JsonValue o = index_object(index);
+    JsonValue o = level_json_indexed(index);
     o = json_obj_with_i32(std::move(o), "o_class", s.o_class);
     o = json_obj_with_value(std::move(o), "draw_distance", level_json_f32(s.draw_distance));
     o = json_obj_with_value(std::move(o), "matrix", level_json_rows(s.matrix));
@@ -142,18 +142,18 @@ JsonValue shrub_instance_json(const formats::ShrubInstance& s, uint64_t index) {
 }
 
 JsonValue volume_json(const formats::ShapeRecord& r) {
-    JsonValue o = json_obj_with_value(JsonValue::object(), "matrix", record_rows(r, 0, 4));
-    o = json_obj_with_value(std::move(o), "inverse", record_rows(r, 64, 3));
-    o = json_obj_with_value(std::move(o), "euler", record_floats(r, 112, 3));
+    JsonValue o = json_obj_with_value(JsonValue::object(), "matrix", level_json_record_rows(r, 0, 4));
+    o = json_obj_with_value(std::move(o), "inverse", level_json_record_rows(r, 64, 3));
+    o = json_obj_with_value(std::move(o), "euler", level_json_record_floats(r, 112, 3));
     return json_obj_with_value(std::move(o), "unused_7c", level_json_f32(r.u32(124)));
 }
 
 JsonValue path_json(const formats::PathPoints& points, uint64_t index) {
-    return json_obj_with_value(index_object(index), "points", level_json_points(points));
+    return json_obj_with_value(level_json_indexed(index), "points", level_json_points(points));
 }
 
 JsonValue grind_path_json(const formats::GrindPath& g, uint64_t index) {
-    JsonValue o = index_object(index);
+    JsonValue o = level_json_indexed(index);
     o = json_obj_with_value(std::move(o), "bsphere",
                             JsonValue(JsonArray{level_json_f32(g.header[0]), level_json_f32(g.header[1]),
                                                 level_json_f32(g.header[2]), level_json_f32(g.header[3])}));
@@ -162,7 +162,7 @@ JsonValue grind_path_json(const formats::GrindPath& g, uint64_t index) {
 }
 
 JsonValue sound_instance_json(const formats::SoundInstance& s, uint64_t index, JsonValue pvar) {
-    JsonValue o = index_object(index);
+    JsonValue o = level_json_indexed(index);
     o = json_obj_with_i16(std::move(o), "o_class", s.o_class);
     o = json_obj_with_i16(std::move(o), "m_class", s.m_class);
     o = json_obj_with_i32(std::move(o), "pvar_index", s.pvar_index);
@@ -174,7 +174,7 @@ JsonValue sound_instance_json(const formats::SoundInstance& s, uint64_t index, J
 }
 
 JsonValue env_sample_point_json(const formats::EnvSamplePoint& p, uint64_t index) {
-    JsonValue o = index_object(index);
+    JsonValue o = level_json_indexed(index);
     o = json_obj_with_value(std::move(o), "position", level_json_floats(p.position));
     o = json_obj_with_i32(std::move(o), "reverb_depth", p.reverb_depth);
     o = json_obj_with_u8(std::move(o), "reverb_type", p.reverb_type);
@@ -192,9 +192,9 @@ JsonValue fog_side_json(const Record128& r, size_t at) {
 }
 
 JsonValue fog_zone_json(const Record128& r, const formats::Record16& circle, uint64_t index) {
-    JsonValue o = index_object(index);
-    o = json_obj_with_value(std::move(o), "circle", record_floats(circle, 0, 4));
-    o = json_obj_with_value(std::move(o), "inverse", record_rows(r, 0, 4));
+    JsonValue o = level_json_indexed(index);
+    o = json_obj_with_value(std::move(o), "circle", level_json_record_floats(circle, 0, 4));
+    o = json_obj_with_value(std::move(o), "inverse", level_json_record_rows(r, 0, 4));
     const std::array<uint32_t, 2> hero_color{r.u32(64), r.u32(68)};
     o = json_obj_with_value(std::move(o), "hero_color", hex_words_json(hero_color));
     o = json_obj_with_value(std::move(o), "hero_light",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -218,6 +219,28 @@ TEST(LevelJson, DamagedSectionsAreNotesNotFailures) {
         noted += ctx.skipped().size();
     }
     EXPECT_GT(noted, 0u);
+}
+
+// Every field of a moby record from its own offset: each word holds 1000 plus
+// its offset, the floats hold small exact values.
+TEST(LevelJson, MobyRecordFieldsByOffset) {
+    formats::MobyInstanceRecord r;
+    auto put = [&r](size_t at, uint32_t v) {
+        for (size_t b = 0; b < 4; ++b) r.bytes.at(at + b) = static_cast<uint8_t>(v >> (8 * b));
+    };
+    for (size_t at = 0; at < 120; at += 4) put(at, static_cast<uint32_t>(1000 + at));
+    const std::pair<size_t, float> floats[] = {{28, 2.0f},  {48, 1.5f},   {52, 2.5f}, {56, 3.5f},
+                                               {60, 0.5f},  {64, -0.25f}, {68, 4.0f}, {80, 8.5f}};
+    for (const auto& [at, f] : floats) put(at, std::bit_cast<uint32_t>(f));
+    std::string s;
+    json_write(moby_instance_json(r, 4, {}), s, false, 0, 0);
+    EXPECT_EQ(s,
+              "{\"index\":4,\"o_class\":1024,\"position\":[1.5,2.5,3.5],\"rotation\":[0.5,-0.25,4],\"scale\":2,"
+              "\"size\":1000,\"unknown_4\":1004,\"spawn_flags\":1008,\"spawn_id\":1012,\"unknown_10\":1016,"
+              "\"unknown_14\":1020,\"draw_distance\":1032,\"update_distance\":1036,\"unused_28\":1040,"
+              "\"unused_2c\":1044,\"group\":1072,\"is_rooted\":1076,\"rooted_distance\":8.5,\"unknown_54\":1084,"
+              "\"pvar_index\":1088,\"occlusion\":1092,\"mode_bits\":\"0x448\",\"color\":[1100,1104,1108],"
+              "\"light\":\"0x458\",\"unknown_74\":1116,\"pvar\":null}");
 }
 
 }  // namespace

@@ -19,16 +19,16 @@ namespace {
 namespace ft = formats::testing;
 namespace wt = formats::world_test;
 
-void fixture_put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+void export_folder_put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (size_t k = 0; k < 4; ++k) b.at(at + k) = static_cast<uint8_t>(v >> (8 * k));
 }
 
 template <size_t N>
-void fixture_record_u32(formats::RawRecord<N>& r, size_t at, uint32_t v) {
+void export_folder_record_u32(formats::RawRecord<N>& r, size_t at, uint32_t v) {
     for (size_t k = 0; k < 4; ++k) r.bytes.at(at + k) = static_cast<uint8_t>(v >> (8 * k));
 }
 
-uint32_t fixture_f32_bits(float f) { return std::bit_cast<uint32_t>(f); }
+uint32_t export_folder_f32(float f) { return std::bit_cast<uint32_t>(f); }
 
 }  // namespace
 
@@ -63,19 +63,19 @@ std::vector<uint8_t> export_fixture_gameplay(const ExportGameplaySpec& spec) {
     mobys[2].class_id = 502;
     mobys[2].pvar_index = 100000;  // past the end of the file: no table entry
     std::vector<uint8_t> moby_section = ft::moby_instances_section(mobys);
-    fixture_put_u32(moby_section, 16 + 120 + 96, 8000);  // the second moby's mode bits
+    export_folder_put_u32(moby_section, 16 + 120 + 96, 8000);  // the second moby's mode bits
     if (!spec.mobys_empty) w.set_section("moby_instances", moby_section);
     const std::vector<std::vector<uint8_t>> blocks{{0x00, 0x0A, 0xFF}};
     ft::set_pvar_sections(w, blocks);
 
     formats::ShapeRecord cuboid{};
-    fixture_record_u32(cuboid, 0, fixture_f32_bits(1.0f));
-    fixture_record_u32(cuboid, 112, fixture_f32_bits(0.5f));
+    export_folder_record_u32(cuboid, 0, export_folder_f32(1.0f));
+    export_folder_record_u32(cuboid, 112, export_folder_f32(0.5f));
     std::vector<uint8_t> cuboids = ft::shape_section(std::span<const formats::ShapeRecord>(&cuboid, 1));
-    if (spec.shapes_damaged) fixture_put_u32(cuboids, 0, 40000);
+    if (spec.shapes_damaged) export_folder_put_u32(cuboids, 0, 40000);
     w.set_section("cuboids", cuboids);
     formats::ShapeRecord pill{};
-    w.set_section("pills", ft::shape_section(std::span<const formats::ShapeRecord>(&pill, 1), fixture_f32_bits(2.5f)));
+    w.set_section("pills", ft::shape_section(std::span<const formats::ShapeRecord>(&pill, 1), export_folder_f32(2.5f)));
     const std::vector<formats::PathPoints> paths{{formats::Ps2Vec{formats::Ps2Float::from_host(1.0f),
                                                                   formats::Ps2Float::from_host(2.0f),
                                                                   formats::Ps2Float::from_host(3.0f),
@@ -83,16 +83,16 @@ std::vector<uint8_t> export_fixture_gameplay(const ExportGameplaySpec& spec) {
     w.set_section("paths", ft::paths_section(paths));
     formats::GrindPath grind;
     grind.points = paths[0];
-    grind.header = {fixture_f32_bits(1.0f), fixture_f32_bits(2.0f), fixture_f32_bits(3.0f), fixture_f32_bits(4.0f), 7};
+    grind.header = {export_folder_f32(1.0f), export_folder_f32(2.0f), export_folder_f32(3.0f), export_folder_f32(4.0f), 7};
     w.set_section("grind_paths", ft::grind_paths_section(std::span<const formats::GrindPath>(&grind, 1)));
 
     formats::Record16 circle{};
-    fixture_record_u32(circle, 12, fixture_f32_bits(16.0f));
+    export_folder_record_u32(circle, 12, export_folder_f32(16.0f));
     formats::Record128 fog{};
-    fixture_record_u32(fog, 72, 0xFFFFFFFFu);
-    fixture_record_u32(fog, 76, 4);
-    fixture_record_u32(fog, 80, 3);
-    fixture_record_u32(fog, 84, 0x1f40);
+    export_folder_record_u32(fog, 72, 0xFFFFFFFFu);
+    export_folder_record_u32(fog, 76, 4);
+    export_folder_record_u32(fog, 80, 3);
+    export_folder_record_u32(fog, 84, 0x1f40);
     w.set_section("env_transitions", ft::fog_zones_section(std::span<const formats::Record16>(&circle, 1),
                                                            std::span<const formats::Record128>(&fog, 1)));
 
