@@ -349,6 +349,8 @@ TEST(ExportCommand, TheStandInNotesEveryItem) {
     const fs::path data = export_data_folder("export-stand-in", {"01"});
     Events ev;
     ExportOptions opt;
+    const ExporterTable stand_in = exporters_stand_in();
+    opt.exporters = &stand_in;
     opt.target = data.parent_path() / "out";
     opt.free_space = [](const fs::path&) { return std::optional<uint64_t>(uint64_t{1} << 40); };
     auto r = export_command(data, opt, ev.sink());

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "qz-extract/src/sha1.hpp"
 #include "qz-extract/tests/support/capture.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 #include "qz-extract/tests/support/tool_run.hpp"
@@ -39,19 +41,61 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    EXPECT_TRUE(closing->starts_with("exported 1 files, 0.0 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->starts_with("exported 11 files, 0.0 MiB to " + target.string() + " in ")) << *closing;
     EXPECT_TRUE(closing->ends_with(" s (9 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 0,\n"
-                                 "  \"bytes\": 0,\n  \"folders\": {},\n"))
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 10,\n"))
         << info;
     // Any JSON reader takes it.
     EXPECT_EQ(std::system(("python3 -m json.tool '" + (target / "export-info.json").string() + "' >/dev/null").c_str()),
               0);
+}
+
+// Sorted paths below `root`/`folder` (relative to `root`) with the SHA-1 of
+// each, one "path sha1" line a file.
+std::string export_tree_listing(const fs::path& root, const std::string& folder) {
+    std::vector<std::string> lines;
+    for (const auto& e : fs::recursive_directory_iterator(root / folder)) {
+        if (!e.is_regular_file()) continue;
+        const std::string bytes = read_file(e.path());
+        lines.push_back(fs::relative(e.path(), root).generic_string() + " " + hex_lower(sha1_digest(bytes)));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+TEST(ExportProgram, DemoFolderLevelDescription) {
+    const fs::path dir = testing::fresh_dir("export-program-levels");
+    const fs::path demo = dir / "demo";
+    testing::run("'" + std::string(QZ_BINARY_DIR) + "/bin/quelm-demo-folder' '" + demo.string() + "' >/dev/null");
+    const fs::path target = demo / "exports";
+    const auto r = testing::run_program_binary({"export", "--out", demo.string(), "--what", "levels", "--level", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto lines = lines_of(r.out + r.err);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "exporting textures, levels for 1 level(s) to " + target.string()),
+              lines.end())
+        << r.out << r.err;
+    // Levels bring their textures; both the scene and the textures are still noted.
+    const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("skipped: ");
+    });
+    EXPECT_EQ(skipped, 2) << r.out << r.err;
+    for (const char* name : {"mobys", "ties", "shrubs", "volumes", "paths", "grind_paths", "sound_instances",
+                             "env_sample_points", "fog_zones", "level"}) {
+        const fs::path p = target / "levels/01" / (std::string(name) + ".json");
+        ASSERT_TRUE(fs::exists(p)) << p;
+        EXPECT_EQ(std::system(("python3 -m json.tool '" + p.string() + "' >/dev/null").c_str()), 0) << p;
+    }
+    // The descriptions are the demo level's own bytes: a change to the level
+    // or to the writer shows here.
+    const std::string listing = export_tree_listing(target, "levels");
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "5ef3e823ea2a638336141756ecd11f1c4ebef01f") << listing;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "qz-extract/src/export/export_job.hpp"
 
+#include "qz-extract/src/export/level_json.hpp"
+
 #include <fmt/format.h>
 
 namespace qz::extract {
@@ -52,7 +54,12 @@ ExporterTable exporters_stand_in() {
 }
 
 const ExporterTable& built_exporters() {
-    static const ExporterTable table = exporters_stand_in();
+    static const ExporterTable table = [] {
+        ExporterTable t = exporters_stand_in();
+        // The scene half of a level stays noted; its description follows it.
+        t.row(ExportItemKind::Levels).then = export_level_json;
+        return t;
+    }();
     return table;
 }
 

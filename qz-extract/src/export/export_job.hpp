@@ -58,7 +58,7 @@ struct ExporterTable {
 // Every kind noted as not built ("levels/NN: the {kind} exporter is not part
 // of this build yet", "global: ..." for the global kinds); writes nothing.
 ExporterTable exporters_stand_in();
-// The exporters of this build: the stand-in's rows until the real ones come.
+// The exporters of this build: the stand-in's rows where the real ones are not built yet.
 const ExporterTable& built_exporters();
 
 // Runs one item through its row of `table`.
