@@ -14,20 +14,14 @@
 #include "qz-extract/src/sha1.hpp"
 #include "qz-extract/src/workers.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
+#include "qz-extract/tests/support/pseudo_random.hpp"
 
 namespace qz::extract {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> pseudo_random(size_t n, uint32_t seed) {
-    std::vector<uint8_t> b(n);
-    for (auto& c : b) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<uint8_t>(seed >> 16);
-    }
-    return b;
-}
+using testing::pseudo_random;
 
 // An open file of `n` pseudo-random bytes, closed at the end of the scope.
 struct TempFile {
