@@ -5,8 +5,9 @@
 // path ends at once, and its three-minute countdown runs: the play trace
 // shows the frames left fall by one a tick and the frame's countdown text
 // read them as minutes, seconds and tenths, and the picture shows the
-// text's digits at the bottom middle of the screen, where the same run
-// without the controller leaves the sky.
+// text's box and its eight characters (the demo font's glyphs are solid
+// cells) at the bottom middle of the screen, where the same run without
+// the controller leaves the sky.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ std::string clock_of(int32_t frames) {
     return fmt::format("0{}:{}{}:{}", frames / 3600, frames % 3600 / 600, frames % 600 / 60, frames % 60 / 6);
 }
 
-// The hero two units east of the guard's post, within its reach.
+// The hero four units east of the guard's post, within its reach.
 void near_the_guard(std::map<std::string, std::string>& env) {
     env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kFireGuardSpot[0] + 4.0f, D::kFireGuardSpot[1], D::kFloorHeight);
 }
@@ -71,8 +72,8 @@ struct QuelmDemoEscape : GivenItemTest {
 };
 
 // Pixels of the countdown's region (the middle third of the width, the
-// bottom quarter of the height) brighter in `lit` than in `dark` by more
-// than 40 in some channel.
+// bottom quarter of the height; with `region` false, those outside it)
+// brighter in `lit` than in `dark` by more than 40 in some channel.
 size_t escape_lit_pixels(const platform::PngPicture& lit, const platform::PngPicture& dark, bool region) {
     EXPECT_EQ(lit.width, dark.width);
     EXPECT_EQ(lit.height, dark.height);
@@ -91,12 +92,13 @@ size_t escape_lit_pixels(const platform::PngPicture& lit, const platform::PngPic
     return n;
 }
 
-// The controller waits while the guard stands, starts once the guard has
-// left its stand and come back, and from its next tick counts down from
+// The controller is armed once the guard has left its stand (it turns to
+// the hero at once), starts its escape once the guard is back at it after
+// the hero has walked away, and from the flight's one tick counts down from
 // 10800 frames, one a tick; every countdown tick's text reads the frames
 // left. Two runs agree; the digests are pinned. The last picture has the
-// countdown's digits lit at the bottom middle, where the run without the
-// controller shows the sky.
+// countdown's characters lit at the bottom middle, where the run without
+// the controller shows the sky, and nothing else differs.
 TEST_F(QuelmDemoEscape, TheCountdownRunsAndItsDigitsAreDrawn) {
     const uint64_t frames = 420;
     const TracedRun run = run_traced(data, dir, frames, kEscapeWalkAway, near_the_guard);
@@ -141,7 +143,9 @@ TEST_F(QuelmDemoEscape, TheCountdownRunsAndItsDigitsAreDrawn) {
     EXPECT_EQ(c, 130u) << "the guard back at its stand: " << ticks[c].line;
     expect_pinned_digests(ticks, {{0, 0xe304469f3c5e9c79}, {130, 0x77f7724137c9a066}, {418, 0x2a7316033591ed7b}});
 
-    auto lit = platform::read_png(dir / "last.png");
+    // Kept beside the run without the controller's picture for a look.
+    fs::copy_file(dir / "last.png", dir / "with_controller.png", fs::copy_options::overwrite_existing);
+    auto lit = platform::read_png(dir / "with_controller.png");
     ASSERT_TRUE(lit.ok());
     const platform::PngPicture with = std::move(lit).value();
     fs::remove_all(data);
@@ -151,8 +155,9 @@ TEST_F(QuelmDemoEscape, TheCountdownRunsAndItsDigitsAreDrawn) {
     auto dark = platform::read_png(dir / "last.png");
     ASSERT_TRUE(dark.ok());
     const platform::PngPicture without = std::move(dark).value();
-    // Eight characters of the HUD font at 416p light some 1,500 pixels.
-    EXPECT_GT(escape_lit_pixels(with, without, true), 700u) << "the countdown's digits";
+    // Eight solid cells of the demo's HUD font at 416p light some 1,500
+    // pixels (the dark box round them is not counted).
+    EXPECT_GT(escape_lit_pixels(with, without, true), 700u) << "the countdown's characters";
     EXPECT_EQ(escape_lit_pixels(with, without, false), 0u) << "nothing else";
 }
 
