@@ -19,6 +19,7 @@
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
 #include "qz-game/src/moby_update/classes/item_seller.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
@@ -114,6 +115,22 @@ PlayTraceValues::CarrierShown carrier_of(const game::MobyArray& mobys, const gam
                                                          (t.flags & 0x41) == 0x41});
     }
     return c;
+}
+
+// The escape controller and the frame's first countdown text.
+PlayTraceValues::EscapeShown escape_of(const game::GameState& g, const game::MobyRecord& m) {
+    PlayTraceValues::EscapeShown e{m.state, 0, {}};
+    constexpr uint64_t at = game::escape_pvar::kFramesLeft;
+    if (m.pvars.size() >= at + 4) {
+        uint32_t w = 0;
+        for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+        e.left = std::bit_cast<int32_t>(w);
+    }
+    if (!g.countdown_texts.empty()) {
+        const std::vector<uint8_t>& text = g.countdown_texts.front();
+        for (size_t k = 0; k < 8 && k < text.size() && text[k] != 0; ++k) e.countdown.push_back(char(text[k]));
+    }
+    return e;
 }
 
 // " carrier st S hp H falling F shots N turrets [Y P H v|x, ...]", nothing without one.
@@ -245,6 +262,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
                       : std::string()) +
             (v.booth_states.empty() ? std::string() : fmt::format(" booths st {}", fmt::join(v.booth_states, " "))) +
             carrier_text(v.carrier) +
+            (v.escape ? fmt::format(" escape st {} left {} countdown [{}]", v.escape->state, v.escape->left,
+                                    v.escape->countdown)
+                      : std::string()) +
             (v.help ? fmt::format(" help m {} s {} q {}", v.help->message, v.help->slot, v.help->queued)
                     : std::string()) +
             (v.scene_trigger ? fmt::format(" scene trigger st {} left {} flag {}", v.scene_trigger->state,
@@ -396,6 +416,7 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.beamer->groups = beams.batches.size();
         }
         if (running && !v.carrier && m.class_id == 1274) v.carrier = carrier_of(t.mobys, m);
+        if (running && !v.escape && m.class_id == 1108) v.escape = escape_of(play.game.game, m);
         if (running && m.class_id == 230) {
             // A thrown one (state 2 and on) is shown ahead of the one in the hand.
             const uint64_t count = v.dispenser ? v.dispenser->count : 0;

@@ -357,6 +357,17 @@ struct PlayTraceValues {
         std::vector<std::optional<TurretShown>> turrets;
     };
     std::optional<CarrierShown> carrier;
+    // The first running level-6 escape controller (class 1108): its state,
+    // the countdown's frames left (the i32 of its block's countdown word, 0 for a
+    // shorter one) and the text of the frame's first countdown text (its
+    // eight characters up to the first zero; empty for none), shown after
+    // the carrier.
+    struct EscapeShown {
+        uint32_t state = 0;
+        int32_t left = 0;
+        std::string countdown;
+    };
+    std::optional<EscapeShown> escape;
     // While a level help manager runs (the rozozuz hints, class 1341, or
     // the vazera help, class 1324): the help record's current message and
     // its hint slot, as the last help request set them, and how many

@@ -38,6 +38,7 @@
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -1515,6 +1516,51 @@ std::vector<uint8_t> demo_pulse_light_group_section(int32_t first_uid) {
         const uint16_t uid = static_cast<uint16_t>((first_uid + int32_t(k)) | (k + 1 == lights ? 0x8000 : 0));
         std::memcpy(b.data() + 20 + 2 * k, &uid, 2);
     }
+    return b;
+}
+
+// ---- The level-6 escape controller --------------------------------------------------
+//
+// Its routine lies at kDemoEscapeRoutine here and at the escape unit's own
+// address in the level-6 program, where the level start finds it.
+constexpr uint32_t kDemoEscapeRoutine = 0x2BE600;
+constexpr uint32_t kDemoEscapeReference = 0x301B90;
+static_assert(kDemoEscapeRoutine > kDemoVazeraHelpRoutine + 20 && kDemoEscapeRoutine + 20 < 0x2BEE00);  // the talker's
+
+// Its body: two loads of constants whose pair no other routine here loads
+// (s6 and s7).
+std::vector<uint32_t> demo_escape_routine() { return demo_two_load_routine(0x34161108u, 0x34170242u); }
+
+std::vector<uint8_t> demo_escape_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kEscapeClass, kDemoEscapeReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoEscapeReference, ft::word_bytes(demo_escape_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: the routine over the code's filler, and the class
+// in the class table after the others.
+void put_escape_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoEscapeRoutine, demo_escape_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{D::kEscapeClass, kDemoEscapeRoutine, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the escape controller");
+}
+
+// Its block: every word -1 (no group, path, cuboid, moby or message) but
+// the object it waits for (`linked`, at 0x2c) and the flight point, the
+// countdown, the fade, its delay and the shake timer (0xb0 on), all 0.
+std::vector<uint8_t> demo_escape_block(int32_t linked) {
+    namespace ep = game::escape_pvar;
+    std::vector<uint8_t> b(ep::kBlock, 0xff);
+    std::memcpy(b.data() + ep::kLinkedMoby, &linked, 4);
+    std::fill(b.begin() + ptrdiff_t(ep::kFlightPoint), b.end(), uint8_t{0});
     return b;
 }
 
@@ -3153,6 +3199,12 @@ int32_t demo_infobot_pvar(const DemoVariant& v) { return demo_talker_pvar(v) + (
 // blocks after the infobot's.
 constexpr int32_t kDemoPulseLightSpawnId = kDemoInfobotSpawnId + 2;
 int32_t demo_pulse_light_pvar(const DemoVariant& v) { return demo_infobot_pvar(v) + (v.flying_infobot ? 1 : 0); }
+// The escape controller takes the id after the pulse lights', its block
+// after theirs.
+constexpr int32_t kDemoEscapeSpawnId = kDemoPulseLightSpawnId + int32_t(D::kPulseLightSpots.size());
+int32_t demo_escape_pvar(const DemoVariant& v) {
+    return demo_pulse_light_pvar(v) + (v.pulse_lights ? int32_t(D::kPulseLightSpots.size()) : 0);
+}
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -3447,6 +3499,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                       demo_pulse_light_pvar(variant) + int32_t(k)));
             out.back().group = 0;
         }
+    // The level-6 escape controller, after everything else.
+    if (variant.escape) out.push_back(demo_object(D::kEscapeClass, D::kHelmetSpot, kDemoEscapeSpawnId, demo_escape_pvar(variant)));
     return out;
 }
 
@@ -3986,6 +4040,15 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.pulse_lights) {
         if (blocks.size() != size_t(demo_pulse_light_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         for (const float degrees : D::kPulseLightAngles) blocks.push_back(demo_pulse_light_block(degrees));
+    }
+    if (variant.escape) {
+        if (!variant.fire_guard) throw std::logic_error("demo level: the escape controller waits for the flame guard");
+        if (blocks.size() != size_t(demo_escape_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t guard_row = -1;
+        for (size_t k = 0; k < placed.size(); ++k)
+            if (placed[k].class_id == D::kFireGuardClass) guard_row = int32_t(k);
+        blocks.push_back(demo_escape_block(guard_row));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -4534,6 +4597,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kPulseLightClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kPulseLightClass)] = small_box_class(D::kPulseLightSide);
     }
+    // The escape controller's small box.
+    if (variant.escape) {
+        spec.placed_mobys.push_back({int32_t(D::kEscapeClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kEscapeClass)] = small_box_class(0.25f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -5041,6 +5109,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (sea == DemoSeaKind::kPool) throw std::logic_error("demo level: the carrier's and the pool's level-12 programs");
         put_file(dir / "levels/12/overlay.bin", demo_carrier_reference_overlay());
     }
+    if (variant.escape) put_file(dir / "levels/06/overlay.bin", demo_escape_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
                             variant.fire_guard, variant.sand_shark, variant.sand_shark && variant.sand_nest,
@@ -5049,6 +5118,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                             variant.rovudedevu_model, variant.trooper_shot, variant.stop_lift, variant.cannon, variant.path_flyer, variant.turntable, variant.vazera_prize, variant.beamer, variant.carrier, variant.vazera_help, variant.vazera_talker, variant.map_pickup);  // the pool's water
     // The pulse lights' routine and class in the level's program.
     if (variant.pulse_lights) put_pulse_light_level_code(start.extra_overlay_sections);
+    // The escape controller's routine and class in the level's program.
+    if (variant.escape) put_escape_level_code(start.extra_overlay_sections);
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
     if (variant.item_seller || variant.talker_conversation) {

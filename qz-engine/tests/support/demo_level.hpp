@@ -981,6 +981,15 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 3>, 5> kCarrierShipSpots = {
         {{48.0f, 72.0f, 21.0f}, {64.0f, 72.0f, 21.0f}, {48.0f, 84.0f, 21.0f}, {64.0f, 84.0f, 21.0f}, {56.0f, 88.0f, 22.0f}}};
     static constexpr std::array<uint32_t, 5> kCarrierShipParts = {1, 9, 10, 11, 5};
+    // With `escape`, the level-6 escape controller (class kEscapeClass, its
+    // routine in the level's program and at the escape unit's address in the
+    // level-6 program) at kHelmetSpot, always updated, a small box. Its block
+    // names no group, no path, no cuboid and no message, and the flame guard
+    // (`fire_guard`) as the object it waits for: once the guard has left its
+    // stand (state 7) and come back to it, the controller's flight (of no
+    // path) ends at once and its three-minute countdown runs, shown every
+    // frame at (250, 375) of the HUD.
+    static constexpr uint16_t kEscapeClass = 1108;
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1648,6 +1657,11 @@ struct DemoVariant {
     // the glow texture (kGlowTexture). Not with another variant that writes
     // the level's moby groups.
     bool pulse_lights = false;
+    // The level also holds the level-6 escape controller (placed after
+    // everything else, the pulse lights too: kEscapeClass), its block after
+    // every other moby's; it waits for the flame guard, so it needs
+    // `fire_guard`.
+    bool escape = false;
     // The data folder also holds this level whole, written from the same
     // synthetic level as level 1 (its files under its own number, its program
     // the one level 1 has), so that a travel's background load of it succeeds
