@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "qz-extract/src/export/textures.hpp"
+
 namespace qz::extract {
 
 namespace {
@@ -36,6 +38,20 @@ Exporter not_built_exporter(ExportItemKind kind) {
     };
 }
 
+// The particle, effect and HUD images that follow a level's textures.
+XResult<void> texture_tail_stand_in(const fs::path&, ExportContext& ctx, uint32_t level) {
+    note_skipped(ctx, fmt::format("levels/{:02}: the particle, effect and HUD texture exporter is not part of this "
+                                  "build yet",
+                                  level));
+    return {};
+}
+
+ExporterTable built_exporter_table() {
+    ExporterTable t = exporters_stand_in();
+    t.row(ExportItemKind::Textures) = ExporterRow{export_level_textures, texture_tail_stand_in};
+    return t;
+}
+
 }  // namespace
 
 std::string export_item_label(const ExportItem& item) {
@@ -52,7 +68,7 @@ ExporterTable exporters_stand_in() {
 }
 
 const ExporterTable& built_exporters() {
-    static const ExporterTable table = exporters_stand_in();
+    static const ExporterTable table = built_exporter_table();
     return table;
 }
 
