@@ -1,0 +1,67 @@
+// The pieces of a moby class's skin and animations: the palette entries
+// taken apart into translation, rotation and scale, the frame clock, the
+// joint nodes under one skeleton node, and the animation channels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "qz-extract/src/export/gltf.hpp"
+#include "qz-extract/src/json.hpp"
+
+namespace qz::extract {
+
+// A 4 x 4 joint matrix as stored: three axis vectors, then the translation,
+// four floats each (the fourth of each unused here).
+using JointMatrix = std::array<float, 16>;
+using JointAxes = std::array<std::array<float, 3>, 3>;
+
+struct JointDecomposition {
+    std::array<float, 4> rotation{0, 0, 0, 1};  // x, y, z, w
+    std::array<float, 3> translation{};
+    std::array<float, 3> scale{1, 1, 1};
+    float residual = 0;  // the largest part of the matrix the three cannot express
+};
+
+// Scales are the axis lengths (the first negated for a mirrored matrix),
+// the rotation the unit axes' quaternion, the translation times `translation_scale`.
+JointDecomposition decompose_joint_matrix(const JointMatrix& m, float translation_scale);
+// The largest |unit[axis][i] * scales[axis] - m's axis[i]|.
+float axis_residual(const JointAxes& unit, const std::array<float, 3>& scales, const JointMatrix& m, size_t axis);
+
+// One time per frame from 0, accumulated in f32: each frame lasts
+// max(1 / r, 0.001) / 60 s for a positive finite rate r (the override when
+// it is not 0, else the frame's speed), 1/60 s otherwise.
+std::vector<float> moby_frame_times(std::span<const float> frame_speeds, float rate_override);
+// Each quaternion from the second on is negated when it points away from the one before.
+void align_quaternion_hemisphere(std::vector<std::array<float, 4>>& rotations);
+// Whether a channel carries anything: some translation component beyond
+// 1e-6, some rotation away from the identity, some scale away from 1.
+bool translation_channel_needed(std::span<const std::array<float, 3>> translations);
+bool rotation_channel_needed(std::span<const std::array<float, 4>> rotations);
+bool scale_channel_needed(std::span<const std::array<float, 3>> scales);
+
+// The parent of each joint from the last word of its record: (w - 0x70000000)
+// / 64 for a whole record offset up to 0x1BFF above 0x70000000, else null.
+JsonValue moby_joint_parents(std::span<const uint32_t> parent_words);
+// One array of 16 numbers per stored matrix.
+JsonValue moby_skeleton_rows(std::span<const JointMatrix> matrices);
+
+struct MobySkeletonNodes {
+    std::vector<uint64_t> joints;  // n + 1 nodes: joint_00 .. joint_{n-1}, then "static"
+    uint64_t skeleton = 0;
+    uint64_t skin = 0;
+};
+// The joint nodes, the skeleton node above them and the skin of the class.
+MobySkeletonNodes add_moby_skeleton(GltfBuilder& b, uint32_t n, int32_t class_id);
+// "skeleton_root" above the skeleton node, turned as the model nodes are.
+uint64_t add_skeleton_root(GltfBuilder& b, uint64_t skeleton);
+// Appends a LINEAR sampler from `input` to `output` and the channel driving
+// `path` of joint node `joint`.
+void add_anim_channel(JsonArray& samplers, uint64_t input, JsonArray& channels, const std::vector<uint64_t>& joint_nodes,
+                      size_t joint, std::string_view path, uint64_t output);
+
+}  // namespace qz::extract
