@@ -43,7 +43,51 @@ std::array<float, 4> moby_skin_quaternion(const JointAxes& a) {
     return {x / len, y / len, z / len, w / len};
 }
 
+// The hero's sequences from their own blocks: any block that is missing,
+// outside the core data or unreadable is an absent entry.
+MobySequenceList moby_hero_sequences(const LevelCore& core) {
+    MobySequenceList out(core.header.brannik_seqs.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const std::string name = fmt::format("brannik_seq/{:03}", i);
+        bool named = false;
+        for (const formats::CoreBlock& b : core.header.blocks) named = named || b.name == name;
+        if (!named) continue;
+        const auto block = formats::find_core_block(core.header.blocks, core.core, name);
+        if (!block.ok() || !*block) continue;
+        auto sequence = formats::read_moby_sequence_at(**block, 0);
+        if (sequence.ok()) out[i] = std::move(*sequence);
+    }
+    while (!out.empty() && !out.back()) out.pop_back();
+    return out;
+}
+
 }  // namespace
+
+MobySequenceList moby_class_sequences(ExportContext& ctx, const LevelCore& core, const formats::LevelMobyClass& c) {
+    MobySequenceList list;
+    const int64_t offset = c.entry.i32(0);
+    const formats::CoreBlock* block = nullptr;
+    for (const formats::CoreBlock& b : core.header.blocks)
+        if (!block && b.name.size() >= 11 && b.name.starts_with("moby_class/") && static_cast<int64_t>(b.offset) == offset)
+            block = &b;
+    if (block && block->offset <= core.core.size() && block->size <= core.core.size() - block->offset) {
+        const formats::Bytes bytes = formats::Bytes(core.core).subspan(block->offset, block->size);
+        auto read = formats::parse_moby_sequences(bytes, c.cls.sequence_pointers);
+        if (read.ok())
+            list = std::move(*read);
+        else
+            note_skipped(ctx, fmt::format("level {:02} moby {} sequences: {}", core.level, c.class_id,
+                                          read.error().message()));
+    }
+    if (c.class_id == 0 && moby_present_sequences(list) == 0) return moby_hero_sequences(core);
+    return list;
+}
+
+uint64_t moby_present_sequences(const MobySequenceList& list) {
+    uint64_t n = 0;
+    for (const auto& s : list) n += s.has_value() ? 1 : 0;
+    return n;
+}
 
 float axis_residual(const JointAxes& unit, const std::array<float, 3>& scales, const JointMatrix& m, size_t axis) {
     const std::array<float, 3> a = moby_skin_axis(m, axis);

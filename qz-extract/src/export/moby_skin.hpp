@@ -9,10 +9,25 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
+#include "qz-extract/src/export/export_files.hpp"
 #include "qz-extract/src/export/gltf.hpp"
 #include "qz-extract/src/json.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
 
 namespace qz::extract {
+
+using MobySequenceList = std::vector<std::optional<formats::MobySequence>>;
+// The class's sequences, one entry per sequence pointer, read from the
+// "moby_class/" block at the class's offset; none when there is no such
+// block. A list that cannot be read is noted and gives none. The hero class
+// (id 0) without sequences of its own takes the "brannik_seq/NNN" blocks,
+// trailing absent entries dropped.
+MobySequenceList moby_class_sequences(ExportContext& ctx, const LevelCore& core, const formats::LevelMobyClass& c);
+// The number of entries present.
+uint64_t moby_present_sequences(const MobySequenceList& list);
 
 // A 4 x 4 joint matrix as stored: three axis vectors, then the translation,
 // four floats each (the fourth of each unused here).

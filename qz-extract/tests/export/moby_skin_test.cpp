@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "qz-extract/src/export/moby_skin.hpp"
+#include "qz-extract/tests/support/disc_builder.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
+#include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace qz::extract {
 namespace {
@@ -177,6 +182,83 @@ TEST(MobySkin, SkeletonNodesSkinAndChannels) {
     EXPECT_EQ(moby_skin_test_json(JsonValue(channels)),
               R"([{"sampler":0,"target":{"node":3,"path":"translation"}},)"
               R"({"sampler":1,"target":{"node":8,"path":"rotation"}}])");
+}
+
+}  // namespace
+}  // namespace qz::extract
+
+namespace qz::extract {
+namespace {
+
+namespace fs = std::filesystem;
+namespace mt = formats::test;
+
+mt::SequenceSpec moby_skin_test_sequence(size_t frames) {
+    mt::SequenceSpec s;
+    for (size_t i = 0; i < frames; ++i) s.frames.push_back(mt::FrameSpec{});
+    s.triggers = {0x00100002u};
+    return s;
+}
+
+TEST(MobySkin, ClassSequences) {
+    formats::testing::CoreWriter w;
+    mt::ClassSpec plain;
+    plain.group0 = {mt::single_joint_packet(0)};
+    plain.joint_count = 1;
+    plain.sequences = {moby_skin_test_sequence(2), std::nullopt, moby_skin_test_sequence(1)};
+    w.add_moby_class(12, mt::encode_class(plain));
+    mt::ClassSpec hero = plain;
+    hero.sequences = {std::nullopt, std::nullopt};
+    w.add_moby_class(0, mt::encode_class(hero));
+    w.set_brannik_seq(1, mt::encode_sequence(moby_skin_test_sequence(3), 0));
+    w.set_brannik_seq(2, std::vector<uint8_t>(4, 0xEE));  // unreadable
+    const fs::path data = testing::fresh_dir("moby-skin-class-sequences") / "data";
+    testing::write_file(data / "levels/03/core_index.bin", testing::text_of_bytes(w.index()));
+    testing::write_file(data / "levels/03/core_data.bin", testing::text_of_bytes(formats::wad_pack(w.data())));
+    testing::write_file(data / "levels/03/gs_ram.bin", "");
+    auto core = read_level_core(data, 3);
+    ASSERT_TRUE(core.ok()) << core.error();
+    auto classes = formats::load_moby_class_blob(core->header, core->core);
+    ASSERT_TRUE(classes.ok()) << classes.error().message();
+    ASSERT_EQ(classes->size(), 2u);
+    const formats::LevelMobyClass& twelve = (*classes)[0];
+    ASSERT_EQ(twelve.class_id, 12);
+
+    struct Case {
+        const char* name;
+        formats::LevelMobyClass c;
+        std::vector<int> frames;  // per entry, -1 absent
+        std::vector<std::string> notes;
+    };
+    formats::LevelMobyClass damaged = twelve;
+    damaged.cls.sequence_pointers[0] = 0x7FFFFF0u;
+    formats::LevelMobyClass elsewhere = twelve;
+    elsewhere.entry.bytes[0] ^= 0x10;  // an offset no block starts at
+    const std::vector<Case> cases = {
+        {"its own sequences", twelve, {2, -1, 1}, {}},
+        {"a sequence past its block", damaged, {}, {"level 03 moby 12 sequences: "}},
+        {"no block at its offset", elsewhere, {}, {}},
+        {"the hero from its own blocks", (*classes)[1], {-1, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        ExportContext ctx(data.parent_path() / "out");
+        const MobySequenceList list = moby_class_sequences(ctx, *core, c.c);
+        std::vector<int> frames;
+        for (const auto& s : list) frames.push_back(s ? static_cast<int>(s->frames.size()) : -1);
+        EXPECT_EQ(frames, c.frames) << c.name;
+        const std::vector<std::string> notes = ctx.skipped();
+        ASSERT_EQ(notes.size(), c.notes.size()) << c.name;
+        for (size_t i = 0; i < notes.size(); ++i) EXPECT_TRUE(notes[i].starts_with(c.notes[i])) << notes[i];
+        uint64_t present = 0;
+        for (int f : c.frames) present += f >= 0 ? 1 : 0;
+        EXPECT_EQ(moby_present_sequences(list), present) << c.name;
+    }
+    // Bytes 17 and 18 of a sequence header: its flags and its trigger count.
+    ExportContext quiet(data.parent_path() / "out");
+    const MobySequenceList list = moby_class_sequences(quiet, *core, twelve);
+    ASSERT_TRUE(list.at(0).has_value());
+    EXPECT_EQ(list[0]->trigger_count(), 1u);
+    EXPECT_EQ(list[0]->triggers, (std::vector<uint32_t>{0x00100002u}));
 }
 
 }  // namespace
