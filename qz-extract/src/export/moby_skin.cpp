@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "qz-formats/src/moby/anim/anim_pose.hpp"
+
 namespace qz::extract {
 
 namespace {
@@ -61,7 +63,105 @@ MobySequenceList moby_hero_sequences(const LevelCore& core) {
     return out;
 }
 
+// The pose evaluator's palette for every frame of sequence `s`, or fewer
+// entries when a frame cannot be named.
+std::vector<std::vector<formats::Ps2Mat4>> moby_sequence_poses(const formats::MobyBindPose& rig, size_t s) {
+    using formats::Ps2Float;
+    std::vector<std::vector<formats::Ps2Mat4>> out;
+    const formats::MobySequence* seq = rig.sequence(static_cast<uint32_t>(s));
+    if (!seq || s > 254) return out;
+    const uint32_t c = seq->frame_count();
+    const bool held = rig.sequences.size() == 1 && c < 2;
+    for (size_t i = 0; i < seq->frames.size(); ++i) {
+        if (c == 0) break;
+        const uint32_t f = static_cast<uint32_t>(std::min<size_t>(i, c - 1));
+        const uint32_t g = f + 1 < c ? f + 1 : c - 1;
+        if (f >= seq->frames.size()) break;
+        formats::MobyAnimState state;
+        state.phase = Ps2Float::from_host(0.0f);
+        state.speed = Ps2Float::from_host(held ? 0.0f : 1.0f);
+        state.step = seq->frames[f].step();
+        state.current_sequence = static_cast<uint8_t>(s);
+        state.current_frame = static_cast<uint8_t>(f);
+        state.target_sequence = static_cast<uint8_t>(s);
+        state.next_frame = static_cast<uint8_t>(g);
+        state.advance_flags = 0;
+        state.trigger_count = seq->trigger_count();
+        state.hold = held ? static_cast<uint8_t>(seq->flags() >> 7) : 0;
+        out.push_back(formats::evaluate_pose_default(rig, state, nullptr));
+    }
+    return out;
+}
+
+JsonValue moby_animation_extras(size_t s, const formats::MobySequence& seq) {
+    JsonValue o = JsonValue::object();
+    o = json_obj_with_u64(std::move(o), "sequence", s);
+    o = json_obj_with_u64(std::move(o), "frames", seq.frames.size());
+    o = json_obj_with_u8(std::move(o), "loop_sound", seq.flags());
+    o = json_obj_with_f32(std::move(o), "rate_override", seq.step().to_host());
+    JsonArray triggers;
+    for (const uint32_t t : seq.triggers) triggers.emplace_back(fmt::format("{:#x}", t));
+    json_obj_push_value(o, "triggers", JsonValue(std::move(triggers)));
+    return o;
+}
+
 }  // namespace
+
+JointMatrix joint_matrix_of(const formats::Ps2Mat4& m) {
+    JointMatrix out{};
+    for (size_t r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) out[4 * r + static_cast<size_t>(k)] = formats::ps2_to_ieee(m[r][k]).to_host();
+    return out;
+}
+
+float add_moby_animations(GltfBuilder& b, const formats::MobyBindPose& rig, uint32_t joint_count, float class_scale,
+                          const std::vector<uint64_t>& joint_nodes) {
+    float worst = 0.0f;
+    const float translation_scale = class_scale / 1024.0f;
+    for (size_t s = 0; s < rig.sequences.size(); ++s) {
+        const formats::MobySequence* seq = rig.sequence(static_cast<uint32_t>(s));
+        if (!seq || seq->frames.empty()) continue;
+        std::vector<float> speeds;
+        for (const formats::MobyFrame& f : seq->frames) speeds.push_back(f.step().to_host());
+        const std::vector<float> times = moby_frame_times(speeds, seq->step().to_host());
+        const auto poses = moby_sequence_poses(rig, s);
+        if (poses.size() != seq->frames.size()) continue;
+        const uint64_t input = gltf_accessor_times(b, times);
+        size_t joints = joint_count;
+        for (const auto& pose : poses) joints = std::min(joints, pose.size());
+        JsonArray samplers, channels;
+        for (size_t j = 0; j < joints; ++j) {
+            std::vector<std::array<float, 3>> translations, scales;
+            std::vector<std::array<float, 4>> rotations;
+            for (const auto& pose : poses) {
+                const JointDecomposition d = decompose_joint_matrix(joint_matrix_of(pose[j]), translation_scale);
+                translations.push_back(d.translation);
+                rotations.push_back(d.rotation);
+                scales.push_back(d.scale);
+                if (!std::isnan(d.residual)) worst = std::max(worst, d.residual);
+            }
+            if (translation_channel_needed(translations))
+                add_anim_channel(samplers, input, channels, joint_nodes, j, "translation",
+                                 gltf_accessor_output_vec3(b, translations));
+            if (rotation_channel_needed(rotations)) {
+                align_quaternion_hemisphere(rotations);
+                add_anim_channel(samplers, input, channels, joint_nodes, j, "rotation",
+                                 gltf_accessor_output_vec4(b, rotations));
+            }
+            if (scale_channel_needed(scales))
+                add_anim_channel(samplers, input, channels, joint_nodes, j, "scale",
+                                 gltf_accessor_output_vec3(b, scales));
+        }
+        if (channels.empty()) continue;
+        JsonValue anim = JsonValue::object();
+        json_obj_push_string(anim, "name", fmt::format("seq_{:03}", s));
+        json_obj_push_value(anim, "samplers", JsonValue(std::move(samplers)));
+        json_obj_push_value(anim, "channels", JsonValue(std::move(channels)));
+        json_obj_push_object(anim, "extras", moby_animation_extras(s, *seq));
+        gltf_push_value(b.animations, std::move(anim));
+    }
+    return worst;
+}
 
 MobySequenceList moby_class_sequences(ExportContext& ctx, const LevelCore& core, const formats::LevelMobyClass& c) {
     MobySequenceList list;

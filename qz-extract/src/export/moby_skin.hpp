@@ -15,7 +15,9 @@
 #include "qz-extract/src/export/gltf.hpp"
 #include "qz-extract/src/json.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 
 namespace qz::extract {
 
@@ -78,5 +80,16 @@ uint64_t add_skeleton_root(GltfBuilder& b, uint64_t skeleton);
 // `path` of joint node `joint`.
 void add_anim_channel(JsonArray& samplers, uint64_t input, JsonArray& channels, const std::vector<uint64_t>& joint_nodes,
                       size_t joint, std::string_view path, uint64_t output);
+
+// A palette matrix of the pose evaluator as host floats, rows in order.
+JointMatrix joint_matrix_of(const formats::Ps2Mat4& m);
+
+// One animation "seq_NNN" per present sequence with frames whose joints
+// move: the evaluator's palette entries sampled once per frame, taken apart
+// and written as translation, rotation and scale channels of the first
+// `joint_count` joint nodes. Returns the largest residual of any entry (0
+// when nothing was sampled), NaNs ignored.
+float add_moby_animations(GltfBuilder& b, const formats::MobyBindPose& rig, uint32_t joint_count, float class_scale,
+                          const std::vector<uint64_t>& joint_nodes);
 
 }  // namespace qz::extract

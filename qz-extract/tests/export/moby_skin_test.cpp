@@ -263,3 +263,55 @@ TEST(MobySkin, ClassSequences) {
 
 }  // namespace
 }  // namespace qz::extract
+
+namespace qz::extract {
+namespace {
+
+TEST(MobySkin, AnimationsOfMovingSequences) {
+    namespace mt = formats::test;
+    mt::ClassSpec spec;
+    spec.group0 = {mt::single_joint_packet(0)};
+    spec.joint_count = 1;
+    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    spec.common = {{}};
+    mt::FrameSpec still;
+    still.step = 0.5f;
+    still.quats = {{0, 0, 0, 0x7FFF}};
+    mt::FrameSpec turned = still;
+    turned.quats = {{0, 0, 23170, 23170}};
+    mt::SequenceSpec quiet;
+    quiet.frames = {still, still};
+    mt::SequenceSpec turning;
+    turning.frames = {still, turned, still};
+    turning.triggers = {0x00200001u, 0x00400002u};
+    turning.flags = 0x05;
+    spec.sequences = {quiet, std::nullopt, turning};
+    auto cls = formats::parse_moby_class(mt::encode_class(spec));
+    ASSERT_TRUE(cls.ok()) << cls.error().message();
+    auto seqs = formats::parse_moby_sequences(mt::encode_class(spec), cls->sequence_pointers);
+    ASSERT_TRUE(seqs.ok()) << seqs.error().message();
+    const formats::MobyBindPose rig = formats::moby_class_bind_pose(*cls, *seqs);
+
+    GltfBuilder b = gltf_builder_new();
+    const MobySkeletonNodes nodes = add_moby_skeleton(b, 1, 5);
+    const float shear = add_moby_animations(b, rig, 1, 1024.0f, nodes.joints);
+    EXPECT_LE(shear, 1e-5f);
+    ASSERT_EQ(b.animations.size(), 1u) << moby_skin_test_json(JsonValue(b.animations));
+    const std::string anim = moby_skin_test_json(b.animations[0]);
+    EXPECT_TRUE(anim.starts_with(R"({"name":"seq_002","samplers":[{"input":)")) << anim;
+    EXPECT_NE(anim.find(R"("target":{"node":0,"path":"rotation"}})"), std::string::npos) << anim;
+    EXPECT_EQ(anim.find(R"("path":"translation")"), std::string::npos) << anim;
+    // A stored quarter turn has 15-bit components, so its length is 0.99998:
+    // the palette entry also scales, and that is written.
+    EXPECT_NE(anim.find(R"({"sampler":1,"target":{"node":0,"path":"scale"}})"), std::string::npos) << anim;
+    EXPECT_TRUE(anim.ends_with(R"("extras":{"sequence":2,"frames":3,"loop_sound":5,"rate_override":0,)"
+                               R"("triggers":["0x200001","0x400002"]}})"))
+        << anim;
+    // Both sequences with frames leave their frame times behind.
+    EXPECT_EQ(b.accessors.size(), 4u);
+    EXPECT_NE(moby_skin_test_json(b.accessors[0]).find(R"("max":[0.033333335])"), std::string::npos)
+        << moby_skin_test_json(b.accessors[0]);
+}
+
+}  // namespace
+}  // namespace qz::extract
