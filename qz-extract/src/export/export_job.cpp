@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-extract/src/export/models.hpp"
 #include "qz-extract/src/export/textures.hpp"
 
 namespace qz::extract {
@@ -49,6 +50,7 @@ XResult<void> texture_tail_stand_in(const fs::path&, ExportContext& ctx, uint32_
 ExporterTable built_exporter_table() {
     ExporterTable t = exporters_stand_in();
     t.row(ExportItemKind::Textures) = ExporterRow{export_level_textures, texture_tail_stand_in};
+    t.row(ExportItemKind::Models) = ExporterRow{export_level_models, {}};
     return t;
 }
 

@@ -183,6 +183,16 @@ MobySequenceList moby_class_sequences(ExportContext& ctx, const LevelCore& core,
     return list;
 }
 
+uint32_t moby_skeleton_size(const formats::MobyClass& cls) {
+    uint32_t n = cls.joint_count();
+    for (const auto* list : {&cls.packets0, &cls.metal_packets, &cls.packets1})
+        for (const formats::MobyPacket& p : *list)
+            for (const formats::MobyVertex& v : p.vertices)
+                for (uint32_t k = 0; k < std::min<uint32_t>(v.blend_kind, 3); ++k)
+                    n = std::max(n, uint32_t{v.joints[k]} + 1);
+    return n;
+}
+
 uint64_t moby_present_sequences(const MobySequenceList& list) {
     uint64_t n = 0;
     for (const auto& s : list) n += s.has_value() ? 1 : 0;

@@ -31,6 +31,10 @@ MobySequenceList moby_class_sequences(ExportContext& ctx, const LevelCore& core,
 // The number of entries present.
 uint64_t moby_present_sequences(const MobySequenceList& list);
 
+// The larger of the joint count and one more than the largest joint any
+// vertex of the three packet lists names.
+uint32_t moby_skeleton_size(const formats::MobyClass& cls);
+
 // A 4 x 4 joint matrix as stored: three axis vectors, then the translation,
 // four floats each (the fourth of each unused here).
 using JointMatrix = std::array<float, 16>;

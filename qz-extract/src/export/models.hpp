@@ -12,6 +12,7 @@
 #include "qz-extract/src/export/materials.hpp"
 #include "qz-extract/src/export/textures.hpp"
 #include "qz-extract/src/json.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
 
 namespace qz::extract {
 
@@ -49,5 +50,13 @@ struct MobyVertexBinding {
 MobyVertexBinding moby_vertex_binding(uint8_t joint_count, const std::array<uint8_t, 3>& joints,
                                       const std::array<uint16_t, 3>& weights, bool static_binding,
                                       uint16_t static_joint);
+
+// The models item of one level: every moby class of the core's class table
+// as models/levels/NN/mobys/<class>.gltf with its .bin.
+XResult<void> export_level_models(const fs::path& data, ExportContext& ctx, uint32_t level);
+// One class: both levels of detail, its skin and animations; a class
+// without triangles writes nothing.
+XResult<void> export_moby_class(ExportContext& ctx, const LevelCore& core, const LevelTextureTable& table,
+                                const formats::LevelMobyClass& c);
 
 }  // namespace qz::extract

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <filesystem>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "qz-extract/src/export/models.hpp"
+#include "qz-extract/tests/support/disc_builder.hpp"
+#include "qz-extract/tests/support/export_textures.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::extract {
 namespace {
@@ -129,6 +135,53 @@ TEST(MobyModels, VertexNormalsAndBindings) {
         EXPECT_EQ(b.joints, c.joints) << c.name;
         EXPECT_EQ(b.weights, c.weights) << c.name;
     }
+}
+
+}  // namespace
+}  // namespace qz::extract
+
+namespace qz::extract {
+namespace {
+
+namespace fs = std::filesystem;
+namespace mt = formats::test;
+
+TEST(MobyModels, ClassDocumentsOfAFixtureLevel) {
+    testing::ExportTexturesLevel level = testing::export_textures_level();
+    mt::ClassSpec skinned;
+    skinned.group0 = {mt::single_joint_packet(0)};
+    skinned.metal = {mt::metal_packet(1)};
+    skinned.group1 = {mt::single_joint_packet(1)};
+    skinned.joint_count = 2;
+    mt::FrameSpec f;
+    f.quats = {{0, 0, 0, 0x7FFF}, {0, 0, 23170, 23170}};
+    mt::SequenceSpec seq;
+    seq.frames = {f, f};
+    skinned.sequences = {seq};
+    level.core.add_moby_class(12, mt::encode_class(skinned));
+    mt::ClassSpec empty;
+    level.core.add_moby_class(40, mt::encode_class(empty));
+    const fs::path dir = testing::fresh_dir("moby-models-fixture");
+    testing::write_export_textures_level(dir / "data", level);
+    ExportContext ctx(dir / "out");
+    const auto r = export_level_models(dir / "data", ctx, 3);
+    ASSERT_TRUE(r.ok()) << r.error();
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir / "out"))
+        if (e.is_regular_file()) files.push_back(fs::relative(e.path(), dir / "out").generic_string());
+    std::sort(files.begin(), files.end());
+    // The class without triangles writes nothing.
+    EXPECT_EQ(files, (std::vector<std::string>{"models/levels/03/mobys/0012.bin", "models/levels/03/mobys/0012.gltf"}));
+    const std::string doc = testing::read_file(dir / "out/models/levels/03/mobys/0012.gltf");
+    for (const char* part : {R"("name":"moby_0012_high")", R"("name":"moby_0012_low")", R"("name":"high_lod")",
+                             R"("name":"low_lod")", R"("name":"skeleton_root")", R"("name":"static")",
+                             R"("extensionsUsed":["KHR_materials_unlit"])", R"("o_class":12,"level":3,)",
+                             R"("joint_parents":[)", R"("JOINTS_0")", R"("uri":"0012.bin")"})
+        EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
+    const std::string check = "python3 -m json.tool '" + (dir / "out/models/levels/03/mobys/0012.gltf").string() +
+                              "' >/dev/null";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+    EXPECT_EQ(fs::file_size(dir / "out/models/levels/03/mobys/0012.bin") % 4, 0u);
 }
 
 }  // namespace
