@@ -216,11 +216,11 @@ XResult<void> export_moby_class(ExportContext& ctx, const LevelCore& core, const
     }
     if (!meshes[0] && !meshes[1]) return {};
 
+    const formats::MobyBindPose rig = formats::moby_class_bind_pose(c.cls, sequences);
     std::optional<MobySkeletonNodes> skeleton;
     float max_shear = 0.0f;
     if (skinned) {
         skeleton = add_moby_skeleton(b, n, c.class_id);
-        const formats::MobyBindPose rig = formats::moby_class_bind_pose(c.cls, sequences);
         max_shear = add_moby_animations(b, rig, joint_count, scale, skeleton->joints);
     }
     std::array<std::vector<uint64_t>, 2> mesh_nodes;
@@ -260,12 +260,9 @@ XResult<void> export_moby_class(ExportContext& ctx, const LevelCore& core, const
                       "identity; the extra 'static' joint is the identity the game uses for low-LOD lists drawn "
                       "with joint count 0");
     std::vector<JointMatrix> rows;
-    for (const formats::Ps2Mat4& m : c.cls.skeleton) rows.push_back(joint_matrix_of(m));
+    for (const formats::Ps2Mat4& m : rig.bind) rows.push_back(joint_matrix_of(m));
     json_obj_push_value(extras, "skeleton_rows", moby_skeleton_rows(rows));
-    std::vector<uint32_t> parents;
-    for (const auto& t : c.cls.common_transforms)
-        parents.push_back(uint32_t{t[12]} | uint32_t{t[13]} << 8 | uint32_t{t[14]} << 16 | uint32_t{t[15]} << 24);
-    json_obj_push_value(extras, "joint_parents", moby_joint_parents(parents));
+    json_obj_push_value(extras, "joint_parents", moby_joint_parents(rig.joint_words));
     b.asset_extras = std::get<JsonObject>(std::move(extras.v));
     b.extensions_used.push_back("KHR_materials_unlit");
 

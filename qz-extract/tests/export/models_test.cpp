@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "qz-extract/src/export/models.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 #include "qz-extract/tests/support/export_textures.hpp"
@@ -182,6 +184,66 @@ TEST(MobyModels, ClassDocumentsOfAFixtureLevel) {
                               "' >/dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0);
     EXPECT_EQ(fs::file_size(dir / "out/models/levels/03/mobys/0012.bin") % 4, 0u);
+}
+
+}  // namespace
+}  // namespace qz::extract
+
+namespace qz::extract {
+namespace {
+
+TEST(MobyModels, ClassEdgeCases) {
+    namespace mt = formats::test;
+    struct Case {
+        const char* name;
+        int32_t id;
+        mt::ClassSpec spec;
+        std::vector<std::string> parts;  // in the document; the first two in this order
+        std::vector<std::string> never;
+    };
+    mt::ClassSpec metal_too;
+    metal_too.group0 = {mt::single_joint_packet(0)};
+    metal_too.metal = {mt::metal_packet(0)};
+    mt::ClassSpec low_only;
+    low_only.group1 = {mt::single_joint_packet(0)};
+    mt::ClassSpec two_packets;
+    two_packets.group0 = {mt::single_joint_packet(0), mt::single_joint_packet(0)};
+    mt::ClassSpec wide;  // joint count 4, a vertex naming joint 6
+    wide.group0 = {mt::single_joint_packet(6)};
+    wide.joint_count = 4;
+    const std::vector<Case> cases = {
+        {"a normal and a metal packet of one slot", 21, metal_too,
+         {R"("extras":{"texture":-1,"texture_index":null,"metal":false})",
+          R"("extras":{"texture":-1,"texture_index":null,"metal":true})"},
+         {R"("name":"low_lod")", "JOINTS_0", R"("skin":)"}},
+        {"only low-detail triangles", 22, low_only,
+         {R"({"name":"moby_0022","rotation":[-0.70710677,0,0,0.70710677],"children":[]})",
+          R"({"name":"moby_0022_low","rotation":)", R"("name":"high_lod","nodes":[)", R"("name":"low_lod")"},
+         {"moby_0022_high"}},
+        {"the same vertex in two packets", 23, two_packets, {R"("count":6,"type":"VEC3")"}, {R"("count":3,)"}},
+        {"vertices naming joints past the count", 24, wide,
+         {R"({"name":"joint_00"})", R"({"name":"joint_06"})", R"({"name":"static"})",
+          R"("joint_parents":[null,null,null,null])",
+          "\"skeleton_rows\":[" + std::string(R"([1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],)") +
+              R"([1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],)" +
+              R"([1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]])"},
+         {R"({"name":"joint_07"})"}},
+    };
+    for (const Case& c : cases) {
+        testing::ExportTexturesLevel level = testing::export_textures_level();
+        level.core.add_moby_class(c.id, mt::encode_class(c.spec));
+        const fs::path dir = testing::fresh_dir(std::string("moby-models-edges-") + std::to_string(c.id));
+        testing::write_export_textures_level(dir / "data", level);
+        ExportContext ctx(dir / "out");
+        ASSERT_TRUE(export_level_models(dir / "data", ctx, 3).ok()) << c.name;
+        const std::string doc = testing::read_file(dir / "out/models/levels/03/mobys" / (fmt::format("{:04}", c.id) + ".gltf"));
+        for (const std::string& part : c.parts)
+            EXPECT_NE(doc.find(part), std::string::npos) << c.name << ": " << part << "\n" << doc;
+        if (c.parts.size() >= 2) {
+            EXPECT_LT(doc.find(c.parts[0]), doc.find(c.parts[1])) << c.name;
+        }
+        for (const std::string& part : c.never) EXPECT_EQ(doc.find(part), std::string::npos) << c.name << ": " << part;
+    }
 }
 
 }  // namespace
