@@ -64,6 +64,9 @@ TEST(MobySkin, FrameTimes) {
 
 TEST(MobySkin, DecomposesPaletteEntries) {
     const float h = std::sqrt(0.5f);
+    const double pi = 3.14159265358979323846;
+    const float c150 = static_cast<float>(std::cos(150 * pi / 180)), s150 = static_cast<float>(std::sin(150 * pi / 180));
+    const float c75 = static_cast<float>(std::cos(75 * pi / 180)), s75 = static_cast<float>(std::sin(75 * pi / 180));
     struct Case {
         const char* name;
         JointMatrix m;
@@ -82,6 +85,12 @@ TEST(MobySkin, DecomposesPaletteEntries) {
          {0, 0, 0}, {1, 1, 1}},
         {"half a turn about z", moby_skin_test_matrix({-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, 0}), {0, 0, 1, 0},
          {0, 0, 0}, {1, 1, 1}},
+        {"150 degrees about x", moby_skin_test_matrix({1, 0, 0}, {0, c150, s150}, {0, -s150, c150}, {0, 0, 0}),
+         {s75, 0, 0, c75}, {0, 0, 0}, {1, 1, 1}},
+        {"150 degrees about y", moby_skin_test_matrix({c150, 0, -s150}, {0, 1, 0}, {s150, 0, c150}, {0, 0, 0}),
+         {0, s75, 0, c75}, {0, 0, 0}, {1, 1, 1}},
+        {"150 degrees about z", moby_skin_test_matrix({c150, s150, 0}, {-s150, c150, 0}, {0, 0, 1}, {0, 0, 0}),
+         {0, 0, s75, c75}, {0, 0, 0}, {1, 1, 1}},
         {"mirrored", moby_skin_test_matrix({-2, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}), {0, 0, 0, 1}, {0, 0, 0},
          {-2, 1, 1}},
         {"a collapsed axis", moby_skin_test_matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {2, 0, 0}), {0, 0, 0, 1},

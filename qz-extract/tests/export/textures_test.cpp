@@ -312,6 +312,11 @@ TEST(TextureExport, AnImageThatDiffersFromTheLoaderIsNotWritten) {
     EXPECT_EQ(textures_test_files(dir / "out"), (std::vector<std::string>{"textures/a.json", "textures/a.png"}));
 }
 
+struct TexturesTestEntryCase {
+    const char* name;
+    formats::Record16 entry;
+};
+
 TEST(TextureExport, RawReadersAndTheirErrors) {
     const std::vector<uint8_t> gs(8 * 256, 1);
     const std::vector<uint8_t> core(64, 2);
@@ -329,6 +334,13 @@ TEST(TextureExport, RawReadersAndTheirErrors) {
     EXPECT_EQ(read_level_texture_raw(blocks, core, gs, entry(0, 4, 6, 5)).error().label, std::string("texture palette"));
     EXPECT_EQ(read_level_texture_raw({}, core, gs, entry(0, 4, 6, 4)).error().message(),
               "level core has no textures block");
+    for (const TexturesTestEntryCase& c : std::initializer_list<TexturesTestEntryCase>{
+             {"no width", entry(0, 0, 6, 4)}, {"no height", entry(0, 4, 0, 4)}, {"negative offset", entry(-1, 4, 6, 4)},
+             {"negative palette", entry(0, 4, 6, -1)}})
+        EXPECT_EQ(read_level_texture_raw(blocks, core, gs, c.entry).error().message(), "texture entry has no pixels")
+            << c.name;
+    EXPECT_EQ(read_billboard_raw(gs, formats::testing::billboard_entry(0, 2, 1, 0, {0, 0, 0, 0})).error().message(),
+              "billboard has no texture");
 
     const auto bb = [](int16_t pal, uint16_t pix) { return formats::testing::billboard_entry(4, 2, 1, pal, {pix, 0, 0, 0}); };
     auto b = read_billboard_raw(gs, bb(0, 7));
