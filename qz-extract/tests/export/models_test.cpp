@@ -161,6 +161,7 @@ TEST(MobyModels, ClassDocumentsOfAFixtureLevel) {
     seq.frames = {f, f};
     skinned.sequences = {seq};
     level.core.add_moby_class(12, mt::encode_class(skinned));
+    for (size_t i = 0; i < 16; ++i) level.core.moby_classes.back().bytes[16 + i] = static_cast<uint8_t>(100 + i);
     mt::ClassSpec empty;
     level.core.add_moby_class(40, mt::encode_class(empty));
     const fs::path dir = testing::fresh_dir("moby-models-fixture");
@@ -184,6 +185,22 @@ TEST(MobyModels, ClassDocumentsOfAFixtureLevel) {
                               "' >/dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0);
     EXPECT_EQ(fs::file_size(dir / "out/models/levels/03/mobys/0012.bin") % 4, 0u);
+    EXPECT_NE(doc.find(R"("class_textures":[100,101,102,103,104,105,106,107,108,109,110,111,112,113,114,115])"),
+              std::string::npos);
+    // The low-detail list of a class whose low-detail joint count is 0 is
+    // bound to the "static" joint (2 here), whatever its vertices name.
+    const std::string joints_of =
+        "import json, struct, sys\n"
+        "d = json.load(open(sys.argv[1])); b = open(sys.argv[2], 'rb').read()\n"
+        "def joints(mesh):\n"
+        "    a = d['accessors'][d['meshes'][mesh]['primitives'][0]['attributes']['JOINTS_0']]\n"
+        "    v = d['bufferViews'][a['bufferView']]\n"
+        "    return [struct.unpack_from('<4H', b, v['byteOffset'] + 8 * i) for i in range(a['count'])]\n"
+        "print(joints(0), joints(1))\n";
+    const std::string got = testing::run_output("python3 -c \"" + joints_of + "\" '" +
+                                                (dir / "out/models/levels/03/mobys/0012.gltf").string() + "' '" +
+                                                (dir / "out/models/levels/03/mobys/0012.bin").string() + "'");
+    EXPECT_EQ(got, "[(0, 0, 0, 0), (0, 0, 0, 0), (0, 0, 0, 0)] [(2, 0, 0, 0), (2, 0, 0, 0), (2, 0, 0, 0)]\n");
 }
 
 }  // namespace
