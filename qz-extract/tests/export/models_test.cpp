@@ -185,6 +185,10 @@ TEST(MobyModels, ClassDocumentsOfAFixtureLevel) {
                               "' >/dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0);
     EXPECT_EQ(fs::file_size(dir / "out/models/levels/03/mobys/0012.bin") % 4, 0u);
+    // The pair, pinned.
+    EXPECT_EQ(testing::sha1sum_of(dir / "out/models/levels/03/mobys/0012.gltf") + " " +
+                  testing::sha1sum_of(dir / "out/models/levels/03/mobys/0012.bin"),
+              "b688702b69ffe8e7a181f03b258ff437246b6977 898eff6c0a0c0ecd7b1a32f84d77d4cb4573b821");
     EXPECT_NE(doc.find(R"("class_textures":[100,101,102,103,104,105,106,107,108,109,110,111,112,113,114,115])"),
               std::string::npos);
     // The low-detail list of a class whose low-detail joint count is 0 is
