@@ -1,15 +1,14 @@
-// The pieces of a moby class's skin and animations: the palette entries
-// taken apart into translation, rotation and scale, the frame clock, the
-// joint nodes under one skeleton node, and the animation channels.
+// The pieces of a moby class's skin and animations: its sequence list, the
+// palette entries taken apart into translation, rotation and scale, the
+// frame clock, the joint nodes under one skeleton node, and the animations.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include <optional>
 
 #include "qz-extract/src/export/export_files.hpp"
 #include "qz-extract/src/export/gltf.hpp"
