@@ -36,20 +36,43 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ") && l.ends_with(" exporter is not part of this build yet");
     });
-    EXPECT_EQ(skipped, 9);
+    EXPECT_EQ(skipped, 8);
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    EXPECT_TRUE(closing->starts_with("exported 11 files, 0.0 MiB to " + target.string() + " in ")) << *closing;
-    EXPECT_TRUE(closing->ends_with(" s (9 items skipped, named above)")) << *closing;
+    // The level's textures and moby classes, and export-info.json.
+    EXPECT_TRUE(closing->starts_with("exported 111 files, 0.7 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->ends_with(" s (8 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 10,\n"))
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 110,\n"
+                                 "  \"bytes\": 760017,\n  \"folders\": {\n    \"models\": {\n"
+                                 "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"textures\": {\n"
+                                 "      \"files\": 48,\n      \"bytes\": 94256\n    }\n  },\n"))
         << info;
+    EXPECT_NE(info.find("\"levels/01: the particle, effect and HUD texture exporter is not part of this build yet\""),
+              std::string::npos)
+        << info;
+    // Outside readers take every texture, sidecar and class document.
+    size_t pngs = 0, sidecars = 0, documents = 0;
+    std::string png_args, json_args;
+    for (const auto& e : fs::recursive_directory_iterator(target)) {
+        const std::string p = e.path().string();
+        if (p.ends_with(".png")) ++pngs, png_args += " '" + p + "'";
+        if (p.ends_with(".json") && p.starts_with((target / "textures").string())) ++sidecars;
+        if (p.ends_with(".json") && !p.ends_with("export-info.json")) json_args += " '" + p + "'";
+        if (p.ends_with(".gltf")) ++documents, json_args += " '" + p + "'";
+    }
+    EXPECT_EQ(pngs, 24u);
+    EXPECT_EQ(sidecars, 24u);
+    EXPECT_EQ(documents, 31u);
+    EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
+    const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
+    EXPECT_EQ(std::system(("python3 -c '" + json_check + "'" + json_args).c_str()), 0);
     // Any JSON reader takes it.
     EXPECT_EQ(std::system(("python3 -m json.tool '" + (target / "export-info.json").string() + "' >/dev/null").c_str()),
               0);

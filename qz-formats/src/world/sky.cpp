@@ -95,20 +95,26 @@ FResult<Sky> read_sky(Bytes block) {
     return sky;
 }
 
+FResult<RawTexture> read_sky_texture(Bytes data, const Sky& sky, size_t index) {
+    if (index >= sky.texture_defs.size()) return FormatError::msg("sky texture index outside the table");
+    const SkyTextureDef& d = sky.texture_defs[index];
+    if (d.width <= 0 || d.height <= 0) return FormatError::msg("sky texture with no pixels");
+    const int32_t base = sky.header.texture_data_offset();
+    if (base < 0) return negative("texture data");
+    if (d.texture_offset < 0) return negative("texture");
+    if (d.palette_offset < 0) return negative("palette");
+    const uint64_t w = static_cast<uint64_t>(d.width), hgt = static_cast<uint64_t>(d.height);
+    QZ_TRY(Bytes pixels, sub_slice(data, uint64_t(base) + uint64_t(d.texture_offset), w * hgt, "sky texture pixels"));
+    QZ_TRY(Bytes palette, sub_slice(data, uint64_t(base) + uint64_t(d.palette_offset), kPaletteSize, "sky palette"));
+    return RawTexture{pixels, palette, static_cast<uint32_t>(w), static_cast<uint32_t>(hgt)};
+}
+
 FResult<std::vector<SkyTexture>> decode_sky_textures(Bytes data, const Sky& sky) {
     std::vector<SkyTexture> out;
     for (size_t i = 0; i < sky.texture_defs.size(); ++i) {
-        const SkyTextureDef& d = sky.texture_defs[i];
-        if (d.width <= 0 || d.height <= 0) return FormatError::msg("sky texture with no pixels");
-        const int32_t base = sky.header.texture_data_offset();
-        if (base < 0) return negative("texture data");
-        if (d.texture_offset < 0) return negative("texture");
-        if (d.palette_offset < 0) return negative("palette");
-        const uint64_t w = static_cast<uint64_t>(d.width), hgt = static_cast<uint64_t>(d.height);
-        QZ_TRY(Bytes pixels, sub_slice(data, uint64_t(base) + uint64_t(d.texture_offset), w * hgt, "sky texture pixels"));
-        QZ_TRY(Bytes palette, sub_slice(data, uint64_t(base) + uint64_t(d.palette_offset), kPaletteSize, "sky palette"));
-        QZ_TRY(RgbaPicture picture, indexed_to_rgba(pixels, static_cast<uint32_t>(w), static_cast<uint32_t>(hgt), palette));
-        out.push_back({std::move(picture), static_cast<uint32_t>(w), static_cast<uint32_t>(hgt), static_cast<uint32_t>(i), d});
+        QZ_TRY(RawTexture raw, read_sky_texture(data, sky, i));
+        QZ_TRY(RgbaPicture picture, indexed_to_rgba(raw.pixels, raw.width, raw.height, raw.palette));
+        out.push_back({std::move(picture), raw.width, raw.height, static_cast<uint32_t>(i), sky.texture_defs[i]});
     }
     return out;
 }

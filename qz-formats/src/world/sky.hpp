@@ -82,6 +82,9 @@ FResult<Sky> read_sky(Bytes block);
 // The textures, in table order; `data` is the buffer the definitions index
 // (from the header's texture_data_offset).
 FResult<std::vector<SkyTexture>> decode_sky_textures(Bytes data, const Sky& sky);
+// Texture `index` of the table as stored: views into `data` (the buffer that
+// decode_sky_textures takes) of its pixel indices and palette.
+FResult<RawTexture> read_sky_texture(Bytes data, const Sky& sky, size_t index);
 // Three vertices per face, in face order.
 std::vector<SkyVertex> sky_shell_mesh(const SkyShell& shell, const SkyCluster& cluster);
 

@@ -118,6 +118,33 @@ TEST(Sky, TextureFailures) {
     }
 }
 
+TEST(Sky, OneTextureAsStored) {
+    const auto block = build_sky(two_shells());
+    auto sky = read_sky(block);
+    ASSERT_TRUE(sky.ok());
+    auto all = decode_sky_textures(block, *sky);
+    ASSERT_TRUE(all.ok());
+    for (size_t j = 0; j < sky->texture_defs.size(); ++j) {
+        auto raw = read_sky_texture(block, *sky, j);
+        ASSERT_TRUE(raw.ok()) << raw.error().message();
+        const SkyTextureDef& d = sky->texture_defs[j];
+        const uint64_t base = static_cast<uint64_t>(sky->header.texture_data_offset());
+        EXPECT_EQ(raw->pixels.data(), block.data() + base + static_cast<uint64_t>(d.texture_offset)) << j;
+        EXPECT_EQ(raw->palette.data(), block.data() + base + static_cast<uint64_t>(d.palette_offset)) << j;
+        EXPECT_EQ(raw->pixels.size(), static_cast<uint64_t>(d.width) * static_cast<uint64_t>(d.height)) << j;
+        EXPECT_EQ(raw->palette.size(), 1024u) << j;
+        auto rgba = indexed_to_rgba(raw->pixels, raw->width, raw->height, raw->palette);
+        ASSERT_TRUE(rgba.ok());
+        EXPECT_EQ(*rgba, (*all)[j].picture) << j;
+    }
+    // One texture without pixels fails only itself; the others still read.
+    Sky s = *sky;
+    s.texture_defs[0].height = 0;
+    EXPECT_EQ(read_sky_texture(block, s, 0).error().message(), "sky texture with no pixels");
+    EXPECT_TRUE(read_sky_texture(block, s, 1).ok());
+    EXPECT_EQ(read_sky_texture(block, s, 2).error().message(), "sky texture index outside the table");
+}
+
 TEST(Sky, Limits) {
     SkySpec eight;
     eight.shells.assign(8, SkyShellSpec{});
