@@ -353,8 +353,6 @@ TEST(ExportCommand, TheStandInNotesEveryItem) {
     opt.exporters = &stand_in;
     opt.target = data.parent_path() / "out";
     opt.free_space = [](const fs::path&) { return std::optional<uint64_t>(uint64_t{1} << 40); };
-    const ExporterTable stand_in = exporters_stand_in();
-    opt.exporters = &stand_in;
     auto r = export_command(data, opt, ev.sink());
     ASSERT_TRUE(r.ok()) << r.error();
     const auto infos = ev.infos();
