@@ -1,6 +1,7 @@
 #include "qz-extract/src/export/export_job.hpp"
 
 #include "qz-extract/src/export/level_json.hpp"
+#include "qz-extract/src/export/text.hpp"
 
 #include <fmt/format.h>
 
@@ -58,6 +59,7 @@ const ExporterTable& built_exporters() {
         ExporterTable t = exporters_stand_in();
         // The scene half of a level stays noted; its description follows it.
         t.row(ExportItemKind::Levels).then = export_level_json;
+        t.row(ExportItemKind::Text).run = export_level_text;
         return t;
     }();
     return table;
