@@ -127,6 +127,16 @@ TEST(AudioExport, LevelTreeAndSamples) {
     const std::string s1 = audio_test_squeezed(a / "sound_bank/001.json");
     EXPECT_NE(s1.find("\"sample_rate\":44100,\"center_note\":60,\"center_fine\":7,\"loop\":null,"), std::string::npos)
         << s1;
+    EXPECT_NE(read_file(a / "sound_bank/001.json")
+                  .find("  \"rate_rule\": \"centre note < 0: PS2-rate 48000 Hz; else PS1-style 44100 Hz "
+                        "(sceSdNote2Pitch at the centre note)\"\n}"),
+              std::string::npos);
+    EXPECT_NE(read_file(a / "music.json")
+                  .find("  \"note\": \"track k is music/k.wav; 0 = no track; tracks come in (start, loop) pairs\"\n"),
+              std::string::npos);
+    EXPECT_NE(read_file(a / "speech/0.json").find("\"decoder\": \"SPU ADPCM, decoded by qz_formats::vag::decode "
+                                                  "(prediction rounded)\"\n}"),
+              std::string::npos);
     // Looped without a loop-start flag: from 0.
     const std::string s2 = audio_test_squeezed(a / "sound_bank/002.json");
     EXPECT_NE(s2.find("\"loop\":{\"start\":0,\"end\":84,"), std::string::npos) << s2;
