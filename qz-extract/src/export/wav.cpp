@@ -21,8 +21,8 @@ void wav_put_u32(std::vector<uint8_t>& out, uint32_t v) {
 }  // namespace
 
 bool wav_fits(uint64_t sample_count, bool with_loop) {
-    const uint64_t riff = sample_count * 2 + (with_loop ? kWavSamplerChunkBytes : 0) + 36;
-    return sample_count <= UINT32_MAX / 2 && riff <= UINT32_MAX;
+    // The RIFF size field, D + S + 36 with D = samples x 2, is the largest.
+    return sample_count <= (UINT32_MAX - 36 - (with_loop ? kWavSamplerChunkBytes : 0)) / 2;
 }
 
 std::vector<uint8_t> write_wav(std::span<const int16_t> samples, uint16_t channels, uint32_t rate,
