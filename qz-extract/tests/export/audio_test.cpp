@@ -140,6 +140,8 @@ TEST(AudioExport, LevelTreeAndSamples) {
     // Looped without a loop-start flag: from 0.
     const std::string s2 = audio_test_squeezed(a / "sound_bank/002.json");
     EXPECT_NE(s2.find("\"loop\":{\"start\":0,\"end\":84,"), std::string::npos) << s2;
+    // Centre note 0 is not below 0: 44100 Hz.
+    EXPECT_NE(s2.find("\"sample_rate\":44100,\"center_note\":0,"), std::string::npos) << s2;
 
     const std::string bank = audio_test_squeezed(a / "sound_bank.json");
     EXPECT_NE(bank.find("{\"index\":0,\"file\":\"sound_bank/000.wav\",\"offset\":0,\"frames\":11,"

@@ -36,7 +36,7 @@ std::vector<uint8_t> audio_fixture_bank() {
     std::vector<st::SoundSpec> sounds(2);
     sounds[0].grains = {st::tone_grain(1, 0, -2), st::GrainSpec{3, 5, {}}};
     sounds[1].flags = 1;
-    sounds[1].grains = {st::tone_grain(9, 176, 60, 7), st::tone_grain(1, 176, -5), st::tone_grain(1, 208, 60)};
+    sounds[1].grains = {st::tone_grain(9, 176, 60, 7), st::tone_grain(1, 176, -5), st::tone_grain(1, 208, 0)};
     return st::sound_bank_bytes(sounds, data);
 }
 

@@ -10,7 +10,8 @@ namespace qz::extract::testing {
 // Sample 0 (offset 0): 11 blocks, loop start flag in block 3, end and repeat
 // in block 10, its tone centre note -2. Sample 1 (offset 176): 2 blocks, not
 // looped, first named by a tone of centre note 60, then by one of -5.
-// Sample 2 (offset 208): 3 blocks, end and repeat in block 2, no loop start.
+// Sample 2 (offset 208): 3 blocks, end and repeat in block 2, no loop start,
+// its tone centre note 0.
 // Sound 0 holds the first tone and a kind-3 grain; sound 1 (looped) the rest.
 std::vector<uint8_t> audio_fixture_bank();
 // A VAGp file named "noend" at 22050 Hz whose 1000-byte body has no end flag.
