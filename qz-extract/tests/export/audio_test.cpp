@@ -152,7 +152,13 @@ TEST(AudioExport, LevelTreeAndSamples) {
     // A tone grain names its sample; another grain has no tone.
     EXPECT_NE(bank.find("\"sample_offset\":176,\"sample\":1}"), std::string::npos) << bank;
     EXPECT_NE(bank.find("{\"kind\":3,\"delay\":5,\"data\":\"" + std::string(64, '0') + "\"}"), std::string::npos);
-    EXPECT_NE(bank.find("\"looped\":true,\"first_grain\":"), std::string::npos);
+    // Bit 0 of a sound's flags: sound 1 loops, sound 0 does not.
+    EXPECT_NE(bank.find("{\"index\":0,\"vol\":100,\"vol_group\":0,\"pan\":0,\"instance_limit\":4,\"flags\":0,"
+                        "\"looped\":false,"),
+              std::string::npos);
+    EXPECT_NE(bank.find("{\"index\":1,\"vol\":100,\"vol_group\":0,\"pan\":0,\"instance_limit\":4,\"flags\":1,"
+                        "\"looped\":true,"),
+              std::string::npos);
 
     // No end flag: the whole body, 62 blocks.
     const std::string sp = audio_test_squeezed(a / "speech/0.json");
