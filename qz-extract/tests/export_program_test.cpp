@@ -74,6 +74,9 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
     const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
     EXPECT_EQ(std::system(("python3 -c '" + json_check + "'" + json_args).c_str()), 0);
+    // The demo level's help texts: the two language slots it fills.
+    EXPECT_TRUE(fs::exists(target / "text/levels/01/en.json"));
+    EXPECT_TRUE(fs::exists(target / "text/levels/01/fr.json"));
     // Any JSON reader takes it.
     EXPECT_EQ(std::system(("python3 -m json.tool '" + (target / "export-info.json").string() + "' >/dev/null").c_str()),
               0);

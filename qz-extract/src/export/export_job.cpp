@@ -4,6 +4,7 @@
 
 #include "qz-extract/src/export/level_json.hpp"
 #include "qz-extract/src/export/models.hpp"
+#include "qz-extract/src/export/text.hpp"
 #include "qz-extract/src/export/textures.hpp"
 
 namespace qz::extract {
@@ -54,6 +55,7 @@ ExporterTable built_exporter_table() {
     t.row(ExportItemKind::Models) = ExporterRow{export_level_models, {}};
     // The scene half of a level stays noted; its description follows it.
     t.row(ExportItemKind::Levels).then = export_level_json;
+    t.row(ExportItemKind::Text).run = export_level_text;
     return t;
 }
 
