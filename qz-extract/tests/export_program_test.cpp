@@ -36,23 +36,25 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ") && l.ends_with(" exporter is not part of this build yet");
     });
-    EXPECT_EQ(skipped, 8);
+    EXPECT_EQ(skipped, 7);
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    // The level's textures, moby classes and description, and export-info.json.
-    EXPECT_TRUE(closing->starts_with("exported 121 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
-    EXPECT_TRUE(closing->ends_with(" s (8 items skipped, named above)")) << *closing;
+    // The level's textures, moby classes, description and texts, and
+    // export-info.json.
+    EXPECT_TRUE(closing->starts_with("exported 123 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->ends_with(" s (13 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 120,\n"
-                                 "  \"bytes\": 790980,\n  \"folders\": {\n    \"levels\": {\n"
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 122,\n"
+                                 "  \"bytes\": 791658,\n  \"folders\": {\n    \"levels\": {\n"
                                  "      \"files\": 10,\n      \"bytes\": 30963\n    },\n    \"models\": {\n"
-                                 "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"textures\": {\n"
+                                 "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"text\": {\n"
+                                 "      \"files\": 2,\n      \"bytes\": 678\n    },\n    \"textures\": {\n"
                                  "      \"files\": 48,\n      \"bytes\": 94256\n    }\n  },\n"))
         << info;
     EXPECT_NE(info.find("\"levels/01: the particle, effect and HUD texture exporter is not part of this build yet\""),
