@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/classes/enemy_routines.hpp"
 
 namespace qz::game {
 
@@ -46,5 +47,16 @@ void decoy_throw_init(MobyArray& mobys, uint64_t row, uint32_t& seed, const std:
 // While six or more other decoys live, the oldest of those not yet
 // deflating shrinks away.
 void decoy_limit(MobyArray& mobys, uint64_t row);
+
+struct ServicesContext;
+
+// Where the object at `row` thrown with `velocity` comes down within
+// `frames` ticks (from the hero's hand when `from_hand`), drawn a little
+// toward the camera, with an aim marker queued for it: the landing point and
+// the surface normal there. Nothing while the hero throws (state 114) or a
+// level change is pending. Standing on a moby with a trigger block, a landing
+// on such a moby is looked for first.
+LobLanding decoy_predict(ServicesContext& ctx, uint64_t row, bool from_hand, const std::array<float, 3>& velocity,
+                         int32_t frames);
 
 }  // namespace qz::game
