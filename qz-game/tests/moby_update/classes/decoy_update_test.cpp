@@ -234,6 +234,80 @@ TEST(DecoyUpdate, TimedItDeflatesThenShrinksAway) {
     EXPECT_EQ(ticks, 86);
 }
 
+// The hard floor with cell (25, 25), x and y 100..104, a ramp rising along
+// +x by `rise` over its 4 units (z in steps of 1/64).
+formats::LevelCollision dut_ramp(double rise) {
+    test::LevelBuilder b;
+    for (int16_t y = 20; y <= 39; ++y)
+        for (int16_t x = 20; x <= 39; ++x)
+            if (x != 25 || y != 25) b.floor(x, x, y, y, 8, kDutHard);
+    b.quad({25, 25, 2}, {100, 100, 8}, {100, 104, 8}, {104, 104, 8 + rise}, {104, 100, 8 + rise}, kDutHard);
+    return b.build();
+}
+
+// Dropped onto a ramp: it lands on 30 degrees, never on 40 while it is over
+// the ramp.
+TEST(DecoyUpdate, ItLandsOnlyBelow35Degrees) {
+    struct Case {
+        double rise;
+        bool lands_on_ramp;
+    };
+    for (const Case c : {Case{std::round(4.0 * std::tan(0.5235988) * 64) / 64, true},
+                         Case{std::round(4.0 * std::tan(0.6981317) * 64) / 64, false}}) {
+        DuRig r;
+        r.level.world->level = dut_ramp(c.rise);
+        r.ctx.hero.held_item.reset();
+        r.hero_at(60, 60, 8);
+        r.place(kDut, 101.0f, 102.0f, 8.0f + static_cast<float>(c.rise) * 0.25f + 0.6f);
+        r.moby(kDut).state = 2;
+        bool landed_on_ramp = false;
+        for (int t = 0; t < 300 && r.state() == 2 && !r.gone(kDut); ++t) {
+            r.update();
+            const float x = duth::f(r.moby(kDut).position.x);
+            if (r.state() == 3 && x > 100.05f && x < 103.95f) landed_on_ramp = true;
+        }
+        EXPECT_EQ(landed_on_ramp, c.lands_on_ramp) << c.rise;
+    }
+}
+
+TEST(DecoyUpdate, TwoInFlightDriftApart) {
+    DuRig r;
+    r.ctx.hero.held_item.reset();
+    r.moby(2) = r.moby(kDut);
+    r.place(kDut, 110.0f, 110.0f, 20.0f);
+    r.place(2, 110.5f, 110.0f, 20.0f);
+    r.moby(kDut).state = 2;
+    r.moby(2).state = 2;
+    decoy_update(r.ctx, kDut);
+    decoy_update(r.ctx, 2);
+    const float v1 = duth::pvar_vec(r.ctx.table, kDut, dutf::kVelocity)[0];
+    const float v2 = duth::pvar_vec(r.ctx.table, 2, dutf::kVelocity)[0];
+    EXPECT_NEAR(v1, (1.8f - 0.5f) * 0.015f * -0.5f, 1e-6f);
+    EXPECT_GT(v2, 0.0f);
+    // 1.8 apart: no push.
+    r.place(2, 111.8f, 110.0f, 20.0f);
+    duth::set_pvar_vec(r.ctx.table, kDut, dutf::kVelocity, {0, 0, 0, 0});
+    decoy_update(r.ctx, kDut);
+    EXPECT_EQ(duth::pvar_vec(r.ctx.table, kDut, dutf::kVelocity)[0], 0.0f);
+}
+
+TEST(DecoyUpdate, LandedItSlidesAwayFromThePushingHero) {
+    for (const bool pushing : {false, true}) {
+        DuRig r;
+        r.landed(100.6f, 100.0f);
+        r.ctx.hero.held_item.reset();
+        if (pushing) r.ctx.hero.walk_push_active = duth::w(1.0f);
+        for (int i = 0; i < 20; ++i) r.update();
+        const float x = duth::f(r.moby(kDut).position.x);
+        if (pushing) {
+            EXPECT_GT(x, 100.7f) << "pushed away along +x";
+        } else {
+            EXPECT_EQ(x, 100.6f);
+        }
+        EXPECT_NEAR(duth::f(r.moby(kDut).position.z), 8.0f, 0.03f) << "it follows the ground";
+    }
+}
+
 // ---- Headless -------------------------------------------------------------------
 
 // The decoy is put in the hand, held for 10 ticks, thrown forward: it
