@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -371,6 +372,72 @@ TEST(DecoyRun, ThrowLandHitExpire) {
     EXPECT_EQ(r->health(), 1.0f) << "two hits of 1.5";
     EXPECT_EQ(deflating, 229) << "30 ticks of life from tick 200";
     EXPECT_GT(removed, deflating);
+}
+
+// Seven decoys thrown 25 ticks apart from spawned slots as the gloves do
+// it, each set up, capped, held for two ticks and thrown: the seventh
+// throw sends the oldest away and it shrinks from its full size, leaving six.
+struct DuSevenRun {
+    std::unique_ptr<DuRig> rig = std::make_unique<DuRig>();
+    std::vector<uint64_t> rows;
+};
+
+std::unique_ptr<DuSevenRun> du_seven_build() {
+    auto r = std::make_unique<DuSevenRun>();
+    r->rig->moby(kDut).state = moby_state::kRemovedStatic;  // the rig's own decoy is not thrown here
+    return r;
+}
+
+void du_seven_tick(std::unique_ptr<DuSevenRun>& run, uint64_t t) {
+    DuRig& r = *run->rig;
+    r.ctx.frame = t;
+    if (t % 25 == 0 && run->rows.size() < 7) {
+        const SlotSpawn s = spawn_moby(r.ctx, kDecoyPlainClass);
+        ASSERT_TRUE(s.taken);
+        r.moby(s.slot).scale = duth::w(1.0f);
+        const float k = static_cast<float>(run->rows.size());
+        decoy_throw_init(r.ctx.table, s.slot, r.ctx.seed, {100.5f, 100.0f + 0.3f * k, 8.9f}, 0, false);
+        decoy_limit(r.ctx.table, s.slot);
+        duth::set_pvar_vec(r.ctx.table, s.slot, dutf::kVelocity, {0.05f, 0.02f * (k - 3.0f), 0.04f, 0.0f});
+        run->rows.push_back(s.slot);
+    }
+    if (t % 25 == 2 && !run->rows.empty()) r.moby(run->rows.back()).state = 2;
+    for (const uint64_t row : run->rows)
+        if (!r.gone(row)) decoy_update(r.ctx, row);
+}
+
+void du_seven_digest(Digest& d, const std::unique_ptr<DuSevenRun>& run) {
+    const DuRig& r = *run->rig;
+    for (const uint64_t row : run->rows) {
+        const MobyRecord& m = r.ctx.table[row];
+        d.add(row, m.position, m.rotation, m.state, m.scale, m.pvars);
+    }
+    d.add(r.ctx.seed);
+    d.add(static_cast<uint64_t>(r.ctx.game.line_effects.lines.size()));
+}
+
+const test::GoldenDigests kDuSevenGoldens[] = {
+    {"DecoyRun.SevenThrowsLeaveSix", 300, 0x378eeaa22a0b6c8a,
+     {0x0cead01390738fd2, 0x74ed246c18ad594a, 0x259064b41144e650, 0x584024701a02bf07, 0xfb6038e15128950c,
+      0x5b2cd2d2cd9c1ad1}},
+};
+
+TEST(DecoyRun, SevenThrowsLeaveSix) {
+    const auto first = test::run_headless(du_seven_build, du_seven_tick, du_seven_digest, 300);
+    const auto second = test::run_headless(du_seven_build, du_seven_tick, du_seven_digest, 300);
+    EXPECT_TRUE(test::same_digests(first, second));
+    EXPECT_TRUE(test::matches_golden(kDuSevenGoldens, "DecoyRun.SevenThrowsLeaveSix", first));
+
+    auto run = du_seven_build();
+    for (uint64_t t = 0; t < 151; ++t) du_seven_tick(run, t);
+    ASSERT_EQ(run->rows.size(), 7u);
+    DuRig& r = *run->rig;
+    EXPECT_EQ(r.moby(run->rows[0]).state, kDecoyShrinking) << "the seventh throw sends the oldest away";
+    for (uint64_t t = 151; t < 300; ++t) du_seven_tick(run, t);
+    EXPECT_TRUE(r.gone(run->rows[0])) << "the oldest shrank away";
+    for (size_t k = 1; k < 7; ++k) EXPECT_FALSE(r.gone(run->rows[k])) << k;
+    EXPECT_EQ(decoy_live_others(r.ctx.table, 999).size(), 6u);
+    for (size_t k = 1; k < 6; ++k) EXPECT_EQ(r.moby(run->rows[k]).state, 3) << "landed " << k;
 }
 
 }  // namespace
