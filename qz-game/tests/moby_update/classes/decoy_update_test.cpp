@@ -309,6 +309,62 @@ TEST(DecoyUpdate, LandedItSlidesAwayFromThePushingHero) {
     }
 }
 
+TEST(DecoyUpdate, LandedAboveTheGroundItFallsAndStops) {
+    DuRig r;
+    r.landed(110, 110);
+    r.place(kDut, 110, 110, 9.0f);
+    duth::set_pvar_vec(r.ctx.table, kDut, dutf::kVelocity, {0, 0, 0, 0});
+    int ticks = 0;
+    while (duth::f(r.moby(kDut).position.z) > 8.02f && ticks < 100) {
+        r.update();
+        ++ticks;
+    }
+    EXPECT_GT(ticks, 5);
+    EXPECT_LT(ticks, 100);
+    r.update();
+    EXPECT_EQ(duth::pvar_vec(r.ctx.table, kDut, dutf::kVelocity), (duth::Vec4{0, 0, 0, 0})) << "at rest on the floor";
+    EXPECT_EQ(duth::f(r.moby(kDut).position.x), 110.0f);
+    EXPECT_EQ(duth::f(r.moby(kDut).position.z), 8.0f);
+}
+
+// Falling onto the floor beside the hero it is pushed away from him, in
+// both directions of the floor.
+TEST(DecoyUpdate, FallingBesideTheHeroItIsPushedAway) {
+    DuRig r;
+    r.ctx.hero.held_item.reset();
+    r.hero_at(110, 110, 8);
+    r.place(kDut, 110.4f, 109.7f, 8.05f);
+    r.moby(kDut).state = 2;
+    duth::set_pvar_vec(r.ctx.table, kDut, dutf::kVelocity, {0, 0, -0.1f, 0});
+    for (int i = 0; i < 3 && r.state() == 2; ++i) r.update();
+    const float x = duth::f(r.moby(kDut).position.x), y = duth::f(r.moby(kDut).position.y);
+    EXPECT_GT(x, 110.4f);
+    EXPECT_LT(y, 109.7f);
+}
+
+// While the hero is in state 30 his moby leaves the grid for the decoy's
+// move, so the decoy flies through it; his grid byte comes back from his
+// class's template.
+TEST(DecoyUpdate, TheHeroInState30LetsItThrough) {
+    for (const uint32_t state : {30u, 31u}) {
+        DuRig r;
+        r.ctx.hero.held_item.reset();
+        r.hero_at(110, 110, 12);
+        r.solid(r.ctx.hero_slot, 1.0f);
+        r.follow(r.ctx.hero_slot);
+        r.ctx.hero.state = state;
+        r.place(kDut, 108.6f, 110.0f, 12.0f);
+        r.moby(kDut).state = 2;
+        duth::set_pvar_vec(r.ctx.table, kDut, dutf::kVelocity, {0.3f, 0, 0.0025f, 0});
+        for (int i = 0; i < 8; ++i) r.update();
+        const float x = duth::f(r.moby(kDut).position.x);
+        EXPECT_EQ(x > 110.5f, state == 30) << state << " at " << x;
+        if (state == 30) {
+            EXPECT_EQ(r.moby(r.ctx.hero_slot).kept_in_grid, 0) << "the hero's class has no template";
+        }
+    }
+}
+
 // ---- Headless -------------------------------------------------------------------
 
 // The decoy is put in the hand, held for 10 ticks, thrown forward: it
