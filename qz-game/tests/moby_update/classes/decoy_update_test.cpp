@@ -16,6 +16,8 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -306,7 +308,45 @@ TEST(DecoyUpdate, LandedItSlidesAwayFromThePushingHero) {
             EXPECT_EQ(x, 100.6f);
         }
         EXPECT_NEAR(duth::f(r.moby(kDut).position.z), 8.0f, 0.03f) << "it follows the ground";
+        if (!pushing) continue;
+        // The push ends: the slide dies away and the flag clears on the ground.
+        r.ctx.hero.walk_push_active = duth::w(0.0f);
+        for (int i = 0; i < 40; ++i) r.update();
+        const float rest = duth::f(r.moby(kDut).position.x);
+        for (int i = 0; i < 5; ++i) r.update();
+        EXPECT_EQ(duth::f(r.moby(kDut).position.x), rest);
+        EXPECT_EQ(duth::pvar_i32(r.ctx.table, kDut, 104), 0);
     }
+}
+
+// On the first contact with the floor the fall is reflected and kept at a
+// fifth (the sound tick draws no wobble).
+TEST(DecoyUpdate, ABounceReflectsAFifthOfTheFall) {
+    DuRig r;
+    r.ctx.hero.held_item.reset();
+    r.place(kDut, 120.0f, 120.0f, 8.1f);
+    r.moby(kDut).state = 2;
+    duth::set_pvar_vec(r.ctx.table, kDut, dutf::kVelocity, {0.05f, 0, -0.1f, 0});
+    r.update();
+    const duth::Vec4 v = duth::pvar_vec(r.ctx.table, kDut, dutf::kVelocity);
+    EXPECT_NEAR(v[2], (0.1f + 0.0025f) * 0.2f, 1e-5f);
+    EXPECT_NEAR(v[0], 0.05f * 0.2f, 1e-5f);
+    EXPECT_EQ(r.state(), 2) << "still too fast to land";
+}
+
+// Breaking takes three draws beside the blast's.
+TEST(DecoyUpdate, BreakingDrawsThreeBesideTheBlast) {
+    DuRig broken, blast;
+    for (DuRig* r : {&broken, &blast}) r->landed(110, 110);
+    broken.struck(9.0f, 7);
+    broken.update();
+    ASSERT_TRUE(broken.gone(kDut));
+    for (int i = 0; i < 3; ++i) ps2_rand_float(blast.ctx.seed, duth::w(-0.5f), duth::w(0.5f));
+    const uint32_t before = blast.ctx.seed;
+    explode_at(blast.ctx, ExplosionRecord{0.0f, 0.0f, 4.0f, 3.0f, 9.0f, 1.0f, 12.0f, 0, 0, 0, 1, 2, 1}, kDut,
+               blast.moby(kDut).position, 0);
+    EXPECT_EQ(test::steps_between(before, broken.ctx.seed), test::steps_between(before, blast.ctx.seed));
+    EXPECT_EQ(broken.ctx.seed, blast.ctx.seed);
 }
 
 TEST(DecoyUpdate, LandedAboveTheGroundItFallsAndStops) {
