@@ -81,6 +81,7 @@
 #include "qz-game/src/moby_update/classes/item_seller.hpp"
 #include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/moby_update/classes/mission_npc.hpp"
+#include "qz-game/src/moby_update/classes/decoy.hpp"
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
@@ -154,6 +155,7 @@ enum class PvarsKind : uint8_t {
     VizodShip,
     PathGunship, PathGunshipMissile,
     SupportGunship, GunshipDock,
+    Decoy,
 };
 
 struct PvarsSlot {
@@ -302,6 +304,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
     {PvarsKind::SupportGunship, {611, 611, 611, 611}},
     {PvarsKind::GunshipDock, {604, 604, 604, 604}},
+    {PvarsKind::Decoy, {kDecoyPlainClass, kDecoyUpgradedClass, kDecoyPlainClass, kDecoyUpgradedClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -401,6 +404,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
         case PvarsKind::GunshipDock: return around(gunship_dock_field::kTurnBlock);
+        case PvarsKind::Decoy: return around(decoy_field::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -429,7 +433,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // lift, the path flyers, the small units, the carrier, the beamer and its
 // manager, the cannon, the talkers, the prize, the help managers and the
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
-// and its missile; the support gunship and its dock), placed last.
+// and its missile; the support gunship and its dock; the decoy), placed
+// last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -473,7 +478,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::PathGunship:
         case PvarsKind::PathGunshipMissile:
         case PvarsKind::SupportGunship:
-        case PvarsKind::GunshipDock: return true;
+        case PvarsKind::GunshipDock:
+        case PvarsKind::Decoy: return true;
         default: return false;
     }
 }
@@ -710,6 +716,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
         case PvarsKind::SupportGunship: gunship_update(ctx, slot); return;
         case PvarsKind::GunshipDock: gunship_dock_update(ctx, slot); return;
+        case PvarsKind::Decoy: decoy_update(ctx, slot); return;
     }
 }
 
