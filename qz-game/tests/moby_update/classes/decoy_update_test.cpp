@@ -195,6 +195,36 @@ TEST(DecoyUpdate, HitsCountOnceAWhileAndBreakItBelowZero) {
     EXPECT_EQ(ignored.moby(kDut).damage_slot, 255);
 }
 
+// A locking hit (its two lock bytes 1) shuts out every hit for 100 ticks;
+// the next locking one after that counts but only disarms the lock.
+TEST(DecoyUpdate, ALockingHitShutsOutTheNextOnes) {
+    DuRig r;
+    r.landed(110, 110);
+    const auto locking = [&r](float strength, uint64_t source) {
+        HitTemplate h;
+        h.source_kind = 1;
+        h.source = source;
+        h.hit_kind = 0x10000;
+        h.strength = duth::w(strength);
+        h.byte_a = 1;
+        h.byte_b = 1;
+        damage_submit(r.ctx.table, r.game().damage_table, kDut, h);
+    };
+    locking(1.0f, 7);
+    r.update();
+    EXPECT_EQ(r.health(), 3.0f);
+    r.struck(1.0f, 8);
+    r.update();
+    EXPECT_EQ(r.health(), 3.0f) << "locked out";
+    for (int i = 0; i < 98; ++i) r.update();
+    locking(1.0f, 9);
+    r.update();
+    EXPECT_EQ(r.health(), 2.0f) << "the lock has run out; this one disarms it";
+    r.struck(1.0f, 10);
+    r.update();
+    EXPECT_EQ(r.health(), 1.0f) << "not locked again";
+}
+
 TEST(DecoyUpdate, TheUpgradedOneHitsAroundWithTheGloveLevel) {
     for (const uint8_t c : {uint8_t{0}, uint8_t{1}}) {
         DuRig r(kDecoyUpgradedClass);
