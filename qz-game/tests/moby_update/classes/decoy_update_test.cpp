@@ -349,6 +349,19 @@ TEST(DecoyUpdate, LandedItSlidesAwayFromThePushingHero) {
     }
 }
 
+// The hero right on the decoy pushes it nowhere.
+TEST(DecoyUpdate, TheHeroOnTopOfItPushesItNowhere) {
+    DuRig r;
+    r.ctx.hero.held_item.reset();
+    r.landed(110, 110);
+    r.hero_at(110, 110, 8);
+    r.ctx.hero.walk_push_active = duth::w(1.0f);
+    for (int i = 0; i < 5; ++i) r.update();
+    EXPECT_EQ(duth::f(r.moby(kDut).position.x), 110.0f);
+    EXPECT_EQ(duth::f(r.moby(kDut).position.y), 110.0f);
+    EXPECT_EQ(duth::pvar_i32(r.ctx.table, kDut, 104), 1) << "the slide has started";
+}
+
 // On the first contact with the floor the fall is reflected and kept at a
 // fifth (the sound tick draws no wobble).
 TEST(DecoyUpdate, ABounceReflectsAFifthOfTheFall) {
