@@ -11,7 +11,9 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/bot_dispenser.hpp"
+#include "qz-game/src/moby_update/classes/doom_canister.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 
 namespace qz::game {
@@ -182,6 +184,57 @@ bool doom_bot_plan_jump(ServicesContext& ctx, uint64_t row, const DbV3& q_in, bo
         last_half = half;
         q = m;
         line_test = true;
+    }
+}
+
+uint8_t doom_bot_jump_step(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const uint8_t phase = dbh::pvar_u8(t, row, dbf::kJumpPhase);
+    const bool ended = (t[row].anim.advance_flags & 0x2u) != 0;
+    switch (phase) {
+        case 0: {
+            const formats::MobyBindPose* cls = ctx.classes.class_data(t[row].class_id);
+            const float frame = cls != nullptr ? anim_frame_of(*cls, t[row].anim) : 0.0f;
+            if (t[row].anim.current_sequence != dbh::pvar_u8(t, row, dbf::kCrouchSequence) ||
+                !(frame > dbh::pvar_f32(t, row, dbf::kTakeOffFrame)))
+                return 0;
+            if (ended) {
+                moby_play_anim(ctx, row, dbh::pvar_u8(t, row, dbf::kTakeOffSequence), 0, 10);
+                pvar_write_u8(t, row, dbf::kJumpPhase, 1);
+            }
+            return creature_hop_step(ctx, row);
+        }
+        case 1:
+            return creature_hop_step(ctx, row);
+        case 2: {
+            MobyRecord& m = t[row];
+            const float rise = dbh::pvar_f32(t, row, dbf::kJumpRise);
+            const float z = dbh::f(m.position.z) + rise;
+            m.position.z = dbh::w(z);
+            dbh::set_pvar_f32(t, row, dbf::kJumpRise, rise - dbh::pvar_f32(t, row, dbf::kJumpGravity));
+            const DbV3 p = db_position(m);
+            const CollisionResult g = collision_segment_query(ctx, dbh::point(p[0], p[1], p[2] + 0.5f),
+                                                              dbh::point(p[0], p[1], 0.01f), 2, 0, 0);
+            const float ground = g.kind != kHitNone ? dbh::f(g.point.z) : 0.0f;
+            uint8_t next = 2;
+            if (ground >= z) {
+                t[row].position.z = dbh::w(ground);
+                next = 3;
+            } else {
+                const float h = dbh::pvar_f32(t, row, dbf::kJumpHeading);
+                const float v = dbh::pvar_f32(t, row, dbf::kJumpSpeed);
+                t[row].position.x = dbh::w(p[0] + host::cos_f32(h) * v);
+                t[row].position.y = dbh::w(p[1] + host::sin_f32(h) * v);
+            }
+            if (ended) next = 4;
+            pvar_write_u8(t, row, dbf::kJumpPhase, next);
+            return next;
+        }
+        case 3:
+            if (ended) pvar_write_u8(t, row, dbf::kJumpPhase, 4);
+            return dbh::pvar_u8(t, row, dbf::kJumpPhase);
+        default:
+            return phase;
     }
 }
 

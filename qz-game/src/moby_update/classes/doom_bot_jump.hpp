@@ -21,6 +21,8 @@ inline constexpr uint64_t kJumpTarget = 192;  // vec4
 inline constexpr uint64_t kJumpRise = 208, kJumpSpeed = 212, kJumpHeading = 216, kJumpGravity = 220;
 inline constexpr uint64_t kJumpMaxSpeed = 224, kJumpTurn = 240;
 inline constexpr uint64_t kJumpPhase = 239;  // byte
+inline constexpr uint64_t kTakeOffFrame = 228;
+inline constexpr uint64_t kCrouchSequence = 236, kTakeOffSequence = 237;  // bytes
 inline constexpr uint64_t kBlock = 256;
 }  // namespace doom_bot_field
 
@@ -56,5 +58,10 @@ CollisionResult doom_bot_body_probe(ServicesContext& ctx, uint64_t row, uint32_t
 // jump is needed there. Failing, the plan is tried again toward the halfway
 // point while that is more than 0.5 away and still nearer than the last.
 bool doom_bot_plan_jump(ServicesContext& ctx, uint64_t row, const std::array<float, 3>& q, bool line_test);
+
+// One tick of the planned jump by its phase (byte 239): the crouch until
+// its take-off frame, the flight, the descent to the ground, the landing;
+// returns the phase.
+uint8_t doom_bot_jump_step(ServicesContext& ctx, uint64_t row);
 
 }  // namespace qz::game

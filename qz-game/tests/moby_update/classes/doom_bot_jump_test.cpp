@@ -12,6 +12,7 @@
 
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/bot_dispenser.hpp"
+#include "qz-game/src/moby_update/classes/doom_canister.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
@@ -150,6 +151,50 @@ TEST(DoomBotJump, ThePlanCopies) {
     EXPECT_EQ(r.pf(80), 0.75f);
     EXPECT_EQ(r.pf(68), 0.0f);
     EXPECT_EQ(dbjh::pvar_u8(t, kDbj, 104), 4);
+}
+
+// The descent: down by the rising speed less gravity a tick, along the
+// heading, onto the floor (phase 3); the sequence end then ends it (4).
+TEST(DoomBotJump, TheDescentLandsOnTheFloor) {
+    DbjRig r;
+    r.place(kDbj, 100, 100, 9);
+    pvar_write_u8(r.ctx.table, kDbj, dbjf::kJumpPhase, 2);
+    dbjh::set_pvar_f32(r.ctx.table, kDbj, dbjf::kJumpSpeed, 0.05f);
+    int ticks = 0;
+    uint8_t phase = 2;
+    while (phase == 2 && ticks < 100) {
+        phase = doom_bot_jump_step(r.ctx, kDbj);
+        ++ticks;
+    }
+    EXPECT_EQ(phase, 3);
+    EXPECT_EQ(dbjh::f(r.moby(kDbj).position.z), 8.0f);
+    // Rising speed 0 first: n ticks fall 0.00825 n (n - 1) / 2 units, at
+    // least 1 after 17.
+    EXPECT_EQ(ticks, 17);
+    EXPECT_NEAR(dbjh::f(r.moby(kDbj).position.x), 100.0f + 0.05f * 16.0f, 1e-4f) << "no step on the landing tick";
+    EXPECT_EQ(doom_bot_jump_step(r.ctx, kDbj), 3) << "waiting for the sequence end";
+    r.moby(kDbj).anim.advance_flags = 0x2;
+    EXPECT_EQ(doom_bot_jump_step(r.ctx, kDbj), 4);
+    EXPECT_EQ(doom_bot_jump_step(r.ctx, kDbj), 4);
+    pvar_write_u8(r.ctx.table, kDbj, dbjf::kJumpPhase, 9);
+    EXPECT_EQ(doom_bot_jump_step(r.ctx, kDbj), 9);
+}
+
+TEST(DoomBotJump, TheCrouchWaitsAndTheFlightIsTheHop) {
+    DbjRig r, hop;
+    pvar_write_u8(r.ctx.table, kDbj, dbjf::kCrouchSequence, 2);
+    dbjh::set_pvar_f32(r.ctx.table, kDbj, dbjf::kTakeOffFrame, 7.5f);
+    r.moby(kDbj).anim.current_sequence = 2;
+    const MobyRecord before = r.moby(kDbj);
+    EXPECT_EQ(doom_bot_jump_step(r.ctx, kDbj), 0) << "no class data: frame 0";
+    EXPECT_EQ(r.moby(kDbj), before);
+    for (DbjRig* x : {&r, &hop}) {
+        pvar_write_u8(x->ctx.table, kDbj, dbjf::kJumpPhase, 1);
+        dbjh::set_pvar_f32(x->ctx.table, kDbj, dbjf::kJumpSpeed, 0.05f);
+        dbjh::set_pvar_f32(x->ctx.table, kDbj, dbjf::kJumpRise, 0.05f);
+    }
+    EXPECT_EQ(doom_bot_jump_step(r.ctx, kDbj), creature_hop_step(hop.ctx, kDbj));
+    EXPECT_EQ(r.moby(kDbj).position, hop.moby(kDbj).position);
 }
 
 // Without a template size the reach is unbounded: a target at infinity
