@@ -108,6 +108,7 @@ TEST(DoomBotJump, ThePlannerOnAFloor) {
         EXPECT_EQ(r.pf(dbjf::kJumpTarget), 103.0f);
         EXPECT_EQ(r.pf(dbjf::kJumpTarget + 8), 8.0f);
         EXPECT_GT(r.pf(80), 0.0f) << "the plan's rise in its working copy";
+        EXPECT_EQ(r.pf(dbjf::kJumpTarget + 12), 0.0f);
     }
     {
         DbjRig r;
@@ -147,8 +148,12 @@ TEST(DoomBotJump, ThePlanCopies) {
     dbjh::set_pvar_f32(t, kDbj, dbjf::kJumpRise, 0.75f);
     pvar_write_u8(t, kDbj, dbjf::kJumpPhase, 4);
     dbjh::set_pvar_f32(t, kDbj, dbjf::kJumpTurn, 0.0f);
+    dbjh::set_pvar_f32(t, kDbj, dbjf::kJumpSpeed, 0.125f);
+    dbjh::set_pvar_f32(t, kDbj, dbjf::kJumpHeading, -1.0f);
     doom_bot_restore_jump(t, kDbj);
     EXPECT_EQ(r.pf(80), 0.75f);
+    EXPECT_EQ(r.pf(84), 0.125f);
+    EXPECT_EQ(r.pf(88), -1.0f);
     EXPECT_EQ(r.pf(68), 0.0f);
     EXPECT_EQ(dbjh::pvar_u8(t, kDbj, 104), 4);
 }
@@ -195,6 +200,18 @@ TEST(DoomBotJump, TheCrouchWaitsAndTheFlightIsTheHop) {
     }
     EXPECT_EQ(doom_bot_jump_step(r.ctx, kDbj), creature_hop_step(hop.ctx, kDbj));
     EXPECT_EQ(r.moby(kDbj).position, hop.moby(kDbj).position);
+}
+
+// The body's sphere sunk a little into the floor is pushed out; the
+// resolved point comes back at the body's foot, on the floor.
+TEST(DoomBotJump, TheBodyProbeGivesTheFoot) {
+    DbjRig r;
+    r.place(kDbj, 100, 100, 7.95f);
+    const CollisionResult hit = doom_bot_body_probe(r.ctx, kDbj, 0, std::nullopt);
+    ASSERT_NE(hit.kind, kHitNone);
+    EXPECT_NE(hit.has_push_out & 1u, 0u);
+    EXPECT_NEAR(dbjh::f(hit.push_out.z), 8.0f, 0.01f);
+    EXPECT_EQ(doom_bot_body_probe(r.ctx, kDbj, 0, std::array<float, 3>{100, 100, 9}).kind, kHitNone) << "a hint above";
 }
 
 // Without a template size the reach is unbounded: a target at infinity
