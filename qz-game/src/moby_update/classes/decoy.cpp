@@ -1,4 +1,5 @@
-// The decoy's throw support: the other decoys, the set-up and the cap.
+// The decoy's throw support: the landing prediction, the other decoys, the
+// set-up and the cap.
 #include "qz-game/src/moby_update/classes/decoy.hpp"
 
 #include "qz-game/src/core/host_math.hpp"

@@ -1,6 +1,8 @@
 // The decoy the hero throws with the vivid orevi (class 203, or 1900 once
 // its glove is upgraded): the set-up of a freshly spawned one and the cap of
-// six in play, and the lists of the other decoys.
+// six in play, the lists of the other decoys, the landing prediction of a
+// thrown object, the tilt and the pop of the update (decoy_update, kind 69,
+// in class_updates.hpp).
 #pragma once
 
 #include <cstdint>
