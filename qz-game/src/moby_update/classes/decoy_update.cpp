@@ -508,7 +508,10 @@ void decoy_update(ServicesContext& ctx, uint64_t row) {
             MobyRecord& m = t[row];
             const float s = duh::f(m.scale);
             m.scale = duh::w(s - 0.02f * s);
-            if (duh::f(m.scale) < 0.1f * du_target_scale(ctx, m.class_id)) despawn_moby(ctx, row);
+            // Without a template size (0) nothing would ever be below a tenth
+            // of it: such a decoy goes at once rather than keep its slot.
+            const float target = du_target_scale(ctx, m.class_id);
+            if (duh::f(m.scale) < 0.1f * target || !(target > 0.0f)) despawn_moby(ctx, row);
             break;
         }
     }

@@ -448,6 +448,36 @@ TEST(DecoyUpdate, TheHeroInState30LetsItThrough) {
     }
 }
 
+// Without a spawn template the target size is 0: shrinking, it goes at once.
+TEST(DecoyUpdate, WithoutATemplateItShrinksAwayAtOnce) {
+    DuRig r;
+    r.level.level.classes->templates.erase(kDecoyPlainClass);
+    r.landed(110, 110, 6);
+    r.update();
+    EXPECT_TRUE(r.gone(kDut));
+}
+
+// Flying, it predicts its landing while the hero holds the glove, until the
+// hero's aim override stops it for good.
+TEST(DecoyUpdate, TheAimOverrideStopsTheFlightsPredictions) {
+    DuRig r;
+    r.place(kDut, 104, 100, 12);
+    r.moby(kDut).state = 2;
+    duth::set_pvar_vec(r.ctx.table, kDut, dutf::kVelocity, {0.02f, 0, -0.05f, 0});
+    pvar_write_u16(r.ctx.table, kDut, dutf::kCounter, 300);
+    r.update();
+    EXPECT_EQ(r.ctx.game.line_effects.lines.size(), 1u);
+    r.ctx.hero.aim_lock = 1;
+    ++r.ctx.frame;
+    r.update();
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kDut, 70), 1) << "stopped from now on";
+    EXPECT_EQ(r.ctx.game.line_effects.frame, r.ctx.frame) << "this tick's prediction still runs";
+    r.ctx.hero.aim_lock = 0;
+    ++r.ctx.frame;
+    r.update();
+    EXPECT_NE(r.ctx.game.line_effects.frame, r.ctx.frame) << "no marker any more";
+}
+
 // ---- Headless -------------------------------------------------------------------
 
 // The decoy is put in the hand, held for 10 ticks, thrown forward: it
