@@ -84,6 +84,7 @@
 #include "qz-game/src/moby_update/classes/item_seller.hpp"
 #include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/moby_update/classes/mission_npc.hpp"
+#include "qz-game/src/moby_update/classes/decoy.hpp"
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
@@ -159,6 +160,7 @@ enum class PvarsKind : uint8_t {
     PathGunship, PathGunshipMissile,
     SupportGunship, GunshipDock,
     RirizShuttle, RirizEscape,
+    Decoy,
 };
 
 struct PvarsSlot {
@@ -310,6 +312,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GunshipDock, {604, 604, 604, 604}},
     {PvarsKind::RirizShuttle, {kRirizShuttleClass, kRirizShuttleClass, kRirizShuttleClass, kRirizShuttleClass}},
     {PvarsKind::RirizEscape, {kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass}},
+    {PvarsKind::Decoy, {kDecoyPlainClass, kDecoyUpgradedClass, kDecoyPlainClass, kDecoyUpgradedClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -412,6 +415,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GunshipDock: return around(gunship_dock_field::kTurnBlock);
         case PvarsKind::RirizShuttle: return around(shuttle_pvar::kBlock);
         case PvarsKind::RirizEscape: return around(escape_pvar::kBlock);
+        case PvarsKind::Decoy: return around(decoy_field::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -440,7 +444,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // lift, the path flyers, the small units, the carrier, the beamer and its
 // manager, the cannon, the talkers, the prize, the help managers and the
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
-// and its missile; the support gunship and its dock), placed last.
+// and its missile; the support gunship and its dock; the decoy), placed
+// last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -488,6 +493,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::GunshipDock: return true;
         case PvarsKind::RirizShuttle:
         case PvarsKind::RirizEscape: return true;
+        case PvarsKind::Decoy: return true;
         default: return false;
     }
 }
@@ -742,6 +748,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             ririz_escape_update(ctx, slot);
             escape_countdown_hook(ctx, slot);
             return;
+        case PvarsKind::Decoy: decoy_update(ctx, slot); return;
     }
 }
 

@@ -1,12 +1,15 @@
 // The decoy the hero throws with the vivid orevi (class 203, or 1900 once
 // its glove is upgraded): the set-up of a freshly spawned one and the cap of
-// six in play, and the lists of the other decoys.
+// six in play, the lists of the other decoys, the landing prediction of a
+// thrown object, the tilt and the pop of the update (decoy_update, kind 69,
+// in class_updates.hpp).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/classes/enemy_routines.hpp"
 
 namespace qz::game {
 
@@ -46,5 +49,29 @@ void decoy_throw_init(MobyArray& mobys, uint64_t row, uint32_t& seed, const std:
 // While six or more other decoys live, the oldest of those not yet
 // deflating shrinks away.
 void decoy_limit(MobyArray& mobys, uint64_t row);
+
+struct ServicesContext;
+
+// Where the object at `row` thrown with `velocity` comes down within
+// `frames` ticks (from the hero's hand when `from_hand`), drawn a little
+// toward the camera, with an aim marker queued for it: the landing point and
+// the surface normal there. Nothing while the hero throws (state 114) or a
+// level change is pending. Standing on a moby with a trigger block, a landing
+// on such a moby is looked for first.
+// The roll and pitch that stand a decoy with the heading upright on a
+// surface of normal `n`.
+struct DecoyTilt {
+    float roll = 0.0f;
+    float pitch = 0.0f;
+    friend bool operator==(const DecoyTilt&, const DecoyTilt&) = default;
+};
+DecoyTilt decoy_tilt_targets(float heading, const std::array<float, 3>& n);
+
+// On a soft surface (ids 0, 1, 3, 8, 11, 12 and 13) the decoy bursts into
+// ten puffs and is gone: true. Any other id (-1 included) leaves it.
+bool decoy_pop(ServicesContext& ctx, uint64_t row, int32_t surface);
+
+LobLanding decoy_predict(ServicesContext& ctx, uint64_t row, bool from_hand, const std::array<float, 3>& velocity,
+                         int32_t frames);
 
 }  // namespace qz::game

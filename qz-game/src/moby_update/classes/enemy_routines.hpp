@@ -50,24 +50,17 @@ public:
 // The mine class's bounded turn (built with the mine).
 void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction);
 
-// The built routines: the puff is the missiles' own (missile_smoke_puff_at)
-// and the turn the mine class's. The landing prediction of the enemy
-// classes is not built: see the stand-in below.
+// The built routines: the landing is the decoy's prediction (decoy_predict),
+// the puff the missiles' own (missile_smoke_puff_at) and the turn the mine
+// class's.
 class GameEnemyRoutines : public EnemyRoutines {
 public:
+    LobLanding lob_target(ServicesContext& ctx, uint64_t row, int32_t held, const std::array<float, 3>& velocity,
+                          int32_t frames) override;
     void missile_smoke_puff(ServicesContext& ctx, uint64_t row, const std::array<float, 4>& velocity, float speed,
                             const MissileSmokeStyle& style) override;
     void turn_toward_clamped(MobyArray& mobys, uint64_t row, const std::array<float, 3>& direction) override {
         qz::game::turn_toward_clamped(mobys, row, direction);
-    }
-};
-
-// StandIn until the enemy classes exist: no landing (and no random draw for
-// it); the puff and the turn are the built ones.
-class EnemyRoutinesStandIn final : public GameEnemyRoutines {
-public:
-    LobLanding lob_target(ServicesContext&, uint64_t, int32_t, const std::array<float, 3>&, int32_t) override {
-        return {};
     }
 };
 
@@ -78,7 +71,7 @@ public:
 void missile_smoke_puff_at(ServicesContext& ctx, uint64_t row, const std::array<float, 3>& direction, float spread,
                            const MissileSmokeStyle& style);
 
-// The set the context runs with: its routines' enemy set, else the stand-in.
+// The set the context runs with: its routines' enemy set, else the built one.
 EnemyRoutines& enemy_routines(const ServicesContext& ctx);
 
 }  // namespace qz::game

@@ -28,9 +28,9 @@
 namespace qz::game {
 
 EnemyRoutines& enemy_routines(const ServicesContext& ctx) {
-    static EnemyRoutinesStandIn stand_in;
+    static GameEnemyRoutines built;
     EnemyRoutines* set = moby_routines(ctx).enemy;
-    return set != nullptr ? *set : stand_in;
+    return set != nullptr ? *set : built;
 }
 
 namespace {

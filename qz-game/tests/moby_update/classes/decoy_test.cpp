@@ -107,6 +107,25 @@ TEST(Decoy, ThrowSetUp) {
     EXPECT_EQ(u[2].colour, (std::array<uint8_t, 4>{5, 6, 7, 8}));
 }
 
+// The colours come from the first live hero moby: one in state 253 is
+// passed over, one in state 252 is taken.
+TEST(Decoy, TheColourSourceIsTheFirstLiveHeroMoby) {
+    for (const uint8_t state : {uint8_t{252}, uint8_t{253}}) {
+        MobyArray t = dyt_table(4);
+        t[0].class_id = 0;
+        t[0].has_update = 1;
+        t[0].state = state;
+        t[0].colour = {1, 2, 3, 4};
+        t[1].class_id = 0;
+        t[1].has_update = 1;
+        t[1].colour = {9, 9, 9, 9};
+        t[2].class_id = kDecoyPlainClass;
+        uint32_t seed = 3;
+        decoy_throw_init(t, 2, seed, {100, 100, 9}, 0, false);
+        EXPECT_EQ(t[2].colour[0], state == 252 ? 1 : 9) << int(state);
+    }
+}
+
 TEST(Decoy, SevenThrowsLeaveSixInPlay) {
     MobyArray t = dyt_table(12);
     GloveObjectClasses gloves;

@@ -172,7 +172,7 @@ TEST(MissileSmoke, TheRecoilAndThePlaceFollowTheWholeDirection) {
 TEST(MissileSmoke, TheEnemyRoutinesPuffIsTheMissilesOwn) {
     SmokeRig routine, own;
     for (SmokeRig* r : {&routine, &own}) r->ctx.particles = &r->particles;
-    EnemyRoutinesStandIn routines;
+    GameEnemyRoutines routines;
     routines.missile_smoke_puff(routine.ctx, kMstMissile, {2.0f, 3.0f, 5.0f, 7.0f}, 0.5f, kMstStyle);
     own.puff({2.0f, 3.0f, 5.0f}, 0.5f);
     ASSERT_EQ(routine.live().size(), 3u);
