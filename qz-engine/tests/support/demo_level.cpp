@@ -39,6 +39,8 @@
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -1587,16 +1589,17 @@ void put_voruziz_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
 // A's end (`stations` and the one after it), none at B's end; its rotation
 // at both ends of A unturned.
 std::vector<uint8_t> demo_voruziz_cart_block(int32_t path_a, int32_t outline, int32_t stations) {
-    std::vector<uint8_t> b(320, 0);
+    namespace cpv = game::voruziz_cart_pvar;
+    std::vector<uint8_t> b(cpv::kBlock, 0);
     const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
-    word(8, 96);
-    word(160, path_a);
-    word(184, -1);
-    word(272, 256);
-    word(276, outline);
-    word(280, stations);
-    word(284, stations + 1);
-    word(288, -1);
+    word(8, int32_t(cpv::kMovement));
+    word(cpv::kSplineA, path_a);
+    word(cpv::kSplineB, -1);
+    word(cpv::kGroup, 256);
+    word(cpv::kOutline, outline);
+    word(cpv::kZoneStart, stations);
+    word(cpv::kZoneEndA, stations + 1);
+    word(cpv::kZoneEndB, -1);
     return b;
 }
 
@@ -1604,13 +1607,14 @@ std::vector<uint8_t> demo_voruziz_cart_block(int32_t path_a, int32_t outline, in
 // entry path `entry`, markers path `markers` (start and end on the rail),
 // end cuboid `end_cuboid`.
 std::vector<uint8_t> demo_voruziz_rail_bot_block(int32_t rail, int32_t entry, int32_t markers, int32_t end_cuboid) {
-    std::vector<uint8_t> b(544, 0);
+    namespace rpv = game::rail_bot_pvar;
+    std::vector<uint8_t> b(game::kRailBotBlockBytes, 0);
     const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
-    word(96, rail);
-    word(128, 30);
-    word(132, entry);
-    word(136, markers);
-    word(460, end_cuboid);
+    word(rpv::kRail, rail);
+    word(rpv::kDelay, 30);
+    word(rpv::kEntry, entry);
+    word(rpv::kMarkers, markers);
+    word(rpv::kEndCuboid, end_cuboid);
     return b;
 }
 
@@ -4103,7 +4107,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         formats::PathPoints a;
         for (const auto& p : D::kVoruzizCartPathA) a.push_back(point(p[0], p[1], p[2]));
         level_paths.push_back(a);
-        level_paths.push_back(formats::PathPoints(11, point(D::kVoruzizCartPathA[0][0], D::kVoruzizCartPathA[0][1], D::kVoruzizCartPathA[0][2])));
+        level_paths.push_back(formats::PathPoints(game::kVoruzizCartOutlinePoints, point(D::kVoruzizCartPathA[0][0], D::kVoruzizCartPathA[0][1], D::kVoruzizCartPathA[0][2])));
         blocks.push_back(demo_voruziz_cart_block(path_a, path_a + 1, voruziz_cuboid));
         const auto& r0 = D::kVoruzizRailStart;
         const auto& r1 = D::kVoruzizRailEnd;
