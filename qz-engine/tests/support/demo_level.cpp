@@ -1545,6 +1545,7 @@ std::vector<uint8_t> demo_carrier_reference_overlay() {
 // addresses in the level-14 program, where the level start finds them.
 constexpr uint32_t kDemoVoruzizCartRoutine = 0x2BE200, kDemoVoruzizRailBotRoutine = 0x2BE220;
 constexpr uint32_t kDemoVoruzizRailBotReference = 0x2D5F40, kDemoVoruzizCartReference = 0x2EE8D8;
+static_assert(D::kVoruzizCartClass == game::kVoruzizCartClass && D::kVoruzizRailBotClass == game::kRailBotClass);
 
 // Their bodies: loads of constants into the assembler's and the frame
 // pointer's registers, which no other routine here loads.
