@@ -40,6 +40,8 @@
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -1581,6 +1583,100 @@ std::vector<uint8_t> demo_carrier_reference_overlay() {
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
     sections[6] = {kDemoCarrierReference, ft::word_bytes(demo_carrier_routine()), 1};
     return ft::overlay_file(sections);
+}
+
+// ---- The level-14 cart and rail bot ------------------------------------------------
+//
+// Their routines lie here, over the code's filler, and at the units' own
+// addresses in the level-14 program, where the level start finds them.
+constexpr uint32_t kDemoVoruzizCartRoutine = 0x2BE200, kDemoVoruzizRailBotRoutine = 0x2BE220;
+constexpr uint32_t kDemoVoruzizRailBotReference = 0x2D5F40, kDemoVoruzizCartReference = 0x2EE8D8;
+static_assert(D::kVoruzizCartClass == game::kVoruzizCartClass && D::kVoruzizRailBotClass == game::kRailBotClass);
+
+// Their bodies: loads of constants into the assembler's and the frame
+// pointer's registers, which no other routine here loads.
+std::vector<uint32_t> demo_voruziz_cart_routine() { return demo_two_load_routine(0x34010685u, 0x341E2EE8u); }
+std::vector<uint32_t> demo_voruziz_rail_bot_routine() { return demo_two_load_routine(0x34010211u, 0x341E2D5Fu); }
+
+// The level-14 program: both classes and routines; zero words between the
+// two, the bot's body closed by a stack-down word.
+std::vector<uint8_t> demo_voruziz_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kVoruzizRailBotClass, kDemoVoruzizRailBotReference, 0,
+                                         D::kVoruzizCartClass, kDemoVoruzizCartReference, 0};
+    std::vector<uint32_t> code = demo_voruziz_rail_bot_routine();
+    code.push_back(code.front());
+    code.resize((kDemoVoruzizCartReference - kDemoVoruzizRailBotReference) / 4, 0);
+    const std::vector<uint32_t> cart = demo_voruziz_cart_routine();
+    code.insert(code.end(), cart.begin(), cart.end());
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoVoruzizRailBotReference, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: both routines over the code's filler, both
+// classes in the class table after the others.
+void put_voruziz_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoVoruzizCartRoutine, demo_voruziz_cart_routine());
+    demo_code_words(sections, kDemoVoruzizRailBotRoutine, demo_voruziz_rail_bot_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{
+                D::kVoruzizCartClass, kDemoVoruzizCartRoutine, 0, D::kVoruzizRailBotClass, kDemoVoruzizRailBotRoutine, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the cart and the rail bot");
+}
+
+// The cart's 320-byte block: its ride record at 96 (named in the offset
+// table's word 2), path A `path_a`, no path B, outline path `outline`, no
+// level group (one past the table's), the call cuboids of station 0 and of
+// A's end (`stations` and the one after it), none at B's end; its rotation
+// at both ends of A unturned.
+std::vector<uint8_t> demo_voruziz_cart_block(int32_t path_a, int32_t outline, int32_t stations) {
+    namespace cpv = game::voruziz_cart_pvar;
+    std::vector<uint8_t> b(cpv::kBlock, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, int32_t(cpv::kMovement));
+    word(cpv::kSplineA, path_a);
+    word(cpv::kSplineB, -1);
+    word(cpv::kGroup, 256);
+    word(cpv::kOutline, outline);
+    word(cpv::kZoneStart, stations);
+    word(cpv::kZoneEndA, stations + 1);
+    word(cpv::kZoneEndB, -1);
+    return b;
+}
+
+// The rail bot's 544-byte block: grind path `rail`, a delay of 30 frames,
+// entry path `entry`, markers path `markers` (start and end on the rail),
+// end cuboid `end_cuboid`.
+std::vector<uint8_t> demo_voruziz_rail_bot_block(int32_t rail, int32_t entry, int32_t markers, int32_t end_cuboid) {
+    namespace rpv = game::rail_bot_pvar;
+    std::vector<uint8_t> b(game::kRailBotBlockBytes, 0);
+    const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(rpv::kRail, rail);
+    word(rpv::kDelay, 30);
+    word(rpv::kEntry, entry);
+    word(rpv::kMarkers, markers);
+    word(rpv::kEndCuboid, end_cuboid);
+    return b;
+}
+
+// The rail bot's class: a small box on the first of seven joints (its
+// head, torso and gun are joints 2 to 4, its second glow on joint 6).
+std::vector<uint8_t> demo_voruziz_rail_bot_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 1024}, 0, 0}};
+    c.joints = 7;
+    c.sequences = 2;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 1024};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
 }
 
 // ---- The toad -----------------------------------------------------------------
@@ -3205,6 +3301,10 @@ constexpr int32_t kDemoEscapeSpawnId = kDemoPulseLightSpawnId + int32_t(D::kPuls
 int32_t demo_escape_pvar(const DemoVariant& v) {
     return demo_pulse_light_pvar(v) + (v.pulse_lights ? int32_t(D::kPulseLightSpots.size()) : 0);
 }
+// The level-14 cart and rail bot take the same place (the two variants are
+// never combined).
+constexpr int32_t kDemoVoruzizSpawnId = kDemoEscapeSpawnId;
+int32_t demo_voruziz_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -3501,6 +3601,12 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         }
     // The level-6 escape controller, after everything else.
     if (variant.escape) out.push_back(demo_object(D::kEscapeClass, D::kHelmetSpot, kDemoEscapeSpawnId, demo_escape_pvar(variant)));
+    // The level-14 cart at station 0 and the rail bot at its rail's start, after them.
+    if (variant.voruziz_cart) {
+        out.push_back(demo_object(D::kVoruzizCartClass, D::kVoruzizCartPathA[0], kDemoVoruzizSpawnId, demo_voruziz_pvar(variant)));
+        out.push_back(demo_object(D::kVoruzizRailBotClass, D::kVoruzizRailStart, kDemoVoruzizSpawnId + 1,
+                                  demo_voruziz_pvar(variant) + 1));
+    }
     return out;
 }
 
@@ -3856,6 +3962,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         game::test::put_shape_float(box, 120, DemoInfobot::kCatchYaw);
         cuboids.push_back(box);
     }
+    // The cart's stations (station 0, A's end) and the rail bot's end cuboid.
+    const int32_t voruziz_cuboid = int32_t(cuboids.size());
+    if (variant.voruziz_cart) {
+        for (const auto& c : {D::kVoruzizCartPathA.front(), D::kVoruzizCartPathA.back(), D::kVoruzizRailEnd})
+            cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -4049,6 +4161,22 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < placed.size(); ++k)
             if (placed[k].class_id == D::kFireGuardClass) guard_row = int32_t(k);
         blocks.push_back(demo_escape_block(guard_row));
+    // The cart's path A and outline (11 points, rewritten as it rides), the
+    // rail bot's entry point and markers (1 the rail's start, 2 its end).
+    if (variant.voruziz_cart) {
+        if (variant.escape) throw std::logic_error("demo level: the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_voruziz_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const int32_t path_a = int32_t(level_paths.size());
+        formats::PathPoints a;
+        for (const auto& p : D::kVoruzizCartPathA) a.push_back(point(p[0], p[1], p[2]));
+        level_paths.push_back(a);
+        level_paths.push_back(formats::PathPoints(game::kVoruzizCartOutlinePoints, point(D::kVoruzizCartPathA[0][0], D::kVoruzizCartPathA[0][1], D::kVoruzizCartPathA[0][2])));
+        blocks.push_back(demo_voruziz_cart_block(path_a, path_a + 1, voruziz_cuboid));
+        const auto& r0 = D::kVoruzizRailStart;
+        const auto& r1 = D::kVoruzizRailEnd;
+        level_paths.push_back({point(r0[0], r0[1], r0[2])});
+        level_paths.push_back({point(r0[0], r0[1], r0[2]), point(r0[0], r0[1], r0[2]), point(r1[0], r1[1], r1[2])});
+        blocks.push_back(demo_voruziz_rail_bot_block(0, path_a + 2, path_a + 3, voruziz_cuboid + 2));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -4121,6 +4249,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     else if (variant.cable)
         g.set_section("grind_paths",
                       ft::grind_paths_section(std::vector{demo_open_path(D::kCableStart, D::kCableEnd)}));
+    if (variant.voruziz_cart) {
+        if (variant.grind_rail || variant.cable) throw std::logic_error("demo level: the rail bot's and another grind path 0");
+        g.set_section("grind_paths",
+                      ft::grind_paths_section(std::vector{demo_open_path(D::kVoruzizRailStart, D::kVoruzizRailEnd)}));
+    }
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
         const auto r = wt::tie_instance_record(42, upright_at(p[0], p[1], p[2]), 0, 0xffff);
@@ -4601,6 +4734,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.escape) {
         spec.placed_mobys.push_back({int32_t(D::kEscapeClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kEscapeClass)] = small_box_class(0.25f);
+    // The cart's plate, which carries the hero, and the rail bot's box.
+    if (variant.voruziz_cart) {
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizCartClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizCartClass)] = lift_plate_class(variant.outward_boxes);
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizRailBotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizRailBotClass)] = demo_voruziz_rail_bot_class();
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -5120,6 +5259,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.pulse_lights) put_pulse_light_level_code(start.extra_overlay_sections);
     // The escape controller's routine and class in the level's program.
     if (variant.escape) put_escape_level_code(start.extra_overlay_sections);
+    // The cart's and the rail bot's, and the level-14 program.
+    if (variant.voruziz_cart) {
+        if (sea == DemoSeaKind::kHalfBlendedLiquid) throw std::logic_error("demo level: the cart's and the liquid's level-14 programs");
+        put_voruziz_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/14/overlay.bin", demo_voruziz_reference_overlay());
+    }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
     if (variant.item_seller || variant.talker_conversation) {

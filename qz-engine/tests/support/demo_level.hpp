@@ -990,6 +990,22 @@ struct DemoLevel {
     // path) ends at once and its three-minute countdown runs, shown every
     // frame at (250, 375) of the HUD.
     static constexpr uint16_t kEscapeClass = 1108;
+    // With `voruziz_cart`, the level-14 cart (class kVoruzizCartClass, its
+    // routine in the level's program and at the cart unit's address in the
+    // level-14 program), a plate the hero rides, parked at station 0 (the
+    // first point of its path A, kVoruzizCartPathA, east of the hero's
+    // start) facing along the path, with the call cuboids of station 0 and
+    // of A's end round those points; the hero standing on it near its
+    // middle starts the ride to A's end, carried along. And a level-14 rail
+    // bot (class kVoruzizRailBotClass, its routine there too, a small box
+    // of seven joints) on the level's grind rail (kVoruzizRailStart to
+    // kVoruzizRailEnd), its markers, entry point and end cuboid on it; it
+    // sleeps unseen until the follow camera turns to the grind camera.
+    static constexpr uint16_t kVoruzizCartClass = 685, kVoruzizRailBotClass = 211;
+    static constexpr std::array<std::array<float, 3>, 3> kVoruzizCartPathA = {
+        {{66.0f, 42.0f, 20.0f}, {70.0f, 42.0f, 20.0f}, {74.0f, 42.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVoruzizRailStart = {40.0f, 60.0f, 20.3f};
+    static constexpr std::array<float, 3> kVoruzizRailEnd = {40.0f, 90.0f, 20.3f};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1435,6 +1451,12 @@ struct DemoVariant {
     // kCarrierSpot), its block after every other moby's, and the turrets'
     // shot class.
     bool carrier = false;
+    // The level also holds the level-14 cart with its two stations and a
+    // rail bot on its own grind rail (placed after everything else, the
+    // pulse lights too), their blocks after every other moby's, their paths
+    // after the others (the fly-away path still the last), their routines
+    // in the level's program and the level-14 program.
+    bool voruziz_cart = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.
