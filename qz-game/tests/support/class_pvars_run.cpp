@@ -29,6 +29,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/bolt_crank.hpp"
@@ -153,6 +154,7 @@ enum class PvarsKind : uint8_t {
     RavaziTrooper, DedazaGunner,
     VizodShip,
     PathGunship, PathGunshipMissile,
+    ZuroradTank,
 };
 
 struct PvarsSlot {
@@ -299,6 +301,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
+    {PvarsKind::ZuroradTank, {kTankClass, kTankClass, kTankClass, kTankClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -396,6 +399,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
+        case PvarsKind::ZuroradTank: return around(kTankBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -467,6 +471,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VizodShip:
         case PvarsKind::PathGunship:
         case PvarsKind::PathGunshipMissile: return true;
+        case PvarsKind::ZuroradTank: return true;
         default: return false;
     }
 }
@@ -704,6 +709,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VizodShip: vizod_ship_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
+        case PvarsKind::ZuroradTank:
+            // Now and then put into one of its states (or an idle one) first.
+            if ((entry & 12) == 12) {
+                constexpr std::array<uint8_t, 7> kTankFuzzStates{0, 3, 6, 11, 14, 99, 7};
+                ctx.table[slot].state = kTankFuzzStates[(entry >> 4) % kTankFuzzStates.size()];
+            }
+            zurorad_tank_update(ctx, slot);
+            return;
     }
 }
 
