@@ -471,7 +471,7 @@ void zurorad_tank_aim(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
     const int32_t region = pvar_i32(t, moby, pv::kRegion);
     TargetPick pick;
-    creature_find_target(pick, ctx, moby, 100.0f, {}, region >= 0 ? 1u : 0u, region >= 0 ? region : 0);
+    creature_find_target(pick, ctx, moby, 100.0f, {}, region >= 0 ? 1u : 0u, region);
     pvar_write_vec4(t, moby, pv::kTargetPosition, pick.position);
     pvar_write_u32(t, moby, pv::kTargetKind, pick.mode);
     const uint32_t found = pick.found != 0 ? narrow<uint32_t>(pick.index + 1)

@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/help_machine.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -42,24 +44,27 @@ TEST(TankStart, EachWaitingModeAndTheFieldsItSets) {
         const char* what;
         bool trigger, barrier;
         uint8_t byte46;
+        size_t bytes;  // the level byte table's length
         uint8_t state, sequence;
         uint16_t hidden_flags;  // 0x41 expected on the tank
         bool keeps_1000;
         size_t barrier_left;
     };
     const Case cases[] = {
-        {"patrol", false, false, 0, tank_state::kPatrol, 1, 0, true, 4},
-        {"trigger", true, false, 0, tank_state::kHidden, 0, 0x41, false, 4},
-        {"trigger wins over barrier", true, true, 0, tank_state::kHidden, 0, 0x41, false, 4},
-        {"barrier", false, true, 0, tank_state::kBarrier, 0, 0x41, true, 4},
-        {"barrier broken before", false, true, 1, tank_state::kPatrol, 1, 0, true, 0},
+        {"patrol", false, false, 0, 128, tank_state::kPatrol, 1, 0, true, 4},
+        {"trigger", true, false, 0, 128, tank_state::kHidden, 0, 0x41, false, 4},
+        {"trigger wins over barrier", true, true, 0, 128, tank_state::kHidden, 0, 0x41, false, 4},
+        {"barrier", false, true, 0, 128, tank_state::kBarrier, 0, 0x41, true, 4},
+        {"barrier broken before", false, true, 1, 128, tank_state::kPatrol, 1, 0, true, 0},
+        {"broken before, 47 bytes", false, true, 1, 47, tank_state::kPatrol, 1, 0, true, 0},
+        {"46 bytes: not broken", false, true, 0, 46, tank_state::kBarrier, 0, 0x41, true, 4},
     };
     for (const Case& c : cases) {
         TankRig r;
         if (c.trigger) r.trigger();
         if (c.barrier) r.barrier();
-        r.game().level_bytes.assign(128, 0);
-        r.game().level_bytes[46] = c.byte46;
+        r.game().level_bytes.assign(c.bytes, 0);
+        if (c.bytes > 46) r.game().level_bytes[46] = c.byte46;
         r.me().rotation.z = ch::w(0.75f);
         r.tick();
         EXPECT_EQ(r.me().state, c.state) << c.what;
@@ -167,6 +172,11 @@ TEST(TankBarrier, NothingUntilATargetThenTheBreakInThatTick) {
         EXPECT_EQ(r.game().level_bytes.at(46), 1);
         const size_t rubble = r.live_of(784).size() + r.live_of(785).size();
         EXPECT_EQ(rubble, dynamic < 50 + 2 ? 0u : 40u) << dynamic;
+        if (rubble > 0) {
+            // Both kinds, each as the seed's parity picks.
+            EXPECT_FALSE(r.live_of(784).empty());
+            EXPECT_FALSE(r.live_of(785).empty());
+        }
         // The post explodes and goes; the pieces are thrown, never removed.
         EXPECT_GE(r.moby(test::kTankBarrierRows[0]).state, moby_state::kRemovedStatic);
         for (size_t k = 1; k < test::kTankBarrierRows.size(); ++k) {
@@ -193,6 +203,53 @@ TEST(TankBarrier, ABarrierBrokenAgainTellsTheLevel) {
     ASSERT_FALSE(r.game().moby_events.empty());
     EXPECT_EQ(r.game().moby_events.front().sound, 6);
     EXPECT_EQ(r.game().moby_events.front().slot, kTankRow);
+}
+
+TEST(TankFiring, ATargetLostNearByEndsTheFiring) {
+    TankRig r;
+    r.tick();
+    r.hero_at(108, 100);
+    r.tick();
+    ASSERT_EQ(r.me().state, tank_state::kFiring);
+    r.hero_at(89, 100);  // 11 away but outside the region: no target
+    r.tick();
+    EXPECT_EQ(r.me().state, tank_state::kPatrol);
+    EXPECT_EQ(r.me().anim.target_sequence, 1);
+    // And a target still known but past 22 ends it too.
+    r.hero_at(108, 100);
+    r.tick();
+    ASSERT_EQ(r.me().state, tank_state::kFiring);
+    r.hero_at(140, 140);
+    r.tick();
+    EXPECT_EQ(r.me().state, tank_state::kPatrol);
+}
+
+TEST(TankFiring, TheWeaponHintOnceAndNotWithTheWeapon) {
+    struct Case {
+        const char* what;
+        int16_t shown;
+        uint8_t owned;
+        int32_t pending;
+    };
+    const Case cases[] = {{"never shown", 0, 0, 8004}, {"shown before", 1, 0, -1}, {"weapon owned", 0, 1, -1}};
+    for (const Case& c : cases) {
+        TankRig r;
+        std::vector<uint16_t> table(2 * 148, 0xFFFF);
+        table[2 * 90] = 1;
+        r.game().help_state.help_table = std::make_shared<const std::vector<uint16_t>>(table);
+        set_hint_slot_record(r.game().help_state, 90, {0, c.shown, 0});
+        InventoryCopy items;
+        items.bytes[11] = c.owned;
+        r.ctx.inventory = &items;
+        r.tick();
+        r.hero_at(108, 100);
+        r.tick();
+        ASSERT_EQ(r.me().state, tank_state::kFiring) << c.what;
+        EXPECT_EQ(r.game().help_state.reset_word, c.pending) << c.what;
+        if (c.pending != -1) {
+            EXPECT_EQ(r.game().help_state.pending_index, 90u) << c.what;
+        }
+    }
 }
 
 TEST(TankRemoval, ByteTwoRemovesTankAndPartsWithNothingElse) {
