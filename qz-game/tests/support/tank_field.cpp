@@ -1,10 +1,14 @@
 #include "qz-game/tests/support/tank_field.hpp"
 
+#include <memory>
+
+#include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
 
@@ -23,7 +27,8 @@ void RecordingTankCombat::smoke(ServicesContext&, uint64_t moby) {
     if (log != nullptr) log->add("smoke", moby);
 }
 
-TankField::TankField(uint64_t dynamic) : ArenaRig(8, SyntheticLevelBuilder().dynamic_slots(dynamic)) {
+TankField::TankField(uint64_t dynamic, int statics)
+    : ArenaRig(statics, SyntheticLevelBuilder().dynamic_slots(dynamic)) {
     combat.log = &log();
     animated(kTankClass, 3, 20);
     animated(kTankPartClass, 1, 4);
@@ -33,6 +38,14 @@ TankField::TankField(uint64_t dynamic) : ArenaRig(8, SyntheticLevelBuilder().dyn
         {point(130, 130, 8, 0)},
         {point(90, 90, 8, 0), point(150, 90, 8, 0), point(150, 150, 8, 0), point(90, 150, 8, 0)},
     };
+    // The rubble cuboid: half-size 2 both ways (its local-to-world rows too).
+    formats::ShapeRecord box = cuboid_at(140, 140, 8);
+    for (size_t at : {0u, 20u, 40u}) put_shape_float(box, at, 2.0f);
+    auto shapes = std::make_shared<formats::LevelShapes>();
+    shapes->cuboids = {box};
+    auto record = std::make_shared<SharedLevelRecord>();
+    record->shapes = shapes;
+    g.shared_level_record = record;
     MobyRecord& m = moby(kTankRow);
     m.class_id = kTankClass;
     m.state = tank_state::kStart;

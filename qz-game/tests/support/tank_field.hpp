@@ -40,8 +40,8 @@ struct RecordingTankCombat final : TankCombat {
 };
 
 struct TankField : ArenaRig {
-    // `dynamic` free slots after the statics.
-    explicit TankField(uint64_t dynamic = 32);
+    // `statics` level mobys (the hero's row included), then `dynamic` free slots.
+    explicit TankField(uint64_t dynamic = 32, int statics = 8);
     RecordingTankCombat combat;
     // The trigger moby waiting (its first float 0).
     void trigger(int32_t path = kTankTriggerPath);

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "qz-game/src/game_state/game_state.hpp"
@@ -176,6 +177,21 @@ TEST(TankBarrier, NothingUntilATargetThenTheBreakInThatTick) {
             // Both kinds, each as the seed's parity picks.
             EXPECT_FALSE(r.live_of(784).empty());
             EXPECT_FALSE(r.live_of(785).empty());
+            // Spread over the rubble cuboid, around (140, 140, 8), half-size 2.
+            float spread = 0;
+            for (uint16_t c : {784, 785}) {
+                for (uint64_t s : r.live_of(c)) {
+                    const ch::Vec4 p = ch::vec(r.moby(s).position);
+                    for (size_t k = 0; k < 3; ++k) {
+                        const float d = std::abs(p[k] - (k < 2 ? 140.0f : 8.0f));
+                        EXPECT_LE(d, 2.0001f) << s;
+                        spread = std::max(spread, d);
+                    }
+                    EXPECT_EQ(p[3], 1.0f);
+                    EXPECT_EQ(r.moby(s).state, 1);  // thrown
+                }
+            }
+            EXPECT_GT(spread, 1.5f);
         }
         // The post explodes and goes; the pieces are thrown, never removed.
         EXPECT_GE(r.moby(test::kTankBarrierRows[0]).state, moby_state::kRemovedStatic);
