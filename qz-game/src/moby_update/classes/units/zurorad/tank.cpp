@@ -71,6 +71,12 @@ void tank_set_i32(MobyArray& t, uint64_t moby, uint64_t at, int32_t v) {
     pvar_write_u32(t, moby, at, wrapping_cast<uint32_t>(v));
 }
 
+// Sequence s from frame 0 with a blend of n scaled frames, unless it is the
+// one most recently asked for.
+void tank_anim(ServicesContext& ctx, uint64_t moby, uint8_t s, int32_t n) {
+    moby_play_anim_if_new(ctx, moby, s, 0, ch::scaled_frames(ctx, n));
+}
+
 std::optional<uint64_t> tank_moby(const MobyArray& t, int64_t n) {
     if (n < 0 || static_cast<uint64_t>(n) >= t.size()) return std::nullopt;
     return static_cast<uint64_t>(n);
@@ -94,7 +100,7 @@ uint8_t tank_grid_byte(const ServicesContext& ctx, uint16_t class_id) {
 void tank_start_patrol(ServicesContext& ctx, uint64_t moby) {
     if (const std::optional<Ps2Vec> p = tank_path_first_point(ctx, moby, pv::kPatrolPath)) ctx.table[moby].position = *p;
     ctx.table[moby].state = st::kPatrol;
-    anim_unless_current(ctx, moby, 1, 0);
+    tank_anim(ctx, moby, 1, 0);
 }
 
 void tank_place(ServicesContext& ctx, uint64_t moby, const Ps2Vec& point) {
@@ -117,7 +123,7 @@ void tank_hide(ServicesContext& ctx, uint64_t moby, bool release) {
     t[moby].flags |= 0x41u;
     t[moby].kept_in_grid = 0;
     if (release) t[moby].flags &= static_cast<uint16_t>(~0x1000u);
-    anim_unless_current(ctx, moby, 0, 0);
+    tank_anim(ctx, moby, 0, 0);
 }
 
 void tank_activate(ServicesContext& ctx, uint64_t moby, int32_t kind) {
@@ -126,7 +132,7 @@ void tank_activate(ServicesContext& ctx, uint64_t moby, int32_t kind) {
     t[moby].flags |= 0x1000u;
     if (kind == static_cast<int32_t>(kNoTarget)) return;
     t[moby].state = st::kPatrol;
-    anim_unless_current(ctx, moby, 1, 10);
+    tank_anim(ctx, moby, 1, 10);
 }
 
 // The point the state changes measure to: the target moby's position, else
@@ -335,7 +341,7 @@ void tank_run_state(ServicesContext& ctx, uint64_t moby, TankCombat& combat) {
             combat.fire(ctx, moby);
             if (no_target || tank_target_distance(ctx, moby) > kTankCeaseRange) {
                 t[moby].state = st::kPatrol;
-                anim_unless_current(ctx, moby, 1, 10);
+                tank_anim(ctx, moby, 1, 10);
             }
             break;
         case st::kPatrol:
@@ -343,7 +349,7 @@ void tank_run_state(ServicesContext& ctx, uint64_t moby, TankCombat& combat) {
             if (!no_target && tank_target_distance(ctx, moby) < kTankFireRange) {
                 tank_fire_hint(ctx);
                 t[moby].state = st::kFiring;
-                anim_unless_current(ctx, moby, 2, 10);
+                tank_anim(ctx, moby, 2, 10);
             }
             break;
         case st::kHidden:

@@ -75,15 +75,17 @@ TEST(SwampCreatureDepth, TheClassBySurfaceHeight) {
         {"no surface moby: surface 0", 136, 6.0f, -1, swamp_depth::kShallow, 4.0f},
         {"a surface index past the table", 136, 6.0f, 5000, swamp_depth::kShallow, 4.0f},
         {"over the floor", 120, 9.0f, 2, swamp_depth::kDeep, 8.0f},
+        {"the surface moby in row 0", 136, 6.0f, 0, swamp_depth::kDeep, 4.0f},
     };
     for (const Case& c : cases) {
         SwampPool r;
         r.place(kSwampRow, c.x, 136, c.ground + 1.0f);
         r.place(kSwampSurfaceRow, 136, 136, c.surface);
+        r.place(0, 100, 100, c.surface);
         r.set_i(sp::kSurface, c.surface_row);
         EXPECT_EQ(swamp_depth_class(r.ctx, kSwampRow), c.depth) << c.what;
         EXPECT_EQ(r.pf(sp::kGround), c.ground) << c.what;
-        const float surface = c.surface_row == 2 ? c.surface : 0.0f;
+        const float surface = c.surface_row == 2 || c.surface_row == 0 ? c.surface : 0.0f;
         EXPECT_EQ(r.pf(sp::kWantedHeight), c.ground + 0.5f * (surface - c.ground)) << c.what;
     }
 }
@@ -187,6 +189,8 @@ TEST(SwampCreatureMoves, ThePitchTurnIsLimited) {
         {"far: below the limit", 0.0f, 1.0f, 0.0f, 0.5f, 0.1f},
         {"near: never past the target", 0.0f, 0.01f, 0.2f, 0.5f, 0.01f},
         {"downward", 0.0f, -1.0f, 0.0f, 0.05f, -0.05f},
+        {"just past the ramp, downward", 0.0f, -0.2356f, 0.0f, 0.5f, -0.1f},
+        {"the speed carried, damped", 0.0f, 1.0f, 0.04f, 0.5f, 0.12f},
     };
     for (const Case& c : cases) {
         SwampPool r;

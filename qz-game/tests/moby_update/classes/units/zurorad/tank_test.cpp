@@ -69,7 +69,7 @@ TEST(TankStart, EachWaitingModeAndTheFieldsItSets) {
         r.me().rotation.z = ch::w(0.75f);
         r.tick();
         EXPECT_EQ(r.me().state, c.state) << c.what;
-        EXPECT_EQ(r.me().anim.current_sequence, c.sequence) << c.what;
+        EXPECT_EQ(r.me().anim.target_sequence, c.sequence) << c.what;
         EXPECT_EQ(r.me().flags & 0x41, c.hidden_flags) << c.what;
         EXPECT_EQ((r.me().flags & 0x1000) != 0, c.keeps_1000) << c.what;
         size_t left = 0;
