@@ -150,6 +150,20 @@ void swamp_tilt_toward(ServicesContext& ctx, uint64_t moby, float target, float 
     set_pvar_f32(t, moby, sp::kTiltSpeed, w);
 }
 
+void swamp_start_wander(ServicesContext& ctx, uint64_t moby, bool expired) {
+    if (!expired) return;
+    moby_play_anim_if_new(ctx, moby, 1, 0, ch::scaled_frames(ctx, 10));
+    swamp_countdown_draw(ctx, moby, 200, 300);
+    pvar_write_f32(ctx.table, moby, sp::kWantedHeading, ps2_rand_angle(ctx.seed));
+    ctx.table[moby].state = 2;
+}
+
+void swamp_brake(ServicesContext& ctx, uint64_t moby) {
+    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, sp::kVelocity);
+    for (float& lane : v) lane = lane * 0.9f;
+    ch::set_pvar_vec(ctx.table, moby, sp::kVelocity, v);
+}
+
 void swamp_settle_state(ServicesContext& ctx, uint64_t moby) {
     MobyRecord& m = ctx.table[moby];
     uint8_t sequence = 0, state = 0;

@@ -44,6 +44,11 @@ bool swamp_probe_direction(ServicesContext& ctx, uint64_t moby, float angle);
 void swamp_choose_heading(ServicesContext& ctx, uint64_t moby);
 // The pitch turned toward the target with the damped rule, always limited.
 void swamp_tilt_toward(ServicesContext& ctx, uint64_t moby, float target, float rate, float damping, float limit);
+// Once the countdown has run out: the wander sequence, a new countdown of
+// 300..499 ticks, a random wanted heading and state 2.
+void swamp_start_wander(ServicesContext& ctx, uint64_t moby, bool expired);
+// The velocity slowed to nine tenths in all four lanes.
+void swamp_brake(ServicesContext& ctx, uint64_t moby);
 // The resting state of the depth class, with its sequence.
 void swamp_settle_state(ServicesContext& ctx, uint64_t moby);
 // Whether the creature stands inside its home cuboid.

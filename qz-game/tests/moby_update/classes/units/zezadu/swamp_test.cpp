@@ -178,6 +178,33 @@ TEST(SwampCreatureMoves, TheHeadingChoiceAndItsSweep) {
     EXPECT_FALSE(swamp_probe_direction(seam.ctx, kSwampRow, w - step));
 }
 
+TEST(SwampCreatureMoves, TheWanderStartsOnlyOnceTheCountdownRanOut) {
+    for (const uint32_t seed : {0x3u, 0x40u, 0xbeefu, 0x7fffffffu}) {
+        SwampPool r;
+        r.me().state = 1;
+        r.ctx.seed = seed;
+        swamp_start_wander(r.ctx, kSwampRow, false);
+        EXPECT_EQ(r.ctx.seed, seed);
+        EXPECT_EQ(r.me().state, 1);
+        swamp_start_wander(r.ctx, kSwampRow, true);
+        uint32_t model = seed;
+        const uint32_t a = rand_next(model);
+        const float angle = (static_cast<float>(rand_field12(rand_next(model))) - 2048.0f) * (3.14159265f / 2048.0f);
+        EXPECT_EQ(r.ctx.seed, model) << seed;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kSwampRow, sp::kCountdown), (a & 0x7fffffffu) % 200u + 300u) << seed;
+        EXPECT_NEAR(r.pf(sp::kWantedHeading), angle, 1e-6f) << seed;
+        EXPECT_EQ(r.me().state, 2);
+        EXPECT_EQ(r.me().anim.target_sequence, 1);
+    }
+}
+
+TEST(SwampCreatureMoves, TheBrakeSlowsEveryLane) {
+    SwampPool r;
+    ch::set_pvar_vec(r.ctx.table, kSwampRow, sp::kVelocity, {1.0f, -2.0f, 0.5f, 10.0f});
+    swamp_brake(r.ctx, kSwampRow);
+    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, sp::kVelocity), (ch::Vec4{0.9f, -1.8f, 0.45f, 9.0f}));
+}
+
 TEST(SwampCreatureMoves, ThePitchTurnIsLimited) {
     struct Case {
         const char* what;
