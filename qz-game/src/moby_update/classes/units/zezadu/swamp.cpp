@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
+#include "qz-game/src/moby_update/creature/setup.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -162,6 +163,31 @@ void swamp_brake(ServicesContext& ctx, uint64_t moby) {
     ch::Vec4 v = ch::pvar_vec(ctx.table, moby, sp::kVelocity);
     for (float& lane : v) lane = lane * 0.9f;
     ch::set_pvar_vec(ctx.table, moby, sp::kVelocity, v);
+}
+
+void swamp_knockback_setup(ServicesContext& ctx, uint64_t moby, const std::array<float, 4>& hit, bool strong) {
+    MobyArray& t = ctx.table;
+    float launch = 0.15f, rise = 0.116666675f;
+    if (hit[3] == 5627.925f) {
+        launch = launch * host::sqrt_f32(hit[0] * hit[0] + hit[1] * hit[1]);
+        rise = rise * hit[2];
+    }
+    set_pvar_f32(t, moby, 128, 0.008166668f);
+    set_pvar_f32(t, moby, 132, 0.0005f);
+    set_pvar_f32(t, moby, 136, launch);
+    set_pvar_f32(t, moby, 140, rise);
+    pvar_write_u32(t, moby, 144, strong ? 1433u : 1024u);
+    pvar_write_u32(t, moby, 148, 13u);
+    set_pvar_f32(t, moby, 152, strong ? 1.4f : 1.0f);
+    set_pvar_f32(t, moby, 160, 0.24f);
+    set_pvar_f32(t, moby, 164, 0.5f);
+    set_pvar_f32(t, moby, 168, 0.65f);
+    pvar_write_u8(t, moby, 173, 0);
+    set_pvar_f32(t, moby, 184, 0.2f);
+    set_pvar_f32(t, moby, 188, 0.01f);
+    set_pvar_f32(t, moby, 192, strong ? 8.0f : 3.0f);
+    set_pvar_f32(t, moby, 196, strong ? 19.0f : 9.0f);
+    creature_jump_start(ctx, moby, 112, creature_angle_of(hit[0], hit[1]), strong ? 6 : 12, 1, 0);
 }
 
 void swamp_settle_state(ServicesContext& ctx, uint64_t moby) {

@@ -5,6 +5,7 @@
 // first tick and the small steps its states share; plain single precision.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace qz::game {
@@ -49,6 +50,11 @@ void swamp_tilt_toward(ServicesContext& ctx, uint64_t moby, float target, float 
 void swamp_start_wander(ServicesContext& ctx, uint64_t moby, bool expired);
 // The velocity slowed to nine tenths in all four lanes.
 void swamp_brake(ServicesContext& ctx, uint64_t moby);
+// The knock-back of a hit along the vector into the motion record at 112:
+// the strong set for a knocking hit, the weak one for the killing hit; a
+// vector marked in its fourth lane scales the launch by its length and
+// height. The jump then starts away along it (sequence 6 or 12).
+void swamp_knockback_setup(ServicesContext& ctx, uint64_t moby, const std::array<float, 4>& hit, bool strong);
 // The resting state of the depth class, with its sequence.
 void swamp_settle_state(ServicesContext& ctx, uint64_t moby);
 // Whether the creature stands inside its home cuboid.

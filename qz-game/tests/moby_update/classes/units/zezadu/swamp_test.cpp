@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -31,7 +32,7 @@ constexpr uint64_t kSwampRow = 1, kSwampSurfaceRow = 2;
 // cuboid 0 around (140, 136, 5).
 struct SwampPool : test::ArenaRig {
     SwampPool() : ArenaRig(6, test::SyntheticLevelBuilder().dynamic_slots(8)) {
-        animated(kSwampCreatureClass, 12, 10);
+        animated(kSwampCreatureClass, 14, 10);
         GameState& g = game();
         g.path_table = {
             {ch::point(126, 126, 4), ch::point(146, 126, 4), ch::point(146, 146, 4), ch::point(126, 146, 4)},
@@ -203,6 +204,36 @@ TEST(SwampCreatureMoves, TheBrakeSlowsEveryLane) {
     ch::set_pvar_vec(r.ctx.table, kSwampRow, sp::kVelocity, {1.0f, -2.0f, 0.5f, 10.0f});
     swamp_brake(r.ctx, kSwampRow);
     EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, sp::kVelocity), (ch::Vec4{0.9f, -1.8f, 0.45f, 9.0f}));
+}
+
+TEST(SwampCreatureHits, TheKnockBackAlongTheHit) {
+    struct Case {
+        const char* what;
+        std::array<float, 4> hit;
+        bool strong;
+        float launch, rise;
+        uint8_t sequence;
+    };
+    const Case cases[] = {
+        {"strong, unmarked", {0.0f, 1.0f, 0.5f, 0.0f}, true, 0.15f, 0.116666675f, 6},
+        {"strong, marked", {3.0f, 4.0f, 2.0f, 5627.925f}, true, 0.15f * 5.0f, 0.116666675f * 2.0f, 6},
+        {"weak, marked", {-3.0f, 0.0f, 0.5f, 5627.925f}, false, 0.15f * 3.0f, 0.116666675f * 0.5f, 12},
+        {"no hit", {0.0f, 0.0f, 0.0f, 0.0f}, false, 0.15f, 0.116666675f, 12},
+    };
+    for (const Case& c : cases) {
+        SwampPool r;
+        r.me().rotation.z = ch::w(0.3f);
+        swamp_knockback_setup(r.ctx, kSwampRow, c.hit, c.strong);
+        EXPECT_FLOAT_EQ(r.pf(136), c.launch) << c.what;
+        EXPECT_FLOAT_EQ(r.pf(140), c.rise) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kSwampRow, 144), c.strong ? 1433u : 1024u) << c.what;
+        EXPECT_EQ(r.me().anim.target_sequence, c.sequence) << c.what;
+        // Knocked along the hit: the jump's velocity points with it.
+        const ch::Vec4 v = ch::pvar_vec(r.ctx.table, kSwampRow, 112);
+        if (c.hit[0] != 0.0f || c.hit[1] != 0.0f) {
+            EXPECT_GT(v[0] * c.hit[0] + v[1] * c.hit[1], 0.0f) << c.what;
+        }
+    }
 }
 
 TEST(SwampCreatureMoves, ThePitchTurnIsLimited) {
