@@ -68,6 +68,7 @@ TEST(SwampCreatureDepth, TheClassBySurfaceHeight) {
         int32_t surface_row;
         uint8_t depth;
         float ground;
+        float above = 1.0f;  // the creature's height over the ground
     };
     const Case cases[] = {
         {"deep", 136, 6.0f, 2, swamp_depth::kDeep, 4.0f},
@@ -77,10 +78,11 @@ TEST(SwampCreatureDepth, TheClassBySurfaceHeight) {
         {"a surface index past the table", 136, 6.0f, 5000, swamp_depth::kShallow, 4.0f},
         {"over the floor", 120, 9.0f, 2, swamp_depth::kDeep, 8.0f},
         {"the surface moby in row 0", 136, 6.0f, 0, swamp_depth::kDeep, 4.0f},
+        {"resting on the pool floor", 136, 6.0f, 2, swamp_depth::kDeep, 4.0f, 0.0f},
     };
     for (const Case& c : cases) {
         SwampPool r;
-        r.place(kSwampRow, c.x, 136, c.ground + 1.0f);
+        r.place(kSwampRow, c.x, 136, c.ground + c.above);
         r.place(kSwampSurfaceRow, 136, 136, c.surface);
         r.place(0, 100, 100, c.surface);
         r.set_i(sp::kSurface, c.surface_row);
