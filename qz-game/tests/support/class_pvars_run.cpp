@@ -29,6 +29,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
@@ -161,6 +162,7 @@ enum class PvarsKind : uint8_t {
     SupportGunship, GunshipDock,
     RirizShuttle, RirizEscape,
     Decoy,
+    ZuroradTank,
 };
 
 struct PvarsSlot {
@@ -313,6 +315,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizShuttle, {kRirizShuttleClass, kRirizShuttleClass, kRirizShuttleClass, kRirizShuttleClass}},
     {PvarsKind::RirizEscape, {kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass}},
     {PvarsKind::Decoy, {kDecoyPlainClass, kDecoyUpgradedClass, kDecoyPlainClass, kDecoyUpgradedClass}},
+    {PvarsKind::ZuroradTank, {kTankClass, kTankClass, kTankClass, kTankClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -416,6 +419,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizShuttle: return around(shuttle_pvar::kBlock);
         case PvarsKind::RirizEscape: return around(escape_pvar::kBlock);
         case PvarsKind::Decoy: return around(decoy_field::kBlock);
+        case PvarsKind::ZuroradTank: return around(kTankBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -494,6 +498,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizShuttle:
         case PvarsKind::RirizEscape: return true;
         case PvarsKind::Decoy: return true;
+        case PvarsKind::ZuroradTank: return true;
         default: return false;
     }
 }
@@ -749,6 +754,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             escape_countdown_hook(ctx, slot);
             return;
         case PvarsKind::Decoy: decoy_update(ctx, slot); return;
+        case PvarsKind::ZuroradTank:
+            // Now and then put into one of its states (or an idle one) first.
+            if ((entry & 12) == 12) {
+                constexpr std::array<uint8_t, 7> kTankFuzzStates{0, 3, 6, 11, 14, 99, 7};
+                ctx.table[slot].state = kTankFuzzStates[(entry >> 4) % kTankFuzzStates.size()];
+            }
+            zurorad_tank_update(ctx, slot);
+            return;
     }
 }
 

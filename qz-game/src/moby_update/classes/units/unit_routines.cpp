@@ -55,6 +55,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -141,6 +142,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U254 1106", &zezadu_beast_update},
     BuiltUnit{"U254 1049", &zezadu_beast_fx_update},
     BuiltUnit{"U254 1046", &zezadu_beast_fx_ring_update},
+    BuiltUnit{"U292 253", &zurorad_tank_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
     BuiltUnit{"U434 388", &vizod_ship_update},

@@ -1,0 +1,251 @@
+#include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "qz-formats/src/level/shapes.hpp"
+#include "qz-game/src/collision_query/collision_result.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/region/regions.hpp"
+#include "qz-game/src/moby_update/creature/setup.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/rng/rng.hpp"
+
+namespace qz::game {
+
+namespace {
+
+namespace ch = creature_host;
+namespace sp = swamp_pv;
+using ch::pvar_f32;
+using ch::pvar_i32;
+using ch::set_pvar_f32;
+
+constexpr float kSwampPi = 3.14159265f;
+constexpr float kSwampTwoPi = 6.28318531f;
+constexpr float kSwampSweep = 0.34906584f;  // 20 degrees
+constexpr float kSwampLook = 5.2f;
+
+// Folded into [-pi, pi): a value at pi or above, or not a number, loses 2 pi.
+float swamp_fold(float a) {
+    if (!(a < kSwampPi)) return a - kSwampTwoPi;
+    if (a < -kSwampPi) return a + kSwampTwoPi;
+    return a;
+}
+
+float swamp_surface(const ServicesContext& ctx, uint64_t moby) {
+    const int32_t s = pvar_i32(ctx.table, moby, sp::kSurface);
+    if (s < 0 || static_cast<uint64_t>(s) >= ctx.table.size()) return 0.0f;
+    return ch::f(ctx.table[static_cast<uint64_t>(s)].position.z);
+}
+
+const formats::LevelShape* swamp_home_box(const ServicesContext& ctx, uint64_t moby) {
+    const int32_t n = pvar_i32(ctx.table, moby, sp::kHomeCuboid);
+    if (n == -1 || ctx.game.shared_level_record == nullptr) return nullptr;
+    return formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, n);
+}
+
+bool swamp_in_box(const Ps2Vec& p) {
+    const ch::Vec4 v = ch::vec(p);
+    for (size_t k = 0; k < 3; ++k)
+        if (!(v[k] >= 2.0f && v[k] <= 1021.0f)) return false;
+    return true;
+}
+
+// A countdown draw n + k.
+void swamp_countdown_draw(ServicesContext& ctx, uint64_t moby, uint32_t n, int32_t k) {
+    const uint32_t r = rand_next(ctx.seed);
+    pvar_write_u32(ctx.table, moby, sp::kCountdown, wrapping_cast<uint32_t>(static_cast<int32_t>((r & 0x7fffffffu) % n) + k));
+}
+
+}  // namespace
+
+uint8_t swamp_depth_class(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const ch::Vec4 p = ch::vec(t[moby].position);
+    const CollisionResult r =
+        collision_segment_query(ctx, ch::point(p[0], p[1], p[2] + 0.5f, p[3]), ch::point(p[0], p[1], 0.01f, p[3]), 34, 0, 0);
+    const float ground = r.kind == kHitNone ? 0.0f : ch::f(r.point.z);
+    set_pvar_f32(t, moby, sp::kGround, ground);
+    const float surface = swamp_surface(ctx, moby);
+    set_pvar_f32(t, moby, sp::kWantedHeight, ground + 0.5f * (surface - ground));
+    const float depth = surface - ground;
+    if (depth < 0.41f) return swamp_depth::kShallow;
+    if (depth <= 0.68f) return swamp_depth::kMiddling;
+    return swamp_depth::kDeep;
+}
+
+bool swamp_set_move_vector(ServicesContext& ctx, uint64_t moby, float wanted, float align, float accel,
+                           float slow_angle, float decel, float max_speed, float min_speed) {
+    MobyArray& t = ctx.table;
+    const float heading = ch::f(t[moby].rotation.z);
+    float d = ch::abs_by_compare(heading - wanted);
+    if (d >= kSwampPi) d = kSwampTwoPi - d;
+    ch::Vec4 v = ch::pvar_vec(t, moby, sp::kVelocity);
+    float speed = host::sqrt_f32(v[0] * v[0] + v[1] * v[1]);
+    if (d < align) speed += accel;
+    else if (d > slow_angle) speed -= decel;
+    speed = speed < min_speed ? min_speed : (speed > max_speed ? max_speed : speed);
+    v[0] = host::cos_f32(heading) * speed;
+    v[1] = host::sin_f32(heading) * speed;
+    ch::set_pvar_vec(t, moby, sp::kVelocity, v);
+    return d < align;
+}
+
+bool swamp_probe_direction(ServicesContext& ctx, uint64_t moby, float angle) {
+    const int32_t region = pvar_i32(ctx.table, moby, sp::kRoam);
+    if (!region_index_valid(ctx.game, region)) return false;
+    const Ps2Vec from = ctx.table[moby].position;
+    const ch::Vec4 p = ch::vec(from);
+    const float x = p[0] + host::cos_f32(angle) * kSwampLook, y = p[1] + host::sin_f32(angle) * kSwampLook;
+    if (!region_contains(ctx, static_cast<uint64_t>(region), x, y)) return false;
+    const Ps2Vec ahead{ch::w(x), ch::w(y), from.z, from.w};
+    if (collision_segment_query(ctx, from, ahead, 36, 1, moby).kind != kHitNone) return false;
+    return collision_probe_ctx(ctx, ahead, ch::w(1.5f), 36, 1, moby).kind == kHitNone;
+}
+
+void swamp_choose_heading(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    if (pvar_read_u32(t, moby, sp::kCountdown) != 0) {
+        float h = ch::f(t[moby].rotation.z);
+        if (swamp_probe_direction(ctx, moby, h)) return;
+        const float step = pvar_f32(t, moby, sp::kSweep);
+        // A step of 0 or not finite never sums to a full turn: no direction.
+        if (step != 0.0f && std::isfinite(step)) {
+            float swept = 0.0f;
+            do {
+                h = swamp_fold(h + step);
+                swept += ch::abs_by_compare(step);
+                if (swamp_probe_direction(ctx, moby, h)) {
+                    set_pvar_f32(t, moby, sp::kWantedHeading, h);
+                    return;
+                }
+            } while (swept < kSwampTwoPi);
+        }
+    }
+    const ch::Vec4 home = ch::pvar_vec(t, moby, sp::kHome), p = ch::vec(t[moby].position);
+    set_pvar_f32(t, moby, sp::kWantedHeading, creature_angle_to(p[0], p[1], home[0], home[1]));
+}
+
+void swamp_tilt_toward(ServicesContext& ctx, uint64_t moby, float target, float rate, float damping, float limit) {
+    MobyArray& t = ctx.table;
+    const float pitch = ch::f(t[moby].rotation.x);
+    const float diff = swamp_fold(target - pitch);
+    float m = diff / 0.15707964f;
+    m = m < -1.0f ? -1.0f : (m > 1.0f ? 1.0f : m);
+    const float prev = pvar_f32(t, moby, sp::kTiltSpeed);
+    float w = rate * m - damping * prev + prev;
+    w = w < -limit ? -limit : (w > limit ? limit : w);
+    const float bound = ch::abs_by_compare(diff);
+    w = w < -bound ? -bound : (w > bound ? bound : w);
+    t[moby].rotation.x = ch::w(swamp_fold(pitch + w));
+    set_pvar_f32(t, moby, sp::kTiltSpeed, w);
+}
+
+void swamp_start_wander(ServicesContext& ctx, uint64_t moby, bool expired) {
+    if (!expired) return;
+    moby_play_anim_if_new(ctx, moby, 1, 0, ch::scaled_frames(ctx, 10));
+    swamp_countdown_draw(ctx, moby, 200, 300);
+    pvar_write_f32(ctx.table, moby, sp::kWantedHeading, ps2_rand_angle(ctx.seed));
+    ctx.table[moby].state = 2;
+}
+
+void swamp_brake(ServicesContext& ctx, uint64_t moby) {
+    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, sp::kVelocity);
+    for (float& lane : v) lane = lane * 0.9f;
+    ch::set_pvar_vec(ctx.table, moby, sp::kVelocity, v);
+}
+
+void swamp_knockback_setup(ServicesContext& ctx, uint64_t moby, const std::array<float, 4>& hit, bool strong) {
+    MobyArray& t = ctx.table;
+    float launch = 0.15f, rise = 0.116666675f;
+    if (hit[3] == 5627.925f) {
+        launch = launch * host::sqrt_f32(hit[0] * hit[0] + hit[1] * hit[1]);
+        rise = rise * hit[2];
+    }
+    set_pvar_f32(t, moby, 128, 0.008166668f);
+    set_pvar_f32(t, moby, 132, 0.0005f);
+    set_pvar_f32(t, moby, 136, launch);
+    set_pvar_f32(t, moby, 140, rise);
+    pvar_write_u32(t, moby, 144, strong ? 1433u : 1024u);
+    pvar_write_u32(t, moby, 148, 13u);
+    set_pvar_f32(t, moby, 152, strong ? 1.4f : 1.0f);
+    set_pvar_f32(t, moby, 160, 0.24f);
+    set_pvar_f32(t, moby, 164, 0.5f);
+    set_pvar_f32(t, moby, 168, 0.65f);
+    pvar_write_u8(t, moby, 173, 0);
+    set_pvar_f32(t, moby, 184, 0.2f);
+    set_pvar_f32(t, moby, 188, 0.01f);
+    set_pvar_f32(t, moby, 192, strong ? 8.0f : 3.0f);
+    set_pvar_f32(t, moby, 196, strong ? 19.0f : 9.0f);
+    creature_jump_start(ctx, moby, 112, creature_angle_of(hit[0], hit[1]), strong ? 6 : 12, 1, 0);
+}
+
+void swamp_settle_state(ServicesContext& ctx, uint64_t moby) {
+    MobyRecord& m = ctx.table[moby];
+    uint8_t sequence = 0, state = 0;
+    switch (m.scene_state) {
+        case swamp_depth::kDeep: sequence = 0, state = 1; break;
+        case swamp_depth::kMiddling: sequence = 3, state = 7; break;
+        case swamp_depth::kShallow: sequence = 9, state = 15; break;
+        default: return;
+    }
+    moby_play_anim_if_new(ctx, moby, sequence, 0, ch::scaled_frames(ctx, 10));
+    ctx.table[moby].state = state;
+}
+
+bool swamp_in_home_cuboid(const ServicesContext& ctx, uint64_t moby) {
+    const formats::LevelShape* box = swamp_home_box(ctx, moby);
+    if (box == nullptr) return false;
+    const ch::Vec4 p = ch::vec(ctx.table[moby].position);
+    const std::array<float, 3> q = formats::point_to_shape_space(*box, {p[0], p[1], p[2]});
+    return ch::abs_f(q[0]) <= 1.0f && ch::abs_f(q[1]) <= 1.0f && ch::abs_f(q[2]) <= 1.0f;
+}
+
+void swamp_region_edge_lengths(GameState& game, int32_t n) {
+    if (!region_index_valid(game, n)) return;
+    PathPoints& points = game.path_table[static_cast<size_t>(n)];
+    for (size_t i = 0; i < points.size(); ++i) {
+        const ch::Vec4 a = ch::vec(points[i]), b = ch::vec(points[(i + 1) % points.size()]);
+        const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+        points[i].w = ch::w(host::sqrt_f32(dx * dx + dy * dy + dz * dz));
+    }
+}
+
+void swamp_setup(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const int32_t roam = pvar_i32(t, moby, sp::kRoam), hunt = pvar_i32(t, moby, sp::kHunt);
+    if (!region_index_valid(ctx.game, roam) || !region_index_valid(ctx.game, hunt) ||
+        pvar_i32(t, moby, sp::kSurface) == -1 || pvar_i32(t, moby, sp::kHomeCuboid) == -1) {
+        despawn_moby(ctx, moby);
+        return;
+    }
+    swamp_region_edge_lengths(ctx.game, roam);
+    swamp_region_edge_lengths(ctx.game, hunt);
+    t[moby].scene_state = swamp_depth_class(ctx, moby);
+    Ps2Vec home = ch::point(0, 0, 0, 1);
+    if (const formats::LevelShape* box = swamp_home_box(ctx, moby)) {
+        const std::array<float, 3> c = formats::shape_centre(*box);
+        home = ch::point(c[0], c[1], c[2], 1);
+    }
+    pvar_write_vec4(t, moby, sp::kHome, home);
+    pvar_write_vec4(t, moby, sp::kStart, t[moby].position);
+    swamp_settle_state(ctx, moby);
+    swamp_countdown_draw(ctx, moby, 120, 0);
+    const uint32_t r2 = rand_next(ctx.seed);
+    set_pvar_f32(t, moby, sp::kSweep, (r2 & 1u) != 0 ? kSwampSweep : -kSwampSweep);
+    set_pvar_f32(t, moby, sp::kSwallow, 0.0f);
+    pvar_write_u8(t, moby, 41, 1);
+    if (!swamp_in_box(t[moby].position)) despawn_moby(ctx, moby);
+}
+
+}  // namespace qz::game
