@@ -4161,6 +4161,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < placed.size(); ++k)
             if (placed[k].class_id == D::kFireGuardClass) guard_row = int32_t(k);
         blocks.push_back(demo_escape_block(guard_row));
+    }
     // The cart's path A and outline (11 points, rewritten as it rides), the
     // rail bot's entry point and markers (1 the rail's start, 2 its end).
     if (variant.voruziz_cart) {
@@ -4734,6 +4735,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.escape) {
         spec.placed_mobys.push_back({int32_t(D::kEscapeClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kEscapeClass)] = small_box_class(0.25f);
+    }
     // The cart's plate, which carries the hero, and the rail bot's box.
     if (variant.voruziz_cart) {
         spec.placed_mobys.push_back({int32_t(D::kVoruzizCartClass), 0, 0, 0, 0, 0, -1, -1});
