@@ -224,4 +224,69 @@ void VizodShipFightRoutines::place_linked(ServicesContext& ctx, uint64_t row) {
     vizod_ship_light(ctx, row);
 }
 
+namespace {
+
+constexpr float kVizodBeamLongest = 100.0f;
+constexpr float kVizodBeamHalfWidth = 0.5f;
+constexpr float kVizodBeamFade = 10.0f;
+constexpr uint32_t kVizodBeamGrey = 0x808080u;
+constexpr uint32_t kVizodBeamColour = 0x40808080u;
+constexpr uint64_t kVizodBeamTexture = 52;
+constexpr uint64_t kVizodBeamStart = 336;
+constexpr uint64_t kVizodBeamScroll = 352;
+
+V3 ve_pvar_point(const MobyArray& t, uint64_t row, uint64_t at) {
+    return {hv::load(pvar_read_word(t, row, at)), hv::load(pvar_read_word(t, row, at + 4)),
+            hv::load(pvar_read_word(t, row, at + 8))};
+}
+// v scaled by k / |v|, zero when |v|^2 is 0.
+V3 ve_per_length(const V3& v, float k) {
+    const float q = hv::dot(v, v);
+    return q == 0.0f ? V3{} : hv::scale(v, k / hv::length(v));
+}
+
+}  // namespace
+
+std::optional<FxPrimBatch> vizod_ship_beam_fx(const MobyArray& table, uint64_t row) {
+    if (row >= table.size()) return std::nullopt;
+    const MobyRecord& m = table[row];
+    if (m.class_id != kVizodShipClass || m.pvars.size() < vzp::kBlock) return std::nullopt;
+    const V3 start = ve_pvar_point(table, row, kVizodBeamStart);
+    const V3 e = hv::sub(ve_pvar_point(table, row, vzp::kBeamEnd), start);
+    const float g = hv::length(e);
+    const V3 h = g > kVizodBeamLongest ? hv::scale(e, kVizodBeamLongest / g) : e;
+    const float t = hv::length(h);
+    const float u = t / kVizodBeamLongest > 1.0f ? t / kVizodBeamLongest : 1.0f;
+    const V3 s = ve_per_length(h, u);
+    const float scroll = static_cast<float>(std::bit_cast<int32_t>(pvar_read_u32(table, row, kVizodBeamScroll)));
+    const V3 w = ve_per_length(s, scroll / 20.0f);
+    FxPrimBatch batch;
+    batch.texture = kVizodBeamTexture;
+    batch.flag_a = 1;
+    if (!(hv::dot(h, h) > 0.0f)) return batch;
+    const V3 across{s[1], -s[0], 0.0f};
+    const V3 l = s[0] == 0.0f && s[1] == 0.0f ? V3{} : ve_per_length(across, kVizodBeamHalfWidth);
+    const V3 mm = ve_per_length(hv::cross(s, l), kVizodBeamHalfWidth);
+    V3 at_point = hv::sub(start, w);
+    uint32_t colour = kVizodBeamColour;
+    float d = 0.0f;
+    do {
+        if (t > kVizodBeamFade && d > t - kVizodBeamFade)
+            colour = (static_cast<uint32_t>(saturating_cast<int32_t>((t - d) * 6.4f)) << 24) | kVizodBeamGrey;
+        FxPrim q;
+        q.uv = {{{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}};
+        const std::array<V3, 4> corners = {hv::sub(hv::sub(at_point, l), mm), hv::sub(hv::add(at_point, l), mm),
+                                           hv::add(hv::sub(at_point, l), mm), hv::add(hv::add(at_point, l), mm)};
+        for (size_t c = 0; c < 4; ++c) {
+            const V3& p = qz::at(corners, c);
+            qz::at(q.corners, c) = {p[0], p[1], p[2]};
+            qz::at(q.colours, c) = colour;
+        }
+        batch.prims.push_back(q);
+        d += u;
+        at_point = hv::add(at_point, s);
+    } while (d < t);
+    return batch;
+}
+
 }  // namespace qz::game

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
 
+struct MobyArray;
 struct ServicesContext;
 
 // A looping sound kept in the voice word at `voice_at`: restarted through a
@@ -36,5 +40,12 @@ void vizod_ship_final_explosion(ServicesContext& ctx, uint64_t row);
 void vizod_ship_light(ServicesContext& ctx, uint64_t row);
 // The held light slot let go (the slot word itself is kept).
 void vizod_ship_release_light(ServicesContext& ctx, uint64_t row);
+
+// The tractor beam's draw: quads 1 apart along the beam from its start
+// point toward its end point (at most 100 long), half a unit wide, slid back
+// by the scroll step, fading over the last 10 of a longer beam; texture 52.
+// None for a row that is not a boss with its full block; no quads for a beam
+// of no length.
+std::optional<FxPrimBatch> vizod_ship_beam_fx(const MobyArray& table, uint64_t row);
 
 }  // namespace qz::game

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -337,6 +339,125 @@ TEST(VizodShipLight, RefusedUnderLoadOrWithEverySlotTakenAndAskedAgain) {
     EXPECT_EQ(r.ctx.game.light_slots.slots[7].sphere[0].to_host(), 500.0f);
     vizod_ship_release_light(r.ctx, kFxBoss);
     EXPECT_EQ(r.ctx.game.light_slots.slots[7].state, 0);
+}
+
+// ---- The beam's draw ------------------------------------------------------------------------------
+
+// The beam from (500, 500, 300) to start + (dx, dy, dz) with the scroll step.
+std::optional<FxPrimBatch> fx_beam(FxRig& r, float dx, float dy, float dz, int32_t scroll = 0) {
+    pvar_write_vec4(r.ctx.table, kFxBoss, 336, fx_point(500, 500, 300, 1));
+    pvar_write_vec4(r.ctx.table, kFxBoss, vzp::kBeamEnd, fx_point(500 + dx, 500 + dy, 300 + dz, 1));
+    r.set_i32(352, scroll);
+    return vizod_ship_beam_fx(r.ctx.table, kFxBoss);
+}
+std::array<float, 3> fx_centre(const FxPrim& q) {
+    std::array<float, 3> c{};
+    for (size_t k = 0; k < 3; ++k) c[k] = (q.corners[0][k] + q.corners[1][k] + q.corners[2][k] + q.corners[3][k]) / 4;
+    return c;
+}
+
+TEST(VizodShipBeamFx, AShortBeamsQuadsOneApartHalfAUnitWide) {
+    FxRig r;
+    const std::optional<FxPrimBatch> b = fx_beam(r, 2.5f, 0, 0);
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->texture, 52u);
+    EXPECT_EQ(b->flag_a, 1);
+    ASSERT_EQ(b->prims.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const FxPrim& q = b->prims[i];
+        const float x = 500.0f + float(i);
+        // Across the beam (-y) and perpendicular to both (-z), in the corner order.
+        EXPECT_EQ(q.corners[0], (std::array<float, 3>{x, 500.5f, 300.5f})) << i;
+        EXPECT_EQ(q.corners[1], (std::array<float, 3>{x, 499.5f, 300.5f})) << i;
+        EXPECT_EQ(q.corners[2], (std::array<float, 3>{x, 500.5f, 299.5f})) << i;
+        EXPECT_EQ(q.corners[3], (std::array<float, 3>{x, 499.5f, 299.5f})) << i;
+        EXPECT_EQ(q.uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}));
+        EXPECT_EQ(q.colours, (std::array<uint32_t, 4>{0x40808080u, 0x40808080u, 0x40808080u, 0x40808080u}));
+    }
+}
+
+TEST(VizodShipBeamFx, LengthsFadesAndTheHundredLimit) {
+    struct Case {
+        float dx, dy, dz;
+        size_t items;
+        size_t faded;          // the last `faded` items fade
+        uint32_t first_faded;  // the colour of the first faded item
+    };
+    const Case cases[] = {
+        {10, 0, 0, 10, 0, 0},                // 10 or less: no fade
+        {0, 50, 0, 50, 9, 0x39808080u},      // d 41..49, (50 - 41) x 6.4 = 57.6
+        {0, -200, 0, 100, 9, 0x39808080u},   // held to 100 long
+        {30, 40, 0, 50, 9, 0x39808080u},     // off the axes
+        {0, 10.5f, 0, 11, 10, 0x3C808080u},  // d 1 .. 10 past 0.5: (10.5 - 1) x 6.4 = 60.8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx + c.dy);
+        FxRig r;
+        const std::optional<FxPrimBatch> b = fx_beam(r, c.dx, c.dy, c.dz);
+        ASSERT_TRUE(b.has_value());
+        ASSERT_EQ(b->prims.size(), c.items);
+        const size_t first = c.items - c.faded;
+        for (size_t i = 0; i < c.items; ++i) {
+            const uint32_t colour = b->prims[i].colours[0];
+            if (i < first) {
+                EXPECT_EQ(colour, 0x40808080u) << i;
+            } else if (i == first) {
+                EXPECT_EQ(colour, c.first_faded) << i;
+            } else {
+                EXPECT_LT(colour >> 24, b->prims[i - 1].colours[0] >> 24) << i;
+            }
+        }
+        // The last item sits items - 1 along the beam's direction.
+        const float len = std::sqrt(c.dx * c.dx + c.dy * c.dy + c.dz * c.dz);
+        const std::array<float, 3> last = fx_centre(b->prims.back());
+        const float along = float(c.items - 1);
+        EXPECT_NEAR(last[0], 500 + c.dx / len * along, 1e-3f);
+        EXPECT_NEAR(last[1], 500 + c.dy / len * along, 1e-3f);
+    }
+}
+
+TEST(VizodShipBeamFx, TheScrollSlidesItBackAndAStraightUpBeamCollapses) {
+    FxRig r;
+    const std::optional<FxPrimBatch> b = fx_beam(r, 0, 5, 0, 10);
+    ASSERT_TRUE(b.has_value());
+    const std::array<float, 3> c = fx_centre(b->prims[0]);
+    EXPECT_FLOAT_EQ(c[1], 499.5f) << "half a unit behind the start, away from the end";
+    EXPECT_FLOAT_EQ(c[0], 500.0f);
+    const std::optional<FxPrimBatch> up = fx_beam(r, 0, 0, 3, 0);
+    ASSERT_TRUE(up.has_value());
+    ASSERT_EQ(up->prims.size(), 3u);
+    for (const FxPrim& q : up->prims) {
+        EXPECT_EQ(q.corners[0], q.corners[3]);
+        EXPECT_EQ(q.corners[1], q.corners[2]);
+        EXPECT_EQ(q.corners[0], q.corners[1]);
+    }
+}
+
+TEST(VizodShipBeamFx, NothingForOtherRowsAnEmptyListForNoBeam) {
+    FxRig r;
+    const std::optional<FxPrimBatch> none = fx_beam(r, 0, 0, 0);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->prims.empty());
+    EXPECT_EQ(none->texture, 52u);
+    const std::optional<FxPrimBatch> nan = fx_beam(r, std::nanf(""), 0, 0);
+    ASSERT_TRUE(nan.has_value());
+    EXPECT_TRUE(nan->prims.empty());
+    EXPECT_FALSE(vizod_ship_beam_fx(r.ctx.table, r.ctx.table.size()).has_value());
+    r.boss().pvars.resize(367);
+    EXPECT_FALSE(vizod_ship_beam_fx(r.ctx.table, kFxBoss).has_value());
+    r.boss().pvars.resize(368);
+    r.boss().class_id = 389;
+    EXPECT_FALSE(vizod_ship_beam_fx(r.ctx.table, kFxBoss).has_value());
+}
+
+TEST(VizodShipBeamFx, TheLevelHooksDrawItForRow575) {
+    FxRig r;
+    fx_beam(r, 4, 0, 0);
+    LevelUnitHooks hooks;
+    const FxBatch b = unit_fx_hooks_b2_with(hooks, r.ctx.table, r.ctx.game, 575, kFxBoss);
+    ASSERT_TRUE(b.has_value());
+    EXPECT_EQ(b->prims.size(), 4u);
+    EXPECT_EQ(b, vizod_ship_beam_fx(r.ctx.table, kFxBoss));
 }
 
 }  // namespace
