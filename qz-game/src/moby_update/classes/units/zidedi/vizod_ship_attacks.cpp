@@ -333,7 +333,6 @@ constexpr float kVizodDragFree = 0.38397244f;
 // a + (b - a) scaled to `length` (a itself when b == a).
 V3 va_toward(const V3& a, const V3& b, float length) { return hv::add(a, va_to_length(hv::sub(b, a), length)); }
 
-
 // Locked: the boss turns on the hero, slows, and holds the ship 30 from the
 // emitter, turning it toward itself.
 void va_beam_drag(ServicesContext& ctx, uint64_t row, const V3& j, float jw) {
