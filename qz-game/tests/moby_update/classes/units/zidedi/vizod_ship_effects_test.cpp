@@ -198,8 +198,9 @@ TEST(VizodShipSmoke, SixJointsOnOddTicksAndOneInTwelveOnEvenOnesOutsidePhaseZero
             size_t expected = 0;
             for (int j = 0; j < 6; ++j) {
                 const float k = ps2_rand_float(s, Ps2Float::from_host(0.8f), Ps2Float::from_host(1.1f)).to_host();
-                for (int lane = 0; lane < 3; ++lane)
-                    ps2_rand_float(s, Ps2Float::from_host(-1.4f * k), Ps2Float::from_host(1.4f * k));
+                std::array<float, 3> jitter{};
+                for (float& lane : jitter)
+                    lane = ps2_rand_float(s, Ps2Float::from_host(-1.4f * k), Ps2Float::from_host(1.4f * k)).to_host();
                 if (c.frame % 2 == 0 && c.phase != 0 && fx_r15(s) % 12 != 0) continue;
                 const uint32_t life = fx_r15(s);
                 const float size = ps2_rand_float(s, Ps2Float::from_host(c.frame % 2 ? 450.0f : 600.0f),
@@ -211,7 +212,9 @@ TEST(VizodShipSmoke, SixJointsOnOddTicksAndOneInTwelveOnEvenOnesOutsidePhaseZero
                 EXPECT_EQ(p.frames, int32_t(c.frame % 2 ? life % 41 + 20 : life % 31 + 20));
                 EXPECT_EQ(p.start_size, int16_t(k * size));
                 EXPECT_EQ(p.colour_a, c.frame % 2 ? 0xDF000FFFu : 0x8000FFFFu);
-                EXPECT_LE(std::fabs(p.position.x.to_host() - 500.0f), 1.4f * k);
+                EXPECT_EQ(p.position.x.to_host(), 500.0f + jitter[0]);
+                EXPECT_EQ(p.position.y.to_host(), 500.0f + jitter[1]);
+                EXPECT_EQ(p.position.z.to_host(), 300.0f + jitter[2]);
             }
             EXPECT_EQ(r.made().size(), expected) << seed;
             EXPECT_EQ(r.ctx.seed, s);
@@ -385,6 +388,7 @@ TEST(VizodShipBeamFx, LengthsFadesAndTheHundredLimit) {
     };
     const Case cases[] = {
         {10, 0, 0, 10, 0, 0},                // 10 or less: no fade
+        {0.5f, 0, 0, 1, 0, 0},               // shorter than a step: one item
         {0, 50, 0, 50, 9, 0x39808080u},      // d 41..49, (50 - 41) x 6.4 = 57.6
         {0, -200, 0, 100, 9, 0x39808080u},   // held to 100 long
         {30, 40, 0, 50, 9, 0x39808080u},     // off the axes
