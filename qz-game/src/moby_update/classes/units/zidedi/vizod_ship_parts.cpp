@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "qz-game/src/core/host_vec3.hpp"
-#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
