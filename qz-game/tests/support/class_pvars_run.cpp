@@ -32,6 +32,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/bolt_crank.hpp"
 #include "qz-game/src/moby_update/classes/chicken.hpp"
@@ -163,6 +164,7 @@ enum class PvarsKind : uint8_t {
     RirizShuttle, RirizEscape,
     Decoy,
     ZuroradTank,
+    VizodShipShield,
 };
 
 struct PvarsSlot {
@@ -307,6 +309,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
     {PvarsKind::ZidediFighter, {kZidediFighterClass, kZidediFighterClass, kZidediFighterClass, kZidediFighterClass}},
+    {PvarsKind::VizodShipShield,
+     {kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -412,6 +416,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
         case PvarsKind::ZidediFighter: return around(zidedi_fighter_pvar::kBlock);
+        case PvarsKind::VizodShipShield: return around(vizod_shield_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -733,7 +738,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::SwampRing: zezadu_beast_fx_ring_update(ctx, slot); return;
         case PvarsKind::RavaziTrooper: ravazi_trooper_update(ctx, slot); return;
         case PvarsKind::DedazaGunner: dedaza_gunner_update(ctx, slot); return;
-        case PvarsKind::VizodShip: vizod_ship_update(ctx, slot); return;
+        case PvarsKind::VizodShip:
+            vizod_ship_update(ctx, slot);
+            (void)vizod_ship_beam_fx(ctx.table, slot);
+            return;
+        case PvarsKind::VizodShipShield: vizod_ship_shield_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

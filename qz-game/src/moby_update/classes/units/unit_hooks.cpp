@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 
@@ -52,6 +53,10 @@ void LevelUnitHooks::voruziz_u493_211_glows_frame_hook(ServicesContext& ctx, uin
 
 FxBatches LevelUnitHooks::voruziz_u493_211_glows_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
     return voruziz_rail_bot_glows_fx(table, slot);
+}
+
+FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
+    return vizod_ship_beam_fx(table, slot);
 }
 
 FxBatch LevelUnitHooks::burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) {

@@ -56,6 +56,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -147,6 +148,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
     BuiltUnit{"U434 388", &vizod_ship_update},
     BuiltUnit{"U457 111", &zidedi_fighter_update},
+    BuiltUnit{"388 shield 352", &vizod_ship_shield_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -655,7 +655,7 @@ void vizod_killing_hit(ServicesContext& ctx, uint64_t row) {
 // phase raised.
 void vizod_next_phase(ServicesContext& ctx, uint64_t row, bool weak, uint8_t before, VizodShipFight& fight) {
     MobyArray& t = ctx.table;
-    const int8_t piece = qz::at(kVizodPhasePieces, std::min<uint64_t>(before == 0 ? 0 : before - 1u, 5));
+    const int8_t piece = vizod_ship_phase_piece(before);
     if (weak) {
         if (before != 4) {
             push_moby_event(ctx, 7, 0, row);
@@ -918,8 +918,12 @@ void vizod_ship_update_with(ServicesContext& ctx, uint64_t row, VizodShipFight& 
     vizod_tail(ctx, row, fight);
 }
 
+int8_t vizod_ship_phase_piece(uint8_t phase) {
+    return qz::at(kVizodPhasePieces, std::min<uint64_t>(phase == 0 ? 0 : phase - 1u, 5));
+}
+
 void vizod_ship_update(ServicesContext& ctx, uint64_t row) {
-    static VizodShipFightStandIn fight;
+    static VizodShipFightRoutines fight;
     vizod_ship_update_with(ctx, row, fight);
 }
 

@@ -15,6 +15,7 @@
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_attacks.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 
 namespace qz::game {
 
@@ -108,10 +109,9 @@ public:
     virtual void place_linked(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// StandIn until the effects are built: the attack scheduler, the beam, the
-// pieces, the weak point and the shield are the real ones; the sparks,
-// sounds and light of the effects do nothing.
-class VizodShipFightStandIn final : public VizodShipFight {
+// The fight's own steps: the attack scheduler, the beam, the pieces, the
+// weak point, the shield and the effects.
+class VizodShipFightRoutines final : public VizodShipFight {
 public:
     int32_t spawn_piece(ServicesContext& ctx, uint64_t row, uint16_t class_id, uint32_t joint) override {
         return vizod_ship_spawn_piece(ctx, row, joint, class_id);
@@ -121,12 +121,12 @@ public:
     }
     void attack_step(ServicesContext& ctx, uint64_t row) override { vizod_ship_attack_step(ctx, row); }
     void beam(ServicesContext& ctx, uint64_t row) override { vizod_ship_beam(ctx, row, *this); }
-    void dying_effects(ServicesContext&, uint64_t) override {}
-    void final_explosion(ServicesContext&, uint64_t) override {}
-    void smoke(ServicesContext&, uint64_t) override {}
-    void release_light(ServicesContext&, uint64_t) override {}
-    void shield_and_escort(ServicesContext& ctx, uint64_t row) override { vizod_ship_shield_step(ctx, row); }
-    void place_linked(ServicesContext& ctx, uint64_t row) override { vizod_ship_place_linked(ctx, row); }
+    void dying_effects(ServicesContext& ctx, uint64_t row) override { vizod_ship_dying_effects(ctx, row); }
+    void final_explosion(ServicesContext& ctx, uint64_t row) override { vizod_ship_final_explosion(ctx, row); }
+    void smoke(ServicesContext& ctx, uint64_t row) override { vizod_ship_smoke(ctx, row); }
+    void release_light(ServicesContext& ctx, uint64_t row) override { vizod_ship_release_light(ctx, row); }
+    void shield_and_escort(ServicesContext& ctx, uint64_t row) override;
+    void place_linked(ServicesContext& ctx, uint64_t row) override;
 };
 
 // The update of "U434 388": the block grown, the meter's value, the state's
@@ -158,6 +158,10 @@ bool vizod_ship_gloat_line(ServicesContext& ctx, uint64_t row);
 void vizod_ship_dialogue_upkeep(ServicesContext& ctx, uint64_t row);
 // The two last lines of the dying state, at their times.
 void vizod_ship_dying_lines(ServicesContext& ctx, uint64_t row);
+
+// The piece slot that breaks off as `phase` ends (the phase less one, 0
+// staying 0, capped at 5); -1 for phase 4's none.
+int8_t vizod_ship_phase_piece(uint8_t phase);
 
 // On a target point whose fourth lane is above 0, the path slot of the
 // current phase is taken when it is another (with a new start point).

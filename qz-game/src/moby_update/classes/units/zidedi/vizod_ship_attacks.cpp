@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
@@ -332,16 +333,6 @@ constexpr float kVizodDragFree = 0.38397244f;
 // a + (b - a) scaled to `length` (a itself when b == a).
 V3 va_toward(const V3& a, const V3& b, float length) { return hv::add(a, va_to_length(hv::sub(b, a), length)); }
 
-void va_beam_sound(ServicesContext& ctx, uint64_t row) {
-    MobyArray& t = ctx.table;
-    const int32_t voice = va_i32(t, row, vzp::kBeamVoice);
-    if (voice != -1 &&
-        (ctx.sound == nullptr || ctx.sound->voice_owned(std::bit_cast<uint32_t>(voice), wrapping_cast<uint32_t>(row))))
-        return;
-    va_set_i32(t, row, vzp::kBeamVoice, -1);
-    va_set_i32(t, row, vzp::kBeamVoice, push_moby_event(ctx, 4, 4, row));
-}
-
 // Locked: the boss turns on the hero, slows, and holds the ship 30 from the
 // emitter, turning it toward itself.
 void va_beam_drag(ServicesContext& ctx, uint64_t row, const V3& j, float jw) {
@@ -439,7 +430,7 @@ void vizod_ship_beam(ServicesContext& ctx, uint64_t row, VizodShipFight& fight) 
     MobyArray& t = ctx.table;
     vizod_ship_meter_show(ctx, row);
     vizod_ship_attack_step(ctx, row);
-    va_beam_sound(ctx, row);
+    vizod_ship_loop_sound(ctx, row, vzp::kBeamVoice, 4, 4);
     const Ps2Vec joint = va_joint(ctx, row, kVizodBeamJoint);
     const V3 j = hv::point(joint);
     if (va_byte(t, row, vzp::kBeamLocked) != 0)

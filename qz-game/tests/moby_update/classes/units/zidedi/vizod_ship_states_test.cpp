@@ -20,6 +20,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -603,9 +604,12 @@ TEST(VizodShipTail, ThePositionIsHeldInsideTheArenaButNotItsFourthLane) {
 struct BossFight {
     BossStatesRig rig;
     bool abort = false;
-    explicit BossFight(bool with_abort) : abort(with_abort) {
+    bool own_fight = false;  // the boss's own fight steps and effects instead of the recording fake
+    ParticleSystem particles;
+    explicit BossFight(bool with_abort, bool with_own_fight = false) : abort(with_abort), own_fight(with_own_fight) {
         rig.ctx.seed = 2027;
         rig.fight.next_link = 20;
+        if (own_fight) rig.run.install(rig.ctx, &particles);
     }
     void tick(uint64_t t) {
         if (rig.boss().state >= 253) return;  // removed: no longer updated
@@ -617,7 +621,10 @@ struct BossFight {
         rig.game().help_state.progress.play_time = uint32_t(t);
         if (t == 600) states_hit(rig, 20.0f);
         if (t == 900) states_hit(rig, 1000.0f);
-        rig.tick();
+        if (own_fight)
+            vizod_ship_update(rig.ctx, kStatesBoss);
+        else
+            rig.tick();
     }
 };
 
@@ -631,7 +638,26 @@ void boss_fight_digest(Digest& d, const std::unique_ptr<BossFight>& f) {
           f->rig.fight.log.calls().size());
 }
 
+// The fight with its own steps: the boss's digest and the effects it made.
+void boss_own_fight_digest(Digest& d, const std::unique_ptr<BossFight>& f) {
+    boss_fight_digest(d, f);
+    const ServicesContext& ctx = f->rig.ctx;
+    d.add(f->rig.run.particles.type04.size(), ctx.game.light_slots.keys, ctx.game.shake_requests.size());
+    for (const LightSlot& l : ctx.game.light_slots.slots) d.add(l.state, l.colour, l.sphere);
+    for (const auto& [type, n] : ctx.game.particle_types.counts) d.add(type, n);
+    for (const MobyEvent& e : ctx.game.moby_events) d.add(e.slot, e.frame, e.sound, e.kind);
+    for (const MobyRecord& m : ctx.table.records) d.add(m.class_id, m.state, m.position);
+}
+
 const test::GoldenDigests kBossFightGoldens[] = {
+    {"VizodShipOwnFight", 1800, 0x85122e5b788957b3,
+     {0x26feab91532f96a6, 0x5eb633139da49a9d, 0x33d66869adc46bb7, 0x53dbfa21eb38d8ca, 0x510c8580038117a9,
+      0x049356893354263a, 0xc61c16d2323772a3, 0xef72d57c561096d8, 0x9dbecbfb311b7eb4, 0x34d61cd5bd085fca,
+      0x05beb6b125c0e17e, 0x0cbf20e0736d8935, 0x84ce6a3f0d1a8cb6, 0xd8c69867a162220a, 0xdaced92fa6cf65aa,
+      0x3cfea75a8c915924, 0x072e03e83582345b, 0x3e60398af6ffc6e8, 0xf15cd2c81ed1039e, 0xc4f0444ff41df666,
+      0xd6445fd949ddcdee, 0xd6445fd949ddcdee, 0xd6445fd949ddcdee, 0xd6445fd949ddcdee, 0xd6445fd949ddcdee,
+      0xd6445fd949ddcdee, 0xd6445fd949ddcdee, 0xd6445fd949ddcdee, 0xd6445fd949ddcdee, 0xd6445fd949ddcdee,
+      0xd6445fd949ddcdee}},
     {"VizodShipFight", 1800, 0xfe284ae21cf215a0,
      {0x7c24d36fdc8b82e0, 0x7fc72a9c53610d1c, 0x465a75cbfcd611aa, 0x0d62e6020a670945, 0xa47aeabfdc9e2133,
       0x8ce9366549d063f6, 0x790d912f2240f0b5, 0x15ef0ea3e268cf9d, 0x5ddf9de48ffa5be7, 0xba05ae2de566232e,
@@ -662,6 +688,22 @@ TEST(VizodShipHeadless, BoardingToTheRemovalRepeatablyAndAsPinned) {
     EXPECT_EQ(s[1].code, 25);
     EXPECT_EQ(s[1].extra, uint64_t(kStatesScene));
     EXPECT_GT(f->rig.fight.log.count("attack_step"), 300u);
+}
+
+TEST(VizodShipHeadless, TheOwnFightWithItsEffectsRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<BossFight>(false, true); };
+    const auto tick = [](std::unique_ptr<BossFight>& f, uint64_t t) { f->tick(t); };
+    const auto digests = test::run_headless(build, tick, boss_own_fight_digest, 1800);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, boss_own_fight_digest, 1800)));
+    EXPECT_TRUE(test::matches_golden(kBossFightGoldens, "VizodShipOwnFight", digests));
+    auto f = build();
+    for (uint64_t t = 0; t < 1800; ++t) tick(f, t);
+    EXPECT_GE(f->rig.boss().state, 253);
+    EXPECT_GT(f->rig.run.particles.type04.size(), 1000u) << "sparks, flashes and smoke";
+    size_t engine = 0;
+    for (const MobyEvent& e : f->rig.game().moby_events) engine += e.sound == 0 && e.slot == kStatesBoss ? 1 : 0;
+    EXPECT_GE(engine, 1u);
+    for (const LightSlot& l : f->rig.game().light_slots.slots) EXPECT_EQ(l.state, 0) << "the light let go at the end";
 }
 
 TEST(VizodShipHeadless, TheAbortBuildsTheFightAgainRepeatablyAndAsPinned) {
