@@ -4880,6 +4880,11 @@ static void demo_header_add_scene(std::vector<uint8_t>& header, uint64_t number,
 }
 
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
+    if (variant.second_game) {
+        write_second_game_folder(dir, 0);
+        write_kep2_front_end_files(dir);
+        return;
+    }
     const DemoSeaKind sea = variant.sea;
     std::map<uint32_t, SyntheticLevelSpec> levels = {
         {variant.grind_rail || variant.cable || variant.magnet_floor ? variant.path_level : 1u, demo_spec(variant)}};
