@@ -18,6 +18,8 @@
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/src/level/start_level.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-formats/tests/support/pss_writers.hpp"
+#include "qz-video/tests/support/mpeg2_writer.hpp"
 
 namespace qz::engine::kep2 {
 namespace {
@@ -284,6 +286,63 @@ TEST(Kep2FrontEndMovies, TheMenuStopsTheAttractMovie) {
     EXPECT_EQ(rig.fe().movie_finished, 0);
     EXPECT_NE(out.find(fmt::format("kep2: frame 295: movie {:#x}\n", rig.fe().menu.playlist[1])), std::string::npos)
         << out;
+}
+
+// A real two-picture movie (59.94 a second) inside G/MPEG1.WAD, as the
+// introduction: read across the archives,
+// decoded on its thread, its pictures handed over as the pacing wants them
+// (alpha 128), then its end sets the movie-finished byte.
+std::vector<uint8_t> front_end_two_picture_movie() {
+    using namespace qz::video::test;
+    SequenceSpec s;
+    s.width = 32;
+    s.height = 16;
+    s.frame_rate_n = 1;
+    StreamWriter w;
+    w.sequence_header(s).sequence_extension(s).group(true);
+    for (uint32_t t = 0; t < 2; ++t) {
+        PictureSpec p;
+        p.temporal_reference = t;
+        w.picture(p, flat_intra_slices(s.width, s.height, [t](uint32_t, int b) { return 40 + 60 * int(t) + b; }));
+    }
+    return formats::testing::pss_file_bytes(w.bytes(), {});
+}
+
+TEST(Kep2FrontEndMovies, ARealMovieThroughItsThreadAndThePacing) {
+    const fs::path dir = test_support::fresh_dir("kep2-front-end-real-movie");
+    const std::vector<uint8_t> movie = front_end_two_picture_movie();
+    // MPEG.WAD holds 2148 bytes, so sector 2 is offset 1948 of MPEG1.WAD.
+    test_support::put_file(dir / "G/MPEG.WAD", std::vector<uint8_t>(2148, 0xEE));
+    std::vector<uint8_t> second(1948, 0xDD);
+    second.insert(second.end(), movie.begin(), movie.end());
+    test_support::put_file(dir / "G/MPEG1.WAD", second);
+    test_support::put_file(dir / "G/MPEG2.WAD", {});
+    game2::Kep2FrontEndData data;
+    data.data_folder = dir;
+    data.movie_directory.resize(64);
+    data.movie_archive_sizes = {2148, second.size(), 0};
+    data.movie_directory[0xB2 - 145] = formats::kep2::Kep2MovieSlot{2, uint32_t(movie.size())};
+    Kep2FrontEnd fe = kep2_front_end_new(std::move(data), std::nullopt, 1, false);
+    fe.menu.state = game2::Kep2MenuState::Intro;
+    std::vector<uint64_t> picture_ticks;
+    uint64_t finished_at = 0;
+    for (uint64_t t = 0; t < 20 && finished_at == 0; ++t) {
+        fe.tick = t;
+        serve_front_end_movie(fe);
+        if (fe.pending_movie_picture) {
+            picture_ticks.push_back(t);
+            const auto& rgba = *fe.pending_movie_picture;
+            ASSERT_EQ(rgba.size(), 32u * 16 * 4);
+            for (size_t i = 3; i < rgba.size(); i += 4) ASSERT_EQ(rgba[i], 128) << "alpha";
+            fe.pending_movie_picture.reset();
+        }
+        if (fe.movie_finished) finished_at = t;
+    }
+    EXPECT_EQ(fe.movie.frame_rate, 60000.0 / 1001.0);
+    EXPECT_EQ(fe.movie.pictures_received, 2u);
+    EXPECT_EQ(picture_ticks, (std::vector<uint64_t>{0, 2}));
+    EXPECT_EQ(finished_at, 3u);
+    EXPECT_EQ(fe.movie.state, Kep2MovieState::None);
 }
 
 // ---- the program ----
