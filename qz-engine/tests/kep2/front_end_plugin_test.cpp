@@ -366,21 +366,25 @@ TEST_F(Kep2FrontEndProgram, FromTheLogosToNewGame) {
     EXPECT_NE(run.out.find("kep2: New Game: level 00\n"), std::string::npos) << run.out;
 }
 
-// The menu at frame 325 over the level, against the level alone.
-TEST_F(Kep2FrontEndProgram, TheMenuShowsOverTheLevel) {
-    const std::map<std::string, std::string> env = {{"QZ_DETERMINISTIC", "1"}, {"QZ_PLAY_SCRIPT", "310:press start"}};
-    ASSERT_EQ(play(325, env).status, 0);
-    const auto menu = platform::read_png(dir / "last.png");
-    ASSERT_TRUE(menu.ok());
-    auto level_env = env;
-    level_env["QZ_FRONTEND"] = "0";
-    ASSERT_EQ(play(325, level_env).status, 0);
-    const auto level = platform::read_png(dir / "last.png");
-    ASSERT_TRUE(level.ok());
-    ASSERT_EQ(menu->pixels.size(), level->pixels.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < menu->pixels.size(); ++i) differ += menu->pixels[i] != level->pixels[i];
-    EXPECT_GT(differ, menu->pixels.size() / 4) << "the menu covers the level";
+// A logo (frame 100) and the menu (frame 325) over the level, each against
+// the level alone at the same frame.
+TEST_F(Kep2FrontEndProgram, TheLogoAndTheMenuShowOverTheLevel) {
+    for (const uint64_t frame : {uint64_t{100}, uint64_t{325}}) {
+        const std::map<std::string, std::string> env = {{"QZ_DETERMINISTIC", "1"},
+                                                        {"QZ_PLAY_SCRIPT", "310:press start"}};
+        ASSERT_EQ(play(frame, env).status, 0);
+        const auto shown = platform::read_png(dir / "last.png");
+        ASSERT_TRUE(shown.ok());
+        auto level_env = env;
+        level_env["QZ_FRONTEND"] = "0";
+        ASSERT_EQ(play(frame, level_env).status, 0);
+        const auto level = platform::read_png(dir / "last.png");
+        ASSERT_TRUE(level.ok());
+        ASSERT_EQ(shown->pixels.size(), level->pixels.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < shown->pixels.size(); ++i) differ += shown->pixels[i] != level->pixels[i];
+        EXPECT_GT(differ, shown->pixels.size() / 4) << "frame " << frame << ": the front end covers the level";
+    }
 }
 
 }  // namespace
