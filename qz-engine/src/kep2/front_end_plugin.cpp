@@ -92,7 +92,8 @@ std::vector<HudPrim> kep2_front_end_prims(const std::vector<game2::Kep2DrawItem>
             case Kep2DrawKind::Flat: break;
         }
         p.kind = uint64_t(item.kind == Kep2DrawKind::Flat ? HudPrimKind::Flat : HudPrimKind::Image);
-        for (size_t c = 0; c < 4; ++c) {
+        static_assert(std::tuple_size_v<HudCorners> == std::tuple_size_v<decltype(item.corners)>);
+        for (size_t c = 0; c < p.corners.size(); ++c) {
             p.corners[c] = {front_end_sixteenths(item.corners[c].x), front_end_sixteenths(item.corners[c].y)};
             p.uvs[c] = {front_end_sixteenths(item.texels[c].x), front_end_sixteenths(item.texels[c].y)};
         }
