@@ -91,6 +91,32 @@ TEST(Kep2FrontEndPad, TheTickReadsTheFirstGamepadOnly) {
     EXPECT_EQ(w.res<Kep2FrontEnd>().menu.previous_buttons, 0x0040) << "Cross of the first pad, not Start of the second";
 }
 
+// The build takes the loaded data once and reads the trace switch trimmed.
+TEST(Kep2FrontEndPlugin, TheBuildTakesTheDataOnceAndReadsTheTraceSwitch) {
+    const fs::path dir = test_support::fresh_dir("kep2-front-end-build");
+    test_support::write_kep2_front_end_files(dir);
+    for (const auto& [value, trace] : std::vector<std::pair<std::optional<std::string>, uint8_t>>{
+             {" 1 ", 1}, {"2", 0}, {"11", 0}, {std::nullopt, 0}}) {
+        const ScopedEnv env{{"QZ_PLAY_SCRIPT", "5:press cross"}, {"QZ_KEP2_TRACE", value},
+                            {"QZ_DETERMINISTIC", "1"}};
+        auto loaded = load_kep2_front_end(dir);
+        ASSERT_TRUE(loaded.ok());
+        platform::App app;
+        Kep2FrontEndPlugin plugin(std::move(*loaded));
+        plugin.build(app);
+        const Kep2FrontEnd* fe = app.world().resource<Kep2FrontEnd>();
+        ASSERT_NE(fe, nullptr);
+        EXPECT_EQ(fe->trace, trace) << value.value_or("unset");
+        EXPECT_EQ(fe->menu.seed, 1u) << "the frame-exact seed";
+        ASSERT_TRUE(fe->script.has_value());
+        EXPECT_EQ(fe->script->size(), 1u);
+        EXPECT_EQ(fe->data.menu_rows.size(), 3u);
+        app.world().res_mut<Kep2FrontEnd>().tick = 9;
+        plugin.build(app);
+        EXPECT_EQ(app.world().res<Kep2FrontEnd>().tick, 9u) << "a second build finds no data and does nothing";
+    }
+}
+
 // ---- the tick ----
 
 struct FrontEndRig {
@@ -286,6 +312,22 @@ TEST(Kep2FrontEndMovies, TheMenuStopsTheAttractMovie) {
     EXPECT_EQ(rig.fe().movie_finished, 0);
     EXPECT_NE(out.find(fmt::format("kep2: frame 295: movie {:#x}\n", rig.fe().menu.playlist[1])), std::string::npos)
         << out;
+}
+
+// Codes below 177 have no directory entry, even where code - 145 would
+// name one.
+TEST(Kep2FrontEndMovies, ACodeBelowTheDirectoryHasNoMovie) {
+    game2::Kep2FrontEndData data;
+    data.movie_directory.assign(64, formats::kep2::Kep2MovieSlot{0, 16});
+    data.movie_archive_sizes = {0, 0, 0};
+    Kep2FrontEnd fe = kep2_front_end_new(std::move(data), std::nullopt, 1, false);
+    start_front_end_movie(fe, 150);
+    ASSERT_TRUE(fe.movie.receiver.has_value());
+    const auto message = fe.movie.receiver->receive();
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->kind, movie_render::MovieMessage::Kind::Failed);
+    EXPECT_EQ(message->text, "no movie 0x96");
+    EXPECT_FALSE(fe.movie.receiver->receive().has_value()) << "no thread: the channel closes";
 }
 
 // A real two-picture movie (59.94 a second) inside G/MPEG1.WAD, as the
