@@ -54,7 +54,7 @@ Res<void> read_movie_piece(const std::filesystem::path& path, const char* name, 
 }
 
 // Receives one message into the playback (blocking).
-void receive_movie_message(Kep2MoviePlayback& p, std::optional<std::vector<uint8_t>>& picture) {
+void kep2_receive_movie_message(Kep2MoviePlayback& p, std::optional<std::vector<uint8_t>>& picture) {
     std::optional<MovieMessage> m = p.receiver ? p.receiver->receive() : std::nullopt;
     if (!m) {
         p.ended = 1;
@@ -98,7 +98,7 @@ void pace_front_end_movie(Kep2FrontEnd& fe) {
             hand_over();
             return;
         }
-        receive_movie_message(p, picture);
+        kep2_receive_movie_message(p, picture);
     }
 }
 

@@ -119,11 +119,11 @@ TEST(Kep2FrontEndPlugin, TheBuildTakesTheDataOnceAndReadsTheTraceSwitch) {
 
 // ---- the tick ----
 
-struct FrontEndRig {
+struct Kep2FrontEndRig {
     fs::path dir;
     platform::World w;
 
-    explicit FrontEndRig(const std::string& name, const std::string& script) {
+    explicit Kep2FrontEndRig(const std::string& name, const std::string& script) {
         const ScopedEnv env{{"QZ_PLAY_SCRIPT", script}};
         dir = test_support::fresh_dir("kep2-front-end-" + name);
         test_support::write_kep2_front_end_files(dir);
@@ -146,7 +146,7 @@ uint64_t front_end_digest(const Kep2FrontEnd& fe) {
 // then Up and Cross on "New Game". The keyboard is never read.
 TEST(Kep2FrontEndTick, AScriptedRunFromTheLogosToNewGame) {
     auto run = [](const std::string& name) {
-        FrontEndRig rig(name, "310:press start,320:press down,324:press up,330:press cross");
+        Kep2FrontEndRig rig(name, "310:press start,320:press down,324:press up,330:press cross");
         platform::Keyboard k;
         k.keys.press(SDL_SCANCODE_SPACE);  // ignored with a script
         rig.w.insert_resource(k);
@@ -177,7 +177,7 @@ TEST(Kep2FrontEndTick, AScriptedRunFromTheLogosToNewGame) {
 
 // Other rows say they are not in this version; the front end goes on.
 TEST(Kep2FrontEndTick, AnotherRowIsNotInThisVersion) {
-    FrontEndRig rig("other-row", "310:press start,320:press down,330:press cross");
+    Kep2FrontEndRig rig("other-row", "310:press start,320:press down,330:press cross");
     testing::internal::CaptureStdout();
     for (int t = 0; t < 335; ++t) kep2_front_end_tick(rig.w);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -219,7 +219,7 @@ TEST(Kep2FrontEndDraw, ItemsBecomeLayerPrimitivesInSixteenths) {
 // the tick that chooses "New Game" the same frame's draw does nothing; the
 // teardown then removes the layer and the camera.
 TEST(Kep2FrontEndDraw, TheLayerGoesWithNewGame) {
-    FrontEndRig rig("teardown", "310:press start,330:press cross");
+    Kep2FrontEndRig rig("teardown", "310:press start,330:press cross");
     testing::internal::CaptureStdout();
     spawn_kep2_front_end_camera(rig.w);
     ASSERT_TRUE(rig.fe().layer.has_value());
@@ -299,7 +299,7 @@ TEST(Kep2FrontEndMovies, BytesAcrossArchivesAndPastTheLast) {
 // Pressing a button in the attract loop stops its movie without the
 // movie-finished byte; entering the attract loop starts playlist[1].
 TEST(Kep2FrontEndMovies, TheMenuStopsTheAttractMovie) {
-    FrontEndRig rig("attract-stop", "310:press start");
+    Kep2FrontEndRig rig("attract-stop", "310:press start");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (int t = 0; t < 296; ++t) kep2_front_end_tick(rig.w);
