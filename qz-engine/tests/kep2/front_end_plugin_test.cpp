@@ -405,13 +405,14 @@ TEST_F(Kep2FrontEndProgram, FromTheLogosToNewGame) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("kep2: front end loaded: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("kep2: frame 294: movie 0xb2\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("kep2: movie 0xb2:"), std::string::npos) << "the introduction plays: " << run.err;
     EXPECT_NE(run.out.find("kep2: New Game: level 00\n"), std::string::npos) << run.out;
 }
 
-// A logo (frame 100) and the menu (frame 325) over the level, each against
-// the level alone at the same frame.
-TEST_F(Kep2FrontEndProgram, TheLogoAndTheMenuShowOverTheLevel) {
-    for (const uint64_t frame : {uint64_t{100}, uint64_t{325}}) {
+// A logo (frame 100), the introduction's picture (frame 297) and the menu
+// (frame 325) over the level, each against the level alone at that frame.
+TEST_F(Kep2FrontEndProgram, TheLogoTheIntroAndTheMenuShowOverTheLevel) {
+    for (const uint64_t frame : {uint64_t{100}, uint64_t{297}, uint64_t{325}}) {
         const std::map<std::string, std::string> env = {{"QZ_DETERMINISTIC", "1"},
                                                         {"QZ_PLAY_SCRIPT", "310:press start"}};
         ASSERT_EQ(play(frame, env).status, 0);
@@ -426,6 +427,13 @@ TEST_F(Kep2FrontEndProgram, TheLogoAndTheMenuShowOverTheLevel) {
         size_t differ = 0;
         for (size_t i = 0; i < shown->pixels.size(); ++i) differ += shown->pixels[i] != level->pixels[i];
         EXPECT_GT(differ, shown->pixels.size() / 4) << "frame " << frame << ": the front end covers the level";
+        if (frame == 297) {
+            // The movie's picture: magenta, unlike the yellow logo and the blue menu.
+            const size_t at = (size_t{shown->height / 2} * shown->width + shown->width / 2) * shown->channels;
+            const int r = shown->pixels[at], g = shown->pixels[at + 1], b = shown->pixels[at + 2];
+            EXPECT_GT(r, g + 50) << r << " " << g << " " << b;
+            EXPECT_GT(b, g + 50) << r << " " << g << " " << b;
+        }
     }
 }
 

@@ -1666,7 +1666,7 @@ struct DemoVariant {
     uint16_t pause_grid_item = 0;
     // A second-game folder instead: its start level 0 and the front end's
     // files (the header, MISC.WAD, HUD.WAD, the boot executable and the
-    // three movie archives, which hold no movie).
+    // three movie archives, the first holding the introduction).
     bool second_game = false;
 };
 
