@@ -91,11 +91,11 @@ FOLDERS = {
         ["input_map", "schedule"],
         ["data", "display", "hud_images", "kep2_play", "level", "settings", "view", "world"],
         ["gameplay", "moby_anim", "moby_attach", "moby_render", "moby_spawn", "particle_render", "saves", "shadows"],
-        ["debug_hud", "hud", "hud_render", "kep2", "post", "screen_canvas", "text_render"],
+        ["debug_hud", "hud", "hud_render", "post", "screen_canvas", "text_render"],
         ["afterimage_render", "dodovovi_render", "flight_render", "fx_draw", "reactive_render",
          "reticle_render", "sea_render", "tesla_render", "thruster_render", "water_render"],
         ["audio_out", "menu_models", "menu_render", "movie_render", "scene_render", "title_world", "travel_render"],
-        ["interact_render", "vendor_models", "vendor_render"],
+        ["interact_render", "kep2", "vendor_models", "vendor_render"],
         ["app", "main"],
     ],
 }

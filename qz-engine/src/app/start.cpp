@@ -226,7 +226,6 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
     if (kep2) {
         if (kep2_front_end_wanted()) {
             QZ_CHECK(front_end());
-            named("FrontEndPlugin");
         }
         named("Kep2PlayPlugin");
     }
@@ -271,7 +270,7 @@ int quelm_main(int argc, char** argv) {
     config.asset_folder = choose_asset_folder(executable_folder(), QZ_BUILD_ASSET_DIR);
     config.pools = pools;
     app.add_plugin<DefaultPlugins>(config);
-    if (auto added = add_program_plugins(app, *load, kep2, [&] { return load_front_end(data_dir); }); !added) {
+    if (auto added = add_program_plugins(app, *load, kep2, [&] { return load_front_end(app, data_dir); }); !added) {
         // Nothing has run yet: no window was shown.
         std::fflush(stdout);
         std::fprintf(stderr, "Error: %s\n", added.error().debug().c_str());

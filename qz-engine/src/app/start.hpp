@@ -37,9 +37,9 @@ platform::System fps_report_system();
 
 // Steps 10 to 14: the program's plug-ins in their order, with the level
 // resources between them, and the program's own systems. With second-game
-// data and the front end wanted, `front_end` loads the front end's state once
-// everything before it is in place; its failure is returned and nothing
-// further is added.
+// data and the front end wanted, `front_end` loads the front end and adds its
+// plug-in once everything before it is in place; its failure is returned and
+// nothing further is added.
 Res<void> add_program_plugins(platform::App& app, StartUpLoad& load, bool kep2,
                               const std::function<Res<void>()>& front_end);
 

@@ -10,6 +10,7 @@
 #include "qz-engine/src/settings/game_language.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/kep2/front_end_load.hpp"
+#include "qz-engine/src/kep2/front_end_plugin.hpp"
 
 namespace qz::engine {
 
@@ -86,11 +87,10 @@ std::string level_load_hint(const DataFolder& data, uint32_t level) {
                        level, level_place(data, level), data.path.string(), data.path.string());
 }
 
-Res<void> load_front_end(const std::filesystem::path& data_dir) {
+Res<void> load_front_end(platform::App& app, const std::filesystem::path& data_dir) {
     auto loaded = kep2::load_kep2_front_end(data_dir);
     if (!loaded.ok()) return Err{std::move(loaded).error().context(fmt::format("loading the front end from {}", data_dir.string()))};
-    // The front end's runtime (its plug-in) is not part of this build yet: the
-    // loaded front end goes unused and the play mode starts at once.
+    app.add_plugin<kep2::Kep2FrontEndPlugin>(std::move(loaded).value());
     return {};
 }
 

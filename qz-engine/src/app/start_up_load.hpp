@@ -42,8 +42,9 @@ std::optional<std::string> missing_level(const DataFolder& data, uint32_t level)
 // knows, the command that writes it again).
 std::string level_load_hint(const DataFolder& data, uint32_t level);
 
-// Second-game data with the front end wanted: the front end's state.
-Res<void> load_front_end(const std::filesystem::path& data_dir);
+// Second-game data with the front end wanted: loads the front end and adds
+// its plug-in.
+Res<void> load_front_end(platform::App& app, const std::filesystem::path& data_dir);
 
 // The placed instance the moby-table build adopts: the ship the spawn step
 // parked at the level settings' spot (none without a record or a ship).

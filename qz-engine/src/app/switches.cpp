@@ -182,6 +182,7 @@ constexpr SwitchSpec kTable[] = {
     {"QZ_DEBUG_HIT", "row@tick pieces (row: hero or a moby row), comma-separated", hits, "no hits",
      "hits on mobys at ticks"},
     {"QZ_PLAY_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints one trace line per tick"},
+    {"QZ_KEP2_TRACE", "any text", any_text, "off", "1 (trimmed) prints the second game's front-end movies and sounds"},
     {"QZ_SCENE", "a scene number, or 0", any_text, "the level's scenes as the game asks for them",
      "n starts scene n of the level after gameplay tick 1 (once); 0 or anything else keeps the arrival scene out"},
     {"QZ_PLAY_MOVIE", "a movie number up to 997", play_movie, "none",

@@ -164,18 +164,26 @@ TEST(Start, ProgramPluginsInTheirOrderAndTheStartLevelSchedules) {
     EXPECT_EQ(ran.back(), "LevelUnload");
     EXPECT_EQ(app.world().resource<FrameNumber>()->value, 2u);
 
+    // The loader adds the front end's plug-in where the assembly calls it.
+    const char* const front_end_name = "quelm::kep2::FrontEndPlugin";
     App kep2;
-    ASSERT_TRUE(add_program_plugins(kep2, load, true, front_end_loaded).ok());
+    ASSERT_TRUE(add_program_plugins(kep2, load, true, [&]() -> Res<void> {
+                    kep2.add_plugin<NamedPlugin>(front_end_name);
+                    return {};
+                }).ok());
     ScopedEnv frontend({{"QZ_FRONTEND", "0"}});
     App kep2_no_front_end;
-    ASSERT_TRUE(add_program_plugins(kep2_no_front_end, load, true, front_end_loaded).ok());
-    EXPECT_TRUE(kep2.has_plugin("FrontEndPlugin") && kep2.has_plugin("Kep2PlayPlugin"));
+    ASSERT_TRUE(add_program_plugins(kep2_no_front_end, load, true, [&]() -> Res<void> {
+                    kep2_no_front_end.add_plugin<NamedPlugin>(front_end_name);
+                    return {};
+                }).ok());
+    EXPECT_TRUE(kep2.has_plugin(front_end_name) && kep2.has_plugin("Kep2PlayPlugin"));
     const std::vector<std::string> kep2_names = kep2.plugin_names();
     ASSERT_GE(kep2_names.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(kep2_names.end() - 3, kep2_names.end()),
-              (std::vector<std::string>{"TitleWorldPlugin", "FrontEndPlugin", "Kep2PlayPlugin"}))
+              (std::vector<std::string>{"TitleWorldPlugin", front_end_name, "Kep2PlayPlugin"}))
         << "the second game's front end and play plug-ins come after all the others";
-    EXPECT_FALSE(kep2_no_front_end.has_plugin("FrontEndPlugin"));
+    EXPECT_FALSE(kep2_no_front_end.has_plugin(front_end_name));
     EXPECT_TRUE(kep2_no_front_end.has_plugin("Kep2PlayPlugin"));
 }
 
@@ -194,7 +202,7 @@ TEST(Start, SecondGameFrontEndLoadsLastAndItsFailureEndsTheAssembly) {
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error().debug(), "loading the front end\n\nCaused by:\n    no front end");
     EXPECT_TRUE(after_the_others);
-    EXPECT_FALSE(failing.has_plugin("FrontEndPlugin"));
+    EXPECT_FALSE(failing.has_plugin("quelm::kep2::FrontEndPlugin"));
     EXPECT_FALSE(failing.has_plugin("Kep2PlayPlugin"));
 
     for (const auto& [frontend, level] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{

@@ -153,6 +153,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_DEBUG_HUD", " mobys ", "\xff"},
         {"QZ_DEBUG_HIT", "hero@3, 2@+5", "nope"},
         {"QZ_PLAY_TRACE", "1", "on"},
+        {"QZ_KEP2_TRACE", " 1 ", "1\xff"},
         {"QZ_SCENE", " 12 ", "12\xff"},
         {"QZ_SUBTITLES", "no", "0\xff"},
         {"QZ_PLAY_MOVIE", " -1 ", "1.5"},

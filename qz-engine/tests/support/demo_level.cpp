@@ -22,6 +22,7 @@
 #include "qz-formats/src/level/sound_defs.hpp"
 #include "qz-formats/tests/support/byte_builder.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/kep2_writers.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/menu_graph_writer.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
@@ -5088,7 +5089,37 @@ static void demo_header_add_scene(std::vector<uint8_t>& header, uint64_t number,
         enc::put_u32_le(header, record + 24 + 4 * i, static_cast<uint32_t>(sectors[i]));
 }
 
+// The second game's introduction: two full-layer pictures (dark blue, then
+// light), 59.94 a second.
+static std::vector<uint8_t> demo_kep2_intro_movie() {
+    namespace vt = qz::video::test;
+    vt::SequenceSpec s;
+    s.width = 512;
+    s.height = 416;
+    s.frame_rate_n = 1;
+    vt::StreamWriter w;
+    w.sequence_header(s).sequence_extension(s).group(true);
+    for (uint32_t t = 0; t < 2; ++t) {
+        vt::PictureSpec p;
+        p.temporal_reference = t;
+        w.picture(p, vt::flat_intra_slices(s.width, s.height, [t](uint32_t, int b) { return b < 4 ? 40 + 80 * int(t) : 160; }));
+    }
+    return ft::pss_file_bytes(w.bytes(), {});
+}
+
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
+    if (variant.second_game) {
+        write_second_game_folder(dir, 0);
+        // The introduction (directory entry 33) at the start of G/MPEG.WAD.
+        const std::vector<uint8_t> intro = demo_kep2_intro_movie();
+        std::vector<std::pair<uint32_t, uint32_t>> movies(34, {0, 0});
+        movies[33] = {0, uint32_t(intro.size())};
+        for (const auto& [name, bytes] : ft::kep2_front_end_files(3, movies)) put_file(dir / name, bytes);
+        put_file(dir / "G/MPEG.WAD", intro);
+        put_file(dir / "G/MPEG1.WAD", {});
+        put_file(dir / "G/MPEG2.WAD", {});
+        return;
+    }
     const DemoSeaKind sea = variant.sea;
     std::map<uint32_t, SyntheticLevelSpec> levels = {
         {variant.grind_rail || variant.cable || variant.magnet_floor ? variant.path_level : 1u, demo_spec(variant)}};

@@ -1700,6 +1700,10 @@ struct DemoVariant {
     // (QZ_GIVE_ITEMS) Cross on a cell equips it in its slot on the menu's
     // close.
     uint16_t pause_grid_item = 0;
+    // A second-game folder instead: its start level 0 and the front end's
+    // files (the header, MISC.WAD, HUD.WAD, the boot executable and the
+    // three movie archives, the first holding the introduction).
+    bool second_game = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -185,7 +185,8 @@ std::vector<uint8_t> fixture_sector_file(std::span<const uint8_t> payload, uint3
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::vector<uint8_t>>> kep2_front_end_files(uint32_t palette_textures) {
+std::vector<std::pair<std::string, std::vector<uint8_t>>> kep2_front_end_files(
+    uint32_t palette_textures, const std::vector<std::pair<uint32_t, uint32_t>>& movies) {
     // The blob of MISC.WAD.
     std::vector<std::vector<uint8_t>> parts(13);
     std::vector<Kep2PaletteTextureSpec> textures;
@@ -224,6 +225,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> kep2_front_end_files(u
     const Kep2BootSegmentSpec segments[] = {{1, rows_at, image.bytes, uint32_t(image.size() + 0x1000)}};
 
     Kep2HdrSpec hdr;
+    hdr.movies = movies;
     hdr.misc = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {misc_start, misc_count}};
     hdr.gui = {gui_start, gui_count};
     return {{"QZ2.HDR", kep2_hdr_bytes(hdr)},

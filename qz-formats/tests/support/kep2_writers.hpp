@@ -74,6 +74,8 @@ inline constexpr const char* kKep2FixturePrompt = "Press Start";
 // are the fonts') with the two fonts' metrics, three rows (kinds 4, 2 and 3)
 // and the GUI sprites 115 and 116. The movie archives are not among them.
 // `palette_textures` palette textures in part 0 (the loader wants 3).
-std::vector<std::pair<std::string, std::vector<uint8_t>>> kep2_front_end_files(uint32_t palette_textures = 3);
+// `movies`: the movie directory's (start sector, byte size) entries.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> kep2_front_end_files(
+    uint32_t palette_textures = 3, const std::vector<std::pair<uint32_t, uint32_t>>& movies = {});
 
 }  // namespace qz::formats::testing
