@@ -41,7 +41,7 @@ namespace qz::game {
 
 namespace {
 
-namespace pf = path_enemy_field;
+namespace pef = path_enemy_field;
 namespace ph = creature_host;
 using ph::Vec4;
 
@@ -102,7 +102,7 @@ const PathPoints* list_of(const GameState& g, uint32_t id) {
     return &g.path_table[id - 1];
 }
 const PathPoints* main_list(const ServicesContext& ctx, uint64_t m) {
-    return list_of(ctx.game, pvar_read_u32(ctx.table, m, pf::kPathId));
+    return list_of(ctx.game, pvar_read_u32(ctx.table, m, pef::kPathId));
 }
 Vec4 point_of(const PathPoints& l, int64_t i) {
     if (i < 0) i = 0;
@@ -113,7 +113,7 @@ bool marked(const PathPoints& l, uint64_t i) { return l[i].w == ps2::kOne; }
 int32_t path_count(const PathPoints& l) { return narrow<int32_t>(static_cast<int64_t>(l.size())); }
 
 void turn_to(ServicesContext& ctx, uint64_t m, float angle, float rate) {
-    moby_turn_damped(ctx, m, angle, rate, 0.3f, 0.1f, pf::kTurnSpeed);
+    moby_turn_damped(ctx, m, angle, rate, 0.3f, 0.1f, pef::kTurnSpeed);
 }
 
 // Sequence s from `start` with a blend of n scaled frames unless s is the
@@ -124,10 +124,10 @@ void play(ServicesContext& ctx, uint64_t m, uint8_t s, int32_t start, int32_t n)
 }
 
 bool alert_of(const MobyArray& t, uint64_t m) {
-    return gi(t, m, pf::kAlertRequest) != 0 || gu16(t, m, pf::kAlertTimer) != 0;
+    return gi(t, m, pef::kAlertRequest) != 0 || gu16(t, m, pef::kAlertTimer) != 0;
 }
 float range_of(const MobyArray& t, uint64_t m, bool alert) {
-    const float r = gf(t, m, pf::kRange);
+    const float r = gf(t, m, pef::kRange);
     return alert ? r * 2.0f : r;
 }
 
@@ -146,7 +146,7 @@ bool in_level_box(const Vec4& p) {
 // ---- Camera -------------------------------------------------------------------------
 
 void camera_wake(ServicesContext& ctx, uint64_t m) {
-    const int32_t cuboid = gi(ctx.table, m, pf::kCameraCuboid);
+    const int32_t cuboid = gi(ctx.table, m, pef::kCameraCuboid);
     if (cuboid == -1) return;
     const int32_t hold = frames(ctx, 360);
     const formats::LevelShape* s =
@@ -169,18 +169,18 @@ void camera_wake(ServicesContext& ctx, uint64_t m) {
         ctx.game.scene_queue.push_back(c);
     }
     ctx.game.camera_hold = 1;
-    si(ctx.table, m, pf::kCameraHold, hold);
+    si(ctx.table, m, pef::kCameraHold, hold);
 }
 
 void camera_release(ServicesContext& ctx, uint64_t m) {
-    if (gi(ctx.table, m, pf::kCameraHold) != 0 || gi(ctx.table, m, pf::kCameraCuboid) == -1) return;
+    if (gi(ctx.table, m, pef::kCameraHold) != 0 || gi(ctx.table, m, pef::kCameraCuboid) == -1) return;
     SceneCommand c;
     c.kind = 1;
     c.point[0] = Ps2Float::from_bits(static_cast<uint32_t>(m));
     c.point[1] = Ps2Float::from_bits(static_cast<uint32_t>(m >> 32));
     ctx.game.scene_queue.push_back(c);
     ctx.game.camera_hold = 0;
-    si(ctx.table, m, pf::kCameraCuboid, -1);
+    si(ctx.table, m, pef::kCameraCuboid, -1);
 }
 
 // ---- Set-up, waking and entering ---------------------------------------------------
@@ -192,26 +192,26 @@ float ground_below(ServicesContext& ctx, uint64_t m) {
 void first_run(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     // 1.
-    const int32_t path = gi(t, m, pf::kPath);
+    const int32_t path = gi(t, m, pef::kPath);
     if (path < 0 || static_cast<uint64_t>(path) >= ctx.game.path_table.size()) {
         despawn_moby(ctx, m);
         return;
     }
     // 2.
-    pvar_write_u32(t, m, pf::kPoint, 0);
-    pvar_write_u32(t, m, pf::kPathId, static_cast<uint32_t>(path + 1));
+    pvar_write_u32(t, m, pef::kPoint, 0);
+    pvar_write_u32(t, m, pef::kPathId, static_cast<uint32_t>(path + 1));
     const PathPoints& main = ctx.game.path_table[static_cast<uint64_t>(path)];
     // 3. An entry index that names no list counts as none.
-    const int32_t entry = gi(t, m, pf::kEntryPath);
+    const int32_t entry = gi(t, m, pef::kEntryPath);
     if (entry >= 0 && static_cast<uint64_t>(entry) < ctx.game.path_table.size()) {
-        pvar_write_u32(t, m, pf::kEntryPoint, 0);
-        pvar_write_u32(t, m, pf::kEntryId, static_cast<uint32_t>(entry + 1));
+        pvar_write_u32(t, m, pef::kEntryPoint, 0);
+        pvar_write_u32(t, m, pef::kEntryId, static_cast<uint32_t>(entry + 1));
         t[m].position = ph::words(point_of(ctx.game.path_table[static_cast<uint64_t>(entry)], 0));
     } else {
         Vec4 p = point_of(main, 0);
         t[m].position = ph::words(p);
-        if (pvar_read_u32(t, m, pf::kGrounded) == 0) {
-            pvar_write_u32(t, m, pf::kEntryId, 0);
+        if (pvar_read_u32(t, m, pef::kGrounded) == 0) {
+            pvar_write_u32(t, m, pef::kEntryId, 0);
             p[2] += 20.0f;
             t[m].position = ph::words(p);
         }
@@ -220,7 +220,7 @@ void first_run(ServicesContext& ctx, uint64_t m) {
     uint16_t any = 0;
     for (uint64_t i = 0; i < main.size(); ++i)
         if (marked(main, i)) any = 1;
-    pvar_write_u16(t, m, pf::kMarked, any);
+    pvar_write_u16(t, m, pef::kMarked, any);
     // 5.
     t[m].flags |= moby_flag::kCollected;
     pvar_write_u8(t, m, 41, 0);
@@ -231,7 +231,7 @@ void first_run(ServicesContext& ctx, uint64_t m) {
     // 6.
     pvar_write_u8(t, m, 90, 8);
     pvar_write_u8(t, m, 88, 8);
-    pvar_init_motion_params(t[m].pvars, pf::kMotion);
+    pvar_init_motion_params(t[m].pvars, pef::kMotion);
     sf(t, m, 268, 0.03f);
     sf(t, m, 272, 0.3f);
     sf(t, m, 276, 0.25f);
@@ -239,16 +239,16 @@ void first_run(ServicesContext& ctx, uint64_t m) {
     sf(t, m, 244, kTopSpeed);
     sf(t, m, 220, 2.0f);
     sf(t, m, 216, 2.0f);
-    sf(t, m, pf::kHealth, 2.0f);
+    sf(t, m, pef::kHealth, 2.0f);
     pvar_write_u16(t, m, 36, 2);
     pvar_write_u8(t, m, 41, 0);
     pvar_write_u8(t, m, 40, 1);
     ph::set_pvar_vec(t, m, 64, {0, 0, 0, 0});
-    si(t, m, pf::kCameraHold, -1);
+    si(t, m, pef::kCameraHold, -1);
     // 7.
     if (t[m].anim.target_sequence != 0) moby_play_anim(ctx, m, 0, 0, frames(ctx, 5));
     // 8.
-    pvar_write_u16(t, m, pf::kDrawDistance, t[m].spawn_mark);
+    pvar_write_u16(t, m, pef::kDrawDistance, t[m].spawn_mark);
     // 9.
     if (ph::f(t[m].position.z) - ground_below(ctx, m) > 0.5f) {
         t[m].kept_in_grid = 0;
@@ -266,13 +266,13 @@ uint8_t template_grid_byte(const ServicesContext& ctx, uint16_t class_id) {
 
 void dormant(ServicesContext& ctx, uint64_t m, const Vec4& target) {
     MobyArray& t = ctx.table;
-    bool wake = dist2(pos(t, m), target) < gf(t, m, pf::kWakeRadius);
-    const int32_t cuboid = gi(t, m, pf::kWakeCuboid);
+    bool wake = dist2(pos(t, m), target) < gf(t, m, pef::kWakeRadius);
+    const int32_t cuboid = gi(t, m, pef::kWakeCuboid);
     if (!wake && cuboid != -1) {
         const Vec4 h = ph::vec(ctx.hero.position);
         wake = point_in_level_cuboid(ctx, cuboid, {h[0], h[1], h[2]});
     }
-    if (!wake && pvar_read_u32(t, m, pf::kWakeNow) != 0) wake = true;
+    if (!wake && pvar_read_u32(t, m, pef::kWakeNow) != 0) wake = true;
     if (!wake) return;
     camera_wake(ctx, m);
     t[m].kept_in_grid = template_grid_byte(ctx, t[m].class_id);
@@ -290,8 +290,8 @@ void enter_by_path(ServicesContext& ctx, uint64_t m, const PathPoints& l) {
     MobyArray& t = ctx.table;
     const int32_t n = path_count(l);
     if (n == 0) return;
-    const int32_t cur = static_cast<int32_t>(pvar_read_u32(t, m, pf::kEntryPoint));
-    const int64_t next = (int64_t{cur} + n + gi8(t, m, pf::kEntryStep)) % n;
+    const int32_t cur = static_cast<int32_t>(pvar_read_u32(t, m, pef::kEntryPoint));
+    const int64_t next = (int64_t{cur} + n + gi8(t, m, pef::kEntryStep)) % n;
     const Vec4 q = point_of(l, next);
     Vec4 p = pos(t, m);
     turn_to(ctx, m, angle_to(p, q), 0.01f);
@@ -306,7 +306,7 @@ void enter_by_path(ServicesContext& ctx, uint64_t m, const PathPoints& l) {
     }
     p[3] = q[3];
     t[m].position = ph::words(p);
-    if (dist3(p, q) < 0.5f) pvar_write_u32(t, m, pf::kEntryPoint, static_cast<uint32_t>(next));
+    if (dist3(p, q) < 0.5f) pvar_write_u32(t, m, pef::kEntryPoint, static_cast<uint32_t>(next));
 }
 
 void enter_by_cuboid(ServicesContext& ctx, uint64_t m, const formats::LevelShape& s) {
@@ -315,7 +315,7 @@ void enter_by_cuboid(ServicesContext& ctx, uint64_t m, const formats::LevelShape
     const Vec4 c{c3[0], c3[1], c3[2], formats::shape_float(s, 60)};
     Vec4 p = pos(t, m);
     turn_to(ctx, m, angle_to(p, c), 0.01f);
-    const Vec4 v = ph::pvar_vec(t, m, pf::kSteering);
+    const Vec4 v = ph::pvar_vec(t, m, pef::kSteering);
     const float l = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     Vec4 n{0, 0, 0, 0};
     if (l != 0.0f) {
@@ -338,8 +338,8 @@ void enter_by_cuboid(ServicesContext& ctx, uint64_t m, const formats::LevelShape
     };
     if (l > 0.16666667f) change(-0.0027777778f);
     else if (l < 0.083333336f) change(0.001388889f);
-    if (pvar_countdown_u16(t, m, pf::kClimbHold) == 0) n[2] = v[2];
-    ph::set_pvar_vec(t, m, pf::kSteering, n);
+    if (pvar_countdown_u16(t, m, pef::kClimbHold) == 0) n[2] = v[2];
+    ph::set_pvar_vec(t, m, pef::kSteering, n);
     for (size_t i = 0; i < 4; ++i) p[i] += n[i];
     t[m].position = ph::words(p);
     if (dist3(p, c) < 0.16666667f) arrive(ctx, m);
@@ -355,11 +355,11 @@ void enter_by_drop(ServicesContext& ctx, uint64_t m) {
 
 void entering(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    if (const PathPoints* l = list_of(ctx.game, pvar_read_u32(t, m, pf::kEntryId))) {
+    if (const PathPoints* l = list_of(ctx.game, pvar_read_u32(t, m, pef::kEntryId))) {
         enter_by_path(ctx, m, *l);
         return;
     }
-    const int32_t cuboid = gi(t, m, pf::kEntryCuboid);
+    const int32_t cuboid = gi(t, m, pef::kEntryCuboid);
     const formats::LevelShape* s =
         ctx.game.shared_level_record == nullptr
             ? nullptr
@@ -373,7 +373,7 @@ void entering(ServicesContext& ctx, uint64_t m) {
 void standing(ServicesContext& ctx, uint64_t m, const Vec4& target, bool alert, bool changed, int32_t choice) {
     MobyArray& t = ctx.table;
     turn_to(ctx, m, angle_to(pos(t, m), target), 0.02f);
-    si(t, m, pf::kAttackCooldown, std::max(gi(t, m, pf::kAttackCooldown) - 1, 0));
+    si(t, m, pef::kAttackCooldown, std::max(gi(t, m, pef::kAttackCooldown) - 1, 0));
     if (path_enemy_try_attack(ctx, m, ph::words(target), alert, changed) == 0) {
         const Vec4 p = pos(t, m);
         const bool near = dist2(p, target) < 4.0f && ph::abs_by_compare(p[2] - target[2]) < 6.0f;
@@ -386,10 +386,10 @@ void running(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     const PathPoints* l = main_list(ctx, m);
     if (l == nullptr) return;
-    const int32_t cur = static_cast<int32_t>(pvar_read_u32(t, m, pf::kPoint));
+    const int32_t cur = static_cast<int32_t>(pvar_read_u32(t, m, pef::kPoint));
     // 2.
     int32_t steer = cur;
-    if (gu16(t, m, pf::kMarked) != 0) {
+    if (gu16(t, m, pef::kMarked) != 0) {
         const Vec4 p = pos(t, m);
         float best = 1e11f;
         int32_t nearest = 0;
@@ -399,19 +399,19 @@ void running(ServicesContext& ctx, uint64_t m) {
         }
         steer = nearest > cur ? nearest - 1 : nearest < cur ? nearest + 1 : cur;
     }
-    pvar_write_u16(t, m, pf::kSteer, static_cast<uint16_t>(steer));
+    pvar_write_u16(t, m, pef::kSteer, static_cast<uint16_t>(steer));
     // 3, 4.
     Vec4 aim = point_of(*l, steer);
     aim[2] += 0.8f;
     Vec4 p = pos(t, m);
     const float a = angle_to(p, aim);
-    moby_turn_damped(ctx, m, a, 0.0017453295f, 0.00087266474f, 0.104719765f, pf::kTurnSpeed);
+    moby_turn_damped(ctx, m, a, 0.0017453295f, 0.00087266474f, 0.104719765f, pef::kTurnSpeed);
     // 5.
     const float h = heading(t, m);
     if (folded(h, a) < 0.7853982f) {
-        float speed = gf(t, m, pf::kSpeed);
+        float speed = gf(t, m, pef::kSpeed);
         if (speed < kTopSpeed) speed += 0.002152778f;
-        sf(t, m, pf::kSpeed, speed);
+        sf(t, m, pef::kSpeed, speed);
         const float flat = dist2(p, aim), rise = aim[2] - p[2];
         const float pitch = creature_angle_of(flat, rise);
         const float cp = host::cos_f32(pitch);
@@ -429,15 +429,15 @@ void running(ServicesContext& ctx, uint64_t m) {
 
 void arriving(ServicesContext& ctx, uint64_t m, const Vec4& target) {
     MobyArray& t = ctx.table;
-    float speed = gf(t, m, pf::kSpeed);
-    if (speed <= 0.0f || gu16(t, m, pf::kStopAtOnce) != 0) {
+    float speed = gf(t, m, pef::kSpeed);
+    if (speed <= 0.0f || gu16(t, m, pef::kStopAtOnce) != 0) {
         turn_to(ctx, m, angle_to(pos(t, m), target), 0.02f);
         speed = 0.0f;
-        sf(t, m, pf::kSpeed, speed);
+        sf(t, m, pef::kSpeed, speed);
         path_enemy_lean(t, m, 0.0f, 0.10471976f);
     } else {
         speed -= 0.006458334f;
-        sf(t, m, pf::kSpeed, speed);
+        sf(t, m, pef::kSpeed, speed);
         Vec4 p = pos(t, m);
         const float h = heading(t, m);
         p[0] += speed * host::cos_f32(h);
@@ -447,7 +447,7 @@ void arriving(ServicesContext& ctx, uint64_t m, const Vec4& target) {
     }
     if (t[m].anim.target_sequence != 10 && speed <= 0.0f &&
         folded(heading(t, m), angle_to(pos(t, m), target)) < 0.034906585f) {
-        sf(t, m, pf::kSpeed, 0.0f);
+        sf(t, m, pef::kSpeed, 0.0f);
         play(ctx, m, 10, 0, 3);
     }
     if (t[m].anim.current_sequence == 10 && moby_anim_flag1(t, m) != 0) {
@@ -489,13 +489,13 @@ void trail(ServicesContext& ctx, uint64_t m, const Vec4& before) {
 // False when the enemy blew up.
 bool ground_step(ServicesContext& ctx, uint64_t m, float frame) {
     MobyArray& t = ctx.table;
-    creature_flash_tick(ctx, m, pf::kFlash);
-    sf(t, m, pf::kLastFrame, frame);
+    creature_flash_tick(ctx, m, pef::kFlash);
+    sf(t, m, pef::kLastFrame, frame);
     Vec4 p = pos(t, m);
     CollisionResult r;
     if (t[m].state < 12 && ((kStandingStates >> t[m].state) & 1u) != 0) {
-        const float s = gf(t, m, pf::kFallSpeed) + 0.0027222226f;
-        sf(t, m, pf::kFallSpeed, s);
+        const float s = gf(t, m, pef::kFallSpeed) + 0.0027222226f;
+        sf(t, m, pef::kFallSpeed, s);
         p[2] -= s;
         r = collision_segment_query(ctx, ph::point(p[0], p[1], p[2] + 2.5f, p[3]), ph::point(p[0], p[1], 0.01f, p[3]),
                                     2, 0, 0);
@@ -503,7 +503,7 @@ bool ground_step(ServicesContext& ctx, uint64_t m, float frame) {
         const float g = hit ? ph::f(r.point.z) : 0.0f;
         if ((hit && g > p[2]) || (!hit && p[2] < 0.0f)) {
             p[2] = g;
-            sf(t, m, pf::kFallSpeed, 0.0f);
+            sf(t, m, pef::kFallSpeed, 0.0f);
         }
         t[m].position.z = ph::w(p[2]);
     } else {
@@ -571,7 +571,7 @@ float write_launch(MobyArray& t, uint64_t m, const LaunchColumn& c, const HitRea
     pvar_write_u8(t, m, 173, 0);
     sf(t, m, 192, c.c192);
     sf(t, m, 196, c.c196);
-    pvar_write_u8(t, m, pf::kFlashLength, c.flash);
+    pvar_write_u8(t, m, pef::kFlashLength, c.flash);
     if (hit.direction.w.bits == kPlanarPushMarker) {
         const float x = ph::f(hit.direction.x), y = ph::f(hit.direction.y);
         sf(t, m, 136, gf(t, m, 136) * host::sqrt_f32(x * x + y * y));
@@ -585,29 +585,29 @@ void take_hit(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     const DamageRecord rec = hit_of_tick(ctx, m);
     HitReaction r;
-    creature_hit_react(r, ctx, m, rec, pf::kHealth, 0, 4);
-    const uint16_t cool = gu16(t, m, pf::kHitCooldown);
+    creature_hit_react(r, ctx, m, rec, pef::kHealth, 0, 4);
+    const uint16_t cool = gu16(t, m, pef::kHitCooldown);
     const uint16_t left = cool > 0 ? static_cast<uint16_t>(cool - 1) : 0;
-    pvar_write_u16(t, m, pf::kHitCooldown, left);
+    pvar_write_u16(t, m, pef::kHitCooldown, left);
     if (rec.source_kind == kNoHitKind || left != 0 || r.record.source_kind == kNoHitKind) return;
-    pvar_write_u16(t, m, pf::kAlertTimer, static_cast<uint16_t>(frames(ctx, 600)));
-    const float health = gf(t, m, pf::kHealth) - ph::f(r.damage);
-    sf(t, m, pf::kHealth, health);
+    pvar_write_u16(t, m, pef::kAlertTimer, static_cast<uint16_t>(frames(ctx, 600)));
+    const float health = gf(t, m, pef::kHealth) - ph::f(r.damage);
+    sf(t, m, pef::kHealth, health);
     const uint8_t type = r.step;
     if (type == 1 || type == 2 || health <= 0.0f) {
         const float angle = write_launch(t, m, kDeathLaunch, r, rec);
-        creature_jump_start(ctx, m, pf::kLaunch, angle, 9, frames(ctx, 2), 0);
+        creature_jump_start(ctx, m, pef::kLaunch, angle, 9, frames(ctx, 2), 0);
         t[m].state = 14;
         t[m].flags = static_cast<uint16_t>(t[m].flags & ~moby_flag::kCollected);
-        creature_flash_start(ctx, m, pf::kFlash);
-        pvar_write_u16(t, m, pf::kHitCooldown, static_cast<uint16_t>(frames(ctx, 60)));
+        creature_flash_start(ctx, m, pef::kFlash);
+        pvar_write_u16(t, m, pef::kHitCooldown, static_cast<uint16_t>(frames(ctx, 60)));
     } else if (type >= 3 && type <= 6) {
         const bool high = type == 3 || type == 6;
         const float angle = write_launch(t, m, high ? kKnockHigh : kKnockLow, r, rec);
-        creature_jump_start(ctx, m, pf::kLaunch, angle, high ? 12 : 14, 6, 0);
+        creature_jump_start(ctx, m, pef::kLaunch, angle, high ? 12 : 14, 6, 0);
         if (high) play(ctx, m, 11, 0, 6);
         t[m].state = 12;
-        creature_flash_start(ctx, m, pf::kFlash);
+        creature_flash_start(ctx, m, pef::kFlash);
     }
 }
 
@@ -623,15 +623,15 @@ bool clear_to_hand(ServicesContext& ctx, uint64_t m, const Vec4& hand) {
 // The throw on the tick the frame crosses 14, and the volley's end as the throwing sequence wraps.
 void throwing(ServicesContext& ctx, uint64_t m, const Vec4& target, bool alert, float frame) {
     MobyArray& t = ctx.table;
-    if (frame >= 14.0f && gf(t, m, pf::kLastFrame) < 14.0f) {
+    if (frame >= 14.0f && gf(t, m, pef::kLastFrame) < 14.0f) {
         const Vec4 j = moby_joint_world(ctx, m, 0);
-        ph::set_pvar_vec(t, m, pf::kRelease, j);
+        ph::set_pvar_vec(t, m, pef::kRelease, j);
         const float a = angle_to(j, target);
         const float h = heading(t, m);
         const float aim = folded(a, h) < kFiveDegrees ? a : h;
-        const float reach = gf(t, m, pf::kReach);
+        const float reach = gf(t, m, pef::kReach);
         const Vec4 q{j[0] + host::cos_f32(aim) * reach, j[1] + host::sin_f32(aim) * reach, j[2], j[3]};
-        ph::set_pvar_vec(t, m, pf::kRelease, q);
+        ph::set_pvar_vec(t, m, pef::kRelease, q);
         const float vx = q[0] - j[0], vy = q[1] - j[1];
         const float l = host::sqrt_f32(vx * vx + vy * vy);
         const float k = l != 0.0f ? 0.40000004f / l : 0.0f;
@@ -639,7 +639,7 @@ void throwing(ServicesContext& ctx, uint64_t m, const Vec4& target, bool alert, 
         if (clear_to_hand(ctx, m, j)) {
             const int32_t life = saturating_cast<int32_t>(ph::f(ps2_mul(ctx.game.frame_time_factor, ph::w(10.0f))));
             path_enemy_throw_shot(ctx, narrow<int32_t>(m), ph::words(j), v, life);
-            pvar_write_u16(t, m, pf::kVolley, static_cast<uint16_t>(gu16(t, m, pf::kVolley) + 1));
+            pvar_write_u16(t, m, pef::kVolley, static_cast<uint16_t>(gu16(t, m, pef::kVolley) + 1));
         } else {
             play(ctx, m, 0, 0, 5);
             t[m].state = 1;
@@ -648,7 +648,7 @@ void throwing(ServicesContext& ctx, uint64_t m, const Vec4& target, bool alert, 
     if (t[m].state != 6) return;
     if (frame < 2.0f) {
         const Vec4 p = pos(t, m);
-        const bool on = gu16(t, m, pf::kVolley) <= 3 && dist2(p, target) <= range_of(t, m, alert) &&
+        const bool on = gu16(t, m, pef::kVolley) <= 3 && dist2(p, target) <= range_of(t, m, alert) &&
                         ph::abs_by_compare(p[2] - target[2]) <= 6.0f;
         if (!on) {
             play(ctx, m, 5, 5, 10);
@@ -663,7 +663,7 @@ void after_throw(ServicesContext& ctx, uint64_t m, const Vec4& target, bool aler
     const Vec4 p = pos(t, m);
     turn_to(ctx, m, angle_to(p, target), 0.02f);
     if (t[m].anim.target_sequence == 0) {
-        if (pvar_countdown_u32(t, m, pf::kAttackCooldown) != 0) play(ctx, m, 5, 0, 15);
+        if (pvar_countdown_u32(t, m, pef::kAttackCooldown) != 0) play(ctx, m, 5, 0, 15);
         return;
     }
     if (moby_anim_flag1(t, m) == 0) return;
@@ -672,7 +672,7 @@ void after_throw(ServicesContext& ctx, uint64_t m, const Vec4& target, bool aler
         !alert && (dist2(p, target) >= 8.0f || ph::abs_by_compare(p[2] - target[2]) >= 6.0f);
     const std::optional<Ps2Vec> q = path_enemy_path_point(t, ctx.game, m, choice);
     if (q && !far && changed && dist3(p, ph::vec(*q)) > 0.25f) {
-        pvar_write_u32(t, m, pf::kPoint, static_cast<uint32_t>(choice));
+        pvar_write_u32(t, m, pef::kPoint, static_cast<uint32_t>(choice));
         play(ctx, m, 8, 0, 10);
         t[m].state = 9;
         t[m].anim.speed = ph::w(1.75f);
@@ -687,12 +687,12 @@ void after_throw(ServicesContext& ctx, uint64_t m, const Vec4& target, bool aler
 // False when the tick ends here.
 bool knocked_back(ServicesContext& ctx, uint64_t m, int32_t choice) {
     MobyArray& t = ctx.table;
-    const uint32_t r = creature_jump_step(ctx, m, pf::kLaunch);
+    const uint32_t r = creature_jump_step(ctx, m, pef::kLaunch);
     if ((r & jump_bits::kAnimEnded) != 0) {
         const std::optional<Ps2Vec> q = path_enemy_path_point(t, ctx.game, m, choice);
         if (q && dist3(pos(t, m), ph::vec(*q)) > 0.25f) {
             play(ctx, m, 8, 0, 10);
-            pvar_write_u32(t, m, pf::kPoint, static_cast<uint32_t>(choice));
+            pvar_write_u32(t, m, pef::kPoint, static_cast<uint32_t>(choice));
             t[m].state = 9;
             t[m].anim.speed = ph::w(1.75f);
             return false;
@@ -712,7 +712,7 @@ bool knocked_back(ServicesContext& ctx, uint64_t m, int32_t choice) {
 bool launched(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     t[m].flags = static_cast<uint16_t>(t[m].flags & ~moby_flag::kCollected);
-    const uint32_t r = creature_jump_step(ctx, m, pf::kLaunch);
+    const uint32_t r = creature_jump_step(ctx, m, pef::kLaunch);
     if ((r & 0x6u) != 0 || !in_level_box(pos(t, m))) {
         path_enemy_blow_up(ctx, m);
         return false;
@@ -726,7 +726,7 @@ bool launched(ServicesContext& ctx, uint64_t m) {
 
 std::optional<Ps2Vec> path_enemy_path_point(const MobyArray& table, const GameState& game, uint64_t moby,
                                             int32_t point) {
-    const PathPoints* l = list_of(game, pvar_read_u32(table, moby, pf::kPathId));
+    const PathPoints* l = list_of(game, pvar_read_u32(table, moby, pef::kPathId));
     if (l == nullptr) return std::nullopt;
     return ph::words(point_of(*l, point));
 }
@@ -738,8 +738,8 @@ bool path_enemy_pick_point(ServicesContext& ctx, uint64_t m, int32_t& point) {
     const PathPoints* l = main_list(ctx, m);
     if (l == nullptr || l->empty()) return false;
     const int32_t n = path_count(*l);
-    const int32_t dir = gi8(t, m, pf::kStep);
-    if (gu16(t, m, pf::kSequential) != 0) {
+    const int32_t dir = gi8(t, m, pef::kStep);
+    if (gu16(t, m, pef::kSequential) != 0) {
         // The walk ends at the last point or on a marked point, and after n
         // steps at the latest (a direction of 0 or a point past the end
         // would never reach either).
@@ -750,7 +750,7 @@ bool path_enemy_pick_point(ServicesContext& ctx, uint64_t m, int32_t& point) {
         }
         return true;
     }
-    const bool only_marked = gu16(t, m, pf::kMarked) != 0;
+    const bool only_marked = gu16(t, m, pef::kMarked) != 0;
     const Vec4 p = pos(t, m);
     float best = 10000.0f;
     int32_t nearest = 0, prev = 0, next = 0, last_seen = 0;
@@ -806,11 +806,11 @@ void path_enemy_run_to_point(ServicesContext& ctx, uint64_t m, int32_t q) {
     const PathPoints* l = main_list(ctx, m);
     if (l == nullptr) return;
     if (dist3(pos(t, m), point_of(*l, q)) < 0.25f) return;
-    if (gu16(t, m, pf::kSequential) != 0 &&
-        static_cast<int64_t>(pvar_read_u32(t, m, pf::kPoint)) >= int64_t{path_count(*l)} - 1)
+    if (gu16(t, m, pef::kSequential) != 0 &&
+        static_cast<int64_t>(pvar_read_u32(t, m, pef::kPoint)) >= int64_t{path_count(*l)} - 1)
         return;
     play(ctx, m, 8, 0, 10);
-    pvar_write_u32(t, m, pf::kPoint, static_cast<uint32_t>(q));
+    pvar_write_u32(t, m, pef::kPoint, static_cast<uint32_t>(q));
     t[m].anim.speed = ph::w(1.75f);
     t[m].state = 9;
 }
@@ -819,12 +819,12 @@ void path_enemy_lean(MobyArray& t, uint64_t m, float target, float limit) {
     const float pitch = ph::f(t[m].rotation.y);
     const float e = wrap2(target - pitch);
     const float h = std::clamp(e / 0.15707964f, -1.0f, 1.0f) * 0.0017453295f;
-    float w = gf(t, m, pf::kLeanSpeed);
+    float w = gf(t, m, pef::kLeanSpeed);
     w = w - 0.00087266474f * w + h;
     w = std::clamp(w, -limit, limit);
     const float ae = ph::abs_by_compare(e);
     w = std::clamp(w, -ae, ae);
-    sf(t, m, pf::kLeanSpeed, w);
+    sf(t, m, pef::kLeanSpeed, w);
     t[m].rotation.y = ph::w(wrap2(pitch + w));
 }
 
@@ -837,18 +837,18 @@ int32_t path_enemy_try_attack(ServicesContext& ctx, uint64_t m, const Ps2Vec& ta
     if (!(ph::abs_by_compare(p[2] - target[2]) < 2.0f)) return 0;
     if (alert && changed) return 0;
     if (t[m].always_active == 0) return 0;
-    if (gi(t, m, pf::kAttackCooldown) != 0) return 0;
+    if (gi(t, m, pef::kAttackCooldown) != 0) return 0;
     if (!(folded(heading(t, m), angle_to(p, target)) < kFiveDegrees)) return 0;
     const Vec4 j = moby_joint_world(ctx, m, 0);
     if (!clear_to_hand(ctx, m, j)) {
-        si(t, m, pf::kAttackCooldown, frames(ctx, 60));
+        si(t, m, pef::kAttackCooldown, frames(ctx, 60));
         return 1;
     }
-    pvar_write_u16(t, m, pf::kVolley, 0);
-    sf(t, m, pf::kReach, 4.0f);
+    pvar_write_u16(t, m, pef::kVolley, 0);
+    sf(t, m, pef::kReach, 4.0f);
     t[m].state = 6;
     play(ctx, m, 4, 0, 6);
-    si(t, m, pf::kAttackCooldown, 0);
+    si(t, m, pef::kAttackCooldown, 0);
     return 2;
 }
 
@@ -871,23 +871,23 @@ void path_enemy_update(ServicesContext& ctx, uint64_t m) {
     const formats::MobyBindPose* cls = ctx.classes.class_data(t[m].class_id);
     const float frame = cls != nullptr ? anim_frame_of(*cls, t[m].anim) : 0.0f;
     const bool alert = alert_of(t, m);
-    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.5f, m, 2, m, pf::kHeadScale);
+    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.5f, m, 2, m, pef::kHeadScale);
     const Vec4 before = pos(t, m);
     // 5.
-    if (gi(t, m, pf::kCameraHold) > 0) si(t, m, pf::kCameraHold, gi(t, m, pf::kCameraHold) - 1);
+    if (gi(t, m, pef::kCameraHold) > 0) si(t, m, pef::kCameraHold, gi(t, m, pef::kCameraHold) - 1);
     // 6, 7.
-    int32_t choice = static_cast<int32_t>(pvar_read_u32(t, m, pf::kPoint));
+    int32_t choice = static_cast<int32_t>(pvar_read_u32(t, m, pef::kPoint));
     const bool changed = t[m].state != 0 && path_enemy_pick_point(ctx, m, choice);
     const Vec4 target = find_target(ctx, m, alert);
     // 8 to 11.
     take_hit(ctx, m);
     // 12 to 14.
     t[m].damage_slot = 255;
-    if (gi(t, m, pf::kAlertRequest) != 0) {
-        pvar_write_u16(t, m, pf::kAlertTimer, static_cast<uint16_t>(frames(ctx, 600)));
-        si(t, m, pf::kAlertRequest, 0);
+    if (gi(t, m, pef::kAlertRequest) != 0) {
+        pvar_write_u16(t, m, pef::kAlertTimer, static_cast<uint16_t>(frames(ctx, 600)));
+        si(t, m, pef::kAlertRequest, 0);
     }
-    if (const uint16_t a = gu16(t, m, pf::kAlertTimer); a > 0) pvar_write_u16(t, m, pf::kAlertTimer, a - 1);
+    if (const uint16_t a = gu16(t, m, pef::kAlertTimer); a > 0) pvar_write_u16(t, m, pef::kAlertTimer, a - 1);
     // 15.
     bool trail_after = false;
     switch (t[m].state) {
@@ -905,8 +905,8 @@ void path_enemy_update(ServicesContext& ctx, uint64_t m) {
         case 7: after_throw(ctx, m, target, alert, changed, choice); break;
         case 9:
             t[m].anim.speed = ps2::kOne;
-            sf(t, m, pf::kSpeed, 0.0f);
-            sf(t, m, pf::kLeanSpeed, 0.0f);
+            sf(t, m, pef::kSpeed, 0.0f);
+            sf(t, m, pef::kLeanSpeed, 0.0f);
             t[m].state = 10;
             trail_after = true;
             break;

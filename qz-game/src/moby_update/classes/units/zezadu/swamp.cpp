@@ -25,7 +25,7 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-namespace sp = swamp_pv;
+namespace swp = swamp_pv;
 using ch::pvar_f32;
 using ch::pvar_i32;
 using ch::set_pvar_f32;
@@ -43,13 +43,13 @@ float swamp_fold(float a) {
 }
 
 float swamp_surface(const ServicesContext& ctx, uint64_t moby) {
-    const int32_t s = pvar_i32(ctx.table, moby, sp::kSurface);
+    const int32_t s = pvar_i32(ctx.table, moby, swp::kSurface);
     if (s < 0 || static_cast<uint64_t>(s) >= ctx.table.size()) return 0.0f;
     return ch::f(ctx.table[static_cast<uint64_t>(s)].position.z);
 }
 
 const formats::LevelShape* swamp_home_box(const ServicesContext& ctx, uint64_t moby) {
-    const int32_t n = pvar_i32(ctx.table, moby, sp::kHomeCuboid);
+    const int32_t n = pvar_i32(ctx.table, moby, swp::kHomeCuboid);
     if (n == -1 || ctx.game.shared_level_record == nullptr) return nullptr;
     return formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, n);
 }
@@ -64,7 +64,7 @@ bool swamp_in_box(const Ps2Vec& p) {
 // A countdown draw n + k.
 void swamp_countdown_draw(ServicesContext& ctx, uint64_t moby, uint32_t n, int32_t k) {
     const uint32_t r = rand_next(ctx.seed);
-    pvar_write_u32(ctx.table, moby, sp::kCountdown, wrapping_cast<uint32_t>(static_cast<int32_t>((r & 0x7fffffffu) % n) + k));
+    pvar_write_u32(ctx.table, moby, swp::kCountdown, wrapping_cast<uint32_t>(static_cast<int32_t>((r & 0x7fffffffu) % n) + k));
 }
 
 }  // namespace
@@ -75,9 +75,9 @@ uint8_t swamp_depth_class(ServicesContext& ctx, uint64_t moby) {
     const CollisionResult r =
         collision_segment_query(ctx, ch::point(p[0], p[1], p[2] + 0.5f, p[3]), ch::point(p[0], p[1], 0.01f, p[3]), 34, 0, 0);
     const float ground = r.kind == kHitNone ? 0.0f : ch::f(r.point.z);
-    set_pvar_f32(t, moby, sp::kGround, ground);
+    set_pvar_f32(t, moby, swp::kGround, ground);
     const float surface = swamp_surface(ctx, moby);
-    set_pvar_f32(t, moby, sp::kWantedHeight, ground + 0.5f * (surface - ground));
+    set_pvar_f32(t, moby, swp::kWantedHeight, ground + 0.5f * (surface - ground));
     const float depth = surface - ground;
     if (depth < 0.41f) return swamp_depth::kShallow;
     if (depth <= 0.68f) return swamp_depth::kMiddling;
@@ -90,19 +90,19 @@ bool swamp_set_move_vector(ServicesContext& ctx, uint64_t moby, float wanted, fl
     const float heading = ch::f(t[moby].rotation.z);
     float d = ch::abs_by_compare(heading - wanted);
     if (d >= kSwampPi) d = kSwampTwoPi - d;
-    ch::Vec4 v = ch::pvar_vec(t, moby, sp::kVelocity);
+    ch::Vec4 v = ch::pvar_vec(t, moby, swp::kVelocity);
     float speed = host::sqrt_f32(v[0] * v[0] + v[1] * v[1]);
     if (d < align) speed += accel;
     else if (d > slow_angle) speed -= decel;
     speed = speed < min_speed ? min_speed : (speed > max_speed ? max_speed : speed);
     v[0] = host::cos_f32(heading) * speed;
     v[1] = host::sin_f32(heading) * speed;
-    ch::set_pvar_vec(t, moby, sp::kVelocity, v);
+    ch::set_pvar_vec(t, moby, swp::kVelocity, v);
     return d < align;
 }
 
 bool swamp_probe_direction(ServicesContext& ctx, uint64_t moby, float angle) {
-    const int32_t region = pvar_i32(ctx.table, moby, sp::kRoam);
+    const int32_t region = pvar_i32(ctx.table, moby, swp::kRoam);
     if (!region_index_valid(ctx.game, region)) return false;
     const Ps2Vec from = ctx.table[moby].position;
     const ch::Vec4 p = ch::vec(from);
@@ -115,10 +115,10 @@ bool swamp_probe_direction(ServicesContext& ctx, uint64_t moby, float angle) {
 
 void swamp_choose_heading(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
-    if (pvar_read_u32(t, moby, sp::kCountdown) != 0) {
+    if (pvar_read_u32(t, moby, swp::kCountdown) != 0) {
         float h = ch::f(t[moby].rotation.z);
         if (swamp_probe_direction(ctx, moby, h)) return;
-        const float step = pvar_f32(t, moby, sp::kSweep);
+        const float step = pvar_f32(t, moby, swp::kSweep);
         // A step of 0 or not finite never sums to a full turn: no direction.
         if (step != 0.0f && std::isfinite(step)) {
             float swept = 0.0f;
@@ -126,14 +126,14 @@ void swamp_choose_heading(ServicesContext& ctx, uint64_t moby) {
                 h = swamp_fold(h + step);
                 swept += ch::abs_by_compare(step);
                 if (swamp_probe_direction(ctx, moby, h)) {
-                    set_pvar_f32(t, moby, sp::kWantedHeading, h);
+                    set_pvar_f32(t, moby, swp::kWantedHeading, h);
                     return;
                 }
             } while (swept < kSwampTwoPi);
         }
     }
-    const ch::Vec4 home = ch::pvar_vec(t, moby, sp::kHome), p = ch::vec(t[moby].position);
-    set_pvar_f32(t, moby, sp::kWantedHeading, creature_angle_to(p[0], p[1], home[0], home[1]));
+    const ch::Vec4 home = ch::pvar_vec(t, moby, swp::kHome), p = ch::vec(t[moby].position);
+    set_pvar_f32(t, moby, swp::kWantedHeading, creature_angle_to(p[0], p[1], home[0], home[1]));
 }
 
 void swamp_tilt_toward(ServicesContext& ctx, uint64_t moby, float target, float rate, float damping, float limit) {
@@ -142,27 +142,27 @@ void swamp_tilt_toward(ServicesContext& ctx, uint64_t moby, float target, float 
     const float diff = swamp_fold(target - pitch);
     float m = diff / 0.15707964f;
     m = m < -1.0f ? -1.0f : (m > 1.0f ? 1.0f : m);
-    const float prev = pvar_f32(t, moby, sp::kTiltSpeed);
+    const float prev = pvar_f32(t, moby, swp::kTiltSpeed);
     float w = rate * m - damping * prev + prev;
     w = w < -limit ? -limit : (w > limit ? limit : w);
     const float bound = ch::abs_by_compare(diff);
     w = w < -bound ? -bound : (w > bound ? bound : w);
     t[moby].rotation.x = ch::w(swamp_fold(pitch + w));
-    set_pvar_f32(t, moby, sp::kTiltSpeed, w);
+    set_pvar_f32(t, moby, swp::kTiltSpeed, w);
 }
 
 void swamp_start_wander(ServicesContext& ctx, uint64_t moby, bool expired) {
     if (!expired) return;
     moby_play_anim_if_new(ctx, moby, 1, 0, ch::scaled_frames(ctx, 10));
     swamp_countdown_draw(ctx, moby, 200, 300);
-    pvar_write_f32(ctx.table, moby, sp::kWantedHeading, ps2_rand_angle(ctx.seed));
+    pvar_write_f32(ctx.table, moby, swp::kWantedHeading, ps2_rand_angle(ctx.seed));
     ctx.table[moby].state = 2;
 }
 
 void swamp_brake(ServicesContext& ctx, uint64_t moby) {
-    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, sp::kVelocity);
+    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
     for (float& lane : v) lane = lane * 0.9f;
-    ch::set_pvar_vec(ctx.table, moby, sp::kVelocity, v);
+    ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
 }
 
 void swamp_knockback_setup(ServicesContext& ctx, uint64_t moby, const std::array<float, 4>& hit, bool strong) {
@@ -223,9 +223,9 @@ void swamp_region_edge_lengths(GameState& game, int32_t n) {
 
 void swamp_setup(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
-    const int32_t roam = pvar_i32(t, moby, sp::kRoam), hunt = pvar_i32(t, moby, sp::kHunt);
+    const int32_t roam = pvar_i32(t, moby, swp::kRoam), hunt = pvar_i32(t, moby, swp::kHunt);
     if (!region_index_valid(ctx.game, roam) || !region_index_valid(ctx.game, hunt) ||
-        pvar_i32(t, moby, sp::kSurface) == -1 || pvar_i32(t, moby, sp::kHomeCuboid) == -1) {
+        pvar_i32(t, moby, swp::kSurface) == -1 || pvar_i32(t, moby, swp::kHomeCuboid) == -1) {
         despawn_moby(ctx, moby);
         return;
     }
@@ -237,13 +237,13 @@ void swamp_setup(ServicesContext& ctx, uint64_t moby) {
         const std::array<float, 3> c = formats::shape_centre(*box);
         home = ch::point(c[0], c[1], c[2], 1);
     }
-    pvar_write_vec4(t, moby, sp::kHome, home);
-    pvar_write_vec4(t, moby, sp::kStart, t[moby].position);
+    pvar_write_vec4(t, moby, swp::kHome, home);
+    pvar_write_vec4(t, moby, swp::kStart, t[moby].position);
     swamp_settle_state(ctx, moby);
     swamp_countdown_draw(ctx, moby, 120, 0);
     const uint32_t r2 = rand_next(ctx.seed);
-    set_pvar_f32(t, moby, sp::kSweep, (r2 & 1u) != 0 ? kSwampSweep : -kSwampSweep);
-    set_pvar_f32(t, moby, sp::kSwallow, 0.0f);
+    set_pvar_f32(t, moby, swp::kSweep, (r2 & 1u) != 0 ? kSwampSweep : -kSwampSweep);
+    set_pvar_f32(t, moby, swp::kSwallow, 0.0f);
     pvar_write_u8(t, moby, 41, 1);
     if (!swamp_in_box(t[moby].position)) despawn_moby(ctx, moby);
 }

@@ -323,8 +323,6 @@ bool vizod_ship_spawn_mine(ServicesContext& ctx, uint64_t row, const Ps2Vec& pos
 
 namespace {
 
-constexpr uint64_t kVizodBeamStart = 336;
-constexpr uint64_t kVizodBeamScroll = 352;
 constexpr uint32_t kVizodBeamHookLevel = 13;
 constexpr uint32_t kVizodBeamHookAddress = 0x2ea8c8;
 constexpr uint16_t kVizodBeamBlockerClass = 212;

@@ -64,6 +64,11 @@ float vizod_ship_drag_angle(float current, float wanted);
 inline constexpr uint16_t kVizodShipWeakPointClass = 401;
 inline constexpr uint16_t kVizodShipShieldClass = 352;
 
+// The tractor beam's words in the boss's block: its start point (a vec4)
+// and its texture scroll (i32).
+inline constexpr uint64_t kVizodBeamStart = 336;
+inline constexpr uint64_t kVizodBeamScroll = 352;
+
 // A piece (or the weak point) of the class held at the boss's joint: sized
 // like the boss, placed and turned with it, linked both ways. Its link
 // (row + 1), 0 when no slot was free.

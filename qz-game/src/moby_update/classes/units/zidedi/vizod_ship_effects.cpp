@@ -232,8 +232,6 @@ constexpr float kVizodBeamFade = 10.0f;
 constexpr uint32_t kVizodBeamGrey = 0x808080u;
 constexpr uint32_t kVizodBeamColour = 0x40808080u;
 constexpr uint64_t kVizodBeamTexture = 52;
-constexpr uint64_t kVizodBeamStart = 336;
-constexpr uint64_t kVizodBeamScroll = 352;
 
 V3 ve_pvar_point(const MobyArray& t, uint64_t row, uint64_t at) {
     return {hv::load(pvar_read_word(t, row, at)), hv::load(pvar_read_word(t, row, at + 4)),
