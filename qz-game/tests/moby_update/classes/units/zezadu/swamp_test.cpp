@@ -24,7 +24,7 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-namespace sp = swamp_pv;
+namespace swp = swamp_pv;
 constexpr uint64_t kSwampRow = 1, kSwampSurfaceRow = 2;
 
 // The creature at (136, 136, 5) in the pool; the surface moby at z 6; roam
@@ -50,10 +50,10 @@ struct SwampPool : test::ArenaRig {
         place(kSwampRow, 136, 136, 5);
         moby(kSwampSurfaceRow).state = 1;
         place(kSwampSurfaceRow, 136, 136, 6);
-        set_i(sp::kRoam, 0);
-        set_i(sp::kHunt, 1);
-        set_i(sp::kHomeCuboid, 0);
-        set_i(sp::kSurface, static_cast<int32_t>(kSwampSurfaceRow));
+        set_i(swp::kRoam, 0);
+        set_i(swp::kHunt, 1);
+        set_i(swp::kHomeCuboid, 0);
+        set_i(swp::kSurface, static_cast<int32_t>(kSwampSurfaceRow));
     }
     MobyRecord& me() { return moby(kSwampRow); }
     float pf(uint64_t at) { return ch::pvar_f32(ctx.table, kSwampRow, at); }
@@ -85,11 +85,11 @@ TEST(SwampCreatureDepth, TheClassBySurfaceHeight) {
         r.place(kSwampRow, c.x, 136, c.ground + c.above);
         r.place(kSwampSurfaceRow, 136, 136, c.surface);
         r.place(0, 100, 100, c.surface);
-        r.set_i(sp::kSurface, c.surface_row);
+        r.set_i(swp::kSurface, c.surface_row);
         EXPECT_EQ(swamp_depth_class(r.ctx, kSwampRow), c.depth) << c.what;
-        EXPECT_EQ(r.pf(sp::kGround), c.ground) << c.what;
+        EXPECT_EQ(r.pf(swp::kGround), c.ground) << c.what;
         const float surface = c.surface_row == 2 || c.surface_row == 0 ? c.surface : 0.0f;
-        EXPECT_EQ(r.pf(sp::kWantedHeight), c.ground + 0.5f * (surface - c.ground)) << c.what;
+        EXPECT_EQ(r.pf(swp::kWantedHeight), c.ground + 0.5f * (surface - c.ground)) << c.what;
     }
 }
 
@@ -112,10 +112,10 @@ TEST(SwampCreatureMoves, TheMoveVectorsSpeedRule) {
     for (const Case& c : cases) {
         SwampPool r;
         r.me().rotation.z = ch::w(c.heading);
-        ch::set_pvar_vec(r.ctx.table, kSwampRow, sp::kVelocity, {0.0f, c.speed, -0.5f, 7.0f});
+        ch::set_pvar_vec(r.ctx.table, kSwampRow, swp::kVelocity, {0.0f, c.speed, -0.5f, 7.0f});
         EXPECT_EQ(swamp_set_move_vector(r.ctx, kSwampRow, c.wanted, 0.3f, 0.01f, 1.0f, 0.02f, 0.2f, 0.05f), c.aligned)
             << c.what;
-        const ch::Vec4 v = ch::pvar_vec(r.ctx.table, kSwampRow, sp::kVelocity);
+        const ch::Vec4 v = ch::pvar_vec(r.ctx.table, kSwampRow, swp::kVelocity);
         EXPECT_NEAR(std::hypot(v[0], v[1]), c.expect, 1e-6f) << c.what;
         EXPECT_NEAR(std::atan2(v[1], v[0]), c.heading, 1e-5f) << c.what;
         EXPECT_EQ(v[2], -0.5f) << c.what;
@@ -147,10 +147,10 @@ TEST(SwampCreatureMoves, TheHeadingChoiceAndItsSweep) {
         SwampPool r;
         swamp_setup(r.ctx, kSwampRow);
         r.place(kSwampRow, 136, c.y, 6);
-        r.set_i(sp::kCountdown, static_cast<int32_t>(c.countdown));
-        r.set_f(sp::kSweep, c.sweep);
-        r.set_i(sp::kRoam, c.roam);
-        r.set_f(sp::kWantedHeading, 99.0f);
+        r.set_i(swp::kCountdown, static_cast<int32_t>(c.countdown));
+        r.set_f(swp::kSweep, c.sweep);
+        r.set_i(swp::kRoam, c.roam);
+        r.set_f(swp::kWantedHeading, 99.0f);
         r.me().rotation.z = ch::w(c.heading);
         float expect = 99.0f;
         if (c.expect == 'h') expect = std::atan2(136.0f - c.y, 140.0f - 136.0f);
@@ -163,18 +163,18 @@ TEST(SwampCreatureMoves, TheHeadingChoiceAndItsSweep) {
             expect = c.heading + steps * c.sweep;
         }
         swamp_choose_heading(r.ctx, kSwampRow);
-        EXPECT_NEAR(r.pf(sp::kWantedHeading), expect, 1e-5f) << c.what;
+        EXPECT_NEAR(r.pf(swp::kWantedHeading), expect, 1e-5f) << c.what;
     }
     // A sweep round the seam folds into [-pi, pi): near the region's west
     // edge the way west is shut, and the sweep passes pi to the south-west.
     SwampPool seam;
     swamp_setup(seam.ctx, kSwampRow);
     seam.place(kSwampRow, 127.5f, 136, 6);
-    seam.set_i(sp::kCountdown, 50);
-    seam.set_f(sp::kSweep, step);
+    seam.set_i(swp::kCountdown, 50);
+    seam.set_f(swp::kSweep, step);
     seam.me().rotation.z = ch::w(2.8f);
     swamp_choose_heading(seam.ctx, kSwampRow);
-    const float w = seam.pf(sp::kWantedHeading);
+    const float w = seam.pf(swp::kWantedHeading);
     EXPECT_LT(w, -1.0f);
     EXPECT_GE(w, -3.14159265f);
     EXPECT_TRUE(swamp_probe_direction(seam.ctx, kSwampRow, w));
@@ -194,8 +194,8 @@ TEST(SwampCreatureMoves, TheWanderStartsOnlyOnceTheCountdownRanOut) {
         const uint32_t a = rand_next(model);
         const float angle = (static_cast<float>(rand_field12(rand_next(model))) - 2048.0f) * (3.14159265f / 2048.0f);
         EXPECT_EQ(r.ctx.seed, model) << seed;
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kSwampRow, sp::kCountdown), (a & 0x7fffffffu) % 200u + 300u) << seed;
-        EXPECT_NEAR(r.pf(sp::kWantedHeading), angle, 1e-6f) << seed;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kSwampRow, swp::kCountdown), (a & 0x7fffffffu) % 200u + 300u) << seed;
+        EXPECT_NEAR(r.pf(swp::kWantedHeading), angle, 1e-6f) << seed;
         EXPECT_EQ(r.me().state, 2);
         EXPECT_EQ(r.me().anim.target_sequence, 1);
     }
@@ -203,9 +203,9 @@ TEST(SwampCreatureMoves, TheWanderStartsOnlyOnceTheCountdownRanOut) {
 
 TEST(SwampCreatureMoves, TheBrakeSlowsEveryLane) {
     SwampPool r;
-    ch::set_pvar_vec(r.ctx.table, kSwampRow, sp::kVelocity, {1.0f, -2.0f, 0.5f, 10.0f});
+    ch::set_pvar_vec(r.ctx.table, kSwampRow, swp::kVelocity, {1.0f, -2.0f, 0.5f, 10.0f});
     swamp_brake(r.ctx, kSwampRow);
-    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, sp::kVelocity), (ch::Vec4{0.9f, -1.8f, 0.45f, 9.0f}));
+    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, swp::kVelocity), (ch::Vec4{0.9f, -1.8f, 0.45f, 9.0f}));
 }
 
 TEST(SwampCreatureHits, TheKnockBackAlongTheHit) {
@@ -255,9 +255,9 @@ TEST(SwampCreatureMoves, ThePitchTurnIsLimited) {
     for (const Case& c : cases) {
         SwampPool r;
         r.me().rotation.x = ch::w(c.pitch);
-        r.set_f(sp::kTiltSpeed, c.prev);
+        r.set_f(swp::kTiltSpeed, c.prev);
         swamp_tilt_toward(r.ctx, kSwampRow, c.target, 0.1f, 0.5f, c.limit);
-        EXPECT_NEAR(r.pf(sp::kTiltSpeed), c.expect_speed, 1e-6f) << c.what;
+        EXPECT_NEAR(r.pf(swp::kTiltSpeed), c.expect_speed, 1e-6f) << c.what;
         EXPECT_NEAR(ch::f(r.me().rotation.x), c.pitch + c.expect_speed, 1e-6f) << c.what;
     }
 }
@@ -270,13 +270,13 @@ TEST(SwampCreatureSetUp, TheFirstTick) {
         uint32_t model = seed;
         const uint32_t a = rand_next(model), b = rand_next(model);
         EXPECT_EQ(r.ctx.seed, model);
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kSwampRow, sp::kCountdown), (a & 0x7fffffffu) % 120u);
-        EXPECT_EQ(r.pf(sp::kSweep), (b & 1u) != 0 ? 0.34906584f : -0.34906584f);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kSwampRow, swp::kCountdown), (a & 0x7fffffffu) % 120u);
+        EXPECT_EQ(r.pf(swp::kSweep), (b & 1u) != 0 ? 0.34906584f : -0.34906584f);
         EXPECT_EQ(r.me().scene_state, swamp_depth::kDeep);
         EXPECT_EQ(r.me().state, 1);
         EXPECT_EQ(r.me().anim.target_sequence, 0);
-        EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, sp::kHome), (ch::Vec4{140, 136, 5, 1}));
-        EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, sp::kStart), (ch::Vec4{136, 136, 5, 0}));
+        EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, swp::kHome), (ch::Vec4{140, 136, 5, 1}));
+        EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, swp::kStart), (ch::Vec4{136, 136, 5, 0}));
         EXPECT_EQ(ch::pvar_u8(r.ctx.table, kSwampRow, 41), 1);
         // Both regions measured round: the last edge back to the first point.
         EXPECT_EQ(ch::f(r.game().path_table[0][3].w), 20.0f);
@@ -303,9 +303,9 @@ TEST(SwampCreatureSetUp, AMissingLinkOrAPlaceOutsideTheBoxRemovesIt) {
         float x;
     };
     const Case cases[] = {
-        {"no roaming region", sp::kRoam, 9, 136},     {"no hunting region", sp::kHunt, -1, 136},
-        {"no surface moby", sp::kSurface, -1, 136},   {"no home cuboid", sp::kHomeCuboid, -1, 136},
-        {"outside the box", sp::kRoam, 0, 1021.5f},
+        {"no roaming region", swp::kRoam, 9, 136},     {"no hunting region", swp::kHunt, -1, 136},
+        {"no surface moby", swp::kSurface, -1, 136},   {"no home cuboid", swp::kHomeCuboid, -1, 136},
+        {"outside the box", swp::kRoam, 0, 1021.5f},
     };
     for (const Case& c : cases) {
         SwampPool r;
@@ -316,10 +316,10 @@ TEST(SwampCreatureSetUp, AMissingLinkOrAPlaceOutsideTheBoxRemovesIt) {
     }
     // A home cuboid index naming no cuboid is a link: home is the origin.
     SwampPool r;
-    r.set_i(sp::kHomeCuboid, 4);
+    r.set_i(swp::kHomeCuboid, 4);
     swamp_setup(r.ctx, kSwampRow);
     EXPECT_LT(r.me().state, moby_state::kDormant);
-    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, sp::kHome), (ch::Vec4{0, 0, 0, 1}));
+    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampRow, swp::kHome), (ch::Vec4{0, 0, 0, 1}));
     EXPECT_FALSE(swamp_in_home_cuboid(r.ctx, kSwampRow));
 }
 
