@@ -53,12 +53,12 @@ struct Kep2PaletteTextureSpec {
     int32_t height = 0;
     std::vector<uint8_t> indices;  // width × height
 };
-// Part 0: the 16-byte header (h0 = 16, table at 16, h3 = 16 × count), the
+// Blob part 0: the 16-byte header (h0 = 16, table at 16, h3 = 16 × count), the
 // table, then each texture's palette and pixels.
 std::vector<uint8_t> kep2_palette_texture_part(std::span<const Kep2PaletteTextureSpec> textures);
 // A picture record: width, height, 8 bytes, then the RGBA bytes.
 std::vector<uint8_t> kep2_picture_bytes(uint32_t width, uint32_t height, std::span<const uint8_t> rgba);
-// Part 9 with language 0 only: table at 8, then the entries and the texts.
+// Blob part 9 with language 0 only: table at 8, then the entries and the texts.
 std::vector<uint8_t> kep2_string_part(std::span<const std::pair<uint32_t, std::string>> texts);
 
 // ---- a whole front end ----
