@@ -4,6 +4,8 @@
 #include <bit>
 #include <fmt/format.h>
 
+#include "qz-extract/src/sha1.hpp"
+
 namespace qz::extract {
 
 namespace {
@@ -73,16 +75,7 @@ void note_skipped_section(ExportContext& ctx, std::string_view source, std::stri
     note_skipped(ctx, fmt::format("{} {}: {}", source, label, error.message()));
 }
 
-JsonValue bytes_to_hex(std::span<const uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(bytes.size() * 2);
-    for (uint8_t b : bytes) {
-        s.push_back(kDigits[b >> 4]);
-        s.push_back(kDigits[b & 0xF]);
-    }
-    return JsonValue(std::move(s));
-}
+JsonValue bytes_to_hex(std::span<const uint8_t> bytes) { return JsonValue(hex_lower(bytes)); }
 
 JsonValue hex_words_json(std::span<const uint32_t> words) {
     JsonArray a;
