@@ -36,23 +36,23 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ") && l.ends_with(" exporter is not part of this build yet");
     });
-    EXPECT_EQ(skipped, 7);
+    EXPECT_EQ(skipped, 6);
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    // The level's textures, moby classes, description and texts, and
-    // export-info.json.
-    EXPECT_TRUE(closing->starts_with("exported 123 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
-    EXPECT_TRUE(closing->ends_with(" s (13 items skipped, named above)")) << *closing;
+    // The level's textures, moby classes, description, collision and
+    // texts, and export-info.json.
+    EXPECT_TRUE(closing->starts_with("exported 125 files, 0.9 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->ends_with(" s (12 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 122,\n"
-                                 "  \"bytes\": 791658,\n  \"folders\": {\n    \"levels\": {\n"
-                                 "      \"files\": 10,\n      \"bytes\": 30963\n    },\n    \"models\": {\n"
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 124,\n"
+                                 "  \"bytes\": 926180,\n  \"folders\": {\n    \"levels\": {\n"
+                                 "      \"files\": 12,\n      \"bytes\": 165485\n    },\n    \"models\": {\n"
                                  "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"text\": {\n"
                                  "      \"files\": 2,\n      \"bytes\": 678\n    },\n    \"textures\": {\n"
                                  "      \"files\": 48,\n      \"bytes\": 94256\n    }\n  },\n"))
@@ -72,13 +72,16 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     }
     EXPECT_EQ(pngs, 24u);
     EXPECT_EQ(sidecars, 24u);
-    EXPECT_EQ(documents, 31u);
+    EXPECT_EQ(documents, 32u);
     EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
     const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
     EXPECT_EQ(std::system(("python3 -c '" + json_check + "'" + json_args).c_str()), 0);
     // The demo level's help texts: the two language slots it fills.
     EXPECT_TRUE(fs::exists(target / "text/levels/01/en.json"));
     EXPECT_TRUE(fs::exists(target / "text/levels/01/fr.json"));
+    // The level's collision, grouped by surface.
+    EXPECT_TRUE(fs::exists(target / "levels/01/collision.gltf"));
+    EXPECT_TRUE(fs::exists(target / "levels/01/collision.bin"));
     // Any JSON reader takes it.
     EXPECT_EQ(std::system(("python3 -m json.tool '" + (target / "export-info.json").string() + "' >/dev/null").c_str()),
               0);
