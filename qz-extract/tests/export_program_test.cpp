@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,77 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     // or to the writer shows here.
     const std::string listing = export_tree_listing(target, "levels");
     EXPECT_EQ(hex_lower(sha1_digest(listing)), "5ef3e823ea2a638336141756ecd11f1c4ebef01f") << listing;
+}
+
+TEST(ExportProgram, DemoFolderModelsAndLevels) {
+    const fs::path dir = testing::fresh_dir("export-program-models-levels");
+    const fs::path demo = dir / "demo";
+    testing::run("'" + std::string(QZ_BINARY_DIR) + "/bin/quelm-demo-folder' '" + demo.string() + "' >/dev/null");
+    const fs::path target = demo / "exports";
+    const auto r = testing::run_program_binary(
+        {"export", "--out", demo.string(), "--what", "models,levels", "--level", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto lines = lines_of(r.out + r.err);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "exporting textures, models, levels for 1 level(s) to " + target.string()),
+              lines.end())
+        << r.out << r.err;
+    // Only the level scene and the particle, effect and HUD images are noted.
+    std::vector<std::string> skipped;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(skipped),
+                 [](const std::string& l) { return l.starts_with("skipped: "); });
+    EXPECT_EQ(skipped, (std::vector<std::string>{
+                           "skipped: levels/01: the levels exporter is not part of this build yet",
+                           "skipped: levels/01: the particle, effect and HUD texture exporter is not part of this "
+                           "build yet"}))
+        << r.out << r.err;
+    const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("exported ");
+    });
+    ASSERT_NE(closing, lines.end()) << r.out << r.err;
+    EXPECT_TRUE(closing->starts_with("exported 121 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
+
+    // The files it lists: textures with their sidecars, every class pair,
+    // the ten descriptions and export-info.json; nothing of another kind.
+    std::map<std::string, size_t> per_folder;
+    std::string png_args, json_args;
+    for (const auto& e : fs::recursive_directory_iterator(target)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), target).generic_string();
+        const size_t slash = rel.rfind('/');
+        ++per_folder[(slash == std::string::npos ? std::string(".") : rel.substr(0, slash)) + " " +
+                     e.path().extension().string()];
+        if (rel.ends_with(".png")) png_args += " '" + e.path().string() + "'";
+        if (rel.ends_with(".json") || rel.ends_with(".gltf")) json_args += " '" + e.path().string() + "'";
+    }
+    EXPECT_EQ(per_folder, (std::map<std::string, size_t>{
+                              {". .json", 1},
+                              {"levels/01 .json", 10},
+                              {"models/levels/01/mobys .bin", 31},
+                              {"models/levels/01/mobys .gltf", 31},
+                              {"textures/levels/01/billboard .json", 1},
+                              {"textures/levels/01/billboard .png", 1},
+                              {"textures/levels/01/moby .json", 14},
+                              {"textures/levels/01/moby .png", 14},
+                              {"textures/levels/01/shrub .json", 1},
+                              {"textures/levels/01/shrub .png", 1},
+                              {"textures/levels/01/sky .json", 3},
+                              {"textures/levels/01/sky .png", 3},
+                              {"textures/levels/01/tfrag .json", 4},
+                              {"textures/levels/01/tfrag .png", 4},
+                              {"textures/levels/01/tie .json", 1},
+                              {"textures/levels/01/tie .png", 1},
+                          }));
+    EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
+    const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
+    EXPECT_EQ(std::system(("python3 -c '" + json_check + "'" + json_args).c_str()), 0);
+    for (const char* name : {"export-info.json", "levels/01/level.json", "models/levels/01/mobys/0000.gltf"})
+        EXPECT_EQ(std::system(("python3 -m json.tool '" + (target / name).string() + "' >/dev/null").c_str()), 0)
+            << name;
+    // The whole tree, pinned: a change to the demo level or to any of the
+    // three exporters shows here.
+    const std::string listing = export_tree_listing(target, ".");
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "cfb047c2fe76a5882060e3695fe1cde78bd110f9") << listing;
 }
 
 }  // namespace
