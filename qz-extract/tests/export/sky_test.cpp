@@ -8,6 +8,7 @@
 #include "qz-extract/src/export/vertex_colour.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 #include "qz-extract/tests/support/gltf_meshes_dump.hpp"
+#include "qz-extract/tests/support/pseudo_random.hpp"
 #include "qz-formats/tests/support/world_writers.hpp"
 
 namespace qz::extract {
@@ -132,6 +133,34 @@ TEST(SkyExport, ShellMeshesNodesAndMaterials) {
               "mesh sky_shell_2 {\"shell\":2,\"flags\":0,\"textured\":true}\n");
     EXPECT_EQ(testing::sha1sum_of(dir / "levels/03/level.gltf") + " " + testing::sha1sum_of(dir / "levels/03/level.bin"),
               "590220293ba8058f135c656a456e01f104155f85 380a9533b57d2ebac825f03de5a0931798448860");
+}
+
+// A damaged sky block is refused by the reader or gives its shells; the
+// shells of whatever it accepts always export.
+TEST(SkyExport, DamagedSkyBlocks) {
+    formats::world_test::SkySpec spec;
+    spec.shells.push_back({1, {{{{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}}, {0x80808080, 1, 2}, {{0, 1, 2, 255}}}}});
+    spec.shells.push_back({0, {{{{1, 2, 3, 0x40}, {4, 5, 6, 0}, {7, 8, 9, 0}, {0, 0, 0, 0}}, {0, 0x1000, 0x10000000, 5},
+                                {{0, 1, 2, 0}, {1, 2, 3, 255}}}}});
+    spec.textures.push_back({2, 2, {0, 1, 2, 3}, std::vector<uint8_t>(1024, 0x80)});
+    const std::vector<uint8_t> block = formats::world_test::build_sky(spec);
+    size_t accepted = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        std::vector<uint8_t> damaged = block;
+        const std::vector<uint8_t> noise = testing::pseudo_random(6, seed);
+        for (size_t i = 0; i + 1 < noise.size(); i += 2)
+            damaged[(size_t{noise[i]} * 7 + seed) % damaged.size()] = noise[i + 1];
+        const std::vector<formats::CoreBlock> blocks = {{"sky", 0, damaged.size()}};
+        const auto sky = read_sky_block(blocks, formats::Bytes(damaged.data(), damaged.size()));
+        if (!sky.ok()) continue;
+        ASSERT_TRUE(sky->has_value());
+        ++accepted;
+        GltfBuilder b = gltf_builder_new();
+        MaterialCache cache;
+        const std::vector<uint64_t> nodes = export_sky_shells("levels/03", LevelTextureTable{}, b, cache, (*sky)->shells);
+        EXPECT_EQ(nodes.size(), (*sky)->shells.size()) << seed;
+    }
+    EXPECT_GT(accepted, 0u);
 }
 
 }  // namespace

@@ -5,13 +5,19 @@
 #include <vector>
 
 #include "qz-extract/src/export/tfrag_meshes.hpp"
+#include "qz-extract/src/sha1.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 #include "qz-extract/tests/support/gltf_meshes_dump.hpp"
+#include "qz-extract/tests/support/pseudo_random.hpp"
+#include "qz-formats/tests/support/world_writers.hpp"
 
 namespace qz::extract {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Damage lands past the block header and the fragment table.
+constexpr size_t kTfragTestDamageFrom = 16 + 2 * 64;
 
 // An ad-gif record with the fields the meshes read.
 std::array<uint8_t, 80> tfrag_test_ad_gif(int32_t texture, uint32_t k_word, uint32_t filter, uint32_t wrap_s,
@@ -168,6 +174,66 @@ TEST(TfragMeshes, DamagedFragmentsFailTheLevel) {
     ASSERT_TRUE(none.ok());
     EXPECT_EQ(*none, (std::array<std::optional<uint64_t>, 3>{}));
     EXPECT_TRUE(b.meshes.empty());
+}
+
+// The fragments as the block reader gives them: every tier of the decoded
+// strips becomes a mesh, and damaged blocks give code 40 or a mesh, never a stop.
+TEST(TfragMeshes, DecodedBlocksAndDamagedOnes) {
+    namespace wt = formats::world_test;
+    const std::vector<uint8_t> block = wt::build_tfrag_block({wt::rich_tfrag_fragment(), wt::rich_tfrag_fragment()});
+    const auto tfrags = formats::parse_tfrag_block(block);
+    ASSERT_TRUE(tfrags.ok()) << tfrags.error();
+    {
+        // The fixture's tier 2 keeps strips over corners its own lists never
+        // loaded: the level fails rather than reading past the records.
+        GltfBuilder b = gltf_builder_new();
+        MaterialCache cache;
+        const auto r = export_tfrag_meshes(*tfrags, "levels/03", 3, LevelTextureTable{}, b, cache);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().message,
+                  "levels/03/core_data.bin: tfrag 0: record outside its tables; run `quelm-extract verify` and "
+                  "re-extract");
+    }
+    {
+        std::vector<formats::Tfrag> whole = *tfrags;
+        for (formats::Tfrag& f : whole) f.vertex_info.resize(8, {64, 32, 0, 1});
+        GltfBuilder b = gltf_builder_new();
+        MaterialCache cache;
+        const auto r = export_tfrag_meshes(whole, "levels/03", 3, LevelTextureTable{}, b, cache);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(*r, (std::array<std::optional<uint64_t>, 3>{0, 1, 2}));
+        std::string meshes;
+        json_write(JsonValue(b.meshes), meshes, false, 0, 0);
+        EXPECT_EQ(meshes,
+                  R"([{"name":"tfrag_lod0","primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1,"COLOR_0":2,)"
+                  R"("_PS2_RGBA":3},"indices":4,"mode":4,"material":0,"extras":{"texture_index":-1381126739,)"
+                  R"("tex1_lod_k_raw":[-595]}}]},{"name":"tfrag_lod1","primitives":[{"attributes":{"POSITION":5,)"
+                  R"("TEXCOORD_0":6,"COLOR_0":7,"_PS2_RGBA":8},"indices":9,"mode":4,"material":0,"extras":)"
+                  R"({"texture_index":-1381126739,"tex1_lod_k_raw":[-595]}}]},{"name":"tfrag_lod2","primitives":)"
+                  R"([{"attributes":{"POSITION":10,"TEXCOORD_0":11,"COLOR_0":12,"_PS2_RGBA":13},"indices":14,)"
+                  R"("mode":4,"material":0,"extras":{"texture_index":-1381126739,"tex1_lod_k_raw":[-595]}}]}])");
+        // The streams of both fragments, pinned.
+        EXPECT_EQ(hex_lower(sha1_digest(std::span<const uint8_t>(b.buffer))), "df4db3a8e88e2112d4ed4e7c0791cf87b6387af4");
+    }
+    size_t parsed = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        std::vector<uint8_t> damaged = block;
+        const std::vector<uint8_t> noise = testing::pseudo_random(8, seed);
+        for (size_t i = 0; i + 1 < noise.size(); i += 2) {
+            const size_t at = kTfragTestDamageFrom + (size_t{noise[i]} << 2 | seed % 4) % (damaged.size() - kTfragTestDamageFrom);
+            damaged[at] = noise[i + 1];
+        }
+        const auto fragments = formats::parse_tfrag_block(damaged);
+        if (!fragments.ok()) continue;
+        ++parsed;
+        GltfBuilder b = gltf_builder_new();
+        MaterialCache cache;
+        const auto r = export_tfrag_meshes(*fragments, "levels/03", 3, LevelTextureTable{}, b, cache);
+        if (!r.ok()) {
+            EXPECT_EQ(r.error().code, 40) << seed << " " << r.error();
+        }
+    }
+    EXPECT_GT(parsed, 0u);
 }
 
 }  // namespace
