@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +138,29 @@ TEST(TfragMeshes, TiersGroupsAndVertices) {
               "    indices [0, 1, 2]\n");
     EXPECT_EQ(testing::sha1sum_of(dir / "levels/03/level.gltf") + " " + testing::sha1sum_of(dir / "levels/03/level.bin"),
               "ea4f620c4329ac55863050fa01f4ecde5cbba85e 22974d2953b5aab511faccc65a0b9abf8e17fef3");
+}
+
+// Position words halve into position indices; a negative one, or one past
+// the positions, uses position 0.
+TEST(TfragMeshes, PositionWordsPastThePositions) {
+    formats::Tfrag f;
+    f.positions = {{1024, 0, 0}, {2048, 0, 0}};
+    f.vertex_info = {{0, 0, 0, 20}, {0, 0, 0, 3}, {0, 0, 0, -1}, {0, 0, 0, 4}};
+    f.ad_gifs = {tfrag_test_ad_gif(0, 0, 0, 0, 0)};
+    tfrag_test_strip(f, 0, {0, 1, 2, 3}, 0);
+    GltfBuilder b = gltf_builder_new();
+    MaterialCache cache;
+    const std::vector<formats::Tfrag> tfrags = {f};
+    ASSERT_TRUE(export_tfrag_meshes(tfrags, "levels/03", 3, LevelTextureTable{}, b, cache).ok());
+    // POSITION is the first accessor, at the start of the buffer.
+    ASSERT_GE(b.buffer.size(), 48u);
+    std::vector<float> x;
+    for (size_t v = 0; v < 4; ++v) {
+        float value = 0;
+        std::memcpy(&value, b.buffer.data() + 12 * v, 4);
+        x.push_back(value);
+    }
+    EXPECT_EQ(x, (std::vector<float>{1.0f, 2.0f, 1.0f, 1.0f}));
 }
 
 TEST(TfragMeshes, DamagedFragmentsFailTheLevel) {
