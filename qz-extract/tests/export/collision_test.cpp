@@ -109,7 +109,8 @@ std::vector<ft::CollisionCellSpec> collision_test_cells() {
 
 // Runs a python check on the pair; prints what it prints.
 std::string collision_test_python(const fs::path& out, const std::string& body) {
-    const std::string script = "import json, struct, sys\nd = json.load(open(sys.argv[1]))\nb = open(sys.argv[2], 'rb').read()\n" + body;
+    const std::string script =
+        "import json, struct, sys\nd = json.load(open(sys.argv[1]))\nb = open(sys.argv[2], 'rb').read()\n" + body;
     return testing::run_output("python3 -c \"" + script + "\" '" + (out / "levels/03/collision.gltf").string() + "' '" +
                                (out / "levels/03/collision.bin").string() + "'");
 }

@@ -131,7 +131,8 @@ TEST(SkyExport, ShellMeshesNodesAndMaterials) {
               "    _PS2_RGBA [(128, 128, 128, 64), (128, 128, 128, 128), (128, 128, 128, 255)]\n"
               "    indices [0, 1, 2]\n"
               "mesh sky_shell_2 {\"shell\":2,\"flags\":0,\"textured\":true}\n");
-    EXPECT_EQ(testing::sha1sum_of(dir / "levels/03/level.gltf") + " " + testing::sha1sum_of(dir / "levels/03/level.bin"),
+    EXPECT_EQ(testing::sha1sum_of(dir / "levels/03/level.gltf") + " " +
+                  testing::sha1sum_of(dir / "levels/03/level.bin"),
               "590220293ba8058f135c656a456e01f104155f85 380a9533b57d2ebac825f03de5a0931798448860");
 }
 
@@ -157,7 +158,8 @@ TEST(SkyExport, DamagedSkyBlocks) {
         ++accepted;
         GltfBuilder b = gltf_builder_new();
         MaterialCache cache;
-        const std::vector<uint64_t> nodes = export_sky_shells("levels/03", LevelTextureTable{}, b, cache, (*sky)->shells);
+        const std::vector<uint64_t> nodes =
+            export_sky_shells("levels/03", LevelTextureTable{}, b, cache, (*sky)->shells);
         EXPECT_EQ(nodes.size(), (*sky)->shells.size()) << seed;
     }
     EXPECT_GT(accepted, 0u);

@@ -136,7 +136,8 @@ TEST(TfragMeshes, TiersGroupsAndVertices) {
               "    TEXCOORD_0 [(0.0, 0.0), (0.0, 0.5), (-1.0, 1.0)]\n"
               "    _PS2_RGBA [(128, 64, 32, 64), (0, 0, 0, 0), (128, 128, 128, 128)]\n"
               "    indices [0, 1, 2]\n");
-    EXPECT_EQ(testing::sha1sum_of(dir / "levels/03/level.gltf") + " " + testing::sha1sum_of(dir / "levels/03/level.bin"),
+    EXPECT_EQ(testing::sha1sum_of(dir / "levels/03/level.gltf") + " " +
+                  testing::sha1sum_of(dir / "levels/03/level.bin"),
               "ea4f620c4329ac55863050fa01f4ecde5cbba85e 22974d2953b5aab511faccc65a0b9abf8e17fef3");
 }
 
@@ -208,8 +209,8 @@ TEST(TfragMeshes, DecodedBlocksAndDamagedOnes) {
     const auto tfrags = formats::parse_tfrag_block(block);
     ASSERT_TRUE(tfrags.ok()) << tfrags.error();
     {
-        // The fixture's tier 2 keeps strips over corners its own lists never
-        // loaded: the level fails rather than reading past the records.
+        // The fixture fragment's strips name corners past its vertex
+        // records: the level fails rather than reading past them.
         GltfBuilder b = gltf_builder_new();
         MaterialCache cache;
         const auto r = export_tfrag_meshes(*tfrags, "levels/03", 3, LevelTextureTable{}, b, cache);
@@ -237,14 +238,16 @@ TEST(TfragMeshes, DecodedBlocksAndDamagedOnes) {
                   R"([{"attributes":{"POSITION":10,"TEXCOORD_0":11,"COLOR_0":12,"_PS2_RGBA":13},"indices":14,)"
                   R"("mode":4,"material":0,"extras":{"texture_index":-1381126739,"tex1_lod_k_raw":[-595]}}]}])");
         // The streams of both fragments, pinned.
-        EXPECT_EQ(hex_lower(sha1_digest(std::span<const uint8_t>(b.buffer))), "df4db3a8e88e2112d4ed4e7c0791cf87b6387af4");
+        EXPECT_EQ(hex_lower(sha1_digest(std::span<const uint8_t>(b.buffer))),
+                  "df4db3a8e88e2112d4ed4e7c0791cf87b6387af4");
     }
     size_t parsed = 0;
     for (uint32_t seed = 1; seed <= 300; ++seed) {
         std::vector<uint8_t> damaged = block;
         const std::vector<uint8_t> noise = testing::pseudo_random(8, seed);
         for (size_t i = 0; i + 1 < noise.size(); i += 2) {
-            const size_t at = kTfragTestDamageFrom + (size_t{noise[i]} << 2 | seed % 4) % (damaged.size() - kTfragTestDamageFrom);
+            const size_t span = damaged.size() - kTfragTestDamageFrom;
+            const size_t at = kTfragTestDamageFrom + (size_t{noise[i]} << 2 | seed % 4) % span;
             damaged[at] = noise[i + 1];
         }
         const auto fragments = formats::parse_tfrag_block(damaged);
