@@ -32,7 +32,7 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-namespace bp = arena_boss_pvar;
+namespace arp = arena_boss_pvar;
 using ch::Vec4;
 using host_words::f;
 using host_words::h;
@@ -41,7 +41,6 @@ constexpr float kBossAwayFromHero = 3.14159f;
 constexpr float kBossOrbitStep = 0.7853982f;
 constexpr float kBossTurnAccel = 0.0017453295f, kBossTurnTop = 0.05235988f;
 constexpr float kBossStrafe = 0.083333336f, kBossRamp = 0.0022222225f;
-constexpr uint32_t kBossPlacement = 114;
 
 float boss_flat(float ax, float ay, float bx, float by) {
     const float dx = bx - ax, dy = by - ay;
@@ -65,21 +64,6 @@ std::array<uint8_t, 16> boss_camera_record(const std::array<float, 3>& v) {
     return out;
 }
 
-// The ramp of the signed walking speed toward the wanted one.
-void boss_ramp_speed(MobyArray& t, uint64_t row, float wanted) {
-    const float s = ch::pvar_f32(t, row, bp::kSpeed);
-    float d = wanted - s;
-    if (d > kBossRamp) d = kBossRamp;
-    if (d < -kBossRamp) d = -kBossRamp;
-    ch::set_pvar_f32(t, row, bp::kSpeed, s + d);
-}
-
-// Members of a group named by an index that fits a signed byte.
-std::vector<uint64_t> boss_group(const ServicesContext& ctx, int32_t n) {
-    if (n < -128 || n > 127) return {};
-    return group_members(ctx, n);
-}
-
 std::vector<uint8_t> boss_path_bytes(const std::vector<Ps2Vec>& points) {
     std::vector<uint8_t> out(points.size() * 16);
     for (size_t k = 0; k < points.size(); ++k) {
@@ -100,8 +84,27 @@ std::vector<Ps2Vec> boss_path_points(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+std::vector<uint64_t> arena_boss_group(const ServicesContext& ctx, int32_t n) {
+    if (n < -128 || n > 127) return {};
+    return group_members(ctx, n);
+}
+
+void arena_boss_ramp_speed(MobyArray& table, uint64_t row, float wanted) {
+    const float s = ch::pvar_f32(table, row, arp::kSpeed);
+    float d = wanted - s;
+    if (d > kBossRamp) d = kBossRamp;
+    if (d < -kBossRamp) d = -kBossRamp;
+    ch::set_pvar_f32(table, row, arp::kSpeed, s + d);
+}
+
+void arena_boss_turn_to(ServicesContext& ctx, uint64_t row, float x, float y) {
+    const Vec4 p = boss_pos(ctx.table, row);
+    moby_seek_angle(ctx, row, host::angle_of(y - p[1], x - p[0]), kBossTurnAccel, kBossTurnAccel, kBossTurnTop,
+                    arp::kTurnRate);
+}
+
 std::optional<uint64_t> arena_boss_target_row(const MobyArray& table, uint64_t row) {
-    const int64_t r = int64_t(ch::pvar_i32(table, row, bp::kTarget)) - 1;
+    const int64_t r = int64_t(ch::pvar_i32(table, row, arp::kTarget)) - 1;
     if (r < 0 || uint64_t(r) >= table.size()) return std::nullopt;
     return uint64_t(r);
 }
@@ -115,7 +118,7 @@ void arena_boss_move_toward(MobyArray& table, const GameState& game, uint64_t ro
         m.position.x = f(px + vx * step / l);
         m.position.y = f(py + vy * step / l);
     }
-    const int32_t path = ch::pvar_i32(table, row, bp::kArenaPath);
+    const int32_t path = ch::pvar_i32(table, row, arp::kArenaPath);
     if (!region_index_valid(game, path)) return;
     const std::vector<PolylinePoint> points = region_points(game, path);
     const std::optional<PolylinePoint> pushed = polyline_push_circle_out(points, 1.0f, ch::vec(m.position));
@@ -124,7 +127,7 @@ void arena_boss_move_toward(MobyArray& table, const GameState& game, uint64_t ro
 
 void arena_boss_circle_step(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const Vec4 c = ch::pvar_vec(t, row, bp::kCentre), p = boss_pos(t, row), hero = ch::vec(ctx.hero.position);
+    const Vec4 c = ch::pvar_vec(t, row, arp::kCentre), p = boss_pos(t, row), hero = ch::vec(ctx.hero.position);
     const float hx = hero[0] - c[0], hy = hero[1] - c[1];
     float m = hx == 0.0f && hy == 0.0f ? kBossAwayFromHero
                                        : host::one_turn_wrap(host::atan2_f32(hy, hx) + kBossAwayFromHero);
@@ -133,17 +136,16 @@ void arena_boss_circle_step(ServicesContext& ctx, uint64_t row) {
     if (m < -kBossOrbitStep) m = -kBossOrbitStep;
     if (m > kBossOrbitStep) m = kBossOrbitStep;
     g = host::one_turn_wrap(g + m);
-    const float radius = ch::pvar_f32(t, row, bp::kOrbit);
+    const float radius = ch::pvar_f32(t, row, arp::kOrbit);
     const float gx = c[0] + host::cos_f32(g) * radius, gy = c[1] + host::sin_f32(g) * radius;
     const std::optional<uint64_t> target = arena_boss_target_row(t, row);
     const Vec4 tp = target ? boss_pos(t, *target) : Vec4{};
-    moby_seek_angle(ctx, row, host::angle_of(tp[1] - p[1], tp[0] - p[0]), kBossTurnAccel, kBossTurnAccel, kBossTurnTop,
-                    bp::kTurnRate);
+    arena_boss_turn_to(ctx, row, tp[0], tp[1]);
     const float dz = c[2] - p[2];
     const float to_goal = host::sqrt_f32(((gx - p[0]) * (gx - p[0]) + (gy - p[1]) * (gy - p[1])) + dz * dz);
     const bool still = to_goal <= 1.0f || boss_flat(p[0], p[1], hero[0], hero[1]) >= 16.0f;
-    boss_ramp_speed(t, row, still ? 0.0f : kBossStrafe);
-    const float speed = ch::pvar_f32(t, row, bp::kSpeed);
+    arena_boss_ramp_speed(t, row, still ? 0.0f : kBossStrafe);
+    const float speed = ch::pvar_f32(t, row, arp::kSpeed);
     const uint8_t want = speed == 0.0f ? 1 : 0;
     if (t[row].anim.target_sequence != want) moby_play_anim(ctx, row, want, 0, ch::scaled_frames(ctx, 20));
     arena_boss_move_toward(t, ctx.game, row, gx, gy, speed);
@@ -151,14 +153,14 @@ void arena_boss_circle_step(ServicesContext& ctx, uint64_t row) {
 
 bool arena_boss_camera_blend(ServicesContext& ctx, uint64_t row, uint8_t a, float acceleration, float top_speed) {
     MobyArray& t = ctx.table;
-    float o = ch::pvar_f32(t, row, bp::kBlend);
+    float o = ch::pvar_f32(t, row, arp::kBlend);
     const bool holding = t[row].anim.target_sequence == a;
     if (!holding) {
-        float speed = ch::pvar_f32(t, row, bp::kBlendSpeed);
+        float speed = ch::pvar_f32(t, row, arp::kBlendSpeed);
         const float rate = acceleration * 0.0002777778f;
         seek_with_braking(1.0f, rate, rate, top_speed * 0.016666668f, o, speed);
-        ch::set_pvar_f32(t, row, bp::kBlend, o);
-        ch::set_pvar_f32(t, row, bp::kBlendSpeed, speed);
+        ch::set_pvar_f32(t, row, arp::kBlend, o);
+        ch::set_pvar_f32(t, row, arp::kBlendSpeed, speed);
     }
     const Vec4 p = boss_pos(t, row);
     std::array<float, 3> at{};
@@ -184,10 +186,10 @@ bool arena_boss_camera_blend(ServicesContext& ctx, uint64_t row, uint8_t a, floa
 
 void arena_boss_camera_cut(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    ch::set_pvar_f32(t, row, bp::kBlend, 0.0f);
-    const int32_t cuboid = ch::pvar_i32(t, row, bp::kCuboid);
+    ch::set_pvar_f32(t, row, arp::kBlend, 0.0f);
+    const int32_t cuboid = ch::pvar_i32(t, row, arp::kCuboid);
     const MatrixRecord where = cuboid >= 0 ? matrix_record_get(ctx, cuboid) : MatrixRecord{};
-    if (where.found) hero_snapshot_place_at_joint(ctx, cuboid, kBossPlacement, false);
+    if (where.found) hero_snapshot_place_at_joint(ctx, cuboid, kArenaBossPlacement, false);
     const std::array<float, 3> fw = boss_scaled_row(boss_row0(t[row]), 8.0f);
     const Vec4 p = boss_pos(t, row);
     const float lx = p[0] + fw[0], ly = p[1] + fw[1];
@@ -198,7 +200,7 @@ void arena_boss_camera_cut(ServicesContext& ctx, uint64_t row) {
     const float pitch = -0.5235988f - e;
     scene_request_0(ctx, {f(lx), f(ly), f(height)}, {f(0.0f), f(pitch), f(yaw)}, 1, 0, 0);
     scene_request_1(ctx, boss_camera_record({lx, ly, height}), boss_camera_record({0.0f, pitch, yaw}));
-    const int32_t path = ch::pvar_i32(t, row, bp::kArenaPath);
+    const int32_t path = ch::pvar_i32(t, row, arp::kArenaPath);
     if (!region_index_valid(ctx.game, path) || ctx.game.path_table[size_t(path)].empty()) return;
     std::vector<Ps2Vec>& points = ctx.game.path_table[size_t(path)];
     ctx.game.unit_maps.maps[kArenaSavedPaths][uint64_t(path)] = boss_path_bytes(points);
@@ -207,7 +209,7 @@ void arena_boss_camera_cut(ServicesContext& ctx, uint64_t row) {
 
 void arena_boss_scene_end(ServicesContext& ctx, uint64_t row) {
     hero_snapshot_set_slot0(ctx, 0, 0);
-    const int32_t path = ch::pvar_i32(ctx.table, row, bp::kArenaPath);
+    const int32_t path = ch::pvar_i32(ctx.table, row, arp::kArenaPath);
     if (path >= 0) {
         auto& saved = ctx.game.unit_maps.maps[kArenaSavedPaths];
         const auto it = saved.find(uint64_t(path));
@@ -221,7 +223,7 @@ void arena_boss_scene_end(ServicesContext& ctx, uint64_t row) {
 
 void arena_boss_release_crawlers(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    for (const uint64_t c : boss_group(ctx, ch::pvar_i32(t, row, bp::kCrawlerGroup))) {
+    for (const uint64_t c : arena_boss_group(ctx, ch::pvar_i32(t, row, arp::kCrawlerGroup))) {
         const float lift = h(ps2_rand_float(ctx.seed, f(15.0f), f(20.0f)));
         if (t[c].state != crawler_state::kDormant || t[c].pvars.size() < 352) continue;
         MobyRecord& m = t[c];
@@ -246,7 +248,7 @@ void arena_boss_release_crawlers(ServicesContext& ctx, uint64_t row) {
 
 void arena_boss_switch_group(ServicesContext& ctx, uint64_t row, float value) {
     MobyArray& t = ctx.table;
-    for (const uint64_t m : boss_group(ctx, ch::pvar_i32(t, row, bp::kSwitchGroup))) {
+    for (const uint64_t m : arena_boss_group(ctx, ch::pvar_i32(t, row, arp::kSwitchGroup))) {
         if (t[m].class_id != kArenaSwitchClass || t[m].pvars.size() <= 43) continue;
         t[m].state = 2;
         ch::set_pvar_f32(t, m, 0x28, value);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qz::game {
 
@@ -78,5 +79,15 @@ void arena_boss_switch_group(ServicesContext& ctx, uint64_t row, float value);
 
 // The row the target link names, when it is one of the table.
 std::optional<uint64_t> arena_boss_target_row(const MobyArray& table, uint64_t row);
+
+// The override value of the hero's placement at the boss's cuboid.
+inline constexpr uint32_t kArenaBossPlacement = 114;
+// The members of group n when n fits a signed byte (none otherwise).
+std::vector<uint64_t> arena_boss_group(const ServicesContext& ctx, int32_t n);
+// The signed walking speed moved toward `wanted` by at most 0.0022222225.
+void arena_boss_ramp_speed(MobyArray& table, uint64_t row, float wanted);
+// The turn toward (x, y) at the boss's rates: 0.1 degree a tick faster or
+// slower, 3 degrees a tick at the most.
+void arena_boss_turn_to(ServicesContext& ctx, uint64_t row, float x, float y);
 
 }  // namespace qz::game

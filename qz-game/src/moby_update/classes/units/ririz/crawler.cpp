@@ -45,8 +45,8 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-namespace cp = crawler_pvar;
-namespace cs = crawler_state;
+namespace crp = crawler_pvar;
+namespace crs = crawler_state;
 using ch::Vec4;
 using host_words::f;
 using host_words::h;
@@ -74,7 +74,7 @@ bool crawl_valid_row(const MobyArray& t, int64_t row) { return row >= 0 && uint6
 
 // The moby the target link names; the origin without one.
 Vec4 crawl_linked(const MobyArray& t, uint64_t row) {
-    const uint32_t link = pvar_read_u32(t, row, cp::kTarget);
+    const uint32_t link = pvar_read_u32(t, row, crp::kTarget);
     return gadgetbot_reads::names_moby(t, link) ? crawl_pos(t, link - 1) : Vec4{};
 }
 
@@ -116,21 +116,21 @@ bool crawl_die(ServicesContext& ctx, uint64_t row, const HitReaction& r) {
     moby_on_destroyed(ctx, row, 0, -1);
     const CreatureKnock k = creature_knock_of(r);
     moby_emit_particle_burst(ctx, row, {k.x, k.y, k.z}, kCrawlDebris);
-    if (ch::pvar_u8(t, row, cp::kSparks) == 1) {
+    if (ch::pvar_u8(t, row, crp::kSparks) == 1) {
         crawl_sparks(ctx, row);
-        pvar_write_u8(t, row, cp::kSparks, 0);
+        pvar_write_u8(t, row, crp::kSparks, 0);
     }
     push_moby_event(ctx, kCrawlDeathSound, 0, row);
     zaduvo_meteors_shatter(ctx, row);
-    const int16_t left = ch::pvar_i16(t, row, cp::kRespawns);
+    const int16_t left = ch::pvar_i16(t, row, crp::kRespawns);
     if (left == 0) {
         despawn_moby(ctx, row);
         return false;
     }
-    pvar_write_u16(t, row, cp::kRespawns, static_cast<uint16_t>(left - 1));
-    ch::set_pvar_f32(t, row, cp::kHealth, float(ch::pvar_i16(t, row, cp::kFullHealth)));
-    t[row].position = pvar_read_vec4(t, row, cp::kHome);
-    t[row].state = cs::kDormant;
+    pvar_write_u16(t, row, crp::kRespawns, static_cast<uint16_t>(left - 1));
+    ch::set_pvar_f32(t, row, crp::kHealth, float(ch::pvar_i16(t, row, crp::kFullHealth)));
+    t[row].position = pvar_read_vec4(t, row, crp::kHome);
+    t[row].state = crs::kDormant;
     crawl_hide(t[row]);
     return true;
 }
@@ -139,7 +139,7 @@ bool crawl_die(ServicesContext& ctx, uint64_t row, const HitReaction& r) {
 // the crawler went with it.
 bool crawl_shell_hit(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int64_t s = int64_t(ch::pvar_i32(t, row, cp::kShell)) - 1;
+    const int64_t s = int64_t(ch::pvar_i32(t, row, crp::kShell)) - 1;
     if (!crawl_valid_row(t, s)) return false;
     const std::optional<uint8_t> e = damage_current_entry(t, ctx.game.damage_table, uint64_t(s));
     if (!e) return false;
@@ -161,10 +161,10 @@ bool crawl_shell_hit(ServicesContext& ctx, uint64_t row) {
 bool crawl_hits(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     HitReaction r;
-    creature_hit_react(r, ctx, row, creature_hit_record(ctx, row), cp::kHealth, 0, 4);
-    if (r.response == 1 || t[row].state == cs::kHeld) return true;
-    const float health = ch::pvar_f32(t, row, cp::kHealth) - ch::f(r.damage);
-    ch::set_pvar_f32(t, row, cp::kHealth, health);
+    creature_hit_react(r, ctx, row, creature_hit_record(ctx, row), crp::kHealth, 0, 4);
+    if (r.response == 1 || t[row].state == crs::kHeld) return true;
+    const float health = ch::pvar_f32(t, row, crp::kHealth) - ch::f(r.damage);
+    ch::set_pvar_f32(t, row, crp::kHealth, health);
     if (health <= 0.0f || r.step == 1 || r.step == 2) return crawl_die(ctx, row, r);
     return true;
 }
@@ -173,32 +173,32 @@ bool crawl_hits(ServicesContext& ctx, uint64_t row) {
 
 void crawl_alert(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (pvar_read_u32(t, row, cp::kAlertRequest) != 0) {
+    if (pvar_read_u32(t, row, crp::kAlertRequest) != 0) {
         const Ps2Float d = ps2_rand_float(ctx.seed, f(180.0f), f(240.0f));
         const float ticks = h(formats::ps2_mul(d, ctx.game.frame_time_factor));
-        pvar_write_u16(t, row, cp::kAlert, static_cast<uint16_t>(saturating_cast<int16_t>(ticks)));
-        pvar_write_u32(t, row, cp::kAlertRequest, 0);
+        pvar_write_u16(t, row, crp::kAlert, static_cast<uint16_t>(saturating_cast<int16_t>(ticks)));
+        pvar_write_u32(t, row, crp::kAlertRequest, 0);
     }
-    const int16_t timer = ch::pvar_i16(t, row, cp::kAlert);
-    pvar_write_u16(t, row, cp::kAlert, timer <= 1 ? 0 : static_cast<uint16_t>(timer - 1));
-    ch::set_pvar_f32(t, row, cp::kRange, ch::pvar_f32(t, row, cp::kRangeBase) + (crawler_alerted(t, row) ? 6.0f : 0.0f));
+    const int16_t timer = ch::pvar_i16(t, row, crp::kAlert);
+    pvar_write_u16(t, row, crp::kAlert, timer <= 1 ? 0 : static_cast<uint16_t>(timer - 1));
+    ch::set_pvar_f32(t, row, crp::kRange, ch::pvar_f32(t, row, crp::kRangeBase) + (crawler_alerted(t, row) ? 6.0f : 0.0f));
 }
 
 void crawl_set_target(MobyArray& t, uint64_t row, uint32_t link, uint32_t status) {
-    pvar_write_u32(t, row, cp::kTarget, link);
-    pvar_write_u32(t, row, cp::kTargetState, status);
+    pvar_write_u32(t, row, crp::kTarget, link);
+    pvar_write_u32(t, row, crp::kTargetState, status);
 }
 
 // The scan while the hero plays as the robot body: the nearest bot (or the
 // hero moby) in range, cheaper straight ahead and for the one it had.
 void crawl_scan_bots(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if ((ctx.frame & 7u) != pvar_read_u16(t, row, cp::kScanPhase)) return;
+    if ((ctx.frame & 7u) != pvar_read_u16(t, row, crp::kScanPhase)) return;
     std::vector<uint64_t> candidates = crawler_bot_candidates(ctx, 0, t.size());
     if (ctx.hero_found && ctx.hero_slot < t.size()) candidates.push_back(ctx.hero_slot);
-    const int64_t had = int64_t(pvar_read_u32(t, row, cp::kTarget)) - 1;
+    const int64_t had = int64_t(pvar_read_u32(t, row, crp::kTarget)) - 1;
     const Vec4 me = crawl_pos(t, row);
-    const float heading = ch::f(t[row].rotation.z), range = ch::pvar_f32(t, row, cp::kRange);
+    const float heading = ch::f(t[row].rotation.z), range = ch::pvar_f32(t, row, crp::kRange);
     float best = kCrawlNoCost;
     std::optional<uint64_t> winner;
     for (const uint64_t c : candidates) {
@@ -214,21 +214,21 @@ void crawl_scan_bots(ServicesContext& ctx, uint64_t row) {
         crawl_set_target(t, row, 0, kNoTarget);
         return;
     }
-    pvar_write_u32(t, row, cp::kTarget, static_cast<uint32_t>(*winner + 1));
+    pvar_write_u32(t, row, crp::kTarget, static_cast<uint32_t>(*winner + 1));
     const Vec4 w = crawl_pos(t, *winner);
-    const int32_t region = ch::pvar_i32(t, row, cp::kTargetRegion);
+    const int32_t region = ch::pvar_i32(t, row, crp::kTargetRegion);
     const bool inside = region >= 0 && region_contains(ctx, uint64_t(region), w[0], w[1]);
     const bool usable = t[*winner].class_id == kGadgetbotClass ? inside && crawl_flat(me, w) <= 2.0f : inside;
-    if (usable) pvar_write_u32(t, row, cp::kTargetState, 0);
+    if (usable) pvar_write_u32(t, row, crp::kTargetState, 0);
     else crawl_set_target(t, row, 0, kNoTarget);
 }
 
 void crawl_targeting(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t forced = ch::pvar_i32(t, row, cp::kForced);
+    const int32_t forced = ch::pvar_i32(t, row, crp::kForced);
     if (crawl_valid_row(t, forced)) {
         crawl_set_target(t, row, static_cast<uint32_t>(forced + 1), 1);
-        pvar_write_vec4(t, row, cp::kTargetAt, t[uint64_t(forced)].position);
+        pvar_write_vec4(t, row, crp::kTargetAt, t[uint64_t(forced)].position);
         return;
     }
     hero_snapshot_refresh(ctx);
@@ -236,16 +236,16 @@ void crawl_targeting(ServicesContext& ctx, uint64_t row) {
         crawl_scan_bots(ctx, row);
         return;
     }
-    const float range = ch::pvar_f32(t, row, cp::kRange);
-    const int32_t region = ch::pvar_i32(t, row, cp::kTargetRegion);
+    const float range = ch::pvar_f32(t, row, crp::kRange);
+    const int32_t region = ch::pvar_i32(t, row, crp::kTargetRegion);
     TargetPick pick;
     creature_find_target(pick, ctx, row, range, {}, region >= 0 ? 1u : 0u, region);
-    pvar_write_vec4(t, row, cp::kTargetAt, pick.position);
-    pvar_write_u32(t, row, cp::kTarget, pick.found != 0 ? static_cast<uint32_t>(pick.index + 1) : 0u);
+    pvar_write_vec4(t, row, crp::kTargetAt, pick.position);
+    pvar_write_u32(t, row, crp::kTarget, pick.found != 0 ? static_cast<uint32_t>(pick.index + 1) : 0u);
     const Vec4 at = ch::vec(pick.position);
-    const bool far = crawl_flat(ch::pvar_vec(t, row, cp::kHome), at) > range;
+    const bool far = crawl_flat(ch::pvar_vec(t, row, crp::kHome), at) > range;
     const bool steep = ch::abs_by_compare(ch::f(t[row].position.z) - at[2]) > 3.0f;
-    pvar_write_u32(t, row, cp::kTargetState, pick.mode == target_mode::kNone || far || steep ? kNoTarget : pick.mode);
+    pvar_write_u32(t, row, crp::kTargetState, pick.mode == target_mode::kNone || far || steep ? kNoTarget : pick.mode);
 }
 
 // ---- The states ----------------------------------------------------------------
@@ -266,34 +266,34 @@ void crawl_start(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const auto found = ctx.game.console_globals.find(kCrawlerCountWord);
     const uint32_t n = found == ctx.game.console_globals.end() ? 0 : found->second;
-    pvar_write_u16(t, row, cp::kScanPhase, static_cast<uint16_t>(n & 7u));
+    pvar_write_u16(t, row, crp::kScanPhase, static_cast<uint16_t>(n & 7u));
     ctx.game.console_globals[kCrawlerCountWord] = n + 1;
-    const int16_t respawns = ch::pvar_i16(t, row, cp::kRespawns);
+    const int16_t respawns = ch::pvar_i16(t, row, crp::kRespawns);
     // -32768 over -1 has no 16-bit quotient: the amount stays.
     if (respawns != 0 && !(respawns == -1 && t[row].base_reward == INT16_MIN))
         t[row].base_reward = static_cast<int16_t>(t[row].base_reward / respawns);
     t[row].flags |= 0x100;
     pvar_write_u8(t, row, 0x58, 8);
     pvar_write_u8(t, row, 0x5a, 3);
-    pvar_write_vec4(t, row, cp::kHome, t[row].position);
-    pvar_write_vec4(t, row, cp::kWanderGoal, t[row].position);
-    pvar_write_vec4(t, row, cp::kStartRotation, t[row].rotation);
-    pvar_write_u16(t, row, cp::kEntryPoint, 0);
+    pvar_write_vec4(t, row, crp::kHome, t[row].position);
+    pvar_write_vec4(t, row, crp::kWanderGoal, t[row].position);
+    pvar_write_vec4(t, row, crp::kStartRotation, t[row].rotation);
+    pvar_write_u16(t, row, crp::kEntryPoint, 0);
     pvar_write_f32(t, row, crawler_pvar::kLeapRange, ps2_rand_float(ctx.seed, f(0.5f), f(3.0f)));
     pvar_write_u32(t, row, 0x148, 0);
     ch::set_pvar_f32(t, row, 0x134, 0.0f);
     pvar_write_u32(t, row, 0x140, 512);
-    ch::set_pvar_f32(t, row, cp::kLeapGravity, 0.0055555557f);
-    pvar_write_f32(t, row, cp::kPulse, ps2_rand_angle(ctx.seed));
+    ch::set_pvar_f32(t, row, crp::kLeapGravity, 0.0055555557f);
+    pvar_write_f32(t, row, crp::kPulse, ps2_rand_angle(ctx.seed));
     pvar_write_u8(t, row, 0x29, 1);
-    if (ch::pvar_i16(t, row, cp::kInShell) != 0) {
-        t[row].state = cs::kInShell;
+    if (ch::pvar_i16(t, row, crp::kInShell) != 0) {
+        t[row].state = crs::kInShell;
         const SlotSpawn shell = spawn_moby(ctx, kCrawlerShellClass);
         if (!shell.taken) {
             despawn_moby(ctx, row);
             return;
         }
-        pvar_write_u32(t, row, cp::kShell, static_cast<uint32_t>(shell.slot + 1));
+        pvar_write_u32(t, row, crp::kShell, static_cast<uint32_t>(shell.slot + 1));
         MobyRecord& s = t[shell.slot];
         s.colour = t[row].colour;
         s.colour_override = t[row].colour_override;
@@ -304,14 +304,14 @@ void crawl_start(ServicesContext& ctx, uint64_t row) {
         s.always_active = 1;
         moby_refresh_grid(ctx.game, t, ctx.classes, shell.slot);
         t[row].flags |= kCrawlHiddenFlags;
-    } else if (ch::pvar_i16(t, row, cp::kDormant) != 0) {
-        t[row].state = cs::kDormant;
+    } else if (ch::pvar_i16(t, row, crp::kDormant) != 0) {
+        t[row].state = crs::kDormant;
         crawl_hide(t[row]);
-    } else if (ch::pvar_i32(t, row, cp::kEntryPath) < 0) {
-        t[row].state = cs::kIdle;
+    } else if (ch::pvar_i32(t, row, crp::kEntryPath) < 0) {
+        t[row].state = crs::kIdle;
         if (t[row].anim.target_sequence != 4) crawl_idle_random(ctx, row);
     } else {
-        t[row].state = cs::kWaiting;
+        t[row].state = crs::kWaiting;
         if (t[row].anim.target_sequence != 0) moby_play_anim(ctx, row, 0, 0, 0);
     }
 }
@@ -321,16 +321,16 @@ void crawl_in_shell(ServicesContext& ctx, uint64_t row) {
     if (!(crawl_flat(crawl_pos(t, row), crawl_linked(t, row)) < 4.0f)) return;
     t[row].flags = static_cast<uint16_t>(t[row].flags & ~kCrawlHiddenFlags);
     zaduvo_meteors_shatter(ctx, row);
-    t[row].state = cs::kIdle;
+    t[row].state = crs::kIdle;
     play_anim_if_new_scaled(ctx, row, 4, 5);
 }
 
 void crawl_wait(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const Ps2Vec up = crawler_surface_normal(ctx, row);
-    crawler_align(t, row, up, crawl_toward(ch::pvar_vec(t, row, cp::kTargetAt), crawl_pos(t, row)));
-    if (crawl_flat(crawl_pos(t, row), ch::vec(ctx.hero.position)) < ch::pvar_f32(t, row, cp::kWake)) {
-        t[row].state = cs::kEntering;
+    crawler_align(t, row, up, crawl_toward(ch::pvar_vec(t, row, crp::kTargetAt), crawl_pos(t, row)));
+    if (crawl_flat(crawl_pos(t, row), ch::vec(ctx.hero.position)) < ch::pvar_f32(t, row, crp::kWake)) {
+        t[row].state = crs::kEntering;
         play_anim_if_new_scaled(ctx, row, 4, 5);
     }
 }
@@ -339,27 +339,27 @@ void crawl_wait(ServicesContext& ctx, uint64_t row) {
 // scaled frames.
 void crawl_leap_to(ServicesContext& ctx, uint64_t row, const Vec4& to) {
     MobyArray& t = ctx.table;
-    ch::set_pvar_vec(t, row, cp::kHome, to);
-    ch::set_pvar_vec(t, row, cp::kWanderGoal, to);
+    ch::set_pvar_vec(t, row, crp::kHome, to);
+    ch::set_pvar_vec(t, row, crp::kWanderGoal, to);
     const Vec4 p = crawl_pos(t, row);
     const float n = float(ch::scaled_frames(ctx, 30));
     const float d = crawl_flat(p, to);
     const float speed = d / n;
-    ch::set_pvar_f32(t, row, cp::kLeapSpeed, speed);
+    ch::set_pvar_f32(t, row, crp::kLeapSpeed, speed);
     // No way to go: no flight time (0 / 0 otherwise).
     const float time = d == 0.0f ? 0.0f : d / speed;
-    const float g = ch::pvar_f32(t, row, cp::kLeapGravity);
-    ch::set_pvar_f32(t, row, cp::kLeapRise, time == 0.0f ? 0.0f : -(g * time * time * -0.5f + (p[2] - to[2])) / time);
+    const float g = ch::pvar_f32(t, row, crp::kLeapGravity);
+    ch::set_pvar_f32(t, row, crp::kLeapRise, time == 0.0f ? 0.0f : -(g * time * time * -0.5f + (p[2] - to[2])) / time);
     pvar_write_u8(t, row, 0x15d, 3);
     pvar_write_u32(t, row, 0x144, 5);
-    creature_jump_start(ctx, row, cp::kRig, creature_angle_to(p[0], p[1], to[0], to[1]), 2, 1, 0);
-    t[row].state = cs::kLeaping;
+    creature_jump_start(ctx, row, crp::kRig, creature_angle_to(p[0], p[1], to[0], to[1]), 2, 1, 0);
+    t[row].state = crs::kLeaping;
 }
 
 void crawl_enter(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const std::vector<Ps2Vec> path = path_points_clone(ctx.game, ch::pvar_i32(t, row, cp::kEntryPath));
-    const int16_t i = static_cast<int16_t>(pvar_read_u16(t, row, cp::kEntryPoint));
+    const std::vector<Ps2Vec> path = path_points_clone(ctx.game, ch::pvar_i32(t, row, crp::kEntryPath));
+    const int16_t i = static_cast<int16_t>(pvar_read_u16(t, row, crp::kEntryPoint));
     if (i < 0 || size_t(i) >= path.size()) return;
     const Vec4 goal = ch::vec(path[size_t(i)]);
     crawler_walk(ctx, row, crawl_toward(goal, crawl_pos(t, row)), false);
@@ -370,36 +370,36 @@ void crawl_enter(ServicesContext& ctx, uint64_t row) {
     const float ly = (v[0] * h(m[1]) + v[1] * h(m[5])) + v[2] * h(m[9]);
     if (host::sqrt_f32(lx * lx + ly * ly) >= 0.5f) return;
     if (int64_t(i) >= int64_t(path.size()) - 2) crawl_leap_to(ctx, row, ch::vec(path.back()));
-    else pvar_write_u16(t, row, cp::kEntryPoint, static_cast<uint16_t>(i + 1));
+    else pvar_write_u16(t, row, crp::kEntryPoint, static_cast<uint16_t>(i + 1));
 }
 
 void crawl_idle(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     if (t[row].always_active != 0) {
-        const Vec4 home = ch::pvar_vec(t, row, cp::kHome);
-        Vec4 goal = ch::pvar_vec(t, row, cp::kWanderGoal);
-        const int32_t timer = ch::pvar_i32(t, row, cp::kWander);
+        const Vec4 home = ch::pvar_vec(t, row, crp::kHome);
+        Vec4 goal = ch::pvar_vec(t, row, crp::kWanderGoal);
+        const int32_t timer = ch::pvar_i32(t, row, crp::kWander);
         if (crawl_dist3(crawl_pos(t, row), goal) >= 0.05f && timer > 1) {
-            pvar_write_u32(t, row, cp::kWander, static_cast<uint32_t>(timer - 1));
+            pvar_write_u32(t, row, crp::kWander, static_cast<uint32_t>(timer - 1));
         } else {
-            pvar_write_u32(t, row, cp::kWander, 0);
+            pvar_write_u32(t, row, crp::kWander, 0);
             const float a = h(ps2_rand_angle(ctx.seed));
             const float radius = h(ps2_rand_float(ctx.seed, f(0.5f), f(2.0f)));
             goal = {home[0] + host::cos_f32(a) * radius, home[1] + host::sin_f32(a) * radius, home[2], home[3]};
-            ch::set_pvar_vec(t, row, cp::kWanderGoal, goal);
+            ch::set_pvar_vec(t, row, crp::kWanderGoal, goal);
             const float frames = h(ps2_rand_float(ctx.seed, f(45.0f), f(75.0f)));
-            pvar_write_u32(t, row, cp::kWander,
+            pvar_write_u32(t, row, crp::kWander,
                            static_cast<uint32_t>(ch::scaled_frames(ctx, saturating_cast<int32_t>(frames))));
         }
         crawler_walk(ctx, row, crawl_toward(goal, crawl_pos(t, row)), true);
     }
-    uint8_t next = cs::kChase;
-    const bool none = pvar_read_u32(t, row, cp::kTargetState) == kNoTarget;
+    uint8_t next = crs::kChase;
+    const bool none = pvar_read_u32(t, row, crp::kTargetState) == kNoTarget;
     if (none || rand_field15(rand_next(ctx.seed)) % 9u != 0) {
         if (!crawler_alerted(t, row)) return;
-        next = cs::kHunt;
+        next = crs::kHunt;
     }
-    const float spread = ch::pvar_f32(t, row, cp::kChaseSpread);
+    const float spread = ch::pvar_f32(t, row, crp::kChaseSpread);
     const float offset = h(ps2_rand_float(ctx.seed, f(-spread), f(spread))) * host::kPi180;
     ch::set_pvar_f32(t, row, crawler_pvar::kChaseOffset, offset);
     t[row].state = next;
@@ -425,40 +425,40 @@ void crawl_strike(ServicesContext& ctx, uint64_t row) {
         collision_query_objects_ctx(ctx, f(0.333f), f(1.0f), 1.0f, row,
                                     ch::point(joint[0], joint[1], joint[2], joint[3]), 1, 0, 1, 0);
     } else if (moby_anim_flag1(t, row) != 0 && crawl_flat(me, target) > 2.0f) {
-        t[row].state = cs::kChase;
+        t[row].state = crs::kChase;
         if (t[row].anim.target_sequence != 4) moby_play_anim(ctx, row, 4, 0, ch::scaled_frames(ctx, 10));
     }
 }
 
 void crawl_go_home(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const Vec4 home = ch::pvar_vec(t, row, cp::kHome);
+    const Vec4 home = ch::pvar_vec(t, row, crp::kHome);
     crawler_walk(ctx, row, crawl_toward(home, crawl_pos(t, row)), true);
     if (crawl_flat(crawl_pos(t, row), home) < 2.0f) {
-        t[row].state = cs::kIdle;
+        t[row].state = crs::kIdle;
         play_anim_if_new_scaled(ctx, row, 4, 10);
-    } else if (pvar_read_u32(t, row, cp::kTargetState) == kNoTarget) {
-        if (crawler_alerted(t, row)) t[row].state = cs::kHunt;
+    } else if (pvar_read_u32(t, row, crp::kTargetState) == kNoTarget) {
+        if (crawler_alerted(t, row)) t[row].state = crs::kHunt;
     } else {
-        t[row].state = cs::kChase;
+        t[row].state = crs::kChase;
     }
 }
 
 void crawl_run_state(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     switch (t[row].state) {
-        case cs::kStartUp: crawl_start(ctx, row); break;
-        case cs::kInShell: crawl_in_shell(ctx, row); break;
-        case cs::kWaiting: crawl_wait(ctx, row); break;
-        case cs::kEntering: crawl_enter(ctx, row); break;
-        case cs::kLeaping: {
-            const Ps2Vec v = pvar_read_vec4(t, row, cp::kRig);
+        case crs::kStartUp: crawl_start(ctx, row); break;
+        case crs::kInShell: crawl_in_shell(ctx, row); break;
+        case crs::kWaiting: crawl_wait(ctx, row); break;
+        case crs::kEntering: crawl_enter(ctx, row); break;
+        case crs::kLeaping: {
+            const Ps2Vec v = pvar_read_vec4(t, row, crp::kRig);
             crawler_align(t, row, ch::point(0.0f, 0.0f, 1.0f, 0.0f), v);
-            if ((creature_jump_step(ctx, row, cp::kRig) & jump_bits::kLanded) != 0) crawler_land(ctx, row);
+            if ((creature_jump_step(ctx, row, crp::kRig) & jump_bits::kLanded) != 0) crawler_land(ctx, row);
             break;
         }
-        case cs::kFalling: {
-            const uint32_t r = creature_jump_step(ctx, row, cp::kRig);
+        case crs::kFalling: {
+            const uint32_t r = creature_jump_step(ctx, row, crp::kRig);
             if ((r & jump_bits::kLanded) != 0) {
                 crawler_land(ctx, row);
             } else if ((r & 0x120u) != 0) {
@@ -467,26 +467,26 @@ void crawl_run_state(ServicesContext& ctx, uint64_t row) {
             }
             break;
         }
-        case cs::kLanding:
+        case crs::kLanding:
             if (moby_anim_flag1(t, row) != 0) {
-                t[row].state = cs::kIdle;
+                t[row].state = crs::kIdle;
                 play_anim_if_new_scaled(ctx, row, 4, 5);
             }
             break;
-        case cs::kIdle: crawl_idle(ctx, row); break;
-        case cs::kChase: crawler_chase(ctx, row, false); break;
-        case cs::kHunt: crawler_chase(ctx, row, true); break;
-        case cs::kWallLeap:
+        case crs::kIdle: crawl_idle(ctx, row); break;
+        case crs::kChase: crawler_chase(ctx, row, false); break;
+        case crs::kHunt: crawler_chase(ctx, row, true); break;
+        case crs::kWallLeap:
             if (moby_anim_flag1(t, row) != 0) {
-                t[row].state = cs::kHunt;
+                t[row].state = crs::kHunt;
                 play_anim_if_new_scaled(ctx, row, 4, 20);
             }
             break;
-        case cs::kStrike: crawl_strike(ctx, row); break;
-        case cs::kHome: crawl_go_home(ctx, row); break;
-        case cs::kThrown:
-            if (creature_rig_update(ctx, row, cp::kRig) != 0) {
-                t[row].state = cs::kIdle;
+        case crs::kStrike: crawl_strike(ctx, row); break;
+        case crs::kHome: crawl_go_home(ctx, row); break;
+        case crs::kThrown:
+            if (creature_rig_update(ctx, row, crp::kRig) != 0) {
+                t[row].state = crs::kIdle;
                 play_anim_if_new_scaled(ctx, row, 0, 10);
                 pvar_write_u16(t, row, 0xc8, 0);
             }
@@ -503,27 +503,27 @@ void ririz_crawler_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     if (t[row].pvars.size() < kCrawlerBlock) return;
     if (ctx.game.flow_mode == 0) {
-        if (pvar_read_u16(t, row, cp::kFlowHidden) != 0) {
-            pvar_write_u16(t, row, cp::kFlowHidden, 0);
+        if (pvar_read_u16(t, row, crp::kFlowHidden) != 0) {
+            pvar_write_u16(t, row, crp::kFlowHidden, 0);
             t[row].flags = static_cast<uint16_t>(t[row].flags & ~kCrawlHiddenFlags);
         }
     } else if (ctx.game.flow_mode == 2 && (t[row].flags & 0x01u) == 0) {
-        pvar_write_u16(t, row, cp::kFlowHidden, 1);
+        pvar_write_u16(t, row, crp::kFlowHidden, 1);
         t[row].flags |= kCrawlHiddenFlags;
     }
-    if (t[row].state != cs::kThrown && (pvar_read_u16(t, row, cp::kSide) != 0) != shuttle_at_stop_1(ctx.game)) return;
-    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.1f, row, 1, row, cp::kHead);
-    ch::set_pvar_f32(t, row, cp::kTilt, h(t[row].matrix[10]) * 0.25f);
+    if (t[row].state != crs::kThrown && (pvar_read_u16(t, row, crp::kSide) != 0) != shuttle_at_stop_1(ctx.game)) return;
+    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.1f, row, 1, row, crp::kHead);
+    ch::set_pvar_f32(t, row, crp::kTilt, h(t[row].matrix[10]) * 0.25f);
     if (crawl_shell_hit(ctx, row)) return;
     if (!crawl_hits(ctx, row)) return;
     t[row].damage_slot = 255;
-    float phase = host::one_turn_wrap(ch::pvar_f32(t, row, cp::kPulse) + 0.104719765f);
-    ch::set_pvar_f32(t, row, cp::kPulse, phase);
+    float phase = host::one_turn_wrap(ch::pvar_f32(t, row, crp::kPulse) + 0.104719765f);
+    ch::set_pvar_f32(t, row, crp::kPulse, phase);
     t[row].colour_override = rgba_lerp_ps2(f((host::sin_f32(phase) + 1.0f) * 0.5f), 0x80808080u, 0x80202020u);
     crawl_alert(ctx, row);
     crawl_targeting(ctx, row);
-    if (pvar_read_u32(t, row, cp::kTarget) == 0)
-        pvar_write_u32(t, row, cp::kTarget, ctx.hero_found ? static_cast<uint32_t>(ctx.hero_slot + 1) : 0u);
+    if (pvar_read_u32(t, row, crp::kTarget) == 0)
+        pvar_write_u32(t, row, crp::kTarget, ctx.hero_found ? static_cast<uint32_t>(ctx.hero_slot + 1) : 0u);
     if (t[row].always_active != 0 && crawl_dist3(crawl_pos(t, row), ch::vec(ctx.view_position)) < 14.0f) {
         moby_ground_band(ctx, row);
         t[row].shadow_byte = 11;

@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -183,6 +184,16 @@ TEST(ArenaBoss, TheFightStartsWhenTheHeroEntersTheArena) {
     EXPECT_EQ(r.moby(kFightSwitch).state, 2);
     EXPECT_EQ(pvar_read_word(r.ctx.table, kFightSwitch, 0x28).to_host(), 1.0f);
     EXPECT_TRUE(r.game().path_table[size_t(kFightArena)].empty()) << "the scene holds the arena path";
+    // A decoy in the arena drawing its search: no fight.
+    FightArena d;
+    d.update();
+    d.hero_at(110, 108);
+    d.place(9, 112, 110, 8);
+    d.moby(9).class_id = 203;
+    d.moby(9).state = 3;
+    for (int k = 0; k < 40; ++k) d.update();
+    EXPECT_EQ(int(d.boss().state), int(fbs::kDormant));
+    EXPECT_EQ(d.get_i(fbp::kTarget), 10);
     // It drops to its home point, the camera swings round, the fight begins.
     ASSERT_TRUE(r.run_until(fbs::kApproach, 1500));
     EXPECT_NEAR(r.boss().position.z.to_host(), 8.0f, 1e-4f);
@@ -257,6 +268,26 @@ TEST(ArenaBoss, TheStageFloorsHoldTheHealthAndAttackersScale) {
     for (uint64_t c : kFightCrawlers) EXPECT_NE(int(r.moby(c).state), int(crawler_state::kDormant)) << c;
 }
 
+TEST(ArenaBoss, TheSecondStagePutsTheHeroAtTheCuboid) {
+    FightReady r;
+    r.set_f(fbp::kHealth, 10.2f);
+    r.strike(4.0f);
+    r.update();
+    ASSERT_TRUE(r.run_until(fbs::kScene2, 40));
+    EXPECT_NEAR(r.get_f(fbp::kHealth), 9.9f, 1e-6f);
+    // The snapshot of the stage change's tick.
+    ASSERT_TRUE(r.game().hero_snapshot_cache.has_value());
+    bool placed = false;
+    for (const HeroOverride& o : r.game().hero_snapshot_cache->second.overrides)
+        placed = placed || (o.kind == 1 && o.word_arg == 114);
+    EXPECT_TRUE(placed);
+    bool scene = false;
+    for (const SceneRequest& q : r.game().scene_requests) scene = scene || q.code == scene_kind::kPlacement;
+    EXPECT_TRUE(scene) << "with the camera's reset";
+    // Facing the cuboid (at (90, 90)) from home (118, 110).
+    EXPECT_NEAR(r.boss().rotation.z.to_host(), std::atan2(-20.0f, -28.0f), 1e-5f);
+}
+
 TEST(ArenaBoss, DeathsForcedSilentAndRewarded) {
     struct Case {
         const char* what;
@@ -299,6 +330,7 @@ TEST(ArenaBoss, DeathsForcedSilentAndRewarded) {
         EXPECT_EQ(r.game().level_bytes.at(35), 1) << "defeated either way";
         EXPECT_EQ(r.boss().flags & 1, 1);
         EXPECT_EQ(r.boss().always_active, 0);
+        EXPECT_EQ(r.boss().kept_in_grid, 0);
         EXPECT_EQ(r.get_i(fbp::kMeter), 0);
         const bool flag = r.game().story_flags.size() > 10 && r.game().story_flags[10] != 0;
         EXPECT_EQ(flag, c.rewarded || c.flag_set);
@@ -324,6 +356,16 @@ TEST(ArenaBoss, GoneItRaisesTheLevelCameraUntilTheFlowMoves) {
         EXPECT_EQ(q.code, scene_kind::kCameraTrigger);
         EXPECT_EQ(q.extra, 2u) << "the first of kind 18";
     }
+    // The first of the list, and none past the first 48.
+    r.game().unit_maps.lists[kLevelCameraKinds] = {{18, 18}};
+    r.update();
+    EXPECT_EQ(r.game().scene_requests.back().extra, 0u);
+    std::vector<uint8_t> far(60, 0);
+    far[50] = 18;
+    r.game().unit_maps.lists[kLevelCameraKinds] = {far};
+    const size_t before = r.game().scene_requests.size();
+    r.update();
+    EXPECT_EQ(r.game().scene_requests.size(), before);
     EXPECT_FALSE(r.gone(kFightBoss));
     r.moby(kFightLinkA).state = 2;
     r.game().flow_mode = 2;

@@ -177,6 +177,28 @@ TEST(Crawler, OnlyItsSideOfTheLevelRuns) {
     EXPECT_EQ(int(s.moby(kCrawlA).state), int(cs::kIdle));
 }
 
+TEST(Crawler, TheFlowHidesItAndShowsItAgain) {
+    CrawlerArena r;
+    r.crawler(kCrawlA, 110, 110);
+    r.update(kCrawlA);
+    r.game().flow_mode = 2;
+    r.update(kCrawlA);
+    EXPECT_EQ(r.moby(kCrawlA).flags & 0x41, 0x41);
+    EXPECT_EQ(r.get_h(kCrawlA, cp::kFlowHidden), 1);
+    r.game().flow_mode = 0;
+    r.update(kCrawlA);
+    EXPECT_EQ(r.moby(kCrawlA).flags & 0x41, 0);
+    EXPECT_EQ(r.get_h(kCrawlA, cp::kFlowHidden), 0);
+    // Hidden by other code (flag 0x01) the flow leaves it be.
+    r.moby(kCrawlA).flags |= 0x01;
+    r.game().flow_mode = 2;
+    r.update(kCrawlA);
+    EXPECT_EQ(r.get_h(kCrawlA, cp::kFlowHidden), 0);
+    r.game().flow_mode = 0;
+    r.update(kCrawlA);
+    EXPECT_EQ(r.moby(kCrawlA).flags & 0x01, 0x01) << "not its to show";
+}
+
 TEST(Crawler, ADeathRespawnsHiddenAtHomeOrRemoves) {
     struct Case {
         const char* what;
