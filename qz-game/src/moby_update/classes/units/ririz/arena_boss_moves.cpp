@@ -38,6 +38,7 @@ using host_words::f;
 using host_words::h;
 
 constexpr float kBossAwayFromHero = 3.14159f;
+constexpr uint64_t kArenaLeapRecordEnd = crawler_pvar::kRig + 72;
 constexpr float kBossOrbitStep = 0.7853982f;
 constexpr float kBossTurnAccel = 0.0017453295f, kBossTurnTop = 0.05235988f;
 constexpr float kBossStrafe = 0.083333336f, kBossRamp = 0.0022222225f;
@@ -225,7 +226,9 @@ void arena_boss_release_crawlers(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     for (const uint64_t c : arena_boss_group(ctx, ch::pvar_i32(t, row, arp::kCrawlerGroup))) {
         const float lift = h(ps2_rand_float(ctx.seed, f(15.0f), f(20.0f)));
-        if (t[c].state != crawler_state::kDormant || t[c].pvars.size() < 352) continue;
+        // The leap record runs to 0x168: a shorter block (the level's data
+        // asks only 352 bytes) would stop the program at its write.
+        if (t[c].state != crawler_state::kDormant || t[c].pvars.size() < kArenaLeapRecordEnd) continue;
         MobyRecord& m = t[c];
         m.position.z = f(h(m.position.z) + lift);
         m.state = crawler_state::kFalling;

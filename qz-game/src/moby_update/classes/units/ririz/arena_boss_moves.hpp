@@ -71,7 +71,8 @@ void arena_boss_scene_end(ServicesContext& ctx, uint64_t row);
 
 // The crawler wave: every dormant crawler of the boss's crawler group
 // dropped from 15 to 20 above its place with a random heading (a draw for
-// every member, taken or not).
+// every member, taken or not). A member whose block ends before its leap
+// record's end (0x168) is left alone.
 void arena_boss_release_crawlers(ServicesContext& ctx, uint64_t row);
 
 // The boss's class-367 members set to state 2 with the value.

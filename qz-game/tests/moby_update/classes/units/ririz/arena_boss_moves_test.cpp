@@ -226,7 +226,7 @@ TEST(ArenaBossMoves, TheWaveDropsTheDormantCrawlersWhoLandOnTheirOwn) {
         m.state = crawler_state::kStartUp;
         m.matrix = {};
         m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = formats::ps2::kOne;
-        m.pvars.assign(c == kSmall ? 351 : kCrawlerBlock, 0);
+        m.pvars.assign(c == kSmall ? 359 : kCrawlerBlock, 0);  // 359: short of the leap record's end
         if (c == kSmall) m.state = crawler_state::kDormant;
         if (c == kSmall) continue;
         for (uint64_t at : {0x1ec, 0x1f4, 0x1f8, 0x204}) pvar_write_u32(r.ctx.table, c, at, 0xffffffffu);
