@@ -59,6 +59,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
@@ -169,6 +170,7 @@ enum class PvarsKind : uint8_t {
     ZuroradTank,
     VizodShipShield,
     RirizCrawler, ArenaBoss,
+    EscapePool,
 };
 
 struct PvarsSlot {
@@ -326,6 +328,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZuroradTank, {kTankClass, kTankClass, kTankClass, kTankClass}},
     {PvarsKind::RirizCrawler, {kCrawlerClass, kCrawlerClass, kCrawlerClass, kCrawlerClass}},
     {PvarsKind::ArenaBoss, {kArenaBossClass, kArenaBossClass, kArenaBossClass, kArenaBossClass}},
+    {PvarsKind::EscapePool, {kEscapePoolClass, kEscapePoolClass, kEscapePoolClass, kEscapePoolClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -433,6 +436,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZuroradTank: return around(kTankBlock);
         case PvarsKind::RirizCrawler: return around(kCrawlerBlock);
         case PvarsKind::ArenaBoss: return around(kArenaBossBlock);
+        case PvarsKind::EscapePool: return around(escape_pool_pvar::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -513,7 +517,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::Decoy: return true;
         case PvarsKind::ZuroradTank: return true;
         case PvarsKind::RirizCrawler:
-        case PvarsKind::ArenaBoss: return true;
+        case PvarsKind::ArenaBoss:
+        case PvarsKind::EscapePool: return true;
         default: return false;
     }
 }
@@ -790,6 +795,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ArenaBoss:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 16);
             arena_boss_update(ctx, slot);
+            return;
+        case PvarsKind::EscapePool:
+            if ((entry & 3) == 3) ctx.table[slot].scene_state = static_cast<uint8_t>(entry >> 2);
+            pool_level_update(ctx, slot);
             return;
     }
 }
