@@ -55,7 +55,7 @@ void pool_choose(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     uint32_t d = pvar_read_u32(t, row, epv::kStartMode);
     const std::vector<uint8_t>& bytes = ctx.game.level_bytes;
-    if (bytes.size() > kPoolLoweredByte && bytes[kPoolLoweredByte] != 0) {
+    if (bytes.size() > kPoolLoweredByte && at(bytes, kPoolLoweredByte) != 0) {
         d = ~d & 1u;
         pvar_write_u32(t, row, epv::kStartMode, d);
     }
@@ -111,7 +111,7 @@ void pool_level_update(ServicesContext& ctx, uint64_t row) {
         ctx.game.console_globals[kPoolWaveWord] = f(wave).bits;
     }
     if (mesh > 2) return;
-    if (const std::optional<uint16_t> draw = unit_record_at(kEscapePoolLevel, kPoolMeshAddresses[mesh]))
+    if (const std::optional<uint16_t> draw = unit_record_at(kEscapePoolLevel, at(kPoolMeshAddresses, mesh)))
         deferred_push(ctx.game.deferred, {deferred_kind::kBatches, 0, *draw, 0, row});
 }
 

@@ -49,8 +49,10 @@ struct PoolArena : test::UnitArena {
 
 TEST(EscapePool, SetUpCountsTheInstancesAndHidesThem) {
     PoolArena r;
+    r.moby(kPoolA).spawn_mark = 7;
     r.tick(kPoolA);
     r.tick(kPoolB);
+    EXPECT_EQ(r.moby(kPoolA).spawn_mark, 0);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kPoolA, ppv::kOrder), 0u);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kPoolB, ppv::kOrder), 1u);
     EXPECT_EQ(r.game().console_globals[kPoolCountWord], 2u);
@@ -77,6 +79,7 @@ TEST(EscapePool, TheStartHeightFollowsTheGadgetAndTheLoweredByte) {
         bool lowered;
         bool high;
         uint32_t mode_after;
+        size_t table = 128;  // the level byte table's length when lowered
     };
     const Case cases[] = {
         {"mode 0: high", 0, 2, 0, false, true, 0},
@@ -87,13 +90,17 @@ TEST(EscapePool, TheStartHeightFollowsTheGadgetAndTheLoweredByte) {
         {"mode 0 lowered once: now mode 1, empty: low", 0, 2, 0, true, false, 1},
         {"mode 1 lowered once: now mode 0: high", 1, 2, 0, true, true, 0},
         {"mode 6 lowered once: bit 0 inverted, the rest cleared", 6, 2, 0, true, false, 1},
+        {"a table of 126 bytes has no entry 126", 0, 2, 0, true, true, 0, 126},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PoolArena r;
         pvar_write_u32(r.ctx.table, kPoolA, ppv::kStartMode, c.mode);
         r.ctx.hero.hydro_full = c.record_byte;
-        if (c.lowered) r.game().level_bytes.assign(128, 0), r.game().level_bytes[kPoolLoweredByte] = 1;
+        if (c.lowered) {
+            r.game().level_bytes.assign(c.table, 1);
+            if (c.table > kPoolLoweredByte) r.game().level_bytes[kPoolLoweredByte] = 1;
+        }
         r.tick(kPoolA);
         if (c.override_byte != 2) hero_snapshot_refresh(r.ctx).hydro_state = c.override_byte;
         r.tick(kPoolA);
@@ -168,6 +175,7 @@ TEST(EscapePool, TheMeshDrawsAndTheWavePhase) {
         ASSERT_EQ(calls.size(), c.record ? 1u : 0u);
         if (c.record) {
             EXPECT_EQ(calls[0].kind, deferred_kind::kBatches);
+            EXPECT_EQ(calls[0].byte, 0);
             EXPECT_EQ(calls[0].value, *c.record);
             EXPECT_EQ(calls[0].argument, kPoolA);
         }
