@@ -326,6 +326,12 @@ TEST(ArenaBoss, DeathsForcedSilentAndRewarded) {
             EXPECT_EQ(int(r.boss().state), int(fbs::kDying));
         }
         EXPECT_EQ(r.get_i(fbp::kFight), -1);
+        if (c.hit_mode == 1) {
+            // The restart point: the cuboid's centre (90, 90, 8) and its angles.
+            const RestartRecord& rp = r.game().restart_record;
+            EXPECT_EQ(rp.set, 1);
+            EXPECT_EQ(rp.position, (std::array<Ps2Float, 3>{test::f32(90), test::f32(90), test::f32(8)}));
+        }
         ASSERT_TRUE(r.run_until(fbs::kGone, 200));
         EXPECT_EQ(r.game().level_bytes.at(35), 1) << "defeated either way";
         EXPECT_EQ(r.boss().flags & 1, 1);
