@@ -56,6 +56,10 @@
 #include "qz-game/src/moby_update/classes/units/vazera/cannon.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/prize.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
@@ -165,6 +169,8 @@ enum class PvarsKind : uint8_t {
     Decoy,
     ZuroradTank,
     VizodShipShield,
+    RirizCrawler, ArenaBoss,
+    EscapePool,
 };
 
 struct PvarsSlot {
@@ -320,6 +326,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizEscape, {kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass}},
     {PvarsKind::Decoy, {kDecoyPlainClass, kDecoyUpgradedClass, kDecoyPlainClass, kDecoyUpgradedClass}},
     {PvarsKind::ZuroradTank, {kTankClass, kTankClass, kTankClass, kTankClass}},
+    {PvarsKind::RirizCrawler, {kCrawlerClass, kCrawlerClass, kCrawlerClass, kCrawlerClass}},
+    {PvarsKind::ArenaBoss, {kArenaBossClass, kArenaBossClass, kArenaBossClass, kArenaBossClass}},
+    {PvarsKind::EscapePool, {kEscapePoolClass, kEscapePoolClass, kEscapePoolClass, kEscapePoolClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -425,6 +434,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizEscape: return around(escape_pvar::kBlock);
         case PvarsKind::Decoy: return around(decoy_field::kBlock);
         case PvarsKind::ZuroradTank: return around(kTankBlock);
+        case PvarsKind::RirizCrawler: return around(kCrawlerBlock);
+        case PvarsKind::ArenaBoss: return around(kArenaBossBlock);
+        case PvarsKind::EscapePool: return around(escape_pool_pvar::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -504,6 +516,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizEscape: return true;
         case PvarsKind::Decoy: return true;
         case PvarsKind::ZuroradTank: return true;
+        case PvarsKind::RirizCrawler:
+        case PvarsKind::ArenaBoss:
+        case PvarsKind::EscapePool: return true;
         default: return false;
     }
 }
@@ -770,6 +785,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.table[slot].state = kTankFuzzStates[(entry >> 4) % kTankFuzzStates.size()];
             }
             zurorad_tank_update(ctx, slot);
+            return;
+        case PvarsKind::RirizCrawler:
+            // Now and then put into one of its states first (6, 14 and 16
+            // come from other code).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 17);
+            ririz_crawler_update(ctx, slot);
+            return;
+        case PvarsKind::ArenaBoss:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 16);
+            arena_boss_update(ctx, slot);
+            return;
+        case PvarsKind::EscapePool:
+            if ((entry & 3) == 3) ctx.table[slot].scene_state = static_cast<uint8_t>(entry >> 2);
+            pool_level_update(ctx, slot);
             return;
     }
 }

@@ -41,6 +41,9 @@
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
@@ -129,6 +132,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U351 857", &ririz_gadgetbot_update},
     BuiltUnit{"U237 1109", &ririz_shuttle_update},
     BuiltUnit{"U242 1108", &ririz_escape_update},
+    BuiltUnit{"U223 827", &ririz_crawler_update},
+    BuiltUnit{"U233 1051", &arena_boss_update},
+    BuiltUnit{"U594 1402", &pool_level_update},
     BuiltUnit{"U502 685", &voruziz_cart_update},
     BuiltUnit{"U504 712", &voruziz_ferry_update},
     BuiltUnit{"U464 851", &voruziz_pda_giver_update},

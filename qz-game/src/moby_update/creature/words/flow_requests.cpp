@@ -148,6 +148,13 @@ void push_flag_event(ServicesContext& ctx, int64_t word) {
     ctx.game.scene_requests.push_back(r);
 }
 
+void push_camera_trigger(ServicesContext& ctx, uint64_t n) {
+    SceneRequest r;
+    r.code = scene_kind::kCameraTrigger;
+    r.extra = n;
+    ctx.game.scene_requests.push_back(r);
+}
+
 void hero_snapshot_set_slot0(ServicesContext& ctx, uint32_t argument, uint8_t value) {
     flow_write_override(ctx, flow_override::kState, value, argument);
 }

@@ -24,6 +24,7 @@ struct ServicesContext;
 namespace scene_kind {
 inline constexpr uint16_t kVectorPair = 3;  // body ScenePayload: two vectors, each y, x, z
 inline constexpr uint16_t kSubValue = 4;    // the sub-kind in the code's high byte, argument: the value
+inline constexpr uint16_t kCameraTrigger = 23;  // extra: the level camera's index
 }  // namespace scene_kind
 
 // Override types of the snapshot written here.
@@ -62,6 +63,9 @@ void scene_request_4(ServicesContext& ctx, uint8_t sub_kind, int32_t value);
 void scene_request_5(ServicesContext& ctx, uint8_t value);
 // A kind-24 request with the flag word; nothing for a negative word.
 void push_flag_event(ServicesContext& ctx, int64_t word);
+// A kind-23 request: the follow camera raises the trigger of level camera n
+// when that camera exists and is active.
+void push_camera_trigger(ServicesContext& ctx, uint64_t n);
 
 // Override type 0 with the byte value and the argument.
 void hero_snapshot_set_slot0(ServicesContext& ctx, uint32_t argument, uint8_t value);

@@ -168,7 +168,7 @@ void crawler_chase(ServicesContext& ctx, uint64_t row, bool in_region) {
     const RegionPoint at{h(p.x), h(p.y), h(p.z), h(p.w)};
     const RegionHit wall =
         region_edge_push(ctx, static_cast<uint64_t>(region), at, {t[0], t[1], t[2], h(target.w)});
-    if (pvar_read_u32(ctx.table, row, crawler_pvar::kAlert) == 0) {
+    if (pvar_read_u16(ctx.table, row, crawler_pvar::kAlert) == 0) {
         ctx.table[row].state = kChaseOverState;
         return;
     }

@@ -23,7 +23,7 @@ inline constexpr uint64_t kTarget = 0x1c0;       // u32: the target's row + 1
 inline constexpr uint64_t kTargetState = 0x1c4;  // u32: 2 = none
 inline constexpr uint64_t kChaseOffset = 0x1d4;  // f32, radians
 inline constexpr uint64_t kSpeed = 0x1e4;        // f32: units per second
-inline constexpr uint64_t kAlert = 0x1e8;        // u32 timer
+inline constexpr uint64_t kAlert = 0x1e8;        // i16 timer
 inline constexpr uint64_t kWallRegion = 0x1ec;   // i32: -1 none
 inline constexpr uint64_t kLeapRange = 0x244;    // f32
 }  // namespace crawler_pvar
