@@ -51,6 +51,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
@@ -144,6 +145,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U254 1049", &zezadu_beast_fx_update},
     BuiltUnit{"U254 1046", &zezadu_beast_fx_ring_update},
     BuiltUnit{"U292 253", &zurorad_tank_update},
+    BuiltUnit{"U267 1059", &zezadu_swamp_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
     BuiltUnit{"U434 388", &vizod_ship_update},
