@@ -268,12 +268,6 @@ void swamp_setup(ServicesContext& ctx, uint64_t moby) {
 
 namespace {
 
-// The knocking vector of the hit: its direction, zero without a hit.
-std::array<float, 4> swamp_hit_vector(const HitReaction& r) {
-    if (r.record.source_kind == kNoHitKind) return {0.0f, 0.0f, 0.0f, 0.0f};
-    return ch::vec(r.record.direction);
-}
-
 // X, with T made the hero (or none) while the creature hunts by the hero.
 void swamp_hunt_test(ServicesContext& ctx, uint64_t moby, SwampSense& sense) {
     MobyArray& t = ctx.table;
@@ -320,7 +314,8 @@ void swamp_take_hit(ServicesContext& ctx, uint64_t moby) {
     creature_hit_react(r, ctx, moby, creature_hit_record(ctx, moby), swp::kHealth, 0, 4);
     // In deep water hits are ignored.
     if (t[moby].scene_state != swamp_depth::kDeep) {
-        const std::array<float, 4> hit = swamp_hit_vector(r);
+        // The hit's direction (zero in the record of no hit).
+        const std::array<float, 4> hit = ch::vec(r.record.direction);
         const uint32_t code = r.step;
         if (code == 1 || code == 2) set_pvar_f32(t, moby, swp::kHealth, 0.0f);
         if (code == 9 || code == 10) {

@@ -163,6 +163,7 @@ TEST(SwampCreatureMoves, TheWanderStartsOnlyOnceTheCountdownRanOut) {
         EXPECT_NEAR(r.pf(swp::kWantedHeading), angle, 1e-6f) << seed;
         EXPECT_EQ(r.me().state, 2);
         EXPECT_EQ(r.me().anim.target_sequence, 1);
+        EXPECT_NEAR(ch::f(r.me().anim.step), 0.1f, 1e-6f);  // blended in over 10 ticks
     }
 }
 
@@ -247,6 +248,17 @@ TEST(SwampCreatureSetUp, TheFirstTick) {
         EXPECT_EQ(ch::f(r.game().path_table[0][3].w), 20.0f);
         EXPECT_EQ(ch::f(r.game().path_table[1][3].w), 32.0f);
     }
+    // Every edge in three dimensions: a 3-4-5 triangle climbing 12 on its
+    // last edge back.
+    SwampPool tri;
+    tri.game().path_table[0] = {ch::point(130, 130, 4), ch::point(133, 130, 4), ch::point(133, 134, 4),
+                                ch::point(130, 130, 16)};
+    swamp_region_edge_lengths(tri.game(), 0);
+    const PathPoints& p = tri.game().path_table[0];
+    EXPECT_EQ(ch::f(p[0].w), 3.0f);
+    EXPECT_EQ(ch::f(p[1].w), 4.0f);
+    EXPECT_EQ(ch::f(p[2].w), 13.0f);
+    EXPECT_EQ(ch::f(p[3].w), 12.0f);
     // In middling water it wades, in the shallows it crawls.
     SwampPool mid;
     mid.place(kSwampSurfaceRow, 136, 136, 4.6f);
@@ -289,7 +301,8 @@ TEST(SwampCreatureSetUp, AMissingLinkOrAPlaceOutsideTheBoxRemovesIt) {
 }
 
 TEST(SwampCreatureSetUp, TheHomeCuboid) {
-    for (const auto& [x, inside] : {std::pair{140.0f, true}, {141.9f, true}, {142.1f, false}, {136.0f, false}}) {
+    for (const auto& [x, inside] :
+         {std::pair{140.0f, true}, {141.9f, true}, {142.0f, true}, {142.1f, false}, {136.0f, false}}) {
         SwampPool r;
         r.place(kSwampRow, x, 136, 5);
         EXPECT_EQ(swamp_in_home_cuboid(r.ctx, kSwampRow), inside) << x;

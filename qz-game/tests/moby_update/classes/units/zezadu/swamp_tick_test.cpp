@@ -98,6 +98,10 @@ TEST(SwampCreatureTick, TheHitByDepthAndReaction) {
                                  : dying                                ? 12
                                                                         : 0;
         EXPECT_EQ(r->me().anim.target_sequence, sequence) << c.what;
+        // The stun's sequence blends in over 4 ticks.
+        if (c.state == swamp_state::kStunned) {
+            EXPECT_EQ(ch::f(r->me().anim.step), 0.25f) << c.what;
+        }
     }
     // While dying no hit is taken: the slot keeps naming its entry.
     auto r = swamp_set_up(4.6f);
