@@ -1,0 +1,41 @@
+// The level-8 tank's hits and its two-stage destruction: the strongest hit
+// of the tank and its two parts taken each tick, a flash and a recovery on a
+// survived hit; at the first zero health an explosion, five wreck pieces
+// and a burning wreck of fresh health that keeps driving; at the second the
+// last explosion, five more pieces, the story word of the tank and its
+// parts removed. Plain single precision.
+#pragma once
+
+#include <cstdint>
+
+#include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
+
+namespace qz::game {
+
+struct ServicesContext;
+
+// The tank's health on each stage.
+inline constexpr float kTankHealth = 9.0f, kTankWreckHealth = 6.0f;
+// The story word of tank n (1..4) among the emulated console globals.
+inline constexpr uint32_t kTankStoryWords = 0x15F5AC;
+
+// Private offsets of the hit intake.
+namespace tank_hit_pv {
+inline constexpr uint64_t kRecovery = 38, kShown = 62, kFlashValue = 167, kNumber = 388;
+}
+
+// The hit intake of the tick; true when the final destruction removed the
+// tank (the tick ends).
+bool zurorad_tank_hits(ServicesContext& ctx, uint64_t moby);
+
+// The tank's hits taken.
+class TankCombatHits final : public TankCombat {
+public:
+    bool take_hits(ServicesContext& ctx, uint64_t moby) override { return zurorad_tank_hits(ctx, moby); }
+    // StandIn: no shells yet.
+    void fire(ServicesContext&, uint64_t) override {}
+    // StandIn: no smoke yet.
+    void smoke(ServicesContext&, uint64_t) override {}
+};
+
+}  // namespace qz::game
