@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -16,10 +17,14 @@
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/story/story_flags.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
 
@@ -138,7 +143,55 @@ void tank_destroy(ServicesContext& ctx, uint64_t moby, const TankHit& hit) {
     despawn_moby(ctx, moby);
 }
 
+Ps2Float tank_smoke_rand(ServicesContext& ctx, float a, float b) { return ps2_rand_float(ctx.seed, tch::w(a), tch::w(b)); }
+
+// A smoke time: the frames scaled by the frame time, truncated, saturating.
+int32_t tank_smoke_frames(const ServicesContext& ctx, Ps2Float frames) {
+    return ps2_float_to_int(formats::ps2_mul(frames, ctx.game.frame_time_factor));
+}
+
 }  // namespace
+
+void zurorad_tank_smoke(ServicesContext& ctx, uint64_t moby, uint32_t joint) {
+    const HostVec4 p = moby_joint_world(ctx, moby, joint);
+    const tch::Vec4 d = tch::vec(moby_class_joint_pose(ctx, moby, joint, nullptr)[2]);
+    const tch::Vec4 m = tch::pvar_vec(ctx.table, moby, tank_pv::kMovement);
+    const float length = host::sqrt_f32(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int k = 0; k < 10; ++k) {
+        const float a = tch::f(ps2_rand_angle(ctx.seed));
+        for (int unused = 0; unused < 3; ++unused) tank_smoke_rand(ctx, -0.05f, 0.05f);
+        const bool early = k < 4;
+        const float speed = tch::f(early ? tank_smoke_rand(ctx, 0.0f, 1.5f) : tank_smoke_rand(ctx, 1.5f, 1.8000001f));
+        const float r1 = tch::f(tank_smoke_rand(ctx, 0.0f, early ? 0.25f : 1.0f));
+        const float r2 = tch::f(tank_smoke_rand(ctx, 0.0f, early ? 0.25f : 1.0f));
+        const Ps2Float c1 = tank_smoke_rand(ctx, 15.0f, 18.0f), c2 = tank_smoke_rand(ctx, 15.0f, 18.0f);
+        const Ps2Float c3 = tank_smoke_rand(ctx, 30.0f, 45.0f);
+        const float along = length == 0.0f ? 0.0f : speed / 60.0f / length;
+        Type02Params r;
+        r.position = tch::point(p[0], p[1], p[2], p[3]);
+        r.velocity = {tch::w(d[0] * along + m[0]), tch::w(d[1] * along + m[1]), tch::w(d[2] * along + m[2])};
+        r.start_size = tch::w(0.1f);
+        r.end_velocity = {tch::w(host::cos_f32(a) * r1 / 60.0f + m[0] / 2.0f),
+                          tch::w(host::sin_f32(a) * r2 / 60.0f + m[1] / 2.0f), tch::w(0.00833333f)};
+        r.end_size = tch::w(0.2f);
+        r.start_colour = 0x20405048u;
+        r.end_colour = 0x20607068u;
+        r.time_a = tank_smoke_frames(ctx, c1);
+        r.time_b = tank_smoke_frames(ctx, c2);
+        r.time_c = tank_smoke_frames(ctx, c3);
+        r.options = -1;
+        spawn_particle_type02(ctx, r);
+    }
+}
+
+void zurorad_tank_wreck_smoke(ServicesContext& ctx, uint64_t moby) {
+    const formats::MobyBindPose* cls = ctx.classes.class_data(kTankClass);
+    if (cls == nullptr) return;
+    const float frame = anim_frame_of(*cls, ctx.table[moby].anim);
+    const auto within = [frame](float lo) { return frame >= lo && frame <= lo + 1.0f; };
+    if (within(59.0f) || within(119.0f)) zurorad_tank_smoke(ctx, moby, 4);
+    if (within(29.0f) || within(89.0f)) zurorad_tank_smoke(ctx, moby, 5);
+}
 
 bool zurorad_tank_hits(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;

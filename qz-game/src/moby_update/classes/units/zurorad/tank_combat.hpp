@@ -3,7 +3,7 @@
 // survived hit; at the first zero health an explosion, five wreck pieces
 // and a burning wreck of fresh health that keeps driving; at the second the
 // last explosion, five more pieces, the story word of the tank and its
-// parts removed. Plain single precision.
+// parts removed; the wreck's smoke. Plain single precision.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +28,21 @@ inline constexpr uint64_t kRecovery = 38, kShown = 62, kFlashValue = 167, kNumbe
 // tank (the tick ends).
 bool zurorad_tank_hits(ServicesContext& ctx, uint64_t moby);
 
-// The tank's hits taken.
+// The wreck's smoke after its driving: a puff from joint 4 at animation
+// frames 59..60 and 119..120, from joint 5 at 29..30 and 89..90; none
+// without the tank's animation data.
+void zurorad_tank_wreck_smoke(ServicesContext& ctx, uint64_t moby);
+// One puff of ten smoke particles from the joint, along the joint's third
+// axis and carried with the tank's movement.
+void zurorad_tank_smoke(ServicesContext& ctx, uint64_t moby, uint32_t joint);
+
+// The tank's hits taken and its wreck's smoke.
 class TankCombatHits final : public TankCombat {
 public:
     bool take_hits(ServicesContext& ctx, uint64_t moby) override { return zurorad_tank_hits(ctx, moby); }
     // StandIn: no shells yet.
     void fire(ServicesContext&, uint64_t) override {}
-    // StandIn: no smoke yet.
-    void smoke(ServicesContext&, uint64_t) override {}
+    void smoke(ServicesContext& ctx, uint64_t moby) override { zurorad_tank_wreck_smoke(ctx, moby); }
 };
 
 }  // namespace qz::game

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,7 +18,10 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/tank_field.hpp"
 
 namespace qz::game {
@@ -245,6 +249,86 @@ TEST(TankHits, TheStoryWordsOfTheLastHit) {
         f.take();
         const auto& flags = f.game().story_flags;
         EXPECT_EQ(flags.size() > 13 && flags[13] != 0, both) << both;
+    }
+}
+
+TEST(TankWreck, SmokeAtItsFrames) {
+    struct Case {
+        uint8_t frame;
+        bool puff;
+    };
+    const Case cases[] = {{28, false}, {29, true},  {30, true},  {31, false}, {58, false}, {59, true},
+                          {60, true},  {61, false}, {89, true},  {90, true},  {119, true}, {120, true},
+                          {121, false}, {0, false}};
+    for (const Case& c : cases) {
+        HitTank f;
+        f.animated(kTankClass, 3, 130);
+        f.me().state = tank_state::kWreck;
+        f.me().anim.current_sequence = f.me().anim.target_sequence = 0;
+        f.me().anim.current_frame = c.frame;
+        f.me().anim.phase = ch::w(0.0f);
+        const uint32_t seed = f.ctx.seed;
+        zurorad_tank_wreck_smoke(f.ctx, kTankRow);
+        // Ten particles of ten draws each, and the spawn's own.
+        const auto& counts = f.game().particle_types.counts;
+        const uint64_t made = counts.contains(2) ? counts.at(2) : 0;
+        EXPECT_EQ(made, c.puff ? 10u : 0u) << int(c.frame);
+        EXPECT_EQ(test::steps_between(seed, f.ctx.seed), c.puff ? 110 : 0) << int(c.frame);
+    }
+    // Without the tank's animation data there is no smoke.
+    HitTank f;
+    f.level.level.classes->data.erase(kTankClass);
+    const uint32_t seed = f.ctx.seed;
+    zurorad_tank_wreck_smoke(f.ctx, kTankRow);
+    EXPECT_EQ(f.ctx.seed, seed);
+}
+
+TEST(TankWreck, ThePuffAgainstAPlainModel) {
+    for (const uint32_t seed : {0x1u, 0xabcdu, 0x7654321u}) {
+        HitTank f;
+        ParticleSystem system;
+        f.ctx.particles = &system;
+        f.ctx.seed = seed;
+        MobyRecord& m = f.me();
+        // The joint's pose falls back to the tank's rows: its third axis
+        // (0, 0.6, 0.8) scaled by 2.
+        m.matrix = {};
+        m.matrix[0] = m.matrix[15] = ch::w(1.0f);
+        m.matrix[9] = ch::w(1.2f);
+        m.matrix[10] = ch::w(1.6f);
+        ch::set_pvar_vec(f.ctx.table, kTankRow, tank_pv::kMovement, {0.1f, -0.2f, 0.05f, 0.0f});
+        zurorad_tank_smoke(f.ctx, kTankRow, 4);
+        const std::vector<Type02Params>& made = f.run.particles.type02;
+        ASSERT_EQ(made.size(), 10u);
+        uint32_t model = seed;
+        const auto rnd = [&model](float a, float b) { return ps2_rand_float(model, ch::w(a), ch::w(b)).to_host(); };
+        for (int k = 0; k < 10; ++k) {
+            const float a = ps2_rand_angle(model).to_host();
+            rnd(-0.05f, 0.05f), rnd(-0.05f, 0.05f), rnd(-0.05f, 0.05f);
+            const float top = k < 4 ? 0.25f : 1.0f;
+            const float speed = k < 4 ? rnd(0.0f, 1.5f) : rnd(1.5f, 1.8000001f);
+            const float r1 = rnd(0.0f, top), r2 = rnd(0.0f, top);
+            const float c1 = rnd(15, 18), c2 = rnd(15, 18), c3 = rnd(30, 45);
+            rnd(0.0f, 255.0f);  // the spawn's own
+            const Type02Params& r = made[static_cast<size_t>(k)];
+            const float s = speed / 60.0f / 2.0f;
+            EXPECT_FLOAT_EQ(ch::f(r.velocity[0]), 0.1f) << k;
+            EXPECT_FLOAT_EQ(ch::f(r.velocity[1]), 1.2f * s - 0.2f) << k;
+            EXPECT_FLOAT_EQ(ch::f(r.velocity[2]), 1.6f * s + 0.05f) << k;
+            EXPECT_FLOAT_EQ(ch::f(r.end_velocity[0]), std::cos(a) * r1 / 60.0f + 0.05f) << k;
+            EXPECT_FLOAT_EQ(ch::f(r.end_velocity[1]), std::sin(a) * r2 / 60.0f - 0.1f) << k;
+            EXPECT_EQ(ch::f(r.end_velocity[2]), 0.00833333f) << k;
+            EXPECT_EQ(ch::f(r.start_size), 0.1f) << k;
+            EXPECT_EQ(ch::f(r.end_size), 0.2f) << k;
+            EXPECT_EQ(r.start_colour, 0x20405048u) << k;
+            EXPECT_EQ(r.end_colour, 0x20607068u) << k;
+            EXPECT_EQ(r.time_a, static_cast<int32_t>(c1)) << k;
+            EXPECT_EQ(r.time_b, static_cast<int32_t>(c2)) << k;
+            EXPECT_EQ(r.time_c, static_cast<int32_t>(c3)) << k;
+            EXPECT_EQ(r.options, -1) << k;
+            EXPECT_EQ(r.position, m.position) << k;
+        }
+        EXPECT_EQ(f.ctx.seed, model) << seed;
     }
 }
 
