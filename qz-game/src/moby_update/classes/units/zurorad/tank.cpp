@@ -529,7 +529,7 @@ void zurorad_tank_tick(ServicesContext& ctx, uint64_t moby, TankCombat& combat) 
 }
 
 void zurorad_tank_update(ServicesContext& ctx, uint64_t moby) {
-    TankCombatHits combat;
+    TankCombatOwn combat;
     zurorad_tank_tick(ctx, moby, combat);
 }
 

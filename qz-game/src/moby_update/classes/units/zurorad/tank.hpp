@@ -48,7 +48,7 @@ public:
     virtual void smoke(ServicesContext& ctx, uint64_t moby) = 0;
 };
 
-// The update routine of "U292 253", with the combat of TankCombatHits.
+// The update routine of "U292 253", with the combat of TankCombatOwn.
 void zurorad_tank_update(ServicesContext& ctx, uint64_t moby);
 // The same tick with the given combat.
 void zurorad_tank_tick(ServicesContext& ctx, uint64_t moby, TankCombat& combat);

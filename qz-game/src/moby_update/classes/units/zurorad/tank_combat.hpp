@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 
 namespace qz::game {
 
@@ -36,12 +37,11 @@ void zurorad_tank_wreck_smoke(ServicesContext& ctx, uint64_t moby);
 // axis and carried with the tank's movement.
 void zurorad_tank_smoke(ServicesContext& ctx, uint64_t moby, uint32_t joint);
 
-// The tank's hits taken and its wreck's smoke.
-class TankCombatHits final : public TankCombat {
+// The tank's own hits, shells and smoke.
+class TankCombatOwn final : public TankCombat {
 public:
     bool take_hits(ServicesContext& ctx, uint64_t moby) override { return zurorad_tank_hits(ctx, moby); }
-    // StandIn: no shells yet.
-    void fire(ServicesContext&, uint64_t) override {}
+    void fire(ServicesContext& ctx, uint64_t moby) override { zurorad_tank_fire(ctx, moby); }
     void smoke(ServicesContext& ctx, uint64_t moby) override { zurorad_tank_wreck_smoke(ctx, moby); }
 };
 

@@ -342,7 +342,7 @@ struct HitRun : HitTank {
         zurorad_tank_tick(ctx, kTankRow, hits);
         if (me().state < moby_state::kRemovedStatic) moby_anim_advance(ctx, kTankRow);
     }
-    TankCombatHits hits;
+    TankCombatOwn hits;
 };
 
 const test::GoldenDigests kTankHitGoldens[] = {
