@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_combat.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_runtime/particle_requests.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -198,6 +201,71 @@ TEST(TankShell, TheBurstAndItsHits) {
     EXPECT_EQ(test::steps_between(seed, f.ctx.seed), 12 * 30 + 7 + 5 + 37);
     EXPECT_EQ(f.game().moby_events.size(), events + 1);
     EXPECT_NE(f.moby(5).damage_slot, 255) << "the blast's hit";
+}
+
+TEST(TankShell, TheBurstAgainstAPlainModel) {
+    for (const uint32_t seed : {0x5u, 0x31337u, 0xfeedbeefu}) {
+        ShellField f;
+        ParticleSystem system;
+        f.ctx.particles = &system;
+        f.creature.particles_succeed = true;
+        const uint64_t s = f.shell_at(120, 121, 9, {0.0f, 0.0f, 0.0f, 0.0f});
+        f.moby(s).position.w = ch::w(0.5f);
+        f.moby(s).state = tank_shell_state::kExploding;
+        f.ctx.seed = seed;
+        f.fly(s);
+        const std::vector<Type16Request>& made = f.creature.type16;
+        ASSERT_EQ(made.size(), 37u);
+        const MobyEvent& e = f.game().moby_events.back();
+        EXPECT_EQ(e.sound, 0);
+        EXPECT_EQ(e.kind, 0u);
+        uint32_t m = seed;
+        const auto rnd = [&m](float a, float b) { return ps2_rand_float(m, ch::w(a), ch::w(b)).to_host(); };
+        const float tops[4] = {0.23333335f, 0.36666667f, 0.20000002f, 0.0f};
+        size_t k = 0;
+        for (int i = 0; i < 50; ++i) {
+            const float a = rnd(-1.0f / 120, 1.0f / 120), b = rnd(-1.0f / 120, 1.0f / 120);
+            const float c = rnd(1.0f / 15, tops[i % 4]), u = rnd(0.0f, 0.25f);
+            const float theta = ps2_rand_angle(m).to_host();
+            if (i % 4 == 1) continue;
+            float vx = a, vy = b, vz = c - 8.0f * u / 60.0f, size = 150000.0f;
+            uint32_t first = 0, second = 0;
+            int32_t lo = 60, hi = 120;
+            if (i % 4 == 0) {
+                size = rnd(200000, 300000);
+                first = 0x1F101820u, second = 0x101010u;
+            } else if (i % 4 == 2) {
+                first = ((rand_next(m) >> 16) & 0x7fffu) % 100 < 40 ? 0x5FF8F8F8u : 0x2F486078u;
+                second = 0xF000020u, lo = 30, hi = 45;
+            } else {
+                const float g = rnd(0.25f, 1.0f), fa = rnd(0.5f, 1.0f), sp = rnd(0.0f, 1.0f);
+                const float phi = ps2_rand_angle(m).to_host();
+                size = rnd(150000, 200000);
+                first = 127u << 24 | uint32_t(24 * g) << 16 | uint32_t(32 * g) << 8 | uint32_t(48 * g);
+                second = uint32_t(95 * fa) * 0x010101u;
+                vx = std::cos(theta) * (sp / 60) * std::cos(phi);
+                vy = std::sin(theta) * (sp / 60) * std::cos(phi);
+                vz = std::sin(phi) * (sp / 60);
+            }
+            const int32_t life = lo + int32_t(((rand_next(m) >> 16) & 0x7fffu) % uint32_t(hi - lo + 1));
+            rand_next(m);  // the spawn's own
+            const Type16Request& q = made.at(k++);
+            const auto word = [&q](size_t n) { return std::bit_cast<float>(q.words[n]); };
+            EXPECT_FLOAT_EQ(word(0), 120.0f + u * std::cos(theta)) << i;
+            EXPECT_FLOAT_EQ(word(1), 121.0f + u * std::sin(theta)) << i;
+            EXPECT_FLOAT_EQ(word(2), 9.0f - 0.717f * u) << i;
+            EXPECT_EQ(word(3), 0.5f) << i;
+            EXPECT_NEAR(word(4), vx, 1e-7f) << i;
+            EXPECT_NEAR(word(5), vy, 1e-7f) << i;
+            EXPECT_NEAR(word(6), vz, 1e-7f) << i;
+            EXPECT_EQ(word(8), size) << i;
+            EXPECT_EQ(q.words[9], first) << i;
+            EXPECT_EQ(q.words[10], second) << i;
+            EXPECT_EQ(static_cast<int32_t>(q.words[11]), life) << i;
+            EXPECT_EQ(q.words[12], uint32_t(i % 4)) << i;
+        }
+        EXPECT_EQ(f.ctx.seed, m) << seed;
+    }
 }
 
 // The tank patrols with the hero near: it fires on its frames, the shells
