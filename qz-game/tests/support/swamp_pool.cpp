@@ -88,13 +88,13 @@ void SwampPool::water_sheet() {
     game().class_collisions = std::make_shared<const ClassCollisionMap>(map);
 }
 
-void SwampPool::strike(float strength, uint8_t weight) {
+void SwampPool::strike(float strength, uint8_t weight, float along) {
     pvar_write_u8(ctx.table, kSwampPoolRow, swamp_pv::kHealth + 8, weight);
     HitTemplate h;
     h.hit_kind = 0x10000;
     h.strength = swamp_pool_ch::w(strength);
     h.direction_present = 1;
-    h.direction = swamp_pool_ch::point(1, 0, 1, 0);
+    h.direction = swamp_pool_ch::point(along, 0, 1, 0);
     damage_submit(ctx.table, game().damage_table, kSwampPoolRow, h);
 }
 

@@ -52,9 +52,10 @@ struct SwampPool : ArenaRig {
     // for the ticks that start none), the creature scaled 8, so the head
     // stands 0.47 above the body.
     void head_raised();
-    // A hit from nowhere of the strength; `weight` is the creature's weight
-    // class (the hit's reaction by it).
-    void strike(float strength, uint8_t weight);
+    // A hit from nowhere of the strength along +x (-x for a negative
+    // `along`); `weight` is the creature's weight class (the hit's reaction
+    // by it).
+    void strike(float strength, uint8_t weight, float along = 1.0f);
     // One tick with the recording states, and its animation.
     void tick();
     // The tick's digest: the creature's record, the surface, the hero

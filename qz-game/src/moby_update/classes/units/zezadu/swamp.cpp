@@ -15,10 +15,14 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
+#include "qz-game/src/moby_update/creature/jump.hpp"
+#include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/creature/setup.hpp"
@@ -78,6 +82,10 @@ bool swamp_in_box(const Ps2Vec& p) {
 // The sequence and state a change of depth class asks for, by old * 3 + new.
 constexpr std::array<uint8_t, 9> kSwampChangeSequence = {255, 3, 8, 0, 255, 8, 10, 10, 255};
 constexpr std::array<uint8_t, 9> kSwampChangeState = {255, 7, 16, 1, 255, 16, 17, 17, 255};
+
+// The death's burst: no blast, three sparks and fires, five embers, one
+// piece of debris.
+constexpr ExplosionRecord kSwampDeathBlast{0.0f, 0.0f, 2.0f, 1.0f, 4.0f, 1.0f, 7.0f, 3, 3, 5, 1, -1, 0};
 
 // A countdown draw n + k.
 void swamp_countdown_draw(ServicesContext& ctx, uint64_t moby, uint32_t n, int32_t k) {
@@ -419,8 +427,61 @@ void zezadu_swamp_tick(ServicesContext& ctx, uint64_t moby, SwampStates& states)
     if (!swamp_in_box(t[moby].position)) despawn_moby(ctx, moby);
 }
 
+void swamp_pending_change(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    if (sense.pending_state == 255) return;
+    moby_play_anim_if_new(ctx, moby, sense.pending_sequence, 0, ch::scaled_frames(ctx, 6));
+    ctx.table[moby].state = sense.pending_state;
+}
+
+void swamp_shallow_fall(ServicesContext& ctx, uint64_t moby) {
+    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
+    for (float& lane : v) lane = lane * 0.95f;
+    v[2] = v[2] - 0.16333334f;
+    moby_move_collide(ctx, moby, 1.0f, 1.0f, 0.0f, v, 16);
+    ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
+}
+
+void SwampStatesOwn::run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    const bool ended = moby_anim_flag1(t, moby) != 0;
+    switch (t[moby].state) {
+        case swamp_state::kAfterBite:
+            if (ended) t[moby].state = swamp_state::kMiddlingRest;
+            return;
+        case swamp_state::kKnockedBack:
+            if ((creature_jump_step(ctx, moby, swp::kMotion) & 1u) != 0) swamp_settle_state(ctx, moby);
+            return;
+        case swamp_state::kStunned:
+            if (ended) swamp_settle_state(ctx, moby);
+            return;
+        case swamp_state::kDying:
+            if ((creature_jump_step(ctx, moby, swp::kMotion) & 2u) != 0 && moby_anim_flag1(t, moby) != 0) {
+                explode_at(ctx, kSwampDeathBlast, moby, t[moby].position, 0);
+                despawn_moby(ctx, moby);
+            }
+            return;
+        case swamp_state::kShallowRest:
+            swamp_shallow_fall(ctx, moby);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kEnteringShallows:
+            swamp_shallow_fall(ctx, moby);
+            if (moby_anim_flag1(t, moby) != 0) swamp_settle_state(ctx, moby);
+            return;
+        case swamp_state::kLeavingShallows: {
+            ch::Vec4 v = ch::pvar_vec(t, moby, swp::kVelocity);
+            for (float& lane : v) lane = lane * 0.95f;
+            ch::set_pvar_vec(t, moby, swp::kVelocity, v);
+            if (ended) swamp_settle_state(ctx, moby);
+            return;
+        }
+        default:
+            // StandIn: the states of deep and middling water.
+            return;
+    }
+}
+
 void zezadu_swamp_update(ServicesContext& ctx, uint64_t moby) {
-    SwampStatesStandIn states;
+    SwampStatesOwn states;
     zezadu_swamp_tick(ctx, moby, states);
 }
 

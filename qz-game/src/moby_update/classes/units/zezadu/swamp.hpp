@@ -29,7 +29,8 @@ inline constexpr uint64_t kAfterHit = 38, kFlash = 96, kFlashValue = 103, kMotio
 
 // The states the tick frame names.
 namespace swamp_state {
-inline constexpr uint8_t kStart = 0, kKnockedBack = 12, kStunned = 13, kDying = 14;
+inline constexpr uint8_t kStart = 0, kMiddlingRest = 7, kAfterBite = 11, kKnockedBack = 12, kStunned = 13,
+                         kDying = 14, kShallowRest = 15, kEnteringShallows = 16, kLeavingShallows = 17;
 }
 
 // What the tick frame hands the state's work: the target T (the hero near
@@ -51,13 +52,14 @@ public:
     virtual void run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) = 0;
 };
 
-// StandIn: no state does anything.
-class SwampStatesStandIn final : public SwampStates {
+// The states after a bite, the hit reactions, the dying and the shallows
+// (11 to 17); those of deep and middling water are not built yet.
+class SwampStatesOwn final : public SwampStates {
 public:
-    void run(ServicesContext&, uint64_t, const SwampSense&) override {}
+    void run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) override;
 };
 
-// The update routine of "U267 1059", with the stand-in's states.
+// The update routine of "U267 1059", with the states of SwampStatesOwn.
 void zezadu_swamp_update(ServicesContext& ctx, uint64_t moby);
 // The same tick with the given states: the block made 400 bytes long, the
 // head scaled while big heads are on, then the first tick, or the frame's
@@ -72,6 +74,11 @@ void swamp_take_hit(ServicesContext& ctx, uint64_t moby);
 void swamp_splash(ServicesContext& ctx, uint64_t moby);
 // A swallowed hero pinned to the creature.
 void swamp_pin_hero(ServicesContext& ctx, uint64_t moby);
+// The pending change of a depth change: its sequence (blend 6) and state.
+void swamp_pending_change(ServicesContext& ctx, uint64_t moby, const SwampSense& sense);
+// The fall of the shallows: the velocity slowed to 0.95, gravity, the move
+// against the level, the velocity as the move left it.
+void swamp_shallow_fall(ServicesContext& ctx, uint64_t moby);
 
 // The depth classes (kept in the unit byte).
 namespace swamp_depth {
