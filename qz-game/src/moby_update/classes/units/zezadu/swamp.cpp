@@ -26,8 +26,11 @@
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/creature/setup.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/water_fx.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
@@ -86,6 +89,13 @@ constexpr std::array<uint8_t, 9> kSwampChangeState = {255, 7, 16, 1, 255, 16, 17
 // The death's burst: no blast, three sparks and fires, five embers, one
 // piece of debris.
 constexpr ExplosionRecord kSwampDeathBlast{0.0f, 0.0f, 2.0f, 1.0f, 4.0f, 1.0f, 7.0f, 3, 3, 5, 1, -1, 0};
+
+// The velocity scaled in all four lanes.
+void swamp_velocity_scaled(ServicesContext& ctx, uint64_t moby, float factor) {
+    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
+    for (float& lane : v) lane = lane * factor;
+    ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
+}
 
 // A countdown draw n + k.
 void swamp_countdown_draw(ServicesContext& ctx, uint64_t moby, uint32_t n, int32_t k) {
@@ -185,11 +195,7 @@ void swamp_start_wander(ServicesContext& ctx, uint64_t moby, bool expired) {
     ctx.table[moby].state = 2;
 }
 
-void swamp_brake(ServicesContext& ctx, uint64_t moby) {
-    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
-    for (float& lane : v) lane = lane * 0.9f;
-    ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
-}
+void swamp_brake(ServicesContext& ctx, uint64_t moby) { swamp_velocity_scaled(ctx, moby, 0.9f); }
 
 void swamp_knockback_setup(ServicesContext& ctx, uint64_t moby, const std::array<float, 4>& hit, bool strong) {
     MobyArray& t = ctx.table;
@@ -423,7 +429,7 @@ void zezadu_swamp_tick(ServicesContext& ctx, uint64_t moby, SwampStates& states)
     swamp_splash(ctx, moby);
     swamp_pin_hero(ctx, moby);
     states.run(ctx, moby, sense);
-    if (moby >= t.size() || t[moby].state >= moby_state::kRemovedStatic) return;
+    if (t[moby].state >= moby_state::kRemovedStatic) return;
     if (!swamp_in_box(t[moby].position)) despawn_moby(ctx, moby);
 }
 
@@ -434,17 +440,143 @@ void swamp_pending_change(ServicesContext& ctx, uint64_t moby, const SwampSense&
 }
 
 void swamp_shallow_fall(ServicesContext& ctx, uint64_t moby) {
+    swamp_velocity_scaled(ctx, moby, 0.95f);
     ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
-    for (float& lane : v) lane = lane * 0.95f;
     v[2] = v[2] - 0.16333334f;
     moby_move_collide(ctx, moby, 1.0f, 1.0f, 0.0f, v, 16);
     ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
 }
 
+void swamp_vertical_fall(ServicesContext& ctx, uint64_t moby) {
+    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
+    v[2] = v[2] - 0.16333334f;
+    ch::Vec4 moved = v;
+    const uint32_t r = moby_move_collide(ctx, moby, 1.0f, 1.0f, 0.0f, moved, 16);
+    if ((r & move_bits::kCorrected) != 0)
+        for (float& lane : v) lane = lane * 0.5f;
+    ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
+}
+
+namespace {
+
+// To the middling water's wander: sequence 4, a countdown of 300..499, a
+// random wanted heading.
+void swamp_middling_wander(ServicesContext& ctx, uint64_t moby) {
+    moby_play_anim(ctx, moby, 4, 0, ch::scaled_frames(ctx, 10));
+    swamp_countdown_draw(ctx, moby, 200, 300);
+    pvar_write_f32(ctx.table, moby, swp::kWantedHeading, ps2_rand_angle(ctx.seed));
+    ctx.table[moby].state = swamp_state::kMiddlingWander;
+}
+
+// Back to the middling water's rest: sequence 3, a countdown of 60..179.
+void swamp_middling_rest(ServicesContext& ctx, uint64_t moby) {
+    moby_play_anim(ctx, moby, 3, 0, ch::scaled_frames(ctx, 10));
+    swamp_countdown_draw(ctx, moby, 120, 60);
+    ctx.table[moby].state = swamp_state::kMiddlingRest;
+}
+
+void swamp_to_attack(ServicesContext& ctx, uint64_t moby) {
+    moby_play_anim(ctx, moby, 4, 0, ch::scaled_frames(ctx, 10));
+    ctx.table[moby].state = swamp_state::kMiddlingClose;
+}
+
+constexpr float kSwampWadeTurn = 0.00021816618f, kSwampWadeDamp = 0.00043633237f, kSwampWadeTop = 0.013089971f;
+
+void swamp_state_middling_wander(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    if (sense.hunting) {
+        swamp_to_attack(ctx, moby);
+    } else {
+        moby_turn_damped(ctx, moby, pvar_f32(t, moby, swp::kWantedHeading), kSwampWadeTurn, kSwampWadeDamp,
+                         kSwampWadeTop, swp::kTurnSpeed);
+        swamp_tilt_toward(ctx, moby, 0.0f, kSwampWadeTurn, kSwampWadeDamp, kSwampWadeTop);
+        if (sense.expired && swamp_in_home_cuboid(ctx, moby)) swamp_middling_rest(ctx, moby);
+    }
+    swamp_choose_heading(ctx, moby);
+    const bool aligned = swamp_set_move_vector(ctx, moby, pvar_f32(t, moby, swp::kWantedHeading), 0.34906584f,
+                                               0.00083333347f, 1.0471976f, 0.0025000004f, 0.016666668f, 0.016666668f);
+    if (sense.expired && aligned) swamp_middling_rest(ctx, moby);
+}
+
+// The bite's hit, along the velocity.
+HitTemplate swamp_bite_hit(const MobyArray& t, uint64_t moby) {
+    const ch::Vec4 v = ch::pvar_vec(t, moby, swp::kVelocity);
+    const float len = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    HitTemplate h;
+    h.source_kind = 1;
+    h.source = moby;
+    h.direction = len == 0.0f ? ch::point(0.0f, 0.0f, 1.0f, v[3]) : ch::point(v[0] / len, v[1] / len, 1.0f, v[3]);
+    h.hit_kind = 1;
+    h.strength = ch::w(1.0f);
+    h.direction_present = 1;
+    return h;
+}
+
+void swamp_state_middling_attack(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    const ch::Vec4 p = ch::vec(t[moby].position), target = ch::vec(sense.target.position);
+    const float a = creature_angle_to(p[0], p[1], target[0], target[1]);
+    moby_turn_damped(ctx, moby, a, kSwampWadeTurn, kSwampWadeDamp, kSwampWadeTop, swp::kTurnSpeed);
+    const bool aligned = swamp_set_move_vector(ctx, moby, a, 0.5235988f, 0.0011111113f, 1.5707964f, 0.0025000004f,
+                                               0.025000002f, 0.016666668f);
+    const float dx = target[0] - p[0], dy = target[1] - p[1];
+    if (aligned && host::sqrt_f32(dx * dx + dy * dy) < 1.9f && t[moby].state != swamp_state::kBiting) {
+        moby_play_anim(ctx, moby, 5, 0, ch::scaled_frames(ctx, 2));
+        t[moby].state = swamp_state::kBiting;
+    }
+    swamp_vertical_fall(ctx, moby);
+    pvar_write_u8(t, moby, 88, 8);
+    pvar_write_u8(t, moby, 90, 9);
+    if (!sense.hunting) {
+        moby_play_anim(ctx, moby, 4, 0, ch::scaled_frames(ctx, 10));
+        t[moby].state = swamp_state::kMiddlingWander;
+    }
+    if (t[moby].state == swamp_state::kBiting && t[moby].anim.current_sequence == 5) {
+        const formats::MobyBindPose* cls = ctx.classes.class_data(t[moby].class_id);
+        const float frame = cls != nullptr ? anim_frame_of(*cls, t[moby].anim) : 0.0f;
+        if (frame > 17.0f && frame < 20.0f) {
+            const HostVec4 j = moby_joint_world(ctx, moby, 0);
+            const std::vector<uint64_t> bitten =
+                collision_query_objects_with(moby_routines(ctx), t, ctx.game, ctx.classes, ctx.collision_world,
+                                             ch::w(1.0f), ch::point(j[0], j[1], j[2], j[3]), 33, 1, moby,
+                                             swamp_bite_hit(t, moby));
+            if (!bitten.empty() && sense.target.found != 0 && bitten.back() == sense.target.index) {
+                ch::Vec4 v = ch::pvar_vec(t, moby, swp::kVelocity);
+                for (float& lane : v) lane = -lane;
+                v[2] = -0.05f;
+                ch::set_pvar_vec(t, moby, swp::kVelocity, v);
+                moby_play_anim(ctx, moby, 4, 4, ch::scaled_frames(ctx, 5));
+                t[moby].state = swamp_state::kAfterBite;
+            }
+        }
+    }
+    if (moby_anim_flag1(t, moby) != 0) {
+        moby_play_anim(ctx, moby, 4, 0, ch::scaled_frames(ctx, 10));
+        swamp_countdown_draw(ctx, moby, 200, 300);
+        t[moby].state = swamp_state::kMiddlingWander;
+    }
+}
+
+}  // namespace
+
 void SwampStatesOwn::run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
     MobyArray& t = ctx.table;
     const bool ended = moby_anim_flag1(t, moby) != 0;
     switch (t[moby].state) {
+        case swamp_state::kMiddlingRest:
+            if (sense.hunting) swamp_to_attack(ctx, moby);
+            else if (sense.expired) swamp_middling_wander(ctx, moby);
+            swamp_velocity_scaled(ctx, moby, 0.95f);
+            swamp_vertical_fall(ctx, moby);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kMiddlingWander:
+            swamp_state_middling_wander(ctx, moby, sense);
+            swamp_vertical_fall(ctx, moby);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kMiddlingClose:
+        case swamp_state::kBiting:
+            swamp_state_middling_attack(ctx, moby, sense);
+            return swamp_pending_change(ctx, moby, sense);
         case swamp_state::kAfterBite:
             if (ended) t[moby].state = swamp_state::kMiddlingRest;
             return;
@@ -467,15 +599,12 @@ void SwampStatesOwn::run(ServicesContext& ctx, uint64_t moby, const SwampSense& 
             swamp_shallow_fall(ctx, moby);
             if (moby_anim_flag1(t, moby) != 0) swamp_settle_state(ctx, moby);
             return;
-        case swamp_state::kLeavingShallows: {
-            ch::Vec4 v = ch::pvar_vec(t, moby, swp::kVelocity);
-            for (float& lane : v) lane = lane * 0.95f;
-            ch::set_pvar_vec(t, moby, swp::kVelocity, v);
+        case swamp_state::kLeavingShallows:
+            swamp_velocity_scaled(ctx, moby, 0.95f);
             if (ended) swamp_settle_state(ctx, moby);
             return;
-        }
         default:
-            // StandIn: the states of deep and middling water.
+            // StandIn: the states of deep water.
             return;
     }
 }

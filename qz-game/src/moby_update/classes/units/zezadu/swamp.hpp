@@ -29,8 +29,9 @@ inline constexpr uint64_t kAfterHit = 38, kFlash = 96, kFlashValue = 103, kMotio
 
 // The states the tick frame names.
 namespace swamp_state {
-inline constexpr uint8_t kStart = 0, kMiddlingRest = 7, kAfterBite = 11, kKnockedBack = 12, kStunned = 13,
-                         kDying = 14, kShallowRest = 15, kEnteringShallows = 16, kLeavingShallows = 17;
+inline constexpr uint8_t kStart = 0, kMiddlingRest = 7, kMiddlingWander = 8, kMiddlingClose = 9, kBiting = 10,
+                         kAfterBite = 11, kKnockedBack = 12, kStunned = 13, kDying = 14, kShallowRest = 15,
+                         kEnteringShallows = 16, kLeavingShallows = 17;
 }
 
 // What the tick frame hands the state's work: the target T (the hero near
@@ -52,8 +53,9 @@ public:
     virtual void run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) = 0;
 };
 
-// The states after a bite, the hit reactions, the dying and the shallows
-// (11 to 17); those of deep and middling water are not built yet.
+// The states of middling water (resting, wandering, closing in, biting and
+// after a bite), the hit reactions, the dying and the shallows (7 to 17);
+// those of deep water are not built yet.
 class SwampStatesOwn final : public SwampStates {
 public:
     void run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) override;
@@ -79,6 +81,9 @@ void swamp_pending_change(ServicesContext& ctx, uint64_t moby, const SwampSense&
 // The fall of the shallows: the velocity slowed to 0.95, gravity, the move
 // against the level, the velocity as the move left it.
 void swamp_shallow_fall(ServicesContext& ctx, uint64_t moby);
+// The fall of middling water: gravity, the move against the level, the
+// velocity kept (halved when the move was corrected).
+void swamp_vertical_fall(ServicesContext& ctx, uint64_t moby);
 
 // The depth classes (kept in the unit byte).
 namespace swamp_depth {

@@ -1,7 +1,8 @@
-// The swamp creature's own states over the pool: a knock-back flown out and
-// settled by the depth, a stun waited out, the dying creature's burst, the
-// shallows' fall and their depth changes, the rest after a bite; a headless
-// run of hits and depth changes pinned.
+// The swamp creature's own states over the pool: middling water's rest,
+// wander and closing in, a knock-back flown out and settled by the depth, a
+// stun waited out, the dying creature's burst, the shallows' fall and their
+// depth changes, the rest after a bite; a headless run of hits and depth
+// changes pinned.
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/swamp_pool.hpp"
 
@@ -116,6 +118,69 @@ TEST(SwampCreatureStates, AfterABiteItRests) {
     EXPECT_EQ(r.me().state, swamp_state::kMiddlingRest);
 }
 
+TEST(SwampCreatureStates, MiddlingWaterRestWanderAndCloseIn) {
+    struct Case {
+        const char* what;
+        uint8_t state;
+        float hero_x;    // the hunting region ends at x 152
+        uint32_t countdown;
+        float x;         // the home cuboid spans x 138..142
+        uint8_t expect_state, expect_sequence;
+    };
+    const Case cases[] = {
+        {"resting, the hero hunted: closing in", swamp_state::kMiddlingRest, 140, 50, 136,
+         swamp_state::kMiddlingClose, 4},
+        {"resting, the countdown out: wandering", swamp_state::kMiddlingRest, 170, 1, 136,
+         swamp_state::kMiddlingWander, 4},
+        {"resting on", swamp_state::kMiddlingRest, 170, 50, 136, swamp_state::kMiddlingRest, 3},
+        {"wandering home with the countdown out: resting", swamp_state::kMiddlingWander, 170, 1, 140,
+         swamp_state::kMiddlingRest, 3},
+        {"wandering on", swamp_state::kMiddlingWander, 170, 50, 136, swamp_state::kMiddlingWander, 3},
+        {"wandering, the hero hunted", swamp_state::kMiddlingWander, 145, 50, 136, swamp_state::kMiddlingClose, 4},
+        {"closing in, the hero gone: wandering", swamp_state::kMiddlingClose, 170, 50, 136,
+         swamp_state::kMiddlingWander, 4},
+    };
+    for (const Case& c : cases) {
+        OwnPool r(4.6f);
+        r.place(kSwampOwnRow, c.x, 136, 4.0f);
+        r.hero_at(c.hero_x, 136, 4.0f);
+        r.me().state = c.state;
+        r.set_i(swamp_pv::kCountdown, static_cast<int32_t>(c.countdown));
+        const uint32_t seed = r.ctx.seed;
+        r.step();
+        EXPECT_EQ(r.me().state, c.expect_state) << c.what;
+        EXPECT_EQ(r.me().anim.target_sequence, c.expect_sequence) << c.what;
+        if (c.expect_state == swamp_state::kMiddlingWander && c.state == swamp_state::kMiddlingRest) {
+            uint32_t m = seed;
+            const uint32_t a = rand_next(m);
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kSwampOwnRow, swamp_pv::kCountdown), (a & 0x7fffffffu) % 200u + 300u)
+                << c.what;
+        }
+        // The attack's bytes: set by the work of closing in only.
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kSwampOwnRow, 88), c.state == swamp_state::kMiddlingClose ? 8 : 0)
+            << c.what;
+    }
+    // Closing in near the hero, facing it: the bite starts (10) and the
+    // attack's bytes are set.
+    OwnPool r(4.6f);
+    r.place(kSwampOwnRow, 136, 136, 4.0f);
+    r.hero_at(137.5f, 136, 4.0f);
+    r.me().rotation.z = ch::w(0.0f);
+    r.me().state = swamp_state::kMiddlingClose;
+    ch::set_pvar_vec(r.ctx.table, kSwampOwnRow, swamp_pv::kVelocity, {0.02f, 0.0f, 0.0f, 0.0f});
+    r.step();
+    EXPECT_EQ(r.me().state, swamp_state::kBiting);
+    EXPECT_EQ(r.me().anim.target_sequence, 5);
+    EXPECT_EQ(ch::pvar_u8(r.ctx.table, kSwampOwnRow, 88), 8);
+    EXPECT_EQ(ch::pvar_u8(r.ctx.table, kSwampOwnRow, 90), 9);
+    // Deeper water while resting: the change to deep water's rest.
+    OwnPool d(4.6f);
+    d.surface_at(6.0f);
+    d.step();
+    EXPECT_EQ(d.me().state, 1);
+    EXPECT_EQ(d.me().anim.target_sequence, 0);
+}
+
 // Hits of weight 1 and 3 every 50 ticks from either side while the water
 // changes depth every 120; the creature dies of the hits in the end.
 struct OwnRun : OwnPool {
@@ -135,10 +200,10 @@ struct OwnRun : OwnPool {
 };
 
 const test::GoldenDigests kSwampOwnGoldens[] = {
-    {"SwampCreatureOwnStates", 600, 0x8147f623a8fa72ce,
-     {0x635d01cb079a4a73, 0x3c45dcc387a461fb, 0x22e9ecb2d1ba072a, 0xcf4f4ac3960d4bfc, 0x8087c1271d0b4ac6,
-      0x1994ab39cc9010ac, 0x1994ab39cc9010ac, 0x1994ab39cc9010ac, 0x1994ab39cc9010ac, 0x1994ab39cc9010ac,
-      0x1994ab39cc9010ac}},
+    {"SwampCreatureOwnStates", 600, 0x2f94000f15224600,
+     {0x049b3df69607d4c0, 0x247149ce0dd87c52, 0xe33a14be065b1e00, 0xb19ffcbf0fa5fa00, 0x59c1a406b1d5903d,
+      0x665241029d51a3d3, 0x665241029d51a3d3, 0x665241029d51a3d3, 0x665241029d51a3d3, 0x665241029d51a3d3,
+      0x665241029d51a3d3}},
 };
 
 TEST(SwampCreatureStatesHeadless, ARunRepeatsAndIsPinned) {
