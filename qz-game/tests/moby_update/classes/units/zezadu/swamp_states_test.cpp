@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -179,6 +180,41 @@ TEST(SwampCreatureStates, MiddlingWaterRestWanderAndCloseIn) {
     d.step();
     EXPECT_EQ(d.me().state, 1);
     EXPECT_EQ(d.me().anim.target_sequence, 0);
+}
+
+TEST(SwampCreatureStates, TheBiteOfTheHeroAndTheRecoil) {
+    for (const bool hero_there : {true, false}) {
+        OwnPool r(4.6f);
+        r.animated(kSwampCreatureClass, 14, 25);
+        r.place(kSwampOwnRow, 136, 136, 4.0f);
+        r.hero_at(hero_there ? 136.5f : 139.0f, 136, 4.0f);
+        r.solid(r.ctx.hero_slot, 0.4f);
+        r.me().rotation.z = ch::w(0.0f);
+        r.me().state = swamp_state::kBiting;
+        moby_play_anim(r.ctx, kSwampOwnRow, 5, 18, 0);
+        r.me().anim.current_sequence = 5;
+        r.me().anim.current_frame = 18;
+        ch::set_pvar_vec(r.ctx.table, kSwampOwnRow, swamp_pv::kVelocity, {0.02f, 0.01f, 0.0f, 0.0f});
+        r.step();
+        EXPECT_EQ(r.me().state, hero_there ? swamp_state::kAfterBite : swamp_state::kBiting) << hero_there;
+        if (!hero_there) continue;
+        EXPECT_EQ(r.me().anim.target_sequence, 4);
+        EXPECT_EQ(ch::pvar_vec(r.ctx.table, kSwampOwnRow, swamp_pv::kVelocity)[2], -0.05f);
+        EXPECT_LT(ch::pvar_vec(r.ctx.table, kSwampOwnRow, swamp_pv::kVelocity)[0], 0.0f) << "recoiling";
+        // The hero took the bite's hit, along the creature's way.
+        const auto entry = damage_current_entry(r.ctx.table, r.game().damage_table, r.ctx.hero_slot);
+        ASSERT_TRUE(entry.has_value());
+        const DamageRecord& d = r.game().damage_table.records[*entry];
+        EXPECT_EQ(d.source, kSwampOwnRow);
+        EXPECT_EQ(d.hit_kind, 1);
+        EXPECT_EQ(ch::f(d.strength), 1.0f);
+        // Along the creature's way (heading 0, sinking): the x and y of the
+        // velocity's direction in three lanes, 1 above.
+        EXPECT_GT(ch::f(d.direction.x), 0.0f);
+        EXPECT_LT(ch::f(d.direction.x), 1.0f);
+        EXPECT_EQ(ch::f(d.direction.y), 0.0f);
+        EXPECT_EQ(ch::f(d.direction.z), 1.0f);
+    }
 }
 
 // Hits of weight 1 and 3 every 50 ticks from either side while the water
