@@ -29,7 +29,9 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -171,6 +173,7 @@ enum class PvarsKind : uint8_t {
     VizodShipShield,
     RirizCrawler, ArenaBoss,
     EscapePool,
+    SwampCreature, TankShell,
 };
 
 struct PvarsSlot {
@@ -329,6 +332,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizCrawler, {kCrawlerClass, kCrawlerClass, kCrawlerClass, kCrawlerClass}},
     {PvarsKind::ArenaBoss, {kArenaBossClass, kArenaBossClass, kArenaBossClass, kArenaBossClass}},
     {PvarsKind::EscapePool, {kEscapePoolClass, kEscapePoolClass, kEscapePoolClass, kEscapePoolClass}},
+    {PvarsKind::SwampCreature, {kSwampCreatureClass, kSwampCreatureClass, kSwampCreatureClass, kSwampCreatureClass}},
+    {PvarsKind::TankShell, {kTankShellClass, kTankShellClass, kTankShellClass, kTankShellClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -437,6 +442,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizCrawler: return around(kCrawlerBlock);
         case PvarsKind::ArenaBoss: return around(kArenaBossBlock);
         case PvarsKind::EscapePool: return around(escape_pool_pvar::kBlock);
+        case PvarsKind::SwampCreature: return around(kSwampCreatureBlock);
+        case PvarsKind::TankShell: return around(kTankShellBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -465,7 +472,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // lift, the path flyers, the small units, the carrier, the beamer and its
 // manager, the cannon, the talkers, the prize, the help managers and the
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
-// and its missile; the support gunship and its dock; the decoy), placed
+// and its missile; the support gunship and its dock; the decoy; the swamp
+// creature and the tank's shell), placed
 // last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
@@ -519,6 +527,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizCrawler:
         case PvarsKind::ArenaBoss:
         case PvarsKind::EscapePool: return true;
+        case PvarsKind::SwampCreature:
+        case PvarsKind::TankShell: return true;
         default: return false;
     }
 }
@@ -799,6 +809,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::EscapePool:
             if ((entry & 3) == 3) ctx.table[slot].scene_state = static_cast<uint8_t>(entry >> 2);
             pool_level_update(ctx, slot);
+            return;
+        case PvarsKind::SwampCreature:
+            // Now and then put into one of its states first.
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 18);
+            zezadu_swamp_update(ctx, slot);
+            return;
+        case PvarsKind::TankShell:
+            if ((entry & 12) == 12) ctx.table[slot].state = (entry & 16) != 0 ? 99 : 1;
+            zurorad_tank_shell_update(ctx, slot);
             return;
     }
 }

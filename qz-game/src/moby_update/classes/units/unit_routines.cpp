@@ -54,11 +54,13 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
@@ -150,6 +152,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U254 1049", &zezadu_beast_fx_update},
     BuiltUnit{"U254 1046", &zezadu_beast_fx_ring_update},
     BuiltUnit{"U292 253", &zurorad_tank_update},
+    BuiltUnit{"U292 425", &zurorad_tank_shell_update},
+    BuiltUnit{"U267 1059", &zezadu_swamp_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
     BuiltUnit{"U434 388", &vizod_ship_update},

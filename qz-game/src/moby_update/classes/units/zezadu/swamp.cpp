@@ -1,6 +1,8 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -8,17 +10,36 @@
 #include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/creature/accessors.hpp"
+#include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
+#include "qz-game/src/moby_update/creature/jump.hpp"
+#include "qz-game/src/moby_update/creature/motion.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/creature/setup.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/creature/water_fx.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/particles/type45.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/water/ripple/ripple.hpp"
 
 namespace qz::game {
 
@@ -59,6 +80,21 @@ bool swamp_in_box(const Ps2Vec& p) {
     for (size_t k = 0; k < 3; ++k)
         if (!(v[k] >= 2.0f && v[k] <= 1021.0f)) return false;
     return true;
+}
+
+// The sequence and state a change of depth class asks for, by old * 3 + new.
+constexpr std::array<uint8_t, 9> kSwampChangeSequence = {255, 3, 8, 0, 255, 8, 10, 10, 255};
+constexpr std::array<uint8_t, 9> kSwampChangeState = {255, 7, 16, 1, 255, 16, 17, 17, 255};
+
+// The death's burst: no blast, three sparks and fires, five embers, one
+// piece of debris.
+constexpr ExplosionRecord kSwampDeathBlast{0.0f, 0.0f, 2.0f, 1.0f, 4.0f, 1.0f, 7.0f, 3, 3, 5, 1, -1, 0};
+
+// The velocity scaled in all four lanes.
+void swamp_velocity_scaled(ServicesContext& ctx, uint64_t moby, float factor) {
+    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
+    for (float& lane : v) lane = lane * factor;
+    ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
 }
 
 // A countdown draw n + k.
@@ -159,11 +195,7 @@ void swamp_start_wander(ServicesContext& ctx, uint64_t moby, bool expired) {
     ctx.table[moby].state = 2;
 }
 
-void swamp_brake(ServicesContext& ctx, uint64_t moby) {
-    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
-    for (float& lane : v) lane = lane * 0.9f;
-    ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
-}
+void swamp_brake(ServicesContext& ctx, uint64_t moby) { swamp_velocity_scaled(ctx, moby, 0.9f); }
 
 void swamp_knockback_setup(ServicesContext& ctx, uint64_t moby, const std::array<float, 4>& hit, bool strong) {
     MobyArray& t = ctx.table;
@@ -246,6 +278,340 @@ void swamp_setup(ServicesContext& ctx, uint64_t moby) {
     set_pvar_f32(t, moby, swp::kSwallow, 0.0f);
     pvar_write_u8(t, moby, 41, 1);
     if (!swamp_in_box(t[moby].position)) despawn_moby(ctx, moby);
+}
+
+namespace {
+
+// X, with T made the hero (or none) while the creature hunts by the hero.
+void swamp_hunt_test(ServicesContext& ctx, uint64_t moby, SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    const int32_t hunt = pvar_i32(t, moby, swp::kHunt);
+    const auto in_hunt = [&](const Ps2Vec& p) {
+        return region_index_valid(ctx.game, hunt) && region_contains(ctx, static_cast<uint64_t>(hunt), ch::f(p.x), ch::f(p.y));
+    };
+    if (pvar_i32(t, moby, swp::kRoam) == 0 || t[moby].state < 7) {
+        const HeroRecord& hero = ctx.hero;
+        sense.hunting = in_hunt(hero.position);
+        const ch::Vec4 me = ch::vec(t[moby].position), h = ch::vec(hero.position);
+        const float dx = h[0] - me[0], dy = h[1] - me[1];
+        TargetPick& p = sense.target;
+        if (host::sqrt_f32(dx * dx + dy * dy) < 30.0f) {
+            const auto clean = [](const Ps2Vec& v) {
+                const ch::Vec4 a = ch::vec(v);
+                return ch::point(ch::finite_or_limit(a[0]), ch::finite_or_limit(a[1]), ch::finite_or_limit(a[2]),
+                                 ch::finite_or_limit(a[3]));
+            };
+            p.found = ctx.hero_found ? 1 : 0;
+            p.index = ctx.hero_slot;
+            p.position = hero.position;
+            p.rotation = hero.rotation;
+            p.aim_point = clean(hero.head_point);
+            p.aim_point_alt = clean(hero.look_point);
+            p.mode = target_mode::kHero;
+        } else {
+            const uint64_t index = p.index;
+            p = TargetPick{};
+            p.index = index;
+            p.mode = target_mode::kNone;
+        }
+    } else {
+        sense.hunting = in_hunt(sense.target.position);
+    }
+    sense.hero_target = sense.target.found != 0 && ctx.hero_found && sense.target.index == ctx.hero_slot;
+}
+
+}  // namespace
+
+void swamp_take_hit(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    HitReaction r;
+    creature_hit_react(r, ctx, moby, creature_hit_record(ctx, moby), swp::kHealth, 0, 4);
+    // In deep water hits are ignored.
+    if (t[moby].scene_state != swamp_depth::kDeep) {
+        // The hit's direction (zero in the record of no hit).
+        const std::array<float, 4> hit = ch::vec(r.record.direction);
+        const uint32_t code = r.step;
+        if (code == 1 || code == 2) set_pvar_f32(t, moby, swp::kHealth, 0.0f);
+        if (code == 9 || code == 10) {
+            moby_play_anim_if_new(ctx, moby, 4, 4, ch::scaled_frames(ctx, 4));
+            t[moby].state = swamp_state::kStunned;
+        } else if (code >= 3 && code <= 8) {
+            swamp_knockback_setup(ctx, moby, hit, true);
+            t[moby].state = swamp_state::kKnockedBack;
+        }
+        if (wrapping_cast<int32_t>(r.response) > 1) {
+            const float health = pvar_f32(t, moby, swp::kHealth), damage = ch::f(r.damage);
+            if (health <= damage) {
+                set_pvar_f32(t, moby, swp::kHealth, 0.0f);
+                t[moby].flags = static_cast<uint16_t>(t[moby].flags & ~moby_flag::kCollected);
+                swamp_knockback_setup(ctx, moby, hit, false);
+                moby_on_destroyed(ctx, moby, 0, -1);
+                pvar_write_u8(t, moby, swp::kFlashValue, 120);
+                creature_flash_start(ctx, moby, swp::kFlash);
+                t[moby].state = swamp_state::kDying;
+            } else {
+                set_pvar_f32(t, moby, swp::kHealth, health - damage);
+                pvar_write_u8(t, moby, swp::kFlashValue, 250);
+                pvar_write_u16(t, moby, swp::kAfterHit, wrapping_cast<uint16_t>(ch::scaled_frames(ctx, 60)));
+                creature_flash_start(ctx, moby, swp::kFlash);
+            }
+        }
+    }
+    t[moby].damage_slot = 255;
+}
+
+void swamp_splash(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    const HostVec4 j = moby_joint_world(ctx, moby, 0);
+    const CollisionResult hit = collision_probe_ctx(ctx, ch::point(j[0], j[1], j[2], j[3]), ch::w(0.8f), 1, 1, moby);
+    if (hit.kind == kHitNone || (hit.surface_word & 0x8000001fu) != 0) return;
+    const ch::Vec4 p = ch::vec(t[moby].position), at = ch::vec(hit.point);
+    const float surface = swamp_surface(ctx, moby), ground = pvar_f32(t, moby, swp::kGround);
+    float s = std::min(0.5f * (surface - ground), ch::abs_f(p[2] - j[2]));
+    if (pvar_f32(t, moby, swp::kVelocity + 8) < 0.0f) s = -s;
+    if (t[moby].state == swamp_state::kKnockedBack || t[moby].state == swamp_state::kDying) s = s * 2.0f;
+    // The ripple, on the creature's own tick of 45.
+    if (static_cast<int64_t>(t[moby].spawn_id) == static_cast<int64_t>(ctx.frame % 45)) {
+        const uint32_t r = rand_next(ctx.seed);
+        if ((r & 0x10000u) == 0 && ctx.game.water_state.water_bodies) {
+            const float dx = at[0] - p[0], dy = at[1] - p[1];
+            const float d = host::sqrt_f32(dx * dx + dy * dy);
+            WaterBodies& bodies = *ctx.game.water_state.water_bodies;
+            water_bodies_hit(bodies, ch::w(p[0]), ch::w(p[1]), ch::w(d <= 0.5f ? 1.0f : 2.0f * d), ch::w(s), 0,
+                             bodies.bodies.size(), true);
+        }
+    }
+    // The splash puff, every 20 to 27 ticks.
+    const uint32_t period = (rand_next(ctx.seed) & 7u) + 20u;
+    if (ctx.frame % period != 0) return;
+    const float scale = ch::f(ps2_rand_float(ctx.seed, ch::w(1.5f), ch::w(2.4f)));
+    const float dx = ch::f(ps2_rand_float(ctx.seed, ch::w(-0.15f), ch::w(0.15f)));
+    const float dy = ch::f(ps2_rand_float(ctx.seed, ch::w(-0.15f), ch::w(0.15f)));
+    const float height = water_surface_height(ctx, at[0], at[1], at[2]);
+    particle_type_count(ctx.game, 45);
+    if (ctx.particles == nullptr) return;
+    if (!particle_type45_spawn(*ctx.particles, ctx.seed, ch::w(scale), ch::w(5250.0f),
+                               ch::point(j[0] + dx, j[1] + dy, height, j[3]), 0, kParticleRandomGrey)
+             .first)
+        particle_spawn_failed(ctx.game);
+}
+
+void swamp_pin_hero(ServicesContext& ctx, uint64_t moby) {
+    if (!(pvar_f32(ctx.table, moby, swp::kSwallow) >= 1.0f)) return;
+    const Ps2Vec& p = ctx.table[moby].position;
+    HeroSnapshot& s = hero_snapshot_refresh(ctx);
+    s.posed = 1;
+    s.pose_position = {p.x, p.y, p.z};
+    s.pose_heading[0] = ch::w(ch::finite_or_limit(ch::f(ctx.hero.rotation.z)));
+    s.pose_heading[1] = ch::w(ch::finite_or_limit(std::bit_cast<float>(ctx.hero.placement_word)));
+}
+
+void zezadu_swamp_tick(ServicesContext& ctx, uint64_t moby, SwampStates& states) {
+    MobyArray& t = ctx.table;
+    pvar_extend(t, moby, kSwampCreatureBlock);
+    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.2f, moby, 0, moby, swp::kHeadManip);
+    if (t[moby].state == swamp_state::kStart) return swamp_setup(ctx, moby);
+    SwampSense sense;
+    creature_find_target(sense.target, ctx, moby, 30.0f, {}, 0, 0);
+    if (t[moby].state != swamp_state::kDying) swamp_take_hit(ctx, moby);
+    creature_flash_tick(ctx, moby, swp::kFlash);
+    const uint32_t countdown = pvar_read_u32(t, moby, swp::kCountdown);
+    if (countdown != 0) pvar_write_u32(t, moby, swp::kCountdown, countdown - 1);
+    sense.expired = pvar_read_u32(t, moby, swp::kCountdown) == 0;
+    swamp_hunt_test(ctx, moby, sense);
+    const uint8_t was = t[moby].scene_state, now = swamp_depth_class(ctx, moby);
+    t[moby].scene_state = now;
+    if (was < 3 && now != was) {
+        const size_t k = size_t{was} * 3 + now;
+        sense.pending_sequence = kSwampChangeSequence[k];
+        sense.pending_state = kSwampChangeState[k];
+    }
+    swamp_splash(ctx, moby);
+    swamp_pin_hero(ctx, moby);
+    states.run(ctx, moby, sense);
+    if (t[moby].state >= moby_state::kRemovedStatic) return;
+    if (!swamp_in_box(t[moby].position)) despawn_moby(ctx, moby);
+}
+
+void swamp_pending_change(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    if (sense.pending_state == 255) return;
+    moby_play_anim_if_new(ctx, moby, sense.pending_sequence, 0, ch::scaled_frames(ctx, 6));
+    ctx.table[moby].state = sense.pending_state;
+}
+
+void swamp_shallow_fall(ServicesContext& ctx, uint64_t moby) {
+    swamp_velocity_scaled(ctx, moby, 0.95f);
+    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
+    v[2] = v[2] - 0.16333334f;
+    moby_move_collide(ctx, moby, 1.0f, 1.0f, 0.0f, v, 16);
+    ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
+}
+
+void swamp_vertical_fall(ServicesContext& ctx, uint64_t moby) {
+    ch::Vec4 v = ch::pvar_vec(ctx.table, moby, swp::kVelocity);
+    v[2] = v[2] - 0.16333334f;
+    ch::Vec4 moved = v;
+    const uint32_t r = moby_move_collide(ctx, moby, 1.0f, 1.0f, 0.0f, moved, 16);
+    if ((r & move_bits::kCorrected) != 0)
+        for (float& lane : v) lane = lane * 0.5f;
+    ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
+}
+
+namespace {
+
+// To the middling water's wander: sequence 4, a countdown of 300..499, a
+// random wanted heading.
+void swamp_middling_wander(ServicesContext& ctx, uint64_t moby) {
+    moby_play_anim(ctx, moby, 4, 0, ch::scaled_frames(ctx, 10));
+    swamp_countdown_draw(ctx, moby, 200, 300);
+    pvar_write_f32(ctx.table, moby, swp::kWantedHeading, ps2_rand_angle(ctx.seed));
+    ctx.table[moby].state = swamp_state::kMiddlingWander;
+}
+
+// Back to the middling water's rest: sequence 3, a countdown of 60..179.
+void swamp_middling_rest(ServicesContext& ctx, uint64_t moby) {
+    moby_play_anim(ctx, moby, 3, 0, ch::scaled_frames(ctx, 10));
+    swamp_countdown_draw(ctx, moby, 120, 60);
+    ctx.table[moby].state = swamp_state::kMiddlingRest;
+}
+
+void swamp_to_attack(ServicesContext& ctx, uint64_t moby) {
+    moby_play_anim(ctx, moby, 4, 0, ch::scaled_frames(ctx, 10));
+    ctx.table[moby].state = swamp_state::kMiddlingClose;
+}
+
+constexpr float kSwampWadeTurn = 0.00021816618f, kSwampWadeDamp = 0.00043633237f, kSwampWadeTop = 0.013089971f;
+
+void swamp_state_middling_wander(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    if (sense.hunting) {
+        swamp_to_attack(ctx, moby);
+    } else {
+        moby_turn_damped(ctx, moby, pvar_f32(t, moby, swp::kWantedHeading), kSwampWadeTurn, kSwampWadeDamp,
+                         kSwampWadeTop, swp::kTurnSpeed);
+        swamp_tilt_toward(ctx, moby, 0.0f, kSwampWadeTurn, kSwampWadeDamp, kSwampWadeTop);
+        if (sense.expired && swamp_in_home_cuboid(ctx, moby)) swamp_middling_rest(ctx, moby);
+    }
+    swamp_choose_heading(ctx, moby);
+    const bool aligned = swamp_set_move_vector(ctx, moby, pvar_f32(t, moby, swp::kWantedHeading), 0.34906584f,
+                                               0.00083333347f, 1.0471976f, 0.0025000004f, 0.016666668f, 0.016666668f);
+    if (sense.expired && aligned) swamp_middling_rest(ctx, moby);
+}
+
+// The bite's hit, along the velocity.
+HitTemplate swamp_bite_hit(const MobyArray& t, uint64_t moby) {
+    const ch::Vec4 v = ch::pvar_vec(t, moby, swp::kVelocity);
+    const float len = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    HitTemplate h;
+    h.source_kind = 1;
+    h.source = moby;
+    h.direction = len == 0.0f ? ch::point(0.0f, 0.0f, 1.0f, v[3]) : ch::point(v[0] / len, v[1] / len, 1.0f, v[3]);
+    h.hit_kind = 1;
+    h.strength = ch::w(1.0f);
+    h.direction_present = 1;
+    return h;
+}
+
+void swamp_state_middling_attack(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    const ch::Vec4 p = ch::vec(t[moby].position), target = ch::vec(sense.target.position);
+    const float a = creature_angle_to(p[0], p[1], target[0], target[1]);
+    moby_turn_damped(ctx, moby, a, kSwampWadeTurn, kSwampWadeDamp, kSwampWadeTop, swp::kTurnSpeed);
+    const bool aligned = swamp_set_move_vector(ctx, moby, a, 0.5235988f, 0.0011111113f, 1.5707964f, 0.0025000004f,
+                                               0.025000002f, 0.016666668f);
+    const float dx = target[0] - p[0], dy = target[1] - p[1];
+    if (aligned && host::sqrt_f32(dx * dx + dy * dy) < 1.9f && t[moby].state != swamp_state::kBiting) {
+        moby_play_anim(ctx, moby, 5, 0, ch::scaled_frames(ctx, 2));
+        t[moby].state = swamp_state::kBiting;
+    }
+    swamp_vertical_fall(ctx, moby);
+    pvar_write_u8(t, moby, 88, 8);
+    pvar_write_u8(t, moby, 90, 9);
+    if (!sense.hunting) {
+        moby_play_anim(ctx, moby, 4, 0, ch::scaled_frames(ctx, 10));
+        t[moby].state = swamp_state::kMiddlingWander;
+    }
+    if (t[moby].state == swamp_state::kBiting && t[moby].anim.current_sequence == 5) {
+        const formats::MobyBindPose* cls = ctx.classes.class_data(t[moby].class_id);
+        const float frame = cls != nullptr ? anim_frame_of(*cls, t[moby].anim) : 0.0f;
+        if (frame > 17.0f && frame < 20.0f) {
+            const HostVec4 j = moby_joint_world(ctx, moby, 0);
+            const std::vector<uint64_t> bitten =
+                collision_query_objects_with(moby_routines(ctx), t, ctx.game, ctx.classes, ctx.collision_world,
+                                             ch::w(1.0f), ch::point(j[0], j[1], j[2], j[3]), 33, 1, moby,
+                                             swamp_bite_hit(t, moby));
+            if (!bitten.empty() && sense.target.found != 0 && bitten.back() == sense.target.index) {
+                ch::Vec4 v = ch::pvar_vec(t, moby, swp::kVelocity);
+                for (float& lane : v) lane = -lane;
+                v[2] = -0.05f;
+                ch::set_pvar_vec(t, moby, swp::kVelocity, v);
+                moby_play_anim(ctx, moby, 4, 4, ch::scaled_frames(ctx, 5));
+                t[moby].state = swamp_state::kAfterBite;
+            }
+        }
+    }
+    if (moby_anim_flag1(t, moby) != 0) {
+        moby_play_anim(ctx, moby, 4, 0, ch::scaled_frames(ctx, 10));
+        swamp_countdown_draw(ctx, moby, 200, 300);
+        t[moby].state = swamp_state::kMiddlingWander;
+    }
+}
+
+}  // namespace
+
+void SwampStatesOwn::run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    const bool ended = moby_anim_flag1(t, moby) != 0;
+    switch (t[moby].state) {
+        case swamp_state::kMiddlingRest:
+            if (sense.hunting) swamp_to_attack(ctx, moby);
+            else if (sense.expired) swamp_middling_wander(ctx, moby);
+            swamp_velocity_scaled(ctx, moby, 0.95f);
+            swamp_vertical_fall(ctx, moby);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kMiddlingWander:
+            swamp_state_middling_wander(ctx, moby, sense);
+            swamp_vertical_fall(ctx, moby);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kMiddlingClose:
+        case swamp_state::kBiting:
+            swamp_state_middling_attack(ctx, moby, sense);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kAfterBite:
+            if (ended) t[moby].state = swamp_state::kMiddlingRest;
+            return;
+        case swamp_state::kKnockedBack:
+            if ((creature_jump_step(ctx, moby, swp::kMotion) & 1u) != 0) swamp_settle_state(ctx, moby);
+            return;
+        case swamp_state::kStunned:
+            if (ended) swamp_settle_state(ctx, moby);
+            return;
+        case swamp_state::kDying:
+            if ((creature_jump_step(ctx, moby, swp::kMotion) & 2u) != 0 && moby_anim_flag1(t, moby) != 0) {
+                explode_at(ctx, kSwampDeathBlast, moby, t[moby].position, 0);
+                despawn_moby(ctx, moby);
+            }
+            return;
+        case swamp_state::kShallowRest:
+            swamp_shallow_fall(ctx, moby);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kEnteringShallows:
+            swamp_shallow_fall(ctx, moby);
+            if (moby_anim_flag1(t, moby) != 0) swamp_settle_state(ctx, moby);
+            return;
+        case swamp_state::kLeavingShallows:
+            swamp_velocity_scaled(ctx, moby, 0.95f);
+            if (ended) swamp_settle_state(ctx, moby);
+            return;
+        default:
+            // StandIn: the states of deep water.
+            return;
+    }
+}
+
+void zezadu_swamp_update(ServicesContext& ctx, uint64_t moby) {
+    SwampStatesOwn states;
+    zezadu_swamp_tick(ctx, moby, states);
 }
 
 }  // namespace qz::game

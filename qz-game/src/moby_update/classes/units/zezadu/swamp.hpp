@@ -2,11 +2,14 @@
 // of swamp water bounded by a roaming region, a hunting region and a home
 // cuboid, with a 400-byte private block. It reads the water depth under it
 // every tick and swims, wades or crawls by the depth. This module holds its
-// first tick and the small steps its states share; plain single precision.
+// first tick, its tick frame and the small steps its states share; plain
+// single precision.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "qz-game/src/moby_update/creature/region/targets.hpp"
 
 namespace qz::game {
 
@@ -21,7 +24,66 @@ namespace swamp_pv {
 inline constexpr uint64_t kHealth = 32, kVelocity = 208, kStart = 224, kHome = 240, kRoam = 272, kHomeCuboid = 276;
 inline constexpr uint64_t kSurface = 280, kTurnSpeed = 288, kTiltSpeed = 292, kGround = 304, kCountdown = 308;
 inline constexpr uint64_t kWantedHeight = 312, kWantedHeading = 316, kSweep = 320, kHunt = 324, kSwallow = 332;
+inline constexpr uint64_t kAfterHit = 38, kFlash = 96, kFlashValue = 103, kMotion = 112, kHeadManip = 336;
 }  // namespace swamp_pv
+
+// The states the tick frame names.
+namespace swamp_state {
+inline constexpr uint8_t kStart = 0, kMiddlingRest = 7, kMiddlingWander = 8, kMiddlingClose = 9, kBiting = 10,
+                         kAfterBite = 11, kKnockedBack = 12, kStunned = 13, kDying = 14, kShallowRest = 15,
+                         kEnteringShallows = 16, kLeavingShallows = 17;
+}
+
+// What the tick frame hands the state's work: the target T (the hero near
+// enough, or none, while hunting from the first region), the hunting test
+// X, whether the countdown has run out this tick, and the sequence and
+// state a change of depth class asks for (255: none).
+struct SwampSense {
+    TargetPick target;
+    bool hunting = false;
+    bool hero_target = false;
+    bool expired = false;
+    uint8_t pending_sequence = 255, pending_state = 255;
+};
+
+// The work of the creature's states, run once a tick after the frame.
+class SwampStates {
+public:
+    virtual ~SwampStates() = default;
+    virtual void run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) = 0;
+};
+
+// The states of middling water (resting, wandering, closing in, biting and
+// after a bite), the hit reactions, the dying and the shallows (7 to 17);
+// those of deep water are not built yet.
+class SwampStatesOwn final : public SwampStates {
+public:
+    void run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) override;
+};
+
+// The update routine of "U267 1059", with the states of SwampStatesOwn.
+void zezadu_swamp_update(ServicesContext& ctx, uint64_t moby);
+// The same tick with the given states: the block made 400 bytes long, the
+// head scaled while big heads are on, then the first tick, or the frame's
+// steps around the state's work.
+void zezadu_swamp_tick(ServicesContext& ctx, uint64_t moby, SwampStates& states);
+
+// The hit of the tick (none in deep water): health, knock-back, stun or
+// death, the flash, the damage slot cleared.
+void swamp_take_hit(ServicesContext& ctx, uint64_t moby);
+// The splash and ripple where the head meets the water: the ripple over the
+// water bodies on the creature's ripple tick, a splash puff now and then.
+void swamp_splash(ServicesContext& ctx, uint64_t moby);
+// A swallowed hero pinned to the creature.
+void swamp_pin_hero(ServicesContext& ctx, uint64_t moby);
+// The pending change of a depth change: its sequence (blend 6) and state.
+void swamp_pending_change(ServicesContext& ctx, uint64_t moby, const SwampSense& sense);
+// The fall of the shallows: the velocity slowed to 0.95, gravity, the move
+// against the level, the velocity as the move left it.
+void swamp_shallow_fall(ServicesContext& ctx, uint64_t moby);
+// The fall of middling water: gravity, the move against the level, the
+// velocity kept (halved when the move was corrected).
+void swamp_vertical_fall(ServicesContext& ctx, uint64_t moby);
 
 // The depth classes (kept in the unit byte).
 namespace swamp_depth {

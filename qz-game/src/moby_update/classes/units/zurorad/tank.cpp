@@ -15,6 +15,7 @@
 #include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank_combat.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
@@ -524,7 +525,7 @@ void zurorad_tank_tick(ServicesContext& ctx, uint64_t moby, TankCombat& combat) 
 }
 
 void zurorad_tank_update(ServicesContext& ctx, uint64_t moby) {
-    TankCombatStandIn combat;
+    TankCombatOwn combat;
     zurorad_tank_tick(ctx, moby, combat);
 }
 

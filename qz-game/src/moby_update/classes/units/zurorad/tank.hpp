@@ -48,15 +48,7 @@ public:
     virtual void smoke(ServicesContext& ctx, uint64_t moby) = 0;
 };
 
-// No hits taken, no shells, no smoke.
-class TankCombatStandIn final : public TankCombat {
-public:
-    bool take_hits(ServicesContext&, uint64_t) override { return false; }
-    void fire(ServicesContext&, uint64_t) override {}
-    void smoke(ServicesContext&, uint64_t) override {}
-};
-
-// The update routine of "U292 253", with the stand-in's combat.
+// The update routine of "U292 253", with the combat of TankCombatOwn.
 void zurorad_tank_update(ServicesContext& ctx, uint64_t moby);
 // The same tick with the given combat.
 void zurorad_tank_tick(ServicesContext& ctx, uint64_t moby, TankCombat& combat);

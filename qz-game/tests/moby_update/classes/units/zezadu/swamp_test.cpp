@@ -10,56 +10,21 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 
-#include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/support/creature_arena.hpp"
-#include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/swamp_pool.hpp"
 
 namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
 namespace swp = swamp_pv;
-constexpr uint64_t kSwampRow = 1, kSwampSurfaceRow = 2;
+constexpr uint64_t kSwampRow = test::kSwampPoolRow, kSwampSurfaceRow = test::kSwampPoolSurfaceRow;
 
-// The creature at (136, 136, 5) in the pool; the surface moby at z 6; roam
-// region 0 the square x, y 126..146, hunt region 1 the square 120..152; home
-// cuboid 0 around (140, 136, 5).
-struct SwampPool : test::ArenaRig {
-    SwampPool() : ArenaRig(6, test::SyntheticLevelBuilder().dynamic_slots(8)) {
-        animated(kSwampCreatureClass, 14, 10);
-        GameState& g = game();
-        g.path_table = {
-            {ch::point(126, 126, 4), ch::point(146, 126, 4), ch::point(146, 146, 4), ch::point(126, 146, 4)},
-            {ch::point(120, 120, 4), ch::point(152, 120, 4), ch::point(152, 152, 4), ch::point(120, 152, 4)},
-        };
-        auto shapes = std::make_shared<formats::LevelShapes>();
-        shapes->cuboids = {test::cuboid_at(140, 136, 5)};
-        auto record = std::make_shared<SharedLevelRecord>();
-        record->shapes = shapes;
-        g.shared_level_record = record;
-        MobyRecord& m = moby(kSwampRow);
-        m.class_id = kSwampCreatureClass;
-        m.state = 0;
-        m.pvars.assign(kSwampCreatureBlock, 0);
-        place(kSwampRow, 136, 136, 5);
-        moby(kSwampSurfaceRow).state = 1;
-        place(kSwampSurfaceRow, 136, 136, 6);
-        set_i(swp::kRoam, 0);
-        set_i(swp::kHunt, 1);
-        set_i(swp::kHomeCuboid, 0);
-        set_i(swp::kSurface, static_cast<int32_t>(kSwampSurfaceRow));
-    }
-    MobyRecord& me() { return moby(kSwampRow); }
-    float pf(uint64_t at) { return ch::pvar_f32(ctx.table, kSwampRow, at); }
-    void set_f(uint64_t at, float v) { ch::set_pvar_f32(ctx.table, kSwampRow, at, v); }
-    void set_i(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kSwampRow, at, static_cast<uint32_t>(v)); }
-};
+using test::SwampPool;
 
 TEST(SwampCreatureDepth, TheClassBySurfaceHeight) {
     struct Case {
@@ -198,6 +163,7 @@ TEST(SwampCreatureMoves, TheWanderStartsOnlyOnceTheCountdownRanOut) {
         EXPECT_NEAR(r.pf(swp::kWantedHeading), angle, 1e-6f) << seed;
         EXPECT_EQ(r.me().state, 2);
         EXPECT_EQ(r.me().anim.target_sequence, 1);
+        EXPECT_NEAR(ch::f(r.me().anim.step), 0.1f, 1e-6f);  // blended in over 10 ticks
     }
 }
 
@@ -282,6 +248,17 @@ TEST(SwampCreatureSetUp, TheFirstTick) {
         EXPECT_EQ(ch::f(r.game().path_table[0][3].w), 20.0f);
         EXPECT_EQ(ch::f(r.game().path_table[1][3].w), 32.0f);
     }
+    // Every edge in three dimensions: a 3-4-5 triangle climbing 12 on its
+    // last edge back.
+    SwampPool tri;
+    tri.game().path_table[0] = {ch::point(130, 130, 4), ch::point(133, 130, 4), ch::point(133, 134, 4),
+                                ch::point(130, 130, 16)};
+    swamp_region_edge_lengths(tri.game(), 0);
+    const PathPoints& p = tri.game().path_table[0];
+    EXPECT_EQ(ch::f(p[0].w), 3.0f);
+    EXPECT_EQ(ch::f(p[1].w), 4.0f);
+    EXPECT_EQ(ch::f(p[2].w), 13.0f);
+    EXPECT_EQ(ch::f(p[3].w), 12.0f);
     // In middling water it wades, in the shallows it crawls.
     SwampPool mid;
     mid.place(kSwampSurfaceRow, 136, 136, 4.6f);
@@ -324,7 +301,8 @@ TEST(SwampCreatureSetUp, AMissingLinkOrAPlaceOutsideTheBoxRemovesIt) {
 }
 
 TEST(SwampCreatureSetUp, TheHomeCuboid) {
-    for (const auto& [x, inside] : {std::pair{140.0f, true}, {141.9f, true}, {142.1f, false}, {136.0f, false}}) {
+    for (const auto& [x, inside] :
+         {std::pair{140.0f, true}, {141.9f, true}, {142.0f, true}, {142.1f, false}, {136.0f, false}}) {
         SwampPool r;
         r.place(kSwampRow, x, 136, 5);
         EXPECT_EQ(swamp_in_home_cuboid(r.ctx, kSwampRow), inside) << x;

@@ -1,6 +1,6 @@
 // The level-8 tank's barrier break: 40 rubble pieces made and the 11 barrier
 // pieces thrown in one tick (target: under 100 us); and a patrol tick with
-// its parts, turret and engine sound.
+// its parts, turret and engine sound; a shell's burst.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/tests/support/tank_field.hpp"
 
 namespace qz::game {
@@ -62,6 +63,36 @@ void BM_TankPatrolTick(benchmark::State& state) {
     benchmark::DoNotOptimize(f.moby(test::kTankRow).position);
 }
 BENCHMARK(BM_TankPatrolTick)->Unit(benchmark::kMicrosecond);
+
+// One shell's burst: the blast query, the event and 37 particles of 50
+// iterations' draws (target: under 20 us).
+void BM_TankShellBurst(benchmark::State& state) {
+    size_t made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<test::TankField>(96, 10);
+        f->tick();
+        MobyRecord& tank = f->moby(test::kTankRow);
+        tank.anim.current_frame = 4;
+        tank.anim.phase = Ps2Float{};
+        tank.anim.speed = tank.anim.step = Ps2Float::from_host(1.0f);
+        zurorad_tank_fire(f->ctx, test::kTankRow);
+        const std::vector<uint64_t> shells = f->live_of(kTankShellClass);
+        if (shells.empty()) {
+            state.SkipWithError("no shell");
+            break;
+        }
+        f->moby(shells[0]).state = tank_shell_state::kExploding;
+        state.ResumeTiming();
+        zurorad_tank_shell_update(f->ctx, shells[0]);
+        state.PauseTiming();
+        made += f->game().particle_types.counts[16];
+        f.reset();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(made);
+}
+BENCHMARK(BM_TankShellBurst)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game
