@@ -149,6 +149,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U434 388", &vizod_ship_update},
     BuiltUnit{"U457 111", &zidedi_fighter_update},
     BuiltUnit{"388 shield 352", &vizod_ship_shield_update},
+    BuiltUnit{"388 parts", &vizod_ship_pieces_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -1,6 +1,8 @@
-// The mobys the boss ship puts into play. Here its shield of phase 4
-// ("388 shield 352"): it grows and fades in while the boss is present,
-// then shrinks and fades out and is removed; its texture scrolls.
+// The mobys the boss ship puts into play. Its pieces ("388 parts"): held
+// at the boss and sized and lit like it until it throws them off, then
+// flying, spinning, bouncing once off the level and exploding. Its shield
+// of phase 4 ("388 shield 352"): it grows and fades in while the boss is
+// present, then shrinks and fades out and is removed; its texture scrolls.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,21 @@
 namespace qz::game {
 
 struct ServicesContext;
+
+namespace vizod_piece_pvar {
+inline constexpr uint64_t kVelocity = 16;  // 4 x f32
+inline constexpr uint64_t kCleared = 32;   // 4 x f32
+inline constexpr uint64_t kSpin = 48;      // 3 x f32, radians a tick about x, y, z
+inline constexpr uint64_t kBoss = 60;      // link
+inline constexpr uint64_t kLife = 64;      // u32, ticks
+inline constexpr uint64_t kBlock = 72;
+}  // namespace vizod_piece_pvar
+
+namespace vizod_piece_state {
+inline constexpr uint8_t kNew = 0, kHeld = 1, kIdle = 2, kFlying = 3, kExploding = 4;
+}
+
+void vizod_ship_pieces_update(ServicesContext& ctx, uint64_t row);
 
 namespace vizod_shield_pvar {
 inline constexpr uint64_t kBoss = 0;    // link

@@ -1,9 +1,14 @@
+// The boss ship's pieces over the zidedi arena: held and sized and lit like
+// the boss, removed with it, flying (the plain model of the move, the drag
+// and the spin), bouncing off the level or a foreign moby and exploding the
+// next tick, flying through the boss's own parts, the box and the life.
 // The boss ship's shield over the zidedi arena: fading in and growing to
 // four times its class scale, held while the boss is present, shrinking and
 // fading out once it is gone (after finishing its fade-in), then removed;
 // the alpha of the fades, the texture scroll, the block grown, no class
 // data; a headless run, pinned.
 #include <bit>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -11,6 +16,7 @@
 
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_attacks.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -20,11 +26,218 @@
 namespace qz::game {
 namespace {
 
+namespace vpp = vizod_piece_pvar;
+namespace vps = vizod_piece_state;
 namespace vsp = vizod_shield_pvar;
 namespace vss = vizod_shield_state;
 using formats::Ps2Float;
 
 constexpr uint64_t kShieldBossRow = 2, kShieldRow = 3;
+constexpr uint64_t kPieceBossRow = 2, kPieceRow = 3, kPieceOtherRow = 5;
+
+// The boss in row 2 (scale 6, class scale 3, its flags 0x3, its lighting),
+// a piece of class 395 (class scale 0.5) in row 3 linked to it, new, far
+// above the floor.
+struct PieceRig : test::ZidediArena {
+    PieceRig() {
+        MobyRecord& b = moby(kPieceBossRow);
+        b.class_id = kVizodShipClass;
+        b.state = 3;
+        b.scale = Ps2Float::from_host(6.0f);
+        b.flags = 0x3;
+        b.render_word = 0x1234;
+        b.colour = {10, 20, 30, 40};
+        place(kPieceBossRow, 600, 600, 400);
+        MobyRecord& p = moby(kPieceRow);
+        p.class_id = 395;
+        p.state = vps::kNew;
+        p.flags = 0x100;
+        p.pvars.assign(vpp::kBlock, 0xEE);
+        pvar_write_u32(ctx.table, kPieceRow, vpp::kBoss, uint32_t{kPieceBossRow + 1});
+        place(kPieceRow, 500, 500, 300);
+        MobySpawnTemplate boss, piece;
+        boss.scale = Ps2Float::from_host(3.0f);
+        piece.scale = Ps2Float::from_host(0.5f);
+        level.level.classes->templates[kVizodShipClass] = boss;
+        level.level.classes->templates[uint16_t{395}] = piece;
+    }
+    MobyRecord& piece() { return moby(kPieceRow); }
+    void tick() { vizod_ship_pieces_update(ctx, kPieceRow); }
+    // Thrown: flying with the velocity and the spins, this many ticks to live.
+    void fly(float vx, float vy, float vz, uint32_t life = 600) {
+        piece().state = vps::kFlying;
+        pvar_write_vec4(ctx.table, kPieceRow, vpp::kVelocity,
+                        {Ps2Float::from_host(vx), Ps2Float::from_host(vy), Ps2Float::from_host(vz), {}});
+        for (uint64_t i = 0; i < 3; ++i)
+            pvar_write_f32(ctx.table, kPieceRow, vpp::kSpin + 4 * i, Ps2Float::from_host(0.05f * float(i + 1)));
+        pvar_write_u32(ctx.table, kPieceRow, vpp::kLife, life);
+    }
+    float velocity(uint64_t lane) const {
+        return pvar_read_word(ctx.table, kPieceRow, vpp::kVelocity + 4 * lane).to_host();
+    }
+    bool removed() { return piece().state == 253; }
+    // The blast's shells and debris in play.
+    uint64_t blasts() const {
+        uint64_t n = 0;
+        for (uint64_t i = 0; i < ctx.table.size(); ++i) {
+            const MobyRecord& m = ctx.table[i];
+            n += m.state != 255 && (m.class_id == kBlastShellClass || m.class_id == kExplosionDebrisClass);
+        }
+        return n;
+    }
+};
+
+TEST(VizodShipPieces, HeldSizedAndLitLikeTheBossWithItsFlagBits) {
+    PieceRig r;
+    r.tick();
+    EXPECT_EQ(r.piece().state, vps::kHeld);
+    EXPECT_EQ(r.piece().flags, 0x103);
+    for (uint64_t k = 0; k < 16; ++k) EXPECT_EQ(r.piece().pvars[vpp::kCleared + k], 0) << k;
+    EXPECT_EQ(r.piece().pvars[vpp::kCleared + 16], 0xEE);
+    r.tick();
+    EXPECT_EQ(r.piece().scale.to_host(), 0.5f * 6.0f / 3.0f);
+    EXPECT_EQ(r.piece().render_word, 0x1234u);
+    EXPECT_EQ(r.piece().colour, (std::array<uint8_t, 4>{10, 20, 30, 40}));
+    r.moby(kPieceBossRow).flags = 0x2;
+    r.moby(kPieceBossRow).scale = Ps2Float::from_host(3.0f);
+    r.tick();
+    EXPECT_EQ(r.piece().flags, 0x102);
+    EXPECT_EQ(r.piece().scale.to_host(), 0.5f);
+    EXPECT_EQ(r.piece().state, vps::kHeld) << "until the boss throws it";
+    // Without class data the quotient is no number: no size.
+    r.level.level.classes->templates.erase(kVizodShipClass);
+    r.level.level.classes->templates.erase(uint16_t{395});
+    r.tick();
+    EXPECT_EQ(r.piece().scale.to_host(), 0.0f);
+}
+
+TEST(VizodShipPieces, RemovedWithoutAPresentBossAndTheBlockGrows) {
+    struct Case {
+        const char* what;
+        int32_t link;
+        uint8_t boss_state;
+        uint16_t boss_class;
+    };
+    const Case cases[] = {{"no link", 0, 3, kVizodShipClass},         {"negative", -4, 3, kVizodShipClass},
+                          {"past the table", 999, 3, kVizodShipClass}, {"dying", 3, 254, kVizodShipClass},
+                          {"dead", 3, 253, kVizodShipClass},           {"another class", 3, 3, 389},
+                          {"a free slot", 3, 255, kVizodShipClass}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PieceRig r;
+        r.piece().state = vps::kIdle;
+        r.moby(kPieceBossRow).state = c.boss_state;
+        r.moby(kPieceBossRow).class_id = c.boss_class;
+        pvar_write_u32(r.ctx.table, kPieceRow, vpp::kBoss, std::bit_cast<uint32_t>(c.link));
+        r.tick();
+        EXPECT_EQ(r.removed(), c.boss_state != 255) << "a slot in state 255 counts as present";
+    }
+    PieceRig r;
+    r.piece().pvars.assign(8, 0);
+    r.piece().state = vps::kIdle;
+    r.tick();
+    EXPECT_TRUE(r.removed()) << "grown with zeros: no link";
+    EXPECT_EQ(r.piece().pvars.size(), vpp::kBlock);
+}
+
+TEST(VizodShipPieces, FlyingSlowsAndSpinsAsThePlainModel) {
+    PieceRig r;
+    r.fly(0.5f, -0.25f, 0.125f);
+    r.piece().rotation.z = Ps2Float::from_host(3.1f);
+    float x = 500, y = 500, z = 300, vx = 0.5f, vy = -0.25f, vz = 0.125f;
+    float a[3] = {0, 0, 3.1f}, s[3] = {0.05f, 0.1f, 0.15f};
+    const float pi = 3.1415927f;
+    for (int k = 0; k < 40; ++k) {
+        r.tick();
+        x += vx, y += vy, z += vz;
+        vx *= 0.995f, vy *= 0.995f, vz *= 0.995f;
+        for (int i = 0; i < 3; ++i) {
+            a[i] += s[i];
+            if (a[i] >= pi) a[i] = (a[i] - pi) - pi;
+            s[i] *= 0.999f;
+        }
+        ASSERT_EQ(r.piece().state, vps::kFlying) << k;
+        ASSERT_EQ(r.piece().position.x.to_host(), x) << k;
+        ASSERT_EQ(r.piece().position.y.to_host(), y) << k;
+        ASSERT_EQ(r.piece().position.z.to_host(), z) << k;
+        ASSERT_EQ(r.velocity(2), vz) << k;
+        ASSERT_EQ(r.piece().rotation.x.to_host(), a[0]) << k;
+        ASSERT_EQ(r.piece().rotation.y.to_host(), a[1]) << k;
+        ASSERT_EQ(r.piece().rotation.z.to_host(), a[2]) << k;
+        ASSERT_EQ(pvar_read_word(r.ctx.table, kPieceRow, vpp::kSpin + 8).to_host(), s[2]) << k;
+        if (k == 0) {
+            EXPECT_LT(a[2], 0.0f) << "folded past pi";
+        }
+    }
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kPieceRow, vpp::kLife), 560u);
+}
+
+TEST(VizodShipPieces, TheLevelOrAForeignMobyBouncesItAndItExplodesNextTick) {
+    struct Case {
+        const char* what;
+        int other_class;  // -1: the wall
+        bool bounces;
+    };
+    const Case cases[] = {{"the wall", -1, true}, {"a crate", 500, true},          {"another piece", 390, false},
+                          {"the boss", 388, false}, {"the weak point", 401, false}, {"class 397", 397, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PieceRig r;
+        if (c.other_class < 0) {
+            r.place(kPieceRow, 120, 158.3f, 12);
+            r.fly(0, 0.5f, 0);
+        } else {
+            r.fly(0.5f, 0, 0);
+            MobyRecord& o = r.moby(kPieceOtherRow);
+            o.class_id = uint16_t(c.other_class);
+            o.state = 1;
+            r.place(kPieceOtherRow, 502.0f, 500, 300);
+            r.solid(kPieceOtherRow, 1.0f);
+            r.follow(kPieceOtherRow);
+        }
+        r.tick();
+        if (!c.bounces) {
+            EXPECT_EQ(r.piece().state, vps::kFlying);
+            EXPECT_GT(r.velocity(0), 0.49f);
+            continue;
+        }
+        EXPECT_EQ(r.piece().state, vps::kExploding);
+        if (c.other_class < 0)
+            EXPECT_EQ(r.velocity(1), -0.5f * 0.995f) << "reflected off the wall";
+        else
+            EXPECT_LT(r.velocity(0), -0.4f) << "reflected off the crate";
+        EXPECT_EQ(r.blasts(), 0u);
+        r.tick();
+        EXPECT_TRUE(r.removed());
+        EXPECT_GT(r.blasts(), 0u) << "exploded";
+    }
+}
+
+TEST(VizodShipPieces, TheBoxAndTheLife) {
+    {
+        PieceRig r;
+        r.place(kPieceRow, 1012.8f, 500, 300);
+        r.fly(0.5f, 0, 0);
+        r.tick();
+        EXPECT_TRUE(r.removed()) << "past 1013";
+    }
+    for (const bool on_screen : {true, false}) {
+        SCOPED_TRACE(on_screen);
+        PieceRig r;
+        r.fly(0.01f, 0, 0, 2);
+        r.piece().always_active = on_screen ? 1 : 0;
+        r.tick();
+        EXPECT_FALSE(r.removed()) << "a tick of life left";
+        r.tick();
+        EXPECT_EQ(r.removed(), !on_screen);
+        if (!on_screen) continue;
+        for (int k = 0; k < 5; ++k) r.tick();
+        EXPECT_FALSE(r.removed()) << "lingers while seen";
+        r.piece().always_active = 0;
+        r.tick();
+        EXPECT_TRUE(r.removed());
+    }
+}
 
 // The boss in row 2, its shield (class scale 0.5, grid byte 3) in row 3,
 // linked to it, new.
@@ -148,6 +361,34 @@ TEST(VizodShipShield, TheTextureScrollsBack64ATickWrapped) {
 void shield_digest(Digest& d, const std::unique_ptr<ShieldRig>& r) {
     const MobyRecord& s = r->ctx.table[kShieldRow];
     d.add(s.state, s.scale, s.alpha, s.kept_in_grid, s.pvars, r->ctx.game.shared_angles.size());
+}
+
+void piece_digest(Digest& d, const std::unique_ptr<PieceRig>& r) {
+    const MobyRecord& p = r->ctx.table[kPieceRow];
+    d.add(p.state, p.position, p.rotation, p.scale, p.flags, p.pvars, r->blasts(), r->ctx.seed);
+}
+
+const test::GoldenDigests kPieceGoldens[] = {
+    {"VizodShipPieces", 120, 0x54560fbd28ebe238, {0x7f635e5c84e13be6, 0xbb3e790bac2c8416, 0x47bb7c18f9efa6dd}},
+};
+
+// Held for 20 ticks, thrown at the wall at tick 20, bounced and gone.
+TEST(VizodShipPiecesHeadless, HeldThrownBouncedAndGoneRepeatablyAndAsPinned) {
+    const auto build = [] {
+        auto r = std::make_unique<PieceRig>();
+        r->place(kPieceRow, 120, 130, 12);
+        return r;
+    };
+    bool gone = false;
+    const auto tick = [&gone](std::unique_ptr<PieceRig>& r, uint64_t t) {
+        if (t == 20) r->fly(0.1f, 0.4f, 0.01f);
+        r->tick();
+        gone = r->removed() && r->blasts() > 0;
+    };
+    const auto digests = test::run_headless(build, tick, piece_digest, 120);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, piece_digest, 120)));
+    EXPECT_TRUE(gone) << "bounced off the wall and exploded";
+    EXPECT_TRUE(test::matches_golden(kPieceGoldens, "VizodShipPieces", digests));
 }
 
 const test::GoldenDigests kShieldGoldens[] = {
