@@ -166,6 +166,7 @@ enum class PvarsKind : uint8_t {
     ZuroradTank,
     VizodShipShield,
     VizodShipPieces,
+    VizodShipMine,
 };
 
 struct PvarsSlot {
@@ -313,6 +314,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VizodShipShield,
      {kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass}},
     {PvarsKind::VizodShipPieces, {389, 395, 399, kVizodShipWeakPointClass}},
+    {PvarsKind::VizodShipMine, {kVizodShipMineClass, kVizodShipMineClass, kVizodShipMineClass, kVizodShipMineClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -420,6 +422,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediFighter: return around(zidedi_fighter_pvar::kBlock);
         case PvarsKind::VizodShipShield: return around(vizod_shield_pvar::kBlock);
         case PvarsKind::VizodShipPieces: return around(vizod_piece_pvar::kBlock);
+        case PvarsKind::VizodShipMine: return around(vizod_mine_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -747,6 +750,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VizodShipShield: vizod_ship_shield_update(ctx, slot); return;
         case PvarsKind::VizodShipPieces: vizod_ship_pieces_update(ctx, slot); return;
+        case PvarsKind::VizodShipMine: vizod_ship_mine_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

@@ -150,6 +150,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U457 111", &zidedi_fighter_update},
     BuiltUnit{"388 shield 352", &vizod_ship_shield_update},
     BuiltUnit{"388 parts", &vizod_ship_pieces_update},
+    BuiltUnit{"388 mine 83", &vizod_ship_mine_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

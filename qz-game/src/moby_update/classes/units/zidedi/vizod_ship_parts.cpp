@@ -1,11 +1,15 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -14,6 +18,8 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -24,9 +30,19 @@ namespace {
 
 namespace vsp = vizod_shield_pvar;
 namespace vss = vizod_shield_state;
+namespace vmp = vizod_mine_pvar;
 namespace vpp = vizod_piece_pvar;
 namespace vps = vizod_piece_state;
 
+constexpr ExplosionRecord kVizodMineContact{4.0f, 16.0f, 7.0f, 4.0f, 1.0f, 1.0f, 15.0f, 20, 5, 16, 0, 0, 1};
+constexpr ExplosionRecord kVizodMineShotDown{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 5, 2, 7, 0, 3, 1};
+constexpr float kVizodMineReach = 60.0f, kVizodMineDrag = 0.945f, kVizodMineNearBoss = 8.0f;
+constexpr float kVizodMineRadius = 1.7f, kVizodMineRaise = 0.75f;
+constexpr float kVizodMineLow = 2.0f, kVizodMineHigh = 1021.0f;
+constexpr uint8_t kVizodMineSpinSequence = 2;
+constexpr int32_t kVizodMineSpinBlend = 10;
+constexpr int32_t kVizodMineHitKind = 0x30000;
+constexpr float kVizodMineHitStrength = 16.0f;
 constexpr ExplosionRecord kVizodPieceBlast{2.0f, 4.0f, 4.0f, 2.0f, 9.0f, 1.0f, 15.0f, 10, 3, 16, 0, -1, 1};
 constexpr float kVizodPieceDrag = 0.995f, kVizodPieceSpinDrag = 0.999f;
 constexpr float kVizodPieceLow = 10.0f, kVizodPieceHigh = 1013.0f;
@@ -60,6 +76,22 @@ int32_t vp_link_at(const MobyArray& t, uint64_t row, uint64_t at) {
 
 bool vp_on_screen(const MobyRecord& m) { return m.always_active != 0; }
 
+std::optional<uint64_t> vp_controlled(const ServicesContext& ctx) {
+    const ControlledMoby& c = ctx.game.controlled;
+    if (c.flag != 1 || c.row >= ctx.table.size()) return std::nullopt;
+    return c.row;
+}
+
+// Each lane of the vector plus the other's (four lanes).
+Ps2Vec vp_add4(const Ps2Vec& a, const Ps2Vec& b) {
+    return {hv::word(hv::load(a.x) + hv::load(b.x)), hv::word(hv::load(a.y) + hv::load(b.y)),
+            hv::word(hv::load(a.z) + hv::load(b.z)), hv::word(hv::load(a.w) + hv::load(b.w))};
+}
+Ps2Vec vp_scale4(const Ps2Vec& a, float k) {
+    return {hv::word(hv::load(a.x) * k), hv::word(hv::load(a.y) * k), hv::word(hv::load(a.z) * k),
+            hv::word(hv::load(a.w) * k)};
+}
+
 bool vp_outside(const Ps2Vec& p, float low, float high) {
     for (const Ps2Float w : {p.x, p.y, p.z}) {
         const float v = hv::load(w);
@@ -90,10 +122,8 @@ void vp_piece_fly(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const Ps2Vec v = pvar_read_vec4(t, row, vpp::kVelocity);
     MobyRecord& m = t[row];
-    m.position = {hv::word(hv::load(m.position.x) + hv::load(v.x)), hv::word(hv::load(m.position.y) + hv::load(v.y)),
-                  hv::word(hv::load(m.position.z) + hv::load(v.z)), hv::word(hv::load(m.position.w) + hv::load(v.w))};
-    Ps2Vec slowed{hv::word(hv::load(v.x) * kVizodPieceDrag), hv::word(hv::load(v.y) * kVizodPieceDrag),
-                  hv::word(hv::load(v.z) * kVizodPieceDrag), hv::word(hv::load(v.w) * kVizodPieceDrag)};
+    m.position = vp_add4(m.position, v);
+    Ps2Vec slowed = vp_scale4(v, kVizodPieceDrag);
     pvar_write_vec4(t, row, vpp::kVelocity, slowed);
     const CollisionResult hit = collision_probe_ctx(ctx, t[row].position, hv::word(2.0f), 0, 1, row);
     const bool foreign = hit.kind == kHitMoby && !(hit.moby_index < t.size() &&
@@ -119,7 +149,107 @@ void vp_piece_fly(ServicesContext& ctx, uint64_t row) {
     if (pvar_countdown_u32(t, row, vpp::kLife) != 0 && !vp_on_screen(t[row])) despawn_moby(ctx, row);
 }
 
+// Drawn toward the controlled moby while it is within reach and the mine
+// is seen, harder the nearer it is.
+void vp_mine_pull(ServicesContext& ctx, uint64_t row, Ps2Vec& v) {
+    const std::optional<uint64_t> c = vp_controlled(ctx);
+    if (!c || !vp_on_screen(ctx.table[row])) return;
+    const hv::Vec3 to = hv::sub(hv::point(ctx.table[*c].position), hv::point(ctx.table[row].position));
+    const float d = hv::length(to);
+    if (!(d < kVizodMineReach)) return;
+    const float k = std::bit_cast<float>(0x3CCCCCCEu) * std::min(1.0f, 1.0f - d / kVizodMineReach);
+    const hv::Vec3 pull = hv::scale(hv::unit(to), k);
+    v = {hv::word(hv::load(v.x) + pull[0]), hv::word(hv::load(v.y) + pull[1]), hv::word(hv::load(v.z) + pull[2]), v.w};
+}
+
+// Every damageable moby in reach hurt; the mine's own damage taken; true
+// when it is to explode (then with the record given).
+bool vp_mine_contact(ServicesContext& ctx, uint64_t row, const ExplosionRecord*& blast) {
+    MobyArray& t = ctx.table;
+    Ps2Vec raised = t[row].position;
+    raised.z = hv::word(hv::load(raised.z) + kVizodMineRaise);
+    HitTemplate hit;
+    hit.source_kind = 1;
+    hit.source = row;
+    const Ps2Vec v = pvar_read_vec4(t, row, vmp::kVelocity);
+    hit.direction = {formats::ps2_flush_zero(v.x), formats::ps2_flush_zero(v.y), formats::ps2_flush_zero(v.z),
+                     formats::ps2_flush_zero(v.w)};
+    hit.hit_kind = kVizodMineHitKind;
+    hit.strength = hv::word(kVizodMineHitStrength);
+    hit.direction_present = 1;
+    const std::vector<uint64_t> reached = collision_query_objects(t, ctx.game, ctx.classes, ctx.collision_world,
+                                                                  hv::word(kVizodMineRadius), raised, 0, 1, row, hit);
+    const CollisionResult probe = collision_probe_ctx(ctx, raised, hv::word(kVizodMineRadius), 4, 1, row);
+    if (const std::optional<uint8_t> e = damage_current_entry(t, ctx.game.damage_table, row)) {
+        const DamageRecord& rec = qz::at(ctx.game.damage_table.records, *e);
+        if (rec.hit_kind == 0) {
+            t[row].damage_slot = 255;
+        } else if (rec.source_kind != 2) {
+            const float health = hv::load(pvar_read_word(t, row, vmp::kHealth)) - hv::load(rec.strength);
+            pvar_write_f32(t, row, vmp::kHealth, hv::word(health));
+            if (health <= 0.0f) {
+                blast = &kVizodMineShotDown;
+                return true;
+            }
+        }
+    }
+    std::optional<uint64_t> touched;
+    if (probe.kind == kHitMoby)
+        touched = probe.moby_index;
+    else if (!reached.empty())
+        touched = reached.back();
+    if (touched) {
+        if (*touched < t.size() && vizod_ship_passes_through(t[*touched].class_id)) return false;
+    } else if (probe.kind != kHitLevel) {
+        return false;
+    }
+    blast = &kVizodMineContact;
+    return true;
+}
+
 }  // namespace
+
+bool vizod_ship_passes_through(uint16_t c) {
+    return c == 82 || c == 83 || (c >= 388 && c <= 396) || (c >= 399 && c <= 401) || c == 1284 ||
+           (c >= 1332 && c <= 1338);
+}
+
+void vizod_ship_mine_update(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    if (t[row].pvars.size() < vmp::kBlock) {
+        despawn_moby(ctx, row);
+        return;
+    }
+    vp_ease_scale(t[row], 2.0f * vp_class_scale(ctx, kVizodShipMineClass));
+    const formats::MobyAnimState& a = t[row].anim;
+    if ((a.advance_flags & 2u) != 0 && a.current_sequence != kVizodMineSpinSequence &&
+        a.target_sequence != kVizodMineSpinSequence)
+        moby_play_anim(ctx, row, kVizodMineSpinSequence, 0, kVizodMineSpinBlend);
+    Ps2Vec v = pvar_read_vec4(t, row, vmp::kVelocity);
+    vp_mine_pull(ctx, row, v);
+    t[row].position = vp_add4(t[row].position, v);
+    const int32_t life = std::bit_cast<int32_t>(pvar_read_u32(t, row, vmp::kLife));
+    if (life < formats::ps2_scale_frames(ctx.game.frame_time_factor, 360) - 9) v = vp_scale4(v, kVizodMineDrag);
+    pvar_write_vec4(t, row, vmp::kVelocity, v);
+    if (vp_outside(t[row].position, kVizodMineLow, kVizodMineHigh)) {
+        despawn_moby(ctx, row);
+        return;
+    }
+    const std::optional<uint64_t> boss = vp_linked(t, vp_link_at(t, row, vmp::kBoss));
+    const ExplosionRecord* blast = nullptr;
+    if (boss && hv::length(hv::sub(hv::point(t[row].position), hv::point(t[*boss].position))) > kVizodMineNearBoss &&
+        vp_mine_contact(ctx, row, blast)) {
+        if (vp_on_screen(t[row])) explode_at(ctx, *blast, row, t[row].position, 0);
+        despawn_moby(ctx, row);
+        return;
+    }
+    if (life > 1) {
+        pvar_write_u32(t, row, vmp::kLife, std::bit_cast<uint32_t>(life - 1));
+        return;
+    }
+    pvar_write_u32(t, row, vmp::kLife, 0);
+    if (!vp_on_screen(t[row])) despawn_moby(ctx, row);
+}
 
 void vizod_ship_pieces_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;

@@ -1,4 +1,7 @@
-// The mobys the boss ship puts into play. Its pieces ("388 parts"): held
+// The mobys the boss ship puts into play. Its mines ("388 mine 83"):
+// drifting, drawn toward the player's ship when near and seen, slowing at
+// the end of their life, hurting what they touch away from the boss and
+// exploding on contact or when shot down. Its pieces ("388 parts"): held
 // at the boss and sized and lit like it until it throws them off, then
 // flying, spinning, bouncing once off the level and exploding. Its shield
 // of phase 4 ("388 shield 352"): it grows and fades in while the boss is
@@ -10,6 +13,20 @@
 namespace qz::game {
 
 struct ServicesContext;
+
+// The boss, its mines and missiles and its pieces: what a mine or a missile
+// flies through.
+bool vizod_ship_passes_through(uint16_t class_id);
+
+namespace vizod_mine_pvar {
+inline constexpr uint64_t kHealth = 32;    // f32
+inline constexpr uint64_t kVelocity = 96;  // 4 x f32
+inline constexpr uint64_t kLife = 112;     // i32, ticks
+inline constexpr uint64_t kBoss = 116;     // link
+inline constexpr uint64_t kBlock = 128;
+}  // namespace vizod_mine_pvar
+
+void vizod_ship_mine_update(ServicesContext& ctx, uint64_t row);
 
 namespace vizod_piece_pvar {
 inline constexpr uint64_t kVelocity = 16;  // 4 x f32

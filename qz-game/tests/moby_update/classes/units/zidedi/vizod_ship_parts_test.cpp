@@ -1,3 +1,7 @@
+// The boss ship's mines over the zidedi arena: the block, the eased scale
+// and the spin sequence, the pull toward the player's ship, the drag late
+// in life, the box, contact (the level, a crate, the mobys it flies
+// through, near the boss), the damage taken, the life; a headless run.
 // The boss ship's pieces over the zidedi arena: held and sized and lit like
 // the boss, removed with it, flying (the plain model of the move, the drag
 // and the spin), bouncing off the level or a foreign moby and exploding the
@@ -14,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
@@ -26,6 +32,7 @@
 namespace qz::game {
 namespace {
 
+namespace vmp = vizod_mine_pvar;
 namespace vpp = vizod_piece_pvar;
 namespace vps = vizod_piece_state;
 namespace vsp = vizod_shield_pvar;
@@ -34,6 +41,259 @@ using formats::Ps2Float;
 
 constexpr uint64_t kShieldBossRow = 2, kShieldRow = 3;
 constexpr uint64_t kPieceBossRow = 2, kPieceRow = 3, kPieceOtherRow = 5;
+constexpr uint64_t kMineBossRow = 2, kMineRow = 3, kMineOtherRow = 5;
+
+// The boss in row 2 far off, a mine (class scale 0.25, animated) in row 3
+// linked to it, seen, 20 health, 300 ticks of life, drifting along +x.
+struct MineRig : test::ZidediArena {
+    MineRig() {
+        MobyRecord& b = moby(kMineBossRow);
+        b.class_id = kVizodShipClass;
+        b.state = 3;
+        place(kMineBossRow, 600, 600, 400);
+        MobyRecord& m = moby(kMineRow);
+        m.class_id = kVizodShipMineClass;
+        m.state = 0;
+        m.always_active = 1;
+        m.scale = Ps2Float::from_host(0.1f);
+        m.pvars.assign(vmp::kBlock, 0);
+        place(kMineRow, 500, 500, 300);
+        set_f(vmp::kHealth, 20.0f);
+        velocity(0.1f, 0, 0);
+        pvar_write_u32(ctx.table, kMineRow, vmp::kLife, 400);
+        pvar_write_u32(ctx.table, kMineRow, vmp::kBoss, uint32_t{kMineBossRow + 1});
+        MobySpawnTemplate c;
+        c.scale = Ps2Float::from_host(0.25f);
+        level.level.classes->templates[kVizodShipMineClass] = c;
+        animated(kVizodShipMineClass);
+    }
+    MobyRecord& mine() { return moby(kMineRow); }
+    void tick() { vizod_ship_mine_update(ctx, kMineRow); }
+    void set_f(uint64_t at, float v) { pvar_write_f32(ctx.table, kMineRow, at, Ps2Float::from_host(v)); }
+    void velocity(float x, float y, float z) {
+        pvar_write_vec4(ctx.table, kMineRow, vmp::kVelocity,
+                        {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), {}});
+    }
+    float v(uint64_t lane) const { return pvar_read_word(ctx.table, kMineRow, vmp::kVelocity + 4 * lane).to_host(); }
+    float health() const { return pvar_read_word(ctx.table, kMineRow, vmp::kHealth).to_host(); }
+    int32_t life() const { return std::bit_cast<int32_t>(pvar_read_u32(ctx.table, kMineRow, vmp::kLife)); }
+    bool removed() { return mine().state == 253; }
+    // The player's ship controlled, at the point.
+    void controlled_at(float x, float y, float z) {
+        game().controlled.flag = 1;
+        game().controlled.row = test::kShipRow;
+        place(test::kShipRow, x, y, z);
+    }
+    // A solid moby of the class touching the mine.
+    void touching(uint16_t class_id) {
+        MobyRecord& o = moby(kMineOtherRow);
+        o.class_id = class_id;
+        o.state = 1;
+        place(kMineOtherRow, 501.5f, 500, 300.75f);
+        solid(kMineOtherRow, 1.0f);
+        follow(kMineOtherRow);
+    }
+    // A hit on the mine of the strength, kind word and source kind.
+    void hit(float strength, int32_t kind = 0x10000, uint64_t source_kind = 1) {
+        HitTemplate h;
+        h.source_kind = source_kind;
+        h.source = test::kShipRow;
+        h.hit_kind = kind;
+        h.strength = Ps2Float::from_host(strength);
+        damage_submit(ctx.table, game().damage_table, kMineRow, h);
+    }
+    // The sound of the mine's blast: 0 on contact, 3 shot down; -1 for none.
+    int32_t blast_sound() const {
+        int32_t sound = -1;
+        for (const MobyEvent& e : ctx.game.moby_events)
+            if (e.slot == kMineRow) sound = e.sound;
+        return sound;
+    }
+};
+
+TEST(VizodShipMine, AShortBlockRemovesItAtOnce) {
+    MineRig r;
+    r.mine().pvars.resize(vmp::kBlock - 1);
+    r.tick();
+    EXPECT_TRUE(r.removed());
+    EXPECT_EQ(r.mine().position.x.to_host(), 500.0f);
+}
+
+TEST(VizodShipMine, ScaleAndTheSpinSequence) {
+    MineRig r;
+    r.tick();
+    EXPECT_EQ(r.mine().scale.to_host(), 0.1f + (0.5f - 0.1f) * 0.1f) << "toward twice the class scale";
+    struct Case {
+        bool ended;
+        uint8_t current, next;
+        bool starts;
+    };
+    const Case cases[] = {{true, 1, 1, true}, {false, 1, 1, false}, {true, 2, 1, false}, {true, 1, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ended << int(c.current) << int(c.next));
+        MineRig m;
+        m.mine().anim.advance_flags = c.ended ? 2 : 1;
+        m.mine().anim.current_sequence = c.current;
+        m.mine().anim.target_sequence = c.next;
+        m.tick();
+        EXPECT_EQ(m.mine().anim.target_sequence == 2 && c.next != 2, c.starts);
+    }
+}
+
+TEST(VizodShipMine, DrawnTowardTheShipWhenNearAndSeen) {
+    struct Case {
+        const char* what;
+        float ship_x;
+        bool controlled, seen;
+        float pull;  // along +x
+    };
+    const float k = std::bit_cast<float>(0x3CCCCCCEu);
+    const Case cases[] = {{"30 away", 530, true, true, k * (1.0f - 30.0f / 60.0f)},
+                          {"6 away", 506, true, true, k * (1.0f - 6.0f / 60.0f)},
+                          {"60 away", 560, true, true, 0},
+                          {"unseen", 530, true, false, 0},
+                          {"not controlled", 530, false, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MineRig r;
+        r.controlled_at(c.ship_x, 500, 300);
+        r.game().controlled.flag = c.controlled ? 1 : 0;
+        r.mine().always_active = c.seen ? 1 : 0;
+        r.tick();
+        EXPECT_EQ(r.v(0), 0.1f + c.pull);
+        EXPECT_EQ(r.mine().position.x.to_host(), 500.0f + (0.1f + c.pull));
+    }
+    MineRig r;
+    r.controlled_at(500, 500, 300);
+    r.tick();
+    EXPECT_EQ(r.v(0), 0.1f) << "on the same point: no pull";
+    EXPECT_EQ(r.v(1), 0.0f);
+}
+
+TEST(VizodShipMine, SlowedOnlyLateInItsLife) {
+    for (const int32_t life : {351, 350, 300}) {
+        SCOPED_TRACE(life);
+        MineRig r;
+        pvar_write_u32(r.ctx.table, kMineRow, vmp::kLife, uint32_t(life));
+        r.tick();
+        EXPECT_EQ(r.mine().position.x.to_host(), 500.1f) << "moved before the drag";
+        EXPECT_EQ(r.v(0), life < 351 ? 0.1f * 0.945f : 0.1f);
+        EXPECT_EQ(r.life(), life - 1);
+    }
+}
+
+TEST(VizodShipMine, LeavingTheBoxRemovesItWithoutABlast) {
+    MineRig r;
+    r.place(kMineRow, 1020.95f, 500, 300);
+    r.tick();
+    EXPECT_TRUE(r.removed());
+    EXPECT_EQ(r.blast_sound(), -1);
+}
+
+TEST(VizodShipMine, ContactExplodesItAwayFromTheBoss) {
+    struct Case {
+        const char* what;
+        int other;  // -1 the floor, 0 nothing
+        bool explodes;
+    };
+    const Case cases[] = {{"the floor", -1, true},   {"a crate", 500, true},        {"nothing", 0, false},
+                          {"a missile", 82, false},  {"a mine", 83, false},         {"the boss", 388, false},
+                          {"a piece", 396, false},   {"class 397", 397, true},      {"the weak point", 401, false},
+                          {"class 1284", 1284, false}, {"class 1335", 1335, false}, {"class 1339", 1339, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MineRig r;
+        if (c.other < 0) r.place(kMineRow, 120, 100, 8.5f);
+        if (c.other > 0) r.touching(uint16_t(c.other));
+        r.tick();
+        EXPECT_EQ(r.removed(), c.explodes);
+        EXPECT_EQ(r.blast_sound(), c.explodes ? 0 : -1);
+    }
+    // Unseen, it goes without the blast (whose own hit would replace the
+    // mine's): the crate holds the mine's hit.
+    MineRig r;
+    r.mine().always_active = 0;
+    r.touching(500);
+    r.velocity(0.1f, 0.2f, -0.3f);
+    r.tick();
+    EXPECT_TRUE(r.removed());
+    EXPECT_EQ(r.blast_sound(), -1);
+    const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kMineOtherRow);
+    ASSERT_TRUE(e.has_value()) << "the crate hurt";
+    const DamageRecord& rec = r.game().damage_table.records[*e];
+    EXPECT_EQ(rec.source, kMineRow);
+    EXPECT_EQ(rec.source_kind, 1u);
+    EXPECT_EQ(rec.hit_kind, 0x30000);
+    EXPECT_EQ(rec.strength.to_host(), 16.0f);
+    EXPECT_EQ(rec.direction.y.to_host(), 0.2f) << "the mine's velocity";
+    EXPECT_EQ(rec.direction_present, 1u);
+}
+
+TEST(VizodShipMine, NearTheBossOrWithoutItNoContactAndNoDamage) {
+    for (const bool near : {true, false}) {
+        SCOPED_TRACE(near);
+        MineRig r;
+        if (near)
+            r.place(kMineBossRow, 507, 500, 300);
+        else
+            r.moby(kMineBossRow).state = 254;
+        r.touching(500);
+        r.hit(50.0f);
+        r.tick();
+        EXPECT_FALSE(r.removed());
+        EXPECT_EQ(r.health(), 20.0f);
+        EXPECT_FALSE(damage_current_entry(r.ctx.table, r.game().damage_table, kMineOtherRow).has_value());
+    }
+}
+
+TEST(VizodShipMine, DamageTakenAndShotDown) {
+    struct Case {
+        const char* what;
+        float strength;
+        int32_t kind;
+        uint64_t source_kind;
+        bool seen;
+        float health;
+        bool removed, blast;
+    };
+    const Case cases[] = {{"a scratch", 5.0f, 0x10000, 1, true, 15.0f, false, false},
+                          {"shot down", 20.0f, 0x10000, 1, true, 0.0f, true, true},
+                          {"shot down unseen", 25.0f, 0x10000, 1, false, -5.0f, true, false},
+                          {"kind word 0", 25.0f, 0, 1, true, 20.0f, false, false},
+                          {"source kind 2", 25.0f, 0x10000, 2, true, 20.0f, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MineRig r;
+        r.mine().always_active = c.seen ? 1 : 0;
+        r.hit(c.strength, c.kind, c.source_kind);
+        r.tick();
+        EXPECT_EQ(r.health(), c.health);
+        EXPECT_EQ(r.removed(), c.removed);
+        EXPECT_EQ(r.blast_sound(), c.blast ? 3 : -1);
+        if (c.kind == 0) {
+            EXPECT_EQ(r.mine().damage_slot, 255) << "emptied";
+        }
+        if (c.source_kind == 2) {
+            EXPECT_NE(r.mine().damage_slot, 255) << "left in the slot";
+        }
+    }
+}
+
+TEST(VizodShipMine, AtTheEndOfItsLifeItLingersWhileSeen) {
+    MineRig r;
+    pvar_write_u32(r.ctx.table, kMineRow, vmp::kLife, 2);
+    r.tick();
+    EXPECT_EQ(r.life(), 1);
+    r.tick();
+    EXPECT_EQ(r.life(), 0);
+    EXPECT_FALSE(r.removed());
+    for (int k = 0; k < 5; ++k) r.tick();
+    EXPECT_FALSE(r.removed());
+    r.mine().always_active = 0;
+    r.tick();
+    EXPECT_TRUE(r.removed());
+    EXPECT_EQ(r.blast_sound(), -1);
+}
 
 // The boss in row 2 (scale 6, class scale 3, its flags 0x3, its lighting),
 // a piece of class 395 (class scale 0.5) in row 3 linked to it, new, far
@@ -389,6 +649,38 @@ TEST(VizodShipPiecesHeadless, HeldThrownBouncedAndGoneRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, piece_digest, 120)));
     EXPECT_TRUE(gone) << "bounced off the wall and exploded";
     EXPECT_TRUE(test::matches_golden(kPieceGoldens, "VizodShipPieces", digests));
+}
+
+void mine_digest(Digest& d, const std::unique_ptr<MineRig>& r) {
+    const MobyRecord& m = r->ctx.table[kMineRow];
+    d.add(m.state, m.position, m.scale, m.anim.target_sequence, m.anim.phase, m.damage_slot, m.pvars,
+          r->blast_sound(), r->ctx.seed);
+}
+
+const test::GoldenDigests kMineGoldens[] = {
+    {"VizodShipMine", 200, 0x7c08efabf981fa6d,
+     {0x6dbccf2be3a1acdc, 0x976245f687990cfc, 0x60b1c954a558dade, 0xce92c8cb3a9f64e5, 0x157ced4fc9a33aa0}},
+};
+
+// Laid near the player's ship, drawn toward it, slowed, and touching it.
+TEST(VizodShipMineHeadless, DrawnSlowedAndExplodingRepeatablyAndAsPinned) {
+    const auto build = [] {
+        auto r = std::make_unique<MineRig>();
+        r->controlled_at(540, 505, 302);
+        r->solid(test::kShipRow, 1.0f);
+        r->follow(test::kShipRow);
+        r->velocity(0.05f, -0.02f, 0);
+        return r;
+    };
+    bool gone = false;
+    const auto tick = [&gone](std::unique_ptr<MineRig>& r, uint64_t) {
+        r->tick();
+        gone = r->removed() && r->blast_sound() == 0;
+    };
+    const auto digests = test::run_headless(build, tick, mine_digest, 200);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, mine_digest, 200)));
+    EXPECT_TRUE(gone) << "reached the ship and exploded";
+    EXPECT_TRUE(test::matches_golden(kMineGoldens, "VizodShipMine", digests));
 }
 
 const test::GoldenDigests kShieldGoldens[] = {
