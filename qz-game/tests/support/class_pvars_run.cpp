@@ -167,6 +167,7 @@ enum class PvarsKind : uint8_t {
     VizodShipShield,
     VizodShipPieces,
     VizodShipMine,
+    VizodShipMissile,
 };
 
 struct PvarsSlot {
@@ -315,6 +316,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass}},
     {PvarsKind::VizodShipPieces, {389, 395, 399, kVizodShipWeakPointClass}},
     {PvarsKind::VizodShipMine, {kVizodShipMineClass, kVizodShipMineClass, kVizodShipMineClass, kVizodShipMineClass}},
+    {PvarsKind::VizodShipMissile,
+     {kVizodShipMissileClass, kVizodShipMissileClass, kVizodShipMissileClass, kVizodShipMissileClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -423,6 +426,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VizodShipShield: return around(vizod_shield_pvar::kBlock);
         case PvarsKind::VizodShipPieces: return around(vizod_piece_pvar::kBlock);
         case PvarsKind::VizodShipMine: return around(vizod_mine_pvar::kBlock);
+        case PvarsKind::VizodShipMissile: return around(vizod_missile_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -751,6 +755,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VizodShipShield: vizod_ship_shield_update(ctx, slot); return;
         case PvarsKind::VizodShipPieces: vizod_ship_pieces_update(ctx, slot); return;
         case PvarsKind::VizodShipMine: vizod_ship_mine_update(ctx, slot); return;
+        case PvarsKind::VizodShipMissile: vizod_ship_parts_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

@@ -151,6 +151,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"388 shield 352", &vizod_ship_shield_update},
     BuiltUnit{"388 parts", &vizod_ship_pieces_update},
     BuiltUnit{"388 mine 83", &vizod_ship_mine_update},
+    BuiltUnit{"388 missile 82", &vizod_ship_parts_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {

@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ship_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
@@ -21,6 +23,10 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/particles/type44.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 
@@ -30,14 +36,26 @@ namespace {
 
 namespace vsp = vizod_shield_pvar;
 namespace vss = vizod_shield_state;
+namespace vmsp = vizod_missile_pvar;
 namespace vmp = vizod_mine_pvar;
 namespace vpp = vizod_piece_pvar;
 namespace vps = vizod_piece_state;
 
+constexpr ExplosionRecord kVizodMissileContact{5.0f, 10.0f, 7.0f, 4.0f, 1.0f, 1.0f, 15.0f, 20, 5, 16, 0, 0, 1};
+constexpr ExplosionRecord kVizodMissileShotDown{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 5, 2, 7, 0, 1, 0};
+// The hits a missile answers: bits 16, 17, 21 and 23.
+constexpr uint32_t kVizodMissileHitMask = 0x00A30000u;
+constexpr float kVizodMissileLock = 3.0f, kVizodMissileRadius = 1.5f;
+constexpr float kVizodMissileAim = 1.0471976f, kVizodMissileThrottle = 0.05f;
+constexpr float kVizodMissileTurnAccel = 0.0034906589f, kVizodMissileTurnTop = 0.41887906f;
+constexpr uint16_t kVizodPlayerShipClass = 69;
+constexpr uint64_t kVizodPlayerShipBlock = 320;
+constexpr uint64_t kVizodPlayerShipSpeed = 100, kVizodPlayerShipYawSmooth = 144, kVizodPlayerShipPitchSmooth = 148;
 constexpr ExplosionRecord kVizodMineContact{4.0f, 16.0f, 7.0f, 4.0f, 1.0f, 1.0f, 15.0f, 20, 5, 16, 0, 0, 1};
 constexpr ExplosionRecord kVizodMineShotDown{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 5, 2, 7, 0, 3, 1};
 constexpr float kVizodMineReach = 60.0f, kVizodMineDrag = 0.945f, kVizodMineNearBoss = 8.0f;
 constexpr float kVizodMineRadius = 1.7f, kVizodMineRaise = 0.75f;
+// The box the missiles and mines fly in.
 constexpr float kVizodMineLow = 2.0f, kVizodMineHigh = 1021.0f;
 constexpr uint8_t kVizodMineSpinSequence = 2;
 constexpr int32_t kVizodMineSpinBlend = 10;
@@ -149,6 +167,185 @@ void vp_piece_fly(ServicesContext& ctx, uint64_t row) {
     if (pvar_countdown_u32(t, row, vpp::kLife) != 0 && !vp_on_screen(t[row])) despawn_moby(ctx, row);
 }
 
+// ---- The missile ----------------------------------------------------------
+
+std::optional<uint64_t> vp_valid(const MobyArray& t, int32_t link) {
+    if (link <= 0 || static_cast<uint64_t>(link - 1) >= t.size()) return std::nullopt;
+    return static_cast<uint64_t>(link - 1);
+}
+float vp_f(const MobyArray& t, uint64_t row, uint64_t at) { return hv::load(pvar_read_word(t, row, at)); }
+void vp_set_f(MobyArray& t, uint64_t row, uint64_t at, float v) { pvar_write_f32(t, row, at, hv::word(v)); }
+int32_t vp_frames(const ServicesContext& ctx, int32_t n) {
+    return formats::ps2_scale_frames(ctx.game.frame_time_factor, n);
+}
+float vp_draw(uint32_t& seed, float a, float b) { return hv::load(ps2_rand_float(seed, hv::word(a), hv::word(b))); }
+std::array<Ps2Float, 3> vp_words3(const hv::Vec3& v) { return {hv::word(v[0]), hv::word(v[1]), hv::word(v[2])}; }
+
+// True when the hit in the slot shoots the missile down.
+bool vp_missile_shot(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const std::optional<uint8_t> e = damage_current_entry(t, ctx.game.damage_table, row);
+    if (!e) return false;
+    const DamageRecord& rec = qz::at(ctx.game.damage_table.records, *e);
+    if ((std::bit_cast<uint32_t>(rec.hit_kind) & kVizodMissileHitMask) == 0) {
+        t[row].damage_slot = 255;
+        return false;
+    }
+    if (rec.source_kind == 0) return (rec.byte_a & 1u) != 0;
+    if (rec.source_kind == 2) return false;
+    return rec.source < t.size() && t[rec.source].class_id != kVizodShipMissileClass;
+}
+
+// The drift of this tick's smoke: a small random push and a blast back
+// along the flight.
+hv::Vec3 vp_exhaust(ServicesContext& ctx, const hv::Vec3& velocity) {
+    hv::Vec3 c{};
+    for (float& lane : c) lane = vp_draw(ctx.seed, -1.0f, 1.0f);
+    const float length = vp_draw(ctx.seed, 0.1f, 0.2f) / 60.0f;
+    const float l = hv::length(c);
+    hv::Vec3 drift = l == 0.0f ? hv::Vec3{} : hv::scale(c, length / l);
+    const float b = vp_draw(ctx.seed, std::bit_cast<float>(0x3ADA740Fu), 1.0f / 60.0f);
+    const float s = hv::length(velocity);
+    if (s != 0.0f) drift = hv::sub(drift, hv::scale(velocity, b / s));
+    return drift;
+}
+
+Type44Params vp_smoke(const hv::Vec3& at, const hv::Vec3& drift, float fade, int32_t frames, uint32_t colour) {
+    Type44Params p;
+    p.size = hv::word(80000.0f);
+    p.growth = hv::word(1000.0f);
+    p.drag = hv::word(1.0f);
+    p.drift = hv::word(fade);
+    p.fourth = hv::word(0.0f);
+    p.position = vp_words3(at);
+    p.velocity = vp_words3(drift);
+    p.frames = wrapping_cast<int16_t>(frames);
+    p.colour = colour;
+    p.spin = 3;
+    p.alpha = 127;
+    return p;
+}
+
+// The missile's third matrix row x 0.02 turned about its first by a random
+// angle.
+hv::Vec3 vp_spark_velocity(ServicesContext& ctx, const MobyRecord& m) {
+    hv::Vec3 v{hv::load(m.matrix[8]) * 0.02f, hv::load(m.matrix[9]) * 0.02f, hv::load(m.matrix[10]) * 0.02f};
+    const float a = hv::load(ps2_rand_angle(ctx.seed));
+    if (creature_host::abs_f(a) < 1e-5f) return v;
+    const hv::Vec3 axis = hv::unit({hv::load(m.matrix[0]), hv::load(m.matrix[1]), hv::load(m.matrix[2])});
+    const float c = host::cos_f32(a), s = host::sin_f32(a);
+    const float dot = hv::dot(axis, v);
+    const hv::Vec3 x = hv::cross(axis, v);
+    return {v[0] * c + x[0] * s + axis[0] * dot * (1.0f - c), v[1] * c + x[1] * s + axis[1] * dot * (1.0f - c),
+            v[2] * c + x[2] * s + axis[2] * dot * (1.0f - c)};
+}
+
+void vp_missile_smoke(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const hv::Vec3 v = hv::point(pvar_read_vec4(t, row, vmsp::kVelocity));
+    const hv::Vec3 drift = vp_exhaust(ctx, v);
+    const hv::Vec3 p = hv::point(t[row].position);
+    spawn_particle_type44(ctx, vp_smoke(p, drift, -0.0004f, vp_frames(ctx, 6), 0xB0B0B0u));
+    const float speed = vp_f(t, row, vmsp::kSpeed), s = hv::length(v);
+    constexpr float third = 1.0f / 3.0f;
+    for (float f = 0.0f; f < 1.0f; f += third) {
+        const float along = vp_draw(ctx.seed, f, f + third);
+        const hv::Vec3 at = s == 0.0f ? p : hv::add(p, hv::scale(v, along * speed / s));
+        ship_missile_puff(ctx, vp_smoke(at, drift, -0.0002f, vp_frames(ctx, 60), 0x606060u), true, 68, true);
+        const hv::Vec3 spark = vp_spark_velocity(ctx, t[row]);
+        spawn_particle_type21(ctx, hv::word(40000.0f), {hv::word(at[0]), hv::word(at[1]), hv::word(at[2]), {}},
+                              {hv::word(spark[0]), hv::word(spark[1]), hv::word(spark[2]), {}}, 0x4F007FFFu,
+                              0x1FFFFFFFu, vp_frames(ctx, 5), 1);
+    }
+}
+
+// Where to fly: the target, or ahead of the player's ship where the
+// missile will meet it.
+hv::Vec3 vp_missile_aim(ServicesContext& ctx, uint64_t row, uint64_t target) {
+    const MobyArray& t = ctx.table;
+    const hv::Vec3 at = hv::point(t[target].position);
+    const std::optional<uint64_t> c = vp_controlled(ctx);
+    if (!c) return at;
+    const std::optional<uint64_t> launcher = vp_valid(t, vp_link_at(t, row, vmsp::kLauncher));
+    if (launcher && t[*launcher].state == 5) return at;
+    const MobyRecord& ship = t[*c];
+    if (ship.class_id != kVizodPlayerShipClass || ship.pvars.size() < kVizodPlayerShipBlock) return at;
+    const float yaw = wrap_angle(hv::load(ship.rotation.z) + vp_f(t, *c, kVizodPlayerShipYawSmooth));
+    const float pitch = wrap_angle(hv::load(ship.rotation.y) + vp_f(t, *c, kVizodPlayerShipPitchSmooth));
+    const hv::Vec3 from = hv::point(ship.position);
+    const float d = hv::length(hv::sub(from, hv::point(t[row].position)));
+    const float lead = vp_f(t, *c, kVizodPlayerShipSpeed) * d / (vp_f(t, row, vmsp::kSpeed) + 24.0f);
+    const float cp = host::cos_f32(pitch);
+    return hv::add(from, hv::scale({host::cos_f32(yaw) * cp, host::sin_f32(yaw) * cp, -host::sin_f32(pitch)}, lead));
+}
+
+void vp_seek(float target, float& angle, MobyArray& t, uint64_t row, uint64_t turn_at) {
+    float turn = vp_f(t, row, turn_at);
+    (void)angle_seek_accel(target, kVizodMissileTurnAccel, kVizodMissileTurnAccel, kVizodMissileTurnTop, angle, turn);
+    vp_set_f(t, row, turn_at, turn);
+}
+
+void vp_missile_steer(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const std::optional<uint64_t> target = vp_linked(t, vp_link_at(t, row, vmsp::kTarget));
+    const hv::Vec3 seen = hv::point(pvar_read_vec4(t, row, vmsp::kSeen));
+    float heading = hv::load(t[row].rotation.z), pitch = hv::load(t[row].rotation.y);
+    if (target && hv::length(hv::sub(hv::point(t[*target].position), seen)) < kVizodMissileLock) {
+        const hv::Vec3 aim = hv::sub(vp_missile_aim(ctx, row, *target), hv::point(t[row].position));
+        const float aim_yaw = hv::heading(aim[1], aim[0]);
+        const float aim_pitch = hv::heading(aim[2], hv::flat(aim));
+        float off = creature_host::abs_f(aim_yaw - heading);
+        if (off > creature_pi()) off = 2.0f * creature_pi() - off;
+        if (off < kVizodMissileAim) {
+            const float speed = vp_f(t, row, vmsp::kSpeed);
+            vp_set_f(t, row, vmsp::kSpeed, speed + (vp_f(t, row, vmsp::kTopSpeed) - speed) * kVizodMissileThrottle);
+        }
+        vp_seek(aim_yaw, heading, t, row, vmsp::kYawTurn);
+        vp_seek(-aim_pitch, pitch, t, row, vmsp::kPitchTurn);
+        pvar_write_vec4(t, row, vmsp::kSeen, t[*target].position);
+    } else {
+        vp_seek(heading, heading, t, row, vmsp::kYawTurn);
+        vp_seek(pitch, pitch, t, row, vmsp::kPitchTurn);
+        pvar_write_u32(t, row, vmsp::kTarget, 0);
+    }
+    t[row].rotation.z = hv::word(heading);
+    t[row].rotation.y = hv::word(pitch);
+}
+
+Ps2Vec vp_guided(const MobyRecord& m, float s) {
+    const float yaw = hv::load(m.rotation.z), pitch = hv::load(m.rotation.y);
+    const float cp = host::cos_f32(pitch);
+    return {hv::word(s * (cp * host::cos_f32(yaw))), hv::word(s * (cp * host::sin_f32(yaw))),
+            hv::word(s * -host::sin_f32(pitch)), hv::word(0.0f)};
+}
+
+// The new velocity: the guided one, faded into the last over the last 120
+// scaled ticks of fuel.
+Ps2Vec vp_missile_velocity(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const float s = vp_f(t, row, vmsp::kSpeed);
+    const int32_t fuel = std::bit_cast<int32_t>(pvar_read_u32(t, row, vmsp::kFuel));
+    const int32_t fade = vp_frames(ctx, 120);
+    if (fuel > fade) return vp_guided(t[row], s);
+    const float q = std::clamp(static_cast<float>(fuel) / static_cast<float>(fade), 0.0f, 1.0f);
+    const float q2 = q * q;
+    return vp_add4(vp_guided(t[row], s * q2), vp_scale4(pvar_read_vec4(t, row, vmsp::kVelocity), 1.0f - q2));
+}
+
+// The level, or a moby it does not fly through, met on the way or touched.
+bool vp_missile_contact(ServicesContext& ctx, uint64_t row, const Ps2Vec& from) {
+    MobyArray& t = ctx.table;
+    const HostVec4 j = moby_joint_world(ctx, row, 1);
+    const Ps2Vec to{hv::word(j[0]), hv::word(j[1]), hv::word(j[2]), hv::word(j[3])};
+    CollisionResult hit = collision_segment_query(ctx, from, to, 0, 1, row);
+    if (hit.kind == kHitNone) hit = collision_probe_ctx(ctx, t[row].position, hv::word(kVizodMissileRadius), 0, 1, row);
+    if (hit.kind == kHitLevel) return true;
+    if (hit.kind != kHitMoby) return false;
+    const std::optional<uint64_t> launcher = vp_valid(t, vp_link_at(t, row, vmsp::kLauncher));
+    if (launcher && hit.moby_index == *launcher) return false;
+    return !(hit.moby_index < t.size() && vizod_ship_passes_through(t[hit.moby_index].class_id));
+}
+
 // Drawn toward the controlled moby while it is within reach and the mine
 // is seen, harder the nearer it is.
 void vp_mine_pull(ServicesContext& ctx, uint64_t row, Ps2Vec& v) {
@@ -208,6 +405,44 @@ bool vp_mine_contact(ServicesContext& ctx, uint64_t row, const ExplosionRecord*&
 }
 
 }  // namespace
+
+void vizod_ship_parts_update(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    if (t[row].pvars.size() < vmsp::kBlock) {
+        despawn_moby(ctx, row);
+        return;
+    }
+    vp_ease_scale(t[row], vp_class_scale(ctx, kVizodShipMissileClass));
+    if (vp_missile_shot(ctx, row)) {
+        explode_at(ctx, kVizodMissileShotDown, row, t[row].position, 0);
+        despawn_moby(ctx, row);
+        return;
+    }
+    vp_missile_smoke(ctx, row);
+    vp_missile_steer(ctx, row);
+    const Ps2Vec from = t[row].position;
+    const Ps2Vec v = vp_missile_velocity(ctx, row);
+    pvar_write_vec4(t, row, vmsp::kVelocity, v);
+    t[row].position = vp_add4(t[row].position, v);
+    if (vp_outside(t[row].position, kVizodMineLow, kVizodMineHigh)) {
+        despawn_moby(ctx, row);
+        return;
+    }
+    if (vp_missile_contact(ctx, row, from)) {
+        explode_at(ctx, kVizodMissileContact, row, t[row].position, 0);
+        despawn_moby(ctx, row);
+        return;
+    }
+    const int32_t fuel = std::bit_cast<int32_t>(pvar_read_u32(t, row, vmsp::kFuel));
+    if (fuel <= 1) {
+        pvar_write_u32(t, row, vmsp::kFuel, 0);
+        despawn_moby(ctx, row);
+        return;
+    }
+    pvar_write_u32(t, row, vmsp::kFuel, std::bit_cast<uint32_t>(fuel - 1));
+    const std::optional<uint64_t> launcher = vp_valid(t, vp_link_at(t, row, vmsp::kLauncher));
+    if (launcher && !vp_on_screen(t[row]) && vp_on_screen(t[*launcher])) despawn_moby(ctx, row);
+}
 
 bool vizod_ship_passes_through(uint16_t c) {
     return c == 82 || c == 83 || (c >= 388 && c <= 396) || (c >= 399 && c <= 401) || c == 1284 ||

@@ -1,4 +1,7 @@
-// The mobys the boss ship puts into play. Its mines ("388 mine 83"):
+// The mobys the boss ship puts into play. Its homing missiles ("388
+// missile 82"): smoking, steering after their locked target (leading the
+// player's ship), the guidance fading with the last of their fuel,
+// exploding on contact or when shot down. Its mines ("388 mine 83"):
 // drifting, drawn toward the player's ship when near and seen, slowing at
 // the end of their life, hurting what they touch away from the boss and
 // exploding on contact or when shot down. Its pieces ("388 parts"): held
@@ -17,6 +20,23 @@ struct ServicesContext;
 // The boss, its mines and missiles and its pieces: what a mine or a missile
 // flies through.
 bool vizod_ship_passes_through(uint16_t class_id);
+
+inline constexpr uint16_t kVizodShipMissileClass = 82;
+
+namespace vizod_missile_pvar {
+inline constexpr uint64_t kVelocity = 0;   // 4 x f32
+inline constexpr uint64_t kSeen = 16;      // 4 x f32, where the target was last seen
+inline constexpr uint64_t kLauncher = 32;  // link
+inline constexpr uint64_t kTarget = 36;    // link
+inline constexpr uint64_t kFuel = 40;      // i32, ticks
+inline constexpr uint64_t kSpeed = 44;     // f32
+inline constexpr uint64_t kYawTurn = 48;   // f32, radians a tick
+inline constexpr uint64_t kPitchTurn = 52; // f32
+inline constexpr uint64_t kTopSpeed = 56;  // f32
+inline constexpr uint64_t kBlock = 64;
+}  // namespace vizod_missile_pvar
+
+void vizod_ship_parts_update(ServicesContext& ctx, uint64_t row);
 
 namespace vizod_mine_pvar {
 inline constexpr uint64_t kHealth = 32;    // f32

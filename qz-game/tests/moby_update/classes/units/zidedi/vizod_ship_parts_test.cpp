@@ -1,3 +1,7 @@
+// The boss ship's missiles over the zidedi arena: the block, the hits that
+// shoot one down, the smoke's draws, the lock and its loss, the lead on the
+// player's ship, the throttle, the guidance fading with the fuel, the box,
+// contact (and what it flies through), the cull off screen; a headless run.
 // The boss ship's mines over the zidedi arena: the block, the eased scale
 // and the spin sequence, the pull toward the player's ship, the drag late
 // in life, the box, contact (the level, a crate, the mobys it flies
@@ -26,12 +30,16 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_attacks.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/particles/particles.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/zidedi_arena.hpp"
 
 namespace qz::game {
 namespace {
 
+namespace vmsp = vizod_missile_pvar;
 namespace vmp = vizod_mine_pvar;
 namespace vpp = vizod_piece_pvar;
 namespace vps = vizod_piece_state;
@@ -42,6 +50,306 @@ using formats::Ps2Float;
 constexpr uint64_t kShieldBossRow = 2, kShieldRow = 3;
 constexpr uint64_t kPieceBossRow = 2, kPieceRow = 3, kPieceOtherRow = 5;
 constexpr uint64_t kMineBossRow = 2, kMineRow = 3, kMineOtherRow = 5;
+constexpr uint64_t kMissileBossRow = 2, kMissileRow = 3, kMissileTargetRow = 5, kMissileOtherRow = 6;
+
+// The boss in row 2 (its launcher), a missile in row 3 at (500, 500, 300)
+// heading along +x at 0.5 (top speed 1.0, 400 ticks of fuel), seen, locked
+// on the moby of row 5 (class 500) 40 ahead.
+struct MissileRig : test::ZidediArena {
+    MissileRig() {
+        MobyRecord& b = moby(kMissileBossRow);
+        b.class_id = kVizodShipClass;
+        b.state = 3;
+        place(kMissileBossRow, 600, 600, 400);
+        MobyRecord& m = moby(kMissileRow);
+        m.class_id = kVizodShipMissileClass;
+        m.state = 0;
+        m.always_active = 1;
+        m.scale = Ps2Float::from_host(1.0f);
+        m.pvars.assign(vmsp::kBlock, 0);
+        for (const uint64_t i : {0u, 5u, 10u, 15u}) m.matrix[i] = Ps2Float::from_host(1.0f);
+        place(kMissileRow, 500, 500, 300);
+        set_f(vmsp::kSpeed, 0.5f);
+        set_f(vmsp::kTopSpeed, 1.0f);
+        pvar_write_vec4(ctx.table, kMissileRow, vmsp::kVelocity, vec(0.5f, 0, 0));
+        pvar_write_u32(ctx.table, kMissileRow, vmsp::kFuel, 400);
+        pvar_write_u32(ctx.table, kMissileRow, vmsp::kLauncher, uint32_t{kMissileBossRow + 1});
+        MobyRecord& o = moby(kMissileTargetRow);
+        o.class_id = 500;
+        o.state = 1;
+        target_at(540, 500, 300);
+        pvar_write_vec4(ctx.table, kMissileRow, vmsp::kSeen, moby(kMissileTargetRow).position);
+        pvar_write_u32(ctx.table, kMissileRow, vmsp::kTarget, uint32_t{kMissileTargetRow + 1});
+    }
+    static Ps2Vec vec(float x, float y, float z) {
+        return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), {}};
+    }
+    MobyRecord& missile() { return moby(kMissileRow); }
+    void tick() { vizod_ship_parts_update(ctx, kMissileRow); }
+    void target_at(float x, float y, float z) { place(kMissileTargetRow, x, y, z); }
+    void set_f(uint64_t at, float v) { pvar_write_f32(ctx.table, kMissileRow, at, Ps2Float::from_host(v)); }
+    float f(uint64_t at) const { return pvar_read_word(ctx.table, kMissileRow, at).to_host(); }
+    int32_t target() const { return std::bit_cast<int32_t>(pvar_read_u32(ctx.table, kMissileRow, vmsp::kTarget)); }
+    float heading() { return missile().rotation.z.to_host(); }
+    bool removed() { return missile().state == 253; }
+    // The sound of the missile's blast: 0 on contact, 1 shot down; -1 none.
+    int32_t blast_sound() const {
+        int32_t sound = -1;
+        for (const MobyEvent& e : ctx.game.moby_events)
+            if (e.slot == kMissileRow) sound = e.sound;
+        return sound;
+    }
+    void hit(int32_t kind, uint64_t source_kind, uint64_t source, uint8_t flag = 0) {
+        HitTemplate h;
+        h.source_kind = source_kind;
+        h.source = source;
+        h.hit_kind = kind;
+        h.strength = Ps2Float::from_host(1.0f);
+        h.byte_a = flag;
+        damage_submit(ctx.table, game().damage_table, kMissileRow, h);
+    }
+    void solid_other(uint16_t class_id, float x, float y, float z) {
+        MobyRecord& o = moby(kMissileOtherRow);
+        o.class_id = class_id;
+        o.state = 1;
+        place(kMissileOtherRow, x, y, z);
+        solid(kMissileOtherRow, 1.0f);
+        follow(kMissileOtherRow);
+    }
+};
+
+TEST(VizodShipMissile, AShortBlockRemovesItAtOnce) {
+    MissileRig r;
+    r.missile().pvars.resize(vmsp::kBlock - 1);
+    const uint32_t seed = r.ctx.seed;
+    r.tick();
+    EXPECT_TRUE(r.removed());
+    EXPECT_EQ(r.ctx.seed, seed);
+}
+
+TEST(VizodShipMissile, TheHitsThatShootItDown) {
+    struct Case {
+        const char* what;
+        int32_t kind;
+        uint64_t source_kind;
+        int source;  // -1: past the table; otherwise the row, or the class of row 6
+        uint8_t flag;
+        bool shot, slot_kept;
+    };
+    const Case cases[] = {
+        {"a crate's hit, bit 16", 0x10000, 1, 500, 0, true, true},
+        {"bit 17", 0x20000, 1, 500, 0, true, true},
+        {"bit 21", 0x200000, 1, 500, 0, true, true},
+        {"bit 23", 0x800000, 1, 500, 0, true, true},
+        {"bits 0 and 20: not its kind", 0x100001, 1, 500, 0, false, false},
+        {"another missile's", 0x10000, 1, 82, 0, false, true},
+        {"a source past the table", 0x10000, 1, -1, 0, false, true},
+        {"source kind 2", 0x10000, 2, 500, 0, false, true},
+        {"source kind 0 with flag bit 0", 0x10000, 0, 500, 1, true, true},
+        {"source kind 0 without it", 0x10000, 0, 500, 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissileRig r;
+        r.moby(kMissileOtherRow).class_id = c.source < 0 ? 0 : uint16_t(c.source);
+        r.hit(c.kind, c.source_kind, c.source < 0 ? 100000 : kMissileOtherRow, c.flag);
+        r.tick();
+        EXPECT_EQ(r.removed(), c.shot);
+        EXPECT_EQ(r.blast_sound(), c.shot ? 1 : -1);
+        if (!c.shot) {
+            EXPECT_EQ(r.missile().damage_slot != 255, c.slot_kept);
+            EXPECT_GT(r.missile().position.x.to_host(), 500.0f) << "flew on";
+        }
+    }
+}
+
+TEST(VizodShipMissile, EighteenDrawsOfSmokeATickWithoutParticles) {
+    MissileRig r;
+    const uint32_t before = r.ctx.seed;
+    r.tick();
+    // The push (3), its length, the back blast, the puff's step; then three
+    // times the trail point, the puff's step, the spark's angle and its step.
+    EXPECT_EQ(test::steps_between(before, r.ctx.seed), 18);
+    EXPECT_EQ(r.game().particle_types.counts.at(44), 4u);
+}
+
+TEST(VizodShipMissile, TheTrailPuffsTakeTheRocketSmokeModeInAParticleSystem) {
+    MissileRig r;
+    ParticleSystem ps = particle_system_new(std::nullopt, {});
+    r.ctx.particles = &ps;
+    r.tick();
+    std::vector<uint8_t> modes;
+    uint64_t sparks = 0;
+    for (const Particle& p : ps.particles) {
+        if (p.is_free()) continue;
+        if (p.type() == 44) modes.push_back(p.blend());
+        sparks += p.type() == 21;
+    }
+    ASSERT_EQ(modes.size(), 4u);
+    EXPECT_NE(modes[0], 68) << "the exhaust puff keeps its type's mode";
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(modes[i], 68) << i;
+    EXPECT_EQ(sparks, 3u);
+}
+
+TEST(VizodShipMissile, LockedItSpeedsUpAndTurnsAtMostItsRate) {
+    MissileRig r;
+    r.tick();
+    EXPECT_EQ(r.f(vmsp::kSpeed), 0.5f + (1.0f - 0.5f) * 0.05f) << "the target ahead";
+    EXPECT_EQ(r.heading(), 0.0f);
+    EXPECT_EQ(r.target(), int32_t(kMissileTargetRow + 1));
+    // Across its path (90 degrees off): no throttle, turning by its rate.
+    MissileRig q;
+    q.target_at(500, 501, 300);
+    pvar_write_vec4(q.ctx.table, kMissileRow, vmsp::kSeen, q.moby(kMissileTargetRow).position);
+    float last = 0.0f;
+    for (int k = 0; k < 5; ++k) {
+        q.tick();
+        EXPECT_EQ(q.f(vmsp::kSpeed), 0.5f) << k;
+        EXPECT_GT(q.heading(), last) << k;
+        EXPECT_LE(q.heading() - last, 0.0034906589f * float(k + 1) + 1e-6f) << k;
+        last = q.heading();
+        const Ps2Vec seen = pvar_read_vec4(q.ctx.table, kMissileRow, vmsp::kSeen);
+        q.target_at(q.missile().position.x.to_host(), seen.y.to_host() + 1.0f, 300);
+    }
+    EXPECT_EQ(q.target(), int32_t(kMissileTargetRow + 1));
+}
+
+TEST(VizodShipMissile, ATargetThatJumpsOrGoesIsLostForGood) {
+    struct Case {
+        const char* what;
+        float jump;
+        uint8_t state;
+        bool lost;
+    };
+    const Case cases[] = {{"2.9 away", 2.9f, 1, false}, {"3.0 away", 3.0f, 1, true}, {"dying", 0, 254, true},
+                          {"dead", 0, 253, true},       {"a free slot", 0, 255, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissileRig r;
+        r.set_f(vmsp::kYawTurn, 0.002f);
+        r.moby(kMissileTargetRow).state = c.state;
+        r.target_at(540, 500 + c.jump, 300);
+        r.tick();
+        EXPECT_EQ(r.target(), c.lost ? 0 : int32_t(kMissileTargetRow + 1));
+        if (!c.lost) continue;
+        EXPECT_EQ(r.f(vmsp::kSpeed), 0.5f) << "no throttle";
+        EXPECT_LT(std::fabs(r.f(vmsp::kYawTurn)), 0.002f) << "braking";
+        r.moby(kMissileTargetRow).state = 1;
+        r.target_at(540, 500, 300);
+        r.tick();
+        EXPECT_EQ(r.target(), 0);
+    }
+}
+
+TEST(VizodShipMissile, ItLeadsThePlayersShipUnlessTheBossIsBeaming) {
+    struct Case {
+        const char* what;
+        int launcher;  // -1 none, else the launcher's state
+        bool controlled, full_block;
+        bool leads;
+    };
+    const Case cases[] = {{"launcher flying", 3, true, true, true},   {"launcher beaming", 5, true, true, false},
+                          {"no launcher", -1, true, true, true},      {"not controlled", 3, false, true, false},
+                          {"a short ship block", 3, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissileRig r;
+        // The ship, the target, 40 ahead, flying along +y at 1.0 (its smoothing 0).
+        r.moby(test::kShipRow).pvars.resize(c.full_block ? 320 : 319);
+        pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kTarget, uint32_t{test::kShipRow + 1});
+        r.place(test::kShipRow, 540, 500, 300);
+        r.moby(test::kShipRow).rotation = {Ps2Float::from_host(0), Ps2Float::from_host(0),
+                                           Ps2Float::from_host(1.5707964f), {}};
+        if (c.full_block) pvar_write_f32(r.ctx.table, test::kShipRow, 100, Ps2Float::from_host(1.0f));
+        pvar_write_vec4(r.ctx.table, kMissileRow, vmsp::kSeen, r.moby(test::kShipRow).position);
+        r.game().controlled.flag = c.controlled ? 1 : 0;
+        r.game().controlled.row = test::kShipRow;
+        if (c.launcher < 0)
+            pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kLauncher, 0);
+        else
+            r.moby(kMissileBossRow).state = uint8_t(c.launcher);
+        r.tick();
+        EXPECT_EQ(r.heading() > 0.0f, c.leads) << r.heading();
+        EXPECT_EQ(r.target(), int32_t(test::kShipRow + 1));
+    }
+}
+
+TEST(VizodShipMissile, TheGuidanceFadesOverTheLastOfItsFuel) {
+    struct Case {
+        int32_t fuel;
+        float q;
+    };
+    const Case cases[] = {{121, 1.0f}, {120, 1.0f}, {60, 0.5f}, {0, 0.0f}, {-5, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fuel);
+        MissileRig r;
+        pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kFuel, std::bit_cast<uint32_t>(c.fuel));
+        pvar_write_vec4(r.ctx.table, kMissileRow, vmsp::kVelocity, MissileRig::vec(0, 0.2f, 0.1f));
+        r.tick();
+        const float s = r.f(vmsp::kSpeed), q2 = c.q * c.q;
+        EXPECT_EQ(r.f(vmsp::kVelocity), s * q2 + 0.0f * (1.0f - q2));
+        EXPECT_EQ(r.f(vmsp::kVelocity + 4), 0.2f * (1.0f - q2));
+        EXPECT_EQ(r.f(vmsp::kVelocity + 8), -0.0f * s * q2 + 0.1f * (1.0f - q2));
+        EXPECT_EQ(r.removed(), c.fuel <= 1) << "out of fuel after the move";
+        EXPECT_EQ(r.missile().position.y.to_host(), 500.0f + 0.2f * (1.0f - q2));
+    }
+}
+
+TEST(VizodShipMissile, ContactAndWhatItFliesThrough) {
+    struct Case {
+        const char* what;
+        int other;  // -1 the wall, -2 the launcher (a crate)
+        bool explodes;
+    };
+    const Case cases[] = {{"a crate", 500, true},     {"the wall", -1, true},     {"its launcher", -2, false},
+                          {"a missile", 82, false},   {"a mine", 83, false},      {"the boss", 388, false},
+                          {"a piece", 392, false},    {"class 1284", 1284, false}, {"class 1338", 1338, false},
+                          {"class 397", 397, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissileRig r;
+        if (c.other == -1) {
+            r.place(kMissileRow, 120, 158.2f, 12);
+            r.set_f(vmsp::kSpeed, 0.5f);
+            r.missile().rotation.z = Ps2Float::from_host(1.5707964f);
+            pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kTarget, 0);
+        } else {
+            r.solid_other(c.other == -2 ? 500 : uint16_t(c.other), 501.5f, 500, 300);
+            if (c.other == -2) pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kLauncher, uint32_t{kMissileOtherRow + 1});
+        }
+        r.tick();
+        EXPECT_EQ(r.removed(), c.explodes);
+        EXPECT_EQ(r.blast_sound(), c.explodes ? 0 : -1);
+    }
+}
+
+TEST(VizodShipMissile, TheBoxAndTheCullOffScreen) {
+    {
+        MissileRig r;
+        r.place(kMissileRow, 1020.8f, 500, 300);
+        r.tick();
+        EXPECT_TRUE(r.removed());
+        EXPECT_EQ(r.blast_sound(), -1);
+    }
+    struct Case {
+        bool seen, launcher_seen, launcher;
+        bool culled;
+    };
+    const Case cases[] = {{false, true, true, true},
+                          {true, true, true, false},
+                          {false, false, true, false},
+                          {false, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seen << c.launcher_seen << c.launcher);
+        MissileRig r;
+        r.missile().always_active = c.seen ? 1 : 0;
+        r.moby(kMissileBossRow).always_active = c.launcher_seen ? 1 : 0;
+        if (!c.launcher) pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kLauncher, 0);
+        r.tick();
+        EXPECT_EQ(r.removed(), c.culled);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kMissileRow, vmsp::kFuel), 399u);
+    }
+}
 
 // The boss in row 2 far off, a mine (class scale 0.25, animated) in row 3
 // linked to it, seen, 20 health, 300 ticks of life, drifting along +x.
@@ -649,6 +957,42 @@ TEST(VizodShipPiecesHeadless, HeldThrownBouncedAndGoneRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, piece_digest, 120)));
     EXPECT_TRUE(gone) << "bounced off the wall and exploded";
     EXPECT_TRUE(test::matches_golden(kPieceGoldens, "VizodShipPieces", digests));
+}
+
+void missile_digest(Digest& d, const std::unique_ptr<MissileRig>& r) {
+    const MobyRecord& m = r->ctx.table[kMissileRow];
+    d.add(m.state, m.position, m.rotation, m.scale, m.pvars, r->blast_sound(), r->ctx.seed);
+}
+
+const test::GoldenDigests kMissileGoldens[] = {
+    {"VizodShipMissile", 300, 0x66d50ec3147cec3a,
+     {0x7b301f72d967f019, 0xe6c8e5ae330315f5, 0xe057ba55a24f33d3, 0x4d4b9c1367fc54c9, 0x1767a19f7bd0280c,
+      0xd9e33360583f6477}},
+};
+
+// Launched away from a target weaving across the arena, turning after it
+// and hitting it.
+TEST(VizodShipMissileHeadless, ChasingAndHittingRepeatablyAndAsPinned) {
+    const auto build = [] {
+        auto r = std::make_unique<MissileRig>();
+        r->target_at(480, 520, 305);
+        pvar_write_vec4(r->ctx.table, kMissileRow, vmsp::kSeen, r->moby(kMissileTargetRow).position);
+        r->solid(kMissileTargetRow, 1.0f);
+        r->follow(kMissileTargetRow);
+        return r;
+    };
+    bool hit = false;
+    const auto tick = [&hit](std::unique_ptr<MissileRig>& r, uint64_t t) {
+        const float k = float(t);
+        r->target_at(480 + 0.3f * k, 520 + 2.0f * host::sin_f32(k * 0.05f), 305);
+        r->follow(kMissileTargetRow);
+        r->tick();
+        hit = hit || (r->removed() && r->blast_sound() == 0);
+    };
+    const auto digests = test::run_headless(build, tick, missile_digest, 300);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, missile_digest, 300)));
+    EXPECT_TRUE(hit) << "turned round and met its target";
+    EXPECT_TRUE(test::matches_golden(kMissileGoldens, "VizodShipMissile", digests));
 }
 
 void mine_digest(Digest& d, const std::unique_ptr<MineRig>& r) {
