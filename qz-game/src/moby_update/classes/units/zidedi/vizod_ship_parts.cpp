@@ -45,6 +45,7 @@ constexpr ExplosionRecord kVizodMissileContact{5.0f, 10.0f, 7.0f, 4.0f, 1.0f, 1.
 constexpr ExplosionRecord kVizodMissileShotDown{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 5, 2, 7, 0, 1, 0};
 // The hits a missile answers: bits 16, 17, 21 and 23.
 constexpr uint32_t kVizodMissileHitMask = 0x00A30000u;
+constexpr float kVizodMissileSmokeSize = 80000.0f;
 constexpr float kVizodMissileLock = 3.0f, kVizodMissileRadius = 1.5f;
 constexpr float kVizodMissileAim = 1.0471976f, kVizodMissileThrottle = 0.05f;
 constexpr float kVizodMissileTurnAccel = 0.0034906589f, kVizodMissileTurnTop = 0.41887906f;
@@ -179,7 +180,6 @@ int32_t vp_frames(const ServicesContext& ctx, int32_t n) {
     return formats::ps2_scale_frames(ctx.game.frame_time_factor, n);
 }
 float vp_draw(uint32_t& seed, float a, float b) { return hv::load(ps2_rand_float(seed, hv::word(a), hv::word(b))); }
-std::array<Ps2Float, 3> vp_words3(const hv::Vec3& v) { return {hv::word(v[0]), hv::word(v[1]), hv::word(v[2])}; }
 
 // True when the hit in the slot shoots the missile down.
 bool vp_missile_shot(ServicesContext& ctx, uint64_t row) {
@@ -196,62 +196,24 @@ bool vp_missile_shot(ServicesContext& ctx, uint64_t row) {
     return rec.source < t.size() && t[rec.source].class_id != kVizodShipMissileClass;
 }
 
-// The drift of this tick's smoke: a small random push and a blast back
-// along the flight.
-hv::Vec3 vp_exhaust(ServicesContext& ctx, const hv::Vec3& velocity) {
-    hv::Vec3 c{};
-    for (float& lane : c) lane = vp_draw(ctx.seed, -1.0f, 1.0f);
-    const float length = vp_draw(ctx.seed, 0.1f, 0.2f) / 60.0f;
-    const float l = hv::length(c);
-    hv::Vec3 drift = l == 0.0f ? hv::Vec3{} : hv::scale(c, length / l);
-    const float b = vp_draw(ctx.seed, std::bit_cast<float>(0x3ADA740Fu), 1.0f / 60.0f);
-    const float s = hv::length(velocity);
-    if (s != 0.0f) drift = hv::sub(drift, hv::scale(velocity, b / s));
-    return drift;
-}
-
-Type44Params vp_smoke(const hv::Vec3& at, const hv::Vec3& drift, float fade, int32_t frames, uint32_t colour) {
-    Type44Params p;
-    p.size = hv::word(80000.0f);
-    p.growth = hv::word(1000.0f);
-    p.drag = hv::word(1.0f);
-    p.drift = hv::word(fade);
-    p.fourth = hv::word(0.0f);
-    p.position = vp_words3(at);
-    p.velocity = vp_words3(drift);
-    p.frames = wrapping_cast<int16_t>(frames);
-    p.colour = colour;
-    p.spin = 3;
-    p.alpha = 127;
-    return p;
-}
-
-// The missile's third matrix row x 0.02 turned about its first by a random
-// angle.
 hv::Vec3 vp_spark_velocity(ServicesContext& ctx, const MobyRecord& m) {
-    hv::Vec3 v{hv::load(m.matrix[8]) * 0.02f, hv::load(m.matrix[9]) * 0.02f, hv::load(m.matrix[10]) * 0.02f};
-    const float a = hv::load(ps2_rand_angle(ctx.seed));
-    if (creature_host::abs_f(a) < 1e-5f) return v;
-    const hv::Vec3 axis = hv::unit({hv::load(m.matrix[0]), hv::load(m.matrix[1]), hv::load(m.matrix[2])});
-    const float c = host::cos_f32(a), s = host::sin_f32(a);
-    const float dot = hv::dot(axis, v);
-    const hv::Vec3 x = hv::cross(axis, v);
-    return {v[0] * c + x[0] * s + axis[0] * dot * (1.0f - c), v[1] * c + x[1] * s + axis[1] * dot * (1.0f - c),
-            v[2] * c + x[2] * s + axis[2] * dot * (1.0f - c)};
+    const hv::Vec3 v{hv::load(m.matrix[8]) * 0.02f, hv::load(m.matrix[9]) * 0.02f, hv::load(m.matrix[10]) * 0.02f};
+    return ship_missile_spark_turn(ctx, v, m);
 }
 
 void vp_missile_smoke(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const hv::Vec3 v = hv::point(pvar_read_vec4(t, row, vmsp::kVelocity));
-    const hv::Vec3 drift = vp_exhaust(ctx, v);
+    const hv::Vec3 drift = ship_missile_exhaust(ctx, v);
     const hv::Vec3 p = hv::point(t[row].position);
-    spawn_particle_type44(ctx, vp_smoke(p, drift, -0.0004f, vp_frames(ctx, 6), 0xB0B0B0u));
+    spawn_particle_type44(ctx, ship_missile_smoke(kVizodMissileSmokeSize, p, drift, -0.0004f, vp_frames(ctx, 6), 0xB0B0B0u));
     const float speed = vp_f(t, row, vmsp::kSpeed), s = hv::length(v);
     constexpr float third = 1.0f / 3.0f;
     for (float f = 0.0f; f < 1.0f; f += third) {
         const float along = vp_draw(ctx.seed, f, f + third);
         const hv::Vec3 at = s == 0.0f ? p : hv::add(p, hv::scale(v, along * speed / s));
-        ship_missile_puff(ctx, vp_smoke(at, drift, -0.0002f, vp_frames(ctx, 60), 0x606060u), true, 68, true);
+        ship_missile_puff(ctx, ship_missile_smoke(kVizodMissileSmokeSize, at, drift, -0.0002f, vp_frames(ctx, 60), 0x606060u),
+                          true, kShipMissileTrailMode, true);
         const hv::Vec3 spark = vp_spark_velocity(ctx, t[row]);
         spawn_particle_type21(ctx, hv::word(40000.0f), {hv::word(at[0]), hv::word(at[1]), hv::word(at[2]), {}},
                               {hv::word(spark[0]), hv::word(spark[1]), hv::word(spark[2]), {}}, 0x4F007FFFu,
