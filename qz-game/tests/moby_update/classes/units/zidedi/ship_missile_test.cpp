@@ -236,6 +236,34 @@ TEST(ShipMissile, TheModesOfItsSmokeAndSparksInAParticleSystem) {
     }
 }
 
+// The sparks fly off the rocket's third matrix row turned about its first:
+// 0.02 long and square to the first row, whatever the turn.
+TEST(ShipMissile, ItsSparksLeaveSquareToItsFirstRow) {
+    for (const uint16_t c : {kCombatShipMissileClass, kDadurudeShipMissileClass}) {
+        SCOPED_TRACE(c);
+        RocketRig r(c);
+        const float yaw = 0.5f, pitch = 0.3f;
+        const float cy = host::cos_f32(yaw), sy = host::sin_f32(yaw), cp = host::cos_f32(pitch),
+                    sp = host::sin_f32(pitch);
+        // Rows: forward, left, up of a rocket turned by yaw and pitched.
+        const float rows[12] = {cy * cp, sy * cp, -sp, 0, -sy, cy, 0, 0, cy * sp, sy * sp, cp, 0};
+        for (size_t i = 0; i < 12; ++i) r.rocket().matrix[i] = Ps2Float::from_host(rows[i]);
+        ParticleSystem ps = particle_system_new(std::nullopt, {});
+        r.ctx.particles = &ps;
+        r.tick();
+        int sparks = 0;
+        for (const Particle& p : ps.particles) {
+            if (p.is_free() || p.type() != 21) continue;
+            const Ps2Vec v = p.vec4_at(32);
+            const float x = v.x.to_host(), y = v.y.to_host(), z = v.z.to_host();
+            EXPECT_NEAR(x * rows[0] + y * rows[1] + z * rows[2], 0.0f, 1e-6f);
+            EXPECT_NEAR(host::sqrt_f32(x * x + y * y + z * z), 0.02f, 1e-6f);
+            ++sparks;
+        }
+        EXPECT_EQ(sparks, 3);
+    }
+}
+
 void rocket_digest(Digest& d, const std::unique_ptr<RocketRig>& r) {
     const MobyRecord& m = r->ctx.table[kRocketRow];
     d.add(m.state, m.position, m.rotation, m.scale, m.pvars, r->blast_sound(), r->ctx.seed);

@@ -191,6 +191,55 @@ TEST(VizodShipMissile, TheTrailPuffsTakeTheRocketSmokeModeInAParticleSystem) {
     EXPECT_EQ(sparks, 3u);
 }
 
+// Its blasts by the hit they deal a crate beside it: a contact's (radius 5,
+// 10) reaches it, the shot-down blast deals none.
+TEST(VizodShipMissile, TheContactBlastHurtsWhatIsNearTheShotDownOneNothing) {
+    for (const bool shot : {false, true}) {
+        SCOPED_TRACE(shot);
+        MissileRig r;
+        constexpr uint64_t kNear = 7;
+        MobyRecord& n = r.moby(kNear);
+        n.class_id = 500;
+        n.state = 1;
+        r.place(kNear, 500.9f, 500.4f, 300);
+        r.solid(kNear, 0.2f);
+        r.follow(kNear);
+        if (shot)
+            r.hit(0x10000, 1, kMissileOtherRow);
+        else
+            r.solid_other(500, 501.5f, 500, 300);
+        r.moby(kMissileOtherRow).class_id = 500;
+        r.tick();
+        ASSERT_TRUE(r.removed());
+        const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kNear);
+        EXPECT_EQ(e.has_value(), !shot);
+        if (e) {
+            EXPECT_EQ(r.game().damage_table.records[*e].strength.to_host(), 10.0f);
+        }
+    }
+}
+
+TEST(VizodShipMissile, ItsSparksLeaveSquareToItsFirstRow) {
+    MissileRig r;
+    const float yaw = 0.5f, pitch = 0.3f;
+    const float cy = host::cos_f32(yaw), sy = host::sin_f32(yaw), cp = host::cos_f32(pitch), sp = host::sin_f32(pitch);
+    const float rows[12] = {cy * cp, sy * cp, -sp, 0, -sy, cy, 0, 0, cy * sp, sy * sp, cp, 0};
+    for (size_t i = 0; i < 12; ++i) r.missile().matrix[i] = Ps2Float::from_host(rows[i]);
+    ParticleSystem ps = particle_system_new(std::nullopt, {});
+    r.ctx.particles = &ps;
+    r.tick();
+    int sparks = 0;
+    for (const Particle& p : ps.particles) {
+        if (p.is_free() || p.type() != 21) continue;
+        const Ps2Vec v = p.vec4_at(32);
+        const float x = v.x.to_host(), y = v.y.to_host(), z = v.z.to_host();
+        EXPECT_NEAR(x * rows[0] + y * rows[1] + z * rows[2], 0.0f, 1e-6f);
+        EXPECT_NEAR(host::sqrt_f32(x * x + y * y + z * z), 0.02f, 1e-6f);
+        ++sparks;
+    }
+    EXPECT_EQ(sparks, 3);
+}
+
 TEST(VizodShipMissile, LockedItSpeedsUpAndTurnsAtMostItsRate) {
     MissileRig r;
     r.tick();
@@ -332,18 +381,22 @@ TEST(VizodShipMissile, TheBoxAndTheCullOffScreen) {
         EXPECT_EQ(r.blast_sound(), -1);
     }
     struct Case {
-        bool seen, launcher_seen, launcher;
+        bool seen, launcher_seen, launcher, last_row;
         bool culled;
     };
-    const Case cases[] = {{false, true, true, true},
-                          {true, true, true, false},
-                          {false, false, true, false},
-                          {false, true, false, false}};
+    const Case cases[] = {{false, true, true, false, true},
+                          {true, true, true, false, false},
+                          {false, false, true, false, false},
+                          {false, true, false, false, false},
+                          {false, true, true, true, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.seen << c.launcher_seen << c.launcher);
+        SCOPED_TRACE(testing::Message() << c.seen << c.launcher_seen << c.launcher << c.last_row);
         MissileRig r;
         r.missile().always_active = c.seen ? 1 : 0;
-        r.moby(kMissileBossRow).always_active = c.launcher_seen ? 1 : 0;
+        const uint64_t launcher = c.last_row ? r.ctx.table.size() - 1 : kMissileBossRow;
+        r.moby(launcher).state = 3;
+        r.moby(launcher).always_active = c.launcher_seen ? 1 : 0;
+        pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kLauncher, uint32_t(launcher + 1));
         if (!c.launcher) pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kLauncher, 0);
         r.tick();
         EXPECT_EQ(r.removed(), c.culled);
