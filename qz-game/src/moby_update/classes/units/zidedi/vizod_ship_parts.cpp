@@ -26,9 +26,9 @@
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/particles/type44.hpp"
-#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
 
@@ -81,11 +81,15 @@ float vp_class_scale(const ServicesContext& ctx, uint16_t class_id) {
     return c ? hv::load(c->scale) : 0.0f;
 }
 
-// The row of a link when it is valid and its moby neither dying nor dead.
-std::optional<uint64_t> vp_linked(const MobyArray& t, int32_t link) {
+// The row of a link that names a row of the table.
+std::optional<uint64_t> vp_valid(const MobyArray& t, int32_t link) {
     if (link <= 0 || static_cast<uint64_t>(link - 1) >= t.size()) return std::nullopt;
-    const uint64_t r = static_cast<uint64_t>(link - 1);
-    if (t[r].state == 253 || t[r].state == 254) return std::nullopt;
+    return static_cast<uint64_t>(link - 1);
+}
+// The same when its moby is neither dying nor dead.
+std::optional<uint64_t> vp_linked(const MobyArray& t, int32_t link) {
+    const std::optional<uint64_t> r = vp_valid(t, link);
+    if (!r || t[*r].state == 253 || t[*r].state == 254) return std::nullopt;
     return r;
 }
 bool vp_present(const MobyArray& t, int32_t link) { return vp_linked(t, link).has_value(); }
@@ -170,10 +174,6 @@ void vp_piece_fly(ServicesContext& ctx, uint64_t row) {
 
 // ---- The missile ----------------------------------------------------------
 
-std::optional<uint64_t> vp_valid(const MobyArray& t, int32_t link) {
-    if (link <= 0 || static_cast<uint64_t>(link - 1) >= t.size()) return std::nullopt;
-    return static_cast<uint64_t>(link - 1);
-}
 float vp_f(const MobyArray& t, uint64_t row, uint64_t at) { return hv::load(pvar_read_word(t, row, at)); }
 void vp_set_f(MobyArray& t, uint64_t row, uint64_t at, float v) { pvar_write_f32(t, row, at, hv::word(v)); }
 int32_t vp_frames(const ServicesContext& ctx, int32_t n) {
@@ -206,14 +206,16 @@ void vp_missile_smoke(ServicesContext& ctx, uint64_t row) {
     const hv::Vec3 v = hv::point(pvar_read_vec4(t, row, vmsp::kVelocity));
     const hv::Vec3 drift = ship_missile_exhaust(ctx, v);
     const hv::Vec3 p = hv::point(t[row].position);
-    spawn_particle_type44(ctx, ship_missile_smoke(kVizodMissileSmokeSize, p, drift, -0.0004f, vp_frames(ctx, 6), 0xB0B0B0u));
+    spawn_particle_type44(ctx,
+                          ship_missile_smoke(kVizodMissileSmokeSize, p, drift, -0.0004f, vp_frames(ctx, 6), 0xB0B0B0u));
     const float speed = vp_f(t, row, vmsp::kSpeed), s = hv::length(v);
     constexpr float third = 1.0f / 3.0f;
     for (float f = 0.0f; f < 1.0f; f += third) {
         const float along = vp_draw(ctx.seed, f, f + third);
         const hv::Vec3 at = s == 0.0f ? p : hv::add(p, hv::scale(v, along * speed / s));
-        ship_missile_puff(ctx, ship_missile_smoke(kVizodMissileSmokeSize, at, drift, -0.0002f, vp_frames(ctx, 60), 0x606060u),
-                          true, kShipMissileTrailMode, true);
+        const Type44Params puff =
+            ship_missile_smoke(kVizodMissileSmokeSize, at, drift, -0.0002f, vp_frames(ctx, 60), 0x606060u);
+        ship_missile_puff(ctx, puff, true, kShipMissileTrailMode, true);
         const hv::Vec3 spark = vp_spark_velocity(ctx, t[row]);
         spawn_particle_type21(ctx, hv::word(40000.0f), {hv::word(at[0]), hv::word(at[1]), hv::word(at[2]), {}},
                               {hv::word(spark[0]), hv::word(spark[1]), hv::word(spark[2]), {}}, 0x4F007FFFu,

@@ -168,8 +168,10 @@ TEST(ShipMissile, ContactExplodesItWithItsClasssSound) {
         int32_t sound;
     };
     const uint16_t z = kCombatShipMissileClass, d = kDadurudeShipMissileClass;
-    const Case cases[] = {{"a crate", z, 500, false, true, 0},         {"a crate, dadurude", d, 500, false, true, -1},
-                          {"its launcher", z, 500, true, false, -1},   {"a mine (no class spared)", z, 83, false, true, 0},
+    const Case cases[] = {{"a crate", z, 500, false, true, 0},
+                          {"a crate, dadurude", d, 500, false, true, -1},
+                          {"its launcher", z, 500, true, false, -1},
+                          {"a mine (no class spared)", z, 83, false, true, 0},
                           {"the boss", z, 388, false, true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

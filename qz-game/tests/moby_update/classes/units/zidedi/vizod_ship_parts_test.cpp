@@ -364,7 +364,8 @@ TEST(VizodShipMissile, ContactAndWhatItFliesThrough) {
             pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kTarget, 0);
         } else {
             r.solid_other(c.other == -2 ? 500 : uint16_t(c.other), 501.5f, 500, 300);
-            if (c.other == -2) pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kLauncher, uint32_t{kMissileOtherRow + 1});
+            if (c.other == -2)
+                pvar_write_u32(r.ctx.table, kMissileRow, vmsp::kLauncher, uint32_t{kMissileOtherRow + 1});
         }
         r.tick();
         EXPECT_EQ(r.removed(), c.explodes);
