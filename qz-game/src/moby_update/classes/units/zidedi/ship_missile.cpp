@@ -1,5 +1,6 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_missile.hpp"
 
+#include <array>
 #include <bit>
 #include <optional>
 

@@ -1,7 +1,6 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -428,7 +427,7 @@ void vizod_ship_mine_update(ServicesContext& ctx, uint64_t row) {
     vp_mine_pull(ctx, row, v);
     t[row].position = vp_add4(t[row].position, v);
     const int32_t life = std::bit_cast<int32_t>(pvar_read_u32(t, row, vmp::kLife));
-    if (life < formats::ps2_scale_frames(ctx.game.frame_time_factor, 360) - 9) v = vp_scale4(v, kVizodMineDrag);
+    if (life < vp_frames(ctx, 360) - 9) v = vp_scale4(v, kVizodMineDrag);
     pvar_write_vec4(t, row, vmp::kVelocity, v);
     if (vp_outside(t[row].position, kVizodMineLow, kVizodMineHigh)) {
         despawn_moby(ctx, row);
