@@ -2,7 +2,8 @@
 // block, the aim straight at the locked target, the loss of the lock (a
 // jump, another class, a hidden target) and the braking, the fuel, contact
 // (its launcher never stops it) and the blast's sound by class, the box,
-// the smoke's draws and the modes in a particle system; headless runs.
+// the smoke's draws and the modes in a particle system; headless runs. Their
+// registry rows and the boss ship's parts'.
 #include <bit>
 #include <memory>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -73,6 +76,18 @@ struct RocketRig : test::ZidediArena {
         follow(kRocketOtherRow);
     }
 };
+
+TEST(ShipMissileRows, TheRocketsAndTheBossShipsPartsLeaveTheStandIn) {
+    const auto routines = unit_routines();
+    struct Row {
+        size_t index;
+        UnitRoutine routine;
+    };
+    for (const Row& r : {Row{576, &vizod_ship_pieces_update}, Row{577, &vizod_ship_shield_update},
+                         Row{578, &vizod_ship_parts_update}, Row{579, &vizod_ship_mine_update},
+                         Row{584, &ship_missile_update}, Row{585, &ship_missile_update}})
+        EXPECT_EQ(routines[r.index], r.routine) << r.index;
+}
 
 TEST(ShipMissile, AShortBlockRemovesItAtOnce) {
     RocketRig r;
