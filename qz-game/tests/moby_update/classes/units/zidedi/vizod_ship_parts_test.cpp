@@ -430,6 +430,9 @@ struct MineRig : test::ZidediArena {
         animated(kVizodShipMineClass);
     }
     MobyRecord& mine() { return moby(kMineRow); }
+    static Ps2Vec point(float x, float y, float z) {
+        return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), {}};
+    }
     void tick() { vizod_ship_mine_update(ctx, kMineRow); }
     void set_f(uint64_t at, float v) { pvar_write_f32(ctx.table, kMineRow, at, Ps2Float::from_host(v)); }
     void velocity(float x, float y, float z) {
@@ -472,6 +475,26 @@ struct MineRig : test::ZidediArena {
         return sound;
     }
 };
+
+// A mine as the boss lays it: the unit reads the block the boss filled.
+TEST(VizodShipMine, AsTheBossLaysIt) {
+    MineRig r;
+    const uint64_t before = r.ctx.table.size();
+    ASSERT_TRUE(vizod_ship_spawn_mine(r.ctx, kMineBossRow, MineRig::point(400, 400, 300),
+                                      MineRig::point(0.2f, 0.1f, 0)));
+    uint64_t m = before;
+    for (uint64_t i = 0; i < r.ctx.table.size(); ++i)
+        if (i != kMineRow && r.ctx.table[i].class_id == kVizodShipMineClass && r.ctx.table[i].state == 0) m = i;
+    ASSERT_LT(m, r.ctx.table.size());
+    for (int k = 0; k < 5; ++k) vizod_ship_mine_update(r.ctx, m);
+    const MobyRecord& mine = r.ctx.table[m];
+    EXPECT_EQ(mine.state, 0);
+    EXPECT_NEAR(mine.position.x.to_host(), 401.0f, 1e-3f);
+    EXPECT_NEAR(mine.position.y.to_host(), 400.5f, 1e-3f);
+    EXPECT_EQ(pvar_read_word(r.ctx.table, m, vmp::kHealth).to_host(), 20.0f);
+    EXPECT_EQ(std::bit_cast<int32_t>(pvar_read_u32(r.ctx.table, m, vmp::kLife)), 360 - 5);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, m, vmp::kBoss), uint32_t{kMineBossRow + 1});
+}
 
 TEST(VizodShipMine, AShortBlockRemovesItAtOnce) {
     MineRig r;
