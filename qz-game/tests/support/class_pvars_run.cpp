@@ -35,6 +35,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ship_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/bolt_crank.hpp"
 #include "qz-game/src/moby_update/classes/chicken.hpp"
@@ -174,6 +176,10 @@ enum class PvarsKind : uint8_t {
     RirizCrawler, ArenaBoss,
     EscapePool,
     SwampCreature, TankShell,
+    VizodShipPieces,
+    VizodShipMine,
+    VizodShipMissile,
+    ShipMissile,
 };
 
 struct PvarsSlot {
@@ -320,6 +326,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediFighter, {kZidediFighterClass, kZidediFighterClass, kZidediFighterClass, kZidediFighterClass}},
     {PvarsKind::VizodShipShield,
      {kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass}},
+    {PvarsKind::VizodShipPieces, {389, 395, 399, kVizodShipWeakPointClass}},
+    {PvarsKind::VizodShipMine, {kVizodShipMineClass, kVizodShipMineClass, kVizodShipMineClass, kVizodShipMineClass}},
+    {PvarsKind::VizodShipMissile,
+     {kVizodShipMissileClass, kVizodShipMissileClass, kVizodShipMissileClass, kVizodShipMissileClass}},
+    {PvarsKind::ShipMissile,
+     {kCombatShipMissileClass, kDadurudeShipMissileClass, kCombatShipMissileClass, kDadurudeShipMissileClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -431,6 +443,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
         case PvarsKind::ZidediFighter: return around(zidedi_fighter_pvar::kBlock);
         case PvarsKind::VizodShipShield: return around(vizod_shield_pvar::kBlock);
+        case PvarsKind::VizodShipPieces: return around(vizod_piece_pvar::kBlock);
+        case PvarsKind::VizodShipMine: return around(vizod_mine_pvar::kBlock);
+        case PvarsKind::VizodShipMissile: return around(vizod_missile_pvar::kBlock);
+        case PvarsKind::ShipMissile: return around(ship_missile_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -768,6 +784,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             (void)vizod_ship_beam_fx(ctx.table, slot);
             return;
         case PvarsKind::VizodShipShield: vizod_ship_shield_update(ctx, slot); return;
+        case PvarsKind::VizodShipPieces: vizod_ship_pieces_update(ctx, slot); return;
+        case PvarsKind::VizodShipMine: vizod_ship_mine_update(ctx, slot); return;
+        case PvarsKind::VizodShipMissile: vizod_ship_parts_update(ctx, slot); return;
+        case PvarsKind::ShipMissile: ship_missile_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

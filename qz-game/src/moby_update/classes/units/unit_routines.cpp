@@ -58,6 +58,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ship_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
@@ -159,6 +160,11 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U434 388", &vizod_ship_update},
     BuiltUnit{"U457 111", &zidedi_fighter_update},
     BuiltUnit{"388 shield 352", &vizod_ship_shield_update},
+    BuiltUnit{"388 parts", &vizod_ship_pieces_update},
+    BuiltUnit{"388 mine 83", &vizod_ship_mine_update},
+    BuiltUnit{"388 missile 82", &vizod_ship_parts_update},
+    BuiltUnit{"295 missile", &ship_missile_update},
+    BuiltUnit{"1034 missile", &ship_missile_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
