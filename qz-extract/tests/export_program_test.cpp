@@ -38,30 +38,30 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ") && l.ends_with(" exporter is not part of this build yet");
     });
-    EXPECT_EQ(skipped, 6);
+    EXPECT_EQ(skipped, 5);
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
     // The level's textures, moby classes, description, collision and
     // texts, and export-info.json.
-    EXPECT_TRUE(closing->starts_with("exported 125 files, 0.9 MiB to " + target.string() + " in ")) << *closing;
-    EXPECT_TRUE(closing->ends_with(" s (12 items skipped, named above)")) << *closing;
+    EXPECT_TRUE(closing->starts_with("exported 439 files, 1.5 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->ends_with(" s (11 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 124,\n"
-                                 "  \"bytes\": 926180,\n  \"folders\": {\n    \"levels\": {\n"
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 438,\n"
+                                 "  \"bytes\": 1521883,\n  \"folders\": {\n    \"levels\": {\n"
                                  "      \"files\": 12,\n      \"bytes\": 165485\n    },\n    \"models\": {\n"
                                  "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"text\": {\n"
                                  "      \"files\": 2,\n      \"bytes\": 678\n    },\n    \"textures\": {\n"
-                                 "      \"files\": 48,\n      \"bytes\": 94256\n    }\n  },\n"))
+                                 "      \"files\": 362,\n      \"bytes\": 689959\n    }\n  },\n"))
         << info;
-    EXPECT_NE(info.find("\"levels/01: the particle, effect and HUD texture exporter is not part of this build yet\""),
-              std::string::npos)
-        << info;
+    // The level's particle definitions and HUD icon list follow its textures.
+    EXPECT_TRUE(fs::exists(target / "textures/levels/01/particle/part_defs.json"));
+    EXPECT_TRUE(fs::exists(target / "textures/levels/01/hud/icons.json"));
     // Outside readers take every texture, sidecar and class document.
     size_t pngs = 0, sidecars = 0, documents = 0;
     std::string png_args, json_args;
@@ -72,8 +72,8 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
         if (p.ends_with(".json") && !p.ends_with("export-info.json")) json_args += " '" + p + "'";
         if (p.ends_with(".gltf")) ++documents, json_args += " '" + p + "'";
     }
-    EXPECT_EQ(pngs, 24u);
-    EXPECT_EQ(sidecars, 24u);
+    EXPECT_EQ(pngs, 180u);
+    EXPECT_EQ(sidecars, 182u);
     EXPECT_EQ(documents, 32u);
     EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
     const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
@@ -115,11 +115,11 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "exporting textures, levels for 1 level(s) to " + target.string()),
               lines.end())
         << r.out << r.err;
-    // Levels bring their textures; both the scene and the textures are still noted.
+    // Levels bring their textures; only the scene is still noted.
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ");
     });
-    EXPECT_EQ(skipped, 2) << r.out << r.err;
+    EXPECT_EQ(skipped, 1) << r.out << r.err;
     for (const char* name : {"mobys", "ties", "shrubs", "volumes", "paths", "grind_paths", "sound_instances",
                              "env_sample_points", "fog_zones", "level"}) {
         const fs::path p = target / "levels/01" / (std::string(name) + ".json");
@@ -145,20 +145,18 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
                         "exporting textures, models, levels for 1 level(s) to " + target.string()),
               lines.end())
         << r.out << r.err;
-    // Only the level scene and the particle, effect and HUD images are noted.
+    // Only the level scene is noted.
     std::vector<std::string> skipped;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(skipped),
                  [](const std::string& l) { return l.starts_with("skipped: "); });
     EXPECT_EQ(skipped, (std::vector<std::string>{
-                           "skipped: levels/01: the levels exporter is not part of this build yet",
-                           "skipped: levels/01: the particle, effect and HUD texture exporter is not part of this "
-                           "build yet"}))
+                           "skipped: levels/01: the levels exporter is not part of this build yet"}))
         << r.out << r.err;
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    EXPECT_TRUE(closing->starts_with("exported 121 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->starts_with("exported 435 files, 1.3 MiB to " + target.string() + " in ")) << *closing;
 
     // The files it lists: textures with their sidecars, every class pair,
     // the ten descriptions and export-info.json; nothing of another kind.
@@ -180,8 +178,14 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
                               {"models/levels/01/mobys .gltf", 31},
                               {"textures/levels/01/billboard .json", 1},
                               {"textures/levels/01/billboard .png", 1},
+                              {"textures/levels/01/fx .json", 6},
+                              {"textures/levels/01/fx .png", 6},
+                              {"textures/levels/01/hud .json", 141},
+                              {"textures/levels/01/hud .png", 140},
                               {"textures/levels/01/moby .json", 14},
                               {"textures/levels/01/moby .png", 14},
+                              {"textures/levels/01/particle .json", 11},
+                              {"textures/levels/01/particle .png", 10},
                               {"textures/levels/01/shrub .json", 1},
                               {"textures/levels/01/shrub .png", 1},
                               {"textures/levels/01/sky .json", 3},
@@ -200,7 +204,7 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
     // The whole tree, pinned: a change to the demo level or to any of the
     // three exporters shows here.
     const std::string listing = export_tree_listing(target, ".");
-    EXPECT_EQ(hex_lower(sha1_digest(listing)), "cfb047c2fe76a5882060e3695fe1cde78bd110f9") << listing;
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "ad83048e69630c8e5e99a591f95c837c8c601768") << listing;
 }
 
 }  // namespace
