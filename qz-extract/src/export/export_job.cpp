@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-extract/src/export/audio.hpp"
 #include "qz-extract/src/export/collision.hpp"
 #include "qz-extract/src/export/effect_textures.hpp"
 #include "qz-extract/src/export/level_json.hpp"
@@ -51,6 +52,16 @@ ExporterTable built_exporter_table() {
     t.row(ExportItemKind::Levels).then = export_level_json;
     t.row(ExportItemKind::Text).run = export_level_text;
     t.row(ExportItemKind::Collision).run = export_collision;
+    t.row(ExportItemKind::Audio).run = export_level_audio;
+    t.row(ExportItemKind::GlobalAudio).run = [](const fs::path& data, ExportContext& ctx, uint32_t) {
+        return export_global_audio(data, ctx);
+    };
+    t.row(ExportItemKind::GlobalText).run = [](const fs::path& data, ExportContext& ctx, uint32_t) {
+        return export_global_text(data, ctx);
+    };
+    t.row(ExportItemKind::GlobalTextures).run = [](const fs::path& data, ExportContext& ctx, uint32_t) {
+        return export_hud_textures(data, ctx);
+    };
     return t;
 }
 
