@@ -112,10 +112,9 @@ XResult<void> export_particle_textures(ExportContext& ctx, const LevelCore& core
 }
 
 XResult<void> export_fx_textures(ExportContext& ctx, const LevelCore& core, const formats::ParticleBanks& banks) {
-    const bool any = std::any_of(banks.fx_records.begin(), banks.fx_records.end(), [](const Record16& r) {
-        return r.i32(0) >= 0 && r.i32(4) >= 0 && r.i32(8) >= 0 && r.i32(12) >= 0;
-    });
-    if (!any) return {};
+    // Only a whole entry has a decode, and the loader refuses the banks when
+    // one has and the block is missing.
+    if (banks.fx_records.empty()) return {};
     const FResult<std::optional<Bytes>> bank = formats::find_core_block(core.header.blocks, core.core, "fx_bank");
     if (!bank.ok() || !*bank) return {};
     const std::string folder = effect_textures_folder(core.level);
@@ -204,10 +203,7 @@ XResult<void> export_hud_set(const fs::path& data, ExportContext& ctx, std::stri
     std::array<ByteBuffer, formats::kHudBankCount> bank_bytes;
     std::array<Bytes, formats::kHudBankCount> banks;
     for (size_t j = 0; j < formats::kHudBankCount; ++j) {
-        const size_t at = 84 + 4 * j;
-        const uint32_t size = uint32_t{(*header)[at]} | uint32_t{(*header)[at + 1]} << 8 |
-                              uint32_t{(*header)[at + 2]} << 16 | uint32_t{(*header)[at + 3]} << 24;
-        if (size == 0) continue;
+        if (formats::load_le32(header->data() + 84 + 4 * j) == 0) continue;
         QZ_TRY(bank_bytes[j], read_hud_bank_file(data, bank_path(j)));
         banks[j] = Bytes(bank_bytes[j].data(), bank_bytes[j].size());
     }

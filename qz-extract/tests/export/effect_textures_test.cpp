@@ -128,6 +128,7 @@ TEST(EffectTextureExport, PartDefBytesCutTheBlobAtTheNextEntry) {
         std::vector<uint32_t> offsets;
         size_t entry;
         std::vector<uint8_t> bytes;
+        uint32_t base = 40;
     };
     const std::vector<Case> cases = {
         {{0, 42}, 0, {1, 2}},                // offset 0: the blob's first byte
@@ -140,9 +141,12 @@ TEST(EffectTextureExport, PartDefBytesCutTheBlobAtTheNextEntry) {
         {{0x80000000u, 42}, 0, {}},          // the difference overflows
         {{41, 0x7FFFFFFFu, 0x80000000u}, 0, {2, 3, 4, 5, 6}},  // starts past the blob are ignored
         {{0, 42}, 2, {}},                    // no such entry
+        // A blob position read as negative: an empty entry's 0 still ends no other.
+        {{0, 3}, 0, {1, 2, 3, 4, 5}, 0xFFFFFFFEu},
     };
     for (const Case& c : cases) {
         d.offsets = c.offsets;
+        d.blob_offset = c.base;
         EXPECT_EQ(part_def_bytes(d, c.entry), c.bytes) << c.offsets.at(0) << " entry " << c.entry;
     }
 }
