@@ -142,7 +142,11 @@ int main(int argc, char** argv) {
     };
     try {
         fs::create_directory(staging);
-        qz::engine::test_support::write_demo_folder(staging);
+        // The level's own sounds, and the global files the export reads.
+        qz::engine::test_support::DemoVariant variant;
+        variant.sound = true;
+        variant.export_globals = true;
+        qz::engine::test_support::write_demo_folder(staging, variant);
     } catch (const std::exception& e) {
         drop_staging();
         unmake();

@@ -38,30 +38,61 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ") && l.ends_with(" exporter is not part of this build yet");
     });
-    EXPECT_EQ(skipped, 6);
+    // Only the level scene is still to come.
+    EXPECT_EQ(skipped, 1);
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    // The level's textures, moby classes, description, collision and
-    // texts, and export-info.json.
-    EXPECT_TRUE(closing->starts_with("exported 125 files, 0.9 MiB to " + target.string() + " in ")) << *closing;
-    EXPECT_TRUE(closing->ends_with(" s (12 items skipped, named above)")) << *closing;
+    // The level's and the global textures, sounds and texts, its moby
+    // classes, description and collision, and export-info.json.
+    EXPECT_TRUE(closing->starts_with("exported 745 files, 2.0 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->ends_with(" s (8 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 124,\n"
-                                 "  \"bytes\": 926180,\n  \"folders\": {\n    \"levels\": {\n"
-                                 "      \"files\": 12,\n      \"bytes\": 165485\n    },\n    \"models\": {\n"
-                                 "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"text\": {\n"
-                                 "      \"files\": 2,\n      \"bytes\": 678\n    },\n    \"textures\": {\n"
-                                 "      \"files\": 48,\n      \"bytes\": 94256\n    }\n  },\n"))
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 744,\n"
+                                 "  \"bytes\": 2090822,\n  \"folders\": {\n    \"audio\": {\n"
+                                 "      \"files\": 17,\n      \"bytes\": 27270\n    },\n    \"levels\": {\n"
+                                 "      \"files\": 12,\n      \"bytes\": 165917\n    },\n    \"models\": {\n"
+                                 "      \"files\": 62,\n      \"bytes\": 670795\n    },\n    \"text\": {\n"
+                                 "      \"files\": 10,\n      \"bytes\": 4207\n    },\n    \"textures\": {\n"
+                                 "      \"files\": 643,\n      \"bytes\": 1222633\n    }\n  },\n"))
         << info;
-    EXPECT_NE(info.find("\"levels/01: the particle, effect and HUD texture exporter is not part of this build yet\""),
-              std::string::npos)
-        << info;
+    // The level's particle definitions and HUD icon list follow its
+    // textures; the global HUD has its own.
+    for (const char* name : {"textures/levels/01/particle/part_defs.json", "textures/levels/01/hud/icons.json",
+                             "textures/global/hud/icons.json", "audio/levels/01/sound_bank.json",
+                             "audio/global/sound_bank.json", "audio/global/music.wav", "text/global/all_text/en.json",
+                             "text/global/all_text/fr.json"})
+        EXPECT_TRUE(fs::exists(target / name)) << name;
+    // sox reads every sound the export wrote: the rate of the fmt chunk and
+    // the samples of the data chunk.
+    size_t wavs = 0, with_samples = 0;
+    for (const auto& e : fs::recursive_directory_iterator(target / "audio")) {
+        if (e.path().extension() != ".wav") continue;
+        ++wavs;
+        const std::string bytes = read_file(e.path());
+        const auto u32_at = [&](size_t at) {
+            uint32_t v = 0;
+            for (size_t k = 0; k < 4 && at + k < bytes.size(); ++k) v |= uint32_t(uint8_t(bytes[at + k])) << (8 * k);
+            return v;
+        };
+        std::string data;
+        for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32_at(at + 4) + (u32_at(at + 4) & 1))
+            if (bytes.compare(at, 4, "data") == 0) data = bytes.substr(at + 8, u32_at(at + 4));
+        if (!data.empty()) ++with_samples;
+        const std::string q = "'" + e.path().string() + "'";
+        EXPECT_EQ(testing::run_output("sox --i -r " + q), std::to_string(u32_at(24)) + "\n") << e.path();
+        const fs::path raw = dir / "back.raw";
+        testing::run("sox " + q + " -t raw -e signed -b 16 -L '" + raw.string() + "'");
+        EXPECT_EQ(read_file(raw), data) << e.path();
+    }
+    // The global help line holds no samples (its stream is a bare header).
+    EXPECT_EQ(wavs, 7u);
+    EXPECT_EQ(with_samples, 6u);
     // Outside readers take every texture, sidecar and class document.
     size_t pngs = 0, sidecars = 0, documents = 0;
     std::string png_args, json_args;
@@ -72,8 +103,8 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
         if (p.ends_with(".json") && !p.ends_with("export-info.json")) json_args += " '" + p + "'";
         if (p.ends_with(".gltf")) ++documents, json_args += " '" + p + "'";
     }
-    EXPECT_EQ(pngs, 24u);
-    EXPECT_EQ(sidecars, 24u);
+    EXPECT_EQ(pngs, 320u);
+    EXPECT_EQ(sidecars, 323u);
     EXPECT_EQ(documents, 32u);
     EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
     const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
@@ -115,11 +146,11 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "exporting textures, levels for 1 level(s) to " + target.string()),
               lines.end())
         << r.out << r.err;
-    // Levels bring their textures; both the scene and the textures are still noted.
+    // Levels bring their textures; only the scene is still noted.
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ");
     });
-    EXPECT_EQ(skipped, 2) << r.out << r.err;
+    EXPECT_EQ(skipped, 1) << r.out << r.err;
     for (const char* name : {"mobys", "ties", "shrubs", "volumes", "paths", "grind_paths", "sound_instances",
                              "env_sample_points", "fog_zones", "level"}) {
         const fs::path p = target / "levels/01" / (std::string(name) + ".json");
@@ -129,7 +160,7 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     // The descriptions are the demo level's own bytes: a change to the level
     // or to the writer shows here.
     const std::string listing = export_tree_listing(target, "levels");
-    EXPECT_EQ(hex_lower(sha1_digest(listing)), "5ef3e823ea2a638336141756ecd11f1c4ebef01f") << listing;
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "e13a05a87116cb6d7835515579bfd9ae40f7f571") << listing;
 }
 
 TEST(ExportProgram, DemoFolderModelsAndLevels) {
@@ -145,20 +176,18 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
                         "exporting textures, models, levels for 1 level(s) to " + target.string()),
               lines.end())
         << r.out << r.err;
-    // Only the level scene and the particle, effect and HUD images are noted.
+    // Only the level scene is noted.
     std::vector<std::string> skipped;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(skipped),
                  [](const std::string& l) { return l.starts_with("skipped: "); });
     EXPECT_EQ(skipped, (std::vector<std::string>{
-                           "skipped: levels/01: the levels exporter is not part of this build yet",
-                           "skipped: levels/01: the particle, effect and HUD texture exporter is not part of this "
-                           "build yet"}))
+                           "skipped: levels/01: the levels exporter is not part of this build yet"}))
         << r.out << r.err;
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    EXPECT_TRUE(closing->starts_with("exported 121 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->starts_with("exported 435 files, 1.3 MiB to " + target.string() + " in ")) << *closing;
 
     // The files it lists: textures with their sidecars, every class pair,
     // the ten descriptions and export-info.json; nothing of another kind.
@@ -180,8 +209,14 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
                               {"models/levels/01/mobys .gltf", 31},
                               {"textures/levels/01/billboard .json", 1},
                               {"textures/levels/01/billboard .png", 1},
+                              {"textures/levels/01/fx .json", 6},
+                              {"textures/levels/01/fx .png", 6},
+                              {"textures/levels/01/hud .json", 141},
+                              {"textures/levels/01/hud .png", 140},
                               {"textures/levels/01/moby .json", 14},
                               {"textures/levels/01/moby .png", 14},
+                              {"textures/levels/01/particle .json", 11},
+                              {"textures/levels/01/particle .png", 10},
                               {"textures/levels/01/shrub .json", 1},
                               {"textures/levels/01/shrub .png", 1},
                               {"textures/levels/01/sky .json", 3},
@@ -200,7 +235,7 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
     // The whole tree, pinned: a change to the demo level or to any of the
     // three exporters shows here.
     const std::string listing = export_tree_listing(target, ".");
-    EXPECT_EQ(hex_lower(sha1_digest(listing)), "cfb047c2fe76a5882060e3695fe1cde78bd110f9") << listing;
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "d1d89e0b5ac9950a52f6f442570798e06ec2dd9a") << listing;
 }
 
 }  // namespace

@@ -5107,6 +5107,28 @@ static std::vector<uint8_t> demo_kep2_intro_movie() {
     return ft::pss_file_bytes(w.bytes(), {});
 }
 
+namespace {
+
+// The global files of DemoVariant::export_globals.
+void write_demo_export_globals(const fs::path& dir) {
+    put_file(dir / "global/sound_bank.bin", ft::fixture_sound_bank());
+    put_file(dir / "global/music.bin", ft::vagp_bytes("demo-music", 22050, ft::adpcm_sample({0, 0, 0, 1})));
+    const std::vector<ft::TextEntry> english = {{1, 0, "PRESS START"}, {2, 1, "GOOD LUCK"}};
+    const std::vector<ft::TextEntry> french = {{1, 0, "APPUYEZ SUR START"}};
+    const std::vector<uint8_t> en = ft::text_block_bytes(english), fr = ft::text_block_bytes(french);
+    constexpr uint32_t kSlots = 8, kFrenchSlot = 2;
+    ft::ByteBuilder all(4 * kSlots);
+    const uint32_t en_at = 4 * kSlots, fr_at = en_at + static_cast<uint32_t>(en.size());
+    for (uint32_t slot = 0; slot < kSlots; ++slot) all.put_u32(4 * slot, slot == kFrenchSlot ? fr_at : en_at);
+    all.put_bytes(en_at, en);
+    all.put_bytes(fr_at, fr);
+    put_file(dir / "global/all_text.bin", all.bytes());
+    put_file(dir / "global/hud_header.bin", hud_level_header({kHudLevelBankSize, 0, 0, 0, 0}));
+    put_file(dir / "global/hud_banks/000.bin", hud_level_bank());
+}
+
+}  // namespace
+
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.second_game) {
         write_second_game_folder(dir, 0);
@@ -5130,6 +5152,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         levels.emplace(*variant.second_level, demo_spec(variant));
     }
     write_first_game_folder(dir, levels);
+    if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
     if (variant.sound && variant.ambience) {
         // The level music (track 0, which loops), the trigger's transition

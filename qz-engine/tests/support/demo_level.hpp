@@ -1704,6 +1704,11 @@ struct DemoVariant {
     // files (the header, MISC.WAD, HUD.WAD, the boot executable and the
     // three movie archives, the first holding the introduction).
     bool second_game = false;
+    // The global files only the extraction tool's export reads: the global
+    // sound bank and music stream, the message table (a short block in every
+    // language slot, French its own) and the global HUD (the level's header
+    // and bank, in global/hud_banks/).
+    bool export_globals = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "qz-extract/src/export/audio.hpp"
 #include "qz-extract/src/export/collision.hpp"
+#include "qz-extract/src/export/effect_textures.hpp"
 #include "qz-extract/src/export/level_json.hpp"
 #include "qz-extract/src/export/models.hpp"
 #include "qz-extract/src/export/text.hpp"
@@ -42,22 +44,24 @@ Exporter not_built_exporter(ExportItemKind kind) {
     };
 }
 
-// The particle, effect and HUD images that follow a level's textures.
-XResult<void> texture_tail_stand_in(const fs::path&, ExportContext& ctx, uint32_t level) {
-    note_skipped(ctx, fmt::format("levels/{:02}: the particle, effect and HUD texture exporter is not part of this "
-                                  "build yet",
-                                  level));
-    return {};
-}
-
 ExporterTable built_exporter_table() {
     ExporterTable t = exporters_stand_in();
-    t.row(ExportItemKind::Textures) = ExporterRow{export_level_textures, texture_tail_stand_in};
+    t.row(ExportItemKind::Textures) = ExporterRow{export_level_textures, export_level_effect_textures};
     t.row(ExportItemKind::Models) = ExporterRow{export_level_models, {}};
     // The scene half of a level stays noted; its description follows it.
     t.row(ExportItemKind::Levels).then = export_level_json;
     t.row(ExportItemKind::Text).run = export_level_text;
     t.row(ExportItemKind::Collision).run = export_collision;
+    t.row(ExportItemKind::Audio).run = export_level_audio;
+    t.row(ExportItemKind::GlobalAudio).run = [](const fs::path& data, ExportContext& ctx, uint32_t) {
+        return export_global_audio(data, ctx);
+    };
+    t.row(ExportItemKind::GlobalText).run = [](const fs::path& data, ExportContext& ctx, uint32_t) {
+        return export_global_text(data, ctx);
+    };
+    t.row(ExportItemKind::GlobalTextures).run = [](const fs::path& data, ExportContext& ctx, uint32_t) {
+        return export_hud_textures(data, ctx);
+    };
     return t;
 }
 
