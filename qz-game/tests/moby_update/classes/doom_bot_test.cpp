@@ -315,6 +315,39 @@ TEST(DoomBot, TheSteeringGoesRoundAWall) {
     EXPECT_LT(c, 100.0f);
 }
 
+TEST(DoomBot, OnOpenGroundTheSweepAngleNearestTheAimWins) {
+    // Every feeler is clear with ground below its end: the aim's own
+    // feeler only starts the choice, the four sweep angles round the given
+    // angle replace it while they come nearer the aim; a result more than
+    // 144 degrees from the heading is turned half way back.
+    struct Case {
+        float angle, aim, heading;
+        int pick;  // the sweep angle k taken, or -1 for the turn back
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, 2},    {0.0f, 0.5f, 0.0f, 3},     {0.0f, -0.5f, 0.0f, 1},  {0.0f, -1.2f, 0.0f, 0},
+        {0.0f, 2.5f, 0.0f, 3},    {1.0f, 1.0f, 1.0f, 2},     {3.0f, 3.0f, 0.0f, -1},  {-2.0f, -2.0f, 1.0f, -1},
+    };
+    for (const Case& c : cases) {
+        DbtRig r;
+        r.moby(kDbt).rotation.z = dbth::w(c.heading);
+        const std::array<float, 3> p{100, 100, 8};
+        const std::array<float, 3> target{100 + 3 * std::cos(c.aim), 100 + 3 * std::sin(c.aim), 8};
+        float clearance = -1.0f;
+        const float got = doom_bot_steer(r.ctx, kDbt, c.angle, 0.35f, 0.18f, p, target, clearance);
+        EXPECT_EQ(clearance, 4.0f) << c.angle << " " << c.aim;
+        if (c.pick >= 0) {
+            float want = c.angle - 0.9239978f + static_cast<float>(c.pick) * 0.46199891f;
+            if (want >= 3.14159265f) want = (want - 3.14159265f) - 3.14159265f;
+            if (want < -3.14159265f) want = (want + 3.14159265f) + 3.14159265f;
+            EXPECT_NEAR(got, want, 1e-6f) << c.angle << " " << c.aim;
+        } else {
+            float turn = got - c.heading;
+            EXPECT_LT(std::fabs(turn), 2.5132742f) << "turned half way back: " << c.angle;
+        }
+    }
+}
+
 TEST(DoomBot, TwoBotsReleasedTogetherArePushedApart) {
     DbtRig r;
     r.solid(kDbt, 0.25f);
