@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/classes/doom_bot_jump.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -346,6 +347,47 @@ TEST(DoomBot, OnOpenGroundTheSweepAngleNearestTheAimWins) {
             EXPECT_LT(std::fabs(turn), 2.5132742f) << "turned half way back: " << c.angle;
         }
     }
+}
+
+TEST(DoomBot, ABlockedWayBacksItOffIntoTheAir) {
+    // Walking east at the tall wall with a target beyond it: the way ahead
+    // is shut, no jump clears the wall, so it is thrown back west, falling,
+    // and the fall penalty rises.
+    for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+        DbtRig r;
+        r.place(kDbt, 100, 100, 20);
+        r.update();
+        r.prey_at(2, 125, 100, 8);
+        r.place(kDbt, 113.6f, 100, 8);
+        r.moby(kDbt).state = dbts::kWalk;
+        pvar_write_u32(r.ctx.table, kDbt, dbtf::kTarget, 3);
+        dbth::set_pvar_vec(r.ctx.table, kDbt, dbtw::kVelocity, {0.1f, 0.0f, 0.0f, 0.0f});
+        r.ctx.seed = seed;
+        r.update();
+        EXPECT_EQ(r.state(), dbts::kFall) << seed;
+        EXPECT_LT(r.pf(dbtw::kVelocity), 0.0f) << seed;
+        EXPECT_EQ(r.pu(dbtw::kFallPenalty), 500u) << seed;
+        EXPECT_EQ(r.pu(dbtw::kLastTarget), 3u) << seed;
+    }
+}
+
+TEST(DoomBot, TheAlertEndsIntoTheWalk) {
+    DbtRig r, twin;
+    for (DbtRig* x : {&r, &twin}) {
+        x->place(kDbt, 100, 100, 20);
+        x->update();
+        x->moby(kDbt).state = dbts::kAlert;
+    }
+    r.update();
+    EXPECT_EQ(r.state(), dbts::kAlert) << "until the sequence ends";
+    r.moby(kDbt).anim.advance_flags = 2;
+    r.update();
+    EXPECT_EQ(r.state(), dbts::kWalk);
+    EXPECT_EQ(r.pf(dbtw::kWalkSpeed), 0.1f);
+    EXPECT_EQ(r.moby(kDbt).anim.target_sequence, 7);
+    // The same blend as a walk sequence started over ten frames.
+    moby_play_anim(twin.ctx, kDbt, 7, 0, 10);
+    EXPECT_EQ(r.moby(kDbt).anim.step, twin.moby(kDbt).anim.step);
 }
 
 TEST(DoomBot, TwoBotsReleasedTogetherArePushedApart) {
