@@ -261,8 +261,10 @@ TEST(DoomBot, TheTargetChoice) {
         // No candidates: the hero when farther than 3.2, else none.
         DbtRig r;
         EXPECT_EQ(pick(r, true), std::optional<uint64_t>{r.ctx.hero_slot});
-        r.hero_at(102, 102, 8);
-        EXPECT_EQ(pick(r, true), std::nullopt);
+        r.hero_at(96.7f, 100, 8);
+        EXPECT_EQ(pick(r, true), std::optional<uint64_t>{r.ctx.hero_slot}) << "3.3 away";
+        r.hero_at(100, 103.1f, 30);
+        EXPECT_EQ(pick(r, true), std::nullopt) << "3.1 away, whatever the height";
     }
     {
         // The one ahead wins over the one behind.
@@ -388,6 +390,32 @@ TEST(DoomBot, TheAlertEndsIntoTheWalk) {
     // The same blend as a walk sequence started over ten frames.
     moby_play_anim(twin.ctx, kDbt, 7, 0, 10);
     EXPECT_EQ(r.moby(kDbt).anim.step, twin.moby(kDbt).anim.step);
+}
+
+TEST(DoomBot, TheBlastHitsWhatIsWithinItsSizeOfItsMiddle) {
+    // The blast's middle is half the bot's size above it; its reach is the
+    // size (1 + g/2): a small solid moby 0.5 from the middle is hit with
+    // strength 3, one 1.5 away is not; the bot goes.
+    for (const uint8_t gold : {0, 1}) {
+        DbtRig r(gold);
+        r.place(kDbt, 100, 100, 8);
+        r.moby(kDbt).state = dbts::kBlast;
+        const float mid = 8.0f + 0.5f * (1.0f + gold);
+        for (const auto& [row, x] : {std::pair<uint64_t, float>{3, 100.5f}, {4, 101.5f + 0.5f * gold}}) {
+            r.moby(row).class_id = kDbtPrey;
+            r.moby(row).state = 1;
+            r.place(row, x, 100, mid);
+            r.solid(row, 0.2f);
+            r.follow(row);
+        }
+        r.update();
+        EXPECT_TRUE(r.gone(kDbt));
+        const auto hit = damage_current_entry(r.ctx.table, r.game().damage_table, 3);
+        ASSERT_TRUE(hit.has_value()) << int(gold);
+        EXPECT_EQ(dbth::f(r.game().damage_table.records[*hit].strength), 3.0f);
+        EXPECT_EQ(r.game().damage_table.records[*hit].hit_kind, 0x10000);
+        EXPECT_FALSE(damage_current_entry(r.ctx.table, r.game().damage_table, 4).has_value()) << int(gold);
+    }
 }
 
 TEST(DoomBot, TwoBotsReleasedTogetherArePushedApart) {
