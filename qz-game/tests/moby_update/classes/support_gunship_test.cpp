@@ -428,6 +428,49 @@ TEST(SupportGunship, FlightModesAndTheEasedVelocity) {
     EXPECT_GT(sgth::f(r.moby(kSgtShip).rotation.y), 0.0f) << "pitch follows the speed";
 }
 
+TEST(SupportGunship, ChasingItFacesItsTargetEvenAtSlotZeroAndEasesTheFourthLane) {
+    // Chasing toward a goal due east: with no target it keeps facing east;
+    // with the target word 1 (the moby in slot 0, well off to the side) it
+    // turns toward that moby. The goal's fourth lane is eased like the others.
+    for (const int32_t word : {0, 1}) {
+        SgtRig r;
+        r.tick();
+        r.moby(kSgtShip).state = 5;
+        r.moby(kSgtShip).scene_state = 2;
+        r.moby(kSgtShip).position = sgth::point(72, 60, 12, 1);
+        r.moby(0).position = sgth::point(72, 90, 12, 1);
+        sgth::set_pvar_vec(r.ctx.table, kSgtShip, sgtf::kGoal, {82, 60, 12, 11});
+        sgt_i32(r.ctx.table, kSgtShip, sgtf::kTarget, word);
+        gunship_fly_step(r.ctx, kSgtShip);
+        const float heading = sgth::f(r.moby(kSgtShip).rotation.z);
+        if (word == 0)
+            EXPECT_EQ(heading, 0.0f);
+        else
+            EXPECT_GT(heading, 0.0f) << "turning north toward slot 0";
+        EXPECT_NEAR(sgth::pvar_vec(r.ctx.table, kSgtShip, sgtf::kVelocity)[3], 0.13f * 0.04f * 10.0f, 1e-6f);
+    }
+}
+
+TEST(SupportGunship, ItAimsFourTenthsAboveTheTarget) {
+    // The sight line from the muzzle (62, 60, 10) to the target at (70, 60,
+    // 8) ends 0.4 above it, so at x 66 it passes z 9.2: a small blocker 0.1
+    // above or below that line leaves it clear.
+    for (const float blocker_z : {9.3f, 9.1f}) {
+        SgtRig w;
+        w.tick();
+        w.foe(kSgtFoe, 70, 60, 8);
+        w.moby(kSgtWall).class_id = kSgtWallClass;
+        w.moby(kSgtWall).state = 1;
+        w.moby(kSgtWall).has_update = 1;
+        w.place(kSgtWall, 66, 60, blocker_z);
+        w.solid(kSgtWall, 0.07f);
+        EXPECT_TRUE(gunship_pick_target(w.ctx, kSgtShip, {62, 60, 10, 1}).found) << blocker_z;
+        w.place(kSgtWall, 66, 60, 9.2f);
+        w.follow(kSgtWall);
+        EXPECT_FALSE(gunship_pick_target(w.ctx, kSgtShip, {62, 60, 10, 1}).found) << "on the line";
+    }
+}
+
 TEST(SupportGunship, TargetChoice) {
     // The nearer and straighter target wins; one with no life is never taken.
     SgtRig r;
