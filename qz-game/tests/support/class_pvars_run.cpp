@@ -87,6 +87,7 @@
 #include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/moby_update/classes/mission_npc.hpp"
 #include "qz-game/src/moby_update/classes/decoy.hpp"
+#include "qz-game/src/moby_update/classes/doom_bot_jump.hpp"
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
@@ -164,6 +165,7 @@ enum class PvarsKind : uint8_t {
     RirizShuttle, RirizEscape,
     Decoy,
     ZuroradTank,
+    DoomBot,
     VizodShipShield,
 };
 
@@ -320,6 +322,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizEscape, {kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass, kRirizEscapeClass}},
     {PvarsKind::Decoy, {kDecoyPlainClass, kDecoyUpgradedClass, kDecoyPlainClass, kDecoyUpgradedClass}},
     {PvarsKind::ZuroradTank, {kTankClass, kTankClass, kTankClass, kTankClass}},
+    {PvarsKind::DoomBot, {kDoomBotClass, kDoomBotClass, kDoomBotClass, kDoomBotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -425,6 +428,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizEscape: return around(escape_pvar::kBlock);
         case PvarsKind::Decoy: return around(decoy_field::kBlock);
         case PvarsKind::ZuroradTank: return around(kTankBlock);
+        case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -453,7 +457,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // lift, the path flyers, the small units, the carrier, the beamer and its
 // manager, the cannon, the talkers, the prize, the help managers and the
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
-// and its missile; the support gunship and its dock; the decoy), placed
+// and its missile; the support gunship and its dock; the decoy; the doom bot), placed
 // last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
@@ -504,6 +508,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizEscape: return true;
         case PvarsKind::Decoy: return true;
         case PvarsKind::ZuroradTank: return true;
+        case PvarsKind::DoomBot: return true;
         default: return false;
     }
 }
@@ -763,6 +768,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             escape_countdown_hook(ctx, slot);
             return;
         case PvarsKind::Decoy: decoy_update(ctx, slot); return;
+        case PvarsKind::DoomBot: doom_bot_update(ctx, slot); return;
         case PvarsKind::ZuroradTank:
             // Now and then put into one of its states (or an idle one) first.
             if ((entry & 12) == 12) {

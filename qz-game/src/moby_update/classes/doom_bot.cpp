@@ -83,9 +83,10 @@ float dt_dist(const DtV3& a, const DtV3& b) {
 CollisionResult dt_segment(ServicesContext& ctx, const DtV3& a, const DtV3& b, uint32_t flags, uint64_t ignored) {
     return collision_segment_query(ctx, dth::point(a[0], a[1], a[2]), dth::point(b[0], b[1], b[2]), flags, 1, ignored);
 }
+// The target; a word naming no moby of the table counts as none.
 std::optional<uint64_t> dt_target(const ServicesContext& ctx, uint64_t row) {
     const uint32_t word = pvar_read_u32(ctx.table, row, dtf::kTarget);
-    if (word == 0) return std::nullopt;
+    if (word == 0 || uint64_t{word - 1} >= ctx.table.size()) return std::nullopt;
     return uint64_t{word - 1};
 }
 void dt_set_target(ServicesContext& ctx, uint64_t row, std::optional<uint64_t> t) {

@@ -373,6 +373,21 @@ TEST(DoomBot, ABlockedWayBacksItOffIntoTheAir) {
     }
 }
 
+TEST(DoomBot, ATargetWordPastTheTableIsNoTarget) {
+    // Hunting with a target word that names no moby, it wanders as without
+    // one (state 5 or a steering tick), and never reads past the table.
+    DbtRig r;
+    r.place(kDbt, 100, 100, 20);
+    r.update();
+    r.place(kDbt, 100, 100, 8);
+    r.moby(kDbt).state = dbts::kWalk;
+    pvar_write_u32(r.ctx.table, kDbt, dbtf::kTarget, 0x7e9a11dau);
+    r.ctx.seed = 3;
+    r.update();
+    EXPECT_NE(r.state(), dbts::kBlast);
+    EXPECT_FALSE(r.gone(kDbt));
+}
+
 TEST(DoomBot, TheAlertEndsIntoTheWalk) {
     DbtRig r, twin;
     for (DbtRig* x : {&r, &twin}) {
