@@ -20,6 +20,8 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -349,6 +351,35 @@ TEST(SupportGunship, TwentyNineLeavingTicksThenHome) {
     EXPECT_EQ(r.game().gunship_words[0], 0u);
     EXPECT_EQ(r.moby(kSgtDock).scene_state, 1);
     EXPECT_EQ(r.moby(kSgtShip).spawn_mark, 0);
+}
+
+TEST(SupportGunship, TheLeavingSmokeWords) {
+    // Each leaving tick, after three jitters, five steps s0..s4 give the
+    // smoke puff its colour (red (s0 - 16) % 64, green (s1 + 32) % 64, blue
+    // s2 & 0x2f, alpha 255), its life (s4's 15-bit field % 21 + 20) and its
+    // spin sign (s3's low bit, times 255 on the ticks whose new timer is odd).
+    SgtRig r;
+    ParticleSystem particles;
+    r.ctx.particles = &particles;
+    r.escorting(62, 58, 10, 0);
+    r.ctx.hero.item_mode = 0;
+    r.tick();
+    ASSERT_EQ(r.state(), 6);
+    for (int k = 0; k < 28; ++k) {
+        const uint16_t now = static_cast<uint16_t>(pvar_read_u16(r.ctx.table, kSgtShip, sgtf::kPause) - 1);
+        uint32_t seed = r.ctx.seed;
+        for (int j = 0; j < 3; ++j) ps2_rand_float(seed, sgth::w(-0.3f), sgth::w(0.3f));
+        std::array<uint32_t, 5> s{};
+        for (uint32_t& v : s) v = rand_next(seed);
+        const size_t before = r.run.particles.fills53.size();
+        r.tick();
+        ASSERT_EQ(r.run.particles.fills53.size(), before + 1) << k;
+        const Type53Fill& fill = r.run.particles.fills53.back();
+        const uint32_t colour = (s[0] - 16u) % 64u | ((s[1] + 32u) % 64u) << 8 | (s[2] & 0x2fu) << 16 | 0xffu << 24;
+        EXPECT_EQ(fill.e, colour) << k;
+        EXPECT_EQ(fill.d, formats::ps2_int_to_float(static_cast<int32_t>(rand_field15(s[4]) % 21u + 20u))) << k;
+        EXPECT_EQ(fill.g, (now & 1u) == 0 ? (s[3] & 1u) : 255u * (s[3] & 1u)) << k;
+    }
 }
 
 TEST(SupportGunship, GoalPointsFromTheHerosHeading) {
