@@ -286,6 +286,8 @@ TEST(DoomBot, TheTargetChoice) {
         EXPECT_EQ(pick(r, false), std::optional<uint64_t>{3});
         r.moby(3).class_id = kDoomBotClass;  // not an attack class
         EXPECT_EQ(pick(r, false), std::optional<uint64_t>{r.ctx.hero_slot});
+        r.game().flagged_mobys.push_back(r.ctx.table.size());  // names no moby: passed over
+        EXPECT_EQ(pick(r, false), std::optional<uint64_t>{r.ctx.hero_slot});
     }
     {
         // Past 40 nobody; one 15 higher up counts 15 more.
@@ -364,10 +366,18 @@ TEST(DoomBot, ABlockedWayBacksItOffIntoTheAir) {
         r.moby(kDbt).state = dbts::kWalk;
         pvar_write_u32(r.ctx.table, kDbt, dbtf::kTarget, 3);
         dbth::set_pvar_vec(r.ctx.table, kDbt, dbtw::kVelocity, {0.1f, 0.0f, 0.0f, 0.0f});
+        dbth::set_pvar_f32(r.ctx.table, kDbt, dbtw::kSteer, 0.3f);
         r.ctx.seed = seed;
         r.update();
         EXPECT_EQ(r.state(), dbts::kFall) << seed;
         EXPECT_LT(r.pf(dbtw::kVelocity), 0.0f) << seed;
+        // Away from the walk's destination at a tenth of a unit a tick.
+        const std::array<float, 4> dest = dbth::pvar_vec(r.ctx.table, kDbt, dbtf::kDestination);
+        const float dx = dbth::f(r.moby(kDbt).position.x) - dest[0], dy = dbth::f(r.moby(kDbt).position.y) - dest[1];
+        const float k = 0.1f / std::sqrt(dx * dx + dy * dy + 0.0001f);
+        EXPECT_EQ(r.pf(dbtw::kVelocity), dx * k) << seed;
+        EXPECT_EQ(r.pf(dbtw::kVelocity + 4), dy * k) << seed;
+        EXPECT_EQ(r.pf(dbtw::kVelocity + 8), k * 0.01f) << seed;
         EXPECT_EQ(r.pu(dbtw::kFallPenalty), 500u) << seed;
         EXPECT_EQ(r.pu(dbtw::kLastTarget), 3u) << seed;
     }
@@ -386,6 +396,27 @@ TEST(DoomBot, ATargetWordPastTheTableIsNoTarget) {
     r.update();
     EXPECT_NE(r.state(), dbts::kBlast);
     EXPECT_FALSE(r.gone(kDbt));
+}
+
+TEST(DoomBot, ABounceWhileHuntingCostsFiveHundred) {
+    for (const uint32_t target : {0u, 3u}) {
+        DbtRig r;
+        r.place(kDbt, 100, 100, 20);
+        r.update();
+        pvar_write_u32(r.ctx.table, kDbt, dbtf::kTarget, target);
+        pvar_write_u32(r.ctx.table, kDbt, dbtw::kFallPenalty, 7);
+        CollisionResult probe;
+        probe.kind = kHitLevel;
+        probe.push_out = dbth::point(100, 101, 9);
+        probe.normal = dbth::point(0, 3, 4);
+        doom_bot_bounce(r.ctx, kDbt, probe);
+        EXPECT_EQ(r.state(), dbts::kFall);
+        EXPECT_EQ(dbth::f(r.moby(kDbt).position.y), 101.0f);
+        EXPECT_EQ(r.pu(dbtw::kFallPenalty), target == 0 ? 7u : 507u) << target;
+        EXPECT_EQ(r.pu(dbtw::kLastTarget), target) << target;
+        EXPECT_NEAR(r.pf(dbtw::kVelocity + 4), 0.03f, 1e-6f) << "the push cut to 0.05";
+        EXPECT_NEAR(r.pf(dbtw::kVelocity + 8), 0.04f, 1e-6f);
+    }
 }
 
 TEST(DoomBot, TheAlertEndsIntoTheWalk) {
