@@ -95,6 +95,7 @@
 #include "qz-game/src/moby_update/classes/mine.hpp"
 #include "qz-game/src/moby_update/classes/mission_npc.hpp"
 #include "qz-game/src/moby_update/classes/decoy.hpp"
+#include "qz-game/src/moby_update/classes/doom_bot_jump.hpp"
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
@@ -172,6 +173,7 @@ enum class PvarsKind : uint8_t {
     RirizShuttle, RirizEscape,
     Decoy,
     ZuroradTank,
+    DoomBot,
     VizodShipShield,
     RirizCrawler, ArenaBoss,
     EscapePool,
@@ -346,6 +348,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::EscapePool, {kEscapePoolClass, kEscapePoolClass, kEscapePoolClass, kEscapePoolClass}},
     {PvarsKind::SwampCreature, {kSwampCreatureClass, kSwampCreatureClass, kSwampCreatureClass, kSwampCreatureClass}},
     {PvarsKind::TankShell, {kTankShellClass, kTankShellClass, kTankShellClass, kTankShellClass}},
+    {PvarsKind::DoomBot, {kDoomBotClass, kDoomBotClass, kDoomBotClass, kDoomBotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -460,6 +463,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::EscapePool: return around(escape_pool_pvar::kBlock);
         case PvarsKind::SwampCreature: return around(kSwampCreatureBlock);
         case PvarsKind::TankShell: return around(kTankShellBlock);
+        case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -489,8 +493,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // manager, the cannon, the talkers, the prize, the help managers and the
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
 // and its missile; the support gunship and its dock; the decoy; the swamp
-// creature and the tank's shell), placed
-// last.
+// creature and the tank's shell; the doom bot), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -545,6 +548,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::EscapePool: return true;
         case PvarsKind::SwampCreature:
         case PvarsKind::TankShell: return true;
+        case PvarsKind::DoomBot: return true;
         default: return false;
     }
 }
@@ -808,6 +812,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             escape_countdown_hook(ctx, slot);
             return;
         case PvarsKind::Decoy: decoy_update(ctx, slot); return;
+        case PvarsKind::DoomBot: doom_bot_update(ctx, slot); return;
         case PvarsKind::ZuroradTank:
             // Now and then put into one of its states (or an idle one) first.
             if ((entry & 12) == 12) {

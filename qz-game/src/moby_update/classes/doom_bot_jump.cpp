@@ -31,17 +31,7 @@ void db_copy32(MobyArray& t, uint64_t row, uint64_t from, uint64_t to) {
     pvar_write_u32(t, row, to, pvar_read_u32(t, row, from));
 }
 
-// s = 1 + g/2 with g the gold byte of the bot's item.
-float db_size(const ServicesContext& ctx) {
-    return 1.0f + static_cast<float>(qz::at(ctx.hero.equipment.aim.item_upgrade, kDbLevelItem)) / 2.0f;
-}
-
 DbV3 db_position(const MobyRecord& m) { return {dbh::f(m.position.x), dbh::f(m.position.y), dbh::f(m.position.z)}; }
-
-bool db_attack_class(const ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
-    return tpl && tpl->kind_word == 5;
-}
 
 CollisionResult db_segment(ServicesContext& ctx, uint64_t row, const DbV3& a, const DbV3& b) {
     return collision_segment_query(ctx, dbh::point(a[0], a[1], a[2]), dbh::point(b[0], b[1], b[2]), 6, 1, row);
@@ -62,6 +52,22 @@ bool db_arc_passes(const MobyArray& t, uint64_t row, const CollisionResult& r) {
 }
 
 }  // namespace
+
+float doom_bot_gold(const ServicesContext& ctx) {
+    return static_cast<float>(qz::at(ctx.hero.equipment.aim.item_upgrade, kDbLevelItem));
+}
+
+float doom_bot_size(const ServicesContext& ctx) { return 1.0f + doom_bot_gold(ctx) / 2.0f; }
+
+bool doom_bot_attack_class(const ServicesContext& ctx, uint16_t class_id) {
+    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
+    return tpl && tpl->kind_word == 5;
+}
+
+bool doom_bot_deadly_surface(uint32_t surface_word) {
+    const int32_t code = wrapping_cast<int32_t>(surface_word);
+    return code >= 0 && (code & 31) != 31 && ((kDbDeadlyKinds >> (code & 31)) & 1u) != 0;
+}
 
 void doom_bot_save_jump(MobyArray& t, uint64_t row) {
     db_copy32(t, row, 80, dbf::kJumpRise);
@@ -106,16 +112,15 @@ DoomBotGround doom_bot_landing_ground(ServicesContext& ctx, uint64_t row, const 
     const CollisionResult r = db_segment(ctx, row, {x[0], x[1], z0 + 6.0f}, {x[0], x[1], z0});
     if (r.kind == kHitNone) return {};
     const DoomBotGround ground{dbh::f(r.point.z), {dbh::f(r.normal.x), dbh::f(r.normal.y), dbh::f(r.normal.z)}};
-    if (r.kind == kHitMoby && r.moby_index < ctx.table.size() && db_attack_class(ctx, ctx.table[r.moby_index].class_id))
+    if (r.kind == kHitMoby && r.moby_index < ctx.table.size() &&
+        doom_bot_attack_class(ctx, ctx.table[r.moby_index].class_id))
         return ground;
-    const int32_t code = wrapping_cast<int32_t>(r.surface_word);
-    const bool deadly = code >= 0 && (code & 31) != 31 && ((kDbDeadlyKinds >> (code & 31)) & 1u) != 0;
-    return deadly ? DoomBotGround{} : ground;
+    return doom_bot_deadly_surface(r.surface_word) ? DoomBotGround{} : ground;
 }
 
 CollisionResult doom_bot_body_probe(ServicesContext& ctx, uint64_t row, uint32_t flags,
                                     const std::optional<DbV3>& hint) {
-    const float s = db_size(ctx);
+    const float s = doom_bot_size(ctx);
     const DbV3 at = hint ? *hint : db_position(ctx.table[row]);
     const Ps2Vec centre = dbh::point(at[0], at[1], at[2] + 0.2f * s);
     const float radius = dbh::flushed(0.1999f * s);

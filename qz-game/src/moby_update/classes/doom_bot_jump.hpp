@@ -26,6 +26,15 @@ inline constexpr uint64_t kCrouchSequence = 236, kTakeOffSequence = 237;  // byt
 inline constexpr uint64_t kBlock = 256;
 }  // namespace doom_bot_field
 
+// g, the gold byte of the bot's item (0 or 1), and the bot's size s = 1 + g/2.
+float doom_bot_gold(const ServicesContext& ctx);
+float doom_bot_size(const ServicesContext& ctx);
+// Whether the class has a spawn template of class kind 5.
+bool doom_bot_attack_class(const ServicesContext& ctx, uint16_t class_id);
+// A surface code that names one of the surface kinds 0, 1, 3, 8, 11, 12, 13
+// (a negative code or kind 31 names none).
+bool doom_bot_deadly_surface(uint32_t surface_word);
+
 inline constexpr uint8_t kDoomBotJumpingFlags = 13;
 
 // The plan's working words to the plan and back.

@@ -364,6 +364,45 @@ TEST(DecoyUpdate, TheHeroOnTopOfItPushesItNowhere) {
 
 // On the first contact with the floor the fall is reflected and kept at a
 // fifth (the sound tick draws no wobble).
+TEST(DecoyUpdate, OnAMobyItRestsLongBeforeItLands) {
+    // Dropped still onto the broad top of a solid moby it stays there,
+    // counting its still ticks, and lands only once the count passes 240
+    // (from 100 it does not within 60 ticks, from 240 it does); dropped onto
+    // the floor it lands on its first still tick.
+    struct Case {
+        bool on_moby;
+        int16_t count;
+        bool lands;
+    };
+    for (const Case c : {Case{true, 100, false}, Case{true, 240, true}, Case{false, 0, true}}) {
+        DuRig r;
+        r.ctx.hero.held_item.reset();
+        r.hero_at(60, 60, 8);
+        if (c.on_moby) {
+            r.moby(2).class_id = 900;
+            r.moby(2).state = 1;
+            r.place(2, 130, 130, 7);
+            r.solid(2, 3.0f);
+            r.follow(2);
+        }
+        r.place(kDut, 130, 130, c.on_moby ? 10.0f : 8.05f);
+        duth::set_pvar_vec(r.ctx.table, kDut, dutf::kVelocity, {0, 0, 0, 0});
+        pvar_write_u16(r.ctx.table, kDut, dutf::kCounter, static_cast<uint16_t>(c.count));
+        r.moby(kDut).state = 2;
+        int landed = -1;
+        for (int t = 0; t < 60 && landed < 0 && !r.gone(kDut); ++t) {
+            r.update();
+            if (r.state() == 3) landed = t;
+        }
+        EXPECT_EQ(landed >= 0, c.lands) << c.on_moby << " " << c.count;
+        if (c.on_moby) {
+            EXPECT_GT(duth::f(r.moby(kDut).position.z), 9.5f) << "on the moby";
+        } else {
+            EXPECT_LT(landed, 20);
+        }
+    }
+}
+
 TEST(DecoyUpdate, ABounceReflectsAFifthOfTheFall) {
     DuRig r;
     r.ctx.hero.held_item.reset();

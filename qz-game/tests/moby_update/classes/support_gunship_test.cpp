@@ -20,6 +20,8 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -351,6 +353,35 @@ TEST(SupportGunship, TwentyNineLeavingTicksThenHome) {
     EXPECT_EQ(r.moby(kSgtShip).spawn_mark, 0);
 }
 
+TEST(SupportGunship, TheLeavingSmokeWords) {
+    // Each leaving tick, after three jitters, five steps s0..s4 give the
+    // smoke puff its colour (red (s0 - 16) % 64, green (s1 + 32) % 64, blue
+    // s2 & 0x2f, alpha 255), its life (s4's 15-bit field % 21 + 20) and its
+    // spin sign (s3's low bit, times 255 on the ticks whose new timer is odd).
+    SgtRig r;
+    ParticleSystem particles;
+    r.ctx.particles = &particles;
+    r.escorting(62, 58, 10, 0);
+    r.ctx.hero.item_mode = 0;
+    r.tick();
+    ASSERT_EQ(r.state(), 6);
+    for (int k = 0; k < 28; ++k) {
+        const uint16_t now = static_cast<uint16_t>(pvar_read_u16(r.ctx.table, kSgtShip, sgtf::kPause) - 1);
+        uint32_t seed = r.ctx.seed;
+        for (int j = 0; j < 3; ++j) ps2_rand_float(seed, sgth::w(-0.3f), sgth::w(0.3f));
+        std::array<uint32_t, 5> s{};
+        for (uint32_t& v : s) v = rand_next(seed);
+        const size_t before = r.run.particles.fills53.size();
+        r.tick();
+        ASSERT_EQ(r.run.particles.fills53.size(), before + 1) << k;
+        const Type53Fill& fill = r.run.particles.fills53.back();
+        const uint32_t colour = (s[0] - 16u) % 64u | ((s[1] + 32u) % 64u) << 8 | (s[2] & 0x2fu) << 16 | 0xffu << 24;
+        EXPECT_EQ(fill.e, colour) << k;
+        EXPECT_EQ(fill.d, formats::ps2_int_to_float(static_cast<int32_t>(rand_field15(s[4]) % 21u + 20u))) << k;
+        EXPECT_EQ(fill.g, (now & 1u) == 0 ? (s[3] & 1u) : 255u * (s[3] & 1u)) << k;
+    }
+}
+
 TEST(SupportGunship, GoalPointsFromTheHerosHeading) {
     SgtRig r;
     r.ctx.hero_found = false;
@@ -426,6 +457,49 @@ TEST(SupportGunship, FlightModesAndTheEasedVelocity) {
     EXPECT_NEAR(v[2], 0.9f * 0.13f * 0.4f, 1e-5f);
     EXPECT_GT(sgth::f(r.moby(kSgtShip).position.x), 72.0f);
     EXPECT_GT(sgth::f(r.moby(kSgtShip).rotation.y), 0.0f) << "pitch follows the speed";
+}
+
+TEST(SupportGunship, ChasingItFacesItsTargetEvenAtSlotZeroAndEasesTheFourthLane) {
+    // Chasing toward a goal due east: with no target it keeps facing east;
+    // with the target word 1 (the moby in slot 0, well off to the side) it
+    // turns toward that moby. The goal's fourth lane is eased like the others.
+    for (const int32_t word : {0, 1}) {
+        SgtRig r;
+        r.tick();
+        r.moby(kSgtShip).state = 5;
+        r.moby(kSgtShip).scene_state = 2;
+        r.moby(kSgtShip).position = sgth::point(72, 60, 12, 1);
+        r.moby(0).position = sgth::point(72, 90, 12, 1);
+        sgth::set_pvar_vec(r.ctx.table, kSgtShip, sgtf::kGoal, {82, 60, 12, 11});
+        sgt_i32(r.ctx.table, kSgtShip, sgtf::kTarget, word);
+        gunship_fly_step(r.ctx, kSgtShip);
+        const float heading = sgth::f(r.moby(kSgtShip).rotation.z);
+        if (word == 0)
+            EXPECT_EQ(heading, 0.0f);
+        else
+            EXPECT_GT(heading, 0.0f) << "turning north toward slot 0";
+        EXPECT_NEAR(sgth::pvar_vec(r.ctx.table, kSgtShip, sgtf::kVelocity)[3], 0.13f * 0.04f * 10.0f, 1e-6f);
+    }
+}
+
+TEST(SupportGunship, ItAimsFourTenthsAboveTheTarget) {
+    // The sight line from the muzzle (62, 60, 10) to the target at (70, 60,
+    // 8) ends 0.4 above it, so at x 66 it passes z 9.2: a small blocker 0.1
+    // above or below that line leaves it clear.
+    for (const float blocker_z : {9.3f, 9.1f}) {
+        SgtRig w;
+        w.tick();
+        w.foe(kSgtFoe, 70, 60, 8);
+        w.moby(kSgtWall).class_id = kSgtWallClass;
+        w.moby(kSgtWall).state = 1;
+        w.moby(kSgtWall).has_update = 1;
+        w.place(kSgtWall, 66, 60, blocker_z);
+        w.solid(kSgtWall, 0.07f);
+        EXPECT_TRUE(gunship_pick_target(w.ctx, kSgtShip, {62, 60, 10, 1}).found) << blocker_z;
+        w.place(kSgtWall, 66, 60, 9.2f);
+        w.follow(kSgtWall);
+        EXPECT_FALSE(gunship_pick_target(w.ctx, kSgtShip, {62, 60, 10, 1}).found) << "on the line";
+    }
 }
 
 TEST(SupportGunship, TargetChoice) {
