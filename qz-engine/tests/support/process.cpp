@@ -80,7 +80,10 @@ ProgramRun run_child(const fs::path& program, const std::vector<std::string>& ar
     std::map<std::string, std::string> full = {{"PATH", "/usr/bin:/bin"},
                                                {"SDL_VIDEODRIVER", "offscreen"},
                                                {"SDL_AUDIODRIVER", "dummy"},
-                                               {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+                                               {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                               // ctest runs a program per core: a software renderer
+                                               // with a thread per core in each of them starves them all.
+                                               {"LP_NUM_THREADS", "2"}};
     for (const auto& [k, v] : env) full[k] = v;
     std::vector<std::string> env_strings;
     for (const auto& [k, v] : full) env_strings.push_back(k + "=" + v);
