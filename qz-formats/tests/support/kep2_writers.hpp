@@ -26,9 +26,24 @@ struct Kep2HdrSpec {
     std::vector<std::pair<uint32_t, uint32_t>> movies;
     std::vector<std::pair<uint32_t, uint32_t>> misc;
     std::pair<uint32_t, uint32_t> gui{0, 0};
+    // Block 8: the armour table's entries (mesh start, mesh sectors, texture
+    // start, texture sectors), after one unread word.
+    std::vector<std::array<uint32_t, 4>> armour;
 };
-// Blocks 3 to 8 get 8-byte bodies of zeros.
+// Blocks 3 to 7 get 8-byte bodies of zeros, and block 8 too without armour.
 std::vector<uint8_t> kep2_hdr_bytes(const Kep2HdrSpec& spec);
+
+// ---- a level's gameplay file ----
+
+struct MobyInstanceFields;
+// The second game's "moby_instances" section: the count, 12 zero bytes, then
+// each first-game record made 136 bytes (size word 136, its bytes 4..15, the
+// four words `extra`, its bytes 16..119).
+std::vector<uint8_t> kep2_moby_instances_section(std::span<const MobyInstanceFields> mobys,
+                                                 std::array<uint32_t, 4> extra = {});
+// Appends `section` to a second-game gameplay file (16-byte aligned) and
+// points header word `word` at it.
+void kep2_append_gameplay_section(std::vector<uint8_t>& gameplay, size_t word, std::span<const uint8_t> section);
 
 // ---- the boot executable ----
 
