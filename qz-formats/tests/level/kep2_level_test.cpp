@@ -56,6 +56,12 @@ TEST(Kep2Level, GameplaySections) {
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none->has_value());
 
+    // Offset 1 is the smallest present one.
+    ByteBuilder one(160);
+    one.put_i32(4 * 5, 1);
+    const auto one_file = one.take();
+    EXPECT_EQ(*kep2_gameplay_sections(one_file), (std::vector<Kep2Section>{{"help_uk_english", 1, 160}}));
+
     auto past = file;
     past.resize(190);  // cameras and level_settings start past the end
     EXPECT_EQ(kep2_gameplay_sections(past).error().message(), "gameplay section occlusion_mappings runs past the end");
