@@ -170,6 +170,8 @@ TEST(Kep2HeroRecord, WrapAndFacingTest) {
         {0.0f, 0.8f, true},    {0.0f, 1.5707964f, true}, {0.0f, -1.5707964f, true},  // sideways
         {0.0f, pi, true},      {3.0f, -3.0f, false},     // 6 apart wraps to a small turn
         {1.0f, 1.0f - pi, true},
+        // Exactly a quarter turn off sideways is not "below" it.
+        {0.0f, 0.785398163f, false},
     };
     for (const Case& c : cases) {
         Kep2Hero h = kep2_hero_new({0, 0, 0}, c.yaw);
