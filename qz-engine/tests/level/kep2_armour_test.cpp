@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,10 +12,8 @@
 #include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/src/level/level_steps.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
-#include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/kep2_writers.hpp"
-#include "qz-formats/tests/support/level_writers.hpp"
 
 namespace qz::engine {
 namespace {
@@ -23,29 +22,11 @@ namespace fs = std::filesystem;
 namespace ft = formats::testing;
 using test_support::put_file;
 
-// An armour of `textures` 2 x 1 pictures: a mesh of no packets whose head
-// bytes are 0 0 0 0 (table at 8) in sector 0, the textures from sector 1.
-std::vector<uint8_t> kep2_armour_archive(size_t textures) {
-    std::vector<ft::Rgba> colours(256);
-    for (int i = 0; i < 256; ++i) colours[i] = {uint8_t(i), 0, 0, 0x80};
-    const auto palette = ft::console_palette(colours);
-    std::vector<std::vector<uint8_t>> images;
-    for (size_t i = 0; i < textures; ++i) {
-        const uint8_t pixels[] = {uint8_t(i), uint8_t(i + 1)};
-        images.push_back(ft::pif2_image(2, 1, palette, pixels));
-    }
-    formats::test::ByteWriter w;
-    w.u32(0).u32(8);
-    w.zeros(2048 - w.size());
-    w.raw(ft::armour_textures_bytes(images));
-    return w.bytes;
-}
-
 fs::path kep2_armour_folder(const char* name, std::vector<std::array<uint32_t, 4>> table, size_t textures) {
     const fs::path root = fs::path(QZ_TEST_TMP) / "Kep2Armour" / name;
     fs::remove_all(root);
     put_file(root / "QZ2.HDR", ft::kep2_hdr_bytes({.misc = {{0, 0}}, .armour = std::move(table)}));
-    put_file(root / "G/ARMOR.WAD", kep2_armour_archive(textures));
+    put_file(root / "G/ARMOR.WAD", ft::kep2_armour_wad(textures));
     return root;
 }
 
@@ -112,10 +93,11 @@ TEST(Kep2Armour, Refusals) {
         {"no-entry", {}, true, 0, "no armour 0"},
         {"no-hero", {{0, 1, 1, 2}}, false, 0, "no class 0 in the level"},
         {"base-256", {{0, 1, 1, 2}}, true, 255, "moby texture index past 255"},
+        {"base-301", {{0, 1, 1, 2}}, true, 300, "moby texture index past 255"},
         // Base 254: two armour textures fit, the third does not.
         {"third-past-255", {{0, 1, 1, 2}}, true, 253, "moby texture index past 255", 2},
         {"textures-past-the-file", {{0, 1, 40, 1}}, true, 0,
-         formats::FormatError::range("armour textures", 40 * 2048, 0, kep2_armour_archive(3).size()).message()},
+         formats::FormatError::range("armour textures", 40 * 2048, 0, ft::kep2_armour_wad(3).size()).message()},
     };
     for (const Case& c : cases) {
         const fs::path root = kep2_armour_folder(c.name, c.table, 3);
@@ -137,17 +119,18 @@ TEST(Kep2Armour, Refusals) {
     EXPECT_EQ(r.error().chain().front(), "reading " + (empty / "QZ2.HDR").string());
 }
 
-TEST(Kep2Armour, SecondGameLevelReadsItsPlacedMobys) {
+TEST(Kep2Armour, SecondGameLevelReadsItsPlacedMobysAndDressesTheHero) {
     const fs::path root = fs::path(QZ_TEST_TMP) / "Kep2Armour" / "placed";
-    ft::MobyInstanceFields placed;
-    placed.class_id = 7;
-    placed.instance_id = 41;
-    placed.position = {3.0f, 4.0f, 5.0f};
-    placed.scale = 1.0f;
-    const std::vector<ft::MobyInstanceFields> list = {placed};
-    test_support::write_second_game_folder(root, 0, {}, [&](std::vector<uint8_t>& gameplay) {
-        ft::kep2_append_gameplay_section(gameplay, 19, ft::kep2_moby_instances_section(list, {1, 2, 3, 4}));
-    });
+    test_support::SyntheticLevelSpec spec;
+    test_support::SyntheticMoby hero, other;
+    hero.spawn_id = 41;
+    hero.position = {3.0f, 4.0f, 5.0f};
+    hero.scale = 1.0f;
+    other.class_id = 300;
+    other.spawn_id = 42;
+    other.scale = 1.0f;
+    spec.placed_mobys = {other, hero};
+    test_support::write_second_game_folder(root, 0, spec);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     auto r = load_start_level(root, 0, LevelEntry{});
@@ -155,18 +138,39 @@ TEST(Kep2Armour, SecondGameLevelReadsItsPlacedMobys) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(r.ok()) << r.error().debug();
     const LevelData& data = r->data;
-    ASSERT_EQ(data.moby_instances.size(), 1u);
+    ASSERT_EQ(data.moby_instances.size(), 2u);
+    EXPECT_EQ(data.moby_instances[0].instance_id(), 42);
+    EXPECT_EQ(data.moby_instances[1].instance_id(), 41);
+    EXPECT_EQ(data.moby_instances[1].u32(0), 120u);
     EXPECT_EQ(data.moby_instances[0].bytes, data.mobys.instances.at(0).bytes);
-    EXPECT_EQ(data.moby_instances[0].instance_id(), 41);
-    EXPECT_EQ(data.moby_instances[0].u32(0), 120u);
-    // The fixture's second-game core lists no moby class: a placed moby
-    // without its class gets no engine slot.
-    ASSERT_TRUE(data.mobys.classes.empty());
-    ASSERT_EQ(data.spawn_records.size(), 1u);
-    EXPECT_FALSE(data.spawn_records[0].has_value());
-    // The folder's header has no armour table: the level loads without it.
-    EXPECT_NE(err.find("kep2: Brannik's armour not attached (no armour 0); he has no mesh\n"), std::string::npos)
-        << err;
+    ASSERT_EQ(data.spawn_records.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(data.spawn_records[i].has_value()) << i;
+        EXPECT_EQ(data.mobys.classes.at(data.spawn_records[i]->class_slot).class_id, i == 0 ? 300 : 0) << i;
+    }
+    EXPECT_EQ(err.find("armour not attached"), std::string::npos) << err;
+    // The hero class names the armour's two pictures, the first moby textures of the level.
+    const auto hero_class = std::find_if(data.mobys.classes.begin(), data.mobys.classes.end(),
+                                         [](const formats::LevelMobyClass& c) { return c.class_id == 0; });
+    ASSERT_NE(hero_class, data.mobys.classes.end());
+    EXPECT_EQ(hero_class->entry.bytes[16], 0);
+    EXPECT_EQ(hero_class->entry.bytes[17], 1);
+    size_t moby_textures = 0;
+    for (const formats::LevelTexture& t : data.textures) moby_textures += t.list == 1;
+    EXPECT_EQ(moby_textures, 2u);
+
+    // Without a class 0 the level loads and says so.
+    test_support::write_second_game_folder(root, 0, {});
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    auto bare = load_start_level(root, 0, LevelEntry{});
+    ::testing::internal::GetCapturedStdout();
+    const std::string bare_err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(bare.ok()) << bare.error().debug();
+    EXPECT_TRUE(bare->data.moby_instances.empty());
+    EXPECT_NE(bare_err.find("kep2: Brannik's armour not attached (no class 0 in the level); he has no mesh\n"),
+              std::string::npos)
+        << bare_err;
 }
 
 }  // namespace

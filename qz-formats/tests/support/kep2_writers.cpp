@@ -4,6 +4,7 @@
 
 #include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace qz::formats::testing {
@@ -67,6 +68,22 @@ void kep2_append_gameplay_section(std::vector<uint8_t>& gameplay, size_t word, s
     w.put_u32(4 * word, uint32_t(w.size()));
     w.raw(section);
     gameplay = std::move(w.bytes);
+}
+
+std::vector<uint8_t> kep2_armour_wad(size_t textures) {
+    std::vector<Rgba> colours(256);
+    for (int i = 0; i < 256; ++i) colours[i] = {uint8_t(i), 0, 0, 0x80};
+    const auto palette = console_palette(colours);
+    std::vector<std::vector<uint8_t>> images;
+    for (size_t i = 0; i < textures; ++i) {
+        const uint8_t pixels[] = {uint8_t(i), uint8_t(i + 1)};
+        images.push_back(pif2_image(2, 1, palette, pixels));
+    }
+    ByteWriter w;
+    w.u32(0).u32(8);
+    w.zeros(2048 - w.size());
+    w.raw(armour_textures_bytes(images));
+    return w.bytes;
 }
 
 std::vector<uint8_t> kep2_boot_elf(std::span<const Kep2BootSegmentSpec> segments) {

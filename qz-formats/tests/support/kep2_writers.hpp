@@ -45,6 +45,14 @@ std::vector<uint8_t> kep2_moby_instances_section(std::span<const MobyInstanceFie
 // points header word `word` at it.
 void kep2_append_gameplay_section(std::vector<uint8_t>& gameplay, size_t word, std::span<const uint8_t> section);
 
+// ---- the hero's armour ----
+
+// G/ARMOR.WAD holding one armour: a mesh of no packets (head bytes 0 0 0 0,
+// table at 8) in sector 0 and `textures` 2 x 1 pictures (picture i of the
+// colour indices i and i + 1, red i and i + 1) from sector 1 on, in two
+// sectors: the armour table entry {0, 1, 1, 2}.
+std::vector<uint8_t> kep2_armour_wad(size_t textures);
+
 // ---- the boot executable ----
 
 struct Kep2BootSegmentSpec {
