@@ -75,6 +75,10 @@ TEST(Kep2AngleTurn, RateLimitsAndForcedWays) {
     angle = 0.0f, rate = -2.0f;
     angle_turn_step(0.5f, 0.1f, 0.5f, 0.0f, angle, rate);
     EXPECT_FLOAT_EQ(rate, 0.1f * 0.5f - 0.5f * -0.5f + -0.5f);
+    // What remains must be below 1 % of the max rate (here exactly 1.0) to snap.
+    angle = 0.0f, rate = 0.0f;
+    EXPECT_EQ(angle_turn_step(2.0f, 0.5f, 0.0f, 100.0f, angle, rate), 1.0f);
+    EXPECT_EQ(angle, 1.0f);
     // No max rate: no clamp but the difference, and no snap to the target.
     angle = 0.0f, rate = 0.0f;
     EXPECT_FLOAT_EQ(angle_turn_step(1.0f, 0.5f, 0.0f, 0.0f, angle, rate), 0.5f);

@@ -90,9 +90,13 @@ TEST(Kep2HeroCapsule, AContactNearByHoldsTheChange) {
         {"at half the radius", {0.225f, 0.0f, 0.0f}, 0, false},
         {"farther", {0.0f, 0.3f, 0.0f}, 0, true},
         {"just left group 18", {0.1f, 0.0f, 0.0f}, 18, true},
+        // Measured from the hero where he stands (1, 2, 3).
+        {"beside, away from the origin", {1.1f, 2.0f, 9.0f}, 0, false},
+        {"farther, away from the origin", {1.0f, 2.3f, 3.0f}, 0, true},
     };
     for (const Case& c : cases) {
         Kep2Hero h = kep2_capsule_hero(4, 12);
+        if (c.contact[0] >= 1.0f) h.position = {1.0f, 2.0f, 3.0f};
         h.contact = 1;
         h.contact_point = c.contact;
         h.previous_group = c.previous_group;
