@@ -89,6 +89,7 @@ TEST(Kep2HeroCapsule, AContactNearByHoldsTheChange) {
         {"touching beside", {0.2f, 0.0f, 5.0f}, 0, false},  // within half the radius 0.45, whatever the height
         {"at half the radius", {0.225f, 0.0f, 0.0f}, 0, false},
         {"farther", {0.0f, 0.3f, 0.0f}, 0, true},
+        {"farther on the diagonal", {0.2f, 0.2f, 0.0f}, 0, true},  // 0.28 away
         {"just left group 18", {0.1f, 0.0f, 0.0f}, 18, true},
         // Measured from the hero where he stands (1, 2, 3).
         {"beside, away from the origin", {1.1f, 2.0f, 9.0f}, 0, false},
