@@ -271,6 +271,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> kep2_front_end_files(
     hdr.movies = movies;
     hdr.misc = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {misc_start, misc_count}};
     hdr.gui = {gui_start, gui_count};
+    hdr.armour = {{0, 1, 1, 2}};  // kep2_armour_wad's entry
     return {{"QZ2.HDR", kep2_hdr_bytes(hdr)},
             {"G/MISC.WAD", std::move(misc)},
             {"G/HUD.WAD", std::move(hud)},

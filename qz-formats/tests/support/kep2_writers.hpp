@@ -92,7 +92,8 @@ inline constexpr const char* kKep2FixtureRows[] = {"New Game", "Load Game", "Opt
 inline constexpr const char* kKep2FixturePrompt = "Press Start";
 
 // The files of a second-game front end, by path below the data folder:
-// QZ2.HDR, G/MISC.WAD, G/HUD.WAD and the boot executable SCUS_020.02. Two
+// QZ2.HDR (its armour table naming kep2_armour_wad's armour, which is not
+// among the files), G/MISC.WAD, G/HUD.WAD and the boot executable SCUS_020.02. Two
 // 512 × 416 logos, a menu background, three glyph sheets (textures 1 and 2
 // are the fonts') with the two fonts' metrics, three rows (kinds 4, 2 and 3)
 // and the GUI sprites 115 and 116. The movie archives are not among them.
