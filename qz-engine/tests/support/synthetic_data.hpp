@@ -256,7 +256,7 @@ void write_first_game_folder(const std::filesystem::path& root,
 
 // A second-game folder at `root`: QZ2.HDR, extract-info.json,
 // G/LEVEL<n>.WAD with the level's core lumps and packed gameplay part, and
-// G/ARMOR.WAD with the hero's armour 0 (kep2_armour_wad(2)). The spec's
+// G/ARMOR.WAD with the hero's armour 0 (kep2_armour_wad(2)). The level's
 // placed mobys and their classes are written in the second game's form.
 // `edit_gameplay`, when given, changes the unpacked gameplay file first.
 void write_second_game_folder(const std::filesystem::path& root, uint32_t level = 0,
