@@ -83,7 +83,7 @@ FOLDERS = {
     ],
     "qz-game2": [
         ["gui"],
-        ["front_end"],
+        ["front_end", "hero"],
     ],
     "qz-engine": [
         # schedule: the labels of the systems and sets that folders below their

@@ -213,8 +213,14 @@ Res<LevelData> load_second_game_level(const fs::path& data_dir, uint32_t level, 
     QZ_TRY(out.shrubs, with_context(load_shrub_level_data(files, out.textures), "loading shrubs"));
     QZ_TRY(out.sky, with_context(load_sky_level_data(files), "loading the sky"));
     QZ_TRY(out.mobys, with_context(load_moby_level_data(files, collision), "loading mobys"));
-    if (auto armour = load_kep2_armour(data_dir, out.mobys, out.textures); !armour.ok())
+    if (auto armour = load_kep2_armour(data_dir, 0, out.mobys, out.textures); !armour.ok())
         say_err(fmt::format("kep2: Brannik's armour not attached ({}); he has no mesh\n", armour.error().alternate()));
+    // The placed mobys as read, before the ground snap of the moby load.
+    QZ_TRY(std::vector<formats::Kep2MobyInstance> placed,
+           with_context(formats::kep2_moby_instances(gameplay), "parsing moby instances"));
+    out.moby_instances.reserve(placed.size());
+    for (const formats::Kep2MobyInstance& m : placed) out.moby_instances.push_back(m.instance);
+    out.spawn_records = placed_class_records(out.mobys);
     QZ_TRY(out.occlusion,
            with_context(load_occlusion_mappings(files, out.tfrags, out.ties, out.mobys), "loading occlusion"));
     if (auto banks = formats::parse_particle_banks(header, core_index, core); !banks.ok())

@@ -14,6 +14,8 @@
 #include "qz-engine/src/settings/game_language.hpp"
 #include "qz-engine/src/level/class_routine_maps.hpp"
 #include "qz-engine/src/level/bank_textures.hpp"
+#include "qz-formats/src/level/kep2_level.hpp"
+#include "qz-formats/src/level/title_world.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-formats/src/ui/hud_fx.hpp"
 #include "qz-game/src/water/world/water_world.hpp"
@@ -153,6 +155,39 @@ std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files,
     std::fflush(stdout);
     return std::move(data).value();
 }
-Res<void> load_kep2_armour(const fs::path&, MobyLevelData&, std::span<const formats::LevelTexture>) { return {}; }
+Res<void> load_kep2_armour(const fs::path& data_dir, uint64_t first_texture, MobyLevelData& mobys,
+                           std::vector<formats::LevelTexture>& textures) {
+    QZ_TRY(std::vector<uint8_t> hdr_file, read_file_bytes(data_dir / "QZ2.HDR"));
+    QZ_TRY(formats::kep2::Kep2Header hdr, with_context(formats::kep2::parse_kep2_hdr(hdr_file), "QZ2.HDR"));
+    QZ_TRY(std::vector<formats::Kep2ArmourEntry> table,
+           with_context(formats::kep2_armour_table(hdr), "reading the armour table"));
+    if (table.empty()) return Err{Error("no armour 0")};
+    const formats::Kep2ArmourEntry& entry = table.front();
+    QZ_TRY(std::vector<uint8_t> archive, read_file_bytes(data_dir / "G/ARMOR.WAD"));
+    QZ_TRY(formats::ArmourMesh armour,
+           with_context(formats::read_armour(archive, {entry.mesh_start, entry.mesh_length},
+                                             {entry.texture_start, entry.texture_length}),
+                        "reading armour 0"));
+    auto hero = std::find_if(mobys.classes.begin(), mobys.classes.end(),
+                             [](const formats::LevelMobyClass& c) { return c.class_id == 0; });
+    if (hero == mobys.classes.end()) return Err{Error("no class 0 in the level")};
+    QZ_CHECK(with_context(formats::read_moby_mesh(true, armour.mesh, hero->cls), "loading the armour mesh"));
+
+    uint64_t base = first_texture;
+    for (const formats::LevelTexture& t : textures)
+        if (t.list == 1) base = std::max<uint64_t>(base, uint64_t{t.index} + 1);
+    const uint64_t free = base > 256 ? 0 : 256 - base;
+    for (size_t k = 0; k < armour.textures.size(); ++k) {
+        if (k == free) return Err{Error("moby texture index past 255")};
+        qz::at(hero->entry.bytes, 16 + k) = static_cast<uint8_t>(base + k);
+        formats::LevelTexture texture;
+        texture.image = std::move(qz::at(armour.textures, k));
+        texture.kind = formats::LevelTextureKind::Texture;
+        texture.index = static_cast<uint32_t>(base + k);
+        texture.list = 1;
+        textures.push_back(std::move(texture));
+    }
+    return {};
+}
 
 }  // namespace qz::engine

@@ -143,8 +143,12 @@ SeaFxBank load_sea_fx_bank(const LevelFiles& files, const WaterLevelData& water)
 // cannot be loaded (the level then plays without sound).
 std::optional<SoundLevelData> load_level_sound_data(const LevelFiles& files,
                                                     const std::optional<LevelCollision>& collision);
-// Second game: the hero's armour model into the moby data.
-Res<void> load_kep2_armour(const fs::path& data_dir, MobyLevelData& mobys,
-                           std::span<const formats::LevelTexture> textures);
+// Second game: armour 0 of QZ2.HDR's table, read from G/ARMOR.WAD, becomes
+// the mesh of moby class 0, and its pictures are appended to the level's
+// moby textures from index `first_texture` up (raised past the highest moby
+// texture already listed). A failure in the texture step leaves the mesh
+// and the textures appended so far.
+Res<void> load_kep2_armour(const fs::path& data_dir, uint64_t first_texture, MobyLevelData& mobys,
+                           std::vector<formats::LevelTexture>& textures);
 
 }  // namespace qz::engine

@@ -12,6 +12,7 @@
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/moby_render/moby_light_check.hpp"
 #include "qz-engine/src/world/tie_level.hpp"
+#include "qz-formats/src/level/kep2_level.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 
 namespace qz::engine {
@@ -189,16 +190,21 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
         }
         out.sequences.push_back(std::move(list));
     }
-    if (!second_game) {
+    if (second_game) {
+        QZ_TRY(std::vector<formats::Kep2MobyInstance> placed,
+               in_level_file(formats::kep2_moby_instances(in.gameplay), "parsing moby instances", in.names.gameplay));
+        out.instances.reserve(placed.size());
+        for (const formats::Kep2MobyInstance& m : placed) out.instances.push_back(m.instance);
+    } else {
         QZ_TRY(out.instances,
                in_level_file(formats::read_moby_instance_records(in.gameplay), "parsing moby instances",
                              in.names.gameplay));
-        if (in.collision) {
-            out.rooted_moved = snap_instances_to_ground(out.instances, *in.collision);
-            if (out.rooted_moved > 0)
-                std::fputs(fmt::format("mobys: {} rooted instances put on the ground\n", out.rooted_moved).c_str(),
-                           stdout);
-        }
+    }
+    if (in.collision) {
+        out.rooted_moved = snap_instances_to_ground(out.instances, *in.collision);
+        if (out.rooted_moved > 0)
+            std::fputs(fmt::format("mobys: {} rooted instances put on the ground\n", out.rooted_moved).c_str(),
+                       stdout);
     }
     out.env_maps = decode_moby_env_maps(in.gs_ram, in.env_places);
     out.parse_time = lap_time(clock);

@@ -407,6 +407,9 @@ TEST_F(Kep2FrontEndProgram, FromTheLogosToNewGame) {
     EXPECT_NE(run.out.find("kep2: frame 294: movie 0xb2\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("kep2: movie 0xb2:"), std::string::npos) << "the introduction plays: " << run.err;
     EXPECT_NE(run.out.find("kep2: New Game: level 00\n"), std::string::npos) << run.out;
+    // The level holds the hero, placed and in his armour.
+    EXPECT_NE(run.out.find(" moby classes / 1 instances, "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("armour not attached"), std::string::npos) << run.err;
 }
 
 // A logo (frame 100), the introduction's picture (frame 297) and the menu

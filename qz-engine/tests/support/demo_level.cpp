@@ -5131,7 +5131,13 @@ void write_demo_export_globals(const fs::path& dir) {
 
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.second_game) {
-        write_second_game_folder(dir, 0);
+        // The hero, class 0, stands on the level's floor in his armour.
+        SyntheticLevelSpec level;
+        SyntheticMoby hero;
+        hero.position = {4.0f, 2.0f, 2.0f};
+        hero.scale = 1.0f;
+        level.placed_mobys = {hero};
+        write_second_game_folder(dir, 0, level);
         // The introduction (directory entry 33) at the start of G/MPEG.WAD.
         const std::vector<uint8_t> intro = demo_kep2_intro_movie();
         std::vector<std::pair<uint32_t, uint32_t>> movies(34, {0, 0});

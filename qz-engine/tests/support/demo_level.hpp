@@ -1700,9 +1700,11 @@ struct DemoVariant {
     // (QZ_GIVE_ITEMS) Cross on a cell equips it in its slot on the menu's
     // close.
     uint16_t pause_grid_item = 0;
-    // A second-game folder instead: its start level 0 and the front end's
-    // files (the header, MISC.WAD, HUD.WAD, the boot executable and the
-    // three movie archives, the first holding the introduction).
+    // A second-game folder instead: its start level 0 (the two-cell floor
+    // with the armoured class-0 hero on it, the armour in G/ARMOR.WAD) and
+    // the front end's files (the header, MISC.WAD, HUD.WAD, the boot
+    // executable and the three movie archives, the first holding the
+    // introduction).
     bool second_game = false;
     // The global files only the extraction tool's export reads: the global
     // sound bank and music stream, the message table (a short block in every

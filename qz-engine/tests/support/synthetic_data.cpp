@@ -300,7 +300,10 @@ std::vector<uint8_t> gameplay_bytes(const SyntheticLevelSpec& spec, bool first_g
             m.draw_distance = p.draw_distance;
             mobys.push_back(m);
         }
-        g.set_section("moby_instances", moby_instances_section(mobys));
+        if (first_game)
+            g.set_section("moby_instances", moby_instances_section(mobys));
+        else  // the second game's moby instances have the header word of the first game's shared data
+            g.set_section("shared_data", formats::testing::kep2_moby_instances_section(mobys));
         if (!spec.pvar_blocks.empty()) set_pvar_sections(g, spec.pvar_blocks);
     } else if (spec.moby_instances) {
         std::vector<MobyInstanceFields> mobys(spec.moby_instances);
@@ -626,13 +629,14 @@ Core core_of(const SyntheticLevelSpec& spec, bool first_game = true) {
     core.add_moby_class(7, {});
     core.add_moby_class(0x1234, {});
     // The classes of the placed mobys, each one single-joint packet at class scale 1.
-    if (first_game) {
+    {
         std::vector<int32_t> placed_classes;
         for (const SyntheticMoby& p : spec.placed_mobys)
             if (std::find(placed_classes.begin(), placed_classes.end(), p.class_id) == placed_classes.end())
                 placed_classes.push_back(p.class_id);
         for (int32_t id : placed_classes) {
             formats::test::ClassSpec c;
+            c.second_game = !first_game;
             c.group0 = {formats::test::single_joint_packet(1)};
             if (id == 0 && spec.hero_low_and_metal) {
                 c.group0.push_back(with_texture_slot(formats::test::single_joint_packet(1), 1));
@@ -932,8 +936,11 @@ void write_first_game_folder(const fs::path& root, const std::map<uint32_t, Synt
 void write_second_game_folder(const fs::path& root, uint32_t level, const SyntheticLevelSpec& spec,
                               const std::function<void(std::vector<uint8_t>&)>& edit_gameplay) {
     fs::remove_all(root);
-    // A header whose front-end entries name files the folder does not hold.
-    put_file(root / "QZ2.HDR", formats::testing::kep2_hdr_bytes({.misc = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}}));
+    // A header whose front-end entries name files the folder does not hold,
+    // and the hero's armour of two pictures.
+    put_file(root / "QZ2.HDR", formats::testing::kep2_hdr_bytes(
+                                   {.misc = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}, .armour = {{0, 1, 1, 2}}}));
+    put_file(root / "G/ARMOR.WAD", formats::testing::kep2_armour_wad(2));
     put_file(root / "extract-info.json", text(extract_info("kep2", "SCUS_020.02")));
     const Core core = core_of(spec, false);
     // The data part: the lump table, then CoreIndex (1), GsRam (2) and the packed CoreData (9).

@@ -99,9 +99,9 @@ struct SyntheticLevelSpec {
     size_t moby_instances = 0;  // records of the gameplay file's moby instance section
     // Placed mobys with their fields; when any are given they are the moby
     // instance section (in place of `moby_instances`), and the private
-    // variable blocks they name are the pvar sections. In a first-game
-    // level each class they name is a moby class of the core (one
-    // single-joint packet, class scale 1), after classes 7 and 0x1234.
+    // variable blocks they name are the pvar sections. Each class they name
+    // is a moby class of the core (one single-joint packet, class scale 1),
+    // after classes 7 and 0x1234.
     std::vector<SyntheticMoby> placed_mobys;
     std::vector<std::vector<uint8_t>> pvar_blocks;
     // The ship's spot in the level settings (x, y, z, yaw; no ship while x is
@@ -254,8 +254,10 @@ std::vector<uint8_t> synthetic_voice_line(uint32_t ticks);
 void write_first_game_folder(const std::filesystem::path& root,
                              const std::map<uint32_t, SyntheticLevelSpec>& levels = {{1, {}}});
 
-// A second-game folder at `root`: QZ2.HDR, extract-info.json and
-// G/LEVEL<n>.WAD with the level's core lumps and packed gameplay part.
+// A second-game folder at `root`: QZ2.HDR, extract-info.json,
+// G/LEVEL<n>.WAD with the level's core lumps and packed gameplay part, and
+// G/ARMOR.WAD with the hero's armour 0 (kep2_armour_wad(2)). The level's
+// placed mobys and their classes are written in the second game's form.
 // `edit_gameplay`, when given, changes the unpacked gameplay file first.
 void write_second_game_folder(const std::filesystem::path& root, uint32_t level = 0,
                               const SyntheticLevelSpec& spec = {},

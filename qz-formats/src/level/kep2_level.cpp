@@ -1,6 +1,7 @@
 #include "qz-formats/src/level/kep2_level.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -62,6 +63,42 @@ FResult<std::optional<Bytes>> kep2_gameplay_section(Bytes gameplay, std::string_
 
 FResult<std::optional<Bytes>> kep2_level_settings(Bytes gameplay) {
     return kep2_gameplay_section(gameplay, "level_settings");
+}
+
+FResult<std::vector<Kep2MobyInstance>> kep2_moby_instances(Bytes gameplay) {
+    QZ_TRY(std::optional<Bytes> section, kep2_gameplay_section(gameplay, "moby_instances"));
+    std::vector<Kep2MobyInstance> out;
+    if (!section) return out;
+    const Bytes s = *section;
+    QZ_TRY(uint32_t count, read_u32_at(s, 0));
+    if (count > kKep2MaxMobyInstances) return FormatError::msg("implausible moby instance count");
+    out.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t j = 16 + uint64_t{kKep2MobyInstanceSize} * i;
+        QZ_TRY(int32_t size, read_i32_at(s, j));
+        if (size != int32_t(kKep2MobyInstanceSize))
+            return FormatError::msg(
+                fmt::format("moby instance {}: size {:#x}, expected 0x88", i, static_cast<uint32_t>(size)));
+        QZ_CHECK(check_range(s, j, 16, "moby instance"));
+        QZ_CHECK(check_range(s, j + 32, 104, "moby instance"));
+        Kep2MobyInstance m;
+        for (size_t w = 0; w < 4; ++w) m.extra[w] = load_le32(s.data() + j + 16 + 4 * w);
+        m.instance.bytes[0] = uint8_t{kMobyInstanceSize};  // the little-endian size word 120
+        std::memcpy(m.instance.bytes.data() + 4, s.data() + j + 4, 12);
+        std::memcpy(m.instance.bytes.data() + 16, s.data() + j + 32, 104);
+        out.push_back(m);
+    }
+    return out;
+}
+
+FResult<std::vector<Kep2ArmourEntry>> kep2_armour_table(const kep2::Kep2Header& header) {
+    QZ_TRY(Bytes block, kep2::kep2_hdr_block(header, 8));
+    const uint64_t count = block.size() >= 8 ? (block.size() - 8) / 16 : 0;
+    QZ_TRY(auto rows, read_sector_table(block, count));
+    std::vector<Kep2ArmourEntry> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.push_back({r[0], r[1], r[2], r[3]});
+    return out;
 }
 
 }  // namespace qz::formats

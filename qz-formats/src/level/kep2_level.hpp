@@ -1,6 +1,7 @@
 // The second game's level file beyond its part table: the numbered lumps of
-// the data part, and the section table of the (unpacked) gameplay file with
-// the lookup of one section by name.
+// the data part, the section table of the (unpacked) gameplay file with the
+// lookup of one section by name, its placed mobys, and the hero's armour
+// table of the second game's header.
 #pragma once
 
 #include <array>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-formats/src/kep2/hdr.hpp"
+#include "qz-formats/src/moby/moby_instances.hpp"
 
 namespace qz::formats {
 
@@ -38,5 +41,26 @@ FResult<std::vector<Kep2Section>> kep2_gameplay_sections(Bytes gameplay);
 // The named section's bytes; nothing when the file has no such section.
 FResult<std::optional<Bytes>> kep2_gameplay_section(Bytes gameplay, std::string_view name);
 FResult<std::optional<Bytes>> kep2_level_settings(Bytes gameplay);
+
+inline constexpr uint32_t kKep2MobyInstanceSize = 136;
+inline constexpr uint32_t kKep2MaxMobyInstances = 10000;
+// One placed moby: the four words the second game's record adds after its
+// first 16 bytes, and the rest as a first-game instance (size word 120).
+struct Kep2MobyInstance {
+    std::array<uint32_t, 4> extra{};
+    MobyInstanceRecord instance;
+};
+// The "moby_instances" section: none gives an empty list.
+FResult<std::vector<Kep2MobyInstance>> kep2_moby_instances(Bytes gameplay);
+
+// One entry of the armour table (block 8 of the header), sectors made bytes.
+struct Kep2ArmourEntry {
+    uint64_t mesh_start = 0;
+    uint64_t mesh_length = 0;
+    uint64_t texture_start = 0;
+    uint64_t texture_length = 0;
+    friend bool operator==(const Kep2ArmourEntry&, const Kep2ArmourEntry&) = default;
+};
+FResult<std::vector<Kep2ArmourEntry>> kep2_armour_table(const kep2::Kep2Header& header);
 
 }  // namespace qz::formats

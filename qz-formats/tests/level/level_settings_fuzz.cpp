@@ -1,5 +1,5 @@
 // The level settings of a first-game gameplay file and the second game's
-// lump table and gameplay sections, of any shape.
+// lump table, gameplay sections, placed mobys and armour table, of any shape.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,5 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& section : *s) (void)kep2_gameplay_section(all, section.name);
     }
     (void)kep2_level_settings(all);
+    if (auto mobys = kep2_moby_instances(all); mobys.ok()) {
+        for (const auto& m : *mobys) (void)m.instance.u32(0);
+    }
+    if (auto header = kep2::parse_kep2_hdr(all); header.ok()) (void)kep2_armour_table(*header);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "qz-formats/tests/support/byte_writer.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
+#include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 
 namespace qz::formats::testing {
@@ -39,8 +40,50 @@ std::vector<uint8_t> kep2_gui_block_body(uint32_t start, uint32_t count) {
 std::vector<uint8_t> kep2_hdr_bytes(const Kep2HdrSpec& spec) {
     std::vector<std::vector<uint8_t>> bodies{kep2_movie_block_body(spec.movies), kep2_misc_block_body(spec.misc),
                                              kep2_gui_block_body(spec.gui.first, spec.gui.second)};
-    while (bodies.size() < 9) bodies.emplace_back(8, 0);
+    while (bodies.size() < 8) bodies.emplace_back(8, 0);
+    ByteWriter armour;
+    armour.u32(0);
+    for (const auto& e : spec.armour) armour.u32(e[0]).u32(e[1]).u32(e[2]).u32(e[3]);
+    if (spec.armour.empty()) armour.u32(0);
+    bodies.push_back(std::move(armour.bytes));
     return kep2_hdr_from_bodies(bodies);
+}
+
+std::vector<uint8_t> kep2_moby_instances_section(std::span<const MobyInstanceFields> mobys,
+                                                 std::array<uint32_t, 4> extra) {
+    ByteWriter w;
+    w.u32(uint32_t(mobys.size())).zeros(12);
+    for (const MobyInstanceFields& m : mobys) {
+        const std::vector<uint8_t> first = moby_instance_bytes(m);
+        w.u32(136).raw(std::span(first).subspan(4, 12));
+        for (uint32_t e : extra) w.u32(e);
+        w.raw(std::span(first).subspan(16));
+    }
+    return w.bytes;
+}
+
+void kep2_append_gameplay_section(std::vector<uint8_t>& gameplay, size_t word, std::span<const uint8_t> section) {
+    ByteWriter w{gameplay};
+    w.align(16);
+    w.put_u32(4 * word, uint32_t(w.size()));
+    w.raw(section);
+    gameplay = std::move(w.bytes);
+}
+
+std::vector<uint8_t> kep2_armour_wad(size_t textures) {
+    std::vector<Rgba> colours(256);
+    for (int i = 0; i < 256; ++i) colours[i] = {uint8_t(i), 0, 0, 0x80};
+    const auto palette = console_palette(colours);
+    std::vector<std::vector<uint8_t>> images;
+    for (size_t i = 0; i < textures; ++i) {
+        const uint8_t pixels[] = {uint8_t(i), uint8_t(i + 1)};
+        images.push_back(pif2_image(2, 1, palette, pixels));
+    }
+    ByteWriter w;
+    w.u32(0).u32(8);
+    w.zeros(2048 - w.size());
+    w.raw(armour_textures_bytes(images));
+    return w.bytes;
 }
 
 std::vector<uint8_t> kep2_boot_elf(std::span<const Kep2BootSegmentSpec> segments) {
@@ -228,6 +271,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> kep2_front_end_files(
     hdr.movies = movies;
     hdr.misc = {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {misc_start, misc_count}};
     hdr.gui = {gui_start, gui_count};
+    hdr.armour = {{0, 1, 1, 2}};  // kep2_armour_wad's entry
     return {{"QZ2.HDR", kep2_hdr_bytes(hdr)},
             {"G/MISC.WAD", std::move(misc)},
             {"G/HUD.WAD", std::move(hud)},

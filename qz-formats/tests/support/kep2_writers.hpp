@@ -26,9 +26,32 @@ struct Kep2HdrSpec {
     std::vector<std::pair<uint32_t, uint32_t>> movies;
     std::vector<std::pair<uint32_t, uint32_t>> misc;
     std::pair<uint32_t, uint32_t> gui{0, 0};
+    // Block 8: the armour table's entries (mesh start, mesh sectors, texture
+    // start, texture sectors), after one unread word.
+    std::vector<std::array<uint32_t, 4>> armour;
 };
-// Blocks 3 to 8 get 8-byte bodies of zeros.
+// Blocks 3 to 7 get 8-byte bodies of zeros, and block 8 too without armour.
 std::vector<uint8_t> kep2_hdr_bytes(const Kep2HdrSpec& spec);
+
+// ---- a level's gameplay file ----
+
+struct MobyInstanceFields;
+// The second game's "moby_instances" section: the count, 12 zero bytes, then
+// each first-game record made 136 bytes (size word 136, its bytes 4..15, the
+// four words `extra`, its bytes 16..119).
+std::vector<uint8_t> kep2_moby_instances_section(std::span<const MobyInstanceFields> mobys,
+                                                 std::array<uint32_t, 4> extra = {});
+// Appends `section` to a second-game gameplay file (16-byte aligned) and
+// points header word `word` at it.
+void kep2_append_gameplay_section(std::vector<uint8_t>& gameplay, size_t word, std::span<const uint8_t> section);
+
+// ---- the hero's armour ----
+
+// G/ARMOR.WAD holding one armour: a mesh of no packets (head bytes 0 0 0 0,
+// table at 8) in sector 0 and `textures` 2 x 1 pictures (picture i of the
+// colour indices i and i + 1, red i and i + 1) from sector 1 on, in two
+// sectors: the armour table entry {0, 1, 1, 2}.
+std::vector<uint8_t> kep2_armour_wad(size_t textures);
 
 // ---- the boot executable ----
 
@@ -69,7 +92,8 @@ inline constexpr const char* kKep2FixtureRows[] = {"New Game", "Load Game", "Opt
 inline constexpr const char* kKep2FixturePrompt = "Press Start";
 
 // The files of a second-game front end, by path below the data folder:
-// QZ2.HDR, G/MISC.WAD, G/HUD.WAD and the boot executable SCUS_020.02. Two
+// QZ2.HDR (its armour table naming kep2_armour_wad's armour, which is not
+// among the files), G/MISC.WAD, G/HUD.WAD and the boot executable SCUS_020.02. Two
 // 512 × 416 logos, a menu background, three glyph sheets (textures 1 and 2
 // are the fonts') with the two fonts' metrics, three rows (kinds 4, 2 and 3)
 // and the GUI sprites 115 and 116. The movie archives are not among them.
