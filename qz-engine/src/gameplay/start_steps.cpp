@@ -27,6 +27,7 @@
 #include "qz-game/src/hero/tick_side.hpp"
 #include "qz-game/src/cameras/level/level_camera_list.hpp"
 #include "qz-game/src/cameras/level/level_cameras.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-engine/src/gameplay/help_voice.hpp"
 #include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/interaction_tables.hpp"
@@ -506,6 +507,12 @@ CameraInstall install_level_cameras(Play& play, std::vector<formats::LevelCamera
     out.class17_regions = block.class17_regions;
     out.ported = block.ported;
     game::reset_from_spawn_point(play.game.tick.camera, std::move(block.set));
+    // The units see the level cameras only as their kinds, a byte each in
+    // the follow camera's order.
+    std::vector<uint8_t> kinds;
+    for (const game::LevelCamera& c : play.game.tick.camera.level_cameras)
+        kinds.push_back(static_cast<uint8_t>(c.kind() & 0xffu));
+    play.game.game.unit_maps.lists[game::kLevelCameraKinds] = {std::move(kinds)};
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "qz-formats/tests/support/level_writers.hpp"
 #include "qz-game/src/cameras/level/level_camera_select.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -120,6 +121,43 @@ TEST(LevelCameraInstall, TheMappedFieldsOfEachClass) {
     selecting.level_cameras[3].kind21->first_word = 2;  // started: the class-8 record
     EXPECT_EQ(game::level_camera_select(selecting, context), (game::CameraSelection{true, 8}));
     EXPECT_EQ(selecting.level_camera_row, 4u);
+}
+
+// The units read the level cameras' kinds from the game state: one byte a
+// camera in the follow camera's order, the class word's low byte; a second
+// install (the death reload) replaces the list, an empty level empties it.
+TEST(LevelCameraInstall, TheKindListHandedToTheUnits) {
+    LciFile file;
+    file.add(3, camera_blob(8, 7).size(40));
+    file.add(18, camera_blob(4, 0).size(72));
+    file.add(0x112, camera_blob(2, 0).size(40));  // a class above 255: its low byte, 18
+    file.add(19, camera_blob(9, 9).size(80));
+    platform::World w;
+    LevelData level;
+    level.level = 6;
+    level.gameplay = file.bytes();
+    w.insert_resource(std::move(level));
+    Play play;
+    play.game.game.unit_maps.lists[game::kLevelCameraKinds] = {{1, 2, 3, 4, 5, 6}, {7}};  // a stale list
+    GameplayStartSteps steps(std::filesystem::path("/nonexistent"));
+    testing::internal::CaptureStdout();
+    steps.level_cameras(w, play);
+    testing::internal::GetCapturedStdout();
+    const auto& lists = play.game.game.unit_maps.lists;
+    ASSERT_TRUE(lists.contains(game::kLevelCameraKinds));
+    EXPECT_EQ(lists.at(game::kLevelCameraKinds), (std::vector<std::vector<uint8_t>>{{3, 18, 18, 19}}));
+
+    LciFile second;
+    second.add(22, camera_blob(11, 0).transition(6).size(76));
+    second.add(18, camera_blob(4, 0).size(72));
+    std::vector<uint8_t> bytes = second.bytes();
+    auto records = formats::read_level_cameras(bytes);
+    ASSERT_TRUE(records);
+    install_level_cameras(play, *records, bytes);
+    EXPECT_EQ(lists.at(game::kLevelCameraKinds), (std::vector<std::vector<uint8_t>>{{22, 18}}));
+    std::vector<formats::LevelCamera> none;
+    install_level_cameras(play, none, bytes);
+    EXPECT_EQ(lists.at(game::kLevelCameraKinds), (std::vector<std::vector<uint8_t>>{{}}));
 }
 
 }  // namespace
