@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
 
 namespace qz::game {
 namespace {
@@ -412,6 +413,45 @@ TEST(WorldSegmentHitPoint, LevelOnlyTwoSidedProbe) {
     EXPECT_EQ(probe.entry1(vec(10, 10, 10), vec(10, 10, 6)), (SegmentHitPoint{1, vec(10, 10, 8)}));
     EXPECT_EQ(probe.entry0(vec(30, 30, 10), vec(30, 30, 6)), SegmentHitPoint{});
     EXPECT_EQ(WorldSegmentHitPoint().entry0(vec(10, 10, 10), vec(10, 10, 6)), SegmentHitPoint{});
+}
+
+// The creature arena's wall (the plane y = 160, facing -y, two quads per
+// 4-unit column: z 8..12 kept in z-cell 2, z 12..16 in z-cell 3), struck by
+// level segments along +y from inside and along -y from behind. Along
+// z = 12 the segment lies on the boundary of the two z-cells: it enters
+// cell 3 alone, and there it only grazes the upper quad's lower edge, whose
+// edge test is a negative zero, outside; the lower quad's cell is never
+// entered. Anywhere off that seam the wall is struck, the x seams between
+// columns included.
+TEST(CollisionQuerySegment, ArenaWallIsStruckOffTheSeamAtTheZCellBoundary) {
+    const formats::LevelCollision arena = test::creature_arena_collision();
+    struct Case {
+        const char* what;
+        float x, z, y0, y1;
+        uint32_t flags;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"lower quad", 122, 10, 158, 160.5f, 0, true},
+        {"upper quad", 122, 14, 158, 160.5f, 0, true},
+        {"just under the seam", 122, 11.75f, 158, 160.5f, 0, true},
+        {"just over the seam", 122, 12.25f, 158, 160.5f, 0, true},
+        {"on the x seam between columns", 120, 10, 158, 160.5f, 0, true},
+        {"along the seam at z = 12", 122, 12, 158, 160.5f, 0, false},
+        {"along the seam at z = 12, two-sided", 122, 12, 158, 160.5f, 0x10, false},
+        {"along both seams (x 120, z 12)", 120, 12, 158, 160.5f, 0, false},
+        {"from behind, one-sided", 122, 14, 162, 159, 0, false},
+        {"from behind, two-sided", 122, 14, 162, 159, 0x10, true},
+    };
+    for (const Case& c : cases) {
+        const CollisionResult r =
+            collision_query_segment(arena, nullptr, vec(c.x, c.y0, c.z), vec(c.x, c.y1, c.z), c.flags, 0, 0);
+        EXPECT_EQ(r.kind == kHitLevel, c.hit) << c.what;
+        if (r.kind != kHitLevel) continue;
+        EXPECT_NEAR(test::host(r.point.y), 160, 1e-3) << c.what;
+        EXPECT_EQ(test::host(r.point.z), c.z) << c.what;
+        EXPECT_LT(test::host(r.normal.y), 0) << c.what << ": the wall faces -y";
+    }
 }
 
 }  // namespace

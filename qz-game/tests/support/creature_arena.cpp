@@ -32,6 +32,14 @@ formats::LevelCollision creature_arena_collision() {
         }
         b.floor(44, 49, y, y, 12, kGround);
     }
+    // The wall: per column a lower quad in z-cell 2 (z 8..12) and an upper
+    // one in z-cell 3 (z 12..16), both facing -y, neither listed in the
+    // other's cell. A level segment at exactly z = 12 lies on the boundary of
+    // the two cells and enters cell 3 alone: it never meets the lower quad,
+    // and it grazes the upper quad's lower edge, whose edge test comes out a
+    // negative zero, which counts as outside. So a segment along z = 12
+    // passes through the wall, while one a quarter unit above or below it
+    // is stopped at y = 160 (as one on a seam between columns is).
     for (int16_t x = 20; x <= 49; ++x) {
         const double x0 = 4.0 * x;
         b.quad({x, 39, 2}, {x0 + 4, 160, 8}, {x0, 160, 8}, {x0, 160, 12}, {x0 + 4, 160, 12}, kWall);

@@ -5,6 +5,9 @@
 //   ramp     x 160..176, rising from z 8 to 12 (0.245 rad)
 //   ledge    a plateau at z 12 over x 176..200 that ends at x = 200
 //   wall     the plane y = 160 from z 8 to 16, facing -y, along x 80..200
+//            (each 4-unit column two quads, z 8..12 and 12..16, each kept
+//            in its own z-cell only: a segment along z = 12 exactly misses
+//            it, see the wall in the source; aim off that seam)
 #pragma once
 
 #include <cstdint>
