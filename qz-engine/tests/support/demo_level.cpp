@@ -3370,7 +3370,7 @@ int32_t demo_escape_pvar(const DemoVariant& v) {
 // never combined).
 constexpr int32_t kDemoVoruzizSpawnId = kDemoEscapeSpawnId;
 int32_t demo_voruziz_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
-// The level-8 tank too.
+// The level-8 tank takes that place too (never combined with either).
 constexpr int32_t kDemoZuroradSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zurorad_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the

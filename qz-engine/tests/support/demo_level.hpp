@@ -1470,8 +1470,8 @@ struct DemoVariant {
     // The level also holds the level-8 tank on its patrol path (placed after
     // everything else, in the place of the cart and the escape controller,
     // never combined with them), its block after every other moby's, its
-    // path after the others, its routine in the level's program and the
-    // level-8 program.
+    // path after the others (the fly-away path still the last), its routine
+    // in the level's program and the level-8 program.
     bool zurorad_tank = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
