@@ -43,6 +43,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -1680,6 +1681,69 @@ std::vector<uint8_t> demo_voruziz_rail_bot_class() {
     return class_of_boxes(c);
 }
 
+// ---- The level-8 tank --------------------------------------------------------------
+//
+// Its routine lies here, over the code's filler, and at the tank unit's own
+// address in the level-8 program, where the level start finds it.
+constexpr uint32_t kDemoZuroradTankRoutine = 0x2BE900, kDemoZuroradTankReference = 0x2D42D8;
+static_assert(D::kZuroradTankClass == game::kTankClass);
+
+// Its body: loads of constants into the assembler's and the frame pointer's
+// registers, the values no other routine here loads.
+std::vector<uint32_t> demo_zurorad_tank_routine() { return demo_two_load_routine(0x34010253u, 0x341E2D42u); }
+
+// The level-8 program: the tank's class and routine.
+std::vector<uint8_t> demo_zurorad_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kZuroradTankClass, kDemoZuroradTankReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoZuroradTankReference, ft::word_bytes(demo_zurorad_tank_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: the routine over the code's filler, and the class
+// in the class table after the others.
+void put_zurorad_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoZuroradTankRoutine, demo_zurorad_tank_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry =
+                ft::word_bytes(std::vector<uint32_t>{D::kZuroradTankClass, kDemoZuroradTankRoutine, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the tank");
+}
+
+// The tank's 400-byte block: patrol path `patrol`; no trigger moby, no
+// barrier, no rubble cuboid, no trigger path, no region, no engine voice;
+// its parts not spawned yet.
+std::vector<uint8_t> demo_zurorad_tank_block(int32_t patrol) {
+    namespace tp = game::tank_pv;
+    std::vector<uint8_t> b(game::kTankBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    for (const uint64_t at : {tp::kTrigger, tp::kBarrier, tp::kRubbleCuboid, tp::kTriggerPath, tp::kRegion, tp::kVoice})
+        word(at, -1);
+    word(tp::kPatrolPath, patrol);
+    return b;
+}
+
+// Its model: one box three units long, two wide and one and a half high on
+// its first joint (the turret's, so the whole box turns with the turret),
+// three sequences (hidden, driving, firing).
+std::vector<uint8_t> demo_zurorad_tank_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-1536, -1024, 0}, {1536, 1024, 1536}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 3;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 768, 2048};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -3306,6 +3370,9 @@ int32_t demo_escape_pvar(const DemoVariant& v) {
 // never combined).
 constexpr int32_t kDemoVoruzizSpawnId = kDemoEscapeSpawnId;
 int32_t demo_voruziz_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-8 tank takes that place too (never combined with either).
+constexpr int32_t kDemoZuroradSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zurorad_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -3608,6 +3675,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kVoruzizRailBotClass, D::kVoruzizRailStart, kDemoVoruzizSpawnId + 1,
                                   demo_voruziz_pvar(variant) + 1));
     }
+    // The level-8 tank at its patrol's first point, after everything else.
+    if (variant.zurorad_tank)
+        out.push_back(demo_object(D::kZuroradTankClass, D::kZuroradTankPatrol[0], kDemoZuroradSpawnId,
+                                  demo_zurorad_pvar(variant)));
     return out;
 }
 
@@ -4180,6 +4251,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         level_paths.push_back({point(r0[0], r0[1], r0[2]), point(r0[0], r0[1], r0[2]), point(r1[0], r1[1], r1[2])});
         blocks.push_back(demo_voruziz_rail_bot_block(0, path_a + 2, path_a + 3, voruziz_cuboid + 2));
     }
+    // The tank's patrol path.
+    if (variant.zurorad_tank) {
+        if (variant.escape || variant.voruziz_cart)
+            throw std::logic_error("demo level: the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_zurorad_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        formats::PathPoints patrol;
+        for (const auto& p : D::kZuroradTankPatrol) patrol.push_back(point(p[0], p[1], p[2]));
+        blocks.push_back(demo_zurorad_tank_block(int32_t(level_paths.size())));
+        level_paths.push_back(patrol);
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -4743,6 +4824,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kVoruzizCartClass)] = lift_plate_class(variant.outward_boxes);
         spec.placed_mobys.push_back({int32_t(D::kVoruzizRailBotClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVoruzizRailBotClass)] = demo_voruziz_rail_bot_class();
+    }
+    // The tank's box.
+    if (variant.zurorad_tank) {
+        spec.placed_mobys.push_back({int32_t(D::kZuroradTankClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZuroradTankClass)] = demo_zurorad_tank_class();
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -5326,6 +5412,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (sea == DemoSeaKind::kHalfBlendedLiquid) throw std::logic_error("demo level: the cart's and the liquid's level-14 programs");
         put_voruziz_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/14/overlay.bin", demo_voruziz_reference_overlay());
+    }
+    // The tank's, and the level-8 program.
+    if (variant.zurorad_tank) {
+        put_zurorad_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/08/overlay.bin", demo_zurorad_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

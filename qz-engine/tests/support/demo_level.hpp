@@ -1006,6 +1006,16 @@ struct DemoLevel {
         {{66.0f, 42.0f, 20.0f}, {70.0f, 42.0f, 20.0f}, {74.0f, 42.0f, 20.0f}}};
     static constexpr std::array<float, 3> kVoruzizRailStart = {40.0f, 60.0f, 20.3f};
     static constexpr std::array<float, 3> kVoruzizRailEnd = {40.0f, 90.0f, 20.3f};
+    // With `zurorad_tank`, the level-8 tank (class kZuroradTankClass, its
+    // routine in the level's program and at the tank unit's address in the
+    // level-8 program), a box three units long on the floor, at the first
+    // point of its looping patrol path kZuroradTankPatrol north-east of the
+    // hero's start (every point more than its firing reach from the start),
+    // with no trigger moby, no barrier and no region: it drives its patrol
+    // from the start, its turret turned toward the hero.
+    static constexpr uint16_t kZuroradTankClass = 253;
+    static constexpr std::array<std::array<float, 3>, 4> kZuroradTankPatrol = {
+        {{76.0f, 72.0f, 20.0f}, {86.0f, 72.0f, 20.0f}, {86.0f, 82.0f, 20.0f}, {76.0f, 82.0f, 20.0f}}};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1457,6 +1467,12 @@ struct DemoVariant {
     // after the others (the fly-away path still the last), their routines
     // in the level's program and the level-14 program.
     bool voruziz_cart = false;
+    // The level also holds the level-8 tank on its patrol path (placed after
+    // everything else, in the place of the cart and the escape controller,
+    // never combined with them), its block after every other moby's, its
+    // path after the others (the fly-away path still the last), its routine
+    // in the level's program and the level-8 program.
+    bool zurorad_tank = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.

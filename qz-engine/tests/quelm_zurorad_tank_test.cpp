@@ -1,0 +1,159 @@
+// The level-8 tank in the program: quelm on the demo folder that holds the
+// tank at the first point of its looping patrol path north-east of the
+// hero's start. The level start finds its routine through the level-8
+// program; it starts on its patrol at once (no trigger moby, no barrier),
+// speeds up to its cruise and drives the path's first side, then turns the
+// corner, staying on the floor. Seen from above its patrol, its box shows
+// where the plain folder has bare floor, and further east in a later
+// picture.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/src/png_file.hpp"
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+// From south of the patrol and above it, looking down on its square.
+constexpr const char* kZuroradTankCam = "81,58,34,81,77,20";
+
+struct QuelmDemoZuroradTank : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-zurorad-tank-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    struct Run {
+        std::string out;
+        std::vector<PlayTraceTick> ticks;
+    };
+    // The traced run of `frames` frames, a moby dump at `dump_at`, the
+    // picture saved under `shot` at the last frame.
+    Run run(const fs::path& folder, uint64_t frames, uint64_t dump_at, const std::string& shot, bool camera) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env.emplace("QZ_LEVEL", "1");
+        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
+        env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
+        env["QZ_SCREENSHOT"] = (dir / shot).string();
+        if (camera) env["QZ_CAM"] = kZuroradTankCam;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", folder.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        Run out{r.out, play_trace_ticks(r.out)};
+        EXPECT_GE(out.ticks.size(), frames - 1) << r.err;
+        return out;
+    }
+};
+
+// The place in the moby dump of the first moby of the class, none when the
+// dump holds no such moby.
+std::optional<std::array<float, 3>> zurorad_dumped_at(const std::string& out, uint16_t class_id) {
+    const size_t line = out.find(fmt::format("class {:5} ", class_id), out.find("dump: tick "));
+    if (line == std::string::npos) return std::nullopt;
+    const size_t pos = out.find("pos (", line);
+    std::array<float, 3> p{};
+    if (pos == std::string::npos || std::sscanf(out.c_str() + pos, "pos (%f, %f, %f)", &p[0], &p[1], &p[2]) != 3)
+        return std::nullopt;
+    return p;
+}
+
+// The pixels that differ between two pictures of one size, and their mean
+// column.
+struct ZuroradPixelChange {
+    size_t count = 0;
+    double column = 0;
+};
+
+ZuroradPixelChange zurorad_changed(const platform::PngPicture& a, const platform::PngPicture& b) {
+    ZuroradPixelChange c;
+    EXPECT_EQ(a.pixels.size(), b.pixels.size());
+    EXPECT_GT(a.width, 0u);
+    if (a.pixels.size() != b.pixels.size() || a.width == 0) return c;
+    for (size_t p = 0; p < size_t(a.width) * a.height; ++p) {
+        int d = 0;
+        for (size_t k = 0; k < 3; ++k)
+            d += std::abs(int(a.pixels[p * a.channels + k]) - int(b.pixels[p * b.channels + k]));
+        if (d < 12) continue;
+        ++c.count;
+        c.column += double(p % a.width);
+    }
+    if (c.count != 0) c.column /= double(c.count);
+    return c;
+}
+
+platform::PngPicture zurorad_picture(const fs::path& file) {
+    auto picture = platform::read_png(file);
+    EXPECT_TRUE(picture.ok()) << file;
+    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+}
+
+// Early on it is still by its patrol's first point; by tick 400 it has
+// driven the first side (ten units east along y = 72) and turned north at
+// the corner (its two spawned parts carried along), never leaving the patrol's square by more than its turning
+// circle, on the floor all the while. Two runs trace alike; the digests
+// are pinned.
+TEST_F(QuelmDemoZuroradTank, TheTankDrivesItsPatrolFromItsFirstPoint) {
+    write_demo_folder(data, {.zurorad_tank = true});
+    const auto& patrol = D::kZuroradTankPatrol;
+    const Run early = run(data, 40, 30, "early.png", false);
+    const std::optional<std::array<float, 3>> a = zurorad_dumped_at(early.out, D::kZuroradTankClass);
+    ASSERT_TRUE(a.has_value()) << "the tank runs";
+    EXPECT_LT(std::hypot((*a)[0] - patrol[0][0], (*a)[1] - patrol[0][1]), 0.5f) << "by its first point";
+    EXPECT_NEAR((*a)[2], D::kFloorHeight, 0.05f) << "on the floor";
+
+    constexpr uint64_t kFrames = 402;
+    const Run late = run(data, kFrames, 400, "late.png", false);
+    const std::optional<std::array<float, 3>> b = zurorad_dumped_at(late.out, D::kZuroradTankClass);
+    ASSERT_TRUE(b.has_value()) << "the tank runs";
+    EXPECT_GT((*b)[0], patrol[1][0] - 1.5f) << "past the first side's end";
+    EXPECT_GT((*b)[1], patrol[1][1] + 0.5f) << "turned north at the corner";
+    EXPECT_LT((*b)[1], patrol[2][1]) << "on the second side";
+    EXPECT_LT((*b)[0], patrol[1][0] + 3.0f) << "within its turn of the patrol";
+    EXPECT_NEAR((*b)[2], D::kFloorHeight, 0.05f) << "on the floor";
+    EXPECT_EQ(zurorad_dumped_at(late.out, game::kTankPartClass), b) << "its spawned parts ride with it";
+
+    const Run again = run(data, kFrames, 400, "again.png", false);
+    ASSERT_EQ(late.ticks.size(), again.ticks.size());
+    for (size_t k = 0; k < late.ticks.size(); ++k) EXPECT_EQ(late.ticks[k].line, again.ticks[k].line);
+    EXPECT_EQ(zurorad_dumped_at(again.out, D::kZuroradTankClass), b);
+    expect_pinned_digests(late.ticks, {{0, 0xa300e034c4b538b3}, {200, 0xf1913b5c6649234b}, {kFrames - 2, 0xb1ba0cf2f1401762}});
+}
+
+// Seen from above the patrol, the tank's box shows where the plain folder
+// has bare floor: early by the first point, at tick 400 past the first
+// side's end, further east (to the right in the picture).
+TEST_F(QuelmDemoZuroradTank, ThePictureShowsTheTankAndItsWay) {
+    write_demo_folder(data, {.zurorad_tank = true});
+    write_demo_folder(dir / "plain", {});
+    run(data, 60, 60, "tank-60.png", true);
+    run(dir / "plain", 60, 60, "plain-60.png", true);
+    run(data, 400, 400, "tank-400.png", true);
+    run(dir / "plain", 400, 400, "plain-400.png", true);
+    const ZuroradPixelChange early =
+        zurorad_changed(zurorad_picture(dir / "tank-60.png"), zurorad_picture(dir / "plain-60.png"));
+    const ZuroradPixelChange late =
+        zurorad_changed(zurorad_picture(dir / "tank-400.png"), zurorad_picture(dir / "plain-400.png"));
+    EXPECT_GT(early.count, 1000u) << "the tank's box at its first point";
+    EXPECT_GT(late.count, 1000u) << "the tank's box on its way";
+    EXPECT_GT(late.column, early.column + 20.0) << "further east: " << early.column << " " << late.column;
+}
+
+}  // namespace
+}  // namespace qz::engine
