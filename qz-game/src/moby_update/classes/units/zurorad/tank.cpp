@@ -37,8 +37,8 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-namespace pv = tank_pv;
-namespace st = tank_state;
+namespace tpv = tank_pv;
+namespace tst = tank_state;
 using ch::pvar_f32;
 using ch::pvar_i32;
 using ch::set_pvar_f32;
@@ -87,7 +87,7 @@ std::optional<uint64_t> tank_moby(const MobyArray& t, int64_t n) {
 // The valid parts, the first first.
 std::vector<uint64_t> tank_parts(const ServicesContext& ctx, uint64_t moby) {
     std::vector<uint64_t> out;
-    for (uint64_t at : {pv::kPartA, pv::kPartB})
+    for (uint64_t at : {tpv::kPartA, tpv::kPartB})
         if (const std::optional<uint64_t> p = tank_part(ctx, moby, at)) out.push_back(*p);
     return out;
 }
@@ -95,8 +95,8 @@ std::vector<uint64_t> tank_parts(const ServicesContext& ctx, uint64_t moby) {
 float tank_angle_of(float y, float x) { return (x == 0.0f && y == 0.0f) ? 0.0f : host::atan2_f32(y, x); }
 
 void tank_start_patrol(ServicesContext& ctx, uint64_t moby) {
-    if (const std::optional<Ps2Vec> p = tank_path_first_point(ctx, moby, pv::kPatrolPath)) ctx.table[moby].position = *p;
-    ctx.table[moby].state = st::kPatrol;
+    if (const std::optional<Ps2Vec> p = tank_path_first_point(ctx, moby, tpv::kPatrolPath)) ctx.table[moby].position = *p;
+    ctx.table[moby].state = tst::kPatrol;
     tank_anim(ctx, moby, 1, 0);
 }
 
@@ -128,15 +128,15 @@ void tank_activate(ServicesContext& ctx, uint64_t moby, int32_t kind) {
     for (uint64_t p : tank_parts(ctx, moby)) t[p].kept_in_grid = class_grid_byte(ctx, t[p].class_id);
     t[moby].flags |= 0x1000u;
     if (kind == static_cast<int32_t>(kNoTarget)) return;
-    t[moby].state = st::kPatrol;
+    t[moby].state = tst::kPatrol;
     tank_anim(ctx, moby, 1, 10);
 }
 
 // The point the state changes measure to: the target moby's position, else
 // the stored target position.
 Ps2Vec tank_target_point(const ServicesContext& ctx, uint64_t moby) {
-    const std::optional<uint64_t> m = tank_moby(ctx.table, int64_t{pvar_i32(ctx.table, moby, pv::kTargetMoby)} - 1);
-    return m ? ctx.table[*m].position : pvar_read_vec4(ctx.table, moby, pv::kTargetPosition);
+    const std::optional<uint64_t> m = tank_moby(ctx.table, int64_t{pvar_i32(ctx.table, moby, tpv::kTargetMoby)} - 1);
+    return m ? ctx.table[*m].position : pvar_read_vec4(ctx.table, moby, tpv::kTargetPosition);
 }
 
 float tank_target_distance(const ServicesContext& ctx, uint64_t moby) {
@@ -148,7 +148,7 @@ float tank_target_distance(const ServicesContext& ctx, uint64_t moby) {
 // Step 1 of the start: a part for each empty slot.
 void tank_spawn_parts(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
-    for (uint64_t at : {pv::kPartA, pv::kPartB}) {
+    for (uint64_t at : {tpv::kPartA, tpv::kPartB}) {
         if (tank_part(ctx, moby, at)) continue;
         const SlotSpawn s = spawn_moby(ctx, kTankPartClass);
         if (!s.taken) continue;
@@ -156,7 +156,7 @@ void tank_spawn_parts(ServicesContext& ctx, uint64_t moby) {
         p.activation_distance = 64;  // the 16-bit word 320 with the always-active byte
         p.always_active = 1;
         p.spawn_mark = 64;
-        p.flags = at == pv::kPartA ? 0x4000u : 0xC000u;
+        p.flags = at == tpv::kPartA ? 0x4000u : 0xC000u;
         if (ctx.hero_found) {
             p.render_word = t[ctx.hero_slot].render_word;
             p.colour = t[ctx.hero_slot].colour;
@@ -176,7 +176,7 @@ bool tank_barrier_class(uint16_t c) { return c == 472 || (c >= 588 && c <= 598);
 
 // The barrier's group members, when the barrier moby names a group in use.
 std::vector<uint16_t> tank_barrier_group(const ServicesContext& ctx, uint64_t moby) {
-    const std::optional<uint64_t> b = tank_moby(ctx.table, pvar_i32(ctx.table, moby, pv::kBarrier));
+    const std::optional<uint64_t> b = tank_moby(ctx.table, pvar_i32(ctx.table, moby, tpv::kBarrier));
     if (!b) return {};
     const uint8_t g = ctx.table[*b].group;
     const auto& groups = ctx.game.groups.groups;
@@ -189,17 +189,17 @@ uint8_t tank_level_byte46(const GameState& g) { return g.level_bytes.size() < 47
 void tank_start(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
     tank_spawn_parts(ctx, moby);
-    joint_manip_install(ctx, moby, 0, moby, pv::kTurretManip);
+    joint_manip_install(ctx, moby, 0, moby, tpv::kTurretManip);
     t[moby].flags |= 0x1000u;
-    pvar_write_f32(t, moby, pv::kCruise, kTankCruise);
-    const int32_t trigger = pvar_i32(t, moby, pv::kTrigger), barrier = pvar_i32(t, moby, pv::kBarrier);
+    pvar_write_f32(t, moby, tpv::kCruise, kTankCruise);
+    const int32_t trigger = pvar_i32(t, moby, tpv::kTrigger), barrier = pvar_i32(t, moby, tpv::kBarrier);
     if (trigger >= 1) {
-        t[moby].state = st::kHidden;
+        t[moby].state = tst::kHidden;
         tank_hide(ctx, moby, true);
     } else if (barrier < 1) {
         tank_start_patrol(ctx, moby);
     } else if (tank_level_byte46(ctx.game) == 0) {
-        t[moby].state = st::kBarrier;
+        t[moby].state = tst::kBarrier;
         tank_hide(ctx, moby, false);
     } else {
         // Broken before: the barrier goes now.
@@ -214,22 +214,22 @@ void tank_start(ServicesContext& ctx, uint64_t moby) {
     pvar_write_u8(t, moby, 40, 3);
     set_pvar_f32(t, moby, 48, 3.0f);
     pvar_write_u8(t, moby, 42, 12);
-    pvar_write_u8(t, moby, pv::kRemove, 1);
-    set_pvar_f32(t, moby, pv::kHealth, 9.0f);
+    pvar_write_u8(t, moby, tpv::kRemove, 1);
+    set_pvar_f32(t, moby, tpv::kHealth, 9.0f);
     pvar_write_u8(t, moby, 62, static_cast<uint8_t>(ch::pvar_u8(t, moby, 62) | 2u));
-    set_pvar_f32(t, moby, pv::kPitch, 0.0f);
-    pvar_write_f32(t, moby, pv::kYaw, t[moby].rotation.z);
+    set_pvar_f32(t, moby, tpv::kPitch, 0.0f);
+    pvar_write_f32(t, moby, tpv::kYaw, t[moby].rotation.z);
     pvar_write_u8(t, moby, 88, 14);
     pvar_write_u8(t, moby, 90, 13);
 }
 
 void tank_hidden(ServicesContext& ctx, uint64_t moby) {
     const MobyArray& t = ctx.table;
-    const std::optional<uint64_t> trig = tank_moby(t, pvar_i32(t, moby, pv::kTrigger));
+    const std::optional<uint64_t> trig = tank_moby(t, pvar_i32(t, moby, tpv::kTrigger));
     if (!trig || t[*trig].pvars.size() < 4 || pvar_read_u32(t, *trig, 0) != 0x3f800000u) return;
-    if (const std::optional<Ps2Vec> p = tank_path_first_point(ctx, moby, pv::kTriggerPath)) tank_place(ctx, moby, *p);
+    if (const std::optional<Ps2Vec> p = tank_path_first_point(ctx, moby, tpv::kTriggerPath)) tank_place(ctx, moby, *p);
     tank_show(ctx, moby);
-    tank_activate(ctx, moby, pvar_i32(t, moby, pv::kTargetKind));
+    tank_activate(ctx, moby, pvar_i32(t, moby, tpv::kTargetKind));
 }
 
 // A launch vector at a random angle of up to 15 degrees off +x, rising.
@@ -256,7 +256,7 @@ Ps2Vec tank_cube_point(const ServicesContext& ctx, int32_t cuboid, float u, floa
 
 void tank_rubble(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
-    const int32_t cuboid = pvar_i32(t, moby, pv::kRubbleCuboid);
+    const int32_t cuboid = pvar_i32(t, moby, tpv::kRubbleCuboid);
     for (int n = 0; n < 40 && t.free_count >= 50; ++n) {
         const uint32_t r = rand_field15(rand_next(ctx.seed));
         const SlotSpawn s = spawn_moby(ctx, (r % 255u) % 2u == 0 ? 785 : 784);
@@ -307,7 +307,7 @@ void tank_throw_barrier(ServicesContext& ctx, uint64_t moby, const std::vector<u
 
 void tank_break_barrier(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
-    const int32_t kind = pvar_i32(t, moby, pv::kTargetKind);
+    const int32_t kind = pvar_i32(t, moby, tpv::kTargetKind);
     if (kind == static_cast<int32_t>(kNoTarget)) return;
     const std::vector<uint16_t> members = tank_barrier_group(ctx, moby);
     tank_rubble(ctx, moby);
@@ -328,34 +328,34 @@ void tank_fire_hint(ServicesContext& ctx) {
 
 void tank_run_state(ServicesContext& ctx, uint64_t moby, TankCombat& combat) {
     MobyArray& t = ctx.table;
-    const bool no_target = pvar_i32(t, moby, pv::kTargetKind) == static_cast<int32_t>(kNoTarget);
+    const bool no_target = pvar_i32(t, moby, tpv::kTargetKind) == static_cast<int32_t>(kNoTarget);
     switch (t[moby].state) {
-        case st::kStart:
+        case tst::kStart:
             tank_start(ctx, moby);
             break;
-        case st::kFiring:
+        case tst::kFiring:
             zurorad_tank_drive(ctx, moby);
             combat.fire(ctx, moby);
             if (no_target || tank_target_distance(ctx, moby) > kTankCeaseRange) {
-                t[moby].state = st::kPatrol;
+                t[moby].state = tst::kPatrol;
                 tank_anim(ctx, moby, 1, 10);
             }
             break;
-        case st::kPatrol:
+        case tst::kPatrol:
             zurorad_tank_drive(ctx, moby);
             if (!no_target && tank_target_distance(ctx, moby) < kTankFireRange) {
                 tank_fire_hint(ctx);
-                t[moby].state = st::kFiring;
+                t[moby].state = tst::kFiring;
                 tank_anim(ctx, moby, 2, 10);
             }
             break;
-        case st::kHidden:
+        case tst::kHidden:
             tank_hidden(ctx, moby);
             break;
-        case st::kBarrier:
+        case tst::kBarrier:
             tank_break_barrier(ctx, moby);
             break;
-        case st::kWreck:
+        case tst::kWreck:
             zurorad_tank_drive(ctx, moby);
             combat.smoke(ctx, moby);
             break;
@@ -366,10 +366,10 @@ void tank_run_state(ServicesContext& ctx, uint64_t moby, TankCombat& combat) {
 
 void tank_engine_sound(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
-    const int32_t v = pvar_i32(t, moby, pv::kVoice);
-    int32_t u = pvar_i32(t, moby, pv::kVolume);
+    const int32_t v = pvar_i32(t, moby, tpv::kVoice);
+    int32_t u = pvar_i32(t, moby, tpv::kVolume);
     const int32_t d = 1024 / std::max(ch::scaled_frames(ctx, 60), 1);
-    const ch::Vec4 m = ch::pvar_vec(t, moby, pv::kMovement);
+    const ch::Vec4 m = ch::pvar_vec(t, moby, tpv::kMovement);
     const bool moving = host::sqrt_f32(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]) > 0.0016666668f;
     const uint32_t owner = wrapping_cast<uint32_t>(moby);
     const bool owned =
@@ -377,25 +377,25 @@ void tank_engine_sound(ServicesContext& ctx, uint64_t moby) {
     if (moving && owned) {
         if (u < 1024) u += d;
         if (ctx.sound != nullptr && v >= 0) ctx.sound->set_voice_second(wrapping_cast<uint32_t>(v), wrapping_cast<uint32_t>(u));
-        tank_set_i32(t, moby, pv::kVolume, u);
+        tank_set_i32(t, moby, tpv::kVolume, u);
     } else if (moving) {
         const int32_t voice = push_moby_event(ctx, 1, 4, moby);
-        tank_set_i32(t, moby, pv::kVoice, voice);
+        tank_set_i32(t, moby, tpv::kVoice, voice);
         if (ctx.sound != nullptr && voice >= 0) ctx.sound->set_voice_second(wrapping_cast<uint32_t>(voice), 1);
-        tank_set_i32(t, moby, pv::kVolume, 1);
+        tank_set_i32(t, moby, tpv::kVolume, 1);
     } else if (ctx.sound != nullptr) {
         if (!owned) return;
         if (u >= 256) {
             u -= d;
             ctx.sound->set_voice_second(wrapping_cast<uint32_t>(v), wrapping_cast<uint32_t>(u));
-            tank_set_i32(t, moby, pv::kVolume, u);
+            tank_set_i32(t, moby, tpv::kVolume, u);
         } else {
             ctx.sound->release_voice(wrapping_cast<uint32_t>(v), owner);
-            tank_set_i32(t, moby, pv::kVoice, -1);
+            tank_set_i32(t, moby, tpv::kVoice, -1);
         }
     } else if (v != -1) {
-        if (u >= 256) tank_set_i32(t, moby, pv::kVolume, u - d);
-        else tank_set_i32(t, moby, pv::kVoice, -1);
+        if (u >= 256) tank_set_i32(t, moby, tpv::kVolume, u - d);
+        else tank_set_i32(t, moby, tpv::kVoice, -1);
     }
 }
 
@@ -415,24 +415,24 @@ std::optional<uint64_t> tank_part(const ServicesContext& ctx, uint64_t moby, uin
 
 void zurorad_tank_drive(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
-    const int32_t path = pvar_i32(t, moby, pv::kPatrolPath);
+    const int32_t path = pvar_i32(t, moby, tpv::kPatrolPath);
     if (!region_index_valid(ctx.game, path)) return;
     const std::vector<Ps2Vec> points = ctx.game.path_table[static_cast<size_t>(path)];
     if (points.empty()) return;
     const int64_t n = static_cast<int64_t>(points.size());
-    const int64_t i = ((int64_t{pvar_i32(t, moby, pv::kPatrolPoint)} % n) + n) % n;
+    const int64_t i = ((int64_t{pvar_i32(t, moby, tpv::kPatrolPoint)} % n) + n) % n;
     const ch::Vec4 goal = ch::vec(points[static_cast<size_t>(i)]);
     const ch::Vec4 at = ch::vec(t[moby].position);
     const float goal_heading = tank_angle_of(goal[1] - at[1], goal[0] - at[0]);
-    float heading = ch::f(t[moby].rotation.z), turn = pvar_f32(t, moby, pv::kTurnSpeed);
+    float heading = ch::f(t[moby].rotation.z), turn = pvar_f32(t, moby, tpv::kTurnSpeed);
     angle_seek_accel(goal_heading, kTankTurnRate, kTankTurnRate, kTankTurnTop, heading, turn);
     t[moby].rotation.z = ch::w(heading);
-    set_pvar_f32(t, moby, pv::kTurnSpeed, turn);
-    float s = pvar_f32(t, moby, pv::kSpeed);
-    const float c = pvar_f32(t, moby, pv::kCruise);
+    set_pvar_f32(t, moby, tpv::kTurnSpeed, turn);
+    float s = pvar_f32(t, moby, tpv::kSpeed);
+    const float c = pvar_f32(t, moby, tpv::kCruise);
     if (ch::abs_by_compare(c - s) <= kTankSpeedStep) s = c;
     else s = s < c ? s + kTankSpeedStep : s - kTankSpeedStep;
-    set_pvar_f32(t, moby, pv::kSpeed, s);
+    set_pvar_f32(t, moby, tpv::kSpeed, s);
     const float x = at[0] + host::cos_f32(heading) * s, y = at[1] + host::sin_f32(heading) * s;
     const CollisionResult g =
         collision_segment_query(ctx, ch::point(x, y, at[2] + 0.5f, at[3]), ch::point(x, y, 0.01f, at[3]), 2, 0, 0);
@@ -440,7 +440,7 @@ void zurorad_tank_drive(ServicesContext& ctx, uint64_t moby) {
     t[moby].position = {ch::w(x), ch::w(y), ch::w(z), t[moby].position.w};
     const float gx = goal[0] - x, gy = goal[1] - y;
     if (host::sqrt_f32(gx * gx + gy * gy) < 0.5f)
-        tank_set_i32(t, moby, pv::kPatrolPoint, static_cast<int32_t>((i + 1) % n));
+        tank_set_i32(t, moby, tpv::kPatrolPoint, static_cast<int32_t>((i + 1) % n));
     float anim_speed = s / 0.06666667f;
     anim_speed = anim_speed < 0.0f ? 0.0f : (anim_speed > 2.0f ? 2.0f : anim_speed);
     for (uint64_t p : tank_parts(ctx, moby)) {
@@ -472,36 +472,36 @@ Ps2Vec tank_turret_rotation(float pitch, float yaw) {
 
 void zurorad_tank_aim(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
-    const int32_t region = pvar_i32(t, moby, pv::kRegion);
+    const int32_t region = pvar_i32(t, moby, tpv::kRegion);
     TargetPick pick;
     creature_find_target(pick, ctx, moby, 100.0f, {}, region >= 0 ? 1u : 0u, region);
-    pvar_write_vec4(t, moby, pv::kTargetPosition, pick.position);
-    pvar_write_u32(t, moby, pv::kTargetKind, pick.mode);
+    pvar_write_vec4(t, moby, tpv::kTargetPosition, pick.position);
+    pvar_write_u32(t, moby, tpv::kTargetKind, pick.mode);
     const uint32_t found = pick.found != 0 ? narrow<uint32_t>(pick.index + 1)
                            : ctx.hero_found  ? narrow<uint32_t>(ctx.hero_slot + 1)
                                              : 0u;
-    pvar_write_u32(t, moby, pv::kTargetMoby, found);
+    pvar_write_u32(t, moby, tpv::kTargetMoby, found);
     TankAim aim;
     if (pick.mode != kNoTarget) {
         const ch::Vec4 p = ch::vec(t[moby].position), q = ch::vec(pick.position);
         aim = tank_aim_targets(q[0] - p[0], q[1] - p[1], q[2] - p[2], ch::f(t[moby].rotation.z));
     }
-    float yaw = pvar_f32(t, moby, pv::kYaw), yaw_speed = pvar_f32(t, moby, pv::kYawSpeed);
+    float yaw = pvar_f32(t, moby, tpv::kYaw), yaw_speed = pvar_f32(t, moby, tpv::kYawSpeed);
     angle_seek_accel(aim.yaw, kTurretRate, kTurretRate, kTurretTop, yaw, yaw_speed);
-    set_pvar_f32(t, moby, pv::kYaw, yaw);
-    set_pvar_f32(t, moby, pv::kYawSpeed, yaw_speed);
-    float pitch = pvar_f32(t, moby, pv::kPitch), pitch_speed = pvar_f32(t, moby, pv::kPitchSpeed);
+    set_pvar_f32(t, moby, tpv::kYaw, yaw);
+    set_pvar_f32(t, moby, tpv::kYawSpeed, yaw_speed);
+    float pitch = pvar_f32(t, moby, tpv::kPitch), pitch_speed = pvar_f32(t, moby, tpv::kPitchSpeed);
     angle_seek_accel(aim.pitch, kTurretRate, kTurretRate, kTurretTop, pitch, pitch_speed);
-    set_pvar_f32(t, moby, pv::kPitch, pitch);
-    set_pvar_f32(t, moby, pv::kPitchSpeed, pitch_speed);
+    set_pvar_f32(t, moby, tpv::kPitch, pitch);
+    set_pvar_f32(t, moby, tpv::kPitchSpeed, pitch_speed);
     const Ps2Vec q = tank_turret_rotation(pitch, yaw);
-    joint_manip_store(ctx, moby, moby, pv::kTurretManip, {q.x.bits, q.y.bits, q.z.bits, q.w.bits});
+    joint_manip_store(ctx, moby, moby, tpv::kTurretManip, {q.x.bits, q.y.bits, q.z.bits, q.w.bits});
 }
 
 void zurorad_tank_tick(ServicesContext& ctx, uint64_t moby, TankCombat& combat) {
     MobyArray& t = ctx.table;
     pvar_extend(t, moby, kTankBlock);
-    if (ch::pvar_u8(t, moby, pv::kRemove) == 2) {
+    if (ch::pvar_u8(t, moby, tpv::kRemove) == 2) {
         for (uint64_t p : tank_parts(ctx, moby)) despawn_moby(ctx, p);
         despawn_moby(ctx, moby);
         return;
@@ -512,14 +512,14 @@ void zurorad_tank_tick(ServicesContext& ctx, uint64_t moby, TankCombat& combat) 
     t[moby].damage_slot = 255;
     for (uint64_t p : parts) t[p].damage_slot = 255;
     zurorad_tank_aim(ctx, moby);
-    const uint16_t flash = pvar_read_u16(t, moby, pv::kFlash);
-    creature_flash_tick(ctx, moby, pv::kFlash);
+    const uint16_t flash = pvar_read_u16(t, moby, tpv::kFlash);
+    creature_flash_tick(ctx, moby, tpv::kFlash);
     if (flash != 0)
         for (uint64_t p : tank_parts(ctx, moby)) t[p].colour = t[moby].colour;
     tank_run_state(ctx, moby, combat);
     const MobyRecord& m = t[moby];
     const ch::Vec4 a = ch::vec(was), b = ch::vec(m.position);
-    trigger_record_store(t[moby].pvars, pv::kMotion,
+    trigger_record_store(t[moby].pvars, tpv::kMotion,
                          {ch::w(b[0] - a[0]), ch::w(b[1] - a[1]), ch::w(b[2] - a[2]), ch::w(b[3] - a[3])},
                          {turned.x, turned.y, turned.z}, {m.rotation.x, m.rotation.y, m.rotation.z});
 }
