@@ -107,8 +107,6 @@ TEST_SCAFFOLDING = "support"
 # down or goes through the service tables instead.
 EXCEPTIONS = {
     "qz-game": {
-        ("qz-game/src/cameras/cuboid/volume_tests.cpp",
-         "qz-game/src/moby_update/creature/cuboid_tests.hpp"): "calls moby_update/creature/cuboid_tests; not moved down yet",
         ("qz-game/src/cameras/follow_camera.cpp",
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
         ("qz-game/src/collision_query/mobys/moby_collision.cpp",
