@@ -139,8 +139,6 @@ EXCEPTIONS = {
          "qz-game/src/moby_update/classes/units/unit_hooks.hpp"): "the deferred calls run the unit frame hooks by record index; to go through the moby routines' unit hooks",
         ("qz-game/src/moby_update/scheduler/deferred.cpp",
          "qz-game/src/moby_update/unit_registry.hpp"): "the deferred calls read the unit registry's rows by record index",
-        ("qz-game/tests/moby_update/scheduler/deferred_test.cpp",
-         "qz-game/src/moby_update/unit_registry.hpp"): "the deferred calls read the unit registry's rows by record index",
         ("qz-game/src/moby_update/scheduler/frame_run.cpp",
          "qz-game/src/moby_update/dispatch.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
         ("qz-game/src/moby_update/scheduler/frame_run.cpp",
