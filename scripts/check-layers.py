@@ -107,8 +107,6 @@ TEST_SCAFFOLDING = "support"
 # down or goes through the service tables instead.
 EXCEPTIONS = {
     "qz-game": {
-        ("qz-game/src/cameras/cuboid/volume_tests.cpp",
-         "qz-game/src/moby_update/creature/cuboid_tests.hpp"): "calls moby_update/creature/cuboid_tests; not moved down yet",
         ("qz-game/src/cameras/follow_camera.cpp",
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
         ("qz-game/src/collision_query/mobys/moby_collision.cpp",
@@ -117,10 +115,6 @@ EXCEPTIONS = {
          "qz-game/src/cameras/follow_camera.hpp"): "the game state holds this record, declared with its routines",
         ("qz-game/src/game_state/game_state.hpp",
          "qz-game/src/moby_update/scheduler/deferred.hpp"): "the game state holds this record, declared with its routines",
-        ("qz-game/src/hero/gadgets/metal_detector.cpp",
-         "qz-game/src/moby_update/classes/crate_.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
-        ("qz-game/src/hero/guns/roridev.cpp",
-         "qz-game/src/moby_update/classes/drone.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
         ("qz-game/src/hero/hoverboard/board_weapon.cpp",
          "qz-game/src/moby_update/classes/units/shared/board_missile.hpp"): "the hero's weapon builds or calls this class's routines itself; to be handed down as a service table",
         ("qz-game/src/hero/rovudedevu/rovudedevu.cpp",
@@ -149,8 +143,6 @@ EXCEPTIONS = {
          "qz-game/src/moby_update/dispatch.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
         ("qz-game/src/moby_update/scheduler/frame_run.cpp",
          "qz-game/src/moby_update/update_codes.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
-        ("qz-game/tests/moby_update/scheduler/deferred_test.cpp",
-         "qz-game/src/moby_update/unit_registry.hpp"): "the deferred calls read the unit registry's rows by record index",
         ("qz-game/tests/moby_update/scheduler/frame_run_bench.cpp",
          "qz-game/src/moby_update/update_codes.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
         ("qz-game/tests/moby_update/scheduler/frame_run_test.cpp",

@@ -5,9 +5,9 @@
 #include <span>
 
 #include "qz-game/src/cameras/follow_camera.hpp"
-#include "qz-game/src/core/host_math.hpp"
-#include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
 #include "qz-game/src/cameras/level/level_cameras.hpp"
+#include "qz-game/src/collision_query/level_regions.hpp"
+#include "qz-game/src/core/host_math.hpp"
 
 namespace qz::game {
 

@@ -12,7 +12,6 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
-#include "qz-game/src/moby_update/classes/crate_.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/pad/pad.hpp"
@@ -191,12 +190,6 @@ void detector_publish(ServicesContext& ctx, const std::array<float, 3>& head, co
         g.streak_direction[i] = host_words::f(end[i]);
     }
     if (circle_pressed) g.streak_max_phase = ps2::kZero;
-}
-
-void TreasureBoltThrows::spawn_bolts(ServicesContext& ctx, uint64_t moby, const Ps2Vec& position,
-                                     const std::array<float, 3>& velocity, uint32_t kind, uint32_t amount) {
-    const Ps2Vec v{host_words::f(velocity[0]), host_words::f(velocity[1]), host_words::f(velocity[2]), ps2::kZero};
-    spawn_bolt(ctx, moby, position, v, wrapping_cast<int32_t>(kind), wrapping_cast<int32_t>(amount), false);
 }
 
 void detector_light(ServicesContext& ctx, uint32_t colour, uint64_t hero_moby) {

@@ -25,7 +25,6 @@
 #include "qz-game/src/hero/suck_vortex/dora_dezeri.hpp"
 #include "qz-game/src/hero/tesla/rodoz_aved.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/moby_update/classes/drone.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
@@ -496,12 +495,6 @@ void GunItemHandlers::stop_items_not_held(HeroRecord& hero, GameServices& game) 
     if (hero.held_item_id != kMorphRayItem && (hero.equipment.morph.morph_beam.active != 0 || hero.equipment.morph.morph_light_slot != 0xffffffffu))
         morph_ray_stop(hero, game);
     rest_.stop_items_not_held(hero, game);
-}
-
-bool GunItemHandlers::drone_launch(HeroRecord&, Ps2Float yaw, GameServices& game) {
-    bool launched = false;
-    game.run_with_services([&](ServicesContext& ctx) { launched = spawn_chained_projectiles(ctx, yaw.to_host()); });
-    return launched;
 }
 
 void GunItemHandlers::hit_spark_burst(HeroRecord& hero, const Ps2Vec& point, const Ps2Vec& facing, uint32_t& seed) {

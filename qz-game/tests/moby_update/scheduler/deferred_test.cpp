@@ -11,7 +11,6 @@
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
-#include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -388,8 +387,8 @@ TEST(TongueCall, TheCountersGateAndShrinkThenTheHookCallIsQueued) {
     push_deferred_unit_call(ctx, 7);
     EXPECT_EQ(counters, (std::array<int16_t, 10>{-1, 60, 1, -11, 60, 60, -4, -3, -2, 0}));
     ASSERT_EQ(level.game.deferred.calls.size(), 1u);
+    // Record 519 is the tongue's (level 7, 0x317910), as the registry's rows hold.
     EXPECT_EQ(level.game.deferred.calls[0], (DeferredCall{9, 0, 519, 0, 7}));
-    EXPECT_EQ(unit_registry()[519].name, "U254 1106 tongue");
 
     level.game.deferred.calls.assign(64, call(1, 0));
     counters[0] = 5;

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "qz-game/src/collision_query/level_regions.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -101,15 +102,7 @@ RegionHit first_solid_crossing(std::span<const Ps2Vec> points, const RegionPoint
 }  // namespace
 
 bool region_contains(std::span<const PathPoints> regions, uint64_t region, float x, float y) {
-    const std::span<const Ps2Vec> points = region_points(regions, region);
-    bool inside = false;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const RegionPoint a = host_point(points[i]);
-        const RegionPoint b = host_point(points[(i + 1) % points.size()]);
-        const bool spans = (y > a[1] && y <= b[1]) || (y <= a[1] && y > b[1]);
-        if (spans && x > (b[0] - a[0]) * ((y - a[1]) / (b[1] - a[1])) + a[0]) inside = !inside;
-    }
-    return inside;
+    return point_in_outline(region_points(regions, region), x, y);
 }
 
 RegionPush region_nearest_edge_point(std::span<const PathPoints> regions, float radius, uint64_t region,
