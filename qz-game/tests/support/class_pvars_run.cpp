@@ -7,6 +7,7 @@
 
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/amoeboid.hpp"
 #include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/drone.hpp"
@@ -165,6 +166,7 @@ enum class PvarsKind : uint8_t {
     Decoy,
     ZuroradTank,
     VizodShipShield,
+    Amoeboid,
 };
 
 struct PvarsSlot {
@@ -311,6 +313,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediFighter, {kZidediFighterClass, kZidediFighterClass, kZidediFighterClass, kZidediFighterClass}},
     {PvarsKind::VizodShipShield,
      {kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass}},
+    {PvarsKind::Amoeboid, {kAmoeboidLargeClass, kAmoeboidMiddleClass, kAmoeboidSmallClass, kAmoeboidLargeClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -417,6 +420,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
         case PvarsKind::ZidediFighter: return around(zidedi_fighter_pvar::kBlock);
         case PvarsKind::VizodShipShield: return around(vizod_shield_pvar::kBlock);
+        case PvarsKind::Amoeboid: return around(kAmoeboidBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -743,6 +747,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             (void)vizod_ship_beam_fx(ctx.table, slot);
             return;
         case PvarsKind::VizodShipShield: vizod_ship_shield_update(ctx, slot); return;
+        case PvarsKind::Amoeboid: amoeboid_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
