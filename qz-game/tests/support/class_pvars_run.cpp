@@ -167,6 +167,7 @@ enum class PvarsKind : uint8_t {
     ZuroradTank,
     VizodShipShield,
     Amoeboid,
+    GunshipWreck, GunshipChunk,
 };
 
 struct PvarsSlot {
@@ -314,6 +315,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VizodShipShield,
      {kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass, kVizodShipShieldClass}},
     {PvarsKind::Amoeboid, {kAmoeboidLargeClass, kAmoeboidMiddleClass, kAmoeboidSmallClass, kAmoeboidLargeClass}},
+    {PvarsKind::GunshipWreck, {700, 700, 700, 700}},
+    {PvarsKind::GunshipChunk, {696, 697, 698, 696}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -421,6 +424,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediFighter: return around(zidedi_fighter_pvar::kBlock);
         case PvarsKind::VizodShipShield: return around(vizod_shield_pvar::kBlock);
         case PvarsKind::Amoeboid: return around(kAmoeboidBlock);
+        case PvarsKind::GunshipWreck: return around(gunship::wreck_field::kBlock);
+        case PvarsKind::GunshipChunk: return around(gunship::chunk_field::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -748,6 +753,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VizodShipShield: vizod_ship_shield_update(ctx, slot); return;
         case PvarsKind::Amoeboid: amoeboid_update(ctx, slot); return;
+        case PvarsKind::GunshipWreck: gunship::wreck_smoke_update(ctx, slot); return;
+        case PvarsKind::GunshipChunk: gunship::debris_chunk_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

@@ -18,7 +18,7 @@
 namespace qz::game {
 namespace {
 
-namespace af = amoeboid_field;
+namespace amf = amoeboid_field;
 namespace amh = creature_host;
 
 float amoeb_test_f(const test::AmoeboidPool& p, uint64_t row, uint64_t at) { return amh::pvar_f32(p.ctx.table, row, at); }
@@ -58,23 +58,23 @@ TEST(Amoeboid, FirstRunByClass) {
     for (const Case& c : cases) {
         test::AmoeboidPool p(4);
         p.amoeboid(1, c.cls, 110, 110, c.cuboid);
-        pvar_write_u32(p.ctx.table, 1, af::kRipplePatch, c.patch);
-        amh::set_pvar_f32(p.ctx.table, 1, af::kBaseRange, 0.0f);
+        pvar_write_u32(p.ctx.table, 1, amf::kRipplePatch, c.patch);
+        amh::set_pvar_f32(p.ctx.table, 1, amf::kBaseRange, 0.0f);
         amoeboid_update(p.ctx, 1);
         const MobyRecord& m = p.moby(1);
         SCOPED_TRACE(c.cls);
-        EXPECT_EQ(amoeb_test_f(p, 1, af::kScale), c.scale);
-        EXPECT_EQ(amoeb_test_f(p, 1, af::kHealth), c.health);
-        EXPECT_EQ(amoeb_test_f(p, 1, af::kBaseRange), 15.0f);
+        EXPECT_EQ(amoeb_test_f(p, 1, amf::kScale), c.scale);
+        EXPECT_EQ(amoeb_test_f(p, 1, amf::kHealth), c.health);
+        EXPECT_EQ(amoeb_test_f(p, 1, amf::kBaseRange), 15.0f);
         EXPECT_EQ(amh::pvar_u8(p.ctx.table, 1, 90), c.byte90);
         EXPECT_EQ(m.state, c.state);
-        EXPECT_EQ(amh::pvar_i32(p.ctx.table, 1, af::kMotion), c.radius);
-        EXPECT_EQ(amoeb_test_f(p, 1, af::kWalkSpeed), 3.0f / 60.0f);
+        EXPECT_EQ(amh::pvar_i32(p.ctx.table, 1, amf::kMotion), c.radius);
+        EXPECT_EQ(amoeb_test_f(p, 1, amf::kWalkSpeed), 3.0f / 60.0f);
         const bool hidden = c.state != 1;
         EXPECT_EQ(amh::f(m.position.z), hidden ? -12.0f : 8.0f);
         EXPECT_EQ((m.flags & moby_flag::kCollected) != 0, !hidden);
         EXPECT_EQ(m.always_active, hidden ? 0 : 1);
-        EXPECT_EQ(amh::pvar_vec(p.ctx.table, 1, af::kHome), (amh::Vec4{110, 110, 8, 0}));
+        EXPECT_EQ(amh::pvar_vec(p.ctx.table, 1, amf::kHome), (amh::Vec4{110, 110, 8, 0}));
     }
 }
 
@@ -88,14 +88,14 @@ TEST(Amoeboid, AHitLargeOneThrowsTwoMiddleOnesAtFortyFiveDegrees) {
     for (uint64_t c : {2, 3}) {
         SCOPED_TRACE(c);
         EXPECT_EQ(p.moby(c).state, 8);
-        EXPECT_EQ(amoeb_test_f(p, c, af::kHealth), 2.0f);
+        EXPECT_EQ(amoeb_test_f(p, c, amf::kHealth), 2.0f);
         EXPECT_EQ(p.moby(c).position, p.moby(1).position);
         EXPECT_EQ(p.moby(c).always_active, 1);
         EXPECT_EQ(amh::pvar_i32(p.ctx.table, c, 128), 819);
     }
     // Side -1 first: the first member heads 45 degrees to the right of +x.
-    const amh::Vec4 v2 = amh::pvar_vec(p.ctx.table, 2, af::kLaunch);
-    const amh::Vec4 v3 = amh::pvar_vec(p.ctx.table, 3, af::kLaunch);
+    const amh::Vec4 v2 = amh::pvar_vec(p.ctx.table, 2, amf::kLaunch);
+    const amh::Vec4 v3 = amh::pvar_vec(p.ctx.table, 3, amf::kLaunch);
     EXPECT_NEAR(v2[0], 0.25f * std::cos(0.7853982f), 1e-6f);
     EXPECT_NEAR(v2[1], -0.25f * std::sin(0.7853982f), 1e-6f);
     EXPECT_NEAR(v3[1], 0.25f * std::sin(0.7853982f), 1e-6f);
@@ -116,7 +116,7 @@ TEST(Amoeboid, SplitsMakeAsManyChildrenAsThePoolHolds) {
     for (const Case& c : cases) {
         AmoebSplitPool p;
         p.moby(1).class_id = c.parent;
-        amh::set_pvar_f32(p.ctx.table, 1, af::kHealth, c.health);
+        amh::set_pvar_f32(p.ctx.table, 1, amf::kHealth, c.health);
         p.hit(1, 1.0f, false);
         const size_t destroyed = p.game().destroyed_ids.size();
         amoeboid_update(p.ctx, 1);
@@ -140,7 +140,7 @@ TEST(Amoeboid, HitsInTheThrownStatesAreIgnoredAndCleared) {
         amoeboid_update(p.ctx, 1);
         SCOPED_TRACE(int(state));
         EXPECT_FALSE(p.gone(1));
-        EXPECT_EQ(amoeb_test_f(p, 1, af::kHealth), 3.0f);
+        EXPECT_EQ(amoeb_test_f(p, 1, amf::kHealth), 3.0f);
         EXPECT_EQ(p.moby(1).damage_slot, 255);
         EXPECT_EQ(p.moby(2).state, 12);
     }
@@ -160,7 +160,7 @@ TEST(Amoeboid, ARippleTiedOneBurstsBelowItsPatchAndTalliesAMissingPatch) {
     constexpr const char* kNote = "amoeboid 572: fall-out rule without the level's ripple patch";
     test::AmoeboidPool p(4);
     p.amoeboid(1, kAmoeboidLargeClass, 110, 110);
-    pvar_write_u32(p.ctx.table, 1, af::kRipplePatch, 1);
+    pvar_write_u32(p.ctx.table, 1, amf::kRipplePatch, 1);
     amoeboid_update(p.ctx, 1);
     ASSERT_EQ(p.moby(1).state, 1);
     // Patch 1 does not exist: counted each tick, and the amoeboid lives on.
@@ -235,7 +235,7 @@ TEST(Amoeboid, AnAlertOneSearchesTheEdgeThenWaitsOrGoesHome) {
         AmoebSplitPool p;
         p.hero_at(150, 150);  // out of range: no target
         p.moby(1).state = 15;
-        pvar_write_u32(p.ctx.table, 1, af::kAlertCountdown, c.alert);
+        pvar_write_u32(p.ctx.table, 1, amf::kAlertCountdown, c.alert);
         test::RecordingAmoeboidEdge edge;
         edge.flag = c.flag;
         edge.answer_point = RegionPoint{c.edge_x, 110, 8, 0};
@@ -252,18 +252,18 @@ TEST(Amoeboid, AnAttractorNearerThanTheHeroBecomesTheTarget) {
     p.hero_at(118, 110);
     p.attractor(6, 113, 110);
     p.group(2, {6});
-    pvar_write_u32(p.ctx.table, 1, af::kAttractorGroup, 2);
+    pvar_write_u32(p.ctx.table, 1, amf::kAttractorGroup, 2);
     amoeboid_update(p.ctx, 1);
-    EXPECT_EQ(pvar_read_u32(p.ctx.table, 1, af::kTargetIndex), 7u);
-    EXPECT_EQ(pvar_read_u32(p.ctx.table, 1, af::kTargetKind), 1u);
+    EXPECT_EQ(pvar_read_u32(p.ctx.table, 1, amf::kTargetIndex), 7u);
+    EXPECT_EQ(pvar_read_u32(p.ctx.table, 1, amf::kTargetKind), 1u);
     // Farther than the hero: the hero stays the target.
     AmoebSplitPool q;
     q.hero_at(113, 110);
     q.attractor(6, 118, 110);
     q.group(2, {6});
-    pvar_write_u32(q.ctx.table, 1, af::kAttractorGroup, 2);
+    pvar_write_u32(q.ctx.table, 1, amf::kAttractorGroup, 2);
     amoeboid_update(q.ctx, 1);
-    EXPECT_EQ(pvar_read_u32(q.ctx.table, 1, af::kTargetIndex), uint32_t(q.ctx.hero_slot + 1));
+    EXPECT_EQ(pvar_read_u32(q.ctx.table, 1, amf::kTargetIndex), uint32_t(q.ctx.hero_slot + 1));
 }
 
 }  // namespace
