@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_update/classes/amoeboid.hpp"
 #include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
+#include "qz-game/src/moby_update/classes/critter.hpp"
 #include "qz-game/src/moby_update/classes/drone.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/props_missile.hpp"
@@ -168,6 +169,7 @@ enum class PvarsKind : uint8_t {
     VizodShipShield,
     Amoeboid,
     GunshipWreck, GunshipChunk,
+    Critter,
 };
 
 struct PvarsSlot {
@@ -317,6 +319,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::Amoeboid, {kAmoeboidLargeClass, kAmoeboidMiddleClass, kAmoeboidSmallClass, kAmoeboidLargeClass}},
     {PvarsKind::GunshipWreck, {700, 700, 700, 700}},
     {PvarsKind::GunshipChunk, {696, 697, 698, 696}},
+    {PvarsKind::Critter, {kCritterClass, kCritterClass, kCritterClass, kCritterClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -426,6 +429,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Amoeboid: return around(kAmoeboidBlock);
         case PvarsKind::GunshipWreck: return around(gunship::wreck_field::kBlock);
         case PvarsKind::GunshipChunk: return around(gunship::chunk_field::kBlock);
+        case PvarsKind::Critter: return around(kCritterBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -755,6 +759,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Amoeboid: amoeboid_update(ctx, slot); return;
         case PvarsKind::GunshipWreck: gunship::wreck_smoke_update(ctx, slot); return;
         case PvarsKind::GunshipChunk: gunship::debris_chunk_update(ctx, slot); return;
+        case PvarsKind::Critter: critter_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

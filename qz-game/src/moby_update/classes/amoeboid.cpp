@@ -94,12 +94,6 @@ void amoeb_turn_fast(ServicesContext& ctx, uint64_t m, float angle) {
     moby_seek_angle(ctx, m, angle, 0.0034906589f, 0.0034906589f, 0.41887906f, aof::kTurnSpeed);
 }
 
-uint8_t amoeb_grid_byte(const ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
-    if (!tpl) return 0;
-    return (tpl->kept_in_grid & 1u) != 0 ? static_cast<uint8_t>(tpl->simple ^ 1u) : 0;
-}
-
 const std::vector<uint16_t>* amoeb_group(const GameState& g, int64_t n) {
     if (n < 0 || static_cast<uint64_t>(n) >= g.groups.groups.size()) return nullptr;
     const auto& list = g.groups.groups[static_cast<uint64_t>(n)];
@@ -162,7 +156,7 @@ void amoeb_throw_child(ServicesContext& ctx, uint64_t parent, uint64_t c, const 
     MobyArray& t = ctx.table;
     MobyRecord& k = t[c];
     const MobyRecord& p = t[parent];
-    k.kept_in_grid = amoeb_grid_byte(ctx, k.class_id);
+    k.kept_in_grid = class_template_grid_byte(ctx, k.class_id);
     k.activation_distance = p.activation_distance;
     k.render_word = p.render_word;
     k.colour = p.colour;
@@ -460,8 +454,7 @@ void amoeb_range(ServicesContext& ctx, uint64_t m) {
 bool amoeb_leader_lets_search(const ServicesContext& ctx, uint64_t m) {
     const int32_t leader = amoeb_i(ctx.table, m, aof::kLeader);
     if (leader < 1) return true;
-    const auto it = ctx.game.unit_flags.find(static_cast<uint64_t>(leader));
-    return static_cast<uint64_t>(leader) < ctx.table.size() && it != ctx.game.unit_flags.end() && it->second != 0;
+    return static_cast<uint64_t>(leader) < ctx.table.size() && ctx.table[static_cast<uint64_t>(leader)].scene_state != 0;
 }
 
 void amoeb_search_target(ServicesContext& ctx, uint64_t m, float r) {
@@ -558,7 +551,7 @@ void amoeboid_init(MobyArray& t, uint32_t& seed, uint64_t m) {
 
 void amoeboid_appear(ServicesContext& ctx, uint64_t m) {
     MobyRecord& r = ctx.table[m];
-    r.kept_in_grid = amoeb_grid_byte(ctx, r.class_id);
+    r.kept_in_grid = class_template_grid_byte(ctx, r.class_id);
     r.anim.speed = aoh::w(1.0f);
     r.position.z = aoh::w(aoh::f(r.position.z) + 20.0f);
     r.always_active = 1;
