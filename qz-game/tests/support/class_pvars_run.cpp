@@ -43,6 +43,7 @@
 #include "qz-game/src/moby_update/classes/flow.hpp"
 #include "qz-game/src/moby_update/classes/infobot.hpp"
 #include "qz-game/src/moby_update/classes/small_props.hpp"
+#include "qz-game/src/moby_update/classes/talking_npc.hpp"
 #include "qz-game/src/moby_update/classes/zadazeru.hpp"
 #include "qz-game/src/moby_update/classes/dropship.hpp"
 #include "qz-game/src/moby_update/classes/path_platform.hpp"
@@ -170,6 +171,7 @@ enum class PvarsKind : uint8_t {
     Amoeboid,
     GunshipWreck, GunshipChunk,
     Critter,
+    TalkingNpc,
 };
 
 struct PvarsSlot {
@@ -320,6 +322,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GunshipWreck, {700, 700, 700, 700}},
     {PvarsKind::GunshipChunk, {696, 697, 698, 696}},
     {PvarsKind::Critter, {kCritterClass, kCritterClass, kCritterClass, kCritterClass}},
+    {PvarsKind::TalkingNpc, {kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -430,6 +433,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GunshipWreck: return around(gunship::wreck_field::kBlock);
         case PvarsKind::GunshipChunk: return around(gunship::chunk_field::kBlock);
         case PvarsKind::Critter: return around(kCritterBlock);
+        case PvarsKind::TalkingNpc: return around(kTalkingNpcBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -760,6 +764,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GunshipWreck: gunship::wreck_smoke_update(ctx, slot); return;
         case PvarsKind::GunshipChunk: gunship::debris_chunk_update(ctx, slot); return;
         case PvarsKind::Critter: critter_update(ctx, slot); return;
+        case PvarsKind::TalkingNpc: talking_npc_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

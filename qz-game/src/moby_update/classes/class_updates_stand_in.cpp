@@ -8,7 +8,6 @@
 
 namespace qz::game {
 
-void talking_npc_update(ServicesContext&, uint64_t) {}
 void doom_bot_update(ServicesContext&, uint64_t) {}
 void class830_update(ServicesContext&, uint64_t) {}
 
