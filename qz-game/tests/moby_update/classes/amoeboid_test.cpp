@@ -132,6 +132,56 @@ TEST(Amoeboid, SplitsMakeAsManyChildrenAsThePoolHolds) {
     }
 }
 
+// The amoeboid stands before the arena's wall (y = 160); the hit comes from
+// a moby behind it. Within 24.0 a blocked line drops the hit; a class-71
+// source is taken at the hero's centre (in front), a class-186 one at the
+// amoeboid itself, a hit naming no moby at its point or (marked) the hero.
+TEST(Amoeboid, AHitThroughAWallWithinReachIsDropped) {
+    struct Case {
+        uint64_t source_kind;
+        uint16_t source_class;
+        uint8_t marker;
+        bool split;
+    };
+    const Case cases[] = {{1, 500, 0, false}, {1, 71, 0, true}, {1, 186, 0, true}, {0, 0, 0, false},
+                          {0, 0, 1, true}};
+    for (const Case& c : cases) {
+        AmoebSplitPool p;
+        p.place(1, 110, 158, 8);
+        p.hero_at(110, 150);
+        p.moby(6).class_id = c.source_class;
+        p.moby(6).state = 1;
+        p.place(6, 110, 165, 9);
+        HitTemplate h;
+        h.source_kind = c.source_kind;
+        h.source = 6;
+        h.hit_kind = 0x10000;
+        h.strength = amh::w(1.0f);
+        h.direction_present = 1;
+        h.direction = amh::point(0, -1, 1, 0);
+        damage_submit(p.ctx.table, p.game().damage_table, 1, h);
+        if (c.source_kind == 0) {
+            DamageRecord& rec = p.game().damage_table.records[p.moby(1).damage_slot];
+            rec.hit_point = amh::point(110, 165, 9);
+            rec.marker = c.marker;
+        }
+        amoeboid_update(p.ctx, 1);
+        SCOPED_TRACE(c.source_class * 10 + c.marker);
+        EXPECT_EQ(p.gone(1), c.split);
+        EXPECT_EQ(p.moby(2).state, c.split ? 8 : 12);
+    }
+}
+
+TEST(Amoeboid, APoolListNamingNoMobyGivesNoChild) {
+    AmoebSplitPool p;
+    // The group's list: a member past the table, then the end mark.
+    p.game().groups.groups[1] = std::vector<uint16_t>{1, uint16_t(p.ctx.table.size()), 0xFFFF};
+    p.hit(1, 1.0f, false);
+    amoeboid_update(p.ctx, 1);
+    EXPECT_TRUE(p.gone(1));
+    for (uint64_t r = 2; r <= 5; ++r) EXPECT_EQ(p.moby(r).state, 12);
+}
+
 TEST(Amoeboid, HitsInTheThrownStatesAreIgnoredAndCleared) {
     for (uint8_t state : {8, 10, 11}) {
         AmoebSplitPool p;
