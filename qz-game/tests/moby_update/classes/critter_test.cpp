@@ -114,6 +114,60 @@ TEST(Critter, AtMostThreeExplosionsRunInSixtyFrames) {
     EXPECT_EQ(f.game().biter_words, (std::array<uint32_t, 3>{560, 560, 621}));
 }
 
+TEST(Critter, AnAlarmedCritterAlertsItsGroupWithOne) {
+    test::CritterField f(4);
+    f.critter(1, 110, 110, true);
+    f.critter(2, 114, 110, true);
+    f.group(1, {1, 2});
+    critter_update(f.ctx, 1);
+    f.moby(1).state = 2;
+    f.hero_at(116, 110);
+    for (int i = 0; i < 400 && f.moby(2).scene_state == 0; ++i) critter_update(f.ctx, 1);
+    EXPECT_EQ(f.moby(2).scene_state, 1);
+}
+
+TEST(Critter, AHopHomeLandsAtHome) {
+    test::CritterField f(4);
+    f.critter(1, 110, 110, true);
+    critter_update(f.ctx, 1);
+    f.place(1, 104, 104, 8);
+    f.moby(1).rotation.z = cth::w(0.7853982f);
+    f.moby(1).state = 10;
+    f.hero_at(112, 111);
+    critter_update(f.ctx, 1);
+    ASSERT_EQ(f.moby(1).state, 11);
+    EXPECT_EQ(f.moby(2).scene_state, 0);
+    for (int i = 0; i < 400 && f.moby(1).state == 11; ++i) {
+        critter_update(f.ctx, 1);
+        moby_anim_advance(f.ctx, 1);
+    }
+    EXPECT_EQ(f.moby(1).state, 3);
+    const cth::Vec4 p = cth::vec(f.moby(1).position);
+    EXPECT_NEAR(p[0], 110.0f, 1.0f);
+    EXPECT_NEAR(p[1], 110.0f, 1.0f);
+    EXPECT_NEAR(p[2], 8.0f, 0.15f) << "on the floor";
+}
+
+TEST(Critter, RunningWithALeaderItTurnsAwayFromANeighbour) {
+    struct Case {
+        float other_y;
+        float turn;  // the sign of the heading change
+    };
+    for (const Case& c : {Case{110.5f, -1.0f}, Case{109.5f, 1.0f}}) {
+        test::CritterField f(4);
+        f.critter(1, 110, 110, true);
+        f.critter(2, 111.5f, c.other_y, true);
+        critter_update(f.ctx, 1);
+        critter_update(f.ctx, 2);
+        f.moby(1).rotation.z = cth::w(0.0f);
+        f.moby(1).state = 13;
+        pvar_write_u32(f.ctx.table, 1, ctf::kLeader, 3);
+        critter_update(f.ctx, 1);
+        EXPECT_EQ(f.moby(1).state, 13) << "the leader is within its follow distance";
+        EXPECT_EQ(cth::f(f.moby(1).rotation.z), c.turn * 0.026179941f) << c.other_y;
+    }
+}
+
 // Two flying critters of group 1 over their homes while the hero walks in:
 // they land, run, bite; the hero knocks one back at tick 500 and kills the
 // other at 700. One digest a tick; two runs agree and are pinned.

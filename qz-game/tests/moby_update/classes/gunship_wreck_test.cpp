@@ -192,6 +192,23 @@ TEST(GunshipDebrisChunk, RestsBurstsOrLivesOnByItsSpeedLifeAndCooldown) {
     }
 }
 
+TEST(GunshipDebrisChunk, TheSpinWrapsTheHeadingIntoMinusPiToPi) {
+    constexpr float pi = 3.1415927f, two_pi = 6.2831855f;
+    struct Case {
+        float heading, spin, want;
+    };
+    const Case cases[] = {{-pi, 0.0f, -pi}, {pi, 0.0f, pi - two_pi}, {3.0f, 0.2f, 3.2f - two_pi},
+                          {-3.0f, -0.2f, -3.2f + two_pi}, {1.0f, 0.5f, 1.5f}};
+    for (const Case& c : cases) {
+        GswRig r;
+        r.chunk(110, 110, 12, {0, 0, 0, 0}, 100, 50, 0);
+        gst_h::set_pvar_f32(r.ctx.table, kGswChunk, gst_cf::kSpin, c.spin);
+        r.moby(kGswChunk).rotation.z = gst_h::w(c.heading);
+        gunship::debris_chunk_update(r.ctx, kGswChunk);
+        EXPECT_EQ(gst_h::f(r.moby(kGswChunk).rotation.z), c.want) << c.heading;
+    }
+}
+
 TEST(GunshipDebrisChunk, LeavingTheBoxRemovesItWithoutABurst) {
     for (const gst_h::Vec4& at : {gst_h::Vec4{1.99f, 100, 100, 0}, gst_h::Vec4{100, 1021.5f, 100, 0},
                                 gst_h::Vec4{100, 100, std::bit_cast<float>(0x7FC00000u), 0}}) {
