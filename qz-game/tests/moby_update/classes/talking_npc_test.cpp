@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/interact/conversation_end.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -160,6 +161,13 @@ TEST(TalkingNpc, AMarkedCharacterPlaysItsCinematicAndLeaves) {
     size_t kind5 = 0;
     for (const FlowRequest& q : r.game().flow_requests) kind5 += q.kind == 5 ? 1 : 0;
     EXPECT_EQ(kind5, 1u);
+    // Its state word is read (and the read kept) in the visit list.
+    ASSERT_EQ(r.game().visit_record.entries.size(), 1u);
+    const VisitFields v = visit_entry_unpack(r.game().visit_record.entries[0]);
+    EXPECT_EQ(v.place.position, 32);
+    EXPECT_EQ(v.place.class_id, kTalkingNpcClass);
+    EXPECT_EQ(v.place.spawn_id, 12);
+    EXPECT_EQ(v.count, 1);
     r.update();
     EXPECT_GE(r.state(), moby_state::kRemovedStatic);
 }
