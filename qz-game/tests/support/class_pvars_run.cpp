@@ -7,8 +7,10 @@
 
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/amoeboid.hpp"
 #include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
+#include "qz-game/src/moby_update/classes/critter.hpp"
 #include "qz-game/src/moby_update/classes/drone.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/props_missile.hpp"
@@ -45,6 +47,7 @@
 #include "qz-game/src/moby_update/classes/flow.hpp"
 #include "qz-game/src/moby_update/classes/infobot.hpp"
 #include "qz-game/src/moby_update/classes/small_props.hpp"
+#include "qz-game/src/moby_update/classes/talking_npc.hpp"
 #include "qz-game/src/moby_update/classes/zadazeru.hpp"
 #include "qz-game/src/moby_update/classes/dropship.hpp"
 #include "qz-game/src/moby_update/classes/path_platform.hpp"
@@ -182,6 +185,10 @@ enum class PvarsKind : uint8_t {
     VizodShipMine,
     VizodShipMissile,
     ShipMissile,
+    Amoeboid,
+    GunshipWreck, GunshipChunk,
+    Critter,
+    TalkingNpc,
 };
 
 struct PvarsSlot {
@@ -334,6 +341,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVizodShipMissileClass, kVizodShipMissileClass, kVizodShipMissileClass, kVizodShipMissileClass}},
     {PvarsKind::ShipMissile,
      {kCombatShipMissileClass, kDadurudeShipMissileClass, kCombatShipMissileClass, kDadurudeShipMissileClass}},
+    {PvarsKind::Amoeboid, {kAmoeboidLargeClass, kAmoeboidMiddleClass, kAmoeboidSmallClass, kAmoeboidLargeClass}},
+    {PvarsKind::GunshipWreck, {700, 700, 700, 700}},
+    {PvarsKind::GunshipChunk, {696, 697, 698, 696}},
+    {PvarsKind::Critter, {kCritterClass, kCritterClass, kCritterClass, kCritterClass}},
+    {PvarsKind::TalkingNpc, {kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -450,6 +462,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VizodShipMine: return around(vizod_mine_pvar::kBlock);
         case PvarsKind::VizodShipMissile: return around(vizod_missile_pvar::kBlock);
         case PvarsKind::ShipMissile: return around(ship_missile_pvar::kBlock);
+        case PvarsKind::Amoeboid: return around(kAmoeboidBlock);
+        case PvarsKind::GunshipWreck: return around(gunship::wreck_field::kBlock);
+        case PvarsKind::GunshipChunk: return around(gunship::chunk_field::kBlock);
+        case PvarsKind::Critter: return around(kCritterBlock);
+        case PvarsKind::TalkingNpc: return around(kTalkingNpcBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -792,6 +809,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VizodShipMine: vizod_ship_mine_update(ctx, slot); return;
         case PvarsKind::VizodShipMissile: vizod_ship_parts_update(ctx, slot); return;
         case PvarsKind::ShipMissile: ship_missile_update(ctx, slot); return;
+        case PvarsKind::Amoeboid: amoeboid_update(ctx, slot); return;
+        case PvarsKind::GunshipWreck: gunship::wreck_smoke_update(ctx, slot); return;
+        case PvarsKind::GunshipChunk: gunship::debris_chunk_update(ctx, slot); return;
+        case PvarsKind::Critter: critter_update(ctx, slot); return;
+        case PvarsKind::TalkingNpc: talking_npc_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

@@ -74,8 +74,10 @@ void path_enemy_shot_update(ServicesContext& ctx, uint64_t slot);  // kind 22 (p
 void dropship_update(ServicesContext& ctx, uint64_t slot);  // kind 23 (dropship.hpp)
 void path_gunship_update(ServicesContext& ctx, uint64_t slot);  // kind 24 (gunship.hpp)
 void path_enemy_missile_update(ServicesContext& ctx, uint64_t slot);  // kind 25 (path_enemy.hpp)
-void gunship_kind26_update(ServicesContext& ctx, uint64_t slot);  // kind 26
-void class696_update(ServicesContext& ctx, uint64_t slot);  // kind 27
+namespace gunship {
+void wreck_smoke_update(ServicesContext& ctx, uint64_t slot);  // kind 26 (gunship.hpp)
+void debris_chunk_update(ServicesContext& ctx, uint64_t slot);  // kind 27 (gunship.hpp)
+}  // namespace gunship
 void talking_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 30
 void flyer_scene_trigger_update(ServicesContext& ctx, uint64_t slot);  // kind 45 (flyer.hpp)
 void mission_npc_update(ServicesContext& ctx, uint64_t slot);  // kind 46 (mission_npc.hpp)

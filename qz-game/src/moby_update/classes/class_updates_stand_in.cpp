@@ -8,11 +8,6 @@
 
 namespace qz::game {
 
-void critter_update(ServicesContext&, uint64_t) {}
-void amoeboid_update(ServicesContext&, uint64_t) {}
-void gunship_kind26_update(ServicesContext&, uint64_t) {}
-void class696_update(ServicesContext&, uint64_t) {}
-void talking_npc_update(ServicesContext&, uint64_t) {}
 void class830_update(ServicesContext&, uint64_t) {}
 
 }  // namespace qz::game

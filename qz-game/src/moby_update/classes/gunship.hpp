@@ -174,4 +174,47 @@ void gunship_dock_anim_step(ServicesContext& ctx, uint64_t slot);
 // Kind 58.
 void gunship_dock_update(ServicesContext& ctx, uint64_t slot);
 
+// The smoking wreck (kind 26) and its debris chunks (kind 27, classes 696 to
+// 698; other classes throw them too). While its life runs the wreck puffs
+// two smoke particles a tick and, on ticks when its debris timer is 0,
+// throws a chunk one tick in twenty. A chunk falls, spins, bounces off the
+// level with random kicks and bursts into 40 particles once it rests or its
+// life runs out, or fades out by its life in fade mode. Plain single
+// precision; the angles of the draws and the reflection in console floats.
+namespace gunship {
+
+inline constexpr uint16_t kDebrisChunkFirstClass = 696;
+
+// The wreck's block (16 bytes; a shorter one does nothing).
+namespace wreck_field {
+inline constexpr uint64_t kLife = 0;         // i32 ticks, 0 spent
+inline constexpr uint64_t kAfterLife = 4;    // i16 set to scaled 120 as the life ends
+inline constexpr uint64_t kDebrisTimer = 6;  // i16 chunks only while 0
+inline constexpr uint64_t kHeight = 12;      // f32 the emission point above the position
+inline constexpr uint64_t kBlock = 16;
+}  // namespace wreck_field
+
+// The chunk's block (44 bytes; a shorter one does nothing), as the spinning
+// debris spawn fills it.
+namespace chunk_field {
+inline constexpr uint64_t kVelocity = 0;  // 4 x f32 a tick
+inline constexpr uint64_t kLife = 16;     // i32 ticks
+inline constexpr uint64_t kRadius = 20;   // f32 the probe of the rest test
+inline constexpr uint64_t kSpin = 24;     // f32 heading change a tick
+inline constexpr uint64_t kCooldown = 28; // i32 ticks before collisions are tested
+inline constexpr uint64_t kFade = 32;     // i32 non-zero: fade out by life, no burst
+inline constexpr uint64_t kGravity = 36;  // f32 taken off the velocity's z each tick
+inline constexpr uint64_t kLifeTotal = 40;  // i32 the fade's reference
+inline constexpr uint64_t kBlock = 44;
+}  // namespace chunk_field
+
+void wreck_smoke_update(ServicesContext& ctx, uint64_t slot);
+void debris_chunk_update(ServicesContext& ctx, uint64_t slot);
+
+// The fading chunk's alpha: life x 127 / the total (at least 1), taken wide
+// so that a long life does not overflow.
+uint8_t debris_chunk_fade_alpha(int32_t life, int32_t total);
+
+}  // namespace gunship
+
 }  // namespace qz::game

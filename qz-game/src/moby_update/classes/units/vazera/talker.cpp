@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/setup.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
+#include "qz-game/src/moby_update/interact/conversation_end.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
@@ -118,8 +119,6 @@ bool talker_hero_in(const ServicesContext& ctx, int32_t index) {
     if (talker_cuboid(ctx.game, index) == nullptr) return false;
     return point_in_hero_joint_box(ctx, ctx.hero.position, index);
 }
-
-bool talker_held_for(const GameState& g, uint64_t row) { return g.interaction_active == 1 && g.interaction_moby == row; }
 
 void talker_hide(ServicesContext& ctx, uint64_t row) {
     pvar_write_u32(ctx.table, row, talker_pv::kHiddenA, 0xFFFFFFFFu);
@@ -289,12 +288,7 @@ void moby_settle_ground(ServicesContext& ctx, uint64_t row, float up, float down
 void vazera_talker_update(ServicesContext& ctx, uint64_t row) {
     pvar_extend(ctx.table, row, talker_pv::kBlock);
     GameState& g = ctx.game;
-    if (g.interaction_lock == 1 && talker_held_for(g, row)) {
-        g.interaction_lock = 0;
-        g.interaction_active = 0;
-        ctx.table[row].flags = static_cast<uint16_t>(ctx.table[row].flags & ~1u);
-        interact_show_dialog(ctx, row, 0, true);
-    }
+    conversation_end(ctx, row);
     scene_big_head_manip(ctx, kTalkerBigHeadClasses, 0, talker_f(2.75f));
     talker_box(ctx, row);
 
@@ -318,7 +312,7 @@ void vazera_talker_update(ServicesContext& ctx, uint64_t row) {
             break;
         case vazera_talker_st::kTalking:
             moby_settle_ground(ctx, row, 2.5f, 10.0f);
-            if (g.flow_mode != 2 && !talker_held_for(g, row)) ctx.table[row].state = vazera_talker_st::kIdle;
+            if (g.flow_mode != 2 && !conversation_held_by(g, row)) ctx.table[row].state = vazera_talker_st::kIdle;
             break;
         default: break;
     }
