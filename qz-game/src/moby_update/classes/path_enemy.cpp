@@ -33,6 +33,7 @@
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/moby_active.hpp"
 #include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -258,12 +259,6 @@ void first_run(ServicesContext& ctx, uint64_t m) {
     t[m].state = 2;
 }
 
-uint8_t template_grid_byte(const ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
-    if (!tpl) return 0;
-    return (tpl->kept_in_grid & 1u) != 0 ? static_cast<uint8_t>(tpl->simple ^ 1u) : 0;
-}
-
 void dormant(ServicesContext& ctx, uint64_t m, const Vec4& target) {
     MobyArray& t = ctx.table;
     bool wake = dist2(pos(t, m), target) < gf(t, m, pef::kWakeRadius);
@@ -275,7 +270,7 @@ void dormant(ServicesContext& ctx, uint64_t m, const Vec4& target) {
     if (!wake && pvar_read_u32(t, m, pef::kWakeNow) != 0) wake = true;
     if (!wake) return;
     camera_wake(ctx, m);
-    t[m].kept_in_grid = template_grid_byte(ctx, t[m].class_id);
+    t[m].kept_in_grid = class_template_grid_byte(ctx, t[m].class_id);
     t[m].flags = static_cast<uint16_t>(t[m].flags & ~(moby_flag::kSimple | moby_flag::kNoAnimAdvance));
     play(ctx, m, 8, 0, 10);
     t[m].state = 3;

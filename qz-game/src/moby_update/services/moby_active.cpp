@@ -9,6 +9,12 @@ uint8_t class_grid_byte(const ServicesContext& ctx, uint16_t class_id) {
     return spawn_template ? spawn_template->kept_in_grid : 0;
 }
 
+uint8_t class_template_grid_byte(const ServicesContext& ctx, uint16_t class_id) {
+    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
+    if (!tpl) return 0;
+    return (tpl->kept_in_grid & 1u) != 0 ? static_cast<uint8_t>(tpl->simple ^ 1u) : 0;
+}
+
 uint8_t moby_set_active(ServicesContext& ctx, uint64_t row, int32_t update, int32_t visible, int32_t grid) {
     MobyRecord& m = ctx.table[row];
     const bool has_template = ctx.classes.class_spawn_template(m.class_id).has_value();

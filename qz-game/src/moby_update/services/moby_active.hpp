@@ -10,6 +10,11 @@ struct ServicesContext;
 // The grid byte of a class's spawn template; 0 for a class without one.
 uint8_t class_grid_byte(const ServicesContext& ctx, uint16_t class_id);
 
+// The kept-in-grid byte a class's spawn template gives a moby brought into
+// play: its simple byte flipped when its grid bit is set, else 0 (0 without
+// a template).
+uint8_t class_template_grid_byte(const ServicesContext& ctx, uint16_t class_id);
+
 // Switches a moby's update (flag 0x2 clear when on), visibility (the active
 // byte and flag 0x1) and grid membership (the class template's grid byte
 // when on, else 0); -1 leaves a switch alone. The grid byte stored, or, with

@@ -83,12 +83,6 @@ void anim_unless_current(ServicesContext& ctx, uint64_t moby, uint8_t s, int32_t
     moby_play_anim(ctx, moby, s, 0, creature_host::scaled_frames(ctx, n));
 }
 
-uint8_t class_template_grid_byte(const ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
-    if (!tpl) return 0;
-    return (tpl->kept_in_grid & 1u) != 0 ? static_cast<uint8_t>(tpl->simple ^ 1u) : 0;
-}
-
 float creature_distance_to_view(const ServicesContext& ctx, uint64_t moby) {
     const creature_host::Vec4 p = creature_host::vec(ctx.table[moby].position);
     const creature_host::Vec4 v = creature_host::vec(ctx.view_position);

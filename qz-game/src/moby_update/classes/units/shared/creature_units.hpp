@@ -57,11 +57,6 @@ uint32_t creature_rig_update(ServicesContext& ctx, uint64_t moby, uint64_t base)
 // Unless the current sequence is s: s from frame 0 with a blend of n scaled frames.
 void anim_unless_current(ServicesContext& ctx, uint64_t moby, uint8_t s, int32_t n);
 
-// The kept-in-grid byte a class's spawn template gives a moby brought into
-// play: its simple byte flipped when its grid bit is set, else 0 (0 without
-// a template).
-uint8_t class_template_grid_byte(const ServicesContext& ctx, uint16_t class_id);
-
 // The 3-D distance from the moby to the context's hero (view) position.
 float creature_distance_to_view(const ServicesContext& ctx, uint64_t moby);
 
