@@ -1,0 +1,57 @@
+// A terrain and sky exporter for the level scene's tests: it records each
+// call, adds a named stand-in mesh for each tier and shell the test asks
+// for, and reads the sky with the format reader.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-extract/src/export/scene.hpp"
+
+namespace qz::extract::testing {
+
+class RecordingSceneWorld final : public SceneWorldExporters {
+public:
+    std::array<bool, 3> tfrag_tiers{true, false, true};  // the tiers that get a mesh
+    std::optional<ExtractError> tfrag_error;
+    mutable std::vector<std::string> calls;
+
+    XResult<TierMeshes> tfrag_meshes(std::span<const formats::Tfrag> tfrags, const ClassMeshContext& ctx,
+                                     GltfBuilder& b, MaterialCache&) const override {
+        calls.push_back(fmt::format("tfrag_meshes {} tfrags, level {} in {}", tfrags.size(), ctx.core.level,
+                                    ctx.folder));
+        if (tfrag_error) return *tfrag_error;
+        TierMeshes out;
+        for (size_t t = 0; t < 3; ++t) {
+            if (!tfrag_tiers[t]) continue;
+            out[t] = gltf_push_value(
+                b.meshes, json_obj_with_string(JsonValue::object(), "name", fmt::format("tfrag_lod{}", t)));
+        }
+        return out;
+    }
+    formats::FResult<std::optional<formats::Sky>> read_sky_block(std::span<const formats::CoreBlock> blocks,
+                                                                 Bytes core) const override {
+        calls.push_back("read_sky_block");
+        QZ_TRY(const std::optional<Bytes> block, formats::find_core_block(blocks, core, "sky"));
+        if (!block) return std::optional<formats::Sky>{};
+        QZ_TRY(formats::Sky sky, formats::read_sky(*block));
+        return std::optional<formats::Sky>{std::move(sky)};
+    }
+    std::vector<uint64_t> sky_shells(const ClassMeshContext& ctx, GltfBuilder& b, MaterialCache&,
+                                     std::span<const formats::SkyShell> shells) const override {
+        calls.push_back(fmt::format("sky_shells {} in {}", shells.size(), ctx.folder));
+        std::vector<uint64_t> nodes;
+        for (size_t n = 0; n < shells.size(); ++n) {
+            const std::string name = fmt::format("sky_shell_{}", n);
+            const uint64_t mesh = gltf_push_value(b.meshes, json_obj_with_string(JsonValue::object(), "name", name));
+            nodes.push_back(gltf_push_value(b.nodes, gltf_node_object(name, mesh, std::nullopt)));
+        }
+        return nodes;
+    }
+};
+
+}  // namespace qz::extract::testing
