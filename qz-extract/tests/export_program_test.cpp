@@ -36,23 +36,23 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ") && l.ends_with(" exporter is not part of this build yet");
     });
-    EXPECT_EQ(skipped, 7);
+    EXPECT_EQ(skipped, 6);
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    // The level's textures, moby classes, description and texts, and
+    // The level's textures, moby classes, scene, description and texts, and
     // export-info.json.
-    EXPECT_TRUE(closing->starts_with("exported 123 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
-    EXPECT_TRUE(closing->ends_with(" s (13 items skipped, named above)")) << *closing;
+    EXPECT_TRUE(closing->starts_with("exported 125 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->ends_with(" s (12 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 122,\n"
-                                 "  \"bytes\": 791658,\n  \"folders\": {\n    \"levels\": {\n"
-                                 "      \"files\": 10,\n      \"bytes\": 30963\n    },\n    \"models\": {\n"
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 124,\n"
+                                 "  \"bytes\": 807215,\n  \"folders\": {\n    \"levels\": {\n"
+                                 "      \"files\": 12,\n      \"bytes\": 46520\n    },\n    \"models\": {\n"
                                  "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"text\": {\n"
                                  "      \"files\": 2,\n      \"bytes\": 678\n    },\n    \"textures\": {\n"
                                  "      \"files\": 48,\n      \"bytes\": 94256\n    }\n  },\n"))
@@ -72,7 +72,7 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     }
     EXPECT_EQ(pngs, 24u);
     EXPECT_EQ(sidecars, 24u);
-    EXPECT_EQ(documents, 31u);
+    EXPECT_EQ(documents, 32u);
     EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
     const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
     EXPECT_EQ(std::system(("python3 -c '" + json_check + "'" + json_args).c_str()), 0);
@@ -110,21 +110,21 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "exporting textures, levels for 1 level(s) to " + target.string()),
               lines.end())
         << r.out << r.err;
-    // Levels bring their textures; both the scene and the textures are still noted.
+    // Levels bring their textures; the textures' particle, effect and HUD tail is still noted.
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ");
     });
-    EXPECT_EQ(skipped, 2) << r.out << r.err;
+    EXPECT_EQ(skipped, 1) << r.out << r.err;
     for (const char* name : {"mobys", "ties", "shrubs", "volumes", "paths", "grind_paths", "sound_instances",
                              "env_sample_points", "fog_zones", "level"}) {
         const fs::path p = target / "levels/01" / (std::string(name) + ".json");
         ASSERT_TRUE(fs::exists(p)) << p;
         EXPECT_EQ(std::system(("python3 -m json.tool '" + p.string() + "' >/dev/null").c_str()), 0) << p;
     }
-    // The descriptions are the demo level's own bytes: a change to the level
-    // or to the writer shows here.
+    // The scene and the descriptions are the demo level's own bytes: a change
+    // to the level or to the writers shows here.
     const std::string listing = export_tree_listing(target, "levels");
-    EXPECT_EQ(hex_lower(sha1_digest(listing)), "5ef3e823ea2a638336141756ecd11f1c4ebef01f") << listing;
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "30b7d1f7404137b33bbf214c1b98dfce90ea819b") << listing;
 }
 
 }  // namespace
