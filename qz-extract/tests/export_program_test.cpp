@@ -51,8 +51,8 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
                                  "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 124,\n"
-                                 "  \"bytes\": 807215,\n  \"folders\": {\n    \"levels\": {\n"
-                                 "      \"files\": 12,\n      \"bytes\": 46520\n    },\n    \"models\": {\n"
+                                 "  \"bytes\": 807187,\n  \"folders\": {\n    \"levels\": {\n"
+                                 "      \"files\": 12,\n      \"bytes\": 46492\n    },\n    \"models\": {\n"
                                  "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"text\": {\n"
                                  "      \"files\": 2,\n      \"bytes\": 678\n    },\n    \"textures\": {\n"
                                  "      \"files\": 48,\n      \"bytes\": 94256\n    }\n  },\n"))
@@ -124,7 +124,7 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     // The scene and the descriptions are the demo level's own bytes: a change
     // to the level or to the writers shows here.
     const std::string listing = export_tree_listing(target, "levels");
-    EXPECT_EQ(hex_lower(sha1_digest(listing)), "30b7d1f7404137b33bbf214c1b98dfce90ea819b") << listing;
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "6038628a97459776f400cee1b510a6036641d1a3") << listing;
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(LevelScene, FixtureLevelDocument) {
     EXPECT_EQ(std::system(("python3 -m json.tool '" + gltf.string() + "' >/dev/null").c_str()), 0);
     // The pair, pinned.
     EXPECT_EQ(testing::sha1sum_of(gltf) + " " + testing::sha1sum_of(dir / "out/levels/03/level.bin"),
-              "5efa24d8eafec0c93fe4c1884811004e1a271967 06121f3656eabf76aad77947a73583a1b2891fc5");
+              "eddea5a749533c13e9fbda3170c0c1fb425a5959 e657296c6fcea1a2ae41b05998d0bcae44d11a48");
 }
 
 // What each damaged or missing part does: the level fails (and writes

@@ -1,5 +1,5 @@
 // A terrain and sky exporter for the level scene's tests: it records each
-// call, adds a named stand-in mesh for each tier and shell the test asks
+// call, adds a named one-triangle mesh for each tier and shell the test asks
 // for, and reads the sky with the format reader.
 #pragma once
 
@@ -13,6 +13,17 @@
 #include "qz-extract/src/export/scene.hpp"
 
 namespace qz::extract::testing {
+
+// A mesh of one untextured triangle.
+inline uint64_t recording_scene_mesh(GltfBuilder& b, const std::string& name) {
+    MeshStreams s;
+    s.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    s.indices = {0, 1, 2};
+    JsonValue mesh = json_obj_with_string(JsonValue::object(), "name", name);
+    json_obj_push_value(mesh, "primitives",
+                        JsonValue(JsonArray{mesh_primitive_opt_material(b, s, "_PS2_SLOTS", std::nullopt, std::nullopt)}));
+    return gltf_push_value(b.meshes, std::move(mesh));
+}
 
 class RecordingSceneWorld final : public SceneWorldExporters {
 public:
@@ -28,8 +39,7 @@ public:
         TierMeshes out;
         for (size_t t = 0; t < 3; ++t) {
             if (!tfrag_tiers[t]) continue;
-            out[t] = gltf_push_value(
-                b.meshes, json_obj_with_string(JsonValue::object(), "name", fmt::format("tfrag_lod{}", t)));
+            out[t] = recording_scene_mesh(b, fmt::format("tfrag_lod{}", t));
         }
         return out;
     }
@@ -47,7 +57,7 @@ public:
         std::vector<uint64_t> nodes;
         for (size_t n = 0; n < shells.size(); ++n) {
             const std::string name = fmt::format("sky_shell_{}", n);
-            const uint64_t mesh = gltf_push_value(b.meshes, json_obj_with_string(JsonValue::object(), "name", name));
+            const uint64_t mesh = recording_scene_mesh(b, name);
             nodes.push_back(gltf_push_value(b.nodes, gltf_node_object(name, mesh, std::nullopt)));
         }
         return nodes;
