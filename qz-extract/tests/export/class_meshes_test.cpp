@@ -469,5 +469,30 @@ TEST(ShrubClassMeshes, VertexAttributesAndMeshExtras) {
         EXPECT_NE(mat.find(part), std::string::npos) << part << " in " << mat;
 }
 
+// The minification filter of each ad-gif selector, as the sampler of a
+// textured primitive shows it.
+TEST(ShrubClassMeshes, FilterSelectors) {
+    struct Row {
+        uint32_t selector;
+        uint32_t min_filter;
+    };
+    const Row rows[] = {{0, 9728}, {1, 9729}, {2, 9984}, {3, 9986}, {4, 9985}, {5, 9987}, {7, 9987}, {0xffffffff, 9987}};
+    CmFixture f;
+    formats::ShrubClass c = cm_shrub_class(f);
+    f.textures.textures[{TextureKind::Shrub, 4}] = {"textures/levels/04/shrub/004_8x8_t0.png", false};
+    for (uint16_t slot = 0; slot < std::size(rows); ++slot) {
+        c.table_entry.bytes[16 + slot] = 4;
+        c.packets[0].ad_gifs.push_back(cm_shrub_ad_gif(slot, rows[slot].selector, 0, 0));
+        c.packets[0].primitives.push_back({{1, 2, 3}, static_cast<uint8_t>(slot), 3});
+    }
+    const auto r = export_shrub_class(f.ctx(), f.b, f.cache, c);
+    ASSERT_TRUE(r.ok() && *r);
+    for (uint16_t slot = 0; slot < std::size(rows); ++slot)
+        EXPECT_EQ(cm_sampler_of(f.b, cm_primitive(f.b, **r, slot)),
+                  "{\"magFilter\":9729,\"minFilter\":" + std::to_string(rows[slot].min_filter) +
+                      ",\"wrapS\":10497,\"wrapT\":10497}")
+            << rows[slot].selector;
+}
+
 }  // namespace
 }  // namespace qz::extract
