@@ -198,11 +198,12 @@ TEST(LevelScene, PartsDamagedOrMissing) {
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(ctx.skipped(), c.notes);
         const std::string names = testing::run_output(
-            "python3 -c \"import json, sys; d = json.load(open(sys.argv[1])); print([s['name'] for s in d['scenes']])"
-            "\" '" + (dir / "out/levels/03/level.gltf").string() + "'");
+            "python3 -c \"import json, sys; d = json.load(open(sys.argv[1])); print([s['name'] for s in d['scenes']], "
+            "[n['name'] for n in d['nodes'] if n['name'].startswith('moby_')])\" '" +
+            (dir / "out/levels/03/level.gltf").string() + "'");
         std::string want = "[";
         for (const std::string& n : c.scenes) want += (want.size() > 1 ? ", '" : "'") + n + "'";
-        EXPECT_EQ(names, want + "]\n");
+        EXPECT_EQ(names, want + "] " + (c.spec.mobys_damaged ? "[]" : "['moby_1234_0']") + "\n");
     }
 }
 
