@@ -52,7 +52,7 @@ std::optional<uint8_t> class_texture_number(std::span<const uint8_t> table_entry
     return k;
 }
 
-std::optional<TextureRef> class_texture(const LevelTextureTable& table, TextureKind kind, std::optional<uint8_t> k) {
+std::optional<TextureRef> class_mesh_texture(const LevelTextureTable& table, TextureKind kind, std::optional<uint8_t> k) {
     if (!k) return std::nullopt;
     const auto it = table.textures.find({kind, *k});
     if (it == table.textures.end()) return std::nullopt;
@@ -68,7 +68,7 @@ uint64_t class_mesh_material(MaterialCache& cache, GltfBuilder& b, std::string_v
 
 // One primitive under construction: its streams and, per (packet, vertex
 // index), the vertex already emitted.
-struct ClassPrimitive {
+struct ClassMeshPrimitive {
     MeshStreams streams;
     std::map<std::pair<uint32_t, uint16_t>, uint32_t> emitted;
 };
@@ -80,7 +80,7 @@ const char* const kTieAttributesNote =
 const char* const kShrubAttributesNote =
     "_PS2_SHRUB_SLOTS = (normal / instance palette index, VU1 stop flag, 0, 0); NORMAL = that class normal";
 
-void add_tie_vertex(ClassPrimitive& prim, const formats::TieClass& c, uint32_t packet, uint16_t index,
+void add_tie_vertex(ClassMeshPrimitive& prim, const formats::TieClass& c, uint32_t packet, uint16_t index,
                     const formats::TieVertex& v) {
     const auto [it, fresh] =
         prim.emitted.try_emplace({packet, index}, static_cast<uint32_t>(prim.streams.positions.size()));
@@ -96,11 +96,11 @@ void add_tie_vertex(ClassPrimitive& prim, const formats::TieClass& c, uint32_t p
                       uint32_t{v.fat} << 24);
 }
 
-JsonValue tie_primitive(const ClassMeshContext& ctx, GltfBuilder& b, MaterialCache& cache, const formats::TieClass& c,
-                        uint16_t ad_gif, ClassPrimitive& prim) {
+JsonValue tie_class_primitive(const ClassMeshContext& ctx, GltfBuilder& b, MaterialCache& cache, const formats::TieClass& c,
+                        uint16_t ad_gif, ClassMeshPrimitive& prim) {
     orient_triangles(prim.streams);
     const std::optional<uint8_t> k = class_texture_number(c.table_entry.bytes, ad_gif);
-    const std::optional<TextureRef> texture = class_texture(ctx.textures, TextureKind::Tie, k);
+    const std::optional<TextureRef> texture = class_mesh_texture(ctx.textures, TextureKind::Tie, k);
     std::array<uint32_t, 4> sampler = kClassMeshDefaultSampler;
     JsonValue extras = json_obj_with_opt_u8(json_obj_with_u16(JsonValue::object(), "ad_gif", ad_gif), "texture_index", k);
     if (ad_gif < c.ad_gifs.size()) {
@@ -139,12 +139,12 @@ XResult<std::array<std::optional<uint64_t>, 3>> export_tie_class(const ClassMesh
                                                                  MaterialCache& cache, const formats::TieClass& c) {
     std::array<std::optional<uint64_t>, 3> out;
     for (uint32_t lod = 0; lod < 3; ++lod) {
-        std::map<uint16_t, ClassPrimitive> prims;
+        std::map<uint16_t, ClassMeshPrimitive> prims;
         const std::vector<formats::TiePacket>& packets = c.packets[lod];
         for (uint32_t p = 0; p < packets.size(); ++p) {
             const formats::TiePacket& packet = packets[p];
             for (const formats::TieTriangle& t : formats::tie_packet_triangles(packet)) {
-                ClassPrimitive& prim = prims[t[3]];
+                ClassMeshPrimitive& prim = prims[t[3]];
                 for (size_t corner = 0; corner < 3; ++corner) {
                     if (t[corner] >= packet.vertices.size()) return class_record_fault(ctx.core, "tie", c.class_id);
                     add_tie_vertex(prim, c, p, t[corner], packet.vertices[t[corner]]);
@@ -153,7 +153,7 @@ XResult<std::array<std::optional<uint64_t>, 3>> export_tie_class(const ClassMesh
         }
         if (prims.empty()) continue;
         JsonArray primitives;
-        for (auto& [ad_gif, prim] : prims) primitives.push_back(tie_primitive(ctx, b, cache, c, ad_gif, prim));
+        for (auto& [ad_gif, prim] : prims) primitives.push_back(tie_class_primitive(ctx, b, cache, c, ad_gif, prim));
         const std::array<float, 4> sphere = class_mesh_floats(c.header.bsphere_bits());
         JsonValue extras = json_obj_with_i32(JsonValue::object(), "o_class", c.class_id);
         extras = json_obj_with_u32(std::move(extras), "lod", lod);
@@ -172,7 +172,7 @@ XResult<std::array<std::optional<uint64_t>, 3>> export_tie_class(const ClassMesh
 
 namespace {
 
-void add_shrub_vertex(ClassPrimitive& prim, const formats::ShrubClass& c, uint32_t packet, uint16_t index,
+void add_shrub_vertex(ClassMeshPrimitive& prim, const formats::ShrubClass& c, uint32_t packet, uint16_t index,
                       const formats::ShrubVertex& v) {
     const auto [it, fresh] =
         prim.emitted.try_emplace({packet, index}, static_cast<uint32_t>(prim.streams.positions.size()));
@@ -203,12 +203,12 @@ JsonValue shrub_billboard_texture(const ClassMeshContext& ctx, int32_t class_id)
 XResult<std::optional<uint64_t>> export_shrub_class(const ClassMeshContext& ctx, GltfBuilder& b, MaterialCache& cache,
                                                     const formats::ShrubClass& c) {
     std::unordered_map<uint16_t, const std::array<uint8_t, 64>*> samplers;
-    std::map<uint16_t, ClassPrimitive> prims;
+    std::map<uint16_t, ClassMeshPrimitive> prims;
     for (uint32_t p = 0; p < c.packets.size(); ++p) {
         const formats::ShrubPacket& packet = c.packets[p];
         for (const std::array<uint8_t, 64>& r : packet.ad_gifs) samplers.try_emplace(formats::load_le16(&r[48]), &r);
         for (const formats::ShrubTriangle& t : formats::shrub_packet_triangles(packet)) {
-            ClassPrimitive& prim = prims[t[3]];
+            ClassMeshPrimitive& prim = prims[t[3]];
             for (size_t corner = 0; corner < 3; ++corner) {
                 if (t[corner] >= packet.vertices.size()) return class_record_fault(ctx.core, "shrub", c.class_id);
                 add_shrub_vertex(prim, c, p, t[corner], packet.vertices[t[corner]]);
@@ -220,7 +220,7 @@ XResult<std::optional<uint64_t>> export_shrub_class(const ClassMeshContext& ctx,
     for (auto& [slot, prim] : prims) {
         orient_triangles(prim.streams);
         const std::optional<uint8_t> k = class_texture_number(c.table_entry.bytes, slot);
-        const std::optional<TextureRef> texture = class_texture(ctx.textures, TextureKind::Shrub, k);
+        const std::optional<TextureRef> texture = class_mesh_texture(ctx.textures, TextureKind::Shrub, k);
         std::array<uint32_t, 4> sampler = kClassMeshDefaultSampler;
         if (const auto it = samplers.find(slot); it != samplers.end()) {
             const std::span<const uint8_t> r = *it->second;

@@ -14,7 +14,7 @@ namespace qz::extract {
 
 namespace {
 
-const char* const kTieColourNote =
+const char* const kSceneTieColourNote =
     "per light slot (_PS2_TIE_SLOTS.x): RGBA5551 ambient, expanded like PEXT5 (5 bits to bits 7..3, alpha bit to "
     "0x80)";
 const char* const kLodSceneNote = "tfrag strip list and tie meshes of this LOD; shrubs and mobys are in scene 0";
@@ -33,14 +33,14 @@ JsonValue scene_matrix(const std::array<float, 16>& m) {
 float scene_f32_at(const formats::MobyInstanceRecord& r, size_t at) { return std::bit_cast<float>(r.u32(at)); }
 
 // What one export builds up; all of it is owned by the call.
-struct SceneBuild {
+struct LevelSceneBuild {
     GltfBuilder b = gltf_builder_new();
     MaterialCache cache;
     std::array<std::vector<uint64_t>, 3> tie_nodes;
     std::vector<uint64_t> shrub_nodes, moby_nodes;
 };
 
-void add_tie_nodes(SceneBuild& s, ExportContext& ctx, uint32_t level, std::span<const formats::TieInstance> ties,
+void scene_tie_nodes(LevelSceneBuild& s, ExportContext& ctx, uint32_t level, std::span<const formats::TieInstance> ties,
                    const std::unordered_map<int32_t, TierMeshes>& classes) {
     for (size_t i = 0; i < ties.size(); ++i) {
         const formats::TieInstance& t = ties[i];
@@ -59,7 +59,7 @@ void add_tie_nodes(SceneBuild& s, ExportContext& ctx, uint32_t level, std::span<
                 extras = json_obj_with_i32(std::move(extras), "occlusion_index", t.occlusion_index);
                 extras = json_obj_with_i32(std::move(extras), "directional_lights", t.directional_lights);
                 extras = json_obj_with_u16_list(std::move(extras), "ambient_rgba5551", t.ambient_rgba5551);
-                extras = json_obj_with_str(std::move(extras), "colour_note", kTieColourNote);
+                extras = json_obj_with_str(std::move(extras), "colour_note", kSceneTieColourNote);
             }
             JsonValue node =
                 gltf_node_object(fmt::format("tie_{:04}_{}", t.o_class, i), it->second[tier], std::move(extras));
@@ -69,7 +69,7 @@ void add_tie_nodes(SceneBuild& s, ExportContext& ctx, uint32_t level, std::span<
     }
 }
 
-void add_shrub_nodes(SceneBuild& s, ExportContext& ctx, uint32_t level,
+void scene_shrub_nodes(LevelSceneBuild& s, ExportContext& ctx, uint32_t level,
                      std::span<const formats::ShrubInstance> shrubs,
                      const std::unordered_map<int32_t, std::optional<uint64_t>>& classes) {
     for (size_t i = 0; i < shrubs.size(); ++i) {
@@ -93,7 +93,7 @@ void add_shrub_nodes(SceneBuild& s, ExportContext& ctx, uint32_t level,
     }
 }
 
-void add_moby_nodes(SceneBuild& s, std::string_view folder, uint32_t level,
+void scene_moby_nodes(LevelSceneBuild& s, std::string_view folder, uint32_t level,
                     std::span<const formats::MobyInstanceRecord> mobys) {
     for (size_t i = 0; i < mobys.size(); ++i) {
         const formats::MobyInstanceRecord& m = mobys[i];
@@ -117,7 +117,7 @@ void add_moby_nodes(SceneBuild& s, std::string_view folder, uint32_t level,
 }
 
 // The node naming a tier's tfrag mesh, when the tier has one.
-void add_tfrag_node(SceneBuild& s, std::vector<uint64_t>& children, std::string name,
+void scene_tfrag_node(LevelSceneBuild& s, std::vector<uint64_t>& children, std::string name,
                     const std::optional<uint64_t>& mesh) {
     if (mesh) children.push_back(gltf_push_value(s.b.nodes, gltf_node_object(std::move(name), mesh, std::nullopt)));
 }
@@ -164,7 +164,7 @@ XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint3
     const Bytes gameplay(gameplay_bytes.data(), gameplay_bytes.size());
     const Bytes core_data(core.core.data(), core.core.size());
     const ClassMeshContext mesh_ctx{folder, core, textures};
-    SceneBuild s;
+    LevelSceneBuild s;
 
     const auto core_fault = [&](const formats::FormatError& e) { return archive_format_error(core_path, e); };
     const auto gameplay_fault = [&](const formats::FormatError& e) {
@@ -190,7 +190,7 @@ XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint3
     QZ_TRY(const auto tie_map, export_tie_classes(mesh_ctx, s.b, s.cache, *tie_classes));
     const formats::FResult<std::vector<formats::TieInstance>> ties = formats::read_tie_instances(gameplay);
     if (!ties.ok()) return gameplay_fault(ties.error());
-    add_tie_nodes(s, ctx, level, *ties, tie_map);
+    scene_tie_nodes(s, ctx, level, *ties, tie_map);
 
     // Shrubs.
     const formats::FResult<std::vector<formats::ShrubClass>> shrub_classes =
@@ -199,20 +199,20 @@ XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint3
     QZ_TRY(const auto shrub_map, export_shrub_classes(mesh_ctx, s.b, s.cache, *shrub_classes));
     const formats::FResult<std::vector<formats::ShrubInstance>> shrubs = formats::read_shrub_instances(gameplay);
     if (!shrubs.ok()) return gameplay_fault(shrubs.error());
-    add_shrub_nodes(s, ctx, level, *shrubs, shrub_map);
+    scene_shrub_nodes(s, ctx, level, *shrubs, shrub_map);
 
     // Mobys: a damaged section leaves them out.
     const formats::FResult<std::vector<formats::MobyInstanceRecord>> mobys =
         formats::read_moby_instance_records(gameplay);
     if (mobys.ok()) {
-        add_moby_nodes(s, folder, level, *mobys);
+        scene_moby_nodes(s, folder, level, *mobys);
     } else {
         note_skipped(ctx, fmt::format("{} moby instances: {}", gameplay_path, mobys.error().message()));
     }
 
     // Scene 0 and the two coarser tiers.
     std::vector<uint64_t> children;
-    add_tfrag_node(s, children, "tfrag", tfrag_meshes[0]);
+    scene_tfrag_node(s, children, "tfrag", tfrag_meshes[0]);
     children.push_back(gltf_group_node(s.b, "ties", s.tie_nodes[0]));
     children.push_back(gltf_group_node(s.b, "shrubs", s.shrub_nodes));
     children.push_back(gltf_group_node(s.b, "mobys", s.moby_nodes));
@@ -220,7 +220,7 @@ XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint3
     gltf_scene(s.b, "level", std::span<const uint64_t>(&root, 1), std::nullopt);
     for (size_t tier = 1; tier < 3; ++tier) {
         std::vector<uint64_t> lod_children;
-        add_tfrag_node(s, lod_children, fmt::format("tfrag_lod{}", tier), tfrag_meshes[tier]);
+        scene_tfrag_node(s, lod_children, fmt::format("tfrag_lod{}", tier), tfrag_meshes[tier]);
         lod_children.push_back(gltf_group_node(s.b, fmt::format("ties_lod{}", tier), s.tie_nodes[tier]));
         const uint64_t lod_root =
             gltf_root_node(s.b, fmt::format("level_{:02}_lod{}", level, tier), std::move(lod_children));
