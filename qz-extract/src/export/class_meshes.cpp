@@ -18,8 +18,7 @@ constexpr uint32_t kClassMeshLinear = 9729;
 constexpr uint32_t kClassMeshRepeat = 10497;
 constexpr uint32_t kClassMeshClamp = 33071;
 // Magnification, minification, wrap S, wrap T of a draw without an ad-gif record.
-constexpr std::array<uint32_t, 4> kClassMeshDefaultSampler{kClassMeshLinear, 9985, kClassMeshRepeat,
-                                                           kClassMeshRepeat};
+constexpr std::array<uint32_t, 4> kClassMeshDefaultSampler{kClassMeshLinear, 9985, kClassMeshRepeat, kClassMeshRepeat};
 constexpr uint8_t kNoClassTexture = 255;
 
 uint32_t class_mesh_le32(std::span<const uint8_t> bytes, size_t at) { return formats::load_le32(&bytes[at]); }
@@ -52,7 +51,8 @@ std::optional<uint8_t> class_texture_number(std::span<const uint8_t> table_entry
     return k;
 }
 
-std::optional<TextureRef> class_mesh_texture(const LevelTextureTable& table, TextureKind kind, std::optional<uint8_t> k) {
+std::optional<TextureRef> class_mesh_texture(const LevelTextureTable& table, TextureKind kind,
+                                             std::optional<uint8_t> k) {
     if (!k) return std::nullopt;
     const auto it = table.textures.find({kind, *k});
     if (it == table.textures.end()) return std::nullopt;
@@ -96,13 +96,14 @@ void add_tie_vertex(ClassMeshPrimitive& prim, const formats::TieClass& c, uint32
                       uint32_t{v.fat} << 24);
 }
 
-JsonValue tie_class_primitive(const ClassMeshContext& ctx, GltfBuilder& b, MaterialCache& cache, const formats::TieClass& c,
-                        uint16_t ad_gif, ClassMeshPrimitive& prim) {
+JsonValue tie_class_primitive(const ClassMeshContext& ctx, GltfBuilder& b, MaterialCache& cache,
+                              const formats::TieClass& c, uint16_t ad_gif, ClassMeshPrimitive& prim) {
     orient_triangles(prim.streams);
     const std::optional<uint8_t> k = class_texture_number(c.table_entry.bytes, ad_gif);
     const std::optional<TextureRef> texture = class_mesh_texture(ctx.textures, TextureKind::Tie, k);
     std::array<uint32_t, 4> sampler = kClassMeshDefaultSampler;
-    JsonValue extras = json_obj_with_opt_u8(json_obj_with_u16(JsonValue::object(), "ad_gif", ad_gif), "texture_index", k);
+    JsonValue extras =
+        json_obj_with_opt_u8(json_obj_with_u16(JsonValue::object(), "ad_gif", ad_gif), "texture_index", k);
     if (ad_gif < c.ad_gifs.size()) {
         const std::span<const uint8_t> r = c.ad_gifs[ad_gif];
         sampler = class_mesh_sampler(class_mesh_le32(r, 20), (class_mesh_le32(r, 48) & 1) != 0,
@@ -113,8 +114,8 @@ JsonValue tie_class_primitive(const ClassMeshContext& ctx, GltfBuilder& b, Mater
             json_obj_push_string(regs, kRegisterNames[i], class_mesh_hex(class_mesh_le64(r, 16 * i)));
         json_obj_push_object(extras, "ad_gif_regs", std::move(regs));
     }
-    const uint64_t material = class_mesh_material(cache, b, ctx.folder, DrawState{1, 0x60, "tie", 0x5360B}, texture,
-                                                  sampler);
+    const uint64_t material =
+        class_mesh_material(cache, b, ctx.folder, DrawState{1, 0x60, "tie", 0x5360B}, texture, sampler);
     return mesh_primitive_named(b, prim.streams, "_PS2_TIE_SLOTS", material, std::move(extras));
 }
 
@@ -162,7 +163,8 @@ XResult<std::array<std::optional<uint64_t>, 3>> export_tie_class(const ClassMesh
         extras = json_obj_with_vec3(std::move(extras), "lod_distances",
                                     {c.header.lod_distance(0), c.header.lod_distance(1), c.header.lod_distance(2)});
         extras = json_obj_with_str(std::move(extras), "attributes", kTieAttributesNote);
-        JsonValue mesh = json_obj_with_string(JsonValue::object(), "name", fmt::format("tie_{:04}_lod{}", c.class_id, lod));
+        JsonValue mesh =
+            json_obj_with_string(JsonValue::object(), "name", fmt::format("tie_{:04}_lod{}", c.class_id, lod));
         json_obj_push_value(mesh, "primitives", JsonValue(std::move(primitives)));
         json_obj_push_object(mesh, "extras", std::move(extras));
         out[lod] = gltf_push_value(b.meshes, std::move(mesh));
@@ -227,8 +229,8 @@ XResult<std::optional<uint64_t>> export_shrub_class(const ClassMeshContext& ctx,
             sampler = class_mesh_sampler(class_mesh_le32(r, 4), (class_mesh_le32(r, 16) & 1) != 0,
                                          (class_mesh_le32(r, 20) & 1) != 0);
         }
-        const uint64_t material = class_mesh_material(cache, b, ctx.folder, DrawState{1, 0x20, "shrub", 0x5320B},
-                                                      texture, sampler);
+        const uint64_t material =
+            class_mesh_material(cache, b, ctx.folder, DrawState{1, 0x20, "shrub", 0x5320B}, texture, sampler);
         JsonValue extras =
             json_obj_with_opt_u8(json_obj_with_u16(JsonValue::object(), "texture_slot", slot), "texture_index", k);
         primitives.push_back(mesh_primitive_named(b, prim.streams, "_PS2_SHRUB_SLOTS", material, std::move(extras)));

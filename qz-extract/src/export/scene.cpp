@@ -41,12 +41,13 @@ struct LevelSceneBuild {
 };
 
 void scene_tie_nodes(LevelSceneBuild& s, ExportContext& ctx, uint32_t level, std::span<const formats::TieInstance> ties,
-                   const std::unordered_map<int32_t, TierMeshes>& classes) {
+                     const std::unordered_map<int32_t, TierMeshes>& classes) {
     for (size_t i = 0; i < ties.size(); ++i) {
         const formats::TieInstance& t = ties[i];
         const auto it = classes.find(t.o_class);
         if (it == classes.end()) {
-            note_skipped(ctx, fmt::format("level {:02} tie instance {}: class {} has no geometry", level, i, t.o_class));
+            note_skipped(ctx,
+                         fmt::format("level {:02} tie instance {}: class {} has no geometry", level, i, t.o_class));
             continue;
         }
         for (size_t tier = 0; tier < 3; ++tier) {
@@ -70,8 +71,8 @@ void scene_tie_nodes(LevelSceneBuild& s, ExportContext& ctx, uint32_t level, std
 }
 
 void scene_shrub_nodes(LevelSceneBuild& s, ExportContext& ctx, uint32_t level,
-                     std::span<const formats::ShrubInstance> shrubs,
-                     const std::unordered_map<int32_t, std::optional<uint64_t>>& classes) {
+                       std::span<const formats::ShrubInstance> shrubs,
+                       const std::unordered_map<int32_t, std::optional<uint64_t>>& classes) {
     for (size_t i = 0; i < shrubs.size(); ++i) {
         const formats::ShrubInstance& sh = shrubs[i];
         const auto it = classes.find(sh.o_class);
@@ -94,7 +95,7 @@ void scene_shrub_nodes(LevelSceneBuild& s, ExportContext& ctx, uint32_t level,
 }
 
 void scene_moby_nodes(LevelSceneBuild& s, std::string_view folder, uint32_t level,
-                    std::span<const formats::MobyInstanceRecord> mobys) {
+                      std::span<const formats::MobyInstanceRecord> mobys) {
     for (size_t i = 0; i < mobys.size(); ++i) {
         const formats::MobyInstanceRecord& m = mobys[i];
         const int32_t o_class = m.i32(24);
@@ -118,7 +119,7 @@ void scene_moby_nodes(LevelSceneBuild& s, std::string_view folder, uint32_t leve
 
 // The node naming a tier's tfrag mesh, when the tier has one.
 void scene_tfrag_node(LevelSceneBuild& s, std::vector<uint64_t>& children, std::string name,
-                    const std::optional<uint64_t>& mesh) {
+                      const std::optional<uint64_t>& mesh) {
     if (mesh) children.push_back(gltf_push_value(s.b.nodes, gltf_node_object(std::move(name), mesh, std::nullopt)));
 }
 
@@ -133,8 +134,8 @@ std::array<float, 4> euler_to_quat(const std::array<float, 3>& angles) {
 }
 
 XResult<std::unordered_map<int32_t, TierMeshes>> export_tie_classes(const ClassMeshContext& ctx, GltfBuilder& b,
-                                                                     MaterialCache& cache,
-                                                                     std::span<const formats::TieClass> classes) {
+                                                                    MaterialCache& cache,
+                                                                    std::span<const formats::TieClass> classes) {
     std::unordered_map<int32_t, TierMeshes> out;
     for (const formats::TieClass& c : classes) {
         QZ_TRY(const TierMeshes meshes, export_tie_class(ctx, b, cache, c));
@@ -167,13 +168,11 @@ XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint3
     LevelSceneBuild s;
 
     const auto core_fault = [&](const formats::FormatError& e) { return archive_format_error(core_path, e); };
-    const auto gameplay_fault = [&](const formats::FormatError& e) {
-        return archive_format_error(gameplay_path, e);
-    };
+    const auto gameplay_fault = [&](const formats::FormatError& e) { return archive_format_error(gameplay_path, e); };
 
     // Terrain.
-    const formats::FResult<std::optional<Bytes>> tfrag_block = formats::find_core_block(core.header.blocks, core_data,
-                                                                                         "tfrags");
+    const formats::FResult<std::optional<Bytes>> tfrag_block =
+        formats::find_core_block(core.header.blocks, core_data, "tfrags");
     if (!tfrag_block.ok()) return core_fault(tfrag_block.error());
     const Bytes tfrag_bytes = tfrag_block->value_or(Bytes{});
     const formats::FResult<std::vector<formats::Tfrag>> tfrags = formats::parse_tfrag_block(tfrag_bytes);
@@ -248,8 +247,7 @@ XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint3
     JsonValue asset = json_obj_with_u32(JsonValue::object(), "level", level);
     json_obj_push_value(asset, "sources",
                         JsonValue(JsonArray{JsonValue(core_path), JsonValue(level_file_path(core, "core_index.bin")),
-                                            JsonValue(level_file_path(core, "gs_ram.bin")),
-                                            JsonValue(gameplay_path)}));
+                                            JsonValue(level_file_path(core, "gs_ram.bin")), JsonValue(gameplay_path)}));
     json_obj_push_str(asset, "units",
                       "game world units (1024 raw tfrag units = 1); buffers are Z up, the scene roots rotate to Y up");
     json_obj_push_object(asset, "tfrag_lod", std::move(lod));

@@ -64,8 +64,8 @@ std::array<float, 4> euler_to_quat(const std::array<float, 3>& angles);
 // The meshes of every class, by class id; a later class with the same id
 // takes the entry (the earlier meshes stay in the document).
 XResult<std::unordered_map<int32_t, TierMeshes>> export_tie_classes(const ClassMeshContext& ctx, GltfBuilder& b,
-                                                                     MaterialCache& cache,
-                                                                     std::span<const formats::TieClass> classes);
+                                                                    MaterialCache& cache,
+                                                                    std::span<const formats::TieClass> classes);
 XResult<std::unordered_map<int32_t, std::optional<uint64_t>>> export_shrub_classes(
     const ClassMeshContext& ctx, GltfBuilder& b, MaterialCache& cache, std::span<const formats::ShrubClass> classes);
 

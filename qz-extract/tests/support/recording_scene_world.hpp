@@ -20,8 +20,9 @@ inline uint64_t recording_scene_mesh(GltfBuilder& b, const std::string& name) {
     s.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     s.indices = {0, 1, 2};
     JsonValue mesh = json_obj_with_string(JsonValue::object(), "name", name);
-    json_obj_push_value(mesh, "primitives",
-                        JsonValue(JsonArray{mesh_primitive_opt_material(b, s, "_PS2_SLOTS", std::nullopt, std::nullopt)}));
+    json_obj_push_value(
+        mesh, "primitives",
+        JsonValue(JsonArray{mesh_primitive_opt_material(b, s, "_PS2_SLOTS", std::nullopt, std::nullopt)}));
     return gltf_push_value(b.meshes, std::move(mesh));
 }
 
@@ -33,8 +34,8 @@ public:
 
     XResult<TierMeshes> tfrag_meshes(std::span<const formats::Tfrag> tfrags, const ClassMeshContext& ctx,
                                      GltfBuilder& b, MaterialCache&) const override {
-        calls.push_back(fmt::format("tfrag_meshes {} tfrags, level {} in {}", tfrags.size(), ctx.core.level,
-                                    ctx.folder));
+        calls.push_back(
+            fmt::format("tfrag_meshes {} tfrags, level {} in {}", tfrags.size(), ctx.core.level, ctx.folder));
         if (tfrag_error) return *tfrag_error;
         TierMeshes out;
         for (size_t t = 0; t < 3; ++t) {
