@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qz-extract/src/export/scene.hpp"
+#include "qz-extract/src/export/textures.hpp"
 #include "qz-extract/tests/support/disc_builder.hpp"
 #include "qz-extract/tests/support/export_scene_folder.hpp"
 #include "qz-extract/tests/support/recording_scene_world.hpp"
@@ -130,6 +131,13 @@ TEST(LevelScene, FixtureLevelDocument) {
     // The pair, pinned.
     EXPECT_EQ(testing::sha1sum_of(gltf) + " " + testing::sha1sum_of(dir / "out/levels/03/level.bin"),
               "eddea5a749533c13e9fbda3170c0c1fb425a5959 e657296c6fcea1a2ae41b05998d0bcae44d11a48");
+    // The billboard the scene names (class 3, second in the shrub class
+    // table) is the one the texture export writes for that table position.
+    ExportContext textures_ctx(dir / "out");
+    ASSERT_TRUE(export_level_textures(dir / "data", textures_ctx, 3).ok());
+    EXPECT_TRUE(fs::exists(dir / "out/levels/03" / "../../textures/levels/03/billboard/0003_4x4.png"));
+    const std::string sidecar = testing::read_file(dir / "out/textures/levels/03/billboard/0003_4x4.json");
+    EXPECT_NE(sidecar.find("\"shrub_class_index\": 1"), std::string::npos) << sidecar;
 }
 
 // What each damaged or missing part does: the level fails (and writes
