@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,23 +38,23 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ") && l.ends_with(" exporter is not part of this build yet");
     });
-    EXPECT_EQ(skipped, 6);
+    EXPECT_EQ(skipped, 5);
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    // The level's textures, moby classes, scene, description and texts, and
-    // export-info.json.
-    EXPECT_TRUE(closing->starts_with("exported 125 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
-    EXPECT_TRUE(closing->ends_with(" s (12 items skipped, named above)")) << *closing;
+    // The level's textures, moby classes, scene, description, collision and
+    // texts, and export-info.json.
+    EXPECT_TRUE(closing->starts_with("exported 127 files, 0.9 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->ends_with(" s (11 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 124,\n"
-                                 "  \"bytes\": 807187,\n  \"folders\": {\n    \"levels\": {\n"
-                                 "      \"files\": 12,\n      \"bytes\": 46492\n    },\n    \"models\": {\n"
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 126,\n"
+                                 "  \"bytes\": 941709,\n  \"folders\": {\n    \"levels\": {\n"
+                                 "      \"files\": 14,\n      \"bytes\": 181014\n    },\n    \"models\": {\n"
                                  "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"text\": {\n"
                                  "      \"files\": 2,\n      \"bytes\": 678\n    },\n    \"textures\": {\n"
                                  "      \"files\": 48,\n      \"bytes\": 94256\n    }\n  },\n"))
@@ -72,13 +74,16 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     }
     EXPECT_EQ(pngs, 24u);
     EXPECT_EQ(sidecars, 24u);
-    EXPECT_EQ(documents, 32u);
+    EXPECT_EQ(documents, 33u);
     EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
     const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
     EXPECT_EQ(std::system(("python3 -c '" + json_check + "'" + json_args).c_str()), 0);
     // The demo level's help texts: the two language slots it fills.
     EXPECT_TRUE(fs::exists(target / "text/levels/01/en.json"));
     EXPECT_TRUE(fs::exists(target / "text/levels/01/fr.json"));
+    // The level's collision, grouped by surface.
+    EXPECT_TRUE(fs::exists(target / "levels/01/collision.gltf"));
+    EXPECT_TRUE(fs::exists(target / "levels/01/collision.bin"));
     // Any JSON reader takes it.
     EXPECT_EQ(std::system(("python3 -m json.tool '" + (target / "export-info.json").string() + "' >/dev/null").c_str()),
               0);
@@ -125,6 +130,78 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     // to the level or to the writers shows here.
     const std::string listing = export_tree_listing(target, "levels");
     EXPECT_EQ(hex_lower(sha1_digest(listing)), "6038628a97459776f400cee1b510a6036641d1a3") << listing;
+}
+
+TEST(ExportProgram, DemoFolderModelsAndLevels) {
+    const fs::path dir = testing::fresh_dir("export-program-models-levels");
+    const fs::path demo = dir / "demo";
+    testing::run("'" + std::string(QZ_BINARY_DIR) + "/bin/quelm-demo-folder' '" + demo.string() + "' >/dev/null");
+    const fs::path target = demo / "exports";
+    const auto r = testing::run_program_binary(
+        {"export", "--out", demo.string(), "--what", "models,levels", "--level", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto lines = lines_of(r.out + r.err);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "exporting textures, models, levels for 1 level(s) to " + target.string()),
+              lines.end())
+        << r.out << r.err;
+    // Only the particle, effect and HUD images are noted.
+    std::vector<std::string> skipped;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(skipped),
+                 [](const std::string& l) { return l.starts_with("skipped: "); });
+    EXPECT_EQ(skipped, (std::vector<std::string>{
+                           "skipped: levels/01: the particle, effect and HUD texture exporter is not part of this "
+                           "build yet"}))
+        << r.out << r.err;
+    const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.starts_with("exported ");
+    });
+    ASSERT_NE(closing, lines.end()) << r.out << r.err;
+    EXPECT_TRUE(closing->starts_with("exported 123 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
+
+    // The files it lists: textures with their sidecars, every class pair,
+    // the scene pair, the ten descriptions and export-info.json; nothing of another kind.
+    std::map<std::string, size_t> per_folder;
+    std::string png_args, json_args;
+    for (const auto& e : fs::recursive_directory_iterator(target)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), target).generic_string();
+        const size_t slash = rel.rfind('/');
+        ++per_folder[(slash == std::string::npos ? std::string(".") : rel.substr(0, slash)) + " " +
+                     e.path().extension().string()];
+        if (rel.ends_with(".png")) png_args += " '" + e.path().string() + "'";
+        if (rel.ends_with(".json") || rel.ends_with(".gltf")) json_args += " '" + e.path().string() + "'";
+    }
+    EXPECT_EQ(per_folder, (std::map<std::string, size_t>{
+                              {". .json", 1},
+                              {"levels/01 .bin", 1},
+                              {"levels/01 .gltf", 1},
+                              {"levels/01 .json", 10},
+                              {"models/levels/01/mobys .bin", 31},
+                              {"models/levels/01/mobys .gltf", 31},
+                              {"textures/levels/01/billboard .json", 1},
+                              {"textures/levels/01/billboard .png", 1},
+                              {"textures/levels/01/moby .json", 14},
+                              {"textures/levels/01/moby .png", 14},
+                              {"textures/levels/01/shrub .json", 1},
+                              {"textures/levels/01/shrub .png", 1},
+                              {"textures/levels/01/sky .json", 3},
+                              {"textures/levels/01/sky .png", 3},
+                              {"textures/levels/01/tfrag .json", 4},
+                              {"textures/levels/01/tfrag .png", 4},
+                              {"textures/levels/01/tie .json", 1},
+                              {"textures/levels/01/tie .png", 1},
+                          }));
+    EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
+    const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
+    EXPECT_EQ(std::system(("python3 -c '" + json_check + "'" + json_args).c_str()), 0);
+    for (const char* name : {"export-info.json", "levels/01/level.json", "models/levels/01/mobys/0000.gltf"})
+        EXPECT_EQ(std::system(("python3 -m json.tool '" + (target / name).string() + "' >/dev/null").c_str()), 0)
+            << name;
+    // The whole tree, pinned: a change to the demo level or to any of the
+    // three exporters shows here.
+    const std::string listing = export_tree_listing(target, ".");
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "8a159aa31e110806501805ee37357282d4c2435d") << listing;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/src/checked.hpp"
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/data/data_source.hpp"
@@ -222,9 +223,9 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
     if (start) {
         const game::StartState& s = start->progress;
         view.settings.options = menu_option_bytes(s);
-        view.settings.audio_switch = pause_word_low_byte(s.words_34_36[0]);
-        view.volume_1 = s.words_34_36[1];
-        view.volume_2 = s.words_34_36[2];
+        view.settings.audio_switch = pause_word_low_byte(qz::at(s.words_34_36, 0));
+        view.volume_1 = qz::at(s.words_34_36, 1);
+        view.volume_2 = qz::at(s.words_34_36, 2);
         view.quick_select = pause_ring_slots(s);
         view.quick_select_usage.play_time = pause_play_time(*start).to_host();
     }
@@ -237,8 +238,8 @@ game::MenuGameView menu_game_view(const Play& play, const StartState* start) {
 }
 
 std::array<uint8_t, 6> menu_option_bytes(const game::StartState& s) {
-    return {pause_word_low_byte(s.words_21_27[4]), pause_word_low_byte(s.words_21_27[5]),
-            pause_word_low_byte(s.words_21_27[6]), s.flag_28, s.flag_29, s.flag_33};
+    return {pause_word_low_byte(qz::at(s.words_21_27, 4)), pause_word_low_byte(qz::at(s.words_21_27, 5)),
+            pause_word_low_byte(qz::at(s.words_21_27, 6)), s.flag_28, s.flag_29, s.flag_33};
 }
 
 bool apply_menu_page_writes(const game::MenuGameView& view, StartState* start, Play& play) {
@@ -256,15 +257,15 @@ bool apply_menu_page_writes(const game::MenuGameView& view, StartState* start, P
         changed = true;
     };
     const std::array<uint8_t, 6>& o = view.settings.options;
-    put(s.words_21_27[4], pause_word_with_low_byte(s.words_21_27[4], o[0]));
-    put(s.words_21_27[5], pause_word_with_low_byte(s.words_21_27[5], o[1]));
-    put(s.words_21_27[6], pause_word_with_low_byte(s.words_21_27[6], o[2]));
-    put(s.flag_28, o[3]);
-    put(s.flag_29, o[4]);
-    put(s.flag_33, o[5]);
-    put(s.words_34_36[0], pause_word_with_low_byte(s.words_34_36[0], view.settings.audio_switch));
-    put(s.words_34_36[1], view.volume_1);
-    put(s.words_34_36[2], view.volume_2);
+    put(qz::at(s.words_21_27, 4), pause_word_with_low_byte(qz::at(s.words_21_27, 4), qz::at(o, 0)));
+    put(qz::at(s.words_21_27, 5), pause_word_with_low_byte(qz::at(s.words_21_27, 5), qz::at(o, 1)));
+    put(qz::at(s.words_21_27, 6), pause_word_with_low_byte(qz::at(s.words_21_27, 6), qz::at(o, 2)));
+    put(s.flag_28, qz::at(o, 3));
+    put(s.flag_29, qz::at(o, 4));
+    put(s.flag_33, qz::at(o, 5));
+    put(qz::at(s.words_34_36, 0), pause_word_with_low_byte(qz::at(s.words_34_36, 0), view.settings.audio_switch));
+    put(qz::at(s.words_34_36, 1), view.volume_1);
+    put(qz::at(s.words_34_36, 2), view.volume_2);
     // A slot the pages left as they found it keeps its word (a negative one too).
     for (size_t k = 0; k < view.quick_select.size(); ++k) {
         int32_t& slot = qz::at(s.new_item_slots, k);

@@ -33,6 +33,18 @@ Play pause_watch_play(bool with_menu) {
     return play;
 }
 
+// A level exit is the flow request {11, level, 0}, with the console's two
+// words in the line.
+TEST(PauseWatchProgram, ALevelExitQueuesItsFlowRequest) {
+    Play play = pause_watch_play(false);
+    play.game.game.flow_requests = {{9, 10, 0}};
+    testing::internal::CaptureStdout();
+    queue_level_exit(play, 5);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "media: level exit: 0x15f5c0 = 5, 0x15f570 = 1 (DoSpaceTransition)\n");
+    EXPECT_EQ(play.game.game.flow_requests, (std::vector<game::FlowRequest>{{9, 10, 0}, {11, 5, 0}}));
+}
+
 // The program's watch serves the process-wide front-end requests (travel's
 // planet page, for one) and the pause run's own events (the scene system's)
 // in order, with the lines in the order they happened.

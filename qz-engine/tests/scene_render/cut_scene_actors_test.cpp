@@ -504,6 +504,33 @@ TEST(CutSceneActors, TheScenesAndTheGamesActorListsFollowTheLastPose) {
     EXPECT_TRUE(scene_actors_game_list(rig.set, joints).empty());
 }
 
+// A moby's class is 16 bits: the last of them still takes a slot and its
+// joint lists; one past it takes neither (it is not read as class 0).
+TEST(CutSceneActors, OnlySixteenBitClassesTakeSlotsAndJointLists) {
+    RecordingHost host;
+    host.level.emplace(0xFFFF, actor_class(0xFFFF, 2, 2, 0, 5));
+    host.level.emplace(0x10000, actor_class(0x10000, 2, 2, 0, 6));
+    formats::CutScene scene;
+    scene.chunks.resize(1);
+    scene.chunks[0].actors = {scene_record(0xFFFF, 2, 7), scene_record(0x10000, 2, 8)};
+    SceneActorSet set;
+    game::MobyArray table = moby_table(10, 2);
+    game::GameState state = game::game_state_new();
+    auto r = scene_actors_spawn(set, scene, host, {&table, &state, {}, 50, 1});
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->warnings, (std::vector<std::string>{"no free moby slot for actor class 65536"}));
+    ASSERT_EQ(set.actors.size(), 2u);
+    ASSERT_TRUE(set.actors[0].moby);
+    EXPECT_EQ(table.records[*set.actors[0].moby].class_id, 0xFFFF);
+    EXPECT_FALSE(set.actors[1].moby);
+    const std::map<uint16_t, std::vector<std::vector<uint8_t>>> joints = {{0xFFFF, {{1}}}, {0, {{2}}}};
+    const std::vector<game::SceneActor> listed = scene_actors_game_list(set, joints);
+    ASSERT_EQ(listed.size(), 2u);
+    ASSERT_TRUE(listed[0].joint_lists);
+    EXPECT_EQ(*listed[0].joint_lists, joints.at(0xFFFF));
+    EXPECT_FALSE(listed[1].joint_lists) << "class 0x10000 is not class 0";
+}
+
 TEST(CutSceneActors, ReleaseSkipsASlotPastTheTableAndKeepsStaticOnesApart) {
     ActorRig rig;
     game::MobyArray table = moby_table(10, 2);

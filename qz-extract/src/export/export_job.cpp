@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "qz-extract/src/export/collision.hpp"
 #include "qz-extract/src/export/level_json.hpp"
 #include "qz-extract/src/export/models.hpp"
 #include "qz-extract/src/export/scene.hpp"
@@ -61,6 +62,7 @@ ExporterTable built_exporter_table() {
                     },
                     export_level_json};
     t.row(ExportItemKind::Text).run = export_level_text;
+    t.row(ExportItemKind::Collision).run = export_collision;
     return t;
 }
 

@@ -14,6 +14,7 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/hero/engine_services.hpp"
+#include "qz-game/src/hero/gloves/decoy_tilt.hpp"
 
 namespace qz::game {
 
@@ -107,9 +108,6 @@ void gl_short_throw(HeroRecord& hero, MobyRecord& object, const ItemTickInfo& ti
 GlovePoint gl_velocity3(const MobyRecord& m, size_t offset) {
     return {glove_pvar_f32(m, offset), glove_pvar_f32(m, offset + 4), glove_pvar_f32(m, offset + 8)};
 }
-
-// The tilt angle atan2(a, b), 0 when both are 0.
-float gl_tilt(float a, float b) { return a == 0.0f && b == 0.0f ? 0.0f : host::atan2_f32(a, b); }
 
 }  // namespace
 
@@ -519,12 +517,9 @@ void decoy_glove_release(HeroRecord& hero, MobyArray& mobys, const GloveCall& ca
     gl_put_vel4(decoy, 16, {0.0f, 0.0f, 0.0f, 0.0f});
     decoy.state = 4;
     gl_put_u16(decoy, 68, 30);
-    const GlovePoint& n = hit.normal;
-    const float psi = gl_load(decoy.rotation.z);
-    const float a = n[0] * host::cos_f32(psi) + n[1] * host::sin_f32(psi);
-    const float b = n[1] * host::cos_f32(psi) - n[0] * host::sin_f32(psi);
-    gl_put_f32(decoy, 76, -gl_tilt(b, host::sqrt_f32(n[2] * n[2] + a * a)));
-    gl_put_f32(decoy, 80, gl_tilt(a, n[2]));
+    const DecoyTilt tilt = decoy_tilt_targets(gl_load(decoy.rotation.z), hit.normal);
+    gl_put_f32(decoy, 76, tilt.roll);
+    gl_put_f32(decoy, 80, tilt.pitch);
     moby_smooth_tilt(decoy);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "qz-game/src/hero/gloves/decoy_tilt.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/classes/enemy_routines.hpp"
 
@@ -58,15 +59,6 @@ struct ServicesContext;
 // the surface normal there. Nothing while the hero throws (state 114) or a
 // level change is pending. Standing on a moby with a trigger block, a landing
 // on such a moby is looked for first.
-// The roll and pitch that stand a decoy with the heading upright on a
-// surface of normal `n`.
-struct DecoyTilt {
-    float roll = 0.0f;
-    float pitch = 0.0f;
-    friend bool operator==(const DecoyTilt&, const DecoyTilt&) = default;
-};
-DecoyTilt decoy_tilt_targets(float heading, const std::array<float, 3>& n);
-
 // On a soft surface (ids 0, 1, 3, 8, 11, 12 and 13) the decoy bursts into
 // ten puffs and is gone: true. Any other id (-1 included) leaves it.
 bool decoy_pop(ServicesContext& ctx, uint64_t row, int32_t surface);

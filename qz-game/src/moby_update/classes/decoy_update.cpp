@@ -403,14 +403,6 @@ void du_landed(ServicesContext& ctx, uint64_t row) {
 
 }  // namespace
 
-DecoyTilt decoy_tilt_targets(float heading, const std::array<float, 3>& n) {
-    const float sh = host::sin_f32(heading), ch = host::cos_f32(heading);
-    const float a = n[1] * sh + n[0] * ch;
-    const float b = n[1] * ch - n[0] * sh;
-    const float r = host::sqrt_f32(n[2] * n[2] + a * a);
-    return {-hv::heading(b, r), hv::heading(a, n[2])};
-}
-
 bool decoy_pop(ServicesContext& ctx, uint64_t row, int32_t surface) {
     if (surface < 0 || surface > 31 || ((kDuPopKinds >> surface) & 1u) == 0) return false;
     const Ps2Float lo = duh::w(-0.2f), hi = duh::w(0.2f);

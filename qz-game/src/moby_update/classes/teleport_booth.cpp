@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/moby_rotation.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/services/moby_active.hpp"
 
 namespace qz::game {
 
@@ -50,11 +51,6 @@ float booth_f32(const MobyArray& t, uint64_t slot, uint64_t offset) {
 }
 void booth_put_f32(MobyArray& t, uint64_t slot, uint64_t offset, float value) {
     pvar_write_f32(t, slot, offset, Ps2Float::from_host(value));
-}
-
-uint8_t booth_grid_byte(const ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
-    return tpl ? tpl->kept_in_grid : 0;
 }
 
 // The linked mobys (words 20, 24, 28: row + 1) shown or hidden.
@@ -101,7 +97,7 @@ void booth_activate(ServicesContext& ctx, uint64_t slot) {
     MobyRecord& m = ctx.table[slot];
     m.flags = static_cast<uint16_t>(m.flags & ~kBoothHidden);
     m.always_active = 1;
-    m.kept_in_grid = booth_grid_byte(ctx, m.class_id);
+    m.kept_in_grid = class_grid_byte(ctx, m.class_id);
     booth_show_linked(ctx, slot, true);
     if (ctx.table[slot].state == booth_state::kInactive) ctx.table[slot].state = booth_state::kIdle;
 }
@@ -261,7 +257,7 @@ void teleporter_update(ServicesContext& ctx, uint64_t slot) {
             m.flags = static_cast<uint16_t>(m.flags | kBoothHiddenAll);
             return;
         }
-        m.kept_in_grid = booth_grid_byte(ctx, m.class_id);
+        m.kept_in_grid = class_grid_byte(ctx, m.class_id);
         m.flags = static_cast<uint16_t>(m.flags & ~kBoothHiddenAll);
     }
 

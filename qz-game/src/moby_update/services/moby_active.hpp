@@ -7,6 +7,9 @@ namespace qz::game {
 
 struct ServicesContext;
 
+// The grid byte of a class's spawn template; 0 for a class without one.
+uint8_t class_grid_byte(const ServicesContext& ctx, uint16_t class_id);
+
 // Switches a moby's update (flag 0x2 clear when on), visibility (the active
 // byte and flag 0x1) and grid membership (the class template's grid byte
 // when on, else 0); -1 leaves a switch alone. The grid byte stored, or, with

@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/moby_update/services/moby_active.hpp"
 
 namespace qz::game {
 
@@ -51,11 +52,6 @@ std::optional<uint64_t> flyer_target(const MobyArray& t, uint64_t row) {
     return static_cast<uint64_t>(k);
 }
 
-uint8_t grid_byte(const ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> spawn = ctx.classes.class_spawn_template(class_id);
-    return spawn ? spawn->kept_in_grid : 0;
-}
-
 // Inside its cuboid: both withdrawn; true when the update ends there.
 bool withdrawn(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
@@ -76,10 +72,10 @@ void shown_again(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     if (t[row].kept_in_grid != 0) return;
     t[row].flags = static_cast<uint16_t>(t[row].flags & ~kHiddenSkip);
-    t[row].kept_in_grid = grid_byte(ctx, t[row].class_id);
+    t[row].kept_in_grid = class_grid_byte(ctx, t[row].class_id);
     if (const std::optional<uint64_t> target = flyer_target(t, row)) {
         MobyRecord& m = t[*target];
-        m.kept_in_grid = grid_byte(ctx, m.class_id);
+        m.kept_in_grid = class_grid_byte(ctx, m.class_id);
         m.flags = static_cast<uint16_t>((m.flags & ~kTargetBits) | kTargetable);
     }
 }

@@ -29,6 +29,7 @@
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/spline/vector_helpers.hpp"
+#include "qz-game/src/moby_update/services/moby_active.hpp"
 
 namespace qz::game {
 
@@ -92,11 +93,6 @@ std::vector<uint64_t> tank_parts(const ServicesContext& ctx, uint64_t moby) {
 
 float tank_angle_of(float y, float x) { return (x == 0.0f && y == 0.0f) ? 0.0f : host::atan2_f32(y, x); }
 
-uint8_t tank_grid_byte(const ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
-    return tpl ? tpl->kept_in_grid : 0;
-}
-
 void tank_start_patrol(ServicesContext& ctx, uint64_t moby) {
     if (const std::optional<Ps2Vec> p = tank_path_first_point(ctx, moby, pv::kPatrolPath)) ctx.table[moby].position = *p;
     ctx.table[moby].state = st::kPatrol;
@@ -128,7 +124,7 @@ void tank_hide(ServicesContext& ctx, uint64_t moby, bool release) {
 
 void tank_activate(ServicesContext& ctx, uint64_t moby, int32_t kind) {
     MobyArray& t = ctx.table;
-    for (uint64_t p : tank_parts(ctx, moby)) t[p].kept_in_grid = tank_grid_byte(ctx, t[p].class_id);
+    for (uint64_t p : tank_parts(ctx, moby)) t[p].kept_in_grid = class_grid_byte(ctx, t[p].class_id);
     t[moby].flags |= 0x1000u;
     if (kind == static_cast<int32_t>(kNoTarget)) return;
     t[moby].state = st::kPatrol;
