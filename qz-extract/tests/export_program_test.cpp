@@ -45,7 +45,7 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
     // The level's textures, moby classes, scene, description, collision and
     // texts, and export-info.json.
-    EXPECT_TRUE(closing->starts_with("exported 127 files, 0.9 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->starts_with("exported 127 files, 1.1 MiB to " + target.string() + " in ")) << *closing;
     EXPECT_TRUE(closing->ends_with(" s (11 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
@@ -53,8 +53,8 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
                                  "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 126,\n"
-                                 "  \"bytes\": 941709,\n  \"folders\": {\n    \"levels\": {\n"
-                                 "      \"files\": 14,\n      \"bytes\": 181014\n    },\n    \"models\": {\n"
+                                 "  \"bytes\": 1117064,\n  \"folders\": {\n    \"levels\": {\n"
+                                 "      \"files\": 14,\n      \"bytes\": 356369\n    },\n    \"models\": {\n"
                                  "      \"files\": 62,\n      \"bytes\": 665761\n    },\n    \"text\": {\n"
                                  "      \"files\": 2,\n      \"bytes\": 678\n    },\n    \"textures\": {\n"
                                  "      \"files\": 48,\n      \"bytes\": 94256\n    }\n  },\n"))
@@ -129,7 +129,7 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     // The scene and the descriptions are the demo level's own bytes: a change
     // to the level or to the writers shows here.
     const std::string listing = export_tree_listing(target, "levels");
-    EXPECT_EQ(hex_lower(sha1_digest(listing)), "6038628a97459776f400cee1b510a6036641d1a3") << listing;
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "19312e782e7def904a8c749f526572748c7ca275") << listing;
 }
 
 TEST(ExportProgram, DemoFolderModelsAndLevels) {
@@ -157,7 +157,7 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    EXPECT_TRUE(closing->starts_with("exported 123 files, 0.8 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->starts_with("exported 123 files, 0.9 MiB to " + target.string() + " in ")) << *closing;
 
     // The files it lists: textures with their sidecars, every class pair,
     // the scene pair, the ten descriptions and export-info.json; nothing of another kind.
@@ -201,7 +201,7 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
     // The whole tree, pinned: a change to the demo level or to any of the
     // three exporters shows here.
     const std::string listing = export_tree_listing(target, ".");
-    EXPECT_EQ(hex_lower(sha1_digest(listing)), "8a159aa31e110806501805ee37357282d4c2435d") << listing;
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "7d363c3d95b0a0805c74663c7af376fa78565d54") << listing;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "qz-extract/src/export/sky.hpp"
 #include "qz-extract/src/export/textures.hpp"
+#include "qz-extract/src/export/tfrag_meshes.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 
 namespace qz::extract {
@@ -265,8 +267,25 @@ XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint3
     return write_gltf_pair(write, folder, "level", std::move(s.b));
 }
 
+XResult<TierMeshes> LevelSceneWorldExporters::tfrag_meshes(std::span<const formats::Tfrag> tfrags,
+                                                           const ClassMeshContext& ctx, GltfBuilder& b,
+                                                           MaterialCache& cache) const {
+    return export_tfrag_meshes(tfrags, ctx.folder, ctx.core.level, ctx.textures, b, cache);
+}
+
+formats::FResult<std::optional<formats::Sky>> LevelSceneWorldExporters::read_sky_block(
+    std::span<const formats::CoreBlock> blocks, Bytes core) const {
+    return qz::extract::read_sky_block(blocks, core);
+}
+
+std::vector<uint64_t> LevelSceneWorldExporters::sky_shells(const ClassMeshContext& ctx, GltfBuilder& b,
+                                                           MaterialCache& cache,
+                                                           std::span<const formats::SkyShell> shells) const {
+    return export_sky_shells(ctx.folder, ctx.textures, b, cache, shells);
+}
+
 XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint32_t level) {
-    static const SceneWorldExportersStandIn world;
+    static const LevelSceneWorldExporters world;
     return export_level_scene(data, ctx, level, world);
 }
 

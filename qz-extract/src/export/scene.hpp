@@ -40,21 +40,16 @@ public:
                                              std::span<const formats::SkyShell> shells) const = 0;
 };
 
-// Adds nothing: no tfrag meshes and no sky.
-class SceneWorldExportersStandIn final : public SceneWorldExporters {
+// The level's own terrain and sky exporters (export_tfrag_meshes,
+// read_sky_block, export_sky_shells).
+class LevelSceneWorldExporters final : public SceneWorldExporters {
 public:
-    XResult<TierMeshes> tfrag_meshes(std::span<const formats::Tfrag>, const ClassMeshContext&, GltfBuilder&,
-                                     MaterialCache&) const override {
-        return TierMeshes{};
-    }
-    formats::FResult<std::optional<formats::Sky>> read_sky_block(std::span<const formats::CoreBlock>,
-                                                                 Bytes) const override {
-        return std::optional<formats::Sky>{};
-    }
-    std::vector<uint64_t> sky_shells(const ClassMeshContext&, GltfBuilder&, MaterialCache&,
-                                     std::span<const formats::SkyShell>) const override {
-        return {};
-    }
+    XResult<TierMeshes> tfrag_meshes(std::span<const formats::Tfrag> tfrags, const ClassMeshContext& ctx,
+                                     GltfBuilder& b, MaterialCache& cache) const override;
+    formats::FResult<std::optional<formats::Sky>> read_sky_block(std::span<const formats::CoreBlock> blocks,
+                                                                 Bytes core) const override;
+    std::vector<uint64_t> sky_shells(const ClassMeshContext& ctx, GltfBuilder& b, MaterialCache& cache,
+                                     std::span<const formats::SkyShell> shells) const override;
 };
 
 // The rotation quaternion (x, y, z, w) of R = Rz·Ry·Rx for Euler angles in
@@ -72,7 +67,7 @@ XResult<std::unordered_map<int32_t, std::optional<uint64_t>>> export_shrub_class
 // The levels item's scene half: levels/NN/level.gltf and level.bin.
 XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint32_t level,
                                  const SceneWorldExporters& world);
-// The same with this build's terrain and sky exporters.
+// The same with the level's own terrain and sky exporters.
 XResult<void> export_level_scene(const fs::path& data, ExportContext& ctx, uint32_t level);
 
 }  // namespace qz::extract

@@ -140,6 +140,28 @@ TEST(LevelScene, FixtureLevelDocument) {
     EXPECT_NE(sidecar.find("\"shrub_class_index\": 1"), std::string::npos) << sidecar;
 }
 
+// The fixture through the level's own terrain and sky exporters: it has no
+// terrain fragments, and both of its sky shells are without triangles, so
+// they keep their nodes and get no mesh (a mesh needs a primitive).
+TEST(LevelScene, FixtureWithTheLevelsOwnTerrainAndSky) {
+    const fs::path dir = testing::fresh_dir("level-scene-own-world");
+    testing::write_export_scene_folder(dir / "data");
+    ExportContext ctx(dir / "out");
+    const auto r = export_level_scene(dir / "data", ctx, 3);
+    ASSERT_TRUE(r.ok()) << r.error();
+    const fs::path gltf = dir / "out/levels/03/level.gltf";
+    EXPECT_EQ(testing::run_output("python3 -c \"import json, sys\nd = json.load(open(sys.argv[1]))\n"
+                                  "print([(m['name'], len(m['primitives'])) for m in d['meshes']])\n"
+                                  "print([n['name'] for n in d['nodes'] if n['name'].startswith('sky')])\" '" +
+                                  gltf.string() + "'"),
+              "[('tie_0012_lod0', 1), ('tie_0012_lod2', 1), ('tie_0013_lod0', 1), ('shrub_0003', 2)]\n"
+              "['sky_shell_0', 'sky_shell_1', 'sky_03']\n");
+    const std::string doc = testing::read_file(gltf);
+    EXPECT_EQ(doc.find(R"("primitives":[])"), std::string::npos) << doc;
+    EXPECT_EQ(testing::sha1sum_of(gltf) + " " + testing::sha1sum_of(dir / "out/levels/03/level.bin"),
+              "2947f7619a6353d4a93d3a9f41333083f22e1165 06121f3656eabf76aad77947a73583a1b2891fc5");
+}
+
 // What each damaged or missing part does: the level fails (and writes
 // nothing), or it is written without that part and with a note.
 TEST(LevelScene, PartsDamagedOrMissing) {
