@@ -1,6 +1,6 @@
 // A terrain and sky exporter for the level scene's tests: it records each
 // call, adds a named one-triangle mesh for each tier and shell the test asks
-// for, and reads the sky with the format reader.
+// for, and reads the sky with the level's own sky reader.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "qz-extract/src/export/scene.hpp"
+#include "qz-extract/src/export/sky.hpp"
 
 namespace qz::extract::testing {
 
@@ -47,10 +48,7 @@ public:
     formats::FResult<std::optional<formats::Sky>> read_sky_block(std::span<const formats::CoreBlock> blocks,
                                                                  Bytes core) const override {
         calls.push_back("read_sky_block");
-        QZ_TRY(const std::optional<Bytes> block, formats::find_core_block(blocks, core, "sky"));
-        if (!block) return std::optional<formats::Sky>{};
-        QZ_TRY(formats::Sky sky, formats::read_sky(*block));
-        return std::optional<formats::Sky>{std::move(sky)};
+        return qz::extract::read_sky_block(blocks, core);
     }
     std::vector<uint64_t> sky_shells(const ClassMeshContext& ctx, GltfBuilder& b, MaterialCache&,
                                      std::span<const formats::SkyShell> shells) const override {
