@@ -7,6 +7,7 @@
 #include "qz-extract/src/export/effect_textures.hpp"
 #include "qz-extract/src/export/level_json.hpp"
 #include "qz-extract/src/export/models.hpp"
+#include "qz-extract/src/export/scene.hpp"
 #include "qz-extract/src/export/text.hpp"
 #include "qz-extract/src/export/textures.hpp"
 
@@ -48,8 +49,12 @@ ExporterTable built_exporter_table() {
     ExporterTable t = exporters_stand_in();
     t.row(ExportItemKind::Textures) = ExporterRow{export_level_textures, export_level_effect_textures};
     t.row(ExportItemKind::Models) = ExporterRow{export_level_models, {}};
-    // The scene half of a level stays noted; its description follows it.
-    t.row(ExportItemKind::Levels).then = export_level_json;
+    // A level's description follows its scene.
+    t.row(ExportItemKind::Levels) =
+        ExporterRow{[](const fs::path& data, ExportContext& ctx, uint32_t level) {
+                        return export_level_scene(data, ctx, level);
+                    },
+                    export_level_json};
     t.row(ExportItemKind::Text).run = export_level_text;
     t.row(ExportItemKind::Collision).run = export_collision;
     t.row(ExportItemKind::Audio).run = export_level_audio;

@@ -228,10 +228,19 @@ uint64_t gltf_texture(GltfBuilder& b, uint64_t image, uint64_t sampler) {
     return i;
 }
 
+namespace {
+
+// glTF allows no empty "children": a node without children has none written.
+void gltf_push_children(JsonValue& node, std::span<const uint64_t> children) {
+    if (!children.empty()) json_obj_push_value(node, "children", gltf_index_list(children));
+}
+
+}  // namespace
+
 uint64_t gltf_group_node(GltfBuilder& b, std::string_view name, std::span<const uint64_t> children) {
     JsonValue n = JsonValue::object();
     json_obj_push_str(n, "name", name);
-    json_obj_push_value(n, "children", gltf_index_list(children));
+    gltf_push_children(n, children);
     return gltf_push_value(b.nodes, std::move(n));
 }
 
@@ -247,7 +256,7 @@ uint64_t gltf_root_node(GltfBuilder& b, std::string_view name, std::vector<uint6
     JsonValue n = JsonValue::object();
     json_obj_push_str(n, "name", name);
     json_obj_push_value(n, "rotation", JsonValue(JsonArray{-0.70710677f, 0.0f, 0.0f, 0.70710677f}));
-    json_obj_push_value(n, "children", gltf_index_list(children));
+    gltf_push_children(n, children);
     return gltf_push_value(b.nodes, std::move(n));
 }
 

@@ -67,6 +67,12 @@ std::vector<uint64_t> export_sky_shells(std::string_view folder, const LevelText
         extras = json_obj_with_u64(std::move(extras), "shell", n);
         extras = json_obj_with_i32(std::move(extras), "flags", std::bit_cast<int32_t>(shell.flags));
         extras = json_obj_with_bool(std::move(extras), "textured", textured);
+        // A glTF mesh needs at least one primitive: a shell without triangles
+        // keeps its node, with the shell's details, and has no mesh.
+        if (primitives.empty()) {
+            nodes.push_back(gltf_push_value(b.nodes, gltf_node_object(name, std::nullopt, std::move(extras))));
+            continue;
+        }
         JsonValue mesh = JsonValue::object();
         json_obj_push_string(mesh, "name", name);
         json_obj_push_value(mesh, "primitives", JsonValue(std::move(primitives)));

@@ -23,7 +23,8 @@ formats::FResult<std::optional<formats::Sky>> read_sky_block(std::span<const for
 
 // Adds mesh and node "sky_shell_{n}" for each shell, in shell order, to a
 // document written to `folder` (relative to the export folder); the sky
-// textures come from `table`. Returns the node indices.
+// textures come from `table`. A shell without triangles gets its node only.
+// Returns the node indices.
 std::vector<uint64_t> export_sky_shells(std::string_view folder, const LevelTextureTable& table, GltfBuilder& b,
                                         MaterialCache& cache, std::span<const formats::SkyShell> shells);
 

@@ -169,7 +169,8 @@ TEST(CollisionExport, EmptyAndMissingCollision) {
         EXPECT_EQ(doc.find("\"meshes\""), std::string::npos) << doc;
         EXPECT_EQ(doc.find("\"materials\""), std::string::npos) << doc;
         EXPECT_NE(doc.find(R"("nodes":[{"name":"collision_03","rotation":)"), std::string::npos) << doc;
-        EXPECT_NE(doc.find(R"("children":[])"), std::string::npos) << doc;
+        // The root node of an empty level has no children, so none are written.
+        EXPECT_EQ(doc.find(R"("children")"), std::string::npos) << doc;
         EXPECT_NE(doc.find(R"("cells":0,"hero_groups":0})"), std::string::npos) << doc;
         EXPECT_NE(doc.find(R"("scenes":[{"name":"collision","nodes":[0]}])"), std::string::npos) << doc;
     }

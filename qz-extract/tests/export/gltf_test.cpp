@@ -50,7 +50,15 @@ TEST(Gltf, EdgeCases) {
              EXPECT_EQ(gltf_root_node(b, "r", {}), 0u);
              return gltf_test_text(b.nodes[0]);
          },
-         R"({"name":"r","rotation":[-0.70710677,0,0,0.70710677],"children":[]})"},
+         R"({"name":"r","rotation":[-0.70710677,0,0,0.70710677]})"},
+        {"group nodes with and without children",
+         [] {
+             GltfBuilder b = gltf_builder_new();
+             EXPECT_EQ(gltf_group_node(b, "g", {}), 0u);
+             EXPECT_EQ(gltf_group_node(b, "h", std::vector<uint64_t>{0, 3}), 1u);
+             return gltf_test_text(b.nodes[0]) + gltf_test_text(b.nodes[1]);
+         },
+         R"({"name":"g"}{"name":"h","children":[0,3]})"},
         {"empty builder", [] { return gltf_test_json(gltf_builder_new()); },
          R"({"asset":{"version":"2.0","generator":"gen"}})"},
         {"6-byte accessor: the next view starts at 8; the buffer counts its padding",

@@ -238,7 +238,7 @@ TEST(MobyModels, ClassEdgeCases) {
           R"("extras":{"texture":-1,"texture_index":null,"metal":true})"},
          {R"("name":"low_lod")", "JOINTS_0", R"("skin":)"}},
         {"only low-detail triangles", 22, low_only,
-         {R"({"name":"moby_0022","rotation":[-0.70710677,0,0,0.70710677],"children":[]})",
+         {R"({"name":"moby_0022","rotation":[-0.70710677,0,0,0.70710677]})",
           R"({"name":"moby_0022_low","rotation":)", R"("name":"high_lod","nodes":[)", R"("name":"low_lod")"},
          {"moby_0022_high"}},
         {"the same vertex in two packets", 23, two_packets, {R"("count":6,"type":"VEC3")"}, {R"("count":3,)"}},

@@ -88,7 +88,7 @@ TEST(SkyExport, ShellMeshesNodesAndMaterials) {
     MaterialCache cache;
     const std::vector<uint64_t> nodes = export_sky_shells("levels/03", table, b, cache, shells);
     EXPECT_EQ(nodes, (std::vector<uint64_t>{0, 1, 2}));
-    EXPECT_EQ(b.meshes.size(), 3u);
+    EXPECT_EQ(b.meshes.size(), 2u);
 
     const fs::path dir = testing::fresh_dir("sky-export-shells");
     const ExportFileWrite write = [&dir](const std::string& rel, std::span<const uint8_t> bytes) -> XResult<void> {
@@ -98,7 +98,7 @@ TEST(SkyExport, ShellMeshesNodesAndMaterials) {
     ASSERT_TRUE(write_gltf_pair(write, "levels/03", "level", std::move(b)).ok());
     const std::string doc = testing::read_file(dir / "levels/03/level.gltf");
     EXPECT_NE(doc.find(R"("nodes":[{"name":"sky_shell_0","mesh":0},{"name":"sky_shell_1","mesh":1},)"
-                       R"({"name":"sky_shell_2","mesh":2}])"),
+                       R"({"name":"sky_shell_2","extras":{"shell":2,"flags":0,"textured":true}}])"),
               std::string::npos)
         << doc;
     EXPECT_NE(doc.find(R"("uri":"../../textures/levels/03/sky/001_16x16.png")"), std::string::npos) << doc;
@@ -109,7 +109,9 @@ TEST(SkyExport, ShellMeshesNodesAndMaterials) {
     EXPECT_NE(doc.find(R"("test_1":"0x3180b")"), std::string::npos) << doc;
     // Every corner its own vertex; texture 1 before 3; the untextured shell
     // has no texture coordinates; texture 3 has no PNG, so no image.
-    EXPECT_NE(doc.find(R"({"name":"sky_shell_2","primitives":[],"extras":)"), std::string::npos) << doc;
+    // The shell without triangles has no mesh: glTF readers refuse one
+    // without primitives.
+    EXPECT_EQ(doc.find(R"("primitives":[])"), std::string::npos) << doc;
     EXPECT_EQ(testing::gltf_meshes_dump(dir / "levels/03/level.gltf", dir / "levels/03/level.bin"),
               "mesh sky_shell_0 {\"shell\":0,\"flags\":-1,\"textured\":false}\n"
               "  sky_gouraud:gouraud {\"texture\":255}\n"
@@ -129,11 +131,10 @@ TEST(SkyExport, ShellMeshesNodesAndMaterials) {
               "    POSITION [(1.0, 2.0, 3.0), (4.0, 5.0, 6.0), (7.0, 8.0, 9.0)]\n"
               "    TEXCOORD_0 [(0.5, 1.0), (1.0, 0.0), (2.0, 2.0)]\n"
               "    _PS2_RGBA [(128, 128, 128, 64), (128, 128, 128, 128), (128, 128, 128, 255)]\n"
-              "    indices [0, 1, 2]\n"
-              "mesh sky_shell_2 {\"shell\":2,\"flags\":0,\"textured\":true}\n");
+              "    indices [0, 1, 2]\n");
     EXPECT_EQ(testing::sha1sum_of(dir / "levels/03/level.gltf") + " " +
                   testing::sha1sum_of(dir / "levels/03/level.bin"),
-              "590220293ba8058f135c656a456e01f104155f85 380a9533b57d2ebac825f03de5a0931798448860");
+              "08ec4ae03172ce27b495add949ee19e3e3706972 380a9533b57d2ebac825f03de5a0931798448860");
 }
 
 // A damaged sky block is refused by the reader or gives its shells; the
