@@ -38,25 +38,25 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ") && l.ends_with(" exporter is not part of this build yet");
     });
-    // Only the level scene is still to come.
-    EXPECT_EQ(skipped, 1);
+    // Every exporter is built.
+    EXPECT_EQ(skipped, 0);
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
     // The level's and the global textures, sounds and texts, its moby
-    // classes, description and collision, and export-info.json.
-    EXPECT_TRUE(closing->starts_with("exported 745 files, 2.0 MiB to " + target.string() + " in ")) << *closing;
-    EXPECT_TRUE(closing->ends_with(" s (8 items skipped, named above)")) << *closing;
+    // classes, scene, description and collision, and export-info.json.
+    EXPECT_TRUE(closing->starts_with("exported 747 files, 2.2 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->ends_with(" s (7 items skipped, named above)")) << *closing;
 
     const std::string info = read_file(target / "export-info.json");
     EXPECT_TRUE(info.starts_with("{\n  \"format\": 1,\n  \"extractor_version\": \"0.3.9\",\n"
                                  "  \"disc\": \"SCUS_010.01\",\n"
                                  "  \"kinds\": [\"textures\", \"audio\", \"models\", \"levels\", \"collision\", "
-                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 744,\n"
-                                 "  \"bytes\": 2090822,\n  \"folders\": {\n    \"audio\": {\n"
+                                 "\"text\"],\n  \"levels\": [1],\n  \"global\": true,\n  \"files\": 746,\n"
+                                 "  \"bytes\": 2281706,\n  \"folders\": {\n    \"audio\": {\n"
                                  "      \"files\": 17,\n      \"bytes\": 27270\n    },\n    \"levels\": {\n"
-                                 "      \"files\": 12,\n      \"bytes\": 165917\n    },\n    \"models\": {\n"
+                                 "      \"files\": 14,\n      \"bytes\": 356801\n    },\n    \"models\": {\n"
                                  "      \"files\": 62,\n      \"bytes\": 670795\n    },\n    \"text\": {\n"
                                  "      \"files\": 10,\n      \"bytes\": 4207\n    },\n    \"textures\": {\n"
                                  "      \"files\": 643,\n      \"bytes\": 1222633\n    }\n  },\n"))
@@ -105,7 +105,7 @@ TEST(ExportProgram, DemoFolderExportsItsDescription) {
     }
     EXPECT_EQ(pngs, 320u);
     EXPECT_EQ(sidecars, 323u);
-    EXPECT_EQ(documents, 32u);
+    EXPECT_EQ(documents, 33u);
     EXPECT_EQ(std::system(("pngcheck -q" + png_args + " >/dev/null").c_str()), 0);
     const std::string json_check = "import json, sys\nfor f in sys.argv[1:]: json.load(open(f))";
     EXPECT_EQ(std::system(("python3 -c '" + json_check + "'" + json_args).c_str()), 0);
@@ -146,11 +146,11 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "exporting textures, levels for 1 level(s) to " + target.string()),
               lines.end())
         << r.out << r.err;
-    // Levels bring their textures; only the scene is still noted.
+    // Levels bring their textures and scene; nothing is noted.
     const auto skipped = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("skipped: ");
     });
-    EXPECT_EQ(skipped, 1) << r.out << r.err;
+    EXPECT_EQ(skipped, 0) << r.out << r.err;
     for (const char* name : {"mobys", "ties", "shrubs", "volumes", "paths", "grind_paths", "sound_instances",
                              "env_sample_points", "fog_zones", "level"}) {
         const fs::path p = target / "levels/01" / (std::string(name) + ".json");
@@ -160,7 +160,7 @@ TEST(ExportProgram, DemoFolderLevelDescription) {
     // The descriptions are the demo level's own bytes: a change to the level
     // or to the writer shows here.
     const std::string listing = export_tree_listing(target, "levels");
-    EXPECT_EQ(hex_lower(sha1_digest(listing)), "e13a05a87116cb6d7835515579bfd9ae40f7f571") << listing;
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "b05f113d06f58a9f28e8cdfb1be1a9a3f72968df") << listing;
 }
 
 TEST(ExportProgram, DemoFolderModelsAndLevels) {
@@ -176,21 +176,20 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
                         "exporting textures, models, levels for 1 level(s) to " + target.string()),
               lines.end())
         << r.out << r.err;
-    // Only the level scene is noted.
+    // Nothing is noted.
     std::vector<std::string> skipped;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(skipped),
                  [](const std::string& l) { return l.starts_with("skipped: "); });
-    EXPECT_EQ(skipped, (std::vector<std::string>{
-                           "skipped: levels/01: the levels exporter is not part of this build yet"}))
-        << r.out << r.err;
+    EXPECT_EQ(skipped, std::vector<std::string>{}) << r.out << r.err;
     const auto closing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.starts_with("exported ");
     });
     ASSERT_NE(closing, lines.end()) << r.out << r.err;
-    EXPECT_TRUE(closing->starts_with("exported 435 files, 1.3 MiB to " + target.string() + " in ")) << *closing;
+    EXPECT_TRUE(closing->starts_with("exported 437 files, 1.5 MiB to " + target.string() + " in ")) << *closing;
 
     // The files it lists: textures with their sidecars, every class pair,
-    // the ten descriptions and export-info.json; nothing of another kind.
+    // the scene pair, the ten descriptions and export-info.json; nothing of
+    // another kind.
     std::map<std::string, size_t> per_folder;
     std::string png_args, json_args;
     for (const auto& e : fs::recursive_directory_iterator(target)) {
@@ -204,6 +203,8 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
     }
     EXPECT_EQ(per_folder, (std::map<std::string, size_t>{
                               {". .json", 1},
+                              {"levels/01 .bin", 1},
+                              {"levels/01 .gltf", 1},
                               {"levels/01 .json", 10},
                               {"models/levels/01/mobys .bin", 31},
                               {"models/levels/01/mobys .gltf", 31},
@@ -235,7 +236,7 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
     // The whole tree, pinned: a change to the demo level or to any of the
     // three exporters shows here.
     const std::string listing = export_tree_listing(target, ".");
-    EXPECT_EQ(hex_lower(sha1_digest(listing)), "d1d89e0b5ac9950a52f6f442570798e06ec2dd9a") << listing;
+    EXPECT_EQ(hex_lower(sha1_digest(listing)), "ade3b8f26fa8e5ab4123e48fbc09e3111632cb9c") << listing;
 }
 
 }  // namespace
