@@ -64,6 +64,18 @@ struct Kep2Camera {
     uint8_t far_start = 0;
 };
 
+// What the caller hands the camera on each call. Without a world no
+// collision question is asked and every probe finds nothing. The stick
+// values arrive finite (the caller bounds infinities and NaN).
+struct Kep2CameraInput {
+    const game::CollisionWorld* world = nullptr;
+    float stick_x = 0.0f;
+    float stick_y = 0.0f;
+    const Kep2Hero& hero;
+    uint8_t invert_x = 0;  // set: the horizontal stick is negated
+    uint8_t invert_y = 0;  // set: the vertical stick is negated
+};
+
 // One damped step of x with speed s toward target: the speed gains
 // gain * (target - x), loses damping * s, and is then held to the remaining
 // difference, so x never overshoots. A NaN difference stops the program.
