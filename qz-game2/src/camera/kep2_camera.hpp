@@ -85,4 +85,9 @@ float kep2_damped_step(float x, float& speed, float target, float gain, float da
 Kep2Vec3 spring_step3(const Kep2Vec3& current, const Kep2Vec3& target, float gain, float damping,
                       Kep2Vec3& speed);
 
+// The per-update hero bookkeeping: smooth_up springs toward straight up
+// (toward a tilted up when nearly upside down, so it cannot stall), and the
+// hero's horizontal move since the last update is recorded.
+void kep2_camera_track_hero(Kep2Camera& camera, const Kep2Hero& hero);
+
 }  // namespace qz::game2
