@@ -45,6 +45,10 @@ Kep2Vec3 kep2_cam_horizontal(const Kep2Vec3& v, const Kep2Vec3& n) {
     return kep2_cam_sub(v, kep2_cam_scale(n, kep2_cam_dot(n, v)));
 }
 
+Kep2Vec3 kep2_cam_add(const Kep2Vec3& a, const Kep2Vec3& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+
 constexpr Kep2Vec3 kKep2CamUp{0.0f, 0.0f, 1.0f};
 
 }  // namespace
@@ -87,6 +91,24 @@ void kep2_camera_track_hero(Kep2Camera& camera, const Kep2Hero& hero) {
     camera.hero_move = kep2_cam_length(m);
     camera.hero_move_dir = kep2_cam_normalize(m);
     camera.last_hero_position = hero.position;
+}
+
+float kep2_camera_head_pitch(const Kep2Camera& camera, const Kep2Hero& hero) {
+    const Kep2Vec3 d =
+        kep2_cam_sub(kep2_cam_add(hero.position, kep2_cam_scale(camera.smooth_up, 1.5f)), camera.position);
+    const Kep2Vec3 in_plane = kep2_cam_horizontal(d, camera.axis_left);
+    const float sq = kep2_cam_dot(in_plane, in_plane);
+    if (sq == 0.0f) {
+        return 0.0f;
+    }
+    float c = kep2_cam_dot(camera.axis_forward, in_plane) / game::host::sqrt_f32(sq);
+    if (c < -1.0f) {
+        c = -1.0f;
+    } else if (c > 1.0f) {
+        c = 1.0f;
+    }
+    const float a = 1.57079637f - game::host::asin_f32(c);
+    return kep2_cam_dot(camera.axis_up, in_plane) < 0.0f ? -a : a;
 }
 
 }  // namespace qz::game2

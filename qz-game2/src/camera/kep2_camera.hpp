@@ -90,4 +90,9 @@ Kep2Vec3 spring_step3(const Kep2Vec3& current, const Kep2Vec3& target, float gai
 // hero's horizontal move since the last update is recorded.
 void kep2_camera_track_hero(Kep2Camera& camera, const Kep2Hero& hero);
 
+// The signed angle (radians) between the view axis and the hero's head
+// (1.5 along smooth_up), measured in the view's forward-up plane: positive
+// with the head above the view axis, 0 with the head on the eye's side line.
+float kep2_camera_head_pitch(const Kep2Camera& camera, const Kep2Hero& hero);
+
 }  // namespace qz::game2

@@ -56,3 +56,39 @@ TEST(Kep2CameraTrackHero, SmoothsUpAndRecordsTheHorizontalMove) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HeadPitchCase {
+    const char* name;
+    qz::game2::Kep2Vec3 hero;
+    float want;
+};
+
+// Eye at the origin looking along +x, left +y, up +z; smooth_up straight up,
+// so the head is 1.5 above the hero.
+TEST(Kep2CameraHeadPitch, SignedAngleInTheForwardUpPlane) {
+    const float quarter = 3.14159265f / 4.0f;
+    const HeadPitchCase cases[] = {
+        {"head on the view axis", {4.0f, 0.0f, -1.5f}, 0.0f},
+        {"head 45 degrees above", {2.0f, 0.0f, 0.5f}, quarter},
+        {"head 45 degrees below", {2.0f, 0.0f, -3.5f}, -quarter},
+        {"side offset is ignored", {2.0f, 7.0f, 0.5f}, quarter},
+        {"head straight above", {0.0f, 0.0f, 1.0f}, 2.0f * quarter},
+        {"head behind and above", {-2.0f, 0.0f, 0.5f}, 3.0f * quarter},
+        {"head behind and below", {-2.0f, 0.0f, -3.5f}, -3.0f * quarter},
+        {"head on the side line only", {0.0f, 3.0f, -1.5f}, 0.0f},
+    };
+    for (const HeadPitchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kep2Camera cam{};
+        cam.axis_forward = {1, 0, 0};
+        cam.axis_left = {0, 1, 0};
+        cam.axis_up = {0, 0, 1};
+        cam.smooth_up = {0, 0, 1};
+        const qz::game2::Kep2Hero hero = qz::game2::kep2_hero_new(c.hero, 0.0f);
+        EXPECT_NEAR(qz::game2::kep2_camera_head_pitch(cam, hero), c.want, 2e-6f);
+    }
+}
+
+}  // namespace
