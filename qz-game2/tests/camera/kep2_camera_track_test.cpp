@@ -33,6 +33,9 @@ TEST(Kep2CameraTrackHero, SmoothsUpAndRecordsTheHorizontalMove) {
         {"tilted sideways", {1, 0, 0}, {0, 0, 0}, {0, 0, 0}, {2, 2, 0}, {0.985f / 0.98511f, 0, 0.015f / 0.98511f},
          2.0f * std::sqrt(2.0f), {r2, r2, 0}},
         // Upside down: toward (0.2, 0.2, 1.2), not U, so x and y leave zero.
+        // Exactly at the threshold still springs toward U (y stays zero).
+        {"threshold of upside down", {0.19899749f, 0, -0.98f}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+         {0.19899749f * 0.985f, 0, -0.98f + 0.0297f}, 0.0f, {0, 0, 0}},
         {"upside down", {0, 0, -1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0.003f, 0.003f, -0.967f}, 0.0f, {0, 0, 0}},
     };
     for (const TrackCase& c : cases) {
