@@ -84,6 +84,7 @@ FOLDERS = {
     "qz-game2": [
         ["gui"],
         ["front_end", "hero"],
+        ["camera"],
     ],
     "qz-engine": [
         # schedule: the labels of the systems and sets that folders below their
