@@ -21,6 +21,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/moby_dump.hpp"
 
 namespace qz::engine {
 namespace {
@@ -39,18 +40,6 @@ struct QuelmDemoStopLift : ::testing::Test {
     }
 };
 
-// The dumped place of the first moby of the class, none when the dump holds
-// no such moby.
-std::optional<std::array<float, 3>> dumped_at(const std::string& out, uint16_t class_id) {
-    const size_t line = out.find(fmt::format("class {:5} ", class_id), out.find("dump: tick "));
-    if (line == std::string::npos) return std::nullopt;
-    const size_t pos = out.find("pos (", line);
-    std::array<float, 3> p{};
-    if (pos == std::string::npos || std::sscanf(out.c_str() + pos, "pos (%f, %f, %f)", &p[0], &p[1], &p[2]) != 3)
-        return std::nullopt;
-    return p;
-}
-
 struct Dumps {
     std::optional<std::array<float, 3>> lift, part1, part2;
 };
@@ -63,8 +52,8 @@ Dumps dump_at(const fs::path& dir, const fs::path& data, uint64_t tick, const st
     env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
     const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(tick / 4));
     EXPECT_EQ(run.status, 0) << run.err;
-    return {dumped_at(run.out, D::kStopLiftClass), dumped_at(run.out, D::kStopLiftPartClasses[0]),
-            dumped_at(run.out, D::kStopLiftPartClasses[1])};
+    return {dumped_moby_position(run.out, D::kStopLiftClass), dumped_moby_position(run.out, D::kStopLiftPartClasses[0]),
+            dumped_moby_position(run.out, D::kStopLiftPartClasses[1])};
 }
 
 // With the hero in the checkpoint the lift is six under stop B at tick 5

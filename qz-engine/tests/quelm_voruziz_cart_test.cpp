@@ -22,6 +22,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/moby_dump.hpp"
 
 namespace qz::engine {
 namespace {
@@ -38,18 +39,6 @@ struct QuelmDemoVoruzizCart : ::testing::Test {
     static constexpr std::array<float, 3> kDrop = {D::kVoruzizCartPathA[0][0], D::kVoruzizCartPathA[0][1],
                                                    D::kVoruzizCartPathA[0][2] + 1.0f};
 };
-
-// The place in the moby dump of the first moby of the class, none when the
-// dump holds no such moby.
-std::optional<std::array<float, 3>> voruziz_dumped_at(const std::string& out, uint16_t class_id) {
-    const size_t line = out.find(fmt::format("class {:5} ", class_id), out.find("dump: tick "));
-    if (line == std::string::npos) return std::nullopt;
-    const size_t pos = out.find("pos (", line);
-    std::array<float, 3> p{};
-    if (pos == std::string::npos || std::sscanf(out.c_str() + pos, "pos (%f, %f, %f)", &p[0], &p[1], &p[2]) != 3)
-        return std::nullopt;
-    return p;
-}
 
 float voruziz_gap(const std::array<float, 3>& p, const std::array<float, 3>& q) {
     return std::hypot(p[0] - q[0], p[1] - q[1]);
@@ -96,10 +85,10 @@ TEST_F(QuelmDemoVoruzizCart, TheRailBotWaitsOnItsRailAndTheCartAtStationZero) {
     env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
     const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kTick / 4));
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::optional<std::array<float, 3>> bot = voruziz_dumped_at(run.out, D::kVoruzizRailBotClass);
+    const std::optional<std::array<float, 3>> bot = dumped_moby_position(run.out, D::kVoruzizRailBotClass);
     ASSERT_TRUE(bot.has_value()) << "the rail bot runs";
     EXPECT_EQ(*bot, D::kVoruzizRailStart);
-    const std::optional<std::array<float, 3>> cart = voruziz_dumped_at(run.out, D::kVoruzizCartClass);
+    const std::optional<std::array<float, 3>> cart = dumped_moby_position(run.out, D::kVoruzizCartClass);
     ASSERT_TRUE(cart.has_value()) << "the cart runs";
     EXPECT_EQ(*cart, D::kVoruzizCartPathA[0]);
 }

@@ -24,6 +24,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/moby_dump.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 
 namespace qz::engine {
@@ -61,18 +62,6 @@ struct QuelmDemoZuroradTank : ::testing::Test {
         return out;
     }
 };
-
-// The place in the moby dump of the first moby of the class, none when the
-// dump holds no such moby.
-std::optional<std::array<float, 3>> zurorad_dumped_at(const std::string& out, uint16_t class_id) {
-    const size_t line = out.find(fmt::format("class {:5} ", class_id), out.find("dump: tick "));
-    if (line == std::string::npos) return std::nullopt;
-    const size_t pos = out.find("pos (", line);
-    std::array<float, 3> p{};
-    if (pos == std::string::npos || std::sscanf(out.c_str() + pos, "pos (%f, %f, %f)", &p[0], &p[1], &p[2]) != 3)
-        return std::nullopt;
-    return p;
-}
 
 // The pixels that differ between two pictures of one size, and their mean
 // column.
@@ -113,26 +102,26 @@ TEST_F(QuelmDemoZuroradTank, TheTankDrivesItsPatrolFromItsFirstPoint) {
     write_demo_folder(data, {.zurorad_tank = true});
     const auto& patrol = D::kZuroradTankPatrol;
     const Run early = run(data, 40, 30, "early.png", false);
-    const std::optional<std::array<float, 3>> a = zurorad_dumped_at(early.out, D::kZuroradTankClass);
+    const std::optional<std::array<float, 3>> a = dumped_moby_position(early.out, D::kZuroradTankClass);
     ASSERT_TRUE(a.has_value()) << "the tank runs";
     EXPECT_LT(std::hypot((*a)[0] - patrol[0][0], (*a)[1] - patrol[0][1]), 0.5f) << "by its first point";
     EXPECT_NEAR((*a)[2], D::kFloorHeight, 0.05f) << "on the floor";
 
     constexpr uint64_t kFrames = 402;
     const Run late = run(data, kFrames, 400, "late.png", false);
-    const std::optional<std::array<float, 3>> b = zurorad_dumped_at(late.out, D::kZuroradTankClass);
+    const std::optional<std::array<float, 3>> b = dumped_moby_position(late.out, D::kZuroradTankClass);
     ASSERT_TRUE(b.has_value()) << "the tank runs";
     EXPECT_GT((*b)[0], patrol[1][0] - 1.5f) << "past the first side's end";
     EXPECT_GT((*b)[1], patrol[1][1] + 0.5f) << "turned north at the corner";
     EXPECT_LT((*b)[1], patrol[2][1]) << "on the second side";
     EXPECT_LT((*b)[0], patrol[1][0] + 3.0f) << "within its turn of the patrol";
     EXPECT_NEAR((*b)[2], D::kFloorHeight, 0.05f) << "on the floor";
-    EXPECT_EQ(zurorad_dumped_at(late.out, game::kTankPartClass), b) << "its spawned parts ride with it";
+    EXPECT_EQ(dumped_moby_position(late.out, game::kTankPartClass), b) << "its spawned parts ride with it";
 
     const Run again = run(data, kFrames, 400, "again.png", false);
     ASSERT_EQ(late.ticks.size(), again.ticks.size());
     for (size_t k = 0; k < late.ticks.size(); ++k) EXPECT_EQ(late.ticks[k].line, again.ticks[k].line);
-    EXPECT_EQ(zurorad_dumped_at(again.out, D::kZuroradTankClass), b);
+    EXPECT_EQ(dumped_moby_position(again.out, D::kZuroradTankClass), b);
     expect_pinned_digests(late.ticks, {{0, 0xa300e034c4b538b3}, {200, 0xf1913b5c6649234b}, {kFrames - 2, 0xb1ba0cf2f1401762}});
 }
 
