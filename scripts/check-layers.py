@@ -82,6 +82,7 @@ FOLDERS = {
         ["tick"],
     ],
     "qz-game2": [
+        ["collision"],
         ["gui"],
         ["front_end", "hero"],
         ["camera"],
