@@ -81,6 +81,35 @@ struct Kep2CameraInput {
 // difference, so x never overshoots. A NaN difference stops the program.
 float kep2_damped_step(float x, float& speed, float target, float gain, float damping);
 
+// The whole record in field order.
+void digest_fields(game::Digest& d, const Kep2Camera& c);
+
+// A fresh camera behind and above the hero: the rest defaults, the base
+// under the hero, the eye 4.64 behind and 2 above it (pulled in short of
+// anything on the line from the hero's head), looking at the head.
+Kep2Camera kep2_camera_new(const Kep2CameraInput& input);
+
+// One frame of the camera (changed in place); the caller reads the axes
+// and the position afterwards.
+void kep2_camera_update(Kep2Camera& camera, const Kep2CameraInput& input);
+
+// The point under the hero the camera may rest on, and how it was found.
+struct Kep2GroundPoint {
+    Kep2Vec3 point{};
+    int32_t status = 0;  // 1 taken without a probe, 0 found by a probe, -1 nothing found
+};
+Kep2GroundPoint kep2_camera_ground_point(const Kep2Camera& camera, const game::CollisionWorld* world,
+                                         const Kep2Hero& hero);
+
+// Starts a height transition of `frames` frames toward `height` above the
+// ground point (along smooth_up), from the present base height.
+void kep2_camera_start_lift(const game::CollisionWorld* world, const Kep2Hero& hero, Kep2Camera& camera,
+                            int16_t frames, float height);
+
+// The mode change of one update from the hero's state and group (with the
+// height transitions and the orientation blend the changes start).
+void kep2_camera_switch_mode(Kep2Camera& camera, const game::CollisionWorld* world, const Kep2Hero& hero);
+
 // kep2_damped_step on each axis (x, y, z) with its own speed component.
 Kep2Vec3 spring_step3(const Kep2Vec3& current, const Kep2Vec3& target, float gain, float damping,
                       Kep2Vec3& speed);

@@ -26,16 +26,18 @@ struct PlainSegmentCase {
 
 TEST(Kep2PlainQuery, SegmentFindsTheFloorAndTheWallAndMissesOpenAir) {
     const qz::game::CollisionWorld world = fx::kep2_collision_world();
+    const float z = fx::kKep2FloorZ;
     const PlainSegmentCase cases[] = {
-        {"down onto the floor", {20, 20, 10}, {20, 20, 2}, 18, true, {20, 20, fx::kKep2FloorZ}},
-        {"down onto the floor, look-line mask", {20, 20, 10}, {20, 20, 2}, 180, true, {20, 20, fx::kKep2FloorZ}},
-        {"across into the wall", {30, 20, 10}, {46, 20, 10}, 180, true, {fx::kKep2WallX, 20, 10}},
+        {"down onto the floor", {20, 22, z + 2}, {20, 22, z - 6}, 18, true, {20, 22, z}},
+        {"down onto the floor, look-line mask", {20, 22, z + 2}, {20, 22, z - 6}, 180, true, {20, 22, z}},
+        {"across into the wall", {30, 22, z + 2}, {46, 22, z + 2}, 180, true, {fx::kKep2WallX, 22, z + 2}},
         // Hit from behind: every mask here is two-sided.
-        {"into the wall from its back", {46, 30, 11}, {34, 30, 11}, 20, true, {fx::kKep2WallX, 30, 11}},
-        {"up into the low roof", {10, 20, 9}, {10, 20, 30}, 180, true, {10, 20, fx::kKep2CeilingZ}},
-        {"the ledge, not the floor below it", {20, 50, 20}, {20, 50, 0}, 18, true, {20, 50, fx::kKep2LedgeZ}},
-        {"over the pit", {20, 60, 20}, {20, 60, 0}, 18, false, {}},
-        {"open air above the floor", {20, 20, 9}, {30, 30, 9}, 180, false, {}},
+        {"into the wall from its back", {46, 30, z + 3}, {34, 30, z + 3}, 20, true, {fx::kKep2WallX, 30, z + 3}},
+        {"up into the low roof", {10, 22, z + 1}, {10, 22, z + 22}, 180, true, {10, 22, fx::kKep2CeilingZ}},
+        {"the ledge, not the floor below it", {20, 50, z + 12}, {20, 50, z - 8}, 18, true,
+         {20, 50, fx::kKep2LedgeZ}},
+        {"over the pit", {20, 60, z + 12}, {20, 60, z - 8}, 18, false, {}},
+        {"open air above the floor", {20, 22, z + 1}, {30, 30, z + 1}, 180, false, {}},
     };
     for (const PlainSegmentCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,11 +66,12 @@ struct PlainSphereCase {
 
 TEST(Kep2PlainQuery, SphereIsPushedOutOfTheFloorAndTheWall) {
     const qz::game::CollisionWorld world = fx::kep2_collision_world();
+    const float z = fx::kKep2FloorZ;
     const PlainSphereCase cases[] = {
-        {"sunk into the floor", {20, 20, 8.5f}, 1.0f, true, {20, 20, 9.0f}},
-        {"against the wall", {39.5f, 20, 10}, 1.0f, true, {39.0f, 20, 10}},
-        {"clear of everything", {20, 20, 10}, 1.0f, false, {}},
-        {"just out of reach of the floor", {20, 20, 9.05f}, 1.0f, false, {}},
+        {"sunk into the floor", {20, 22, z + 0.5f}, 1.0f, true, {20, 22, z + 1.0f}},
+        {"against the wall", {39.5f, 22, z + 2}, 1.0f, true, {39.0f, 22, z + 2}},
+        {"clear of everything", {20, 22, z + 2}, 1.0f, false, {}},
+        {"just out of reach of the floor", {20, 22, z + 1.05f}, 1.0f, false, {}},
     };
     for (const PlainSphereCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,8 +89,8 @@ TEST(Kep2PlainQuery, DenormalsGoInAsZeroAndUnboundedWordsComeBackFinite) {
     const qz::game::CollisionWorld world = fx::kep2_collision_world();
     // A denormal radius is no radius: the same answer as zero.
     qz::game::CollisionResult tiny, zero;
-    query_sphere_plain(tiny, world, {20, 20, 8.0f}, FLT_MIN / 4.0f, 20);
-    query_sphere_plain(zero, world, {20, 20, 8.0f}, 0.0f, 20);
+    query_sphere_plain(tiny, world, {20, 22, fx::kKep2FloorZ}, FLT_MIN / 4.0f, 20);
+    query_sphere_plain(zero, world, {20, 22, fx::kKep2FloorZ}, 0.0f, 20);
     EXPECT_EQ(tiny, zero);
     const qz::formats::Ps2Float big{0x7F800001u}, small{0xFFFFFFFFu};
     const PlainVec3 p = plain_point({big, small, qz::formats::Ps2Float::from_host(1.5f), {}});
