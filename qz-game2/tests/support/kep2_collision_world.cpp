@@ -17,7 +17,7 @@ game::CollisionWorld kep2_collision_world() {
         for (int16_t x = 2; x <= 3; ++x) {
             const double x0 = 4.0 * x, y0 = 4.0 * y;
             // Clockwise from below: it faces down.
-            b.quad({x, y, 11}, {x0, y0, kKep2CeilingZ}, {x0 + 4, y0, kKep2CeilingZ}, {x0 + 4, y0 + 4, kKep2CeilingZ},
+            b.quad({x, y, 10}, {x0, y0, kKep2CeilingZ}, {x0 + 4, y0, kKep2CeilingZ}, {x0 + 4, y0 + 4, kKep2CeilingZ},
                    {x0, y0 + 4, kKep2CeilingZ}, 1);
         }
     }

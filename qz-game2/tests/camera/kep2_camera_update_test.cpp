@@ -1,0 +1,258 @@
+#include "qz-game2/src/camera/kep2_camera.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game2/tests/support/kep2_collision_world.hpp"
+
+namespace {
+
+using qz::game2::Kep2Camera;
+using qz::game2::Kep2CameraInput;
+using qz::game2::Kep2Hero;
+using qz::game2::Kep2Vec3;
+namespace fx = qz::game2::test;
+
+uint64_t cam_update_digest(const Kep2Camera& c) {
+    qz::game::Digest d;
+    d.add(c);
+    return d.finish();
+}
+
+bool cam_update_finite(const Kep2Camera& c) {
+    for (const Kep2Vec3* v : {&c.axis_forward, &c.axis_left, &c.axis_up, &c.position, &c.arm, &c.view_offset,
+                              &c.base})
+        for (const float x : *v)
+            if (!std::isfinite(x)) return false;
+    return std::isfinite(c.slack) && std::isfinite(c.distance) && std::isfinite(c.focus_lift);
+}
+
+float cam_update_dist(const Kep2Vec3& a, const Kep2Vec3& b) {
+    const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// The hero of one scripted tick: the fields the camera reads, set the way
+// the movement would leave them.
+struct CamScriptHero {
+    Kep2Hero hero = qz::game2::kep2_hero_new({14.0f, 22.0f, fx::kKep2FloorZ}, 0.0f);
+    float stick_x = 0.0f, stick_y = 0.0f;
+
+    void ground(uint32_t state, int32_t group) {
+        hero.state = state;
+        hero.group = group;
+        hero.ground_ticks += 1;
+        hero.airborne_probe_ticks = 0;
+        hero.past_apex = 0;
+        hero.velocity[2] = 0.0f;
+        hero.ground_height = fx::kKep2FloorZ;
+        hero.position[2] = fx::kKep2FloorZ;
+        hero.height_above_ground = 0.0f;
+    }
+    void face(float yaw) {
+        const Kep2Vec3 p = hero.position;
+        const Kep2Hero turned = qz::game2::kep2_hero_new(p, yaw);
+        hero.rows = turned.rows;
+    }
+    void walk(float dx, float dy) {
+        hero.position[0] += dx;
+        hero.position[1] += dy;
+    }
+};
+
+// 600 ticks: walk east, a jump (air group 4, past the apex halfway), walk
+// back toward the camera, turn the camera with both sticks, a carried
+// stretch (state 11), the lift of state 20, a walk through the wall (the
+// eye left behind it), then the stick swings the eye round. The start is
+// under the low roof.
+void cam_script_tick(CamScriptHero& s, int t) {
+    s.stick_x = 0.0f;
+    s.stick_y = 0.0f;
+    if (t < 120) {
+        s.face(0.0f);
+        s.ground(2, 1);
+        s.walk(0.08f, 0.0f);
+    } else if (t < 170) {
+        const int k = t - 120;
+        Kep2Hero& h = s.hero;
+        h.state = 9;
+        h.group = 4;
+        h.ground_ticks = 0;
+        h.airborne_probe_ticks = static_cast<int16_t>(k + 1);
+        h.jump_gravity = 0.02f;
+        h.velocity[2] = 0.5f - 0.02f * float(k);
+        h.past_apex = h.velocity[2] < 0.0f ? 1 : 0;
+        const float height = 0.5f * float(k + 1) - 0.01f * float(k + 1) * float(k + 1);
+        h.position[2] = fx::kKep2FloorZ + (height > 0.0f ? height : 0.0f);
+        h.height_above_ground = h.position[2] - fx::kKep2FloorZ;
+        s.walk(0.1f, 0.0f);
+    } else if (t < 260) {
+        s.face(3.14159274f);
+        s.ground(2, 1);
+        s.walk(-0.07f, 0.0f);
+    } else if (t < 330) {
+        s.ground(0, 1);
+        s.stick_x = 1.0f;
+        s.stick_y = t < 300 ? 0.9f : -0.9f;
+    } else if (t < 380) {
+        s.ground(11, 1);
+        s.walk(0.0f, 0.05f);
+    } else if (t < 440) {
+        s.ground(20, 4);
+    } else if (t < 540) {
+        s.face(0.0f);
+        s.ground(2, 1);
+        if (s.hero.position[0] < 42.5f) s.walk(0.25f, 0.0f);
+    } else {
+        s.ground(0, 1);
+        s.stick_x = 1.0f;
+    }
+}
+
+std::vector<uint64_t> cam_scripted_run(const qz::game::CollisionWorld* world) {
+    CamScriptHero s;
+    s.ground(0, 1);
+    Kep2Camera cam = qz::game2::kep2_camera_new(Kep2CameraInput{world, 0.0f, 0.0f, s.hero});
+    std::vector<uint64_t> out;
+    for (int t = 0; t < 600; ++t) {
+        cam_script_tick(s, t);
+        qz::game2::kep2_camera_update(cam, Kep2CameraInput{world, s.stick_x, s.stick_y, s.hero});
+        EXPECT_TRUE(cam_update_finite(cam)) << "tick " << t;
+        // The eye stays within reach of the hero.
+        EXPECT_LT(cam_update_dist(cam.position, s.hero.position), 9.0f) << "tick " << t;
+        if (world == nullptr) {
+            EXPECT_EQ(cam.contact_side, 0) << "tick " << t;
+            EXPECT_EQ(cam.blocked_frames, 0) << "tick " << t;
+        }
+        out.push_back(cam_update_digest(cam));
+    }
+    return out;
+}
+
+TEST(Kep2CameraUpdate, ScriptedRunIsRepeatableAndPinned) {
+    const qz::game::CollisionWorld world = fx::kep2_collision_world();
+    const std::vector<uint64_t> a = cam_scripted_run(&world);
+    const std::vector<uint64_t> b = cam_scripted_run(&world);
+    ASSERT_EQ(a, b);
+    const uint64_t pinned[] = {0x676db41d58ddeb47ull, 0x37d3fef6e70a396eull, 0xe4cd0cacaa6f7390ull,
+                               0x24b28cfbbaa07286ull, 0xc8e965b171b3f36eull, 0xbe85a06d6b48218dull,
+                               0xf675b2dc10b07c02ull, 0x98e8c7fe04d462eeull, 0x1a0927c41e41cff0ull,
+                               0xbd03fbbaf12905beull};
+    for (size_t k = 0; k < std::size(pinned); ++k)
+        EXPECT_EQ(a[60 * k], pinned[k]) << "tick " << 60 * k << std::hex << " got 0x" << a[60 * k];
+    EXPECT_EQ(a.back(), 0xa3bce14f79ed1dc0ull) << std::hex << a.back();
+    const std::vector<uint64_t> none = cam_scripted_run(nullptr);
+    EXPECT_EQ(none, cam_scripted_run(nullptr));
+    EXPECT_EQ(none.back(), 0xe36049e7c16c4a1cull) << std::hex << none.back();
+}
+
+// A hero just east of the wall with the eye left behind it (built without
+// a world), the look line blocked.
+struct CamBehindWall {
+    const qz::game::CollisionWorld world = fx::kep2_collision_world();
+    Kep2Hero hero = qz::game2::kep2_hero_new({42.5f, 22.0f, fx::kKep2FloorZ}, 0.0f);
+    Kep2Camera cam{};
+    CamBehindWall() {
+        hero.ground_ticks = 10;
+        cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+    }
+};
+
+TEST(Kep2CameraUpdate, ThirtyBlockedUpdatesRebuildTheCamera) {
+    {
+        SCOPED_TRACE("the 30th blocked update");
+        CamBehindWall r;
+        r.cam.blocked_frames = 29;
+        const Kep2CameraInput in{&r.world, 0.0f, 0.0f, r.hero};
+        qz::game2::kep2_camera_update(r.cam, in);
+        EXPECT_EQ(cam_update_digest(r.cam), cam_update_digest(qz::game2::kep2_camera_new(in)));
+        // Rebuilt with the world: the eye sits short of the wall.
+        EXPECT_GT(r.cam.position[0], fx::kKep2WallX);
+    }
+    {
+        SCOPED_TRACE("the 29th counts on");
+        CamBehindWall r;
+        r.cam.blocked_frames = 28;
+        qz::game2::kep2_camera_update(r.cam, Kep2CameraInput{&r.world, 0.0f, 0.0f, r.hero});
+        EXPECT_EQ(r.cam.blocked_frames, 29);
+        EXPECT_LT(r.cam.position[0], fx::kKep2WallX);
+    }
+    // State 49 never counts as blocked; 120 and 124 switch collision off.
+    for (const uint32_t state : {49u, 120u, 124u}) {
+        SCOPED_TRACE(state);
+        CamBehindWall r;
+        r.hero.state = state;
+        r.cam.blocked_frames = 29;
+        qz::game2::kep2_camera_update(r.cam, Kep2CameraInput{&r.world, 0.0f, 0.0f, r.hero});
+        EXPECT_EQ(r.cam.blocked_frames, 0);
+        EXPECT_LT(r.cam.position[0], fx::kKep2WallX);
+    }
+}
+
+float cam_update_azimuth(const Kep2Vec3& v) { return std::atan2(v[1], v[0]); }
+
+TEST(Kep2CameraUpdate, StickTurnsTheArmOneDegreeAFrame) {
+    struct StickCase {
+        const char* name;
+        float stick;
+        uint8_t invert;
+        float want_turn;  // radians after 90 frames
+    };
+    const float quarter = 3.14159265f / 2.0f;
+    const StickCase cases[] = {
+        {"full right", 1.0f, 0, quarter},
+        {"full right inverted", 1.0f, 1, -quarter},
+        {"half left", -0.5f, 0, -quarter / 2.0f},
+        {"released", 0.0f, 1, 0.0f},
+    };
+    for (const StickCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kep2Hero hero = qz::game2::kep2_hero_new({20.0f, 22.0f, fx::kKep2FloorZ}, 0.0f);
+        hero.ground_ticks = 5;
+        Kep2Camera cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        const float before = cam_update_azimuth(cam.arm);
+        Kep2CameraInput in{nullptr, c.stick, 0.0f, hero};
+        in.invert_x = c.invert;
+        for (int t = 0; t < 90; ++t) qz::game2::kep2_camera_update(cam, in);
+        const float turned = qz::game2::kep2_wrap_angle(cam_update_azimuth(cam.arm) - before);
+        EXPECT_NEAR(turned, c.want_turn, 0.01f);
+        // The arm keeps its length; the eye follows it round.
+        EXPECT_NEAR(cam_update_dist(cam.arm, {}), 4.64f, 0.01f);
+        EXPECT_NEAR(qz::game2::kep2_wrap_angle(cam_update_azimuth(cam.view_offset) - cam_update_azimuth(cam.arm)),
+                    0.0f, 0.35f);
+    }
+}
+
+TEST(Kep2CameraUpdate, HeroComingTowardTheCameraPullsItBack) {
+    Kep2Hero hero = qz::game2::kep2_hero_new({30.0f, 22.0f, fx::kKep2FloorZ}, 0.0f);
+    hero.ground_ticks = 5;
+    Kep2Camera cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+    // The eye is west of a hero facing east: backing west, it comes at it.
+    for (int t = 0; t < 60; ++t) {
+        hero.position[0] -= 0.07f;
+        qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+    }
+    EXPECT_EQ(cam.pullback_hold, 120);
+    // 0.07 a frame is 0.07 x 14.2857 of the full pull-back: 4.64 + 1.36 x 1.0.
+    EXPECT_NEAR(cam.pullback_distance, 6.0f, 1e-3f);
+    EXPECT_GT(cam.distance, 5.0f);
+    EXPECT_GT(cam_update_dist(cam.arm, {}), 5.0f);
+    // Standing still, turned to face the camera: the latch holds.
+    hero.rows = qz::game2::kep2_hero_new(hero.position, 3.14159274f).rows;
+    qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+    EXPECT_EQ(cam.pullback_hold, 120);
+    // Turned away, standing still: released, the spring turns back toward
+    // the rest distance (its speed drops at once, the length follows).
+    hero.rows = qz::game2::kep2_hero_new(hero.position, 0.0f).rows;
+    const float before = cam.distance_speed;
+    qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+    EXPECT_EQ(cam.pullback_hold, 0);
+    EXPECT_EQ(cam.pullback_distance, 4.64f);
+    EXPECT_LT(cam.distance_speed, before);
+}
+
+}  // namespace
