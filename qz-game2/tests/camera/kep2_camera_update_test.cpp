@@ -255,4 +255,104 @@ TEST(Kep2CameraUpdate, HeroComingTowardTheCameraPullsItBack) {
     EXPECT_LT(cam.distance_speed, before);
 }
 
+// A still hero on open ground (no world), the camera settled for 30
+// updates, then the slack and its timer set as the case says (the arm and
+// the eye's last position shortened to match).
+struct CamSlackRig {
+    Kep2Hero hero = qz::game2::kep2_hero_new({20.0f, 22.0f, fx::kKep2FloorZ}, 0.0f);
+    Kep2Camera cam{};
+    CamSlackRig(float slack, int16_t timer) {
+        hero.ground_ticks = 5;
+        cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        for (int t = 0; t < 30; ++t) qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        cam.slack = slack;
+        cam.slack_timer = timer;
+        const float keep = (cam.distance - slack) / cam.distance;
+        for (size_t k = 0; k < 3; ++k) {
+            const float shorter = cam.arm[k] * keep;
+            cam.desired_position[k] -= cam.arm[k] - shorter;
+            cam.arm[k] = shorter;
+        }
+    }
+    void run(int updates, float stick_x, float stick_y) {
+        for (int t = 0; t < updates; ++t)
+            qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, stick_x, stick_y, hero});
+    }
+};
+
+TEST(Kep2CameraUpdate, SlackRecoversAlongTheCosineCurveOnlyWithTheStickReleased) {
+    struct SlackCase {
+        const char* name;
+        int16_t timer;
+        float stick_x, stick_y;
+        int updates;
+        int16_t want_timer;
+        float want_ratio;  // slack after / before, within 0.01
+    };
+    const SlackCase cases[] = {
+        // The curve from 2000: 100 updates keep 0.81 of it, 2000 reach 0.
+        {"released, 100 updates", 2000, 0.0f, 0.0f, 100, 1900, 0.8115f},
+        {"released, to the end", 2000, 0.0f, 0.0f, 2000, 0, 0.0f},
+        {"pulled hard back and left still recovers", 2000, -1.0f, -1.0f, 100, 1900, 0.8115f},
+        {"stick up at 0.3 holds", 2000, 0.0f, 0.3f, 100, 2000, 1.0f},
+        {"stick right at 0.3 holds", 2000, 0.3f, 0.0f, 100, 2000, 1.0f},
+        // After a sideways contact: released, the count from 2180 already
+        // eases (to about 0.3); held, it only counts down.
+        {"2180 released", 2180, 0.0f, 0.0f, 180, 2000, 0.3037f},
+        {"2180 held", 2180, 0.5f, 0.0f, 180, 2000, 1.0f},
+        // Inside the curve the stick does not matter.
+        {"inside the curve, held", 1999, 0.5f, 0.5f, 99, 1900, 0.8115f},
+    };
+    for (const SlackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CamSlackRig r(1.0f, c.timer);
+        r.run(c.updates, c.stick_x, c.stick_y);
+        EXPECT_EQ(r.cam.slack_timer, c.want_timer);
+        EXPECT_NEAR(r.cam.slack, c.want_ratio, 0.01f);
+        EXPECT_NEAR(cam_update_dist(r.cam.arm, {}), r.cam.distance - r.cam.slack, 1e-3f);
+    }
+}
+
+TEST(Kep2CameraUpdate, FarStartRecoversTwiceAsFastWhateverTheStick) {
+    Kep2Hero hero = qz::game2::kep2_hero_new({20.0f, 22.0f, fx::kKep2FloorZ}, 0.0f);
+    hero.ground_ticks = 5;
+    for (float& v : hero.rows[0]) v *= 2.0f;
+    Kep2Camera cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+    ASSERT_EQ(cam.far_start, 1);
+    qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.9f, 0.9f, hero});
+    EXPECT_EQ(cam.slack_timer, 1998);
+    for (int t = 0; t < 998; ++t) qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.9f, 0.9f, hero});
+    EXPECT_EQ(cam.slack_timer, 2);
+    EXPECT_EQ(cam.far_start, 1);
+    qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.9f, 0.9f, hero});
+    EXPECT_EQ(cam.slack_timer, 0);
+    EXPECT_EQ(cam.far_start, 0);
+    EXPECT_EQ(cam.slack, 0.0f);
+    // Recovered: now the held stick keeps the timer.
+    qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.9f, 0.9f, hero});
+    EXPECT_EQ(cam.slack_timer, 2000);
+}
+
+TEST(Kep2CameraUpdate, PitchStickIsBoundedTo40DegreesAndTheViewTo70) {
+    for (const float stick : {1.0f, -1.0f}) {
+        SCOPED_TRACE(stick);
+        CamSlackRig r(0.0f, 2000);
+        float most_pitch = 0.0f;
+        for (int t = 0; t < 300; ++t) {
+            r.run(1, 0.0f, stick);
+            EXPECT_LE(std::fabs(r.cam.pitch_input), 1.0f);
+            const float view_pitch = std::asin(-r.cam.axis_forward[2]);
+            EXPECT_LE(std::fabs(view_pitch), 1.22173059f + 1e-5f);
+            most_pitch = std::fmax(most_pitch, std::fabs(view_pitch));
+        }
+        // The camera measures elevation as atan2(height, whole length), so
+        // its 40 degrees is a steeper arm (asin(tan 40) = 57 degrees).
+        const float length = cam_update_dist(r.cam.arm, {});
+        EXPECT_NEAR(std::atan2(r.cam.arm[2], length), stick * 0.69813168f, 0.01f);
+        EXPECT_NEAR(std::asin(r.cam.arm[2] / length), stick * 0.99558f, 0.01f);
+        EXPECT_EQ(std::fabs(r.cam.pitch_input), 1.0f);
+        EXPECT_GT(most_pitch, 0.2f);
+    }
+}
+
 }  // namespace
