@@ -11,7 +11,7 @@ using qz::game2::Kep2Hero;
 using qz::game2::Kep2Vec3;
 namespace fx = qz::game2::test;
 
-struct GroundPointCase {
+struct CamGroundPointCase {
     const char* name;
     Kep2Vec3 hero;
     int16_t airborne;
@@ -24,7 +24,7 @@ struct GroundPointCase {
 TEST(Kep2CameraGroundPoint, ShortcutsProbeAndFallback) {
     const qz::game::CollisionWorld world = fx::kep2_collision_world();
     const float z = fx::kKep2FloorZ;
-    const GroundPointCase cases[] = {
+    const CamGroundPointCase cases[] = {
         {"on the ground", {20, 22, z + 1}, 0, 5.0f, true, {20, 22, z + 1}, 1},
         {"low in the air: the height above ground", {20, 22, z + 7}, 4, 5.5f, true, {20, 22, z + 1.5f}, 1},
         {"just under the shortcut's limit", {20, 22, z + 29.9f}, 4, 29.99f, false, {20, 22, z + 29.9f - 29.99f}, 1},
@@ -32,7 +32,7 @@ TEST(Kep2CameraGroundPoint, ShortcutsProbeAndFallback) {
         {"high up over the pit", {20, 60, z + 29}, 4, 32.0f, true, {20, 60, z + 29}, -1},
         {"high up without a world", {20, 22, z + 29}, 4, 32.0f, false, {20, 22, z + 29}, -1},
     };
-    for (const GroundPointCase& c : cases) {
+    for (const CamGroundPointCase& c : cases) {
         SCOPED_TRACE(c.name);
         Kep2Hero hero = qz::game2::kep2_hero_new(c.hero, 0.0f);
         hero.airborne_probe_ticks = c.airborne;
@@ -63,7 +63,7 @@ TEST(Kep2CameraStartLift, TargetsTheHeightAboveTheGroundAlongSmoothUp) {
     EXPECT_EQ(cam.lift_from[2], 9.25f);
 }
 
-struct ModeCase {
+struct CamModeCase {
     const char* name;
     uint8_t mode;
     uint32_t state;
@@ -78,7 +78,7 @@ struct ModeCase {
 
 TEST(Kep2CameraSwitchMode, OneRowPerTransition) {
     const float z = fx::kKep2FloorZ;
-    const ModeCase cases[] = {
+    const CamModeCase cases[] = {
         {"0 group 30", 0, 1, 30, 0, 0, 0, 1, 0, 0},
         {"0 group 2", 0, 1, 2, 0, 0, 0, 1, 0, 0},
         {"0 state 11 lifts", 0, 11, 1, 0, 0, 0, 6, 35, z + 1.0f},
@@ -126,7 +126,7 @@ TEST(Kep2CameraSwitchMode, OneRowPerTransition) {
         {"10 already at 0", 10, 1, 4, 0, 0, 0, 0, 0, 0},
         {"10 below 0", 10, 1, 4, 0, 0, -3, 0, 0, 0},
     };
-    for (const ModeCase& c : cases) {
+    for (const CamModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         Kep2Hero hero = qz::game2::kep2_hero_new({20, 22, z}, 0.0f);
         hero.state = c.state;

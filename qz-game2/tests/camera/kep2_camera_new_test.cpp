@@ -42,7 +42,7 @@ NewCamModel new_cam_model(const Kep2Vec3& p, const Kep2Vec3& fwd_row) {
     return m;
 }
 
-void expect_same_bits(const Kep2Vec3& got, const Kep2Vec3& want, const char* what) {
+void new_cam_expect_bits(const Kep2Vec3& got, const Kep2Vec3& want, const char* what) {
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(got[k], want[k]) << what << " axis " << k;
 }
 
@@ -55,17 +55,17 @@ TEST(Kep2CameraNew, StandingHeroMatchesThePlainModelBitForBit) {
         for (const qz::game::CollisionWorld* w : {static_cast<const qz::game::CollisionWorld*>(nullptr), &world}) {
             const Kep2Camera c = qz::game2::kep2_camera_new(Kep2CameraInput{w, 0.0f, 0.0f, hero});
             const NewCamModel m = new_cam_model(hero.position, hero.rows[0]);
-            expect_same_bits(c.position, m.eye, "eye");
-            expect_same_bits(c.desired_position, m.eye, "desired");
-            expect_same_bits(c.axis_forward, m.forward, "forward");
-            expect_same_bits(c.blend_forward, m.forward, "blend forward");
-            expect_same_bits(c.axis_left, m.left, "left");
-            expect_same_bits(c.axis_up, m.up, "up");
-            expect_same_bits(c.arm, m.arm, "arm");
-            expect_same_bits(c.view_offset, m.arm, "view offset");
+            new_cam_expect_bits(c.position, m.eye, "eye");
+            new_cam_expect_bits(c.desired_position, m.eye, "desired");
+            new_cam_expect_bits(c.axis_forward, m.forward, "forward");
+            new_cam_expect_bits(c.blend_forward, m.forward, "blend forward");
+            new_cam_expect_bits(c.axis_left, m.left, "left");
+            new_cam_expect_bits(c.axis_up, m.up, "up");
+            new_cam_expect_bits(c.arm, m.arm, "arm");
+            new_cam_expect_bits(c.view_offset, m.arm, "view offset");
             EXPECT_EQ(c.slack, m.slack);
-            expect_same_bits(c.base, hero.position, "base");
-            expect_same_bits(c.base_height, {0.0f, 0.0f, fx::kKep2FloorZ}, "base height");
+            new_cam_expect_bits(c.base, hero.position, "base");
+            new_cam_expect_bits(c.base_height, {0.0f, 0.0f, fx::kKep2FloorZ}, "base height");
             // The rest values.
             EXPECT_EQ(c.distance, 4.64f);
             EXPECT_EQ(c.pullback_distance, 4.64f);
@@ -78,8 +78,8 @@ TEST(Kep2CameraNew, StandingHeroMatchesThePlainModelBitForBit) {
             EXPECT_EQ(c.mode, 0);
             EXPECT_EQ(c.far_start, 0);
             EXPECT_EQ(c.blend_rate, 0.0f);
-            expect_same_bits(c.smooth_up, {0.0f, 0.0f, 1.0f}, "smooth up");
-            expect_same_bits(c.last_hero_position, hero.position, "last hero position");
+            new_cam_expect_bits(c.smooth_up, {0.0f, 0.0f, 1.0f}, "smooth up");
+            new_cam_expect_bits(c.last_hero_position, hero.position, "last hero position");
             EXPECT_EQ(c.hero_move, 0.0f);
         }
     }

@@ -259,9 +259,10 @@ TEST(Kep2CameraUpdate, HeroComingTowardTheCameraPullsItBack) {
 // updates, then the slack and its timer set as the case says (the arm and
 // the eye's last position shortened to match).
 struct CamSlackRig {
-    Kep2Hero hero = qz::game2::kep2_hero_new({20.0f, 22.0f, fx::kKep2FloorZ}, 0.0f);
+    Kep2Hero hero;
     Kep2Camera cam{};
-    CamSlackRig(float slack, int16_t timer) {
+    CamSlackRig(float slack, int16_t timer, const Kep2Vec3& at = {20.0f, 22.0f, fx::kKep2FloorZ})
+        : hero(qz::game2::kep2_hero_new(at, 0.0f)) {
         hero.ground_ticks = 5;
         cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
         for (int t = 0; t < 30; ++t) qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
@@ -353,6 +354,118 @@ TEST(Kep2CameraUpdate, PitchStickIsBoundedTo40DegreesAndTheViewTo70) {
         EXPECT_EQ(std::fabs(r.cam.pitch_input), 1.0f);
         EXPECT_GT(most_pitch, 0.2f);
     }
+}
+
+// Mode 2 (in the air): a camera built over a hero standing at z 46 (no
+// world), its held base height then set to 38; the hero is airborne past
+// the apex, the floor given 6 below him unless the case says otherwise.
+struct CamAirRig {
+    Kep2Hero hero = qz::game2::kep2_hero_new({20.0f, 22.0f, 46.0f}, 0.0f);
+    Kep2Camera cam{};
+    CamAirRig() {
+        cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        cam.mode = 2;
+        cam.base_height = {0.0f, 0.0f, 38.0f};
+        hero.state = 9;
+        hero.group = 4;
+        hero.ground_ticks = 0;
+        hero.airborne_probe_ticks = 20;
+        hero.past_apex = 1;
+        hero.jump_gravity = 0.02f;
+        hero.velocity[2] = -0.1f;
+        set_height(6.0f);
+    }
+    void set_height(float above) {
+        hero.height_above_ground = above;
+        hero.ground_height = hero.position[2] - above;
+    }
+};
+
+TEST(Kep2CameraUpdate, InTheAirTheBaseRisesToTheLandingOnlyWhenItIsNear) {
+    struct AirCase {
+        const char* name;
+        float above;
+        float gravity;
+        uint8_t past_apex;
+        int16_t airborne;
+        float want_height;
+    };
+    // Falling at 0.1 under 0.02: from 3 up the touchdown is 13 ticks away,
+    // from 6 it is 20 (16 or more: the height is held).
+    const AirCase cases[] = {
+        {"3 above: lands soon", 3.0f, 0.02f, 1, 20, 43.0f},
+        {"6 above: held", 6.0f, 0.02f, 1, 20, 38.0f},
+        {"6 above, no gravity", 6.0f, 0.0f, 1, 20, 40.0f},
+        {"3 above, still rising", 3.0f, 0.02f, 0, 20, 38.0f},
+        {"on the ground", 0.0f, 0.02f, 0, 0, 46.0f},
+    };
+    for (const AirCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CamAirRig r;
+        r.set_height(c.above);
+        r.hero.jump_gravity = c.gravity;
+        r.hero.past_apex = c.past_apex;
+        r.hero.airborne_probe_ticks = c.airborne;
+        qz::game2::kep2_camera_update(r.cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, r.hero});
+        EXPECT_EQ(r.cam.mode, 2);
+        EXPECT_FLOAT_EQ(r.cam.base_height[2], c.want_height);
+    }
+    {
+        SCOPED_TRACE("a base already above the landing stays");
+        CamAirRig r;
+        r.set_height(3.0f);
+        r.cam.base_height = {0.0f, 0.0f, 44.0f};
+        qz::game2::kep2_camera_update(r.cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, r.hero});
+        EXPECT_EQ(r.cam.base_height[2], 44.0f);
+    }
+}
+
+TEST(Kep2CameraUpdate, InTheAirStateSeventeenOrAHeadOutOfViewFollowsTheHero) {
+    {
+        SCOPED_TRACE("state 17");
+        CamAirRig r;
+        r.hero.state = 17;
+        qz::game2::kep2_camera_update(r.cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, r.hero});
+        EXPECT_EQ(r.cam.mode, 1);
+    }
+    {
+        SCOPED_TRACE("head below the view axis");
+        CamAirRig r;
+        r.hero.position[2] = 41.0f;
+        r.set_height(6.0f);
+        qz::game2::kep2_camera_update(r.cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, r.hero});
+        EXPECT_EQ(r.cam.mode, 1);
+    }
+    {
+        SCOPED_TRACE("head below the view axis but only 0.2 up");
+        CamAirRig r;
+        r.hero.position[2] = 41.0f;
+        r.set_height(0.2f);
+        qz::game2::kep2_camera_update(r.cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, r.hero});
+        EXPECT_EQ(r.cam.mode, 2);
+    }
+}
+
+// The hero 1.5 past the wall, the arm slack by 1 (so 3.64 long) reaching
+// back through it, the stick turning: the sweep pushes with a short arm
+// (each sideways push while turning lets out 0.075 more slack, down to the
+// 1.5 minimum).
+std::vector<uint64_t> cam_sweep_run() {
+    const qz::game::CollisionWorld world = fx::kep2_collision_world();
+    CamSlackRig r(1.0f, 2000, {41.5f, 22.0f, fx::kKep2FloorZ});
+    std::vector<uint64_t> out;
+    for (int t = 0; t < 40; ++t) {
+        qz::game2::kep2_camera_update(r.cam, Kep2CameraInput{&world, 0.6f, 0.0f, r.hero});
+        out.push_back(cam_update_digest(r.cam));
+    }
+    return out;
+}
+
+TEST(Kep2CameraUpdate, SweepWithAShortArmIsRepeatableAndPinned) {
+    const std::vector<uint64_t> a = cam_sweep_run();
+    EXPECT_EQ(a, cam_sweep_run());
+    EXPECT_EQ(a[10], 0x25dad83a2792bf25ull) << std::hex << a[10];
+    EXPECT_EQ(a.back(), 0x5e946864a6a4100cull) << std::hex << a.back();
 }
 
 }  // namespace
