@@ -111,6 +111,11 @@ TEST(Kep2CameraNew, BaseUnderAnAirborneHeroAndTheEyePulledInFromWalls) {
         // More than 30 above anything: the probe misses, the base stays.
         {"airborne too high", {20, 22, z + 35}, 0.0f, 3, true, 1.0f, {20, 22, z + 35}, {15.36f, 22, z + 37}, 0.0f,
          0},
+        // The probe starts 0.2 above the feet: a floor 0.25 above them is missed.
+        {"airborne just under the floor", {20, 22, z - 0.25f}, 0.0f, 3, true, 1.0f, {20, 22, z - 0.25f},
+         {15.36f, 22, z + 1.75f}, 0.0f, 0},
+        {"airborne just into the floor", {20, 22, z - 0.15f}, 0.0f, 3, true, 1.0f, {20, 22, z}, {15.36f, 22, z + 2},
+         0.0f, 0},
         // On the ground the base is the hero, whatever is below.
         {"standing on the ledge", {20, 52, fx::kKep2LedgeZ}, 0.0f, 0, true, 1.0f, {20, 52, fx::kKep2LedgeZ},
          {15.36f, 52, fx::kKep2LedgeZ + 2}, 0.0f, 0},

@@ -468,4 +468,57 @@ TEST(Kep2CameraUpdate, SweepWithAShortArmIsRepeatableAndPinned) {
     EXPECT_EQ(a.back(), 0x5e946864a6a4100cull) << std::hex << a.back();
 }
 
+TEST(Kep2CameraUpdate, HeightTransitionsRunTheirLengthAndEnd) {
+    struct LiftCase {
+        const char* name;
+        uint32_t state;
+        int32_t group;
+        int updates;       // from the update that starts it
+        uint8_t want_mode;
+        int16_t want_frames;
+        float want_height;  // base height z after the updates
+    };
+    const float z = fx::kKep2FloorZ;
+    const LiftCase cases[] = {
+        // 45 frames up 3.5, then mode 4 follows the hero again. The height
+        // is worked out before the count goes down, so the last frame of a
+        // transition stops one step short of its end.
+        {"state 13 halfway", 13, 4, 23, 5, 22, z + 3.5f * (22.0f / 45.0f)},
+        {"state 13 to the end", 13, 4, 45, 4, 0, z + 3.5f * (44.0f / 45.0f)},
+        {"state 15 to the end", 15, 4, 85, 4, 0, z + 3.0f * (84.0f / 85.0f)},
+        // 35 frames up 1.0, then 35 back down (mode 7).
+        {"state 11 up", 11, 4, 35, 7, 35, z + 1.0f * (34.0f / 35.0f)},
+    };
+    for (const LiftCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kep2Hero hero = qz::game2::kep2_hero_new({20.0f, 22.0f, z}, 0.0f);
+        hero.ground_ticks = 5;
+        Kep2Camera cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        hero.state = c.state;
+        hero.group = c.group;
+        for (int t = 0; t < c.updates; ++t)
+            qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        EXPECT_EQ(cam.mode, c.want_mode);
+        EXPECT_EQ(cam.lift_frames, c.want_frames);
+        EXPECT_NEAR(cam.base_height[2], c.want_height, 1e-4f);
+    }
+}
+
+TEST(Kep2CameraUpdate, StatesElevenAndTwelveCarryTheBaseWithTheHero) {
+    for (const uint32_t state : {11u, 12u, 2u}) {
+        SCOPED_TRACE(state);
+        Kep2Hero hero = qz::game2::kep2_hero_new({20.0f, 22.0f, fx::kKep2FloorZ}, 0.0f);
+        hero.ground_ticks = 5;
+        Kep2Camera cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        const Kep2Vec3 base = cam.base;
+        hero.state = state;
+        hero.position[0] += 1.0f;
+        qz::game2::kep2_camera_update(cam, Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        const bool carried = state != 2;
+        // Carried, the base moves with the hero; else the spring takes 0.015 of the way.
+        EXPECT_NEAR(cam.base[0] - base[0], carried ? 1.0f : 0.015f, 1e-4f);
+        EXPECT_EQ(cam.follow_arm, 1);
+    }
+}
+
 }  // namespace
