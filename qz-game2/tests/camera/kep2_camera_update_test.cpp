@@ -521,4 +521,35 @@ TEST(Kep2CameraUpdate, StatesElevenAndTwelveCarryTheBaseWithTheHero) {
     }
 }
 
+TEST(Kep2CameraUpdate, EyeProbesTellFloorCeilingAndWall) {
+    struct EyeCase {
+        const char* name;
+        Kep2Vec3 hero;
+        Kep2Vec3 arm;
+        int16_t want_side;
+        bool touched;  // a touch holds the slack timer at 2000; free, it starts to count down
+    };
+    const float z = fx::kKep2FloorZ;
+    const EyeCase cases[] = {
+        {"free", {30, 22, z}, {-4.64f, 0, 0}, 0, false},
+        {"eye down in the floor", {20, 22, z}, {-4.0f, 0, -1.8f}, -1, true},
+        {"eye up under the low roof", {12, 22, z}, {-3.0f, 0, 0.5f}, 1, true},
+        {"eye against the wall's back", {41.5f, 22, z}, {-2.0f, 0, 0}, 0, true},
+    };
+    const qz::game::CollisionWorld world = fx::kep2_collision_world();
+    for (const EyeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kep2Hero hero = qz::game2::kep2_hero_new(c.hero, 0.0f);
+        hero.ground_ticks = 5;
+        hero.state = 120;  // no sweep: the eye probes alone
+        Kep2Camera cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        cam.arm = c.arm;
+        cam.follow_arm = 0;
+        cam.slack = cam.distance - cam_update_dist(c.arm, {});
+        qz::game2::kep2_camera_update(cam, Kep2CameraInput{&world, 0.0f, 0.0f, hero});
+        EXPECT_EQ(cam.contact_side, c.want_side);
+        EXPECT_EQ(cam.slack_timer, c.touched ? 2000 : 1999);
+    }
+}
+
 }  // namespace
