@@ -552,4 +552,37 @@ TEST(Kep2CameraUpdate, EyeProbesTellFloorCeilingAndWall) {
     }
 }
 
+// The hero 1 short of the wall, facing it, the arm reaching 0.9 toward it:
+// the eye is pushed back to 0.05 from the focus. Turning the stick takes
+// 0.075 more off, leaving nothing: the arm is rebuilt behind the hero's
+// facing. Either way the 1.5 minimum then sets the length.
+TEST(Kep2CameraUpdate, SideContactAtTheFocusRebuildsTheArmBehindTheHero) {
+    const qz::game::CollisionWorld world = fx::kep2_collision_world();
+    struct AtFocusCase {
+        const char* name;
+        float stick_x;
+        float want_arm_x;
+    };
+    const AtFocusCase cases[] = {
+        {"stick turning: behind the facing", 0.5f, -1.5f},
+        {"stick still: along the short reach", 0.0f, 1.5f},
+    };
+    for (const AtFocusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kep2Hero hero = qz::game2::kep2_hero_new({fx::kKep2WallX - 1.0f, 22.0f, fx::kKep2FloorZ}, 0.0f);
+        hero.ground_ticks = 5;
+        hero.state = 120;
+        Kep2Camera cam = qz::game2::kep2_camera_new(Kep2CameraInput{nullptr, 0.0f, 0.0f, hero});
+        cam.arm = {0.9f, 0.0f, 0.0f};
+        cam.follow_arm = 0;
+        qz::game2::kep2_camera_update(cam, Kep2CameraInput{&world, c.stick_x, 0.0f, hero});
+        EXPECT_EQ(cam.contact_side, 0);
+        EXPECT_NEAR(cam.arm[0], c.want_arm_x, 1e-3f);
+        EXPECT_NEAR(cam.arm[1], 0.0f, 1e-3f);
+        EXPECT_NEAR(cam.arm[2], 0.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(cam.slack, cam.distance - 1.5f);
+        EXPECT_EQ(cam.slack_timer, 2000);
+    }
+}
+
 }  // namespace
