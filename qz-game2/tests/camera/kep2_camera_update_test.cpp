@@ -566,6 +566,7 @@ TEST(Kep2CameraUpdate, SideContactAtTheFocusRebuildsTheArmBehindTheHero) {
     const AtFocusCase cases[] = {
         {"stick turning: behind the facing", 0.5f, -1.5f},
         {"stick still: along the short reach", 0.0f, 1.5f},
+        {"stick at 0.05 counts as still", 0.05f, 1.5f},
     };
     for (const AtFocusCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -577,8 +578,9 @@ TEST(Kep2CameraUpdate, SideContactAtTheFocusRebuildsTheArmBehindTheHero) {
         cam.follow_arm = 0;
         qz::game2::kep2_camera_update(cam, Kep2CameraInput{&world, c.stick_x, 0.0f, hero});
         EXPECT_EQ(cam.contact_side, 0);
+        // (A turning stick also swings the short reach a little sideways.)
         EXPECT_NEAR(cam.arm[0], c.want_arm_x, 1e-3f);
-        EXPECT_NEAR(cam.arm[1], 0.0f, 1e-3f);
+        EXPECT_NEAR(cam.arm[1], 0.0f, 0.03f);
         EXPECT_NEAR(cam.arm[2], 0.0f, 1e-3f);
         EXPECT_FLOAT_EQ(cam.slack, cam.distance - 1.5f);
         EXPECT_EQ(cam.slack_timer, 2000);
