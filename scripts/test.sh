@@ -52,6 +52,7 @@ prune() {
 # each source on its own in every leg.
 unity=ON
 [ "${QZ_SKIP_UNITY:-0}" = "1" ] && unity=OFF
+"$root/scripts/install-test-tools.sh"
 "$root/scripts/build.sh" -DQZ_WERROR=ON -DCMAKE_UNITY_BUILD=$unity -DQZ_DEBUG_INFO=lines
 ctest --test-dir "$root/build" --output-on-failure --parallel "$test_jobs" --timeout 900
 leg_done normal

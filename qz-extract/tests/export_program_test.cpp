@@ -239,5 +239,35 @@ TEST(ExportProgram, DemoFolderModelsAndLevels) {
     EXPECT_EQ(hex_lower(sha1_digest(listing)), "ade3b8f26fa8e5ab4123e48fbc09e3111632cb9c") << listing;
 }
 
+// Every glTF document of the demo folder's whole export passes the glTF
+// validator (scripts/install-deps.sh installs it with npm; without it or
+// without node the test says so and is skipped).
+TEST(ExportProgram, TheDemoFolderDocumentsPassTheGltfValidator) {
+    const fs::path validator = fs::path(QZ_SOURCE_DIR) / ".cache/gltf-validator/node_modules/gltf-validator";
+    if (!fs::exists(validator / "package.json") || std::system("node --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no glTF validator at " << validator.string() << " (scripts/install-deps.sh installs it)";
+    const fs::path dir = testing::fresh_dir("export-program-gltf-validator");
+    const fs::path demo = dir / "demo";
+    testing::run("'" + std::string(QZ_BINARY_DIR) + "/bin/quelm-demo-folder' '" + demo.string() + "' >/dev/null");
+    const auto r = testing::run_program_binary({"export", "--out", demo.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> documents;
+    for (const auto& e : fs::recursive_directory_iterator(demo / "exports"))
+        if (e.is_regular_file() && e.path().extension() == ".gltf") documents.push_back(e.path().string());
+    std::sort(documents.begin(), documents.end());
+    // The class models, the level's scene and its collision meshes.
+    EXPECT_EQ(documents.size(), 33u);
+    std::string command = "node '" + std::string(QZ_SOURCE_DIR) + "/scripts/gltf-validate.js'";
+    for (const auto& d : documents) command += " '" + d + "'";
+    const fs::path report = dir / "report.txt";
+    const int status = std::system((command + " >'" + report.string() + "' 2>&1").c_str());
+    const std::string text = read_file(report);
+    EXPECT_EQ(status, 0) << text;
+    const auto lines = lines_of(text);
+    const auto clean = std::count_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.find(": 0 errors, ") != std::string::npos; });
+    EXPECT_EQ(static_cast<size_t>(clean), documents.size()) << text;
+}
+
 }  // namespace
 }  // namespace qz::extract
