@@ -1,0 +1,355 @@
+#include "qz-game2/src/hero/physics/physics.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/hero_anim_fakes.hpp"
+#include "qz-game2/src/hero/physics/capsule.hpp"
+#include "qz-game2/src/hero/physics/movement.hpp"
+#include "qz-game2/tests/support/kep2_collision_world.hpp"
+
+namespace qz::game2 {
+namespace {
+
+using test::kKep2FloorZ;
+using ::testing::ElementsAre;
+
+// A hero on the test world's floor with the camera looking along +x, the
+// animation a scripted recording fake.
+struct Kep2PhysicsRig {
+    game::CollisionWorld world = test::kep2_collision_world();
+    game::PadState pad{};
+    Kep2StepInput in{world, pad, 0.0f, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, 1};
+    game::test::CallLog log;
+    game::test::RecordingHeroAnim anim{log};
+    Kep2Hero hero;
+    Kep2PhysicsRig(const Kep2Vec3& at, uint32_t state, float yaw = 0.0f) : hero(kep2_hero_new(at, yaw)) {
+        hero.state = state;
+        hero.group = kep2_state_row(state)->group;
+    }
+    // The stick, as the step would set it: y -1 is away from the camera.
+    void stick(float x, float y) {
+        hero.stick_x = x;
+        hero.stick_y = y;
+        hero.stick_magnitude = std::min(1.0f, std::hypot(x, y));
+    }
+    int tick() {
+        const int handled = kep2_hero_physics(hero, in, anim);
+        if (handled != 0) {
+            kep2_hero_capsule_update(hero);
+            kep2_hero_move(hero, in);
+            const float c = game::host::cos_f32(hero.yaw), s = game::host::sin_f32(hero.yaw);
+            hero.rows[0] = {c, s, 0.0f};
+            hero.rows[1] = {-s, c, 0.0f};
+            ++hero.ticks_in_state;
+        }
+        return handled;
+    }
+};
+
+uint64_t kep2ph_digest(const Kep2Hero& h) {
+    game::Digest d;
+    d.add(h);
+    return d.finish();
+}
+
+TEST(Kep2HeroPhysics, HandledKinds) {
+    struct Case {
+        uint32_t state;
+        int handled;
+    };
+    const Case cases[] = {{0, 1}, {2, 1}, {3, 1}, {4, 1}, {6, 1}, {7, 1}, {9, 1}, {11, 1}, {14, 1}, {1, 0}, {0x93, 0}};
+    for (const Case& c : cases) {
+        Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, c.state);
+        const uint64_t before = kep2ph_digest(rig.hero);
+        EXPECT_EQ(kep2_hero_physics(rig.hero, rig.in, rig.anim), c.handled) << c.state;
+        if (c.handled == 0) {
+            EXPECT_EQ(kep2ph_digest(rig.hero), before) << c.state << ": nothing changes";
+        }
+    }
+    // A code outside the table is not handled either.
+    Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 0);
+    rig.hero.state = 0x99;
+    EXPECT_EQ(kep2_hero_physics(rig.hero, rig.in, rig.anim), 0);
+}
+
+TEST(Kep2HeroPhysics, AFallFromRestReachesTheLimit) {
+    Kep2PhysicsRig rig({60, 50, 900}, 6);
+    int reached = -1;
+    float vz = 0.0f;
+    for (int tick = 0; tick < 200 && reached < 0; ++tick) {
+        ASSERT_EQ(kep2_hero_physics(rig.hero, rig.in, rig.anim), 1);
+        ASSERT_LE(rig.hero.velocity[2], vz);
+        vz = rig.hero.velocity[2];
+        if (vz == -0.8333334f) reached = tick + 1;
+    }
+    EXPECT_GE(reached, 136);
+    EXPECT_LE(reached, 137);
+    for (int tick = 0; tick < 20; ++tick) kep2_hero_physics(rig.hero, rig.in, rig.anim);
+    EXPECT_EQ(rig.hero.velocity[2], -0.8333334f) << "held at the limit";
+}
+
+TEST(Kep2HeroPhysics, RunSpeedsByStick) {
+    struct Case {
+        const char* what;
+        float stick_y;
+        float speed;
+    };
+    const Case cases[] = {
+        {"full stick", -1.0f, 5.95f / 60.0f},
+        {"half stick", -0.5f, 5.95f * 0.5f / 60.0f},
+        {"below 0.2: stops", -0.15f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 2);
+        rig.stick(0.0f, c.stick_y);
+        // From rest the ground speed gains 0.005 a tick up to the wanted speed.
+        float travelled = 0.0f, speed = 0.0f;
+        for (int tick = 0; tick < 40; ++tick) {
+            ASSERT_EQ(rig.tick(), 1);
+            speed = std::min(speed + 0.005f, c.speed);
+            travelled += speed;
+        }
+        EXPECT_NEAR(rig.hero.ground_speed, c.speed, 1e-6) << c.what;
+        EXPECT_NEAR(rig.hero.velocity[0], c.speed, 1e-6) << c.what;
+        EXPECT_NEAR(rig.hero.velocity[2], -0.015f, 1e-7) << c.what << ": on the ground";
+        EXPECT_NEAR(rig.hero.position[0], 60.0f + travelled, 1e-3) << c.what;
+        EXPECT_EQ(rig.hero.position[2], kKep2FloorZ) << c.what;
+    }
+    // Speeding up by 0.005 a tick.
+    Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 2);
+    rig.stick(0.0f, -1.0f);
+    rig.tick();
+    EXPECT_FLOAT_EQ(rig.hero.ground_speed, 0.005f);
+    rig.tick();
+    EXPECT_FLOAT_EQ(rig.hero.ground_speed, 0.01f);
+}
+
+TEST(Kep2HeroPhysics, FullStickReversalSkids) {
+    Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 2);
+    rig.hero.horizontal_speed = 0.02f;
+    rig.hero.turn_remainder = 3.0f;  // the last turn, the stick just reversed
+    rig.stick(0.0f, 1.0f);
+    ASSERT_EQ(rig.tick(), 1);
+    EXPECT_EQ(rig.hero.skid, 1);
+    EXPECT_EQ(rig.hero.turn_in_place, 1);
+    int ticks = 1;
+    for (; ticks < 120 && rig.hero.skid != 0; ++ticks) {
+        const float r = std::fabs(rig.hero.turn_remainder);
+        const float cap = std::max(0.0f, 0.09916667f - 0.029178405f * r);
+        EXPECT_LE(rig.hero.wanted_speed, cap + 1e-7f) << ticks;
+        rig.tick();
+    }
+    EXPECT_EQ(rig.hero.skid, 0);
+    EXPECT_LT(std::fabs(rig.hero.turn_remainder), 0.06981318f);
+    EXPECT_GT(ticks, 3);
+    // Without a full stick there is no skid.
+    Kep2PhysicsRig half({60, 50, kKep2FloorZ}, 2);
+    half.hero.horizontal_speed = 0.02f;
+    half.hero.turn_remainder = 3.0f;
+    half.stick(0.0f, 0.9f);
+    half.tick();
+    EXPECT_EQ(half.hero.skid, 0);
+    EXPECT_EQ(half.hero.turn_in_place, 1);
+}
+
+TEST(Kep2HeroPhysics, RunningIntoTheWallSlidesAlongIt) {
+    // Full stick 45 degrees into the wall.
+    Kep2PhysicsRig rig({60, 57, kKep2FloorZ}, 2, 0.785398f);
+    rig.stick(-0.70710677f, -0.70710677f);
+    for (int tick = 0; tick < 120; ++tick) {
+        ASSERT_EQ(rig.tick(), 1);
+        ASSERT_LE(rig.hero.position[1], test::kKep2WallY - 0.449f) << tick;
+    }
+    EXPECT_GT(rig.hero.position[0], 63.0f) << "along the wall";
+    EXPECT_NEAR(rig.hero.position[1], test::kKep2WallY - 0.45f, 0.01f);
+}
+
+TEST(Kep2HeroPhysics, StopStateAtTheLedge) {
+    struct Case {
+        const char* what;
+        float stick;
+        bool over;
+    };
+    const Case cases[] = {{"stick released: stops at the edge", 0.0f, false}, {"stick pushed: walks off", 0.8f, true}};
+    for (const Case& c : cases) {
+        Kep2PhysicsRig rig({123.6f, 50, kKep2FloorZ}, 3);
+        rig.hero.velocity = {0.09f, 0, 0};
+        rig.hero.slide_velocity = {0.09f, 0, 0};
+        rig.hero.horizontal_speed = 0.09f;
+        rig.stick(0.0f, -c.stick);
+        for (int tick = 0; tick < 30; ++tick) rig.tick();
+        EXPECT_EQ(rig.hero.position[0] > test::kKep2LedgeX, c.over) << c.what << " " << rig.hero.position[0];
+    }
+}
+
+TEST(Kep2HeroPhysics, CrouchTurnPicksItsSequence) {
+    struct Case {
+        const char* what;
+        float turn_rate;
+        float stick_x;
+        uint8_t target_seq;
+        std::vector<std::string> calls;
+        float anim_speed;
+    };
+    const Case cases[] = {
+        {"turning left", 0.01f, -1.0f, 13, {"anim.query()", "anim.start(5.0(0x40a00000), 14, 0)", "anim.query()"}, 0.55f},
+        {"turning right", -0.01f, 1.0f, 13, {"anim.query()", "anim.start(5.0(0x40a00000), 15, 0)", "anim.query()"}, 0.55f},
+        {"already turning left", 0.01f, -1.0f, 14, {"anim.query()", "anim.query()"}, 0.55f},
+        // 0.002 x 90 degrees + 0.93 x 0.1: 0.0962 a tick, x 18.0934.
+        {"turning fast", 0.1f, -1.0f, 14, {"anim.query()", "anim.query()"}, (0.002f * 1.5717963f + 0.093f) * 18.0934f},
+        {"turning too slowly: untouched", 0.0f, -1.0f, 13, {"anim.query()", "anim.query()"}, 0.7f},
+        {"at rest", 0.0f, 0.0f, 14, {"anim.query()", "anim.start(7.0(0x40e00000), 13, 0)", "anim.query()"}, 1.0f},
+        {"at rest, already", 0.0f, 0.0f, 13, {"anim.query()", "anim.query()"}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 4);
+        rig.hero.anim_speed = 0.7f;
+        rig.hero.turn_rate = c.turn_rate;
+        rig.anim.answer.target_seq = c.target_seq;
+        rig.stick(c.stick_x, c.stick_x == 0.0f ? 0.0f : 0.001f);
+        ASSERT_EQ(kep2_hero_physics(rig.hero, rig.in, rig.anim), 1);
+        EXPECT_EQ(rig.log.calls(), c.calls) << c.what;
+        EXPECT_NEAR(rig.hero.anim_speed, c.anim_speed, 2e-4) << c.what;
+    }
+}
+
+TEST(Kep2HeroPhysics, StopStateAnimationSpeed) {
+    struct Case {
+        const char* what;
+        float horizontal_speed, slope_ratio;
+        float frame;
+        uint8_t source, target, to_frame, frame_count;
+        float anim_speed;
+    };
+    const Case cases[] = {
+        // 0.09 / 0.0075 = 12 ticks left; (13 - 4) x 0.5 / 12.
+        {"frames left over ticks left", 0.09f, 0.0f, 4.0f, 6, 6, 4, 24, 9.0f * 0.5f / 12.0f},
+        {"past frame 13: round the loop", 0.09f, 0.0f, 20.0f, 6, 6, 4, 24, 17.0f * 0.5f / 12.0f},
+        {"downhill stops sooner", 0.09f, -0.5f, 4.0f, 6, 6, 4, 24, 9.0f * 0.5f / 24.0f},
+        {"at most 1.1", 0.038f, 0.0f, 0.0f, 6, 6, 4, 24, 1.1f},
+        {"nearly stopped: untouched", 0.03f, 0.0f, 4.0f, 6, 6, 4, 24, 0.7f},
+        {"a late target frame: 1.0", 0.03f, 0.0f, 4.0f, 6, 6, 7, 24, 1.0f},
+        {"while blending: untouched", 0.09f, 0.0f, 4.0f, 5, 6, 4, 24, 0.7f},
+    };
+    for (const Case& c : cases) {
+        Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 3);
+        rig.hero.anim_speed = 0.7f;
+        rig.hero.horizontal_speed = c.horizontal_speed;
+        rig.hero.slope_ratio = c.slope_ratio;
+        rig.anim.answer.time = formats::Ps2Float::from_host(c.frame);
+        rig.anim.answer.rate = formats::Ps2Float::from_host(1.0f);
+        rig.anim.answer.active_seq = c.source;
+        rig.anim.answer.target_seq = c.target;
+        rig.anim.answer.to_frame = c.to_frame;
+        rig.anim.answer.frame_count = c.frame_count;
+        kep2_hero_physics(rig.hero, rig.in, rig.anim);
+        EXPECT_NEAR(rig.hero.anim_speed, c.anim_speed, 1e-6) << c.what;
+        EXPECT_FLOAT_EQ(rig.hero.stop_deceleration, std::min(1.0f, c.slope_ratio + 1.0f) * 0.0075f) << c.what;
+    }
+}
+
+// The long jump's tuning as the state logic sets it on entering state 9.
+void kep2ph_enter_jump(Kep2Hero& h) {
+    h.state = 9;
+    h.group = 4;
+    h.ticks_in_state = 0;
+    h.jump_hold_ticks = 5;
+    h.rise_lift = 0.6f;
+    h.jump_min_height = 1.0f;
+    h.jump_max_height = 2.7f;
+    h.jump_height = 1.0f;
+    h.jump_cross_ticks = 15;
+    h.jump_gravity = 0.00825f;
+    h.apex_gravity = 0.00965262f;
+    h.air_speed = 0.09916667f;
+    h.speed_up_limit = 0.005555556f;
+    h.slow_down_limit = 0.0030555557f;
+    h.jump_start_height = h.position[2];
+    h.rise_given = 0.0f;
+    h.rise_pending = 0.0f;
+    h.past_apex = 0;
+}
+
+struct Kep2JumpRun {
+    float apex = 0.0f;
+    int apex_tick = -1;
+    int back_tick = -1;
+    std::vector<uint64_t> digests;
+};
+
+Kep2JumpRun kep2ph_jump(int cross_ticks) {
+    Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 2);
+    rig.stick(0.0f, -1.0f);
+    for (int tick = 0; tick < 30; ++tick) rig.tick();
+    kep2ph_enter_jump(rig.hero);
+    Kep2JumpRun run;
+    for (int tick = 0; tick < 120; ++tick) {
+        rig.pad.buttons = tick < cross_ticks ? game::pad::kCross : 0;
+        const float z = rig.hero.position[2];
+        rig.tick();
+        if (tick < 5) {
+            EXPECT_EQ(rig.hero.velocity[2], -0.013333334f) << "the hold, tick " << tick;
+        }
+        if (rig.hero.position[2] > run.apex) run.apex = rig.hero.position[2];
+        if (run.apex_tick < 0 && rig.hero.past_apex != 0) run.apex_tick = tick;
+        if (tick > 5 && run.back_tick < 0 && rig.hero.position[2] <= z && rig.hero.airborne_ticks == 0)
+            run.back_tick = tick;
+        run.digests.push_back(kep2ph_digest(rig.hero));
+    }
+    EXPECT_EQ(rig.hero.jump_gravity, 0.00965262f) << "past the apex";
+    return run;
+}
+
+TEST(Kep2HeroPhysics, JumpRisesWhileCrossIsHeld) {
+    const Kep2JumpRun tap = kep2ph_jump(1);
+    const Kep2JumpRun held = kep2ph_jump(40);
+    // The hold's sink takes a little off each height.
+    EXPECT_GT(tap.apex, kKep2FloorZ + 0.7f);
+    EXPECT_LT(tap.apex, kKep2FloorZ + 1.0f) << "the least height, 1.0";
+    EXPECT_GT(held.apex, kKep2FloorZ + 1.9f) << "toward the greatest, 2.7";
+    EXPECT_LT(held.apex, kKep2FloorZ + 2.7f);
+    EXPECT_GT(held.apex - tap.apex, 1.0f);
+    EXPECT_GT(held.apex_tick, tap.apex_tick);
+    EXPECT_GT(tap.back_tick, 0) << "lands again";
+    EXPECT_GT(held.back_tick, tap.back_tick);
+    EXPECT_EQ(held.digests, kep2ph_jump(40).digests) << "two runs";
+    EXPECT_EQ(held.digests.back(), 0x75246e64becd8921ull) << std::hex << held.digests.back();
+    EXPECT_EQ(held.digests[59], 0xaac9fb851d2775baull) << std::hex << held.digests[59];
+}
+
+uint64_t kep2ph_run_digest() {
+    // A run toward the wall, a turn along it, a release and a fall off the ledge.
+    Kep2PhysicsRig rig({108, 55, kKep2FloorZ}, 2);
+    game::Digest all;
+    for (int tick = 0; tick < 240; ++tick) {
+        if (tick < 80) rig.stick(-0.5f, -0.8f);
+        else if (tick < 200) rig.stick(0.0f, -1.0f);
+        else rig.stick(0.0f, 0.0f);
+        if (rig.hero.airborne_ticks > 2 && rig.hero.state == 2) {
+            rig.hero.state = 6;
+            rig.hero.group = 2;
+        }
+        rig.tick();
+        all.add(kep2ph_digest(rig.hero));
+    }
+    EXPECT_EQ(rig.hero.state, 6u) << "ran off the ledge";
+    EXPECT_LT(rig.hero.position[2], kKep2FloorZ);
+    return all.finish();
+}
+
+TEST(Kep2HeroPhysics, RunAlongTheWallAndOffTheLedgeDigest) {
+    const uint64_t first = kep2ph_run_digest();
+    EXPECT_EQ(first, kep2ph_run_digest());
+    EXPECT_EQ(first, 0x41df497a3ed78932ull) << std::hex << first;
+}
+
+}  // namespace
+}  // namespace qz::game2
