@@ -353,3 +353,132 @@ TEST(Kep2HeroPhysics, RunAlongTheWallAndOffTheLedgeDigest) {
 
 }  // namespace
 }  // namespace qz::game2
+
+namespace qz::game2 {
+namespace {
+
+TEST(Kep2HeroPhysics, JumpTicksTable) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        int32_t ticks;
+        uint8_t landing;
+        float ground_speed, wanted_stick;
+        Kep2Vec3 slide;
+        Kep2Vec3 velocity;  // after
+        float ground_speed_after;
+    };
+    const Case cases[] = {
+        // In the hold: the ground speed toward the wanted air speed, at most
+        // 0.005555556 up; the velocity from the speed before, z -0.013333334.
+        {"hold, speeding up", 7, 2, 0, 0.05f, -1.0f, {}, {0.05f, 0, -0.013333334f}, 0.05f + 0.005555556f},
+        {"hold, slowing", 7, 2, 0, 0.05f, 0.0f, {}, {0.05f, 0, -0.013333334f}, 0.05f - 0.0030555557f},
+        // State 9's push in the hold: ticks x 0.0044444446 along the yaw.
+        {"long jump hold", 9, 3, 0, 0.05f, -1.0f, {}, {0.05f + 3 * 0.0044444446f, 0, -0.013333334f}, 0.0555556f},
+        {"long jump past the hold + 4", 9, 9, 0, 0.05f, -1.0f, {}, {}, 0.0f},
+        // Touchdown tick: the speed is kept; the slide, less 0.0030555557, is added.
+        {"touchdown", 7, 30, 1, 0.05f, -1.0f, {0.02f, 0, 0}, {0.05f + 0.02f - 0.0030555557f, 0, -0.015f}, 0.05f},
+        {"after touchdown: 0.4", 7, 31, 2, 0.05f, -1.0f, {0.0005f, 0, 0}, {0.02f, 0, -0.015f}, 0.0555556f},
+    };
+    for (const Case& c : cases) {
+        Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, c.state);
+        kep2ph_enter_jump(rig.hero);
+        rig.hero.state = c.state;
+        rig.hero.ticks_in_state = c.ticks;
+        rig.hero.landing_ticks = c.landing;
+        rig.hero.past_apex = c.landing != 0;
+        rig.hero.ground_speed = c.ground_speed;
+        rig.hero.slide_velocity = c.slide;
+        rig.stick(0.0f, c.wanted_stick);
+        ASSERT_EQ(kep2_hero_physics(rig.hero, rig.in, rig.anim), 1);
+        if (c.landing == 0 && c.ticks >= 9) {
+            // Air steering: toward the wanted velocity.
+            EXPECT_NE(rig.hero.ground_speed, c.ground_speed) << c.what;
+            continue;
+        }
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(rig.hero.velocity[k], c.velocity[k], 1e-6) << c.what << " " << k;
+        EXPECT_NEAR(rig.hero.ground_speed, c.ground_speed_after, 1e-6) << c.what;
+    }
+}
+
+TEST(Kep2HeroPhysics, LongJumpFollowsTheRecordedYaw) {
+    Kep2PhysicsRig rig({60, 50, 70}, 11);
+    kep2ph_enter_jump(rig.hero);
+    rig.hero.state = 11;
+    rig.hero.ticks_in_state = 8;
+    rig.hero.yaw_before_jump = 0.0f;
+    rig.hero.jump_saved_target_yaw = 1.5707964f;
+    rig.hero.jump_saved_facing = {0, 1, 0};
+    rig.hero.launch_speed = 0.2f;
+    rig.hero.forward_boost = 0.069f;
+    rig.hero.velocity[2] = 0.1f;
+    ASSERT_EQ(kep2_hero_physics(rig.hero, rig.in, rig.anim), 1);
+    EXPECT_EQ(rig.hero.forward_boost, 0.07f) << "toward 0.07, at most 0.0022222223";
+    EXPECT_NEAR(rig.hero.velocity[0], 0.2f, 1e-6) << "launch speed x sin 90 along the recorded yaw";
+    EXPECT_NEAR(rig.hero.velocity[1], 0.07f, 1e-6) << "the boost along the saved target";
+    EXPECT_EQ(rig.hero.target_yaw, 0.0f);
+    EXPECT_EQ(rig.hero.wanted_direction, (Kep2Vec3{0, 1, 0}));
+    EXPECT_EQ(rig.hero.ground_speed, 0.2f);
+    // Direction 3 keeps no ground speed; past the apex, short of touchdown, the boost fades.
+    rig.hero.long_jump_direction = 3;
+    rig.hero.past_apex = 1;
+    rig.hero.anim_count = 5;
+    kep2_hero_physics(rig.hero, rig.in, rig.anim);
+    EXPECT_EQ(rig.hero.ground_speed, 0.0f);
+    EXPECT_NEAR(rig.hero.forward_boost, 0.07f - 0.0022222223f, 1e-7);
+}
+
+TEST(Kep2HeroPhysics, HighJumpRiseGoals) {
+    struct Case {
+        const char* what;
+        float above, vz;
+        int32_t ticks;
+        float after;
+    };
+    const Case cases[] = {
+        {"low: toward 0.116666675", 0.5f, 0.1f, 6, 0.116666675f},
+        {"above 1.7: toward 0.08166667", 1.8f, 0.0f, 6, 0.041666668f - 0.00825f},
+        {"above 2.1: toward 0.0525", 2.2f, 0.04f, 6, 0.0525f},
+        {"after 7 ticks: only gravity", 0.5f, 0.1f, 7, 0.1f - 0.00825f},
+    };
+    for (const Case& c : cases) {
+        Kep2PhysicsRig rig({60, 50, 70}, 14);
+        kep2ph_enter_jump(rig.hero);
+        rig.hero.state = 14;
+        rig.hero.jump_hold_ticks = 0;
+        rig.hero.jump_start_point = {60, 50, 70 - c.above};
+        rig.hero.ticks_in_state = c.ticks;
+        rig.hero.velocity[2] = c.vz;
+        kep2_hero_physics(rig.hero, rig.in, rig.anim);
+        EXPECT_NEAR(rig.hero.velocity[2], c.after, 1e-6) << c.what;
+        EXPECT_EQ(rig.hero.rise_pending, 0.0f) << c.what << ": no variable height";
+    }
+}
+
+TEST(Kep2HeroPhysics, AirControlProbeAndJumpStartHeight) {
+    // Facing the wall 0.8 away in the first ticks of a jump.
+    Kep2PhysicsRig near({60, 59.2f, kKep2FloorZ}, 7, 1.5707964f);
+    kep2ph_enter_jump(near.hero);
+    near.hero.state = 7;
+    near.stick(-0.001f, -1.0f);
+    near.in.camera_yaw = 1.5707964f;
+    kep2_hero_physics(near.hero, near.in, near.anim);
+    EXPECT_EQ(near.hero.air_control, 1);
+    Kep2PhysicsRig open({60, 50, kKep2FloorZ}, 7, 1.5707964f);
+    kep2ph_enter_jump(open.hero);
+    open.hero.state = 7;
+    open.stick(0.0f, -1.0f);
+    kep2_hero_physics(open.hero, open.in, open.anim);
+    EXPECT_EQ(open.hero.air_control, 0);
+    // The start height climbs a rising ground by 0.1 a tick, never above z.
+    open.hero.jump_start_height = 57.0f;
+    open.hero.ground_height = 57.5f;
+    kep2_hero_physics(open.hero, open.in, open.anim);
+    EXPECT_FLOAT_EQ(open.hero.jump_start_height, 57.1f);
+    open.hero.jump_start_height = 59.0f;
+    kep2_hero_physics(open.hero, open.in, open.anim);
+    EXPECT_EQ(open.hero.jump_start_height, kKep2FloorZ);
+}
+
+}  // namespace
+}  // namespace qz::game2
