@@ -482,3 +482,68 @@ TEST(Kep2HeroPhysics, AirControlProbeAndJumpStartHeight) {
 
 }  // namespace
 }  // namespace qz::game2
+
+namespace qz::game2 {
+namespace {
+
+TEST(Kep2HeroPhysics, EdgesOfTheThresholds) {
+    // A carrier faster than 0.033333335 gives half its velocity as the push.
+    struct Carrier {
+        Kep2Vec3 velocity;
+        Kep2Vec3 push;
+    };
+    const Carrier carriers[] = {{{0.03f, 0, 0}, {0, 0, 0}}, {{0.03f, 0, 0.03f}, {0.015f, 0, 0.015f}}};
+    for (const Carrier& c : carriers) {
+        Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 0);
+        rig.hero.carrier_velocity = c.velocity;
+        kep2_hero_physics(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.push, c.push) << c.velocity[2];
+    }
+    // The run's turn flag: below 0.028333336, not at it.
+    for (const float speed : {0.028333336f, 0.028f}) {
+        Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 2);
+        rig.hero.horizontal_speed = speed;
+        rig.hero.turn_remainder = 1.0f;
+        rig.stick(0.0f, 1.0f);
+        kep2_hero_physics(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.turn_in_place, speed < 0.028333336f ? 1 : 0) << speed;
+    }
+    // The air-control probe runs in the first 9 ticks only.
+    for (const int32_t ticks : {8, 9}) {
+        Kep2PhysicsRig rig({60, 59.2f, kKep2FloorZ}, 7, 1.5707964f);
+        kep2ph_enter_jump(rig.hero);
+        rig.hero.state = 7;
+        rig.hero.ticks_in_state = ticks;
+        rig.hero.landing_ticks = 2;
+        rig.stick(-0.001f, -1.0f);
+        rig.in.camera_yaw = 1.5707964f;
+        kep2_hero_physics(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.air_control, ticks < 9 ? 1 : 0) << ticks;
+    }
+    // The crouch turns with the stick above 0.2, not at it.
+    for (const float stick : {0.2f, 0.25f}) {
+        Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 4);
+        rig.anim.answer.target_seq = 13;
+        rig.stick(-stick, 0.0f);
+        kep2_hero_physics(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.yaw != 0.0f, stick > 0.2f) << stick;
+    }
+}
+
+TEST(Kep2HeroPhysics, LongJumpHoldIsTheLongJumpsOwn) {
+    // State 11 in its hold follows the recorded yaw, not the hold's run-up.
+    Kep2PhysicsRig rig({60, 50, 70}, 11);
+    kep2ph_enter_jump(rig.hero);
+    rig.hero.state = 11;
+    rig.hero.ticks_in_state = 2;
+    rig.hero.launch_speed = 0.2f;
+    rig.hero.ground_speed = 0.05f;
+    rig.hero.jump_saved_target_yaw = 1.5707964f;
+    kep2_hero_physics(rig.hero, rig.in, rig.anim);
+    EXPECT_EQ(rig.hero.ground_speed, 0.2f);
+    EXPECT_NEAR(rig.hero.velocity[0], 0.2f, 1e-6);
+    EXPECT_EQ(rig.hero.velocity[2], -0.013333334f) << "still the hold's sink";
+}
+
+}  // namespace
+}  // namespace qz::game2
