@@ -1,0 +1,283 @@
+#include "qz-game2/src/hero/hero_step.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/hero_anim_fakes.hpp"
+#include "qz-game2/tests/support/kep2_collision_world.hpp"
+#include "qz-game2/tests/support/kep2_hero_fixtures.hpp"
+
+namespace qz::game2 {
+namespace {
+
+using formats::Ps2Float;
+using test::kKep2FloorZ;
+namespace pad = game::pad;
+
+// A hero on the test world's floor, the camera along +x, the animation a
+// live recording fake over the hero class's sequences.
+struct Kep2StepRig {
+    game::CollisionWorld world = test::kep2_collision_world();
+    game::PadState pad{};
+    Kep2StepInput in{world, pad, 0.0f, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, 1};
+    game::test::CallLog log;
+    game::test::RecordingHeroAnim anim{&log, test::kep2_hero_sequence_set()};
+    Kep2Hero hero = kep2_hero_new({60, 50, kKep2FloorZ}, 0.0f);
+    Kep2StepRig() { anim.state = game::hero_anim_state_new(nullptr); }
+    void stick(float x, float y) {
+        pad.game_sticks[2] = Ps2Float::from_host(x);
+        pad.game_sticks[3] = Ps2Float::from_host(y);
+    }
+    // A press entered in the pad's history `age` ticks ago (0 newest).
+    void pressed_ago(uint32_t mask, int age) {
+        pad.frames_seen = 30;
+        pad.ring_pos = 10;
+        pad.pressed_history[static_cast<size_t>(9 - age)] |= mask;
+    }
+};
+
+uint64_t kep2stp_digest(const Kep2Hero& h) {
+    game::Digest d;
+    d.add(h);
+    return d.finish();
+}
+
+TEST(Kep2HeroStep, NeutralPadStandsStill) {
+    Kep2StepRig rig;
+    for (int tick = 0; tick < 120; ++tick) ASSERT_EQ(kep2_hero_step(rig.hero, rig.in, rig.anim), 0);
+    EXPECT_EQ(rig.hero.state, 0u);
+    EXPECT_EQ(rig.hero.position, (Kep2Vec3{60, 50, kKep2FloorZ}));
+    EXPECT_EQ(rig.anim.state.target_seq, 0);
+    EXPECT_EQ(rig.hero.ticks_in_state, 120);
+    EXPECT_EQ(rig.hero.position_count, 32u);
+    EXPECT_EQ(rig.hero.yaw_count, 32u);
+    EXPECT_EQ(rig.hero.position_next, 120u % 32u) << "one entry a tick";
+    EXPECT_EQ(rig.log.count("anim.start"), 0u);
+}
+
+TEST(Kep2HeroStep, FullStickFromRestRuns) {
+    Kep2StepRig rig;
+    rig.stick(0.0f, -1.0f);
+    ASSERT_EQ(kep2_hero_step(rig.hero, rig.in, rig.anim), 0);
+    EXPECT_EQ(rig.hero.state, 2u) << "the first tick with the stick above 0.22";
+    EXPECT_EQ(rig.anim.state.target_seq, 3) << "the walk cycle";
+    float speed = rig.hero.ground_speed;
+    std::vector<uint64_t> digests;
+    for (int tick = 0; tick < 60; ++tick) {
+        ASSERT_EQ(kep2_hero_step(rig.hero, rig.in, rig.anim), 0);
+        ASSERT_EQ(rig.hero.state, 2u) << tick;
+        ASSERT_LE(rig.hero.ground_speed - speed, 0.005f + 1e-7f) << tick;
+        speed = rig.hero.ground_speed;
+        digests.push_back(kep2stp_digest(rig.hero));
+    }
+    EXPECT_FLOAT_EQ(rig.hero.ground_speed, 5.95f / 60.0f);
+    EXPECT_EQ(rig.hero.sub_state, 1) << "the run cycle";
+    EXPECT_EQ(rig.anim.state.target_seq, 4);
+    EXPECT_GT(rig.hero.position[0], 64.0f);
+    // Released: the stop.
+    rig.stick(0.0f, 0.0f);
+    kep2_hero_step(rig.hero, rig.in, rig.anim);
+    EXPECT_EQ(rig.hero.state, 0u);
+    EXPECT_LE(rig.hero.ground_speed, 0.025f);
+    EXPECT_EQ(digests.back(), 0x213aa806ec938d8aull) << std::hex << digests.back();
+}
+
+TEST(Kep2HeroStep, UnportedStateFreezesAndSaysSoOnce) {
+    Kep2StepRig rig;
+    rig.hero.state = 0x93;
+    rig.stick(0.0f, -1.0f);
+    const uint64_t before = [&] {
+        Kep2Hero h = rig.hero;
+        h.reported_states = {0x93};
+        return kep2stp_digest(h);
+    }();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(kep2_hero_step(rig.hero, rig.in, rig.anim), 1);
+    EXPECT_EQ(kep2_hero_step(rig.hero, rig.in, rig.anim), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "qz_game2::hero: state 0x93 is not ported; the hero stands still\n");
+    EXPECT_EQ(kep2stp_digest(rig.hero), before) << "nothing moves, nothing counts";
+    EXPECT_TRUE(rig.log.calls().empty()) << "not even the animation";
+}
+
+TEST(Kep2HeroStep, SetStateRefusalsAndHistory) {
+    struct Case {
+        const char* what;
+        int32_t group;
+        int32_t spare_jumps;
+        uint32_t code;
+        bool entered;
+    };
+    const Case cases[] = {
+        {"group 20 refuses", 20, 8, 0, false},       {"group 20 takes 97", 20, 8, 97, true},
+        {"no spare jumps, falling: no jump", 2, 0, 7, false}, {"no spare jumps, falling: a fall", 2, 0, 6, true},
+        {"no spare jumps in group 7", 7, 0, 2, false}, {"no spare jumps on the ground", 0, 0, 7, true},
+        {"spare jumps", 2, 1, 7, true},
+    };
+    for (const Case& c : cases) {
+        Kep2StepRig rig;
+        rig.hero.state = 0x55;
+        rig.hero.group = c.group;
+        rig.hero.spare_jumps = c.spare_jumps;
+        rig.hero.previous_state = 0x44;
+        rig.hero.previous_group = 9;
+        rig.hero.ticks_in_state = 33;
+        rig.hero.sub_state = 1;
+        const uint64_t before = kep2stp_digest(rig.hero);
+        EXPECT_EQ(kep2_hero_set_state(rig.hero, rig.anim, rig.in, c.code, false), c.entered) << c.what;
+        if (!c.entered) {
+            EXPECT_EQ(kep2stp_digest(rig.hero), before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(rig.hero.state, c.code) << c.what;
+        EXPECT_EQ(rig.hero.previous_state, 0x55u) << c.what;
+        EXPECT_EQ(rig.hero.previous_group, c.group) << c.what;
+        EXPECT_EQ(rig.hero.state_before, 0x44u) << c.what;
+        EXPECT_EQ(rig.hero.group_before, 9) << c.what;
+        EXPECT_EQ(rig.hero.previous_state_ticks, 33) << c.what;
+        EXPECT_EQ(rig.hero.ticks_in_state, 0) << c.what;
+        EXPECT_EQ(rig.hero.group, kep2_state_row(c.code)->group) << c.what;
+    }
+}
+
+TEST(Kep2HeroStep, SetStateAnimations) {
+    struct Case {
+        const char* what;
+        uint32_t code;
+        bool play;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"stand", 0, true, {"anim.start(-1.0(0xbf800000), 0, 0)"}},
+        {"stand without play", 0, false, {}},
+        {"run", 2, true, {"anim.start(8.0(0x41000000), 3, 8)"}},
+        {"stop", 3, true, {"anim.query()", "anim.start(9.0(0x41100000), 6, 4)"}},
+        // The crouch starts even without play.
+        {"crouch", 4, false, {"anim.query()", "anim.start(9.0(0x41100000), 13, 2)", "anim.set_loop(3, 18)"}},
+        // Nothing under a new hero: the long fall.
+        {"fall", 6, true, {"anim.start(12.0(0x41400000), 11, 0)"}},
+        {"jump", 7, true, {"anim.start(5.0(0x40a00000), 7, 0)"}},
+        {"long jump", 11, true, {"anim.start(5.0(0x40a00000), 30, 0)"}},
+        {"second jump", 14, true, {"anim.start(7.0(0x40e00000), 22, 3)"}},
+        {"not carried out", 0x22, true, {}},
+    };
+    for (const Case& c : cases) {
+        Kep2StepRig rig;
+        ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, c.code, c.play)) << c.what;
+        EXPECT_EQ(rig.log.calls(), c.calls) << c.what;
+    }
+}
+
+TEST(Kep2HeroStep, JumpEntryValues) {
+    Kep2StepRig rig;
+    rig.hero.height_above_ground = 1.0f;
+    ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 14, true));
+    EXPECT_FLOAT_EQ(rig.hero.jump_min_height, 1.45f) << "(2.5 - 1) x 0.5 + 0.7";
+    EXPECT_FLOAT_EQ(rig.hero.jump_max_height, 1.5f);
+    EXPECT_EQ(rig.hero.jump_hold_ticks, -1);
+    EXPECT_EQ(rig.hero.anim_speed, 0.8f);
+    EXPECT_EQ(rig.hero.jump_clock, 80);
+    Kep2StepRig seven;
+    ASSERT_TRUE(kep2_hero_set_state(seven.hero, seven.anim, seven.in, 7, true));
+    EXPECT_EQ(seven.hero.jump_gravity, 0.00825f);
+    EXPECT_EQ(seven.hero.apex_gravity, 0.00965262f);
+    EXPECT_EQ(seven.hero.jump_hold_ticks, 5);
+    EXPECT_EQ(seven.hero.jump_max_height, 2.3f);
+    EXPECT_EQ(seven.hero.jump_start_height, kKep2FloorZ);
+}
+
+TEST(Kep2HeroStep, TryJumpTable) {
+    struct Case {
+        const char* what;
+        float stick_y;
+        bool r1;
+        int direction_age;  // -1 none
+        int cross_age;
+        bool require_back;
+        bool jumped;
+        uint32_t state;
+    };
+    const Case cases[] = {
+        {"no Cross", -1.0f, false, -1, -1, false, false, 0},
+        {"Cross long ago", -1.0f, false, -1, 8, false, false, 0},
+        {"Cross: the jump", -1.0f, false, -1, 2, false, true, 7},
+        {"Cross, back, R1, a d-pad press near it: the long jump", 1.0f, true, 3, 2, false, true, 11},
+        {"back and R1 without the press: the jump", 1.0f, true, -1, 2, false, true, 7},
+        {"back and R1 without the press, back required", 1.0f, true, -1, 2, true, false, 0},
+        {"forward, back required", -1.0f, true, 3, 2, true, false, 0},
+        {"the press 12 apart is too far", 1.0f, true, 15, 3, false, true, 7},
+    };
+    for (const Case& c : cases) {
+        Kep2StepRig rig;
+        rig.hero.stick_y = c.stick_y;
+        rig.hero.stick_magnitude = 1.0f;
+        if (c.r1) rig.pad.buttons = pad::kR1;
+        rig.pad.frames_seen = 30;
+        rig.pad.ring_pos = 20;
+        if (c.cross_age >= 0) rig.pad.pressed_history[static_cast<size_t>(19 - c.cross_age)] |= pad::kCross;
+        if (c.direction_age >= 0) rig.pad.pressed_history[static_cast<size_t>(19 - c.direction_age)] |= pad::kDown;
+        EXPECT_EQ(kep2_hero_try_jump(rig.hero, rig.anim, rig.in, 7, c.require_back), c.jumped) << c.what;
+        EXPECT_EQ(rig.hero.state, c.state) << c.what;
+        if (c.state == 11) {
+            EXPECT_EQ(rig.anim.state.target_seq, 28 + 3) << c.what << ": the backward long jump";
+        }
+    }
+}
+
+TEST(Kep2HeroStep, MovementStepReadsThePad) {
+    struct Case {
+        const char* what;
+        float x, y;
+        uint32_t raw;
+        float stick_x, stick_y, magnitude;
+    };
+    const float big = std::numeric_limits<float>::max();
+    const Case cases[] = {
+        {"the stick", 0.6f, -0.8f, 0, 0.6f, -0.8f, 0.9f},
+        {"short: the d-pad", 0.1f, 0.1f, pad::kRight | pad::kUp, 1.0f, -1.0f, 1.0f},
+        {"short, no d-pad", 0.1f, 0.1f, 0, 0.0f, 0.0f, 0.0f},
+        {"both ways on the d-pad", 0.0f, 0.0f, pad::kLeft | pad::kRight | pad::kDown, 0.0f, 1.0f, 1.0f},
+        {"infinite", std::numeric_limits<float>::infinity(), 0.0f, 0, big, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        Kep2StepRig rig;
+        rig.hero.state = 0x55;  // not handled: only the stick is read
+        rig.hero.stick_x = 0.3f;
+        rig.hero.stick_y = 0.4f;
+        rig.stick(c.x, c.y);
+        rig.pad.raw = c.raw;
+        EXPECT_EQ(kep2_hero_movement_step(rig.hero, rig.in, rig.anim), 0) << c.what;
+        EXPECT_EQ(rig.hero.stick_x, c.stick_x) << c.what;
+        EXPECT_EQ(rig.hero.stick_y, c.stick_y) << c.what;
+        EXPECT_FLOAT_EQ(rig.hero.stick_magnitude, c.magnitude) << c.what;
+        EXPECT_FLOAT_EQ(rig.hero.previous_stick_magnitude, 0.45f) << c.what << ": (0.5 + 0.4) / 2";
+        EXPECT_EQ(rig.hero.position_count, 1u) << c.what << ": no history";
+    }
+    // Handled: the histories wrap, the rows follow the yaw, the counters run.
+    Kep2StepRig rig;
+    rig.hero.yaw = 1.5707964f;
+    rig.hero.target_yaw = 1.5707964f;
+    rig.hero.landing_ticks = 254;
+    rig.hero.input_lock = 1;
+    for (int tick = 0; tick < 40; ++tick) ASSERT_EQ(kep2_hero_movement_step(rig.hero, rig.in, rig.anim), 1);
+    EXPECT_EQ(rig.hero.yaw_count, 32u);
+    EXPECT_EQ(rig.hero.yaw_next, 40u % 32u);
+    EXPECT_EQ(rig.hero.position_next, 40u % 32u);
+    EXPECT_NEAR(rig.hero.rows[0][1], 1.0f, 1e-6);
+    EXPECT_NEAR(rig.hero.rows[1][0], -1.0f, 1e-6);
+    EXPECT_EQ(rig.hero.rows[2], (Kep2Vec3{0, 0, 1}));
+    EXPECT_EQ(rig.hero.ticks_in_state, 40);
+    EXPECT_EQ(rig.hero.ticks_in_group, 40);
+    EXPECT_EQ(rig.hero.landing_ticks, 255) << "stops at 255";
+    EXPECT_EQ(rig.hero.input_lock, 0);
+}
+
+}  // namespace
+}  // namespace qz::game2
