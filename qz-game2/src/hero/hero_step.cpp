@@ -535,6 +535,156 @@ void kep2_st_fall(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices& 
     kep2_hero_set_state(h, anim, in, 2, true);
 }
 
+// The frames from the current frame on to `target`, round the end of the
+// sequence once the current frame has reached it.
+float kep2_st_frames_left(float target, float current, uint8_t frame_count) {
+    return current < target ? target - current : target + static_cast<float>(frame_count) - current;
+}
+
+// The ticks until the ground at the jump's gravity, at least 1.
+float kep2_st_ticks_to_ground(const Kep2Hero& h) {
+    const float g = h.jump_gravity;
+    if (!(g > 0.0f)) return 1.0f;
+    const float vz = h.velocity[2];
+    const float drop = std::max(0.0f, h.position[2] - h.ground_height);
+    return (game::host::sqrt_f32(2.0f * g * drop + vz * vz) + vz) / g;
+}
+
+float kep2_st_step_of(const game::HeroAnimQuery& q) {
+    const float s = kep2_st_stick(q.rate);
+    return s == 0.0f ? 1.0f : s;
+}
+
+float kep2_st_toward(float value, float target, float most) { return value + std::clamp(target - value, -most, most); }
+
+// The restart of the jump's sequence near its end: (restart frame) + 2.
+void kep2_st_restart(Kep2Hero& h, game::HeroAnimServices& anim, uint8_t sequence, float blend) {
+    kep2_st_start(anim, blend, sequence, game::saturating_cast<int32_t>(h.restart_frame) + 2);
+    h.anim_speed = 1.0f;
+}
+
+void kep2_st_landing(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices& anim,
+                     const game::HeroAnimQuery& q) {
+    h.anim_speed = 1.0f;
+    if (h.input_lock == 0 && kep2_st_cross_within(in, 8) && h.airborne_ticks < 4) {
+        const bool heading = std::fabs(kep2_wrap_angle(h.yaw - h.target_yaw)) < 1.0471976f;
+        const bool long_jump = h.wanted_speed > 0.82f && heading && h.horizontal_speed > 0.084291674f;
+        kep2_hero_set_state(h, anim, in, long_jump ? 9 : 7, true);
+        return;
+    }
+    if (h.landing_ticks < 2) return;
+    steer(h, in, 1.0f);
+    if (kep2_st_held(in, pad::kR1)) {
+        if (kep2_hero_set_state(h, anim, in, 4, false)) {
+            kep2_st_start(anim, -2.0f, 13, 2);
+            h.anim_speed = 1.0f;
+            anim.anim_set_loop(3, 18);
+        }
+        return;
+    }
+    const uint8_t landing = h.landing_ticks;
+    if (h.stick_magnitude <= 0.3f || h.input_lock > 0) {
+        if (landing >= 4 && h.forward_speed > 0.05f) {
+            if (kep2_hero_set_state(h, anim, in, 3, false)) {
+                kep2_st_start(anim, -1.0f, 5, 0);
+                h.anim_speed = 1.0f;
+                kep2_st_limit(h.slide_velocity, 0.083333336f, false);
+            }
+        } else {
+            const bool settled = (q.flags & 2) != 0;
+            if ((landing >= 13 || settled) && kep2_hero_set_state(h, anim, in, 0, false) && settled) {
+                kep2_st_start(anim, -2.0f, 0, 0);
+                h.anim_speed = 1.0f;
+            }
+        }
+        return;
+    }
+    if (kep2_hero_set_state(h, anim, in, 2, false)) {
+        h.sub_state = 1;
+        kep2_st_start(anim, landing < 6 ? 8.0f : 14.0f, 4, 16);
+        h.anim_speed = 1.0f;
+        h.post_landing = 1;
+    }
+}
+
+// Past the apex, before touchdown: the animation paced to reach the
+// touchdown frame as the hero reaches the ground.
+void kep2_st_descent(Kep2Hero& h, game::HeroAnimServices& anim, const game::HeroAnimQuery& q) {
+    const float frame = kep2_st_current_frame(q);
+    if (static_cast<float>(q.to_frame) < h.restart_frame && h.state == 14 && frame < 37.0f) {
+        h.anim_speed = kep2_st_toward(h.anim_speed, 1.0f, 0.15f);
+    } else {
+        const float t = std::clamp(kep2_st_ticks_to_ground(h), 1.0f, 60.0f);
+        h.anim_count = game::saturating_cast<int16_t>(t);
+        const float goal = h.timing_speed * kep2_st_frames_left(h.touchdown_frame, frame, q.frame_count) /
+                           std::max(t * kep2_st_step_of(q), 0.000001f);
+        h.anim_speed = kep2_st_toward(h.anim_speed, goal, 0.2f);
+        if (h.anim_speed > 1.8f && !(h.state == 14 && frame < 35.0f))
+            kep2_st_restart(h, anim, q.target_seq, static_cast<float>(h.anim_count) + 3.0f);
+        h.anim_speed = std::clamp(h.anim_speed, 0.2f, 2.7f);
+    }
+    if (std::round(frame) == std::round(h.touchdown_frame)) h.anim_speed = 0.0f;
+}
+
+void kep2_st_jump(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices& anim) {
+    if (h.jump_flag_b != 0) {
+        steer(h, in);
+        const bool long_jump = stick_points_away(h) && h.ground_ticks > 0 &&
+                               (h.ticks_in_state < 12 || h.landing_ticks > 0) && kep2_st_held(in, pad::kR1) &&
+                               game::pad_history_any(in.pad, kKep2DirectionsOrFlick, 5);
+        if (long_jump && h.landing_ticks == 0 && h.state != 11) {
+            kep2_hero_set_state(h, anim, in, 11, true);
+            return;
+        }
+        if (long_jump && h.landing_ticks > 0 && kep2_st_cross_within(in, 7)) {
+            kep2_hero_set_state(h, anim, in, 11, true);
+            return;
+        }
+    }
+    if (h.landing_ticks == 0 && h.ticks_in_state > static_cast<int64_t>(h.rise_length)) {
+        kep2_hero_set_state(h, anim, in, 6, true);
+        return;
+    }
+    if (h.ticks_in_state <= h.jump_hold_ticks) return;
+    if (h.ticks_in_state == h.jump_hold_ticks + 1) {
+        if (h.state == 14) return;
+        const game::HeroAnimQuery q = anim.anim_query();
+        const float d = std::max(1.0f, kep2_st_ticks_to_ground(h));
+        const float frames = kep2_st_frames_left(h.apex_frame, kep2_st_current_frame(q), q.frame_count);
+        h.anim_speed = std::min(1.5f, h.timing_speed * frames / std::max(d * kep2_st_step_of(q), 0.000001f));
+        return;
+    }
+    const game::HeroAnimQuery q = anim.anim_query();
+    const float frame = kep2_st_current_frame(q);
+    if (h.past_apex != 0 && h.landing_ticks == 0 && h.airborne_ticks == 0 && (h.state != 14 || frame >= 35.0f)) {
+        h.landing_ticks = 1;
+        if (h.stick_magnitude < 0.2f) h.ground_speed = std::min(h.ground_speed, 0.041666668f);
+        if (frame < h.touchdown_frame - 1.5f) kep2_st_restart(h, anim, q.target_seq, 7.0f);
+    }
+    if (h.landing_ticks > 0) {
+        const uint32_t state = h.state;
+        kep2_st_landing(h, in, anim, q);
+        if (h.state != state) return;
+    } else if (h.past_apex != 0) {
+        kep2_st_descent(h, anim, q);
+    }
+    if (h.landing_ticks < 2 && h.past_apex != 0 && h.ticks_in_state >= static_cast<int64_t>(h.hold_length) &&
+        h.height_above_ground > h.timing_height) {
+        kep2_hero_set_state(h, anim, in, 6, true);
+        return;
+    }
+    if (h.group != 4) return;
+    if (h.state == 14) {
+        if (h.height_above_ground > 4.0f) h.land_lock = 17;
+        if (h.past_apex == 0 && h.anim_speed < 1.3f) h.anim_speed = std::min(h.anim_speed + 0.1f, 1.3f);
+        return;
+    }
+    if (h.landing_ticks != 0 || h.no_grab != 0 || h.jump_allowed == 0 || h.ticks_in_state < 15) return;
+    const int32_t window = std::clamp(h.ticks_in_state - 4, 2, 30);
+    const bool high = h.height_above_ground > 0.7f && std::fabs(h.velocity[2]) < 0.09666667f;
+    if (kep2_st_cross_within(in, window) && (h.past_apex == 0 || high)) kep2_hero_set_state(h, anim, in, 14, true);
+}
+
 }  // namespace
 
 void kep2_hero_state_logic(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices& anim) {
@@ -544,6 +694,10 @@ void kep2_hero_state_logic(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimS
         case 3: kep2_st_stop(h, in, anim); break;
         case 4: kep2_st_crouch(h, in, anim); break;
         case 6: kep2_st_fall(h, in, anim); break;
+        case 7:
+        case 9:
+        case 11:
+        case 14: kep2_st_jump(h, in, anim); break;
         default: break;
     }
 }

@@ -281,3 +281,85 @@ TEST(Kep2HeroStep, MovementStepReadsThePad) {
 
 }  // namespace
 }  // namespace qz::game2
+
+namespace qz::game2 {
+namespace {
+
+// One pad tick as the pad update leaves it: held, pressed and the history.
+void kep2stp_pad_tick(game::PadState& p, uint32_t held) {
+    p.pressed = held & ~p.buttons;
+    p.buttons = held;
+    p.raw = held;
+    p.pressed_history[static_cast<size_t>(p.ring_pos)] = p.pressed;
+    p.ring_pos = static_cast<int16_t>((p.ring_pos + 1) % pad::kHistory);
+    p.frames_seen = std::min<uint32_t>(p.frames_seen + 1, pad::kHistory);
+}
+
+struct Kep2JumpTrace {
+    std::vector<uint32_t> states;  // each state entered, in order
+    float top = 0.0f;
+    int first_jump_tick = -1;
+    uint64_t digest = 0;
+    Kep2Hero hero;
+};
+
+// Cross held over [press, release) and again over [press2, release2); the
+// stick fully forward from `run` on.
+Kep2JumpTrace kep2stp_jumps(int ticks, int press, int release, int press2, int release2, int run) {
+    Kep2StepRig rig;
+    Kep2JumpTrace t;
+    game::Digest all;
+    t.states.push_back(rig.hero.state);
+    for (int tick = 0; tick < ticks; ++tick) {
+        const bool cross = (tick >= press && tick < release) || (tick >= press2 && tick < release2);
+        kep2stp_pad_tick(rig.pad, cross ? pad::kCross : 0);
+        rig.stick(0.0f, tick >= run ? -1.0f : 0.0f);
+        EXPECT_EQ(kep2_hero_step(rig.hero, rig.in, rig.anim), 0) << tick;
+        if (rig.hero.state != t.states.back()) t.states.push_back(rig.hero.state);
+        const auto row = kep2_state_row(rig.hero.state);
+        if (t.first_jump_tick < 0 && row && row->kind == Kep2StateKind::Jump) t.first_jump_tick = tick;
+        t.top = std::max(t.top, rig.hero.position[2]);
+        all.add(rig.hero);
+    }
+    t.digest = all.finish();
+    t.hero = rig.hero;
+    return t;
+}
+
+TEST(Kep2HeroStep, JumpFromStandingAndLand) {
+    const Kep2JumpTrace t = kep2stp_jumps(150, 10, 40, 1000, 1000, 1000);
+    EXPECT_EQ(t.first_jump_tick, 10);
+    ASSERT_GE(t.states.size(), 3u);
+    EXPECT_EQ(t.states[1], 7u);
+    EXPECT_EQ(t.states.back(), 0u) << "landed and stood";
+    EXPECT_GT(t.top, kKep2FloorZ + 1.2f);
+    EXPECT_LT(t.top, kKep2FloorZ + 2.4f);
+    EXPECT_EQ(t.hero.position[2], kKep2FloorZ);
+    EXPECT_EQ(t.hero.airborne_ticks, 0);
+    const Kep2JumpTrace again = kep2stp_jumps(150, 10, 40, 1000, 1000, 1000);
+    EXPECT_EQ(again.digest, t.digest);
+    EXPECT_EQ(t.digest, 0x82cfb3dd618768d5ull) << std::hex << t.digest;
+}
+
+TEST(Kep2HeroStep, SecondJumpInTheAir) {
+    const Kep2JumpTrace t = kep2stp_jumps(200, 10, 30, 35, 45, 1000);
+    EXPECT_THAT(t.states, ::testing::Contains(14u)) << "Cross again in the air";
+    EXPECT_EQ(t.states.back(), 0u);
+    const Kep2JumpTrace once = kep2stp_jumps(200, 10, 30, 1000, 1000, 1000);
+    EXPECT_GT(t.top, once.top);
+}
+
+TEST(Kep2HeroStep, RunningJumpAtFullStick) {
+    const Kep2JumpTrace t = kep2stp_jumps(200, 60, 80, 1000, 1000, 0);
+    EXPECT_EQ(t.first_jump_tick, 60);
+    ASSERT_GE(t.states.size(), 3u);
+    EXPECT_EQ(t.states[1], 2u);
+    EXPECT_EQ(t.states[2], 9u) << "full stick: the long jump's sequence";
+    EXPECT_GT(t.top, kKep2FloorZ + 1.0f);
+    EXPECT_EQ(t.hero.state, 2u) << "landed running";
+    EXPECT_EQ(t.hero.position[2], kKep2FloorZ);
+    EXPECT_EQ(t.digest, 0x278a6f0e41b1058bull) << std::hex << t.digest;
+}
+
+}  // namespace
+}  // namespace qz::game2
