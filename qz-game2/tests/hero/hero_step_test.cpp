@@ -363,3 +363,120 @@ TEST(Kep2HeroStep, RunningJumpAtFullStick) {
 
 }  // namespace
 }  // namespace qz::game2
+
+namespace qz::game2 {
+namespace {
+
+TEST(Kep2HeroStep, FallLandingTable) {
+    struct Case {
+        const char* what;
+        int32_t sub_state;
+        int32_t ticks;
+        uint32_t before_fall;
+        float stick;
+        float horizontal_speed;
+        int32_t spare_jumps;
+        uint32_t state;
+        int16_t input_lock;
+        std::vector<std::string> starts;
+    };
+    const Case cases[] = {
+        {"a short fall, stick released, slow", 0, 10, 0, 0.0f, 0.03f, 8, 0, 0, {"anim.start(-1.0(0xbf800000), 0, 0)"}},
+        {"a short fall, released, sliding", 0, 10, 0, 0.0f, 0.08f, 8, 3, 0, {"anim.start(12.0(0x41400000), 6, 0)"}},
+        {"a short fall, stick pushed", 0, 10, 0, 0.9f, 0.08f, 8, 2, 0, {"anim.start(8.0(0x41000000), 3, 8)"}},
+        {"a long fall", 1, 30, 0, 0.9f, 0.08f, 8, 0, 7, {"anim.start(-1.0(0xbf800000), 12, 9)"}},
+        {"a long fall after state 44", 1, 30, 44, 0.9f, 0.08f, 8, 0, 10, {"anim.start(-1.0(0xbf800000), 12, 9)"}},
+        {"a fall of 51 ticks", 1, 51, 44, 0.9f, 0.08f, 8, 0, 18, {"anim.start(-1.0(0xbf800000), 12, 9)"}},
+        {"a fall of 90 ticks", 1, 90, 0, 0.9f, 0.08f, 8, 0, 22, {"anim.start(6.0(0x40c00000), 12, 4)"}},
+        {"no spare jumps", 0, 10, 0, 0.9f, 0.08f, 0, 57, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Kep2StepRig rig;
+        ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 6, false));
+        rig.hero.previous_state = c.before_fall;
+        rig.hero.sub_state = c.sub_state;
+        rig.hero.ticks_in_state = c.ticks;
+        rig.hero.airborne_ticks = 0;
+        rig.hero.height_above_ground = 0.0f;
+        rig.hero.stick_magnitude = c.stick;
+        rig.hero.stick_y = -c.stick;
+        rig.hero.horizontal_speed = c.horizontal_speed;
+        rig.hero.spare_jumps = c.spare_jumps;
+        rig.hero.velocity = {0.08f, 0, -0.5f};
+        rig.hero.last_move = {0.08f, 0, -0.5f};
+        rig.hero.move_velocity = {0.08f, 0, -0.4f};
+        rig.log.clear();
+        kep2_hero_state_logic(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.state, c.state) << c.what;
+        EXPECT_EQ(rig.hero.input_lock, c.input_lock) << c.what;
+        std::vector<std::string> starts;
+        for (const std::string& call : rig.log.calls())
+            if (call.starts_with("anim.start")) starts.push_back(call);
+        EXPECT_EQ(starts, c.starts) << c.what;
+        EXPECT_EQ(rig.hero.last_move[2], -0.15f) << c.what << ": the landing raised";
+        if (c.sub_state == 1 && c.ticks < 90) {
+            EXPECT_EQ(rig.hero.slide_velocity[2], 0.0f) << c.what;
+        }
+    }
+    // Still airborne: only the long-fall animation after 17 ticks.
+    Kep2StepRig air;
+    ASSERT_TRUE(kep2_hero_set_state(air.hero, air.anim, air.in, 6, false));
+    air.hero.height_above_ground = 1.0f;
+    air.hero.sub_state = 0;
+    air.hero.ticks_in_state = 18;
+    air.hero.airborne_ticks = 5;
+    air.log.clear();
+    kep2_hero_state_logic(air.hero, air.in, air.anim);
+    EXPECT_EQ(air.hero.state, 6u);
+    EXPECT_EQ(air.hero.sub_state, 1);
+    EXPECT_THAT(air.log.calls(), ::testing::ElementsAre("anim.start(16.0(0x41800000), 11, 0)"));
+}
+
+TEST(Kep2HeroStep, StopAndCrouchTable) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint32_t held, pressed;
+        int cross_age;
+        float stick, ground_speed;
+        int32_t ticks;
+        int16_t airborne;
+        float height;
+        int16_t lock;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"stop: Cross", 3, 0, pad::kCross, -1, 0, 0.05f, 3, 0, 0, 0, 7},
+        {"stop: Cross in a lock", 3, 0, pad::kCross, -1, 0, 0.05f, 3, 0, 0, 4, 3},
+        {"stop: R1", 3, pad::kR1, 0, -1, 0, 0.05f, 3, 0, 0, 0, 4},
+        {"stop: falling", 3, 0, 0, -1, 0, 0.05f, 3, 9, 0.5f, 0, 6},
+        {"stop: airborne but low", 3, 0, 0, -1, 0, 0.05f, 3, 9, 0.3f, 0, 3},
+        {"stop: stick, stopped", 3, 0, 0, -1, 0.6f, 0.0f, 3, 0, 0, 0, 0},
+        {"stop: stick, moving", 3, 0, 0, -1, 0.6f, 0.05f, 3, 0, 0, 0, 2},
+        {"stop: a little stick, moving", 3, 0, 0, -1, 0.4f, 0.05f, 3, 0, 0, 0, 3},
+        {"crouch: R1 let go late", 4, 0, 0, -1, 0, 0, 12, 0, 0, 0, 0},
+        {"crouch: R1 let go early", 4, 0, 0, -1, 0, 0, 11, 0, 0, 0, 4},
+        {"crouch: Cross", 4, pad::kR1, 0, 3, 0, 0, 7, 0, 0, 0, 7},
+        {"crouch: Cross too soon", 4, pad::kR1, 0, 3, 0, 0, 6, 0, 0, 0, 4},
+        {"crouch: falling", 4, pad::kR1, 0, -1, 0, 0, 6, 9, 1.0f, 0, 6},
+    };
+    for (const Case& c : cases) {
+        Kep2StepRig rig;
+        ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, c.state, false));
+        rig.pad.buttons = c.held;
+        rig.pad.pressed = c.pressed;
+        if (c.cross_age >= 0) rig.pressed_ago(pad::kCross, c.cross_age);
+        rig.hero.stick_magnitude = c.stick;
+        rig.hero.stick_y = -c.stick;
+        rig.hero.ground_speed = c.ground_speed;
+        rig.hero.ticks_in_state = c.ticks;
+        rig.hero.airborne_ticks = c.airborne;
+        rig.hero.height_above_ground = c.height;
+        rig.hero.input_lock = c.lock;
+        kep2_hero_state_logic(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.state, c.after) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game2
