@@ -480,3 +480,157 @@ TEST(Kep2HeroStep, StopAndCrouchTable) {
 
 }  // namespace
 }  // namespace qz::game2
+
+namespace qz::game2 {
+namespace {
+
+// A hero over the test floor with a scripted animation answer.
+struct Kep2ScriptedRig {
+    game::CollisionWorld world = test::kep2_collision_world();
+    game::PadState pad{};
+    Kep2StepInput in{world, pad, 0.0f, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, 1};
+    game::test::CallLog log;
+    game::test::RecordingHeroAnim anim{log};
+    Kep2Hero hero = kep2_hero_new({60, 50, kKep2FloorZ}, 0.0f);
+    std::vector<std::string> starts() const {
+        std::vector<std::string> out;
+        for (const std::string& call : log.calls())
+            if (call.starts_with("anim.start")) out.push_back(call);
+        return out;
+    }
+};
+
+TEST(Kep2HeroStep, EntrySequencesByTheAnswer) {
+    struct Case {
+        const char* what;
+        uint32_t code;
+        uint8_t source;
+        float frame;
+        uint8_t sequence;
+    };
+    const Case cases[] = {
+        {"jump 9 out of a stand", 9, 0, 1.0f, 8},    {"jump 9 out of the run, frame 1", 9, 4, 1.9f, 9},
+        {"jump 9, run frame 2", 9, 4, 2.0f, 8},       {"jump 9, run frame 13", 9, 4, 13.9f, 8},
+        {"jump 9, run frame 14", 9, 4, 14.0f, 9},     {"jump 9, run frame 23", 9, 4, 23.5f, 9},
+        {"jump 9, run frame 24", 9, 4, 24.0f, 8},     {"stop out of a stand", 3, 0, 8.0f, 6},
+        {"stop out of the run, frame 3", 3, 4, 3.0f, 6}, {"stop, run frame 3.5", 3, 4, 3.5f, 5},
+        {"stop, run frame 15.9", 3, 4, 15.9f, 5},    {"stop, run frame 16", 3, 4, 16.0f, 6},
+    };
+    for (const Case& c : cases) {
+        Kep2ScriptedRig rig;
+        rig.anim.answer.active_seq = c.source;
+        rig.anim.answer.time = Ps2Float::from_host(c.frame);
+        ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, c.code, true));
+        ASSERT_EQ(rig.starts().size(), 1u) << c.what;
+        EXPECT_NE(rig.starts()[0].find(fmt::format("), {}, ", c.sequence)), std::string::npos)
+            << c.what << ": " << rig.starts()[0];
+    }
+}
+
+TEST(Kep2HeroStep, LongJumpRecordsTheYawTenTicksBack) {
+    Kep2ScriptedRig rig;
+    for (size_t k = 0; k < kKep2HeroHistory; ++k) rig.hero.yaw_history[k] = 0.01f * static_cast<float>(k);
+    rig.hero.yaw_next = 15;
+    rig.hero.yaw_count = 32;
+    rig.hero.stick_y = 1.0f;
+    rig.hero.horizontal_speed = 0.08f;
+    ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 11, true));
+    EXPECT_EQ(rig.hero.yaw_before_jump, rig.hero.yaw_history[5]) << "10 entries back from entry 15";
+    EXPECT_EQ(rig.hero.long_jump_direction, 3u);
+    EXPECT_EQ(rig.hero.launch_speed, 0.08f);
+    // Fewer entries than 10: the oldest.
+    Kep2ScriptedRig young;
+    young.hero.yaw_history[1] = 0.7f;
+    young.hero.yaw_next = 4;
+    young.hero.yaw_count = 3;
+    ASSERT_TRUE(kep2_hero_set_state(young.hero, young.anim, young.in, 11, true));
+    EXPECT_EQ(young.hero.yaw_before_jump, 0.7f);
+    EXPECT_EQ(young.hero.launch_speed, 0.0f) << "too slow";
+}
+
+TEST(Kep2HeroStep, StateLogicThresholds) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        uint32_t previous;
+        int32_t ticks;
+        int16_t airborne;
+        float height, stick;
+        uint8_t flags;
+        uint32_t after;
+        std::vector<std::string> starts;
+    };
+    const Case cases[] = {
+        {"stop: the animation settled", 3, 0, 3, 0, 0, 0, 2, 0, {"anim.start(-1.0(0xbf800000), 0, 0)"}},
+        {"stop: flag bit 0 only", 3, 0, 3, 0, 0, 0, 1, 3, {}},
+        {"stop: stick at 0.2", 3, 0, 3, 0, 0, 0.2f, 0, 3, {}},
+        {"stand: airborne 5, high", 0, 0, 3, 5, 0.5f, 0, 0, 6, {"anim.start(10.0(0x41200000), 10, 0)"}},
+        {"stand: airborne 4", 0, 0, 3, 4, 0.5f, 0, 0, 0, {}},
+        {"stand: airborne 5, low", 0, 0, 3, 5, 0.4f, 0, 0, 0, {}},
+        {"stand: within 14 ticks after state 8", 0, 8, 13, 5, 0.5f, 0, 0, 0, {}},
+        {"stand: after a stumble, 23 ticks", 0, 29, 23, 0, 0, 1.0f, 0, 0, {}},
+        {"stand: after a stumble, 24 ticks", 0, 29, 24, 0, 0, 1.0f, 0, 2, {"anim.start(8.0(0x41000000), 3, 8)"}},
+        {"stand: the stick at 0.22", 0, 0, 3, 0, 0, 0.22f, 0, 0, {}},
+        {"crouch: R1 let go", 4, 0, 12, 0, 0, 0, 0, 0, {"anim.start(-2.0(0xc0000000), 0, 0)"}},
+    };
+    for (const Case& c : cases) {
+        Kep2ScriptedRig rig;
+        ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, c.state, false));
+        rig.hero.previous_state = c.previous;
+        rig.hero.ticks_in_state = c.ticks;
+        rig.hero.airborne_ticks = c.airborne;
+        rig.hero.height_above_ground = c.height;
+        rig.hero.stick_magnitude = c.stick;
+        rig.hero.stick_y = -c.stick;
+        rig.hero.ground_speed = 0.05f;
+        rig.anim.answer.flags = c.flags;
+        rig.log.clear();
+        kep2_hero_state_logic(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.state, c.after) << c.what;
+        EXPECT_EQ(rig.starts(), c.starts) << c.what;
+    }
+}
+
+TEST(Kep2HeroStep, JumpLogicEdges) {
+    // A long jump before touchdown stays itself: no second entry.
+    Kep2ScriptedRig rig;
+    ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 11, true));
+    rig.hero.ticks_in_state = 3;
+    rig.hero.ground_ticks = 1;
+    rig.hero.stick_y = 1.0f;
+    rig.pad.buttons = pad::kR1;
+    rig.pad.frames_seen = 30;
+    rig.pad.ring_pos = 5;
+    rig.pad.pressed_history[4] = pad::kDown;
+    kep2_hero_state_logic(rig.hero, rig.in, rig.anim);
+    EXPECT_EQ(rig.hero.state, 11u);
+    EXPECT_EQ(rig.hero.ticks_in_state, 3);
+    // A jump there switches to the long jump.
+    Kep2ScriptedRig jump;
+    ASSERT_TRUE(kep2_hero_set_state(jump.hero, jump.anim, jump.in, 7, true));
+    jump.hero.ticks_in_state = 3;
+    jump.hero.ground_ticks = 1;
+    jump.hero.stick_y = 1.0f;
+    jump.pad = rig.pad;
+    kep2_hero_state_logic(jump.hero, jump.in, jump.anim);
+    EXPECT_EQ(jump.hero.state, 11u);
+    // Landed: Cross again within 8 ticks jumps, unless airborne 4 ticks.
+    for (const int16_t airborne : {3, 4}) {
+        Kep2ScriptedRig land;
+        ASSERT_TRUE(kep2_hero_set_state(land.hero, land.anim, land.in, 7, true));
+        land.hero.ticks_in_state = 30;
+        land.hero.landing_ticks = 2;
+        land.hero.airborne_ticks = airborne;
+        land.hero.stick_magnitude = 1.0f;
+        land.hero.stick_y = -1.0f;
+        land.pad.frames_seen = 30;
+        land.pad.ring_pos = 5;
+        land.pad.pressed_history[2] = pad::kCross;
+        kep2_hero_state_logic(land.hero, land.in, land.anim);
+        EXPECT_EQ(land.hero.state, airborne < 4 ? 7u : 2u) << airborne;
+        EXPECT_EQ(land.hero.ticks_in_state, 0) << airborne;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game2

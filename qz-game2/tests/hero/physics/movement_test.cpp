@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "qz-game/src/core/digest.hpp"
@@ -203,6 +204,15 @@ TEST(Kep2HeroMovement, WallSlideTable) {
         {"facing the wall, drifting in", 59.7f, {0.05f, 0.002f, 0}, 0.05f, true, kHalfPi, {0.05f, 0.0f, 0}},
         {"slow: the facing", 59.7f, {-0.002f, 0.005f, 0}, 0.005f, false, 0, {-0.002f, 0.005f, 0}},
     };
+    // Groups 17 and 18 look 0.7 ahead from the hero's own height.
+    for (const int32_t group : {0, 17}) {
+        Kep2MoveRig rig({61, 59.4f, kKep2FloorZ + 0.2f});
+        rig.hero.group = group;
+        rig.hero.velocity = {0, 0.05f, 0};
+        rig.hero.horizontal_speed = 0.05f;
+        kep2_hero_wall_slide(rig.hero, rig.in, false);
+        EXPECT_EQ(rig.hero.velocity[1], group == 17 ? 0.0f : 0.05f) << group;
+    }
     for (const Case& c : cases) {
         Kep2MoveRig rig({60, c.y, kKep2FloorZ}, c.yaw);
         Kep2Hero& h = rig.hero;
@@ -269,6 +279,13 @@ TEST(Kep2HeroMovement, CapsulePushesOffTheWall) {
     EXPECT_EQ(h.contact, 1);
     EXPECT_NEAR(h.contact_normal[1], -1.0f, 1e-6);
     EXPECT_NEAR(h.contact_point[1], 60.0f, 2e-3);
+    // Group 17 takes no lift: a capsule just over the wall's top reaches it.
+    for (const int32_t group : {0, 17}) {
+        Kep2MoveRig top({60, 59.8f, 66.3f});
+        top.hero.group = group;
+        kep2_hero_capsule_resolve(top.hero, top.in);
+        EXPECT_EQ(top.hero.contact, group == 17 ? 1 : 0) << group;
+    }
     // In the open nothing changes.
     Kep2MoveRig open({60, 50, kKep2FloorZ});
     kep2_hero_capsule_resolve(open.hero, open.in);
@@ -305,6 +322,18 @@ TEST(Kep2HeroMovement, MoveOnTheFloor) {
         EXPECT_TRUE(std::isfinite(h.speed) && std::isfinite(h.move_velocity[0])) << c.what;
         EXPECT_NEAR(h.forward_speed, c.v[0] > 0 ? c.horizontal_speed : 0.0f, 2e-3) << c.what;
         EXPECT_EQ(h.push, (Kep2Vec3{0, 0, 0})) << c.what;
+    }
+    // Group 15 and the states 88, 91, 129 and 20 limit only the horizontal velocity.
+    for (const auto& [state, group] : {std::pair<uint32_t, int32_t>{0x55, 15}, {88, 0}, {20, 0}}) {
+        Kep2MoveRig flat({60, 50, kKep2FloorZ + 5.0f});
+        flat.hero.state = state;
+        flat.hero.group = group;
+        flat.hero.height_above_ground = 5.0f;
+        flat.hero.velocity = {0.3f, 0.4f, 0.6f};
+        kep2_hero_move(flat.hero, flat.in);
+        EXPECT_NEAR(flat.hero.velocity[0], 0.3f * 0.43f / 0.5f, 1e-6) << state;
+        EXPECT_NEAR(flat.hero.velocity[1], 0.4f * 0.43f / 0.5f, 1e-6) << state;
+        EXPECT_EQ(flat.hero.velocity[2], 0.6f) << state;
     }
     // Onto the step: the ground spring lifts him, at most 0.083333336 a tick.
     Kep2MoveRig up({52.05f, 42, kKep2FloorZ});

@@ -40,6 +40,7 @@ TEST(Kep2PlainQueries, SegmentsOnTheFloorAndTheWall) {
         {"down on the step", {42, 42, 60.2f}, {42, 42, 10}, kKep2WallMask, true, {42, 42, 58.25f}, {0, 0, 1}, 1},
         {"down into the pit", {130, 50, 60.2f}, {130, 50, 10}, kKep2WallMask, true, {130, 50, 50}, {0, 0, 1}, 3},
         {"into the wall", {60, 55, 60}, {60, 65, 60}, kKep2WallMask, true, {60, 60, 60}, {0, -1, 0}, 1},
+        {"into the wall low", {61, 59.4f, 58.2f}, {61, 60.1f, 58.2f}, kKep2WallMask, true, {61, 60, 58.2f}, {0, -1, 0}, 1},
         {"look-ahead mask", {60, 50, 58.3f}, {60, 50, 57.65f}, kKep2ProbeMask, true, {60, 50, 58}, {0, 0, 1}, 1},
         {"above the wall", {60, 55, 67}, {60, 65, 67}, kKep2WallMask, false, {}, {}, 0},
         {"up into the ceiling", {154, 62, 51}, {154, 62, 57}, kKep2WallMask, true, {154, 62, 55}, {0, 0, -1}, 0},
