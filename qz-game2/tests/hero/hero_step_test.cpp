@@ -634,3 +634,45 @@ TEST(Kep2HeroStep, JumpLogicEdges) {
 
 }  // namespace
 }  // namespace qz::game2
+
+namespace qz::game2 {
+namespace {
+
+// Random pads, sticks of any bit pattern among them: the hero stays finite
+// and in the carried-out states.
+TEST(Kep2HeroStep, RandomPadsStayFinite) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        Kep2StepRig rig;
+        uint32_t s = seed * 2654435761u;
+        auto next = [&s] {
+            s = s * 1664525u + 1013904223u;
+            return s;
+        };
+        for (int tick = 0; tick < 300; ++tick) {
+            const uint32_t r = next();
+            uint32_t held = 0;
+            if ((r & 7) == 0) held |= pad::kCross;
+            if ((r & 0x30) == 0) held |= pad::kR1;
+            if ((r & 0x700) == 0) held |= 0x1000u << ((r >> 12) & 3);
+            kep2stp_pad_tick(rig.pad, held);
+            if ((r >> 20) % 5 == 0) {
+                rig.pad.game_sticks[2] = Ps2Float{next()};
+                rig.pad.game_sticks[3] = Ps2Float{next()};
+            } else {
+                rig.stick(static_cast<float>(next() % 2001) / 1000.0f - 1.0f,
+                          static_cast<float>(next() % 2001) / 1000.0f - 1.0f);
+            }
+            kep2_hero_step(rig.hero, rig.in, rig.anim);
+            for (size_t k = 0; k < 3; ++k) {
+                ASSERT_TRUE(std::isfinite(rig.hero.position[k])) << seed << " tick " << tick;
+                ASSERT_TRUE(std::isfinite(rig.hero.velocity[k])) << seed << " tick " << tick;
+            }
+            ASSERT_TRUE(std::isfinite(rig.hero.yaw) && std::isfinite(rig.hero.anim_speed)) << seed << " " << tick;
+            ASSERT_TRUE(rig.hero.reported_states.empty() || rig.hero.reported_states == std::vector<uint32_t>{57})
+                << seed << " tick " << tick;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::game2
