@@ -347,6 +347,7 @@ TEST(Kep2HeroStep, SecondJumpInTheAir) {
     EXPECT_EQ(t.states.back(), 0u);
     const Kep2JumpTrace once = kep2stp_jumps(200, 10, 30, 1000, 1000, 1000);
     EXPECT_GT(t.top, once.top);
+    EXPECT_EQ(t.digest, 0xc3464a45559856a0ull) << std::hex << t.digest;
 }
 
 TEST(Kep2HeroStep, RunningJumpAtFullStick) {
@@ -671,6 +672,122 @@ TEST(Kep2HeroStep, RandomPadsStayFinite) {
             ASSERT_TRUE(rig.hero.reported_states.empty() || rig.hero.reported_states == std::vector<uint32_t>{57})
                 << seed << " tick " << tick;
         }
+    }
+}
+
+}  // namespace
+}  // namespace qz::game2
+
+namespace qz::game2 {
+namespace {
+
+TEST(Kep2HeroStep, RunEntryBlends) {
+    struct Case {
+        const char* what;
+        uint32_t previous, before;
+        int32_t group_before;
+        uint8_t landing;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 0, 0, "anim.start(8.0(0x41000000), 3, 8)"},
+        {"after 34", 0x22, 0, 0, 0, "anim.start(15.0(0x41700000), 3, 8)"},
+        {"after 131 two back", 0, 0x83, 0, 0, "anim.start(15.0(0x41700000), 3, 8)"},
+        {"after 19", 0x13, 0, 0, 0, "anim.start(13.0(0x41500000), 3, 8)"},
+        {"6 two back", 0x13, 6, 0, 0, "anim.start(18.0(0x41900000), 3, 8)"},
+        {"a jump two back, landed 6 ticks", 0, 44, 4, 6, "anim.start(13.0(0x41500000), 3, 8)"},
+        {"a jump two back, landed 5 ticks", 0, 44, 4, 5, "anim.start(18.0(0x41900000), 3, 8)"},
+    };
+    for (const Case& c : cases) {
+        Kep2ScriptedRig rig;
+        rig.hero.state = c.previous;
+        rig.hero.previous_state = c.before;
+        rig.hero.previous_group = c.group_before;
+        rig.hero.landing_ticks = c.landing;
+        ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 2, true));
+        EXPECT_THAT(rig.starts(), ::testing::ElementsAre(c.start)) << c.what;
+    }
+}
+
+TEST(Kep2HeroStep, EntryLimitsAndTheChainedLongJump) {
+    // The crouch keeps a slide of at most 0.11666667.
+    Kep2ScriptedRig crouch;
+    crouch.hero.move_velocity = {0.3f, 0.0f, 0.0f};
+    crouch.hero.horizontal_speed = 0.3f;
+    ASSERT_TRUE(kep2_hero_set_state(crouch.hero, crouch.anim, crouch.in, 4, false));
+    EXPECT_FLOAT_EQ(crouch.hero.slide_velocity[0], 0.11666667f);
+    EXPECT_EQ(crouch.hero.ground_speed, 0.116666675f);
+    // A long jump out of a jump goes on from the first frame, its hold 1.
+    Kep2ScriptedRig chained;
+    chained.hero.group = 4;
+    chained.hero.state = 7;
+    ASSERT_TRUE(kep2_hero_set_state(chained.hero, chained.anim, chained.in, 11, true));
+    EXPECT_THAT(chained.starts(), ::testing::ElementsAre("anim.start(4.0(0x40800000), 30, 1)"));
+    EXPECT_EQ(chained.hero.jump_hold_ticks, 1);
+    Kep2ScriptedRig quiet;
+    quiet.hero.group = 4;
+    ASSERT_TRUE(kep2_hero_set_state(quiet.hero, quiet.anim, quiet.in, 11, false));
+    EXPECT_EQ(quiet.hero.jump_hold_ticks, 5);
+}
+
+TEST(Kep2HeroStep, RunCycleSwitches) {
+    struct Case {
+        const char* what;
+        int32_t sub_state;
+        float ground_speed;
+        int32_t sub_ticks;
+        int32_t after;
+        std::vector<std::string> starts;
+    };
+    const Case cases[] = {
+        {"walking fast: the run", 0, 2.5f / 60.0f, 5, 1, {"anim.start(8.0(0x41000000), 4, 7)"}},
+        {"running slowly: the walk", 1, 1.5f / 60.0f, 5, 0, {"anim.start(8.0(0x41000000), 3, 17)"}},
+        {"walking within the band", 0, 2.0f / 60.0f, 5, 0, {}},
+        {"running within the band", 1, 2.0f / 60.0f, 5, 1, {}},
+        {"too soon", 0, 2.5f / 60.0f, 4, 0, {}},
+    };
+    for (const Case& c : cases) {
+        Kep2ScriptedRig rig;
+        ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 2, false));
+        rig.hero.sub_state = c.sub_state;
+        rig.hero.ground_speed = c.ground_speed;
+        rig.hero.ticks_in_sub_state = c.sub_ticks;
+        rig.hero.stick_magnitude = 1.0f;
+        rig.anim.answer.target_seq = static_cast<uint8_t>(3 + c.sub_state);
+        rig.anim.answer.to_frame = 9;
+        rig.anim.frame_counts = {{3, 24}, {4, 18}};
+        rig.log.clear();
+        kep2_hero_state_logic(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.sub_state, c.after) << c.what;
+        EXPECT_EQ(rig.starts(), c.starts) << c.what;
+        const float speed = c.after == 0 ? std::clamp(c.ground_speed * 157.0f, 0.6f, 4.0f)
+                                         : std::clamp(c.ground_speed * 14.0f, 0.6f, 2.2f);
+        EXPECT_EQ(rig.hero.anim_speed, speed) << c.what;
+    }
+}
+
+TEST(Kep2HeroStep, LandingAndHighJumpEnds) {
+    // R1 on landing: the crouch with its own start.
+    Kep2ScriptedRig crouch;
+    ASSERT_TRUE(kep2_hero_set_state(crouch.hero, crouch.anim, crouch.in, 7, true));
+    crouch.hero.ticks_in_state = 30;
+    crouch.hero.landing_ticks = 2;
+    crouch.pad.buttons = pad::kR1;
+    crouch.log.clear();
+    kep2_hero_state_logic(crouch.hero, crouch.in, crouch.anim);
+    EXPECT_EQ(crouch.hero.state, 4u);
+    EXPECT_EQ(crouch.starts().back(), "anim.start(-2.0(0xc0000000), 13, 2)");
+    // Past the apex high over the ground after the hold length: the fall.
+    for (const uint8_t landing : {0, 1, 2}) {
+        Kep2ScriptedRig high;
+        ASSERT_TRUE(kep2_hero_set_state(high.hero, high.anim, high.in, 7, true));
+        high.hero.ticks_in_state = 70;
+        high.hero.past_apex = 1;
+        high.hero.landing_ticks = landing;
+        high.hero.airborne_ticks = 20;
+        high.hero.height_above_ground = 3.0f;
+        kep2_hero_state_logic(high.hero, high.in, high.anim);
+        EXPECT_EQ(high.hero.state, landing < 2 ? 6u : 7u) << int{landing};
     }
 }
 

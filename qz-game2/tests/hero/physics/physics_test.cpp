@@ -520,6 +520,13 @@ TEST(Kep2HeroPhysics, EdgesOfTheThresholds) {
         kep2_hero_physics(rig.hero, rig.in, rig.anim);
         EXPECT_EQ(rig.hero.air_control, ticks < 9 ? 1 : 0) << ticks;
     }
+    // A stand's slide, across or along, shortens by the deceleration.
+    Kep2PhysicsRig slide({60, 50, kKep2FloorZ}, 0);
+    slide.hero.slide_velocity = {0.0f, 0.05f, 0.0f};
+    kep2_hero_physics(slide.hero, slide.in, slide.anim);
+    EXPECT_FLOAT_EQ(slide.hero.slide_velocity[1], 0.05f - 0.004916667f);
+    EXPECT_EQ(slide.hero.velocity[0], 0.0f);
+    EXPECT_FLOAT_EQ(slide.hero.velocity[1], 0.05f - 0.004916667f);
     // The crouch turns with the stick above 0.2, not at it.
     for (const float stick : {0.2f, 0.25f}) {
         Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 4);
