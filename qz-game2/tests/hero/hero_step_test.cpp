@@ -693,6 +693,8 @@ TEST(Kep2HeroStep, RunEntryBlends) {
         {"plain", 0, 0, 0, 0, "anim.start(8.0(0x41000000), 3, 8)"},
         {"after 34", 0x22, 0, 0, 0, "anim.start(15.0(0x41700000), 3, 8)"},
         {"after 131 two back", 0, 0x83, 0, 0, "anim.start(15.0(0x41700000), 3, 8)"},
+        {"after 34 two back", 0, 0x22, 0, 0, "anim.start(15.0(0x41700000), 3, 8)"},
+        {"after 131", 0x83, 0, 0, 0, "anim.start(15.0(0x41700000), 3, 8)"},
         {"after 19", 0x13, 0, 0, 0, "anim.start(13.0(0x41500000), 3, 8)"},
         {"6 two back", 0x13, 6, 0, 0, "anim.start(18.0(0x41900000), 3, 8)"},
         {"a jump two back, landed 6 ticks", 0, 44, 4, 6, "anim.start(13.0(0x41500000), 3, 8)"},
