@@ -176,6 +176,13 @@ TEST(Kep2HeroMovement, LedgeStopTable) {
         EXPECT_EQ(h.velocity[0] == 0.0f, c.stops) << c.what;
         EXPECT_EQ(h.velocity[2], -0.015f) << c.what << ": only the horizontal velocity";
     }
+    // Along y toward the floor's far edge.
+    for (const float y : {83.5f, 83.8f}) {
+        Kep2MoveRig side({60, y, kKep2FloorZ});
+        side.hero.velocity = {0.0f, 0.1f, 0.0f};
+        kep2_hero_ledge_stop(side.hero, side.in, 3.7f);
+        EXPECT_EQ(side.hero.velocity[1] == 0.0f, y > 83.6f) << y;
+    }
     // Standing still: nothing is probed.
     Kep2MoveRig still({123.8f, 50, kKep2FloorZ});
     still.hero.velocity = {0, 0, -0.015f};
@@ -204,6 +211,12 @@ TEST(Kep2HeroMovement, WallSlideTable) {
         {"facing the wall, drifting in", 59.7f, {0.05f, 0.002f, 0}, 0.05f, true, kHalfPi, {0.05f, 0.0f, 0}},
         {"slow: the facing", 59.7f, {-0.002f, 0.005f, 0}, 0.005f, false, 0, {-0.002f, 0.005f, 0}},
     };
+    // Facing 45 degrees past the wall's end, the look-ahead misses it.
+    Kep2MoveRig end({123.8f, 59.7f, kKep2FloorZ}, 0.78539819f);
+    end.hero.velocity = {0.0f, 0.05f, 0};
+    end.hero.horizontal_speed = 0.05f;
+    kep2_hero_wall_slide(end.hero, end.in, true);
+    EXPECT_EQ(end.hero.velocity[1], 0.05f);
     // Groups 17 and 18 look 0.7 ahead from the hero's own height.
     for (const int32_t group : {0, 17}) {
         Kep2MoveRig rig({61, 59.4f, kKep2FloorZ + 0.2f});
@@ -324,7 +337,7 @@ TEST(Kep2HeroMovement, MoveOnTheFloor) {
         EXPECT_EQ(h.push, (Kep2Vec3{0, 0, 0})) << c.what;
     }
     // Group 15 and the states 88, 91, 129 and 20 limit only the horizontal velocity.
-    for (const auto& [state, group] : {std::pair<uint32_t, int32_t>{0x55, 15}, {88, 0}, {20, 0}}) {
+    for (const auto& [state, group] : {std::pair<uint32_t, int32_t>{0x55, 15}, {88, 0}, {91, 0}, {129, 0}, {20, 0}}) {
         Kep2MoveRig flat({60, 50, kKep2FloorZ + 5.0f});
         flat.hero.state = state;
         flat.hero.group = group;

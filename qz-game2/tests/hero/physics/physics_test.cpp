@@ -142,14 +142,25 @@ TEST(Kep2HeroPhysics, FullStickReversalSkids) {
     EXPECT_EQ(rig.hero.turn_in_place, 1);
     int ticks = 1;
     for (; ticks < 120 && rig.hero.skid != 0; ++ticks) {
-        const float r = std::fabs(rig.hero.turn_remainder);
-        const float cap = std::max(0.0f, 0.09916667f - 0.029178405f * r);
-        EXPECT_LE(rig.hero.wanted_speed, cap + 1e-7f) << ticks;
+        // Capped by the remainder, then scaled down while it is large.
+        const float r = rig.hero.turn_remainder;
+        const float cap = std::max(0.0f, 0.09916667f - 0.029178405f * std::fabs(r));
+        const float wanted = std::min(5.95f / 60.0f, cap) * std::min(1.0f, std::max(0.2f, 2.617994f - r));
+        EXPECT_NEAR(rig.hero.wanted_speed, wanted, 1e-7f) << ticks;
         rig.tick();
     }
     EXPECT_EQ(rig.hero.skid, 0);
     EXPECT_LT(std::fabs(rig.hero.turn_remainder), 0.06981318f);
     EXPECT_GT(ticks, 3);
+    // A sharp turn at a small stick slows the wanted speed by 0.4 a radian.
+    Kep2PhysicsRig sharp({60, 50, kKep2FloorZ}, 2);
+    sharp.hero.horizontal_speed = 0.05f;
+    sharp.stick(-0.5f, 0.3f);
+    kep2_hero_physics(sharp.hero, sharp.in, sharp.anim);
+    const float r = std::fabs(sharp.hero.turn_remainder);
+    ASSERT_GT(r, 0.6108653f);
+    EXPECT_NEAR(sharp.hero.wanted_speed, 5.95f * sharp.hero.stick_magnitude / 60.0f * std::max(0.0f, 1.0f - 0.4f * r),
+                1e-7f);
     // Without a full stick there is no skid.
     Kep2PhysicsRig half({60, 50, kKep2FloorZ}, 2);
     half.hero.horizontal_speed = 0.02f;
@@ -419,6 +430,17 @@ TEST(Kep2HeroPhysics, LongJumpFollowsTheRecordedYaw) {
     EXPECT_EQ(rig.hero.target_yaw, 0.0f);
     EXPECT_EQ(rig.hero.wanted_direction, (Kep2Vec3{0, 1, 0}));
     EXPECT_EQ(rig.hero.ground_speed, 0.2f);
+    // Recorded along +y, the target along +x: the boost along x.
+    Kep2PhysicsRig across({60, 50, 70}, 11);
+    kep2ph_enter_jump(across.hero);
+    across.hero.state = 11;
+    across.hero.ticks_in_state = 8;
+    across.hero.yaw_before_jump = 1.5707964f;
+    across.hero.yaw = 1.5707964f;
+    across.hero.forward_boost = 0.07f;
+    kep2_hero_physics(across.hero, across.in, across.anim);
+    EXPECT_NEAR(across.hero.velocity[0], 0.07f, 1e-6);
+    EXPECT_NEAR(across.hero.velocity[1], 0.0f, 1e-6) << "no launch speed";
     // Direction 3 keeps no ground speed; past the apex, short of touchdown, the boost fades.
     rig.hero.long_jump_direction = 3;
     rig.hero.past_apex = 1;
@@ -492,7 +514,8 @@ TEST(Kep2HeroPhysics, EdgesOfTheThresholds) {
         Kep2Vec3 velocity;
         Kep2Vec3 push;
     };
-    const Carrier carriers[] = {{{0.03f, 0, 0}, {0, 0, 0}}, {{0.03f, 0, 0.03f}, {0.015f, 0, 0.015f}}};
+    const Carrier carriers[] = {{{0.03f, 0, 0}, {0, 0, 0}}, {{0.03f, 0, 0.03f}, {0.015f, 0, 0.015f}},
+                                {{0, 0.03f, 0.03f}, {0, 0.015f, 0.015f}}};
     for (const Carrier& c : carriers) {
         Kep2PhysicsRig rig({60, 50, kKep2FloorZ}, 0);
         rig.hero.carrier_velocity = c.velocity;
