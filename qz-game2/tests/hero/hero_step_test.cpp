@@ -279,11 +279,6 @@ TEST(Kep2HeroStep, MovementStepReadsThePad) {
     EXPECT_EQ(rig.hero.input_lock, 0);
 }
 
-}  // namespace
-}  // namespace qz::game2
-
-namespace qz::game2 {
-namespace {
 
 // One pad tick as the pad update leaves it: held, pressed and the history.
 void kep2stp_pad_tick(game::PadState& p, uint32_t held) {
@@ -362,11 +357,6 @@ TEST(Kep2HeroStep, RunningJumpAtFullStick) {
     EXPECT_EQ(t.digest, 0x278a6f0e41b1058bull) << std::hex << t.digest;
 }
 
-}  // namespace
-}  // namespace qz::game2
-
-namespace qz::game2 {
-namespace {
 
 TEST(Kep2HeroStep, FallLandingTable) {
     struct Case {
@@ -479,11 +469,6 @@ TEST(Kep2HeroStep, StopAndCrouchTable) {
     }
 }
 
-}  // namespace
-}  // namespace qz::game2
-
-namespace qz::game2 {
-namespace {
 
 // A hero over the test floor with a scripted animation answer.
 struct Kep2ScriptedRig {
@@ -633,11 +618,6 @@ TEST(Kep2HeroStep, JumpLogicEdges) {
     }
 }
 
-}  // namespace
-}  // namespace qz::game2
-
-namespace qz::game2 {
-namespace {
 
 // Random pads, sticks of any bit pattern among them: the hero stays finite
 // and in the carried-out states.
@@ -675,11 +655,6 @@ TEST(Kep2HeroStep, RandomPadsStayFinite) {
     }
 }
 
-}  // namespace
-}  // namespace qz::game2
-
-namespace qz::game2 {
-namespace {
 
 TEST(Kep2HeroStep, RunEntryBlends) {
     struct Case {

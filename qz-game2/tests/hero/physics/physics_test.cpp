@@ -362,11 +362,6 @@ TEST(Kep2HeroPhysics, RunAlongTheWallAndOffTheLedgeDigest) {
     EXPECT_EQ(first, 0x41df497a3ed78932ull) << std::hex << first;
 }
 
-}  // namespace
-}  // namespace qz::game2
-
-namespace qz::game2 {
-namespace {
 
 TEST(Kep2HeroPhysics, JumpTicksTable) {
     struct Case {
@@ -502,11 +497,6 @@ TEST(Kep2HeroPhysics, AirControlProbeAndJumpStartHeight) {
     EXPECT_EQ(open.hero.jump_start_height, kKep2FloorZ);
 }
 
-}  // namespace
-}  // namespace qz::game2
-
-namespace qz::game2 {
-namespace {
 
 TEST(Kep2HeroPhysics, EdgesOfTheThresholds) {
     // A carrier faster than 0.033333335 gives half its velocity as the push.
