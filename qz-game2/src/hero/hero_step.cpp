@@ -15,6 +15,7 @@
 #include "qz-game2/src/hero/physics/capsule.hpp"
 #include "qz-game2/src/hero/physics/movement.hpp"
 #include "qz-game2/src/hero/physics/physics.hpp"
+#include "qz-game2/src/hero/physics/plain_queries.hpp"
 
 namespace qz::game2 {
 
@@ -31,27 +32,12 @@ void kep2_st_start(game::HeroAnimServices& anim, float blend, uint8_t sequence, 
     anim.anim_start(kep2_st_blend(blend), sequence, start);
 }
 
-// A stick value as the hero reads it: a zero exponent gives a zero of its
-// sign, the exponent 255 the largest finite float of its sign.
-float kep2_st_stick(Ps2Float v) { return formats::ps2_to_ieee(formats::ps2_flush_zero(v)).to_host(); }
-
 float kep2_st_magnitude(float x, float y) {
     const float length = game::host::sqrt_f32(x * x + y * y);
     return std::min(1.0f, (std::max(std::fabs(x), std::fabs(y)) + length) / 2.0f);
 }
 
-float kep2_st_current_frame(const game::HeroAnimQuery& q) { return kep2_st_stick(q.time); }
-
-// v limited to at most `limit` long (the ground-plane part when `flat`).
-void kep2_st_limit(Kep2Vec3& v, float limit, bool flat) {
-    const float zz = flat ? 0.0f : v[2] * v[2];
-    const float length = game::host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + zz);
-    if (!(length > limit)) return;
-    const float scale = limit / length;
-    v[0] = v[0] * scale;
-    v[1] = v[1] * scale;
-    if (!flat) v[2] = v[2] * scale;
-}
+float kep2_st_current_frame(const game::HeroAnimQuery& q) { return kep2_host_float(q.time); }
 
 bool kep2_st_held(const Kep2StepInput& in, uint32_t mask) { return (in.pad.buttons & mask) != 0; }
 bool kep2_st_cross_within(const Kep2StepInput& in, int32_t n) { return game::pad_history_any(in.pad, pad::kCross, n); }
@@ -292,7 +278,7 @@ bool kep2_hero_set_state(Kep2Hero& h, game::HeroAnimServices& anim, const Kep2St
             if (code == 4) {
                 h.ground_speed = std::min(h.horizontal_speed, 0.116666675f);
                 h.slide_velocity = h.move_velocity;
-                kep2_st_limit(h.slide_velocity, 0.11666667f, false);
+                kep2_limit_length(h.slide_velocity, 0.11666667f, false);
                 const game::HeroAnimQuery q = anim.anim_query();
                 kep2_st_start(anim, q.active_seq == 0 ? 9.0f : 14.0f, 13, 2);
                 h.anim_speed = 1.0f;
@@ -335,8 +321,8 @@ bool kep2_hero_try_jump(Kep2Hero& h, game::HeroAnimServices& anim, const Kep2Ste
 
 int kep2_hero_movement_step(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices& anim) {
     h.previous_stick_magnitude = kep2_st_magnitude(h.stick_x, h.stick_y);
-    float x = kep2_st_stick(in.pad.game_sticks[2]);
-    float y = kep2_st_stick(in.pad.game_sticks[3]);
+    float x = kep2_host_float(in.pad.game_sticks[2]);
+    float y = kep2_host_float(in.pad.game_sticks[3]);
     if (game::host::sqrt_f32(x * x + y * y) < 0.25f) {
         const uint32_t raw = in.pad.raw;
         x = ((raw & pad::kRight) != 0 ? 1.0f : 0.0f) - ((raw & pad::kLeft) != 0 ? 1.0f : 0.0f);
@@ -440,7 +426,7 @@ void kep2_st_stand(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices&
 void kep2_st_run(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices& anim) {
     if (h.post_landing != 0) {
         const game::HeroAnimQuery q = anim.anim_query();
-        if (kep2_st_stick(q.phase) > 0.9f || q.active_seq != 255) h.post_landing = 0;
+        if (kep2_host_float(q.phase) > 0.9f || q.active_seq != 255) h.post_landing = 0;
     }
     if (h.airborne_ticks > 4 && h.height_above_ground > 1.35f) {
         kep2_hero_set_state(h, anim, in, 6, true);
@@ -485,7 +471,7 @@ void kep2_st_run(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices& a
         return;
     }
     if (kep2_hero_set_state(h, anim, in, 0, false)) {
-        kep2_st_limit(h.slide_velocity, 0.1f, false);
+        kep2_limit_length(h.slide_velocity, 0.1f, false);
         h.ground_speed = std::min(h.ground_speed, 0.025f);
         kep2_st_start(anim, -1.0f, 0, 0);
         h.anim_speed = 1.0f;
@@ -518,7 +504,7 @@ void kep2_st_fall(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices& 
         if (kep2_hero_set_state(h, anim, in, 0, false)) {
             kep2_st_start(anim, -1.0f, 12, 9);
             h.slide_velocity[2] = 0.0f;
-            kep2_st_limit(h.slide_velocity, 0.11666667f, true);
+            kep2_limit_length(h.slide_velocity, 0.11666667f, true);
             h.input_lock = fall_ticks >= 51 ? 18 : before_fall == 44 ? 10 : 7;
         }
         return;
@@ -528,7 +514,7 @@ void kep2_st_fall(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices& 
             kep2_hero_set_state(h, anim, in, 0, true);
         } else if (kep2_hero_set_state(h, anim, in, 3, false)) {
             kep2_st_start(anim, 12.0f, 6, 0);
-            kep2_st_limit(h.slide_velocity, 0.128333f, false);
+            kep2_limit_length(h.slide_velocity, 0.128333f, false);
         }
         return;
     }
@@ -551,7 +537,7 @@ float kep2_st_ticks_to_ground(const Kep2Hero& h) {
 }
 
 float kep2_st_step_of(const game::HeroAnimQuery& q) {
-    const float s = kep2_st_stick(q.rate);
+    const float s = kep2_host_float(q.rate);
     return s == 0.0f ? 1.0f : s;
 }
 
@@ -588,7 +574,7 @@ void kep2_st_landing(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimService
             if (kep2_hero_set_state(h, anim, in, 3, false)) {
                 kep2_st_start(anim, -1.0f, 5, 0);
                 h.anim_speed = 1.0f;
-                kep2_st_limit(h.slide_velocity, 0.083333336f, false);
+                kep2_limit_length(h.slide_velocity, 0.083333336f, false);
             }
         } else {
             const bool settled = (q.flags & 2) != 0;

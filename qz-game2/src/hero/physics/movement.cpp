@@ -21,20 +21,6 @@ Kep2Vec3 kep2_mv_unit(const Kep2Vec3& v) {
     if (!(length > 0.0f) || !std::isfinite(length)) return {0.0f, 0.0f, 0.0f};
     return {v[0] / length, v[1] / length, v[2] / length};
 }
-// The horizontal part of v scaled to at most `limit` long.
-void kep2_mv_limit_flat(Kep2Vec3& v, float limit) {
-    const float length = kep2_mv_flat_length(v);
-    if (length > limit) {
-        v[0] = v[0] * (limit / length);
-        v[1] = v[1] * (limit / length);
-    }
-}
-void kep2_mv_limit(Kep2Vec3& v, float limit) {
-    const float length = kep2_mv_length(v);
-    if (length > limit) {
-        for (float& c : v) c = c * (limit / length);
-    }
-}
 // A contact within half the capsule radius of the hero, measured across.
 bool kep2_mv_contact_near(const Kep2Hero& h) {
     if (h.contact == 0) return false;
@@ -47,12 +33,26 @@ uint32_t kep2_mv_count_up(uint32_t n) { return n < std::numeric_limits<uint32_t>
 
 }  // namespace
 
-void kep2_hero_air_steer(Kep2Hero& h) {
-    h.turn_remainder = angle_turn_step(h.target_yaw, 0.04f, 0.2f, h.air_turn_limit, h.yaw, h.turn_rate);
+void kep2_limit_length(Kep2Vec3& v, float limit, bool flat) {
+    const float zz = flat ? 0.0f : v[2] * v[2];
+    const float length = game::host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + zz);
+    if (!(length > limit)) return;
+    const float scale = limit / length;
+    v[0] = v[0] * scale;
+    v[1] = v[1] * scale;
+    if (!flat) v[2] = v[2] * scale;
+}
+
+void kep2_carrier_slide(Kep2Hero& h) {
     for (size_t k = 0; k < 3; ++k) {
         h.push[k] = h.carrier_velocity[k] * 0.7f;
         h.slide_velocity[k] = h.push[k];
     }
+}
+
+void kep2_hero_air_steer(Kep2Hero& h) {
+    h.turn_remainder = angle_turn_step(h.target_yaw, 0.04f, 0.2f, h.air_turn_limit, h.yaw, h.turn_rate);
+    kep2_carrier_slide(h);
     constexpr float kSlowAir = 0.019833334f;
     const float vx = h.velocity[0], vy = h.velocity[1];
     if (h.wanted_speed < kSlowAir && h.group == 2) {
@@ -230,12 +230,12 @@ void kep2_hero_ground_snap(Kep2Hero& h) {
 void kep2_hero_move(Kep2Hero& h, const Kep2StepInput& in) {
     const float limit = h.capsule_radius - 0.02f;
     if (h.state == 88 || h.state == 91 || h.state == 129 || h.state == 20) {
-        kep2_mv_limit_flat(h.velocity, limit);
+        kep2_limit_length(h.velocity, limit, true);
         if (h.velocity[2] < -h.height_above_ground) h.velocity[2] = std::min(0.0f, -0.02f - h.height_above_ground);
     } else if (h.group == 15) {
-        kep2_mv_limit_flat(h.velocity, limit);
+        kep2_limit_length(h.velocity, limit, true);
     } else if (h.group != 13 && h.group != 14 && h.state != 68) {
-        kep2_mv_limit(h.velocity, limit);
+        kep2_limit_length(h.velocity, limit, false);
     }
     const Kep2Vec3 old = h.position;
     for (size_t k = 0; k < 3; ++k) h.position[k] = h.position[k] + h.velocity[k] + h.push[k];

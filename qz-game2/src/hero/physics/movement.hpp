@@ -8,6 +8,12 @@
 
 namespace qz::game2 {
 
+// v limited to at most `limit` long (its ground-plane part only when `flat`).
+void kep2_limit_length(Kep2Vec3& v, float limit, bool flat);
+
+// The push and the slide velocity: 0.7 of the carrier's velocity.
+void kep2_carrier_slide(Kep2Hero& hero);
+
 // Steering in the air: the yaw turns toward the target, and the horizontal
 // velocity moves toward the wanted air velocity (a slow fall only loses the
 // air drag).

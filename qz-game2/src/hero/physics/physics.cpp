@@ -40,13 +40,6 @@ void kep2_ph_carrier_push(Kep2Hero& h) {
     }
 }
 
-void kep2_ph_carrier_slide(Kep2Hero& h) {
-    for (size_t k = 0; k < 3; ++k) {
-        h.push[k] = h.carrier_velocity[k] * 0.7f;
-        h.slide_velocity[k] = h.push[k];
-    }
-}
-
 // Shortens v by `by` (to zero below 0.001); `flat`: its ground-plane part only.
 void kep2_ph_shrink(Kep2Vec3& v, float by, bool flat) {
     const float zz = flat ? 0.0f : v[2] * v[2];
@@ -63,8 +56,6 @@ void kep2_ph_shrink(Kep2Vec3& v, float by, bool flat) {
     v[1] = v[1] * scale;
     if (!flat) v[2] = v[2] * scale;
 }
-
-float kep2_ph_frame(Ps2Float f) { return formats::ps2_to_ieee(formats::ps2_flush_zero(f)).to_host(); }
 
 void kep2_ph_run(Kep2Hero& h, const Kep2StepInput& in) {
     const float m = h.stick_magnitude;
@@ -126,7 +117,7 @@ void kep2_ph_fall(Kep2Hero& h, const Kep2StepInput& in) {
     steer(h, in);
     if (h.stick_x != 0.0f || h.stick_y != 0.0f) h.wanted_speed = kep2_ph_run_speed(h, h.stick_magnitude);
     kep2_hero_air_steer(h);
-    kep2_ph_carrier_slide(h);
+    kep2_carrier_slide(h);
     h.velocity[2] = std::max(h.velocity[2] - h.fall_gravity, -0.8333334f);
 }
 
@@ -170,7 +161,7 @@ void kep2_ph_jump(Kep2Hero& h, const Kep2StepInput& in) {
         const float ts = game::host::sin_f32(h.jump_saved_target_yaw);
         h.velocity[0] = yc * across + tc * h.forward_boost;
         h.velocity[1] = ys * across + ts * h.forward_boost;
-        kep2_ph_carrier_slide(h);
+        kep2_carrier_slide(h);
     } else {
         kep2_hero_air_steer(h);
     }
@@ -244,10 +235,10 @@ void kep2_ph_stand(Kep2Hero& h, const Kep2StepInput& in, const game::HeroAnimQue
         if (q.active_seq == q.target_seq) {
             const float ticks_left = h.horizontal_speed / deceleration;
             if (ticks_left > 5.0f && q.to_frame < 6) {
-                const float frame = kep2_ph_frame(q.time);
+                const float frame = kep2_host_float(q.time);
                 const float frames_left =
                     frame >= 13.0f ? 13.0f + static_cast<float>(q.frame_count) - frame : 13.0f - frame;
-                float step = kep2_ph_frame(q.rate);
+                float step = kep2_host_float(q.rate);
                 if (step == 0.0f) step = 1.0f;
                 h.anim_speed = std::min(frames_left * 0.5f / std::max(ticks_left * step, 0.000001f), 1.1f);
             } else if (q.to_frame > 6) {

@@ -17,9 +17,10 @@ formats::Ps2Vec kep2_to_query(const Kep2Vec3& v) {
     return {kep2_query_float(v[0]), kep2_query_float(v[1]), kep2_query_float(v[2]), {}};
 }
 
+float kep2_host_float(formats::Ps2Float v) { return formats::ps2_to_ieee(formats::ps2_flush_zero(v)).to_host(); }
+
 Kep2Vec3 kep2_from_query(const formats::Ps2Vec& v) {
-    return {formats::ps2_to_ieee(v.x).to_host(), formats::ps2_to_ieee(v.y).to_host(),
-            formats::ps2_to_ieee(v.z).to_host()};
+    return {kep2_host_float(v.x), kep2_host_float(v.y), kep2_host_float(v.z)};
 }
 
 game::CollisionResult capsule_query_plain(const game::CollisionWorld& world, const Kep2Vec3& point, float height,

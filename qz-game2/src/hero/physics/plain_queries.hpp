@@ -20,8 +20,10 @@ inline constexpr uint32_t kKep2CapsuleFlags = 36;
 // A host float vector handed to a console query: the bits as they are, a
 // denormal flushed to a zero of its sign.
 formats::Ps2Vec kep2_to_query(const Kep2Vec3& v);
-// A query's vector read back: the console's exponent 255 becomes the largest
-// finite float of its sign.
+// A console float read as a host float: a zero exponent gives a zero of its
+// sign, the exponent 255 the largest finite float of its sign.
+float kep2_host_float(formats::Ps2Float v);
+// A query's vector read back, each lane through kep2_host_float.
 Kep2Vec3 kep2_from_query(const formats::Ps2Vec& v);
 
 // The capsule from `point` up by `height`, of `radius` (height before radius).
