@@ -26,10 +26,11 @@ namespace pad = game::pad;
 
 constexpr uint32_t kKep2DirectionsOrFlick = 0x1f000;
 
-Ps2Float kep2_st_blend(float b) { return formats::ps2_flush_zero(Ps2Float::from_host(b)); }
+// A host float handed to the animation: a denormal flushed to a zero of its sign.
+Ps2Float kep2_st_console(float b) { return formats::ps2_flush_zero(Ps2Float::from_host(b)); }
 
 void kep2_st_start(game::HeroAnimServices& anim, float blend, uint8_t sequence, int32_t start) {
-    anim.anim_start(kep2_st_blend(blend), sequence, start);
+    anim.anim_start(kep2_st_console(blend), sequence, start);
 }
 
 float kep2_st_magnitude(float x, float y) {
@@ -354,7 +355,7 @@ int kep2_hero_step(Kep2Hero& h, const Kep2StepInput& in, game::HeroAnimServices&
         }
         return 1;
     }
-    anim.anim_advance(kep2_st_blend(h.anim_speed));
+    anim.anim_advance(kep2_st_console(h.anim_speed));
     if (kep2_hero_movement_step(h, in, anim) != 0) kep2_hero_state_logic(h, in, anim);
     return 0;
 }
