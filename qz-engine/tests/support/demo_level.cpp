@@ -40,6 +40,8 @@
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
@@ -1744,6 +1746,97 @@ std::vector<uint8_t> demo_zurorad_tank_class() {
     return class_of_boxes(c);
 }
 
+// ---- The level-6 gadgetbot ---------------------------------------------------------
+//
+// The bot's, its bubble's and its marker's routines lie here, over the code's
+// filler, and at the units' own addresses in the level-6 program, where the
+// level start finds them; the bubble and the marker are never placed: the
+// bot spawns them at its set-up, and they take their routines from their
+// classes' spawn templates.
+constexpr uint32_t kDemoGadgetbotRoutine = 0x2BEA00, kDemoBubbleRoutine = 0x2BEA20, kDemoMarkerRoutine = 0x2BEA40;
+constexpr uint32_t kDemoBubbleReference = 0x2D85A0, kDemoMarkerReference = 0x2D8C20, kDemoGadgetbotReference = 0x2F0040;
+static_assert(D::kGadgetbotClass == game::kGadgetbotClass && D::kGadgetbotBubbleClass == game::kGadgetbotBubbleClass &&
+              D::kGadgetbotMarkerClass == game::kGadgetbotMarkerClass);
+
+// Their bodies: loads of constants into the assembler's and the frame
+// pointer's registers, the values no other routine here loads.
+std::vector<uint32_t> demo_gadgetbot_routine() { return demo_two_load_routine(0x34010857u, 0x341E2F00u); }
+std::vector<uint32_t> demo_bubble_routine() { return demo_two_load_routine(0x34010302u, 0x341E2D85u); }
+std::vector<uint32_t> demo_marker_routine() { return demo_two_load_routine(0x34010303u, 0x341E2D8Cu); }
+
+// The level-6 program: the three classes and routines, zero words between
+// them, each body closed by a stack-down word.
+std::vector<uint8_t> demo_gadgetbot_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kGadgetbotBubbleClass, kDemoBubbleReference, 0, D::kGadgetbotMarkerClass,
+                                         kDemoMarkerReference, 0, D::kGadgetbotClass, kDemoGadgetbotReference, 0};
+    std::vector<uint32_t> code;
+    const auto put = [&code](uint32_t address, const std::vector<uint32_t>& body) {
+        code.resize((address - kDemoBubbleReference) / 4, 0);
+        code.insert(code.end(), body.begin(), body.end());
+        code.push_back(body.front());
+    };
+    put(kDemoBubbleReference, demo_bubble_routine());
+    put(kDemoMarkerReference, demo_marker_routine());
+    put(kDemoGadgetbotReference, demo_gadgetbot_routine());
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoBubbleReference, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: the three routines over the code's filler, the
+// three classes in the class table after the others.
+void put_gadgetbot_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoGadgetbotRoutine, demo_gadgetbot_routine());
+    demo_code_words(sections, kDemoBubbleRoutine, demo_bubble_routine());
+    demo_code_words(sections, kDemoMarkerRoutine, demo_marker_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{
+                D::kGadgetbotClass, kDemoGadgetbotRoutine, 0, D::kGadgetbotBubbleClass, kDemoBubbleRoutine, 0,
+                D::kGadgetbotMarkerClass, kDemoMarkerRoutine, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the gadgetbot");
+}
+
+// The bot's 912-byte block: no regions, no gates, the update order's
+// candidates, a step of half a unit.
+std::vector<uint8_t> demo_gadgetbot_block() {
+    namespace gp = game::gadgetbot_pvar;
+    std::vector<uint8_t> b(gp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    for (uint32_t k = 0; k < game::kGadgetbotRegionSlots; ++k) {
+        word(gp::kRegionIds + 4 * k, -1);
+        word(gp::kRegionPoints + 4 * k, -1);
+    }
+    for (uint32_t k = 0; k < 8; ++k) {
+        word(gp::kGateMobys + 4 * k, -1);
+        word(gp::kGateCuboids + 4 * k, -1);
+    }
+    word(gp::kGroupStamp, -1);
+    word(gp::kCandidateGroup, -1);
+    const float step = 0.5f;
+    std::memcpy(b.data() + gp::kHeightStep, &step, 4);
+    return b;
+}
+
+// Its model: a box half a unit across and 0.6 high, the six sequences the
+// machine plays (standing, walking, striking, knocked, landing, working).
+std::vector<uint8_t> demo_gadgetbot_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-256, -256, 0}, {256, 256, 614}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 6;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 307, 512};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -3373,6 +3466,9 @@ int32_t demo_voruziz_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-8 tank takes that place too (never combined with either).
 constexpr int32_t kDemoZuroradSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zurorad_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-6 gadgetbot too (never combined with any of them).
+constexpr int32_t kDemoMainRoadSpawnId = kDemoEscapeSpawnId;
+int32_t demo_main_road_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -3679,6 +3775,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zurorad_tank)
         out.push_back(demo_object(D::kZuroradTankClass, D::kZuroradTankPatrol[0], kDemoZuroradSpawnId,
                                   demo_zurorad_pvar(variant)));
+    // The level-6 gadgetbot east of the start, after everything else.
+    if (variant.main_road)
+        out.push_back(demo_object(D::kGadgetbotClass, D::kGadgetbotSpot, kDemoMainRoadSpawnId,
+                                  demo_main_road_pvar(variant)));
     return out;
 }
 
@@ -4261,6 +4361,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_zurorad_tank_block(int32_t(level_paths.size())));
         level_paths.push_back(patrol);
     }
+    // The gadgetbot's block.
+    if (variant.main_road) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank)
+            throw std::logic_error("demo level: the gadgetbot, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_main_road_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_gadgetbot_block());
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -4829,6 +4936,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.zurorad_tank) {
         spec.placed_mobys.push_back({int32_t(D::kZuroradTankClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZuroradTankClass)] = demo_zurorad_tank_class();
+    }
+    // The gadgetbot's box, and its bubble's and marker's, which it spawns.
+    if (variant.main_road) {
+        spec.placed_mobys.push_back({int32_t(D::kGadgetbotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kGadgetbotClass)] = demo_gadgetbot_class();
+        spec.placed_mobys.push_back({int32_t(D::kGadgetbotBubbleClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kGadgetbotBubbleClass)] = small_box_class(0.9f);
+        spec.placed_mobys.push_back({int32_t(D::kGadgetbotMarkerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kGadgetbotMarkerClass)] = small_box_class(0.2f);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -5417,6 +5533,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zurorad_tank) {
         put_zurorad_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/08/overlay.bin", demo_zurorad_reference_overlay());
+    }
+    // The gadgetbot's, and the level-6 program.
+    if (variant.main_road) {
+        put_gadgetbot_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/06/overlay.bin", demo_gadgetbot_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1016,6 +1016,15 @@ struct DemoLevel {
     static constexpr uint16_t kZuroradTankClass = 253;
     static constexpr std::array<std::array<float, 3>, 4> kZuroradTankPatrol = {
         {{76.0f, 72.0f, 20.0f}, {86.0f, 72.0f, 20.0f}, {86.0f, 82.0f, 20.0f}, {76.0f, 82.0f, 20.0f}}};
+    // With `main_road`, the level-6 gadgetbot (class kGadgetbotClass, its
+    // routine in the level's program and at the bot unit's address in the
+    // level-6 program) four units east of the hero's start, facing east:
+    // no regions, no gates, the update order's candidates. At its set-up it
+    // spawns its marker (kGadgetbotMarkerClass) and its bubble
+    // (kGadgetbotBubbleClass), whose routines are there too, and waits
+    // sealed until a burst-flagged strike bursts the bubble.
+    static constexpr uint16_t kGadgetbotClass = 857, kGadgetbotBubbleClass = 302, kGadgetbotMarkerClass = 303;
+    static constexpr std::array<float, 3> kGadgetbotSpot = {60.0f, 48.0f, 20.0f};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1473,6 +1482,12 @@ struct DemoVariant {
     // path after the others (the fly-away path still the last), its routine
     // in the level's program and the level-8 program.
     bool zurorad_tank = false;
+    // The level also holds the level-6 gadgetbot (placed after everything
+    // else, in the place of the tank, the cart and the escape controller,
+    // never combined with them), its block after every other moby's, the
+    // classes of its bubble and marker, the three routines in the level's
+    // program and the level-6 program.
+    bool main_road = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.

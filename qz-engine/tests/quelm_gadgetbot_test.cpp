@@ -1,0 +1,142 @@
+// The level-6 gadgetbot in the program: quelm on the demo folder that holds
+// a bot four units east of the hero's start. At its set-up the bot spawns
+// its marker and its bubble, whose routines their classes' spawn templates
+// give; sealed in the bubble it waits. A burst-flagged strike (the debug
+// hit) on the bubble bursts it and frees the bot, which follows the hero; a
+// strike on the bot knocks it away, and on landing it is put back home to
+// wait, the bots trace saying where it came down.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct QuelmDemoGadgetbot : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-gadgetbot-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    struct Run {
+        std::string out;
+        std::vector<PlayTraceTick> ticks;
+    };
+    // The traced run of `frames` frames with the bots trace, the debug hits
+    // `hits` and a moby dump at `dump_at`.
+    Run run(uint64_t frames, const std::string& hits, uint64_t dump_at) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env.emplace("QZ_LEVEL", "1");
+        env.emplace("QZ_TRACE_BOTS", "1");
+        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
+        env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
+        if (!hits.empty()) env.emplace("QZ_DEBUG_HIT", hits);
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        Run out{r.out, play_trace_ticks(r.out)};
+        EXPECT_GE(out.ticks.size(), frames - 1) << r.err;
+        return out;
+    }
+};
+
+// A dumped moby of the class: its row, state and place.
+struct DumpedBot {
+    uint64_t row = 0;
+    uint32_t state = 0;
+    std::array<float, 3> pos{};
+};
+
+std::vector<DumpedBot> dumped_of_class(const std::string& out, uint16_t class_id) {
+    std::vector<DumpedBot> rows;
+    const std::string key = fmt::format(" class {:5} state ", class_id);
+    for (size_t at = out.find("dump:   moby "); at != std::string::npos; at = out.find("dump:   moby ", at + 1)) {
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        if (line.find(key) == std::string::npos) continue;
+        DumpedBot b;
+        unsigned long long row = 0;
+        const size_t pos = line.find("pos (");
+        if (std::sscanf(line.c_str(), "dump:   moby %llu class %*u state %x", &row, &b.state) != 2 ||
+            pos == std::string::npos ||
+            std::sscanf(line.c_str() + pos, "pos (%f, %f, %f)", &b.pos[0], &b.pos[1], &b.pos[2]) != 3)
+            continue;
+        b.row = row;
+        rows.push_back(b);
+    }
+    return rows;
+}
+
+// The bots trace's lines.
+std::vector<std::string> bots_lines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (size_t at = out.find("bots: tick "); at != std::string::npos; at = out.find("bots: tick ", at + 1))
+        lines.push_back(out.substr(at, out.find('\n', at) - at));
+    return lines;
+}
+
+// Sealed, the bot waits with its bubble and marker beside it, both spawned
+// at its set-up and both running (the bubble sealed in its state 1), and a
+// strike on the bot does nothing. Struck, the bubble bursts and is gone; the
+// bot, free, is struck in turn, knocked away, and on landing put back home
+// to wait: the trace's line names the bot's row, the tick and where it came
+// down, near its spot. Two runs agree; the digests are pinned.
+TEST_F(QuelmDemoGadgetbot, TheBubbleBurstsAndTheKnockedBotGoesHome) {
+    namespace st = game::gadgetbot_state;
+    write_demo_folder(data, {.main_road = true});
+    const Run sealed = run(40, "", 30);
+    const std::vector<DumpedBot> bots = dumped_of_class(sealed.out, D::kGadgetbotClass);
+    const std::vector<DumpedBot> bubbles = dumped_of_class(sealed.out, D::kGadgetbotBubbleClass);
+    ASSERT_EQ(bots.size(), 1u) << sealed.out;
+    ASSERT_EQ(bubbles.size(), 1u) << sealed.out;
+    ASSERT_EQ(dumped_of_class(sealed.out, D::kGadgetbotMarkerClass).size(), 1u) << sealed.out;
+    EXPECT_EQ(bots[0].state, st::kSealed);
+    EXPECT_EQ(bubbles[0].state, 1u) << "the spawned bubble ran its set-up";
+    EXPECT_GT(bubbles[0].row, bots[0].row) << "a dynamic slot";
+    EXPECT_EQ(bubbles[0].pos, bots[0].pos) << "spawned where its bot stands";
+    EXPECT_NEAR(bots[0].pos[0], D::kGadgetbotSpot[0], 1e-4f);
+    EXPECT_NEAR(bots[0].pos[2], D::kFloorHeight, 0.01f) << "on the floor";
+    const uint64_t bot = bots[0].row, bubble = bubbles[0].row;
+
+    const Run still = run(200, fmt::format("{}@120", bot), 199);
+    EXPECT_TRUE(bots_lines(still.out).empty()) << "sealed: not knocked";
+    ASSERT_EQ(dumped_of_class(still.out, D::kGadgetbotClass).size(), 1u);
+    EXPECT_EQ(dumped_of_class(still.out, D::kGadgetbotClass)[0].state, st::kSealed);
+
+    constexpr uint64_t kFrames = 300;
+    const std::string hits = fmt::format("{}@40,{}@120", bubble, bot);
+    const Run struck = run(kFrames, hits, kFrames - 1);
+    EXPECT_TRUE(dumped_of_class(struck.out, D::kGadgetbotBubbleClass).empty()) << "burst and gone";
+    EXPECT_EQ(bots_lines(struck.out),
+              std::vector<std::string>{fmt::format(
+                  "bots: tick 181: bot {} knocked down at [59.384853, 48.911137, 20.343124]: back home to wait", bot)});
+    const std::vector<DumpedBot> after = dumped_of_class(struck.out, D::kGadgetbotClass);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].state, st::kWait) << "home, waiting";
+    EXPECT_EQ(after[0].pos, bots[0].pos) << "put back at its home";
+
+    const Run again = run(kFrames, hits, kFrames - 1);
+    EXPECT_EQ(bots_lines(again.out), bots_lines(struck.out));
+    ASSERT_EQ(struck.ticks.size(), again.ticks.size());
+    for (size_t k = 0; k < struck.ticks.size(); ++k) EXPECT_EQ(struck.ticks[k].line, again.ticks[k].line);
+    expect_pinned_digests(struck.ticks,
+                          {{0, 0xdbebc87d3d66c21c}, {150, 0xf1b611400de4f066}, {kFrames - 2, 0x2e9eb901bd88e84d}});
+}
+
+}  // namespace
+}  // namespace qz::engine
