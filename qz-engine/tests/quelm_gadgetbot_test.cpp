@@ -8,7 +8,9 @@
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -17,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
@@ -30,6 +33,9 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
+// From south of the hero's start, close, looking at the bot's way to him.
+constexpr const char* kGadgetbotCam = "58.6,48.5,20.7,56.6,48.45,20.5";
+
 struct QuelmDemoGadgetbot : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-gadgetbot-") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -41,8 +47,12 @@ struct QuelmDemoGadgetbot : ::testing::Test {
     };
     // The traced run of `frames` frames with the bots trace, the debug hits
     // `hits` and a moby dump at `dump_at`.
-    Run run(uint64_t frames, const std::string& hits, uint64_t dump_at) {
+    Run run(uint64_t frames, const std::string& hits, uint64_t dump_at, const std::string& shot = "") {
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        if (!shot.empty()) {
+            env["QZ_SCREENSHOT"] = (dir / shot).string();
+            env["QZ_CAM"] = kGadgetbotCam;
+        }
         env.emplace("QZ_LEVEL", "1");
         env.emplace("QZ_TRACE_BOTS", "1");
         env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
@@ -135,7 +145,60 @@ TEST_F(QuelmDemoGadgetbot, TheBubbleBurstsAndTheKnockedBotGoesHome) {
     ASSERT_EQ(struck.ticks.size(), again.ticks.size());
     for (size_t k = 0; k < struck.ticks.size(); ++k) EXPECT_EQ(struck.ticks[k].line, again.ticks[k].line);
     expect_pinned_digests(struck.ticks,
-                          {{0, 0xdbebc87d3d66c21c}, {150, 0xf1b611400de4f066}, {kFrames - 2, 0x2e9eb901bd88e84d}});
+                          {{0, 0x65168312ed2457ea}, {150, 0xd29c217108a66689}, {kFrames - 2, 0x9fd9b1e75858288a}});
+}
+
+platform::PngPicture gadgetbot_picture(const fs::path& file) {
+    auto picture = platform::read_png(file);
+    EXPECT_TRUE(picture.ok()) << file;
+    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+}
+
+// What the free bot adds to the sealed run's picture: the pixels darker than
+// there by more than 30 over the three channels (the bot's box, its blue
+// over the wall), the top row of those, and the pixels above that row
+// brighter by more than 30 (the glows, drawn additively over the wall).
+struct GadgetbotPictureChange {
+    size_t darker = 0, darker_top = SIZE_MAX, brighter_above = 0;
+};
+
+GadgetbotPictureChange gadgetbot_change(const platform::PngPicture& free, const platform::PngPicture& sealed) {
+    GadgetbotPictureChange c;
+    EXPECT_EQ(free.pixels.size(), sealed.pixels.size());
+    if (free.pixels.size() != sealed.pixels.size() || free.width == 0) return c;
+    const size_t n = size_t(free.width) * free.height;
+    std::vector<int> change(n, 0);
+    for (size_t p = 0; p < n; ++p)
+        for (size_t k = 0; k < 3; ++k)
+            change[p] += int(free.pixels[p * free.channels + k]) - int(sealed.pixels[p * sealed.channels + k]);
+    for (size_t p = 0; p < n; ++p)
+        if (change[p] < -30) {
+            ++c.darker;
+            c.darker_top = std::min(c.darker_top, p / free.width);
+        }
+    for (size_t p = 0; p < n && p / free.width < c.darker_top; ++p) c.brighter_above += change[p] > 30 ? 1 : 0;
+    return c;
+}
+
+// Sealed, the bot and its bubble are shown to the robot body only: seen
+// from the east, the hero stands alone. Freed, the bot has walked to the
+// hero's side: its box shows, and over its top its three glows, brighter
+// than the wall behind them.
+TEST_F(QuelmDemoGadgetbot, TheFreedBotGlows) {
+    write_demo_folder(data, {.main_road = true});
+    const Run sealed = run(40, "", 30);
+    const std::vector<DumpedBot> bubbles = dumped_of_class(sealed.out, D::kGadgetbotBubbleClass);
+    ASSERT_EQ(bubbles.size(), 1u) << sealed.out;
+    run(150, "", 149, "sealed.png");
+    const Run freed = run(150, fmt::format("{}@40", bubbles[0].row), 149, "free.png");
+    const std::vector<DumpedBot> bots = dumped_of_class(freed.out, D::kGadgetbotClass);
+    ASSERT_EQ(bots.size(), 1u);
+    EXPECT_EQ(bots[0].state, game::gadgetbot_state::kFollow);
+    const GadgetbotPictureChange c =
+        gadgetbot_change(gadgetbot_picture(dir / "free.png"), gadgetbot_picture(dir / "sealed.png"));
+    EXPECT_GT(c.darker, 5000u) << "the bot's box";
+    EXPECT_GT(c.brighter_above, 150u) << "its glows over the box";
+    EXPECT_LT(c.brighter_above, 3000u) << "three small squares";
 }
 
 }  // namespace

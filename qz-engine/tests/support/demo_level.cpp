@@ -1512,17 +1512,22 @@ std::vector<uint8_t> demo_pulse_light_block(float degrees) {
     return b;
 }
 
-// The level's moby group 0: the three lights, the last marked by bit 15.
-std::vector<uint8_t> demo_pulse_light_group_section(int32_t first_uid) {
-    const size_t lights = D::kPulseLightSpots.size();
-    std::vector<uint8_t> b(16 + 4 + 2 * lights, 0);
+// The level's one moby group 0: `members` mobys from the id `first_uid` on,
+// the last marked by bit 15.
+std::vector<uint8_t> demo_group_zero_section(int32_t first_uid, size_t members) {
+    std::vector<uint8_t> b(16 + 4 + 2 * members, 0);
     const uint32_t count = 1;
     std::memcpy(b.data(), &count, 4);
-    for (size_t k = 0; k < lights; ++k) {
-        const uint16_t uid = static_cast<uint16_t>((first_uid + int32_t(k)) | (k + 1 == lights ? 0x8000 : 0));
+    for (size_t k = 0; k < members; ++k) {
+        const uint16_t uid = static_cast<uint16_t>((first_uid + int32_t(k)) | (k + 1 == members ? 0x8000 : 0));
         std::memcpy(b.data() + 20 + 2 * k, &uid, 2);
     }
     return b;
+}
+
+// The three lights.
+std::vector<uint8_t> demo_pulse_light_group_section(int32_t first_uid) {
+    return demo_group_zero_section(first_uid, D::kPulseLightSpots.size());
 }
 
 // ---- The level-6 escape controller --------------------------------------------------
@@ -1824,11 +1829,14 @@ std::vector<uint8_t> demo_gadgetbot_block() {
 }
 
 // Its model: a box half a unit across and 0.6 high, the six sequences the
-// machine plays (standing, walking, striking, knocked, landing, working).
+// machine plays (standing, walking, striking, knocked, landing, working),
+// and the three joints its glows sit on, in a row across it over its top.
 std::vector<uint8_t> demo_gadgetbot_class() {
     ClassOfBoxes c;
     c.boxes = {{{-256, -256, 0}, {256, 256, 614}, 0, 0}};
-    c.joints = 1;
+    c.joints = 4;
+    c.joint_rest = {{0, 0, 0}, {0, 0, 768}, {0, -300, 0}, {0, 300, 0}};
+    c.joint_lists = {{{0}, {}}, {{0, 1}, {}}, {{0, 1, 2}, {}}, {{0, 1, 3}, {}}};  // list k ends on joint k
     c.sequences = 6;
     c.frames = 16;
     c.scale = 1.0f;
@@ -3776,9 +3784,11 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZuroradTankClass, D::kZuroradTankPatrol[0], kDemoZuroradSpawnId,
                                   demo_zurorad_pvar(variant)));
     // The level-6 gadgetbot east of the start, after everything else.
-    if (variant.main_road)
+    if (variant.main_road) {
         out.push_back(demo_object(D::kGadgetbotClass, D::kGadgetbotSpot, kDemoMainRoadSpawnId,
                                   demo_main_road_pvar(variant)));
+        out.back().group = 0;
+    }
     return out;
 }
 
@@ -4432,6 +4442,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc)
             throw std::logic_error("demo level: the pulse lights' and another moby group 0");
         g.set_section("moby_groups", demo_pulse_light_group_section(kDemoPulseLightSpawnId));
+    }
+    // The gadgetbot's group 0.
+    if (variant.main_road) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
+            throw std::logic_error("demo level: the gadgetbot's and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoMainRoadSpawnId, 1));
     }
     if (variant.grind_rail)
         g.set_section("grind_paths",
@@ -5104,7 +5120,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
-                      glow_texture = variant.pulse_lights,
+                      glow_texture = variant.pulse_lights || variant.main_road,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture);

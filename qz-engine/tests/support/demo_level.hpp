@@ -1018,11 +1018,14 @@ struct DemoLevel {
         {{76.0f, 72.0f, 20.0f}, {86.0f, 72.0f, 20.0f}, {86.0f, 82.0f, 20.0f}, {76.0f, 82.0f, 20.0f}}};
     // With `main_road`, the level-6 gadgetbot (class kGadgetbotClass, its
     // routine in the level's program and at the bot unit's address in the
-    // level-6 program) four units east of the hero's start, facing east:
-    // no regions, no gates, the update order's candidates. At its set-up it
-    // spawns its marker (kGadgetbotMarkerClass) and its bubble
-    // (kGadgetbotBubbleClass), whose routines are there too, and waits
-    // sealed until a burst-flagged strike bursts the bubble.
+    // level-6 program) four units east of the hero's start, facing east,
+    // alone in the level's moby group 0: no regions, no gates, the update
+    // order's candidates. At its set-up it spawns its marker
+    // (kGadgetbotMarkerClass) and its bubble (kGadgetbotBubbleClass), whose
+    // routines are there too, and waits sealed (hidden but to the robot body)
+    // until a burst-flagged strike bursts the bubble. Free and in view, it
+    // glows in its state's colour at its three joints over its top (the
+    // glow texture kGlowTexture).
     static constexpr uint16_t kGadgetbotClass = 857, kGadgetbotBubbleClass = 302, kGadgetbotMarkerClass = 303;
     static constexpr std::array<float, 3> kGadgetbotSpot = {60.0f, 48.0f, 20.0f};
     static constexpr float kCannonReach = 200.0f;
@@ -1485,8 +1488,10 @@ struct DemoVariant {
     // The level also holds the level-6 gadgetbot (placed after everything
     // else, in the place of the tank, the cart and the escape controller,
     // never combined with them), its block after every other moby's, the
-    // classes of its bubble and marker, the three routines in the level's
-    // program and the level-6 program.
+    // classes of its bubble and marker, the level's moby group 0 of the bot,
+    // the glow texture, the three routines in the level's program and the
+    // level-6 program. Not with another variant that writes the level's moby
+    // groups.
     bool main_road = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
