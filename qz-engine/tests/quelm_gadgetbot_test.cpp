@@ -4,7 +4,9 @@
 // give; sealed in the bubble it waits. A burst-flagged strike (the debug
 // hit) on the bubble bursts it and frees the bot, which follows the hero; a
 // strike on the bot knocks it away, and on landing it is put back home to
-// wait, the bots trace saying where it came down.
+// wait, the bots trace saying where it came down. Freed and in view it
+// glows at its three joints. The level-6 shuttle north of the start carries
+// the hero standing on it along its flight path once he takes its route.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -46,9 +48,12 @@ struct QuelmDemoGadgetbot : ::testing::Test {
         std::vector<PlayTraceTick> ticks;
     };
     // The traced run of `frames` frames with the bots trace, the debug hits
-    // `hits` and a moby dump at `dump_at`.
-    Run run(uint64_t frames, const std::string& hits, uint64_t dump_at, const std::string& shot = "") {
+    // `hits`, a moby dump at `dump_at`, the picture `shot` (when named) and
+    // the variables `more`; `held` frames may pass without a tick.
+    Run run(uint64_t frames, const std::string& hits, uint64_t dump_at, const std::string& shot = "",
+            const std::map<std::string, std::string>& more = {}, uint64_t held = 0) {
         std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        for (const auto& [key, value] : more) env[key] = value;
         if (!shot.empty()) {
             env["QZ_SCREENSHOT"] = (dir / shot).string();
             env["QZ_CAM"] = kGadgetbotCam;
@@ -61,7 +66,7 @@ struct QuelmDemoGadgetbot : ::testing::Test {
         const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
         EXPECT_EQ(r.status, 0) << r.err;
         Run out{r.out, play_trace_ticks(r.out)};
-        EXPECT_GE(out.ticks.size(), frames - 1) << r.err;
+        EXPECT_GE(out.ticks.size(), frames - 1 - held) << r.err;
         return out;
     }
 };
@@ -145,7 +150,7 @@ TEST_F(QuelmDemoGadgetbot, TheBubbleBurstsAndTheKnockedBotGoesHome) {
     ASSERT_EQ(struck.ticks.size(), again.ticks.size());
     for (size_t k = 0; k < struck.ticks.size(); ++k) EXPECT_EQ(struck.ticks[k].line, again.ticks[k].line);
     expect_pinned_digests(struck.ticks,
-                          {{0, 0x65168312ed2457ea}, {150, 0xd29c217108a66689}, {kFrames - 2, 0x9fd9b1e75858288a}});
+                          {{0, 0x6cc998490c0b40d3}, {150, 0xb6dba0ac7789c1e8}, {kFrames - 2, 0x9d463830aef0c2b0}});
 }
 
 platform::PngPicture gadgetbot_picture(const fs::path& file) {
@@ -199,6 +204,52 @@ TEST_F(QuelmDemoGadgetbot, TheFreedBotGlows) {
     EXPECT_GT(c.darker, 5000u) << "the bot's box";
     EXPECT_GT(c.brighter_above, 150u) << "its glows over the box";
     EXPECT_LT(c.brighter_above, 3000u) << "three small squares";
+}
+
+// The hero dropped onto the shuttle's plate a unit over its rest point.
+std::map<std::string, std::string> shuttle_rider(const std::string& script) {
+    const auto& c = D::kShuttleFlight;
+    return {{"QZ_HERO_AT", fmt::format("{},{},{}", c[0][0], c[0][1], c[0][2] + 1.0f)}, {"QZ_PLAY_SCRIPT", script}};
+}
+
+// Standing on the shuttle, the hero is offered its route 0 and stays where
+// he is until he takes it with Triangle (tick 60); the shuttle then flies its
+// path north, a twelfth of a unit a second (the path's 12 units in 1,200
+// ticks), and carries him along: due north, his heading turned with the
+// craft's, always on its plate, never back. The ride's start holds the game
+// ten frames. Two runs agree; the digests are pinned.
+TEST_F(QuelmDemoGadgetbot, TheShuttleCarriesTheHero) {
+    write_demo_folder(data, {.main_road = true});
+    const auto& c = D::kShuttleFlight;
+    const float floor = D::kFloorHeight;
+    const Run waiting = run(200, "", 199, "", shuttle_rider("0-1:stick 0 0"));
+    for (const PlayTraceTick& t : waiting.ticks)
+        EXPECT_NEAR(t.pos[1], c[0][1], 1e-3f) << "not carried before Triangle: " << t.line;
+
+    constexpr uint64_t kFrames = 400;
+    const Run ride = run(kFrames, "", kFrames - 1, "", shuttle_rider("0-1:stick 0 0,60:press TRIANGLE"), 10);
+    const std::vector<PlayTraceTick>& ticks = ride.ticks;
+    size_t start = 0;
+    while (start < ticks.size() && ticks[start].pos[1] < c[0][1] + 1e-3f) ++start;
+    ASSERT_LT(start, ticks.size()) << "never carried: " << ticks.back().line;
+    EXPECT_GE(ticks[start].tick, 60u) << ticks[start].line;
+    EXPECT_LE(ticks[start].tick, 64u) << "carried from the ride's start: " << ticks[start].line;
+    for (size_t k = start; k < ticks.size(); ++k) {
+        const PlayTraceTick& t = ticks[k];
+        EXPECT_NEAR(t.pos[0], c[0][0], 1e-3f) << "due north: " << t.line;
+        EXPECT_NEAR(t.pos[1], c[0][1] + 0.01f * float(t.tick - ticks[start].tick + 1), 0.02f) << t.line;
+        EXPECT_GT(t.pos[2], floor) << "on the plate: " << t.line;
+        EXPECT_LT(t.pos[2], floor + 0.5f) << "on the plate: " << t.line;
+        EXPECT_GE(t.pos[1], ticks[k - 1].pos[1]) << "never back: " << t.line;
+    }
+    EXPECT_GT(ticks.back().pos[1], c[0][1] + 3.0f) << ticks.back().line;
+    EXPECT_NE(ticks.back().line.find("yaw +1.5708"), std::string::npos) << "facing the way it flies";
+
+    const Run again = run(kFrames, "", kFrames - 1, "", shuttle_rider("0-1:stick 0 0,60:press TRIANGLE"), 10);
+    ASSERT_EQ(again.ticks.size(), ticks.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(again.ticks[k].line, ticks[k].line);
+    expect_pinned_digests(ticks,
+                          {{0, 0x260a6c9c297730ca}, {200, 0x08464abbc7704a1c}, {ticks.size() - 1, 0x4bcac818cc656570}});
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
@@ -1753,28 +1754,32 @@ std::vector<uint8_t> demo_zurorad_tank_class() {
 
 // ---- The level-6 gadgetbot ---------------------------------------------------------
 //
-// The bot's, its bubble's and its marker's routines lie here, over the code's
-// filler, and at the units' own addresses in the level-6 program, where the
-// level start finds them; the bubble and the marker are never placed: the
-// bot spawns them at its set-up, and they take their routines from their
-// classes' spawn templates.
+// The bot's, its bubble's, its marker's and the shuttle's routines lie here,
+// over the code's filler, and at the units' own addresses in the level-6
+// program, where the level start finds them; the bubble and the marker are
+// never placed: the bot spawns them at its set-up, and they take their
+// routines from their classes' spawn templates.
 constexpr uint32_t kDemoGadgetbotRoutine = 0x2BEA00, kDemoBubbleRoutine = 0x2BEA20, kDemoMarkerRoutine = 0x2BEA40;
+constexpr uint32_t kDemoShuttleRoutine = 0x2BEA60;
 constexpr uint32_t kDemoBubbleReference = 0x2D85A0, kDemoMarkerReference = 0x2D8C20, kDemoGadgetbotReference = 0x2F0040;
+constexpr uint32_t kDemoShuttleReference = 0x302578;
 static_assert(D::kGadgetbotClass == game::kGadgetbotClass && D::kGadgetbotBubbleClass == game::kGadgetbotBubbleClass &&
-              D::kGadgetbotMarkerClass == game::kGadgetbotMarkerClass);
+              D::kGadgetbotMarkerClass == game::kGadgetbotMarkerClass && D::kShuttleClass == game::kRirizShuttleClass);
 
 // Their bodies: loads of constants into the assembler's and the frame
 // pointer's registers, the values no other routine here loads.
 std::vector<uint32_t> demo_gadgetbot_routine() { return demo_two_load_routine(0x34010857u, 0x341E2F00u); }
 std::vector<uint32_t> demo_bubble_routine() { return demo_two_load_routine(0x34010302u, 0x341E2D85u); }
 std::vector<uint32_t> demo_marker_routine() { return demo_two_load_routine(0x34010303u, 0x341E2D8Cu); }
+std::vector<uint32_t> demo_shuttle_routine() { return demo_two_load_routine(0x34011109u, 0x341E3025u); }
 
-// The level-6 program: the three classes and routines, zero words between
+// The level-6 program: the four classes and routines, zero words between
 // them, each body closed by a stack-down word.
 std::vector<uint8_t> demo_gadgetbot_reference_overlay() {
     std::vector<ft::OverlaySectionSpec> sections(7);
     const std::vector<uint32_t> table = {D::kGadgetbotBubbleClass, kDemoBubbleReference, 0, D::kGadgetbotMarkerClass,
-                                         kDemoMarkerReference, 0, D::kGadgetbotClass, kDemoGadgetbotReference, 0};
+                                         kDemoMarkerReference, 0, D::kGadgetbotClass, kDemoGadgetbotReference, 0,
+                                         D::kShuttleClass, kDemoShuttleReference, 0};
     std::vector<uint32_t> code;
     const auto put = [&code](uint32_t address, const std::vector<uint32_t>& body) {
         code.resize((address - kDemoBubbleReference) / 4, 0);
@@ -1784,23 +1789,25 @@ std::vector<uint8_t> demo_gadgetbot_reference_overlay() {
     put(kDemoBubbleReference, demo_bubble_routine());
     put(kDemoMarkerReference, demo_marker_routine());
     put(kDemoGadgetbotReference, demo_gadgetbot_routine());
+    put(kDemoShuttleReference, demo_shuttle_routine());
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
     sections[6] = {kDemoBubbleReference, ft::word_bytes(code), 1};
     return ft::overlay_file(sections);
 }
 
-// In the level's program: the three routines over the code's filler, the
-// three classes in the class table after the others.
+// In the level's program: the four routines over the code's filler, the
+// four classes in the class table after the others.
 void put_gadgetbot_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoGadgetbotRoutine, demo_gadgetbot_routine());
     demo_code_words(sections, kDemoBubbleRoutine, demo_bubble_routine());
     demo_code_words(sections, kDemoMarkerRoutine, demo_marker_routine());
+    demo_code_words(sections, kDemoShuttleRoutine, demo_shuttle_routine());
     size_t tables = 0;
     for (ft::OverlaySectionSpec& s : sections)
         if (s.address == kDemoWaterClassTable) {
             const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{
                 D::kGadgetbotClass, kDemoGadgetbotRoutine, 0, D::kGadgetbotBubbleClass, kDemoBubbleRoutine, 0,
-                D::kGadgetbotMarkerClass, kDemoMarkerRoutine, 0});
+                D::kGadgetbotMarkerClass, kDemoMarkerRoutine, 0, D::kShuttleClass, kDemoShuttleRoutine, 0});
             s.data.insert(s.data.end(), entry.begin(), entry.end());
             ++tables;
         }
@@ -1825,6 +1832,30 @@ std::vector<uint8_t> demo_gadgetbot_block() {
     word(gp::kCandidateGroup, -1);
     const float step = 0.5f;
     std::memcpy(b.data() + gp::kHeightStep, &step, 4);
+    return b;
+}
+
+// The shuttle's 280-byte block: its motion record (named in the offset
+// table's word 2, so that the hero standing on it moves with it), every
+// route's camera, look and flight paths `first` to `first + 2`, no route
+// offered yet, no stops, cuboids, groups or exit moby.
+std::vector<uint8_t> demo_shuttle_block(int32_t first) {
+    namespace sp = game::shuttle_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, int32_t(sp::kMotion));
+    for (uint64_t v = 0; v < 5; ++v) {
+        word(sp::kCameraPaths + 4 * v, first);
+        word(sp::kLookPaths + 4 * v, first + 1);
+        word(sp::kFlightPaths + 4 * v, first + 2);
+    }
+    for (const uint64_t at : {sp::kOffered, sp::kHeroCuboid, sp::kAutoCuboid, sp::kToStop2, sp::kToStop0, sp::kToStop1,
+                              sp::kExitMoby, sp::kEventGroup})
+        word(at, -1);
+    for (uint64_t k = 0; k < 3; ++k) word(sp::kStops + 4 * k, -1);
+    for (uint64_t k = 0; k < 8; ++k) word(sp::kCuboids + 4 * k, -1);
+    word(sp::kDoneGroup, -1);
+    word(sp::kLaterGroup, -1);
     return b;
 }
 
@@ -3788,6 +3819,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kGadgetbotClass, D::kGadgetbotSpot, kDemoMainRoadSpawnId,
                                   demo_main_road_pvar(variant)));
         out.back().group = 0;
+        out.push_back(demo_object(D::kShuttleClass, D::kShuttleFlight[0], kDemoMainRoadSpawnId + 1,
+                                  demo_main_road_pvar(variant) + 1));
     }
     return out;
 }
@@ -4377,6 +4410,21 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             throw std::logic_error("demo level: the gadgetbot, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_main_road_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_gadgetbot_block());
+        // The shuttle's camera path (its points firing no event), look path
+        // and flight path.
+        blocks.push_back(demo_shuttle_block(int32_t(level_paths.size())));
+        formats::PathPoints camera, look, flight;
+        for (const auto& p : D::kShuttleCamera) {
+            camera.push_back(point(p[0], p[1], p[2]));
+            camera.back().w = formats::Ps2Float::from_host(-1.0f);
+        }
+        for (const auto& p : D::kShuttleFlight) {
+            look.push_back(point(p[0], p[1], p[2]));
+            flight.push_back(point(p[0], p[1], p[2]));
+        }
+        level_paths.push_back(camera);
+        level_paths.push_back(look);
+        level_paths.push_back(flight);
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -4961,6 +5009,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kGadgetbotBubbleClass)] = small_box_class(0.9f);
         spec.placed_mobys.push_back({int32_t(D::kGadgetbotMarkerClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kGadgetbotMarkerClass)] = small_box_class(0.2f);
+        spec.placed_mobys.push_back({int32_t(D::kShuttleClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kShuttleClass)] = lift_plate_class(variant.outward_boxes);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
