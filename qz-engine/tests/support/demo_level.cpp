@@ -1752,7 +1752,7 @@ std::vector<uint8_t> demo_zurorad_tank_class() {
     return class_of_boxes(c);
 }
 
-// ---- The level-6 gadgetbot ---------------------------------------------------------
+// ---- The level-6 gadgetbot and shuttle ----------------------------------------------
 //
 // The bot's, its bubble's, its marker's and the shuttle's routines lie here,
 // over the code's filler, and at the units' own addresses in the level-6
@@ -1859,9 +1859,9 @@ std::vector<uint8_t> demo_shuttle_block(int32_t first) {
     return b;
 }
 
-// Its model: a box half a unit across and 0.6 high, the six sequences the
-// machine plays (standing, walking, striking, knocked, landing, working),
-// and the three joints its glows sit on, in a row across it over its top.
+// The bot's model: a box half a unit across and 0.6 high, the six sequences
+// its machine plays (0 to 5), and the three joints its glows sit on, in a
+// row across it over its top.
 std::vector<uint8_t> demo_gadgetbot_class() {
     ClassOfBoxes c;
     c.boxes = {{{-256, -256, 0}, {256, 256, 614}, 0, 0}};
