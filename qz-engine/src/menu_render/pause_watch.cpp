@@ -608,6 +608,9 @@ void quick_select_watch(platform::World& w, Play& play, PauseRun& run) {
         *run.ring, tick_pad, game::wrapping_cast<int32_t>(hero.current_item), usage, play.game.tick.hero.item_counts,
         request, 0, 1);
     hand = request.item;
+    // A command the ring reports becomes the robot's current command, which
+    // the gadgetbots near him read in the moby run.
+    if (ring.command_chosen != 0) play.game.game.bots.command = ring.command;
     run.ring_uses = usage.uses;
     run.ring_time_mark = usage.latest;
     run.ring_level_mask = usage.level_mask;

@@ -1190,6 +1190,58 @@ TEST(PauseWatch, TheRobotOpensTheCommandRingWhereTheLevelHasOne) {
     }
 }
 
+// A command chosen on the robot's ring becomes his current command, which
+// the gadgetbots read: it is stored when Triangle is let go, not while the
+// ring is held, and the weapon ring leaves it as it was.
+TEST(PauseWatch, TheCommandChosenOnTheRingIsTheRobotsCommand) {
+    struct Case {
+        const char* label;
+        uint8_t body;
+        uint32_t direction;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"up: follow", 1, 0x1000, 1},
+        {"right: wait", 1, 0x2000, 2},
+        {"down: work", 1, 0x4000, 3},
+        {"left: go to a target", 1, 0x8000, 4},
+        {"the hero's weapon ring", 0, 0x2000, 7},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.insert_resource(HeroStatus{.hit_points = 3});
+        Play play;
+        play.pause = std::make_shared<PauseRun>();
+        play.game.tick.hero.active_body = c.body;
+        play.game.game.bots.command = 7;
+        game::QuickSelect ring;
+        ring.enabled = 1;
+        ring.anim_length = 2;
+        ring.command_ring_present = 1;
+        for (int32_t k = 0; k < 4; ++k) ring.command_slots[size_t(k)].item = k + 1;
+        ring.command_entry = {3, 1, 0, 2};  // Left, Right, Up, Down
+        play.pause->ring = ring;
+        auto tick = [&](uint32_t now) {
+            game::PadState& pad = play.game.tick.pad;
+            pad.previous = pad.buttons;
+            pad.pressed = pad.raw_pressed = now & ~pad.buttons;
+            pad.buttons = now;
+            testing::internal::CaptureStdout();
+            pause_watch_after_tick(w, play);
+            return testing::internal::GetCapturedStdout();
+        };
+        tick(0);
+        const std::string opened = tick(0x10);
+        EXPECT_NE(opened.find("quick select opened"), std::string::npos) << c.label << "\n" << opened;
+        tick(0x10 | c.direction);
+        tick(0x10 | c.direction);
+        EXPECT_EQ(play.game.game.bots.command, 7) << c.label << ": held, nothing chosen yet";
+        for (int k = 0; k < 4; ++k) tick(0);
+        EXPECT_EQ(play.pause->ring->open, 0) << c.label;
+        EXPECT_EQ(play.game.game.bots.command, c.want) << c.label;
+    }
+}
+
 struct RecordingMovieRequests final : MovieRequests {
     std::vector<std::pair<uint32_t, int32_t>> pushed;
     void push(uint32_t file, int32_t movie) override { pushed.emplace_back(file, movie); }

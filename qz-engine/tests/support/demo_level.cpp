@@ -40,6 +40,9 @@
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
@@ -1510,17 +1513,22 @@ std::vector<uint8_t> demo_pulse_light_block(float degrees) {
     return b;
 }
 
-// The level's moby group 0: the three lights, the last marked by bit 15.
-std::vector<uint8_t> demo_pulse_light_group_section(int32_t first_uid) {
-    const size_t lights = D::kPulseLightSpots.size();
-    std::vector<uint8_t> b(16 + 4 + 2 * lights, 0);
+// The level's one moby group 0: `members` mobys from the id `first_uid` on,
+// the last marked by bit 15.
+std::vector<uint8_t> demo_group_zero_section(int32_t first_uid, size_t members) {
+    std::vector<uint8_t> b(16 + 4 + 2 * members, 0);
     const uint32_t count = 1;
     std::memcpy(b.data(), &count, 4);
-    for (size_t k = 0; k < lights; ++k) {
-        const uint16_t uid = static_cast<uint16_t>((first_uid + int32_t(k)) | (k + 1 == lights ? 0x8000 : 0));
+    for (size_t k = 0; k < members; ++k) {
+        const uint16_t uid = static_cast<uint16_t>((first_uid + int32_t(k)) | (k + 1 == members ? 0x8000 : 0));
         std::memcpy(b.data() + 20 + 2 * k, &uid, 2);
     }
     return b;
+}
+
+// The three lights.
+std::vector<uint8_t> demo_pulse_light_group_section(int32_t first_uid) {
+    return demo_group_zero_section(first_uid, D::kPulseLightSpots.size());
 }
 
 // ---- The level-6 escape controller --------------------------------------------------
@@ -1740,6 +1748,130 @@ std::vector<uint8_t> demo_zurorad_tank_class() {
     c.frames = 2;
     c.scale = 1.0f;
     c.sphere = {0, 0, 768, 2048};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
+// ---- The level-6 gadgetbot and shuttle ----------------------------------------------
+//
+// The bot's, its bubble's, its marker's and the shuttle's routines lie here,
+// over the code's filler, and at the units' own addresses in the level-6
+// program, where the level start finds them; the bubble and the marker are
+// never placed: the bot spawns them at its set-up, and they take their
+// routines from their classes' spawn templates.
+constexpr uint32_t kDemoGadgetbotRoutine = 0x2BEA00, kDemoBubbleRoutine = 0x2BEA20, kDemoMarkerRoutine = 0x2BEA40;
+constexpr uint32_t kDemoShuttleRoutine = 0x2BEA60;
+constexpr uint32_t kDemoBubbleReference = 0x2D85A0, kDemoMarkerReference = 0x2D8C20, kDemoGadgetbotReference = 0x2F0040;
+constexpr uint32_t kDemoShuttleReference = 0x302578;
+static_assert(D::kGadgetbotClass == game::kGadgetbotClass && D::kGadgetbotBubbleClass == game::kGadgetbotBubbleClass &&
+              D::kGadgetbotMarkerClass == game::kGadgetbotMarkerClass && D::kShuttleClass == game::kRirizShuttleClass);
+
+// Their bodies: loads of constants into the assembler's and the frame
+// pointer's registers, the values no other routine here loads.
+std::vector<uint32_t> demo_gadgetbot_routine() { return demo_two_load_routine(0x34010857u, 0x341E2F00u); }
+std::vector<uint32_t> demo_bubble_routine() { return demo_two_load_routine(0x34010302u, 0x341E2D85u); }
+std::vector<uint32_t> demo_marker_routine() { return demo_two_load_routine(0x34010303u, 0x341E2D8Cu); }
+std::vector<uint32_t> demo_shuttle_routine() { return demo_two_load_routine(0x34011109u, 0x341E3025u); }
+
+// The level-6 program: the four classes and routines, zero words between
+// them, each body closed by a stack-down word.
+std::vector<uint8_t> demo_gadgetbot_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kGadgetbotBubbleClass, kDemoBubbleReference, 0, D::kGadgetbotMarkerClass,
+                                         kDemoMarkerReference, 0, D::kGadgetbotClass, kDemoGadgetbotReference, 0,
+                                         D::kShuttleClass, kDemoShuttleReference, 0};
+    std::vector<uint32_t> code;
+    const auto put = [&code](uint32_t address, const std::vector<uint32_t>& body) {
+        code.resize((address - kDemoBubbleReference) / 4, 0);
+        code.insert(code.end(), body.begin(), body.end());
+        code.push_back(body.front());
+    };
+    put(kDemoBubbleReference, demo_bubble_routine());
+    put(kDemoMarkerReference, demo_marker_routine());
+    put(kDemoGadgetbotReference, demo_gadgetbot_routine());
+    put(kDemoShuttleReference, demo_shuttle_routine());
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoBubbleReference, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: the four routines over the code's filler, the
+// four classes in the class table after the others.
+void put_gadgetbot_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoGadgetbotRoutine, demo_gadgetbot_routine());
+    demo_code_words(sections, kDemoBubbleRoutine, demo_bubble_routine());
+    demo_code_words(sections, kDemoMarkerRoutine, demo_marker_routine());
+    demo_code_words(sections, kDemoShuttleRoutine, demo_shuttle_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{
+                D::kGadgetbotClass, kDemoGadgetbotRoutine, 0, D::kGadgetbotBubbleClass, kDemoBubbleRoutine, 0,
+                D::kGadgetbotMarkerClass, kDemoMarkerRoutine, 0, D::kShuttleClass, kDemoShuttleRoutine, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the gadgetbot");
+}
+
+// The bot's 912-byte block: no regions, no gates, the update order's
+// candidates, a step of half a unit.
+std::vector<uint8_t> demo_gadgetbot_block() {
+    namespace gp = game::gadgetbot_pvar;
+    std::vector<uint8_t> b(gp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    for (uint32_t k = 0; k < game::kGadgetbotRegionSlots; ++k) {
+        word(gp::kRegionIds + 4 * k, -1);
+        word(gp::kRegionPoints + 4 * k, -1);
+    }
+    for (uint32_t k = 0; k < 8; ++k) {
+        word(gp::kGateMobys + 4 * k, -1);
+        word(gp::kGateCuboids + 4 * k, -1);
+    }
+    word(gp::kGroupStamp, -1);
+    word(gp::kCandidateGroup, -1);
+    const float step = 0.5f;
+    std::memcpy(b.data() + gp::kHeightStep, &step, 4);
+    return b;
+}
+
+// The shuttle's 280-byte block: its motion record (named in the offset
+// table's word 2, so that the hero standing on it moves with it), every
+// route's camera, look and flight paths `first` to `first + 2`, no route
+// offered yet, no stops, cuboids, groups or exit moby.
+std::vector<uint8_t> demo_shuttle_block(int32_t first) {
+    namespace sp = game::shuttle_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, int32_t(sp::kMotion));
+    for (uint64_t v = 0; v < 5; ++v) {
+        word(sp::kCameraPaths + 4 * v, first);
+        word(sp::kLookPaths + 4 * v, first + 1);
+        word(sp::kFlightPaths + 4 * v, first + 2);
+    }
+    for (const uint64_t at : {sp::kOffered, sp::kHeroCuboid, sp::kAutoCuboid, sp::kToStop2, sp::kToStop0, sp::kToStop1,
+                              sp::kExitMoby, sp::kEventGroup})
+        word(at, -1);
+    for (uint64_t k = 0; k < 3; ++k) word(sp::kStops + 4 * k, -1);
+    for (uint64_t k = 0; k < 8; ++k) word(sp::kCuboids + 4 * k, -1);
+    word(sp::kDoneGroup, -1);
+    word(sp::kLaterGroup, -1);
+    return b;
+}
+
+// The bot's model: a box half a unit across and 0.6 high, the six sequences
+// its machine plays (0 to 5), and the three joints its glows sit on, in a
+// row across it over its top.
+std::vector<uint8_t> demo_gadgetbot_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-256, -256, 0}, {256, 256, 614}, 0, 0}};
+    c.joints = 4;
+    c.joint_rest = {{0, 0, 0}, {0, 0, 768}, {0, -300, 0}, {0, 300, 0}};
+    c.joint_lists = {{{0}, {}}, {{0, 1}, {}}, {{0, 1, 2}, {}}, {{0, 1, 3}, {}}};  // list k ends on joint k
+    c.sequences = 6;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 307, 512};
     c.sequence_spheres = true;
     return class_of_boxes(c);
 }
@@ -3373,6 +3505,9 @@ int32_t demo_voruziz_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-8 tank takes that place too (never combined with either).
 constexpr int32_t kDemoZuroradSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zurorad_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-6 gadgetbot too (never combined with any of them).
+constexpr int32_t kDemoMainRoadSpawnId = kDemoEscapeSpawnId;
+int32_t demo_main_road_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -3679,6 +3814,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zurorad_tank)
         out.push_back(demo_object(D::kZuroradTankClass, D::kZuroradTankPatrol[0], kDemoZuroradSpawnId,
                                   demo_zurorad_pvar(variant)));
+    // The level-6 gadgetbot east of the start, after everything else.
+    if (variant.main_road) {
+        out.push_back(demo_object(D::kGadgetbotClass, D::kGadgetbotSpot, kDemoMainRoadSpawnId,
+                                  demo_main_road_pvar(variant)));
+        out.back().group = 0;
+        out.push_back(demo_object(D::kShuttleClass, D::kShuttleFlight[0], kDemoMainRoadSpawnId + 1,
+                                  demo_main_road_pvar(variant) + 1));
+    }
     return out;
 }
 
@@ -4261,6 +4404,28 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_zurorad_tank_block(int32_t(level_paths.size())));
         level_paths.push_back(patrol);
     }
+    // The gadgetbot's block.
+    if (variant.main_road) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank)
+            throw std::logic_error("demo level: the gadgetbot, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_main_road_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_gadgetbot_block());
+        // The shuttle's camera path (its points firing no event), look path
+        // and flight path.
+        blocks.push_back(demo_shuttle_block(int32_t(level_paths.size())));
+        formats::PathPoints camera, look, flight;
+        for (const auto& p : D::kShuttleCamera) {
+            camera.push_back(point(p[0], p[1], p[2]));
+            camera.back().w = formats::Ps2Float::from_host(-1.0f);
+        }
+        for (const auto& p : D::kShuttleFlight) {
+            look.push_back(point(p[0], p[1], p[2]));
+            flight.push_back(point(p[0], p[1], p[2]));
+        }
+        level_paths.push_back(camera);
+        level_paths.push_back(look);
+        level_paths.push_back(flight);
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -4325,6 +4490,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc)
             throw std::logic_error("demo level: the pulse lights' and another moby group 0");
         g.set_section("moby_groups", demo_pulse_light_group_section(kDemoPulseLightSpawnId));
+    }
+    // The gadgetbot's group 0.
+    if (variant.main_road) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
+            throw std::logic_error("demo level: the gadgetbot's and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoMainRoadSpawnId, 1));
     }
     if (variant.grind_rail)
         g.set_section("grind_paths",
@@ -4830,6 +5001,17 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZuroradTankClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZuroradTankClass)] = demo_zurorad_tank_class();
     }
+    // The gadgetbot's box, and its bubble's and marker's, which it spawns.
+    if (variant.main_road) {
+        spec.placed_mobys.push_back({int32_t(D::kGadgetbotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kGadgetbotClass)] = demo_gadgetbot_class();
+        spec.placed_mobys.push_back({int32_t(D::kGadgetbotBubbleClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kGadgetbotBubbleClass)] = small_box_class(0.9f);
+        spec.placed_mobys.push_back({int32_t(D::kGadgetbotMarkerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kGadgetbotMarkerClass)] = small_box_class(0.2f);
+        spec.placed_mobys.push_back({int32_t(D::kShuttleClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kShuttleClass)] = lift_plate_class(variant.outward_boxes);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -4988,7 +5170,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
-                      glow_texture = variant.pulse_lights,
+                      glow_texture = variant.pulse_lights || variant.main_road,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture);
@@ -5417,6 +5599,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zurorad_tank) {
         put_zurorad_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/08/overlay.bin", demo_zurorad_reference_overlay());
+    }
+    // The gadgetbot's, and the level-6 program.
+    if (variant.main_road) {
+        put_gadgetbot_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/06/overlay.bin", demo_gadgetbot_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1016,6 +1016,29 @@ struct DemoLevel {
     static constexpr uint16_t kZuroradTankClass = 253;
     static constexpr std::array<std::array<float, 3>, 4> kZuroradTankPatrol = {
         {{76.0f, 72.0f, 20.0f}, {86.0f, 72.0f, 20.0f}, {86.0f, 82.0f, 20.0f}, {76.0f, 82.0f, 20.0f}}};
+    // With `main_road`, the level-6 gadgetbot (class kGadgetbotClass, its
+    // routine in the level's program and at the bot unit's address in the
+    // level-6 program) four units east of the hero's start, facing east,
+    // alone in the level's moby group 0: no regions, no gates, the update
+    // order's candidates. At its set-up it spawns its marker
+    // (kGadgetbotMarkerClass) and its bubble (kGadgetbotBubbleClass), whose
+    // routines are there too, and waits sealed (hidden but to the robot body)
+    // until a burst-flagged strike bursts the bubble. Free and in view, it
+    // glows in its state's colour at its three joints over its top (the
+    // glow texture kGlowTexture).
+    static constexpr uint16_t kGadgetbotClass = 857, kGadgetbotBubbleClass = 302, kGadgetbotMarkerClass = 303;
+    static constexpr std::array<float, 3> kGadgetbotSpot = {60.0f, 48.0f, 20.0f};
+    // And the level-6 shuttle (class kShuttleClass, its routine there too),
+    // a plate the hero rides, at rest at the first point of its flight path
+    // kShuttleFlight north of the start, every route flying that path with
+    // the camera on kShuttleCamera looking along it; no stops, no help, no
+    // events. The hero standing on it is offered route 0 and starts it with
+    // Triangle, carried north along the path as it shrinks.
+    static constexpr uint16_t kShuttleClass = 1109;
+    static constexpr std::array<std::array<float, 3>, 3> kShuttleFlight = {
+        {{56.0f, 58.0f, 20.0f}, {56.0f, 64.0f, 20.0f}, {56.0f, 70.0f, 20.0f}}};
+    static constexpr std::array<std::array<float, 3>, 3> kShuttleCamera = {
+        {{50.0f, 54.0f, 24.0f}, {50.0f, 60.0f, 24.0f}, {50.0f, 66.0f, 24.0f}}};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1473,6 +1496,14 @@ struct DemoVariant {
     // path after the others (the fly-away path still the last), its routine
     // in the level's program and the level-8 program.
     bool zurorad_tank = false;
+    // The level also holds the level-6 gadgetbot and shuttle (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with them), their blocks after every other
+    // moby's, the shuttle's three paths after the others, the classes of the
+    // bot's bubble and marker, the level's moby group 0 of the bot, the glow
+    // texture, the four routines in the level's program and the level-6
+    // program. Not with another variant that writes the level's moby groups.
+    bool main_road = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.

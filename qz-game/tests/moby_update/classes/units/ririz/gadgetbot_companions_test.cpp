@@ -17,6 +17,11 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
+#include "qz-game/src/moby_update/registry_maps.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/moby_update/update_codes.hpp"
 #include "qz-game/tests/support/bot_room.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -469,6 +474,55 @@ TEST(GadgetbotBubbleHook, TheEffectDrawingReachesItWithTheGameStatesMesh) {
     const FxBatches all = unit_fx_hooks_b(r.ctx.table, r.game(), 543, 1);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0], *got);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// A bubble spawned at run time takes its routine from its class's spawn
+// template, as a placed one does: with the level's program binding its class
+// to the bubble's row, the spawn's first update runs the bubble's set-up
+// (sealed, state 1); a class the program binds to nothing spawns without an
+// update and stays as spawned.
+TEST(GadgetbotCompanions, ASpawnedBubbleRunsItsRoutineOnTheNextTick) {
+    constexpr uint16_t kUnbound = 1999;
+    ASSERT_EQ(kUnitRows[542].name, "U224 302");
+    RegistryMaps maps = registry_maps_empty();
+    maps.class_codes[kGadgetbotBubbleClass] = {unit_code(542), 0x2be000};
+    maps.class_codes[kUnbound] = {kNoUpdateCode, 0x2be100};
+    const LevelClassSource classes[] = {{.class_id = kGadgetbotBubbleClass, .scale = test::f32(1.0f)},
+                                        {.class_id = kUnbound, .scale = test::f32(1.0f)}};
+    const TemplateClassProvider provider(
+        std::make_shared<const ClassTemplateTable>(build_class_templates(classes, {}, maps)));
+    struct Case {
+        uint16_t class_id;
+        uint32_t has_update;
+        uint8_t state_after;
+    };
+    for (const Case& c : {Case{kGadgetbotBubbleClass, 1, 1}, Case{kUnbound, 0, 0}}) {
+        SCOPED_TRACE(c.class_id);
+        MobyArray table;
+        table.records.resize(4);
+        table.records[0].state = 1;
+        table.records[0].always_active = 1;
+        table.first_dynamic = 1;
+        HeroRecord hero;
+        uint32_t seed = 7;
+        GameState game = game_state_new();
+        ServicesContext ctx = services_context_new(table, hero, seed, provider, game, 10);
+        const SlotSpawn s = spawn_moby(ctx, c.class_id);
+        ASSERT_TRUE(s.taken);
+        ctx.table[s.slot].always_active = 1;
+        EXPECT_EQ(ctx.table[s.slot].state, 0);
+        EXPECT_EQ(ctx.table[s.slot].has_update, c.has_update);
+        MobyRunHolder holder;
+        ctx.frame = 11;
+        moby_frame_run(holder, ctx);
+        EXPECT_EQ(ctx.table[s.slot].state, c.state_after);
+    }
 }
 
 }  // namespace
