@@ -64,4 +64,51 @@ void ravazi_train_place(ServicesContext& ctx, uint64_t engine, float heading, co
 // The fixed header of a class-822 moby that is not an engine.
 void ravazi_train_car_header(MobyArray& table, uint64_t moby);
 
+// ---- The train unit ("U123 822") ---------------------------------------------------
+//
+// The engine (the class-822 moby with a track path) waits at its station
+// until the hero steps into the departure cuboid, runs along its track while
+// the departure look-at moby watches the hero, jumps to its approach path
+// once the hero rides it, brakes to a stop at the approach's marked point,
+// and starts again when the hero enters the restart cuboid, waking the
+// troopers parked on it. Its state lives in its `scene_state` byte.
+
+namespace ravazi_train_field {
+inline constexpr uint64_t kTrack = 164;      // i32, -1: not an engine
+inline constexpr uint64_t kStation = 168;    // i32: point 0 the stop, 0 to 1 the heading
+inline constexpr uint64_t kApproach = 172;   // i32
+inline constexpr uint64_t kRestartCuboid = 176, kDepartCuboid = 180;  // i32 level cuboids
+inline constexpr uint64_t kBoundsCopy = 184; // u32, the bounds serial of the tick
+inline constexpr uint64_t kMarker = 212;     // i32, the approach's first point whose w is 1, -1 none
+inline constexpr uint64_t kArrivalLook = 216;  // i32
+inline constexpr uint64_t kTroopers = 224;   // 8 x i32
+inline constexpr uint64_t kDepartLook = 256; // i32
+inline constexpr uint64_t kHorn = 260;       // i32 ticks
+inline constexpr uint64_t kVoice = 264;      // i32, -1 none
+inline constexpr uint64_t kFallTicks = 268;  // i32
+inline constexpr uint64_t kEngineBlock = 272;
+// The runner's block (336 bytes at least).
+inline constexpr uint64_t kRunnerPoint = 96, kRunnerPath = 116, kRunnerProgress = 240;
+inline constexpr uint64_t kRunnerBlock = 336;
+}  // namespace ravazi_train_field
+
+namespace ravazi_train_state {
+inline constexpr uint8_t kInit = 0, kToTrack = 1, kToStation = 2, kWaiting = 3, kRunning = 4, kBraking = 5,
+                         kStopped = 6;
+}
+
+// The i32 at offset o of moby m's block and whether it names a moby.
+struct MobyLink {
+    bool valid = false;
+    int64_t value = 0;
+};
+MobyLink moby_link_at(const MobyArray& table, uint64_t moby, uint64_t offset);
+
+// Turns look-at moby n toward P as seen from the camera: yaw at 24, the
+// negated pitch at 20 (nothing for a block under 48 bytes).
+void moby_aim_from_view(ServicesContext& ctx, uint64_t moby, const Ps2Vec& point);
+
+// One tick of the train, with the level's train-running word.
+void ravazi_train_update_with(ServicesContext& ctx, uint64_t moby, uint32_t& running);
+
 }  // namespace qz::game
