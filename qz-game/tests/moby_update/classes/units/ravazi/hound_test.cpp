@@ -6,6 +6,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <memory>
 #include <set>
@@ -305,6 +306,108 @@ TEST(RavaziHound, ARunAlongOnePointEndsOnItsFirstArrival) {
         r.step(kHoundA);
         EXPECT_EQ(r.i(kHoundA, hf::kRunPath), -1);
         EXPECT_EQ(r.moby(kHoundA).state, leashed ? hs::kHeld : hs::kHome);
+    }
+}
+
+TEST(RavaziHound, AChaseEndsWhenTheTargetLeavesTheRangeFromHomeOrItsHeight) {
+    struct Case {
+        const char* name;
+        float hero_x, hero_z;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"inside the range", 118, 8, hs::kChase},
+        {"at the range exactly", 122, 8, hs::kChase},
+        {"past it", 122.5f, 8, hs::kReturn},
+        {"3 above", 118, 11, hs::kChase},
+        {"more than 3 above", 118, 11.5f, hs::kReturn},
+    };
+    for (const Case& c : cases) {
+        HoundRig r;
+        r.hound(kHoundA, 110, 104);
+        hh::set_pvar_f32(r.ctx.table, kHoundA, hf::kRunSpeed, 0.0f);
+        ravazi_hound_update(r.ctx, kHoundA);
+        r.hero_at(c.hero_x, 104, c.hero_z);
+        r.moby(kHoundA).state = hs::kChase;
+        r.set_i(kHoundA, hf::kChaseTimer, 50);
+        ravazi_hound_update(r.ctx, kHoundA);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(r.moby(kHoundA).state, c.state);
+    }
+}
+
+TEST(RavaziHound, TheTargetRousesAWaitingHoundWithinTheTriggerInThreeDimensions) {
+    struct Case {
+        const char* name;
+        float dx, dz;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"near", 6, 0, true},
+        {"9.5 away and 3.5 up: 10.1 in space", 9.5f, 3.5f, false},
+        {"9.5 away on the level", 9.5f, 0, true},
+        {"4 up", 2, 4, false},
+    };
+    for (const Case& c : cases) {
+        HoundRig r;
+        r.hound(kHoundA, 110, 104);
+        r.set_i(kHoundA, hf::kRunPath, kHoundRunPath);
+        ravazi_hound_update(r.ctx, kHoundA);
+        r.hero_at(100 + c.dx, 120, 8 + c.dz);
+        ravazi_hound_update(r.ctx, kHoundA);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(r.moby(kHoundA).state, c.runs ? hs::kRun : hs::kHome);
+    }
+}
+
+TEST(RavaziHound, ALeashedHoundRunsItsWholePathBackToTheLeash) {
+    HoundRig r;
+    r.hound(kHoundA, 110, 104);
+    r.set_i(kHoundA, hf::kRunPath, kHoundRunPath);
+    r.handler(kHandlerT, 90, 90, 5);
+    r.set_i(kHoundA, hf::kHandler, int32_t(kHandlerT));
+    r.hero_at(104, 120);
+    int ticks = 0;
+    while (r.i(kHoundA, hf::kRunPath) != -1 && ticks < 600) {
+        r.step(kHoundA);
+        ++ticks;
+    }
+    EXPECT_EQ(r.moby(kHoundA).state, hs::kHeld);
+    EXPECT_EQ(r.i(kHoundA, hf::kRunCounter), 2) << "to the last point";
+    const hh::Vec4 p = hh::vec(r.moby(kHoundA).position);
+    EXPECT_LT(std::hypot(p[0] - 118.0f, p[1] - 110.0f), 3.0f);
+}
+
+TEST(RavaziHound, ALungeBitesAtFrame25FacingTheTargetAcrossTheHalfTurn) {
+    struct Case {
+        const char* name;
+        float heading;
+        int32_t frame;
+        bool bites;
+    };
+    // The target lies along -x: the angle toward it is pi.
+    const Case cases[] = {
+        {"facing it across the seam", -3.1f, 25, true},
+        {"facing it", 3.1f, 25, true},
+        {"turned away", 2.5f, 25, false},
+        {"before the bite frame", 3.1f, 24, false},
+    };
+    for (const Case& c : cases) {
+        HoundRig r;
+        r.hound(kHoundA, 110, 104);
+        hh::set_pvar_f32(r.ctx.table, kHoundA, hf::kRunSpeed, 0.0f);
+        ravazi_hound_update(r.ctx, kHoundA);
+        r.hero_at(109, 104);
+        r.moby(kHoundA).state = hs::kLunge;
+        r.moby(kHoundA).rotation.z = hh::w(c.heading);
+        moby_play_anim(r.ctx, kHoundA, 5, 0, 0);
+        moby_set_anim_frame(r.ctx, kHoundA, 5, c.frame);
+        ravazi_hound_update(r.ctx, kHoundA);
+        bool bitten = false;
+        for (const DamageRecord& d : r.game().damage_table.records)
+            bitten = bitten || (d.source_kind == 1 && d.target == 0 && d.source == kHoundA);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bitten, c.bites);
     }
 }
 
