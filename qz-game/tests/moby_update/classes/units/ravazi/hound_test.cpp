@@ -383,21 +383,23 @@ TEST(RavaziHound, ALungeBitesAtFrame25FacingTheTargetAcrossTheHalfTurn) {
         const char* name;
         float heading;
         int32_t frame;
+        float hero_z;
         bool bites;
     };
     // The target lies along -x: the angle toward it is pi.
     const Case cases[] = {
-        {"facing it across the seam", -3.1f, 25, true},
-        {"facing it", 3.1f, 25, true},
-        {"turned away", 2.5f, 25, false},
-        {"before the bite frame", 3.1f, 24, false},
+        {"facing it across the seam", -3.1f, 25, 8, true},
+        {"facing it", 3.1f, 25, 8, true},
+        {"turned away", 2.5f, 25, 8, false},
+        {"before the bite frame", 3.1f, 24, 8, false},
+        {"1 above", 3.1f, 25, 9, false},
     };
     for (const Case& c : cases) {
         HoundRig r;
         r.hound(kHoundA, 110, 104);
         hh::set_pvar_f32(r.ctx.table, kHoundA, hf::kRunSpeed, 0.0f);
         ravazi_hound_update(r.ctx, kHoundA);
-        r.hero_at(109, 104);
+        r.hero_at(109, 104, c.hero_z);
         r.moby(kHoundA).state = hs::kLunge;
         r.moby(kHoundA).rotation.z = hh::w(c.heading);
         moby_play_anim(r.ctx, kHoundA, 5, 0, 0);
@@ -408,6 +410,30 @@ TEST(RavaziHound, ALungeBitesAtFrame25FacingTheTargetAcrossTheHalfTurn) {
             bitten = bitten || (d.source_kind == 1 && d.target == 0 && d.source == kHoundA);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(bitten, c.bites);
+    }
+}
+
+TEST(RavaziHound, ALandingHoundChasesOnceItsSequenceEndsOrFallsOutOfTheWorld) {
+    for (const bool over_floor : {true, false}) {
+        HoundRig r;
+        r.hound(kHoundA, over_floor ? 110.0f : 60.0f, 104);
+        ravazi_hound_update(r.ctx, kHoundA);
+        r.moby(kHoundA).state = hs::kLanding;
+        hh::set_pvar_f32(r.ctx.table, kHoundA, hf::kMotion + 16, 0.013888891f);
+        if (!over_floor) r.place(kHoundA, 60, 104, 2.3f);
+        r.step(kHoundA);
+        SCOPED_TRACE(over_floor);
+        EXPECT_EQ(r.moby(kHoundA).state, hs::kLanding) << "still landing on its first tick";
+        int ticks = 1;
+        while (!r.gone(kHoundA) && r.moby(kHoundA).state == hs::kLanding && ticks < 200) {
+            r.step(kHoundA);
+            ++ticks;
+        }
+        if (over_floor) {
+            EXPECT_EQ(r.moby(kHoundA).state, hs::kChase);
+        } else {
+            EXPECT_TRUE(r.gone(kHoundA));
+        }
     }
 }
 
