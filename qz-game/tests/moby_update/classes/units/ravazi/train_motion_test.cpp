@@ -210,7 +210,14 @@ TEST(RavaziTrainMotion, TheCarsArePulledBehindTheirCouplingsAndPublishTheirMotio
     q.moby(kTmCarA).rotation.z = tmh::w(1.0f);
     ravazi_train_step(q.ctx, kTmEngine);
     EXPECT_EQ(q.pos(kTmCarA), (tmh::Vec4{90, 100, 8, 0}));
-    EXPECT_EQ(tmh::f(q.moby(kTmCarA).rotation.z), 0.0f);
+    EXPECT_EQ(tmh::f(q.moby(kTmCarA).rotation.z), 0.0f);    // A car on the engine's own joint: no direction to pull along, it stays.
+    TrainMotionRig o;
+    o.set_f(kTmEngine, tmf::kSpeed, 0.0f);
+    o.place(kTmCarA, 100, 100, 8);
+    o.set_f(kTmCarA, tmf::kCoupling, 0.0f);
+    ravazi_train_step(o.ctx, kTmEngine);
+    EXPECT_EQ(o.pos(kTmCarA), (tmh::Vec4{100, 100, 8, 0}));
+    EXPECT_EQ(tmh::f(o.moby(kTmCarA).rotation.z), 0.0f);
 }
 
 TEST(RavaziTrainMotion, TheRunnerIsSlowedToKeepItsLead) {
