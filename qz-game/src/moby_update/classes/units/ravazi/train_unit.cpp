@@ -142,7 +142,7 @@ void tu_init(ServicesContext& ctx, uint64_t m, uint64_t l) {
         tu_seti(t, m, tuf::kMarker, -1);
         const PathPoints& l2 = ctx.game.path_table[static_cast<uint64_t>(approach)];
         for (uint64_t k = 0; k < l2.size(); ++k) {
-            if (tuh::f(l2[k].w) == 1.0f) {
+            if (tuh::f(at(l2, k).w) == 1.0f) {
                 tu_seti(t, m, tuf::kMarker, narrow<int32_t>(k));
                 break;
             }
@@ -215,9 +215,7 @@ void tu_to_approach(ServicesContext& ctx, uint64_t m) {
     }
     if (tu_i(t, m, tuf::kMarker) == -1) return;
     const bool valid = tu_path_valid(ctx, approach);
-    const uint64_t count = valid ? ctx.game.path_table[static_cast<uint64_t>(approach)].size() : 0;
-    const Ps2Vec p0 = tu_point_or_zero(ctx, valid && count > 0, approach, 0);
-    const Ps2Vec p1 = tu_point_or_zero(ctx, valid && count > 1, approach, 1);
+    const Ps2Vec p0 = tu_point_or_zero(ctx, valid, approach, 0), p1 = tu_point_or_zero(ctx, valid, approach, 1);
     const float a = tu_heading_of(p0, p1);
     if (const std::optional<uint64_t> look = tu_link(t, m, tuf::kArrivalLook)) {
         t[*look].scene_state = 1;
