@@ -271,6 +271,30 @@ TEST(RavaziTrainUnit, WithoutASoundSideTheLoopIsAskedEveryTickAndTheHornKeepsIts
     EXPECT_LE(next, 1398);
 }
 
+TEST(RavaziTrainUnit, TheHornSoundsEvery900To1398TicksScaledByTheFrameTime) {
+    struct Case {
+        uint32_t seed;
+        float factor;
+    };
+    const Case cases[] = {{1, 1.0f}, {0x5eed, 1.0f}, {0xabcdef, 1.0f}, {77, 2.0f}, {0x1234567, 0.5f}};
+    std::set<int32_t> intervals;
+    for (const Case& c : cases) {
+        TrainUnitRig r;
+        r.ctx.seed = c.seed;
+        r.game().frame_time_factor = Ps2Float::from_host(c.factor);
+        r.depart();
+        r.set_i(kTuEngine, tuf::kHorn, 1);
+        r.step();
+        const int32_t lo = tuh::scaled_frames(r.ctx, 900), extra = lo - tuh::scaled_frames(r.ctx, 400);
+        const int32_t next = r.i(kTuEngine, tuf::kHorn);
+        SCOPED_TRACE(c.seed);
+        EXPECT_GE(next, lo);
+        EXPECT_LE(next, lo + extra);
+        intervals.insert(next);
+    }
+    EXPECT_EQ(intervals.size(), std::size(cases)) << "each seed draws its own";
+}
+
 TEST(RavaziTrainUnit, RidingTheEngineJumpsToTheApproachAndParksATrooper) {
     TrainUnitRig r;
     r.depart();
