@@ -354,7 +354,7 @@ void ravazi_train_update_with(ServicesContext& ctx, uint64_t m, uint32_t& runnin
     switch (t[m].scene_state) {
         case tus::kInit: tu_init(ctx, m, l); break;
         case tus::kToTrack:
-            ravazi_train_place(ctx, m, 0.0f, tu_point_or_zero(ctx, true, track, 0));
+            ravazi_train_place(ctx, m, 0.0f, tu_point_or_zero(ctx, tu_path_valid(ctx, track), track, 0));
             tu_seti(t, l, tuf::kRunnerPath, track);
             tu_setf(t, l, tuf::kRunnerSpeed, tu_f(t, m, tuf::kCruise));
             flyer_group_update(ctx, l);

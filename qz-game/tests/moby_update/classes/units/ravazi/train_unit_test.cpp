@@ -178,6 +178,13 @@ TEST(RavaziTrainUnit, BlocksAndLinksThatStopTheUpdate) {
     d.moby(kTuEngine).change_counter = 41;
     d.step();
     EXPECT_EQ(pvar_read_u32(d.ctx.table, kTuEngine, tuf::kBoundsCopy), 41u);
+    // A track past the path table: put on the track at the origin.
+    TrainUnitRig e;
+    e.set_i(kTuEngine, tuf::kTrack, 99);
+    e.step();
+    e.step();
+    EXPECT_EQ(e.st(), tus::kToStation);
+    EXPECT_EQ(e.moby(kTuRunner).position, (Ps2Vec{}));
 }
 
 TEST(RavaziTrainUnit, TheStationGivesThePlaceAndHeading) {
