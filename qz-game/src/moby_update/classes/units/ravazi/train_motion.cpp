@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -35,8 +36,6 @@ float tr_wrap(float a) {
     return a;
 }
 float tr_clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-// atan2 of (y, x), 0 when both are 0.
-float tr_atan2(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : host::atan2_f32(y, x); }
 float tr_flat(const TrVec& a, const TrVec& b) {
     const float dx = b[0] - a[0], dy = b[1] - a[1];
     return host::sqrt_f32(dx * dx + dy * dy);
@@ -139,7 +138,7 @@ void ravazi_train_step(ServicesContext& ctx, uint64_t e) {
     const float yaw_rate = tr_rate(dyaw, tr_f(t, e, trf::kYawRate), ka, kd, km);
     tr_setf(t, e, trf::kYawRate, yaw_rate);
     t[e].rotation.z = trh::w(tr_wrap(trh::f(t[e].rotation.z) + yaw_rate));
-    const float pitch_goal = tr_atan2(lp[2] - ep[2], tr_flat(ep, lp));
+    const float pitch_goal = creature_angle_of(tr_flat(ep, lp), lp[2] - ep[2]);
     const float dpitch = tr_wrap(pitch_goal - trh::f(t[e].rotation.y));
     const float pitch_rate = tr_rate(dpitch, tr_f(t, e, trf::kPitchRate), ka, kd, km);
     tr_setf(t, e, trf::kPitchRate, pitch_rate);
@@ -169,9 +168,9 @@ void ravazi_train_step(ServicesContext& ctx, uint64_t e) {
             cp = {cp[0] + ddx * k, cp[1] + ddy * k, cp[2] + ddz * k, cp[3]};
             t[c].position = trh::words(cp);
         }
-        t[c].rotation.z = trh::w(tr_atan2(target[1] - cp[1], target[0] - cp[0]));
+        t[c].rotation.z = trh::w(creature_angle_of(target[0] - cp[0], target[1] - cp[1]));
         const TrVec jv{j[0], j[1], j[2], j[3]};
-        t[c].rotation.y = trh::w(-tr_atan2(j[2] - cp[2], tr_flat(cp, jv)));
+        t[c].rotation.y = trh::w(-creature_angle_of(tr_flat(cp, jv), j[2] - cp[2]));
         tr_refresh(ctx, c);
         j = moby_joint_world(ctx, c, 1);
         ravazi_train_car_motion(ctx, c);
@@ -224,7 +223,7 @@ void ravazi_train_place(ServicesContext& ctx, uint64_t e, float heading, const P
         t[car].position = {trh::w((qx - kTrPull * c) - k * c), trh::w((qy - kTrPull * s) - k * s), trh::w(z0),
                            t[car].position.w};
         t[car].rotation.y = trh::w(0.0f);
-        t[car].rotation.z = trh::w(tr_atan2(k * s, k * c));
+        t[car].rotation.z = trh::w(creature_angle_of(k * c, k * s));
         tr_refresh(ctx, car);
         const HostVec4 jq = moby_joint_world(ctx, car, 1);
         qx = jq[0];

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
@@ -43,7 +44,6 @@ void tu_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { tuh::set_pvar_f32
 int32_t tu_i(const MobyArray& t, uint64_t m, uint64_t at) { return tuh::pvar_i32(t, m, at); }
 void tu_seti(MobyArray& t, uint64_t m, uint64_t at, int32_t v) { pvar_write_u32(t, m, at, std::bit_cast<uint32_t>(v)); }
 int32_t tu_frames(const ServicesContext& ctx, int32_t n) { return tuh::scaled_frames(ctx, n); }
-float tu_atan2(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : host::atan2_f32(y, x); }
 
 std::optional<uint64_t> tu_link(const MobyArray& t, uint64_t m, uint64_t at) {
     const MobyLink l = moby_link_at(t, m, at);
@@ -70,7 +70,7 @@ std::optional<SplineNearest> tu_nearest(const ServicesContext& ctx, int32_t n, c
     return spline_nearest(pts, pts.size(), false, 1000.0f, 5.0f, 0.0f, SplineVec{p[0], p[1], p[2]});
 }
 float tu_heading_of(const Ps2Vec& a, const Ps2Vec& b) {
-    return tu_atan2(tuh::f(b.y) - tuh::f(a.y), tuh::f(b.x) - tuh::f(a.x));
+    return creature_angle_to(tuh::f(a.x), tuh::f(a.y), tuh::f(b.x), tuh::f(b.y));
 }
 
 bool tu_hero_in(ServicesContext& ctx, int32_t cuboid) {
@@ -330,8 +330,8 @@ void moby_aim_from_view(ServicesContext& ctx, uint64_t n, const Ps2Vec& point) {
     if (t[n].pvars.size() < 48) return;
     const TuVec v = tuh::vec(ctx.view_position), p = tuh::vec(point);
     const float dx = p[0] - v[0], dy = p[1] - v[1];
-    tu_setf(t, n, 24, tu_atan2(dy, dx));
-    tu_setf(t, n, 20, -tu_atan2(p[2] - v[2], host::sqrt_f32(dx * dx + dy * dy)));
+    tu_setf(t, n, 24, creature_angle_of(dx, dy));
+    tu_setf(t, n, 20, -creature_angle_of(host::sqrt_f32(dx * dx + dy * dy), p[2] - v[2]));
 }
 
 void ravazi_train_update_with(ServicesContext& ctx, uint64_t m, uint32_t& running) {
