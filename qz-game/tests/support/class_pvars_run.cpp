@@ -102,6 +102,8 @@
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -189,6 +191,7 @@ enum class PvarsKind : uint8_t {
     GunshipWreck, GunshipChunk,
     Critter,
     TalkingNpc,
+    RavaziHound, RavaziTrain,
 };
 
 struct PvarsSlot {
@@ -346,6 +349,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GunshipChunk, {696, 697, 698, 696}},
     {PvarsKind::Critter, {kCritterClass, kCritterClass, kCritterClass, kCritterClass}},
     {PvarsKind::TalkingNpc, {kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass}},
+    {PvarsKind::RavaziHound, {kRavaziHoundClass, kRavaziHoundClass, kRavaziHoundClass, kRavaziHoundClass}},
+    {PvarsKind::RavaziTrain, {kRavaziTrainClass, kRavaziTrainClass, kRavaziTrainCarClass, kRavaziTrainClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -467,6 +472,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GunshipChunk: return around(gunship::chunk_field::kBlock);
         case PvarsKind::Critter: return around(kCritterBlock);
         case PvarsKind::TalkingNpc: return around(kTalkingNpcBlock);
+        case PvarsKind::RavaziHound: return around(ravazi_hound_field::kSize);
+        case PvarsKind::RavaziTrain: return around(ravazi_train_field::kEngineBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -814,6 +821,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GunshipChunk: gunship::debris_chunk_update(ctx, slot); return;
         case PvarsKind::Critter: critter_update(ctx, slot); return;
         case PvarsKind::TalkingNpc: talking_npc_update(ctx, slot); return;
+        case PvarsKind::RavaziHound: ravazi_hound_update(ctx, slot); return;
+        case PvarsKind::RavaziTrain: {
+            uint32_t running = 0;
+            ravazi_train_update_with(ctx, slot, running);
+            return;
+        }
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

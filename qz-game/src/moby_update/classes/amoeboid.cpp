@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
 #include "qz-game/src/moby_update/creature/jump.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/creature/region/targets.hpp"
 #include "qz-game/src/moby_update/creature/setup.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
@@ -506,8 +507,10 @@ void amoeb_colour(MobyArray& t, uint64_t m) {
 
 }  // namespace
 
-AmoeboidEdge AmoeboidEdgeStandIn::push(ServicesContext&, uint64_t, const RegionPoint& point, const RegionPoint&) {
-    return {false, point};
+AmoeboidEdge AmoeboidRegionEdge::push(ServicesContext& ctx, uint64_t region, const RegionPoint& point,
+                                      const RegionPoint& goal) {
+    const RegionHit hit = region_edge_push(ctx, region, point, goal);
+    return {hit.hit, hit.point};
 }
 
 void amoeboid_init(MobyArray& t, uint32_t& seed, uint64_t m) {
@@ -649,7 +652,7 @@ void amoeboid_update_with(ServicesContext& ctx, uint64_t m, AmoeboidEdgeQuery& e
 }
 
 void amoeboid_update(ServicesContext& ctx, uint64_t slot) {
-    AmoeboidEdgeStandIn edge;
+    AmoeboidRegionEdge edge;
     amoeboid_update_with(ctx, slot, edge);
 }
 

@@ -61,16 +61,16 @@ public:
                               const RegionPoint& goal) = 0;
 };
 
-// Until the region's edge push is built: no flag, the point itself, so that
-// a searching amoeboid searches until its alert runs out.
-class AmoeboidEdgeStandIn final : public AmoeboidEdgeQuery {
+// The region read as a closed outline: whether the way from the point to
+// the goal crosses one of its walls, and the first crossing.
+class AmoeboidRegionEdge final : public AmoeboidEdgeQuery {
 public:
     AmoeboidEdge push(ServicesContext& ctx, uint64_t region, const RegionPoint& point,
                       const RegionPoint& goal) override;
 };
 
 // The class update with the given edge query (amoeboid_update uses the
-// stand-in).
+// region's outline).
 void amoeboid_update_with(ServicesContext& ctx, uint64_t moby, AmoeboidEdgeQuery& edge);
 
 // The first run (state 0): home, scale by class, colour phase (one draw),

@@ -297,6 +297,30 @@ TEST(Amoeboid, AnAlertOneSearchesTheEdgeThenWaitsOrGoesHome) {
     }
 }
 
+TEST(Amoeboid, ASearchingOneWaitsWhereItsWayCrossesTheTerritoryWall) {
+    // The way to the hero runs out of the square territory (96..124).
+    struct Case {
+        float x, y, hero_x, hero_y;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {123.2f, 110.0f, 150, 110, 16},  // the wall lies within reach: waits
+        {110.0f, 110.0f, 150, 110, 15},  // farther: searches on
+        {110.0f, 96.8f, 110, 60, 16},    // the wall at y = 96
+        {110.0f, 110.0f, 150, 150, 15},  // through the corner exactly: no edge is crossed
+    };
+    for (const Case& c : cases) {
+        AmoebSplitPool p;
+        p.hero_at(c.hero_x, c.hero_y);
+        p.place(1, c.x, c.y, 8);
+        p.moby(1).state = 15;
+        pvar_write_u32(p.ctx.table, 1, amf::kAlertCountdown, 100);
+        amoeboid_update(p.ctx, 1);
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(p.moby(1).state, c.state);
+    }
+}
+
 TEST(Amoeboid, AnAttractorNearerThanTheHeroBecomesTheTarget) {
     AmoebSplitPool p;
     p.hero_at(118, 110);
