@@ -1332,6 +1332,9 @@ struct GameState {
     BotRecords bots;
     // The line the talking units ask for and the dialogue player's answer.
     DialogueLines dialogue;
+    // 1 while a ravazi train departs, runs or brakes; each train update
+    // starts it at 0.
+    uint32_t train_running = 0;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

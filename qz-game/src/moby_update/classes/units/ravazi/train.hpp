@@ -110,5 +110,7 @@ void moby_aim_from_view(ServicesContext& ctx, uint64_t moby, const Ps2Vec& point
 
 // One tick of the train, with the level's train-running word.
 void ravazi_train_update_with(ServicesContext& ctx, uint64_t moby, uint32_t& running);
+// One tick of the train with the game state's train-running word.
+void ravazi_train_update(ServicesContext& ctx, uint64_t moby);
 
 }  // namespace qz::game

@@ -379,4 +379,6 @@ void ravazi_train_update_with(ServicesContext& ctx, uint64_t m, uint32_t& runnin
     }
 }
 
+void ravazi_train_update(ServicesContext& ctx, uint64_t m) { ravazi_train_update_with(ctx, m, ctx.game.train_running); }
+
 }  // namespace qz::game

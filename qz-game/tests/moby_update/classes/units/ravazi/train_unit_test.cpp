@@ -18,6 +18,8 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -244,6 +246,28 @@ TEST(RavaziTrainUnit, TheHeroInTheDepartureCuboidStartsTheTrain) {
         EXPECT_EQ(r.i(kTuEngine, tuf::kHorn), 30);
         EXPECT_EQ(r.i(kTuEngine, tuf::kVoice), -1);
     }
+}
+
+// The registry's row runs the train on the game state's train-running word:
+// 1 from the departure, 0 again at the next update that finds it waiting.
+TEST(RavaziTrainUnit, TheRegistryRowRunsTheTrainOnTheGameStatesWord) {
+    const auto routines = unit_routines();
+    bool found = false;
+    for (size_t k = 0; k < kUnitCount; ++k) {
+        if (kUnitRows[k].name != "U123 822") continue;
+        found = true;
+        TrainUnitRig r;
+        r.ctx.game.train_running = 7;
+        for (int n = 0; n < 3; ++n) routines[k](r.ctx, kTuEngine);
+        EXPECT_EQ(r.st(), tus::kWaiting);
+        EXPECT_EQ(r.ctx.game.train_running, 0u) << "each update starts it at 0";
+        r.hero_at(90, 90);
+        routines[k](r.ctx, kTuEngine);
+        EXPECT_EQ(r.st(), tus::kRunning);
+        EXPECT_EQ(r.ctx.game.train_running, 1u);
+        EXPECT_EQ(r.running, 0u) << "the rig's own word is not the one written";
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST(RavaziTrainUnit, TheTrainClimbsToCruiseSpeedInFiveSeconds) {
