@@ -96,14 +96,14 @@ std::vector<std::string> ravazi_respawn_lines(const std::string& out) {
 }
 
 // The hero standing at his start, ten units from each trooper (beyond
-// their strike's reach): both turn to him, aim and fire; at tick 100 their
-// bolts are on their way, between them and him and above the floor. He is
-// unhurt until the first bolt reaches him, then each volley that hits
-// costs him health, and he is never healed. Nobody is killed, so the
+// their strike's reach): both turn to him, aim and fire; at tick 145 their
+// bolts are on their way, between them and him and above the floor, the
+// first at him. He is unhurt until it reaches him in the next tick, then
+// each volley that hits costs him health, and he is never healed. Nobody is killed, so the
 // respawn trace stays silent. Two runs trace alike; the digests are pinned.
 TEST_F(QuelmDemoRavaziTroopers, TheirVolleysHitTheHeroAndCostHimHealth) {
     constexpr uint64_t kFrames = 400;
-    const std::map<std::string, std::string> env = {{"QZ_MOBY_DUMP_AT", "100"}, {"QZ_MOBY_DUMP_RADIUS", "100"}};
+    const std::map<std::string, std::string> env = {{"QZ_MOBY_DUMP_AT", "145"}, {"QZ_MOBY_DUMP_RADIUS", "100"}};
     const Run first = run(kFrames, env);
     ASSERT_GE(first.ticks.size(), kFrames - 1);
     const std::vector<std::array<float, 3>> troopers = ravazi_dumped(first.out, D::kRavaziTrooperClass);
@@ -123,6 +123,9 @@ TEST_F(QuelmDemoRavaziTroopers, TheirVolleysHitTheHeroAndCostHimHealth) {
     while (hit < first.ticks.size() && ravazi_hero_health(first.ticks[hit]) == health) ++hit;
     ASSERT_LT(hit, first.ticks.size()) << "never hit: " << first.ticks.back().line;
     EXPECT_EQ(hit, 146u) << "the first bolt reaches him: " << first.ticks[hit].line;
+    float nearest = 1e9f;
+    for (const auto& b : bolts) nearest = std::min(nearest, ravazi_flat_distance(b, first.ticks[hit - 1].pos));
+    EXPECT_LT(nearest, 1.0f) << "the tick before, a bolt at him";
     EXPECT_EQ(ravazi_hero_health(first.ticks[hit]), health - 1) << first.ticks[hit].line;
     for (size_t k = 1; k < first.ticks.size(); ++k) {
         EXPECT_LE(ravazi_hero_health(first.ticks[k]), ravazi_hero_health(first.ticks[k - 1])) << first.ticks[k].line;
