@@ -39,9 +39,9 @@
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
-#include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
@@ -1814,7 +1814,9 @@ std::vector<uint8_t> demo_ravazi_trooper_block(int32_t path) {
 // passes through to the floor.
 std::vector<uint8_t> demo_ravazi_trooper_collision() {
     const std::vector<uint8_t> box = box_collision_blob({-384, -384, 0}, {384, 384, 1024}, 10);
-    constexpr size_t kHeader = 16, kCorners = 8 * 8, kEnds = 4 * 2 * 4;  // bottom and top: 4 windings of 4 bytes
+    // The bottom's and the top's four triangles come first, each written
+    // both ways round, four bytes a triangle.
+    constexpr size_t kHeader = 16, kCorners = 8 * 8, kEnds = 4 * 2 * 4;
     std::vector<uint8_t> b(box.begin(), box.begin() + kHeader + kCorners);
     b.insert(b.end(), box.begin() + kHeader + kCorners + kEnds, box.end());
     const uint32_t faces = uint32_t(b.size() - kHeader - kCorners);
@@ -1822,10 +1824,10 @@ std::vector<uint8_t> demo_ravazi_trooper_collision() {
     return b;
 }
 
-// Its model: a box a unit high on its first joint; its second
-// joint, above the feet, ends its first joint list, the muzzle the bolts
-// leave from clear of the floor; fourteen sequences (idle, turning, aiming,
-// firing, striking, running, knocked back, dying and the rest).
+// Its model: a box a unit high on its first joint; its second joint, above
+// the feet, ends its first joint list: the muzzle the bolts leave from,
+// clear of the floor; fourteen sequences (idle, turning, aiming, firing,
+// striking, running, knocked back, dying and the rest).
 std::vector<uint8_t> demo_ravazi_trooper_class() {
     ClassOfBoxes c;
     c.boxes = {{{-384, -384, 0}, {384, 384, 1024}, 0, 0}};
