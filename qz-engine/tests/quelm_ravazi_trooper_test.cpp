@@ -99,8 +99,9 @@ std::vector<std::string> ravazi_respawn_lines(const std::string& out) {
 // their strike's reach): both turn to him, aim and fire; at tick 145 their
 // bolts are on their way, between them and him and above the floor, the
 // first at him. He is unhurt until it reaches him in the next tick, then
-// each volley that hits costs him health, and he is never healed. Nobody is killed, so the
-// respawn trace stays silent. Two runs trace alike; the digests are pinned.
+// each volley that hits costs him health, and he is never healed. Nobody
+// is killed, so the respawn trace stays silent. Two runs trace alike; the
+// digests are pinned.
 TEST_F(QuelmDemoRavaziTroopers, TheirVolleysHitTheHeroAndCostHimHealth) {
     constexpr uint64_t kFrames = 400;
     const std::map<std::string, std::string> env = {{"QZ_MOBY_DUMP_AT", "145"}, {"QZ_MOBY_DUMP_RADIUS", "100"}};
