@@ -39,6 +39,7 @@
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
@@ -1876,6 +1877,105 @@ std::vector<uint8_t> demo_gadgetbot_class() {
     return class_of_boxes(c);
 }
 
+// ---- The ravazi troopers ----------------------------------------------------------
+//
+// The trooper's routine and its shot's lie here, over the code's filler, and
+// at the units' own addresses in the level-3 program, where the level start
+// finds them.
+constexpr uint32_t kDemoRavaziTrooperRoutine = 0x2BEA00, kDemoRavaziShotRoutine = 0x2BEA20;
+constexpr uint32_t kDemoRavaziTrooperReference = 0x2C6FD0, kDemoRavaziShotReference = 0x2D43C8;
+static_assert(D::kRavaziTrooperClass == game::kRavaziTrooperClass);
+static_assert(D::kRavaziTrooperShotClass == game::kRavaziTrooperShotClass);
+
+// Their bodies: loads of constants into the assembler's and the frame
+// pointer's registers, values no other routine here loads.
+std::vector<uint32_t> demo_ravazi_trooper_routine() { return demo_two_load_routine(0x34010574u, 0x341E2C6Fu); }
+std::vector<uint32_t> demo_ravazi_shot_routine() { return demo_two_load_routine(0x34010833u, 0x341E2D43u); }
+
+// The level-3 program: both classes and routines.
+std::vector<uint8_t> demo_ravazi_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kRavaziTrooperClass, kDemoRavaziTrooperReference, 0,
+                                         D::kRavaziTrooperShotClass, kDemoRavaziShotReference, 0};
+    // One span of code from the trooper's routine to the shot's, zeros
+    // between them, the trooper's ended by the start of another routine.
+    std::vector<uint32_t> code = demo_ravazi_trooper_routine();
+    code.push_back(code.front());
+    code.resize((kDemoRavaziShotReference - kDemoRavaziTrooperReference) / 4, 0);
+    const std::vector<uint32_t> shot = demo_ravazi_shot_routine();
+    code.insert(code.end(), shot.begin(), shot.end());
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoRavaziTrooperReference, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: the routines over the code's filler, and the
+// classes in the class table after the others.
+void put_ravazi_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoRavaziTrooperRoutine, demo_ravazi_trooper_routine());
+    demo_code_words(sections, kDemoRavaziShotRoutine, demo_ravazi_shot_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry =
+                ft::word_bytes(std::vector<uint32_t>{D::kRavaziTrooperClass, kDemoRavaziTrooperRoutine, 0,
+                                                     D::kRavaziTrooperShotClass, kDemoRavaziShotRoutine, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the troopers");
+}
+
+// A trooper's 672-byte block: level path `path`, its sight and retreat
+// distances; no train link, ride, guard, approach path or trigger; it flees
+// forward along its path.
+std::vector<uint8_t> demo_ravazi_trooper_block(int32_t path) {
+    namespace rf = game::ravazi_trooper_field;
+    std::vector<uint8_t> b(rf::kSize, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    for (const uint64_t at : {rf::kTrainLink, rf::kRide, rf::kGuard, rf::kApproach, rf::kTrigger}) put(at, int32_t{-1});
+    put(rf::kLevelPath, path);
+    put(rf::kFleeStep, int8_t{1});
+    put(rf::kSight, D::kRavaziTrooperSight);
+    put(rf::kRetreat, D::kRavaziTrooperRetreat);
+    return b;
+}
+
+// Its collision: the four sides of its box, no top nor bottom, so the
+// wrench strikes it while its own ground ray, straight down its middle,
+// passes through to the floor.
+std::vector<uint8_t> demo_ravazi_trooper_collision() {
+    const std::vector<uint8_t> box = box_collision_blob({-384, -384, 0}, {384, 384, 1024}, 10);
+    // The bottom's and the top's four triangles come first, each written
+    // both ways round, four bytes a triangle.
+    constexpr size_t kHeader = 16, kCorners = 8 * 8, kEnds = 4 * 2 * 4;
+    std::vector<uint8_t> b(box.begin(), box.begin() + kHeader + kCorners);
+    b.insert(b.end(), box.begin() + kHeader + kCorners + kEnds, box.end());
+    const uint32_t faces = uint32_t(b.size() - kHeader - kCorners);
+    std::memcpy(b.data() + 8, &faces, 4);
+    return b;
+}
+
+// Its model: a box a unit high on its first joint; its second joint, above
+// the feet, ends its first joint list: the muzzle the bolts leave from,
+// clear of the floor; fourteen sequences (idle, turning, aiming, firing,
+// striking, running, knocked back, dying and the rest).
+std::vector<uint8_t> demo_ravazi_trooper_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-384, -384, 0}, {384, 384, 1024}, 0, 0}};
+    c.joints = 2;
+    c.joint_rest = {{0, 0, 0}, {0, 0, 800}};
+    c.joint_lists = {{{0, 1}, {}}};
+    c.sequences = 14;
+    c.frames = 8;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 1024};
+    c.sequence_spheres = true;
+    c.collision = demo_ravazi_trooper_collision();
+    c.mode_bits = 0x5000;  // it takes hits (0x4000) and can be hurt (0x1000)
+    return class_of_boxes(c);
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -3508,6 +3608,9 @@ int32_t demo_zurorad_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 gadgetbot too (never combined with any of them).
 constexpr int32_t kDemoMainRoadSpawnId = kDemoEscapeSpawnId;
 int32_t demo_main_road_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The ravazi troopers too (never combined with any of them).
+constexpr int32_t kDemoRavaziSpawnId = kDemoEscapeSpawnId;
+int32_t demo_ravazi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -3822,6 +3925,11 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kShuttleClass, D::kShuttleFlight[0], kDemoMainRoadSpawnId + 1,
                                   demo_main_road_pvar(variant) + 1));
     }
+    // The ravazi troopers at their paths' first points, after everything else.
+    if (variant.ravazi_troopers)
+        for (size_t k = 0; k < D::kRavaziTrooperSpots.size(); ++k)
+            out.push_back(demo_object(D::kRavaziTrooperClass, D::kRavaziTrooperSpots[k],
+                                      kDemoRavaziSpawnId + int32_t(k), demo_ravazi_pvar(variant) + int32_t(k)));
     return out;
 }
 
@@ -4426,6 +4534,21 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         level_paths.push_back(look);
         level_paths.push_back(flight);
     }
+    // The troopers' paths, north from their spots.
+    if (variant.ravazi_troopers) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road)
+            throw std::logic_error(
+                "demo level: the troopers, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_ravazi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const auto& step = D::kRavaziTrooperStep;
+        for (const auto& p : D::kRavaziTrooperSpots) {
+            formats::PathPoints path;
+            for (int k = 0; k < 3; ++k)
+                path.push_back(point(p[0] + float(k) * step[0], p[1] + float(k) * step[1], p[2] + float(k) * step[2]));
+            blocks.push_back(demo_ravazi_trooper_block(int32_t(level_paths.size())));
+            level_paths.push_back(path);
+        }
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -5011,6 +5134,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kGadgetbotMarkerClass)] = small_box_class(0.2f);
         spec.placed_mobys.push_back({int32_t(D::kShuttleClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kShuttleClass)] = lift_plate_class(variant.outward_boxes);
+    }
+    // The troopers' boxes and their shots'.
+    if (variant.ravazi_troopers) {
+        spec.placed_mobys.push_back({int32_t(D::kRavaziTrooperClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziTrooperClass)] = demo_ravazi_trooper_class();
+        spec.placed_mobys.push_back({int32_t(D::kRavaziTrooperShotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziTrooperShotClass)] = small_box_class(0.3f);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -5604,6 +5734,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.main_road) {
         put_gadgetbot_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/06/overlay.bin", demo_gadgetbot_reference_overlay());
+    }
+    // The troopers', and the level-3 program.
+    if (variant.ravazi_troopers) {
+        if (variant.swing_point || variant.pull_point)
+            throw std::logic_error("demo level: the troopers' and the swing point's level-3 programs");
+        put_ravazi_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/03/overlay.bin", demo_ravazi_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1039,6 +1039,22 @@ struct DemoLevel {
         {{56.0f, 58.0f, 20.0f}, {56.0f, 64.0f, 20.0f}, {56.0f, 70.0f, 20.0f}}};
     static constexpr std::array<std::array<float, 3>, 3> kShuttleCamera = {
         {{50.0f, 54.0f, 24.0f}, {50.0f, 60.0f, 24.0f}, {50.0f, 66.0f, 24.0f}}};
+    // With `ravazi_troopers`, two ravazi troopers (class kRavaziTrooperClass,
+    // their shots class kRavaziTrooperShotClass, both routines in the level's
+    // program and at the units' addresses in the level-3 program), one-unit
+    // boxes the wrench strikes, each at the first point of its own level
+    // path (three points kRavaziTrooperStep apart, north from its spot in
+    // kRavaziTrooperSpots), north of the hero's start and ten from it, within
+    // their sight (kRavaziTrooperSight) of it: seen, they turn, aim and fire
+    // volleys at him. Neither is linked to a train, so a trooper killed
+    // blows up and is removed. kRavaziTrooperStrikeAt is the spot south of
+    // the west one where the hero, facing north, strikes it.
+    static constexpr uint16_t kRavaziTrooperClass = 574, kRavaziTrooperShotClass = 833;
+    static constexpr float kRavaziTrooperSight = 16.0f, kRavaziTrooperRetreat = 2.0f;
+    static constexpr std::array<std::array<float, 3>, 2> kRavaziTrooperSpots = {
+        {{50.0f, 56.0f, 20.0f}, {62.0f, 56.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kRavaziTrooperStep = {0.0f, 4.0f, 0.0f};
+    static constexpr std::array<float, 3> kRavaziTrooperStrikeAt = {50.0f, 54.0f, 20.0f};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1504,6 +1520,12 @@ struct DemoVariant {
     // texture, the four routines in the level's program and the level-6
     // program. Not with another variant that writes the level's moby groups.
     bool main_road = false;
+    // The level also holds two ravazi troopers on their paths (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with them nor with the swing or pull
+    // point, whose level-3 program theirs is), their blocks after every
+    // other moby's, their paths after the others.
+    bool ravazi_troopers = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.

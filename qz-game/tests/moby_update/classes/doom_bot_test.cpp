@@ -484,6 +484,40 @@ TEST(DoomBot, TwoBotsReleasedTogetherArePushedApart) {
     EXPECT_GT(gap, 0.3f);
 }
 
+// A gold bot runs its walk sequences (0, 6 and 7) at (1 + 1/2) / (1 + 1) of
+// their speed, its others at 1; a plain bot runs every one at 1.
+TEST(DoomBot, GoldBotsSpeedUpTheirWalkSequencesOnly) {
+    for (const uint8_t gold : {0, 1}) {
+        for (const uint8_t seq : {0, 3, 6, 7}) {
+            DbtRig r(gold);
+            r.place(kDbt, 100, 100, 20);
+            r.update();
+            r.moby(kDbt).anim.current_sequence = seq;
+            r.update();
+            const bool walk = seq == 0 || seq == 6 || seq == 7;
+            EXPECT_EQ(dbth::f(r.moby(kDbt).anim.speed), gold != 0 && walk ? 0.75f : 1.0f)
+                << "gold " << int(gold) << " sequence " << int(seq);
+        }
+    }
+}
+
+TEST(DoomBot, OnlyAFlaggedTargetHeaderWidensTheReach) {
+    // The target 2 away (the bot's probe of radius 1 touches its solid):
+    // beyond the bot's own reach of 1, within the 1 + 16 eighths its header
+    // gives, which count only with the target's flag 0x20.
+    for (const bool flagged : {true, false}) {
+        DbtRig r;
+        r.place(kDbt, 100, 100, 20);
+        r.update();
+        r.place(kDbt, 100, 100, 8);
+        r.prey_at(2, 102, 100, 8, 0x1010, 16);
+        if (!flagged) r.moby(2).flags = static_cast<uint16_t>(r.moby(2).flags & ~0x20u);
+        pvar_write_u32(r.ctx.table, kDbt, dbtf::kTarget, 2 + 1);  // the row, plus one
+        doom_bot_think(r.ctx, kDbt);
+        EXPECT_EQ(r.state() == dbts::kBlast, flagged) << flagged;
+    }
+}
+
 // ---- Headless -------------------------------------------------------------------
 
 // Four bots dropped 8 ticks apart in a row before the hurdle, a wide target
