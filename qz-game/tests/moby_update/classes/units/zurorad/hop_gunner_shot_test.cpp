@@ -23,7 +23,7 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-namespace sp = hop_shot_pv;
+namespace hsv = hop_shot_pv;
 constexpr uint64_t kShotOwnerRow = test::kHopGunnerRow;
 
 // A shot field: the gunner in row 1 as a solid owner of radius 1 at
@@ -74,11 +74,11 @@ TEST(HopShotSpawn, TheRecordOfANewShot) {
         EXPECT_FLOAT_EQ(ch::f(m.rotation.z), c.heading);
         EXPECT_FLOAT_EQ(ch::f(m.rotation.y), c.pitch);
         const MobyArray& t = f.ctx.table;
-        EXPECT_EQ(pvar_read_u32(t, s, sp::kOwner), kShotOwnerRow + 1);
-        EXPECT_EQ(pvar_read_u32(t, s, sp::kTarget), 1u);
-        EXPECT_EQ(pvar_read_u32(t, s, sp::kLife), 180u);
-        EXPECT_EQ(pvar_read_u32(t, s, sp::kCounter), 3u);
-        EXPECT_EQ(ch::pvar_f32(t, s, sp::kVelocity + 8), c.vz);
+        EXPECT_EQ(pvar_read_u32(t, s, hsv::kOwner), kShotOwnerRow + 1);
+        EXPECT_EQ(pvar_read_u32(t, s, hsv::kTarget), 1u);
+        EXPECT_EQ(pvar_read_u32(t, s, hsv::kLife), 180u);
+        EXPECT_EQ(pvar_read_u32(t, s, hsv::kCounter), 3u);
+        EXPECT_EQ(ch::pvar_f32(t, s, hsv::kVelocity + 8), c.vz);
     }
     // No free slot: nothing spawned.
     test::HopField full(0);
@@ -106,7 +106,7 @@ TEST(HopShotFlight, ItPassesItsOwnerAndHitsOthers) {
     // With the owner's link gone the same segment hits it.
     ShotField g;
     const uint64_t u = g.fire(ch::point(0.33f, 0, 0), ch::point(110.2f, 100, 9));
-    pvar_write_u32(g.ctx.table, u, sp::kOwner, 0);
+    pvar_write_u32(g.ctx.table, u, hsv::kOwner, 0);
     g.update(u);
     EXPECT_EQ(g.ctx.table[u].state, hop_shot_state::kBursting);
     EXPECT_EQ(g.ctx.table[kShotOwnerRow].damage_slot != 255, true) << "the hit went to the moby";
@@ -126,7 +126,7 @@ TEST(HopShotFlight, TheLevelStopsOnlyAShotWithAnOwner) {
     for (const bool owned : {true, false}) {
         ShotField f;
         const uint64_t s = f.fire(ch::point(0, 0, -0.4f), ch::point(130, 130, 8.2f));
-        if (!owned) pvar_write_u32(f.ctx.table, s, sp::kOwner, 0);
+        if (!owned) pvar_write_u32(f.ctx.table, s, hsv::kOwner, 0);
         f.update(s);
         EXPECT_EQ(f.ctx.table[s].state, owned ? hop_shot_state::kBursting : hop_shot_state::kFlying) << owned;
     }
@@ -151,12 +151,12 @@ TEST(HopShotFlight, LifeAndTargetEndTheFlight) {
         SCOPED_TRACE(c.name);
         ShotField f;
         const uint64_t s = f.fire(ch::point(0, 0.1f, 0), ch::point(100, 130, 9));
-        pvar_write_u32(f.ctx.table, s, sp::kLife, c.life);
-        pvar_write_u32(f.ctx.table, s, sp::kTarget, c.target);
+        pvar_write_u32(f.ctx.table, s, hsv::kLife, c.life);
+        pvar_write_u32(f.ctx.table, s, hsv::kTarget, c.target);
         if (c.target_state != 0) f.moby(0).state = c.target_state;
         f.update(s);
         EXPECT_EQ(f.ctx.table[s].state, c.state);
-        EXPECT_EQ(pvar_read_u32(f.ctx.table, s, sp::kLife), c.life >= 2 ? c.life - 1 : 0u);
+        EXPECT_EQ(pvar_read_u32(f.ctx.table, s, hsv::kLife), c.life >= 2 ? c.life - 1 : 0u);
     }
 }
 

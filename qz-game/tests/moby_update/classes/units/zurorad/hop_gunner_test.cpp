@@ -463,6 +463,105 @@ TEST(HopGunnerStates, TheKnockBackEndsInAStrikeOrABurst) {
     }
 }
 
+TEST(HopGunnerStates, AKnockBackOutOfTheWorldRemovesTheGunnerAlone) {
+    SetUpHop f;
+    f.gunner().state = hop_state::kAim;
+    hop_gunner_update(f.ctx, kHg);  // the gun part
+    const uint64_t gun = static_cast<uint64_t>(hg_i(f, hop_pv::kGun)) - 1;
+    f.place(kHg, 1.0f, 100, 8);  // outside the level's box
+    hop_gunner_knockback_setup(f.ctx, kHg, ch::point(-1, 0, 1), 0.16666667f, 0.050000004f, 5.0f, 10.0f, 8);
+    f.gunner().state = hop_state::kKnockedBack;
+    hop_gunner_states(f.ctx, kHg, f.sense());
+    EXPECT_GE(f.gunner().state, moby_state::kRemovedStatic);
+    EXPECT_LT(f.ctx.table[gun].state, moby_state::kRemovedStatic) << "its gun part stays";
+}
+
+TEST(HopGunnerStates, TheStrikeHitsWhatStandsAtItsJointOnlyInItsFrames) {
+    struct Case {
+        uint8_t frame;
+        float phase;
+        bool hits;
+    };
+    for (const Case c : {Case{17, 0.0f, true}, Case{16, 0.5f, false}, Case{16, 0.75f, true}, Case{20, 0.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << int(c.frame) << " " << c.phase);
+        SetUpHop f;
+        f.hero_at(110.5f, 100, 8);
+        MobyRecord& m = f.gunner();
+        f.place(kHg, 110, 100, 8);
+        m.state = hop_state::kStrike;
+        m.anim.current_sequence = m.anim.target_sequence = 13;
+        m.anim.current_frame = c.frame;
+        m.anim.next_frame = static_cast<uint8_t>(c.frame + 1);
+        m.anim.phase = ch::w(c.phase);
+        m.anim.advance_flags = 0;
+        hop_gunner_states(f.ctx, kHg, f.sense());
+        EXPECT_EQ(f.ctx.table[0].damage_slot != 255, c.hits);
+        if (c.hits) {
+            const DamageRecord& r = f.game().damage_table.records[f.ctx.table[0].damage_slot];
+            EXPECT_EQ(r.source, kHg);
+            EXPECT_EQ(ch::f(r.direction.z), 1.0f);
+        }
+        EXPECT_EQ(m.state, hop_state::kStrike);
+    }
+    // Its end walks it back to a hop point.
+    SetUpHop f;
+    f.gunner().state = hop_state::kStrike;
+    f.gunner().anim.advance_flags = 2;
+    hop_gunner_states(f.ctx, kHg, f.sense());
+    EXPECT_EQ(f.gunner().state, hop_state::kToHopPoint);
+}
+
+TEST(HopGunnerStates, TheJumpDownStepsTowardHopPointZero) {
+    SetUpHop f;
+    MobyRecord& m = f.gunner();
+    m.state = hop_state::kJumpDown;
+    f.place(kHg, 110, 103, 8);
+    m.anim.current_sequence = m.anim.target_sequence = 0;
+    m.anim.current_frame = 15;
+    m.anim.next_frame = 16;
+    m.anim.phase = ch::w(0.0f);
+    hop_gunner_states(f.ctx, kHg, f.sense());
+    EXPECT_NEAR(ch::f(m.position.y), 102.6f, 1e-4f) << "at most 0.4 a tick";
+    EXPECT_EQ(m.state, hop_state::kJumpDown);
+    // Past its frames, once the sequence ends: aim with a fresh countdown.
+    m.anim.current_frame = 25;
+    m.anim.next_frame = 26;
+    m.anim.advance_flags = 2;
+    hop_gunner_states(f.ctx, kHg, f.sense());
+    EXPECT_EQ(m.state, hop_state::kAim);
+    EXPECT_GE(pvar_read_u32(f.ctx.table, kHg, hop_pv::kDecision), 45u);
+}
+
+TEST(HopGunnerStates, ThePatrolTurnsAtThePathEndAndLeavesForAHopPoint) {
+    SetUpHop f;
+    MobyArray& t = f.ctx.table;
+    // At the last point walking on: it turns back.
+    f.gunner().state = hop_state::kPatrol;
+    pvar_write_u32(t, kHg, hop_pv::kPoint, 3);
+    pvar_write_u16(t, kHg, hop_pv::kDirection, 1);
+    f.place(kHg, 100, 104, 8);
+    ch::set_pvar_f32(t, kHg, hop_pv::kWalkerSpeed, 0.1f);
+    HopSense lost = f.sense();
+    lost.target_valid = false;
+    hop_gunner_states(f.ctx, kHg, lost);
+    EXPECT_EQ(hg_i(f, hop_pv::kPoint), 2);
+    EXPECT_EQ(ch::pvar_i16(t, kHg, hop_pv::kDirection), -1);
+    EXPECT_EQ(f.gunner().state, hop_state::kPatrol);
+    // With a target in sight the countdown runs out, then it heads for the
+    // nearest hop point.
+    pvar_write_u32(t, kHg, hop_pv::kTargetStatus, 0);
+    pvar_write_u32(t, kHg, hop_pv::kDecision, 3);
+    int k = 0;
+    while (f.gunner().state == hop_state::kPatrol && k < 10) hop_gunner_states(f.ctx, kHg, f.sense()), ++k;
+    EXPECT_EQ(k, 3);
+    EXPECT_EQ(f.gunner().state, hop_state::kToHopPoint);
+    EXPECT_EQ(hg_i(f, hop_pv::kPoint), 1) << "(110, 106) is nearer than (110, 100)";
+    // Within 1 of the hop point it has arrived.
+    f.place(kHg, 110, 105.1f, 8);
+    hop_gunner_states(f.ctx, kHg, f.sense());
+    EXPECT_EQ(f.gunner().state, hop_state::kAim);
+}
+
 // The fight: it patrols, hops and fires six bursts, rests, is knocked back,
 // strikes the hero come close and is killed.
 // The explosions' effect mobys are left in their slots: room for all.
