@@ -36,6 +36,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -184,6 +185,7 @@ enum class PvarsKind : uint8_t {
     EscapePool,
     SwampCreature, TankShell,
     HopGunner, HopShot,
+    Grenadier,
     VizodShipPieces,
     VizodShipMine,
     VizodShipMissile,
@@ -365,6 +367,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::TankShell, {kTankShellClass, kTankShellClass, kTankShellClass, kTankShellClass}},
     {PvarsKind::HopGunner, {kHopGunnerClass, kHopGunnerClass, kHopGunnerClass, kHopGunnerClass}},
     {PvarsKind::HopShot, {kHopShotClass, kHopShotClass, kHopShotClass, kHopShotClass}},
+    {PvarsKind::Grenadier, {kGrenadierClass, kGrenadierClass, kGrenadierClass, kGrenadierClass}},
     {PvarsKind::DoomBot, {kDoomBotClass, kDoomBotClass, kDoomBotClass, kDoomBotClass}},
 });
 
@@ -487,6 +490,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::TankShell: return around(kTankShellBlock);
         case PvarsKind::HopGunner: return around(kHopGunnerBlock);
         case PvarsKind::HopShot: return around(kHopShotBlock);
+        case PvarsKind::Grenadier: return around(kGrenadierBlock);
         case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
@@ -573,7 +577,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SwampCreature:
         case PvarsKind::TankShell: return true;
         case PvarsKind::HopGunner:
-        case PvarsKind::HopShot: return true;
+        case PvarsKind::HopShot:
+        case PvarsKind::Grenadier: return true;
         case PvarsKind::DoomBot: return true;
         default: return false;
     }
@@ -883,6 +888,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::HopShot:
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>(1 + ((entry >> 4) & 1));
             hop_gunner_shot_update(ctx, slot);
+            return;
+        case PvarsKind::Grenadier:
+            if ((entry & 12) == 12) {
+                constexpr std::array<uint8_t, 9> kGrenadierFuzzStates{0, 1, 3, 4, 6, 90, 91, 99, 100};
+                ctx.table[slot].state = kGrenadierFuzzStates[(entry >> 4) % kGrenadierFuzzStates.size()];
+            }
+            zurorad_grenadier_update(ctx, slot);
             return;
     }
 }
