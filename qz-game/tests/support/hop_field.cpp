@@ -81,8 +81,9 @@ uint64_t HopField::digest() const {
     for (uint64_t s = 1; s < t.size(); ++s) {
         const MobyRecord& m = t[s];
         if (m.state == moby_state::kFree) continue;
-        d.add(s, m.position, m.rotation, m.pvars, m.state, m.flags, m.anim.target_sequence, m.scale, m.class_id,
-              m.matrix);
+        d.add(s, m.position, m.rotation, m.pvars, m.state, m.flags, m.anim.target_sequence, m.anim.current_sequence,
+              m.anim.current_frame, m.anim.next_frame, m.anim.phase, m.anim.step, m.scale, m.class_id, m.matrix,
+              m.shadow_byte, m.damage_slot);
     }
     d.add(ctx.seed, ctx.frame);
     return d.finish();

@@ -31,7 +31,8 @@ struct HopField : ArenaRig {
     MobyRecord& gunner() { return moby(kHopGunnerRow); }
     // The live mobys of class c.
     std::vector<uint64_t> live_of(uint16_t c) const;
-    // The tick's digest: every moby's record but the hero's, the seed.
+    // The tick's digest: every moby's record but the hero's (its animation
+    // state included), the seed.
     uint64_t digest() const;
 };
 

@@ -225,9 +225,9 @@ struct VolleyRun : ShotField {
 };
 
 const test::GoldenDigests kVolleyGoldens[] = {
-    {"HopShotVolley", 400, 0x473639b15252f42f,
-     {0x323824c71f6877d9, 0xb10374c61b142562, 0x9d9f760ca2b2e619, 0x0b01ca928778a3ec, 0xc80928488da382ad,
-      0xaf4b686755cf5716, 0x512688551c1266ae, 0x1ccc3f62c481fc3a}},
+    {"HopShotVolley", 400, 0x60831c96fc9ec323,
+     {0xaed9df0f68923586, 0x26133d9d84d3bd5e, 0xf523619e78b3c25e, 0xa0c8e992b5c3067b, 0x23d55c33acbcf293,
+      0x36195352d6746212, 0xef638a79f3aaddb1, 0x0526c0ec1cc224e6}},
 };
 
 TEST(HopShotHeadless, AVolleyRepeatsAndIsPinned) {

@@ -13,6 +13,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -236,6 +237,29 @@ TEST(HopGunnerUpkeep, TheTargetFallsBackToTheHeroThenNone) {
     }
 }
 
+TEST(HopGunnerUpkeep, ATargetTooHighIsLost) {
+    // 3.5 above it within the sight: lost on the next search; 2.5 above: kept.
+    for (const auto& [z, lost] : {std::pair{11.5f, true}, std::pair{10.5f, false}}) {
+        SCOPED_TRACE(z);
+        SetUpHop f;
+        f.gunner().state = hop_state::kAim;
+        f.hero_at(118, 100, z);
+        for (int k = 0; k < 16; ++k) hop_gunner_update(f.ctx, kHg);
+        EXPECT_EQ(ch::pvar_f32(f.ctx.table, kHg, hop_pv::kTarget + 8), z) << "the hero was found";
+        EXPECT_EQ(pvar_read_u32(f.ctx.table, kHg, hop_pv::kTargetStatus) == kNoTarget, lost);
+    }
+}
+
+TEST(HopGunnerUpkeep, AShadowNearTheCamera) {
+    for (const auto& [x, shadow] : {std::pair{130.0f, 23}, std::pair{140.0f, 0}}) {
+        SetUpHop f;
+        f.gunner().shadow_byte = 0;
+        f.ctx.view_position = ch::point(x, 100, 8);
+        hop_gunner_update(f.ctx, kHg);
+        EXPECT_EQ(f.gunner().shadow_byte, shadow) << x;
+    }
+}
+
 TEST(HopGunnerUpkeep, TheAlertWidensTheSight) {
     SetUpHop f;
     f.gunner().state = hop_state::kAim;
@@ -393,6 +417,18 @@ TEST(HopGunnerStates, ABurstFiresTwentyShotsOrTwelveUnderLoad) {
     }
 }
 
+TEST(HopGunnerStates, WithoutAGunPartABurstFiresNothing) {
+    for (const bool just_past : {true, false}) {
+        SetUpHop f;
+        pvar_write_u32(f.ctx.table, kHg, hop_pv::kGun,
+                       just_past ? static_cast<uint32_t>(f.ctx.table.size() + 1) : 0u);
+        hop_gunner_start_fire(f.ctx, kHg, false);
+        for (int k = 0; k < 400 && f.gunner().state == hop_state::kFire; ++k) hop_gunner_fire_step(f.ctx, kHg, f.sense());
+        EXPECT_TRUE(f.live_of(kHopShotClass).empty());
+        EXPECT_EQ(f.gunner().state, hop_state::kHop) << "the burst ran its course";
+    }
+}
+
 TEST(HopGunnerStates, WithoutATargetTheStrikeDistanceIsToTheOrigin) {
     for (const auto& [x, state] : {std::pair{2.0f, hop_state::kStrike}, std::pair{110.0f, hop_state::kFire}}) {
         SetUpHop f;
@@ -499,6 +535,8 @@ TEST(HopGunnerStates, TheStrikeHitsWhatStandsAtItsJointOnlyInItsFrames) {
         if (c.hits) {
             const DamageRecord& r = f.game().damage_table.records[f.ctx.table[0].damage_slot];
             EXPECT_EQ(r.source, kHg);
+            EXPECT_EQ(r.source_kind, 1u);
+            EXPECT_EQ(r.hit_kind, 1);
             EXPECT_EQ(ch::f(r.direction.z), 1.0f);
         }
         EXPECT_EQ(m.state, hop_state::kStrike);
@@ -579,12 +617,12 @@ struct HopRun : test::HopField {
 };
 
 const test::GoldenDigests kHopGoldens[] = {
-    {"HopGunnerFight", 1200, 0x3ef061e5c8b2fe0b,
-     {0xa21a4af0791b329f, 0x0a3c70ccf3417e6d, 0x57382da58437a951, 0x219979f55140e639, 0xbb2301eaf10a0988,
-      0x31b79466c1873da3, 0xf7ab58e9ba0b39d2, 0xbe6784d33889756c, 0xf595e13f383aac01, 0xe85c4260e785e0dd,
-      0x5f3b0a24d04452cc, 0xa9d9e2ceee7d424a, 0x3a26226385125734, 0x7faace1b9380455f, 0x25f55f192f5a8b74,
-      0xcdaac470501f3870, 0xae0f846213fecd4f, 0xcc85332b1ff4f20b, 0x47555ad97651870d, 0x84df910628c14621,
-      0xefb52af9b3c416a5}},
+    {"HopGunnerFight", 1200, 0xbe49c1cc37606ebb,
+     {0xbdff3a1f285741d5, 0x6c644fa7e4d25275, 0x1922d34e8c93ca4b, 0x92bb6aaef0ad0e24, 0xf14d352ad4f6df74,
+      0x20e16e742d49ded8, 0x9a79e07400235297, 0x436a34965a000ac3, 0x45c0de1c868236f4, 0xe1e245ebc62b477f,
+      0xcbcd7431865da1a4, 0xa6833737b75ed5e2, 0xe15ec8bb196c82b6, 0x4fbde48a489704a6, 0xaa154b34f8765c28,
+      0x736540ee4c1dd078, 0x63db202f32ee64b4, 0xcab308f117791d22, 0x1812e9c26ed21527, 0x3e60bf552df3cef5,
+      0xc6caeeba79c3bd0b}},
 };
 
 TEST(HopGunnerHeadless, AFightRepeatsAndIsPinned) {
