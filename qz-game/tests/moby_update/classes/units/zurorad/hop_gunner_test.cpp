@@ -127,6 +127,11 @@ TEST(HopGunnerPaths, PointsAndNearestPointOutsideThePath) {
     // Two points at one distance: the first wins.
     EXPECT_EQ(path_nearest_point(g, true, test::kHopPatrolPath, ch::point(102, 100, 8)), 0);
     EXPECT_EQ(path_nearest_point(g, true, test::kHopPatrolPath, ch::point(104, 102, 8)), 1);
+    // The height counts.
+    test::HopField h;
+    h.game().path_table[test::kHopPatrolPath] = {ch::point(101, 100, 8), ch::point(100, 100, 20)};
+    EXPECT_EQ(path_nearest_point(h.game(), true, test::kHopPatrolPath, ch::point(100, 100, 8)), 0);
+    EXPECT_EQ(path_nearest_point(h.game(), true, test::kHopPatrolPath, ch::point(100, 100, 18)), 1);
 }
 
 TEST(HopGunnerUpkeep, InertCasesChangeNothing) {
@@ -327,7 +332,10 @@ TEST(HopGunnerUpkeep, TheGunPartFollowsAndComesBack) {
     EXPECT_NE(f.gunner().flags & moby_flag::kCollected, 0);
     f.place(kHg, 111, 101, 8);
     f.gunner().state = hop_state::kAim;
+    // Without joint data the part takes the gunner's own three rows.
+    for (size_t k = 0; k < 16; ++k) f.gunner().matrix[k] = ch::w(0.5f + static_cast<float>(k));
     hop_gunner_update(f.ctx, kHg);
+    for (size_t k = 0; k < 12; ++k) EXPECT_EQ(f.ctx.table[gun].matrix[k], f.gunner().matrix[k]) << k;
     EXPECT_EQ(ch::f(f.ctx.table[gun].position.x), ch::f(f.gunner().position.x)) << "joint 4 of a class without joints";
     EXPECT_EQ(ch::f(f.ctx.table[gun].position.y), 101.0f);
     // A link past the table spawns a new part.
@@ -537,6 +545,8 @@ TEST(HopGunnerStates, TheStrikeHitsWhatStandsAtItsJointOnlyInItsFrames) {
             EXPECT_EQ(r.source, kHg);
             EXPECT_EQ(r.source_kind, 1u);
             EXPECT_EQ(r.hit_kind, 1);
+            EXPECT_EQ(ch::f(r.direction.x), 0.0f) << "joint 4 straight above: no horizontal direction";
+            EXPECT_EQ(ch::f(r.direction.y), 0.0f);
             EXPECT_EQ(ch::f(r.direction.z), 1.0f);
         }
         EXPECT_EQ(m.state, hop_state::kStrike);
