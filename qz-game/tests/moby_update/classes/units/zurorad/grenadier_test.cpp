@@ -125,6 +125,21 @@ TEST(GrenadierCover, TheCameraViewIsThirtyTwoDegrees) {
     }
 }
 
+TEST(GrenadierUpkeep, BigHeadsAndTheShadowNearTheCamera) {
+    test::GrenadierField f;
+    f.game().manipulators_enabled = 1;
+    f.tick();
+    for (uint64_t at : {384u, 388u, 392u}) EXPECT_EQ(ch::pvar_f32(f.ctx.table, kGr, at), 3.0f) << "the scale lanes";
+    // Within 29 of the camera (measured in 3-D) a shadow.
+    for (const auto& [z, shadow] : {std::pair{36.5f, 23}, std::pair{37.5f, 0}}) {
+        test::GrenadierField g;
+        g.ctx.view_position = ch::point(100, 100, z);
+        g.grenadier().shadow_byte = 0;
+        g.tick();
+        EXPECT_EQ(g.grenadier().shadow_byte, shadow) << z;
+    }
+}
+
 TEST(GrenadierAim, TheThrowCountdownRunsOnlyBetween8And20) {
     struct Case {
         float hero_x;

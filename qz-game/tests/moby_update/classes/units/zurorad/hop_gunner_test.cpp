@@ -265,6 +265,13 @@ TEST(HopGunnerUpkeep, AShadowNearTheCamera) {
     }
 }
 
+TEST(HopGunnerUpkeep, BigHeadsScaleJointSix) {
+    SetUpHop f;
+    f.game().manipulators_enabled = 1;
+    f.tick();
+    for (uint64_t at : {400u, 404u, 408u}) EXPECT_EQ(hg_f(f, at), 2.5f) << "the scale lanes";
+}
+
 TEST(HopGunnerUpkeep, TheAlertWidensTheSight) {
     SetUpHop f;
     f.gunner().state = hop_state::kAim;
