@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hop_field.hpp"
@@ -175,6 +176,44 @@ TEST(HopShotFlight, TheTrailAndItsDrawsThinOutUnderLoad) {
         const uint32_t seed = f.ctx.seed;
         f.update(s);
         EXPECT_EQ(test::steps_between(seed, f.ctx.seed), c.draws);
+    }
+}
+
+TEST(HopShotFlight, TheTrailParticleStartsJustBehindTheShot) {
+    struct Case {
+        float vy, vw;
+        float back_y;
+    };
+    // From (100, 130, 9) with a fourth lane of 2.
+    for (const Case c : {Case{0.3f, 0.5f, 129.9f}, Case{0.0f, 0.0f, 130.0f}}) {
+        SCOPED_TRACE(c.vy);
+        ShotField f;
+        ParticleSystem particles;
+        f.run.install(f.ctx, &particles);
+        const uint64_t s = f.fire(ch::point(0, c.vy, 0, c.vw), ch::point(100, 130, 9, 2));
+        f.update(s);
+        ASSERT_EQ(f.run.particles.type04.size(), 1u);
+        const Type04Params& q = f.run.particles.type04[0];
+        EXPECT_FLOAT_EQ(ch::f(q.position.x), 100.0f);
+        EXPECT_FLOAT_EQ(ch::f(q.position.y), c.back_y);
+        EXPECT_FLOAT_EQ(ch::f(q.position.z), 9.0f);
+        EXPECT_FLOAT_EQ(ch::f(q.position.w), 2.0f + c.vw);
+        if (c.vy != 0.0f) {
+            // The shot's velocity slowed by one factor in all lanes.
+            const float k = ch::f(q.velocity.y) / c.vy;
+            EXPECT_GE(k, 0.95f);
+            EXPECT_LT(k, 0.985f);
+            EXPECT_FLOAT_EQ(ch::f(q.velocity.w), c.vw * k);
+        }
+        EXPECT_EQ(ch::f(q.velocity.x), 0.0f);
+        EXPECT_EQ(q.colour_a, 0x6F00AFFFu);
+        EXPECT_EQ(q.colour_b, 0x000000FFu);
+        EXPECT_GE(q.frames, 15);
+        EXPECT_LE(q.frames, 20);
+        EXPECT_EQ(q.start_size, 40);
+        EXPECT_GE(q.growth, 7);
+        EXPECT_LE(q.growth, 10);
+        EXPECT_EQ(q.blend_index, 1);
     }
 }
 
