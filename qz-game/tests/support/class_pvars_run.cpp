@@ -34,6 +34,9 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -183,6 +186,8 @@ enum class PvarsKind : uint8_t {
     RirizCrawler, ArenaBoss,
     EscapePool,
     SwampCreature, TankShell,
+    HopGunner, HopShot,
+    Grenadier,
     VizodShipPieces,
     VizodShipMine,
     VizodShipMissile,
@@ -365,6 +370,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::EscapePool, {kEscapePoolClass, kEscapePoolClass, kEscapePoolClass, kEscapePoolClass}},
     {PvarsKind::SwampCreature, {kSwampCreatureClass, kSwampCreatureClass, kSwampCreatureClass, kSwampCreatureClass}},
     {PvarsKind::TankShell, {kTankShellClass, kTankShellClass, kTankShellClass, kTankShellClass}},
+    {PvarsKind::HopGunner, {kHopGunnerClass, kHopGunnerClass, kHopGunnerClass, kHopGunnerClass}},
+    {PvarsKind::HopShot, {kHopShotClass, kHopShotClass, kHopShotClass, kHopShotClass}},
+    {PvarsKind::Grenadier, {kGrenadierClass, kGrenadierClass, kGrenadierClass, kGrenadierClass}},
     {PvarsKind::DoomBot, {kDoomBotClass, kDoomBotClass, kDoomBotClass, kDoomBotClass}},
 });
 
@@ -487,6 +495,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::EscapePool: return around(escape_pool_pvar::kBlock);
         case PvarsKind::SwampCreature: return around(kSwampCreatureBlock);
         case PvarsKind::TankShell: return around(kTankShellBlock);
+        case PvarsKind::HopGunner: return around(kHopGunnerBlock);
+        case PvarsKind::HopShot: return around(kHopShotBlock);
+        case PvarsKind::Grenadier: return around(kGrenadierBlock);
         case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
@@ -572,6 +583,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::EscapePool: return true;
         case PvarsKind::SwampCreature:
         case PvarsKind::TankShell: return true;
+        case PvarsKind::HopGunner:
+        case PvarsKind::HopShot:
+        case PvarsKind::Grenadier: return true;
         case PvarsKind::DoomBot: return true;
         default: return false;
     }
@@ -878,6 +892,22 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::TankShell:
             if ((entry & 12) == 12) ctx.table[slot].state = (entry & 16) != 0 ? 99 : 1;
             zurorad_tank_shell_update(ctx, slot);
+            return;
+        case PvarsKind::HopGunner:
+            // Now and then put into one of its states (or an idle one) first.
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 13);
+            hop_gunner_update(ctx, slot);
+            return;
+        case PvarsKind::HopShot:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>(1 + ((entry >> 4) & 1));
+            hop_gunner_shot_update(ctx, slot);
+            return;
+        case PvarsKind::Grenadier:
+            if ((entry & 12) == 12) {
+                constexpr std::array<uint8_t, 9> kGrenadierFuzzStates{0, 1, 3, 4, 6, 90, 91, 99, 100};
+                ctx.table[slot].state = kGrenadierFuzzStates[(entry >> 4) % kGrenadierFuzzStates.size()];
+            }
+            zurorad_grenadier_update(ctx, slot);
             return;
     }
 }

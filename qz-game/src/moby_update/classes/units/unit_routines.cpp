@@ -64,6 +64,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
@@ -158,6 +160,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U254 1046", &zezadu_beast_fx_ring_update},
     BuiltUnit{"U292 253", &zurorad_tank_update},
     BuiltUnit{"U292 425", &zurorad_tank_shell_update},
+    BuiltUnit{"U287", &hop_gunner_update},
+    BuiltUnit{"U287 shot", &hop_gunner_shot_update},
     BuiltUnit{"U267 1059", &zezadu_swamp_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
