@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
@@ -128,6 +129,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U561 1428", &map_pickup_update},
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
     BuiltUnit{"U130 574", &ravazi_trooper_update},
+    BuiltUnit{"U139 631", &hover_ship_update},
     BuiltUnit{"U164 427", &dedaza_gunner_update},
     BuiltUnit{"U224 302", &gadgetbot_bubble_update},
     BuiltUnit{"U224 303", &gadgetbot_marker_update},
