@@ -130,6 +130,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
     BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U139 631", &hover_ship_update},
+    BuiltUnit{"U139 848", &hover_ship_sweep_update},
     BuiltUnit{"U164 427", &dedaza_gunner_update},
     BuiltUnit{"U224 302", &gadgetbot_bubble_update},
     BuiltUnit{"U224 303", &gadgetbot_marker_update},

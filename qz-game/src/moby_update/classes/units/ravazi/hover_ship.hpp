@@ -18,6 +18,7 @@ namespace qz::game {
 struct MobyArray;
 struct ServicesContext;
 struct GameState;
+struct HitTemplate;
 
 inline constexpr uint16_t kHoverShipClass = 631;
 inline constexpr uint16_t kHoverShipSweepClass = 848;
@@ -103,5 +104,49 @@ void hover_ship_bob_and_carry(ServicesContext& ctx, uint64_t moby);
 
 // The ship's update ("U139 631").
 void hover_ship_update(ServicesContext& ctx, uint64_t moby);
+
+// ---- The sweep point (class 848, unit "U139 848") -------------------------------------
+//
+// Launched from the ship's gun toward its target: it glides toward the
+// target's height, curves toward the target while the target stays in front
+// of it, and once it is farther from its owner than the owner hovers above
+// the target the owner's beam bursts toward it every 6 frames and the
+// owner's beam sound plays. It ends when its life runs out or its owner is
+// gone (or, for an owner of class 233, enters state 1 or 64), stopping the
+// owner's beam sound.
+
+// The sweep point's private block (28 bytes; a shorter one does nothing).
+namespace hover_sweep_field {
+inline constexpr uint64_t kVelocityX = 0, kVelocityY = 4;  // f32 a tick
+inline constexpr uint64_t kClimb = 8;                      // f32 vertical step a tick
+inline constexpr uint64_t kAimHeight = 12;                 // f32
+inline constexpr uint64_t kOwner = 16;                     // i32 owner + 1, 0 none
+inline constexpr uint64_t kLife = 20;                      // i32 ticks
+inline constexpr uint64_t kSide = 24;                      // u32, the beam's side toggle
+inline constexpr uint64_t kSize = 28;
+}  // namespace hover_sweep_field
+
+inline constexpr uint8_t kHoverSweepFlying = 1, kHoverSweepEnding = 2;
+// The other class whose sweep points carry its beam voice (at 440).
+inline constexpr uint16_t kHoverSweepTurretOwnerClass = 233;
+
+// The owner's beam: one burst of bolts from the owner's gun toward the
+// sweep point along `heading`, the hit message handed to what they strike.
+class BeamBursts {
+public:
+    virtual ~BeamBursts() = default;
+    virtual void beam_burst(ServicesContext& ctx, uint64_t sweep, uint64_t owner, float heading,
+                            const HitTemplate& message) = 0;
+};
+
+// StandIn until the particle side's beam is built: no bolts, no hits.
+class BeamBurstsStandIn final : public BeamBursts {
+public:
+    void beam_burst(ServicesContext&, uint64_t, uint64_t, float, const HitTemplate&) override {}
+};
+
+// The sweep point's update ("U139 848").
+void hover_ship_sweep_update(ServicesContext& ctx, uint64_t moby);
+void hover_ship_sweep_update_with(ServicesContext& ctx, uint64_t moby, BeamBursts& beams);
 
 }  // namespace qz::game
