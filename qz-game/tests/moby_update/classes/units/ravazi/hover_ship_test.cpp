@@ -102,6 +102,81 @@ TEST(HoverShip, TheTiltSeekMatchesThePlainModelOnEveryAxis) {
     }
 }
 
+TEST(HoverShip, MovingBanksLikeThePlainModel) {
+    HoverShipRig r;
+    r.ship();
+    r.place(kHoverShip, 100, 100, 20);
+    r.moby(kHoverShip).rotation = hth::point(0.01f, -0.02f, 0.7f, 0);
+    hth::set_pvar_f32(r.ctx.table, kHoverShip, hf::kSpeed, 0.12f);
+    const uint32_t w0 = r.moby(kHoverShip).position.w.bits;
+    float roll = 0.01f, pitch = -0.02f, roll_speed = 0.0f, pitch_speed = 0.0f;
+    float x = 100.0f, y = 100.0f, z = 20.0f;
+    const float pi = 3.14159265f;
+    auto wrap = [&](float a) { return !(a < pi) ? (a - pi) - pi : (a < -pi ? (a + pi) + pi : a); };
+    for (int k = 0; k < 60; ++k) {
+        const float sx = 0.1f * std::cos(0.2f * k), sy = k % 7 == 0 ? 0.0f : 0.08f, sz = 0.01f;
+        const float divisor = k % 2 == 0 ? 10.0f : 20.0f;
+        hover_ship_move_and_bank(r.ctx.table, kHoverShip, {sx, sy, sz, 5.0f}, divisor);
+        x += sx;
+        y += sy;
+        z += sz;
+        const float dir = sx == 0.0f && sy == 0.0f ? 0.0f : host::atan2_f32(sy, sx);
+        const float c = wrap(dir - 0.7f);
+        const float s = 0.12f;
+        const float pitch_goal = s * 0.34906584f * hover_ship_cos(c) / (divisor * 0.016666668f);
+        const float roll_goal = s * -0.34906584f * hover_ship_sin(c) / (divisor * 0.016666668f);
+        tilt_model(pitch, pitch_speed, pitch_goal, 0.00014544412f, 0.00029088825f, 0.013089971f);
+        tilt_model(roll, roll_speed, roll_goal, 0.00029088825f, 0.00058177649f, 0.026179941f);
+        const MobyRecord& m = r.moby(kHoverShip);
+        ASSERT_EQ(hover_bits(hth::f(m.position.x)), hover_bits(x)) << k;
+        ASSERT_EQ(hover_bits(hth::f(m.position.y)), hover_bits(y)) << k;
+        ASSERT_EQ(hover_bits(hth::f(m.position.z)), hover_bits(z)) << k;
+        ASSERT_EQ(hover_bits(hth::f(m.rotation.y)), hover_bits(pitch)) << k;
+        ASSERT_EQ(hover_bits(hth::f(m.rotation.x)), hover_bits(roll)) << k;
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kRollSpeed)), hover_bits(roll_speed)) << k;
+    }
+    EXPECT_EQ(r.moby(kHoverShip).position.w.bits, w0) << "the fourth lane is not moved";
+}
+
+TEST(HoverShip, TheTurretTracksLikeThePlainModel) {
+    HoverShipRig r;
+    r.ship();
+    r.place(kHoverShip, 100, 100, 20);
+    // A world matrix turned 30 degrees about z.
+    const float c30 = 0.8660254f, s30 = 0.5f;
+    auto& mx = r.moby(kHoverShip).matrix;
+    mx[0] = hth::w(c30), mx[1] = hth::w(s30), mx[4] = hth::w(-s30), mx[5] = hth::w(c30);
+    float yaw = 0.3f, yaw_speed = 0.0f, pitch = 0.0f, pitch_speed = 0.0f;
+    hth::set_pvar_f32(r.ctx.table, kHoverShip, hf::kTurretYaw, yaw);
+    const float pi = 3.14159265f;
+    auto wrap = [&](float a) { return !(a < pi) ? (a - pi) - pi : (a < -pi ? (a + pi) + pi : a); };
+    auto damped = [](float e, float& m, float g, float d, float limit) {
+        const float u = std::fmin(1.0f, std::fmax(-1.0f, e / 0.15707964f));
+        float v = (-d * m + u * g) + m;
+        v = std::fmin(limit, std::fmax(-limit, v));
+        v = std::fmin(std::fabs(e), std::fmax(-std::fabs(e), v));
+        m = v;
+        return v;
+    };
+    for (int k = 0; k < 90; ++k) {
+        const std::array<float, 4> aim{k < 45 ? 80.0f : 120.0f, k < 45 ? 130.0f : 70.0f, k < 45 ? 8.0f : 30.0f, 1};
+        const std::array<float, 4> j = hover_ship_aim_turret(r.ctx, kHoverShip, aim);
+        const float dx = aim[0] - j[0], dy = aim[1] - j[1], dz = aim[2] - j[2];
+        const float lx = (dx * c30 + dy * s30) + dz * 0.0f;
+        const float ly = (dx * -s30 + dy * c30) + dz * 0.0f;
+        const float lz = (dx * 0.0f + dy * 0.0f) + dz * 1.0f;
+        yaw = wrap(yaw + damped(wrap(host::atan2_f32(ly, lx) - yaw), yaw_speed, 0.0017453295f, 0.003490659f,
+                                0.104719765f));
+        const float elevation = host::atan2_f32(lz, host::sqrt_f32(lx * lx + ly * ly));
+        pitch = wrap(pitch + damped(wrap(-elevation - pitch), pitch_speed, 0.00087266474f, 0.0017453295f,
+                                    0.026179941f));
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kTurretYaw)), hover_bits(yaw)) << k;
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kTurretYawSpeed)), hover_bits(yaw_speed)) << k;
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kTurretPitch)), hover_bits(pitch)) << k;
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kTurretPitchSpeed)), hover_bits(pitch_speed)) << k;
+    }
+}
+
 TEST(HoverShip, SegmentLengthsSkipTheLastTwoPoints) {
     HoverShipRig r;
     PathPoints& a = r.game().path_table.at(test::kHoverAttackA);
