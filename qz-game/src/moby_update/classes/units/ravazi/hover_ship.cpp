@@ -344,9 +344,9 @@ void hover_ship_follow_path(ServicesContext& ctx, uint64_t m, int32_t s, const s
     const HsVec facing = mode == HoverFollow::Patrol || !(seg + 1 < n - 8) ? target : b;
     moby_turn_damped(ctx, m, creature_angle_to(here[0], here[1], facing[0], facing[1]), 0.01f, 0.3f, 0.1f,
                      hf::kTurnSpeed);
-    const HsVec q{a[0] + frac * (b[0] - a[0]), a[1] + frac * (b[1] - a[1]), a[2] + frac * (b[2] - a[2]), 0.0f};
+    const hh::V3 q{a[0] + frac * (b[0] - a[0]), a[1] + frac * (b[1] - a[1]), a[2] + frac * (b[2] - a[2])};
     const HsVec now = hs_pos(t, m);
-    const HsVec d{q[0] - now[0], q[1] - now[1], q[2] - now[2], 0.0f};
+    const hh::V3 d{q[0] - now[0], q[1] - now[1], q[2] - now[2]};
     const float l = host::sqrt_f32(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     HsVec step{};
     if (l != 0.0f) {
