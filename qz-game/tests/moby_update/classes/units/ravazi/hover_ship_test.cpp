@@ -518,6 +518,35 @@ TEST(HoverShip, AHeavyHitDestroysItEvenInThePause) {
         EXPECT_EQ(hth::f(d.strength), 20.0f);
         EXPECT_EQ(d.source, kHoverShip);
         EXPECT_EQ(d.direction.w.bits, 0x45AFDF66u);
+        EXPECT_EQ(d.direction.x.bits, 0u) << "carried: no horizontal direction";
+        EXPECT_EQ(d.direction.y.bits, 0u);
+    }
+}
+
+TEST(HoverShip, TheDestructionPushesAnUncarriedPassengerAwayFromTheShip) {
+    HoverAttack r;
+    r.place(kHoverPassenger, hth::f(r.moby(kHoverShip).position.x) + 3.0f,
+            hth::f(r.moby(kHoverShip).position.y) - 4.0f, 20);
+    hover_ship_destroy(r.ctx, kHoverShip);
+    const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kHoverPassenger);
+    ASSERT_TRUE(e.has_value());
+    const DamageRecord& d = r.game().damage_table.records.at(*e);
+    EXPECT_FLOAT_EQ(hth::f(d.direction.x), 0.6f);
+    EXPECT_FLOAT_EQ(hth::f(d.direction.y), -0.8f);
+    EXPECT_EQ(hth::f(d.direction.z), 1.0f);
+    EXPECT_TRUE(r.gone(kHoverShip));
+    EXPECT_EQ(r.i(kHoverShip, hf::kVoice), -1);
+}
+
+TEST(HoverShip, TheShadowBandIsProbedOnlyNearTheCamera) {
+    for (const float away : {35.0f, 45.0f}) {
+        HoverAttack r;
+        r.moby(kHoverShip).ground_band = {};
+        r.ctx.view_position = hth::point(hth::f(r.moby(kHoverShip).position.x) + away,
+                                         hth::f(r.moby(kHoverShip).position.y), 20, 1);
+        hover_ship_bob_and_carry(r.ctx, kHoverShip);
+        const bool probed = hth::f(r.moby(kHoverShip).ground_band[1]) != 0.0f;
+        EXPECT_EQ(probed, away < 40.0f) << away;
     }
 }
 
