@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
@@ -131,6 +132,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U139 631", &hover_ship_update},
     BuiltUnit{"U139 848", &hover_ship_sweep_update},
+    BuiltUnit{"L03 578", &ravazi_layer_update},
     BuiltUnit{"U164 427", &dedaza_gunner_update},
     BuiltUnit{"U224 302", &gadgetbot_bubble_update},
     BuiltUnit{"U224 303", &gadgetbot_marker_update},
