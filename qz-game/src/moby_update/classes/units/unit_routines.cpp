@@ -133,6 +133,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U139 631", &hover_ship_update},
     BuiltUnit{"U139 848", &hover_ship_sweep_update},
     BuiltUnit{"L03 578", &ravazi_layer_update},
+    BuiltUnit{"L03 627", &layer_mine_update},
     BuiltUnit{"U164 427", &dedaza_gunner_update},
     BuiltUnit{"U224 302", &gadgetbot_bubble_update},
     BuiltUnit{"U224 303", &gadgetbot_marker_update},

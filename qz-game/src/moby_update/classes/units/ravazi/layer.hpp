@@ -14,6 +14,7 @@
 namespace qz::game {
 
 struct ServicesContext;
+struct Type16Request;
 
 inline constexpr uint16_t kRavaziLayerClass = 578;
 inline constexpr uint16_t kRavaziLayerMineClass = 627;
@@ -43,11 +44,32 @@ namespace ravazi_layer_state {
 inline constexpr uint8_t kSetUp = 0, kGuard = 1, kRearing = 2, kPatrol = 3, kKnocked = 4, kDying = 5;
 }
 
-// The mine's private block as the layer writes it (112 bytes).
+// ---- The layer's mine (class 627, unit "L03 627") ---------------------------------------
+//
+// It flies out, lands and rests; it bursts when the hero steps on it, when
+// anything but another mine shoots it, or when a moby with flag 0x1000
+// touches it. A resting mine whose layer comes back within 3 after its
+// pick-up lock flies back into the layer; one never collected shrinks away
+// after 3600 frames (5400 while its layer lives).
+
+// The mine's private block (grown to 112 bytes every tick); 0 to 95 is its
+// flight record.
 namespace ravazi_layer_mine_field {
-inline constexpr uint64_t kLayer = 104;  // i32 layer + 1
+inline constexpr uint64_t kCleared = 96;  // u32, 0 every tick
+inline constexpr uint64_t kLock = 100;    // i32 pick-up lock in ticks
+inline constexpr uint64_t kLayer = 104;   // i32 layer + 1
+inline constexpr uint64_t kAge = 108;     // i32 ticks
 inline constexpr uint64_t kSize = 112;
+}  // namespace ravazi_layer_mine_field
+
+namespace ravazi_layer_mine_state {
+inline constexpr uint8_t kFlying = 1, kReturning = 2, kResting = 3, kBurst = 4, kShrinking = 5;
 }
+
+// The most particles a burst throws: the count for a camera as far away as
+// the level box's diagonal. Without it a camera far off (its sanitised lane
+// near the float limit) would ask for 2^31 particles and never end the tick.
+inline constexpr int32_t kLayerMineMostParticles = 21616;
 
 // Sets up a knock-back along `direction` in the knock-down record.
 void layer_knock(ServicesContext& ctx, uint64_t layer, const std::array<float, 4>& direction, float g,
@@ -62,5 +84,10 @@ void layer_lay_mines(ServicesContext& ctx, uint64_t layer);
 
 // The layer's update ("L03 578").
 void ravazi_layer_update(ServicesContext& ctx, uint64_t layer);
+
+// One particle of a mine's burst (its draws in order).
+Type16Request layer_mine_particle(ServicesContext& ctx, uint64_t mine);
+// The mine's update ("L03 627").
+void layer_mine_update(ServicesContext& ctx, uint64_t mine);
 
 }  // namespace qz::game
