@@ -210,8 +210,8 @@ void hs_paused(MobyArray& t, uint64_t m) {
     pvar_write_u16(t, m, hf::kPause, static_cast<uint16_t>(n - 1));
     const float v = std::max(0.0f, hs_f(t, m, hf::kSpeed) - 0.0011111112f);
     hs_setf(t, m, hf::kSpeed, v);
-    const float h = hs_heading(t, m);
-    hover_ship_move_and_bank(t, m, {-hover_ship_cos(h) * v, -hover_ship_sin(h) * v, 0.0f, 0.0f}, 10.0f);
+    const HoverSinCos h = hover_ship_sincos(hs_heading(t, m));
+    hover_ship_move_and_bank(t, m, {-h.cos * v, -h.sin * v, 0.0f, 0.0f}, 10.0f);
 }
 
 }  // namespace
@@ -220,6 +220,10 @@ void hs_paused(MobyArray& t, uint64_t m) {
 
 float hover_ship_cos(float angle) { return hs_finite(hs_sincos(angle).cos); }
 float hover_ship_sin(float angle) { return hs_finite(hs_sincos(angle).sin); }
+HoverSinCos hover_ship_sincos(float angle) {
+    const formats::Ps2SinCos sc = hs_sincos(angle);
+    return {hs_finite(sc.cos), hs_finite(sc.sin)};
+}
 
 float hover_ship_wrap(float x) {
     if (!(x < kHsPi)) return x - kHsPi - kHsPi;

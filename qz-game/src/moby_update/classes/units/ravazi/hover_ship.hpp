@@ -71,6 +71,11 @@ enum class HoverFollow : uint8_t { Entry = 0, Patrol = 1 };
 // finite float of its sign.
 float hover_ship_cos(float angle);
 float hover_ship_sin(float angle);
+// Both from one evaluation.
+struct HoverSinCos {
+    float cos = 0.0f, sin = 0.0f;
+};
+HoverSinCos hover_ship_sincos(float angle);
 // Into [-pi, pi): pi taken off twice at pi or more (and from NaN), added
 // twice below -pi.
 float hover_ship_wrap(float angle);

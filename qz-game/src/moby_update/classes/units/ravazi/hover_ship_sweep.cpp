@@ -102,9 +102,9 @@ void sweep_fly(ServicesContext& ctx, uint64_t m, const SweepOwner& owner, const 
         float turn = hover_ship_wrap(f - g);
         turn = turn < -0.026179941f ? -0.026179941f : (turn > 0.026179941f ? 0.026179941f : turn);
         g = hover_ship_wrap(g + turn);
-        const float c = hover_ship_cos(g), s = hover_ship_sin(g);
-        const float nx = host::sqrt_f32(vx * vx + vy * vy) * c;
-        vy = host::sqrt_f32(vy * vy + nx * nx) * s;
+        const HoverSinCos sc = hover_ship_sincos(g);
+        const float nx = host::sqrt_f32(vx * vx + vy * vy) * sc.cos;
+        vy = host::sqrt_f32(vy * vy + nx * nx) * sc.sin;
         vx = nx;
     }
     swh::set_pvar_f32(t, m, sf::kVelocityX, vx);

@@ -168,8 +168,9 @@ Type16Request layer_mine_particle(ServicesContext& ctx, uint64_t m) {
     const float up = rf(0.06666667f, at(kTops, kind));
     const float r = rf(0.0f, kind == 1 ? 0.5f : 0.25f);
     const float a = ps2_rand_angle(seed).to_host();
-    const float ca = hover_ship_cos(a), sa = hover_ship_sin(a);
-    const float h = hover_ship_cos(std::bit_cast<float>(0x3F490FD8u));
+    const HoverSinCos around = hover_ship_sincos(a);
+    const float ca = around.cos, sa = around.sin;
+    static const float h = hover_ship_cos(std::bit_cast<float>(0x3F490FD8u));  // the console's cos(pi / 4)
     std::array<float, 3> v{vx, vy, up + r * -0.016666668f * 8.0f};
     float size = 0.0f;
     int32_t life = 0;
