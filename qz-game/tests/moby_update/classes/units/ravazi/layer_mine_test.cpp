@@ -4,6 +4,7 @@
 // burst (hit, particles against a plain model, count by the camera distance
 // and its cap, sound, shake, effect moby), shrinking, the registry row and a
 // headless laying with three bursts.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -212,16 +213,63 @@ TEST(RavaziLayerMine, AParticleMatchesThePlainModel) {
             EXPECT_EQ(q.words[5], std::bit_cast<uint32_t>(vy));
             EXPECT_EQ(q.words[6], std::bit_cast<uint32_t>(up + rr * -0.016666668f * 8.0f)) << k;
         }
-        if (kind == 1) {
-            EXPECT_EQ(q.words[9], 0x3F081020u);
-            EXPECT_EQ(q.words[11], 180u);
+        // The kind's own draws, in order.
+        float size = 150000.0f;
+        uint32_t first = 0, second = 0;
+        int32_t life = 0;
+        std::array<float, 3> v{vx, vy, up + rr * -0.016666668f * 8.0f};
+        if (kind == 0) {
+            size = rand_float_host(seed, 200000.0f, 300000.0f);
+            life = ps2_rand_range(seed, 180, 240);
+            first = 0x1F101820u, second = 0x00101010u;
+        } else if (kind == 1) {
+            size = rand_float_host(seed, 50000.0f, 100000.0f);
+            life = 180;
+            first = 0x3F081020u, second = 0x0F081020u;
+        } else if (kind == 2) {
+            first = ((rand_next(seed) >> 16) & 0x7FFFu) % 100u < 40u ? 0x5FF8F8F8u : 0x2F486078u;
+            second = 0x0F000020u;
+            life = ps2_rand_range(seed, 30, 45);
+        } else {
+            const float tint = rand_float_host(seed, 0.25f, 1.0f), grey = rand_float_host(seed, 0.5f, 1.0f);
+            const float speed = rand_float_host(seed, 0.0f, 1.0f) * 0.016666668f;
+            const float b = ps2_rand_angle(seed).to_host();
+            v = {host::cos_f32(a) * speed * host::cos_f32(b), host::sin_f32(a) * speed * host::cos_f32(b),
+                 host::sin_f32(b) * speed};
+            first = 0x7F000000u | uint32_t(tint * 24.0f) << 16 | uint32_t(tint * 32.0f) << 8 | uint32_t(tint * 48.0f);
+            const uint32_t g = uint32_t(grey * 95.0f);
+            second = g << 16 | g << 8 | g;
+            size = rand_float_host(seed, 200000.0f, 300000.0f);
+            life = ps2_rand_range(seed, 240, 300);
         }
-        if (kind == 3) {
-            EXPECT_EQ(q.words[9] >> 24, 0x7Fu);
-            EXPECT_EQ(q.words[10] >> 24, 0u);
-            EXPECT_EQ(q.words[10] & 0xFFu, (q.words[10] >> 8) & 0xFFu) << "grey";
-        }
+        for (size_t j = 0; j < 3; ++j) EXPECT_EQ(q.words[4 + j], std::bit_cast<uint32_t>(v[j])) << k << " " << j;
+        EXPECT_EQ(q.words[8], std::bit_cast<uint32_t>(size)) << k;
+        EXPECT_EQ(q.words[9], first) << k;
+        EXPECT_EQ(q.words[10], second) << k;
+        EXPECT_EQ(q.words[11], uint32_t(life)) << k;
+        EXPECT_EQ(seed, r.ctx.seed) << k << ": the same draws";
     }
+}
+
+TEST(RavaziLayerMine, TheLockCountsDownAndTheContactsEdges) {
+    MineRig r;
+    const uint64_t m = r.resting(140, 100);
+    r.set_i(m, lmf::kLock, 2);
+    r.step(m);
+    EXPECT_EQ(r.i(m, lmf::kLock), 1);
+    // A layer in state 253 counts as gone: 3600 frames then.
+    MineRig g;
+    const uint64_t n = g.resting(140, 100);
+    g.moby(kMineLayer).state = 253;
+    g.set_i(n, lmf::kAge, 3600);
+    g.step(n);
+    EXPECT_EQ(g.moby(n).state, lms::kShrinking);
+    // The hero exactly 0.5 away is not on it.
+    MineRig h;
+    const uint64_t k = h.resting(140, 100);
+    h.hero_at(140.5f, 100, 8.0f);
+    h.step(k);
+    EXPECT_EQ(h.moby(k).state, lms::kResting);
 }
 
 TEST(RavaziLayerMine, ShrinkingAwayAndTheRow) {
