@@ -102,6 +102,8 @@
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -189,6 +191,8 @@ enum class PvarsKind : uint8_t {
     GunshipWreck, GunshipChunk,
     Critter,
     TalkingNpc,
+    HoverShip, HoverShipSweep,
+    RavaziLayer, RavaziLayerMine,
 };
 
 struct PvarsSlot {
@@ -346,6 +350,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GunshipChunk, {696, 697, 698, 696}},
     {PvarsKind::Critter, {kCritterClass, kCritterClass, kCritterClass, kCritterClass}},
     {PvarsKind::TalkingNpc, {kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass}},
+    {PvarsKind::HoverShip, {kHoverShipClass, kHoverShipClass, kHoverShipClass, kHoverShipClass}},
+    {PvarsKind::HoverShipSweep, {kHoverShipSweepClass, kHoverShipSweepClass, kHoverShipSweepClass, kHoverShipSweepClass}},
+    {PvarsKind::RavaziLayer, {kRavaziLayerClass, kRavaziLayerClass, kRavaziLayerClass, kRavaziLayerClass}},
+    {PvarsKind::RavaziLayerMine,
+     {kRavaziLayerMineClass, kRavaziLayerMineClass, kRavaziLayerMineClass, kRavaziLayerMineClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -467,6 +476,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GunshipChunk: return around(gunship::chunk_field::kBlock);
         case PvarsKind::Critter: return around(kCritterBlock);
         case PvarsKind::TalkingNpc: return around(kTalkingNpcBlock);
+        case PvarsKind::HoverShip: return around(hover_ship_field::kSize);
+        case PvarsKind::HoverShipSweep: return around(hover_sweep_field::kSize);
+        case PvarsKind::RavaziLayer: return around(ravazi_layer_field::kSize);
+        case PvarsKind::RavaziLayerMine: return around(ravazi_layer_mine_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -510,7 +523,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // manager, the cannon, the talkers, the prize, the help managers and the
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
 // and its missile; the support gunship and its dock; the decoy; the swamp
-// creature and the tank's shell; the doom bot), placed last.
+// creature and the tank's shell; the doom bot; the hover ship, its sweep
+// point, the mine layer and its mine), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -566,6 +580,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SwampCreature:
         case PvarsKind::TankShell: return true;
         case PvarsKind::DoomBot: return true;
+        case PvarsKind::HoverShip:
+        case PvarsKind::HoverShipSweep:
+        case PvarsKind::RavaziLayer:
+        case PvarsKind::RavaziLayerMine: return true;
         default: return false;
     }
 }
@@ -814,6 +832,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GunshipChunk: gunship::debris_chunk_update(ctx, slot); return;
         case PvarsKind::Critter: critter_update(ctx, slot); return;
         case PvarsKind::TalkingNpc: talking_npc_update(ctx, slot); return;
+        case PvarsKind::HoverShip: hover_ship_update(ctx, slot); return;
+        case PvarsKind::HoverShipSweep: hover_ship_sweep_update(ctx, slot); return;
+        case PvarsKind::RavaziLayer: ravazi_layer_update(ctx, slot); return;
+        case PvarsKind::RavaziLayerMine: layer_mine_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
