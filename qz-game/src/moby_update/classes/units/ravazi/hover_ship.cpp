@@ -44,7 +44,7 @@ namespace qz::game {
 namespace {
 
 namespace hf = hover_ship_field;
-namespace hs = hover_ship_state;
+namespace hsst = hover_ship_state;
 namespace hh = creature_host;
 using HsVec = std::array<float, 4>;
 
@@ -117,7 +117,7 @@ void hs_place_at_start(ServicesContext& ctx, uint64_t m, int32_t s) {
 
 void hs_pause(MobyArray& t, const GameState& g, uint64_t m, uint8_t resume) {
     t[m].scene_state = resume;
-    t[m].state = hs::kPause;
+    t[m].state = hsst::kPause;
     pvar_write_u16(t, m, hf::kPause, static_cast<uint16_t>(hs_frames(g, 15)));
 }
 
@@ -155,7 +155,7 @@ void hs_recoil(ServicesContext& ctx, uint64_t m, const DamageRecord& hit) {
     hs_setf(t, m, hf::kSpeed, 0.06666667f);
     pvar_write_u16(t, m, hf::kPause, static_cast<uint16_t>(hs_frames(ctx.game, 60)));
     t[m].scene_state = t[m].state;
-    t[m].state = hs::kPause;
+    t[m].state = hsst::kPause;
     push_moby_event(ctx, 1, 0, m);
 }
 
@@ -166,11 +166,11 @@ void hs_take_hit(ServicesContext& ctx, uint64_t m) {
     copy.target = m;
     HitReaction r;
     creature_hit_react(r, ctx, m, copy, hf::kHealth, 0, 4);
-    if (r.response == 1 || t[m].state == hs::kDestroyed) return;
+    if (r.response == 1 || t[m].state == hsst::kDestroyed) return;
     const float health = hs_f(t, m, hf::kHealth) - hh::f(r.damage);
     hs_setf(t, m, hf::kHealth, health);
     if (!(health > 0.0f) || r.step == 1) {
-        t[m].state = hs::kDestroyed;
+        t[m].state = hsst::kDestroyed;
         return;
     }
     if (r.step == 11) return;
@@ -180,7 +180,7 @@ void hs_take_hit(ServicesContext& ctx, uint64_t m) {
                               : record.source_kind != kNoHitKind ? &record
                                                                  : nullptr;
     if (hit == nullptr) return;
-    if (hit->direction.w.bits == kPlanarPushMarker && t[m].state != hs::kPause) hs_recoil(ctx, m, *hit);
+    if (hit->direction.w.bits == kPlanarPushMarker && t[m].state != hsst::kPause) hs_recoil(ctx, m, *hit);
 }
 
 // ---- States ------------------------------------------------------------------------------------
@@ -299,7 +299,7 @@ std::array<float, 4> hover_ship_aim_turret(ServicesContext& ctx, uint64_t m, con
     return j;
 }
 
-void hover_ship_pause_then_attack(MobyArray& t, const GameState& game, uint64_t m) { hs_pause(t, game, m, hs::kAttack); }
+void hover_ship_pause_then_attack(MobyArray& t, const GameState& game, uint64_t m) { hs_pause(t, game, m, hsst::kAttack); }
 
 void hover_ship_follow_path(ServicesContext& ctx, uint64_t m, int32_t s, const std::array<float, 4>& target,
                             HoverFollow mode) {
@@ -331,7 +331,7 @@ void hover_ship_follow_path(ServicesContext& ctx, uint64_t m, int32_t s, const s
             pvar_write_u32(t, m, hf::kActivePath, 0);
             hs_place_at_start(ctx, m, hs_i(t, m, hf::kSplineA));
             pvar_write_u32(t, m, hf::kWaypointA, 1);
-            hs_pause(t, ctx.game, m, hs::kAttack);
+            hs_pause(t, ctx.game, m, hsst::kAttack);
         } else if (hs_i(t, m, hf::kExitSplineB) != -1 && hs_i(t, m, hf::kAttackB) != -1) {
             const uint32_t path = hs_active(t, m) ^ 1u;
             pvar_write_u32(t, m, hf::kActivePath, path);
@@ -405,7 +405,7 @@ void hover_ship_attack_run(ServicesContext& ctx, uint64_t m, const std::array<fl
     if (exit != -1 && point_in_level_cuboid(ctx, exit, aim)) {
         const int32_t spline = hs_i(t, m, path == 0 ? hf::kExitSplineA : hf::kExitSplineB);
         if (hs_spline_valid(ctx.game, spline)) hover_ship_spline_lengths(ctx.game, spline);
-        hs_pause(t, ctx.game, m, hs::kLeaving);
+        hs_pause(t, ctx.game, m, hsst::kLeaving);
         return;
     }
     const int32_t fire_cuboid = hs_i(t, m, hf::kFireCuboid);
@@ -472,10 +472,10 @@ void hover_ship_init(ServicesContext& ctx, uint64_t m) {
     const int32_t entry = hs_i(t, m, hf::kEntrySpline);
     if (active && hs_spline_valid(ctx.game, entry) && hs_i(t, m, hf::kWakeCuboid) != -1) {
         hover_ship_spline_lengths(ctx.game, entry);
-        t[m].state = hs::kEntry;
+        t[m].state = hsst::kEntry;
         hs_place_at_start(ctx, m, entry);
     } else {
-        t[m].state = hs::kAttack;
+        t[m].state = hsst::kAttack;
     }
 }
 
@@ -511,7 +511,7 @@ void hover_ship_update(ServicesContext& ctx, uint64_t m) {
     const HsVec target = hh::vec(tgt.position);
     // 3, 4.
     if (moby_spawn_destroyed(t, ctx.game, m) || hs_i(t, m, hf::kAttackA) == -1 ||
-        (t[m].state != hs::kSetUp && hh::pvar_u8(t, m, hf::kAliveMarker) != 1)) {
+        (t[m].state != hsst::kSetUp && hh::pvar_u8(t, m, hf::kAliveMarker) != 1)) {
         hs_remove(ctx, m);
         return;
     }
@@ -534,8 +534,8 @@ void hover_ship_update(ServicesContext& ctx, uint64_t m) {
     creature_flash_tick(ctx, m, hf::kFlash);
     // 10.
     switch (t[m].state) {
-    case hs::kSetUp: hover_ship_init(ctx, m); break;
-    case hs::kEntry: {
+    case hsst::kSetUp: hover_ship_init(ctx, m); break;
+    case hsst::kEntry: {
         const int32_t c = hs_i(t, m, hf::kWakeCuboid);
         const HsVec h = hh::vec(ctx.hero.position);
         if (c != -1 && !point_in_level_cuboid(ctx, c, {h[0], h[1], h[2]})) break;
@@ -543,10 +543,10 @@ void hover_ship_update(ServicesContext& ctx, uint64_t m) {
         hover_ship_follow_path(ctx, m, hs_i(t, m, hf::kEntrySpline), target, HoverFollow::Entry);
         break;
     }
-    case hs::kAttack: hover_ship_attack_run(ctx, m, target); break;
-    case hs::kLeaving: hs_leave(ctx, m, target); break;
-    case hs::kPause: hs_paused(t, m); break;
-    case hs::kDestroyed: hover_ship_destroy(ctx, m); return;
+    case hsst::kAttack: hover_ship_attack_run(ctx, m, target); break;
+    case hsst::kLeaving: hs_leave(ctx, m, target); break;
+    case hsst::kPause: hs_paused(t, m); break;
+    case hsst::kDestroyed: hover_ship_destroy(ctx, m); return;
     default: break;
     }
     hover_ship_bob_and_carry(ctx, m);

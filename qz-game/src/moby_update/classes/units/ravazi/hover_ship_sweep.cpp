@@ -23,7 +23,7 @@ namespace qz::game {
 
 namespace {
 
-namespace sf = hover_sweep_field;
+namespace hswf = hover_sweep_field;
 namespace swh = creature_host;
 
 constexpr float kSweepPi = std::numbers::pi_v<float>;
@@ -38,7 +38,7 @@ struct SweepOwner {
 };
 
 SweepOwner sweep_owner(const MobyArray& t, uint64_t m) {
-    const int32_t o = swh::pvar_i32(t, m, sf::kOwner);
+    const int32_t o = swh::pvar_i32(t, m, hswf::kOwner);
     SweepOwner w;
     if (o <= 0 || static_cast<uint64_t>(o - 1) >= t.size()) return w;
     w.valid = true;
@@ -77,7 +77,7 @@ void sweep_unit(float& x, float& y) {
 
 void sweep_fly(ServicesContext& ctx, uint64_t m, const SweepOwner& owner, const swh::Vec4& target, BeamBursts& beams) {
     MobyArray& t = ctx.table;
-    float vx = swh::pvar_f32(t, m, sf::kVelocityX), vy = swh::pvar_f32(t, m, sf::kVelocityY);
+    float vx = swh::pvar_f32(t, m, hswf::kVelocityX), vy = swh::pvar_f32(t, m, hswf::kVelocityY);
     float ux = vx, uy = vy;
     sweep_unit(ux, uy);
     sweep_unit(ux, uy);
@@ -91,7 +91,7 @@ void sweep_fly(ServicesContext& ctx, uint64_t m, const SweepOwner& owner, const 
     message.hit_value = static_cast<int16_t>(kHoverShipSweepClass);
     message.byte_a = message.byte_b = t[m].state;
     const swh::Vec4 here = swh::vec(t[m].position);
-    const float aim = swh::pvar_f32(t, m, sf::kAimHeight);
+    const float aim = swh::pvar_f32(t, m, hswf::kAimHeight);
     float climb = (here[2] - aim) / -10.0f;
     climb = climb < -0.13333334f ? -0.13333334f : (climb > 0.13333334f ? 0.13333334f : climb);
     float g = creature_angle_of(vx, vy);
@@ -107,10 +107,10 @@ void sweep_fly(ServicesContext& ctx, uint64_t m, const SweepOwner& owner, const 
         vy = host::sqrt_f32(vy * vy + nx * nx) * sc.sin;
         vx = nx;
     }
-    swh::set_pvar_f32(t, m, sf::kVelocityX, vx);
-    swh::set_pvar_f32(t, m, sf::kVelocityY, vy);
-    swh::set_pvar_f32(t, m, sf::kClimb, climb);
-    swh::set_pvar_f32(t, m, sf::kAimHeight, aim);
+    swh::set_pvar_f32(t, m, hswf::kVelocityX, vx);
+    swh::set_pvar_f32(t, m, hswf::kVelocityY, vy);
+    swh::set_pvar_f32(t, m, hswf::kClimb, climb);
+    swh::set_pvar_f32(t, m, hswf::kAimHeight, aim);
     t[m].position.x = swh::w(here[0] + vx);
     t[m].position.y = swh::w(here[1] + vy);
     t[m].position.z = swh::w(here[2] + climb);
@@ -133,7 +133,7 @@ void sweep_fly(ServicesContext& ctx, uint64_t m, const SweepOwner& owner, const 
             sweep_set_voice(t, owner, push_moby_event(ctx, 0, 4, owner.row));
         }
     }
-    const int32_t life = swh::pvar_i32(t, m, sf::kLife);
+    const int32_t life = swh::pvar_i32(t, m, hswf::kLife);
     if (d > h) {
         const int32_t n = swh::scaled_frames(ctx, 6);
         if (n != 0 && life % n == 0) beams.beam_burst(ctx, m, owner.row, g, message);
@@ -143,7 +143,7 @@ void sweep_fly(ServicesContext& ctx, uint64_t m, const SweepOwner& owner, const 
         return;
     }
     const int32_t left = life < 2 ? 0 : life - 1;
-    pvar_write_u32(t, m, sf::kLife, std::bit_cast<uint32_t>(left));
+    pvar_write_u32(t, m, hswf::kLife, std::bit_cast<uint32_t>(left));
     const uint8_t os = t[owner.row].state;
     if (left == 0 || os == 253 || os == 254) t[m].state = kHoverSweepEnding;
 }
@@ -152,7 +152,7 @@ void sweep_fly(ServicesContext& ctx, uint64_t m, const SweepOwner& owner, const 
 
 void hover_ship_sweep_update_with(ServicesContext& ctx, uint64_t m, BeamBursts& beams) {
     MobyArray& t = ctx.table;
-    if (t[m].pvars.size() < sf::kSize) return;
+    if (t[m].pvars.size() < hswf::kSize) return;
     TargetPick tgt;
     creature_find_target(tgt, ctx, m, 20.0f, {}, 0, 0);
     const SweepOwner owner = sweep_owner(t, m);

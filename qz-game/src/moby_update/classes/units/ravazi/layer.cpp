@@ -40,7 +40,7 @@ namespace qz::game {
 
 namespace {
 
-namespace lf = ravazi_layer_field;
+namespace lyrf = ravazi_layer_field;
 namespace ls = ravazi_layer_state;
 namespace lh = creature_host;
 using LyVec = std::array<float, 4>;
@@ -64,7 +64,7 @@ float ly_dist3(const LyVec& a, const LyVec& b) {
 bool ly_ended(const MobyArray& t, uint64_t m) { return (t[m].anim.advance_flags & 2u) != 0; }
 
 const PathPoints* ly_patrol(const ServicesContext& ctx, uint64_t m) {
-    const int32_t s = ly_i(ctx.table, m, lf::kPatrol);
+    const int32_t s = ly_i(ctx.table, m, lyrf::kPatrol);
     if (s < 0 || static_cast<uint64_t>(s) >= ctx.game.path_table.size()) return nullptr;
     const PathPoints& l = ctx.game.path_table[static_cast<uint64_t>(s)];
     return l.empty() ? nullptr : &l;
@@ -76,9 +76,9 @@ LyVec ly_point(const PathPoints& l, int64_t i) {
 
 void ly_set_up(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    ly_seti(t, m, lf::kWalker, 640);
+    ly_seti(t, m, lyrf::kWalker, 640);
     const float fill[] = {1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.3f, 0.3f, 2.7f, 1.57f};
-    for (uint64_t k = 0; k < 10; ++k) ly_setf(t, m, lf::kWalker + 4 + 4 * k, fill[k]);
+    for (uint64_t k = 0; k < 10; ++k) ly_setf(t, m, lyrf::kWalker + 4 + 4 * k, fill[k]);
     ly_setf(t, m, 216, 2.0f);
     ly_setf(t, m, 220, 2.0f);
     ly_setf(t, m, 244, 0.083333336f);
@@ -86,14 +86,14 @@ void ly_set_up(ServicesContext& ctx, uint64_t m) {
     ly_setf(t, m, 268, 0.0017453295f);
     ly_setf(t, m, 272, 0.0052359886f);
     ly_setf(t, m, 276, 0.10471977f);
-    ly_setf(t, m, lf::kHealth, 2.0f);
+    ly_setf(t, m, lyrf::kHealth, 2.0f);
     pvar_write_u16(t, m, 36, 2);
     pvar_write_u8(t, m, 40, 1);
     pvar_write_u8(t, m, 41, 0);
     pvar_write_u8(t, m, 88, 8);
     pvar_write_u8(t, m, 90, 8);
     if (const PathPoints* l = ly_patrol(ctx, m)) t[m].position = l->front();
-    ly_seti(t, m, lf::kWaypoint, 1);
+    ly_seti(t, m, lyrf::kWaypoint, 1);
     t[m].state = ls::kGuard;
     if (t[m].anim.target_sequence != 0) moby_play_anim(ctx, m, 0, 0, 0);
 }
@@ -103,15 +103,15 @@ void ly_take_hit(ServicesContext& ctx, uint64_t m) {
     DamageRecord copy = creature_hit_record(ctx, m);
     copy.target = m;
     HitReaction r;
-    creature_hit_react(r, ctx, m, copy, lf::kHealth, 0, 4);
+    creature_hit_react(r, ctx, m, copy, lyrf::kHealth, 0, 4);
     if (r.record.source_kind == kNoHitKind || r.response == 1 || t[m].state == ls::kDying) return;
-    ly_setf(t, m, lf::kHealth, ly_f(t, m, lf::kHealth) - lh::f(r.damage));
+    ly_setf(t, m, lyrf::kHealth, ly_f(t, m, lyrf::kHealth) - lh::f(r.damage));
     const LyVec d = lh::vec(r.record.direction);
     const uint32_t code = r.step;
-    if (!(ly_f(t, m, lf::kHealth) > 0.0f) || code == 1) {
+    if (!(ly_f(t, m, lyrf::kHealth) > 0.0f) || code == 1) {
         layer_knock(ctx, m, d, 60.0f, 6.0f, 2.5f, 5, 8.0f, 15.0f);
         t[m].flags = static_cast<uint16_t>(t[m].flags & ~0x1000u);
-        pvar_write_u8(t, m, lf::kFlashStrength, 250);
+        pvar_write_u8(t, m, lyrf::kFlashStrength, 250);
         t[m].state = ls::kDying;
     } else if (code == 3 || code == 6) {
         layer_knock(ctx, m, d, 70.0f, 2.5f, 1.5f, 3, 5.0f, 10.0f);
@@ -120,7 +120,7 @@ void ly_take_hit(ServicesContext& ctx, uint64_t m) {
         layer_knock(ctx, m, d, 70.0f, 2.5f, 1.5f, 4, 7.5f, 15.0f);
         t[m].state = ls::kKnocked;
     }
-    creature_flash_start(ctx, m, lf::kFlash);
+    creature_flash_start(ctx, m, lyrf::kFlash);
 }
 
 void ly_patrol_step(ServicesContext& ctx, uint64_t m, const LyVec& target) {
@@ -128,48 +128,48 @@ void ly_patrol_step(ServicesContext& ctx, uint64_t m, const LyVec& target) {
     const PathPoints* l = ly_patrol(ctx, m);
     if (l == nullptr) return;
     const int32_t n = narrow<int32_t>(l->size());
-    const int32_t index = ly_i(t, m, lf::kWaypoint);
+    const int32_t index = ly_i(t, m, lyrf::kWaypoint);
     const LyVec w = ly_point(*l, index);
-    LyVec made = lh::pvar_vec(t, m, lf::kWalkMade);
-    creature_goto_point(ctx, m, lf::kWalker, w, made);
-    lh::set_pvar_vec(t, m, lf::kWalkMade, made);
+    LyVec made = lh::pvar_vec(t, m, lyrf::kWalkMade);
+    creature_goto_point(ctx, m, lyrf::kWalker, w, made);
+    lh::set_pvar_vec(t, m, lyrf::kWalkMade, made);
     t[m].anim.speed = ps2::kOne;
-    const uint16_t lock = pvar_read_u16(t, m, lf::kTurnLock);
+    const uint16_t lock = pvar_read_u16(t, m, lyrf::kTurnLock);
     const uint16_t left = lock >= 2 ? static_cast<uint16_t>(lock - 1) : uint16_t{0};
-    pvar_write_u16(t, m, lf::kTurnLock, left);
+    pvar_write_u16(t, m, lyrf::kTurnLock, left);
     const LyVec here = ly_pos(t, m);
     if (ly_dist3(here, w) < 1.0f) {
         if (left == 0 && ly_flat(here, target) > 25.0f) {
             t[m].state = ls::kGuard;
             anim_unless_current(ctx, m, 0, 10);
         } else {
-            int32_t dir = static_cast<int8_t>(lh::pvar_u8(t, m, lf::kDirection));
+            int32_t dir = static_cast<int8_t>(lh::pvar_u8(t, m, lyrf::kDirection));
             if (left == 0) {
                 const LyVec next = ly_point(*l, (index + n + dir) % n);
                 if (ly_flat(target, next) < ly_flat(target, here)) {
                     dir = -dir;
-                    pvar_write_u8(t, m, lf::kDirection, static_cast<uint8_t>(static_cast<int8_t>(dir)));
-                    pvar_write_u16(t, m, lf::kTurnLock, static_cast<uint16_t>(lh::scaled_frames(ctx, 120)));
+                    pvar_write_u8(t, m, lyrf::kDirection, static_cast<uint8_t>(static_cast<int8_t>(dir)));
+                    pvar_write_u16(t, m, lyrf::kTurnLock, static_cast<uint16_t>(lh::scaled_frames(ctx, 120)));
                 }
             }
-            ly_seti(t, m, lf::kWaypoint, (index + n + dir) % n);
+            ly_seti(t, m, lyrf::kWaypoint, (index + n + dir) % n);
         }
     }
-    const uint16_t lay = pvar_read_u16(t, m, lf::kLayTimer);
+    const uint16_t lay = pvar_read_u16(t, m, lyrf::kLayTimer);
     if (lay >= 2) {
-        pvar_write_u16(t, m, lf::kLayTimer, static_cast<uint16_t>(lay - 1));
+        pvar_write_u16(t, m, lyrf::kLayTimer, static_cast<uint16_t>(lay - 1));
         return;
     }
-    pvar_write_u16(t, m, lf::kLayTimer, 0);
-    pvar_write_u16(t, m, lf::kLayTimer, static_cast<uint16_t>(lh::scaled_frames(ctx, 300)));
+    pvar_write_u16(t, m, lyrf::kLayTimer, 0);
+    pvar_write_u16(t, m, lyrf::kLayTimer, static_cast<uint16_t>(lh::scaled_frames(ctx, 300)));
     layer_lay_mines(ctx, m);
 }
 
 // The fall onto the ground below; false when the layer fell too low and exploded.
 bool ly_ground_step(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const float v = ly_f(t, m, lf::kFallSpeed) + 0.0027222226f;
-    ly_setf(t, m, lf::kFallSpeed, v);
+    const float v = ly_f(t, m, lyrf::kFallSpeed) + 0.0027222226f;
+    ly_setf(t, m, lyrf::kFallSpeed, v);
     const LyVec p = ly_pos(t, m);
     float z = p[2] - (v - 2.0f);
     const Ps2Vec from{lh::w(p[0]), lh::w(p[1]), ps2_add(lh::w(z), lh::w(0.5f)), t[m].position.w};
@@ -180,7 +180,7 @@ bool ly_ground_step(ServicesContext& ctx, uint64_t m) {
     const bool landed = g > z;
     if (landed) {
         z = g;
-        ly_setf(t, m, lf::kFallSpeed, 0.0f);
+        ly_setf(t, m, lyrf::kFallSpeed, 0.0f);
     }
     t[m].position.z = lh::w(z);
     if (!landed && z < 5.0f) {
@@ -196,7 +196,7 @@ void layer_knock(ServicesContext& ctx, uint64_t m, const std::array<float, 4>& d
                  float height, uint8_t mode, float a, float b) {
     MobyArray& t = ctx.table;
     ly_setf(t, m, 128, g * 0.0002777778f);
-    pvar_jump_velocity(ctx, m, distance, height, lf::kKnock);
+    pvar_jump_velocity(ctx, m, distance, height, lyrf::kKnock);
     pvar_write_u8(t, m, 173, 0);
     ly_seti(t, m, 148, 9);
     if (std::bit_cast<uint32_t>(d[3]) == kPlanarPushMarker) {
@@ -204,7 +204,7 @@ void layer_knock(ServicesContext& ctx, uint64_t m, const std::array<float, 4>& d
         ly_setf(t, m, 140, ly_f(t, m, 140) * d[2]);
     }
     const LyVec here = ly_pos(t, m), hero = lh::vec(ctx.hero.position);
-    creature_jump_start(ctx, m, lf::kKnock, creature_angle_to(hero[0], hero[1], here[0], here[1]), mode, 1, 0);
+    creature_jump_start(ctx, m, lyrf::kKnock, creature_angle_to(hero[0], hero[1], here[0], here[1]), mode, 1, 0);
     ly_setf(t, m, 192, a);
     ly_setf(t, m, 196, b);
 }
@@ -280,31 +280,31 @@ void layer_lay_mines(ServicesContext& ctx, uint64_t m) {
 void ravazi_layer_update(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     // 1, 2.
-    pvar_ensure_len(ctx, m, lf::kSize);
+    pvar_ensure_len(ctx, m, lyrf::kSize);
     TargetPick tgt;
     creature_find_target(tgt, ctx, m, 100.0f, {}, 0, 0);
     const LyVec target = lh::vec(tgt.position);
     // 3.
-    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 4.5f, m, 0, m, lf::kHeadManip);
+    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 4.5f, m, 0, m, lyrf::kHeadManip);
     // 4 to 6.
     ly_take_hit(ctx, m);
     t[m].damage_slot = 255;
-    creature_flash_tick(ctx, m, lf::kFlash);
+    creature_flash_tick(ctx, m, lyrf::kFlash);
     // 7, 8.
-    if (pvar_read_u32(t, m, lf::kAlertNotice) != 0) {
-        pvar_write_u32(t, m, lf::kAlertNotice, 0);
-        ly_seti(t, m, lf::kAlertTimer, lh::scaled_frames(ctx, 240));
+    if (pvar_read_u32(t, m, lyrf::kAlertNotice) != 0) {
+        pvar_write_u32(t, m, lyrf::kAlertNotice, 0);
+        ly_seti(t, m, lyrf::kAlertTimer, lh::scaled_frames(ctx, 240));
     }
-    const int32_t alert = ly_i(t, m, lf::kAlertTimer);
-    if (alert != 0) ly_seti(t, m, lf::kAlertTimer, alert >= 2 ? alert - 1 : 0);
-    const float reach = ly_i(t, m, lf::kAlertTimer) != 0 ? 28.0f : 14.0f;
+    const int32_t alert = ly_i(t, m, lyrf::kAlertTimer);
+    if (alert != 0) ly_seti(t, m, lyrf::kAlertTimer, alert >= 2 ? alert - 1 : 0);
+    const float reach = ly_i(t, m, lyrf::kAlertTimer) != 0 ? 28.0f : 14.0f;
     // 9.
     const LyVec here = ly_pos(t, m);
     switch (t[m].state) {
     case ls::kSetUp: ly_set_up(ctx, m); break;
     case ls::kGuard:
         moby_turn_damped(ctx, m, creature_angle_to(here[0], here[1], target[0], target[1]), 0.01f, 0.3f, 0.1f,
-                         lf::kTurnSpeed);
+                         lyrf::kTurnSpeed);
         if (ly_flat(here, target) < reach && lh::abs_by_compare(target[2] - here[2]) <= 4.0f) {
             t[m].state = ls::kRearing;
             anim_unless_current(ctx, m, 1, 10);
@@ -313,15 +313,15 @@ void ravazi_layer_update(ServicesContext& ctx, uint64_t m) {
     case ls::kRearing:
         if (ly_ended(t, m)) {
             t[m].state = ls::kPatrol;
-            pvar_write_u16(t, m, lf::kTurnLock, static_cast<uint16_t>(lh::scaled_frames(ctx, 120)));
+            pvar_write_u16(t, m, lyrf::kTurnLock, static_cast<uint16_t>(lh::scaled_frames(ctx, 120)));
             anim_unless_current(ctx, m, 2, 10);
             t[m].anim.speed = ps2::kOne;
-            pvar_write_u16(t, m, lf::kLayTimer, static_cast<uint16_t>(lh::scaled_frames(ctx, 120)));
+            pvar_write_u16(t, m, lyrf::kLayTimer, static_cast<uint16_t>(lh::scaled_frames(ctx, 120)));
         }
         break;
     case ls::kPatrol: ly_patrol_step(ctx, m, target); break;
     case ls::kKnocked: {
-        const uint32_t r = creature_jump_step(ctx, m, lf::kKnock);
+        const uint32_t r = creature_jump_step(ctx, m, lyrf::kKnock);
         if ((r & 0x60u) != 0) {
             anim_unless_current(ctx, m, 0, 10);
             t[m].state = ls::kGuard;
@@ -332,7 +332,7 @@ void ravazi_layer_update(ServicesContext& ctx, uint64_t m) {
         break;
     }
     case ls::kDying: {
-        const uint32_t r = creature_jump_step(ctx, m, lf::kKnock);
+        const uint32_t r = creature_jump_step(ctx, m, lyrf::kKnock);
         if ((r & 0x60u) != 0 || lh::f(t[m].position.z) < 5.0f) {
             layer_explode(ctx, m);
             return;

@@ -33,7 +33,7 @@ namespace qz::game {
 
 namespace {
 
-namespace mf = ravazi_layer_mine_field;
+namespace lmnf = ravazi_layer_mine_field;
 namespace ms = ravazi_layer_mine_state;
 namespace mh2 = creature_host;
 using LmVec = std::array<float, 4>;
@@ -48,7 +48,7 @@ float lm_flat(const LmVec& a, const LmVec& b) {
 
 // The owner's row when the owner word names one.
 bool lm_owner(const MobyArray& t, uint64_t m, uint64_t& owner) {
-    const int32_t o = lm_i(t, m, mf::kLayer) - 1;
+    const int32_t o = lm_i(t, m, lmnf::kLayer) - 1;
     if (o < 0 || static_cast<uint64_t>(o) >= t.size()) return false;
     owner = static_cast<uint64_t>(o);
     return true;
@@ -96,9 +96,9 @@ void lm_hit(ServicesContext& ctx, uint64_t m) {
 
 void lm_rest(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const int32_t lock = lm_i(t, m, mf::kLock);
+    const int32_t lock = lm_i(t, m, lmnf::kLock);
     const int32_t left = lock >= 2 ? lock - 1 : 0;
-    lm_seti(t, m, mf::kLock, left);
+    lm_seti(t, m, lmnf::kLock, left);
     const LmVec here = lm_pos(t, m);
     const bool alive = lm_owner_alive(t, m);
     uint64_t owner = 0;
@@ -107,7 +107,7 @@ void lm_rest(ServicesContext& ctx, uint64_t m) {
         t[m].state = ms::kReturning;
         push_moby_event(ctx, 2, 0, m);
     }
-    const int32_t age = lm_i(t, m, mf::kAge);
+    const int32_t age = lm_i(t, m, lmnf::kAge);
     if (age > mh2::scaled_frames(ctx, alive ? 5400 : 3600)) t[m].state = ms::kShrinking;
     const LmVec hero = ctx.hero_found ? lm_pos(t, ctx.hero_slot) : mh2::vec(ctx.hero.position);
     if (lm_flat(here, hero) < 0.5f && mh2::abs_by_compare(here[2] - mh2::f(ctx.hero.position.z)) < 0.25f) {
@@ -231,18 +231,18 @@ Type16Request layer_mine_particle(ServicesContext& ctx, uint64_t m) {
 
 void layer_mine_update(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    pvar_ensure_len(ctx, m, mf::kSize);
+    pvar_ensure_len(ctx, m, lmnf::kSize);
     lm_hit(ctx, m);
     t[m].damage_slot = 255;
-    pvar_write_u32(t, m, mf::kCleared, 0);
-    lm_seti(t, m, mf::kAge, lm_i(t, m, mf::kAge) + 1);
+    pvar_write_u32(t, m, lmnf::kCleared, 0);
+    lm_seti(t, m, lmnf::kAge, lm_i(t, m, lmnf::kAge) + 1);
     switch (t[m].state) {
     case ms::kFlying: {
         const uint32_t r = creature_jump_step(ctx, m, 0);
         if ((r & 1u) != 0) {
             t[m].state = ms::kResting;
             anim_unless_current(ctx, m, 1, 10);
-            lm_seti(t, m, mf::kLock, mh2::scaled_frames(ctx, 60));
+            lm_seti(t, m, lmnf::kLock, mh2::scaled_frames(ctx, 60));
         } else if (mh2::f(t[m].position.z) < 5.0f) {
             despawn_moby(ctx, m);
         }

@@ -34,9 +34,9 @@ using test::kHoverShip;
 uint32_t sweep_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 // A ship in its attack run at (100, 100, 20) and a sweep point of it.
-struct SweepRig : test::HoverShipRig {
+struct HoverSweepRig : test::HoverShipRig {
     test::RecordingBeamBursts beams;
-    SweepRig() {
+    HoverSweepRig() {
         ship();
         set_i(kHoverShip, hover_ship_field::kWakeCuboid, -1);
         hover_ship_update(ctx, kHoverShip);
@@ -58,7 +58,7 @@ TEST(HoverShipSweep, TheTurnMatchesThePlainModel) {
         float vx, vy, hx, hy;
     };
     for (const Case c : {Case{0.1f, 0.0f, 110, 105}, Case{0.06f, 0.08f, 96, 130}, Case{0.0f, -0.1f, 100.2f, 80}}) {
-        SweepRig r;
+        HoverSweepRig r;
         r.hero_at(c.hx, c.hy, 8);
         const uint64_t s = r.sweep(100, 110, 12, c.vx, c.vy);
         r.step(s);
@@ -75,7 +75,7 @@ TEST(HoverShipSweep, TheTurnMatchesThePlainModel) {
 }
 
 TEST(HoverShipSweep, ATargetBehindLeavesTheVelocityAlone) {
-    SweepRig r;
+    HoverSweepRig r;
     r.hero_at(90, 109, 8);
     const uint64_t s = r.sweep(100, 110, 12, 0.1f, 0.0f);
     r.step(s);
@@ -89,7 +89,7 @@ TEST(HoverShipSweep, TheVerticalStepTakesATenthNeverMoreThanTheLimit) {
     };
     for (const Case c : {Case{20, 8, -0.13333334f}, Case{8.5f, 8, (8.5f - 8.0f) / -10.0f}, Case{7, 8, 0.1f},
                          Case{2, 8, 0.13333334f}, Case{8, 8, (8.0f - 8.0f) / -10.0f}}) {
-        SweepRig r;
+        HoverSweepRig r;
         const uint64_t s = r.sweep(100, 110, c.z, 0.1f, 0.0f, int32_t(kHoverShip), 240, c.aim);
         r.step(s);
         EXPECT_EQ(sweep_bits(r.f(s, hsf::kClimb)), sweep_bits(c.climb)) << c.z;
@@ -99,13 +99,13 @@ TEST(HoverShipSweep, TheVerticalStepTakesATenthNeverMoreThanTheLimit) {
 }
 
 TEST(HoverShipSweep, BurstsEverySixFramesOnlyFartherThanTheOwnersHeight) {
-    SweepRig r;
+    HoverSweepRig r;
     // The owner hovers 12 above the target; a sweep point 5 away sends none.
     const uint64_t near = r.sweep(100, 105, 20, 0.0f, 0.1f);
     for (int k = 0; k < 12; ++k) r.step(near);
     EXPECT_TRUE(r.beams.bursts.empty());
     EXPECT_EQ(r.voice(), -1);
-    SweepRig q;
+    HoverSweepRig q;
     const uint64_t s = q.sweep(100, 115, 20, 0.0f, 0.1f);
     for (int k = 0; k < 30; ++k) {
         q.ctx.frame = uint64_t(k);
@@ -131,7 +131,7 @@ TEST(HoverShipSweep, BurstsEverySixFramesOnlyFartherThanTheOwnersHeight) {
 }
 
 TEST(HoverShipSweep, TheOwnersBeamVoicePlaysKeepsAndStops) {
-    SweepRig r;
+    HoverSweepRig r;
     const uint64_t s = r.sweep(100, 115, 20, 0.0f, -0.1f);
     r.step(s);
     const int32_t v = r.voice();
@@ -147,7 +147,7 @@ TEST(HoverShipSweep, TheOwnersBeamVoicePlaysKeepsAndStops) {
     EXPECT_EQ(r.voice(), -1);
     EXPECT_FALSE(r.run.sound.voices.at(size_t(v)).active);
     // Without a provider a voice word of -1 takes the event's answer, -1.
-    SweepRig q;
+    HoverSweepRig q;
     q.ctx.sound = nullptr;
     const uint64_t t = q.sweep(100, 115, 20, 0.0f, 0.1f);
     q.step(t);
@@ -156,7 +156,7 @@ TEST(HoverShipSweep, TheOwnersBeamVoicePlaysKeepsAndStops) {
 }
 
 TEST(HoverShipSweep, ItsEndStopsTheVoiceAndRemovesIt) {
-    SweepRig r;
+    HoverSweepRig r;
     const uint64_t s = r.sweep(100, 115, 20, 0.0f, 0.1f, int32_t(kHoverShip), 2);
     r.step(s);
     const int32_t v = r.voice();
@@ -169,7 +169,7 @@ TEST(HoverShipSweep, ItsEndStopsTheVoiceAndRemovesIt) {
     EXPECT_EQ(r.voice(), -1);
     EXPECT_FALSE(r.run.sound.voices.at(size_t(v)).active);
     // An owner being removed ends it too.
-    SweepRig q;
+    HoverSweepRig q;
     const uint64_t t = q.sweep(100, 115, 20, 0.0f, 0.1f);
     q.moby(kHoverShip).state = 253;
     q.step(t);
@@ -178,7 +178,7 @@ TEST(HoverShipSweep, ItsEndStopsTheVoiceAndRemovesIt) {
 
 TEST(HoverShipSweep, OwnersWithoutAVoiceAndClass233) {
     // No owner: it ends in its first flying tick, no voice touched.
-    SweepRig r;
+    HoverSweepRig r;
     const uint64_t s = r.sweep(100, 115, 20, 0.0f, 0.1f, -1);
     r.step(s);
     EXPECT_EQ(r.moby(s).state, kHoverSweepEnding);
@@ -187,7 +187,7 @@ TEST(HoverShipSweep, OwnersWithoutAVoiceAndClass233) {
     EXPECT_TRUE(r.gone(s));
     EXPECT_TRUE(r.game().moby_events.empty());
     // Another class keeps it flying and bursting without a voice.
-    SweepRig q;
+    HoverSweepRig q;
     const std::vector<uint8_t> block = q.moby(test::kHoverPassenger).pvars;
     q.place(test::kHoverPassenger, 100, 100, 20);
     const uint64_t t = q.sweep(100, 115, 20, 0.0f, 0.1f, int32_t(test::kHoverPassenger));
@@ -197,7 +197,7 @@ TEST(HoverShipSweep, OwnersWithoutAVoiceAndClass233) {
     EXPECT_EQ(q.moby(test::kHoverPassenger).pvars, block);
     EXPECT_TRUE(q.game().moby_events.empty());
     // Class 233 in state 64 ends it in the same tick and its voice at 440 stops.
-    SweepRig c;
+    HoverSweepRig c;
     c.moby(3).class_id = kHoverSweepTurretOwnerClass;
     c.moby(3).state = 64;
     c.moby(3).pvars.assign(448, 0);
@@ -213,7 +213,7 @@ TEST(HoverShipSweep, OwnersWithoutAVoiceAndClass233) {
 }
 
 TEST(HoverShipSweep, AShortBlockDoesNothingAndTheRowRunsIt) {
-    SweepRig r;
+    HoverSweepRig r;
     const uint64_t s = r.sweep(100, 115, 20, 0.0f, 0.1f);
     r.moby(s).pvars.resize(hsf::kSize - 1);
     const MobyRecord before = r.moby(s);
@@ -224,7 +224,7 @@ TEST(HoverShipSweep, AShortBlockDoesNothingAndTheRowRunsIt) {
     for (size_t k = 0; k < kUnitCount; ++k) {
         if (kUnitRows[k].name != "U139 848") continue;
         found = true;
-        SweepRig q;
+        HoverSweepRig q;
         const uint64_t t = q.sweep(100, 115, 20, 0.0f, 0.1f);
         routines[k](q.ctx, t);
         EXPECT_EQ(q.i(t, hsf::kLife), 239);

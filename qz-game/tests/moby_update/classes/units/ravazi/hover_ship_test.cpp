@@ -575,11 +575,11 @@ TEST(HoverShip, TheRegistryRowRunsTheShip) {
 // hero walks into exit cuboid A at 900.
 constexpr uint64_t kHoverSecond = 3;
 
-struct HoverRun : HoverShipRig {
+struct HoverShipRun : HoverShipRig {
     ParticleSystem particles;
     std::set<uint8_t> seen_first, seen_second;
     uint64_t sweeps = 0;
-    HoverRun() : HoverShipRig(5) {
+    HoverShipRun() : HoverShipRig(5) {
         run.install(ctx, &particles);
         ship();
         ship(kHoverSecond, 4);
@@ -619,7 +619,7 @@ const test::GoldenDigests kHoverGoldens[] = {
 };
 
 TEST(HoverShipHeadless, FromTheWakeCuboidToTheWreck) {
-    HoverRun r;
+    HoverShipRun r;
     for (uint64_t t = 0; t < 2000; ++t) r.tick(t);
     EXPECT_EQ(r.seen_first, (std::set<uint8_t>{1, 4}));
     EXPECT_EQ(r.seen_second, (std::set<uint8_t>{2, 3, 4}));
@@ -629,9 +629,9 @@ TEST(HoverShipHeadless, FromTheWakeCuboidToTheWreck) {
 }
 
 TEST(HoverShipHeadless, TheRunIsRepeatableAndAsPinned) {
-    auto build = [] { return std::make_unique<HoverRun>(); };
-    auto tick = [](std::unique_ptr<HoverRun>& v, uint64_t t) { v->tick(t); };
-    auto digest = [](Digest& d, const std::unique_ptr<HoverRun>& v) {
+    auto build = [] { return std::make_unique<HoverShipRun>(); };
+    auto tick = [](std::unique_ptr<HoverShipRun>& v, uint64_t t) { v->tick(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<HoverShipRun>& v) {
         for (uint64_t s = 1; s < v->ctx.table.size(); ++s) {
             const MobyRecord& m = v->ctx.table[s];
             d.add(m.position, m.rotation, m.pvars, m.state, m.flags);

@@ -45,8 +45,8 @@ uint64_t mine_particles(const GameState& g) {
 }
 
 // A layer standing at (110, 100) on the floor and a mine laid by it.
-struct MineRig : test::UnitArena {
-    MineRig() : UnitArena(3) {
+struct LayerMineRig : test::UnitArena {
+    LayerMineRig() : UnitArena(3) {
         animated(kRavaziLayerMineClass, 3, 8);
         MobyRecord& l = moby(kMineLayer);
         l.class_id = kRavaziLayerClass;
@@ -94,7 +94,7 @@ TEST(RavaziLayerMine, HitsBurstItButAnotherMinesDoesNot) {
     for (const Case c : {Case{"a moby's shot", 1, 574, 0, true}, Case{"another mine's", 1, 627, 0, false},
                          Case{"a kind-0 hit with its bit", 0, 0, 1, true},
                          Case{"a kind-0 hit without it", 0, 0, 0, false}}) {
-        MineRig r;
+        LayerMineRig r;
         const uint64_t m = r.resting(120, 100);
         r.moby(kMineOther).class_id = c.source_class;
         r.moby(kMineOther).state = 1;
@@ -106,7 +106,7 @@ TEST(RavaziLayerMine, HitsBurstItButAnotherMinesDoesNot) {
 }
 
 TEST(RavaziLayerMine, ItFliesLandsAndRestsUnderItsLock) {
-    MineRig r;
+    LayerMineRig r;
     const uint64_t m = r.mine(120, 100, 10, 0.0f, 0.05f, 0.1f);
     int ticks = 0;
     while (r.moby(m).state == lms::kFlying && ticks < 300) {
@@ -120,7 +120,7 @@ TEST(RavaziLayerMine, ItFliesLandsAndRestsUnderItsLock) {
 }
 
 TEST(RavaziLayerMine, TheLayerTakesItBackOnlyAfterTheLock) {
-    MineRig r;
+    LayerMineRig r;
     const uint64_t m = r.resting(111, 101);
     r.set_i(m, lmf::kLock, 3);
     r.moby(kMineLayer).flags = 0x1000;
@@ -135,12 +135,12 @@ TEST(RavaziLayerMine, TheLayerTakesItBackOnlyAfterTheLock) {
 }
 
 TEST(RavaziLayerMine, ExpiryAndTheHeroInTheSameTick) {
-    MineRig r;
+    LayerMineRig r;
     const uint64_t m = r.resting(130, 100);
     r.set_i(m, lmf::kAge, 5400);
     r.step(m);
     EXPECT_EQ(r.moby(m).state, lms::kShrinking) << "5400 frames with its layer alive";
-    MineRig q;
+    LayerMineRig q;
     const uint64_t n = q.resting(130, 100);
     q.moby(kMineLayer).state = 254;
     q.set_i(n, lmf::kAge, 3600);
@@ -150,7 +150,7 @@ TEST(RavaziLayerMine, ExpiryAndTheHeroInTheSameTick) {
     q.step(n);
     EXPECT_TRUE(q.gone(n));
     // The contact takes the record's height.
-    MineRig h;
+    LayerMineRig h;
     const uint64_t k = h.resting(130, 100);
     h.hero_at(130, 100, 8.3f);
     h.moby(0).position.z = lmh::w(8.0f);
@@ -166,7 +166,7 @@ TEST(RavaziLayerMine, TheBurstThrowsFifteenParticlesAUnitFromTheCamera) {
     };
     for (const Case c : {Case{0.05f, 0, 0.4f - 0.0175f * 0.05f}, Case{2.0f, 30, 0.4f - 0.0175f * 2.0f},
                          Case{25.0f, 375, 0.050000012f}}) {
-        MineRig r;
+        LayerMineRig r;
         ParticleSystem particles;
         r.run.install(r.ctx, &particles);
         const uint64_t m = r.resting(130, 100);
@@ -183,7 +183,7 @@ TEST(RavaziLayerMine, TheBurstThrowsFifteenParticlesAUnitFromTheCamera) {
 }
 
 TEST(RavaziLayerMine, AFarCameraCapsTheParticles) {
-    MineRig r;
+    LayerMineRig r;
     const uint64_t m = r.resting(130, 100);
     r.ctx.view_position = lmh::point(-3.4e38f, 100, 30, 1);
     r.moby(m).state = lms::kBurst;
@@ -193,7 +193,7 @@ TEST(RavaziLayerMine, AFarCameraCapsTheParticles) {
 }
 
 TEST(RavaziLayerMine, AParticleMatchesThePlainModel) {
-    MineRig r;
+    LayerMineRig r;
     const uint64_t m = r.resting(130, 100);
     for (int k = 0; k < 40; ++k) {
         uint32_t seed = r.ctx.seed;
@@ -252,20 +252,20 @@ TEST(RavaziLayerMine, AParticleMatchesThePlainModel) {
 }
 
 TEST(RavaziLayerMine, TheLockCountsDownAndTheContactsEdges) {
-    MineRig r;
+    LayerMineRig r;
     const uint64_t m = r.resting(140, 100);
     r.set_i(m, lmf::kLock, 2);
     r.step(m);
     EXPECT_EQ(r.i(m, lmf::kLock), 1);
     // A layer in state 253 counts as gone: 3600 frames then.
-    MineRig g;
+    LayerMineRig g;
     const uint64_t n = g.resting(140, 100);
     g.moby(kMineLayer).state = 253;
     g.set_i(n, lmf::kAge, 3600);
     g.step(n);
     EXPECT_EQ(g.moby(n).state, lms::kShrinking);
     // The hero exactly 0.5 away is not on it.
-    MineRig h;
+    LayerMineRig h;
     const uint64_t k = h.resting(140, 100);
     h.hero_at(140.5f, 100, 8.0f);
     h.step(k);
@@ -273,7 +273,7 @@ TEST(RavaziLayerMine, TheLockCountsDownAndTheContactsEdges) {
 }
 
 TEST(RavaziLayerMine, ShrinkingAwayAndTheRow) {
-    MineRig r;
+    LayerMineRig r;
     const uint64_t m = r.resting(130, 100);
     r.moby(m).state = lms::kShrinking;
     r.moby(m).scale = lmh::w(1.0f);
@@ -288,7 +288,7 @@ TEST(RavaziLayerMine, ShrinkingAwayAndTheRow) {
     for (size_t k = 0; k < kUnitCount; ++k) {
         if (kUnitRows[k].name != "L03 627") continue;
         found = true;
-        MineRig q;
+        LayerMineRig q;
         const uint64_t n = q.resting(130, 100);
         routines[k](q.ctx, n);
         EXPECT_EQ(q.i(n, lmf::kAge), 1);
@@ -301,11 +301,11 @@ TEST(RavaziLayerMine, ShrinkingAwayAndTheRow) {
 // The layer lays five mines (the laying's own draws); they fly and rest; the
 // hero walks onto one, a trooper's shot bursts another and a flagged moby
 // walks into a third; the last two rest on.
-struct MineField : MineRig {
+struct LayerMineRun : LayerMineRig {
     ParticleSystem particles;
     std::vector<uint64_t> laid;
     std::vector<bool> ended = std::vector<bool>(5, false);
-    MineField() {
+    LayerMineRun() {
         run.install(ctx, &particles);
         ctx.view_position = lmh::point(120, 80, 30, 1);
         layer_lay_mines(ctx, kMineLayer);
@@ -333,14 +333,14 @@ struct MineField : MineRig {
     }
 };
 
-const test::GoldenDigests kMineGoldens[] = {
+const test::GoldenDigests kLayerMineGoldens[] = {
     {"LayerMineField", 400, 0x2e4c54fc36e2c15a,
      {0xb724aed644acbeda, 0x292a925e91dedc60, 0xdfc5bc4601e64fa2, 0x2062afa171a51a41, 0x152dac2f381b22f3,
       0xac82262a104c5b1e, 0xdd96b796417b9c60, 0xa5677413bddd1260}},
 };
 
 TEST(RavaziLayerMineHeadless, ALayingAndThreeBursts) {
-    MineField f;
+    LayerMineRun f;
     ASSERT_EQ(f.laid.size(), 5u);
     for (uint64_t t = 0; t < 400; ++t) f.tick(t);
     EXPECT_EQ(f.ended, (std::vector<bool>{true, true, true, false, false}));
@@ -348,9 +348,9 @@ TEST(RavaziLayerMineHeadless, ALayingAndThreeBursts) {
 }
 
 TEST(RavaziLayerMineHeadless, TheRunIsRepeatableAndAsPinned) {
-    auto build = [] { return std::make_unique<MineField>(); };
-    auto tick = [](std::unique_ptr<MineField>& v, uint64_t t) { v->tick(t); };
-    auto digest = [](Digest& d, const std::unique_ptr<MineField>& v) {
+    auto build = [] { return std::make_unique<LayerMineRun>(); };
+    auto tick = [](std::unique_ptr<LayerMineRun>& v, uint64_t t) { v->tick(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<LayerMineRun>& v) {
         for (uint64_t s = 1; s < v->ctx.table.size(); ++s) {
             const MobyRecord& m = v->ctx.table[s];
             d.add(m.position, m.rotation, m.pvars, m.state, m.scale);
@@ -359,7 +359,7 @@ TEST(RavaziLayerMineHeadless, TheRunIsRepeatableAndAsPinned) {
     };
     const auto digests = test::run_headless(build, tick, digest, 400);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 400)));
-    EXPECT_TRUE(test::matches_golden(kMineGoldens, "LayerMineField", digests));
+    EXPECT_TRUE(test::matches_golden(kLayerMineGoldens, "LayerMineField", digests));
     EXPECT_GT(test::distinct_digests(digests), 100u);
 }
 

@@ -32,7 +32,7 @@ namespace lyf = ravazi_layer_field;
 namespace lys = ravazi_layer_state;
 namespace lyh = creature_host;
 
-constexpr uint64_t kLayer = 1;
+constexpr uint64_t kLayerRow = 1;
 constexpr int32_t kLayerPatrol = 2;
 
 uint32_t layer_bits(float v) { return std::bit_cast<uint32_t>(v); }
@@ -46,23 +46,23 @@ struct LayerRig : test::UnitArena {
                                      lyh::point(120, 100, 8, 0), lyh::point(130, 100, 8, 0)});
         hero_at(150, 150);
         ctx.seed = 0x578ab1u;
-        MobyRecord& m = moby(kLayer);
+        MobyRecord& m = moby(kLayerRow);
         m.class_id = kRavaziLayerClass;
         m.state = lys::kSetUp;
         m.spawn_id = 12;
         m.spawn_mark = 0x1a0;
         m.always_active = 1;
         m.pvars.assign(320, 0);
-        place(kLayer, 0, 0, 0);
+        place(kLayerRow, 0, 0, 0);
         m.matrix = {};
         for (size_t k : {0u, 5u, 10u, 15u}) m.matrix[k] = formats::ps2::kOne;
         set_i(lyf::kPatrol, kLayerPatrol);
-        pvar_write_u8(ctx.table, kLayer, lyf::kDirection, 1);
+        pvar_write_u8(ctx.table, kLayerRow, lyf::kDirection, 1);
     }
-    void set_i(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kLayer, at, static_cast<uint32_t>(v)); }
+    void set_i(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kLayerRow, at, static_cast<uint32_t>(v)); }
     int32_t i(uint64_t r, uint64_t at) { return lyh::pvar_i32(ctx.table, r, at); }
     float f(uint64_t r, uint64_t at) { return lyh::pvar_f32(ctx.table, r, at); }
-    void step() { ravazi_layer_update(ctx, kLayer); }
+    void step() { ravazi_layer_update(ctx, kLayerRow); }
     std::vector<uint64_t> mines() const {
         std::vector<uint64_t> v;
         for (uint64_t k = ctx.table.first_dynamic; k < ctx.table.size(); ++k)
@@ -74,19 +74,19 @@ struct LayerRig : test::UnitArena {
 TEST(RavaziLayer, TheSetUpWritesItsRecordsAndStandsOnThePatrolStart) {
     LayerRig r;
     r.step();
-    EXPECT_EQ(r.moby(kLayer).pvars.size(), lyf::kSize) << "grown to 480";
-    EXPECT_EQ(r.moby(kLayer).state, lys::kGuard);
-    EXPECT_EQ(r.f(kLayer, lyf::kHealth), 2.0f);
-    EXPECT_EQ(r.i(kLayer, lyf::kWalker), 640);
-    EXPECT_EQ(r.f(kLayer, 212), 1.0f);
-    EXPECT_EQ(r.f(kLayer, 216), 2.0f);
-    EXPECT_EQ(r.f(kLayer, 236), 0.3f) << "the default row under the overwrites";
-    EXPECT_EQ(r.f(kLayer, 244), 0.083333336f);
-    EXPECT_EQ(r.f(kLayer, 248), 1.57f);
-    EXPECT_EQ(r.f(kLayer, 276), 0.10471977f);
-    EXPECT_EQ(r.i(kLayer, lyf::kWaypoint), 1);
-    EXPECT_EQ(lyh::f(r.moby(kLayer).position.x), 100.0f);
-    EXPECT_NEAR(lyh::f(r.moby(kLayer).position.z), 8.0f, 1e-5f) << "the ground step keeps it on the floor";
+    EXPECT_EQ(r.moby(kLayerRow).pvars.size(), lyf::kSize) << "grown to 480";
+    EXPECT_EQ(r.moby(kLayerRow).state, lys::kGuard);
+    EXPECT_EQ(r.f(kLayerRow, lyf::kHealth), 2.0f);
+    EXPECT_EQ(r.i(kLayerRow, lyf::kWalker), 640);
+    EXPECT_EQ(r.f(kLayerRow, 212), 1.0f);
+    EXPECT_EQ(r.f(kLayerRow, 216), 2.0f);
+    EXPECT_EQ(r.f(kLayerRow, 236), 0.3f) << "the default row under the overwrites";
+    EXPECT_EQ(r.f(kLayerRow, 244), 0.083333336f);
+    EXPECT_EQ(r.f(kLayerRow, 248), 1.57f);
+    EXPECT_EQ(r.f(kLayerRow, 276), 0.10471977f);
+    EXPECT_EQ(r.i(kLayerRow, lyf::kWaypoint), 1);
+    EXPECT_EQ(lyh::f(r.moby(kLayerRow).position.x), 100.0f);
+    EXPECT_NEAR(lyh::f(r.moby(kLayerRow).position.z), 8.0f, 1e-5f) << "the ground step keeps it on the floor";
 }
 
 TEST(RavaziLayer, TheGuardRearsWithinReachAndTheAlertDoublesIt) {
@@ -103,7 +103,7 @@ TEST(RavaziLayer, TheGuardRearsWithinReachAndTheAlertDoublesIt) {
         r.hero_at(c.hx, 100, c.hz);
         if (c.alerted) r.set_i(lyf::kAlertNotice, 1);
         r.step();
-        EXPECT_EQ(r.moby(kLayer).state, c.state) << c.hx << " " << c.alerted;
+        EXPECT_EQ(r.moby(kLayerRow).state, c.state) << c.hx << " " << c.alerted;
     }
 }
 
@@ -112,12 +112,12 @@ TEST(RavaziLayer, TheGuardRearsWithinReachAndTheAlertDoublesIt) {
 TEST(RavaziLayer, ALayingThrowsFiveMinesLikeThePlainModel) {
     LayerRig r;
     r.step();
-    r.place(kLayer, 110, 100, 8);
-    auto& mx = r.moby(kLayer).matrix;
+    r.place(kLayerRow, 110, 100, 8);
+    auto& mx = r.moby(kLayerRow).matrix;
     mx[0] = lyh::w(0.6f), mx[1] = lyh::w(0.8f), mx[4] = lyh::w(-0.8f), mx[5] = lyh::w(0.6f);
     uint32_t seed = r.ctx.seed;
     const size_t events = r.game().moby_events.size();
-    layer_lay_mines(r.ctx, kLayer);
+    layer_lay_mines(r.ctx, kLayerRow);
     EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 15);
     EXPECT_EQ(r.game().moby_events.size(), events + 1) << "the laying sound";
     const std::vector<uint64_t> mines = r.mines();
@@ -136,7 +136,7 @@ TEST(RavaziLayer, ALayingThrowsFiveMinesLikeThePlainModel) {
         EXPECT_EQ(layer_bits(lyh::f(r.moby(m).position.z)), layer_bits(8.0f + offsets[k] * 0.0f + 2.0f)) << k;
         EXPECT_EQ(layer_bits(r.f(m, 24)), layer_bits(std::sqrt(vx * vx + vy * vy))) << k;
         EXPECT_EQ(layer_bits(r.f(m, 28)), layer_bits(lift - 0.0f)) << k;
-        EXPECT_EQ(r.i(m, ravazi_layer_mine_field::kLayer), int32_t(kLayer + 1));
+        EXPECT_EQ(r.i(m, ravazi_layer_mine_field::kLayer), int32_t(kLayerRow + 1));
         EXPECT_EQ(r.moby(m).state, 1);
         EXPECT_EQ(r.moby(m).spawn_mark, 0x1a0);
         EXPECT_EQ(r.moby(m).activation_distance, 0xa0);
@@ -149,79 +149,79 @@ TEST(RavaziLayer, ALayingThrowsFiveMinesLikeThePlainModel) {
 TEST(RavaziLayer, TheGroundStepSnapsToTheFloorAndWithoutOneItExplodes) {
     LayerRig r;
     r.step();
-    r.place(kLayer, 110, 100, 9.5f);
+    r.place(kLayerRow, 110, 100, 9.5f);
     r.step();
-    EXPECT_EQ(layer_bits(lyh::f(r.moby(kLayer).position.z)), layer_bits((9.5f - (0.0027222226f - 2.0f)) - 2.0f))
+    EXPECT_EQ(layer_bits(lyh::f(r.moby(kLayerRow).position.z)), layer_bits((9.5f - (0.0027222226f - 2.0f)) - 2.0f))
         << "above the ground it falls by its fall speed";
     for (int k = 0; k < 60; ++k) r.step();
-    EXPECT_EQ(lyh::f(r.moby(kLayer).position.z), 8.0f) << "and lands on it";
-    EXPECT_EQ(r.f(kLayer, lyf::kFallSpeed), 0.0f);
+    EXPECT_EQ(lyh::f(r.moby(kLayerRow).position.z), 8.0f) << "and lands on it";
+    EXPECT_EQ(r.f(kLayerRow, lyf::kFallSpeed), 0.0f);
     LayerRig q;
     q.step();
-    q.place(kLayer, 60, 60, 9.0f);
+    q.place(kLayerRow, 60, 60, 9.0f);
     int ticks = 0;
-    while (!q.gone(kLayer) && ticks < 200) {
+    while (!q.gone(kLayerRow) && ticks < 200) {
         q.step();
         ++ticks;
     }
-    EXPECT_TRUE(q.gone(kLayer));
+    EXPECT_TRUE(q.gone(kLayerRow));
     EXPECT_GT(ticks, 20) << "falling with its own gravity from 9 to below 5";
 }
 
 TEST(RavaziLayer, HitsKnockBackOrKill) {
     LayerRig r;
     r.step();
-    r.game().damage_table.records.at(0).target = kLayer;
+    r.game().damage_table.records.at(0).target = kLayerRow;
     r.game().damage_table.records.at(0).hit_kind = 0;
-    r.moby(kLayer).damage_slot = 0;
+    r.moby(kLayerRow).damage_slot = 0;
     r.step();
-    EXPECT_EQ(r.f(kLayer, lyf::kHealth), 2.0f) << "a record without a live-hit bit costs nothing";
+    EXPECT_EQ(r.f(kLayerRow, lyf::kHealth), 2.0f) << "a record without a live-hit bit costs nothing";
     LayerRig k;
     k.step();
-    k.hit(kLayer, 0.5f, true);
+    k.hit(kLayerRow, 0.5f, true);
     k.step();
-    EXPECT_LT(k.f(kLayer, lyf::kHealth), 2.0f);
-    const uint8_t after = k.moby(kLayer).state;
+    EXPECT_LT(k.f(kLayerRow, lyf::kHealth), 2.0f);
+    const uint8_t after = k.moby(kLayerRow).state;
     EXPECT_TRUE(after == lys::kKnocked || after == lys::kGuard) << int(after);
     LayerRig d;
     d.step();
-    d.moby(kLayer).flags = 0x1000;
-    d.hit(kLayer, 8.0f, true);
+    d.moby(kLayerRow).flags = 0x1000;
+    d.hit(kLayerRow, 8.0f, true);
     d.step();
-    EXPECT_EQ(d.moby(kLayer).state, lys::kDying);
-    EXPECT_EQ(d.moby(kLayer).flags & 0x1000, 0);
-    EXPECT_EQ(lyh::pvar_u8(d.ctx.table, kLayer, lyf::kFlashStrength) > 0, true);
+    EXPECT_EQ(d.moby(kLayerRow).state, lys::kDying);
+    EXPECT_EQ(d.moby(kLayerRow).flags & 0x1000, 0);
+    EXPECT_EQ(lyh::pvar_u8(d.ctx.table, kLayerRow, lyf::kFlashStrength) > 0, true);
     int ticks = 0;
-    while (!d.gone(kLayer) && ticks < 400) {
+    while (!d.gone(kLayerRow) && ticks < 400) {
         d.step();
         ++ticks;
     }
-    EXPECT_TRUE(d.gone(kLayer)) << "the knock-down ends in the blast";
+    EXPECT_TRUE(d.gone(kLayerRow)) << "the knock-down ends in the blast";
 }
 
 TEST(RavaziLayer, ThePatrolTurnsBackBeforeTheHeroAndGuardsWhenItIsFar) {
     LayerRig r;
     r.step();
-    r.moby(kLayer).state = lys::kPatrol;
-    pvar_write_u16(r.ctx.table, kLayer, lyf::kLayTimer, 1000);
-    r.place(kLayer, 110, 100, 8);
+    r.moby(kLayerRow).state = lys::kPatrol;
+    pvar_write_u16(r.ctx.table, kLayerRow, lyf::kLayTimer, 1000);
+    r.place(kLayerRow, 110, 100, 8);
     r.set_i(lyf::kWaypoint, 1);
     r.hero_at(128, 104);
     r.step();
-    EXPECT_EQ(lyh::pvar_u8(r.ctx.table, kLayer, lyf::kDirection), uint8_t(-1)) << "point 2 is nearer the hero";
-    EXPECT_EQ(r.i(kLayer, lyf::kWaypoint), 0);
-    EXPECT_EQ(pvar_read_u16(r.ctx.table, kLayer, lyf::kTurnLock), 120);
+    EXPECT_EQ(lyh::pvar_u8(r.ctx.table, kLayerRow, lyf::kDirection), uint8_t(-1)) << "point 2 is nearer the hero";
+    EXPECT_EQ(r.i(kLayerRow, lyf::kWaypoint), 0);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kLayerRow, lyf::kTurnLock), 120);
     LayerRig g;
     g.step();
-    g.moby(kLayer).state = lys::kPatrol;
-    pvar_write_u16(g.ctx.table, kLayer, lyf::kLayTimer, 40);
-    g.place(kLayer, 110, 100, 8);
+    g.moby(kLayerRow).state = lys::kPatrol;
+    pvar_write_u16(g.ctx.table, kLayerRow, lyf::kLayTimer, 40);
+    g.place(kLayerRow, 110, 100, 8);
     g.set_i(lyf::kWaypoint, 1);
     g.hero_at(150, 150);
     g.step();
-    EXPECT_EQ(g.moby(kLayer).state, lys::kGuard);
-    EXPECT_EQ(g.i(kLayer, lyf::kWaypoint), 1) << "kept";
-    EXPECT_EQ(pvar_read_u16(g.ctx.table, kLayer, lyf::kLayTimer), 39) << "the lay timer still counts";
+    EXPECT_EQ(g.moby(kLayerRow).state, lys::kGuard);
+    EXPECT_EQ(g.i(kLayerRow, lyf::kWaypoint), 1) << "kept";
+    EXPECT_EQ(pvar_read_u16(g.ctx.table, kLayerRow, lyf::kLayTimer), 39) << "the lay timer still counts";
 }
 
 TEST(RavaziLayer, TheRegistryRowRunsTheLayer) {
@@ -231,8 +231,8 @@ TEST(RavaziLayer, TheRegistryRowRunsTheLayer) {
         if (kUnitRows[k].name != "L03 578") continue;
         found = true;
         LayerRig r;
-        routines[k](r.ctx, kLayer);
-        EXPECT_EQ(r.moby(kLayer).state, lys::kGuard);
+        routines[k](r.ctx, kLayerRow);
+        EXPECT_EQ(r.moby(kLayerRow).state, lys::kGuard);
     }
     EXPECT_TRUE(found);
 }
@@ -249,12 +249,12 @@ struct LayerPatrol : LayerRig {
         ctx.frame = t;
         const float k = static_cast<float>(t);
         hero_at(t < 60 ? 150 - k : 90 + 30 * std::fabs(std::sin(0.004f * k)), t < 60 ? 100 + 50 - k * 50 / 60 : 103);
-        if (gone(kLayer)) return;
-        if (t == 700 || t == 760) hit(kLayer, 1.5f, true, 0.7f, 1.0f);
+        if (gone(kLayerRow)) return;
+        if (t == 700 || t == 760) hit(kLayerRow, 1.5f, true, 0.7f, 1.0f);
         step();
-        if (gone(kLayer)) return;
-        moby_anim_advance(ctx, kLayer);
-        seen.insert(moby(kLayer).state);
+        if (gone(kLayerRow)) return;
+        moby_anim_advance(ctx, kLayerRow);
+        seen.insert(moby(kLayerRow).state);
     }
 };
 
