@@ -64,7 +64,6 @@ float hs_dist3(const HsVec& a, const HsVec& b) {
     const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
 }
-float hs_abs(float x) { return x < 0.0f ? -x : x; }
 float hs_clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 bool hs_row_valid(const MobyArray& t, int32_t r) { return r >= 0 && static_cast<uint64_t>(r) < t.size(); }
@@ -89,7 +88,7 @@ float hs_damped_step(float e, float m, float gain, float damping, float limit) {
     const float u = hs_clamp(e / kHsNinth, -1.0f, 1.0f);
     float v = gain * u - damping * m + m;
     v = hs_clamp(v, -limit, limit);
-    const float ae = hs_abs(e);
+    const float ae = hh::abs_by_compare(e);
     return hs_clamp(v, -ae, ae);
 }
 
@@ -143,12 +142,12 @@ void hs_recoil(ServicesContext& ctx, uint64_t m, const DamageRecord& hit) {
     const float a = hover_ship_wrap(creature_angle_of(here[0] - hx, here[1] - hy) - hs_heading(t, m));
     const formats::Ps2SinCos sc = hs_sincos(a);
     const float r = hs_finite(sc.sin) * -0.34906584f;
-    if (hs_abs(r) > hs_abs(hh::f(t[m].rotation.x))) {
+    if (hh::abs_by_compare(r) > hh::abs_by_compare(hh::f(t[m].rotation.x))) {
         t[m].rotation.x = hh::w(r);
         hs_setf(t, m, hf::kRollSpeed, 0.0f);
     }
     const float p = hs_finite(sc.cos) * 0.08726646f;
-    if (hs_abs(p) > hs_abs(hh::f(t[m].rotation.y))) {
+    if (hh::abs_by_compare(p) > hh::abs_by_compare(hh::f(t[m].rotation.y))) {
         t[m].rotation.y = hh::w(p);
         hs_setf(t, m, hf::kPitchSpeed, 0.0f);
     }
@@ -384,7 +383,7 @@ void hover_ship_attack_run(ServicesContext& ctx, uint64_t m, const std::array<fl
     const HsVec p = hs_point(pts, w);
     if (w != 0 && w < n - 1) {
         const float d1 = hs_dist3(p, target);
-        if (d1 < 20.0f && hs_abs(target[2] - here[2]) < 10.0f && w < n - 2 && hs_dist3(hs_point(pts, w + 1), target) > d1)
+        if (d1 < 20.0f && hh::abs_by_compare(target[2] - here[2]) < 10.0f && w < n - 2 && hs_dist3(hs_point(pts, w + 1), target) > d1)
             hs_seti(t, m, hs_waypoint_at(path), w + 1);
     }
     const float dist = hs_dist3(here, p);
