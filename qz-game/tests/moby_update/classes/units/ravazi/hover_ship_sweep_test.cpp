@@ -186,6 +186,12 @@ TEST(HoverShipSweep, OwnersWithoutAVoiceAndClass233) {
     r.step(s);
     EXPECT_TRUE(r.gone(s));
     EXPECT_TRUE(r.game().moby_events.empty());
+    // An owner word one past the table names no owner either.
+    HoverSweepRig o;
+    const uint64_t past = o.sweep(100, 115, 20, 0.0f, 0.1f, int32_t(o.ctx.table.size()));
+    o.step(past);
+    EXPECT_EQ(o.moby(past).state, kHoverSweepEnding);
+    EXPECT_TRUE(o.beams.bursts.empty());
     // Another class keeps it flying and bursting without a voice.
     HoverSweepRig q;
     const std::vector<uint8_t> block = q.moby(test::kHoverPassenger).pvars;
