@@ -107,6 +107,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -197,6 +199,8 @@ enum class PvarsKind : uint8_t {
     Critter,
     TalkingNpc,
     RavaziHound, RavaziTrain,
+    HoverShip, HoverShipSweep,
+    RavaziLayer, RavaziLayerMine,
 };
 
 struct PvarsSlot {
@@ -356,6 +360,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::TalkingNpc, {kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass}},
     {PvarsKind::RavaziHound, {kRavaziHoundClass, kRavaziHoundClass, kRavaziHoundClass, kRavaziHoundClass}},
     {PvarsKind::RavaziTrain, {kRavaziTrainClass, kRavaziTrainClass, kRavaziTrainCarClass, kRavaziTrainClass}},
+    {PvarsKind::HoverShip, {kHoverShipClass, kHoverShipClass, kHoverShipClass, kHoverShipClass}},
+    {PvarsKind::HoverShipSweep, {kHoverShipSweepClass, kHoverShipSweepClass, kHoverShipSweepClass, kHoverShipSweepClass}},
+    {PvarsKind::RavaziLayer, {kRavaziLayerClass, kRavaziLayerClass, kRavaziLayerClass, kRavaziLayerClass}},
+    {PvarsKind::RavaziLayerMine,
+     {kRavaziLayerMineClass, kRavaziLayerMineClass, kRavaziLayerMineClass, kRavaziLayerMineClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -482,6 +491,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::TalkingNpc: return around(kTalkingNpcBlock);
         case PvarsKind::RavaziHound: return around(ravazi_hound_field::kSize);
         case PvarsKind::RavaziTrain: return around(ravazi_train_field::kEngineBlock);
+        case PvarsKind::HoverShip: return around(hover_ship_field::kSize);
+        case PvarsKind::HoverShipSweep: return around(hover_sweep_field::kSize);
+        case PvarsKind::RavaziLayer: return around(ravazi_layer_field::kSize);
+        case PvarsKind::RavaziLayerMine: return around(ravazi_layer_mine_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -528,7 +541,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // manager, the cannon, the talkers, the prize, the help managers and the
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
 // and its missile; the support gunship and its dock; the decoy; the swamp
-// creature and the tank's shell; the doom bot), placed last.
+// creature and the tank's shell; the doom bot; the hover ship, its sweep
+// point, the mine layer and its mine), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -587,6 +601,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::HopShot:
         case PvarsKind::Grenadier: return true;
         case PvarsKind::DoomBot: return true;
+        case PvarsKind::HoverShip:
+        case PvarsKind::HoverShipSweep:
+        case PvarsKind::RavaziLayer:
+        case PvarsKind::RavaziLayerMine: return true;
         default: return false;
     }
 }
@@ -836,11 +854,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::Critter: critter_update(ctx, slot); return;
         case PvarsKind::TalkingNpc: talking_npc_update(ctx, slot); return;
         case PvarsKind::RavaziHound: ravazi_hound_update(ctx, slot); return;
-        case PvarsKind::RavaziTrain: {
-            uint32_t running = 0;
-            ravazi_train_update_with(ctx, slot, running);
-            return;
-        }
+        case PvarsKind::RavaziTrain: ravazi_train_update(ctx, slot); return;
+        case PvarsKind::HoverShip: hover_ship_update(ctx, slot); return;
+        case PvarsKind::HoverShipSweep: hover_ship_sweep_update(ctx, slot); return;
+        case PvarsKind::RavaziLayer: ravazi_layer_update(ctx, slot); return;
+        case PvarsKind::RavaziLayerMine: layer_mine_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

@@ -22,6 +22,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
@@ -134,6 +136,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U129 573", &ravazi_hound_update},
     BuiltUnit{"U123 822", &ravazi_train_update},
+    BuiltUnit{"U139 631", &hover_ship_update},
+    BuiltUnit{"U139 848", &hover_ship_sweep_update},
+    BuiltUnit{"L03 578", &ravazi_layer_update},
+    BuiltUnit{"L03 627", &layer_mine_update},
     BuiltUnit{"U164 427", &dedaza_gunner_update},
     BuiltUnit{"U224 302", &gadgetbot_bubble_update},
     BuiltUnit{"U224 303", &gadgetbot_marker_update},
