@@ -3,7 +3,7 @@
 // fixture's zones and into its water (one digest per frame, pinned), the
 // game's fog events, notices and requests, the switches, the tint on the
 // camera, the hero light and the developer camera path.
-#include "qz-engine/src/view/fog_state.hpp"
+#include "qz-engine/src/fog_render/fog_frame.hpp"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "qz-engine/src/app/draw_stats.hpp"
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
-#include "qz-engine/src/view/fog_state.hpp"
+#include "qz-engine/src/fog_render/fog_frame.hpp"
 #include "qz-engine/src/afterimage_render/afterimage_draw.hpp"
 #include "qz-engine/src/post/aa_blit.hpp"
 #include "qz-engine/src/post/mirror_render.hpp"

@@ -10,7 +10,6 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/math.hpp"
-#include "qz-engine/src/post/gs_post.hpp"
 #include "qz-formats/src/level/collision.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/level/gameplay.hpp"
@@ -86,19 +85,6 @@ std::optional<std::array<float, 6>> parse_camera_numbers(std::string_view text);
 
 // ---- The fog of the frame ------------------------------------------------------
 
-// The screen tint while the camera is under water: a component on the world
-// camera (r, g, b, a, each 0..255), present exactly while the tint applies.
-// It is the uniform record of the tint's full-screen pass, which runs after
-// the user-interface layer.
-struct UnderwaterTint {
-    std::array<uint32_t, 4> rgba{};
-    static constexpr std::string_view kTypeName = "quelm::fog_state::UnderwaterTint";
-    static constexpr GsPostPlace kPlace = GsPostPlace::UnderwaterTint;
-    static constexpr std::string_view fragment_shader() { return "underwater_tint"; }
-    friend bool operator==(const UnderwaterTint&, const UnderwaterTint&) = default;
-};
-static_assert(sizeof(UnderwaterTint) == 16);
-
 // The fog a fog event of kind 3 switches to.
 inline constexpr FogRecord kGasFog{0.0f, 131072.0f, 255.0f, 0.0f, {64, 96, 64}};
 // The fog of a space flight; its far value is 0 during transition step 4.
@@ -142,14 +128,6 @@ std::string underwater_line(bool on, const std::array<float, 3>& position);
 std::string fog_zone_line(uint64_t zone, uint32_t flags, float t, const FogRecord& fog);
 inline constexpr const char* kFogZoneLeftLine = "fog zone: left (the level fog keeps its last values)";
 
-// PostUpdate, in FogSet: the fog of the frame (events, the choice of fog,
-// GameFog and the world renderer's copy, the under-water test, the fog
-// zones, the report to the game and the tint on the camera).
-void update_fog_zones(platform::World& world);
-// Fixed step, after the game tick: the fog zones and the level's glow
-// circles colour the hero's moby.
-void hero_light_system(platform::World& world);
-
 // ---- The developer camera path ------------------------------------------------
 
 // A straight flight of every world camera from one placement (eye, target,
@@ -170,14 +148,5 @@ CameraPathRead read_camera_path(std::optional<std::string> path, std::optional<s
 platform::Transform camera_path_transform(const CameraPath& path, uint64_t frame);
 // Update: every world camera follows the path.
 void camera_path_system(platform::World& world);
-
-// The fog state: the underwater tint's full-screen pass, update_fog_zones in
-// FogSet (before OcclusionSet), the hero light after the game tick, the
-// camera path when QZ_CAM_PATH sets one.
-class FogStatePlugin : public platform::Plugin {
-public:
-    std::string name() const override { return "FogStatePlugin"; }
-    void build(platform::App& app) override;
-};
 
 }  // namespace qz::engine

@@ -14,7 +14,7 @@
 #include "platform/src/png_file.hpp"
 #include "qz-engine/src/display/determinism.hpp"
 #include "qz-engine/src/display/display.hpp"
-#include "qz-engine/src/view/fog_state.hpp"
+#include "qz-engine/src/fog_render/fog_frame.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/post/gs_post.hpp"

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "qz-engine/src/view/fly_camera.hpp"
-#include "qz-engine/src/view/fog_state.hpp"
+#include "qz-engine/src/fog_render/fog_frame.hpp"
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/tests/support/fog_fixture.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
