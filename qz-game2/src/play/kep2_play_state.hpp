@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "qz-game/src/cameras/follow_camera.hpp"
@@ -26,6 +27,9 @@ struct Kep2PlayState {
     uint64_t tick = 0;  // running ticks so far
     float hero_scale = 1.0f;
     uint8_t trace = 0;
+    // The level's collision, shared for the length of the play (none: the
+    // level has no collision and no tick runs).
+    std::shared_ptr<const game::CollisionWorld> collision;
 };
 
 // The pad before its first report: everything zero but the two flags that
