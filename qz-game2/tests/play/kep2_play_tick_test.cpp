@@ -8,45 +8,13 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game2/tests/support/kep2_collision_world.hpp"
 #include "qz-game2/tests/support/kep2_hero_fixtures.hpp"
+#include "qz-game2/tests/support/recording_kep2_hero_step.hpp"
 
 namespace qz::game2 {
 namespace {
 
 namespace fx = qz::game2::test;
-
-// What the tick handed the hero's step, one entry per call.
-struct Kep2StepCall {
-    Kep2Vec3 hero_position{};
-    float camera_yaw = 0.0f;
-    Kep2Rows camera_rows{};
-    uint8_t flag = 0;
-    uint32_t held = 0;
-    uint32_t pressed = 0;
-    float left_x = 0.0f, left_y = 0.0f;
-    uint32_t frames_seen = 0;
-    bool same_world = false;
-};
-
-// Records every call; when `walk` is set the hero goes `walk` along +x a
-// tick and his animation advances, as a step would leave them.
-class RecordingKep2HeroStep final : public Kep2HeroStep {
-public:
-    explicit RecordingKep2HeroStep(const game::CollisionWorld* world, float walk = 0.0f) : world_(world), walk_(walk) {}
-    void step(Kep2Hero& hero, const Kep2StepInput& input, game::HeroAnimServices& anim) override {
-        calls.push_back({hero.position, input.camera_yaw, input.camera_rows, input.flag, input.pad.buttons,
-                         input.pad.pressed, input.pad.game_sticks[2].to_host(), input.pad.game_sticks[3].to_host(),
-                         input.pad.frames_seen, &input.collision == world_});
-        if (walk_ == 0.0f) return;
-        hero.position[0] += walk_;
-        hero.velocity = {walk_, 0.0f, 0.0f};
-        anim.anim_advance(formats::Ps2Float::from_host(1.0f));
-    }
-    std::vector<Kep2StepCall> calls;
-
-private:
-    const game::CollisionWorld* world_;
-    float walk_;
-};
+using fx::RecordingKep2HeroStep;
 
 struct PlayTickRig {
     std::shared_ptr<const game::CollisionWorld> world =
@@ -125,7 +93,7 @@ TEST(Kep2PlayTick, StepSeesThisTicksPadAndLastTicksCamera) {
         const Kep2TickOutcome out = kep2_play_tick(s, f, rig.set, step);
         ASSERT_TRUE(out.ran);
         EXPECT_EQ(s.tick, tick + 1);
-        const Kep2StepCall& c = step.calls.back();
+        const fx::Kep2StepCall& c = step.calls.back();
         EXPECT_EQ(c.camera_yaw, camera_forward_yaw(cam.axis_forward));
         EXPECT_EQ(c.camera_rows, (Kep2Rows{cam.axis_forward, cam.axis_left, cam.axis_up}));
         EXPECT_EQ(c.flag, 0);
