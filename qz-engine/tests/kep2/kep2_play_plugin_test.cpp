@@ -1,0 +1,256 @@
+// The second game's play mode in the world: the camera toggle, the pad
+// script switch, and the play tick's start-up, pad choice, trace and
+// hand-over over a small level with a class-0 instance.
+#include "qz-engine/src/kep2/kep2_play_plugin.hpp"
+
+#include <SDL2/SDL_scancode.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/kep2/front_end_plugin.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-game2/tests/support/kep2_collision_world.hpp"
+#include "qz-game2/tests/support/recording_kep2_hero_step.hpp"
+
+namespace qz::engine::kep2 {
+namespace {
+
+using test_support::ScopedEnv;
+
+void kep2_play_put_f32(formats::MobyInstanceRecord& r, size_t at, float v) {
+    const uint32_t bits = std::bit_cast<uint32_t>(v);
+    std::memcpy(r.bytes.data() + at, &bits, 4);
+}
+
+// A level with an instance of class 5 first and the hero (class 0) at
+// (20, 20, 40) turned 0.75 second, class 0 at class slot 1 (its class data
+// not read, as on a second-game level), and the test collision world when
+// `collision`.
+LevelData kep2_play_level(bool collision, bool hero = true) {
+    LevelData level;
+    formats::MobyInstanceRecord other;
+    other.bytes[moby_instance::kClassId] = 5;
+    level.moby_instances.push_back(other);
+    if (hero) {
+        formats::MobyInstanceRecord h;
+        kep2_play_put_f32(h, moby_instance::kPosition, 20.0f);
+        kep2_play_put_f32(h, moby_instance::kPosition + 4, 20.0f);
+        kep2_play_put_f32(h, moby_instance::kPosition + 8, game2::test::kKep2FloorZ);
+        kep2_play_put_f32(h, moby_instance::kRotation + 8, 0.75f);
+        level.moby_instances.push_back(h);
+    }
+    formats::LevelMobyClass c5, c0;
+    c5.class_id = 5;
+    c0.class_id = 0;
+    level.mobys.classes = {c5, c0};
+    if (collision) level.collision = game2::test::kep2_collision_world().level;
+    return level;
+}
+
+struct Kep2PlayWorld {
+    platform::World w;
+    std::shared_ptr<game2::test::RecordingKep2HeroStep> step;
+    explicit Kep2PlayWorld(LevelData level, Kep2CameraMode::Mode mode = Kep2CameraMode::Play,
+                           std::optional<std::vector<gameplay::PadScriptStep>> script = std::nullopt) {
+        w.insert_resource(std::move(level));
+        w.insert_resource(game::PadFrame{});
+        w.insert_resource(Kep2PadScript{std::move(script)});
+        w.insert_resource(Kep2CameraMode{mode});
+        const game::CollisionWorld* world = nullptr;
+        step = std::make_shared<game2::test::RecordingKep2HeroStep>(world);
+        w.insert_resource(Kep2HeroStepSlot{step});
+    }
+    void tick() {
+        kep2_tick(w);
+        w.apply_commands();
+    }
+};
+
+TEST(Kep2PlayPlugin, CameraToggle) {
+    struct Case {
+        const char* what;
+        bool tab, has_mode;
+        Kep2CameraMode::Mode from;
+        std::string printed;
+        Kep2CameraMode::Mode to;
+    };
+    const Case cases[] = {
+        {"Tab in Fly", true, true, Kep2CameraMode::Fly, "kep2: camera: Play\n", Kep2CameraMode::Play},
+        {"Tab in Play", true, true, Kep2CameraMode::Play, "kep2: camera: Fly\n", Kep2CameraMode::Fly},
+        {"no Tab", false, true, Kep2CameraMode::Fly, "", Kep2CameraMode::Fly},
+        {"no mode", true, false, Kep2CameraMode::Play, "", Kep2CameraMode::Play},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::World w;
+        platform::Keyboard kb;
+        if (c.tab) kb.keys.press(SDL_SCANCODE_TAB);
+        kb.keys.press(SDL_SCANCODE_W);
+        w.insert_resource(kb);
+        if (c.has_mode) w.insert_resource(Kep2CameraMode{c.from});
+        testing::internal::CaptureStdout();
+        kep2_camera_toggle_system(w);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        if (!c.has_mode) {
+            EXPECT_FALSE(w.has_resource<Kep2CameraMode>());
+            EXPECT_FALSE(w.has_resource<GameCameraActive>());
+            continue;
+        }
+        EXPECT_EQ(w.res<Kep2CameraMode>().mode, c.to);
+        if (c.tab) {
+            EXPECT_EQ(w.res<GameCameraActive>().active, c.to == Kep2CameraMode::Play);
+        }
+    }
+}
+
+TEST(Kep2PlayPlugin, ScriptSwitch) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> value;
+        bool error;
+        std::optional<size_t> steps;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, false, std::nullopt},
+        {"blank", "   ", false, std::nullopt},
+        {"only commas and blanks", " , ,  ", false, 0},
+        {"two pieces", "0-119:stick 0 -1,60:press x", false, 2},
+        {"a bad piece", "0-119:wobble", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env{{"QZ_PLAY_SCRIPT", c.value}};
+        const auto got = kep2_pad_script_from_env();
+        if (c.error) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(got));
+            EXPECT_EQ(std::get<std::string>(got).rfind("QZ_PLAY_SCRIPT: ", 0), 0u);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Kep2PadScript>(got));
+        const auto& steps = std::get<Kep2PadScript>(got).steps;
+        EXPECT_EQ(steps.has_value(), c.steps.has_value());
+        if (steps && c.steps) {
+            EXPECT_EQ(steps->size(), *c.steps);
+        }
+    }
+}
+
+TEST(Kep2PlayPlugin, StartUpThenRunningTicks) {
+    ScopedEnv env{{"QZ_PLAY_TRACE", "1"}};
+    Kep2PlayWorld rig(kep2_play_level(true));
+    testing::internal::CaptureStdout();
+    rig.tick();
+    const std::string start = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(start, "kep2: Brannik at (20.0, 20.0, 40.0), yaw 0.75: game tick on\n");
+    ASSERT_TRUE(rig.w.has_resource<game2::Kep2PlayState>());
+    ASSERT_TRUE(rig.w.has_resource<gameplay::PlayView>());
+    const game2::Kep2PlayState& s0 = rig.w.res<game2::Kep2PlayState>();
+    EXPECT_EQ(s0.tick, 0u);
+    EXPECT_EQ(s0.hero_instance_index, 1u);
+    EXPECT_EQ(s0.hero_class_index, 1u);
+    EXPECT_EQ(s0.trace, 1);
+    EXPECT_TRUE(rig.step->calls.empty()) << "the hero does not move in the start tick";
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().view, game2::kep2_camera_view(s0.camera));
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().value_a, 0.63f);
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().value_b, 745472.0f);
+
+    rig.w.insert_resource(game::pad_frame_press(game::PadFrame{}, game::pad::kCross));
+    testing::internal::CaptureStdout();
+    rig.tick();
+    rig.tick();
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(trace.rfind("kep2 tick 0: state 0x0/0 pos (20.00, 20.00, 40.00) vel (0.000, 0.000, 0.000) ", 0), 0u)
+        << trace;
+    EXPECT_NE(trace.find("\nkep2 tick 1: state 0x0/0 "), std::string::npos) << trace;
+    ASSERT_EQ(rig.step->calls.size(), 2u);
+    EXPECT_NE(rig.step->calls[0].held & game::pad::kCross, 0u) << "Play: the real pad";
+    const game2::Kep2PlayState& s = rig.w.res<game2::Kep2PlayState>();
+    EXPECT_EQ(s.tick, 2u);
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().view, game2::kep2_camera_view(s.camera));
+}
+
+TEST(Kep2PlayPlugin, PadChoice) {
+    const game::PadFrame cross = game::pad_frame_press(game::PadFrame{}, game::pad::kCross);
+    struct Case {
+        const char* what;
+        Kep2CameraMode::Mode mode;
+        std::optional<std::vector<gameplay::PadScriptStep>> script;
+        uint32_t want_held;
+    };
+    const gameplay::PadScriptStep square{.first = 0, .last = 0, .kind = gameplay::PadScriptStep::Buttons,
+                                         .a = game::pad::kSquare};
+    const Case cases[] = {
+        {"Fly: the neutral pad", Kep2CameraMode::Fly, std::nullopt, 0},
+        {"a script wins over the real pad", Kep2CameraMode::Play, std::vector{square}, game::pad::kSquare},
+        {"an empty script: neutral", Kep2CameraMode::Play, std::vector<gameplay::PadScriptStep>{}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kep2PlayWorld rig(kep2_play_level(true), c.mode, c.script);
+        rig.w.insert_resource(cross);
+        rig.tick();
+        rig.tick();
+        ASSERT_EQ(rig.step->calls.size(), 1u);
+        EXPECT_EQ(rig.step->calls[0].held & (game::pad::kCross | game::pad::kSquare), c.want_held);
+    }
+}
+
+TEST(Kep2PlayPlugin, IdleCases) {
+    {
+        SCOPED_TRACE("no class-0 instance: the message on every tick");
+        Kep2PlayWorld rig(kep2_play_level(true, false));
+        testing::internal::CaptureStderr();
+        rig.tick();
+        rig.tick();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "kep2: no class-0 instance on this level: no Brannik, no game tick\n"
+                  "kep2: no class-0 instance on this level: no Brannik, no game tick\n");
+        EXPECT_FALSE(rig.w.has_resource<game2::Kep2PlayState>());
+    }
+    {
+        SCOPED_TRACE("no class-0 record: silent");
+        LevelData level = kep2_play_level(true);
+        level.mobys.classes[1].class_id = 7;
+        Kep2PlayWorld rig(std::move(level));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        rig.tick();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(rig.w.has_resource<game2::Kep2PlayState>());
+    }
+    {
+        SCOPED_TRACE("no collision: the state forms, no tick runs");
+        Kep2PlayWorld rig(kep2_play_level(false));
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 3; ++i) rig.tick();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(rig.w.has_resource<game2::Kep2PlayState>());
+        EXPECT_EQ(rig.w.res<game2::Kep2PlayState>().tick, 0u);
+        EXPECT_TRUE(rig.step->calls.empty());
+    }
+    {
+        SCOPED_TRACE("the front end still on screen");
+        Kep2PlayWorld rig(kep2_play_level(true));
+        rig.w.insert_resource(Kep2FrontEnd{});
+        testing::internal::CaptureStdout();
+        rig.tick();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(rig.w.has_resource<game2::Kep2PlayState>());
+        rig.w.resource_mut<Kep2FrontEnd>()->finished = 1;
+        testing::internal::CaptureStdout();
+        rig.tick();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(rig.w.has_resource<game2::Kep2PlayState>());
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::kep2
