@@ -15,6 +15,8 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_program.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game2/tests/support/kep2_collision_world.hpp"
 #include "qz-game2/tests/support/recording_kep2_hero_step.hpp"
@@ -250,6 +252,57 @@ TEST(Kep2PlayPlugin, IdleCases) {
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(rig.w.has_resource<game2::Kep2PlayState>());
     }
+}
+
+}  // namespace
+}  // namespace qz::engine::kep2
+
+namespace qz::engine::kep2 {
+namespace {
+
+class Kep2PlayProgram : public test_support::DemoProgramTest {
+protected:
+    Kep2PlayProgram() : DemoProgramTest("kep2-play-program-") {
+        test_support::DemoVariant v;
+        v.second_game = true;
+        test_support::write_demo_folder(data, v);
+    }
+};
+
+// The start level at once: the help, the hero found, a trace line a tick
+// from tick 0; with QZ_PLAY=0 none of it; a bad script ends the start.
+TEST_F(Kep2PlayProgram, StartLevelTraceAndSwitches) {
+    const test_support::ProgramRun run = play(30, {{"QZ_LEVEL", "0"},
+                                                   {"QZ_DETERMINISTIC", "1"},
+                                                   {"QZ_PLAY_FLY", "0"},
+                                                   {"QZ_PLAY_TRACE", "1"},
+                                                   {"QZ_PLAY_SCRIPT", "0-119:stick 0 -1,60:press x"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t help = run.out.find(std::string(gameplay::kPlayControlsHelp) + "\n");
+    const size_t start = run.out.find("kep2: Brannik at (");
+    const size_t first = run.out.find("kep2 tick 0: state 0x0/0 pos (");
+    ASSERT_NE(help, std::string::npos) << run.out;
+    ASSERT_NE(start, std::string::npos) << run.out;
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_LT(help, start);
+    EXPECT_LT(start, first);
+    EXPECT_NE(run.out.find("), yaw ", start), std::string::npos);
+    EXPECT_NE(run.out.find(": game tick on\n", start), std::string::npos);
+    EXPECT_NE(run.out.find("\nkep2 tick 1: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("armour not attached"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("no class-0 instance"), std::string::npos) << run.err;
+
+    const test_support::ProgramRun off =
+        play(30, {{"QZ_LEVEL", "0"}, {"QZ_PLAY", " 0 "}, {"QZ_PLAY_TRACE", "1"}, {"QZ_DETERMINISTIC", "1"}});
+    ASSERT_EQ(off.status, 0) << off.err;
+    EXPECT_EQ(off.out.find("play controls (PS2 pad):"), std::string::npos) << off.out;
+    EXPECT_EQ(off.out.find("kep2: Brannik at"), std::string::npos) << off.out;
+    EXPECT_EQ(off.out.find("kep2 tick "), std::string::npos) << off.out;
+
+    const test_support::ProgramRun bad = play(30, {{"QZ_LEVEL", "0"}, {"QZ_PLAY_SCRIPT", "0-10:wobble"}});
+    EXPECT_EQ(bad.status, 2) << bad.err;
+    EXPECT_NE(bad.err.find("QZ_PLAY_SCRIPT: "), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out.find("play controls (PS2 pad):"), std::string::npos) << bad.out;
 }
 
 }  // namespace
