@@ -16,6 +16,7 @@
 #include "qz-engine/src/input_map/input_map.hpp"
 #include "qz-engine/src/kep2/front_end_plugin.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/settings/env.hpp"
@@ -93,7 +94,8 @@ game::PadFrame kep2_tick_frame(const World& w, uint64_t tick) {
     return game::PadFrame{};
 }
 
-// The hero's position, rows and scale into his instance record.
+// The hero's position, rows and scale into his instance record, and his
+// animation into his slot's animation entry when he has one.
 void kep2_hand_over(World& w, const game2::Kep2PlayState& s) {
     MobyOcclusion* occlusion = w.resource_mut<MobyOcclusion>();
     if (!occlusion) return;
@@ -104,6 +106,17 @@ void kep2_hand_over(World& w, const game2::Kep2PlayState& s) {
         for (size_t c = 0; c < 3; ++c) rotation[3 * r + c] = game2::kep2_handover_float(s.hero.rows[r][c]);
     occlusion->write_moby_instance(s.hero_instance_index, position, rotation,
                                    game2::kep2_handover_float(s.hero_scale), nullptr, 0);
+    const uint64_t instance = s.hero_instance_index;
+    if (instance >= occlusion->anim_links.size() || !occlusion->anim_links[instance]) return;
+    MobyAnim* anim = w.resource_mut<MobyAnim>();
+    if (!anim) return;
+    const uint64_t entry = *occlusion->anim_links[instance];
+    if (entry >= anim->instances.size()) return;
+    const std::optional<formats::MobyFrame>& pose = s.hero_anim.blend_snapshot;
+    store_joint_pose_if_changed(*anim, entry, game::hero_anim_core(s.hero_anim), pose ? &*pose : nullptr, {});
+    if (anim->entry_data.size() < anim->instances.size()) anim->entry_data.resize(anim->instances.size());
+    anim->entry_data[entry].hero = 1;
+    anim->entry_data[entry].pose = pose;
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/kep2/front_end_plugin.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_program.hpp"
@@ -251,6 +253,62 @@ TEST(Kep2PlayPlugin, IdleCases) {
         rig.tick();
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(rig.w.has_resource<game2::Kep2PlayState>());
+    }
+}
+
+// The hero's instance record and his animation entry after a running
+// tick: his slot (1) takes his position in render axes and his scale, his
+// entry (0) his animation core, the hero mark and his blend-source pose.
+TEST(Kep2PlayPlugin, HandOverToTheRenderer) {
+    struct Case {
+        const char* what;
+        bool linked, anim;
+    };
+    const Case cases[] = {{"slot and entry", true, true}, {"no entry link", false, true}, {"no animation", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelData level = kep2_play_level(true);
+        level.spawn_records = {std::nullopt, SpawnedInstance{.class_slot = 1, .scale = 0.5f}};
+        Kep2PlayWorld rig(std::move(level));
+        rig.step = std::make_shared<game2::test::RecordingKep2HeroStep>(nullptr, 0.5f);
+        rig.w.insert_resource(Kep2HeroStepSlot{rig.step});
+        MobyOcclusion occlusion;
+        occlusion.slots.resize(2);
+        occlusion.slots[1].occupied = true;
+        occlusion.instance_bytes.resize(2 * kMobyInstanceBytes);
+        occlusion.anim_links = {std::nullopt, c.linked ? std::optional<uint64_t>{0} : std::nullopt};
+        rig.w.insert_resource(std::move(occlusion));
+        if (c.anim) {
+            const MobyAnimSeed seed{.class_index = 1, .first_matrix = 0, .matrix_count = 1};
+            rig.w.insert_resource(moby_anim_new(std::span(&seed, 1), {std::nullopt, 0}, 1, {}, true));
+        }
+        testing::internal::CaptureStdout();
+        rig.tick();
+        EXPECT_FALSE(rig.w.res<MobyOcclusion>().slots[1].lod.scale == 0.5f) << "the start tick hands nothing over";
+        rig.w.resource_mut<game2::Kep2PlayState>()->hero_anim.blend_snapshot = formats::MobyFrame{};
+        rig.tick();
+        testing::internal::GetCapturedStdout();
+        const game2::Kep2PlayState& s = rig.w.res<game2::Kep2PlayState>();
+        const MobyOcclusion& occ = rig.w.res<MobyOcclusion>();
+        EXPECT_EQ(occ.slots[1].world_translation, (std::array<float, 3>{20.5f, 40.0f, -20.0f}));
+        EXPECT_EQ(occ.slots[1].lod.scale, 0.5f);
+        EXPECT_TRUE(occ.dirty);
+        if (!c.anim) continue;
+        const MobyAnim& anim = rig.w.res<MobyAnim>();
+        if (!c.linked) {
+            EXPECT_TRUE(anim.entry_data.empty() || anim.entry_data[0].hero == 0);
+            continue;
+        }
+        const formats::MobyAnimState want = game::hero_anim_core(s.hero_anim);
+        const formats::MobyAnimState& got = anim.instances[0].state;
+        EXPECT_EQ(got.phase, want.phase);
+        EXPECT_EQ(got.speed, want.speed);
+        EXPECT_EQ(got.step, want.step);
+        EXPECT_EQ(got.current_sequence, want.current_sequence);
+        EXPECT_EQ(got.target_sequence, want.target_sequence);
+        ASSERT_EQ(anim.entry_data.size(), 1u);
+        EXPECT_EQ(anim.entry_data[0].hero, 1);
+        EXPECT_TRUE(anim.entry_data[0].pose.has_value());
     }
 }
 
