@@ -40,7 +40,8 @@ std::array<formats::Ps2Vec, 3> matrix_rows_to_vec4(const Kep2Rows& rows) {
 
 game::CameraOutput kep2_camera_view(const Kep2Camera& camera) {
     game::CameraOutput view;
-    for (size_t i = 0; i < 3; ++i) view.eye[i] = kep2_view_word(camera.position[i]);
+    const Kep2Vec3& eye = camera.position;
+    view.eye = {kep2_view_word(eye[0]), kep2_view_word(eye[1]), kep2_view_word(eye[2])};
     view.second = {formats::ps2::kZero, kep2_view_word(camera_forward_pitch(camera.axis_forward)),
                    kep2_view_word(camera_forward_yaw(camera.axis_forward))};
     view.rows = matrix_rows_to_vec4({camera.axis_forward, camera.axis_left, camera.axis_up});
