@@ -363,5 +363,20 @@ TEST_F(Kep2PlayProgram, StartLevelTraceAndSwitches) {
     EXPECT_EQ(bad.out.find("play controls (PS2 pad):"), std::string::npos) << bad.out;
 }
 
+// Through the front end: the play mode waits for "New Game", then finds
+// the hero.
+TEST_F(Kep2PlayProgram, GameTickOnFollowsNewGame) {
+    const test_support::ProgramRun run = play(345, {{"QZ_DETERMINISTIC", "1"},
+                                                    {"QZ_KEP2_TRACE", "1"},
+                                                    {"QZ_PLAY_SCRIPT", "310:press start,330:press cross"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t new_game = run.out.find("kep2: New Game: level 00\n");
+    const size_t tick_on = run.out.find(": game tick on\n");
+    ASSERT_NE(new_game, std::string::npos) << run.out;
+    ASSERT_NE(tick_on, std::string::npos) << run.out;
+    EXPECT_LT(new_game, tick_on);
+    EXPECT_EQ(run.out.find("kep2: Brannik at ("), run.out.rfind("kep2: Brannik at (")) << "one start-up";
+}
+
 }  // namespace
 }  // namespace qz::engine::kep2
