@@ -36,8 +36,11 @@ std::optional<uint64_t> kep2_hero_instance_index(const LevelData& level) {
 }
 
 std::optional<uint64_t> kep2_hero_class_index(const LevelData& level) {
-    for (uint64_t k = 0; k < level.mobys.classes.size(); ++k)
-        if (level.mobys.classes[k].class_id == 0) return k;
+    uint64_t k = 0;
+    for (const formats::LevelMobyClass& c : level.mobys.classes) {
+        if (c.class_id == 0) return k;
+        ++k;
+    }
     return std::nullopt;
 }
 
@@ -99,11 +102,14 @@ game::PadFrame kep2_tick_frame(const World& w, uint64_t tick) {
 void kep2_hand_over(World& w, const game2::Kep2PlayState& s) {
     MobyOcclusion* occlusion = w.resource_mut<MobyOcclusion>();
     if (!occlusion) return;
-    std::array<float, 3> position{};
-    for (size_t i = 0; i < 3; ++i) position[i] = game2::kep2_handover_float(s.hero.position[i]);
+    const game2::Kep2Vec3& p = s.hero.position;
+    const std::array<float, 3> position = {game2::kep2_handover_float(p[0]), game2::kep2_handover_float(p[1]),
+                                           game2::kep2_handover_float(p[2])};
+    const game2::Kep2Rows& rows = s.hero.rows;
     std::array<float, 9> rotation{};
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t c = 0; c < 3; ++c) rotation[3 * r + c] = game2::kep2_handover_float(s.hero.rows[r][c]);
+    auto row = rotation.begin();
+    for (const game2::Kep2Vec3& r : rows)
+        for (const float v : r) *row++ = game2::kep2_handover_float(v);
     occlusion->write_moby_instance(s.hero_instance_index, position, rotation,
                                    game2::kep2_handover_float(s.hero_scale), nullptr, 0);
     const uint64_t instance = s.hero_instance_index;

@@ -256,6 +256,19 @@ TEST(Kep2PlayPlugin, IdleCases) {
     }
 }
 
+// A hero class index past the level's class table stops the program.
+TEST(Kep2PlayPluginDeathTest, ClassIndexOutsideTheTable) {
+    Kep2PlayWorld rig(kep2_play_level(true));
+    testing::internal::CaptureStdout();
+    rig.tick();
+    testing::internal::GetCapturedStdout();
+    rig.w.resource_mut<game2::Kep2PlayState>()->hero_class_index = 2;
+    EXPECT_DEATH(rig.tick(), "hero class index 2 outside the level's 2 classes");
+    rig.w.resource_mut<game2::Kep2PlayState>()->hero_class_index = 1;
+    rig.tick();
+    EXPECT_EQ(rig.w.res<game2::Kep2PlayState>().tick, 1u);
+}
+
 // The hero's instance record and his animation entry after a running
 // tick: his slot (1) takes his position in render axes and his scale, his
 // entry (0) his animation core, the hero mark and his blend-source pose.
@@ -292,6 +305,11 @@ TEST(Kep2PlayPlugin, HandOverToTheRenderer) {
         const MobyOcclusion& occ = rig.w.res<MobyOcclusion>();
         EXPECT_EQ(occ.slots[1].world_translation, (std::array<float, 3>{20.5f, 40.0f, -20.0f}));
         EXPECT_EQ(occ.slots[1].lod.scale, 0.5f);
+        const game2::Kep2Rows& rows = s.hero.rows;
+        EXPECT_EQ(occ.slots[1].lod.rotation,
+                  (std::array<float, 9>{rows[0][0], rows[0][1], rows[0][2], rows[1][0], rows[1][1], rows[1][2],
+                                        rows[2][0], rows[2][1], rows[2][2]}));
+        EXPECT_NE(rows[0][1], 0.0f) << "the hero turned 0.75 gives rows off the axes";
         EXPECT_TRUE(occ.dirty);
         if (!c.anim) continue;
         const MobyAnim& anim = rig.w.res<MobyAnim>();
