@@ -9,7 +9,7 @@
 namespace qz::game2 {
 namespace {
 
-uint32_t play_bits(float v) { return std::bit_cast<uint32_t>(v); }
+uint32_t kep2_play_bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 TEST(Kep2PlayState, NewPadSaysNothingHeld) {
     const game::PadState pad = kep2_pad_state_new();
@@ -36,18 +36,18 @@ TEST(Kep2PlayState, ForwardRowAngles) {
         uint32_t yaw, pitch;
     };
     const Case cases[] = {
-        {"along +x, level", {1.0f, 0.0f, 0.0f}, play_bits(0.0f), play_bits(-0.0f)},
-        {"along +y", {0.0f, 1.0f, 0.0f}, play_bits(1.57079637f), play_bits(-0.0f)},
-        {"along -x", {-1.0f, 0.0f, 0.0f}, play_bits(3.14159274f), play_bits(-0.0f)},
+        {"along +x, level", {1.0f, 0.0f, 0.0f}, kep2_play_bits(0.0f), kep2_play_bits(-0.0f)},
+        {"along +y", {0.0f, 1.0f, 0.0f}, kep2_play_bits(1.57079637f), kep2_play_bits(-0.0f)},
+        {"along -x", {-1.0f, 0.0f, 0.0f}, kep2_play_bits(3.14159274f), kep2_play_bits(-0.0f)},
         // Looking down: a negative z gives a positive pitch.
-        {"down and forward", {0.6f, 0.0f, -0.8f}, play_bits(0.0f), play_bits(0.927295208f)},
-        {"up and to -y", {0.0f, -0.6f, 0.8f}, play_bits(-1.57079637f), play_bits(-0.927295208f)},
-        {"straight down", {0.0f, 0.0f, -1.0f}, play_bits(0.0f), play_bits(1.57079637f)},
+        {"down and forward", {0.6f, 0.0f, -0.8f}, kep2_play_bits(0.0f), kep2_play_bits(0.927295208f)},
+        {"up and to -y", {0.0f, -0.6f, 0.8f}, kep2_play_bits(-1.57079637f), kep2_play_bits(-0.927295208f)},
+        {"straight down", {0.0f, 0.0f, -1.0f}, kep2_play_bits(0.0f), kep2_play_bits(1.57079637f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(play_bits(camera_forward_yaw(c.forward)), c.yaw);
-        EXPECT_EQ(play_bits(camera_forward_pitch(c.forward)), c.pitch);
+        EXPECT_EQ(kep2_play_bits(camera_forward_yaw(c.forward)), c.yaw);
+        EXPECT_EQ(kep2_play_bits(camera_forward_pitch(c.forward)), c.pitch);
     }
 }
 
@@ -59,19 +59,19 @@ TEST(Kep2PlayState, HandoverFloats) {
         uint32_t want;
     };
     const Case cases[] = {
-        {"a normal value passes", 0.75f, play_bits(0.75f)},
+        {"a normal value passes", 0.75f, kep2_play_bits(0.75f)},
         {"the smallest normal passes", std::numeric_limits<float>::min(), 0x00800000u},
         {"a denormal becomes +0", std::bit_cast<float>(0x00000123u), 0x00000000u},
         {"a negative denormal becomes -0", std::bit_cast<float>(0x807fffffu), 0x80000000u},
         {"-0 stays -0", -0.0f, 0x80000000u},
-        {"+inf becomes the largest float", std::numeric_limits<float>::infinity(), play_bits(max)},
-        {"-inf becomes the most negative float", -std::numeric_limits<float>::infinity(), play_bits(-max)},
-        {"NaN becomes the largest float", std::bit_cast<float>(0x7fc00000u), play_bits(max)},
-        {"a negative NaN the most negative", std::bit_cast<float>(0xffc00001u), play_bits(-max)},
+        {"+inf becomes the largest float", std::numeric_limits<float>::infinity(), kep2_play_bits(max)},
+        {"-inf becomes the most negative float", -std::numeric_limits<float>::infinity(), kep2_play_bits(-max)},
+        {"NaN becomes the largest float", std::bit_cast<float>(0x7fc00000u), kep2_play_bits(max)},
+        {"a negative NaN the most negative", std::bit_cast<float>(0xffc00001u), kep2_play_bits(-max)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(play_bits(kep2_handover_float(c.in)), c.want);
+        EXPECT_EQ(kep2_play_bits(kep2_handover_float(c.in)), c.want);
         EXPECT_EQ(kep2_view_word(c.in).bits, c.want);
     }
 }
@@ -81,9 +81,9 @@ TEST(Kep2PlayState, RowsBecomeFourWideWithZeroW) {
                            Kep2Vec3{-1.0f, std::bit_cast<float>(0x00400000u), 0.0f},
                            Kep2Vec3{0.5f, -0.25f, std::numeric_limits<float>::infinity()}};
     const auto out = matrix_rows_to_vec4(rows);
-    const uint32_t want[3][4] = {{0x00000000u, play_bits(1.0f), 0x80000000u, 0u},
-                                 {play_bits(-1.0f), 0x00000000u, 0x00000000u, 0u},
-                                 {play_bits(0.5f), play_bits(-0.25f), 0x7f7fffffu, 0u}};
+    const uint32_t want[3][4] = {{0x00000000u, kep2_play_bits(1.0f), 0x80000000u, 0u},
+                                 {kep2_play_bits(-1.0f), 0x00000000u, 0x00000000u, 0u},
+                                 {kep2_play_bits(0.5f), kep2_play_bits(-0.25f), 0x7f7fffffu, 0u}};
     for (int r = 0; r < 3; ++r)
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(r * 4 + i);
@@ -99,15 +99,15 @@ TEST(Kep2PlayState, CameraViewFromThePose) {
     camera.position = {12.5f, std::bit_cast<float>(0x80000010u), 3.0f};
     camera.desired_position = {99.0f, 99.0f, 99.0f};
     const game::CameraOutput view = kep2_camera_view(camera);
-    EXPECT_EQ(view.eye[0].bits, play_bits(12.5f));
+    EXPECT_EQ(view.eye[0].bits, kep2_play_bits(12.5f));
     EXPECT_EQ(view.eye[1].bits, 0x80000000u);
-    EXPECT_EQ(view.eye[2].bits, play_bits(3.0f));
+    EXPECT_EQ(view.eye[2].bits, kep2_play_bits(3.0f));
     EXPECT_EQ(view.second[0].bits, 0u);
-    EXPECT_EQ(view.second[1].bits, play_bits(0.927295208f));
-    EXPECT_EQ(view.second[2].bits, play_bits(1.57079637f));
-    EXPECT_EQ(view.rows[0].y.bits, play_bits(0.6f));
-    EXPECT_EQ(view.rows[1].x.bits, play_bits(-1.0f));
-    EXPECT_EQ(view.rows[2].z.bits, play_bits(0.6f));
+    EXPECT_EQ(view.second[1].bits, kep2_play_bits(0.927295208f));
+    EXPECT_EQ(view.second[2].bits, kep2_play_bits(1.57079637f));
+    EXPECT_EQ(view.rows[0].y.bits, kep2_play_bits(0.6f));
+    EXPECT_EQ(view.rows[1].x.bits, kep2_play_bits(-1.0f));
+    EXPECT_EQ(view.rows[2].z.bits, kep2_play_bits(0.6f));
     for (const auto& row : view.rows) EXPECT_EQ(row.w.bits, 0u);
     EXPECT_EQ(view.mode_id, 0u);
     EXPECT_EQ(view.mode_extra, 0);
