@@ -52,6 +52,10 @@ const formats::MobyBindPose* kep2_class_record(const LevelData& level, uint64_t 
     return class_index < level.class_data.size() ? level.class_data[class_index].get() : nullptr;
 }
 
+Kep2HeroSequences kep2_hero_sequences(const formats::MobyBindPose* record) {
+    return {record, record ? gameplay::sequence_set_of(*record) : game::HeroSequenceSet{}};
+}
+
 gameplay::PlayView kep2_play_view(const game2::Kep2Camera& camera) {
     gameplay::PlayView view;
     view.view = game2::kep2_camera_view(camera);
@@ -69,14 +73,16 @@ void kep2_play_start(World& w, const LevelData& level) {
     if (!class_index) return;
     const formats::MobyInstanceRecord& rec = level.moby_instances[*instance];
     game2::Kep2PlayPlacement placement;
-    for (size_t i = 0; i < 3; ++i) placement.position[i] = std::bit_cast<float>(rec.u32(moby_instance::kPosition + 4 * i));
+    for (size_t i = 0; i < 3; ++i)
+        placement.position[i] = std::bit_cast<float>(rec.u32(moby_instance::kPosition + 4 * i));
     placement.yaw = std::bit_cast<float>(rec.u32(moby_instance::kRotation + 8));
     if (*instance < level.spawn_records.size() && level.spawn_records[*instance])
         placement.scale = level.spawn_records[*instance]->scale;
     placement.class_index = *class_index;
     placement.instance_index = *instance;
     std::shared_ptr<const game::CollisionWorld> collision;
-    if (level.collision) collision = std::make_shared<const game::CollisionWorld>(game::CollisionWorld{*level.collision});
+    if (level.collision)
+        collision = std::make_shared<const game::CollisionWorld>(game::CollisionWorld{*level.collision});
     std::fputs(fmt::format("{}\n", game2::kep2_start_line(placement.position, placement.yaw)).c_str(), stdout);
     std::fflush(stdout);
     const formats::MobyBindPose* record = kep2_class_record(level, *class_index);
@@ -84,8 +90,7 @@ void kep2_play_start(World& w, const LevelData& level) {
     game2::Kep2PlayState state = game2::kep2_play_state_new(placement, std::move(collision), record);
     Commands& commands = w.commands();
     commands.insert_resource(kep2_play_view(state.camera));
-    commands.insert_resource(
-        Kep2HeroSequences{record, record ? gameplay::sequence_set_of(*record) : game::HeroSequenceSet{}});
+    commands.insert_resource(kep2_hero_sequences(record));
     commands.insert_resource(std::move(state));
 }
 
@@ -149,29 +154,28 @@ void kep2_camera_toggle_system(World& w) {
 }
 
 void kep2_tick(World& w) {
-    // Needed: the level, the pad, the script and the mode.
-    const LevelData& level = w.res<LevelData>();
-    (void)w.res<game::PadFrame>();
-    (void)w.res<Kep2PadScript>();
-    (void)w.res<Kep2CameraMode>();
+    // Without the level, the pad, the script or the mode the tick does not run.
+    const LevelData* level = w.resource<LevelData>();
+    if (!level || !w.has_resource<game::PadFrame>() || !w.has_resource<Kep2PadScript>() ||
+        !w.has_resource<Kep2CameraMode>())
+        return;
     if (const Kep2FrontEnd* fe = w.resource<Kep2FrontEnd>(); fe && fe->finished != 1) return;
-    if (!w.has_resource<game2::Kep2PlayState>()) {
-        kep2_play_start(w, level);
+    const game2::Kep2PlayState* before = w.resource<game2::Kep2PlayState>();
+    if (!before) {
+        kep2_play_start(w, *level);
         return;
     }
+    const formats::MobyBindPose* record = kep2_class_record(*level, before->hero_class_index);
+    if (const Kep2HeroSequences* known = w.resource<Kep2HeroSequences>(); !known || known->record != record)
+        w.insert_resource(kep2_hero_sequences(record));
+    const Kep2HeroSequences& sequences = w.res<Kep2HeroSequences>();
     game2::Kep2PlayState& s = *w.resource_mut<game2::Kep2PlayState>();
     if (!s.collision) return;
     const game::PadFrame frame = kep2_tick_frame(w, s.tick);
-    const formats::MobyBindPose* record = kep2_class_record(level, s.hero_class_index);
-    Kep2HeroSequences* sequences = w.resource_bypass_change<Kep2HeroSequences>();
-    if (!sequences || sequences->record != record) {
-        w.insert_resource(Kep2HeroSequences{record, record ? gameplay::sequence_set_of(*record) : game::HeroSequenceSet{}});
-        sequences = w.resource_bypass_change<Kep2HeroSequences>();
-    }
     const Kep2HeroStepSlot* slot = w.resource<Kep2HeroStepSlot>();
     game2::Kep2HeroStepStandIn still;
     game2::Kep2HeroStep& step = slot && slot->step ? *slot->step : still;
-    const game2::Kep2TickOutcome out = game2::kep2_play_tick(s, frame, sequences->set, step);
+    const game2::Kep2TickOutcome out = game2::kep2_play_tick(s, frame, sequences.set, step);
     if (out.trace) {
         std::fputs(fmt::format("{}\n", *out.trace).c_str(), stdout);
         std::fflush(stdout);

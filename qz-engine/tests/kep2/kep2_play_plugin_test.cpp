@@ -241,6 +241,18 @@ TEST(Kep2PlayPlugin, IdleCases) {
         EXPECT_TRUE(rig.step->calls.empty());
     }
     {
+        SCOPED_TRACE("no level: the tick does not run");
+        platform::World w;
+        w.insert_resource(game::PadFrame{});
+        w.insert_resource(Kep2PadScript{});
+        w.insert_resource(Kep2CameraMode{});
+        testing::internal::CaptureStderr();
+        kep2_tick(w);
+        w.apply_commands();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(w.has_resource<game2::Kep2PlayState>());
+    }
+    {
         SCOPED_TRACE("the front end still on screen");
         Kep2PlayWorld rig(kep2_play_level(true));
         rig.w.insert_resource(Kep2FrontEnd{});
@@ -277,7 +289,8 @@ TEST(Kep2PlayPlugin, HandOverToTheRenderer) {
         const char* what;
         bool linked, anim;
     };
-    const Case cases[] = {{"slot and entry", true, true}, {"no entry link", false, true}, {"no animation", true, false}};
+    const Case cases[] = {
+        {"slot and entry", true, true}, {"no entry link", false, true}, {"no animation", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LevelData level = kep2_play_level(true);
