@@ -86,6 +86,7 @@ FOLDERS = {
         ["gui"],
         ["front_end", "hero"],
         ["camera"],
+        ["play"],
     ],
     "qz-engine": [
         # schedule: the labels of the systems and sets that folders below their

@@ -35,6 +35,7 @@
 #include "qz-engine/src/particle_render/particle_plugin.hpp"
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
+#include "qz-engine/src/kep2/kep2_play_plugin.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/screen_canvas/canvases.hpp"
@@ -227,7 +228,7 @@ Res<void> add_program_plugins(App& app, StartUpLoad& load, bool kep2, const std:
         if (kep2_front_end_wanted()) {
             QZ_CHECK(front_end());
         }
-        named("Kep2PlayPlugin");
+        app.add_plugin<kep2::Kep2PlayPlugin>();
     }
     add_timed_screenshot_and_diagnostics(app);
     return {};
@@ -250,6 +251,16 @@ int quelm_main(int argc, char** argv) {
     }
     if (!kep2 && play_mode_enabled()) {
         if (const auto bad_script = gameplay::malformed_play_script()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", bad_script->c_str());
+            return 2;
+        }
+    }
+    // The second game's play mode reads the same switch; without the front
+    // end (which reports a bad script itself) a bad one ends the start here.
+    if (kep2 && !env_counts_as("QZ_PLAY", "0") && !kep2_front_end_wanted()) {
+        auto script = kep2::kep2_pad_script_from_env();
+        if (const auto* bad_script = std::get_if<std::string>(&script)) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", bad_script->c_str());
             return 2;

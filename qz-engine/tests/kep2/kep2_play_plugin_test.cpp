@@ -1,0 +1,413 @@
+// The second game's play mode in the world: the camera toggle, the pad
+// script switch, and the play tick's start-up, pad choice, trace and
+// hand-over over a small level with a class-0 instance.
+#include "qz-engine/src/kep2/kep2_play_plugin.hpp"
+
+#include <SDL2/SDL_scancode.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+
+#include "qz-engine/src/gameplay/seams.hpp"
+#include "qz-engine/src/kep2/front_end_plugin.hpp"
+#include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/moby_anim/moby_anim.hpp"
+#include "qz-engine/src/moby_render/moby_level.hpp"
+#include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_program.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-game2/tests/support/kep2_collision_world.hpp"
+#include "qz-game2/tests/support/recording_kep2_hero_step.hpp"
+
+namespace qz::engine::kep2 {
+namespace {
+
+using test_support::ScopedEnv;
+
+void kep2_play_put_f32(formats::MobyInstanceRecord& r, size_t at, float v) {
+    const uint32_t bits = std::bit_cast<uint32_t>(v);
+    std::memcpy(r.bytes.data() + at, &bits, 4);
+}
+
+// A level with an instance of class 5 first and the hero (class 0) at
+// (20, 20, 40) turned 0.75 second, class 0 at class slot 1 (its class data
+// not read, as on a second-game level), and the test collision world when
+// `collision`.
+LevelData kep2_play_level(bool collision, bool hero = true) {
+    LevelData level;
+    formats::MobyInstanceRecord other;
+    other.bytes[moby_instance::kClassId] = 5;
+    level.moby_instances.push_back(other);
+    if (hero) {
+        formats::MobyInstanceRecord h;
+        kep2_play_put_f32(h, moby_instance::kPosition, 20.0f);
+        kep2_play_put_f32(h, moby_instance::kPosition + 4, 20.0f);
+        kep2_play_put_f32(h, moby_instance::kPosition + 8, game2::test::kKep2FloorZ);
+        kep2_play_put_f32(h, moby_instance::kRotation + 8, 0.75f);
+        level.moby_instances.push_back(h);
+    }
+    formats::LevelMobyClass c5, c0;
+    c5.class_id = 5;
+    c0.class_id = 0;
+    level.mobys.classes = {c5, c0};
+    if (collision) level.collision = game2::test::kep2_collision_world().level;
+    return level;
+}
+
+struct Kep2PlayWorld {
+    platform::World w;
+    std::shared_ptr<game2::test::RecordingKep2HeroStep> step;
+    explicit Kep2PlayWorld(LevelData level, Kep2CameraMode::Mode mode = Kep2CameraMode::Play,
+                           std::optional<std::vector<gameplay::PadScriptStep>> script = std::nullopt) {
+        w.insert_resource(std::move(level));
+        w.insert_resource(game::PadFrame{});
+        w.insert_resource(Kep2PadScript{std::move(script)});
+        w.insert_resource(Kep2CameraMode{mode});
+        const game::CollisionWorld* world = nullptr;
+        step = std::make_shared<game2::test::RecordingKep2HeroStep>(world);
+        w.insert_resource(Kep2HeroStepSlot{step});
+    }
+    void tick() {
+        kep2_tick(w);
+        w.apply_commands();
+    }
+};
+
+TEST(Kep2PlayPlugin, CameraToggle) {
+    struct Case {
+        const char* what;
+        bool tab, has_mode;
+        Kep2CameraMode::Mode from;
+        std::string printed;
+        Kep2CameraMode::Mode to;
+    };
+    const Case cases[] = {
+        {"Tab in Fly", true, true, Kep2CameraMode::Fly, "kep2: camera: Play\n", Kep2CameraMode::Play},
+        {"Tab in Play", true, true, Kep2CameraMode::Play, "kep2: camera: Fly\n", Kep2CameraMode::Fly},
+        {"no Tab", false, true, Kep2CameraMode::Fly, "", Kep2CameraMode::Fly},
+        {"no mode", true, false, Kep2CameraMode::Play, "", Kep2CameraMode::Play},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::World w;
+        platform::Keyboard kb;
+        if (c.tab) kb.keys.press(SDL_SCANCODE_TAB);
+        kb.keys.press(SDL_SCANCODE_W);
+        w.insert_resource(kb);
+        if (c.has_mode) w.insert_resource(Kep2CameraMode{c.from});
+        testing::internal::CaptureStdout();
+        kep2_camera_toggle_system(w);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        if (!c.has_mode) {
+            EXPECT_FALSE(w.has_resource<Kep2CameraMode>());
+            EXPECT_FALSE(w.has_resource<GameCameraActive>());
+            continue;
+        }
+        EXPECT_EQ(w.res<Kep2CameraMode>().mode, c.to);
+        if (c.tab) {
+            EXPECT_EQ(w.res<GameCameraActive>().active, c.to == Kep2CameraMode::Play);
+        }
+    }
+}
+
+TEST(Kep2PlayPlugin, ScriptSwitch) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> value;
+        bool error;
+        std::optional<size_t> steps;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, false, std::nullopt},
+        {"blank", "   ", false, std::nullopt},
+        {"only commas and blanks", " , ,  ", false, 0},
+        {"two pieces", "0-119:stick 0 -1,60:press x", false, 2},
+        {"a bad piece", "0-119:wobble", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env{{"QZ_PLAY_SCRIPT", c.value}};
+        const auto got = kep2_pad_script_from_env();
+        if (c.error) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(got));
+            EXPECT_EQ(std::get<std::string>(got).rfind("QZ_PLAY_SCRIPT: ", 0), 0u);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Kep2PadScript>(got));
+        const auto& steps = std::get<Kep2PadScript>(got).steps;
+        EXPECT_EQ(steps.has_value(), c.steps.has_value());
+        if (steps && c.steps) {
+            EXPECT_EQ(steps->size(), *c.steps);
+        }
+    }
+}
+
+TEST(Kep2PlayPlugin, StartUpThenRunningTicks) {
+    ScopedEnv env{{"QZ_PLAY_TRACE", "1"}};
+    Kep2PlayWorld rig(kep2_play_level(true));
+    testing::internal::CaptureStdout();
+    rig.tick();
+    const std::string start = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(start, "kep2: Brannik at (20.0, 20.0, 40.0), yaw 0.75: game tick on\n");
+    ASSERT_TRUE(rig.w.has_resource<game2::Kep2PlayState>());
+    ASSERT_TRUE(rig.w.has_resource<gameplay::PlayView>());
+    const game2::Kep2PlayState& s0 = rig.w.res<game2::Kep2PlayState>();
+    EXPECT_EQ(s0.tick, 0u);
+    EXPECT_EQ(s0.hero_instance_index, 1u);
+    EXPECT_EQ(s0.hero_class_index, 1u);
+    EXPECT_EQ(s0.trace, 1);
+    EXPECT_TRUE(rig.step->calls.empty()) << "the hero does not move in the start tick";
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().view, game2::kep2_camera_view(s0.camera));
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().value_a, 0.63f);
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().value_b, 745472.0f);
+
+    rig.w.insert_resource(game::pad_frame_press(game::PadFrame{}, game::pad::kCross));
+    testing::internal::CaptureStdout();
+    rig.tick();
+    rig.tick();
+    const std::string trace = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(trace.rfind("kep2 tick 0: state 0x0/0 pos (20.00, 20.00, 40.00) vel (0.000, 0.000, 0.000) ", 0), 0u)
+        << trace;
+    EXPECT_NE(trace.find("\nkep2 tick 1: state 0x0/0 "), std::string::npos) << trace;
+    ASSERT_EQ(rig.step->calls.size(), 2u);
+    EXPECT_NE(rig.step->calls[0].held & game::pad::kCross, 0u) << "Play: the real pad";
+    const game2::Kep2PlayState& s = rig.w.res<game2::Kep2PlayState>();
+    EXPECT_EQ(s.tick, 2u);
+    EXPECT_EQ(rig.w.res<gameplay::PlayView>().view, game2::kep2_camera_view(s.camera));
+}
+
+TEST(Kep2PlayPlugin, PadChoice) {
+    const game::PadFrame cross = game::pad_frame_press(game::PadFrame{}, game::pad::kCross);
+    struct Case {
+        const char* what;
+        Kep2CameraMode::Mode mode;
+        std::optional<std::vector<gameplay::PadScriptStep>> script;
+        uint32_t want_held;
+    };
+    const gameplay::PadScriptStep square{.first = 0, .last = 0, .kind = gameplay::PadScriptStep::Buttons,
+                                         .a = game::pad::kSquare};
+    const Case cases[] = {
+        {"Fly: the neutral pad", Kep2CameraMode::Fly, std::nullopt, 0},
+        {"a script wins over the real pad", Kep2CameraMode::Play, std::vector{square}, game::pad::kSquare},
+        {"an empty script: neutral", Kep2CameraMode::Play, std::vector<gameplay::PadScriptStep>{}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kep2PlayWorld rig(kep2_play_level(true), c.mode, c.script);
+        rig.w.insert_resource(cross);
+        rig.tick();
+        rig.tick();
+        ASSERT_EQ(rig.step->calls.size(), 1u);
+        EXPECT_EQ(rig.step->calls[0].held & (game::pad::kCross | game::pad::kSquare), c.want_held);
+    }
+}
+
+TEST(Kep2PlayPlugin, IdleCases) {
+    {
+        SCOPED_TRACE("no class-0 instance: the message on every tick");
+        Kep2PlayWorld rig(kep2_play_level(true, false));
+        testing::internal::CaptureStderr();
+        rig.tick();
+        rig.tick();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "kep2: no class-0 instance on this level: no Brannik, no game tick\n"
+                  "kep2: no class-0 instance on this level: no Brannik, no game tick\n");
+        EXPECT_FALSE(rig.w.has_resource<game2::Kep2PlayState>());
+    }
+    {
+        SCOPED_TRACE("no class-0 record: silent");
+        LevelData level = kep2_play_level(true);
+        level.mobys.classes[1].class_id = 7;
+        Kep2PlayWorld rig(std::move(level));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        rig.tick();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(rig.w.has_resource<game2::Kep2PlayState>());
+    }
+    {
+        SCOPED_TRACE("no collision: the state forms, no tick runs");
+        Kep2PlayWorld rig(kep2_play_level(false));
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 3; ++i) rig.tick();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(rig.w.has_resource<game2::Kep2PlayState>());
+        EXPECT_EQ(rig.w.res<game2::Kep2PlayState>().tick, 0u);
+        EXPECT_TRUE(rig.step->calls.empty());
+    }
+    {
+        SCOPED_TRACE("no level: the tick does not run");
+        platform::World w;
+        w.insert_resource(game::PadFrame{});
+        w.insert_resource(Kep2PadScript{});
+        w.insert_resource(Kep2CameraMode{});
+        testing::internal::CaptureStderr();
+        kep2_tick(w);
+        w.apply_commands();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(w.has_resource<game2::Kep2PlayState>());
+    }
+    {
+        SCOPED_TRACE("the front end still on screen");
+        Kep2PlayWorld rig(kep2_play_level(true));
+        rig.w.insert_resource(Kep2FrontEnd{});
+        testing::internal::CaptureStdout();
+        rig.tick();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(rig.w.has_resource<game2::Kep2PlayState>());
+        rig.w.resource_mut<Kep2FrontEnd>()->finished = 1;
+        testing::internal::CaptureStdout();
+        rig.tick();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(rig.w.has_resource<game2::Kep2PlayState>());
+    }
+}
+
+// A hero class index past the level's class table stops the program.
+TEST(Kep2PlayPluginDeathTest, ClassIndexOutsideTheTable) {
+    Kep2PlayWorld rig(kep2_play_level(true));
+    testing::internal::CaptureStdout();
+    rig.tick();
+    testing::internal::GetCapturedStdout();
+    rig.w.resource_mut<game2::Kep2PlayState>()->hero_class_index = 2;
+    EXPECT_DEATH(rig.tick(), "hero class index 2 outside the level's 2 classes");
+    rig.w.resource_mut<game2::Kep2PlayState>()->hero_class_index = 1;
+    rig.tick();
+    EXPECT_EQ(rig.w.res<game2::Kep2PlayState>().tick, 1u);
+}
+
+// The hero's instance record and his animation entry after a running
+// tick: his slot (1) takes his position in render axes and his scale, his
+// entry (0) his animation core, the hero mark and his blend-source pose.
+TEST(Kep2PlayPlugin, HandOverToTheRenderer) {
+    struct Case {
+        const char* what;
+        bool linked, anim;
+    };
+    const Case cases[] = {
+        {"slot and entry", true, true}, {"no entry link", false, true}, {"no animation", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LevelData level = kep2_play_level(true);
+        level.spawn_records = {std::nullopt, SpawnedInstance{.class_slot = 1, .scale = 0.5f}};
+        Kep2PlayWorld rig(std::move(level));
+        rig.step = std::make_shared<game2::test::RecordingKep2HeroStep>(nullptr, 0.5f);
+        rig.w.insert_resource(Kep2HeroStepSlot{rig.step});
+        MobyOcclusion occlusion;
+        occlusion.slots.resize(2);
+        occlusion.slots[1].occupied = true;
+        occlusion.instance_bytes.resize(2 * kMobyInstanceBytes);
+        occlusion.anim_links = {std::nullopt, c.linked ? std::optional<uint64_t>{0} : std::nullopt};
+        rig.w.insert_resource(std::move(occlusion));
+        if (c.anim) {
+            const MobyAnimSeed seed{.class_index = 1, .first_matrix = 0, .matrix_count = 1};
+            rig.w.insert_resource(moby_anim_new(std::span(&seed, 1), {std::nullopt, 0}, 1, {}, true));
+        }
+        testing::internal::CaptureStdout();
+        rig.tick();
+        EXPECT_FALSE(rig.w.res<MobyOcclusion>().slots[1].lod.scale == 0.5f) << "the start tick hands nothing over";
+        rig.w.resource_mut<game2::Kep2PlayState>()->hero_anim.blend_snapshot = formats::MobyFrame{};
+        rig.tick();
+        testing::internal::GetCapturedStdout();
+        const game2::Kep2PlayState& s = rig.w.res<game2::Kep2PlayState>();
+        const MobyOcclusion& occ = rig.w.res<MobyOcclusion>();
+        EXPECT_EQ(occ.slots[1].world_translation, (std::array<float, 3>{20.5f, 40.0f, -20.0f}));
+        EXPECT_EQ(occ.slots[1].lod.scale, 0.5f);
+        const game2::Kep2Rows& rows = s.hero.rows;
+        EXPECT_EQ(occ.slots[1].lod.rotation,
+                  (std::array<float, 9>{rows[0][0], rows[0][1], rows[0][2], rows[1][0], rows[1][1], rows[1][2],
+                                        rows[2][0], rows[2][1], rows[2][2]}));
+        EXPECT_NE(rows[0][1], 0.0f) << "the hero turned 0.75 gives rows off the axes";
+        EXPECT_TRUE(occ.dirty);
+        if (!c.anim) continue;
+        const MobyAnim& anim = rig.w.res<MobyAnim>();
+        if (!c.linked) {
+            EXPECT_TRUE(anim.entry_data.empty() || anim.entry_data[0].hero == 0);
+            continue;
+        }
+        const formats::MobyAnimState want = game::hero_anim_core(s.hero_anim);
+        const formats::MobyAnimState& got = anim.instances[0].state;
+        EXPECT_EQ(got.phase, want.phase);
+        EXPECT_EQ(got.speed, want.speed);
+        EXPECT_EQ(got.step, want.step);
+        EXPECT_EQ(got.current_sequence, want.current_sequence);
+        EXPECT_EQ(got.target_sequence, want.target_sequence);
+        ASSERT_EQ(anim.entry_data.size(), 1u);
+        EXPECT_EQ(anim.entry_data[0].hero, 1);
+        EXPECT_TRUE(anim.entry_data[0].pose.has_value());
+    }
+}
+
+}  // namespace
+}  // namespace qz::engine::kep2
+
+namespace qz::engine::kep2 {
+namespace {
+
+class Kep2PlayProgram : public test_support::DemoProgramTest {
+protected:
+    Kep2PlayProgram() : DemoProgramTest("kep2-play-program-") {
+        test_support::DemoVariant v;
+        v.second_game = true;
+        test_support::write_demo_folder(data, v);
+    }
+};
+
+// The start level at once: the help, the hero found, a trace line a tick
+// from tick 0; with QZ_PLAY=0 none of it; a bad script ends the start.
+TEST_F(Kep2PlayProgram, StartLevelTraceAndSwitches) {
+    const test_support::ProgramRun run = play(30, {{"QZ_LEVEL", "0"},
+                                                   {"QZ_DETERMINISTIC", "1"},
+                                                   {"QZ_PLAY_FLY", "0"},
+                                                   {"QZ_PLAY_TRACE", "1"},
+                                                   {"QZ_PLAY_SCRIPT", "0-119:stick 0 -1,60:press x"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t help = run.out.find(std::string(gameplay::kPlayControlsHelp) + "\n");
+    const size_t start = run.out.find("kep2: Brannik at (");
+    const size_t first = run.out.find("kep2 tick 0: state 0x0/0 pos (");
+    ASSERT_NE(help, std::string::npos) << run.out;
+    ASSERT_NE(start, std::string::npos) << run.out;
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_LT(help, start);
+    EXPECT_LT(start, first);
+    EXPECT_NE(run.out.find("), yaw ", start), std::string::npos);
+    EXPECT_NE(run.out.find(": game tick on\n", start), std::string::npos);
+    EXPECT_NE(run.out.find("\nkep2 tick 1: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("armour not attached"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("no class-0 instance"), std::string::npos) << run.err;
+
+    const test_support::ProgramRun off =
+        play(30, {{"QZ_LEVEL", "0"}, {"QZ_PLAY", " 0 "}, {"QZ_PLAY_TRACE", "1"}, {"QZ_DETERMINISTIC", "1"}});
+    ASSERT_EQ(off.status, 0) << off.err;
+    EXPECT_EQ(off.out.find("play controls (PS2 pad):"), std::string::npos) << off.out;
+    EXPECT_EQ(off.out.find("kep2: Brannik at"), std::string::npos) << off.out;
+    EXPECT_EQ(off.out.find("kep2 tick "), std::string::npos) << off.out;
+
+    const test_support::ProgramRun bad = play(30, {{"QZ_LEVEL", "0"}, {"QZ_PLAY_SCRIPT", "0-10:wobble"}});
+    EXPECT_EQ(bad.status, 2) << bad.err;
+    EXPECT_NE(bad.err.find("QZ_PLAY_SCRIPT: "), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out.find("play controls (PS2 pad):"), std::string::npos) << bad.out;
+}
+
+// Through the front end: the play mode waits for "New Game", then finds
+// the hero.
+TEST_F(Kep2PlayProgram, GameTickOnFollowsNewGame) {
+    const test_support::ProgramRun run = play(345, {{"QZ_DETERMINISTIC", "1"},
+                                                    {"QZ_KEP2_TRACE", "1"},
+                                                    {"QZ_PLAY_SCRIPT", "310:press start,330:press cross"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t new_game = run.out.find("kep2: New Game: level 00\n");
+    const size_t tick_on = run.out.find(": game tick on\n");
+    ASSERT_NE(new_game, std::string::npos) << run.out;
+    ASSERT_NE(tick_on, std::string::npos) << run.out;
+    EXPECT_LT(new_game, tick_on);
+    EXPECT_EQ(run.out.find("kep2: Brannik at ("), run.out.rfind("kep2: Brannik at (")) << "one start-up";
+}
+
+}  // namespace
+}  // namespace qz::engine::kep2
