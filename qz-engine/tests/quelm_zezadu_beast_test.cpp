@@ -164,7 +164,7 @@ TEST_F(QuelmDemoZezaduBeast, TheBeastStompsShakesAndLaysItsFireLine) {
     const std::vector<PlayTraceTick> again = run(data, kFrames, "again.png", false);
     ASSERT_EQ(ticks.size(), again.size());
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
-    expect_pinned_digests(ticks, {{0, 0xa22ab60c951a5c65}, {400, 0xeaabf69e398042e4}, {kFrames - 2, 0x423aa6c70d9b39d4}});
+    expect_pinned_digests(ticks, {{0, 0x208f98561fe79b48}, {400, 0x943762ea9802ee36}, {kFrames - 2, 0xdbcdc35e58da134a}});
 }
 
 // The pixels that differ between two pictures of one size.

@@ -1851,7 +1851,8 @@ std::vector<uint8_t> demo_zezadu_swamp_block(int32_t roam, int32_t hunt, int32_t
 // (at its 1.75 scale once it starts: seven, five and five) on joint 0 and a
 // head box on joint 10, twelve joints (the jaws, the tongue's root, the
 // body's centre and the head the routine reads), fifteen sequences of 120
-// frames (its stomp strikes at frames 31, 67 and 101).
+// frames (its stomp strikes at frames 31, 67 and 101); its body solid to
+// the moby collision, so that blasts reach it.
 std::vector<uint8_t> demo_zezadu_beast_class() {
     ClassOfBoxes c;
     c.boxes = {{{-1170, -877, 0}, {1170, 877, 1755}, 0, 0}, {{1170, -585, 585}, {1755, 585, 1462}, 10, 0}};
@@ -1866,7 +1867,9 @@ std::vector<uint8_t> demo_zezadu_beast_class() {
     c.frames = 120;
     c.scale = 1.0f;
     c.sphere = {0, 0, 1024, 2560};
-    c.sequence_spheres = true;
+    c.collision = box_collision_blob({-1170, -877, 0}, {1170, 877, 1755}, 10);
+    c.sequence_spheres = true;  // the moby collision tests its bounds first
+    c.mode_bits = 0x5000;  // it takes hits (0x4000) and can be hurt (0x1000)
     return class_of_boxes(c);
 }
 
