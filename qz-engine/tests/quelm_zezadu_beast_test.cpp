@@ -23,6 +23,7 @@
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 
 namespace qz::engine {
 namespace {
@@ -48,6 +49,7 @@ struct ZezaduTraced {
     float health = 0;
     bool swamp = false;
     std::array<float, 3> swamp_place{};
+    unsigned swamp_state = 0;
 };
 
 ZezaduTraced zezadu_traced(const PlayTraceTick& t) {
@@ -62,8 +64,8 @@ ZezaduTraced zezadu_traced(const PlayTraceTick& t) {
         z.beast = std::sscanf(s + at, " beast at [%f, %f, %f] st %u phase %u hp %f", &z.place[0], &z.place[1],
                               &z.place[2], &z.state, &z.phase, &z.health) == 6;
     if (const size_t at = t.line.find(" swamp at "); at != std::string::npos)
-        z.swamp = std::sscanf(s + at, " swamp at [%f, %f, %f]", &z.swamp_place[0], &z.swamp_place[1],
-                              &z.swamp_place[2]) == 3;
+        z.swamp = std::sscanf(s + at, " swamp at [%f, %f, %f] st %u", &z.swamp_place[0], &z.swamp_place[1],
+                              &z.swamp_place[2], &z.swamp_state) == 4;
     return z;
 }
 
@@ -100,8 +102,8 @@ std::vector<unsigned> zezadu_state_runs(const std::vector<ZezaduTraced>& z) {
 // rests, lays its fire line and stomps again. Each stomp run shakes the
 // camera and sends out rings whose bands are drawn (400 quads each) and
 // which end grown; the fire line draws too. The rings reach the hero and
-// hurt him. The creature runs by its spot from the start. Two runs trace
-// alike; the digests are pinned.
+// hurt him. The creature rests in its shallow swamp by its spot. Two runs
+// trace alike; the digests are pinned.
 TEST_F(QuelmDemoZezaduBeast, TheBeastStompsShakesAndLaysItsFireLine) {
     write_demo_folder(data, {.zezadu_beast = true});
     constexpr uint64_t kFrames = 1100;
@@ -115,7 +117,10 @@ TEST_F(QuelmDemoZezaduBeast, TheBeastStompsShakesAndLaysItsFireLine) {
         EXPECT_EQ(t.phase, 0u);
         EXPECT_EQ(t.health, D::kZezaduBeastHealth) << "nothing hurts it";
     }
+    // The creature reads the swamp under it as shallow (its surface moby
+    // stands on the floor) and rests there.
     EXPECT_TRUE(z.front().swamp) << "the creature runs";
+    EXPECT_EQ(z.front().swamp_state, game::swamp_state::kShallowRest);
     EXPECT_LT(std::hypot(z.front().swamp_place[0] - D::kZezaduSwampSpot[0],
                          z.front().swamp_place[1] - D::kZezaduSwampSpot[1]),
               D::kZezaduSwampRoam * 1.5f);

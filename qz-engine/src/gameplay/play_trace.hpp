@@ -426,10 +426,10 @@ struct PlayTraceValues {
     };
     std::optional<DronesShown> drones;
     // The first running swamp beast (class 1106) with its 800-byte block:
-    // its place, its state, its phase (the hits' thirds it has taken, its
-    // unit byte) and its health (the float at 32); and the first running
-    // swamp creature (class 1059): its place and state (shown after the
-    // drones).
+    // its place, its state, its phase (its unit byte, a step on at each
+    // hit that sends it reeling) and its health (the float at 32); and the
+    // first running swamp creature (class 1059): its place and state (shown
+    // after the drones).
     struct BeastShown {
         std::array<float, 3> place{};
         uint32_t state = 0;
