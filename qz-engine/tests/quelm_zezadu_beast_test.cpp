@@ -5,8 +5,9 @@
 // stomps, each stomp sending out a shock ring (drawn as an effect band)
 // and shaking the camera, rests, lays its fire line toward the hero and
 // stomps again; the rings reach the hero and hurt him. The trace's beast
-// segment shows its state, phase and health. Seen from south of it, its
-// box and its ring's band show where the plain folder has bare floor.
+// segment shows its state, phase and health; a bomb thrown against it
+// takes health off it. Seen from south of it, its box and its ring's band
+// show where the plain folder has bare floor.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -169,7 +173,42 @@ TEST_F(QuelmDemoZezaduBeast, TheBeastStompsShakesAndLaysItsFireLine) {
     const std::vector<PlayTraceTick> again = run(data, kFrames, "again.png", false);
     ASSERT_EQ(ticks.size(), again.size());
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
-    expect_pinned_digests(ticks, {{0, 0x208f98561fe79b48}, {400, 0x943762ea9802ee36}, {kFrames - 2, 0xdbcdc35e58da134a}});
+    expect_pinned_digests(ticks, {{0, 0x71d148ba08c8b136}, {400, 0xfc44b253daf5c339}, {kFrames - 2, 0xe0d503d9fd3cf2d4}});
+}
+
+// The hero, the bomb glove in hand, stands ten units east of the beast,
+// facing it (west of it the level's wall stands in the way), and throws
+// one bomb (circle from tick 5 to 9): it strikes the beast's body and
+// blows up there, and the beast, of the heaviest weight class, loses
+// health: 1, as the bomb's class counts as its damage type, so it stays in
+// its first phase.
+TEST_F(QuelmDemoZezaduBeast, ABombAgainstTheBeastTakesItsHealth) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true});
+    const auto east_of_it = [](std::map<std::string, std::string>& env) {
+        env.erase("QZ_CAM");
+        env.erase("QZ_PLAY_FLY");
+        env["QZ_HERO_AT"] = fmt::format("{},{},{},3.1415927", D::kZezaduBeastSpot[0] + 10.0f, D::kZezaduBeastSpot[1],
+                                        D::kZezaduBeastSpot[2]);
+    };
+    const std::vector<PlayTraceTick> ticks =
+        run_given_item(data, dir, D::kBombGloveItem, 160, "5-9:press circle", east_of_it);
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), 150u);
+    size_t hurt = 0;
+    for (size_t k = 0; k < z.size(); ++k) {
+        ASSERT_TRUE(z[k].beast) << z[k].line;
+        if (hurt == 0 && z[k].health < D::kZezaduBeastHealth) hurt = k;
+    }
+    ASSERT_NE(hurt, 0u) << "the bomb hurts the beast";
+    EXPECT_GT(hurt, 30u) << "not before the bomb's flight";
+    EXPECT_EQ(z.back().health, D::kZezaduBeastHealth - 1.0f);
+    EXPECT_EQ(z.back().phase, 0u);
+    const std::vector<PlayTraceTick> again =
+        run_given_item(data, dir, D::kBombGloveItem, 160, "5-9:press circle", east_of_it);
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_digests(ticks, {{0, 0x9d731679a3768934}, {80, 0x1ae6c927edc24051}, {158, 0x26763b5333917e52}});
 }
 
 // The pixels that differ between two pictures of one size.

@@ -1812,8 +1812,10 @@ void put_zezadu_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
 }
 
 // The beast's 800-byte block: health and its maximum kZezaduBeastHealth,
-// no arena cuboid (it acts wherever the hero is), no walk, loop, approach
-// or drop path, no region, linked moby or light, its meter not shown.
+// the heaviest weight class (3: the blasts and swings that a lighter
+// creature shrugs off reach its health), no arena cuboid (it acts wherever
+// the hero is), no walk, loop, approach or drop path, no region, linked
+// moby or light, its meter not shown.
 std::vector<uint8_t> demo_zezadu_beast_block() {
     namespace bp = game::beast_pv;
     std::vector<uint8_t> b(game::kSwampBeastBlock, 0);
@@ -1822,7 +1824,7 @@ std::vector<uint8_t> demo_zezadu_beast_block() {
     const float health = D::kZezaduBeastHealth;
     std::memcpy(b.data() + bp::kHealth, &health, 4);
     half(bp::kMaxHealth, int16_t(D::kZezaduBeastHealth));
-    b[40] = 1;
+    b[40] = 3;
     for (const uint64_t at : {368, 372, 376, 380, 384, 388, 392, 396, 416, 424, 460, 464, 472, 476, 480, 484, 488,
                               492, 496, 504, 656, 668})
         word(at, -1);
