@@ -282,6 +282,12 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.drones ? fmt::format(" drones {} at {} st {} squad {}", v.drones->count,
                                     trace_list(v.drones->place, 3), v.drones->state, v.drones->squad)
                       : std::string()) +
+            (v.beast ? fmt::format(" beast at {} st {} phase {} hp {:.2f}", trace_list(v.beast->place, 3),
+                                   v.beast->state, v.beast->phase, finite_or_largest(v.beast->health))
+                     : std::string()) +
+            (v.swamp_creature ? fmt::format(" swamp at {} st {}", trace_list(v.swamp_creature->place, 3),
+                                            v.swamp_creature->state)
+                              : std::string()) +
             (v.splashes != 0 ? fmt::format(" splashes {}", v.splashes) : std::string()) +
             (v.unit_fx_quads != 0 ? fmt::format(" unit fx quads {}", v.unit_fx_quads) : std::string()) +
             (v.seller ? fmt::format(" seller st {} item {} owned {} {} prompt {}", v.seller->state, v.seller->item,
@@ -459,6 +465,11 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 v.drones = PlayTraceValues::DronesShown{0, trace_xyz(m.position), m.state, play.game.game.drone_slots.period};
             ++v.drones->count;
         }
+        if (running && !v.beast && m.class_id == 1106 && m.pvars.size() >= 800)
+            v.beast = PlayTraceValues::BeastShown{trace_xyz(m.position), m.state, m.scene_state,
+                                                  std::bit_cast<float>(block_word(m.pvars, 32))};
+        if (running && !v.swamp_creature && m.class_id == 1059)
+            v.swamp_creature = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && m.class_id == 775) ++v.splashes;
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});

@@ -425,6 +425,19 @@ struct PlayTraceValues {
         uint32_t squad = 0;
     };
     std::optional<DronesShown> drones;
+    // The first running swamp beast (class 1106) with its 800-byte block:
+    // its place, its state, its phase (its unit byte, a step on at each
+    // hit that sends it reeling) and its health (the float at 32); and the
+    // first running swamp creature (class 1059): its place and state (shown
+    // after the drones).
+    struct BeastShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        uint32_t phase = 0;
+        float health = 0;
+    };
+    std::optional<BeastShown> beast;
+    std::optional<CreatureShown> swamp_creature;
     // The running splash mobys (class 775), shown after the drones when
     // there is one.
     uint64_t splashes = 0;

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -117,6 +118,12 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
         {"the sand shark's place and state",
          [](PlayTraceValues& v) { v.sand_shark = PlayTraceValues::CreatureShown{{36.0f, 78.0f, 19.0f}, 22}; },
          " guard - shark [36.000, 78.000, 19.000] st 22 fire 0"},
+        {"the swamp beast's place, state, phase and health, the swamp creature's after it",
+         [](PlayTraceValues& v) {
+             v.beast = PlayTraceValues::BeastShown{{44.0f, 62.0f, 20.0f}, 3, 1, 12.5f};
+             v.swamp_creature = PlayTraceValues::CreatureShown{{80.0f, 40.0f, 19.5f}, 15};
+         },
+         " flame - beast at [44.000, 62.000, 20.000] st 3 phase 1 hp 12.50 swamp at [80.000, 40.000, 19.500] st 15 | menu"},
         {"the sand nest's place, state and health after the shark's",
          [](PlayTraceValues& v) { v.sand_nest = PlayTraceValues::NestShown{{36.0f, 66.0f, 20.0f}, 3, 1.5f}; },
          " guard - shark - nest [36.000, 66.000, 20.000] st 3 hp 1.50 fire 0 scroll"},
@@ -377,6 +384,46 @@ TEST(PlayTrace, TheFirstRunningLevelTwoLiftAndItsRider) {
         EXPECT_EQ(v->state, 3u) << c.what;
         EXPECT_EQ(v->ridden, c.on) << c.what;
     }
+}
+
+// The beast shown is the first running one with its whole block: its unit
+// byte is its phase, the float at 32 its health; the swamp creature shown is
+// the first running one.
+TEST(PlayTrace, TheFirstRunningSwampBeastAndCreature) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    const PlayTraceValues bare = play_trace_values(platform::World{}, play);
+    EXPECT_FALSE(bare.beast) << "no beast";
+    EXPECT_FALSE(bare.swamp_creature) << "no creature";
+    auto beast = [](uint8_t state, float x, uint64_t block, float health) {
+        game::MobyRecord m;
+        m.class_id = 1106;
+        m.state = state;
+        m.scene_state = 2;
+        m.position.x = formats::Ps2Float::from_host(x);
+        m.pvars.assign(block, 0);
+        if (block >= 36) std::memcpy(m.pvars.data() + 32, &health, 4);
+        return m;
+    };
+    auto creature = [](uint8_t state, float x) {
+        game::MobyRecord m;
+        m.class_id = 1059;
+        m.state = state;
+        m.position.x = formats::Ps2Float::from_host(x);
+        return m;
+    };
+    t.mobys.records = {beast(game::moby_state::kDormant, 1.0f, 800, 1.0f), creature(game::moby_state::kDormant, 2.0f),
+                       beast(4, 3.0f, 400, 2.0f), beast(9, 5.0f, 800, 17.25f), creature(14, 6.0f),
+                       beast(1, 7.0f, 800, 3.0f), creature(8, 9.0f)};
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.beast);
+    EXPECT_EQ(v.beast->place[0], 5.0f);
+    EXPECT_EQ(v.beast->state, 9u);
+    EXPECT_EQ(v.beast->phase, 2u);
+    EXPECT_EQ(v.beast->health, 17.25f);
+    ASSERT_TRUE(v.swamp_creature);
+    EXPECT_EQ(v.swamp_creature->place[0], 6.0f);
+    EXPECT_EQ(v.swamp_creature->state, 14u);
 }
 
 // The worn items come from the attachment table: shown of all, the first

@@ -48,6 +48,8 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -1909,6 +1911,55 @@ std::vector<uint8_t> demo_ravazi_reference_overlay() {
     return ft::overlay_file(sections);
 }
 
+// ---- The level-7 swamp beast and swamp creature ---------------------------------------
+//
+// Their routines (and those of the beast's shock rings and globs, which it
+// spawns) lie here, over the code's filler after the tank's, and at the
+// units' own addresses in the level-7 program, where the level start finds
+// them.
+constexpr uint32_t kDemoZezaduBeastRoutine = 0x2BEA00, kDemoZezaduBeastReference = 0x314150;
+constexpr uint32_t kDemoZezaduSwampRoutine = 0x2BEA20, kDemoZezaduSwampReference = 0x30F5F0;
+constexpr uint32_t kDemoZezaduRingRoutine = 0x2BEA40, kDemoZezaduRingReference = 0x30E1F8;
+constexpr uint32_t kDemoZezaduGlobRoutine = 0x2BEA60, kDemoZezaduGlobReference = 0x30E458;
+static_assert(D::kZezaduBeastClass == game::kSwampBeastClass);
+static_assert(D::kZezaduSwampClass == game::kSwampCreatureClass);
+
+// The four routines: class, address here, address in the level-7 program
+// and body (loads of constants no other routine here loads).
+struct DemoZezaduRoutine {
+    uint32_t class_id, here, reference;
+    std::vector<uint32_t> body;
+};
+std::vector<DemoZezaduRoutine> demo_zezadu_routines() {
+    return {{D::kZezaduRingClass, kDemoZezaduRingRoutine, kDemoZezaduRingReference,
+             demo_two_load_routine(0x34011046u, 0x341E30E1u)},
+            {D::kZezaduGlobClass, kDemoZezaduGlobRoutine, kDemoZezaduGlobReference,
+             demo_two_load_routine(0x34011049u, 0x341E30E4u)},
+            {D::kZezaduSwampClass, kDemoZezaduSwampRoutine, kDemoZezaduSwampReference,
+             demo_two_load_routine(0x34011059u, 0x341E30F5u)},
+            {D::kZezaduBeastClass, kDemoZezaduBeastRoutine, kDemoZezaduBeastReference,
+             demo_two_load_routine(0x34011106u, 0x341E3141u)}};
+}
+
+// The level-7 program: the four classes and their routines in address
+// order, zero words between them (a stack-down word after each one that
+// another follows, so that its body ends there).
+std::vector<uint8_t> demo_zezadu_reference_overlay() {
+    const std::vector<DemoZezaduRoutine> routines = demo_zezadu_routines();
+    std::vector<uint32_t> table, code;
+    const uint32_t base = routines.front().reference;
+    for (size_t k = 0; k < routines.size(); ++k) {
+        table.insert(table.end(), {routines[k].class_id, routines[k].reference, 0});
+        code.resize((routines[k].reference - base) / 4, 0);
+        code.insert(code.end(), routines[k].body.begin(), routines[k].body.end());
+        if (k + 1 < routines.size()) code.push_back(routines[k].body.front());
+    }
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {base, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
 // In the level's program: the routines over the code's filler, and the
 // classes in the class table after the others.
 void put_ravazi_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
@@ -1973,6 +2024,100 @@ std::vector<uint8_t> demo_ravazi_trooper_class() {
     c.sequence_spheres = true;
     c.collision = demo_ravazi_trooper_collision();
     c.mode_bits = 0x5000;  // it takes hits (0x4000) and can be hurt (0x1000)
+    return class_of_boxes(c);
+}
+
+// In the level's program: the routines over the code's filler, and the
+// classes in the class table after the others.
+void put_zezadu_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    size_t tables = 0;
+    for (const DemoZezaduRoutine& r : demo_zezadu_routines()) demo_code_words(sections, r.here, r.body);
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            for (const DemoZezaduRoutine& r : demo_zezadu_routines()) {
+                const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{r.class_id, r.here, 0});
+                s.data.insert(s.data.end(), entry.begin(), entry.end());
+            }
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the swamp beast");
+}
+
+// The beast's 800-byte block: health and its maximum kZezaduBeastHealth,
+// the heaviest weight class (3: the blasts and swings that a lighter
+// creature shrugs off reach its health), no arena cuboid (it acts wherever
+// the hero is), no walk, loop, approach or drop path, no region, linked
+// moby or light, its meter not shown.
+std::vector<uint8_t> demo_zezadu_beast_block() {
+    namespace bp = game::beast_pv;
+    std::vector<uint8_t> b(game::kSwampBeastBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto half = [&b](uint64_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); };
+    const float health = D::kZezaduBeastHealth;
+    std::memcpy(b.data() + bp::kHealth, &health, 4);
+    half(bp::kMaxHealth, int16_t(D::kZezaduBeastHealth));
+    b[40] = 3;
+    for (const uint64_t at : {368, 372, 376, 380, 384, 388, 392, 396, 416, 424, 460, 464, 472, 476, 480, 484, 488,
+                              492, 496, 504, 656, 668})
+        word(at, -1);
+    word(bp::kArena, -1);
+    word(bp::kMeterShown, -1);
+    half(bp::kLightSlot, -1);
+    half(bp::kLightKind, -1);
+    return b;
+}
+
+// The creature's 400-byte block: it roams region `roam` and hunts in
+// region `hunt` (paths round its spot), home cuboid `home`, the swamp's
+// surface the moby of row `surface`.
+std::vector<uint8_t> demo_zezadu_swamp_block(int32_t roam, int32_t hunt, int32_t home, int32_t surface) {
+    namespace sp = game::swamp_pv;
+    std::vector<uint8_t> b(game::kSwampCreatureBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(sp::kRoam, roam);
+    word(sp::kHunt, hunt);
+    word(sp::kHomeCuboid, home);
+    word(sp::kSurface, surface);
+    return b;
+}
+
+// The beast's model: a body box four units long, three wide and three high
+// (at its 1.75 scale once it starts: seven, five and five) on joint 0 and a
+// head box on joint 10, twelve joints (the jaws, the tongue's root, the
+// body's centre and the head the routine reads), fifteen sequences of 120
+// frames (its stomp strikes at frames 31, 67 and 101); its body solid to
+// the moby collision, so that blasts reach it.
+std::vector<uint8_t> demo_zezadu_beast_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-1170, -877, 0}, {1170, 877, 1755}, 0, 0}, {{1170, -585, 585}, {1755, 585, 1462}, 10, 0}};
+    c.joints = 12;
+    c.joint_rest = std::vector<std::array<float, 3>>(12, {0, 0, 0});
+    c.joint_rest[1] = {0, 0, 1024};
+    for (const size_t j : {2, 4}) c.joint_rest[j] = {1462, 0, 0};
+    c.joint_rest[5] = {1462, 400, 0};
+    c.joint_rest[6] = {1462, -400, 0};
+    for (const size_t j : {10, 11}) c.joint_rest[j] = {1170, 0, 0};
+    c.sequences = 15;
+    c.frames = 120;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 1024, 2560};
+    c.collision = box_collision_blob({-1170, -877, 0}, {1170, 877, 1755}, 10);
+    c.sequence_spheres = true;  // the moby collision tests its bounds first
+    c.mode_bits = 0x5000;  // it takes hits (0x4000) and can be hurt (0x1000)
+    return class_of_boxes(c);
+}
+
+// The creature's model: one low box a unit and a half long on joint 0,
+// four joints, fourteen sequences of ten frames.
+std::vector<uint8_t> demo_zezadu_swamp_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-768, -512, 0}, {768, 512, 512}, 0, 0}};
+    c.joints = 4;
+    c.sequences = 14;
+    c.frames = 10;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 256, 1024};
+    c.sequence_spheres = true;
     return class_of_boxes(c);
 }
 
@@ -3611,6 +3756,10 @@ int32_t demo_main_road_pvar(const DemoVariant& v) { return demo_escape_pvar(v); 
 // The ravazi troopers too (never combined with any of them).
 constexpr int32_t kDemoRavaziSpawnId = kDemoEscapeSpawnId;
 int32_t demo_ravazi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-7 beast and its swamp creature too (never combined with any of
+// them).
+constexpr int32_t kDemoZezaduSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zezadu_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -3930,6 +4079,13 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         for (size_t k = 0; k < D::kRavaziTrooperSpots.size(); ++k)
             out.push_back(demo_object(D::kRavaziTrooperClass, D::kRavaziTrooperSpots[k],
                                       kDemoRavaziSpawnId + int32_t(k), demo_ravazi_pvar(variant) + int32_t(k)));
+    // The level-7 beast and its swamp creature, after everything else.
+    if (variant.zezadu_beast) {
+        out.push_back(demo_object(D::kZezaduBeastClass, D::kZezaduBeastSpot, kDemoZezaduSpawnId,
+                                  demo_zezadu_pvar(variant)));
+        out.push_back(demo_object(D::kZezaduSwampClass, D::kZezaduSwampSpot, kDemoZezaduSpawnId + 1,
+                                  demo_zezadu_pvar(variant) + 1));
+    }
     return out;
 }
 
@@ -4291,6 +4447,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (const auto& c : {D::kVoruzizCartPathA.front(), D::kVoruzizCartPathA.back(), D::kVoruzizRailEnd})
             cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
     }
+    // The swamp creature's home cuboid.
+    const int32_t zezadu_cuboid = int32_t(cuboids.size());
+    if (variant.zezadu_beast) {
+        const auto& c = D::kZezaduSwampSpot;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -4548,6 +4710,26 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             blocks.push_back(demo_ravazi_trooper_block(int32_t(level_paths.size())));
             level_paths.push_back(path);
         }
+    }
+    // The beast's block, the creature's, and the creature's two regions
+    // (its roaming square and its hunting square round its spot); the
+    // swamp's surface is the beast's moby (on the floor: a shallow swamp).
+    if (variant.zezadu_beast) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers)
+            throw std::logic_error("demo level: the beast, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_zezadu_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t beast_row = -1;
+        for (size_t k = 0; k < placed.size(); ++k)
+            if (placed[k].class_id == D::kZezaduBeastClass) beast_row = int32_t(k);
+        blocks.push_back(demo_zezadu_beast_block());
+        const int32_t roam = int32_t(level_paths.size());
+        blocks.push_back(demo_zezadu_swamp_block(roam, roam + 1, zezadu_cuboid, beast_row));
+        const auto& c = D::kZezaduSwampSpot;
+        for (const float r : {D::kZezaduSwampRoam, D::kZezaduSwampHunt})
+            level_paths.push_back({point(c[0] - r, c[1] - r, c[2]), point(c[0] + r, c[1] - r, c[2]),
+                                   point(c[0] + r, c[1] + r, c[2]), point(c[0] - r, c[1] + r, c[2])});
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -5141,6 +5323,19 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kRavaziTrooperClass)] = demo_ravazi_trooper_class();
         spec.placed_mobys.push_back({int32_t(D::kRavaziTrooperShotClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRavaziTrooperShotClass)] = small_box_class(0.3f);
+    }
+    // The beast's and the creature's boxes, its globs' and its rings'.
+    if (variant.zezadu_beast) {
+        spec.placed_mobys.push_back({int32_t(D::kZezaduBeastClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZezaduBeastClass)] = demo_zezadu_beast_class();
+        spec.placed_mobys.push_back({int32_t(D::kZezaduSwampClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZezaduSwampClass)] = demo_zezadu_swamp_class();
+        // The beast's globs, and its shock rings, whose model is a speck (a
+        // ring's scale is its radius; its band is drawn as an effect).
+        spec.placed_mobys.push_back({int32_t(D::kZezaduGlobClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZezaduGlobClass)] = small_box_class(0.3f);
+        spec.placed_mobys.push_back({int32_t(D::kZezaduRingClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZezaduRingClass)] = small_box_class(0.004f);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -5741,6 +5936,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the troopers' and the swing point's level-3 programs");
         put_ravazi_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/03/overlay.bin", demo_ravazi_reference_overlay());
+    }
+    // The beast's, and the level-7 program.
+    if (variant.zezadu_beast) {
+        put_zezadu_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/07/overlay.bin", demo_zezadu_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1055,6 +1055,23 @@ struct DemoLevel {
         {{50.0f, 56.0f, 20.0f}, {62.0f, 56.0f, 20.0f}}};
     static constexpr std::array<float, 3> kRavaziTrooperStep = {0.0f, 4.0f, 0.0f};
     static constexpr std::array<float, 3> kRavaziTrooperStrikeAt = {50.0f, 54.0f, 20.0f};
+    // With `zezadu_beast`, the level-7 swamp beast (class kZezaduBeastClass,
+    // health kZezaduBeastHealth) on the floor at kZezaduBeastSpot, north of
+    // the hero's start and farther than its chase reach from it, with no
+    // arena cuboid and no paths: it stands and stomps (shock rings of
+    // kZezaduRingClass), lays its fire line, spits its globs
+    // (kZezaduGlobClass) when the hero comes close. And the swamp creature
+    // (kZezaduSwampClass) at kZezaduSwampSpot east of the start, beyond
+    // the reach of the beast's rings, roaming a square
+    // of half-side kZezaduSwampRoam and hunting in one of kZezaduSwampHunt
+    // round its spot. Their routines lie in the level's program and at the
+    // units' addresses in the level-7 program.
+    static constexpr uint16_t kZezaduBeastClass = 1106, kZezaduSwampClass = 1059;
+    static constexpr uint16_t kZezaduRingClass = 1046, kZezaduGlobClass = 1049;
+    static constexpr float kZezaduBeastHealth = 30.0f;
+    static constexpr std::array<float, 3> kZezaduBeastSpot = {44.0f, 62.0f, 20.0f};
+    static constexpr std::array<float, 3> kZezaduSwampSpot = {80.0f, 40.0f, 20.0f};
+    static constexpr float kZezaduSwampRoam = 4.0f, kZezaduSwampHunt = 6.0f;
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1526,6 +1543,14 @@ struct DemoVariant {
     // point, whose level-3 program theirs is), their blocks after every
     // other moby's, their paths after the others.
     bool ravazi_troopers = false;
+    // The level also holds the level-7 swamp beast and a swamp creature
+    // (placed after everything else, in the place of the tank, the cart and
+    // the escape controller, never combined with them), their blocks after
+    // every other moby's, the creature's two regions after the other paths
+    // (the fly-away path still the last), their routines and those of the
+    // beast's rings and globs in the level's program and the level-7
+    // program.
+    bool zezadu_beast = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.

@@ -14,6 +14,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
@@ -134,6 +135,47 @@ TEST(SwampBeastFrame, HitsTakeTheirDamageInSixths) {
             EXPECT_EQ(r.me().anim.target_sequence, 2) << c.what;
             EXPECT_EQ(r.pi(pv::kMeterShown), -1) << c.what;  // no meter in the dying state
         }
+    }
+}
+
+// A blast beside the beast, as a thrown bomb's (a radial push of reaction
+// class 2, severity 1, strength 2, radius 0.5): the area search finds its
+// body and the hit reaches its frame. How much it takes follows the weight
+// class its block holds at +40: a light or middling beast shrugs the push
+// off (reaction step 1), a heavier one takes the full strength.
+TEST(SwampBeastFrame, ABlastBesideItHurtsItByItsWeightClass) {
+    struct Case {
+        const char* what;
+        uint8_t weight;
+        float blast_x;
+        uint64_t found;
+        float health_after;
+    };
+    const Case cases[] = {
+        {"light", 0, 122.2f, 1, 30},
+        {"middling", 1, 122.2f, 1, 30},
+        {"heavier", 2, 122.2f, 1, 28},
+        {"heaviest", 3, 122.2f, 1, 28},
+        {"heaviest, the blast out of reach", 3, 122.6f, 0, 30},
+    };
+    for (const Case& c : cases) {
+        BeastRig r;
+        pvar_write_u8(r.ctx.table, kBeast, 40, c.weight);
+        r.solid(kBeast, 2.0f);
+        r.moby(kShooter).class_id = 60;
+        AreaHit blast;
+        blast.source = kShooter;
+        blast.strength = ch::w(2.0f);
+        blast.push_size = 1.0f;
+        blast.push_height = 1.0f;
+        blast.flags = 0x830000;
+        blast.reaction_class = 2;
+        blast.severity = 1;
+        EXPECT_EQ(area_hit(r.ctx, ch::w(0.5f), ch::point(c.blast_x, 120, 8.5f, 0), blast), c.found) << c.what;
+        r.tick();
+        EXPECT_FLOAT_EQ(r.pf(pv::kHealth), c.health_after) << c.what;
+        EXPECT_EQ(r.pb(pv::kFlashValue), c.health_after < 30 ? 250 : 0) << c.what;
+        EXPECT_EQ(r.me().damage_slot, 255) << c.what;
     }
 }
 

@@ -1,0 +1,251 @@
+// The level-7 swamp beast in the program: quelm on the demo folder that
+// holds the beast north of the hero's start and a swamp creature east of
+// it. The level start finds their routines (and those of the beast's shock
+// rings and globs) through the level-7 program. The beast stands and
+// stomps, each stomp sending out a shock ring (drawn as an effect band)
+// and shaking the camera, rests, lays its fire line toward the hero and
+// stomps again; the rings reach the hero and hurt him. The trace's beast
+// segment shows its state, phase and health; a bomb thrown against it
+// takes health off it. Seen from south of it, its box and its ring's band
+// show where the plain folder has bare floor.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/src/png_file.hpp"
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+namespace bs = game::beast_state;
+
+// From south of the beast and above it, looking down on its spot.
+constexpr const char* kZezaduBeastCam = "44,44,34,44,62,20";
+
+// What one trace line shows of the hero, the table and the beast.
+struct ZezaduTraced {
+    std::string line;
+    int hero_hp = 0;
+    int mobys = 0;
+    float shake = 0;
+    unsigned quads = 0;  // the unit effect quads of the tick
+    bool beast = false;
+    std::array<float, 3> place{};
+    unsigned state = 0, phase = 0;
+    float health = 0;
+    bool swamp = false;
+    std::array<float, 3> swamp_place{};
+    unsigned swamp_state = 0;
+};
+
+ZezaduTraced zezadu_traced(const PlayTraceTick& t) {
+    ZezaduTraced z{t.line};
+    const char* s = t.line.c_str();
+    if (const size_t at = t.line.find(" mobys "); at != std::string::npos) std::sscanf(s + at, " mobys %d", &z.mobys);
+    if (const size_t at = t.line.find("| hp "); at != std::string::npos) std::sscanf(s + at, "| hp %d", &z.hero_hp);
+    if (const size_t at = t.line.find("| shake "); at != std::string::npos) std::sscanf(s + at, "| shake %f", &z.shake);
+    if (const size_t at = t.line.find(" unit fx quads "); at != std::string::npos)
+        std::sscanf(s + at, " unit fx quads %u", &z.quads);
+    if (const size_t at = t.line.find(" beast at "); at != std::string::npos)
+        z.beast = std::sscanf(s + at, " beast at [%f, %f, %f] st %u phase %u hp %f", &z.place[0], &z.place[1],
+                              &z.place[2], &z.state, &z.phase, &z.health) == 6;
+    if (const size_t at = t.line.find(" swamp at "); at != std::string::npos)
+        z.swamp = std::sscanf(s + at, " swamp at [%f, %f, %f] st %u", &z.swamp_place[0], &z.swamp_place[1],
+                              &z.swamp_place[2], &z.swamp_state) == 4;
+    return z;
+}
+
+struct QuelmDemoZezaduBeast : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-zezadu-beast-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+
+    // The traced run of `frames` frames, the picture saved under `shot` at
+    // the last frame (seen from kZezaduBeastCam with `camera`).
+    std::vector<PlayTraceTick> run(const fs::path& folder, uint64_t frames, const std::string& shot, bool camera) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env.emplace("QZ_LEVEL", "1");
+        env["QZ_SCREENSHOT"] = (dir / shot).string();
+        if (camera) env["QZ_CAM"] = kZezaduBeastCam;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", folder.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
+        EXPECT_GE(ticks.size(), frames - 1) << r.err;
+        return ticks;
+    }
+};
+
+// The beast's states in the order it takes them, a run of ticks in one
+// state counted once.
+std::vector<unsigned> zezadu_state_runs(const std::vector<ZezaduTraced>& z) {
+    std::vector<unsigned> runs;
+    for (const ZezaduTraced& t : z)
+        if (t.beast && (runs.empty() || runs.back() != t.state)) runs.push_back(t.state);
+    return runs;
+}
+
+// Over 1100 ticks it stands at its spot in phase 0 at full health, stomps,
+// rests, lays its fire line and stomps again. Each stomp run shakes the
+// camera and sends out rings whose bands are drawn (400 quads each) and
+// which end grown; the fire line draws too. The rings reach the hero and
+// hurt him. The creature rests in its shallow swamp by its spot. Two runs
+// trace alike; the digests are pinned.
+TEST_F(QuelmDemoZezaduBeast, TheBeastStompsShakesAndLaysItsFireLine) {
+    write_demo_folder(data, {.zezadu_beast = true});
+    constexpr uint64_t kFrames = 1100;
+    const std::vector<PlayTraceTick> ticks = run(data, kFrames, "last.png", false);
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_FALSE(z.empty());
+    for (const ZezaduTraced& t : z) {
+        ASSERT_TRUE(t.beast) << t.line;
+        EXPECT_NEAR(std::hypot(t.place[0] - D::kZezaduBeastSpot[0], t.place[1] - D::kZezaduBeastSpot[1]), 0.0f, 0.01f);
+        EXPECT_EQ(t.phase, 0u);
+        EXPECT_EQ(t.health, D::kZezaduBeastHealth) << "nothing hurts it";
+    }
+    // The creature reads the swamp under it as shallow (its surface moby
+    // stands on the floor) and rests there.
+    EXPECT_TRUE(z.front().swamp) << "the creature runs";
+    EXPECT_EQ(z.front().swamp_state, game::swamp_state::kShallowRest);
+    EXPECT_LT(std::hypot(z.front().swamp_place[0] - D::kZezaduSwampSpot[0],
+                         z.front().swamp_place[1] - D::kZezaduSwampSpot[1]),
+              D::kZezaduSwampRoam * 1.5f);
+
+    const std::vector<unsigned> runs = zezadu_state_runs(z);
+    ASSERT_GE(runs.size(), 5u);
+    EXPECT_EQ(std::vector<unsigned>(runs.begin(), runs.begin() + 5),
+              (std::vector<unsigned>{bs::kStomp, bs::kIdle, bs::kFireLine, bs::kIdle, bs::kStomp}));
+
+    // Per stomp run: shaken, rings out (the table grows), their bands drawn.
+    int stomps = 0;
+    for (size_t k = 0; k < z.size();) {
+        if (z[k].state != bs::kStomp) {
+            ++k;
+            continue;
+        }
+        size_t end = k;
+        float shaken = 0;
+        unsigned quads = 0;
+        while (end < z.size() && z[end].state == bs::kStomp) {
+            shaken = std::max(shaken, std::abs(z[end].shake));
+            quads = std::max(quads, z[end].quads);
+            ++end;
+        }
+        if (end == z.size()) break;  // the last, cut short by the run's end
+        ++stomps;
+        EXPECT_GT(shaken, 0.003f) << "stomp run at " << k;
+        EXPECT_GE(quads, 1200u) << "three rings' bands at once, stomp run at " << k;
+        EXPECT_EQ(quads % 400, 0u);
+        EXPECT_GT(z[end - 1].mobys, z[k].mobys) << "its rings out, stomp run at " << k;
+        k = end;
+    }
+    EXPECT_GE(stomps, 2);
+    bool fire_drawn = false;
+    for (const ZezaduTraced& t : z) {
+        if (t.state != bs::kStomp) {
+            EXPECT_EQ(t.shake, 0.0f) << t.line.substr(0, 12);
+        }
+        fire_drawn = fire_drawn || (t.state == bs::kFireLine && t.quads != 0);
+    }
+    EXPECT_TRUE(fire_drawn) << "the fire line is drawn";
+    EXPECT_EQ(z.front().hero_hp, 8);
+    EXPECT_LT(z.back().hero_hp, 8) << "the rings hurt the hero";
+    EXPECT_LT(z.back().mobys, z[z.size() / 2].mobys + 8) << "grown rings end";
+
+    const std::vector<PlayTraceTick> again = run(data, kFrames, "again.png", false);
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_digests(ticks, {{0, 0x71d148ba08c8b136}, {400, 0xfc44b253daf5c339}, {kFrames - 2, 0xe0d503d9fd3cf2d4}});
+}
+
+// The hero, the bomb glove in hand, stands ten units east of the beast,
+// facing it (west of it the level's wall stands in the way), and throws
+// one bomb (circle from tick 5 to 9): it strikes the beast's body and
+// blows up there, and the beast, of the heaviest weight class, loses
+// health: 1, as the bomb's class counts as its damage type, so it stays in
+// its first phase.
+TEST_F(QuelmDemoZezaduBeast, ABombAgainstTheBeastTakesItsHealth) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true});
+    const auto east_of_it = [](std::map<std::string, std::string>& env) {
+        env.erase("QZ_CAM");
+        env.erase("QZ_PLAY_FLY");
+        env["QZ_HERO_AT"] = fmt::format("{},{},{},3.1415927", D::kZezaduBeastSpot[0] + 10.0f, D::kZezaduBeastSpot[1],
+                                        D::kZezaduBeastSpot[2]);
+    };
+    const std::vector<PlayTraceTick> ticks =
+        run_given_item(data, dir, D::kBombGloveItem, 160, "5-9:press circle", east_of_it);
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), 150u);
+    size_t hurt = 0;
+    for (size_t k = 0; k < z.size(); ++k) {
+        ASSERT_TRUE(z[k].beast) << z[k].line;
+        if (hurt == 0 && z[k].health < D::kZezaduBeastHealth) hurt = k;
+    }
+    ASSERT_NE(hurt, 0u) << "the bomb hurts the beast";
+    EXPECT_GT(hurt, 30u) << "not before the bomb's flight";
+    EXPECT_EQ(z.back().health, D::kZezaduBeastHealth - 1.0f);
+    EXPECT_EQ(z.back().phase, 0u);
+    const std::vector<PlayTraceTick> again =
+        run_given_item(data, dir, D::kBombGloveItem, 160, "5-9:press circle", east_of_it);
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_digests(ticks, {{0, 0x9d731679a3768934}, {80, 0x1ae6c927edc24051}, {158, 0x26763b5333917e52}});
+}
+
+// The pixels that differ between two pictures of one size.
+size_t zezadu_changed(const platform::PngPicture& a, const platform::PngPicture& b) {
+    EXPECT_EQ(a.pixels.size(), b.pixels.size());
+    if (a.pixels.size() != b.pixels.size()) return 0;
+    size_t count = 0;
+    for (size_t p = 0; p < size_t(a.width) * a.height; ++p) {
+        int d = 0;
+        for (size_t k = 0; k < 3; ++k)
+            d += std::abs(int(a.pixels[p * a.channels + k]) - int(b.pixels[p * b.channels + k]));
+        if (d >= 12) ++count;
+    }
+    return count;
+}
+
+platform::PngPicture zezadu_picture(const fs::path& file) {
+    auto picture = platform::read_png(file);
+    EXPECT_TRUE(picture.ok()) << file;
+    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+}
+
+// Seen from south of it, the beast's box shows where the plain folder has
+// bare floor before its first ring; with its rings out their bands cover
+// more of the picture.
+TEST_F(QuelmDemoZezaduBeast, ThePictureShowsTheBeastAndItsRings) {
+    write_demo_folder(data, {.zezadu_beast = true});
+    write_demo_folder(dir / "plain", {});
+    run(data, 40, "beast-40.png", true);
+    run(dir / "plain", 40, "plain-40.png", true);
+    run(data, 140, "beast-140.png", true);
+    run(dir / "plain", 140, "plain-140.png", true);
+    const size_t box = zezadu_changed(zezadu_picture(dir / "beast-40.png"), zezadu_picture(dir / "plain-40.png"));
+    const size_t rings = zezadu_changed(zezadu_picture(dir / "beast-140.png"), zezadu_picture(dir / "plain-140.png"));
+    EXPECT_GT(box, 1000u) << "the beast's box";
+    EXPECT_GT(rings, box + 1000) << "its rings' bands: " << box << " " << rings;
+}
+
+}  // namespace
+}  // namespace qz::engine
