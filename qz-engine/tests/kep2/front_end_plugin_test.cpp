@@ -4,6 +4,8 @@
 // reading, and the program on the second-game demo folder.
 #include "qz-engine/src/kep2/front_end_plugin.hpp"
 
+#include <sstream>
+
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_mouse.h>
 #include <SDL2/SDL_scancode.h>
@@ -410,6 +412,56 @@ TEST_F(Kep2FrontEndProgram, FromTheLogosToNewGame) {
     // The level holds the hero, placed and in his armour.
     EXPECT_NE(run.out.find(" moby classes / 1 instances, "), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("armour not attached"), std::string::npos) << run.err;
+}
+
+// The frames at which the trace starts each movie, in order.
+std::vector<std::pair<uint64_t, std::string>> kep2_traced_movie_starts(const std::string& out) {
+    std::vector<std::pair<uint64_t, std::string>> starts;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string head = "kep2: frame ", mid = ": movie ";
+        const size_t at = line.find(mid);
+        if (line.rfind(head, 0) != 0 || at == std::string::npos) continue;
+        starts.emplace_back(std::stoull(line.substr(head.size(), at - head.size())), line.substr(at + mid.size()));
+    }
+    return starts;
+}
+
+// With no press the introduction gives way to the attract loop: its first
+// movie, ten pictures at 25 a second, then its second, ten pictures at 30 a
+// second whose bytes begin in G/MPEG.WAD and end in G/MPEG1.WAD, each played
+// to its last picture. A movie of n pictures at r a second lasts
+// ceil(60 n / r) ticks (the introduction's two at 59.94: 3), plus the one
+// tick the menu takes to start the next.
+TEST_F(Kep2FrontEndProgram, TheAttractLoopPlaysEachMovieToItsEndAtItsOwnPace) {
+    {
+        // The folder as the loader reads it: 0xb4 inside G/MPEG.WAD, 0xb8
+        // running from there to the end of G/MPEG1.WAD.
+        auto loaded = load_kep2_front_end(data);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().message();
+        const auto folder = *loaded->take_data();
+        const auto& sizes = folder.movie_archive_sizes;
+        ASSERT_EQ(sizes.size(), 3u);
+        const auto at_25 = folder.movie_directory.at(0xB4 - kMovieCodeToEntry);
+        const auto split = folder.movie_directory.at(0xB8 - kMovieCodeToEntry);
+        ASSERT_TRUE(at_25 && split);
+        EXPECT_LE(uint64_t{at_25->start} * 2048 + at_25->size, sizes[0]);
+        EXPECT_LT(uint64_t{split->start} * 2048, sizes[0]);
+        EXPECT_EQ(uint64_t{split->start} * 2048 + split->size, sizes[0] + sizes[1]);
+        EXPECT_GT(sizes[1], 0u);
+    }
+    const test_support::ProgramRun run = play(350, {{"QZ_DETERMINISTIC", "1"}, {"QZ_KEP2_TRACE", "1"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto starts = kep2_traced_movie_starts(run.out);
+    ASSERT_GE(starts.size(), 4u) << run.out;
+    const std::vector<std::pair<uint64_t, std::string>> want = {
+        {294, "0xb2"}, {294 + 3 + 1, "0xb4"}, {298 + 24 + 1, "0xb8"}, {323 + 20 + 1, "0xb5"}};
+    EXPECT_EQ(std::vector(starts.begin(), starts.begin() + 4), want) << run.out;
+    for (const char* code : {"0xb2", "0xb4", "0xb8"}) {
+        EXPECT_EQ(run.err.find(fmt::format("kep2: movie {}:", code)), std::string::npos) << code << ": " << run.err;
+    }
+    // The directory has no third movie: it ends at once and the loop goes on.
+    EXPECT_NE(run.err.find("kep2: movie 0xb5: no movie 0xb5; it ends here\n"), std::string::npos) << run.err;
 }
 
 // A logo (frame 100), the introduction's picture (frame 297) and the menu

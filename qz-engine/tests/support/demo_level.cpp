@@ -5682,20 +5682,25 @@ static void demo_header_add_scene(std::vector<uint8_t>& header, uint64_t number,
         enc::put_u32_le(header, record + 24 + 4 * i, static_cast<uint32_t>(sectors[i]));
 }
 
-// The second game's introduction: two full-layer pictures (dark blue, then
-// light), 59.94 a second.
-static std::vector<uint8_t> demo_kep2_intro_movie() {
+// A second-game movie of 512 × 416 flat pictures at frame_rate_code
+// `rate_code` (times rate_n + 1); picture t's luma is 40 + luma_step × t,
+// its chroma `chroma`.
+static std::vector<uint8_t> demo_kep2_movie(uint32_t rate_code, uint32_t rate_n, uint32_t pictures, int luma_step,
+                                            int chroma) {
     namespace vt = qz::video::test;
     vt::SequenceSpec s;
     s.width = 512;
     s.height = 416;
-    s.frame_rate_n = 1;
+    s.frame_rate_code = rate_code;
+    s.frame_rate_n = rate_n;
     vt::StreamWriter w;
     w.sequence_header(s).sequence_extension(s).group(true);
-    for (uint32_t t = 0; t < 2; ++t) {
+    for (uint32_t t = 0; t < pictures; ++t) {
         vt::PictureSpec p;
         p.temporal_reference = t;
-        w.picture(p, vt::flat_intra_slices(s.width, s.height, [t](uint32_t, int b) { return b < 4 ? 40 + 80 * int(t) : 160; }));
+        w.picture(p, vt::flat_intra_slices(s.width, s.height, [&](uint32_t, int b) {
+            return b < 4 ? 40 + luma_step * int(t) : chroma;
+        }));
     }
     return ft::pss_file_bytes(w.bytes(), {});
 }
@@ -5731,13 +5736,31 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         hero.scale = 1.0f;
         level.placed_mobys = {hero};
         write_second_game_folder(dir, 0, level);
-        // The introduction (directory entry 33) at the start of G/MPEG.WAD.
-        const std::vector<uint8_t> intro = demo_kep2_intro_movie();
-        std::vector<std::pair<uint32_t, uint32_t>> movies(34, {0, 0});
+        // G/MPEG.WAD: the introduction (directory entry 33, two pictures at
+        // 59.94 a second), then the attract loop's first movie (0xb4, entry
+        // 35: ten pictures at 25 a second), each from a sector's start, then
+        // the first half of its second (0xb8, entry 39: ten pictures at 30 a
+        // second), whose other half is all of G/MPEG1.WAD.
+        constexpr size_t kMovieSector = 2048;
+        const std::vector<uint8_t> intro = demo_kep2_movie(4, 1, 2, 80, 160);
+        const std::vector<uint8_t> at_25 = demo_kep2_movie(3, 0, 10, 20, 96);
+        const std::vector<uint8_t> split = demo_kep2_movie(5, 0, 10, 20, 208);
+        std::vector<uint8_t> first_archive = intro;
+        std::vector<std::pair<uint32_t, uint32_t>> movies(40, {0, 0});
+        auto place = [&](size_t entry, const std::vector<uint8_t>& movie) {
+            first_archive.resize((first_archive.size() + kMovieSector - 1) / kMovieSector * kMovieSector);
+            movies.at(entry) = {uint32_t(first_archive.size() / kMovieSector), uint32_t(movie.size())};
+            first_archive.insert(first_archive.end(), movie.begin(), movie.end());
+        };
         movies[33] = {0, uint32_t(intro.size())};
+        place(35, at_25);
+        place(39, split);
+        const size_t split_at = first_archive.size() - split.size() / 2;
+        const std::vector<uint8_t> second_archive(first_archive.begin() + std::ptrdiff_t(split_at), first_archive.end());
+        first_archive.resize(split_at);
         for (const auto& [name, bytes] : ft::kep2_front_end_files(3, movies)) put_file(dir / name, bytes);
-        put_file(dir / "G/MPEG.WAD", intro);
-        put_file(dir / "G/MPEG1.WAD", {});
+        put_file(dir / "G/MPEG.WAD", first_archive);
+        put_file(dir / "G/MPEG1.WAD", second_archive);
         put_file(dir / "G/MPEG2.WAD", {});
         return;
     }

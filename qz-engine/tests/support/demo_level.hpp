@@ -1797,8 +1797,9 @@ struct DemoVariant {
     // A second-game folder instead: its start level 0 (the two-cell floor
     // with the armoured class-0 hero on it, the armour in G/ARMOR.WAD) and
     // the front end's files (the header, MISC.WAD, HUD.WAD, the boot
-    // executable and the three movie archives, the first holding the
-    // introduction).
+    // executable and the three movie archives: the introduction, then the
+    // attract loop's first movie (0xb4, 25 a second) in the first; its
+    // second (0xb8, 30 a second) starting there and ending in the second).
     bool second_game = false;
     // The global files only the extraction tool's export reads: the global
     // sound bank and music stream, the message table (a short block in every
