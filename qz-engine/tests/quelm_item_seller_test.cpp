@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
@@ -65,6 +66,21 @@ struct QuelmDemoItemSeller : GivenItemTest {
         return seller_ticks(r.ticks);
     }
 };
+
+// The pixels of the box [x0, x1) x [y0, y1) that differ between two
+// pictures of one size (every pixel of the box when they cannot be compared).
+uint64_t seller_box_changed(const platform::PngPicture& a, const platform::PngPicture& b, uint32_t x0, uint32_t x1,
+                            uint32_t y0, uint32_t y1) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels || x1 > a.width || y1 > a.height)
+        return uint64_t{x1 - x0} * (y1 - y0);
+    uint64_t changed = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) {
+            const size_t at = (size_t{y} * a.width + x) * a.channels;
+            if (!std::equal(a.pixels.begin() + at, a.pixels.begin() + at + 3, b.pixels.begin() + at)) ++changed;
+        }
+    return changed;
+}
 
 float xy_distance(const PlayTraceTick& t, const std::array<float, 3>& p) {
     return std::hypot(t.pos[0] - p[0], t.pos[1] - p[1]);
@@ -133,6 +149,32 @@ TEST_F(QuelmDemoItemSeller, TheHeroWalksUpPressesAndBuysTheItem) {
     for (size_t k = shown; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].hud_item, int32_t(D::kSellerItem)) << ticks[k].tick.line;
     expect_pinned_digests(
         ticks, {{0, 0xf7acd2c380ee07b3}, {60, 0x2548ba4590cb3d01}, {100, 0x7746c11e4fd7a594}, {101, 0x443eb984e2d637e2}, {159, 0x5bbc31e4e9ed86a1}});
+}
+
+// The sale's item meter in the picture: the same walk up with and without
+// the press, each run's frame 130 taken from the sky camera (so nothing of
+// the level is in view). With the sale the HUD's held-item meter (slot 0,
+// the top left: on the 555 x 416 picture its box is x 0..158, y 18..49)
+// covers most of its box, where the run without the sale shows the sky and
+// no meter at all; below the meters' row the two pictures are the same.
+TEST_F(QuelmDemoItemSeller, TheSalesItemMeterIsDrawnAtTheHudsTopLeft) {
+    constexpr uint64_t kFrames = 130;
+    const auto shot = [&](const std::string& script, int32_t meter_item) {
+        const std::vector<SellerTick> ticks = run(kFrames, script);
+        EXPECT_EQ(ticks.empty() ? -2 : ticks.back().hud_item, meter_item)
+            << "the item meter at the capture: " << (ticks.empty() ? std::string() : ticks.back().tick.line);
+        auto png = platform::read_png(dir / "last.png");
+        EXPECT_TRUE(png.ok()) << script;
+        return png.ok() ? std::move(png.value()) : platform::PngPicture{};
+    };
+    const platform::PngPicture sold = shot("10-70:stick 0 -127, 100-101:press triangle", int32_t(D::kSellerItem));
+    const platform::PngPicture kept = shot("10-70:stick 0 -127", -1);
+    ASSERT_EQ(sold.width, 555u);
+    ASSERT_EQ(sold.height, 416u);
+    constexpr uint32_t x0 = 0, x1 = 160, y0 = 12, y1 = 54;
+    EXPECT_GT(seller_box_changed(sold, kept, x0, x1, y0, y1), uint64_t{x1 - x0} * (y1 - y0) * 6 / 10)
+        << "the item meter covers its box";
+    EXPECT_EQ(seller_box_changed(sold, kept, 0, sold.width, 100, sold.height), 0u) << "and nothing below the meters";
 }
 
 }  // namespace
