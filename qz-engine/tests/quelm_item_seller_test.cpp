@@ -16,6 +16,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -66,21 +67,6 @@ struct QuelmDemoItemSeller : GivenItemTest {
         return seller_ticks(r.ticks);
     }
 };
-
-// The pixels of the box [x0, x1) x [y0, y1) that differ between two
-// pictures of one size (every pixel of the box when they cannot be compared).
-uint64_t seller_box_changed(const platform::PngPicture& a, const platform::PngPicture& b, uint32_t x0, uint32_t x1,
-                            uint32_t y0, uint32_t y1) {
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels || x1 > a.width || y1 > a.height)
-        return uint64_t{x1 - x0} * (y1 - y0);
-    uint64_t changed = 0;
-    for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x) {
-            const size_t at = (size_t{y} * a.width + x) * a.channels;
-            if (!std::equal(a.pixels.begin() + at, a.pixels.begin() + at + 3, b.pixels.begin() + at)) ++changed;
-        }
-    return changed;
-}
 
 float xy_distance(const PlayTraceTick& t, const std::array<float, 3>& p) {
     return std::hypot(t.pos[0] - p[0], t.pos[1] - p[1]);
@@ -172,9 +158,10 @@ TEST_F(QuelmDemoItemSeller, TheSalesItemMeterIsDrawnAtTheHudsTopLeft) {
     ASSERT_EQ(sold.width, 555u);
     ASSERT_EQ(sold.height, 416u);
     constexpr uint32_t x0 = 0, x1 = 160, y0 = 12, y1 = 54;
-    EXPECT_GT(seller_box_changed(sold, kept, x0, x1, y0, y1), uint64_t{x1 - x0} * (y1 - y0) * 6 / 10)
+    EXPECT_GT(test_support::box_pixels_changed(sold, kept, x0, x1, y0, y1), uint64_t{x1 - x0} * (y1 - y0) * 6 / 10)
         << "the item meter covers its box";
-    EXPECT_EQ(seller_box_changed(sold, kept, 0, sold.width, 100, sold.height), 0u) << "and nothing below the meters";
+    EXPECT_EQ(test_support::box_pixels_changed(sold, kept, 0, sold.width, 100, sold.height), 0u)
+        << "and nothing below the meters";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -43,15 +44,7 @@ struct QuelmQuickSelect : ::testing::Test {
 // two pictures of one size (1 when they cannot be compared).
 double quick_select_changed(const platform::PngPicture& a, const platform::PngPicture& b, uint32_t x0, uint32_t x1,
                             uint32_t y0, uint32_t y1) {
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels || x1 > a.width || y1 > a.height)
-        return 1.0;
-    uint64_t changed = 0;
-    for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x) {
-            const size_t at = (size_t{y} * a.width + x) * a.channels;
-            if (!std::equal(a.pixels.begin() + at, a.pixels.begin() + at + 3, b.pixels.begin() + at)) ++changed;
-        }
-    return double(changed) / double(uint64_t{x1 - x0} * (y1 - y0));
+    return double(test_support::box_pixels_changed(a, b, x0, x1, y0, y1)) / double(uint64_t{x1 - x0} * (y1 - y0));
 }
 
 std::vector<std::string> quick_select_lines(const std::string& out) {

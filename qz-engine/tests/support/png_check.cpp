@@ -62,4 +62,17 @@ ColourColumns colour_columns(const platform::PngPicture& picture, const std::arr
     return out;
 }
 
+uint64_t box_pixels_changed(const platform::PngPicture& a, const platform::PngPicture& b, uint32_t x0, uint32_t x1,
+                            uint32_t y0, uint32_t y1) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels || x1 > a.width || y1 > a.height)
+        return uint64_t{x1 - x0} * (y1 - y0);
+    uint64_t changed = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) {
+            const size_t at = (size_t{y} * a.width + x) * a.channels;
+            if (!std::equal(a.pixels.begin() + at, a.pixels.begin() + at + 3, b.pixels.begin() + at)) ++changed;
+        }
+    return changed;
+}
+
 }  // namespace qz::engine::test_support

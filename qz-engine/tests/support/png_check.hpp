@@ -31,4 +31,10 @@ struct ColourColumns {
 ColourColumns colour_columns(const platform::PngPicture& picture, const std::array<std::array<int, 3>, 3>& colours,
                              int tolerance);
 
+// How many pixels of the box [x0, x1) x [y0, y1) differ between two
+// pictures in their first three channels; every pixel of the box when the
+// pictures differ in size or channels or the box leaves them.
+uint64_t box_pixels_changed(const platform::PngPicture& a, const platform::PngPicture& b, uint32_t x0, uint32_t x1,
+                            uint32_t y0, uint32_t y1);
+
 }  // namespace qz::engine::test_support
