@@ -97,7 +97,7 @@ PathRiderSpawn spawn_path_rider(ServicesContext& ctx, float distance, uint32_t p
     if (m.pvars.size() > rp::kBlock - 1) {
         pvar_write_f32(t, s.slot, rp::kDistance, f(distance));
         pvar_write_u32(t, s.slot, rp::kPath, path);
-        pvar_write_u32(t, s.slot, rp::kMark, 32);
+        pvar_write_u32(t, s.slot, rp::kRecordOffset, static_cast<uint32_t>(rp::kRide));
     }
     moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
     return {true, s.slot};

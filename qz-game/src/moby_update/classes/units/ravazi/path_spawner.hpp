@@ -11,9 +11,9 @@
 //
 // Spawner block (nothing under 12 bytes): 0 the path index (i32, -1 none),
 // 4 the spawn countdown in ticks (i32), 8 the looping voice (i32, -1 none).
-// Platform block (nothing under 104 bytes): 8 a word set to 32 at spawn,
-// 32 the movement record, 96 the path index (i32), 100 the distance
-// travelled (f32). Plain single precision; no draws.
+// Platform block (nothing under 104 bytes): 8 the movement record's offset
+// (32, where riders look for it), 32 the movement record, 96 the path index
+// (i32), 100 the distance travelled (f32). Plain single precision; no draws.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,7 @@ inline constexpr uint64_t kBlock = 12;
 }  // namespace path_spawner_pvar
 
 namespace path_rider_pvar {
-inline constexpr uint64_t kMark = 8;
+inline constexpr uint64_t kRecordOffset = 8;  // where riders find the movement record
 inline constexpr uint64_t kRide = 32;
 inline constexpr uint64_t kPath = 96;
 inline constexpr uint64_t kDistance = 100;

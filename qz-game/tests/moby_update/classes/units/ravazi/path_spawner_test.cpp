@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -278,7 +280,7 @@ TEST(PathRider, SpawnsAtTheFirstPointHeadingForTheLast) {
         EXPECT_NE(m.flags & 0x20, 0);
         EXPECT_EQ(r.f32(s.slot, prp::kDistance), 6.5f);
         EXPECT_EQ(r.i32(s.slot, prp::kPath), 1);
-        EXPECT_EQ(r.i32(s.slot, prp::kMark), 32);
+        EXPECT_EQ(r.i32(s.slot, prp::kRecordOffset), 32);
     }
     PathRig none;
     EXPECT_FALSE(none.spawn(0.0f, 1).spawned) << "a path the table does not hold";
@@ -428,9 +430,12 @@ struct PathRun {
         } else if (riding && !rig.live(carrier)) {
             riding = false;
         } else if (riding) {
-            hero.x = f(hero.x.to_host() + rig.f32(carrier, prp::kRide + 16));
-            hero.y = f(hero.y.to_host() + rig.f32(carrier, prp::kRide + 20));
-            hero.z = f(hero.z.to_host() + rig.f32(carrier, prp::kRide + 24));
+            // The record as the hero's ride reads it: through the word at 8.
+            const std::optional<MobyTriggerRecord> ride = moby_trigger_record(rig.m(carrier));
+            ASSERT_TRUE(ride.has_value());
+            hero.x = f(hero.x.to_host() + ride->displacement[0].to_host());
+            hero.y = f(hero.y.to_host() + ride->displacement[1].to_host());
+            hero.z = f(hero.z.to_host() + ride->displacement[2].to_host());
         }
         hero_x.push_back(hero.x.to_host());
     }
