@@ -103,6 +103,8 @@
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
+#include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -189,6 +191,7 @@ enum class PvarsKind : uint8_t {
     GunshipWreck, GunshipChunk,
     Critter,
     TalkingNpc,
+    PathSpawner, PathRider, FloorSwitch,
 };
 
 struct PvarsSlot {
@@ -346,6 +349,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GunshipChunk, {696, 697, 698, 696}},
     {PvarsKind::Critter, {kCritterClass, kCritterClass, kCritterClass, kCritterClass}},
     {PvarsKind::TalkingNpc, {kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass, kTalkingNpcClass}},
+    {PvarsKind::PathSpawner, {kPathSpawnerClass, kPathSpawnerClass, kPathSpawnerClass, kPathSpawnerClass}},
+    {PvarsKind::PathRider, {kPathRiderClass, kPathRiderClass, kPathRiderClass, kPathRiderClass}},
+    {PvarsKind::FloorSwitch, {830, 830, 830, 830}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -467,6 +473,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GunshipChunk: return around(gunship::chunk_field::kBlock);
         case PvarsKind::Critter: return around(kCritterBlock);
         case PvarsKind::TalkingNpc: return around(kTalkingNpcBlock);
+        case PvarsKind::PathSpawner: return around(path_spawner_pvar::kBlock);
+        case PvarsKind::PathRider: return around(path_rider_pvar::kBlock);
+        case PvarsKind::FloorSwitch: return around(floor_switch_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -814,6 +823,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GunshipChunk: gunship::debris_chunk_update(ctx, slot); return;
         case PvarsKind::Critter: critter_update(ctx, slot); return;
         case PvarsKind::TalkingNpc: talking_npc_update(ctx, slot); return;
+        case PvarsKind::PathSpawner: path_spawner_update(ctx, slot); return;
+        case PvarsKind::PathRider: path_rider_update(ctx, slot); return;
+        case PvarsKind::FloorSwitch: floor_switch_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
