@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "qz-game/src/core/host_words.hpp"
@@ -56,7 +57,7 @@ void floor_switch_armed(ServicesContext& ctx, uint64_t slot) {
     namespace fp = floor_switch_pvar;
     MobyArray& t = ctx.table;
     float phase = host_words::h(pvar_read_word(t, slot, fp::kPhase)) + kFloorSwitchPulseStep;
-    if (phase >= host::kPi || phase != phase) {
+    if (phase >= host::kPi || std::isnan(phase)) {
         phase = phase - host::kPi - host::kPi;
     } else if (phase < -host::kPi) {
         phase = phase + host::kTwoPi;

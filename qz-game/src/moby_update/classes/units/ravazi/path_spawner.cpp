@@ -30,7 +30,7 @@ float rider_speed(const GameState& game) {
     return h(Ps2Float::from_bits(ps2_global_read(game.console_globals, kPathRiderSpeedWord)));
 }
 
-int32_t spawner_i32(const MobyArray& t, uint64_t slot, uint64_t offset) {
+int32_t block_i32(const MobyArray& t, uint64_t slot, uint64_t offset) {
     return wrapping_cast<int32_t>(pvar_read_u32(t, slot, offset));
 }
 
@@ -107,7 +107,7 @@ void path_spawner_update(ServicesContext& ctx, uint64_t slot) {
     namespace sp = path_spawner_pvar;
     MobyArray& t = ctx.table;
     if (t[slot].pvars.size() < sp::kBlock) return;
-    const int32_t path = spawner_i32(t, slot, sp::kPath);
+    const int32_t path = block_i32(t, slot, sp::kPath);
     if (t[slot].state == 0) {
         if (path == -1) {
             despawn_moby(ctx, slot);
@@ -117,7 +117,7 @@ void path_spawner_update(ServicesContext& ctx, uint64_t slot) {
         if (rider_path(ctx.game, path) == nullptr) return;
         spawner_start(ctx, slot, path);
     }
-    const int32_t countdown = spawner_i32(t, slot, sp::kCountdown);
+    const int32_t countdown = block_i32(t, slot, sp::kCountdown);
     if (countdown > 1) {
         pvar_write_u32(t, slot, sp::kCountdown, wrapping_cast<uint32_t>(countdown - 1));
     } else {
@@ -125,7 +125,7 @@ void path_spawner_update(ServicesContext& ctx, uint64_t slot) {
         pvar_write_u32(t, slot, sp::kCountdown, wrapping_cast<uint32_t>(saturating_cast<int32_t>(gap)));
         spawn_path_rider(ctx, 0.0f, wrapping_cast<uint32_t>(path));
     }
-    const int32_t voice = spawner_i32(t, slot, sp::kVoice);
+    const int32_t voice = block_i32(t, slot, sp::kVoice);
     if (spawner_voice_plays(ctx, slot, voice)) return;
     pvar_write_u32(t, slot, sp::kVoice, wrapping_cast<uint32_t>(push_moby_event_ex(ctx, 0, 4, slot, kPathRiderClass)));
 }
@@ -137,7 +137,7 @@ void path_rider_update(ServicesContext& ctx, uint64_t slot) {
     const Ps2Vec before = t[slot].position;
     const float distance = h(pvar_read_word(t, slot, rp::kDistance)) + rider_speed(ctx.game);
     pvar_write_f32(t, slot, rp::kDistance, f(distance));
-    const PathPoints* points = rider_path(ctx.game, spawner_i32(t, slot, rp::kPath));
+    const PathPoints* points = rider_path(ctx.game, block_i32(t, slot, rp::kPath));
     if (points == nullptr || points->empty()) return;
     const float u = h((*points)[0].w);
     const int32_t k = saturating_cast<int32_t>(distance / u);
