@@ -70,7 +70,7 @@ const DispatchTable& default_dispatch_table() {
         &gunship_update,
         &gunship_shot_update,
         &activation_zone_update,
-        &class830_update,
+        &floor_switch_update,
         &blaster_shot_update,
         &burning_wreck_update,
         &rovudedevu_missile_update,

@@ -110,6 +110,8 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
+#include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -201,6 +203,7 @@ enum class PvarsKind : uint8_t {
     RavaziHound, RavaziTrain,
     HoverShip, HoverShipSweep,
     RavaziLayer, RavaziLayerMine,
+    PathSpawner, PathRider, FloorSwitch,
 };
 
 struct PvarsSlot {
@@ -365,6 +368,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RavaziLayer, {kRavaziLayerClass, kRavaziLayerClass, kRavaziLayerClass, kRavaziLayerClass}},
     {PvarsKind::RavaziLayerMine,
      {kRavaziLayerMineClass, kRavaziLayerMineClass, kRavaziLayerMineClass, kRavaziLayerMineClass}},
+    {PvarsKind::PathSpawner, {kPathSpawnerClass, kPathSpawnerClass, kPathSpawnerClass, kPathSpawnerClass}},
+    {PvarsKind::PathRider, {kPathRiderClass, kPathRiderClass, kPathRiderClass, kPathRiderClass}},
+    {PvarsKind::FloorSwitch, {830, 830, 830, 830}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -495,6 +501,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::HoverShipSweep: return around(hover_sweep_field::kSize);
         case PvarsKind::RavaziLayer: return around(ravazi_layer_field::kSize);
         case PvarsKind::RavaziLayerMine: return around(ravazi_layer_mine_field::kSize);
+        case PvarsKind::PathSpawner: return around(path_spawner_pvar::kBlock);
+        case PvarsKind::PathRider: return around(path_rider_pvar::kBlock);
+        case PvarsKind::FloorSwitch: return around(floor_switch_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -859,6 +868,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::HoverShipSweep: hover_ship_sweep_update(ctx, slot); return;
         case PvarsKind::RavaziLayer: ravazi_layer_update(ctx, slot); return;
         case PvarsKind::RavaziLayerMine: layer_mine_update(ctx, slot); return;
+        case PvarsKind::PathSpawner: path_spawner_update(ctx, slot); return;
+        case PvarsKind::PathRider: path_rider_update(ctx, slot); return;
+        case PvarsKind::FloorSwitch: floor_switch_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

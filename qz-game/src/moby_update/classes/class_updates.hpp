@@ -91,7 +91,7 @@ void drone_update(ServicesContext& ctx, uint64_t slot);  // kind 71
 void doom_bot_update(ServicesContext& ctx, uint64_t slot);  // kind 73
 
 // Level units of levels 3 and 4 (built-in kinds).
-void class830_update(ServicesContext& ctx, uint64_t slot);  // kind 62
+void floor_switch_update(ServicesContext& ctx, uint64_t slot);  // kind 62 (floor_switch.hpp)
 
 // Travel and scenes.
 void infobot_flyer_update(ServicesContext& ctx, uint64_t slot);  // kind 53

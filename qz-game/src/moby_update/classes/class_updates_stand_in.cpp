@@ -8,6 +8,4 @@
 
 namespace qz::game {
 
-void class830_update(ServicesContext&, uint64_t) {}
-
 }  // namespace qz::game

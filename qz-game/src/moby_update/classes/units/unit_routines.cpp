@@ -25,6 +25,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
@@ -179,6 +180,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"388 missile 82", &vizod_ship_parts_update},
     BuiltUnit{"295 missile", &ship_missile_update},
     BuiltUnit{"1034 missile", &ship_missile_update},
+    BuiltUnit{"U140 899", &path_spawner_update},
+    BuiltUnit{"U140 898", &path_rider_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
