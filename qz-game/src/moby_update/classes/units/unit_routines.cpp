@@ -55,6 +55,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
@@ -165,6 +166,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"388 missile 82", &vizod_ship_parts_update},
     BuiltUnit{"295 missile", &ship_missile_update},
     BuiltUnit{"1034 missile", &ship_missile_update},
+    BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
