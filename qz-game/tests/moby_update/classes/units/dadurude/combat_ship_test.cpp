@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ship_missile.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -138,10 +139,16 @@ TEST(DadurudeShip, BoardsOnlyWithItemSeven) {
         EXPECT_EQ(r.state() == ss::kBoarding, c.boards);
         EXPECT_EQ(r.game().message_box_text_id == 11017, c.prompt);
     }
-    // Boarding: the fade to 1 in 15 ticks, then the controlled-moby block.
+    // Boarding: the fade to 1 in 15 ticks, then the controlled-moby block
+    // and the help text 11004 of help index 85.
     DadShipRig r;
+    std::vector<uint16_t> help(2 * 148, 0xFFFF);
+    help[2 * 85] = 1;
+    r.game().help_state.help_table = std::make_shared<const std::vector<uint16_t>>(help);
     r.ship().rotation.z = Ps2Float::from_host(0.75f);
     r.board();
+    EXPECT_EQ(r.game().help_state.reset_word, 11004);
+    EXPECT_EQ(r.game().help_state.pending_index, 85u);
     const ControlledMoby& c = r.game().controlled;
     EXPECT_EQ(c.flag, 1u);
     EXPECT_EQ(c.row, kDadShipRow);
@@ -313,7 +320,48 @@ TEST(DadurudeShip, LandingWinsOverTheMissionsEnd) {
     EXPECT_EQ(r.state(), ss::kParked);
     EXPECT_EQ(r.fv(sp::kFade), 0.99f);
     EXPECT_EQ(r.ship().position.z.to_host(), 300.0f);  // home again
-    EXPECT_EQ(hero_snapshot(r.ctx).mode_word, 1u);
+    const HeroSnapshot& snap = hero_snapshot(r.ctx);
+    EXPECT_EQ(snap.mode_word, 1u);
+    // The hero is asked back into state 0, and the view back to the level.
+    bool own_state = false;
+    for (const HeroOverride& o : snap.overrides) own_state |= o.kind == 0 && o.word_arg == 0 && o.byte_arg == 1;
+    EXPECT_TRUE(own_state);
+    size_t back = 0;
+    for (const SceneRequest& q : r.game().scene_requests)
+        back += q.code == scene_kind::kLevel && q.word == 0 && q.argument == 11;
+    EXPECT_EQ(back, 1u);
+}
+
+TEST(DadurudeShip, MissilesFlyAtTheTargetOnlyOnceTheLockIsComplete) {
+    struct Case {
+        int32_t link;
+        int32_t lock;
+        uint32_t aimed_at;  // the missile's target link, 0 none
+    };
+    const Case cases[] = {
+        {int32_t(test::kDadFirstTarget) + 1, 500, uint32_t(test::kDadFirstTarget) + 1},
+        {int32_t(test::kDadFirstTarget) + 1, 501, 0},
+        {0, 0, 0},
+        {100000, 0, 0},  // past the table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lock);
+        DadShipRig r;
+        r.board();
+        r.set_i(sp::kTargetLink, c.link);
+        r.set_i(sp::kLockTimer, c.lock);
+        r.pad(pad::kR1);
+        r.tick();
+        uint64_t missiles = 0;
+        for (uint64_t s = 0; s < r.ctx.table.size(); ++s) {
+            if (r.moby(s).class_id != kDadurudeShipMissileClass || r.moby(s).state >= 128) continue;
+            ++missiles;
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, s, 36), c.aimed_at);
+        }
+        EXPECT_EQ(missiles, 1u);
+        EXPECT_EQ(r.game().controlled.counters[0], 9);
+        EXPECT_EQ(r.iv(sp::kMissileCooldown), 30);
+    }
 }
 
 TEST(DadurudeShip, NoTargetsLeftEndTheMission) {
