@@ -88,6 +88,9 @@ DadurudeArena::DadurudeArena() : ArenaRig(4, SyntheticLevelBuilder().dynamic_slo
         t.class_id = 500;
         t.state = 1;
         t.position = dad_at(600.0f + 20.0f * float(k), 500, 400);
+        t.bounds = dad_sphere(600.0f + 20.0f * float(k), 500, 400, 2.0f);
+        t.always_active = 1;
+        t.pvars.assign(160, 0);
     }
     for (uint64_t k = 0; k < kDadFighters; ++k) {
         const uint64_t r = kDadFirstFighter + k;

@@ -6,7 +6,7 @@
 //             (reach 300, top at 600)
 // The ship is row kDadShipRow, parked at (330, 300, 300) facing +x, its block
 // naming cuboids 0, 1 and 2, target group kDadTargetGroup (rows 10 and 11,
-// class 500, alive) and fighter group kDadFighterGroup (rows 12 to 17, class
+// class 500, alive and shown, at (600, 500, 400) and (620, 500, 400), no parts) and fighter group kDadFighterGroup (rows 12 to 17, class
 // 1319, parked in state 4), both voices -1; the hero owns item 7 (`items`);
 // the current level is 11, none of its groups cleared.
 #pragma once

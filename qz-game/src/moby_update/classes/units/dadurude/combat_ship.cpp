@@ -15,6 +15,7 @@
 #include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hud/help_queue.hpp"
+#include "qz-game/src/hud/ship_hud_items.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -699,6 +700,236 @@ void dadurude_combat_ship_update(ServicesContext& ctx, uint64_t row) {
         s.pose_heading = {pvar_read_word(ctx.table, row, sp::kYaw), pvar_read_word(ctx.table, row, sp::kYaw)};
     }
     dsd::engine_sound(ctx, row);
+}
+
+// ---- The HUD hook ---------------------------------------------------------------------
+
+namespace dadurude_ship_hud {
+namespace {
+
+namespace sp = dadurude_ship_pvar;
+using dadurude_ship_detail::V3;
+using host_words::f;
+
+// No mirror-mode byte in the game state yet: the radar is drawn unmirrored.
+constexpr bool kRadarMirrored = false;
+constexpr float kHudPi = 3.1415927f;
+
+constexpr ShipHudPoint kPipShape[] = {{-32, -14}, {-16, -12}, {-24, -2}, {-12, -6}, {-24, 2}, {-4, -8},  {-32, 14},
+                                      {-12, 6},   {-16, 12},  {-16, 12}, {-16, 12}, {-12, 6}, {-12, 6},  {-4, -8},
+                                      {-4, 8},    {4, -9},    {4, 9},    {12, -8},  {12, 8},  {18, -6},  {18, 6},
+                                      {22, -3},   {22, 4},    {24, -1},  {24, 2}};
+
+ShipHudItem sprite(uint8_t kind, uint64_t texture, std::array<std::array<float, 2>, 4> corners,
+                   std::array<std::array<float, 2>, 4> uv, uint32_t colour) {
+    ShipHudItem item;
+    item.kind = kind;
+    item.texture = texture;
+    item.corners = corners;
+    item.uv = uv;
+    item.colour = colour;
+    return item;
+}
+ShipHudItem square(uint64_t texture, float x, float y, float half, float uv_end, uint32_t colour) {
+    return sprite(ship_hud_kind::kSprite, texture, {{{x - half, y + half}, {x + half, y + half}, {x - half, y - half},
+                                                     {x + half, y - half}}},
+                  {{{1, 1}, {uv_end, 1}, {1, uv_end}, {uv_end, uv_end}}}, colour);
+}
+
+std::optional<uint64_t> link_row(const ServicesContext& ctx, int32_t link) {
+    if (link < 1 || uint64_t(link - 1) >= ctx.table.size()) return std::nullopt;
+    return uint64_t(link - 1);
+}
+
+std::vector<uint64_t> targets_of(const ServicesContext& ctx, uint64_t row) {
+    std::vector<uint64_t> out;
+    const int16_t group = std::bit_cast<int16_t>(pvar_read_u16(ctx.table, row, sp::kTargetGroup));
+    if (group < -128 || group > 127) return out;
+    for (const uint64_t m : group_members(ctx, group))
+        if (ctx.table[m].state < 128) out.push_back(m);
+    return out;
+}
+
+// The target and the rows its own links name (at most 8).
+std::vector<uint64_t> parts_of(const ServicesContext& ctx, uint64_t target) {
+    std::vector<uint64_t> out{target};
+    int32_t n = std::bit_cast<int32_t>(pvar_read_u32(ctx.table, target, 100));
+    n = n < 0 ? 0 : (n > 8 ? 8 : n);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t link = std::bit_cast<int32_t>(pvar_read_u32(ctx.table, target, 112 + 4 * uint64_t(k)));
+        if (const std::optional<uint64_t> r = link_row(ctx, link)) out.push_back(*r);
+    }
+    return out;
+}
+
+HudPoint project(const ServicesContext& ctx, const V3& p) {
+    HudPoint h;
+    world_to_hud_point(h, ctx, p, 0);
+    if (h.visible == 0) h.x = h.y = 0;
+    return h;
+}
+
+// How far the moby's screen point lies from the reticle, squared; 10000
+// when it is hidden or outside the box its projected size spans.
+float reticle_test(const ServicesContext& ctx, uint64_t ship, uint64_t m) {
+    const MobyRecord& r = ctx.table[m];
+    if (r.always_active == 0) return 10000.0f;
+    const V3 at = hv::point(r.position);
+    const HudPoint one = project(ctx, at);
+    const std::array<Ps2Float, 3>& a = ctx.hero.view_angles;
+    const float a0 = hv::load(a[0]), a1 = hv::load(a[1]), a2 = hv::load(a[2]);
+    const float s0 = host::sin_f32(a0), c0 = host::cos_f32(a0), s1 = host::sin_f32(a1), c1 = host::cos_f32(a1);
+    const float s2 = host::sin_f32(a2), c2 = host::cos_f32(a2);
+    const float u = hv::load(r.bounds.w) / 1280.0f;
+    const V3 side{s0 * s1 * c2 - c0 * s2, c0 * c2 + s0 * s1 * s2, s0 * c1};
+    const HudPoint two = project(ctx, hv::add(at, hv::scale(side, u)));
+    const int64_t dx = int64_t{two.x} - one.x, dy = int64_t{two.y} - one.y;
+    const int64_t span = std::min<int64_t>(dx * dx + dy * dy, INT32_MAX);
+    const float b = hv::load(formats::ps2_sqrt(f(static_cast<float>(span))));
+    const int32_t d = saturating_cast<int32_t>(b + 28.0f);
+    const int32_t rx = std::bit_cast<int32_t>(pvar_read_u32(ctx.table, ship, sp::kReticleX));
+    const int32_t ry = std::bit_cast<int32_t>(pvar_read_u32(ctx.table, ship, sp::kReticleY));
+    const int64_t ox = int64_t{one.x} - rx, oy = int64_t{one.y} - ry;
+    if (std::abs(oy) < d && std::abs(ox) < d) return static_cast<float>(ox * ox + oy * oy);
+    return 10000.0f;
+}
+
+void hull_gauge(ServicesContext& ctx, uint64_t row, std::vector<ShipHudItem>& out) {
+    const float h = hv::load(ctx.game.controlled.hull), top = hv::load(ctx.game.controlled.hull_max);
+    float v = hv::load(pvar_read_word(ctx.table, row, sp::kHullShown));
+    float step = (h - v) * 0.2f;
+    if (std::fabs(step) > 1.0f) step = step / std::fabs(step);
+    v += step;
+    pvar_write_f32(ctx.table, row, sp::kHullShown, f(v));
+    const int32_t g = saturating_cast<int32_t>(v * 251.0f / top);
+    const int32_t level = g >= 0 && g <= 2147483645 ? std::min(g, 251) + 2 : 2;
+    pvar_write_u32(ctx.table, row, sp::kGaugeStep, uint32_t(level));
+    const std::array<std::array<float, 2>, 4> corners{{{368, 272}, {496, 272}, {368, 400}, {496, 400}}};
+    const std::array<std::array<float, 2>, 4> uv{{{0, 0}, {128, 0}, {0, 128}, {128, 128}}};
+    ShipHudItem gauge = sprite(ship_hud_kind::kLevelled, 60, corners, uv, 0x70808080);
+    gauge.level = static_cast<uint8_t>(level);
+    out.push_back(gauge);
+    out.push_back(sprite(ship_hud_kind::kSprite, 61, corners, uv, 0x70808080));
+}
+
+void radar(const ServicesContext& ctx, const std::vector<uint64_t>& targets, std::vector<ShipHudItem>& out) {
+    float yaw = hv::load(ctx.hero.view_angles[2]);
+    if (std::fabs(hv::load(ctx.hero.view_angles[1])) > kHudPi / 2.0f) yaw = -yaw;
+    const float heading = wrap_angle(kHudPi / 2.0f - yaw);
+    const Ps2Mat4 m = matrix_from_euler_ps2({f(0.0f), f(0.0f), f(heading)});
+    const float m00 = hv::load(m[0].x), m01 = hv::load(m[0].y), m10 = hv::load(m[1].x), m11 = hv::load(m[1].y);
+    const V3 view = hv::point(ctx.view_position);
+    for (const uint64_t t : targets) {
+        for (const uint64_t p : parts_of(ctx, t)) {
+            const V3 at = hv::point(ctx.table[p].position);
+            const float dx = at[0] - view[0], dy = at[1] - view[1];
+            const float a = (m10 * dy + m00 * dx) * 0.14285715f, b = (m11 * dy + m01 * dx) * 0.14285715f;
+            const float r = host::sqrt_f32(a * a + b * b);
+            if (!(r < 46.0f)) continue;
+            uint32_t colour = 0x75808080;
+            if (r > 38.0f) colour = uint32_t(saturating_cast<int32_t>((46.0f - r) * 117.0f * 0.125f)) << 24 | 0x808080u;
+            const float x = float(strict_add(saturating_cast<int32_t>(kRadarMirrored ? -a : a), 429));
+            const float y = float(strict_add(saturating_cast<int32_t>(-b), 333));
+            out.push_back(sprite(ship_hud_kind::kSprite, 62, {{{x, y}, {x + 7, y}, {x, y + 7}, {x + 7, y + 7}}},
+                                 {{{0, 8}, {7, 8}, {0, 15}, {7, 15}}}, colour));
+        }
+    }
+}
+
+void pips(const ServicesContext& ctx, std::vector<ShipHudItem>& out) {
+    const uint32_t count = ctx.game.controlled.counters[0], capacity = ctx.game.controlled.counters[1];
+    float x = 24.0f, y = 64.0f;
+    for (uint32_t i = 0; i < capacity; ++i) {
+        hud_push_line_strip(out, x, y, 0.5f, 0.0f, kPipShape, i < count ? 0x50008f00u : 0x20004f00u);
+        if (i == capacity / 2) {
+            x += 30.0f;
+            y = 64.0f;
+        } else {
+            y += 18.0f;
+        }
+    }
+}
+
+void lock(ServicesContext& ctx, uint64_t row, const std::vector<uint64_t>& targets) {
+    MobyArray& t = ctx.table;
+    const auto get = [&](uint64_t at) { return std::bit_cast<int32_t>(pvar_read_u32(t, row, at)); };
+    const auto put = [&](uint64_t at, int32_t v) { pvar_write_u32(t, row, at, std::bit_cast<uint32_t>(v)); };
+    if (ctx.game.controlled.counters[0] == 0) {
+        put(sp::kTargetLink, 0);
+        return;
+    }
+    if (const std::optional<uint64_t> r = link_row(ctx, get(sp::kTargetLink)))
+        if (t[*r].state == 253 || t[*r].state == 254) put(sp::kTargetLink, 0);
+    uint16_t shown = 0;
+    for (const uint64_t m : targets) shown = static_cast<uint16_t>(shown + (t[m].always_active != 0));
+    pvar_write_u16(t, row, sp::kTargets, static_cast<uint16_t>(targets.size()));
+    pvar_write_u16(t, row, sp::kTargetsShown, shown);
+    const std::optional<uint64_t> held = link_row(ctx, get(sp::kTargetLink));
+    if (held && reticle_test(ctx, row, *held) < 1000.0f) {
+        put(sp::kLockTimer, std::max(get(sp::kLockTimer), 1) - 1);
+        return;
+    }
+    std::optional<uint64_t> best;
+    float nearest = 1000.0f;
+    for (const uint64_t m : targets) {
+        for (const uint64_t p : parts_of(ctx, m)) {
+            const float d = reticle_test(ctx, row, p);
+            if (d < nearest) nearest = d, best = p;
+        }
+    }
+    if (best) {
+        put(sp::kTargetLink, int32_t(*best + 1));
+        put(sp::kLockTimer, 600);
+    } else if (held) {
+        put(sp::kTargetLink, 0);
+        put(sp::kLockTimer, 600);
+    }
+}
+
+void lock_marker(ServicesContext& ctx, uint64_t row, std::vector<ShipHudItem>& out) {
+    MobyArray& t = ctx.table;
+    const int32_t link = std::bit_cast<int32_t>(pvar_read_u32(t, row, sp::kTargetLink));
+    const std::optional<uint64_t> target = link_row(ctx, link);
+    if (!target) return;
+    const HudPoint at = project(ctx, hv::point(t[*target].position));
+    const float x = float(at.x), y = float(at.y);
+    const int32_t l = std::bit_cast<int32_t>(pvar_read_u32(t, row, sp::kLockTimer));
+    if (l < 501) {
+        const int32_t blink = std::max(formats::ps2_scale_frames(ctx.game.frame_time_factor, 20), 1);
+        const uint32_t colour = (l / blink) % 2 != 0 ? 0x600000ffu : 0x6000ffffu;
+        hud_push_marker_arrows(out, 66, x, y, 1.0f, 0.0f, colour);
+        pvar_write_u32(t, row, 236, std::bit_cast<uint32_t>(link));
+        return;
+    }
+    const float q = (static_cast<float>(ctx.frame) / 30.0f + kHudPi) / 6.2831855f;
+    const float angle = (q - std::trunc(q)) * 6.2831855f - kHudPi;
+    const float s = static_cast<float>(l - 500) / 100.0f;
+    const int32_t alpha = saturating_cast<int32_t>(std::min((1.0f - s) * 2.0f, 1.0f) * 96.0f);
+    hud_push_marker_arrows(out, 66, x, y, s * 5.0f + 1.0f, angle, (uint32_t(alpha) << 24) + 0xff00u);
+    pvar_write_u32(t, row, 236, 0);
+}
+
+}  // namespace
+}  // namespace dadurude_ship_hud
+
+void dadurude_combat_ship_hud(ServicesContext& ctx, uint64_t row) {
+    namespace dh = dadurude_ship_hud;
+    if (ctx.table[row].pvars.size() < dadurude_ship_pvar::kBlock) return;
+    std::vector<ShipHudItem> items;
+    dh::hull_gauge(ctx, row, items);
+    const std::vector<uint64_t> targets = dh::targets_of(ctx, row);
+    dh::radar(ctx, targets, items);
+    dh::pips(ctx, items);
+    const float rx = float(std::bit_cast<int32_t>(pvar_read_u32(ctx.table, row, dadurude_ship_pvar::kReticleX)));
+    const float ry = float(std::bit_cast<int32_t>(pvar_read_u32(ctx.table, row, dadurude_ship_pvar::kReticleY)));
+    items.push_back(dh::square(17, rx, ry, 20.0f, 63.0f, 0xff20ff20));
+    items.push_back(dh::square(18, rx, ry, 20.0f, 63.0f, 0xff20ff20));
+    items.push_back(dh::square(8, rx, ry, 5.0f, 31.0f, 0xff20ff20));
+    dh::lock(ctx, row, targets);
+    dh::lock_marker(ctx, row, items);
+    for (size_t k = 2; k < items.size(); ++k) items[k].flag = 1;
+    for (const ShipHudItem& item : items)
+        ctx.game.hud_quads.push_back(HudQuad{item.texture, item.corners, item.uv, item.colour, 0});
 }
 
 }  // namespace qz::game

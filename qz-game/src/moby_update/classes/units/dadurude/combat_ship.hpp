@@ -83,5 +83,11 @@ void dadurude_combat_ship_fly(ServicesContext& ctx, uint64_t row);
 void dadurude_combat_ship_stop_voice(ServicesContext& ctx, uint64_t row, uint64_t offset);
 // Gives the hero back his own state and the normal view.
 void dadurude_combat_ship_release_hero(ServicesContext& ctx);
+// The frame hook of "U384 1242 hud" for the ship's row: the hull gauge, the
+// radar of the targets and their parts, the missile pips, the reticle, the
+// target lock (the target counts at 232/234, the link at 136, the lock timer
+// at 140 and the completed lock at 236) and the lock marker, appended to the
+// HUD's quads. Nothing for a block shorter than 308 bytes.
+void dadurude_combat_ship_hud(ServicesContext& ctx, uint64_t row);
 
 }  // namespace qz::game

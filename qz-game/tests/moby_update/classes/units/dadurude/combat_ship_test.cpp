@@ -17,9 +17,11 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_missile.hpp"
+#include "qz-game/src/moby_update/creature/fx/effect_geometry.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -447,6 +449,174 @@ TEST(FleetLaunch, PlacesTheFirstChosenFighterAheadOfTheView) {
     EXPECT_LT(dz, 6.0f * 0.18f);
 }
 
+// ---- The HUD hook ---------------------------------------------------------------------------
+
+struct DadHudRig : DadShipRig {
+    DadHudRig() {
+        ship().pvars.assign(sp::kBlock, 0);
+        pvar_write_u16(ctx.table, kDadShipRow, sp::kTargetGroup, uint16_t(test::kDadTargetGroup));
+        ControlledMoby& c = game().controlled;
+        c.hull = c.hull_max = Ps2Float::from_host(256.0f);
+        c.counters = {10, 20, 20, 3, 3, 3, 1};
+        set_f(sp::kHullShown, 256.0f);
+        ctx.view_position = {Ps2Float::from_host(500.0f), Ps2Float::from_host(500.0f), Ps2Float::from_host(400.0f),
+                             Ps2Float::from_host(1.0f)};
+        game().hud_projection_factor = Ps2Float::from_host(0.6f);
+        // The reticle mid-screen: targets off the screen (projected to the
+        // corner) are not under it.
+        set_i(sp::kReticleX, 256);
+        set_i(sp::kReticleY, 208);
+    }
+    std::vector<HudQuad> hud() {
+        game().hud_quads.clear();
+        dadurude_combat_ship_hud(ctx, kDadShipRow);
+        return game().hud_quads;
+    }
+    // The reticle on target row r's screen point.
+    void aim_at(uint64_t r) {
+        HudPoint h;
+        world_to_hud_point(h, ctx, hv::point(moby(r).position), 0);
+        ASSERT_NE(h.visible, 0);
+        set_i(sp::kReticleX, h.x);
+        set_i(sp::kReticleY, h.y);
+    }
+};
+
+TEST(DadurudeShipHud, RunsAsTheFrameHookOfItsRecord) {
+    DadHudRig r;
+    LevelUnitHooks hooks;
+    r.game().hud_quads.clear();
+    unit_frame_hooks_with(hooks, r.ctx, kDadurudeShipHudIndex, kDadShipRow);
+    // The gauge, the two targets' radar dots, the pips, the reticle and the
+    // marker of the target mid-screen under it.
+    EXPECT_EQ(r.game().hud_quads.size(), 2u + 2u + 20u * 23u + 3u + 4u);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kDadShipRow, sp::kTargets), 2u);
+    EXPECT_EQ(r.iv(sp::kTargetLink), int32_t(test::kDadFirstTarget) + 1);
+}
+
+TEST(DadurudeShipHud, DrawsNothingForAShortBlock) {
+    DadHudRig r;
+    r.ship().pvars.resize(sp::kBlock - 1);
+    const std::vector<uint8_t> before = r.ship().pvars;
+    EXPECT_TRUE(r.hud().empty());
+    EXPECT_EQ(r.ship().pvars, before);
+}
+
+TEST(DadurudeShipHud, TheGaugeStepRunsFromTwoToTwoFiftyThree) {
+    struct Case {
+        float hull;
+        float shown;  // the display value before the call
+        float shown_after;
+        uint32_t step;
+    };
+    const Case cases[] = {
+        {256.0f, 256.0f, 256.0f, 253}, {0.0f, 0.0f, 0.0f, 2},     {-20.0f, -20.0f, -20.0f, 2},
+        {128.0f, 128.0f, 128.0f, 127}, {100.0f, 0.0f, 1.0f, 2},   {100.0f, 99.0f, 99.2f, 99},
+        {0.0f, 256.0f, 255.0f, 252},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hull);
+        DadHudRig r;
+        r.game().controlled.hull = Ps2Float::from_host(c.hull);
+        r.set_f(sp::kHullShown, c.shown);
+        const std::vector<HudQuad> q = r.hud();
+        EXPECT_FLOAT_EQ(r.fv(sp::kHullShown), c.shown_after);
+        EXPECT_EQ(uint32_t(r.iv(sp::kGaugeStep)), c.step);
+        ASSERT_GE(q.size(), 2u);
+        EXPECT_EQ(q[0].texture, 60u);
+        EXPECT_EQ(q[1].texture, 61u);
+        EXPECT_EQ(q[0].corners[3], (std::array<float, 2>{496, 400}));
+    }
+}
+
+TEST(DadurudeShipHud, RadarDotsFadeBeyondThirtyEightAndStopAtFortySix) {
+    struct Case {
+        float dy;  // the target south of the view: straight ahead on the radar
+        bool drawn;
+        uint32_t colour;
+    };
+    const Case cases[] = {{-210.0f, true, 0x75808080}, {-294.0f, true, 0x3a808080}, {-322.0f, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dy);
+        DadHudRig r;
+        r.game().controlled.counters = {0, 0, 0, 0, 0, 0, 0};  // no pips
+        r.place(test::kDadFirstTarget, 500, 500 + c.dy, 400);
+        r.place(test::kDadFirstTarget + 1, 500, 500 + 1000, 400);
+        const std::vector<HudQuad> q = r.hud();
+        // Gauge (2), radar, reticle (3).
+        ASSERT_EQ(q.size(), c.drawn ? 6u : 5u);
+        if (!c.drawn) continue;
+        EXPECT_EQ(q[2].texture, 62u);
+        EXPECT_EQ(q[2].colour, c.colour);
+        const float x = float(int(-c.dy * 0.14285715f) + 429);
+        EXPECT_EQ(q[2].corners[0], (std::array<float, 2>{x, 333}));
+        EXPECT_EQ(q[2].corners[3], (std::array<float, 2>{x + 7, 340}));
+    }
+}
+
+TEST(DadurudeShipHud, PipsFillTwoColumns) {
+    DadHudRig r;
+    r.place(test::kDadFirstTarget, 500, 2000, 400);
+    r.place(test::kDadFirstTarget + 1, 500, 2000, 400);
+    const std::vector<HudQuad> q = r.hud();
+    // 20 pips of 23 triangles after the gauge, then the reticle's three.
+    ASSERT_EQ(q.size(), 2u + 20u * 23u + 3u);
+    std::vector<std::array<float, 2>> tips;
+    for (size_t i = 0; i < 20; ++i) {
+        const HudQuad& first = q[2 + 23 * i];
+        EXPECT_EQ(first.colour, i < 10 ? 0x50008f00u : 0x20004f00u) << i;
+        tips.push_back({first.corners[0][0] + 16.0f, first.corners[0][1] + 7.0f});  // the pip's place
+    }
+    for (size_t i = 0; i < 20; ++i) {
+        const bool second = i > 10;
+        const float y = 64.0f + 18.0f * float(second ? i - 11 : i);
+        EXPECT_EQ(tips[i], (std::array<float, 2>{second ? 54.0f : 24.0f, y})) << i;
+    }
+}
+
+TEST(DadurudeShipHud, LocksAfterAHundredFramesUnderTheReticle) {
+    DadHudRig r;
+    r.aim_at(test::kDadFirstTarget);
+    r.hud();
+    EXPECT_EQ(r.iv(sp::kTargetLink), int32_t(test::kDadFirstTarget) + 1);
+    EXPECT_EQ(r.iv(sp::kLockTimer), 600);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kDadShipRow, sp::kTargets), 2u);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kDadShipRow, sp::kTargetsShown), 2u);
+    for (int k = 0; k < 99; ++k) r.hud();
+    EXPECT_EQ(r.iv(sp::kLockTimer), 501);
+    EXPECT_EQ(r.iv(236), 0);
+    std::vector<HudQuad> q = r.hud();
+    EXPECT_EQ(r.iv(sp::kLockTimer), 500);
+    EXPECT_EQ(r.iv(236), int32_t(test::kDadFirstTarget) + 1);
+    // The marker: four quadrants of sprite 66 at the end, blinking every 20 frames.
+    ASSERT_GE(q.size(), 4u);
+    for (size_t k = q.size() - 4; k < q.size(); ++k) EXPECT_EQ(q[k].texture, 66u);
+    const uint32_t at500 = q.back().colour;
+    for (int k = 0; k < 20; ++k) q = r.hud();
+    EXPECT_NE(q.back().colour, at500);
+    // Down to 0 it stays.
+    for (int k = 0; k < 600; ++k) r.hud();
+    EXPECT_EQ(r.iv(sp::kLockTimer), 0);
+    // A target that dies drops the lock at once; the other one, behind it on
+    // the same line of sight, is taken and the lock starts again.
+    r.moby(test::kDadFirstTarget).state = 253;
+    r.hud();
+    EXPECT_EQ(r.iv(sp::kTargetLink), int32_t(test::kDadFirstTarget) + 2);
+    EXPECT_EQ(r.iv(sp::kLockTimer), 600);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kDadShipRow, sp::kTargets), 1u);  // the dead one is no target
+}
+
+TEST(DadurudeShipHud, WithoutMissilesTheLinkIsClearedAndNoMarkerDrawn) {
+    DadHudRig r;
+    r.aim_at(test::kDadFirstTarget);
+    r.hud();
+    ASSERT_EQ(r.iv(sp::kTargetLink), int32_t(test::kDadFirstTarget) + 1);
+    r.game().controlled.counters[0] = 0;
+    const std::vector<HudQuad> q = r.hud();
+    EXPECT_EQ(r.iv(sp::kTargetLink), 0);
+    for (const HudQuad& h : q) EXPECT_NE(h.texture, 66u);
+}
+
 // ---- A headless flight --------------------------------------------------------------------------
 
 // The hero boards, the ship flies a scripted course (a turn, a boost, a climb
@@ -491,11 +661,11 @@ void dad_ship_digest(Digest& d, const std::unique_ptr<DadShipRun>& r) {
 }
 
 const test::GoldenDigests kDadShipGoldens[] = {
-    {"DadurudeShip", 900, 0xab99bbc3eaec7e0d,
-     {0x49e7eee956521dac, 0xf3bf180ef563fb42, 0xde834076e03484df, 0x72311f0fab195050, 0x86282896d95d0f61,
-      0xd365a4cd79e36856, 0x14f2445473a03c10, 0x7748849800cffddc, 0xa4cf4eb53f55b33a, 0xba3d4c17abf51a8b,
-      0x08c65143bec61503, 0xfd06451344cc00f4, 0x60dd44a5f8bdade9, 0x71121fe5a10178c4, 0x7c80ea57f284121d,
-      0x7c80ea57f284121d}},
+    {"DadurudeShip", 900, 0x469b52fdd7249537,
+     {0x83c3eee1715c7abe, 0x8cb1c1a86683f165, 0x4a5348c23fb19a37, 0xbaf0cc104754306b, 0x306d13f75f8327ff,
+      0x8a18232e6ce653c0, 0x3eff6ce94ac8a80f, 0xae9eec9bea0e4625, 0xeacc0b84b6ab40e8, 0xbe5e815bea0b0819,
+      0x119d053fc4298fce, 0x3a02b8d989b24d7d, 0xe31593f203bd5796, 0x4d2eb0481a5dcc32, 0x2734609382301c15,
+      0x2734609382301c15}},
 };
 
 TEST(DadurudeShipHeadless, BoardsFightsAndEndsTheMissionRepeatablyAndAsPinned) {
