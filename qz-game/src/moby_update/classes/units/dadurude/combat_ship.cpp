@@ -909,6 +909,53 @@ void lock_marker(ServicesContext& ctx, uint64_t row, std::vector<ShipHudItem>& o
     pvar_write_u32(t, row, 236, 0);
 }
 
+// No panel or help showing and no death on its way.
+bool panel_quiet(const GameState& g) {
+    const HelpState& h = g.help_state;
+    return h.open == 0 && h.reset_word == -1 && g.death_reload == 0 && g.pending_death == -1;
+}
+
+void ask_help(ServicesContext& ctx, int32_t message, uint32_t index) {
+    ctx.game.help_state.reset_word = message;
+    ctx.game.help_state.pending_index = index;
+    queue_help_message(ctx, static_cast<int16_t>(message));
+}
+
+// The low-hull, missile and idle hints.
+void hints(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const auto get = [&](uint64_t at) { return std::bit_cast<int32_t>(pvar_read_u32(t, row, at)); };
+    const auto put = [&](uint64_t at, int32_t v) { pvar_write_u32(t, row, at, std::bit_cast<uint32_t>(v)); };
+    const auto frames = [&](int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); };
+    const float h = hv::load(ctx.game.controlled.hull), quarter = hv::load(ctx.game.controlled.hull_max) * 0.25f;
+    const int16_t low = hint_slot(ctx.game, 88).shown;
+    if (h >= quarter) {
+        if (get(sp::kLowHullCount) != 0) {
+            help_record_mark_shown(ctx.game, 88);
+            put(sp::kLowHullCount, 0);
+        }
+    } else if (low == 0 || low == 1) {
+        bool show = low == 0;
+        if (low == 1) {
+            put(sp::kLowHullCount, strict_add(get(sp::kLowHullCount), 1));
+            show = frames(1800) < get(sp::kLowHullCount);
+        }
+        if (show && panel_quiet(ctx.game)) ask_help(ctx, 11007, 88);
+    }
+    if (get(sp::kMissileHintTimer) > 0) put(sp::kMissileHintTimer, get(sp::kMissileHintTimer) - 1);
+    const uint32_t n = ctx.game.controlled.counters[0];
+    const int16_t k = hint_slot(ctx.game, 87).shown;
+    if ((n <= 4 && k == 0) || (n == 0 && k == 1 && get(sp::kMissileHintTimer) == 0)) {
+        if (panel_quiet(ctx.game)) ask_help(ctx, 11006, 87);
+        put(sp::kMissileHintTimer, frames(1200));
+    }
+    if (hint_slot(ctx.game, 86).shown == 0) {
+        const int32_t idle = get(sp::kIdleCount);
+        put(sp::kIdleCount, strict_add(idle, 1));
+        if (frames(3600) < idle && panel_quiet(ctx.game)) ask_help(ctx, 11005, 86);
+    }
+}
+
 }  // namespace
 }  // namespace dadurude_ship_hud
 
@@ -927,6 +974,7 @@ void dadurude_combat_ship_hud(ServicesContext& ctx, uint64_t row) {
     items.push_back(dh::square(8, rx, ry, 5.0f, 31.0f, 0xff20ff20));
     dh::lock(ctx, row, targets);
     dh::lock_marker(ctx, row, items);
+    dh::hints(ctx, row);
     for (size_t k = 2; k < items.size(); ++k) items[k].flag = 1;
     for (const ShipHudItem& item : items)
         ctx.game.hud_quads.push_back(HudQuad{item.texture, item.corners, item.uv, item.colour, 0});

@@ -58,6 +58,7 @@ inline constexpr uint64_t kArenaCuboid = 260;
 inline constexpr uint64_t kTargetGroup = 264;   // i16
 inline constexpr uint64_t kFighterGroup = 268;  // used when it fits a signed byte
 inline constexpr uint64_t kLaunchTimer = 276;
+inline constexpr uint64_t kLowHullCount = 284, kMissileHintTimer = 288, kIdleCount = 296;  // the HUD hook's
 inline constexpr uint64_t kEngineVoice = 300, kSecondVoice = 302;  // i16, -1 none
 inline constexpr uint64_t kFade = 304;
 inline constexpr uint64_t kBlock = 308;
@@ -87,7 +88,8 @@ void dadurude_combat_ship_release_hero(ServicesContext& ctx);
 // radar of the targets and their parts, the missile pips, the reticle, the
 // target lock (the target counts at 232/234, the link at 136, the lock timer
 // at 140 and the completed lock at 236) and the lock marker, appended to the
-// HUD's quads. Nothing for a block shorter than 308 bytes.
+// HUD's quads; the low-hull, missile and idle help texts. Nothing for a
+// block shorter than 308 bytes.
 void dadurude_combat_ship_hud(ServicesContext& ctx, uint64_t row);
 
 }  // namespace qz::game

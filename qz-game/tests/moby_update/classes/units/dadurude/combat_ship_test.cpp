@@ -617,6 +617,79 @@ TEST(DadurudeShipHud, WithoutMissilesTheLinkIsClearedAndNoMarkerDrawn) {
     for (const HudQuad& h : q) EXPECT_NE(h.texture, 66u);
 }
 
+TEST(DadurudeShipHud, AsksForTheMissileHintWhenFewAreLeft) {
+    struct Case {
+        const char* what;
+        uint8_t missiles;
+        int16_t shown;   // hint 87's count
+        int32_t timer;   // 288 before the call
+        uint8_t panel;   // the panel state byte
+        bool asked;
+        int32_t timer_after;
+    };
+    const Case cases[] = {
+        {"four left, never shown", 4, 0, 0, 0, true, 1200},
+        {"five left", 5, 0, 0, 0, false, 0},
+        {"four left, a panel open", 4, 0, 0, 1, false, 1200},
+        {"none left, shown once, timer run out", 0, 1, 1, 0, true, 1200},
+        {"none left, shown once, timer running", 0, 1, 2, 0, false, 1},
+        {"none left, shown twice", 0, 2, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DadHudRig r;
+        r.game().controlled.counters[0] = c.missiles;
+        help_record_store(r.game(), 87, HintSlot{0, c.shown, 0});
+        help_record_store(r.game(), 86, HintSlot{0, 1, 0});
+        r.set_i(sp::kMissileHintTimer, c.timer);
+        r.game().help_state.open = c.panel;
+        r.hud();
+        EXPECT_EQ(r.game().help_state.reset_word == 11006, c.asked);
+        EXPECT_EQ(r.iv(sp::kMissileHintTimer), c.timer_after);
+    }
+}
+
+TEST(DadurudeShipHud, AsksForTheLowHullHintAtOnceThenAfterAWhile) {
+    DadHudRig r;
+    help_record_store(r.game(), 86, HintSlot{0, 1, 0});
+    help_record_store(r.game(), 87, HintSlot{0, 1, 0});
+    r.set_i(sp::kMissileHintTimer, 5000);
+    r.game().controlled.hull = Ps2Float::from_host(63.0f);  // below a quarter of 256
+    r.set_f(sp::kHullShown, 63.0f);
+    r.hud();
+    EXPECT_EQ(r.game().help_state.reset_word, 11007);
+    EXPECT_EQ(r.game().help_state.pending_index, 88u);
+    // Met once: it waits 1800 frames below a quarter before asking again.
+    r.game().help_state.reset_word = -1;
+    help_record_store(r.game(), 88, HintSlot{0, 1, 0});
+    for (int k = 0; k < 1800; ++k) r.hud();
+    EXPECT_EQ(r.game().help_state.reset_word, -1);
+    EXPECT_EQ(r.iv(sp::kLowHullCount), 1800);
+    r.hud();
+    EXPECT_EQ(r.game().help_state.reset_word, 11007);
+    // Back at a quarter: the hint counts as met and the wait starts over.
+    r.game().controlled.hull = Ps2Float::from_host(64.0f);
+    r.set_f(sp::kHullShown, 64.0f);
+    r.hud();
+    EXPECT_EQ(r.iv(sp::kLowHullCount), 0);
+    EXPECT_EQ(hint_slot(r.game(), 88).shown, 2);
+}
+
+TEST(DadurudeShipHud, AsksForTheIdleHintOnlyWhileItWasNeverShown) {
+    DadHudRig r;
+    help_record_store(r.game(), 87, HintSlot{0, 1, 0});
+    r.set_i(sp::kMissileHintTimer, 100000);
+    for (int k = 0; k < 3601; ++k) r.hud();
+    EXPECT_EQ(r.iv(sp::kIdleCount), 3601);
+    EXPECT_EQ(r.game().help_state.reset_word, -1);
+    r.hud();
+    EXPECT_EQ(r.game().help_state.reset_word, 11005);
+    EXPECT_EQ(r.game().help_state.pending_index, 86u);
+    help_record_store(r.game(), 86, HintSlot{0, 1, 0});
+    r.hud();
+    EXPECT_EQ(r.iv(sp::kIdleCount), 3602);  // no longer counted
+}
+
 // ---- A headless flight --------------------------------------------------------------------------
 
 // The hero boards, the ship flies a scripted course (a turn, a boost, a climb
