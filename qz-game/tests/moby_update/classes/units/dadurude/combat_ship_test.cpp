@@ -98,6 +98,11 @@ TEST(DadurudeShip, SetsUpParkedOrHiddenWhenItsGroupIsCleared) {
     EXPECT_EQ(pvar_read_u16(r.ctx.table, kDadShipRow, sp::kTargets), 1u);
     EXPECT_EQ(r.iv(sp::kEndTimer), 1);
     EXPECT_EQ(r.ship().scale.to_host(), 2.0f);
+    // Parked with the hero away: a fade left over runs back toward 0.
+    r.set_f(sp::kFade, 0.5f);
+    r.tick();
+    EXPECT_EQ(r.fv(sp::kFade), 0.5f - 0.06666667f);
+    EXPECT_EQ(r.game().fade_level.to_host(), 0.5f - 0.06666667f);
 
     DadShipRig c;
     c.ship().respawn_group = 4;
@@ -582,7 +587,14 @@ TEST(DadurudeShipHud, LocksAfterAHundredFramesUnderTheReticle) {
     EXPECT_EQ(r.iv(sp::kLockTimer), 600);
     EXPECT_EQ(pvar_read_u16(r.ctx.table, kDadShipRow, sp::kTargets), 2u);
     EXPECT_EQ(pvar_read_u16(r.ctx.table, kDadShipRow, sp::kTargetsShown), 2u);
-    for (int k = 0; k < 99; ++k) r.hud();
+    // Locking: the marker's alpha grows from 0 at 600 to 96 at 550 and
+    // its quadrants close in from 6 times the size.
+    std::vector<HudQuad> locking = r.hud();
+    EXPECT_EQ(r.iv(sp::kLockTimer), 599);
+    for (int k = 0; k < 49; ++k) locking = r.hud();
+    EXPECT_EQ(r.iv(sp::kLockTimer), 550);
+    EXPECT_EQ(locking.back().colour, 0x6000ff00u);
+    for (int k = 0; k < 49; ++k) r.hud();
     EXPECT_EQ(r.iv(sp::kLockTimer), 501);
     EXPECT_EQ(r.iv(236), 0);
     std::vector<HudQuad> q = r.hud();
