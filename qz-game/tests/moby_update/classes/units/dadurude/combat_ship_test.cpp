@@ -431,6 +431,12 @@ TEST(FleetLaunch, PlacesTheFirstChosenFighterAheadOfTheView) {
     // A class no member has: nothing drawn either.
     EXPECT_FALSE(fleet_turret_launch_fighter(r.ctx, test::kDadFighterGroup, 77, {}));
     EXPECT_EQ(r.ctx.seed, seed);
+    // Words the launch clears (+152 for any class but 1843).
+    for (uint64_t k = 0; k < test::kDadFighters; ++k) {
+        pvar_extend(r.ctx.table, test::kDadFirstFighter + k, 192);
+        for (const uint64_t at : {uint64_t{152}, uint64_t{188}})
+            pvar_write_f32(r.ctx.table, test::kDadFirstFighter + k, at, Ps2Float::from_host(9.0f));
+    }
     int calls = 0;
     while (!fleet_turret_launch_fighter(r.ctx, test::kDadFighterGroup, kDadurudeShipFighterClass, {0.5f, 0.0f}))
         ++calls;
@@ -447,6 +453,8 @@ TEST(FleetLaunch, PlacesTheFirstChosenFighterAheadOfTheView) {
     EXPECT_EQ(pvar_read_word(r.ctx.table, launched, 148).to_host(), 5.0f);
     EXPECT_EQ(pvar_read_word(r.ctx.table, launched, 176).to_host(), 100.0f);
     EXPECT_EQ(pvar_read_word(r.ctx.table, launched, 184).to_host(), 50.0f);
+    EXPECT_EQ(pvar_read_word(r.ctx.table, launched, 188).to_host(), 0.0f);
+    EXPECT_EQ(pvar_read_word(r.ctx.table, launched, 152).to_host(), 0.0f);
     // 6 ahead along +x (yaw 0, the pitch held to 10 degrees) and 12 to the side.
     const float dx = f.position.x.to_host() - 100.0f, dy = f.position.y.to_host() - 100.0f,
                 dz = f.position.z.to_host() - 50.0f;
