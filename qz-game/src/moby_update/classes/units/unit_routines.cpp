@@ -60,6 +60,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
@@ -182,6 +183,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"1034 missile", &ship_missile_update},
     BuiltUnit{"U140 899", &path_spawner_update},
     BuiltUnit{"U140 898", &path_rider_update},
+    BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
 };
 
 constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
