@@ -18,6 +18,7 @@
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 #include "qz-engine/src/particle_render/particle_draw.hpp"
 #include "qz-engine/src/view/play_view.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
@@ -150,7 +151,6 @@ System camera_report() {
 
 void DrawStatsPlugin::build(App& app) {
     if (!env_counts_as("QZ_DRAW_STATS", "1")) return;
-    const Counter stand_in = MaterialDrawCountsStandIn::counts;
     const std::vector<std::pair<std::string, Counter>> kinds = {
         {"TfragMaterial", typed_counts<TfragMaterial>},
         {"TieMaterial", typed_counts<TieMaterial>},
@@ -162,7 +162,7 @@ void DrawStatsPlugin::build(App& app) {
         {"ParticleMaterial", typed_counts<ParticleMaterial>},
         {"SkyMaterial", typed_counts<SkyMaterial>},
         {"SkyStarMaterial", typed_counts<SkyStarMaterial>},
-        {"WaterMaterial", stand_in},
+        {"WaterMaterial", typed_counts<WaterMaterial>},
         {"Material", plain_counts},
     };
     // Unconstrained systems of one schedule run in the order they were added:

@@ -24,10 +24,6 @@ struct MaterialDrawCounts {
 };
 // "draws: TfragMaterial         entities      6  visible      6  materials     6  meshes     3"
 std::string material_stats_line(std::string_view name, const MaterialDrawCounts& c);
-// The kinds whose renderers are not built yet (particles, water) count nothing: their lines print zeros.
-struct MaterialDrawCountsStandIn {
-    static MaterialDrawCounts counts(platform::World&) { return {}; }
-};
 
 // The first run of a report that prints, and every 300th after it.
 inline constexpr uint64_t kDrawStatsPeriod = 300;

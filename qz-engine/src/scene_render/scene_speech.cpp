@@ -9,7 +9,6 @@
 
 #include "core/src/log.hpp"
 #include "qz-engine/src/data/data_files.hpp"
-#include "qz-game/src/hud/help_machine.hpp"
 
 namespace qz::engine {
 
@@ -66,21 +65,6 @@ std::vector<std::string> load_scene_speech(const SceneSpeechContext& ctx,
         if (event && push) push(std::move(*event));
     }
     return warnings;
-}
-
-DialogueLine load_dialogue_line(const std::filesystem::path& data_dir, int32_t line_id, int32_t language,
-                                uint32_t level, uint64_t menu_frame) {
-    DialogueLine out;
-    if (const std::optional<std::string> path = game::voice_line_path(line_id, language, level)) {
-        if (auto read = read_data_file(data_dir, data_dir / *path)) {
-            std::vector<uint8_t> bytes = std::move(read).value();
-            out.ticks = game::vag_duration_ticks(bytes);
-            if (out.ticks) out.clip = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-        }
-    }
-    out.line = fmt::format("menus: frame {}: dialogue line {}: {}\n", menu_frame, line_id,
-                           out.ticks ? fmt::format("{} ticks", *out.ticks) : std::string("missing"));
-    return out;
 }
 
 }  // namespace qz::engine

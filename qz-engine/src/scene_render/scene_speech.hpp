@@ -4,10 +4,6 @@
 // "speech/NN_<code>.bin", read whole and handed over as a shared block. A
 // line whose file is missing, or a slot past the table, plays without its
 // speech: a warning, no event, and the other commands still run.
-//
-// The menus' dialogue voice reads its lines here too: a line id names a file
-// under the data folder (the rule of the help and dialogue voices), whose
-// VAG header gives the line's length in ticks.
 #pragma once
 
 #include <cstdint>
@@ -51,18 +47,5 @@ using SceneEventSink = std::function<void(game::SceneEvent)>;
 std::vector<std::string> load_scene_speech(const SceneSpeechContext& ctx,
                                            std::span<const game::SceneAudioCommand> commands,
                                            const SceneEventSink& push = game::push_scene_event);
-
-// One line of the menus' dialogue voice: the clip (present only when its
-// length is known) and the line printed for it,
-// "menus: frame {}: dialogue line {}: {} ticks" or "... : missing" when the
-// id names no file, the file cannot be read or its header gives no length
-// (not a VAG stream, or a sample rate of 0).
-struct DialogueLine {
-    std::shared_ptr<const std::vector<uint8_t>> clip;
-    std::optional<uint64_t> ticks;
-    std::string line;
-};
-DialogueLine load_dialogue_line(const std::filesystem::path& data_dir, int32_t line_id, int32_t language,
-                                uint32_t level, uint64_t menu_frame);
 
 }  // namespace qz::engine

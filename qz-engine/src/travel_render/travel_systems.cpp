@@ -304,7 +304,7 @@ struct TravelTick {
     uint64_t tick() const { return play.game.tick.frame; }
 
     TravelOutlets& outlets() {
-        static TravelOutletsStandIn none;
+        static NoTravelOutlets none;
         const auto* slot = w.resource<TravelOutletsSlot>();
         return slot && slot->outlets ? *slot->outlets : none;
     }

@@ -118,16 +118,17 @@ public:
     virtual void push_title_world_event(platform::World& w, uint8_t kind, int32_t value) = 0;
 };
 
-// Neither the audio state's rebuild nor the title world's queue is reached
-// from here yet: both do nothing.
-class TravelOutletsStandIn final : public TravelOutlets {
+// What runs where the program attaches no outlets (the travel plugin
+// installs the audio ones): neither the audio state's rebuild nor the title
+// world's queue is reached, both do nothing.
+class NoTravelOutlets final : public TravelOutlets {
 public:
     void rebuild_audio_state(platform::World&) override {}
     void push_title_world_event(platform::World&, uint8_t, int32_t) override {}
 };
 
 struct TravelOutletsSlot {
-    std::shared_ptr<TravelOutlets> outlets = std::make_shared<TravelOutletsStandIn>();
+    std::shared_ptr<TravelOutlets> outlets = std::make_shared<NoTravelOutlets>();
 };
 
 inline constexpr uint8_t kTitleWorldMenuMode = 1;

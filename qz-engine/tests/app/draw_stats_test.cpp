@@ -12,6 +12,7 @@
 #include "platform/src/ui.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/fx_draw/fx_prim_mesh.hpp"
+#include "qz-engine/src/level/bank_textures.hpp"
 #include "qz-engine/src/particle_render/particle_draw.hpp"
 #include "qz-engine/src/view/play_view.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
@@ -105,6 +106,13 @@ TEST(DrawStats, FrameThreeHundredPrintsEveryKindTheCamerasAndTheChanges) {
     drawn(static_cast<SkyStarMaterial*>(nullptr), 6);
     drawn(static_cast<FxPrimMaterial*>(nullptr), 7);
     drawn(static_cast<ParticleMaterial*>(nullptr), 8);
+    drawn(static_cast<WaterMaterial*>(nullptr), 9);
+    // A hidden water surface is counted but not drawn.
+    const Entity hidden_water = w.spawn();
+    w.insert(hidden_water, Mesh3d{meshes[0]});
+    w.insert(hidden_water, MeshMaterial3d<WaterMaterial>{Handle<WaterMaterial>{1}});
+    w.insert(hidden_water, Visibility::Hidden);
+    w.insert(hidden_water, NoFrustumCulling{});
     // One entity drawn with a platform material of its own.
     const Entity own = w.spawn();
     w.insert(own, MeshDraw{meshes[1], w.res_mut<Materials>().add(Material{})});
@@ -136,6 +144,7 @@ TEST(DrawStats, FrameThreeHundredPrintsEveryKindTheCamerasAndTheChanges) {
         if (k == 0) want = {4, 3, 2, 1};
         const std::map<size_t, uint64_t> built = {{2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 7}, {7, 8}, {8, 5}, {9, 6}};
         if (const auto n = built.find(k); n != built.end()) want = {n->second, n->second, n->second, 1};
+        if (k == 10) want = {10, 9, 9, 1};
         if (k == 11) want = {1, 1, 1, 1};
         EXPECT_EQ(lines[k], material_stats_line(kinds[k], want));
     }

@@ -12,6 +12,7 @@
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/scene.hpp"
 
@@ -109,6 +110,49 @@ TEST(PauseDialogue, TheStepSetsTheValueStartsStopsAndRunsTheQueue) {
     dialogue_line_step(play, clip, {1, 60006, true, false}, 11, 0, 3, files, out);
     EXPECT_EQ(play.dialogue_state, 3u);
     EXPECT_EQ(play.dialogue_value, 60006u);
+}
+
+// A load's file name by line and language, its length from the file's
+// header, and every way a line goes missing.
+TEST(PauseDialogue, ALoadsLengthComesFromTheHeaderOrTheLineIsMissing) {
+    PauseDialogueFiles files;
+    files.files["global/help_audio/007.bin"] = test_support::synthetic_voice_line(42);
+    files.files["global/help_audio/307.bin"] = test_support::synthetic_voice_line(9);
+    std::vector<uint8_t> no_rate = test_support::synthetic_voice_line(42);
+    for (size_t k = 16; k < 20; ++k) no_rate[k] = 0;
+    files.files["global/help_audio/008.bin"] = no_rate;
+    std::vector<uint8_t> not_vag = test_support::synthetic_voice_line(42);
+    not_vag[3] = 'i';
+    files.files["global/help_audio/009.bin"] = not_vag;
+    files.files["levels/04/bindata/005.bin"] = test_support::synthetic_voice_line(3);
+    struct Case {
+        uint32_t id, language;
+        std::optional<uint64_t> ticks;
+        std::string line;
+    };
+    const Case cases[] = {
+        {30007, 0, 42, "menus: frame 9: dialogue line 30007: 42 ticks\n"},
+        {30007, 2, 9, "menus: frame 9: dialogue line 30007: 9 ticks\n"},  // language 2: 150 lines further
+        {20005, 0, 3, "menus: frame 9: dialogue line 20005: 3 ticks\n"},  // the level's own lines
+        {30008, 0, std::nullopt, "menus: frame 9: dialogue line 30008: missing\n"},  // sample rate 0
+        {30009, 0, std::nullopt, "menus: frame 9: dialogue line 30009: missing\n"},  // no VAG magic
+        {30010, 0, std::nullopt, "menus: frame 9: dialogue line 30010: missing\n"},  // no file
+        {19999, 0, std::nullopt, "menus: frame 9: dialogue line 19999: missing\n"},  // no file name
+        {45000, 0, std::nullopt, "menus: frame 9: dialogue line 45000: missing\n"},
+    };
+    for (const Case& c : cases) {
+        gameplay::Play play;
+        std::optional<DialogueClip> clip;
+        std::string out;
+        play.dialogue_commands = {uint64_t{c.id} << 32};
+        dialogue_line_step(play, clip, {}, 9, c.language, 4, files, out);
+        EXPECT_EQ(clip ? std::optional(clip->ticks) : std::nullopt, c.ticks) << c.id;
+        EXPECT_EQ(out, c.line);
+        EXPECT_EQ(clip && clip->bytes, c.ticks.has_value()) << c.id;
+        if (c.id == 30007 && c.language == 0 && clip && clip->bytes) {
+            EXPECT_EQ(*clip->bytes, test_support::synthetic_voice_line(42)) << "the clip is the whole file";
+        }
+    }
 }
 
 // What the dialogue asked of its voice, in order.

@@ -87,45 +87,5 @@ TEST(SceneSpeech, ALineWithoutItsFileWarnsAndTheRestStillRuns) {
     EXPECT_TRUE(f.pushed.empty());
 }
 
-std::vector<uint8_t> vag_with_rate(uint32_t ticks, uint32_t rate) {
-    std::vector<uint8_t> b = test_support::synthetic_voice_line(ticks);
-    for (size_t k = 0; k < 4; ++k) b[16 + k] = uint8_t(rate >> (24 - 8 * k));
-    return b;
-}
-
-TEST(DialogueLines, LengthsFromTheHeaderOrMissing) {
-    const fs::path root = fs::path(QZ_TEST_TMP) / "dialogue-lines";
-    fs::remove_all(root);
-    put_file(root / "global/help_audio/007.bin", test_support::synthetic_voice_line(42));
-    put_file(root / "global/help_audio/307.bin", test_support::synthetic_voice_line(9));
-    put_file(root / "global/help_audio/008.bin", vag_with_rate(42, 0));
-    std::vector<uint8_t> not_vag = test_support::synthetic_voice_line(42);
-    not_vag[3] = 'i';
-    put_file(root / "global/help_audio/009.bin", not_vag);
-    put_file(root / "levels/04/bindata/005.bin", test_support::synthetic_voice_line(3));
-    struct Case {
-        int32_t id, language;
-        std::optional<uint64_t> ticks;
-        std::string line;
-    };
-    const Case cases[] = {
-        {30007, 0, 42, "menus: frame 9: dialogue line 30007: 42 ticks\n"},
-        {30007, 2, 9, "menus: frame 9: dialogue line 30007: 9 ticks\n"},  // language 2: 150 lines further
-        {20005, 0, 3, "menus: frame 9: dialogue line 20005: 3 ticks\n"},  // the level's own lines
-        {30008, 0, std::nullopt, "menus: frame 9: dialogue line 30008: missing\n"},  // sample rate 0
-        {30009, 0, std::nullopt, "menus: frame 9: dialogue line 30009: missing\n"},  // no VAG magic
-        {30010, 0, std::nullopt, "menus: frame 9: dialogue line 30010: missing\n"},  // no file
-        {19999, 0, std::nullopt, "menus: frame 9: dialogue line 19999: missing\n"},  // no file name
-        {45000, 0, std::nullopt, "menus: frame 9: dialogue line 45000: missing\n"},
-    };
-    for (const Case& c : cases) {
-        const DialogueLine got = load_dialogue_line(root, c.id, c.language, 4, 9);
-        EXPECT_EQ(got.ticks, c.ticks) << c.id;
-        EXPECT_EQ(got.line, c.line);
-        EXPECT_EQ(got.clip != nullptr, c.ticks.has_value()) << c.id;
-    }
-    EXPECT_EQ(*load_dialogue_line(root, 30007, 0, 4, 1).clip, test_support::synthetic_voice_line(42));
-}
-
 }  // namespace
 }  // namespace qz::engine

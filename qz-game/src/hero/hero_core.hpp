@@ -62,8 +62,8 @@ public:
 // The hero core: the record, the frame update, the state machine, the
 // animation start, the end of a body, the body switch, the placement, the
 // moby commands, the body step, the effect spawns, the moby requests, the
-// item step and the fade are built (the body step's missile launch and
-// companion light are stand-ins).
+// item step and the fade are built (the body step's missile launch is a
+// stand-in).
 // StandIn for the rest still to come: the scale step leaves the play state
 // alone.
 class HeroCore final : public HeroCoreRoutines {

@@ -350,7 +350,7 @@ bool widget_update(PauseMenu& menu, uint32_t widget, PauseMenuOutput& out, MenuF
         case 0x293398: {
             // The saves page's step and the picture widget's, their answers merged.
             const bool close = context.saves.step(e->on_update, menu, widget, in, context.game, out);
-            static const PictureListsStandIn no_lists;
+            static const NoPictureLists no_lists;
             const PictureLists& lists = context.pages.picture_lists ? *context.pages.picture_lists : no_lists;
             const int32_t level = wrapping_cast<int32_t>(context.game.current_level);
             return picture_widget_update(menu, widget, level, lists) != 0 || close;

@@ -82,7 +82,7 @@ struct MenuPageSources {
     const menus::MenuContext* context = nullptr;
     const formats::OverlayImage* image = nullptr;
     // The picture lists' lengths for the picture widgets; none: every list
-    // empty (PictureListsStandIn).
+    // empty (NoPictureLists).
     const PictureLists* picture_lists = nullptr;
     // The ammunition by item and the menu's ammunition table, for the
     // ammunition count (not drawn without them).

@@ -10,7 +10,8 @@ namespace qz::game {
 
 namespace {
 
-constexpr uint16_t kShipStandIn = 533;
+// A scene names this class where the player's own ship goes.
+constexpr uint16_t kSceneShipClass = 533;
 constexpr uint16_t kFirstShipClass = 531;
 constexpr uint16_t kActorFlags = moby_flag::kSimple | moby_flag::kNoUpdate | moby_flag::kNoRefresh;
 constexpr uint16_t kManipulatedFlag = 0x10;
@@ -75,7 +76,7 @@ void load_space_chunk(SpaceTravel& travel, ServicesContext& ctx, uint64_t chunk)
         if (i < travel.actor_slots.size() && qz::at(travel.actor_slots, i).state != actor_slot::kNoMoby) continue;
         const uint32_t actor_class = qz::at(c->actors, i).class_id;
         uint16_t class_id = wrapping_cast<uint16_t>(actor_class);
-        if (actor_class == kShipStandIn)
+        if (actor_class == kSceneShipClass)
             class_id = narrow<uint16_t>(kFirstShipClass + std::min<uint32_t>(ctx.game.ship.ship_number, 2));
         const SlotSpawn spawned = spawn_moby(ctx, class_id);
         if (spawned.taken) {

@@ -28,8 +28,10 @@ public:
     virtual uint32_t picture_list_length(int32_t list_id) const = 0;
 };
 
-// StandIn: every list is empty, which lets every target of 0 or more through.
-class PictureListsStandIn final : public PictureLists {
+// What runs where no picture lists are handed in (the pause frame hands the
+// section's): every list is empty, which lets every target of 0 or more
+// through.
+class NoPictureLists final : public PictureLists {
 public:
     uint32_t picture_list_length(int32_t) const override { return 0; }
 };
