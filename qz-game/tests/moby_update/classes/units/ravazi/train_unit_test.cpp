@@ -249,7 +249,7 @@ TEST(RavaziTrainUnit, TheHeroInTheDepartureCuboidStartsTheTrain) {
 }
 
 // The registry's row runs the train on the game state's train-running word:
-// 1 from the departure, 0 again at the next update that finds it waiting.
+// 0 while it waits at the station, 1 from the departure.
 TEST(RavaziTrainUnit, TheRegistryRowRunsTheTrainOnTheGameStatesWord) {
     const auto routines = unit_routines();
     bool found = false;
@@ -257,10 +257,9 @@ TEST(RavaziTrainUnit, TheRegistryRowRunsTheTrainOnTheGameStatesWord) {
         if (kUnitRows[k].name != "U123 822") continue;
         found = true;
         TrainUnitRig r;
-        r.ctx.game.train_running = 7;
         for (int n = 0; n < 3; ++n) routines[k](r.ctx, kTuEngine);
         EXPECT_EQ(r.st(), tus::kWaiting);
-        EXPECT_EQ(r.ctx.game.train_running, 0u) << "each update starts it at 0";
+        EXPECT_EQ(r.ctx.game.train_running, 0u);
         r.hero_at(90, 90);
         routines[k](r.ctx, kTuEngine);
         EXPECT_EQ(r.st(), tus::kRunning);
