@@ -257,6 +257,7 @@ TEST(RavaziTrainUnit, TheRegistryRowRunsTheTrainOnTheGameStatesWord) {
         if (kUnitRows[k].name != "U123 822") continue;
         found = true;
         TrainUnitRig r;
+        const uint32_t rigs_word = r.running;
         for (int n = 0; n < 3; ++n) routines[k](r.ctx, kTuEngine);
         EXPECT_EQ(r.st(), tus::kWaiting);
         EXPECT_EQ(r.ctx.game.train_running, 0u);
@@ -264,7 +265,7 @@ TEST(RavaziTrainUnit, TheRegistryRowRunsTheTrainOnTheGameStatesWord) {
         routines[k](r.ctx, kTuEngine);
         EXPECT_EQ(r.st(), tus::kRunning);
         EXPECT_EQ(r.ctx.game.train_running, 1u);
-        EXPECT_EQ(r.running, 0u) << "the rig's own word is not the one written";
+        EXPECT_EQ(r.running, rigs_word) << "the rig's own word is not the one written";
     }
     EXPECT_TRUE(found);
 }
