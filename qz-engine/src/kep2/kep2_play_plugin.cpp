@@ -173,8 +173,8 @@ void kep2_tick(World& w) {
     if (!s.collision) return;
     const game::PadFrame frame = kep2_tick_frame(w, s.tick);
     const Kep2HeroStepSlot* slot = w.resource<Kep2HeroStepSlot>();
-    game2::Kep2HeroStepStandIn still;
-    game2::Kep2HeroStep& step = slot && slot->step ? *slot->step : still;
+    game2::Kep2HeroOwnStep own;
+    game2::Kep2HeroStep& step = slot && slot->step ? *slot->step : own;
     const game2::Kep2TickOutcome out = game2::kep2_play_tick(s, frame, sequences.set, step);
     if (out.trace) {
         std::fputs(fmt::format("{}\n", *out.trace).c_str(), stdout);

@@ -33,9 +33,9 @@ struct Kep2PadScript {
 // A script of only commas and blanks is an empty list.
 std::variant<Kep2PadScript, std::string> kep2_pad_script_from_env();
 
-// The hero's step the tick calls (the still stand-in until set otherwise).
+// The hero's step the tick calls (his own unless a test sets another).
 struct Kep2HeroStepSlot {
-    std::shared_ptr<game2::Kep2HeroStep> step = std::make_shared<game2::Kep2HeroStepStandIn>();
+    std::shared_ptr<game2::Kep2HeroStep> step = std::make_shared<game2::Kep2HeroOwnStep>();
 };
 
 // The hero class's sequences, made once from its class record.

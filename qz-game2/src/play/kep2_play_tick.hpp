@@ -8,6 +8,7 @@
 
 #include "qz-formats/src/moby/joints.hpp"
 #include "qz-game/src/hero/anim/hero_anim_services.hpp"
+#include "qz-game2/src/hero/hero_step.hpp"
 #include "qz-game2/src/play/kep2_play_state.hpp"
 
 namespace qz::game2 {
@@ -19,10 +20,12 @@ public:
     virtual void step(Kep2Hero& hero, const Kep2StepInput& input, game::HeroAnimServices& anim) = 0;
 };
 
-// Until the hero's own step is built: the hero stays as he is.
-class Kep2HeroStepStandIn final : public Kep2HeroStep {
+// The hero's own step (kep2_hero_step).
+class Kep2HeroOwnStep final : public Kep2HeroStep {
 public:
-    void step(Kep2Hero&, const Kep2StepInput&, game::HeroAnimServices&) override {}
+    void step(Kep2Hero& hero, const Kep2StepInput& input, game::HeroAnimServices& anim) override {
+        kep2_hero_step(hero, input, anim);
+    }
 };
 
 // Where the hero was placed and what the play state starts from.

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                {30.0f, 55.5f, fx::kKep2LedgeZ}};
     Kep2PlayState s =
         kep2_play_state_new({.position = places[data[0] % 3], .yaw = float(data[0]) * 0.05f}, world, nullptr);
-    Kep2HeroStepStandIn still;
+    Kep2HeroOwnStep own;
     size_t at = 1;
     for (uint64_t t = 0; t < 300 && at + 16 <= size; ++t, at += 16) {
         qz::game::PadFrame f;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.right_y = data[at + 15];
         f.left_x = data[at + 14] ^ data[at];
         f.left_y = data[at + 15] ^ data[at + 1];
-        if (!kep2_play_tick(s, f, set, still).ran || s.tick != t + 1) std::abort();
+        if (!kep2_play_tick(s, f, set, own).ran || s.tick != t + 1) std::abort();
         const Kep2Camera& c = s.camera;
         if (!kep2_fuzz_finite(c.position) || !kep2_fuzz_finite(c.axis_forward) || !kep2_fuzz_finite(c.axis_left) ||
             !kep2_fuzz_finite(c.axis_up))
