@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/kep2/front_end_plugin.hpp"
@@ -358,10 +361,33 @@ protected:
     }
 };
 
+// One trace line of the program: its tick, state, sub-state and position.
+struct Kep2TraceTick {
+    uint32_t tick = 0, state = 0, sub = 0;
+    float x = 0.0f, z = 0.0f;
+};
+
+std::vector<Kep2TraceTick> kep2_trace_ticks(const std::string& out) {
+    std::vector<Kep2TraceTick> ticks;
+    size_t at = 0;
+    while ((at = out.find("kep2 tick ", at)) != std::string::npos) {
+        Kep2TraceTick t;
+        float y = 0.0f;
+        if (std::sscanf(out.c_str() + at, "kep2 tick %u: state %x/%u pos (%f, %f, %f)", &t.tick, &t.state, &t.sub,
+                        &t.x, &y, &t.z) == 6)
+            ticks.push_back(t);
+        at += 10;
+    }
+    return ticks;
+}
+
 // The start level at once: the help, the hero found, a trace line a tick
 // from tick 0; with QZ_PLAY=0 none of it; a bad script ends the start.
+// Held forward, the hero runs along the floor from tick 0; Cross at tick 60
+// jumps at full stick (state 0x9): up off the floor to his peak and back
+// down onto it, then running on; the stick let go, he stands.
 TEST_F(Kep2PlayProgram, StartLevelTraceAndSwitches) {
-    const test_support::ProgramRun run = play(30, {{"QZ_LEVEL", "0"},
+    const test_support::ProgramRun run = play(130, {{"QZ_LEVEL", "0"},
                                                    {"QZ_DETERMINISTIC", "1"},
                                                    {"QZ_PLAY_FLY", "0"},
                                                    {"QZ_PLAY_TRACE", "1"},
@@ -369,7 +395,7 @@ TEST_F(Kep2PlayProgram, StartLevelTraceAndSwitches) {
     ASSERT_EQ(run.status, 0) << run.err;
     const size_t help = run.out.find(std::string(gameplay::kPlayControlsHelp) + "\n");
     const size_t start = run.out.find("kep2: Brannik at (");
-    const size_t first = run.out.find("kep2 tick 0: state 0x0/0 pos (");
+    const size_t first = run.out.find("kep2 tick 0: state 0x2/0 pos (4.00, 2.00, 54.00) ");
     ASSERT_NE(help, std::string::npos) << run.out;
     ASSERT_NE(start, std::string::npos) << run.out;
     ASSERT_NE(first, std::string::npos) << run.out;
@@ -380,6 +406,34 @@ TEST_F(Kep2PlayProgram, StartLevelTraceAndSwitches) {
     EXPECT_NE(run.out.find("\nkep2 tick 1: "), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("armour not attached"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("no class-0 instance"), std::string::npos) << run.err;
+
+    const std::vector<Kep2TraceTick> ticks = kep2_trace_ticks(run.out);
+    ASSERT_GE(ticks.size(), 121u) << run.out;
+    float peak = 0.0f;
+    uint32_t peak_tick = 0;
+    for (uint32_t k = 0; k <= 120; ++k) {
+        const Kep2TraceTick& t = ticks[k];
+        ASSERT_EQ(t.tick, k);
+        const uint32_t want = k < 60 || (k >= 95 && k < 120) ? 0x2u : k < 95 ? 0x9u : 0x0u;
+        EXPECT_EQ(t.state, want) << "tick " << k;
+        if (k > 0) {
+            EXPECT_GT(t.x, ticks[k - 1].x) << "tick " << k << ": the hero keeps moving forward";
+        }
+        if (t.state != 0x9) {
+            EXPECT_EQ(t.z, test_support::kDemoKep2FloorZ) << "tick " << k << ": on the floor";
+        }
+        if (t.z > peak) {
+            peak = t.z;
+            peak_tick = k;
+        }
+    }
+    EXPECT_EQ(ticks[8].sub, 1u) << "running at full speed";
+    EXPECT_EQ(peak, 54.84f);
+    EXPECT_EQ(peak_tick, 78u);
+    EXPECT_EQ(ticks[66].z, 54.11f) << "off the floor";
+    EXPECT_EQ(ticks[92].z, 54.18f) << "coming down";
+    EXPECT_EQ(ticks[94].z, test_support::kDemoKep2FloorZ) << "landed";
+    EXPECT_EQ(ticks[120].x, 15.02f);
 
     const test_support::ProgramRun off =
         play(30, {{"QZ_LEVEL", "0"}, {"QZ_PLAY", " 0 "}, {"QZ_PLAY_TRACE", "1"}, {"QZ_DETERMINISTIC", "1"}});

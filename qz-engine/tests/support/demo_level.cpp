@@ -5729,10 +5729,22 @@ void write_demo_export_globals(const fs::path& dir) {
 
 void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.second_game) {
-        // The hero, class 0, stands on the level's floor in his armour.
+        // The hero, class 0, stands in his armour on a floor of six cells,
+        // x 0..24, y 0..4 at z 54, long enough to run and jump along. His
+        // ground probe reaches 48 units below him, and a segment that ends
+        // below z 0 leaves the world and finds nothing: the floor lies
+        // higher than the probe's reach.
         SyntheticLevelSpec level;
+        std::vector<ft::CollisionCellSpec> floor;
+        for (int16_t x = 0; x < 6; ++x)
+            floor.push_back({x, 0, kDemoKep2FloorCellZ,
+                             {ft::pack_collision_vertex(-32, -32, 0), ft::pack_collision_vertex(-32, 32, 0),
+                              ft::pack_collision_vertex(32, 32, 0), ft::pack_collision_vertex(32, -32, 0)},
+                             {{0, 1, 2, 10}},
+                             {3}});
+        level.collision_block = ft::collision_block(ft::collision_mesh(floor));
         SyntheticMoby hero;
-        hero.position = {4.0f, 2.0f, 2.0f};
+        hero.position = {4.0f, 2.0f, kDemoKep2FloorZ};
         hero.scale = 1.0f;
         level.placed_mobys = {hero};
         write_second_game_folder(dir, 0, level);

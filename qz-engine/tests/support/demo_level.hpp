@@ -1255,6 +1255,11 @@ enum class DemoMenuFrames : uint8_t { kAbsent, kPresent, kSized };
 // every update of its sparks count as a skipped collision test.
 enum class DemoEmitterFlags : uint8_t { kOwn, kWithCollision };
 
+// The second-game folder's floor (x 0..24, y 0..4): collision cell z 13,
+// its top at z 54.
+inline constexpr int16_t kDemoKep2FloorCellZ = 13;
+inline constexpr float kDemoKep2FloorZ = 54.0f;
+
 // A variant of the demo folder: each member changes one thing, and the
 // level is otherwise the plain demo's.
 struct DemoVariant {
@@ -1794,12 +1799,13 @@ struct DemoVariant {
     // (QZ_GIVE_ITEMS) Cross on a cell equips it in its slot on the menu's
     // close.
     uint16_t pause_grid_item = 0;
-    // A second-game folder instead: its start level 0 (the two-cell floor
-    // with the armoured class-0 hero on it, the armour in G/ARMOR.WAD) and
-    // the front end's files (the header, MISC.WAD, HUD.WAD, the boot
-    // executable and the three movie archives: the introduction, then the
-    // attract loop's first movie (0xb4, 25 a second) in the first; its
-    // second (0xb8, 30 a second) starting there and ending in the second).
+    // A second-game folder instead: its start level 0 (the six-cell floor
+    // at kDemoKep2FloorZ with the armoured class-0 hero on it, the armour
+    // in G/ARMOR.WAD) and the front end's files (the header, MISC.WAD,
+    // HUD.WAD, the boot executable and the three movie archives: the
+    // introduction, then the attract loop's first movie (0xb4, 25 a second)
+    // in the first; its second (0xb8, 30 a second) starting there and ending
+    // in the second).
     bool second_game = false;
     // The global files only the extraction tool's export reads: the global
     // sound bank and music stream, the message table (a short block in every
