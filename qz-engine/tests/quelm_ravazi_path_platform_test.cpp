@@ -2,9 +2,9 @@
 // holds their spawner and its path east of the hero's start. The level start
 // finds both routines through the level-3 program; on its first tick the
 // spawner fills the path with platforms 2.9 apart, and the hero dropped onto
-// one is carried east along the path with it, 0.05 a tick, until the
-// platform leaves the path four units before its end and he drops to the
-// floor.
+// one, or stepping onto one fed at the path's start, is carried east along
+// the path with it, 0.05 a tick, until the platform leaves the path four
+// units before its end and he drops to the floor.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -73,6 +73,34 @@ TEST_F(QuelmDemoRavaziPathPlatform, TheHeroRidesAPlatformEastAlongItsPath) {
     ASSERT_EQ(ticks.size(), again.size());
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
     expect_pinned_digests(ticks, {{0, 0xed5628ba9b2a1cf0}, {150, 0x5221306d05f70dd9}, {kFrames - 2, 0xe10fb7a3334e9499}});
+}
+
+// Walking east from west of the path's start he steps up onto the platform
+// fed there while he comes; once he has let go of the stick and stopped, he
+// stands on its top and is carried east 0.05 a tick, off the path's line by
+// where he stepped on but never across it. Two runs trace alike; the digests
+// are pinned.
+TEST_F(QuelmDemoRavaziPathPlatform, TheHeroStepsOntoAPlatformAndIsCarriedEast) {
+    write_demo_folder(data, {.ravazi_path_platforms = true});
+    constexpr uint64_t kFrames = 200;
+    constexpr std::array<float, 3> kWalkStart = {D::kRavaziPlatformPath[0][0] - 3.0f, D::kRavaziPlatformPath[0][1],
+                                                 D::kFloorHeight};
+    const char* script = "5-62:stick 0 -127";
+    const std::vector<PlayTraceTick> ticks = run_demo_walk(data, dir, kWalkStart, kFrames, script);
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    const float top = D::kFloorHeight + D::kVazeraLiftPlateHeight;
+    EXPECT_NEAR(ticks[50].pos[2], D::kFloorHeight, 1e-3f) << "walking on the floor: " << ticks[50].line;
+    EXPECT_LT(ticks[50].pos[0], D::kRavaziPlatformPath[0][0]) << "still short of the path: " << ticks[50].line;
+    for (size_t k = 100; k < ticks.size(); ++k) {
+        EXPECT_NEAR(ticks[k].pos[0] - ticks[k - 1].pos[0], 0.05f, 1e-3f) << "carried: " << ticks[k].line;
+        EXPECT_EQ(ticks[k].pos[1], ticks[100].pos[1]) << "straight east: " << ticks[k].line;
+        EXPECT_NEAR(ticks[k].pos[1], D::kRavaziPlatformPath[0][1], 1.0f) << "on the plate: " << ticks[k].line;
+        EXPECT_NEAR(ticks[k].pos[2], top, 1e-3f) << "on the plate's top: " << ticks[k].line;
+    }
+    const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, kWalkStart, kFrames, script);
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_digests(ticks, {{0, 0xf0b8832276aa27fb}, {100, 0x1ab0bed72d0d03bc}, {kFrames - 2, 0x5f0bf6360af6879a}});
 }
 
 // The platforms' spawner takes the place (block, path, spawn id) of the
