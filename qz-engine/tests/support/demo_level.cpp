@@ -1762,7 +1762,7 @@ std::vector<uint32_t> demo_ravazi_platform_routine() { return demo_two_load_rout
 
 // The level-3 program: both classes and routines; zero words between the
 // two, the platform's body closed by a stack-down word.
-std::vector<uint8_t> demo_ravazi_reference_overlay() {
+std::vector<uint8_t> demo_path_platform_reference_overlay() {
     std::vector<ft::OverlaySectionSpec> sections(7);
     const std::vector<uint32_t> table = {D::kRavaziPathPlatformClass, kDemoRavaziPlatformReference, 0,
                                          D::kRavaziPathSpawnerClass, kDemoRavaziSpawnerReference, 0};
@@ -1778,7 +1778,7 @@ std::vector<uint8_t> demo_ravazi_reference_overlay() {
 
 // In the level's program: both routines over the code's filler, both
 // classes in the class table after the others.
-void put_ravazi_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+void put_path_platform_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoRavaziSpawnerRoutine, demo_ravazi_spawner_routine());
     demo_code_words(sections, kDemoRavaziPlatformRoutine, demo_ravazi_platform_routine());
     size_t tables = 0;
@@ -3436,8 +3436,8 @@ constexpr int32_t kDemoZuroradSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zurorad_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-3 path platforms' spawner takes that place too (never combined
 // with any of them).
-constexpr int32_t kDemoRavaziSpawnId = kDemoEscapeSpawnId;
-int32_t demo_ravazi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+constexpr int32_t kDemoPathPlatformSpawnId = kDemoEscapeSpawnId;
+int32_t demo_path_platform_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -3746,8 +3746,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_zurorad_pvar(variant)));
     // The level-3 path platforms' spawner beside its path's start, after everything else.
     if (variant.ravazi_path_platforms)
-        out.push_back(demo_object(D::kRavaziPathSpawnerClass, D::kRavaziPathSpawnerSpot, kDemoRavaziSpawnId,
-                                  demo_ravazi_pvar(variant)));
+        out.push_back(demo_object(D::kRavaziPathSpawnerClass, D::kRavaziPathSpawnerSpot, kDemoPathPlatformSpawnId,
+                                  demo_path_platform_pvar(variant)));
     return out;
 }
 
@@ -4334,7 +4334,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.ravazi_path_platforms) {
         if (variant.escape || variant.voruziz_cart || variant.zurorad_tank)
             throw std::logic_error("demo level: the path platforms, the tank, the cart and the escape controller take one place");
-        if (blocks.size() != size_t(demo_ravazi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        if (blocks.size() != size_t(demo_path_platform_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         formats::PathPoints path;
         for (const auto& p : D::kRavaziPlatformPath) path.push_back(point(p[0], p[1], p[2]));
         blocks.push_back(demo_ravazi_spawner_block(int32_t(level_paths.size())));
@@ -5508,8 +5508,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.ravazi_path_platforms) {
         if (variant.swing_point || variant.pull_point)
             throw std::logic_error("demo level: the path platforms' and the swing point's level-3 programs");
-        put_ravazi_level_code(start.extra_overlay_sections);
-        put_file(dir / "levels/03/overlay.bin", demo_ravazi_reference_overlay());
+        put_path_platform_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/03/overlay.bin", demo_path_platform_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
