@@ -40,6 +40,7 @@
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
@@ -2121,6 +2122,66 @@ std::vector<uint8_t> demo_zezadu_swamp_class() {
     return class_of_boxes(c);
 }
 
+// ---- The level-3 path platforms --------------------------------------------------
+//
+// The spawner's and the platform's routines lie here, over the code's
+// filler, and at the units' own addresses in the level-3 program, where the
+// level start finds them.
+constexpr uint32_t kDemoRavaziSpawnerRoutine = 0x2BEA00, kDemoRavaziPlatformRoutine = 0x2BEA20;
+constexpr uint32_t kDemoRavaziPlatformReference = 0x2DB020, kDemoRavaziSpawnerReference = 0x2DB280;
+static_assert(D::kRavaziPathSpawnerClass == game::kPathSpawnerClass &&
+              D::kRavaziPathPlatformClass == game::kPathRiderClass);
+
+// Their bodies: loads of constants into the assembler's and the frame
+// pointer's registers, the values no other routine here loads.
+std::vector<uint32_t> demo_ravazi_spawner_routine() { return demo_two_load_routine(0x34010899u, 0x341E2DB2u); }
+std::vector<uint32_t> demo_ravazi_platform_routine() { return demo_two_load_routine(0x34010898u, 0x341E2DB0u); }
+
+// The level-3 program: both classes and routines; zero words between the
+// two, the platform's body closed by a stack-down word.
+std::vector<uint8_t> demo_path_platform_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kRavaziPathPlatformClass, kDemoRavaziPlatformReference, 0,
+                                         D::kRavaziPathSpawnerClass, kDemoRavaziSpawnerReference, 0};
+    std::vector<uint32_t> code = demo_ravazi_platform_routine();
+    code.push_back(code.front());
+    code.resize((kDemoRavaziSpawnerReference - kDemoRavaziPlatformReference) / 4, 0);
+    const std::vector<uint32_t> spawner = demo_ravazi_spawner_routine();
+    code.insert(code.end(), spawner.begin(), spawner.end());
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoRavaziPlatformReference, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: both routines over the code's filler, both
+// classes in the class table after the others.
+void put_path_platform_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoRavaziSpawnerRoutine, demo_ravazi_spawner_routine());
+    demo_code_words(sections, kDemoRavaziPlatformRoutine, demo_ravazi_platform_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{
+                D::kRavaziPathSpawnerClass, kDemoRavaziSpawnerRoutine, 0, D::kRavaziPathPlatformClass,
+                kDemoRavaziPlatformRoutine, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the path platforms");
+}
+
+// The spawner's 12-byte block: path `path`, its first spawn due at once,
+// no looping voice yet.
+std::vector<uint8_t> demo_ravazi_spawner_block(int32_t path) {
+    namespace sp = game::path_spawner_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(sp::kPath, path);
+    word(sp::kCountdown, 0);
+    word(sp::kVoice, -1);
+    return b;
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -3760,6 +3821,10 @@ int32_t demo_ravazi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // them).
 constexpr int32_t kDemoZezaduSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-3 path platforms' spawner takes that place too (never combined
+// with any of them).
+constexpr int32_t kDemoPathPlatformSpawnId = kDemoEscapeSpawnId;
+int32_t demo_path_platform_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4086,6 +4151,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZezaduSwampClass, D::kZezaduSwampSpot, kDemoZezaduSpawnId + 1,
                                   demo_zezadu_pvar(variant) + 1));
     }
+    // The level-3 path platforms' spawner beside its path's start, after everything else.
+    if (variant.ravazi_path_platforms)
+        out.push_back(demo_object(D::kRavaziPathSpawnerClass, D::kRavaziPathSpawnerSpot, kDemoPathPlatformSpawnId,
+                                  demo_path_platform_pvar(variant)));
     return out;
 }
 
@@ -4731,6 +4800,18 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             level_paths.push_back({point(c[0] - r, c[1] - r, c[2]), point(c[0] + r, c[1] - r, c[2]),
                                    point(c[0] + r, c[1] + r, c[2]), point(c[0] - r, c[1] + r, c[2])});
     }
+    // The path platforms' path.
+    if (variant.ravazi_path_platforms) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast)
+            throw std::logic_error(
+                "demo level: the path platforms, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_path_platform_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        formats::PathPoints path;
+        for (const auto& p : D::kRavaziPlatformPath) path.push_back(point(p[0], p[1], p[2]));
+        blocks.push_back(demo_ravazi_spawner_block(int32_t(level_paths.size())));
+        level_paths.push_back(path);
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -5336,6 +5417,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kZezaduGlobClass)] = small_box_class(0.3f);
         spec.placed_mobys.push_back({int32_t(D::kZezaduRingClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZezaduRingClass)] = small_box_class(0.004f);
+    }
+    // The path spawner's small box and its platforms' plates, which carry the hero.
+    if (variant.ravazi_path_platforms) {
+        spec.placed_mobys.push_back({int32_t(D::kRavaziPathSpawnerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziPathSpawnerClass)] = small_box_class(D::kHelmetSide);
+        spec.placed_mobys.push_back({int32_t(D::kRavaziPathPlatformClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziPathPlatformClass)] = lift_plate_class(variant.outward_boxes);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -5976,6 +6064,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zezadu_beast) {
         put_zezadu_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/07/overlay.bin", demo_zezadu_reference_overlay());
+    }
+    // The path platforms', and the level-3 program.
+    if (variant.ravazi_path_platforms) {
+        if (variant.swing_point || variant.pull_point)
+            throw std::logic_error("demo level: the path platforms' and the swing point's level-3 programs");
+        put_path_platform_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/03/overlay.bin", demo_path_platform_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1072,6 +1072,19 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZezaduBeastSpot = {44.0f, 62.0f, 20.0f};
     static constexpr std::array<float, 3> kZezaduSwampSpot = {80.0f, 40.0f, 20.0f};
     static constexpr float kZezaduSwampRoam = 4.0f, kZezaduSwampHunt = 6.0f;
+    // With `ravazi_path_platforms`, the level-3 path platforms: their spawner
+    // (class kRavaziPathSpawnerClass, a small box beside the path's start)
+    // and the platforms it fills its path with (class
+    // kRavaziPathPlatformClass, plates the hero rides), both routines in the
+    // level's program and at the units' addresses in the level-3 program.
+    // The path, kRavaziPlatformPath east of the hero's start on the floor,
+    // has six points four units apart; the platforms ride it east at 0.05 a
+    // tick and leave it four units before its end.
+    static constexpr uint16_t kRavaziPathSpawnerClass = 899, kRavaziPathPlatformClass = 898;
+    static constexpr std::array<std::array<float, 3>, 6> kRavaziPlatformPath = {
+        {{66.0f, 42.0f, 20.0f}, {70.0f, 42.0f, 20.0f}, {74.0f, 42.0f, 20.0f}, {78.0f, 42.0f, 20.0f},
+         {82.0f, 42.0f, 20.0f}, {86.0f, 42.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kRavaziPathSpawnerSpot = {64.0f, 40.0f, 20.0f};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1556,6 +1569,13 @@ struct DemoVariant {
     // beast's rings and globs in the level's program and the level-7
     // program.
     bool zezadu_beast = false;
+    // The level also holds the level-3 path platforms' spawner (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with them), its block after every other
+    // moby's, its path after the others (the fly-away path still the last),
+    // both routines in the level's program and the level-3 program (never
+    // combined with the swing or pull point, whose level-3 program it is).
+    bool ravazi_path_platforms = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.
