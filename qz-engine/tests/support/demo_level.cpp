@@ -3823,8 +3823,8 @@ constexpr int32_t kDemoZezaduSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-3 path platforms' spawner takes that place too (never combined
 // with any of them).
-constexpr int32_t kDemoPathPlatformSpawnId = kDemoEscapeSpawnId;
-int32_t demo_path_platform_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+constexpr int32_t kDemoPathSpawnerSpawnId = kDemoEscapeSpawnId;
+int32_t demo_path_spawner_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4153,8 +4153,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     }
     // The level-3 path platforms' spawner beside its path's start, after everything else.
     if (variant.ravazi_path_platforms)
-        out.push_back(demo_object(D::kRavaziPathSpawnerClass, D::kRavaziPathSpawnerSpot, kDemoPathPlatformSpawnId,
-                                  demo_path_platform_pvar(variant)));
+        out.push_back(demo_object(D::kRavaziPathSpawnerClass, D::kRavaziPathSpawnerSpot, kDemoPathSpawnerSpawnId,
+                                  demo_path_spawner_pvar(variant)));
     return out;
 }
 
@@ -4806,7 +4806,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.ravazi_troopers || variant.zezadu_beast)
             throw std::logic_error(
                 "demo level: the path platforms, the tank, the cart and the escape controller take one place");
-        if (blocks.size() != size_t(demo_path_platform_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        if (blocks.size() != size_t(demo_path_spawner_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         formats::PathPoints path;
         for (const auto& p : D::kRavaziPlatformPath) path.push_back(point(p[0], p[1], p[2]));
         blocks.push_back(demo_ravazi_spawner_block(int32_t(level_paths.size())));
