@@ -98,11 +98,11 @@ inline constexpr uint8_t kInit = 0, kToTrack = 1, kToStation = 2, kWaiting = 3, 
 }
 
 // The i32 at offset o of moby m's block and whether it names a moby.
-struct MobyLink {
+struct MobyLinkWord {
     bool valid = false;
     int64_t value = 0;
 };
-MobyLink moby_link_at(const MobyArray& table, uint64_t moby, uint64_t offset);
+MobyLinkWord moby_link_at(const MobyArray& table, uint64_t moby, uint64_t offset);
 
 // Turns look-at moby n toward P as seen from the camera: yaw at 24, the
 // negated pitch at 20 (nothing for a block under 48 bytes).

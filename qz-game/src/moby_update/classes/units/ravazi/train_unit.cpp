@@ -46,7 +46,7 @@ void tu_seti(MobyArray& t, uint64_t m, uint64_t at, int32_t v) { pvar_write_u32(
 int32_t tu_frames(const ServicesContext& ctx, int32_t n) { return tuh::scaled_frames(ctx, n); }
 
 std::optional<uint64_t> tu_link(const MobyArray& t, uint64_t m, uint64_t at) {
-    const MobyLink l = moby_link_at(t, m, at);
+    const MobyLinkWord l = moby_link_at(t, m, at);
     if (!l.valid) return std::nullopt;
     return static_cast<uint64_t>(l.value);
 }
@@ -320,7 +320,7 @@ void tu_stopped(ServicesContext& ctx, uint64_t m) {
 
 }  // namespace
 
-MobyLink moby_link_at(const MobyArray& t, uint64_t m, uint64_t offset) {
+MobyLinkWord moby_link_at(const MobyArray& t, uint64_t m, uint64_t offset) {
     const int64_t v = tu_i(t, m, offset);
     return {v >= 0 && static_cast<uint64_t>(v) < t.size(), v};
 }

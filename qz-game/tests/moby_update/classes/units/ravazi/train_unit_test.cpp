@@ -118,7 +118,7 @@ TEST(RavaziTrainUnit, LinksAndTheLookAtAim) {
     };
     for (const Case c : {Case{3, true}, Case{-1, false}, Case{-5, false}, Case{9999, false}}) {
         r.set_i(kTuEngine, 256, c.value);
-        const MobyLink l = moby_link_at(r.ctx.table, kTuEngine, 256);
+        const MobyLinkWord l = moby_link_at(r.ctx.table, kTuEngine, 256);
         EXPECT_EQ(l.valid, c.valid);
         EXPECT_EQ(l.value, c.value);
     }
