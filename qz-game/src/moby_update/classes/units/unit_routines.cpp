@@ -186,7 +186,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
 };
 
-constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
+// Each row's routine: the built unit of its name, else the empty routine of
+// an empty body or the stand-in.
+std::array<UnitRoutine, kUnitCount> unit_routine_table() {
     std::array<UnitRoutine, kUnitCount> routines{};
     for (size_t i = 0; i < kUnitCount; ++i) {
         routines[i] = kUnitRows[i].body == UnitBody::Empty ? &unit_empty_routine : &unit_routine_stand_in;
@@ -194,10 +196,15 @@ constexpr std::array<UnitRoutine, kUnitCount> kRoutines = [] {
             if (kUnitRows[i].name == b.name) routines[i] = b.routine;
     }
     return routines;
-}();
+}
 
 }  // namespace
 
-std::span<const UnitRoutine, kUnitCount> unit_routines() { return kRoutines; }
+std::span<const UnitRoutine, kUnitCount> unit_routines() {
+    // Made once, on first use: with every unit the table grows past what a
+    // compiler works out while compiling.
+    static const std::array<UnitRoutine, kUnitCount> routines = unit_routine_table();
+    return routines;
+}
 
 }  // namespace qz::game
