@@ -555,9 +555,11 @@ namespace fs = std::filesystem;
 
 // A level with class 10 twice (the last one counts), class 12 without
 // joint data, class 14 twice with the last record without joint data, and a
-// data folder holding the spaceship file 001.bin.
+// data folder holding the spaceship file 001.bin (a folder of the test's
+// own: the tests run side by side).
 struct LevelActorRig {
-    fs::path root = fs::path(QZ_TEST_TMP) / "scene-actor-level";
+    fs::path root = fs::path(QZ_TEST_TMP) /
+                    (std::string("scene-actor-level-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     LevelData level;
     LevelActorRig() {
         fs::remove_all(root);

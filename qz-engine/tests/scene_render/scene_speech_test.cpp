@@ -29,7 +29,9 @@ TEST(SceneSpeech, FileNamesBySlot) {
 // A data folder with scene 7's speech of level 3 in English and French, and
 // a line of the same name in level 12's folder.
 struct SpeechFolder {
-    fs::path root = fs::path(QZ_TEST_TMP) / "scene-speech";
+    // A folder of the test's own: the tests run side by side.
+    fs::path root = fs::path(QZ_TEST_TMP) /
+                    (std::string("scene-speech-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::vector<uint8_t> en{1, 2, 3}, fr{4, 5, 6, 7, 8}, other{9};
     std::vector<SceneEvent> pushed;
 
