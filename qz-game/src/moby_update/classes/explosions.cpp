@@ -8,6 +8,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/bolt.hpp"
+#include "qz-game/src/moby_update/classes/shock_rings.hpp"
 #include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -308,14 +309,30 @@ void spawn_explosion_fx(ServicesContext& ctx, const ExplosionFxRecord& record, f
         point);
 }
 
-void spawn_shell_set(ServicesContext& ctx, float shell, float flash, int32_t n, uint64_t source, const Ps2Vec& point,
+namespace {
+
+// The shell set: the two grey outer shells when `outer`, then the yellow
+// shell and the white flash, all drifting with the velocity.
+void blast_shell_set(ServicesContext& ctx, float shell, float flash, bool outer, uint64_t source, const Ps2Vec& point,
                      const Ps2Vec& velocity) {
-    if (ctx.game.load_factor.to_host() < 0.95f && n > 9) {
+    if (outer) {
         blast_shell(ctx, source, point, velocity, shell, blast_sc(ctx, 15), {127, 127, 127}, 32);
         blast_shell(ctx, source, point, velocity, shell, blast_sc(ctx, 24), {127, 127, 127}, 32);
     }
     blast_shell(ctx, source, point, velocity, shell, blast_sc(ctx, 20), {127, 127, 0}, 48);
     blast_shell(ctx, source, point, velocity, flash, blast_sc(ctx, 19), {255, 255, 255}, 32);
+}
+
+}  // namespace
+
+void spawn_shell_set(ServicesContext& ctx, float shell, float flash, int32_t n, uint64_t source, const Ps2Vec& point,
+                     const Ps2Vec& velocity) {
+    blast_shell_set(ctx, shell, flash, ctx.game.load_factor.to_host() < 0.95f && n > 9, source, point, velocity);
+}
+
+void GameShockRings::shock_rings(ServicesContext& ctx, const ShockRingsRecord& record, float size_a, float size_b) {
+    blast_shell_set(ctx, size_a, size_b, record.load < 0.95f && record.distance > 9.0f, record.moby, record.point,
+                    record.velocity);
 }
 
 bool throw_blast_chunk(ServicesContext& ctx, uint64_t source, const Ps2Vec& point, float min_size, float max_size,

@@ -181,9 +181,9 @@ void ms_markers(ServicesContext& ctx, uint64_t m, const Ps2Vec& camera) {
 }  // namespace
 
 ShockRings& shock_rings_of(const ServicesContext& ctx) {
-    static ShockRingsStandIn stand_in;
+    static GameShockRings rings;
     ShockRings* set = moby_routines(ctx).shock_rings;
-    return set != nullptr ? *set : stand_in;
+    return set != nullptr ? *set : rings;
 }
 
 bool path_enemy_missile_arrived(float distance, float radius) {

@@ -1,7 +1,6 @@
 // The two expanding rings of a blast (and two more when the frame has room
 // and the blast is far from the camera), asked for by the burst of a
-// missile. Their drawing is the explosion effects' own; until it is built
-// here the stand-in makes none.
+// missile. They are the explosions' blast shells.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +28,17 @@ public:
     virtual void shock_rings(ServicesContext& ctx, const ShockRingsRecord& record, float size_a, float size_b) = 0;
 };
 
-// Makes no rings.
-class ShockRingsStandIn final : public ShockRings {
+// The blast shells of the explosions: the yellow ring (size a, 20 frames)
+// and the white one (size b, 19 frames), and first the two grey outer rings
+// (size a, 15 and 24 frames) while the load is below 0.95 and the blast is
+// more than 9.0 from the camera; all owned by the record's moby and drifting
+// with its velocity.
+class GameShockRings final : public ShockRings {
 public:
-    void shock_rings(ServicesContext&, const ShockRingsRecord&, float, float) override {}
+    void shock_rings(ServicesContext& ctx, const ShockRingsRecord& record, float size_a, float size_b) override;
 };
 
-// The context's rings (its routines' set), else the stand-in.
+// The context's rings (its routines' set), else the game's.
 ShockRings& shock_rings_of(const ServicesContext& ctx);
 
 }  // namespace qz::game

@@ -2,6 +2,7 @@
 // a particle system), the fire variants, the figures of the blast's edge
 // cases and spawn_explosion_fx.
 #include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/classes/shock_rings.hpp"
 
 #include <bit>
 #include <cmath>
@@ -673,6 +674,42 @@ TEST(SpawnShellSet, TheGreyShellsByCountAndLoad) {
             EXPECT_EQ(t.records[s].pvars.at(30), pvar_read_u32(t, s, 20) == 20 ? 48 : 32);
         }
         EXPECT_EQ(seen, c.shells) << c.n << " " << c.load;
+    }
+}
+
+// A missile's shock rings: the yellow ring of size a and the white one of
+// size b, and first the two grey rings of size a only while the load is
+// below 0.95 and the blast is more than 9.0 from the camera; owned by the
+// record's moby, drifting with its velocity.
+TEST(ShockRings, TheGreyRingsByLoadAndDistance) {
+    struct Case {
+        float load, distance;
+        std::vector<int32_t> lives;
+    };
+    const float below = std::nextafter(0.95f, 0.0f), past = std::nextafter(9.0f, 10.0f);
+    const Case cases[] = {
+        {below, past, {15, 24, 20, 19}}, {0.95f, past, {20, 19}},  {below, 9.0f, {20, 19}},
+        {0.0f, 100.5f, {15, 24, 20, 19}}, {std::nanf(""), 50.0f, {20, 19}}, {0.5f, std::nanf(""), {20, 19}},
+    };
+    for (const Case& c : cases) {
+        BlastRig rig;
+        rig.level.game.load_factor = word_of(0.0f);  // the record's load decides, not the game's
+        ServicesContext ctx = rig.level.context(1);
+        const Ps2Vec v = at4(-0.55f, 0, 0.25f, 0);
+        GameShockRings rings;
+        rings.shock_rings(ctx, {c.load, c.distance, kBlastSource, at4(100, 100, 10), v}, 32.0f, 16.0f);
+        std::vector<int32_t> lives;
+        const MobyArray& t = rig.level.table;
+        for (uint64_t s : rig.of_class(kBlastShellClass)) {
+            const int32_t life = int32_t(pvar_read_u32(t, s, 20));
+            lives.push_back(life);
+            EXPECT_EQ(pvar_read_vec4(t, s, 0), v);
+            EXPECT_EQ(pvar_read_word(t, s, 24), word_of(life == 19 ? 16.0f : 32.0f)) << life;
+            EXPECT_EQ(t.records[s].colour[0], life == 19 ? 255 : 127);
+            EXPECT_EQ(t.records[s].colour[2], life == 19 ? 255 : (life == 20 ? 0 : 127));
+            EXPECT_EQ(t.records[s].position, at4(100, 100, 10));
+        }
+        EXPECT_EQ(lives, c.lives) << c.load << " " << c.distance;
     }
 }
 

@@ -304,8 +304,13 @@ TEST(PathGunshipMissile, KindTwentyFiveRunsTheMissile) {
 
 // A missile every 20 ticks from (100, 100, 30) at one of three points on
 // the floor, at 1.5 a tick; the camera held from tick 100 to 160.
+// With `game_rings` the explosions' shells stand up instead of the
+// recording rings.
 struct MissileSalvo : PgMissileRig {
     std::vector<uint64_t> flying;
+    explicit MissileSalvo(bool game_rings = false) {
+        if (game_rings) routines.shock_rings = nullptr;
+    }
     void tick(uint64_t t) {
         ctx.frame = t;
         game().camera_hold = t >= 100 && t < 160 ? 1 : 0;
@@ -356,6 +361,39 @@ TEST(PathGunshipMissileHeadless, ASalvoRunsRepeatablyAndAsPinned) {
     uint64_t held = 0;
     for (const test::ShockRingsCall& c : v.rings.calls) held += c.size_b == 8.0f ? 1 : 0;
     EXPECT_GE(held, 2u) << "some while the camera is held";
+}
+
+// The same salvo with the game's rings: the blast shells each burst raises
+// are in the digests.
+const test::GoldenDigests kPathMissileRingGoldens[] = {
+    {"MissileSalvoRings", 240, 0x47df82b65868f2a4,
+     {0x25198d0d6a5ae5ed, 0x65f5b390de5951cf, 0xe612b08396e7b408, 0xbeb79771fbf54f03, 0x65d86abeccd97908}},
+};
+
+TEST(PathGunshipMissileHeadless, TheSalvosRingsRunRepeatablyAndAsPinned) {
+    auto build = [] { return std::make_unique<MissileSalvo>(true); };
+    auto tick = [](std::unique_ptr<MissileSalvo>& v, uint64_t t) { v->tick(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<MissileSalvo>& v) {
+        for (uint64_t s = 1; s < v->ctx.table.size(); ++s) {
+            const MobyRecord& m = v->ctx.table[s];
+            d.add(m.position, m.pvars, m.state, m.class_id, m.colour);
+        }
+        d.add(v->ctx.seed, v->game().moby_events.size());
+        for (const auto& [type, n] : v->game().particle_types.counts) d.add(type, n);
+    };
+    const auto digests = test::run_headless(build, tick, digest, 240);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 240)));
+    EXPECT_TRUE(test::matches_golden(kPathMissileRingGoldens, "MissileSalvoRings", digests));
+    MissileSalvo v(true);
+    uint64_t shells = 0;
+    for (uint64_t t = 0; t < 240; ++t) {
+        const std::vector<bool> before = v.live();
+        v.tick(t);
+        for (uint64_t s = 0; s < v.ctx.table.size(); ++s)
+            shells += !before[s] && !v.gone(s) && v.moby(s).class_id == kBlastShellClass ? 1 : 0;
+    }
+    EXPECT_TRUE(v.rings.calls.empty());
+    EXPECT_GE(shells, 20u) << "two shells or more a burst";
 }
 
 }  // namespace
