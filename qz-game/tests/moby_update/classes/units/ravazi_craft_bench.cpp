@@ -25,7 +25,7 @@ void BM_FourHoverShipsWithSweeps(benchmark::State& state) {
         a.set_i(r, hover_ship_field::kWakeCuboid, -1);
         a.moby(r).spawn_id = static_cast<int16_t>(40 + r);
     }
-    BeamBurstsStandIn beams;
+    GameBeamBursts beams;
     uint64_t frame = 0;
     for (auto _ : state) {
         a.ctx.frame = frame;

@@ -144,10 +144,13 @@ public:
                             const HitTemplate& message) = 0;
 };
 
-// StandIn until the particle side's beam is built: no bolts, no hits.
-class BeamBurstsStandIn final : public BeamBursts {
+// The gun tracer's shot: the sweep point's side toggle picks the owner's
+// joint 3 or 2 as the muzzle; sparks, the flash and the tracer fly from it,
+// and what the barrel and the probes strike takes the message.
+class GameBeamBursts final : public BeamBursts {
 public:
-    void beam_burst(ServicesContext&, uint64_t, uint64_t, float, const HitTemplate&) override {}
+    void beam_burst(ServicesContext& ctx, uint64_t sweep, uint64_t owner, float heading,
+                    const HitTemplate& message) override;
 };
 
 // The sweep point's update ("U139 848").

@@ -16,6 +16,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/creature/region/targets.hpp"
+#include "qz-game/src/moby_update/services/gun_tracer.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 
@@ -168,8 +169,13 @@ void hover_ship_sweep_update_with(ServicesContext& ctx, uint64_t m, BeamBursts& 
 }
 
 void hover_ship_sweep_update(ServicesContext& ctx, uint64_t m) {
-    static BeamBurstsStandIn beams;
+    static GameBeamBursts beams;
     hover_ship_sweep_update_with(ctx, m, beams);
+}
+
+void GameBeamBursts::beam_burst(ServicesContext& ctx, uint64_t sweep, uint64_t owner, float heading,
+                                const HitTemplate& message) {
+    particle_type49_spawn(ctx, sweep, owner, heading, message);
 }
 
 }  // namespace qz::game

@@ -12,16 +12,20 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/shots.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/particles/particles.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hover_ship_rig.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/recording_beam_bursts.hpp"
 
 namespace qz::game {
@@ -238,15 +242,79 @@ TEST(HoverShipSweep, AShortBlockDoesNothingAndTheRowRunsIt) {
     EXPECT_TRUE(found);
 }
 
+// ---- The game's bursts -------------------------------------------------------------------------
+
+// The registry routine fires the gun tracer's shot: the first burst turns
+// the toggle to 1 and leaves from the owner's joint 2, the next turns it back
+// to 0 and leaves from joint 3. The owner's class poses list 3 only, on a joint moved off its origin,
+// so joint 2 is the ship's own place.
+TEST(HoverShipSweepBursts, TheSideToggleTakesJointTwoThenThree) {
+    HoverSweepRig r;
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    r.level.level.classes->data[kHoverShipClass] = test::moved_joint_class();
+    r.game().class_joints[kHoverShipClass] = {{}, {}, {}, {0}};
+    MobyRecord& ship = r.moby(kHoverShip);
+    ship.scale = Ps2Float::from_host(1.0f);
+    ship.matrix = {};
+    for (size_t k : {0u, 5u, 10u, 15u}) ship.matrix[k] = Ps2Float::from_host(1.0f);
+    const HostVec4 j3 = moby_joint_world(r.ctx, kHoverShip, 3), j2 = moby_joint_world(r.ctx, kHoverShip, 2);
+    ASSERT_GT(std::fabs(j3[0] - j2[0]) + std::fabs(j3[2] - j2[2]), 0.01f) << "the two muzzles differ";
+    const uint64_t s = r.sweep(100, 115, 20, 0.0f, 0.1f);
+    std::vector<uint32_t> toggles;
+    for (int k = 0; k < 7; ++k) {
+        hover_ship_sweep_update(r.ctx, s);
+        toggles.push_back(pvar_read_u32(r.ctx.table, s, hsf::kSide));
+    }
+    EXPECT_EQ(toggles, (std::vector<uint32_t>{1, 1, 1, 1, 1, 1, 0})) << "a burst at lives 240 and 234";
+    const auto& sparks = r.run.particles.type27;
+    ASSERT_EQ(sparks.size(), 12u) << "five sparks and a flash a burst; the barrel met nothing";
+    for (size_t k = 0; k < sparks.size(); ++k) {
+        const HostVec4& j = k < 6 ? j2 : j3;
+        EXPECT_EQ(hsw::f(sparks[k].position.x), j[0]) << k;
+        EXPECT_EQ(hsw::f(sparks[k].position.z), j[2]) << k;
+    }
+    EXPECT_EQ(r.game().particle_types.counts[49], 2u) << "a tracer a burst";
+}
+
+// What the barrel strikes takes the sweep point's message: a solid moby
+// where the sweep point is after its first move is hit by its first burst.
+TEST(HoverShipSweepBursts, TheMobyTheBoltsStrikeTakesTheMessage) {
+    HoverSweepRig r;
+    r.moby(3).class_id = 600;
+    r.moby(3).state = 1;
+    r.stand(3, 100, 115.1f, 19.866667f);
+    const uint64_t s = r.sweep(100, 115, 20, 0.0f, 0.1f);
+    hover_ship_sweep_update(r.ctx, s);
+    const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, 3);
+    ASSERT_TRUE(e.has_value());
+    const DamageRecord& hit = r.game().damage_table.records.at(*e);
+    EXPECT_EQ(hit.source, s);
+    EXPECT_EQ(hit.hit_kind, 0x00010003);
+    EXPECT_EQ(hsw::f(hit.strength), 2.0f);
+    EXPECT_EQ(hit.hit_value, 848);
+    EXPECT_EQ(r.moby(s).state, kHoverSweepFlying) << "a moby of another class does not end the sweep point";
+    // Farther off, the same burst strikes nothing.
+    HoverSweepRig q;
+    q.moby(3).class_id = 600;
+    q.moby(3).state = 1;
+    q.stand(3, 103, 115.1f, 19.866667f);
+    hover_ship_sweep_update(q.ctx, q.sweep(100, 115, 20, 0.0f, 0.1f));
+    EXPECT_FALSE(damage_current_entry(q.ctx.table, q.game().damage_table, 3).has_value());
+}
+
 // ---- A headless run ----------------------------------------------------------------------------
 
 // A ship without a wake cuboid on its attack run, the hero walking about
 // the fire cuboid; its sweep points fly, burst and end.
+// With `real_bursts` the game's bursts fly instead of the recording ones.
 struct SweepRun : test::HoverShipRig {
     ParticleSystem particles;
     test::RecordingBeamBursts beams;
+    GameBeamBursts real;
+    bool real_bursts = false;
     uint64_t ended = 0;
-    SweepRun() {
+    explicit SweepRun(bool game_bursts = false) : real_bursts(game_bursts) {
         run.install(ctx, &particles);
         ship();
         set_i(kHoverShip, hover_ship_field::kWakeCuboid, -1);
@@ -258,7 +326,8 @@ struct SweepRun : test::HoverShipRig {
         if (!gone(kHoverShip)) hover_ship_update(ctx, kHoverShip);
         for (uint64_t k = ctx.table.first_dynamic; k < ctx.table.size(); ++k) {
             if (gone(k) || moby(k).class_id != kHoverShipSweepClass) continue;
-            hover_ship_sweep_update_with(ctx, k, beams);
+            if (real_bursts) hover_ship_sweep_update_with(ctx, k, real);
+            else hover_ship_sweep_update_with(ctx, k, beams);
             if (gone(k)) ++ended;
         }
     }
@@ -295,6 +364,40 @@ TEST(HoverShipSweepHeadless, TheRunIsRepeatableAndAsPinned) {
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 1500)));
     EXPECT_TRUE(test::matches_golden(kSweepGoldens, "HoverSweepRun", digests));
     EXPECT_GT(test::distinct_digests(digests), 1000u);
+}
+
+// The same run with the game's bursts: the sparks, flashes and tracers
+// they throw and the hits they hand over are in the digests.
+const test::GoldenDigests kSweepBurstGoldens[] = {
+    {"HoverSweepRunBursts", 1500, 0xfb579df9e3f57190,
+     {0x65f3b26b5a794f7f, 0x8b42a9eb72830902, 0x21a4cca0aaf50971, 0x191c3118892afa25, 0xbc6ac8c6c69f6357,
+      0x876a08fc0ac06844, 0x920393d81deec8f0, 0x5770471bf77b6237, 0x9358b6fffdea58fc, 0x5d6023ce6a209659,
+      0xf644046d6d03e1ed, 0x8105a1186669c092, 0x1a180604edf6dad6, 0x76e7647d70840ecb, 0x59a23326ed92c756,
+      0xd04a81e51dd8ab73, 0xa9f398f382fbb042, 0xc1f394dc689565b8, 0x27d38e981aa6adad, 0xf0bbb92605704a44,
+      0x00dbf83b4f016e26, 0x6fe6a1cb08484dd2, 0x94072a6631711c4b, 0x1657f9d26055422e, 0xecece2b0a23ad43a,
+      0x709ae378acdd03e6}},
+};
+
+TEST(HoverShipSweepHeadless, TheRunWithTheGamesBurstsIsRepeatableAndAsPinned) {
+    auto build = [] { return std::make_unique<SweepRun>(true); };
+    auto tick = [](std::unique_ptr<SweepRun>& v, uint64_t t) { v->tick(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<SweepRun>& v) {
+        for (uint64_t s = 1; s < v->ctx.table.size(); ++s) {
+            const MobyRecord& m = v->ctx.table[s];
+            d.add(m.position, m.rotation, m.pvars, m.state);
+        }
+        d.add(v->ctx.seed, v->game().moby_events.size(), v->game().damage_table.head);
+        for (const auto& [type, n] : v->game().particle_types.counts) d.add(type, n);
+        for (uint32_t k = 0; k < kParticlePoolSize; ++k)
+            if (particle_slot_live(v->particles, k)) d.add(k, v->particles.particles[k].type());
+    };
+    const auto digests = test::run_headless(build, tick, digest, 1500);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 1500)));
+    EXPECT_TRUE(test::matches_golden(kSweepBurstGoldens, "HoverSweepRunBursts", digests));
+    SweepRun v(true);
+    for (uint64_t t = 0; t < 1500; ++t) v.tick(t);
+    EXPECT_GE(v.game().particle_types.counts[49], 10u) << "the bursts fly";
+    EXPECT_GE(v.game().particle_types.counts[27], 60u);
 }
 
 }  // namespace
