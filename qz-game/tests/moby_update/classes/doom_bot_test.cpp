@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/doom_bot_jump.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -482,6 +483,37 @@ TEST(DoomBot, TwoBotsReleasedTogetherArePushedApart) {
     }
     const float gap = dbth::f(r.moby(2).position.x) - dbth::f(r.moby(kDbt).position.x);
     EXPECT_GT(gap, 0.3f);
+}
+
+// A bot dropping in on another is set out along the flat part of the
+// probe's push-out, by the full push-out's length times 1.1 (its height
+// stays): the push-out taken from the same probe, the rule done plainly.
+TEST(DoomBot, ABotDroppingInOnAnotherIsSetOutByTheFullPushOut) {
+    DbtRig r;
+    r.bot_at(2, 100.2f, 100.1f, 11.5f);
+    r.place(kDbt, 100, 100, 12);
+    r.update(kDbt);
+    r.update(2);
+    ASSERT_EQ(r.state(), dbts::kDropIn);
+    pvar_write_vec4(r.ctx.table, kDbt, dbtw::kVelocity, dbth::words({0, 0, 0, 0}));
+    r.solid(kDbt, 0.25f);
+    r.solid(2, 0.25f);
+    r.place(kDbt, 100, 100, 12);
+    r.place(2, 100.2f, 100.1f, 11.5f);
+    r.follow(kDbt);
+    r.follow(2);
+    const CollisionResult c =
+        collision_probe_ctx(r.ctx, dbth::point(100, 100, 12), dbth::w(0.5f), 1, 1, kDbt);
+    ASSERT_EQ(c.kind, kHitMoby);
+    ASSERT_EQ(c.moby_index, 2u);
+    ASSERT_NE(c.has_push_out & 1u, 0u);
+    const float dx = dbth::f(c.push_out.x) - 100.0f, dy = dbth::f(c.push_out.y) - 100.0f,
+                dz = dbth::f(c.push_out.z) - 12.0f;
+    ASSERT_NE(dz, 0.0f) << "the height counts in the length";
+    const float k = std::sqrt(dz * dz + dx * dx + dy * dy) * 1.1f / std::sqrt(dx * dx + dy * dy);
+    r.update(kDbt);
+    EXPECT_EQ(dbth::f(r.moby(kDbt).position.x), 100.0f + dx * k);
+    EXPECT_EQ(dbth::f(r.moby(kDbt).position.y), 100.0f + dy * k);
 }
 
 // A gold bot runs its walk sequences (0, 6 and 7) at (1 + 1/2) / (1 + 1) of
