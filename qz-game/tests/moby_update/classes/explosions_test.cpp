@@ -726,6 +726,7 @@ struct ChunkBlastModel {
     std::vector<RecordingParticles::Type11Spawn> fires;
     std::vector<ModelShell> shells;
     int smoke = 0;
+    std::vector<Ps2Float> smoke_sizes;  // each puff's size draw
 };
 
 // Plainly: the six puffs (jitter on three axes, a spin bit, a size), eight
@@ -737,7 +738,7 @@ ChunkBlastModel chunk_blast_model(const Ps2Vec& p, const Ps2Vec& hero, bool with
         for (int i = 0; i < 6; ++i) {
             for (int k = 0; k < 3; ++k) ps2_rand_signed(m.seed, ps2::kZero, word_of(0.3f));
             rand_next(m.seed);
-            ps2_rand_float(m.seed, word_of(1.01f), word_of(i == 0 ? 1.205f : 1.18f));
+            m.smoke_sizes.push_back(ps2_rand_float(m.seed, word_of(1.01f), word_of(i == 0 ? 1.205f : 1.18f)));
             ++m.smoke;
         }
     const float px = p.x.to_host(), py = p.y.to_host(), pz = p.z.to_host();
@@ -816,9 +817,7 @@ void expect_chunk_blast(ChunkRig& rig, const ChunkBlastModel& m, const Ps2Vec& p
         EXPECT_EQ(f.colour, 0x40808080u) << i;
         EXPECT_EQ(f.p, std::bit_cast<uint32_t>(0.05f)) << i;
         EXPECT_EQ(f.q, std::bit_cast<uint32_t>(150000.0f)) << i;
-        const float top = i == 0 ? 1.205f : 1.18f;
-        EXPECT_GE(f.size.to_host(), 1.01f) << i;
-        EXPECT_LE(f.size.to_host(), top) << i;
+        EXPECT_EQ(f.size, m.smoke_sizes.at(i)) << i << ": the first puff grows to 1.205 at most, the others to 1.18";
         EXPECT_NEAR(f.position.z.to_host(), point.z.to_host() + 0.3f, 0.3001f) << i;
         EXPECT_EQ(f.position.w, point.w) << i;
     }
