@@ -246,8 +246,8 @@ TEST(HoverShipSweep, AShortBlockDoesNothingAndTheRowRunsIt) {
 
 // The registry routine fires the gun tracer's shot: the first burst turns
 // the toggle to 1 and leaves from the owner's joint 2, the next turns it back
-// to 0 and leaves from joint 3. The owner's class poses list 3 only, on a joint moved off its origin,
-// so joint 2 is the ship's own place.
+// to 0 and leaves from joint 3. The owner's class poses list 3 only, on a
+// joint moved off its origin, so joint 2 is the ship's own place.
 TEST(HoverShipSweepBursts, TheSideToggleTakesJointTwoThenThree) {
     HoverSweepRig r;
     ParticleSystem particles;
