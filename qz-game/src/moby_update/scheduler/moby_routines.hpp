@@ -102,7 +102,7 @@ struct MobyRoutines {
     EnemyRoutines* enemy = nullptr;          // none: the enemy classes' stand-in
     // The flying infobot's joint entries, carrier volumes and active set.
     InfobotFlyerNeighbours* infobot_flyer = nullptr;  // none: the level's own
-    ShockRings* shock_rings = nullptr;  // none: the stand-in, no rings
+    ShockRings* shock_rings = nullptr;  // none: the explosions' blast shells
 };
 
 // The built routines and the stand-ins of the rest.
