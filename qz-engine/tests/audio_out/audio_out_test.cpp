@@ -20,6 +20,7 @@
 #include "qz-engine/src/audio_out/wav_dump.hpp"
 #include "qz-engine/src/view/fog_state.hpp"
 #include "qz-engine/tests/support/captured_stream.hpp"
+#include "qz-engine/tests/support/frame_mixer_fakes.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
@@ -403,20 +404,9 @@ TEST(AudioTrace, OffPrintsNothing) {
 
 // ---- the catch-up -----------------------------------------------------------
 
-// Counts the frames it mixes, and marks each step's first frame.
-class CountingMixer final : public FrameMixer {
-public:
-    void mix_audio_frame(game::AudioState&, uint64_t frames, std::vector<StereoFrame>& out) override {
-        calls += 1;
-        EXPECT_TRUE(out.empty());
-        out.resize(out.size() + frames, StereoFrame{static_cast<int16_t>(calls), 0});
-    }
-    int calls = 0;
-};
-
 TEST(AudioCatchUp, TheAudioTicksFollowTheGameTicksWithACamera) {
     AudioOut output;
-    auto mixer = std::make_shared<CountingMixer>();
+    auto mixer = std::make_shared<RecordingFrameMixer>();
     output.mixer = mixer;
     game::AudioState state;
     CapturedStream out;
@@ -424,12 +414,13 @@ TEST(AudioCatchUp, TheAudioTicksFollowTheGameTicksWithACamera) {
     EXPECT_EQ(output.frame_counter, 0u) << "no camera: nothing is mixed";
     audio_catch_up(output, state, 5, true, out.get());
     EXPECT_EQ(output.frame_counter, 5u);
-    EXPECT_EQ(mixer->calls, 5);
+    EXPECT_EQ(mixer->calls(), 5);
     EXPECT_EQ(audio_ring_pending(output), 5u * 800u);
     audio_catch_up(output, state, 5, true, out.get());
-    EXPECT_EQ(mixer->calls, 5) << "kept pace: nothing more";
+    EXPECT_EQ(mixer->calls(), 5) << "kept pace: nothing more";
     audio_catch_up(output, state, 4, true, out.get());
-    EXPECT_EQ(mixer->calls, 5) << "never ahead of the game";
+    EXPECT_EQ(mixer->calls(), 5) << "never ahead of the game";
+    EXPECT_EQ(mixer->came_empty, std::vector<bool>(5, true)) << "each step mixes into an empty buffer";
     EXPECT_EQ(out.text(), "");
 }
 

@@ -17,6 +17,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/game_audio.hpp"
 #include "qz-engine/tests/support/captured_stream.hpp"
+#include "qz-engine/tests/support/frame_mixer_fakes.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
@@ -24,16 +25,6 @@
 
 namespace qz::engine::audio_out {
 namespace {
-
-// Counts its calls; each call's frames carry the call's number.
-class MenuCountingMixer final : public FrameMixer {
-public:
-    void mix_audio_frame(game::AudioState&, uint64_t frames, std::vector<StereoFrame>& out) override {
-        calls += 1;
-        out.resize(out.size() + frames, StereoFrame{static_cast<int16_t>(calls), 0});
-    }
-    int calls = 0;
-};
 
 // A whole VAG line of `blocks` blocks, the last one ending the sample.
 std::shared_ptr<const std::vector<uint8_t>> menu_audio_line(size_t blocks) {
@@ -51,7 +42,7 @@ game::AudioState menu_audio_state() {
 
 struct MenuMixRig {
     AudioOut output;
-    std::shared_ptr<MenuCountingMixer> mixer = std::make_shared<MenuCountingMixer>();
+    std::shared_ptr<RecordingFrameMixer> mixer = std::make_shared<RecordingFrameMixer>();
     game::AudioState state = menu_audio_state();
     game::NoVoiceOwners owners;
     game::GameAudioFrameNeighbours neighbours;
@@ -72,14 +63,14 @@ TEST(MenuAudioMix, EveryMenusRunIsOneStepAndTheCatchUpTakesOverWithoutAGap) {
         rig.menu_run(3, out.get());
         EXPECT_EQ(rig.output.frame_counter, step) << "one step's frame per menus run";
         audio_catch_up(rig.output, rig.state, step, true, out.get());
-        EXPECT_EQ(rig.mixer->calls, static_cast<int>(step)) << "the catch-up mixes nothing more in a menus step";
+        EXPECT_EQ(rig.mixer->calls(), static_cast<int>(step)) << "the catch-up mixes nothing more in a menus step";
     }
     EXPECT_EQ(rig.state.view_mode, 3u) << "the voices hear the game's menu-mode word";
     EXPECT_EQ(audio_ring_pending(rig.output), 9u * kStepFrames);
     // The tick resumes: the catch-up goes on from the menus' last frame.
     audio_catch_up(rig.output, rig.state, 12, true, out.get());
     EXPECT_EQ(rig.output.frame_counter, 12u);
-    EXPECT_EQ(rig.mixer->calls, 12);
+    EXPECT_EQ(rig.mixer->calls(), 12);
     EXPECT_EQ(audio_ring_pending(rig.output), 12u * kStepFrames);
     EXPECT_EQ(out.text(), "") << "no trace without the switch";
 }
@@ -112,7 +103,7 @@ TEST(MenuAudioMix, TheMenusRunUpdatesTheVoicesBeforeMixing) {
     EXPECT_EQ(rig.state.voice_table.history_index, (before + 1) % 4) << "the voice players ran once";
     EXPECT_EQ(rig.state.voice_table.listener_history.at(rig.state.voice_table.history_index),
               (game::SlotPoint{10.0f, 20.0f, 30.0f}));
-    EXPECT_EQ(rig.mixer->calls, 1);
+    EXPECT_EQ(rig.mixer->calls(), 1);
 }
 
 TEST(MenuListener, TheHeroAndTheCameraWithEveryFloatFinite) {

@@ -16,6 +16,7 @@
 
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
+#include "qz-engine/tests/support/voice_audio_fakes.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-game/src/hero_state/hero_states.hpp"
 
@@ -41,19 +42,6 @@ std::vector<uint8_t> vag(size_t length, uint32_t blocks, uint32_t rate = 1680) {
     }
     return b;
 }
-
-// What the help machine asked of the audio, in order.
-class RecordingVoiceAudio final : public VoiceAudio {
-public:
-    std::vector<std::string> calls;
-    void play_indexed_sound(AudioState&, const game::SoundRequest& r) override {
-        calls.push_back(fmt::format("sound {} {}", r.sound, r.moby_row));
-    }
-    void stream_start(AudioState&, std::span<const uint8_t> line) override {
-        calls.push_back(fmt::format("start {} bytes", line.size()));
-    }
-    void stream_stop(AudioState&) override { calls.push_back("stop"); }
-};
 
 struct VoiceRig {
     fs::path root;

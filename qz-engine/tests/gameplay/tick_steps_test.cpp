@@ -31,6 +31,7 @@
 #include "qz-engine/tests/support/reload_level.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/voice_audio_fakes.hpp"
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"
@@ -269,20 +270,6 @@ TEST(ProgressExchange, HeadlessTicksWriteTheProgressBack) {
     EXPECT_EQ(digest, want);
 }
 
-// What the help machine asked of the audio.
-class HelpAudioLog final : public VoiceAudio {
-public:
-    std::vector<std::string>* out;
-    explicit HelpAudioLog(std::vector<std::string>* o) : out(o) {}
-    void play_indexed_sound(AudioState&, const game::SoundRequest& r) override {
-        out->push_back(fmt::format("audio: sound {}", r.sound));
-    }
-    void stream_start(AudioState&, std::span<const uint8_t> line) override {
-        out->push_back(fmt::format("audio: stream start ({} bytes)", line.size()));
-    }
-    void stream_stop(AudioState&) override { out->push_back("audio: stream stop"); }
-};
-
 TEST(HelpAndVoice, HeadlessTicksShowAHelpTextSpeakItAndLogIt) {
     const fs::path root = item_folder("help");
     {
@@ -305,7 +292,9 @@ TEST(HelpAndVoice, HeadlessTicksShowAHelpTextSpeakItAndLogIt) {
         std::vector<std::string> digest;
         HelpVoice help;
         help.data_dir = root;
-        help.audio = std::make_shared<HelpAudioLog>(&digest);
+        auto audio = std::make_shared<RecordingVoiceAudio>();
+        audio->log = &digest;  // the audio's calls among the frames
+        help.audio = audio;
         rig.world().insert_resource(std::move(help));
         rig.world().insert_resource(AudioState{});
         rig.play().game.game.help_state.help_table =
@@ -345,10 +334,10 @@ TEST(HelpAndVoice, HeadlessTicksShowAHelpTextSpeakItAndLogIt) {
         "tick 132 stage 2 voice 3 | ",
         "tick 156 stage 3 voice 3 | ",
         "tick 164 stage 4 voice 3 | ",
-        "audio: stream start (64 bytes)",
+        "start 64 bytes",
         "tick 168 stage 5 voice 4 | ",
         "tick 180 stage 5 voice 7 | ",
-        "audio: sound 61",
+        "sound 61 0",
         "tick 588 stage 6 voice 7 | ",
         "tick 592 stage 7 voice 7 | ",
         "tick 600 stage 0 voice 7 | ",

@@ -10,6 +10,7 @@
 
 #include "qz-engine/src/menu_render/front_end_requests.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/tests/support/movie_request_fakes.hpp"
 #include "qz-engine/tests/support/credits_pictures.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/travel/fades.hpp"
@@ -253,11 +254,6 @@ TEST(SlideshowRun, TheCreditsShowHeadless) {
     EXPECT_EQ(pinned, expected);
 }
 
-struct SlideMovies final : gameplay::MovieRequests {
-    std::vector<std::pair<uint32_t, int32_t>> pushed;
-    void push(uint32_t file, int32_t movie) override { pushed.emplace_back(file, movie); }
-};
-
 std::vector<FrontEndRequest> slide_front_end_requests() {
     std::vector<FrontEndRequest> out;
     while (const std::optional<FrontEndRequest> r = pop_front_end_request()) out.push_back(*r);
@@ -295,7 +291,7 @@ TEST(SlideshowMedia, TheMenusServeTheirKindsAndKeepTheRest) {
     for (const Row& row : rows) {
         gameplay::Play play;
         play.game.game.flow_requests = row.flow;
-        SlideMovies movies;
+        gameplay::RecordingMovieRequests movies;
         std::shared_ptr<SlideshowState> slot;
         SlideshowMediaRoutines media(slot, slide_root(), movies);
         EXPECT_EQ(media.run_media_requests(play), row.out) << row.name;
@@ -310,7 +306,7 @@ TEST(SlideshowMedia, TheMenusServeTheirKindsAndKeepTheRest) {
 // The routines' slideshow: none is over at once; a new one lives in the
 // slot until its phase reaches 3.
 TEST(SlideshowMedia, TheSlotHoldsTheShowUntilItIsOver) {
-    SlideMovies movies;
+    gameplay::RecordingMovieRequests movies;
     std::shared_ptr<SlideshowState> slot;
     game::menus::MenuDrawList layers;
     SlideshowFrameInputs frame;

@@ -33,6 +33,7 @@
 #include "qz-engine/src/view/play_view.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/level/start_state.hpp"
+#include "qz-engine/tests/support/movie_request_fakes.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -1241,11 +1242,6 @@ TEST(PauseWatch, TheCommandChosenOnTheRingIsTheRobotsCommand) {
         EXPECT_EQ(play.game.game.bots.command, c.want) << c.label;
     }
 }
-
-struct RecordingMovieRequests final : MovieRequests {
-    std::vector<std::pair<uint32_t, int32_t>> pushed;
-    void push(uint32_t file, int32_t movie) override { pushed.emplace_back(file, movie); }
-};
 
 // The level flow's media requests: the slideshow, a movie (file value + 40)
 // and a menu mode are served and dropped, every other kind stays in order.

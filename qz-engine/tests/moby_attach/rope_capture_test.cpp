@@ -16,6 +16,7 @@
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/rope_source_fakes.hpp"
 
 namespace qz::engine {
 namespace {
@@ -28,24 +29,21 @@ constexpr std::array<uint8_t, 3> kRopeClear{20, 30, 60};
 
 // The rope from game (-0.5, 0, 0) to (0.5, 0, 0), the camera at game
 // (0, -2, 0) looking along +y (render (0, 0, 2) looking along -z).
-struct CapturedRope final : VivavezevRopeSource {
-    bool out = true;
-    std::optional<VivavezevRopeFrame> frame(const World&) override {
-        VivavezevRopeFrame f;
-        f.present = 1;
-        f.rope = out ? 1 : 0;
-        f.input.start = {-0.5f, 0, 0};
-        f.input.end = {0.5f, 0, 0};
-        f.input.camera = {0, -2, 0};
-        return f;
-    }
-};
+VivavezevRopeFrame captured_rope(bool out) {
+    VivavezevRopeFrame f;
+    f.present = 1;
+    f.rope = out ? 1 : 0;
+    f.input.start = {-0.5f, 0, 0};
+    f.input.end = {0.5f, 0, 0};
+    f.input.camera = {0, -2, 0};
+    return f;
+}
 
 [[noreturn]] void run_rope_app(bool out) {
     App app;
     add_capture_plugins(app);
-    auto rope = std::make_shared<CapturedRope>();
-    rope->out = out;
+    auto rope = std::make_shared<RecordingRopeSource>();
+    rope->next = captured_rope(out);
     MobyAttachParts parts;
     parts.rope = rope;
     app.add_plugin<MobyAttachPlugin>(std::move(parts));

@@ -17,6 +17,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
+#include "qz-engine/tests/support/rope_source_fakes.hpp"
 
 namespace qz::engine {
 namespace {
@@ -182,16 +183,6 @@ TEST(VivavezevRope, TheMeshOfTheQuads) {
     EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6}));
 }
 
-// The rope the test gives, and how often it was asked.
-struct RopeFake final : VivavezevRopeSource {
-    std::optional<VivavezevRopeFrame> next;
-    int asked = 0;
-    std::optional<VivavezevRopeFrame> frame(const platform::World&) override {
-        ++asked;
-        return next;
-    }
-};
-
 // A level whose FX texture bank holds `entries` pictures (none: no bank),
 // entry 15 (when there) of 4 x 1 texels with the alphas 200, 100, 128 and 127.
 LevelData rope_level(size_t entries, uint8_t red) {
@@ -206,7 +197,7 @@ LevelData rope_level(size_t entries, uint8_t red) {
 
 struct RopeWorld {
     platform::World w;
-    std::shared_ptr<RopeFake> fake = std::make_shared<RopeFake>();
+    std::shared_ptr<RecordingRopeSource> fake = std::make_shared<RecordingRopeSource>();
     VivavezevRope rope;
     RopeWorld() {
         rope.source = fake;

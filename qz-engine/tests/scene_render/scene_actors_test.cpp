@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/bounds.hpp"
+#include "qz-engine/tests/support/scene_actor_manip_fakes.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 
@@ -23,17 +24,6 @@ namespace {
 using formats::Ps2Float;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-struct RecordingSceneManips final : SceneActorManips {
-    game::test::CallLog log;
-    void apply_hero_manips(game::ServicesContext& ctx, uint64_t hero_moby,
-                           std::span<const CutSceneActor> actors) override {
-        log.add("hero", hero_moby, actors.size(), ctx.frame, ctx.view_position);
-    }
-    void idle_manip(game::ServicesContext& ctx, uint64_t moby, const formats::MobyBindPose* cls) override {
-        log.add("idle", moby, ctx.frame, cls != nullptr);
-    }
-};
 
 // Rows of classes 0, 10, 419, 1365, 11 and 5, an actor on each of the
 // first five (all driven), and one more actor without a moby.
@@ -153,18 +143,9 @@ TEST(SceneActors, SceneGlowSquaresEmptiedEachFrame) {
         SceneActorsRig rig;
         rig.scene.set_up = c.set_up;
         rig.play.game.game.deferred.attached_sprites.resize(2);
-        struct SeenSquares final : SceneActorManips {
-            std::vector<size_t> seen;
-            void apply_hero_manips(game::ServicesContext& ctx, uint64_t, std::span<const CutSceneActor>) override {
-                seen.push_back(ctx.game.deferred.attached_sprites.size());
-            }
-            void idle_manip(game::ServicesContext& ctx, uint64_t, const formats::MobyBindPose*) override {
-                seen.push_back(ctx.game.deferred.attached_sprites.size());
-            }
-        } seen;
-        sync_scene_actors(rig.scene, rig.play, seen, true);
+        sync_scene_actors(rig.scene, rig.play, rig.manips, true);
         EXPECT_EQ(rig.play.game.game.deferred.attached_sprites.size(), c.left);
-        EXPECT_EQ(seen.seen, c.seen) << "the list's length as each manipulator ran";
+        EXPECT_EQ(rig.manips.sprites_seen, c.seen) << "the list's length as each manipulator ran";
     }
 }
 

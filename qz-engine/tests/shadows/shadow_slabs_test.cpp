@@ -8,26 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-engine/tests/support/shadow_floor_fakes.hpp"
 #include "qz-game/src/core/host_math.hpp"
 
 namespace qz::engine {
 namespace {
-
-// A flat floor at `height` under every probe that reaches it; each probe recorded.
-class SlabFloorFake final : public ShadowFloorProbe {
-public:
-    explicit SlabFloorFake(float height, bool present = true) : height_(height), present_(present) {}
-    std::optional<float> hit_height(const ShadowVec3& a, const ShadowVec3& b) const override {
-        probes.push_back({a, b});
-        if (!present_ || std::fmin(a[2], b[2]) > height_ || std::fmax(a[2], b[2]) < height_) return std::nullopt;
-        return height_;
-    }
-    mutable std::vector<std::pair<ShadowVec3, ShadowVec3>> probes;
-
-private:
-    float height_;
-    bool present_;
-};
 
 ShadowSlabMoby slab_hero_at(float x, float y, float z) {
     ShadowSlabMoby m;
@@ -95,7 +80,7 @@ TEST(ShadowSlabs, HeroOnFlatGroundGetsTheSlabOfTheFloor) {
     ShadowSlabMoby m = slab_hero_at(56, 48, 10);
     float angle = 0.97f;
     std::array<ShadowDirection, 4> dirs{};
-    SlabFloorFake floor(10.0f);
+    const RecordingShadowFloor floor = shadow_floor_flat(10.0f);
     hero_shadow_slab(m, angle, dirs, {0, 0, 10.0f, 0, 0, 0}, {0.3f, 0.4f, -1}, floor);
     EXPECT_EQ(m.flags & 0x0400, 0x0400);
     EXPECT_EQ(m.slab.dir, 1);
@@ -149,7 +134,7 @@ TEST(ShadowSlabs, HeroSlabEdgeCases) {
         m.slab = old;
         float angle = 0.5f;
         std::array<ShadowDirection, 4> dirs{};
-        SlabFloorFake floor(c.floor, c.floor_present);
+        const RecordingShadowFloor floor = shadow_floor_flat(c.floor, c.floor_present);
         hero_shadow_slab(m, angle, dirs, c.hero, {1, 0, -1}, floor);
         EXPECT_EQ(m.flags, c.flags_after) << c.what;
         EXPECT_EQ(m.slab, c.slab) << c.what;
@@ -159,7 +144,7 @@ TEST(ShadowSlabs, HeroSlabEdgeCases) {
     ShadowSlabMoby m = slab_hero_at(0, 0, 10);
     float angle = 1.49f;
     std::array<ShadowDirection, 4> dirs{};
-    SlabFloorFake floor(10.0f);
+    const RecordingShadowFloor floor = shadow_floor_flat(10.0f);
     hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 1}, {1, 0, -1}, floor);
     EXPECT_FLOAT_EQ(angle, 1.5f) << "stance: target 1.5";
 }
@@ -204,33 +189,17 @@ TEST(ShadowSlabs, HeroStateReadsTheStateKindAndBothGroundHeights) {
     }
 }
 
-// A floor with a step: probes starting below `edge` on `axis` (x by default)
-// hit `low`, the others `high`.
-class SlabStepFake final : public ShadowFloorProbe {
-public:
-    SlabStepFake(float low, float high, size_t axis = 0, float edge = 0)
-        : low_(low), high_(high), axis_(axis), edge_(edge) {}
-    std::optional<float> hit_height(const ShadowVec3& a, const ShadowVec3&) const override {
-        return a[axis_] < edge_ ? low_ : high_;
-    }
-
-private:
-    float low_, high_;
-    size_t axis_;
-    float edge_;
-};
-
 TEST(ShadowSlabs, HeroSlabSpansTheProbesAndIsCappedAtThreeUnits) {
     ShadowSlabMoby m = slab_hero_at(0, 0, 10);
     float angle = 0.97f;
     std::array<ShadowDirection, 4> dirs{};
-    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, SlabStepFake(9.0f, 11.0f));
+    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, shadow_floor_step(9.0f, 11.0f));
     EXPECT_EQ(m.slab.bottom, 9.0f - 0.12f);
     EXPECT_EQ(m.slab.top, 11.0f + 0.24f);
-    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, SlabStepFake(9.0f, 13.0f));
+    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, shadow_floor_step(9.0f, 13.0f));
     EXPECT_EQ(m.slab.bottom, 9.0f - 0.12f);
     EXPECT_EQ(m.slab.top, m.slab.bottom + 3.0f) << "at most three units";
-    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, SlabStepFake(NAN, 10.0f));
+    hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {1, 0, -1}, shadow_floor_step(NAN, 10.0f));
     EXPECT_EQ(m.slab.bottom, 10.0f - 0.12f) << "a NaN height changes nothing";
     EXPECT_EQ(m.slab.top, 10.0f + 0.24f);
 }
@@ -256,7 +225,7 @@ TEST(ShadowSlabs, HeroSlabProbesReachHalfTheRadiusAcrossTheLight) {
         ShadowSlabMoby m = slab_hero_at(0, 0, 10);
         float angle = 0.97f;
         std::array<ShadowDirection, 4> dirs{};
-        hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {0.6f, 0.8f, -1}, SlabStepFake(10.0f, 11.0f, c.axis, c.edge));
+        hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {0.6f, 0.8f, -1}, shadow_floor_step(10.0f, 11.0f, c.axis, c.edge));
         EXPECT_EQ(m.slab.bottom, 10.0f - 0.12f) << c.what;
         EXPECT_EQ(m.slab.top, c.top) << c.what;
     }
@@ -275,7 +244,7 @@ TEST(ShadowSlabs, HeroSlabCornersLieHalfTheRadiusNorthOfTheCentre) {
         ShadowSlabMoby m = slab_hero_at(3, 5, 10);
         float angle = 0.97f;
         std::array<ShadowDirection, 4> dirs{};
-        hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {0.0f, 1.0f, -1}, SlabStepFake(10.0f, 11.0f, 1, c.edge));
+        hero_shadow_slab(m, angle, dirs, {0, 0, 10, 0, 0, 0}, {0.0f, 1.0f, -1}, shadow_floor_step(10.0f, 11.0f, 1, c.edge));
         EXPECT_EQ(m.slab.bottom, 10.0f - 0.12f) << c.edge;
         EXPECT_EQ(m.slab.top, c.top) << c.edge;
     }
@@ -284,7 +253,7 @@ TEST(ShadowSlabs, HeroSlabCornersLieHalfTheRadiusNorthOfTheCentre) {
 TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     ShadowSlabMoby m;
     m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
-    SlabFloorFake floor(10.0f);
+    const RecordingShadowFloor floor = shadow_floor_flat(10.0f);
     actor_shadow_slab(m, {0.14f, 0, -0.99f, 0}, floor);
     ASSERT_EQ(floor.probes.size(), 2u);
     EXPECT_EQ(floor.probes[0].first, (ShadowVec3{10.0f - 0.75f, 20, 11}));
@@ -298,7 +267,7 @@ TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     EXPECT_EQ(m.slab.bottom, 9.75f);
     EXPECT_EQ(m.slab.top, 10.25f);
     // A light across both axes (k = (0.6, 0.8)) moves the first probe back along it.
-    SlabFloorFake diagonal(10.0f);
+    const RecordingShadowFloor diagonal = shadow_floor_flat(10.0f);
     actor_shadow_slab(m, {0.084f, 0.112f, -0.99f, 0}, diagonal);
     ASSERT_EQ(diagonal.probes.size(), 2u);
     for (const ShadowVec3& p : {diagonal.probes[0].first, diagonal.probes[0].second}) {
@@ -313,11 +282,11 @@ TEST(ShadowSlabs, ActorSlabProbesDownThenAlongTheDirection) {
     EXPECT_NEAR((to[1] - from[1]) / (to[0] - from[0]), 0.8f / 0.6f, 1e-4f);
     EXPECT_NEAR((from[2] - to[2]) / (to[0] - from[0]), 0.99f / 0.084f, 1e-2f);
     // A miss of the first probe: no slab; a zero direction probes straight down and ends at S.
-    SlabFloorFake none(10.0f, false);
+    const RecordingShadowFloor none = shadow_floor_flat(10.0f, false);
     m.slab = {1, 2, 0};
     actor_shadow_slab(m, {0.14f, 0, -0.99f, 0}, none);
     EXPECT_EQ(m.slab, (ShadowSlab{0, 0, 0}));
-    SlabFloorFake flat(10.0f);
+    const RecordingShadowFloor flat = shadow_floor_flat(10.0f);
     actor_shadow_slab(m, {0, 0, 0, 0}, flat);
     ASSERT_EQ(flat.probes.size(), 2u);
     EXPECT_EQ(flat.probes[1].first, flat.probes[1].second) << "k and a zero: the second probe has no length";
@@ -340,7 +309,7 @@ TEST(ShadowSlabs, ActorSlabSpansBothProbesAndIsCappedAtFourUnits) {
     for (const auto& c : cases) {
         ShadowSlabMoby m;
         m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
-        actor_shadow_slab(m, {0.14f, 0, -0.99f, 0}, SlabStepFake(c.behind, c.ahead, 0, 10.0f));
+        actor_shadow_slab(m, {0.14f, 0, -0.99f, 0}, shadow_floor_step(c.behind, c.ahead, 0, 10.0f));
         EXPECT_EQ(m.slab.bottom, c.bottom) << c.behind << " " << c.ahead;
         EXPECT_EQ(m.slab.top, c.top) << c.behind << " " << c.ahead;
     }
@@ -351,7 +320,7 @@ TEST(ShadowSlabs, ActorSlabSpansBothProbesAndIsCappedAtFourUnits) {
 TEST(ShadowSlabs, ActorSlabUnderALevelDirectionProbesToInfinity) {
     ShadowSlabMoby m;
     m.sphere = {10 * 1024.0f, 20 * 1024.0f, 11 * 1024.0f, 1024.0f};
-    SlabFloorFake floor(10.0f);
+    const RecordingShadowFloor floor = shadow_floor_flat(10.0f);
     actor_shadow_slab(m, {1.0f, 0, 0, 0}, floor);
     ASSERT_EQ(floor.probes.size(), 2u);
     EXPECT_EQ(floor.probes[1].first, (ShadowVec3{10.75f, 20, 11.5f}));

@@ -20,6 +20,7 @@
 #include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/src/title_world/title_world.hpp"
+#include "qz-engine/tests/support/frame_mixer_fakes.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/core/digest.hpp"
@@ -29,16 +30,6 @@ namespace {
 
 using formats::test::f;
 using platform::World;
-
-// A mixer that fills the frames it is asked for and keeps each count.
-class TitleTravelMixer final : public audio_out::FrameMixer {
-public:
-    std::vector<uint64_t> asked;
-    void mix_audio_frame(game::AudioState&, uint64_t frames, std::vector<game::StereoFrame>& out) override {
-        asked.push_back(frames);
-        out.assign(frames, game::StereoFrame{});
-    }
-};
 
 formats::SceneCameraFrame title_travel_key(float x) {
     formats::SceneCameraFrame k;
@@ -82,7 +73,7 @@ std::vector<formats::SoundDef> title_travel_entries() {
 
 struct TitleTravelRig {
     World w;
-    std::shared_ptr<TitleTravelMixer> mixer = std::make_shared<TitleTravelMixer>();
+    std::shared_ptr<audio_out::RecordingFrameMixer> mixer = std::make_shared<audio_out::RecordingFrameMixer>();
     explicit TitleTravelRig(bool sound = true, bool audio = true) {
         w.insert_resource(menu_render::FrontEndRt{.active = true, .state = 0});
         w.insert_resource(gameplay::MenuMode{.mode = kTitleMenuMode});

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/menu_render/travel_requests.hpp"
+#include "qz-engine/tests/support/flight_request_fakes.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -26,10 +27,6 @@ namespace fs = std::filesystem;
 using formats::Ps2Float;
 
 constexpr uint32_t kSmallestDenormal = 0x00000001u, kLargestDenormal = 0x007FFFFFu;
-
-struct DropFlight final : FlightRequests {
-    void queue_flight_request(uint32_t, uint32_t) override {}
-};
 
 // The output's camera into the play view and the follow camera.
 TEST(TravelStepOutput, TheCameraAndItsDenormals) {
@@ -58,7 +55,7 @@ TEST(TravelStepOutput, TheCameraAndItsDenormals) {
         out.camera.forward = {Ps2Float::from_host(3.0f), Ps2Float::from_bits(l.in), Ps2Float::from_host(4.0f)};
         out.camera.side = {Ps2Float::from_host(5.0f), Ps2Float::from_host(6.0f), Ps2Float::from_bits(l.in)};
         out.camera.up = {Ps2Float::from_bits(l.in), Ps2Float::from_bits(l.in), Ps2Float::from_host(7.0f)};
-        DropFlight flight;
+        RecordingFlightRequests flight;
         apply_travel_step_output(travel, play, out, view, fs::path(), flight);
         const game::CameraOutput& f = play.game.tick.camera.view;
         EXPECT_EQ(f.eye[0].bits, l.out);
@@ -104,7 +101,7 @@ TEST(TravelStepOutput, NoCameraClearsTheViewOnlyInTheFlyAway) {
         game::SpaceTravelFrame out;  // no camera
         out.fade = 0.25f;
         out.echo = 1;
-        DropFlight flight;
+        RecordingFlightRequests flight;
         apply_travel_step_output(travel, play, out, view, fs::path(), flight);
         EXPECT_EQ(view.scene_camera_tag, c.tag_after);
         EXPECT_EQ(view.scene_camera.fov_tangent, Ps2Float::from_host(0.5f));
@@ -289,11 +286,6 @@ TEST(TravelScenesPlay, TheLandingsEndFindsTheFloorInTheLevelsCollisionWorld) {
     }
 }
 
-struct ScenesFlightRecorder final : FlightRequests {
-    std::vector<std::pair<uint32_t, uint32_t>> taken;
-    void queue_flight_request(uint32_t kind, uint32_t sound) override { taken.emplace_back(kind, sound); }
-};
-
 // The flight's start takes the transition lump's five variants and the three
 // ship classes (their poses, the level's joint lists of a class, the class's
 // scale), asks for the flight's sound bank, and shows the flight view without
@@ -313,7 +305,7 @@ TEST(TravelScenesPlay, TheFlightStartTakesTheVariantsAndTheShipClasses) {
     for (const bool story : {false, true}) {
         SCOPED_TRACE(story);
         ScenesWorld s(root);
-        auto recorder = std::make_shared<ScenesFlightRecorder>();
+        auto recorder = std::make_shared<RecordingFlightRequests>();
         s.scenes = std::make_shared<TravelScenesPlay>(root, recorder);
         s.w.insert_resource(FlightRender{});
         s.w.res_mut<gameplay::Play>().game.game.class_joints[532] = {{4, 5}, {6}};
@@ -347,7 +339,7 @@ TEST(TravelScenesPlay, TheFlightStartTakesTheVariantsAndTheShipClasses) {
         const uint32_t bits = uint32_t(header[36]) | uint32_t(header[37]) << 8 | uint32_t(header[38]) << 16 |
                               uint32_t(header[39]) << 24;
         EXPECT_EQ(space.scene_classes.at(533).scale, Ps2Float::from_bits(bits));
-        EXPECT_EQ(recorder->taken, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}})) << "the sound bank";
+        EXPECT_EQ(recorder->taken(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}})) << "the sound bank";
         EXPECT_EQ(s.w.res<FlightRender>().active, 1);
         EXPECT_EQ(s.w.res<FlightRender>().mode, kFlightNoView);
 

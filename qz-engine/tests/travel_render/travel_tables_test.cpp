@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/src/travel_render/travel_commands.hpp"
+#include "qz-engine/tests/support/flight_request_fakes.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/start_state_files.hpp"
@@ -271,18 +272,6 @@ TEST(TravelTables, TheArrivalsItemTables) {
     EXPECT_FALSE(load_travel_overlay(root, 1).has_value());  // no tables in it
 }
 
-// Records the flight requests with the scene events queued before each.
-struct CommandsFlightRecorder final : FlightRequests {
-    struct Entry {
-        uint32_t kind, sound;
-        std::vector<game::SceneEvent> events_before;
-    };
-    std::vector<Entry> entries;
-    void queue_flight_request(uint32_t kind, uint32_t sound) override {
-        entries.push_back({kind, sound, game::drain_scene_events()});
-    }
-};
-
 TEST(TravelCommands, ServedInOrder) {
     const fs::path root = fresh_dir("travel_commands");
     const std::vector<uint8_t> space5{5, 5, 5}, vendor9{9, 9};
@@ -314,7 +303,8 @@ TEST(TravelCommands, ServedInOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         game::drain_scene_events();
-        CommandsFlightRecorder flight;
+        RecordingFlightRequests flight;
+        flight.take_events = true;
         Lines log;
         run_travel_commands(c.commands, root, flight, log.sink());
         std::vector<game::SceneEvent> events;

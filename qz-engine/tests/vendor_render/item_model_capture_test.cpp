@@ -28,6 +28,7 @@
 #include "qz-engine/src/screen_canvas/canvases.hpp"
 #include "qz-engine/src/vendor_models/vendor_models.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
+#include "qz-engine/tests/support/vendor_screen_fakes.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 #include "qz-engine/tests/support/moby_capture.hpp"
@@ -49,14 +50,6 @@ constexpr uint16_t kItemCapClass = 472;
 // The square's baked colour (red 64, green 128, blue 32): no mix of it with
 // the canvas's black is grey.
 constexpr uint32_t kItemCapBaked = 0x80208040u;
-
-// The two panels, every frame.
-class ItemCapScreens final : public VendorScreens {
-public:
-    void fill(VendorRt& rt) override {
-        rt.panels = ts::vendor_capture_panels(kVendorItemPanel);
-    }
-};
 
 // The item on offer: the square at 64 units in front of the camera, off
 // the item canvas's axis (which falls at (336, 200) on the screen) so that
@@ -88,7 +81,9 @@ public:
     ts::add_moby_capture_world(app, std::move(level));
     app.add_plugin<HudPlugin>();
     app.insert_resource(gameplay::Play{});
-    app.insert_resource(VendorFeed{std::make_shared<ItemCapScreens>()});
+    // The two panels, every frame.
+    app.insert_resource(VendorFeed{std::make_shared<RecordingVendorScreens>(
+        [](VendorRt& rt) { rt.panels = ts::vendor_capture_panels(kVendorItemPanel); })});
     app.insert_resource(vendor_models::VendorModelsFeed{std::make_shared<ItemCapModels>()});
     app.add_plugin<screen_canvas::CanvasPlugin>();
     app.add_plugin<VendorRenderPlugin>();

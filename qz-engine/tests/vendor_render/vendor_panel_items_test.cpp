@@ -13,6 +13,7 @@
 #include "qz-engine/src/menu_render/menu_rt.hpp"
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
+#include "qz-engine/tests/support/vendor_screen_fakes.hpp"
 
 namespace qz::engine::vendor_render {
 namespace {
@@ -149,18 +150,16 @@ TEST(VendorPanelItems, TheOpenMenuAndTheGameAsThePanelsReadThem) {
     }
 }
 
-// Gives the vendor's screens one prompt panel each frame, as the screen
-// layout will.
-class PanelItemsOnePanel final : public VendorScreens {
-public:
-    void fill(VendorRt& rt) override {
+// The vendor's screens given one prompt panel each frame (or none), as the
+// screen layout will.
+std::shared_ptr<RecordingVendorScreens> panel_items_screens(bool with_panel) {
+    return std::make_shared<RecordingVendorScreens>([with_panel](VendorRt& rt) {
         std::shared_ptr<interact_render::VendorInteract> interact = std::move(rt.interact);
         rt = VendorRt{};
         rt.interact = std::move(interact);
         if (with_panel) rt.panels = {panel_items_panel(3, 80, 60)};
-    }
-    bool with_panel = true;
-};
+    });
+}
 
 // Each frame the feed draws the open menu's panels from the menu and the
 // game's bolts, and marks the screen open once it has panels; a closed menu
@@ -183,8 +182,7 @@ TEST(VendorPanelItems, TheFeedDrawsTheOpenMenusPanels) {
     };
     for (const auto& c : cases) {
         platform::World w;
-        auto screens = std::make_shared<PanelItemsOnePanel>();
-        screens->with_panel = c.panel;
+        auto screens = panel_items_screens(c.panel);
         w.insert_resource(VendorFeed{screens});
         if (c.texts) {
             menu_render::MenuRt menus;

@@ -23,6 +23,7 @@
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/vendor_render/vendor_world_screens.hpp"
+#include "qz-engine/tests/support/vendor_screen_fakes.hpp"
 #include "qz-engine/tests/support/vendor_world.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 
@@ -334,22 +335,17 @@ TEST(VendorHideSystem, TheHerosPlayMeshesAndAttachedItemsHideWhileTheScreenIsOpe
     EXPECT_TRUE(rig.w.entities_with<VendorHidden>().empty());
 }
 
-// Fills the screens with one item panel and counts its frames.
-class VendorRecordingScreens final : public VendorScreens {
-public:
-    void fill(VendorRt& rt) override {
-        ++fills;
-        rt = VendorRt{};
-        VendorPanel item;
-        item.type = kVendorItemPanel;
-        item.position = {100, 50};
-        item.size = {256, 64};
-        item.source_size = {257, 65};
-        rt.panels.push_back(item);
-        rt.screen_open = true;
-    }
-    uint64_t fills = 0;
-};
+// The screens filled with one item panel, open.
+void vendor_one_item_panel(VendorRt& rt) {
+    rt = VendorRt{};
+    VendorPanel item;
+    item.type = kVendorItemPanel;
+    item.position = {100, 50};
+    item.size = {256, 64};
+    item.source_size = {257, 65};
+    rt.panels.push_back(item);
+    rt.screen_open = true;
+}
 
 TEST(VendorRenderPlugin, ItsSystemsRunFromTheFeedToTheCanvasesAndGoAtLevelUnload) {
     platform::App app;
@@ -359,7 +355,7 @@ TEST(VendorRenderPlugin, ItsSystemsRunFromTheFeedToTheCanvasesAndGoAtLevelUnload
     const VendorFeed* feed = app.world().resource<VendorFeed>();
     ASSERT_TRUE(feed);
     EXPECT_TRUE(std::dynamic_pointer_cast<VendorStandIn>(feed->screens)) << "nothing fills the screens yet";
-    auto screens = std::make_shared<VendorRecordingScreens>();
+    auto screens = std::make_shared<RecordingVendorScreens>(vendor_one_item_panel);
     app.insert_resource(VendorFeed{screens});
     app.insert_resource(platform::Images{});
     app.insert_resource(screen_canvas::Canvases{});

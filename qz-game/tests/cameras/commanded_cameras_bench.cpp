@@ -16,6 +16,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_probe_fakes.hpp"
 
 namespace qz::game {
 namespace {
@@ -23,17 +24,10 @@ namespace {
 Ps2Float cmb_f(float v) { return Ps2Float::from_host(v); }
 Ps2Vec cmb_v(float x, float y, float z, float w = 0) { return {cmb_f(x), cmb_f(y), cmb_f(z), cmb_f(w)}; }
 
-// Every probe misses.
-class CmbProbes final : public CameraProbes {
-public:
-    CameraProbeHit sphere(const Ps2Vec&, Ps2Float, uint32_t) const override { return {}; }
-    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override { return {}; }
-};
-
 struct CmbRig {
     HeroRecord hero;
     PadState pad;
-    CmbProbes probes;
+    test_support::RecordingCameraProbes probes;  // every probe misses
     CameraContext context;
     FollowCamera camera;
     CmbRig() {
@@ -42,6 +36,7 @@ struct CmbRig {
         hero.rotation_matrix[0] = cmb_v(1, 0, 0);
         hero.rotation_matrix[1] = cmb_v(0, 1, 0);
         hero.rotation_matrix[2] = cmb_v(0, 0, 1);
+        probes.keep_calls = false;
         context.hero = &hero;
         context.pad = &pad;
         context.probes = &probes;

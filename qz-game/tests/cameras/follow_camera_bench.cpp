@@ -7,29 +7,18 @@
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_probe_fakes.hpp"
 
 namespace qz::game {
 namespace {
-
-class FcbProbes final : public CameraProbes {
-public:
-    mutable uint64_t count = 0;
-    CameraProbeHit sphere(const Ps2Vec&, Ps2Float, uint32_t) const override {
-        ++count;
-        return {};
-    }
-    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override {
-        ++count;
-        return {};
-    }
-};
 
 void BM_FollowCameraStepMain(benchmark::State& state) {
     HeroRecord hero;
     hero.position = {Ps2Float::from_host(10.0f), Ps2Float::from_host(2.0f), ps2::kZero, ps2::kOne};
     PadState pad;
     pad.sticks[0] = Ps2Float::from_host(0.5f);
-    FcbProbes probes;
+    test_support::RecordingCameraProbes probes;
+    probes.keep_calls = false;
     OtherClassCameras classes;
     CameraContext context;
     context.hero = &hero;
@@ -42,7 +31,7 @@ void BM_FollowCameraStepMain(benchmark::State& state) {
         benchmark::DoNotOptimize(follow_camera_step(camera, context, classes));
     }
     state.counters["probes/tick"] =
-        benchmark::Counter(static_cast<double>(probes.count), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(probes.total), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FollowCameraStepMain);
 

@@ -9,6 +9,7 @@
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_probe_fakes.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
 
 namespace qz::game {
@@ -26,53 +27,62 @@ struct FctPlane {
     bool solid_below;
 };
 
-class FctProbes final : public CameraProbes {
-public:
-    std::vector<FctPlane> planes;
-    mutable std::vector<uint32_t> segment_masks, sphere_masks;
+// A sphere reaching past a plane touches it and is pushed out by its radius.
+CameraProbeHit fct_sphere(const std::vector<FctPlane>& planes, const Ps2Vec& p, Ps2Float radius) {
+    const float r = fct_h(radius);
+    for (const FctPlane& pl : planes) {
+        const float c = fct_h(p[pl.axis]);
+        const float depth = pl.solid_below ? pl.at + r - c : c - (pl.at - r);
+        if (depth > 0.0f) {
+            Ps2Vec hit = p, out = p;
+            hit[pl.axis] = fct_f(pl.at);
+            out[pl.axis] = fct_f(pl.solid_below ? pl.at + r : pl.at - r);
+            return {true, hit, out, 0, false};
+        }
+    }
+    return {};
+}
 
-    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t mask) const override {
-        sphere_masks.push_back(mask);
-        const float r = fct_h(radius);
-        for (const FctPlane& pl : planes) {
-            const float c = fct_h(p[pl.axis]);
-            const float depth = pl.solid_below ? pl.at + r - c : c - (pl.at - r);
-            if (depth > 0.0f) {
-                Ps2Vec hit = p, out = p;
-                hit[pl.axis] = fct_f(pl.at);
-                out[pl.axis] = fct_f(pl.solid_below ? pl.at + r : pl.at - r);
-                return {true, hit, out, 0, false};
-            }
+// A segment from free space into a plane meets the nearest one where it crosses.
+CameraProbeHit fct_segment(const std::vector<FctPlane>& planes, const Ps2Vec& a, const Ps2Vec& b) {
+    std::optional<CameraProbeHit> best;
+    float best_t = 2.0f;
+    for (const FctPlane& pl : planes) {
+        const float ca = fct_h(a[pl.axis]), cb = fct_h(b[pl.axis]);
+        const bool a_free = pl.solid_below ? ca >= pl.at : ca <= pl.at;
+        const bool b_free = pl.solid_below ? cb >= pl.at : cb <= pl.at;
+        if (!a_free || b_free || ca == cb) continue;
+        const float t = (pl.at - ca) / (cb - ca);
+        if (t < best_t) {
+            best_t = t;
+            Ps2Vec hit;
+            for (int i = 0; i < 3; ++i) hit[i] = fct_f(fct_h(a[i]) + (fct_h(b[i]) - fct_h(a[i])) * t);
+            hit.w = ps2::kZero;
+            best = CameraProbeHit{true, hit, hit, 0, false};
         }
-        return {};
     }
-    CameraProbeHit segment(const Ps2Vec& a, const Ps2Vec& b, uint32_t mask) const override {
-        segment_masks.push_back(mask);
-        std::optional<CameraProbeHit> best;
-        float best_t = 2.0f;
-        for (const FctPlane& pl : planes) {
-            const float ca = fct_h(a[pl.axis]), cb = fct_h(b[pl.axis]);
-            const bool a_free = pl.solid_below ? ca >= pl.at : ca <= pl.at;
-            const bool b_free = pl.solid_below ? cb >= pl.at : cb <= pl.at;
-            if (!a_free || b_free || ca == cb) continue;
-            const float t = (pl.at - ca) / (cb - ca);
-            if (t < best_t) {
-                best_t = t;
-                Ps2Vec hit;
-                for (int i = 0; i < 3; ++i) hit[i] = fct_f(fct_h(a[i]) + (fct_h(b[i]) - fct_h(a[i])) * t);
-                hit.w = ps2::kZero;
-                best = CameraProbeHit{true, hit, hit, 0, false};
-            }
-        }
-        return best.value_or(CameraProbeHit{});
-    }
-};
+    return best.value_or(CameraProbeHit{});
+}
+
+std::vector<uint32_t> fct_segment_masks(const test_support::RecordingCameraProbes& probes) {
+    std::vector<uint32_t> out;
+    for (const test_support::CameraProbeCall& c : probes.segments()) out.push_back(c.mask);
+    return out;
+}
 
 // A hero standing at the origin facing +x on flat ground.
 struct FctRig : test_support::CameraHeroRig {
-    FctProbes probes;
+    std::vector<FctPlane> planes;
+    test_support::RecordingCameraProbes probes;
     OtherClassCameras classes;
     CameraSettings settings;
+
+    FctRig() {
+        probes.on_sphere = [this](const Ps2Vec& p, Ps2Float r, uint32_t) { return fct_sphere(planes, p, r); };
+        probes.on_segment = [this](const Ps2Vec& a, const Ps2Vec& b, uint32_t) { return fct_segment(planes, a, b); };
+    }
+    FctRig(const FctRig&) = delete;
+    FctRig& operator=(const FctRig&) = delete;
 
     CameraContext context(uint64_t tag = 1) const { return CameraHeroRig::context(tag, &probes); }
     FollowCamera make() { return follow_camera_new(context(0), settings); }
@@ -114,21 +124,23 @@ TEST(MainCameraEnter, WallBehindTheHero) {
     // short of it, and the second probe keeps mask 148.
     {
         FctRig rig;
-        rig.probes.planes.push_back({0, -2.0f, true});
+        rig.planes.push_back({0, -2.0f, true});
         const FollowCamera c = rig.make();
-        ASSERT_GE(rig.probes.segment_masks.size(), 2u);
-        EXPECT_EQ(rig.probes.segment_masks[rig.probes.segment_masks.size() - 2], 148u);
-        EXPECT_EQ(rig.probes.segment_masks.back(), 148u);
+        const std::vector<uint32_t> masks = fct_segment_masks(rig.probes);
+        ASSERT_GE(masks.size(), 2u);
+        EXPECT_EQ(masks[masks.size() - 2], 148u);
+        EXPECT_EQ(masks.back(), 148u);
         EXPECT_NEAR(fct_h(c.main.position.x), -1.5f, 0.01f);
         EXPECT_GT(fct_h(c.main.position.x), -2.0f);
     }
     // A wall right at the look-from point: the second probe uses mask 150.
     {
         FctRig rig;
-        rig.probes.planes.push_back({0, -0.0004f, true});
+        rig.planes.push_back({0, -0.0004f, true});
         const FollowCamera c = rig.make();
-        ASSERT_GE(rig.probes.segment_masks.size(), 2u);
-        EXPECT_EQ(rig.probes.segment_masks.back(), 150u);
+        const std::vector<uint32_t> masks = fct_segment_masks(rig.probes);
+        ASSERT_GE(masks.size(), 2u);
+        EXPECT_EQ(masks.back(), 150u);
         EXPECT_GT(fct_h(c.main.position.x), -0.0004f - 0.3f);
     }
 }
@@ -269,7 +281,7 @@ TEST(MainCameraStep, LowCeilingPushesTheEyeBaseDown) {
     FctRig rig;
     FollowCamera c = rig.make();
     // A ceiling 1.8 above the feet: lower than eye height + clearance.
-    rig.probes.planes.push_back({2, 1.8f, false});
+    rig.planes.push_back({2, 1.8f, false});
     follow_camera_step(c, rig.context(), rig.classes);
     const Ps2Float r = fct_f(0.25f) + (ps2::kOne * fct_f(0.1f)) * (fct_f(8.0f) - ps2::kOne);
     EXPECT_EQ(c.main.eye_base.z, fct_f(1.8f) - r);

@@ -13,6 +13,7 @@
 #include "qz-game/src/cameras/camera_probes.hpp"
 #include "qz-game/src/cameras/follow_camera_core.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
+#include "qz-game/tests/support/camera_probe_fakes.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
@@ -45,34 +46,6 @@ public:
     }
     const std::map<uint16_t, uint8_t>* absent_classes() const override { return absent ? &*absent : nullptr; }
     const MobyCollisionContext* collision() const override { return nullptr; }
-};
-
-// Probes that hit nothing but, when asked to, the view segment with the
-// mobys; they record which probes took a moby filter and its ignore list.
-class McmProbes final : public CameraProbes {
-public:
-    std::optional<CameraProbeHit> view_hit;
-    mutable int plain_spheres = 0, plain_segments = 0, moby_spheres = 0, moby_segments = 0;
-    mutable std::vector<std::vector<uint64_t>> ignored_seen;
-
-    CameraProbeHit sphere(const Ps2Vec&, Ps2Float, uint32_t) const override {
-        ++plain_spheres;
-        return {};
-    }
-    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override {
-        ++plain_segments;
-        return {};
-    }
-    CameraProbeHit sphere_mobys(const Ps2Vec&, Ps2Float, uint32_t, const CameraMobyFilter& f) const override {
-        ++moby_spheres;
-        ignored_seen.emplace_back(f.ignored.begin(), f.ignored.end());
-        return {};
-    }
-    CameraProbeHit segment_mobys(const Ps2Vec&, const Ps2Vec&, uint32_t, const CameraMobyFilter& f) const override {
-        ++moby_segments;
-        ignored_seen.emplace_back(f.ignored.begin(), f.ignored.end());
-        return view_hit.value_or(CameraProbeHit{});
-    }
 };
 
 struct McmRig : test_support::CameraHeroRig {
@@ -158,7 +131,7 @@ TEST(MainCameraMobys, SteeringAroundTheListedClassesAndTheIgnoreList) {
         if (k.giant_rail) start.level_camera_class = 15;
         // The same tick without mobys: where the arm and the eye base are.
         FollowCamera plain = start;
-        McmProbes plain_probes;
+        test_support::RecordingCameraProbes plain_probes;
         main_camera_step(plain, rig.context(1, &plain_probes));
         const Ps2Vec arm = plain.main.arm, base = plain.main.eye_base;
         const float heading = mcm_heading(arm);
@@ -170,7 +143,7 @@ TEST(MainCameraMobys, SteeringAroundTheListedClassesAndTheIgnoreList) {
         query.near = {42};
         query.entries[42] = {at, k.class_id, k.flags};
         if (k.absent_entry) query.absent = std::map<uint16_t, uint8_t>{{k.class_id, *k.absent_entry}};
-        McmProbes probes;
+        test_support::RecordingCameraProbes probes;  // every probe misses
         CameraContext context = rig.context(1, &probes);
         context.mobys = &query;
         FollowCamera c = start;
@@ -186,13 +159,17 @@ TEST(MainCameraMobys, SteeringAroundTheListedClassesAndTheIgnoreList) {
         EXPECT_NEAR(query.asks[1].radius.to_host(), (reach + 1.5f) / 2, 1e-4f);
         EXPECT_EQ(query.asks[1].flags, 1u);
         // The sweep and the view probe take the filter; the push-out does not.
-        EXPECT_GT(probes.moby_spheres, 0);
-        EXPECT_EQ(probes.moby_segments, 1);
-        EXPECT_EQ(probes.plain_spheres, 1) << "the push-out";
-        EXPECT_EQ(probes.moby_spheres + 1, plain_probes.plain_spheres);
-        EXPECT_EQ(plain_probes.moby_spheres + plain_probes.moby_segments, 0);
+        EXPECT_GT(probes.count(true, true), 0u);
+        EXPECT_EQ(probes.count(false, true), 1u);
+        EXPECT_EQ(probes.count(true, false), 1u) << "the push-out";
+        EXPECT_EQ(probes.count(true, true) + 1, plain_probes.count(true, false));
+        EXPECT_EQ(plain_probes.count(true, true) + plain_probes.count(false, true), 0u);
         const std::vector<uint64_t> want = k.ignored ? std::vector<uint64_t>{42} : std::vector<uint64_t>{};
-        for (const std::vector<uint64_t>& seen : probes.ignored_seen) EXPECT_EQ(seen, want);
+        for (const test_support::CameraProbeCall& seen : probes.calls) {
+            if (seen.mobys) {
+                EXPECT_EQ(seen.ignored, want);
+            }
+        }
     }
 }
 
@@ -217,8 +194,11 @@ TEST(MainCameraMobys, TheViewBlockedByAMobyStrikesClasses500To540) {
         const Ps2Vec eye{c.view.eye[0], c.view.eye[1], c.view.eye[2], ps2::kZero};
         McmQuery query;
         query.entries[17] = {mcm_v(eye.x.to_host() + 3, eye.y.to_host() + 4, eye.z.to_host() + 5), k.class_id, 1};
-        McmProbes probes;
-        probes.view_hit = CameraProbeHit{true, mcm_v(1, 0, 1), mcm_v(1, 0, 1), 17, k.is_moby};
+        // Nothing is hit but the view segment with the mobys.
+        test_support::RecordingCameraProbes probes;
+        probes.on_segment_mobys = [&k](const Ps2Vec&, const Ps2Vec&, uint32_t) {
+            return CameraProbeHit{true, mcm_v(1, 0, 1), mcm_v(1, 0, 1), 17, k.is_moby};
+        };
         CameraContext context = rig.context(1, &probes);
         context.mobys = &query;
         main_camera_step(c, context);

@@ -14,6 +14,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_probe_fakes.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
 
 namespace qz::game {
@@ -387,47 +388,36 @@ TEST(MainCameraEnter, TheCutOfAKeptCamera) {
 
 // Probes for the placement beside a wall right behind the hero: every
 // segment hits just behind the look-from point; the sphere probes answer
-// from a list (true: a hit that moves the point 0.1 along +y) and record
-// their radii and masks.
-class MctWallProbes final : public CameraProbes {
-public:
-    std::vector<bool> answers;
-    mutable size_t next = 0;
-    mutable std::vector<float> radii;
-    mutable std::vector<uint32_t> masks;
-
-    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t mask) const override {
-        radii.push_back(radius.to_host());
-        masks.push_back(mask);
+// from a list (true: a hit that moves the point 0.1 along +y).
+test_support::RecordingCameraProbes mct_wall_probes(std::vector<bool> answers = {}) {
+    test_support::RecordingCameraProbes probes;
+    probes.on_sphere = [answers = std::move(answers), next = size_t{0}](const Ps2Vec& p, Ps2Float,
+                                                                         uint32_t) mutable -> CameraProbeHit {
         if (next >= answers.size() || !answers[next++]) return {};
         Ps2Vec out = p;
         out.y = out.y + mct_f(0.1f);
         return {true, p, out, 0, false};
-    }
-    CameraProbeHit segment(const Ps2Vec& a, const Ps2Vec&, uint32_t) const override {
+    };
+    probes.on_segment = [](const Ps2Vec& a, const Ps2Vec&, uint32_t) -> CameraProbeHit {
         Ps2Vec hit = a;
         hit.x = hit.x - mct_f(0.0001f);
         return {true, hit, hit, 0, false};
-    }
-};
+    };
+    return probes;
+}
 
 // Probes over a ceiling at a height: a sphere reaching it hits (the point
 // pushed down to touch it), segments never do.
-class MctCeilingProbes final : public CameraProbes {
-public:
-    Ps2Float height{};
-    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t) const override {
+test_support::RecordingCameraProbes mct_ceiling_probes(Ps2Float height) {
+    test_support::RecordingCameraProbes probes;
+    probes.on_sphere = [height](const Ps2Vec& p, Ps2Float radius, uint32_t) -> CameraProbeHit {
         if (p.z + radius < height) return {};
         Ps2Vec out = p;
         out.z = height - radius;
         return {true, p, out, 0, false};
-    }
-    mutable std::vector<Ps2Vec> segment_ends;
-    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec& to, uint32_t) const override {
-        segment_ends.push_back(to);
-        return {};
-    }
-};
+    };
+    return probes;
+}
 
 // In a flip's apex the camera's probe of radius 0.2 freezes the apex under
 // a ceiling it reaches; a ceiling 0.25 above the camera is out of its reach.
@@ -438,15 +428,15 @@ TEST(MainCameraStep, ACeilingWithinTheApexProbeFreezesTheApex) {
         c.main.vertical_mode = 6;
         c.main.apex_ticks = 20;
         rig.hero.state = 11;
-        MctCeilingProbes probes;
-        probes.height = c.main.position.z + mct_f(above);
+        const test_support::RecordingCameraProbes probes = mct_ceiling_probes(c.main.position.z + mct_f(above));
         main_camera_step(c, rig.context(1, &probes));
         EXPECT_EQ(c.main.apex_frozen, above < 0.2f ? 1 : 0) << above;
         // The eye base looks for ceiling and floor 20 above and below the
         // head point (0.5 above the hero).
-        ASSERT_GE(probes.segment_ends.size(), 2u);
-        EXPECT_EQ(probes.segment_ends[0].z, mct_f(20.5f));
-        EXPECT_EQ(probes.segment_ends[1].z, mct_f(0.5f) - mct_f(20.0f));
+        const std::vector<test_support::CameraProbeCall> segments = probes.segments();
+        ASSERT_GE(segments.size(), 2u);
+        EXPECT_EQ(segments[0].to.z, mct_f(20.5f));
+        EXPECT_EQ(segments[1].to.z, mct_f(0.5f) - mct_f(20.0f));
     }
 }
 
@@ -574,7 +564,7 @@ TEST(MainCameraStep, StatesThatSkipTheBlockedView) {
         FollowCamera c = rig.make();
         c.level_camera_class = k.level_class;
         rig.hero.state = k.state;
-        MctWallProbes probes;  // every segment hits
+        const test_support::RecordingCameraProbes probes = mct_wall_probes();  // every segment hits
         main_camera_step(c, rig.context(1, &probes));
         EXPECT_EQ(c.main.blocked_ticks, k.blocked) << k.state << " " << k.level_class;
     }
@@ -584,14 +574,9 @@ TEST(MainCameraStep, StatesThatSkipTheBlockedView) {
 // does, once, and clears the class and swing cameras, the fallback
 // transition and the blend. A clear tick restarts the count.
 TEST(MainCameraStep, ThirtyBlockedTicksResetTheCameraBehindTheHero) {
-    class Clear final : public CameraProbes {
-    public:
-        CameraProbeHit sphere(const Ps2Vec&, Ps2Float, uint32_t) const override { return {}; }
-        CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override { return {}; }
-    };
     MctRig rig;
     FollowCamera c = rig.make();
-    MctWallProbes wall;  // every segment hits: the view is blocked
+    const test_support::RecordingCameraProbes wall = mct_wall_probes();  // every segment hits: the view is blocked
     const uint32_t resets = c.reset_count;
     for (int t = 1; t <= 29; ++t) {
         main_camera_step(c, rig.context(1, &wall));
@@ -613,7 +598,7 @@ TEST(MainCameraStep, ThirtyBlockedTicksResetTheCameraBehindTheHero) {
     EXPECT_EQ(c.blend.blend_state, 0);
     // 28 more blocked ticks, one clear tick, then 29 blocked: still no reset.
     for (int t = 0; t < 28; ++t) main_camera_step(c, rig.context(1, &wall));
-    Clear clear;
+    const test_support::RecordingCameraProbes clear;  // every probe misses
     main_camera_step(c, rig.context(1, &clear));
     EXPECT_EQ(c.main.blocked_ticks, 0);
     for (int t = 0; t < 29; ++t) main_camera_step(c, rig.context(1, &wall));
@@ -757,14 +742,19 @@ TEST(MainCameraEnter, TheSearchBesideAWallRightBehind) {
     };
     for (const Case& k : cases) {
         MctRig rig;
-        MctWallProbes probes;
-        probes.answers = k.answers;
+        const test_support::RecordingCameraProbes probes = mct_wall_probes(k.answers);
         CameraContext context = rig.context();
         context.probes = &probes;
         FollowCamera c = rig.make();
         main_camera_enter(c, context, 2);
-        EXPECT_EQ(probes.radii, k.radii) << k.answers.size();
-        EXPECT_EQ(probes.masks, std::vector<uint32_t>(k.radii.size(), 4u));
+        std::vector<float> radii;
+        std::vector<uint32_t> masks;
+        for (const test_support::CameraProbeCall& s : probes.spheres()) {
+            radii.push_back(s.radius);
+            masks.push_back(s.mask);
+        }
+        EXPECT_EQ(radii, k.radii) << k.answers.size();
+        EXPECT_EQ(masks, std::vector<uint32_t>(k.radii.size(), 4u));
     }
 }
 

@@ -50,6 +50,7 @@ bool RecordingCreatureNeighbours::particle_type34_spawn(ParticleSystem&, Ps2Floa
                                                         const Ps2Vec& position, const Ps2Vec& velocity,
                                                         const SparkParams& params) {
     note(log, "particle_type34_spawn", size, height, position, velocity, params.size, params.shade, params.life);
+    type34.push_back({size, height, position, velocity, params});
     return particles_succeed;
 }
 

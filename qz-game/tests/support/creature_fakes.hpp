@@ -29,6 +29,12 @@ struct RecordingCreatureNeighbours final : CreatureNeighbours {
     bool particles_succeed = false;
     std::vector<Type16Request> type16;  // the type-16 requests, in order
     std::vector<Type22Request> type22;  // the type-22 requests, in order
+    struct Type34Spawn {
+        Ps2Float size, height;
+        Ps2Vec position, velocity;
+        SparkParams params;
+    };
+    std::vector<Type34Spawn> type34;  // the type-34 spawns, in order
     bool particle_type16_spawn(ParticleSystem& ps, uint32_t& seed, const Type16Request& request) override;
     bool particle_type22_spawn(ParticleSystem& ps, uint32_t& seed, const Type22Request& request) override;
     bool particle_type34_spawn(ParticleSystem& ps, Ps2Float size, Ps2Float height, const Ps2Vec& position,

@@ -1,6 +1,6 @@
 // Fakes and a rig for the hero core's tests: the animation fake (live, over a
-// real hero animation state, in hero_anim_fakes.hpp), quiet
-// sound and game services, a synthetic room
+// real hero animation state, in hero_anim_fakes.hpp), the quiet
+// sound (in tick_sound_fakes.hpp) and game services, a synthetic room
 // (floor, ramps, wall, step, drops, pit, slippery floor, a lift) and a rig
 // that runs the hero's frame update in it under a pad.
 #pragma once
@@ -25,20 +25,9 @@
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/tick_sound_fakes.hpp"
 
 namespace qz::game::test {
-
-// No voice for anything.
-struct QuietTickSound final : TickSoundServices {
-    void sound_play_anim_steps(const MobyRecord&, const HeroAnimQuery&, const HeroAnimQuery&, uint32_t&) override {}
-    int32_t sound_play_for_moby(const MobyRecord&, uint32_t, uint32_t, uint32_t&) override { return -1; }
-    void sound_stop_own(int32_t) override {}
-    void sound_stop_owned_by(uint64_t, int32_t) override {}
-    int32_t sound_play_class_at(uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
-    void sound_play_level_class(const MobyRecord&, uint32_t, uint8_t, uint8_t, bool, uint32_t&) override {}
-    bool sound_voice_active(int32_t) override { return false; }
-    int32_t sound_play_at(uint64_t, uint16_t, const HeroVec3&, uint32_t, uint32_t, uint32_t&) override { return -1; }
-};
 
 // The null game services: every query misses, every spawn fails and nothing
 // is recorded. Fakes that record a few operations derive from it and

@@ -134,6 +134,7 @@ struct RecordingItemServices : QuietGameServices {
 struct RecordingHandlers final : ItemHandlers {
     std::vector<std::pair<uint32_t, int32_t>> runs;
     std::vector<uint32_t> deferred;
+    std::vector<const ItemModel*> deferred_models;  // the item model each deferred run was given
     int sparks = 0;
     int comet = 0;
     bool drones = true;
@@ -145,8 +146,9 @@ struct RecordingHandlers final : ItemHandlers {
         runs.emplace_back(item, tick.frame);
         flags_seen.push_back(hero.held_item ? hero.held_item->layer.anim.advance_flags : uint8_t{0});
     }
-    void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&, const ItemModel*) override {
+    void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&, const ItemModel* model) override {
         deferred.push_back(item);
+        deferred_models.push_back(model);
     }
     void steps_before_draw(HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
                            uint32_t&) override {}

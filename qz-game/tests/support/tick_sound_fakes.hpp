@@ -16,7 +16,7 @@
 
 namespace qz::game::test {
 
-struct RecordingTickSound final : TickSoundServices {
+struct RecordingTickSound : TickSoundServices {
     RecordingTickSound() = default;
     explicit RecordingTickSound(CallLog& l) : log(&l) {}
     CallLog* log = nullptr;
@@ -47,6 +47,11 @@ private:
     void note(std::string_view name, const Args&... args) {
         if (log) log->add(name, args...);
     }
+};
+
+// No voice for anything: every play answers -1.
+struct QuietTickSound final : RecordingTickSound {
+    QuietTickSound() { voice = -1; }
 };
 
 }  // namespace qz::game::test

@@ -16,6 +16,7 @@
 #include "qz-game/src/travel/space/space_scenes.hpp"
 #include "qz-game/src/travel/space/space_starters.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
+#include "qz-game/tests/support/scene_actor_fakes.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -60,10 +61,7 @@ struct FlightRig {
     test::SyntheticLevel level = test::SyntheticLevelBuilder().static_moby(13).dynamic_slots(12).build();
     SpaceTravel travel;
     std::vector<SpaceRequest> start_requests;
-    struct NoManips final : SceneActorManips {
-        void apply(ServicesContext&, uint64_t, std::span<const std::pair<uint64_t, uint64_t>>) override {}
-        void pulse(ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
-    } manips;
+    test::RecordingSceneActorManips manips;
     struct NoShadows final : ShipShadows {
         void update(ServicesContext&, uint64_t) override {}
     } shadows;

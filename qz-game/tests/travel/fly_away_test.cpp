@@ -24,6 +24,7 @@
 #include "qz-game/src/travel/space/space_starters.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
+#include "qz-game/tests/support/scene_actor_fakes.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
@@ -37,11 +38,6 @@ constexpr uint64_t kFlyShipSlot = 1;
 constexpr int32_t kFlyDestination = 7;
 
 Ps2Vec pt(float x, float y, float z = 0.0f) { return {f(x), f(y), f(z), f(1.0f)}; }
-
-struct FlyNoManips final : SceneActorManips {
-    void apply(ServicesContext&, uint64_t, std::span<const std::pair<uint64_t, uint64_t>>) override {}
-    void pulse(ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
-};
 
 struct FlyNoShadows final : ShipShadows {
     void update(ServicesContext&, uint64_t) override {}
@@ -65,7 +61,7 @@ struct FlyRig {
     test::SyntheticLevel level =
         test::SyntheticLevelBuilder().static_moby(531, {f(30), f(40), f(2), f(1)}).dynamic_slots(8).build();
     SpaceTravel travel;
-    FlyNoManips manips;
+    test::RecordingSceneActorManips manips;
     FlyNoShadows shadows;
     RecordingCameraJoints joints;
     test::MobyRunRig fakes;
@@ -608,7 +604,7 @@ TEST(FlyAway, TheLevelCuboidsAreTheCameraJoints) {
     FlyRig rig;
     rig.game().shared_level_record = record;
     set_fly_away_camera_joints(rig.game().ship, {1, 0});
-    FlyNoManips manips;
+    test::RecordingSceneActorManips manips;
     FlyNoShadows shadows;
     SpaceScenes own{manips, shadows};
     for (uint64_t t = 0; t < 16; ++t) {

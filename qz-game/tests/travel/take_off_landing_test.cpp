@@ -23,6 +23,7 @@
 #include "qz-game/src/travel/space/space_starters.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
+#include "qz-game/tests/support/scene_actor_fakes.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -33,18 +34,6 @@ using formats::test::f;
 
 constexpr uint64_t kOriginSlot = 1;  // the parked ship (class 74)
 constexpr uint64_t kFlaggedSlot = 2;  // a class-203 moby
-
-struct ToLManips final : SceneActorManips {
-    std::vector<uint64_t> applied, pulsed;
-    std::vector<bool> pulse_had_class;
-    void apply(ServicesContext&, uint64_t moby, std::span<const std::pair<uint64_t, uint64_t>>) override {
-        applied.push_back(moby);
-    }
-    void pulse(ServicesContext&, uint64_t moby, const formats::MobyBindPose* cls) override {
-        pulsed.push_back(moby);
-        pulse_had_class.push_back(cls != nullptr);
-    }
-};
 
 struct ToLShadows final : ShipShadows {
     std::vector<uint64_t> mobys;
@@ -87,7 +76,7 @@ struct ToLRig {
     test::SyntheticLevel level =
         test::SyntheticLevelBuilder().static_moby(74, {f(30), f(40), f(2), f(1)}).static_moby(203).dynamic_slots(12).build();
     SpaceTravel travel;
-    ToLManips manips;
+    test::RecordingSceneActorManips manips;
     ToLShadows shadows;
     test::MobyRunRig fakes;
     ParticleSystem particles = particle_system_new(std::nullopt, {});

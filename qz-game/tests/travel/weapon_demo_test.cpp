@@ -9,22 +9,13 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/travel/space/space_actors.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
+#include "qz-game/tests/support/scene_actor_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
 namespace {
 
 using formats::test::f;
-
-struct RecordingManips final : SceneActorManips {
-    std::vector<uint64_t> mobys;
-    size_t pairs = 0;
-    void apply(ServicesContext&, uint64_t moby, std::span<const std::pair<uint64_t, uint64_t>> p) override {
-        mobys.push_back(moby);
-        pairs = p.size();
-    }
-    void pulse(ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
-};
 
 // A demo scene of `end` ticks, chunks of 96 keys, actors of classes 0 and 10.
 SharedScene demo_scene(int16_t end) {
@@ -56,7 +47,7 @@ SharedScene demo_scene(int16_t end) {
 struct DemoRig {
     test::SyntheticLevel level = test::SyntheticLevelBuilder().dynamic_slots(8).build();
     SpaceTravel travel;
-    RecordingManips manips;
+    test::RecordingSceneActorManips manips;
     explicit DemoRig(int16_t end) {
         travel.scene = demo_scene(end);
         travel.kind = space_kind::kWeaponDemo;
@@ -96,8 +87,8 @@ TEST(WeaponDemo, FadesInThenOutAndEndsWithOutcomeFour) {
             EXPECT_EQ(frame.camera.cut, 0);
             EXPECT_EQ(frame.actor_draws[0].heading, f(0.25f));
             EXPECT_EQ(frame.actor_draws[1].position[1], f(30.0f));  // y 10 + 20
-            EXPECT_EQ(rig.manips.mobys.size(), static_cast<size_t>(t));  // the class-0 actor alone
-            EXPECT_EQ(rig.manips.pairs, 2u);
+            EXPECT_EQ(rig.manips.applied.size(), static_cast<size_t>(t));  // the class-0 actor alone
+            EXPECT_EQ(rig.manips.applied_pairs.back(), 2u);
         } else {
             EXPECT_EQ(frame.outcome, space_outcome::kWeaponDemoEnded);
             EXPECT_EQ(rig.travel.mode, space_mode::kIdle);
@@ -175,7 +166,7 @@ std::vector<uint64_t> weapon_demo_run() {
         const SpaceTravelFrame frame = space_travel_step(rig.travel, ctx, t % 5 == 0 ? 0x10 : 0, 1, scenes);
         Digest d;
         d.add(rig.travel, frame, rig.level.play->tick.seed, rig.level.play->game.space_travel_kind,
-              rig.level.play->game.space_travel_elapsed, static_cast<uint64_t>(rig.manips.mobys.size()));
+              rig.level.play->game.space_travel_elapsed, static_cast<uint64_t>(rig.manips.applied.size()));
         for (const SpaceActorSlot& s : rig.travel.actor_slots)
             if (s.state == actor_slot::kSpawned) d.add(rig.level.play->tick.mobys[s.moby]);
         digests.push_back(d.finish());

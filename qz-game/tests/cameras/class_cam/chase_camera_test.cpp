@@ -17,6 +17,7 @@
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/tests/support/camera_probe_fakes.hpp"
 #include "qz-game/tests/support/camera_spring_model.hpp"
 
 namespace qz::game {
@@ -45,35 +46,31 @@ RawLevelCamera chx_record(const ChxBlock& k) {
     return raw_camera(8, b);
 }
 
-// A probe that hits below a floor height (the pushed-out point lifted to it)
-// and records every probe point.
-class ChxProbes final : public CameraProbes {
-public:
-    float floor = -1e9f;
-    mutable std::vector<Ps2Vec> points;
-    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t mask) const override {
-        points.push_back(p);
-        EXPECT_EQ(radius.to_host(), 0.5f);
-        EXPECT_EQ(mask, 18u);
-        CameraProbeHit h;
-        if (p.z.to_host() < floor) {
-            h.hit = true;
-            h.point = p;
-            h.point2 = {p.x, p.y, f(floor + 0.5f), {}};
-        }
-        return h;
+// A probe that hits below a floor height (the pushed-out point lifted to it).
+CameraProbeHit chx_floor_hit(float floor, const Ps2Vec& p, Ps2Float radius, uint32_t mask) {
+    EXPECT_EQ(radius.to_host(), 0.5f);
+    EXPECT_EQ(mask, 18u);
+    CameraProbeHit h;
+    if (p.z.to_host() < floor) {
+        h.hit = true;
+        h.point = p;
+        h.point2 = {p.x, p.y, f(floor + 0.5f), {}};
     }
-    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override { return {}; }
-};
+    return h;
+}
 
 struct ChxRig {
     HeroRecord record;
     PadState pad;
     CameraSettings settings;
     FollowCamera camera;
-    ChxProbes probes;
+    test_support::RecordingCameraProbes probes;
+    float floor = -1e9f;
 
+    ChxRig(const ChxRig&) = delete;
+    ChxRig& operator=(const ChxRig&) = delete;
     explicit ChxRig(const ChxBlock& k) {
+        probes.on_sphere = [this](const Ps2Vec& p, Ps2Float r, uint32_t m) { return chx_floor_hit(floor, p, r, m); };
         record.position = v4(0, 0, 0, 1);
         record.gravity_direction = v4(0, 0, -1);
         record.rotation_matrix[0] = v4(1, 0, 0);
@@ -137,7 +134,7 @@ TEST(ChaseCamera, ABlockNotPresentOrANegativeSpringsPair) {
     EXPECT_EQ(rig.camera.class_state.chase_seeded, 0);
     rig.step();
     EXPECT_EQ(rig.camera.class_pose.position, start[3]);
-    EXPECT_TRUE(rig.probes.points.empty());
+    EXPECT_TRUE(rig.probes.spheres().empty());
     for (const float g : {-1.0f, 0.3f}) {
         ChxBlock k;
         k.gain = g;
@@ -163,10 +160,10 @@ TEST(ChaseCamera, TrailsAWalkingHeroAgainstAPlainModel) {
     for (int n = 1; n <= 90; ++n) {
         const float hx = 0.1f * static_cast<float>(n), hy = 0.05f * static_cast<float>(n);
         rig.record.position = v4(hx, hy, 0, 1);
-        const size_t probes_before = rig.probes.points.size();
+        const size_t probes_before = rig.probes.spheres().size();
         const float from_x = px, from_z = pz;
         rig.step();
-        EXPECT_EQ(rig.probes.points.size() - probes_before, 6u) << n;
+        EXPECT_EQ(rig.probes.spheres().size() - probes_before, 6u) << n;
         // The model: the goal from the anchor (hero + 0.7 up).
         const float ax = hx, ay = hy, az = 0.7f;
         float wx = px - ax, wy = py - ay;
@@ -183,7 +180,7 @@ TEST(ChaseCamera, TrailsAWalkingHeroAgainstAPlainModel) {
         // The probes sweep from the previous position to the new one in sixths.
         const float ex = (px - from_x) / 6.0f, ez = (pz - from_z) / 6.0f;
         for (size_t k = 0; k < 6; ++k) {
-            const Ps2Vec& q = rig.probes.points[probes_before + k];
+            const Ps2Vec q = rig.probes.spheres()[probes_before + k].point;
             ASSERT_EQ(chx_bits(q.x.to_host()), chx_bits(from_x + ex * static_cast<float>(k))) << n << " " << k;
             ASSERT_EQ(chx_bits(q.z.to_host()), chx_bits(from_z + ez * static_cast<float>(k))) << n << " " << k;
         }
@@ -198,10 +195,10 @@ TEST(ChaseCamera, AnObstacleAtThePreviousPositionPushesTheHeight) {
     ChxRig rig(k);
     rig.enter();
     rig.camera.class_state.chase_offset = {0.5f, 0.0f, 0.0f};
-    rig.probes.floor = 3.0f;  // the camera at 2.7 is inside: the first probe hits
-    rig.probes.points.clear();
+    rig.floor = 3.0f;  // the camera at 2.7 is inside: the first probe hits
+    rig.probes.calls.clear();
     rig.step();
-    EXPECT_EQ(rig.probes.points.size(), 1u);
+    EXPECT_EQ(rig.probes.spheres().size(), 1u);
     // d = (3.5 - 0.7 - 2.0); speed 0.05 d; then the ground approach by 0.1.
     const float d = 3.5f - 0.7f - 2.0f;
     const float speed = 0.0f * -0.2f + d * 0.05f + 0.0f;
@@ -223,7 +220,7 @@ TEST(ChaseCamera, AnObstacleAtThePreviousPositionPushesTheHeight) {
     }
     // Without the obstacle the offset springs back toward zero (gain 0.02,
     // damping 0.2, limit 0.05).
-    rig.probes.floor = -1e9f;
+    rig.floor = -1e9f;
     rig.step();
     float v = 0;
     EXPECT_EQ(rig.camera.class_state.chase_offset[0], plain_camera_spring(0.5f, 0.0f, 0.02f, 0.2f, 0.05f, v));

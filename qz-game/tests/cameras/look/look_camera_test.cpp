@@ -11,6 +11,7 @@
 #include "qz-game/src/cameras/look/look_camera.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/camera_probe_fakes.hpp"
 #include "qz-game/tests/support/camera_rig.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -22,21 +23,17 @@ using formats::test::v4;
 
 float lct_h(Ps2Float x) { return x.to_host(); }
 
-// Every sphere hits, or none.
-class LctProbes final : public CameraProbes {
-public:
-    bool hits = false;
-    mutable int spheres = 0;
-    CameraProbeHit sphere(const Ps2Vec& point, Ps2Float, uint32_t mask) const override {
-        ++spheres;
-        EXPECT_EQ(mask, 18u);
-        return {hits, point, point, 0, false};
-    }
-    CameraProbeHit segment(const Ps2Vec&, const Ps2Vec&, uint32_t) const override { return {}; }
-};
-
 struct LctRig : test_support::CameraHeroRig {
-    LctProbes probes;
+    bool hits = false;  // every sphere hits, or none
+    test_support::RecordingCameraProbes probes;
+    LctRig() {
+        probes.on_sphere = [this](const Ps2Vec& point, Ps2Float, uint32_t mask) {
+            EXPECT_EQ(mask, 18u);
+            return CameraProbeHit{hits, point, point, 0, false};
+        };
+    }
+    LctRig(const LctRig&) = delete;
+    LctRig& operator=(const LctRig&) = delete;
     CameraContext context() const { return CameraHeroRig::context(1, &probes); }
     FollowCamera start(CameraSettings settings = {}) {
         FollowCamera c = follow_camera_new(context(), settings);
@@ -226,7 +223,7 @@ TEST(FirstPersonLook, TheHeroHidesOnceTheBlendEnds) {
 TEST(FirstPersonLook, TheEyeLiftsWhenLookingSteeplyUp) {
     for (const bool wall : {false, true}) {
         LctRig rig;
-        rig.probes.hits = wall;
+        rig.hits = wall;
         FollowCamera c = rig.start();
         rig.pad.sticks[3] = f(1.0f);
         for (int n = 1; n <= 300; ++n) {
@@ -241,7 +238,7 @@ TEST(FirstPersonLook, TheEyeLiftsWhenLookingSteeplyUp) {
         } else {
             EXPECT_GT(lct_h(c.look.lift), 0.45f);
         }
-        EXPECT_GT(rig.probes.spheres, 0);
+        EXPECT_GT(rig.probes.spheres().size(), 0u);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/pose_neighbour_fakes.hpp"
 
 namespace qz::game::test {
 namespace {
@@ -494,28 +495,6 @@ TEST(HeroFootGround, DustPuffsAtTheFeet) {
 
 // ---- The hero's pose step with the real routines -------------------------------
 
-// The real routines, with the targets each wrote kept for the digest (the
-// bank step clears them at the end of the pose step).
-struct CapturingPosture final : HeroPoseNeighbours {
-    HeroPostureRoutines real;
-    std::array<JointSpring, 17> after_feet{}, after_look{}, after_lean{};
-    void hero_foot_ground_update(HeroRecord& hero, const HeroFrameArgs& args) override {
-        real.hero_foot_ground_update(hero, args);
-        after_feet = hero.spring_bank;
-    }
-    void hero_look_at_update(HeroRecord& hero, const HeroFrameArgs& args, uint8_t sequence, int32_t step) override {
-        real.hero_look_at_update(hero, args, sequence, step);
-        after_look = hero.spring_bank;
-    }
-    void hero_lean_update(HeroRecord& hero, const HeroFrameArgs& args) override {
-        const std::array<JointSpring, 17> before = hero.spring_bank;
-        real.hero_lean_update(hero, args);
-        after_lean = hero.spring_bank;
-        leaned = before != after_lean;
-    }
-    bool leaned = false;
-};
-
 void add_targets(Digest& d, const std::array<JointSpring, 17>& bank) {
     for (const JointSpring& s : bank)
         d.add(s.angle_impulse[0], s.angle_impulse[1], s.angle_impulse[2], s.stiffness, s.damping);
@@ -531,7 +510,11 @@ struct PostureRun {
 // targets after each routine, his look target, the dust and the seed.
 PostureRun posture_run() {
     HeroRig rig;
-    CapturingPosture posture;
+    // The real routines, with the targets each wrote kept for the digest (the
+    // bank step clears them at the end of the pose step).
+    HeroPostureRoutines real;
+    RecordingPoseNeighbours posture;
+    posture.through = &real;
     rig.set_pose_neighbours(&posture);
     TargetRecord t;
     t.row = 1;

@@ -18,6 +18,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/console_model.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
+#include "qz-game/tests/support/pose_neighbour_fakes.hpp"
 
 namespace qz::game::test {
 namespace {
@@ -280,23 +281,6 @@ TEST(HeroLeanStep, HoverDriftTiltsTheSpineAtMostTwentyFiveDegrees) {
 }
 
 // ---- The pose step -------------------------------------------------------------------
-
-// Records each neighbour call and, at the gravity lean (the last point
-// before the bank is stepped), the targets the pose step wrote.
-struct RecordingPoseNeighbours final : HeroPoseNeighbours {
-    std::vector<std::string> calls;
-    std::array<JointSpring, 17> targets{};
-    uint32_t seed_at_lean = 0;
-    void hero_foot_ground_update(HeroRecord&, const HeroFrameArgs&) override { calls.push_back("foot"); }
-    void hero_look_at_update(HeroRecord&, const HeroFrameArgs&, uint8_t sequence, int32_t step) override {
-        calls.push_back("look_at " + std::to_string(sequence) + " " + std::to_string(step));
-    }
-    void hero_lean_update(HeroRecord& hero, const HeroFrameArgs& args) override {
-        calls.push_back("lean");
-        targets = hero.spring_bank;
-        seed_at_lean = args.rng();
-    }
-};
 
 // A rig standing still in the room, its pose neighbours recorded.
 struct PoseRig {

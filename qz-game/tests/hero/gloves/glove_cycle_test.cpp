@@ -8,6 +8,7 @@
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/hero/items/item_table.hpp"
+#include "qz-game/tests/support/glove_fakes.hpp"
 #include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
@@ -38,19 +39,6 @@ struct CycleServices final : QuietGameServices {
         despawns.push_back(row);
         table[row].state = 254;
     }
-};
-
-struct RecordingGloveObjects final : GloveObjects {
-    std::vector<std::pair<char, uint64_t>> calls;
-    void mine_launch(MobyArray&, uint64_t row, uint32_t&, const GlovePoint&,
-                     const std::optional<GlovePoint>&) override {
-        calls.emplace_back('m', row);
-    }
-    void decoy_setup(MobyArray&, uint64_t row, uint32_t&, const GlovePoint&, bool, uint8_t) override {
-        calls.emplace_back('d', row);
-    }
-    void decoy_limit(MobyArray&, uint64_t) override { calls.emplace_back('l', 0); }
-    void canister_setup(MobyArray&, uint64_t row, const GlovePoint&, uint8_t) override { calls.emplace_back('c', row); }
 };
 
 constexpr uint16_t kGloveModel = 410;
@@ -311,7 +299,7 @@ TEST(GloveCycle, ThrowReleasesCountsAndWaits) {
     const uint64_t mine = r.g().object;
     r.pad.pressed = pad::kCircle;
     r.step();
-    EXPECT_EQ(r.objects.calls, (std::vector<std::pair<char, uint64_t>>{{'m', mine}}));
+    EXPECT_EQ(r.objects.calls, std::vector<std::string>{"mine " + std::to_string(mine)});
     EXPECT_EQ(r.g().throws, 1);
     EXPECT_EQ(r.g().hold, 0u);
     EXPECT_EQ(r.g().cooldown, 20);

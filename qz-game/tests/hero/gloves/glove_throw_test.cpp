@@ -13,6 +13,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero/gloves/glove_throw.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/glove_fakes.hpp"
 #include "qz-game/tests/support/item_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
@@ -48,39 +49,13 @@ struct GloveServices final : QuietGameServices {
     }
 };
 
-struct RecordingObjects final : GloveObjects {
-    std::vector<std::string> calls;
-    std::optional<GlovePoint> carried;
-    GlovePoint point{};
-    uint8_t flag_byte = 0;
-    bool gold = false;
-    void mine_launch(MobyArray&, uint64_t row, uint32_t&, const GlovePoint& start,
-                     const std::optional<GlovePoint>& c) override {
-        calls.push_back("mine " + std::to_string(row));
-        point = start;
-        carried = c;
-    }
-    void decoy_setup(MobyArray&, uint64_t row, uint32_t&, const GlovePoint& launch, bool g, uint8_t f) override {
-        calls.push_back("decoy " + std::to_string(row));
-        point = launch;
-        gold = g;
-        flag_byte = f;
-    }
-    void decoy_limit(MobyArray&, uint64_t) override { calls.push_back("limit"); }
-    void canister_setup(MobyArray&, uint64_t row, const GlovePoint& launch, uint8_t f) override {
-        calls.push_back("canister " + std::to_string(row));
-        point = launch;
-        flag_byte = f;
-    }
-};
-
 // The hero at (10, 20, 30) facing and aiming along +x, the hero moby at row
 // 0 of a four-row table, the launch point at (10.5, 20, 31).
 struct GloveRig {
     HeroRecord hero = hero_record_default();
     MobyArray mobys;
     GloveServices game;
-    RecordingObjects objects;
+    test::RecordingGloveObjects objects;
     PadState pad;
     uint32_t seed = 777;
     std::vector<uint64_t> targets;

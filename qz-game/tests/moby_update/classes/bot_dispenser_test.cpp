@@ -23,6 +23,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/enemy_routine_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -48,30 +49,12 @@ formats::LevelCollision bd_floor() {
     return b.build();
 }
 
-struct BdLobs final : EnemyRoutines {
-    struct Call {
-        uint64_t row;
-        int32_t held;
-        BdV3 velocity;
-        int32_t frames;
-    };
-    std::vector<Call> calls;
-    LobLanding answer{true, {1, 2, 3}, {4, 5, 6}};
-    LobLanding lob_target(ServicesContext&, uint64_t row, int32_t held, const BdV3& velocity,
-                          int32_t frames) override {
-        calls.push_back({row, held, velocity, frames});
-        return answer;
-    }
-    void missile_smoke_puff(ServicesContext&, uint64_t, const std::array<float, 4>&, float,
-                            const MissileSmokeStyle&) override {}
-    void turn_toward_clamped(MobyArray&, uint64_t, const BdV3&) override {}
-};
-
 struct BdRig : test::UnitArena {
-    BdLobs lobs;
+    test::RecordingEnemyRoutines lobs;
     std::unique_ptr<ParticleSystem> particles = std::make_unique<ParticleSystem>();
     explicit BdRig(int statics = 10) : UnitArena(statics) {
         level.world->level = bd_floor();
+        lobs.answer = {true, {1, 2, 3}, {4, 5, 6}};
         run.routines.enemy = &lobs;
         ctx.particles = particles.get();
         hero_at(100, 100, 8);
@@ -248,12 +231,12 @@ TEST(BotDispenser, AimingAsksForTheLandingWhileTheThrowIsOpen) {
         r.game().aim_block = c.aim_block;
         r.ctx.hero.aim_lock = c.aim_lock;
         r.update();
-        ASSERT_EQ(r.lobs.calls.size(), c.asked ? 1u : 0u) << c.what;
+        ASSERT_EQ(r.lobs.lobs.size(), c.asked ? 1u : 0u) << c.what;
         EXPECT_EQ(pvar_read_u16(r.ctx.table, kBd, bd_p::kAimDone), c.done_after) << c.what;
         if (!c.asked) continue;
-        EXPECT_EQ(r.lobs.calls[0].held, c.held) << c.what;
-        EXPECT_EQ(r.lobs.calls[0].frames, c.held ? 300 : 7) << c.what;
-        EXPECT_EQ(r.lobs.calls[0].velocity, c.velocity) << c.what;
+        EXPECT_EQ(r.lobs.lobs[0].held, c.held) << c.what;
+        EXPECT_EQ(r.lobs.lobs[0].frames, c.held ? 300 : 7) << c.what;
+        EXPECT_EQ(r.lobs.lobs[0].velocity, c.velocity) << c.what;
         EXPECT_EQ(bdh::pvar_vec(r.ctx.table, kBd, bd_p::kLobPoint), (bdh::Vec4{1, 2, 3, 0})) << c.what;
         EXPECT_EQ(bdh::pvar_vec(r.ctx.table, kBd, bd_p::kLobPoint2), (bdh::Vec4{4, 5, 6, 0})) << c.what;
     }
@@ -265,11 +248,11 @@ TEST(BotDispenser, AimingAsksForTheLandingWhileTheThrowIsOpen) {
     bdh::set_pvar_vec(r.ctx.table, kBd, bd_p::kThrowVelocity, {0.1f, 0, 0, 0});
     r.lobs.answer = {};
     r.update();
-    EXPECT_EQ(r.lobs.calls.size(), 1u);
+    EXPECT_EQ(r.lobs.lobs.size(), 1u);
     EXPECT_EQ(bdh::pvar_vec(r.ctx.table, kBd, bd_p::kLobPoint), (bdh::Vec4{0, 0, 0, 0}));
     pvar_write_u16(r.ctx.table, kBd, bd_p::kAimDone, 1);
     r.update();
-    EXPECT_EQ(r.lobs.calls.size(), 1u);
+    EXPECT_EQ(r.lobs.lobs.size(), 1u);
 }
 
 TEST(BotDispenser, OutsideTheLevelsBoundsItIsRemovedInAnyState) {
@@ -611,7 +594,7 @@ TEST(BotDispenserRun, ThrowToFourBots) {
     EXPECT_GT(vanishing, resting + 24);
     EXPECT_EQ(removed, vanishing + 32);
     EXPECT_EQ(r->bots().size(), 4u);
-    EXPECT_EQ(r->lobs.calls.size(), 12u) << "aimed in the hand only";
+    EXPECT_EQ(r->lobs.lobs.size(), 12u) << "aimed in the hand only";
     EXPECT_GT(r->count(32), 5u);
 }
 

@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/enemy_routine_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -147,29 +148,8 @@ TEST(RovudedevuMissileMaths, TheLeadTimesChosenCases) {
 
 // ---- The rig ------------------------------------------------------------------
 
-// The enemy routines, recorded: the smoke puffs asked for.
-struct RecordingEnemyRoutines final : EnemyRoutines {
-    struct Puff {
-        uint64_t row = 0;
-        std::array<float, 4> velocity{};
-        float speed = 0.0f;
-        MissileSmokeStyle style{};
-    };
-    std::vector<Puff> puffs;
-    uint64_t lobs = 0, turns = 0;
-    LobLanding lob_target(ServicesContext&, uint64_t, int32_t, const std::array<float, 3>&, int32_t) override {
-        ++lobs;
-        return {};
-    }
-    void missile_smoke_puff(ServicesContext&, uint64_t row, const std::array<float, 4>& velocity, float speed,
-                            const MissileSmokeStyle& style) override {
-        puffs.push_back({row, velocity, speed, style});
-    }
-    void turn_toward_clamped(MobyArray&, uint64_t, const std::array<float, 3>&) override { ++turns; }
-};
-
 struct MissileRig : test::UnitArena {
-    RecordingEnemyRoutines enemy;
+    test::RecordingEnemyRoutines enemy;
     std::unique_ptr<ParticleSystem> particles = std::make_unique<ParticleSystem>();
     MissileRig() : UnitArena(6) {
         run.routines.enemy = &enemy;

@@ -14,6 +14,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
+#include "qz-game/tests/support/creature_fakes.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 
@@ -32,18 +33,12 @@ struct Droplet {
     int32_t life;
 };
 
-// The particle spawns are recorded and succeed (drawing as the pool's
-// routines do) unless `full`.
-struct WaterFxFakes final : CreatureNeighbours, WaterFxParticles {
-    std::vector<Bubble> bubbles;
+// The droplet spawns are recorded and succeed (drawing as the pool's
+// routine does) unless `full`.
+struct WaterFxFakes final : WaterFxParticles {
     std::vector<Droplet> droplets;
     bool full = false;
 
-    bool particle_type34_spawn(ParticleSystem&, Ps2Float size, Ps2Float height, const Ps2Vec& position,
-                               const Ps2Vec& velocity, const SparkParams&) override {
-        bubbles.push_back({size.to_host(), height.to_host(), position, velocity});
-        return !full;
-    }
     bool particle_type35_spawn(ParticleSystem&, uint32_t& seed, const Ps2Vec& point, const Ps2Vec& velocity,
                                uint32_t flag, int32_t life) override {
         droplets.push_back({point, velocity, flag, life});
@@ -55,18 +50,6 @@ struct WaterFxFakes final : CreatureNeighbours, WaterFxParticles {
     std::pair<bool, uint32_t> particle_type46_spawn(ParticleSystem&, uint32_t&, Ps2Float, Ps2Float, const Ps2Vec&,
                                                     const Ps2Vec&, Ps2Float) override {
         return {false, 0};
-    }
-    // Not used by the water effects.
-    std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext&, uint64_t, Ps2Float, int32_t, uint16_t) override {
-        return {};
-    }
-    void bomb_scatter_spawn(ServicesContext&, ScatterRecord, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&,
-                            Ps2Float, int32_t, bool, uint8_t) override {}
-    bool particle_type16_spawn(ParticleSystem&, uint32_t&, const Type16Request&) override { return false; }
-    bool particle_type22_spawn(ParticleSystem&, uint32_t&, const Type22Request&) override { return false; }
-    bool particle_type01_spawn(ParticleSystem&, const Ps2Vec&, int32_t) override { return false; }
-    bool particle_type18_spawn(ParticleSystem&, uint32_t&, const Ps2Vec&, const std::array<Ps2Vec, 3>&) override {
-        return false;
     }
 };
 
@@ -81,17 +64,29 @@ MobySpawnTemplate water_splash_template() {
 struct FxRig {
     test::CreatureLevel level;
     WaterFxFakes fakes;
+    test::RecordingCreatureNeighbours neighbours;  // the bubbles: type-34 spawns
     ParticleSystem particles;
     MobyRoutines routines = default_moby_routines();
     ServicesContext ctx = level.ctx();
     explicit FxRig(bool with_particles = true, uint64_t free_slots = 1)
         : level(3,
                 test::SyntheticLevelBuilder().dynamic_slots(free_slots).class_template(775, water_splash_template())) {
-        routines.creature = &fakes;
+        neighbours.particles_succeed = true;
+        routines.creature = &neighbours;
         routines.water_fx = &fakes;
         ctx.routines = &routines;
         ctx.particles = with_particles ? &particles : nullptr;
         ctx.seed = 0x1234567u;
+    }
+    // The pool takes the spawns unless full.
+    void fill(bool full) {
+        fakes.full = full;
+        neighbours.particles_succeed = !full;
+    }
+    std::vector<Bubble> bubbles() const {
+        std::vector<Bubble> out;
+        for (const auto& b : neighbours.type34) out.push_back({b.size.to_host(), b.height.to_host(), b.position, b.velocity});
+        return out;
     }
     uint64_t steps_since(uint32_t start) const {
         uint64_t n = 0;
@@ -129,7 +124,7 @@ TEST(WaterSplash, DrawCountsWithAndWithoutParticles) {
     };
     for (const Case& c : cases) {
         FxRig rig(c.particles, c.free_slots);
-        rig.fakes.full = c.full;
+        rig.fill(c.full);
         const uint32_t start = rig.ctx.seed;
         water_splash_fx(rig.ctx, 3.0f, {f(1), f(2), f(3), f(0)});
         EXPECT_EQ(rig.steps_since(start), c.steps) << c.what;
@@ -228,9 +223,9 @@ TEST(WaterBurst, DirectionsSpeedsAndDraws) {
         water_burst_fx(rig.ctx, point, 9.5f, c.speed_scale, c.upward);
         EXPECT_EQ(rig.steps_since(start), 150u * (5 + 6)) << c.what;
         EXPECT_EQ(rig.count(34), 150u);
-        ASSERT_EQ(rig.fakes.bubbles.size(), 150u);
+        ASSERT_EQ(rig.bubbles().size(), 150u);
         int rising = 0;
-        for (const Bubble& b : rig.fakes.bubbles) {
+        for (const Bubble& b : rig.bubbles()) {
             EXPECT_EQ(b.height, 9.5f);
             EXPECT_EQ(b.position, point);
             EXPECT_GE(b.size, 0.05f * 210000.0f - 1.0f);
@@ -258,9 +253,9 @@ TEST(WaterBurst, BubblesAgainstAPlainModel) {
         const Ps2Vec point{f(5), f(6), f(7), f(0)};
         uint32_t s = rig.ctx.seed;
         water_burst_fx(rig.ctx, point, 9.5f, 1.5f, upward);
-        ASSERT_EQ(rig.fakes.bubbles.size(), 150u);
+        ASSERT_EQ(rig.bubbles().size(), 150u);
         for (size_t k = 0; k < 150; ++k) {
-            const Bubble& b = rig.fakes.bubbles[k];
+            const Bubble b = rig.bubbles()[k];
             const float e = ps2_rand_float(s, f(-1.0f), f(1.0f)).to_host();
             const float g1 = ps2_rand_float(s, f(-1.0f), f(1.0f)).to_host();
             const float g = ps2_rand_float(s, f(-0.5f), f(upward)).to_host();
@@ -312,14 +307,14 @@ TEST(WaterBubbles, OneCallInFiveAndTheSurface) {
     int emitted = 0;
     for (int call = 0; call < 400; ++call) {
         const uint32_t before = rig.ctx.seed;
-        const size_t had = rig.fakes.bubbles.size();
+        const size_t had = rig.bubbles().size();
         water_bubble_fx(rig.ctx, 1, {4.0f, -8.0f, 2.0f});
         const bool emits = ((rand_step(before) >> 16) & 0x7FFF) % 5 == 0;
-        ASSERT_EQ(rig.fakes.bubbles.size() - had, emits ? 1u : 0u) << call;
+        ASSERT_EQ(rig.bubbles().size() - had, emits ? 1u : 0u) << call;
         ASSERT_EQ(rig.steps_since(before), emits ? 8u : 1u) << call;
         if (!emits) continue;
         ++emitted;
-        const Bubble& b = rig.fakes.bubbles.back();
+        const Bubble b = rig.bubbles().back();
         EXPECT_EQ(b.height, 8.0f);
         EXPECT_EQ(b.velocity, (Ps2Vec{f(1.0f), f(-2.0f), f(0.5f), f(0.0f)}));
     }
@@ -328,15 +323,15 @@ TEST(WaterBubbles, OneCallInFiveAndTheSurface) {
     // Away from any water the bubble keeps the moby's own height.
     FxRig dry;
     dry.level.moby(1).position = {f(0), f(0), f(-4), f(0)};
-    while (dry.fakes.bubbles.empty()) water_bubble_fx(dry.ctx, 1, {0, 0, 0});
-    EXPECT_EQ(dry.fakes.bubbles[0].height, -4.0f);
+    while (dry.bubbles().empty()) water_bubble_fx(dry.ctx, 1, {0, 0, 0});
+    EXPECT_EQ(dry.bubbles()[0].height, -4.0f);
 }
 
 TEST(WaterBubbles, FrameFactorsZeroAndTheDivisionStop) {
     FxRig rig;
     rig.level.game().frame_time_factor = f(0.0f);  // no frames: every call bubbles
     for (int i = 0; i < 5; ++i) water_bubble_fx(rig.ctx, 1, {0, 0, 0});
-    EXPECT_EQ(rig.fakes.bubbles.size(), 5u);
+    EXPECT_EQ(rig.bubbles().size(), 5u);
     rig.level.game().frame_time_factor = f(0.2f);  // six frames scale to one tick
     EXPECT_DEATH(water_bubble_fx(rig.ctx, 1, {0, 0, 0}), "randi\\(0\\): division by zero \\(break 7 on the PS2\\)");
 }

@@ -22,6 +22,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/tick/play.hpp"
+#include "qz-game/tests/support/camera_probe_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -34,58 +35,56 @@ using formats::test::v4;
 
 float swt_in(Ps2Float x) { return x.to_host(); }
 
-// A wall: the plane x = wall, solid below it. The segment meets it where it
+// A wall: the plane x = at, solid below it. The segment meets it where it
 // crosses; a sphere reaching past it touches it and is pushed out to
-// wall + radius. Every probe is recorded.
-class SwtProbes final : public CameraProbes {
-public:
-    float wall = -1e9f;
+// at + radius.
+struct SwtWall {
+    float at = -1e9f;
     bool segments = true;  // false: the segment never hits
     bool sticky = false;   // every sphere hits and pushes 0.01 along x
-    struct Call {
-        bool sphere = false;
-        Ps2Vec point{};
-        float radius = 0.0f;
-        uint32_t mask = 0;
-    };
-    mutable std::vector<Call> calls;
-    CameraProbeHit sphere(const Ps2Vec& p, Ps2Float radius, uint32_t mask) const override {
-        calls.push_back({true, p, radius.to_host(), mask});
+};
+
+// The probes answer from the wall, as it stands at each probe.
+void swt_wall_rules(test_support::RecordingCameraProbes& probes, const SwtWall& wall) {
+    probes.on_sphere = [&wall](const Ps2Vec& p, Ps2Float radius, uint32_t) {
         CameraProbeHit h;
-        if (sticky) {
+        if (wall.sticky) {
             h.hit = true;
             h.point = p;
             h.point2 = {f(p.x.to_host() + 0.01f), p.y, p.z, {}};
             return h;
         }
-        if (p.x.to_host() - radius.to_host() < wall) {
+        if (p.x.to_host() - radius.to_host() < wall.at) {
             h.hit = true;
-            h.point = {f(wall), p.y, p.z, {}};
-            h.point2 = {f(wall + radius.to_host()), p.y, p.z, {}};
+            h.point = {f(wall.at), p.y, p.z, {}};
+            h.point2 = {f(wall.at + radius.to_host()), p.y, p.z, {}};
         }
         return h;
-    }
-    CameraProbeHit segment(const Ps2Vec& a, const Ps2Vec& b, uint32_t mask) const override {
-        calls.push_back({false, b, 0.0f, mask});
+    };
+    probes.on_segment = [&wall](const Ps2Vec& a, const Ps2Vec& b, uint32_t) {
         CameraProbeHit h;
         const float ax = a.x.to_host(), bx = b.x.to_host();
-        if (segments && ax >= wall && bx < wall) {
-            const float t = (ax - wall) / (ax - bx);
+        if (wall.segments && ax >= wall.at && bx < wall.at) {
+            const float t = (ax - wall.at) / (ax - bx);
             h.hit = true;
-            h.point = {f(wall), f(a.y.to_host() + t * (b.y.to_host() - a.y.to_host())),
+            h.point = {f(wall.at), f(a.y.to_host() + t * (b.y.to_host() - a.y.to_host())),
                        f(a.z.to_host() + t * (b.z.to_host() - a.z.to_host())), {}};
         }
         return h;
-    }
-};
+    };
+}
 
 struct SwtRig {
     HeroRecord hero;
     PadState pad;
     FollowCamera camera;
-    SwtProbes probes;
+    SwtWall wall;
+    test_support::RecordingCameraProbes probes;
 
+    SwtRig(const SwtRig&) = delete;
+    SwtRig& operator=(const SwtRig&) = delete;
     explicit SwtRig(uint32_t state = 44) {
+        swt_wall_rules(probes, wall);
         hero.state = state;
         hero.position = v4(0, 0, 0, 1);
         hero.rotation.z = f(0.3f);
@@ -427,7 +426,7 @@ TEST(SwingCamera, AWallPullsTheCameraInShortOfItBeforeTheSpheresPushItClear) {
          }) {
         SwtRig r(44);
         r.hero.vivavezev_state.swing_heading = f(0.0f);
-        r.probes.wall = c.wall;
+        r.wall.at = c.wall;
         swing_camera_start(r.camera, r.context(), r.pose(c.start_x));
         r.probes.calls.clear();
         r.camera.swing_pose.position = v4(c.start_x, 0, 2, 1);
@@ -469,7 +468,7 @@ TEST(SwingCamera, TheSweepStepsAlongTheMoveAndStopsAtTheLevel) {
     r.camera.swing_blocked = 0;
     r.probes.calls.clear();
     r.step();
-    std::vector<SwtProbes::Call> spheres;
+    std::vector<test_support::CameraProbeCall> spheres;
     for (const auto& k : r.probes.calls)
         if (k.sphere) spheres.push_back(k);
     ASSERT_EQ(spheres.size(), 9u);
@@ -488,8 +487,8 @@ TEST(SwingCamera, TheSweepStepsAlongTheMoveAndStopsAtTheLevel) {
     w.start();
     w.camera.swing_pose.position = v4(-1.0f, 0, 2, 1);
     w.camera.swing.previous_position = w.camera.swing_pose.position;
-    w.probes.wall = -3.0f;
-    w.probes.segments = false;  // the spheres alone find the wall
+    w.wall.at = -3.0f;
+    w.wall.segments = false;  // the spheres alone find the wall
     w.camera.swing_blocked = 0;
     w.step();
     EXPECT_EQ(w.camera.swing_blocked, 1);
@@ -514,8 +513,8 @@ TEST(SwingCamera, ThePushOutsStopAfterFiveMoreProbes) {
     r.start();
     r.camera.swing_pose.position = v4(-1.0f, 0, 2, 1);
     r.camera.swing.previous_position = r.camera.swing_pose.position;
-    r.probes.wall = -2.0f;
-    r.probes.sticky = true;
+    r.wall.at = -2.0f;
+    r.wall.sticky = true;
     r.probes.calls.clear();
     r.step();
     size_t behind = 0, swept = 0;
@@ -584,9 +583,13 @@ struct SwhRun {
     OtherClassCameras others;
     ClassCameraBehaviours behaviours{others};
     LevelCameraSelection classes{behaviours};
-    SwtProbes probes;
+    SwtWall wall;
+    test_support::RecordingCameraProbes probes;
 
+    SwhRun(const SwhRun&) = delete;
+    SwhRun& operator=(const SwhRun&) = delete;
     SwhRun() {
+        swt_wall_rules(probes, wall);
         record.position = v4(0, 0, 0, 1);
         record.gravity_direction = v4(0, 0, -1);
         record.rotation_matrix[0] = v4(1, 0, 0);
@@ -597,7 +600,7 @@ struct SwhRun {
             test::raw_camera(0, test::camera_blob(1, 0).size(32)),
             test::raw_camera(7, test::camera_blob(6, 7).size(32))});
         camera.level_camera_class = 7;
-        probes.wall = -30.0f;
+        wall.at = -30.0f;
     }
     CameraContext context() {
         CameraContext c;

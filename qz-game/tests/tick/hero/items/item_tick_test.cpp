@@ -115,21 +115,8 @@ TEST(ItemTick, TheWrenchAndTheGunTheSameEveryRun) {
 // The hero core given the program's handlers runs their kind-2 row, with
 // the tick's item model.
 TEST(ItemTick, TheHeroCoreRunsTheKindTwoRowOfTheHandlersItIsGiven) {
-    struct ModelSeen final : ItemHandlers {
-        std::vector<std::pair<uint32_t, const ItemModel*>> deferred;
-        void run_handler(uint32_t, HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
-                         uint32_t&) override {}
-        void run_deferred(uint32_t item, HeroRecord&, const HeroFrameArgs&, const ItemModel* model) override {
-            deferred.push_back({item, model});
-        }
-        void steps_before_draw(HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
-                               uint32_t&) override {}
-        void stop_items_not_held(HeroRecord&, GameServices&) override {}
-        bool drone_launch(HeroRecord&, Ps2Float, GameServices&) override { return false; }
-        void comet_strike(HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo&, GameServices&,
-                          uint32_t&) override {}
-        void hit_spark_burst(HeroRecord&, const Ps2Vec&, const Ps2Vec&, uint32_t&) override {}
-    } seen;
+    RecordingHandlers seen;
+    seen.drones = false;
     HeroCore core(seen);
     ItemTick t;
     HeroRecord& hero = t.level.play->tick.hero;
@@ -142,9 +129,8 @@ TEST(ItemTick, TheHeroCoreRunsTheKindTwoRowOfTheHandlersItIsGiven) {
         core.hero_item_step(*t.level.play, args, item == 8 ? nullptr : &model);
     }
     // Item 8's row is not kind 2.
-    ASSERT_EQ(seen.deferred.size(), 2u);
-    EXPECT_EQ(seen.deferred[0], (std::pair<uint32_t, const ItemModel*>{12, &model}));
-    EXPECT_EQ(seen.deferred[1], seen.deferred[0]);
+    EXPECT_EQ(seen.deferred, (std::vector<uint32_t>{12, 12}));
+    EXPECT_EQ(seen.deferred_models, (std::vector<const ItemModel*>{&model, &model}));
 }
 
 TEST(ItemTick, TheSnapshotsHealthReachesTheHeroRecord) {

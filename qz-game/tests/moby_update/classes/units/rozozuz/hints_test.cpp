@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/tests/support/help_unit_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -269,15 +270,8 @@ TEST(RozozuzHints, TheBoltCrankShowsItsTextOnTheThirdAndSixthCount) {
     EXPECT_EQ(next.once(), (Shown{1006, 66}));
 }
 
-// The hero's leave mark set by the test.
-struct MarkedReadings final : HelpUnitReadings {
-    uint8_t mark = 0, off = 0;
-    uint8_t hero_leave_mark(const ServicesContext&) const override { return mark; }
-    uint8_t slot118_off(const ServicesContext&) const override { return off; }
-};
-
 TEST(RozozuzHints, TheBoltCrankCountsOnlyWithTheLeaveMarkClear) {
-    MarkedReadings readings;
+    test::ScriptedHelpUnitReadings readings;
     readings.mark = 1;
     set_help_unit_readings(&readings);
     HintsRig r;

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/tests/support/help_unit_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -32,12 +33,6 @@ constexpr uint64_t kHelp = 1, kRide = 2;
 using Shown = std::pair<int32_t, uint32_t>;
 constexpr Shown kNone{-1, 0};
 
-struct Readings final : HelpUnitReadings {
-    uint8_t mark = 0, off = 0;
-    uint8_t hero_leave_mark(const ServicesContext&) const override { return mark; }
-    uint8_t slot118_off(const ServicesContext&) const override { return off; }
-};
-
 // The manager in row 1 with every box at -1 and no group (300); a class-615
 // moby in row 2; group 3 of the level's table with word 6, not released;
 // the help record of 221 free slots on help level 2; nothing owned (every
@@ -47,7 +42,7 @@ struct HelpRig : test::UnitArena {
     std::vector<uint32_t> masks = std::vector<uint32_t>(221, 0);
     InventoryCopy inventory;
     LevelGroupRecords groups;
-    Readings readings;
+    test::ScriptedHelpUnitReadings readings;
     HelpRig() : UnitArena(4) {
         MobyRecord& m = moby(kHelp);
         m.class_id = kVazeraHelpClass;
