@@ -39,9 +39,10 @@
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
-#include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
@@ -2256,6 +2257,57 @@ std::vector<std::vector<uint8_t>> demo_ravazi_train_blocks(const DemoTrainRows& 
     return {engine, runner, car, look};
 }
 
+// ---- The level-3 hover ship ----------------------------------------------------------
+//
+// The ship's routine lies here, over the code's filler, and at the unit's
+// own address in the level-3 program, where the level start finds it.
+constexpr uint32_t kDemoRavaziHoverRoutine = 0x2BEA00, kDemoRavaziHoverReference = 0x2CCA00;
+static_assert(D::kRavaziHoverShipClass == game::kHoverShipClass);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_ravazi_hover_routine() { return demo_two_load_routine(0x34010631u, 0x341E2CCAu); }
+
+// The level-3 program: the class and its routine.
+std::vector<uint8_t> demo_ravazi_hover_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {D::kRavaziHoverShipClass, kDemoRavaziHoverReference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoRavaziHoverReference, ft::word_bytes(demo_ravazi_hover_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: the routine over the code's filler, the class in
+// the class table after the others.
+void put_ravazi_hover_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoRavaziHoverRoutine, demo_ravazi_hover_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry =
+                ft::word_bytes(std::vector<uint32_t>{D::kRavaziHoverShipClass, kDemoRavaziHoverRoutine, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the hover ship");
+}
+
+// The ship's 600-byte block: entry spline `entry`, attack path `attack`,
+// wake cuboid `wake`; no second attack path, exit splines, fire or exit
+// cuboids or passenger.
+std::vector<uint8_t> demo_ravazi_hover_block(int32_t entry, int32_t attack, int32_t wake) {
+    namespace hf = game::hover_ship_field;
+    std::vector<uint8_t> b(hf::kSize, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(hf::kAttackA, attack);
+    word(hf::kAttackB, -1);
+    word(hf::kEntrySpline, entry);
+    word(hf::kWakeCuboid, wake);
+    for (const uint64_t at : {hf::kFireCuboid, hf::kExitCuboidA, hf::kExitCuboidB, hf::kExitSplineA, hf::kExitSplineB,
+                              hf::kPassenger, hf::kVoice})
+        word(at, -1);
+    return b;
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -3903,6 +3955,10 @@ int32_t demo_path_spawner_pvar(const DemoVariant& v) { return demo_escape_pvar(v
 // any of them).
 constexpr int32_t kDemoTrainSpawnId = kDemoEscapeSpawnId;
 int32_t demo_train_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-3 hover ship takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoHoverSpawnId = kDemoEscapeSpawnId;
+int32_t demo_hover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4247,6 +4303,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.push_back(demo_object(train[k].first, train[k].second, kDemoTrainSpawnId + int32_t(k),
                                       demo_train_pvar(variant) + int32_t(k)));
     }
+    // The level-3 hover ship at its entry spline's start, after everything else.
+    if (variant.ravazi_hover_ship)
+        out.push_back(demo_object(D::kRavaziHoverShipClass, D::kRavaziHoverEntry[0], kDemoHoverSpawnId,
+                                  demo_hover_pvar(variant)));
     return out;
 }
 
@@ -4620,6 +4680,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& c = D::kRavaziTrainCarSpot;
         cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
     }
+    // The hover ship's wake cuboid.
+    const int32_t hover_cuboid = int32_t(cuboids.size());
+    if (variant.ravazi_hover_ship) {
+        const auto& c = D::kRavaziHoverWakeSpot;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -4930,6 +4996,21 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         level_paths.push_back(path);
         const auto& st = D::kRavaziTrainStation;
         level_paths.push_back({point(st[0], st[1], st[2]), point(st[0] + 10.0f, st[1], st[2])});
+    }
+    // The hover ship's block, its entry spline and its attack path.
+    if (variant.ravazi_hover_ship) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train)
+            throw std::logic_error(
+                "demo level: the hover ship, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_hover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const int32_t entry = int32_t(level_paths.size());
+        blocks.push_back(demo_ravazi_hover_block(entry, entry + 1, hover_cuboid));
+        formats::PathPoints spline, attack;
+        for (const auto& p : D::kRavaziHoverEntry) spline.push_back(point(p[0], p[1], p[2]));
+        for (const auto& p : D::kRavaziHoverAttack) attack.push_back(point(p[0], p[1], p[2]));
+        level_paths.push_back(spline);
+        level_paths.push_back(attack);
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -5551,6 +5632,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kRavaziTrainClass)] = lift_plate_class(variant.outward_boxes);
         spec.placed_mobys.push_back({int32_t(D::kRavaziTrainLookClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRavaziTrainLookClass)] = small_box_class(D::kHelmetSide);
+    }
+    // The hover ship's box.
+    if (variant.ravazi_hover_ship) {
+        spec.placed_mobys.push_back({int32_t(D::kRavaziHoverShipClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziHoverShipClass)] = small_box_class(2.0f);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -6205,6 +6291,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the train's and the swing point's level-3 programs");
         put_ravazi_train_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/03/overlay.bin", demo_ravazi_train_reference_overlay());
+    }
+    // The hover ship's, and the level-3 program.
+    if (variant.ravazi_hover_ship) {
+        if (variant.swing_point || variant.pull_point)
+            throw std::logic_error("demo level: the hover ship's and the swing point's level-3 programs");
+        put_ravazi_hover_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/03/overlay.bin", demo_ravazi_hover_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

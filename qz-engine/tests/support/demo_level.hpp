@@ -1111,6 +1111,21 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRavaziTrainCarSpot = {
         kRavaziTrainStation[0] - kRavaziTrainLead - 10.0f - kRavaziTrainCoupling, 92.0f, 20.0f};
     static constexpr std::array<float, 3> kRavaziTrainLookSpot = {60.0f, 94.0f, 20.0f};
+    // With `ravazi_hover_ship`, the level-3 hover ship (class
+    // kRavaziHoverShipClass, a box, its routine in the level's program and
+    // at the unit's address in the level-3 program), waiting at the first
+    // point of its entry spline kRavaziHoverEntry (south of the floor, high,
+    // running east and down in equal steps) until the hero enters its wake
+    // cuboid round kRavaziHoverWakeSpot (north of the start); then it flies
+    // the spline in and takes its attack path, kRavaziHoverAttack. No fire
+    // or exit cuboids, no exit splines, no passenger.
+    static constexpr uint16_t kRavaziHoverShipClass = 631;
+    static constexpr std::array<std::array<float, 3>, 6> kRavaziHoverEntry = {
+        {{36.0f, 24.0f, 34.0f}, {44.0f, 24.0f, 32.0f}, {52.0f, 24.0f, 30.0f}, {60.0f, 24.0f, 28.0f},
+         {68.0f, 24.0f, 26.0f}, {76.0f, 24.0f, 24.0f}}};
+    static constexpr std::array<std::array<float, 3>, 3> kRavaziHoverAttack = {
+        {{76.0f, 24.0f, 24.0f}, {84.0f, 24.0f, 24.0f}, {92.0f, 24.0f, 24.0f}}};
+    static constexpr std::array<float, 3> kRavaziHoverWakeSpot = {56.0f, 72.0f, 20.0f};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1610,6 +1625,15 @@ struct DemoVariant {
     // after the other cuboids, its routine in the level's program and the
     // level-3 program (never combined with the swing or pull point).
     bool ravazi_train = false;
+    // The level also holds the level-3 hover ship (placed after everything
+    // else, in the place of the tank, the cart and the escape controller,
+    // never combined with them, the troopers, the beast, the path platforms
+    // or the train), its block after every other moby's, its entry spline
+    // and attack path after the other paths (the fly-away path still the
+    // last), its wake cuboid after the other cuboids, its routine in the
+    // level's program and the level-3 program (never combined with the
+    // swing or pull point).
+    bool ravazi_hover_ship = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.
