@@ -35,33 +35,24 @@ struct QuelmDemoRavaziTrain : ::testing::Test {
                                                         D::kFloorHeight};
 };
 
-// He walks east from west of the car, enters the departure cuboid round it
-// (the train starts from standing) and steps up onto the car's plate; once
-// he has let go of the stick and stopped, he stands on its top on the
-// track's line and is carried east, his step climbing by the cruise speed
-// over 300 each tick from the departure, a hair short of it 300 ticks
-// after and at it from then on. Two runs trace alike; the digests are
-// pinned.
-TEST_F(QuelmDemoRavaziTrain, TheHeroWalksOntoTheCarAndIsCarriedAlongTheTrack) {
-    write_demo_folder(data, {.ravazi_train = true});
-    constexpr uint64_t kFrames = 460;
-    const char* script = "5-62:stick 0 -127";
-    const std::vector<PlayTraceTick> ticks = run_demo_walk(data, dir, kWalkStart, kFrames, script);
-    ASSERT_GT(ticks.size(), kFrames - 5);
+// The departure tick of a run: the first tick the hero is inside the
+// cuboid (two units round the car's spot); then the checks of his ride.
+size_t expect_ride(const std::vector<PlayTraceTick>& ticks) {
     const auto& car = D::kRavaziTrainCarSpot;
     const float top = D::kFloorHeight + D::kVazeraLiftPlateHeight;
     const float cruise = D::kRavaziTrainCruise / 60.0f;  // a tick
     const auto step = [&ticks](size_t k) { return ticks[k].pos[0] - ticks[k - 1].pos[0]; };
-    // The departure: the first tick he is inside the cuboid (two units
-    // round the car's spot); the car has not moved before it.
     size_t depart = 1;
     while (depart < ticks.size() && ticks[depart].pos[0] < car[0] - 2.0f) ++depart;
-    ASSERT_LT(depart, 100u) << "never reached the departure cuboid: " << ticks.back().line;
+    if (depart + 302 > ticks.size()) {
+        ADD_FAILURE() << "never reached the departure cuboid in time: " << ticks.back().line;
+        return depart;
+    }
     EXPECT_NEAR(ticks[depart - 1].pos[2], D::kFloorHeight, 1e-3f) << "walking on the floor: " << ticks[depart - 1].line;
     // Standing on the car, on the track's line, from when he has stopped.
     size_t still = depart;
     while (still < ticks.size() && ticks[still].state != 0) ++still;
-    ASSERT_LT(still, 120u) << "never stopped: " << ticks.back().line;
+    EXPECT_LT(still, depart + 60) << "never stopped: " << ticks.back().line;
     for (size_t k = still; k < ticks.size(); ++k) {
         EXPECT_NEAR(ticks[k].pos[2], top, 1e-3f) << "on the car's top: " << ticks[k].line;
         EXPECT_EQ(ticks[k].pos[1], car[1]) << "on the track's line: " << ticks[k].line;
@@ -77,11 +68,34 @@ TEST_F(QuelmDemoRavaziTrain, TheHeroWalksOntoTheCarAndIsCarriedAlongTheTrack) {
     for (size_t k = depart + 301; k < ticks.size(); ++k)
         EXPECT_NEAR(step(k), cruise, 2e-4f) << "at the cruise speed: " << ticks[k].line;
     EXPECT_GT(ticks.back().pos[0], D::kRavaziTrainStation[0]) << "carried past the station: " << ticks.back().line;
+    return depart;
+}
+
+// He walks east from west of the car, enters the departure cuboid round it
+// (the train starts from standing) and steps up onto the car's plate; once
+// he has let go of the stick and stopped, he stands on its top on the
+// track's line and is carried east, his step climbing by the cruise speed
+// over 300 each tick from the departure, a hair short of it 300 ticks
+// after and at it from then on. Two runs trace alike; the digests are
+// pinned. Setting off 115 ticks later, he finds the train still waiting at
+// its station and it leaves 115 ticks later.
+TEST_F(QuelmDemoRavaziTrain, TheHeroWalksOntoTheCarAndIsCarriedAlongTheTrack) {
+    write_demo_folder(data, {.ravazi_train = true});
+    constexpr uint64_t kFrames = 460;
+    const char* script = "5-62:stick 0 -127";
+    const std::vector<PlayTraceTick> ticks = run_demo_walk(data, dir, kWalkStart, kFrames, script);
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    const size_t depart = expect_ride(ticks);
+    EXPECT_LT(depart, 60u);
 
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, kWalkStart, kFrames, script);
     ASSERT_EQ(ticks.size(), again.size());
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
     expect_pinned_digests(ticks, {{0, 0xcf708fbdccb27a7c}, {depart, 0xbb7efcc8adce21f8}, {kFrames - 2, 0x43c71d633a98a72e}});
+
+    const std::vector<PlayTraceTick> late = run_demo_walk(data, dir, kWalkStart, kFrames + 115, "120-177:stick 0 -127");
+    ASSERT_GT(late.size(), kFrames + 110);
+    EXPECT_EQ(expect_ride(late), depart + 115) << "the train waits for him";
 }
 
 // The train takes the place (blocks, paths, spawn ids) of the escape
