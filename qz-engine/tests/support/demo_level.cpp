@@ -2194,34 +2194,45 @@ static_assert(D::kRavaziTrainClass == game::kRavaziTrainClass);
 // Its body: loads of constants no other routine here loads.
 std::vector<uint32_t> demo_ravazi_train_routine() { return demo_two_load_routine(0x34010822u, 0x341E2929u); }
 
-// The level-3 program: the class and its routine.
-std::vector<uint8_t> demo_ravazi_train_reference_overlay() {
+// A level unit of one class whose routine lies at `here` in the level's
+// program and at `reference` in its own level's program.
+struct DemoOneClassUnit {
+    uint32_t class_id, here, reference;
+    std::vector<uint32_t> body;
+};
+
+// The unit's level program: the class and its routine.
+std::vector<uint8_t> demo_one_class_reference_overlay(const DemoOneClassUnit& u) {
     std::vector<ft::OverlaySectionSpec> sections(7);
-    const std::vector<uint32_t> table = {D::kRavaziTrainClass, kDemoRavaziTrainReference, 0};
+    const std::vector<uint32_t> table = {u.class_id, u.reference, 0};
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {kDemoRavaziTrainReference, ft::word_bytes(demo_ravazi_train_routine()), 1};
+    sections[6] = {u.reference, ft::word_bytes(u.body), 1};
     return ft::overlay_file(sections);
 }
 
 // In the level's program: the routine over the code's filler, the class in
 // the class table after the others.
-void put_ravazi_train_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
-    demo_code_words(sections, kDemoRavaziTrainRoutine, demo_ravazi_train_routine());
+void put_one_class_level_code(std::vector<ft::OverlaySectionSpec>& sections, const DemoOneClassUnit& u) {
+    demo_code_words(sections, u.here, u.body);
     size_t tables = 0;
     for (ft::OverlaySectionSpec& s : sections)
         if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry =
-                ft::word_bytes(std::vector<uint32_t>{D::kRavaziTrainClass, kDemoRavaziTrainRoutine, 0});
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{u.class_id, u.here, 0});
             s.data.insert(s.data.end(), entry.begin(), entry.end());
             ++tables;
         }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the train");
+    if (tables != 1) throw std::logic_error(fmt::format("demo level: no class table for class {}", u.class_id));
 }
 
-// The rows of the train's mobys in the moby table: the engine, its runner,
-// its car and its departure look-at, one after the other.
+// The train as such a unit.
+DemoOneClassUnit demo_ravazi_train_unit() {
+    return {D::kRavaziTrainClass, kDemoRavaziTrainRoutine, kDemoRavaziTrainReference, demo_ravazi_train_routine()};
+}
+
+// The rows of the engine's runner, its car and its departure look-at in
+// the moby table.
 struct DemoTrainRows {
-    int32_t engine, runner, car, look;
+    int32_t runner, car, look;
 };
 
 // The train's blocks: the engine's (its platform motion record at 96, named
@@ -2267,28 +2278,9 @@ static_assert(D::kRavaziHoverShipClass == game::kHoverShipClass);
 // Its body: loads of constants no other routine here loads.
 std::vector<uint32_t> demo_ravazi_hover_routine() { return demo_two_load_routine(0x34010631u, 0x341E2CCAu); }
 
-// The level-3 program: the class and its routine.
-std::vector<uint8_t> demo_ravazi_hover_reference_overlay() {
-    std::vector<ft::OverlaySectionSpec> sections(7);
-    const std::vector<uint32_t> table = {D::kRavaziHoverShipClass, kDemoRavaziHoverReference, 0};
-    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {kDemoRavaziHoverReference, ft::word_bytes(demo_ravazi_hover_routine()), 1};
-    return ft::overlay_file(sections);
-}
-
-// In the level's program: the routine over the code's filler, the class in
-// the class table after the others.
-void put_ravazi_hover_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
-    demo_code_words(sections, kDemoRavaziHoverRoutine, demo_ravazi_hover_routine());
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry =
-                ft::word_bytes(std::vector<uint32_t>{D::kRavaziHoverShipClass, kDemoRavaziHoverRoutine, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the hover ship");
+// The hover ship as such a unit.
+DemoOneClassUnit demo_ravazi_hover_unit() {
+    return {D::kRavaziHoverShipClass, kDemoRavaziHoverRoutine, kDemoRavaziHoverReference, demo_ravazi_hover_routine()};
 }
 
 // The ship's 600-byte block: entry spline `entry`, attack path `attack`,
@@ -4989,7 +4981,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             if (placed[k].class_id == D::kRavaziTrainClass) engine = int32_t(k);
         const int32_t track = int32_t(level_paths.size());
         for (std::vector<uint8_t>& b :
-             demo_ravazi_train_blocks({engine, engine + 1, engine + 2, engine + 3}, track, track + 1, train_cuboid))
+             demo_ravazi_train_blocks({engine + 1, engine + 2, engine + 3}, track, track + 1, train_cuboid))
             blocks.push_back(std::move(b));
         formats::PathPoints path;
         for (const auto& p : D::kRavaziTrainTrack) path.push_back(point(p[0], p[1], p[2]));
@@ -6289,15 +6281,15 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.ravazi_train) {
         if (variant.swing_point || variant.pull_point)
             throw std::logic_error("demo level: the train's and the swing point's level-3 programs");
-        put_ravazi_train_level_code(start.extra_overlay_sections);
-        put_file(dir / "levels/03/overlay.bin", demo_ravazi_train_reference_overlay());
+        put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_train_unit());
+        put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_train_unit()));
     }
     // The hover ship's, and the level-3 program.
     if (variant.ravazi_hover_ship) {
         if (variant.swing_point || variant.pull_point)
             throw std::logic_error("demo level: the hover ship's and the swing point's level-3 programs");
-        put_ravazi_hover_level_code(start.extra_overlay_sections);
-        put_file(dir / "levels/03/overlay.bin", demo_ravazi_hover_reference_overlay());
+        put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_hover_unit());
+        put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_hover_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
