@@ -39,8 +39,10 @@
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
-#include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
@@ -2182,6 +2184,122 @@ std::vector<uint8_t> demo_ravazi_spawner_block(int32_t path) {
     return b;
 }
 
+// ---- The level-3 train --------------------------------------------------------------
+//
+// The train's routine lies here, over the code's filler, and at the unit's
+// own address in the level-3 program, where the level start finds it.
+constexpr uint32_t kDemoRavaziTrainRoutine = 0x2BEA00, kDemoRavaziTrainReference = 0x292E98;
+static_assert(D::kRavaziTrainClass == game::kRavaziTrainClass);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_ravazi_train_routine() { return demo_two_load_routine(0x34010822u, 0x341E2929u); }
+
+// A level unit of one class whose routine lies at `here` in the level's
+// program and at `reference` in its own level's program.
+struct DemoOneClassUnit {
+    uint32_t class_id, here, reference;
+    std::vector<uint32_t> body;
+};
+
+// The unit's level program: the class and its routine.
+std::vector<uint8_t> demo_one_class_reference_overlay(const DemoOneClassUnit& u) {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    const std::vector<uint32_t> table = {u.class_id, u.reference, 0};
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {u.reference, ft::word_bytes(u.body), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: the routine over the code's filler, the class in
+// the class table after the others.
+void put_one_class_level_code(std::vector<ft::OverlaySectionSpec>& sections, const DemoOneClassUnit& u) {
+    demo_code_words(sections, u.here, u.body);
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{u.class_id, u.here, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error(fmt::format("demo level: no class table for class {}", u.class_id));
+}
+
+// The train as such a unit.
+DemoOneClassUnit demo_ravazi_train_unit() {
+    return {D::kRavaziTrainClass, kDemoRavaziTrainRoutine, kDemoRavaziTrainReference, demo_ravazi_train_routine()};
+}
+
+// The rows of the engine's runner, its car and its departure look-at in
+// the moby table.
+struct DemoTrainRows {
+    int32_t runner, car, look;
+};
+
+// The train's blocks: the engine's (its platform motion record at 96, named
+// by word 2; track `track`, station `station`, departure cuboid `depart`,
+// cruise D::kRavaziTrainCruise a second; no approach, arrival look-at,
+// restart cuboid or troopers), the runner's (flying the track), the car's
+// (its record at 32, coupling D::kRavaziTrainCoupling, the last car) and
+// the look-at's.
+std::vector<std::vector<uint8_t>> demo_ravazi_train_blocks(const DemoTrainRows& rows, int32_t track, int32_t station,
+                                                           int32_t depart) {
+    namespace tf = game::ravazi_train_field;
+    std::vector<uint8_t> engine(tf::kEngineBlock, 0), runner(tf::kRunnerBlock, 0), car(tf::kCarBlock, 0), look(48, 0);
+    const auto word = [](std::vector<uint8_t>& b, uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto real = [](std::vector<uint8_t>& b, uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    word(engine, 8, int32_t(tf::kEngineRecord));
+    word(engine, tf::kFirstCar, rows.car);
+    word(engine, tf::kTrack, track);
+    word(engine, tf::kStation, station);
+    word(engine, tf::kApproach, -1);
+    word(engine, tf::kRestartCuboid, -1);
+    word(engine, tf::kDepartCuboid, depart);
+    real(engine, tf::kCruise, D::kRavaziTrainCruise);
+    word(engine, tf::kRunner, rows.runner);
+    word(engine, tf::kMarker, -1);
+    word(engine, tf::kArrivalLook, -1);
+    for (uint64_t k = 0; k < 8; ++k) word(engine, tf::kTroopers + 4 * k, -1);
+    word(engine, tf::kDepartLook, rows.look);
+    word(engine, tf::kVoice, -1);
+    word(runner, tf::kRunnerPath, track);
+    word(car, 8, int32_t(tf::kCarRecord));
+    word(car, tf::kNextCar, -1);
+    real(car, tf::kCoupling, D::kRavaziTrainCoupling);
+    return {engine, runner, car, look};
+}
+
+// ---- The level-3 hover ship ----------------------------------------------------------
+//
+// The ship's routine lies here, over the code's filler, and at the unit's
+// own address in the level-3 program, where the level start finds it.
+constexpr uint32_t kDemoRavaziHoverRoutine = 0x2BEA00, kDemoRavaziHoverReference = 0x2CCA00;
+static_assert(D::kRavaziHoverShipClass == game::kHoverShipClass);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_ravazi_hover_routine() { return demo_two_load_routine(0x34010631u, 0x341E2CCAu); }
+
+// The hover ship as such a unit.
+DemoOneClassUnit demo_ravazi_hover_unit() {
+    return {D::kRavaziHoverShipClass, kDemoRavaziHoverRoutine, kDemoRavaziHoverReference, demo_ravazi_hover_routine()};
+}
+
+// The ship's 600-byte block: entry spline `entry`, attack path `attack`,
+// wake cuboid `wake`; no second attack path, exit splines, fire or exit
+// cuboids or passenger.
+std::vector<uint8_t> demo_ravazi_hover_block(int32_t entry, int32_t attack, int32_t wake) {
+    namespace hf = game::hover_ship_field;
+    std::vector<uint8_t> b(hf::kSize, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(hf::kAttackA, attack);
+    word(hf::kAttackB, -1);
+    word(hf::kEntrySpline, entry);
+    word(hf::kWakeCuboid, wake);
+    for (const uint64_t at : {hf::kFireCuboid, hf::kExitCuboidA, hf::kExitCuboidB, hf::kExitSplineA, hf::kExitSplineB,
+                              hf::kPassenger, hf::kVoice})
+        word(at, -1);
+    return b;
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -3825,6 +3943,14 @@ int32_t demo_zezadu_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // with any of them).
 constexpr int32_t kDemoPathSpawnerSpawnId = kDemoEscapeSpawnId;
 int32_t demo_path_spawner_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-3 train's four mobys take that place too (never combined with
+// any of them).
+constexpr int32_t kDemoTrainSpawnId = kDemoEscapeSpawnId;
+int32_t demo_train_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-3 hover ship takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoHoverSpawnId = kDemoEscapeSpawnId;
+int32_t demo_hover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4155,6 +4281,24 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.ravazi_path_platforms)
         out.push_back(demo_object(D::kRavaziPathSpawnerClass, D::kRavaziPathSpawnerSpot, kDemoPathSpawnerSpawnId,
                                   demo_path_spawner_pvar(variant)));
+    // The level-3 train, after everything else: its engine at its station,
+    // the runner the lead ahead, the car behind and the departure look-at.
+    if (variant.ravazi_train) {
+        const auto& st = D::kRavaziTrainStation;
+        const std::array<float, 3> engine = {st[0] - D::kRavaziTrainLead, st[1], st[2]};
+        const std::array<std::pair<uint16_t, std::array<float, 3>>, 4> train = {
+            {{D::kRavaziTrainClass, engine},
+             {D::kRavaziTrainClass, st},
+             {D::kRavaziTrainClass, D::kRavaziTrainCarSpot},
+             {D::kRavaziTrainLookClass, D::kRavaziTrainLookSpot}}};
+        for (size_t k = 0; k < train.size(); ++k)
+            out.push_back(demo_object(train[k].first, train[k].second, kDemoTrainSpawnId + int32_t(k),
+                                      demo_train_pvar(variant) + int32_t(k)));
+    }
+    // The level-3 hover ship at its entry spline's start, after everything else.
+    if (variant.ravazi_hover_ship)
+        out.push_back(demo_object(D::kRavaziHoverShipClass, D::kRavaziHoverEntry[0], kDemoHoverSpawnId,
+                                  demo_hover_pvar(variant)));
     return out;
 }
 
@@ -4522,6 +4666,18 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& c = D::kZezaduSwampSpot;
         cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
     }
+    // The train's departure cuboid, round its car.
+    const int32_t train_cuboid = int32_t(cuboids.size());
+    if (variant.ravazi_train) {
+        const auto& c = D::kRavaziTrainCarSpot;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
+    }
+    // The hover ship's wake cuboid.
+    const int32_t hover_cuboid = int32_t(cuboids.size());
+    if (variant.ravazi_hover_ship) {
+        const auto& c = D::kRavaziHoverWakeSpot;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -4811,6 +4967,42 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (const auto& p : D::kRavaziPlatformPath) path.push_back(point(p[0], p[1], p[2]));
         blocks.push_back(demo_ravazi_spawner_block(int32_t(level_paths.size())));
         level_paths.push_back(path);
+    }
+    // The train's blocks, its track and its station (its stop and a point
+    // east of it).
+    if (variant.ravazi_train) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms)
+            throw std::logic_error("demo level: the train, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_train_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t engine = -1;
+        for (size_t k = 0; k < placed.size() && engine < 0; ++k)
+            if (placed[k].class_id == D::kRavaziTrainClass) engine = int32_t(k);
+        const int32_t track = int32_t(level_paths.size());
+        for (std::vector<uint8_t>& b :
+             demo_ravazi_train_blocks({engine + 1, engine + 2, engine + 3}, track, track + 1, train_cuboid))
+            blocks.push_back(std::move(b));
+        formats::PathPoints path;
+        for (const auto& p : D::kRavaziTrainTrack) path.push_back(point(p[0], p[1], p[2]));
+        level_paths.push_back(path);
+        const auto& st = D::kRavaziTrainStation;
+        level_paths.push_back({point(st[0], st[1], st[2]), point(st[0] + 10.0f, st[1], st[2])});
+    }
+    // The hover ship's block, its entry spline and its attack path.
+    if (variant.ravazi_hover_ship) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train)
+            throw std::logic_error(
+                "demo level: the hover ship, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_hover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const int32_t entry = int32_t(level_paths.size());
+        blocks.push_back(demo_ravazi_hover_block(entry, entry + 1, hover_cuboid));
+        formats::PathPoints spline, attack;
+        for (const auto& p : D::kRavaziHoverEntry) spline.push_back(point(p[0], p[1], p[2]));
+        for (const auto& p : D::kRavaziHoverAttack) attack.push_back(point(p[0], p[1], p[2]));
+        level_paths.push_back(spline);
+        level_paths.push_back(attack);
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -5424,6 +5616,19 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kRavaziPathSpawnerClass)] = small_box_class(D::kHelmetSide);
         spec.placed_mobys.push_back({int32_t(D::kRavaziPathPlatformClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRavaziPathPlatformClass)] = lift_plate_class(variant.outward_boxes);
+    }
+    // The train's plates (its engine, its car and its hidden runner) and
+    // its look-at's small box.
+    if (variant.ravazi_train) {
+        spec.placed_mobys.push_back({int32_t(D::kRavaziTrainClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziTrainClass)] = lift_plate_class(variant.outward_boxes);
+        spec.placed_mobys.push_back({int32_t(D::kRavaziTrainLookClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziTrainLookClass)] = small_box_class(D::kHelmetSide);
+    }
+    // The hover ship's box.
+    if (variant.ravazi_hover_ship) {
+        spec.placed_mobys.push_back({int32_t(D::kRavaziHoverShipClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziHoverShipClass)] = small_box_class(2.0f);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -6071,6 +6276,20 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the path platforms' and the swing point's level-3 programs");
         put_path_platform_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/03/overlay.bin", demo_path_platform_reference_overlay());
+    }
+    // The train's, and the level-3 program.
+    if (variant.ravazi_train) {
+        if (variant.swing_point || variant.pull_point)
+            throw std::logic_error("demo level: the train's and the swing point's level-3 programs");
+        put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_train_unit());
+        put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_train_unit()));
+    }
+    // The hover ship's, and the level-3 program.
+    if (variant.ravazi_hover_ship) {
+        if (variant.swing_point || variant.pull_point)
+            throw std::logic_error("demo level: the hover ship's and the swing point's level-3 programs");
+        put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_hover_unit());
+        put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_hover_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

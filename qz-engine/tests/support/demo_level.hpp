@@ -1085,6 +1085,47 @@ struct DemoLevel {
         {{66.0f, 42.0f, 20.0f}, {70.0f, 42.0f, 20.0f}, {74.0f, 42.0f, 20.0f}, {78.0f, 42.0f, 20.0f},
          {82.0f, 42.0f, 20.0f}, {86.0f, 42.0f, 20.0f}}};
     static constexpr std::array<float, 3> kRavaziPathSpawnerSpot = {64.0f, 40.0f, 20.0f};
+    // With `ravazi_train`, the level-3 train: its engine (class
+    // kRavaziTrainClass, a plate), one car of that class (a plate the hero
+    // rides) coupled kRavaziTrainCoupling behind it, the hidden runner it
+    // follows and its departure look-at (kRavaziTrainLookClass, a small box
+    // with no routine), the train's routine in the level's program and at
+    // the unit's address in the level-3 program. The track,
+    // kRavaziTrainTrack, runs east along the floor's north side from the
+    // station (point kRavaziTrainStation heading east, the track's first
+    // point, so that putting the train on its track and at its station are
+    // one place), where the runner waits, the engine kRavaziTrainLead behind
+    // it and the car at kRavaziTrainCarSpot. The departure cuboid, round the car,
+    // starts the train when the hero walks in: from standing it gains
+    // kRavaziTrainCruise / 300 a tick and runs at kRavaziTrainCruise (a
+    // second's travel) from 300 ticks on. No approach, arrival look-at,
+    // restart cuboid or troopers: it runs on along the track.
+    static constexpr uint16_t kRavaziTrainClass = 822, kRavaziTrainLookClass = 1213;
+    static constexpr float kRavaziTrainCruise = 12.0f, kRavaziTrainCoupling = 4.0f, kRavaziTrainLead = 20.0f;
+    static constexpr std::array<std::array<float, 3>, 7> kRavaziTrainTrack = {
+        {{76.0f, 92.0f, 20.0f}, {96.0f, 92.0f, 20.0f}, {116.0f, 92.0f, 20.0f}, {136.0f, 92.0f, 20.0f},
+         {156.0f, 92.0f, 20.0f}, {176.0f, 92.0f, 20.0f}, {196.0f, 92.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kRavaziTrainStation = {76.0f, 92.0f, 20.0f};
+    // The engine's origin is its pulling joint; the car's lies the pull
+    // (10) and its coupling behind it.
+    static constexpr std::array<float, 3> kRavaziTrainCarSpot = {
+        kRavaziTrainStation[0] - kRavaziTrainLead - 10.0f - kRavaziTrainCoupling, 92.0f, 20.0f};
+    static constexpr std::array<float, 3> kRavaziTrainLookSpot = {60.0f, 94.0f, 20.0f};
+    // With `ravazi_hover_ship`, the level-3 hover ship (class
+    // kRavaziHoverShipClass, a box, its routine in the level's program and
+    // at the unit's address in the level-3 program), waiting at the first
+    // point of its entry spline kRavaziHoverEntry (south of the floor, high,
+    // running east and down in equal steps) until the hero enters its wake
+    // cuboid round kRavaziHoverWakeSpot (north of the start); then it flies
+    // the spline in and takes its attack path, kRavaziHoverAttack. No fire
+    // or exit cuboids, no exit splines, no passenger.
+    static constexpr uint16_t kRavaziHoverShipClass = 631;
+    static constexpr std::array<std::array<float, 3>, 6> kRavaziHoverEntry = {
+        {{36.0f, 24.0f, 34.0f}, {44.0f, 24.0f, 32.0f}, {52.0f, 24.0f, 30.0f}, {60.0f, 24.0f, 28.0f},
+         {68.0f, 24.0f, 26.0f}, {76.0f, 24.0f, 24.0f}}};
+    static constexpr std::array<std::array<float, 3>, 3> kRavaziHoverAttack = {
+        {{76.0f, 24.0f, 24.0f}, {84.0f, 24.0f, 24.0f}, {92.0f, 24.0f, 24.0f}}};
+    static constexpr std::array<float, 3> kRavaziHoverWakeSpot = {56.0f, 72.0f, 20.0f};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1576,6 +1617,23 @@ struct DemoVariant {
     // both routines in the level's program and the level-3 program (never
     // combined with the swing or pull point, whose level-3 program it is).
     bool ravazi_path_platforms = false;
+    // The level also holds the level-3 train (placed after everything else,
+    // in the place of the tank, the cart and the escape controller, never
+    // combined with them, the troopers, the beast or the path platforms),
+    // its blocks after every other moby's, its track and station after the
+    // other paths (the fly-away path still the last), its departure cuboid
+    // after the other cuboids, its routine in the level's program and the
+    // level-3 program (never combined with the swing or pull point).
+    bool ravazi_train = false;
+    // The level also holds the level-3 hover ship (placed after everything
+    // else, in the place of the tank, the cart and the escape controller,
+    // never combined with them, the troopers, the beast, the path platforms
+    // or the train), its block after every other moby's, its entry spline
+    // and attack path after the other paths (the fly-away path still the
+    // last), its wake cuboid after the other cuboids, its routine in the
+    // level's program and the level-3 program (never combined with the
+    // swing or pull point).
+    bool ravazi_hover_ship = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.
