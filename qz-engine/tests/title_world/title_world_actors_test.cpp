@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
 #include "platform/src/window.hpp"
@@ -341,6 +343,35 @@ TEST(TitleWorldActors, PosedFromTheDrawRecordsAgainstAPlainModel) {
     rig.run(title_world_pose_system);
     for (size_t k = 0; k < 2; ++k)
         for (const Entity e : rig.entities_of(k)) EXPECT_EQ(*rig.w.get<Visibility>(e), Visibility::Hidden);
+}
+
+// The scene's animation takes the slot after the class's sequences while
+// that slot is below the snapshot number; a class that fills every slot
+// below it keeps no copy and is drawn in the identity pose.
+TEST(TitleWorldActors, TheScenesAnimationNeedsASlotBelowTheSnapshotNumber) {
+    struct Case {
+        size_t sequences;
+        bool copied;
+    };
+    const Case cases[] = {{formats::kSnapshotSequence - 1u, true}, {formats::kSnapshotSequence, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequences);
+        TitleActorsRig rig(fmt::format("title_actors_slots_{}", c.sequences), {{kTitleActorClass, kTitleActorClass}});
+        auto cls = std::make_shared<formats::MobyBindPose>(*rig.data->level.class_data.at(0));
+        cls->sequences.resize(c.sequences);
+        rig.data->level.class_data.at(0) = cls;
+        rig.run(title_world_load_system);
+        rig.rt().scene_state.draws = {title_actors_draw(1, 0, 2, 0.0f, {1.0f, 2.0f, 3.0f})};
+        title_world_fill_moby_list(rig.rt());
+        ASSERT_EQ(rig.rt().moby_list.size(), 1u);
+        const TitleActorPose& pose = rig.rt().actor_poses.at(1);
+        EXPECT_EQ(pose.data != nullptr, c.copied);
+        if (c.copied) {
+            EXPECT_EQ(pose.sequence, c.sequences);
+            EXPECT_EQ(rig.rt().moby_list[0].sequence, c.sequences);
+            EXPECT_EQ(pose.data->sequences.size(), c.sequences + 1);
+        }
+    }
 }
 
 // The title frame and the posing over 150 frames (two loops of the 60-frame

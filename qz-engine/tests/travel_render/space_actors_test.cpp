@@ -537,6 +537,18 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     const std::array<uint8_t, 208> unposed = scene_actor_record(kIdentityMatrix, block.actors[0].joint_base, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 208), std::vector<uint8_t>(unposed.begin(), unposed.end()))
         << "actor 0 has no key frame: drawn unposed";
+    // Actor 1 lit with the hero's light word and colour bytes (10, 20, 30) as
+    // one colour: red + green x 256 + blue x 65536.
+    {
+        SceneActorState placed;
+        placed.position = {1.0f, 2.0f, 3.0f};
+        const formats::MobyLightMatrices lit =
+            formats::light_matrices(scene_actor_light_frame(0.0f), w.res<LevelData>().mobys.lights->lights, 0,
+                                    10 + 20 * 256 + 30 * 65536, 0x80);
+        const std::array<uint8_t, 208> want =
+            scene_actor_record(scene_actor_matrix(placed, block.actors[1].scale), block.actors[1].joint_base, &lit);
+        EXPECT_EQ(std::vector<uint8_t>(first.begin() + 208, first.end()), std::vector<uint8_t>(want.begin(), want.end()));
+    }
     // Sized as a level's mobys are: the class's scale over 1024 without a
     // moby, the moby's own scale over 1024 with one.
     EXPECT_EQ(space_actors_float(first, 208), block.actors[1].scale / 1024.0f) << "the class's scale";
