@@ -117,8 +117,10 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
             instances.insert(instances.end(), r.begin(), r.end());
             continue;
         }
-        if (entry.class_index != state->class_index) {
-            entry.anim = qz::at(classes, state->class_index);
+        const std::shared_ptr<const MobyClassAnim>& listed = qz::at(classes, state->class_index);
+        if (entry.class_index != state->class_index || entry.set_up_from != listed) {
+            entry.anim = listed;
+            entry.set_up_from = listed;
             entry.class_index = state->class_index;
         }
         entry.sequence = state->sequence;

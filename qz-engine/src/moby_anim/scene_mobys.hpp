@@ -23,6 +23,7 @@ struct LevelLights;
 // One drawn moby of a scene set.
 struct SceneMobyEntry {
     std::optional<uint64_t> class_index;  // the class it is set up for
+    std::shared_ptr<const MobyClassAnim> set_up_from;  // that class's data as the list held it
     std::shared_ptr<const MobyClassAnim> anim;
     std::vector<platform::Entity> entities;
     float default_scale = 1024.0f;  // 1024: unit size
@@ -116,7 +117,9 @@ std::optional<formats::MobyLightMatrices> scene_actor_light(const SceneMobySet& 
 uint32_t scene_glow_word(uint32_t rgba, bool glow_on);
 
 // Poses every entry from the first actor state naming it (an entry without
-// one is drawn hidden in the identity pose; with start mode 1 the entry's own
+// one is drawn hidden in the identity pose; an entry is set up again when its
+// actor names another class or the list holds new data for its class; with
+// start mode 1 the entry's own
 // copy of its class data first gets the built sequence in the state's
 // sequence slot, kept until the entry is set up for another class), writes the set's palette and
 // instance buffers when their bytes changed, the glow words that changed,

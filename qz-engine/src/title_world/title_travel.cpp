@@ -74,7 +74,10 @@ void title_travel_system(platform::World& world) {
     TitleWorldRt& rt = *world.resource_mut<TitleWorldRt>();
     const game::TitleTravelOutcome out = game::title_travel_frame(rt.scene_state, in, rt.camera);
     // A step that ran left new draw records for the actors to take.
-    if (out.ran) rt.animation_frame = game::strict_add(rt.animation_frame, uint64_t{1});
+    if (out.ran) {
+        title_world_fill_moby_list(rt);
+        rt.animation_frame = game::strict_add(rt.animation_frame, uint64_t{1});
+    }
     if (!out.mix) return;
     audio_out::AudioOut* output = world.resource_bypass_change<audio_out::AudioOut>();
     if (output == nullptr) return;

@@ -1,5 +1,6 @@
 #include "qz-engine/src/title_world/title_world.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -131,9 +132,17 @@ void title_world_build(World& world, TitleWorldRt& rt) {
         Res<uint64_t> made = travel_render::load_ship_class(world, rt.actors, rt.data->level,
                                                             rt.scene->chunks.front().actors, {}, world_layer,
                                                             std::nullopt, {}, load);
-        if (made.ok())
+        if (made.ok()) {
             drawn.actors = *made;
-        else
+            rt.actor_set = travel_render::space_actor_scene_set(rt.actors);
+            for (const gameplay::SpaceActor& a : rt.actors.actors) {
+                if (!a.class_id || a.entities.empty()) continue;
+                auto same = std::find_if(rt.spawned.begin(), rt.spawned.end(),
+                                         [&a](const TitleClassSpawns& c) { return c.class_id == *a.class_id; });
+                if (same == rt.spawned.end()) same = rt.spawned.insert(rt.spawned.end(), {*a.class_id, {}});
+                same->entities.insert(same->entities.end(), a.entities.begin(), a.entities.end());
+            }
+        } else
             title_say(stderr, fmt::format("title world: actors not drawn: {}\n", made.error().alternate()));
     }
     FogWorld fog_world;
@@ -304,52 +313,56 @@ void title_world_pose_system(World& world) {
     TitleWorldRt& rt = *world.resource_mut<TitleWorldRt>();
     rt.pose_applied = rt.animation_frame;
     if (!rt.data) return;
-    title_world_pose_actors(world, rt);
-    if (!rt.moby_list.empty()) return;  // posed by the game-side step
+    if (!rt.moby_list.empty()) {
+        std::vector<std::shared_ptr<const MobyClassAnim>> classes;
+        for (const TitleActorPose& p : rt.actor_poses) classes.push_back(p.data);
+        SceneLighting lighting;
+        lighting.lights = rt.data->level.mobys.lights ? &*rt.data->level.mobys.lights : nullptr;
+        ScenePoseFrameBuilder poses;
+        animate_scene_mobys(world, rt.actor_set, classes, rt.moby_list, nullptr, poses, lighting);
+        return;
+    }
     for (const TitleClassSpawns& spawns : rt.spawned)
         for (Entity e : spawns.entities)
             if (platform::Visibility* v = world.get_mut<platform::Visibility>(e)) *v = platform::Visibility::Hidden;
 }
 
-void title_world_pose_actors(World& world, TitleWorldRt& rt) {
-    if (rt.scene_state.draws.empty() || !rt.scene) {
-        travel_render::hide_space_actors(world, rt.actors);
-        return;
-    }
+void title_world_fill_moby_list(TitleWorldRt& rt) {
+    rt.moby_list.clear();
+    if (!rt.scene) return;
     const formats::CutScene& scene = *rt.scene;
-    const travel_render::SpaceActorPoseOf pose_of = [&rt, &scene](const game::SpaceActorDraw& d,
-                                                                  const gameplay::SpaceActor& a) {
-        travel_render::SpaceActorPose out;
-        out.scale = a.scale;
-        if (!a.anim || d.chunk >= scene.chunks.size()) return out;
-        const formats::SceneChunk& chunk = qz::at(scene.chunks, static_cast<size_t>(d.chunk));
-        if (d.actor >= chunk.actors.size()) return out;
+    if (rt.actor_poses.size() < rt.actors.actors.size()) rt.actor_poses.resize(rt.actors.actors.size());
+    for (const game::SpaceActorDraw& d : rt.scene_state.draws) {
+        if (d.actor >= rt.actors.actors.size()) continue;
         const size_t k = static_cast<size_t>(d.actor);
-        if (rt.actor_poses.size() <= k) rt.actor_poses.resize(k + 1);
+        const gameplay::SpaceActor& a = qz::at(rt.actors.actors, k);
         TitleActorPose& entry = qz::at(rt.actor_poses, k);
-        if (!entry.data || entry.chunk != d.chunk) {
+        const formats::SceneChunk* chunk =
+            d.chunk < scene.chunks.size() ? &qz::at(scene.chunks, static_cast<size_t>(d.chunk)) : nullptr;
+        if (!a.anim || !chunk || k >= chunk->actors.size()) {
+            entry = {};
+        } else if (!entry.data || entry.chunk != d.chunk) {
             // The scene's animation goes after the class's last sequence; a
             // class with no slot left below the snapshot number keeps none.
-            if (a.anim->sequences.size() >= formats::kSnapshotSequence) return out;
-            auto copy = std::make_shared<formats::MobyBindPose>(*a.anim);
-            const uint8_t sequence = game::narrow<uint8_t>(copy->sequences.size());
-            copy->sequences.emplace_back(qz::at(chunk.actors, k).sequence);
-            entry = {d.chunk, sequence, std::move(copy)};
+            entry = {};
+            if (a.anim->sequences.size() < formats::kSnapshotSequence) {
+                auto copy = std::make_shared<formats::MobyBindPose>(*a.anim);
+                const uint8_t sequence = game::narrow<uint8_t>(copy->sequences.size());
+                copy->sequences.emplace_back(qz::at(chunk->actors, k).sequence);
+                entry = {d.chunk, sequence, std::move(copy)};
+            }
         }
-        formats::MobyAnimState anim;
-        anim.phase = d.blend;
-        anim.speed = formats::Ps2Float::from_host(1.0f);
-        anim.current_sequence = entry.sequence;
-        anim.target_sequence = entry.sequence;
-        anim.current_frame = d.key_a;
-        anim.next_frame = d.key_b;
-        out.data = entry.data;
-        out.anim = anim;
-        return out;
-    };
-    const LevelData* level = rt.data ? &rt.data->level : nullptr;
-    travel_render::pose_space_actors(world, rt.actors, rt.scene_state.draws, rt.actors.tint,
-                                     level && level->mobys.lights ? &*level->mobys.lights : nullptr, pose_of);
+        SceneActorState s;
+        s.entry = k;
+        s.class_index = k;
+        s.position = {d.position[0].to_host(), d.position[1].to_host(), d.position[2].to_host()};
+        s.heading = d.heading.to_host();
+        s.glow_on = d.has_tint;
+        s.glow_rgba = d.tint;
+        s.sequence = entry.sequence;
+        s.frame = d.key_a;
+        rt.moby_list.push_back(s);
+    }
 }
 
 void title_world_unload(World& world) {

@@ -22,6 +22,7 @@
 #include "platform/src/camera.hpp"
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/space_actor_block.hpp"
+#include "qz-engine/src/moby_anim/scene_mobys.hpp"
 #include "qz-engine/src/title_world/title_world_data.hpp"
 #include "qz-engine/src/world/sky_stars.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
@@ -82,8 +83,11 @@ struct TitleWorldRt {
     // world's layer) and their pose data, one entry per actor slot.
     gameplay::SpaceActorBlock actors;
     std::vector<TitleActorPose> actor_poses;
-    std::vector<TitleClassSpawns> spawned;
-    std::vector<platform::Entity> moby_list;  // the mobys the game-side step left to pose
+    SceneMobySet actor_set;  // draws the actors
+    std::vector<TitleClassSpawns> spawned;  // the actors' entities by class
+    // The title world's mobys as the game-side step last left them: one
+    // actor state per draw record.
+    std::vector<SceneActorState> moby_list;
     uint64_t animation_frame = 0;
     std::optional<uint64_t> pose_applied;
     // The title scene's own part: its position, sound slots, draw records.
@@ -110,12 +114,13 @@ std::string title_world_summary_line(const TitleWorldData& data);
 void title_world_load_system(platform::World& world);
 void title_world_visibility_system(platform::World& world);
 void title_world_pose_system(platform::World& world);
-// The title scene's draw records into its actors: each actor named by a
-// record posed from its own copy of its class's pose data (the scene's
-// animation of the record's chunk) at the record's key pair and blend, at its
-// class's size, lit by the title world's lights with the actors' tint, and
-// shown; the others hidden.
-void title_world_pose_actors(platform::World& world, TitleWorldRt& rt);
+// After a step: the title scene's draw records as the moby list, each
+// actor's entry (the record's actor slot) at the record's position and
+// heading, playing key_a of the scene's animation of the record's chunk from
+// the actor's own copy of its class's pose data (made again when the chunk
+// changes; none for a chunk the scene lacks or a class with no sequence slot
+// left), its glow while the record has a tint.
+void title_world_fill_moby_list(TitleWorldRt& rt);
 void title_world_unload(platform::World& world);
 // The title world's star field: one step per fixed step while it is shown
 // (on its own seed: no game tick runs behind the front end), and its batches

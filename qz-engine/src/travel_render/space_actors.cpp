@@ -13,6 +13,7 @@
 #include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
+#include "qz-engine/src/gameplay/moby_pose.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/moby_anim/scene_mobys.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
@@ -23,7 +24,6 @@
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/scene_render/cut_scene_actors.hpp"
-#include "qz-engine/src/scene_render/scene_actor_render.hpp"
 #include "qz-engine/src/travel_render/travel_hide.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-formats/src/moby/anim/anim_pose.hpp"
@@ -109,6 +109,11 @@ std::vector<Entity> space_actor_spawn(World& world, MobyGroupRenderState& state,
         if (layers) commands.insert(e, *layers);
     }
     return entities;
+}
+
+// A tint's colour as a light colour: red + green x 256 + blue x 65536.
+uint32_t space_actor_tint_colour(const SpaceActorTint& tint) {
+    return uint32_t{tint.colour[0]} | uint32_t{tint.colour[1]} << 8 | uint32_t{tint.colour[2]} << 16;
 }
 
 void space_actor_set_visibility(World& world, const SpaceActor& a, Visibility v) {
@@ -242,44 +247,38 @@ Res<uint64_t> load_ship_class(World& world, SpaceActorBlock& block, LevelData& l
     return drawn;
 }
 
-void pose_space_actors(World& world, SpaceActorBlock& block, std::span<const game::SpaceActorDraw> key_frames,
-                       const SpaceActorTint& tint, const LevelLights* lights, const SpaceActorPoseOf& pose_of) {
-    std::vector<uint8_t> palette = identity_matrix_vec(block.joint_total);
-    std::vector<uint8_t> instances(std::max<size_t>(block.actors.size(), 1) * kSceneActorRecordBytes, 0);
-    std::vector<bool> drawn(block.actors.size(), false);
-    for (const game::SpaceActorDraw& d : key_frames) {
-        if (d.actor >= block.actors.size()) continue;
-        const size_t k = static_cast<size_t>(d.actor);
-        SpaceActor& a = qz::at(block.actors, k);
-        if (!a.class_id) continue;
-        drawn[k] = true;
-        const SpaceActorPose pose = pose_of(d, a);
-        if (pose.data && pose.anim && a.joint_count > 0)
-            scene_actor_put_matrices(palette, a.joint_base, a.joint_count,
-                                     formats::evaluate_pose(*pose.data, *pose.anim, nullptr, {}, {}));
-        SceneActorState placed;
-        placed.position = {d.position[0].to_host(), d.position[1].to_host(), d.position[2].to_host()};
-        placed.heading = d.heading.to_host();
-        std::optional<formats::MobyLightMatrices> lit;
-        if (lights) {
-            const uint32_t ambient =
-                uint32_t{tint.colour[0]} | uint32_t{tint.colour[1]} << 8 | uint32_t{tint.colour[2]} << 16;
-            lit = formats::light_matrices(scene_actor_light_frame(placed.heading), lights->lights, tint.light, ambient,
-                                          128);
-        }
-        const std::array<uint8_t, kSceneActorRecordBytes> r =
-            scene_actor_record(scene_actor_matrix(placed, pose.scale), a.joint_base, lit ? &*lit : nullptr);
-        std::copy(r.begin(), r.end(), instances.begin() + static_cast<std::ptrdiff_t>(k * kSceneActorRecordBytes));
+SceneMobySet space_actor_scene_set(const SpaceActorBlock& block) {
+    SceneMobySet set;
+    for (const SpaceActor& a : block.actors) {
+        SceneMobyEntry e;
+        e.entities = a.entities;
+        e.default_scale = a.scale;
+        e.joint_offset = a.joint_base;
+        e.joint_count = a.joint_count;
+        set.entries.push_back(std::move(e));
     }
-    for (size_t k = 0; k < block.actors.size(); ++k)
-        space_actor_set_visibility(world, block.actors[k], drawn[k] ? Visibility::Inherited : Visibility::Hidden);
-    if (!block.render_state) return;
-    block.render_state->instance_bytes = instances;
-    block.render_state->palette_bytes = palette;
-    if (platform::StorageBuffers* buffers = world.resource_bypass_change<platform::StorageBuffers>()) {
-        scene_render::scene_actor_write(*buffers, block.render_state->instance_buffer, instances);
-        scene_render::scene_actor_write(*buffers, block.render_state->palette_buffer, palette);
+    set.palette_size = block.joint_total;
+    set.default_light_word = block.tint.light;
+    set.default_colour = space_actor_tint_colour(block.tint);
+    if (block.render_state) {
+        set.instance_buffer = block.render_state->instance_buffer;
+        set.palette_buffer = block.render_state->palette_buffer;
     }
+    return set;
+}
+
+void space_actor_set_follow(SceneMobySet& set, const SpaceActorBlock& block) {
+    bool same = set.entries.size() == block.actors.size() && set.palette_size == block.joint_total;
+    if (same && block.render_state)
+        same = set.instance_buffer == block.render_state->instance_buffer &&
+               set.palette_buffer == block.render_state->palette_buffer;
+    for (size_t k = 0; same && k < block.actors.size(); ++k) {
+        const SpaceActor& a = block.actors[k];
+        const SceneMobyEntry& e = set.entries[k];
+        same = e.entities == a.entities && e.joint_offset == a.joint_base && e.joint_count == a.joint_count &&
+               e.default_scale == a.scale;
+    }
+    if (!same) set = space_actor_scene_set(block);
 }
 
 void hide_space_actors(World& world, const SpaceActorBlock& block) {
@@ -342,35 +341,65 @@ void travel_actors_system(World& world) {
         return;
     }
     if (block.posed && block.posed_stamp == block.pose_stamp) return;
+    // Actors built this frame are posed once their entities exist.
+    for (const SpaceActor& a : block.actors)
+        for (const Entity e : a.entities)
+            if (!world.get<Visibility>(e)) return;
     block.posed = true;
     block.posed_stamp = block.pose_stamp;
     SpaceActorTint hero = block.tint;
-    if (const gameplay::Play* play = world.resource<gameplay::Play>()) {
-        if (play->hero_moby < play->game.tick.mobys.size()) {
-            const game::MobyRecord& m = play->game.tick.mobys[play->hero_moby];
-            hero = {m.render_word, {m.colour[0], m.colour[1], m.colour[2]}};
-        }
+    const gameplay::Play* play = world.resource<gameplay::Play>();
+    const game::MobyArray* table = play ? &play->game.tick.mobys : nullptr;
+    if (play && play->hero_moby < table->size()) {
+        const game::MobyRecord& m = (*table)[play->hero_moby];
+        hero = {m.render_word, {m.colour[0], m.colour[1], m.colour[2]}};
     }
     // The travel's actors are the moby table's: each posed from the pose the
-    // step handed out for its moby (else its class's) with its moby's
-    // animation state, at its moby's scale.
-    const gameplay::Play* play = world.resource<gameplay::Play>();
+    // step handed out for its moby (else its class's), as its moby plays it.
     const gameplay::PlayView* view = world.resource<gameplay::PlayView>();
     const LevelData* level = world.resource<LevelData>();
-    const SpaceActorPoseOf pose_of = [play, view](const game::SpaceActorDraw& d, const SpaceActor& a) {
-        const game::MobyRecord* moby =
-            play && d.moby < play->game.tick.mobys.size() ? &play->game.tick.mobys[d.moby] : nullptr;
-        SpaceActorPose out;
-        out.data = a.anim;
+    std::vector<std::shared_ptr<const MobyClassAnim>> classes;
+    std::vector<SceneActorState> states;
+    std::vector<std::vector<JointManipulatorRecord>> manipulators(table ? table->size() : 0);
+    for (const game::SpaceActorDraw& d : travel->key_frames) {
+        if (d.actor >= block.actors.size()) continue;
+        const SpaceActor& a = qz::at(block.actors, static_cast<size_t>(d.actor));
+        if (!a.class_id) continue;
+        std::shared_ptr<const MobyClassAnim> data = a.anim;
         if (view)
             for (const game::ActorPoseOut& o : view->space_actor_poses)
-                if (o.moby == d.moby && o.pose) out.data = o.pose;
-        if (moby) out.anim = moby->anim;
-        out.scale = moby ? moby->scale.to_host() : a.scale;
-        return out;
-    };
-    pose_space_actors(world, travel->actors, travel->key_frames, hero,
-                      level && level->mobys.lights ? &*level->mobys.lights : nullptr, pose_of);
+                if (o.moby == d.moby && o.pose) data = o.pose;
+        SceneActorState s;
+        s.entry = d.actor;
+        s.class_index = classes.size();
+        classes.push_back(std::move(data));
+        s.position = {d.position[0].to_host(), d.position[1].to_host(), d.position[2].to_host()};
+        s.heading = d.heading.to_host();
+        s.glow_on = d.has_tint;
+        s.glow_rgba = d.tint;
+        if (table && d.moby < table->size()) {
+            const game::MobyRecord& m = (*table)[d.moby];
+            s.in_table = true;
+            s.moby = d.moby;
+            s.own_scale = 1;
+            s.scale = m.scale.to_host();
+            s.sequence = m.anim.current_sequence;
+            s.frame = m.anim.current_frame;
+            std::vector<JointManipulatorRecord>& rows = qz::at(manipulators, static_cast<size_t>(d.moby));
+            rows.clear();
+            for (const game::JointManipulator& j : m.manipulators) rows.push_back(gameplay::pose_manipulator_record(j));
+        }
+        states.push_back(s);
+    }
+    if (!world.has_resource<TravelActorSet>()) world.insert_resource(TravelActorSet{});
+    SceneMobySet& set = world.resource_bypass_change<TravelActorSet>()->set;
+    space_actor_set_follow(set, block);
+    set.default_light_word = hero.light;
+    set.default_colour = space_actor_tint_colour(hero);
+    SceneLighting lighting;
+    lighting.lights = level && level->mobys.lights ? &*level->mobys.lights : nullptr;
+    ScenePoseFrameBuilder poses;
+    animate_scene_mobys(world, set, classes, states, table ? &manipulators : nullptr, poses, lighting);
 }
 
 void travel_layer_switch(World& world) {

@@ -19,6 +19,7 @@
 #include "platform/src/world.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/moby_anim/scene_mobys.hpp"
 #include "qz-engine/src/travel_render/travel_tables.hpp"
 #include "qz-formats/src/moby/anim/moby_anim.hpp"
 #include "qz-formats/src/moby/joints.hpp"
@@ -72,25 +73,19 @@ Res<uint64_t> load_ship_class(platform::World& world, SpaceActorBlock& block, Le
 // block reset (its tint's colour bytes cleared).
 void despawn_space_actors(platform::World& world, SpaceActorBlock& block);
 
-// What posing an actor at one key frame takes beyond the key frame: the pose
-// data and the animation state to evaluate (without either the actor keeps
-// the identity pose) and its scale as a moby's (class scale times instance
-// scale: the class's meshes are drawn at scale / 1024, as a level's mobys).
-struct SpaceActorPose {
-    std::shared_ptr<const formats::MobyBindPose> data;
-    std::optional<formats::MobyAnimState> anim;
-    float scale = 1.0f;
-};
-using SpaceActorPoseOf = std::function<SpaceActorPose(const game::SpaceActorDraw& key, const SpaceActor& actor)>;
+// The scene moby set that draws a block's actors: one entry per actor (its
+// entities, its joints in the block's shared palette, its class's size as
+// the default scale), the block's render buffers and its tint as the
+// default light. Kept by the caller across posings and made again by
+// space_actor_set_follow when the block was built anew.
+SceneMobySet space_actor_scene_set(const SpaceActorBlock& block);
+void space_actor_set_follow(SceneMobySet& set, const SpaceActorBlock& block);
 
-// The key frames into the block's instance records and joint matrices (and
-// its render state's buffers, when it has one): each actor with a class and a
-// key frame placed at the key frame's position and heading, posed and sized
-// as `pose_of` says, lit by `lights` (none: unlit) with the tint, and shown;
-// every other actor gets a zeroed record and is hidden.
-void pose_space_actors(platform::World& world, SpaceActorBlock& block,
-                       std::span<const game::SpaceActorDraw> key_frames, const SpaceActorTint& tint,
-                       const LevelLights* lights, const SpaceActorPoseOf& pose_of);
+// The set the travel's actors are drawn by.
+struct TravelActorSet {
+    SceneMobySet set;
+};
+
 // Every entity of every actor hidden.
 void hide_space_actors(platform::World& world, const SpaceActorBlock& block);
 
@@ -102,7 +97,12 @@ void clear_space_actors(gameplay::TravelState& travel);
 // Once a frame: the actors follow the travel scene (built on the first frame
 // of a scene, again when the scene or the flight's layer changes, despawned
 // when the scene is dropped) and are posed from the last key frames; with
-// none, every actor entity is hidden.
+// none, every actor entity is hidden. Each posing hands the key frames to
+// the scene moby animation as actor states: actor k's entry at its key
+// frame's place and heading, its moby's scale, sequence and frame, the
+// step's pose of its moby (else its class's) as its class, its moby's
+// manipulators, and the glow of its moby's colour word while the step says
+// it is manipulated.
 void travel_actors_system(platform::World& world);
 
 // The level cameras onto the travel scene's layer 26 with a black clear and

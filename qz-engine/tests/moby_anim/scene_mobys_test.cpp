@@ -98,6 +98,21 @@ TEST(SceneMobys, EntriesWithoutAnActorAreHidden) {
     rig.run(other);
     EXPECT_EQ(rig.set.entries[1].class_index, std::optional<uint64_t>(1));
     EXPECT_EQ(rig.set.entries[1].anim, rig.classes[1]);
+    // New data for the same class (a pose the scene rebuilt): set up again
+    // and posed from it.
+    rig.classes[1] = test_support::turned_two_joint_class();
+    rig.run(other);
+    EXPECT_EQ(rig.set.entries[1].anim, rig.classes[1]);
+    formats::MobyAnimState at;
+    at.phase = formats::Ps2Float::from_host(1.0f);
+    const formats::Ps2Mat4 turned = formats::evaluate_pose(*rig.classes[1], at, nullptr, {}, {}).at(0);
+    ASSERT_NE(turned, formats::identity_matrix());
+    for (size_t r = 0; r < 4; ++r)
+        for (size_t c = 0; c < 4; ++c) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, rig.bytes(rig.set.palette_buffer).data() + 64 + 16 * r + 4 * c, 4);
+            EXPECT_EQ(bits, turned[r][int(c)].bits) << "entry 1's joint from the new data, row " << r;
+        }
 }
 
 // An actor's pose fills its entry's palette range, every word of every row,

@@ -1,8 +1,8 @@
 // The title world's actors: the scene's classes loaded into the title
 // world's own actor block on its layer (the title's classes, a ship, one
-// missing), posed from the title scene's draw records against a plain
-// evaluation of the scene's animation, their records and joints handed to
-// the render buffers, and a headless run of the title frame and the posing.
+// missing), the title scene's draw records taken as its moby list and posed
+// by the scene moby animation against a plain evaluation of the scene's
+// animation, and a headless run of the title frame and the posing.
 #include "qz-engine/src/title_world/title_world.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/visibility.hpp"
@@ -172,6 +174,13 @@ TEST(TitleWorldActors, TheBuildLoadsTheScenesClassesIntoItsOwnBlock) {
     ASSERT_NE(block.render_state, nullptr);
     EXPECT_EQ(block.render_state->instance_bytes.size(), 3u * kSceneActorRecordBytes);
     EXPECT_TRUE(rig.w.res<gameplay::TravelState>().actors.actors.empty()) << "the travel's block is not the title's";
+    // The spawned class lists: the entities of each drawn actor under its class.
+    ASSERT_EQ(rig.rt().spawned.size(), 2u);
+    EXPECT_EQ(rig.rt().spawned[0].class_id, kTitleActorClass);
+    EXPECT_EQ(rig.rt().spawned[0].entities, block.actors[0].entities);
+    EXPECT_EQ(rig.rt().spawned[1].class_id, 531u);
+    EXPECT_EQ(rig.rt().spawned[1].entities, block.actors[1].entities);
+    EXPECT_EQ(rig.rt().actor_set.entries.size(), 3u) << "one entry of the scene set per actor";
     ASSERT_EQ(rig.data->level.textures.size(), 2u) << "the ship's texture joins the title world's";
     EXPECT_EQ(rig.data->level.textures[1].index, 4u);
     EXPECT_EQ(rig.data->level.mobys.classes.back().class_id, 531);
@@ -179,6 +188,8 @@ TEST(TitleWorldActors, TheBuildLoadsTheScenesClassesIntoItsOwnBlock) {
     rig.run(title_world_unload);
     EXPECT_TRUE(rig.rt().actors.actors.empty());
     EXPECT_TRUE(rig.rt().actor_poses.empty());
+    EXPECT_TRUE(rig.rt().spawned.empty());
+    EXPECT_TRUE(rig.rt().actor_set.entries.empty());
     const std::string again = rig.run(title_world_load_system);
     EXPECT_TRUE(title_actors_has(again, ", 2 actors)\n")) << again;
     EXPECT_EQ(rig.data->level.textures.size(), 2u) << "rebuilt: the ship is the title world's class now";
@@ -198,13 +209,14 @@ TEST(TitleWorldActors, AFailedActorBuildLeavesTheWorldWithoutActors) {
 }
 
 // What actor `k`'s joints should read: its class with the record's sequence
-// after the class's own, evaluated at the draw's key pair and blend.
+// after the class's own, shown at the draw's first key (the scene moby
+// animation plays a frame at phase 1).
 std::vector<uint8_t> title_actors_expected_joints(const gameplay::SpaceActor& a, const formats::SceneActor& record,
                                                   const game::SpaceActorDraw& d) {
     formats::MobyBindPose cls = *a.anim;
     const uint8_t slot = static_cast<uint8_t>(cls.sequences.size());
     cls.sequences.emplace_back(record.sequence);
-    return test_support::keyed_pose_bytes(cls, slot, d.blend, d.key_a, d.key_b, a.joint_count);
+    return test_support::keyed_pose_bytes(cls, slot, Ps2Float::from_host(1.0f), d.key_a, d.key_a, a.joint_count);
 }
 
 std::vector<uint8_t> title_actors_slice(const std::vector<uint8_t>& bytes, size_t at, size_t n) {
@@ -230,12 +242,17 @@ game::SpaceActorDraw title_actors_draw(uint64_t actor, uint64_t chunk, uint8_t k
     return d;
 }
 
-// Posed once per animation frame from the draw records: the actor named is
-// placed at its record's position (render axes x, z, -y) and its joints read
-// the scene's animation of the record's chunk at its key pair and blend;
-// the other actor keeps a zero record and the identity and stays hidden;
-// the buffers the renderer reads hold the same bytes. Without records every
-// actor is hidden. A record naming a chunk the scene lacks poses nothing.
+const std::vector<uint8_t>& title_actors_buffer(World& w, platform::Handle<platform::StorageBuffer> h) {
+    return w.res<platform::StorageBuffers>().get(h)->bytes;
+}
+
+// Posed once per animation frame from the moby list the draw records make:
+// the actor named is placed at its record's position (render axes x, z, -y)
+// and its joints read the scene's animation of the record's chunk at its
+// first key (the blend between the keys is not played); the other actor gets
+// the unposed record (identity, unlit, its first joint) and the identity
+// pose and stays hidden. Without records every actor is hidden. A record
+// naming a chunk the scene lacks poses nothing.
 TEST(TitleWorldActors, PosedFromTheDrawRecordsAgainstAPlainModel) {
     TitleActorsRig rig("title_actors_pose", {{kTitleActorClass, kTitleActorClass}, {kTitleActorClass, kTitleActorClass}});
     rig.run(title_world_load_system);
@@ -253,7 +270,7 @@ TEST(TitleWorldActors, PosedFromTheDrawRecordsAgainstAPlainModel) {
     };
     const Case cases[] = {
         {"an even frame on a sample", 0, 2, 0.0f},
-        {"an odd frame half-way", 0, 2, 0.5f},
+        {"the next key half-way", 0, 3, 0.5f},
         {"the next chunk's animation", 1, 5, 0.5f},
         {"back to the first chunk", 0, 0, 0.0f},
     };
@@ -262,12 +279,14 @@ TEST(TitleWorldActors, PosedFromTheDrawRecordsAgainstAPlainModel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rig.rt().scene_state.draws = {title_actors_draw(1, c.chunk, c.key, c.blend, {1.0f, 2.0f, 3.0f})};
+        title_world_fill_moby_list(rig.rt());
+        ASSERT_EQ(rig.rt().moby_list.size(), 1u);
         rig.rt().animation_frame = ++frame;
         rig.run(title_world_pose_system);
         const gameplay::SpaceActorBlock& block = rig.rt().actors;
         const gameplay::SpaceActor& a = block.actors.at(1);
         ASSERT_EQ(a.joint_count, 4u);
-        const std::vector<uint8_t>& palette = block.render_state->palette_bytes;
+        const std::vector<uint8_t> palette = title_actors_buffer(rig.w, block.render_state->palette_buffer);
         const std::vector<uint8_t> want =
             title_actors_expected_joints(a, scene.chunks.at(c.chunk).actors.at(1), rig.rt().scene_state.draws[0]);
         EXPECT_EQ(title_actors_slice(palette, a.joint_base * kSceneActorMatrixBytes, want.size()), want);
@@ -275,18 +294,18 @@ TEST(TitleWorldActors, PosedFromTheDrawRecordsAgainstAPlainModel) {
         EXPECT_EQ(title_actors_slice(palette, idle.joint_base * kSceneActorMatrixBytes,
                                      idle.joint_count * kSceneActorMatrixBytes),
                   identity_matrix_vec(idle.joint_count));
-        const std::vector<uint8_t>& records = block.render_state->instance_bytes;
+        const std::vector<uint8_t>& records = title_actors_buffer(rig.w, block.render_state->instance_buffer);
         ASSERT_EQ(records.size(), 2u * kSceneActorRecordBytes);
         ASSERT_EQ(a.scale, 1.5f);
         EXPECT_EQ(title_actors_float(records, kSceneActorRecordBytes), 1.5f / 1024.0f) << "the class's size";
         EXPECT_EQ(title_actors_float(records, kSceneActorRecordBytes + 48), 1.0f);
         EXPECT_EQ(title_actors_float(records, kSceneActorRecordBytes + 52), 3.0f);
         EXPECT_EQ(title_actors_float(records, kSceneActorRecordBytes + 56), -2.0f);
-        EXPECT_EQ(title_actors_slice(records, 0, kSceneActorRecordBytes), std::vector<uint8_t>(kSceneActorRecordBytes))
-            << "actor 0 has no record";
-        const platform::StorageBuffers& buffers = rig.w.res<platform::StorageBuffers>();
-        EXPECT_EQ(buffers.get(block.render_state->palette_buffer)->bytes, palette) << "handed to the renderer";
-        EXPECT_EQ(buffers.get(block.render_state->instance_buffer)->bytes, records);
+        const std::array<uint8_t, kSceneActorRecordBytes> unposed =
+            scene_actor_record(kIdentityMatrix, idle.joint_base, nullptr);
+        EXPECT_EQ(title_actors_slice(records, 0, kSceneActorRecordBytes),
+                  std::vector<uint8_t>(unposed.begin(), unposed.end()))
+            << "actor 0 is drawn unposed";
         for (const Entity e : rig.entities_of(0)) EXPECT_EQ(*rig.w.get<Visibility>(e), Visibility::Hidden);
         for (const Entity e : rig.entities_of(1)) EXPECT_EQ(*rig.w.get<Visibility>(e), Visibility::Inherited);
         EXPECT_NE(palette, last_palette) << "each case poses anew";
@@ -295,57 +314,110 @@ TEST(TitleWorldActors, PosedFromTheDrawRecordsAgainstAPlainModel) {
     // A record naming a chunk past the scene: shown where it stands, in the
     // identity pose.
     rig.rt().scene_state.draws = {title_actors_draw(1, 7, 0, 0.0f, {4.0f, 5.0f, 6.0f})};
+    title_world_fill_moby_list(rig.rt());
     rig.rt().animation_frame = ++frame;
     rig.run(title_world_pose_system);
     {
         const gameplay::SpaceActorBlock& block = rig.rt().actors;
         const gameplay::SpaceActor& a = block.actors.at(1);
-        EXPECT_EQ(title_actors_slice(block.render_state->palette_bytes, a.joint_base * kSceneActorMatrixBytes,
+        const std::vector<uint8_t> palette = title_actors_buffer(rig.w, block.render_state->palette_buffer);
+        EXPECT_EQ(title_actors_slice(palette, a.joint_base * kSceneActorMatrixBytes,
                                      a.joint_count * kSceneActorMatrixBytes),
                   identity_matrix_vec(a.joint_count));
-        EXPECT_EQ(title_actors_float(block.render_state->instance_bytes, kSceneActorRecordBytes + 48), 4.0f);
+        EXPECT_EQ(title_actors_float(title_actors_buffer(rig.w, block.render_state->instance_buffer),
+                                     kSceneActorRecordBytes + 48),
+                  4.0f);
         for (const Entity e : rig.entities_of(1)) EXPECT_EQ(*rig.w.get<Visibility>(e), Visibility::Inherited);
-        last_palette = block.render_state->palette_bytes;
+        last_palette = palette;
     }
     // The same animation frame: not posed again.
     rig.rt().scene_state.draws = {title_actors_draw(1, 0, 4, 0.5f, {9.0f, 9.0f, 9.0f})};
+    title_world_fill_moby_list(rig.rt());
     rig.run(title_world_pose_system);
-    EXPECT_EQ(rig.rt().actors.render_state->palette_bytes, last_palette);
+    EXPECT_EQ(title_actors_buffer(rig.w, rig.rt().actors.render_state->palette_buffer), last_palette);
     // No records on the next frame: both hidden.
     rig.rt().scene_state.draws.clear();
+    title_world_fill_moby_list(rig.rt());
+    EXPECT_TRUE(rig.rt().moby_list.empty());
     rig.rt().animation_frame = ++frame;
     rig.run(title_world_pose_system);
     for (size_t k = 0; k < 2; ++k)
         for (const Entity e : rig.entities_of(k)) EXPECT_EQ(*rig.w.get<Visibility>(e), Visibility::Hidden);
 }
 
+// The scene's animation takes the slot after the class's sequences while
+// that slot is below the snapshot number; a class that fills every slot
+// below it keeps no copy and is drawn in the identity pose.
+TEST(TitleWorldActors, TheScenesAnimationNeedsASlotBelowTheSnapshotNumber) {
+    struct Case {
+        size_t sequences;
+        bool copied;
+    };
+    const Case cases[] = {{formats::kSnapshotSequence - 1u, true}, {formats::kSnapshotSequence, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequences);
+        TitleActorsRig rig(fmt::format("title_actors_slots_{}", c.sequences), {{kTitleActorClass, kTitleActorClass}});
+        auto cls = std::make_shared<formats::MobyBindPose>(*rig.data->level.class_data.at(0));
+        cls->sequences.resize(c.sequences);
+        rig.data->level.class_data.at(0) = cls;
+        rig.run(title_world_load_system);
+        rig.rt().scene_state.draws = {title_actors_draw(1, 0, 2, 0.0f, {1.0f, 2.0f, 3.0f})};
+        title_world_fill_moby_list(rig.rt());
+        ASSERT_EQ(rig.rt().moby_list.size(), 1u);
+        const TitleActorPose& pose = rig.rt().actor_poses.at(1);
+        EXPECT_EQ(pose.data != nullptr, c.copied);
+        if (c.copied) {
+            EXPECT_EQ(pose.sequence, c.sequences);
+            EXPECT_EQ(rig.rt().moby_list[0].sequence, c.sequences);
+            EXPECT_EQ(pose.data->sequences.size(), c.sequences + 1);
+        }
+    }
+}
+
 // The title frame and the posing over 150 frames (two loops of the 60-frame
-// scene): each frame's records and joints digested; two runs the same.
-std::vector<uint64_t> title_actors_run_digests() {
+// scene): each frame's moby list, records and joints digested; two runs the
+// same. The step fills the moby list and the posing shows both actors.
+struct TitleActorsRun {
+    std::vector<uint64_t> digests;
+    size_t listed_frames = 0, shown_frames = 0;
+};
+TitleActorsRun title_actors_run_digests() {
     TitleActorsRig rig("title_actors_run", {{kTitleActorClass, 531}});
     rig.run(title_world_load_system);
-    std::vector<uint64_t> digests;
+    TitleActorsRun run;
+    std::vector<uint64_t>& digests = run.digests;
     for (int frame = 0; frame < 150; ++frame) {
         title_travel_system(rig.w);
         title_world_pose_system(rig.w);
         rig.w.apply_commands();
         const TitleWorldRt& rt = *rig.w.resource<TitleWorldRt>();
         game::Digest d;
-        d.add(rt.animation_frame, rt.actors.render_state->instance_bytes, rt.actors.render_state->palette_bytes);
+        const platform::StorageBuffers& buffers = rig.w.res<platform::StorageBuffers>();
+        d.add(rt.animation_frame, rt.moby_list.size(), buffers.get(rt.actors.render_state->instance_buffer)->bytes,
+              buffers.get(rt.actors.render_state->palette_buffer)->bytes);
+        bool shown = !rt.actors.actors.empty();
         for (const gameplay::SpaceActor& a : rt.actors.actors)
-            for (const Entity e : a.entities) d.add(static_cast<uint8_t>(*rig.w.get<Visibility>(e)));
+            for (const Entity e : a.entities) {
+                d.add(static_cast<uint8_t>(*rig.w.get<Visibility>(e)));
+                shown = shown && *rig.w.get<Visibility>(e) == Visibility::Inherited;
+            }
+        run.listed_frames += rt.moby_list.size() == 2 ? 1 : 0;
+        run.shown_frames += shown ? 1 : 0;
         digests.push_back(d.finish());
     }
-    return digests;
+    return run;
 }
 
 TEST(TitleWorldActors, AHeadlessRunTheSameEveryRunAndPinned) {
-    const std::vector<uint64_t> first = title_actors_run_digests();
-    ASSERT_EQ(first, title_actors_run_digests());
+    const TitleActorsRun run = title_actors_run_digests();
+    const std::vector<uint64_t>& first = run.digests;
+    ASSERT_EQ(first, title_actors_run_digests().digests);
     EXPECT_NE(first[10], first[11]) << "the actors move from frame to frame";
+    EXPECT_GT(run.listed_frames, 140u) << "the step leaves both actors in the moby list";
+    EXPECT_EQ(run.shown_frames, run.listed_frames) << "posed and shown whenever listed";
     game::Digest all;
     for (uint64_t v : first) all.add(v);
-    EXPECT_EQ(all.finish(), 12513282259745240404u);
+    EXPECT_EQ(all.finish(), 12033965658953073485u);
 }
 
 }  // namespace

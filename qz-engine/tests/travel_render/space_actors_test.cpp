@@ -27,6 +27,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/spawn_level.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
+#include "qz-engine/tests/support/turned_class.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 
 namespace qz::engine::travel_render {
@@ -69,6 +70,11 @@ std::vector<formats::SceneActor> space_actors_of(std::initializer_list<uint32_t>
         out.push_back(a);
     }
     return out;
+}
+
+// The instance records the travel's actors are drawn from.
+std::vector<uint8_t> space_actors_instances(const platform::World& w) {
+    return w.res<platform::StorageBuffers>().get(w.res<TravelState>().actors.render_state->instance_buffer)->bytes;
 }
 
 void space_actors_stores(platform::World& w) {
@@ -359,7 +365,8 @@ TEST(SpaceActors, TheSystemFollowsTheSceneThePhaseAndTheKeyFrames) {
         EXPECT_EQ(block.built_layer26, std::optional<bool>(false));
         EXPECT_EQ(block.built_scene, 3u);
     }
-    // A posing over no actors (its key frame names none) writes one zero record.
+    // A posing over no actors (its key frame names none) leaves the one zero
+    // record.
     {
         TravelState& t = w.res_mut<TravelState>();
         t.key_frames.resize(1);
@@ -367,7 +374,7 @@ TEST(SpaceActors, TheSystemFollowsTheSceneThePhaseAndTheKeyFrames) {
     }
     travel_actors_system(w);
     EXPECT_TRUE(w.res<TravelState>().actors.posed);
-    EXPECT_EQ(w.res<TravelState>().actors.render_state->instance_bytes, std::vector<uint8_t>(208, 0));
+    EXPECT_EQ(space_actors_instances(w), std::vector<uint8_t>(208, 0));
     set_travel_scene(w.res_mut<TravelState>(), scene_of({100, 100}), 4);
     travel_actors_system(w);
     w.apply_commands();
@@ -517,15 +524,31 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     }
     travel_actors_system(w);
     w.apply_commands();
+    EXPECT_FALSE(w.res<TravelState>().actors.posed) << "posed once the entities built this frame exist";
+    travel_actors_system(w);
     const SpaceActorBlock& block = w.res<TravelState>().actors;
     ASSERT_NE(block.render_state, nullptr) << "scene 0 is built too";
-    const std::vector<uint8_t> first = block.render_state->instance_bytes;
+    EXPECT_TRUE(block.posed);
+    const std::vector<uint8_t> first = space_actors_instances(w);
     ASSERT_EQ(first.size(), 2u * 208);
     EXPECT_EQ(space_actors_float(first, 208 + 48), 1.0f);
     EXPECT_EQ(space_actors_float(first, 208 + 52), 3.0f);
     EXPECT_EQ(space_actors_float(first, 208 + 56), -2.0f);
-    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 208), std::vector<uint8_t>(208, 0))
-        << "actor 0 has no key frame";
+    const std::array<uint8_t, 208> unposed = scene_actor_record(kIdentityMatrix, block.actors[0].joint_base, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 208), std::vector<uint8_t>(unposed.begin(), unposed.end()))
+        << "actor 0 has no key frame: drawn unposed";
+    // Actor 1 lit with the hero's light word and colour bytes (10, 20, 30) as
+    // one colour: red + green x 256 + blue x 65536.
+    {
+        SceneActorState placed;
+        placed.position = {1.0f, 2.0f, 3.0f};
+        const formats::MobyLightMatrices lit =
+            formats::light_matrices(scene_actor_light_frame(0.0f), w.res<LevelData>().mobys.lights->lights, 0,
+                                    10 + 20 * 256 + 30 * 65536, 0x80);
+        const std::array<uint8_t, 208> want =
+            scene_actor_record(scene_actor_matrix(placed, block.actors[1].scale), block.actors[1].joint_base, &lit);
+        EXPECT_EQ(std::vector<uint8_t>(first.begin() + 208, first.end()), std::vector<uint8_t>(want.begin(), want.end()));
+    }
     // Sized as a level's mobys are: the class's scale over 1024 without a
     // moby, the moby's own scale over 1024 with one.
     EXPECT_EQ(space_actors_float(first, 208), block.actors[1].scale / 1024.0f) << "the class's scale";
@@ -536,8 +559,39 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
         w.res_mut<gameplay::Play>().game.tick.mobys.records[0].scale = formats::Ps2Float::from_host(2.0f);
     }
     travel_actors_system(w);
-    EXPECT_EQ(space_actors_float(w.res<TravelState>().actors.render_state->instance_bytes, 208), 2.0f / 1024.0f)
+    EXPECT_EQ(space_actors_float(space_actors_instances(w), 208), 2.0f / 1024.0f)
         << "the moby's scale";
+    // The step's pose of the moby is the actor's class, and the moby's joint
+    // manipulators reach its joints.
+    {
+        gameplay::PlayView view;
+        view.space_actor_poses = {{0, test_support::turned_two_joint_class()}};
+        w.insert_resource(std::move(view));
+        w.res_mut<TravelState>().actors.pose_stamp = 29;
+        travel_actors_system(w);
+        const SpaceActor& a = w.res<TravelState>().actors.actors.at(1);
+        ASSERT_GT(a.joint_count, 0u);
+        auto joints = [&w, &a] {
+            const std::vector<uint8_t>& palette =
+                w.res<platform::StorageBuffers>().get(w.res<TravelState>().actors.render_state->palette_buffer)->bytes;
+            return std::vector<uint8_t>(palette.begin() + a.joint_base * 64, palette.begin() + (a.joint_base + 1) * 64);
+        };
+        const std::vector<uint8_t> plain = joints();
+        game::JointManipulator m;
+        m.mode = formats::Ps2Float::from_host(1.0f).bits;
+        m.scale = {formats::Ps2Float::from_host(2.0f), formats::Ps2Float::from_host(2.0f),
+                   formats::Ps2Float::from_host(2.0f)};
+        w.res_mut<gameplay::Play>().game.tick.mobys.records[0].manipulators = {m};
+        w.res_mut<TravelState>().actors.pose_stamp = 30;
+        travel_actors_system(w);
+        EXPECT_NE(joints(), plain) << "the manipulated joint";
+        w.res_mut<gameplay::Play>().game.tick.mobys.records[0].manipulators.clear();
+        w.res_mut<TravelState>().actors.pose_stamp = 31;
+        travel_actors_system(w);
+        EXPECT_EQ(joints(), plain);
+        EXPECT_NE(plain, identity_matrix_vec(1)) << "posed from the step's pose";
+        w.remove_resource<gameplay::PlayView>();
+    }
     w.res_mut<gameplay::Play>().game.tick.mobys.records[0].scale = formats::Ps2Float::from_host(1.0f);
     w.res_mut<TravelState>().key_frames[0].moby = 5;
     w.res_mut<TravelState>().actors.pose_stamp = 8;
@@ -546,7 +600,7 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     w.res_mut<gameplay::Play>().game.tick.mobys.records[0].colour = {90, 20, 30, 0};
     w.res_mut<TravelState>().actors.pose_stamp = 2;
     travel_actors_system(w);
-    EXPECT_NE(w.res<TravelState>().actors.render_state->instance_bytes, first);
+    EXPECT_NE(space_actors_instances(w), first);
     // The green and the blue byte light it too.
     const struct {
         size_t channel;
@@ -555,24 +609,24 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     uint64_t stamp = 20;
     for (const auto& c : relit) {
         SCOPED_TRACE(c.channel);
-        const std::vector<uint8_t> before = w.res<TravelState>().actors.render_state->instance_bytes;
+        const std::vector<uint8_t> before = space_actors_instances(w);
         w.res_mut<gameplay::Play>().game.tick.mobys.records[0].colour[c.channel] = c.value;
         w.res_mut<TravelState>().actors.pose_stamp = ++stamp;
         travel_actors_system(w);
-        EXPECT_NE(w.res<TravelState>().actors.render_state->instance_bytes, before);
+        EXPECT_NE(space_actors_instances(w), before);
     }
     // A hero row past the moby table lights the actors as no Play does: with
     // the tint the build took from the level.
-    const std::vector<uint8_t> hero_lit = w.res<TravelState>().actors.render_state->instance_bytes;
+    const std::vector<uint8_t> hero_lit = space_actors_instances(w);
     w.res_mut<gameplay::Play>().hero_moby = 1;
     w.res_mut<TravelState>().actors.pose_stamp = ++stamp;
     travel_actors_system(w);
-    const std::vector<uint8_t> past = w.res<TravelState>().actors.render_state->instance_bytes;
+    const std::vector<uint8_t> past = space_actors_instances(w);
     EXPECT_NE(past, hero_lit);
     w.remove_resource<gameplay::Play>();
     w.res_mut<TravelState>().actors.pose_stamp = ++stamp;
     travel_actors_system(w);
-    EXPECT_EQ(w.res<TravelState>().actors.render_state->instance_bytes, past);
+    EXPECT_EQ(space_actors_instances(w), past);
 
     platform::World bare;  // no level: nothing is built, the posing runs over no actors
     bare.insert_resource(travel_state_new(false, false));
