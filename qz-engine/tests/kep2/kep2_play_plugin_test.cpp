@@ -8,23 +8,29 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/kep2/front_end_plugin.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/level/start_level.hpp"
 #include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_program.hpp"
+#include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game2/tests/support/kep2_collision_world.hpp"
 #include "qz-game2/tests/support/recording_kep2_hero_step.hpp"
+#include "qz-game/src/core/digest.hpp"
 
 namespace qz::engine::kep2 {
 namespace {
@@ -435,12 +441,26 @@ TEST_F(Kep2PlayProgram, StartLevelTraceAndSwitches) {
     EXPECT_EQ(ticks[94].z, test_support::kDemoKep2FloorZ) << "landed";
     EXPECT_EQ(ticks[120].x, 15.02f);
 
-    const test_support::ProgramRun off =
-        play(30, {{"QZ_LEVEL", "0"}, {"QZ_PLAY", " 0 "}, {"QZ_PLAY_TRACE", "1"}, {"QZ_DETERMINISTIC", "1"}});
+    // Play off: no help, no hero, no trace, and frame 60 is frame 30 though
+    // the script holds the stick and presses Cross.
+    const std::map<std::string, std::string> off_env = {{"QZ_LEVEL", "0"},
+                                                        {"QZ_PLAY", " 0 "},
+                                                        {"QZ_PLAY_TRACE", "1"},
+                                                        {"QZ_DETERMINISTIC", "1"},
+                                                        {"QZ_GFX_ANTI_ALIASING", "off"},
+                                                        {"QZ_PLAY_SCRIPT", "0-119:stick 0 -1,20:press x"}};
+    const test_support::ProgramRun off = play(30, off_env);
     ASSERT_EQ(off.status, 0) << off.err;
     EXPECT_EQ(off.out.find("play controls (PS2 pad):"), std::string::npos) << off.out;
     EXPECT_EQ(off.out.find("kep2: Brannik at"), std::string::npos) << off.out;
     EXPECT_EQ(off.out.find("kep2 tick "), std::string::npos) << off.out;
+    const auto off_early = platform::read_png(dir / "last.png");
+    ASSERT_TRUE(off_early.ok());
+    ASSERT_EQ(play(60, off_env).status, 0);
+    const auto off_late = platform::read_png(dir / "last.png");
+    ASSERT_TRUE(off_late.ok());
+    EXPECT_EQ(test_support::box_pixels_changed(*off_early, *off_late, 0, off_early->width, 0, off_early->height), 0u)
+        << "nothing moves";
 
     const test_support::ProgramRun bad = play(30, {{"QZ_LEVEL", "0"}, {"QZ_PLAY_SCRIPT", "0-10:wobble"}});
     EXPECT_EQ(bad.status, 2) << bad.err;
@@ -461,6 +481,149 @@ TEST_F(Kep2PlayProgram, GameTickOnFollowsNewGame) {
     ASSERT_NE(tick_on, std::string::npos) << run.out;
     EXPECT_LT(new_game, tick_on);
     EXPECT_EQ(run.out.find("kep2: Brannik at ("), run.out.rfind("kep2: Brannik at (")) << "one start-up";
+}
+
+}  // namespace
+}  // namespace qz::engine::kep2
+
+
+namespace qz::engine::kep2 {
+namespace {
+
+// The armour's orange (its picture 0) as the hero's box draws it.
+bool kep2_armour_orange(const platform::PngPicture& p, uint32_t x, uint32_t y) {
+    const size_t at = (size_t{y} * p.width + x) * p.channels;
+    return p.pixels[at] > 200 && p.pixels[at + 1] > 100 && p.pixels[at + 1] < 180 && p.pixels[at + 2] < 80;
+}
+
+// The demo floor's green.
+bool kep2_floor_green(const platform::PngPicture& p, uint32_t x, uint32_t y) {
+    const size_t at = (size_t{y} * p.width + x) * p.channels;
+    return p.pixels[at + 1] > p.pixels[at] + 100 && p.pixels[at + 1] > p.pixels[at + 2] + 100;
+}
+
+// The game camera behind the running hero: at frames 20 and 80 the middle
+// of the picture is his armour's orange, his feet stand on the drawn floor
+// (green just below the orange in the middle column), and the two frames
+// differ as he runs on.
+TEST_F(Kep2PlayProgram, CaptureShowsTheArmouredHeroOnTheFloor) {
+    std::vector<platform::PngPicture> shots;
+    for (const uint64_t frame : {uint64_t{20}, uint64_t{80}}) {
+        SCOPED_TRACE(frame);
+        const test_support::ProgramRun run = play(frame, {{"QZ_LEVEL", "0"},
+                                                          {"QZ_DETERMINISTIC", "1"},
+                                                          {"QZ_PLAY_FLY", "0"},
+                                                          {"QZ_GFX_ANTI_ALIASING", "off"},
+                                                          {"QZ_PLAY_SCRIPT", "0-119:stick 0 -1"}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("armour not attached"), std::string::npos) << run.err;
+        auto shot = platform::read_png(dir / "last.png");
+        ASSERT_TRUE(shot.ok());
+        const platform::PngPicture& p = *shot;
+        ASSERT_GE(p.channels, 3u);
+        // The hero's box on the screen: the middle tenth across, the
+        // picture's third quarter down.
+        const uint32_t x0 = p.width * 45 / 100, x1 = p.width * 55 / 100, y0 = p.height / 2, y1 = p.height * 3 / 4;
+        uint64_t orange = 0, all_orange = 0;
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x) {
+                if (!kep2_armour_orange(p, x, y)) continue;
+                ++all_orange;
+                if (x >= x0 && x < x1 && y >= y0 && y < y1) ++orange;
+            }
+        EXPECT_GT(orange, uint64_t{x1 - x0} * (y1 - y0) * 95 / 100) << "the armour fills the hero's box";
+        EXPECT_LT(all_orange, uint64_t{p.width} * p.height / 5) << "and not the picture";
+        uint32_t feet = y0;
+        while (feet + 1 < p.height && kep2_armour_orange(p, p.width / 2, feet + 1)) ++feet;
+        ASSERT_LT(feet + 3, p.height);
+        EXPECT_TRUE(kep2_floor_green(p, p.width / 2, feet + 3)) << "the floor under his feet, row " << feet;
+        shots.push_back(std::move(*shot));
+    }
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_GT(test_support::box_pixels_changed(shots[0], shots[1], 0, shots[0].width, 0, shots[0].height),
+              uint64_t{shots[0].width} * shots[0].height / 100);
+}
+
+}  // namespace
+}  // namespace qz::engine::kep2
+
+namespace qz::engine::kep2 {
+namespace {
+
+// 600 running ticks of the play mode over the second-game demo level as
+// the program loads it, the hero's own step under a script: a walk, a run
+// with a jump (0x9) at tick 90 and its second jump (0xe) at 112, a crouch
+// (0x4) and at 200 the long jump out of it (0xb, the stick pulled back),
+// then the run off the floor's far end (tick 360) and the fall. Every 60th
+// digest of the hero, the camera and the animation record.
+std::vector<uint64_t> kep2_play_rig_run(const std::filesystem::path& data) {
+    ::testing::internal::CaptureStdout();
+    auto loaded = load_start_level(data, 0, LevelEntry{});
+    ::testing::internal::GetCapturedStdout();
+    if (!loaded.ok()) {
+        ADD_FAILURE() << loaded.error().debug();
+        return {};
+    }
+    auto script = gameplay::parse_pad_script(
+        "0-59:stick 0 -0.4,60-195:stick 0 -1,196-205:stick 0 1,206-599:stick 0 -1,90:press x,112:press x,"
+        "180-215:press r1,200:press x");
+    if (!std::holds_alternative<std::vector<gameplay::PadScriptStep>>(script)) {
+        ADD_FAILURE() << std::get<std::string>(script);
+        return {};
+    }
+    platform::World w;
+    w.insert_resource(std::move(loaded->data));
+    w.insert_resource(game::PadFrame{});
+    w.insert_resource(Kep2PadScript{std::get<std::vector<gameplay::PadScriptStep>>(std::move(script))});
+    w.insert_resource(Kep2CameraMode{});
+    std::vector<uint64_t> out;
+    std::vector<uint32_t> states;  // the state after each running tick
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    for (int t = 0; t <= 600; ++t) {
+        kep2_tick(w);
+        w.apply_commands();
+        const game2::Kep2PlayState* s = w.resource<game2::Kep2PlayState>();
+        if (!s) break;
+        if (t > 0) states.push_back(s->hero.state);
+        if (t > 0 && t % 60 == 0) {
+            game::Digest d;
+            d.add(s->hero, s->camera, s->hero_anim, s->tick);
+            out.push_back(d.finish());
+        }
+    }
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    const game2::Kep2PlayState* s = w.resource<game2::Kep2PlayState>();
+    EXPECT_TRUE(s && s->tick == 600u);
+    const std::pair<uint32_t, uint32_t> moves[] = {{0, 0x2}, {90, 0x9}, {112, 0xe}, {195, 0x4}, {200, 0xb}, {360, 0x6}};
+    EXPECT_EQ(states.size(), 600u);
+    for (const auto& [tick, state] : moves) {
+        if (tick < states.size()) {
+            EXPECT_EQ(states[tick], state) << "tick " << tick;
+        }
+    }
+    if (s) {
+        for (float v : s->hero.position) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_LT(s->hero.position[2], test_support::kDemoKep2FloorZ) << "off the floor's end he falls";
+    }
+    return out;
+}
+
+TEST(Kep2PlayRig, SixHundredTicksOnTheDemoLevel) {
+    ScopedEnv env{{"QZ_PLAY_TRACE", std::nullopt}};
+    const std::filesystem::path dir = test_support::fresh_dir("kep2-play-rig-SixHundredTicksOnTheDemoLevel");
+    test_support::DemoVariant v;
+    v.second_game = true;
+    test_support::write_demo_folder(dir / "data", v);
+    const std::vector<uint64_t> a = kep2_play_rig_run(dir / "data");
+    ASSERT_EQ(a.size(), 10u);
+    EXPECT_EQ(a, kep2_play_rig_run(dir / "data"));
+    const std::vector<uint64_t> pinned = {4705250139961770265ull,  7951377633943711979ull,  7649062649908358997ull,
+                                          8138308391891848674ull,  16861170384815384938ull, 7097586215376579552ull,
+                                          14422705089170687684ull, 2546539747785358685ull,  5573465413040156749ull,
+                                          11639956241632761131ull};
+    EXPECT_EQ(a, pinned) << ::testing::PrintToString(a);
 }
 
 }  // namespace

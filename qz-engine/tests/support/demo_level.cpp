@@ -335,14 +335,15 @@ constexpr std::array<uint16_t, 4> kBaseColours = {0x8000 | 24 << 10 | 24 << 5 | 
                                                   0x8000 | 20 << 10 | 20 << 5 | 20, 0x8000 | 28 << 10 | 26 << 5 | 22};
 
 // One fragment of faces: its origin at the faces' middle (in x and y) and at
-// the floor's height, four positions and corners a face, a strip a face
-// (each with its texture record), the same strips at every level of detail.
-wt::TfragSpec demo_fragment(const std::vector<DemoFace>& faces, size_t index) {
+// the floor's height (`floor_z`), four positions and corners a face, a strip
+// a face (each with its texture record), the same strips at every level of
+// detail.
+wt::TfragSpec demo_fragment(const std::vector<DemoFace>& faces, size_t index, float floor_z = D::kFloorHeight) {
     std::array<float, 3> lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (const DemoFace& f : faces)
         for (const auto& c : corners_of(f))
             for (size_t k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
-    const std::array<float, 3> origin = {std::round((lo[0] + hi[0]) / 2), std::round((lo[1] + hi[1]) / 2), D::kFloorHeight};
+    const std::array<float, 3> origin = {std::round((lo[0] + hi[0]) / 2), std::round((lo[1] + hi[1]) / 2), floor_z};
     std::vector<uint8_t> textures;  // texture of each record
     ByteWriter positions, info;
     std::vector<uint8_t> records_of;  // per face
@@ -453,6 +454,37 @@ enc::PacketSpec box_packet(const BoxSpec& box, uint16_t& next_id) {
     return p;
 }
 
+// The second-game folder's G/ARMOR.WAD: armour 0 a box of 1 x 1 x 2 units
+// standing on the hero's origin, on joint 0 with texture slot 0, in sector
+// 0, and two 2 x 1 pictures from sector 1 on: picture 0 orange, picture 1
+// white.
+constexpr BoxSpec kDemoKep2HeroBox{{-512, -512, 0}, {512, 512, 2048}, 0, 0};
+
+std::vector<uint8_t> demo_kep2_armour() {
+    uint16_t id = 0;
+    const enc::PacketSpec box = box_packet(kDemoKep2HeroBox, id);
+    ByteWriter mesh;
+    mesh.u8(1).u8(0).u8(0).u8(1).u32(0);
+    const std::array<uint8_t, 16> entry = enc::append_packet(mesh, box, true);
+    mesh.align(16);
+    const auto table = uint32_t(mesh.size());
+    mesh.raw(entry);
+    std::vector<uint8_t> out = mesh.bytes;
+    for (size_t k = 0; k < 4; ++k) out[4 + k] = uint8_t(table >> (8 * k));
+    if (out.size() > 2048) throw std::length_error("demo armour: the mesh passes its sector");
+    out.resize(2048, 0);
+    std::vector<ft::Rgba> colours(256, {255, 255, 255, 0x80});
+    colours[0] = {255, 140, 20, 0x80};
+    const std::vector<uint8_t> palette = ft::console_palette(colours);
+    const uint8_t orange[] = {0, 0}, white[] = {1, 1};
+    const std::vector<std::vector<uint8_t>> pictures = {ft::pif2_image(2, 1, palette, orange),
+                                                        ft::pif2_image(2, 1, palette, white)};
+    const std::vector<uint8_t> textures = ft::armour_textures_bytes(pictures);
+    if (textures.size() > 2 * 2048) throw std::length_error("demo armour: the pictures pass their two sectors");
+    out.insert(out.end(), textures.begin(), textures.end());
+    return out;
+}
+
 // A joint's rotation by `angle` about one axis, as the frames store it.
 std::array<int16_t, 4> quat_about(int axis, float angle) {
     std::array<int16_t, 4> q{0, 0, 0, int16_t(std::lround(32767.0 * std::cos(angle / 2)))};
@@ -487,10 +519,12 @@ struct ClassOfBoxes {
     // When given, the looping sound of each sequence (the byte after its
     // frame count): 255 (none) but for the sequences listed.
     std::optional<std::map<size_t, uint8_t>> sequence_sounds;
+    bool second_game = false;  // the second game's class form
 };
 
 std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
     enc::ClassSpec spec;
+    spec.second_game = c.second_game;
     uint16_t id = 0;
     for (const BoxSpec& b : c.boxes) spec.group0.push_back(box_packet(b, id));
     spec.joint_count = c.joints;
@@ -6026,8 +6060,17 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         // x 0..24, y 0..4 at z 54, long enough to run and jump along. His
         // ground probe reaches 48 units below him, and a segment that ends
         // below z 0 leaves the world and finds nothing: the floor lies
-        // higher than the probe's reach.
+        // higher than the probe's reach. The terrain draws the same floor,
+        // one fragment per 8-unit block, where the hero stands on it.
         SyntheticLevelSpec level;
+        std::vector<DemoFace> drawn;
+        for (int x = 0; x < 24; x += 4)
+            drawn.push_back({.axis = 2, .at = kDemoKep2FloorZ, .lo = {float(x), 0.0f}, .hi = {float(x + 4), 4.0f}});
+        const auto drawn_groups = fragment_groups(drawn);
+        for (size_t i = 0; i < drawn_groups.size(); ++i)
+            level.tfrag_specs.push_back(demo_fragment(drawn_groups[i], i, kDemoKep2FloorZ));
+        level.tfrags = level.tfrag_specs.size();
+        level.occlusion = false;
         std::vector<ft::CollisionCellSpec> floor;
         for (int16_t x = 0; x < 6; ++x)
             floor.push_back({x, 0, kDemoKep2FloorCellZ,
@@ -6039,8 +6082,18 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         SyntheticMoby hero;
         hero.position = {4.0f, 2.0f, kDemoKep2FloorZ};
         hero.scale = 1.0f;
+        hero.draw_distance = 64;
         level.placed_mobys = {hero};
+        // His class: one joint, always drawn at high detail; the armour's
+        // mesh takes the place of its own.
+        ClassOfBoxes hero_class;
+        hero_class.boxes = {kDemoKep2HeroBox};
+        hero_class.frames = 1;
+        hero_class.sphere = {0, 0, 1024, 2048};
+        hero_class.second_game = true;
+        level.class_blocks[0] = class_of_boxes(hero_class);
         write_second_game_folder(dir, 0, level);
+        put_file(dir / "G/ARMOR.WAD", demo_kep2_armour());
         // G/MPEG.WAD: the introduction (directory entry 33, two pictures at
         // 59.94 a second), then the attract loop's first movie (0xb4, entry
         // 35: ten pictures at 25 a second), each from a sector's start, then

@@ -1310,7 +1310,7 @@ enum class DemoMenuFrames : uint8_t { kAbsent, kPresent, kSized };
 enum class DemoEmitterFlags : uint8_t { kOwn, kWithCollision };
 
 // The second-game folder's floor (x 0..24, y 0..4): collision cell z 13,
-// its top at z 54.
+// its top at z 54, where the terrain draws it too.
 inline constexpr int16_t kDemoKep2FloorCellZ = 13;
 inline constexpr float kDemoKep2FloorZ = 54.0f;
 
@@ -1878,12 +1878,12 @@ struct DemoVariant {
     // close.
     uint16_t pause_grid_item = 0;
     // A second-game folder instead: its start level 0 (the six-cell floor
-    // at kDemoKep2FloorZ with the armoured class-0 hero on it, the armour
-    // in G/ARMOR.WAD) and the front end's files (the header, MISC.WAD,
-    // HUD.WAD, the boot executable and the three movie archives: the
-    // introduction, then the attract loop's first movie (0xb4, 25 a second)
-    // in the first; its second (0xb8, 30 a second) starting there and ending
-    // in the second).
+    // at kDemoKep2FloorZ, drawn there, with the armoured class-0 hero on
+    // it, the armour in G/ARMOR.WAD: an orange box of 1 x 1 x 2 units) and
+    // the front end's files (the header, MISC.WAD, HUD.WAD, the boot
+    // executable and the three movie archives: the introduction, then the
+    // attract loop's first movie (0xb4, 25 a second) in the first; its
+    // second (0xb8, 30 a second) starting there and ending in the second).
     bool second_game = false;
     // The global files only the extraction tool's export reads: the global
     // sound bank and music stream, the message table (a short block in every
