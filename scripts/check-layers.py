@@ -110,10 +110,6 @@ TEST_SCAFFOLDING = "support"
 # down or goes through the service tables instead.
 EXCEPTIONS = {
     "qz-game": {
-        ("qz-game/src/cameras/follow_camera.cpp",
-         "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
-        ("qz-game/src/collision_query/mobys/moby_collision.cpp",
-         "qz-game/src/game_state/game_state.hpp"): "calls game_state/game_state; not moved down yet",
         ("qz-game/src/game_state/game_state.hpp",
          "qz-game/src/cameras/follow_camera.hpp"): "the game state holds this record, declared with its routines",
         ("qz-game/src/game_state/game_state.hpp",
@@ -126,10 +122,6 @@ EXCEPTIONS = {
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
         ("qz-game/src/hero/items/item_routines.cpp",
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
-        ("qz-game/src/moby_runtime/anim_snapshot.cpp",
-         "qz-game/src/game_state/game_state.hpp"): "the moby table routines read the game state",
-        ("qz-game/src/moby_runtime/moby.cpp",
-         "qz-game/src/game_state/game_state.hpp"): "the moby table routines read the game state",
         ("qz-game/src/moby_update/classes/units/unit_routines.cpp",
          "qz-game/src/menus/pause/map_page/map_pickup.hpp"): "the routine table binds this routine of a higher folder",
         ("qz-game/src/moby_update/built_routines.cpp",
@@ -145,10 +137,6 @@ EXCEPTIONS = {
         ("qz-game/src/moby_update/scheduler/frame_run.cpp",
          "qz-game/src/moby_update/dispatch.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
         ("qz-game/src/moby_update/scheduler/frame_run.cpp",
-         "qz-game/src/moby_update/update_codes.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
-        ("qz-game/tests/moby_update/scheduler/frame_run_bench.cpp",
-         "qz-game/src/moby_update/update_codes.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
-        ("qz-game/tests/moby_update/scheduler/frame_run_test.cpp",
          "qz-game/src/moby_update/update_codes.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
     },
     "qz-engine": {
