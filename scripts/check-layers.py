@@ -118,8 +118,6 @@ EXCEPTIONS = {
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
         ("qz-game/src/hero/items/item_routines.cpp",
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
-        ("qz-game/src/moby_update/classes/units/unit_routines.cpp",
-         "qz-game/src/menus/pause/map_page/map_pickup.hpp"): "the routine table binds this routine of a higher folder",
         ("qz-game/src/moby_update/built_routines.cpp",
          "qz-game/src/travel/ship/ship.hpp"): "the built routine set binds the ship's engine glow, a routine of travel",
         ("qz-game/src/moby_update/creature/attack/area_hits.cpp",
