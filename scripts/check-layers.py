@@ -118,8 +118,6 @@ EXCEPTIONS = {
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
         ("qz-game/src/hero/items/item_routines.cpp",
          "qz-game/src/tick/play.hpp"): "reads the play state that the tick owns",
-        ("qz-game/src/moby_update/built_routines.cpp",
-         "qz-game/src/travel/ship/ship.hpp"): "the built routine set binds the ship's engine glow, a routine of travel",
         ("qz-game/src/moby_update/creature/attack/area_hits.cpp",
          "qz-game/src/moby_update/classes/explosions.hpp"): "the area hits start the explosion class's blast; to go through the moby routines",
         ("qz-game/src/moby_update/scheduler/deferred.cpp",
