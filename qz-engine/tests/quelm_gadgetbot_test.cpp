@@ -26,7 +26,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot.hpp"
 
 namespace qz::engine {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qz-game/src/cameras/follow_camera.hpp"
-#include "qz-game/src/moby_runtime/anim_snapshot.hpp"
+#include "qz-game/src/game_state/moby_snapshot.hpp"
 #include "qz-game/src/moby_update/moby_table_build.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -52,7 +52,7 @@ void travel_fly_away_camera(gameplay::Play& play, const game::CollisionWorld& wo
     game::TickState& t = play.game.tick;
     game::CameraRoutines& cameras = *game::default_tick_routines().cameras;
     const std::vector<game::CameraCommand> commands = game::hero_requests_drain(play.game.game);
-    const game::CameraContext with{1, game::controlled_row(t), &play.game, &t.pad, &world, nullptr};
+    const game::CameraContext with{1, game::controlled_row(t), &play.game, &t.pad, &world, nullptr, &t.hero};
     cameras.follow_camera_apply_commands(t.camera, commands, with);
     const game::MobyAnimSnapshot snapshot = game::moby_anim_snapshot(t.mobys, play.game.game);
     game::CameraContext stepped = with;

@@ -12,7 +12,7 @@
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/cameras/follow_camera.hpp"
 #include "qz-game/src/core/digest.hpp"
-#include "qz-game/src/moby_runtime/anim_snapshot.hpp"
+#include "qz-game/src/game_state/moby_snapshot.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/engine_glue/engine_glue.hpp"
@@ -113,7 +113,7 @@ TEST(TravelFlyAway, TheTicksRequestsThenOneStep) {
         game::CameraRoutines& cameras = *game::default_tick_routines().cameras;
         const auto commands = game::hero_requests_drain(p.game.game);
         game::CameraContext ctx{1, game::controlled_row(p.game.tick), &p.game, &p.game.tick.pad,
-                                &game::default_collision_world(), nullptr};
+                                &game::default_collision_world(), nullptr, &p.game.tick.hero};
         cameras.follow_camera_apply_commands(p.game.tick.camera, commands, ctx);
         const game::MobyAnimSnapshot snapshot = game::moby_anim_snapshot(p.game.tick.mobys, p.game.game);
         ctx.snapshot = &snapshot;

@@ -8,7 +8,6 @@
 #include "qz-game/src/cameras/orbit/orbit_camera.hpp"
 #include "qz-game/src/cameras/scripted/scripted_camera.hpp"
 #include "qz-game/src/core/kit.hpp"
-#include "qz-game/src/tick/play.hpp"
 
 namespace qz::game {
 
@@ -154,9 +153,8 @@ void ClassCameraRoutines::look_step(FollowCamera& camera, const CameraContext& c
 }
 
 const HeroRecord& camera_context_hero(const CameraContext& context) {
-    if (context.hero != nullptr) return *context.hero;
-    if (context.play == nullptr) throw std::logic_error("camera call without a hero record");
-    return context.play->tick.hero;
+    if (context.hero == nullptr) throw std::logic_error("camera call without a hero record");
+    return *context.hero;
 }
 
 const CameraProbes* camera_context_probes(const CameraContext& context) { return context.probes; }

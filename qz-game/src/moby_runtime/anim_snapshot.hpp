@@ -16,8 +16,6 @@
 
 namespace qz::game {
 
-struct GameState;
-struct MobyArray;
 struct SharedLevelRecord;
 
 struct MobySummary {
@@ -44,7 +42,5 @@ struct MobyAnimSnapshot {
     // The slot's summary; none past the table.
     std::optional<MobySummary> summary(uint64_t slot) const;
 };
-
-MobyAnimSnapshot moby_anim_snapshot(const MobyArray& table, const GameState& state);
 
 }  // namespace qz::game

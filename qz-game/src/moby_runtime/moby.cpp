@@ -2,7 +2,6 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/ints.hpp"
-#include "qz-game/src/game_state/game_state.hpp"
 
 namespace qz::game {
 
@@ -86,16 +85,6 @@ SlotSpawn moby_slot_spawn(MobyArray& table, uint16_t class_id, const std::option
     old = std::move(fresh);
     if (table.free_count > 0) --table.free_count;
     return {true, slot};
-}
-
-void despawn_moby_at(MobyArray& table, GameState& state, uint64_t slot, uint64_t frame) {
-    MobyRecord& m = table[slot];
-    m.state = slot >= table.first_dynamic ? moby_state::kRemoved : moby_state::kRemovedStatic;
-    m.free_since = strict_add(frame, 2);
-    if ((m.grid_rect >> 24) < 128) {
-        grid_remove_slot(spatial_grid_make_mut(state.spatial_grid), static_cast<uint16_t>(slot & 0xffff), m.grid_rect);
-    }
-    m.grid_rect = kNoGridCells;
 }
 
 void moby_free_slots_recount(MobyArray& table, uint64_t frame) {

@@ -26,7 +26,7 @@
 #include "qz-game/src/particles/type18.hpp"
 #include "qz-game/src/particles/type22.hpp"
 #include "qz-game/src/particles/type34.hpp"
-#include "qz-game/src/travel/ship/ship.hpp"
+#include "qz-game/src/moby_update/classes/ship_glow.hpp"
 
 namespace qz::game {
 

@@ -7,7 +7,7 @@
 #include <fmt/ranges.h>
 #include <utility>
 
-#include "qz-game/src/moby_runtime/anim_snapshot.hpp"
+#include "qz-game/src/game_state/moby_snapshot.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 
 namespace qz::game::test {

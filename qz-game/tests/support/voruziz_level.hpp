@@ -11,7 +11,7 @@
 
 #include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "qz-game/src/collision_query/level_cells.hpp"
-#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/core/ints.hpp"
 
 namespace qz::game {
@@ -39,10 +38,6 @@ std::shared_ptr<const ClassCollisionMap> build_class_collision_map(
         (*map)[narrow<uint16_t>(c.class_id)] = class_collision_from_blob(c.collision);
     }
     return map;
-}
-
-void install_class_collisions(GameState& state, std::span<const formats::LevelMobyCollision> classes) {
-    state.class_collisions = build_class_collision_map(classes);
 }
 
 PoseCache::PoseCache() {

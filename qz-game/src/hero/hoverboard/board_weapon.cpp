@@ -3,7 +3,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/small_services.hpp"
-#include "qz-game/src/moby_update/classes/units/shared/board_missile.hpp"
+#include "qz-game/src/hero/hoverboard/board_missile.hpp"
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/src/hero/tick_view.hpp"
 

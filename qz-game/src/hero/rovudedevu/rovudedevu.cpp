@@ -14,7 +14,7 @@
 #include "qz-game/src/hero/physics/motion.hpp"
 #include "qz-game/src/hero/small_services.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
-#include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
+#include "qz-game/src/hero/rovudedevu/rovudedevu_missile.hpp"
 #include "qz-game/src/pad/pad.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/hero/engine_services.hpp"

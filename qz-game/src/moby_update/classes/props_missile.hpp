@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "qz-game/src/moby_update/classes/enemy_routines.hpp"
-#include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
+#include "qz-game/src/hero/rovudedevu/rovudedevu_missile.hpp"
 
 namespace qz::game {
 

@@ -1,6 +1,7 @@
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/moby_snapshot.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"

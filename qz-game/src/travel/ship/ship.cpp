@@ -20,7 +20,6 @@
 #include "qz-game/src/moby_update/services/emitters.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/message_box.hpp"
-#include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
 namespace {
@@ -34,14 +33,12 @@ constexpr uint16_t kFlagNoAnimation = 0x0040;
 constexpr uint32_t kTriangle = 0x10;
 constexpr uint32_t kTravelMode = 6;
 constexpr uint32_t kFlyAwayKind = 3;
-constexpr uint16_t kHalfRedShip = 533;
 constexpr uint64_t kNearFlagByte = 12;
 constexpr uint32_t kShipRequest = 3;
 constexpr int32_t kShipPromptSlot = 2;
 constexpr float kShadowRange = 32.0f;
 constexpr uint8_t kShadowCall = 13;
 constexpr uint8_t kPoseCall = 2;
-constexpr uint64_t kGlowTexture = 5;
 constexpr uint64_t kTrailTexture = 19;
 
 // The help flags of the ship's boarding scenes.
@@ -58,48 +55,9 @@ constexpr std::array<std::array<std::array<float, 2>, 4>, 3> kShadowCorners = {{
     {{{3.5f, 1.5f}, {3.5f, -1.5f}, {-3.5f, 2.0f}, {-3.5f, -2.0f}}},
 }};
 
-// Engine glow emitters by variant: x, y, z and size.
-using Emitter = std::array<float, 4>;
-constexpr std::array<Emitter, 8> kEmitters0 = {{{-3.3f, 1.85f, 0.13f, 0.7f},
-                                                {-3.3f, 1.42f, 0.42f, 0.7f},
-                                                {-3.3f, 1.42f, -0.15f, 0.7f},
-                                                {-3.3f, 0.8f, 1.6f, 0.7f},
-                                                {-3.3f, -1.85f, 0.13f, 0.7f},
-                                                {-3.3f, -1.42f, 0.42f, 0.7f},
-                                                {-3.3f, -1.42f, -0.15f, 0.7f},
-                                                {-3.3f, -0.8f, 1.6f, 0.7f}}};
-constexpr std::array<Emitter, 2> kEmitters1 = {{{-4.75f, 1.75f, 0.5f, 1.2f}, {-4.75f, -1.75f, 0.5f, 1.2f}}};
-constexpr std::array<Emitter, 2> kEmitters2 = {{{-5.7f, 0.9f, -0.4f, 1.15f}, {-5.7f, -0.9f, -0.4f, 1.15f}}};
-
-constexpr GlowTemplate kGlowTemplate = {{{0.0f, -1.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {0.0f, -1.0f, -1.0f},
-                                         {0.0f, 1.0f, -1.0f}}};
-constexpr std::array<std::array<float, 2>, 4> kQuadUv = {{{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}};
 constexpr std::array<std::array<float, 2>, 4> kTrailUv = {{{0.0f, 0.5f}, {1.0f, 0.5f}, {0.0f, 0.5f}, {1.0f, 0.5f}}};
 
-std::span<const Emitter> ship_emitters(uint32_t variant) {
-    switch (variant) {
-    case 0: return kEmitters0;
-    case 1: return kEmitters1;
-    default: return kEmitters2;
-    }
-}
-
-uint32_t ship_variant(const GameState& g) {
-    const int32_t v = wrapping_cast<int16_t>(wrapping_cast<uint16_t>(g.ship.ship_number));
-    return narrow<uint32_t>(std::clamp(v, 0, 2));
-}
-
 Point3 host3(const Ps2Vec& v) { return {h(v.x), h(v.y), h(v.z)}; }
-
-// The bounding sphere's centre in world units.
-Point3 bounds_centre(const MobyRecord& m) {
-    const Ps2Float inv = f(1.0f / 1024.0f);
-    return {h(ps2_mul(m.bounds.x, inv)), h(ps2_mul(m.bounds.y, inv)), h(ps2_mul(m.bounds.z, inv))};
-}
-
-Point3 matrix_row(const std::array<Ps2Float, 16>& m, size_t row) {
-    return {h(qz::at(m, 4 * row)), h(qz::at(m, 4 * row + 1)), h(qz::at(m, 4 * row + 2))};
-}
 
 float horizontal_distance(const Point3& a, const Point3& b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1];
@@ -222,7 +180,7 @@ void ship_update(ServicesContext& ctx, uint64_t slot) {
     MobyRecord& m = ctx.table[slot];
     const Point3 hero = host3(ctx.hero.position);
     const Point3 ship = host3(m.position);
-    const float d3 = distance3(hero, add3(ship, matrix_row(m.matrix, 0)));
+    const float d3 = distance3(hero, add3(ship, ship_matrix_row(m.matrix, 0)));
     const float d2 = horizontal_distance(hero, ship);
     const uint16_t was_near = near_flag(m);
     const bool near = was_near == 0 ? d2 < 6.0f && d3 < 4.0f : !(d3 > 4.1f);
@@ -295,7 +253,7 @@ Ps2Vec view_offset(const Ps2Vec& point, const ViewRecord& view) {
 std::optional<FxPrimBatch> ship_shadow_quad(const MobyRecord& ship, uint32_t variant, bool use_ground, float ground,
                                             const Point3& reference, const ViewRecord* view, bool fading,
                                             int32_t tick) {
-    const Point3 c = bounds_centre(ship);
+    const Point3 c = ship_bounds_centre(ship);
     int32_t alpha = 0;
     if (view != nullptr) {
         const Ps2Float inv = f(1.0f / 1024.0f);
@@ -314,9 +272,9 @@ std::optional<FxPrimBatch> ship_shadow_quad(const MobyRecord& ship, uint32_t var
         if (alpha <= 0) return std::nullopt;
     }
     const float z = (use_ground ? ground : h(ship.position.z)) + 0.1f;
-    const Point3 row0 = matrix_row(ship.matrix, 0), row1 = matrix_row(ship.matrix, 1);
+    const Point3 row0 = ship_matrix_row(ship.matrix, 0), row1 = ship_matrix_row(ship.matrix, 1);
     FxPrim p;
-    p.uv = kQuadUv;
+    p.uv = kShipQuadUv;
     for (size_t k = 0; k < 4; ++k) {
         const auto& [a, b] = qz::at(qz::at(kShadowCorners, variant), k);
         qz::at(p.corners, k) = {c[0] + a * row0[0] + b * row1[0], c[1] + a * row0[1] + b * row1[1], z};
@@ -326,60 +284,6 @@ std::optional<FxPrimBatch> ship_shadow_quad(const MobyRecord& ship, uint32_t var
     FxPrimBatch batch;
     batch.prims.push_back(p);
     return batch;
-}
-
-void ship_glow_update(ServicesContext& ctx, uint64_t moby) {
-    GameState& g = ctx.game;
-    const uint32_t variant = ship_variant(g);
-    const MobyRecord& m = ctx.table[moby];
-    const size_t n = ship_emitters(variant).size();
-    const int32_t spread = m.ship_effect_spread;
-    std::array<int32_t, 8> values{};
-    for (size_t i = 0; i < n; ++i) {
-        if (spread == 0) continue;
-        const int32_t r = narrow<int32_t>(rand_field15(rand_next(ctx.seed)));
-        qz::at(values, i) = spread == -1 ? 0 : r % spread;
-    }
-    const bool registered = g.ship.present != 0 && g.ship.slot < ctx.table.size();
-    const std::array<Ps2Float, 16>& matrix = registered ? ctx.table[g.ship.slot].matrix : m.matrix;
-    g.deferred.quad_groups_b[moby] = ship_glow_quads(m, matrix, variant, std::span(values).first(n));
-}
-
-FxPrimBatch ship_glow_quads(const MobyRecord& ship, const std::array<Ps2Float, 16>& matrix, uint32_t variant,
-                            std::span<const int32_t> values) {
-    const std::span<const Emitter> emitters = ship_emitters(variant);
-    const Point3 centre = bounds_centre(ship);
-    const uint32_t base = ship.class_id == kHalfRedShip ? 0x308000u : 0x2058B0u;
-    FxPrimBatch batch;
-    batch.texture = kGlowTexture;
-    batch.flag_a = 1;
-    for (size_t i = 0; i < emitters.size() && i < values.size(); ++i) {
-        const Emitter& e = qz::at(emitters, i);
-        const int64_t level = int64_t{qz::at(values, i)} + ship.effect_byte;
-        const float half = e[3] / 40.0f * static_cast<float>(level);
-        FxPrim p;
-        p.uv = kQuadUv;
-        p.corners = glow_quad_corners(kGlowTemplate, matrix, centre, half, e);
-        // The level is the colour's top (alpha) byte.
-        const uint32_t colour =
-            wrapping_cast<uint32_t>(strict_add(strict_mul(level, int64_t{0x1000000}), int64_t{base}));
-        p.colours = {colour, colour, colour, colour};
-        batch.prims.push_back(p);
-    }
-    return batch;
-}
-
-std::array<std::array<float, 3>, 4> glow_quad_corners(const GlowTemplate& corners,
-                                                      const std::array<Ps2Float, 16>& matrix, const Point3& centre,
-                                                      float half, const std::array<float, 4>& emitter) {
-    const Point3 r0 = matrix_row(matrix, 0), r1 = matrix_row(matrix, 1), r2 = matrix_row(matrix, 2);
-    std::array<std::array<float, 3>, 4> out{};
-    for (size_t k = 0; k < 4; ++k) {
-        const Point3& t = qz::at(corners, k);
-        const float a = emitter[0] + half * t[0], b = emitter[1] + half * t[1], c = emitter[2] + half * t[2];
-        for (size_t j = 0; j < 3; ++j) qz::at(qz::at(out, k), j) = centre[j] + a * r0[j] + b * r1[j] + c * r2[j];
-    }
-    return out;
 }
 
 FxPrimBatch ship_trail_mesh(const TrailRing& ring, const std::array<uint64_t, 3>& colours, uint32_t colour_index,

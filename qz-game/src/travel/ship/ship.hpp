@@ -14,6 +14,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/game_state/space_scene_words.hpp"
 #include "qz-game/src/moby_runtime/fx_items.hpp"
+#include "qz-game/src/moby_update/classes/ship_glow.hpp"
 #include "qz-game/src/travel/space/space_scenes.hpp"
 
 namespace qz::game {
@@ -50,21 +51,6 @@ struct ShipShadowAlpha {
 ShipShadowAlpha ship_shadow_alpha(const ViewRecord& view, Ps2Float radius, const Ps2Vec& sphere);
 // The point less the view's camera position, lane by lane.
 Ps2Vec view_offset(const Ps2Vec& point, const ViewRecord& view);
-
-// Effect call 14: the engine glow items of the moby into the glow map, one
-// random value drawn per emitter unless the moby's spread is 0.
-void ship_glow_update(ServicesContext& ctx, uint64_t moby);
-// The glow squares of the variant's emitters placed by `matrix`, sized and
-// coloured by the moby's effect level plus each emitter's random value.
-FxPrimBatch ship_glow_quads(const MobyRecord& ship, const std::array<Ps2Float, 16>& matrix, uint32_t variant,
-                            std::span<const int32_t> values);
-using GlowTemplate = std::array<std::array<float, 3>, 4>;
-// A square of side 2 half facing along the matrix's row 0, around the
-// emitter point (x, y, z in the matrix's rows) from the centre.
-std::array<std::array<float, 3>, 4> glow_quad_corners(const GlowTemplate& corners,
-                                                      const std::array<Ps2Float, 16>& matrix,
-                                                      const std::array<float, 3>& centre, float half,
-                                                      const std::array<float, 4>& emitter);
 
 // The two trails as bands: per segment from the newest point back, a cross
 // band and a flat band for the left trail, then for the right one, narrowing

@@ -10,7 +10,7 @@
 #include "qz-game/src/hero/attack_input.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/hoverboard/board_weapon.hpp"
-#include "qz-game/src/moby_update/classes/units/shared/board_missile.hpp"
+#include "qz-game/src/hero/hoverboard/board_missile.hpp"
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/src/hero/tick_view.hpp"
 #include "qz-game/tests/support/item_rig.hpp"

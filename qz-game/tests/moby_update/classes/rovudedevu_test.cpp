@@ -10,7 +10,7 @@
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/rovudedevu/rovudedevu.hpp"
-#include "qz-game/src/moby_update/classes/rovudedevu_missile.hpp"
+#include "qz-game/src/hero/rovudedevu/rovudedevu_missile.hpp"
 #include "qz-game/src/hero/guns/shot_spawns.hpp"
 #include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/rng/rng.hpp"

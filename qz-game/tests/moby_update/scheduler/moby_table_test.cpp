@@ -11,7 +11,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
-#include "qz-game/src/moby_runtime/anim_snapshot.hpp"
+#include "qz-game/src/game_state/moby_snapshot.hpp"
 #include "qz-game/src/moby_update/scheduler/initial_pass.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"

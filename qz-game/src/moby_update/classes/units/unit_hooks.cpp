@@ -9,7 +9,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz/gunship_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/fx_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/u27_glows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"

@@ -19,7 +19,7 @@
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_reads.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_reads.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/pads.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"

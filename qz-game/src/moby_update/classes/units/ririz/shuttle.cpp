@@ -20,7 +20,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_reads.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_reads.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/shots.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"

@@ -12,7 +12,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_reads.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_reads.hpp"
 #include "qz-game/src/moby_update/creature/shots.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"

@@ -9,7 +9,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
-#include "qz-game/src/moby_update/creature/capture/capture_tick.hpp"
+#include "qz-game/src/moby_update/classes/capture_tick.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/region/targets.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"

@@ -14,7 +14,7 @@
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_parts.hpp"
-#include "qz-game/src/moby_update/creature/capture/capture_tick.hpp"
+#include "qz-game/src/moby_update/classes/capture_tick.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"

@@ -20,7 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
-#include "qz-game/src/moby_update/classes/units/zidedi/ship_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/ship_missile.hpp"
 #include "qz-game/src/moby_update/creature/fx/effect_geometry.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"

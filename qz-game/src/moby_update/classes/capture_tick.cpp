@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_update/creature/capture/capture_tick.hpp"
+#include "qz-game/src/moby_update/classes/capture_tick.hpp"
 
 #include <bit>
 #include <cmath>

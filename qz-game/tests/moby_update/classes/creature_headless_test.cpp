@@ -17,7 +17,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
-#include "qz-game/src/moby_update/creature/capture/capture_tick.hpp"
+#include "qz-game/src/moby_update/classes/capture_tick.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/jump.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"

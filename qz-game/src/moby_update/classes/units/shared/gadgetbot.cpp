@@ -1,5 +1,5 @@
 // The gadgetbot's state machine (see gadgetbot.hpp).
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -18,10 +18,10 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_reads.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_reads.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_targets.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 #include "qz-game/src/moby_update/creature/jump.hpp"
 #include "qz-game/src/moby_update/creature/region/regions.hpp"

@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_update/classes/units/zidedi/ship_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/ship_missile.hpp"
 
 #include <array>
 #include <bit>

@@ -1,5 +1,5 @@
 // The level-14 flying car "U520 1417" (see car.hpp).
-#include "qz-game/src/moby_update/classes/units/voruziz/car.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 
 #include <algorithm>
 #include <array>

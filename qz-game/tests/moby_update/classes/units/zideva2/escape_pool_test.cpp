@@ -1,7 +1,7 @@
 // The level-18 pool: its set-up count, the start height from the hydro
 // gadget and the lowered byte, the rise and the sink with the group kept in
 // step, the mesh draws and the wave phase, and a run pinned tick by tick.
-#include "qz-game/src/moby_update/classes/units/ririz/escape_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qz-game/src/menus/pause/map_page/map_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/map_pickup.hpp"
 
 #include <array>
 #include <optional>

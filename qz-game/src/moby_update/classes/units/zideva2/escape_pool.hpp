@@ -1,9 +1,9 @@
-// The pool of level 18 ("U594 1402", kept with the escape's module): a
-// liquid surface that rises and sinks between two heights as the hydro
-// gadget acts on it (the signal byte's bits 0x08 raise it, 0x04 lower it),
-// keeps the heights of its group in step, remembers being raised in a
-// console word and in the per-level byte table, and queues the draw of one
-// of three pool meshes every tick (mesh 1 also drives the shared wave phase).
+// The pool of level 18 ("U594 1402"): a liquid surface that rises and sinks
+// between two heights as the hydro gadget acts on it (the signal byte's bits
+// 0x08 raise it, 0x04 lower it), keeps the heights of its group in step,
+// remembers being raised in a console word and in the per-level byte table,
+// and queues the draw of one of three pool meshes every tick (mesh 1 also
+// drives the shared wave phase).
 //
 // Plain single precision.
 #pragma once

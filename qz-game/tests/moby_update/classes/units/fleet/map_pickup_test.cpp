@@ -4,7 +4,7 @@
 // was taken before), the glow, the hero's reach of 3 (not while he is held,
 // state 50), the message and the two logged flags that wait for a scene to
 // end, then the removal; a headless run, pinned.
-#include "qz-game/src/menus/pause/map_page/map_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/map_pickup.hpp"
 
 #include <cmath>
 #include <memory>

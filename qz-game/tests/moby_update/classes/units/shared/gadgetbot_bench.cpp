@@ -8,10 +8,10 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_targets.hpp"
 #include "qz-game/tests/support/bot_room.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 

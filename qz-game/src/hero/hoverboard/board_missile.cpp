@@ -1,4 +1,4 @@
-#include "qz-game/src/moby_update/classes/units/shared/board_missile.hpp"
+#include "qz-game/src/hero/hoverboard/board_missile.hpp"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The gadgetbot's state machine: its rows, the trace lines, the hero's
 // commands, the hits it takes and drops, the merge into a pad, the docking
 // places, the world box, and a pinned run of scripted commands.
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_companions.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/particles/particle_system.hpp"

@@ -3,7 +3,7 @@
 // the homing flight toward a target as fast as the creature, the trail's
 // draws without particles, the end of a flight by its countdown, the move
 // toward the mouth and storing, the roll's turn and the impacts.
-#include "qz-game/src/moby_update/creature/capture/capture_tick.hpp"
+#include "qz-game/src/moby_update/classes/capture_tick.hpp"
 
 #include <cmath>
 

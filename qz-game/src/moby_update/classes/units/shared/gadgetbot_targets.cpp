@@ -1,5 +1,5 @@
 // The gadgetbot's shared routines (see gadgetbot_targets.hpp).
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_targets.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_pvars.hpp"
-#include "qz-game/src/moby_update/classes/units/ririz/gadgetbot_reads.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_reads.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/group_stamp.hpp"
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"

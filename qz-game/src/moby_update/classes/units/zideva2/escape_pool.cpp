@@ -1,5 +1,5 @@
 // The pool of level 18 (see escape_pool.hpp).
-#include "qz-game/src/moby_update/classes/units/ririz/escape_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
