@@ -26,6 +26,7 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/play_trace.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
@@ -900,6 +901,9 @@ void MenuPlugin::build(platform::App& app) {
         w.remove_resource<MenuRt>();
         w.insert_resource(SnapshotRequest{});
     }));
+    gameplay::play_trace_readers(app.world()).menu = [](const gameplay::Play& play) {
+        return gameplay::pause_trace_text(play.pause.get());
+    };
     if (!play_mode_enabled()) return;
     app.insert_resource(MenuSetupRun{});
     app.insert_resource(SnapshotRequest{});

@@ -25,7 +25,9 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/gameplay/play_trace.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/menu_render/menu_setup.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
@@ -1452,6 +1454,27 @@ TEST(PauseWatch, TheTraceFieldNamesTheMenusState) {
     run.menu->menu_state = 2;
     run.menu->current_page = 0x1B2A08;
     EXPECT_EQ(pause_trace_text(&run), "open state 2 page 0x1b2a08");
+}
+
+// The play trace reads the level's pause menu through the menu plug-in's
+// reader, also when the plug-in leaves play mode out.
+TEST(PauseWatch, TheMenuPluginGivesThePlayTraceTheMenusState) {
+    for (const char* play_mode : {"1", "0"}) {
+        SCOPED_TRACE(play_mode);
+        ScopedEnv env{{"QZ_PLAY", std::string(play_mode)}};
+        platform::App app;
+        menu_render::MenuPlugin{}.build(app);
+        Play play;
+        EXPECT_EQ(play_trace_values(app.world(), play).menu, "-");
+        auto run = std::make_shared<PauseRun>();
+        run->menu = game::PauseMenu{};
+        run->menu->menu_open = 1;
+        run->menu->menu_state = 3;
+        run->menu->current_page = 0x40;
+        play.pause = run;
+        EXPECT_EQ(play_trace_values(app.world(), play).menu, "open state 3 page 0x40");
+        EXPECT_EQ(play_trace_values(platform::World{}, play).menu, "-") << "without the plug-in";
+    }
 }
 
 }  // namespace
