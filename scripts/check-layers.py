@@ -130,19 +130,6 @@ EXCEPTIONS = {
          "qz-game/src/moby_update/update_codes.hpp"): "the moby run looks up each class's update code and runs it through the dispatch table it is handed",
     },
     "qz-engine": {
-        ("qz-engine/src/gameplay/play_trace.cpp",
-         "qz-engine/src/menu_render/pause_watch.hpp"): "the play trace prints the pause menu's state",
-        ("qz-engine/src/gameplay/start_steps.cpp",
-         "qz-engine/src/menu_render/pause_watch.hpp"): "the level start builds the level's pause menu from its overlay",
-        ("qz-engine/src/menu_render/pause_watch.cpp",
-         "qz-engine/src/interact_render/interact_world.hpp"): "the pause menu is handed the vendor screens' world",
-        ("qz-engine/src/data/data_source.cpp",
-         "qz-engine/src/app/switches.hpp"): "the command line's --help prints the switch table",
-        ("qz-engine/src/gameplay/gameplay_plugin.cpp",
-         "qz-engine/src/debug_hud/debug_hud.hpp"):
-            "the gameplay plug-in hands its diagnostics the debug HUD's player lines",
-        ("qz-engine/src/gameplay/play_trace.cpp",
-         "qz-engine/src/hud/hud_plugin.hpp"): "the play trace prints the HUD plug-in's state",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
          "qz-engine/src/scene_render/scene_frame.hpp"): "the gameplay plug-in places the cut-scene systems in its schedule",
         ("qz-engine/src/gameplay/gameplay_plugin.cpp",
@@ -168,20 +155,6 @@ EXCEPTIONS = {
         ("qz-engine/src/level/level_steps.hpp",
          "qz-engine/src/water_render/level_water.hpp"):
             "the level record holds the water's level data, not moved down yet",
-        ("qz-engine/src/menu_render/menu_setup.cpp",
-         "qz-engine/src/interact_render/interact_world.hpp"): "the menu set-up builds the vendor screens' world",
-        ("qz-engine/src/world/sky_stars.cpp",
-         "qz-engine/src/gameplay/play.hpp"):
-            "the star sky advances the play state's seed and the world lights read its light bank",
-        ("qz-engine/src/world/world_lights.cpp",
-         "qz-engine/src/gameplay/play.hpp"):
-            "the star sky advances the play state's seed and the world lights read its light bank",
-        ("qz-engine/tests/world/sky_stars_test.cpp",
-         "qz-engine/src/gameplay/play.hpp"):
-            "the star sky advances the play state's seed and the world lights read its light bank",
-        ("qz-engine/tests/world/world_lights_test.cpp",
-         "qz-engine/src/gameplay/play.hpp"):
-            "the star sky advances the play state's seed and the world lights read its light bank",
     },
 }
 

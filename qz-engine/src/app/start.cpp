@@ -238,6 +238,10 @@ int quelm_main(int argc, char** argv) {
     read_switches_at_start();
     set_gamepad_mapping_env();
     install_crash_log_hook();
+    if (parse_command_line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)).help) {
+        std::fputs(quelm_help().c_str(), stdout);
+        std::fflush(stdout);
+    }
     const DataSourceOutcome source = resolve_data_source(argc, argv);
     if (!source.folder) return source.status;
     const DataFolder& data = *source.folder;

@@ -9,7 +9,6 @@
 #include "core/src/files.hpp"
 #include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/settings/env.hpp"
-#include "qz-engine/src/app/switches.hpp"
 #include "core/src/text_format.hpp"
 
 namespace qz::engine {
@@ -226,8 +225,9 @@ DataFolderCheck check_data_folder(const fs::path& folder, DataSource source) {
 DataSourceOutcome resolve_data_source(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CommandLine cl = parse_command_line(args);
-    if (cl.version_json || cl.help) {
-        std::fputs(cl.help ? quelm_help().c_str() : (std::string(kVersionJson) + "\n").c_str(), stdout);
+    if (cl.help) return {std::nullopt, 0};
+    if (cl.version_json) {
+        std::fputs((std::string(kVersionJson) + "\n").c_str(), stdout);
         std::fflush(stdout);
         return {std::nullopt, 0};
     }

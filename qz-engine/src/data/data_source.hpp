@@ -88,9 +88,9 @@ struct DataFolderCheck {
 DataFolderCheck check_data_folder(const std::filesystem::path& folder, DataSource source);
 
 // What the start does after reading the command line and the environment:
-// go on with the data folder, or end at once with a status ("--version-json"
-// and "--help": 0, after printing their text; a failure: 2, 3 or 4, after
-// printing "error: {message}").
+// go on with the data folder, or end at once with a status ("--version-json":
+// 0, after printing its text; "--help": 0, the program prints the switches;
+// a failure: 2, 3 or 4, after printing "error: {message}").
 struct DataSourceOutcome {
     std::optional<DataFolder> folder;
     int status = 0;

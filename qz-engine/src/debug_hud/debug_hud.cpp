@@ -367,6 +367,8 @@ std::vector<std::optional<std::string>> DebugHudPlayerLines::debug_hud_lines(con
 }
 
 void DebugHudPlugin::build(platform::App& app) {
+    // The moby dump prints the PLAYER page's lines also with the HUD off.
+    app.insert_resource(gameplay::DebugHudLinesSlot{std::make_shared<DebugHudPlayerLines>()});
     const std::optional<DebugHud> hud = debug_hud_from_switch(value_);
     if (!hud) return;
     app.insert_resource(*hud);

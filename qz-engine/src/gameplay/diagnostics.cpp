@@ -224,17 +224,29 @@ std::string respawn_probe_lines(const Play& play, const StartState* start) {
     return out;
 }
 
-void add_diagnostic_systems(App& app, MobyDumpSettings dump, std::optional<uint64_t> probe,
-                            std::shared_ptr<DebugHudLines> hud) {
+namespace {
+
+class NoDebugHudLines final : public DebugHudLines {
+public:
+    std::vector<std::optional<std::string>> debug_hud_lines(const Play&) override { return {}; }
+};
+
+}  // namespace
+
+void add_diagnostic_systems(App& app, MobyDumpSettings dump, std::optional<uint64_t> probe) {
     auto dumped = std::make_shared<bool>(false);
-    app.add_system(schedule::Update, make_system("moby_dump_system", [dump, dumped, hud](World& w) {
+    app.add_system(schedule::Update, make_system("moby_dump_system", [dump, dumped](World& w) {
         const Keyboard* kb = w.resource<Keyboard>();
         const bool key = kb && kb->keys.was_just_pressed(SDL_SCANCODE_F9);
         Play* play = w.resource_bypass_change<Play>();
         const DiagnosticTrigger t =
             moby_dump_trigger(*dumped, dump, key, play ? std::optional<uint64_t>(play->tick()) : std::nullopt);
         std::string out = t.no_gameplay ? std::string("dump: no gameplay\n") : std::string();
-        if (t.run && play) out += moby_dump_lines(w, *play, dump.radius, *hud);
+        if (t.run && play) {
+            const DebugHudLinesSlot* slot = w.resource<DebugHudLinesSlot>();
+            NoDebugHudLines none;
+            out += moby_dump_lines(w, *play, dump.radius, slot && slot->lines ? *slot->lines : none);
+        }
         if (!out.empty()) {
             std::fputs(out.c_str(), stdout);
             std::fflush(stdout);

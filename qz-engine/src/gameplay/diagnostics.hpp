@@ -67,10 +67,16 @@ public:
 std::string moby_dump_lines(platform::World& w, const Play& play, float radius, DebugHudLines& hud);
 std::string respawn_probe_lines(const Play& play, const StartState* start);
 
+// The overlay whose lines the dump prints: the debug HUD's PLAYER page,
+// which its plug-in installs (debug_hud/debug_hud.hpp). Without it the dump
+// prints no overlay lines.
+struct DebugHudLinesSlot {
+    std::shared_ptr<DebugHudLines> lines;
+};
+
 // The two systems in Update, with the switches given (the plug-in passes
-// the cells' values) and the overlay whose lines the dump prints (the debug
-// HUD's PLAYER page, debug_hud/debug_hud.hpp).
-void add_diagnostic_systems(platform::App& app, MobyDumpSettings dump, std::optional<uint64_t> probe,
-                            std::shared_ptr<DebugHudLines> hud);
+// the cells' values); the dump prints the lines of the world's
+// DebugHudLinesSlot.
+void add_diagnostic_systems(platform::App& app, MobyDumpSettings dump, std::optional<uint64_t> probe);
 
 }  // namespace qz::engine::gameplay

@@ -9,7 +9,6 @@
 #include "core/src/text_format.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/data/data_source.hpp"
-#include "qz-engine/src/debug_hud/debug_hud.hpp"
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/view/fly_camera.hpp"
 #include "qz-engine/src/gameplay/diagnostics.hpp"
@@ -33,6 +32,7 @@
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/level/overlay_probe_flags.hpp"
 #include "qz-engine/src/level/start_level.hpp"
+#include "qz-engine/src/world/game_play_link.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
 namespace qz::engine::gameplay {
@@ -139,6 +139,16 @@ void GameplayPlugin::build(App& app) {
     app.insert_resource(OverlayProbeSource{});
     app.insert_resource(EngineMobyRoutines{});
     app.insert_resource(LevelStartStepsSlot{std::make_shared<GameplayStartSteps>()});
+    // The star sky and the world lights read the level's play state.
+    app.insert_resource(GamePlayLink{
+        [](World& w) -> game::Play* {
+            Play* play = w.resource_mut<Play>();
+            return play ? &play->game : nullptr;
+        },
+        [](const World& w) -> const game::Play* {
+            const Play* play = w.resource<Play>();
+            return play ? &play->game : nullptr;
+        }});
     app.insert_resource(
         TickStepsSlot{std::make_shared<GameplayTickSteps>(ItemTableSource{data_root(), start_level_from_env()})});
 
@@ -178,7 +188,7 @@ void GameplayPlugin::build(App& app) {
     app.add_system(schedule::PostUpdate, make_system(kHeroMeshSystem, hero_mesh_system)
                                              .before(platform::visibility_set::Propagate)
                                              .before_if_present(kUpdateMobyLod));
-    add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick(), std::make_shared<DebugHudPlayerLines>());
+    add_diagnostic_systems(app, moby_dump_settings(), respawn_probe_tick());
     add_engine_feedback_systems(app);
 }
 

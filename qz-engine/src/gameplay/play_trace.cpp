@@ -1,7 +1,5 @@
 #include "qz-engine/src/gameplay/play_trace.hpp"
 
-#include "qz-engine/src/menu_render/pause_watch.hpp"
-
 #include "qz-engine/src/gameplay/level_map.hpp"
 
 #include <algorithm>
@@ -25,7 +23,6 @@
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
-#include "qz-engine/src/hud/hud_plugin.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 
 namespace qz::engine::gameplay {
@@ -302,6 +299,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
     return line;
 }
 
+PlayTraceReaders& play_trace_readers(platform::World& w) {
+    if (!w.has_resource<PlayTraceReaders>()) w.insert_resource(PlayTraceReaders{});
+    return w.res_mut<PlayTraceReaders>();
+}
+
 PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
     const game::TickState& t = play.game.tick;
     const game::HeroRecord& hero = t.hero;
@@ -558,13 +560,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         }
     }
     v.fade = play.game.game.fade_level.to_host();
-    if (const HudRender* hud = w.resource<HudRender>(); hud && hud->state) {
-        const game::MeterSlot& item = hud->state->slots[0];
-        v.hud = PlayTraceValues::HudShown{hud->items.size(), hud->state->slots[1].shown, hud->state->slots[2].shown,
-                                          item.shown_key.kind == game::meter_kind::kItemAmmo
-                                              ? std::optional<int32_t>(item.shown_key.index)
-                                              : std::nullopt};
-    }
+    const PlayTraceReaders* readers = w.resource<PlayTraceReaders>();
+    if (readers && readers->hud) v.hud = readers->hud(w);
     if (const game::MapState& map = play.game.game.map_state; map.map_file) v.map_fogged = count_set_bits(map.fog);
     if (const game::ShipRecord& ship = play.game.game.ship; ship.present == 1 && ship.slot < t.mobys.size()) {
         // The near word: 16 bits at byte 12 of the ship's private variables.
@@ -573,7 +570,7 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         v.ship = PlayTraceValues::ShipShown{ship.slot, near, play.game.game.message_box_owner,
                                             play.game.game.message_box_text_id};
     }
-    v.menu = pause_trace_text(play.pause.get());
+    if (readers && readers->menu) v.menu = readers->menu(play);
     {
         // The Z.E.V.I.'s missiles name the hero moby + 1 as their firer.
         PlayTraceValues::ZeviShown z;

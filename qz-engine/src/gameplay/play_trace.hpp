@@ -473,6 +473,16 @@ struct PlayTraceValues {
     uint64_t digest = 0;
 };
 
+// The trace's fields that the plug-ins above the gameplay own: the HUD
+// (HudShown) and the pause menu's text. Each plug-in installs its reader;
+// without it the field keeps its neutral value.
+struct PlayTraceReaders {
+    std::optional<PlayTraceValues::HudShown> (*hud)(const platform::World&) = nullptr;
+    std::string (*menu)(const Play&) = nullptr;
+};
+// The readers' resource, inserted empty when missing.
+PlayTraceReaders& play_trace_readers(platform::World& w);
+
 // "tick {:5}: state {:#04x} pos … aim … | dig {:#018x}\n"; the first number is the tick
 // counter minus 2 (the load pass and the first tick come before it), never
 // below 0. A float that is not finite shows as the largest finite float of

@@ -32,7 +32,7 @@
 #include "qz-engine/src/gameplay/hero_anim_entry.hpp"
 #include "qz-engine/src/gameplay/interaction_tables.hpp"
 #include "qz-engine/src/gameplay/level_map.hpp"
-#include "qz-engine/src/menu_render/pause_watch.hpp"
+#include "qz-engine/src/gameplay/level_pause_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
@@ -590,13 +590,8 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
     if (!w.has_resource<LevelMap>()) w.insert_resource(LevelMap{});
     install_level_map(*w.resource_bypass_change<LevelMap>(), play.game.game.map_state, sources(w, play).root,
                       play.level, start);
-    play.pause = std::make_shared<PauseRun>();
-    play.pause->menu = load_level_pause_menu(sources(w, play).root, play.level);
-    play.pause->map_files = std::make_shared<DataFolderMapFiles>(sources(w, play).root);
-    if (play.pause->menu) {
-        play.pause->ring = game::QuickSelect{};
-        play.pause->ring->enabled = 1;
-    }
+    const LevelPauseStart* pause = w.resource<LevelPauseStart>();
+    play.pause = pause && pause->make ? pause->make(sources(w, play).root, play.level) : nullptr;
     step("address set");
     state.level_seed.address_set = level_address_set();
     step("level value");

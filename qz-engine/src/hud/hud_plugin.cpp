@@ -86,6 +86,16 @@ void hud_play_sounds(HudRender& hud, gameplay::Play& play, const std::vector<uin
     for (const uint32_t id : sounds) hud.sound->play(play, moby, id, world);
 }
 
+std::optional<gameplay::PlayTraceValues::HudShown> hud_trace_shown(const World& world) {
+    const HudRender* hud = world.resource<HudRender>();
+    if (!hud || !hud->state) return std::nullopt;
+    const game::MeterSlot& item = hud->state->slots[0];
+    return gameplay::PlayTraceValues::HudShown{
+        hud->items.size(), hud->state->slots[1].shown, hud->state->slots[2].shown,
+        item.shown_key.kind == game::meter_kind::kItemAmmo ? std::optional<int32_t>(item.shown_key.index)
+                                                           : std::nullopt};
+}
+
 void hud_state_system(World& world) {
     HudRender* hud = world.resource_bypass_change<HudRender>();
     if (hud == nullptr || hud->state) return;
@@ -108,6 +118,7 @@ void HudPlugin::build(App& app) {
     if (!w.has_resource<Hud2dHook>()) w.insert_resource(Hud2dHook{});
     if (!w.has_resource<SceneLayer>()) w.insert_resource(SceneLayer{});
     if (!w.has_resource<HudFrameRuntime>()) w.insert_resource(HudFrameRuntime{});
+    gameplay::play_trace_readers(w).hud = hud_trace_shown;
     app.add_system(level_schedule::LevelUnload, platform::make_system(kHudLevelUnloadSystem, hud_level_unload_system));
     if (hud_switched_off(env_raw("QZ_HUD"))) return;
     app.add_system(level_schedule::LevelStartup, platform::make_system(kHudRenderSystem, hud_render_system));

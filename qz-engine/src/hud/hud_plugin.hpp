@@ -13,6 +13,7 @@
 
 #include "platform/src/app.hpp"
 #include "platform/src/labels.hpp"
+#include "qz-engine/src/gameplay/play_trace.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
 #include "qz-engine/src/gameplay/services/game_audio.hpp"
@@ -87,6 +88,11 @@ uint64_t hud_sound_moby(const gameplay::Play& play);
 void hud_play_sounds(HudRender& hud, gameplay::Play& play, const std::vector<uint32_t>& sounds,
                      platform::World& world);
 
+// The play trace's HUD field: the draw items and the values the health and
+// bolt meters show, and slot 0's item when it meters an item; none without
+// a HUD state.
+std::optional<gameplay::PlayTraceValues::HudShown> hud_trace_shown(const platform::World& world);
+
 // Makes the HUD state from the loaded level's HUD data when there is none yet.
 void hud_state_system(platform::World& world);
 // LevelStartup: counts the level start (the meters are reset at the next
@@ -94,7 +100,7 @@ void hud_state_system(platform::World& world);
 void hud_level_start_system(platform::World& world);
 
 // The HUD's resources always (Hud2dHook, SceneLayer, HudFeed and the game
-// side's), reset or removed when a level is left; unless QZ_HUD is "0", the
+// side's) and the play trace's HUD reader, reset or removed when a level is left; unless QZ_HUD is "0", the
 // per-level objects at each level start, the game HUD and its drawing once a
 // frame, and the HUD look.
 class HudPlugin : public platform::Plugin {

@@ -1,6 +1,7 @@
 #include "qz-engine/src/interact_render/interact_world.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "qz-engine/src/audio_out/audio_out.hpp"
@@ -15,6 +16,7 @@
 #include "qz-engine/src/interact_render/vendor_frame.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/menu_render/vendor_screens_source.hpp"
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/src/travel_render/travel_systems.hpp"
 #include "qz-engine/src/vendor_render/vendor_rt.hpp"
@@ -89,6 +91,13 @@ VendorInteract& vendor_interact_state(platform::World& w) {
     vendor_render::VendorRt& rt = w.res_mut<vendor_render::VendorRt>();
     if (!rt.interact) rt.interact = std::make_shared<VendorInteract>();
     return *rt.interact;
+}
+
+void install_world_vendor_screens(platform::World& w) {
+    w.insert_resource(menu_render::VendorScreensSource{
+        [](platform::World& world) -> std::unique_ptr<menu_render::VendorScreens> {
+            return std::make_unique<WorldVendorScreens>(world);
+        }});
 }
 
 void WorldVendorScreens::vendor_interact_system(gameplay::Play& play, gameplay::MenuMode& menu, uint64_t frame) {

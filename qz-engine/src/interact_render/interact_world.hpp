@@ -37,5 +37,8 @@ private:
     platform::World& w_;
 };
 
+// Installs WorldVendorScreens as the world's vendor screens for the menus.
+void install_world_vendor_screens(platform::World& w);
+
 }  // namespace interact_render
 }  // namespace qz::engine

@@ -26,19 +26,21 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/menu_render/pause_watch.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/play_trace.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/hud_images/hud_images.hpp"
 #include "qz-engine/src/hud_render/hud_draw_lists.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
-#include "qz-engine/src/interact_render/interact_world.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/menu_models/sequence_sets.hpp"
+#include "qz-engine/src/menu_render/level_pause_run.hpp"
 #include "qz-engine/src/menu_render/menu_layer.hpp"
 #include "qz-engine/src/menu_render/menu_prims.hpp"
+#include "qz-engine/src/menu_render/vendor_screens_source.hpp"
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/boot_pictures.hpp"
 #include "qz-engine/src/menu_render/front_end.hpp"
@@ -632,8 +634,7 @@ public:
         if (next) run.mode = mode_.mode = *next;
     }
     void vendor_frame() override {
-        interact_render::WorldVendorScreens vendors(w_);
-        vendors.vendor_screen_frame(play_, mode_, play_.pause ? play_.pause->frame : mode_.frame);
+        world_vendor_screens(w_)->vendor_screen_frame(play_, mode_, play_.pause ? play_.pause->frame : mode_.frame);
         // The vendor's runs are counted like the other modes' runs, so that
         // each one's lines carry its own frame number.
         if (play_.pause) play_.pause->frame = game::strict_add(play_.pause->frame, uint64_t{1});
@@ -900,6 +901,10 @@ void MenuPlugin::build(platform::App& app) {
         w.remove_resource<MenuRt>();
         w.insert_resource(SnapshotRequest{});
     }));
+    install_level_pause_run(app.world());
+    gameplay::play_trace_readers(app.world()).menu = [](const gameplay::Play& play) {
+        return gameplay::pause_trace_text(play.pause.get());
+    };
     if (!play_mode_enabled()) return;
     app.insert_resource(MenuSetupRun{});
     app.insert_resource(SnapshotRequest{});

@@ -24,8 +24,8 @@
 #include "qz-engine/src/menu_render/freeze.hpp"
 #include "qz-engine/src/menu_render/freeze_layers.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
-#include "qz-engine/src/interact_render/interact_world.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
+#include "qz-engine/src/menu_render/vendor_screens_source.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
@@ -475,7 +475,7 @@ bool pause_watch_run(platform::World& w, Play& play) {
     std::string out;
     PauseWatchCalls calls(w, play, run, out);
     PauseMediaRoutines media(run);
-    interact_render::WorldVendorScreens vendors(w);
+    const std::unique_ptr<menu_render::VendorScreens> vendors = menu_render::world_vendor_screens(w);
     menu_render::WatchRun in;
     in.frame = run.frame;
     in.ring = run.ring.has_value();
@@ -484,7 +484,7 @@ bool pause_watch_run(platform::World& w, Play& play) {
     in.decision = menu_decision_from_play(play, run, menu_request_word(w));
     MenuMode none;
     menu_render::watch_run(play, w.resource_mut<menu_render::MenuRt>(), menu ? *menu : none, in, calls, media,
-                           vendors, out);
+                           *vendors, out);
     calls.flush();
     return true;
 }

@@ -20,6 +20,7 @@
 #include "qz-engine/src/hud_render/hud_draw_lists.hpp"
 #include "qz-engine/src/hud_render/hud_frame.hpp"
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
+#include "qz-engine/src/interact_render/interact_world.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/interact_render/vendor_moby.hpp"
 #include "qz-engine/src/kep2_play/play_mode.hpp"
@@ -289,6 +290,7 @@ void vendor_hide_system(World& w) {
 void VendorRenderPlugin::build(platform::App& app) {
     using platform::make_system;
     namespace schedule = platform::schedule;
+    interact_render::install_world_vendor_screens(app.world());
     if (!play_mode_enabled()) return;
     app.insert_resource(VendorSetupRun{});
     if (!app.world().has_resource<VendorRt>()) app.insert_resource(VendorRt{});

@@ -15,10 +15,10 @@
 #include "qz-engine/src/settings/env.hpp"
 #include "qz-engine/src/schedule/system_labels.hpp"
 #include "qz-engine/src/view/game_camera.hpp"
-#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-engine/src/world/game_play_link.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 
@@ -218,8 +218,8 @@ void step_sky_stars(World& world) {
     StarSim* sim = world.resource_mut<StarSim>();
     if (!sim) return;
     // The play state's seed when it exists; else the field's own.
-    gameplay::Play* play = world.resource_mut<gameplay::Play>();
-    step_star_sim(*sim, play ? play->game.tick.seed : sim->seed);
+    game::Play* play = linked_game_play_mut(world);
+    step_star_sim(*sim, play ? play->tick.seed : sim->seed);
 }
 
 void step_star_sim(StarSim& sim, uint32_t& seed) {

@@ -8,9 +8,9 @@
 
 #include "platform/src/schedule.hpp"
 #include "qz-engine/src/settings/env.hpp"
-#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/draw_layer.hpp"
+#include "qz-engine/src/world/game_play_link.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
 #include "qz-formats/src/world/light_bake.hpp"
@@ -143,9 +143,9 @@ System update_world_lights() {
         if (!state || world.resource_changed<LevelData>()) state = world_lights_state_new(*level);
         // The play state's light bank when it exists and the lights are on;
         // otherwise every slot is off.
-        const gameplay::Play* play = world.resource<gameplay::Play>();
-        const game::LightSlots bank = play && state->enabled ? play->game.game.light_slots : game::LightSlots{};
-        const uint64_t tick = play ? play->game.tick.frame : 0;
+        const game::Play* play = linked_game_play(world);
+        const game::LightSlots bank = play && state->enabled ? play->game.light_slots : game::LightSlots{};
+        const uint64_t tick = play ? play->tick.frame : 0;
         world_lights_frame(*state, bank, world);
         const auto now = std::chrono::steady_clock::now();
         const double ms = std::chrono::duration<double, std::milli>(now - state->clock).count();

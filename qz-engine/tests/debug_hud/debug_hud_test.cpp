@@ -97,6 +97,10 @@ TEST(DebugHudPlugin, KeysToggleTurnAndCopy) {
     platform::App none;
     none.add_plugin<DebugHudPlugin>(std::optional<std::string>("nope"), clip);
     EXPECT_FALSE(none.world().has_resource<DebugHud>());
+    // The moby dump gets the PLAYER page's lines also with the HUD off.
+    const gameplay::DebugHudLinesSlot* slot = none.world().resource<gameplay::DebugHudLinesSlot>();
+    ASSERT_TRUE(slot && slot->lines);
+    EXPECT_NE(dynamic_cast<DebugHudPlayerLines*>(slot->lines.get()), nullptr);
 
     platform::App app;
     app.add_plugin<DebugHudPlugin>(std::optional<std::string>("1"), clip);

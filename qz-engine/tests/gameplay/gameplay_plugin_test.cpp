@@ -11,6 +11,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/particle_render/particle_plugin.hpp"
+#include "qz-engine/src/world/game_play_link.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/pad/pad.hpp"
 
@@ -225,6 +226,31 @@ TEST(GameplayPlugin, LeavingALevelTakesThePlayStateAndTheBudget) {
     EXPECT_FALSE(w.has_resource<PlayView>());
     EXPECT_EQ(w.res<TickBudget>().count, 0u);
     EXPECT_TRUE(w.has_resource<MenuMode>()) << "only the level's own resources go";
+}
+
+// The star sky and the world lights reach the level's play state through the
+// link the plug-in installs: none before the level starts, the level's own
+// after (the write marks it changed, the read does not).
+TEST(GameplayPlugin, LinksTheWorldToTheLevelsPlayState) {
+    auto env = play_env();
+    App app;
+    build_into(app);
+    World& w = app.world();
+    EXPECT_EQ(linked_game_play(w), nullptr);
+    EXPECT_EQ(linked_game_play_mut(w), nullptr);
+    Play play;
+    play.game.tick.seed = 77;
+    w.insert_resource(std::move(play));
+    ASSERT_NE(linked_game_play(w), nullptr);
+    EXPECT_EQ(linked_game_play(w), &w.res<Play>().game);
+    EXPECT_EQ(linked_game_play_mut(w), &w.res<Play>().game);
+    EXPECT_EQ(linked_game_play(w)->tick.seed, 77u);
+    // Without play mode there is no link.
+    auto off = play_env("0");
+    App fly;
+    build_into(fly);
+    fly.world().insert_resource(Play{});
+    EXPECT_EQ(linked_game_play(fly.world()), nullptr);
 }
 
 }  // namespace

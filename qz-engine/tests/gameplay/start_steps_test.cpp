@@ -11,11 +11,13 @@
 #include <map>
 #include <tuple>
 
+#include "qz-engine/src/gameplay/level_pause_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/tests/support/hand_item_level.hpp"
+#include "qz-engine/tests/support/menu_hooks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
@@ -66,6 +68,7 @@ struct StepsRig {
         level.moby_class_ids = std::move(class_ids);
         w.insert_resource(std::move(level));
         w.insert_resource(LevelGeneration{generation});
+        test_support::install_menu_hooks(w);
         play.level = 1;
         play.game.tick.mobys.records.resize(2);
         play.hero_moby = 1;
@@ -437,6 +440,29 @@ TEST(StartSteps, SeedingTakesTheLevelPathsAndTriggerVolumes) {
     };
     EXPECT_EQ(said.err, no_overlay("07"));
     EXPECT_EQ(rig.play.game.game.current_level, 7u);
+    ASSERT_TRUE(rig.play.pause) << "the menus' pause run, without a menu";
+    EXPECT_FALSE(rig.play.pause->menu);
+
+    // The pause run is the menus' to make: without their maker the level
+    // has none, and no overlay is read for it.
+    StepsRig bare_rig;
+    bare_rig.w.remove_resource<LevelPauseStart>();
+    bare_rig.play.level = 7;
+    bare_rig.w.res_mut<LevelData>().gameplay = formats::testing::GameplayWriter{}.bytes();
+    const Said bare_said = capture([&] { steps.game_state_seeding(bare_rig.w, bare_rig.play); });
+    EXPECT_EQ(bare_said.err, "gameplay: overlay not read: no help log table\n"
+                             "gameplay: overlay not read: no map\n");
+    EXPECT_FALSE(bare_rig.play.pause);
+    // The maker is handed the data folder and the level.
+    static std::vector<std::pair<std::filesystem::path, uint32_t>> asked;
+    asked.clear();
+    bare_rig.w.insert_resource(LevelPauseStart{[](const std::filesystem::path& dir, uint32_t level) {
+        asked.emplace_back(dir, level);
+        return std::make_shared<PauseRun>();
+    }});
+    capture([&] { steps.game_state_seeding(bare_rig.w, bare_rig.play); });
+    EXPECT_EQ(asked, (std::vector<std::pair<std::filesystem::path, uint32_t>>{{"/nonexistent", 7}}));
+    EXPECT_TRUE(bare_rig.play.pause);
 
     // A gameplay file too short for its header: no volumes, one line.
     StepsRig cut;

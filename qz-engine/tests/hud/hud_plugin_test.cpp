@@ -359,6 +359,7 @@ struct HudWorld {
         w.insert_resource(HudFrameRuntime{});
         w.insert_resource(GameTicks{});
         w.insert_resource(gameplay::HudFeed{});
+        gameplay::play_trace_readers(w).hud = hud_trace_shown;
         LevelData level;
         level.hud = hud_level_data();
         w.insert_resource(std::move(level));
@@ -607,6 +608,26 @@ TEST(HudPlugin, AddsItsResourcesAndSystems) {
     EXPECT_TRUE(app.world().has_resource<HudRender>());
     EXPECT_TRUE(app.world().has_resource<gameplay::HudFeed>());
     EXPECT_TRUE(app.has_plugin("HudPlugin"));
+    // The play trace reads the HUD through the plug-in's reader: none
+    // before the level's HUD state, then its items and meters.
+    const gameplay::PlayTraceReaders* readers = app.world().resource<gameplay::PlayTraceReaders>();
+    ASSERT_NE(readers, nullptr);
+    EXPECT_EQ(readers->hud, &hud_trace_shown);
+    EXPECT_EQ(readers->menu, nullptr) << "the menu's reader is the menu plug-in's";
+    EXPECT_FALSE(hud_trace_shown(app.world()));
+    EXPECT_FALSE(hud_trace_shown(platform::World{})) << "no HUD at all";
+    HudRender& hud = app.world().res_mut<HudRender>();
+    hud.state = game::HudState{};
+    hud.state->slots[1].shown = 3;
+    hud.state->slots[2].shown = 1234567;
+    hud.items.resize(7);
+    const auto shown = hud_trace_shown(app.world());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(std::make_tuple(shown->items, shown->health, shown->bolts, shown->item_meter),
+              std::make_tuple(uint64_t{7}, 3, 1234567, std::optional<int32_t>{}));
+    hud.state->slots[0].shown_key.kind = game::meter_kind::kItemAmmo;
+    hud.state->slots[0].shown_key.index = 16;
+    EXPECT_EQ(hud_trace_shown(app.world())->item_meter, 16);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/interact_world.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/menu_render/vendor_screens_source.hpp"
 #include "qz-engine/src/vendor_render/vendor_rt.hpp"
 
 namespace qz::engine::interact_render {
@@ -160,6 +161,25 @@ TEST(InteractWorld, TheFirstRunSetsUp) {
     gameplay::Play play;
     gameplay::MenuMode stand_in;
     WorldVendorScreens(w).vendor_interact_system(play, stand_in, 1);
+    EXPECT_TRUE(vendor_interact_state(w).set_up);
+}
+
+// The menus reach these vendor screens only through the maker installed in
+// the world; without it theirs do nothing and set nothing up.
+TEST(InteractWorld, TheMenusRunTheWorldsScreensOnceInstalled) {
+    platform::World w;
+    gameplay::Play play;
+    gameplay::MenuMode stand_in;
+    std::unique_ptr<menu_render::VendorScreens> none = menu_render::world_vendor_screens(w);
+    EXPECT_EQ(dynamic_cast<WorldVendorScreens*>(none.get()), nullptr);
+    none->vendor_interact_system(play, stand_in, 1);
+    EXPECT_EQ(w.resource<vendor_render::VendorRt>(), nullptr) << "no interaction state made";
+    install_world_vendor_screens(w);
+    std::unique_ptr<menu_render::VendorScreens> screens = menu_render::world_vendor_screens(w);
+    EXPECT_NE(dynamic_cast<WorldVendorScreens*>(screens.get()), nullptr);
+    testing::internal::CaptureStdout();
+    screens->vendor_interact_system(play, stand_in, 1);
+    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(vendor_interact_state(w).set_up);
 }
 

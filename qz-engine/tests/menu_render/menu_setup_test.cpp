@@ -21,6 +21,7 @@
 #include "qz-engine/src/hud_render/hud_prims.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/tests/support/menu_hooks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
@@ -471,6 +472,7 @@ TEST(MenusFrame, TheFreezeModeDrawsTheScreenAfterTheDarkening) {
 TEST(MenusFrame, TheGamesFreezeRequestOpensKindZeroForTheNextRun) {
     store_card_record(std::nullopt);
     platform::World w;
+    test_support::install_menu_hooks(w);
     w.insert_resource(MenuRt{});
     gameplay::Play play;
     play.pause = std::make_shared<gameplay::PauseRun>();

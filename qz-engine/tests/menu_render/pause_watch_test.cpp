@@ -15,6 +15,7 @@
 #include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
 #include "qz-engine/src/level/start_state.hpp"
+#include "qz-engine/tests/support/menu_hooks.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/scene.hpp"
 
@@ -95,6 +96,7 @@ TEST(PauseWatchProgram, TheFrontEndRequestsOfEveryProducerAreServed) {
     {
         // Without the level's pause menu a menu-mode request opens nothing.
         platform::World w;
+        test_support::install_menu_hooks(w);
         Play play = pause_watch_play(false);
         push_menu_mode_request(14);
         testing::internal::CaptureStdout();

@@ -25,7 +25,11 @@
 #include "qz-engine/src/gameplay/tick_steps.hpp"
 #include "qz-engine/src/settings/graphics_settings.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/src/gameplay/play_trace.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/src/menu_render/level_pause_run.hpp"
+#include "qz-engine/src/menu_render/menu_setup.hpp"
+#include "qz-engine/src/gameplay/level_pause_start.hpp"
 #include "qz-engine/src/menu_render/slideshow.hpp"
 #include "qz-engine/src/movie_render/movie_render.hpp"
 #include "qz-engine/src/movie_render/movie_requests.hpp"
@@ -35,6 +39,7 @@
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-engine/tests/support/movie_request_fakes.hpp"
 #include "qz-engine/tests/support/tick_app.hpp"
+#include "qz-engine/tests/support/menu_hooks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
@@ -933,6 +938,7 @@ TEST(PauseWatch, TheFreezeScreensSaveHasNoTargetLevel) {
 // prompt over the game, argument 0, and the request cleared.
 TEST(PauseWatch, TheGamesFreezeRequestAfterTheWatchOpensTheRaceQuitPrompt) {
     World w;
+    test_support::install_menu_hooks(w);
     Play play;
     play.pause = std::make_shared<PauseRun>();
     play.freeze_request = 1;
@@ -1448,6 +1454,31 @@ TEST(PauseWatch, TheTraceFieldNamesTheMenusState) {
     run.menu->menu_state = 2;
     run.menu->current_page = 0x1B2A08;
     EXPECT_EQ(pause_trace_text(&run), "open state 2 page 0x1b2a08");
+}
+
+// The play trace reads the level's pause menu through the menu plug-in's
+// reader, and the level start its pause run through its maker, also when
+// the plug-in leaves play mode out.
+TEST(PauseWatch, TheMenuPluginGivesThePlayTraceTheMenusState) {
+    for (const char* play_mode : {"1", "0"}) {
+        SCOPED_TRACE(play_mode);
+        ScopedEnv env{{"QZ_PLAY", std::string(play_mode)}};
+        platform::App app;
+        menu_render::MenuPlugin{}.build(app);
+        const LevelPauseStart* start = app.world().resource<LevelPauseStart>();
+        ASSERT_TRUE(start);
+        EXPECT_EQ(start->make, &menu_render::level_pause_run) << "the level start takes the menus' pause run";
+        Play play;
+        EXPECT_EQ(play_trace_values(app.world(), play).menu, "-");
+        auto run = std::make_shared<PauseRun>();
+        run->menu = game::PauseMenu{};
+        run->menu->menu_open = 1;
+        run->menu->menu_state = 3;
+        run->menu->current_page = 0x40;
+        play.pause = run;
+        EXPECT_EQ(play_trace_values(app.world(), play).menu, "open state 3 page 0x40");
+        EXPECT_EQ(play_trace_values(platform::World{}, play).menu, "-") << "without the plug-in";
+    }
 }
 
 }  // namespace

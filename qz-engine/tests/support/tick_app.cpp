@@ -9,6 +9,7 @@
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "qz-engine/tests/support/menu_hooks.hpp"
 
 namespace qz::engine::test_support {
 
@@ -26,6 +27,7 @@ void build_tick_app(platform::App& app, gameplay::GameplayPlugin plugin, size_t 
         ::close(saved);
     }
     platform::World& w = app.world();
+    install_menu_hooks(w);
     LevelData level;
     if (with_collision) level.collision.emplace();
     level.mobys.class_count = 1;

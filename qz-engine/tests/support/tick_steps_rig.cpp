@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/src/input.hpp"
+#include "qz-engine/src/debug_hud/debug_hud.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -19,6 +20,8 @@ TickStepsRig::TickStepsRig(const std::filesystem::path& root, StartProgress star
     app.set_clock(clock.clock());
     build_tick_app(app, GameplayPlugin(std::move(start)), 2);
     platform::World& w = app.world();
+    // The dump prints the debug HUD's lines, as in the program.
+    w.insert_resource(DebugHudLinesSlot{std::make_shared<DebugHudPlayerLines>()});
     w.insert_resource(TickStepsSlot{std::make_shared<GameplayTickSteps>(ItemTableSource{root, 1})});
     w.insert_resource(tick_services_over(anim, hooks, services, sound));
     w.insert_resource(GameTickSlot{[this](game::Play& p, std::optional<std::span<const uint8_t>>,

@@ -14,6 +14,7 @@
 #include "platform/src/ui_layout.hpp"
 #include "platform/src/visibility.hpp"
 #include "qz-engine/src/gameplay/hero_mesh.hpp"
+#include "qz-engine/src/menu_render/vendor_screens_source.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
@@ -355,6 +356,8 @@ TEST(VendorRenderPlugin, ItsSystemsRunFromTheFeedToTheCanvasesAndGoAtLevelUnload
     const VendorFeed* feed = app.world().resource<VendorFeed>();
     ASSERT_TRUE(feed);
     EXPECT_TRUE(std::dynamic_pointer_cast<VendorStandIn>(feed->screens)) << "nothing fills the screens yet";
+    const menu_render::VendorScreensSource* source = app.world().resource<menu_render::VendorScreensSource>();
+    ASSERT_TRUE(source && source->make) << "the menus get the world's vendor screens";
     auto screens = std::make_shared<RecordingVendorScreens>(vendor_one_item_panel);
     app.insert_resource(VendorFeed{screens});
     app.insert_resource(platform::Images{});

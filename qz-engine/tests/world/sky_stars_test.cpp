@@ -18,8 +18,8 @@
 #include "qz-engine/src/display/display.hpp"
 #include "qz-engine/src/schedule/system_labels.hpp"
 #include "qz-engine/src/view/game_camera.hpp"
-#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/world/sky_render.hpp"
+#include "qz-engine/tests/support/linked_game_play.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
@@ -368,14 +368,12 @@ TEST(SkyStars, TheStepsLinesAndSeed) {
     auto routine = std::make_shared<RecordingRoutine>();
     s.routine = routine;
     w.insert_resource(std::move(s));
-    gameplay::Play play;
-    play.game.tick.seed = 77;
-    w.insert_resource(std::move(play));
+    test_support::link_game_play(w).tick.seed = 77;
     ::testing::internal::CaptureStdout();
     step_sky_stars(w);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(routine->seeds, (std::vector<uint32_t>{77}));
-    EXPECT_EQ(w.res<gameplay::Play>().game.tick.seed, 77u * 1103515245u + 12345u);
+    EXPECT_EQ(w.res<game::Play>().tick.seed, 77u * 1103515245u + 12345u);
     EXPECT_EQ(w.res<StarSim>().seed, 1234u);
     // No field: nothing.
     World none;

@@ -12,10 +12,10 @@
 #include <cmath>
 
 #include "platform/src/schedule.hpp"
-#include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/world/tfrag_lod.hpp"
 #include "qz-engine/src/world/tie_lod.hpp"
+#include "qz-engine/tests/support/linked_game_play.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -199,10 +199,9 @@ TEST(WorldLights, ThePlayStatesBankUnlessSwitchedOff) {
         App app;
         app.world().insert_resource(small_level());
         if (c.play) {
-            gameplay::Play play;
-            play.game.tick.frame = 42;
-            play.game.game.light_slots.slots[2] = light(12, 0, 0, 0.5f);
-            app.world().insert_resource(std::move(play));
+            game::Play& play = test_support::link_game_play(app.world());
+            play.tick.frame = 42;
+            play.game.light_slots.slots[2] = light(12, 0, 0, 0.5f);
         }
         app.add_system(schedule::PostUpdate, update_world_lights());
         ::testing::internal::CaptureStdout();
