@@ -109,6 +109,43 @@ TEST(HeroAnimAdvance, AJumpRestartsAtItsFrameOnTheNextAdvance) {
     expect_seen(s, {3, 0, 3, 0.5f, 1.0f, 6.5f, 4.5f});
 }
 
+TEST(HeroAnimAdvance, ALoopWindowTurnsBackOnlyPastItsEnd) {
+    const HeroSequenceSet set = two_sequences();
+    HeroAnimState s;
+    s.active_seq = s.target_seq = 1;
+    s.to_frame = 1;
+    s.loop_active = 1;
+    s.loop_start = 1;
+    s.loop_end = 2;
+    s.curve = 0;
+    s.phase = f(0.5f);
+    hero_anim_advance(s, set, f(0.5f));
+    SCOPED_TRACE("frame 2 is the window's last: entered as usual, frame 1 running at its rate 2");
+    EXPECT_EQ(s.curve, -1);
+    expect_seen(s, {1, 2, 1, 0.0f, 2.0f, 2.0f, 2.0f});
+    s.curve = 0;
+    hero_anim_advance(s, set, f(0.25f));  // halfway from stamp 32 to 64: time 3
+    hero_anim_advance(s, set, f(0.5f));
+    SCOPED_TRACE("past frame 2: back to frame 1 at a third of the rate, shown from frame 2's stamp");
+    EXPECT_EQ(s.curve, -1);
+    expect_seen(s, {2, 1, 1, 0.0f, 0.33333334f, 4.0f, 1.0f});
+}
+
+TEST(HeroAnimAdvance, AnAbsentSequenceCountsOneFrameOfRateOneAtStampZero) {
+    const HeroSequenceSet set = two_sequences();
+    for (const uint8_t seq : {uint8_t{0}, uint8_t{7}}) {  // an empty slot and one past the set
+        SCOPED_TRACE(int(seq));
+        HeroAnimState s;
+        s.active_seq = s.target_seq = seq;
+        s.phase = f(0.5f);
+        s.rate = f(2.0f);
+        hero_anim_advance(s, set, f(0.5f));
+        // 0.5 + 0.5 x 2 = 1.5: past frame 0, the end at once; 0.25 left at
+        // rate 1. Both stamps are 0, so the time stays 0.
+        expect_seen(s, {0, 0, 3, 0.25f, 1.0f, 0.0f, 0.0f});
+    }
+}
+
 struct Anim {
     HeroSequenceSet set = hero_sequence_set();
     HeroAnimState s;
