@@ -18,7 +18,7 @@ using formats::test::f;
 
 // Two small sequences: 1 has four frames of rates 1, 2, 4, 1 at stamps 0,
 // 32, 64, 96 (sixteenths); 2 has three frames of rate 1 at 160, 176, 192.
-HeroSequenceSet two_sequences() {
+HeroSequenceSet anim_two_sequences() {
     HeroSequenceSet set;
     set.sequences.resize(3);
     set.sequences[1] = HeroSequence{{{f(1.0f), 0}, {f(2.0f), 32}, {f(4.0f), 64}, {f(1.0f), 96}}, 4, 255, 41};
@@ -26,12 +26,12 @@ HeroSequenceSet two_sequences() {
     return set;
 }
 
-struct AdvanceSeen {
+struct AnimAdvanceSeen {
     uint8_t from, to, flags;
     float phase, rate, time, time_delta;
 };
 
-void expect_seen(const HeroAnimState& s, const AdvanceSeen& w) {
+void expect_anim_seen(const HeroAnimState& s, const AnimAdvanceSeen& w) {
     EXPECT_EQ(s.from_frame, w.from);
     EXPECT_EQ(s.to_frame, w.to);
     EXPECT_EQ(s.flags, w.flags);
@@ -44,7 +44,7 @@ void expect_seen(const HeroAnimState& s, const AdvanceSeen& w) {
 }
 
 TEST(HeroAnimAdvance, FramesRatesAndTimeThroughASequence) {
-    const HeroSequenceSet set = two_sequences();
+    const HeroSequenceSet set = anim_two_sequences();
     HeroAnimState s;
     s.active_seq = s.target_seq = 1;
     s.from_frame = 0;
@@ -52,7 +52,7 @@ TEST(HeroAnimAdvance, FramesRatesAndTimeThroughASequence) {
     struct Step {
         const char* what;
         float speed;
-        AdvanceSeen want;
+        AnimAdvanceSeen want;
     } const steps[] = {
         // 0.25 of frame 0 to 1: a quarter of the way from stamp 0 to 32.
         {"within a frame", 0.25f, {0, 1, 0, 0.25f, 1.0f, 0.5f, 0.5f}},
@@ -66,13 +66,13 @@ TEST(HeroAnimAdvance, FramesRatesAndTimeThroughASequence) {
     for (const Step& st : steps) {
         SCOPED_TRACE(st.what);
         hero_anim_advance(s, set, f(st.speed));
-        expect_seen(s, st.want);
+        expect_anim_seen(s, st.want);
         EXPECT_EQ(s.last_speed, f(st.speed));
     }
 }
 
 TEST(HeroAnimAdvance, ABlendRunsAtItsRateThenTheTargetTakesOver) {
-    const HeroSequenceSet set = two_sequences();
+    const HeroSequenceSet set = anim_two_sequences();
     HeroAnimState s;
     s.active_seq = 1;
     s.from_frame = 2;  // shown from sequence 1's frame 2 (stamp 64)
@@ -82,17 +82,17 @@ TEST(HeroAnimAdvance, ABlendRunsAtItsRateThenTheTargetTakesOver) {
     s.phase = f(0.5f);
     hero_anim_advance(s, set, f(3.0f));
     SCOPED_TRACE("the speed does not enter a blend; the time is 64 / 16 + phase");
-    expect_seen(s, {2, 0, 0, 0.75f, 0.25f, 4.75f, 4.75f});
+    expect_anim_seen(s, {2, 0, 0, 0.75f, 0.25f, 4.75f, 4.75f});
     EXPECT_EQ(s.active_seq, 1);
     hero_anim_advance(s, set, f(3.0f));
     SCOPED_TRACE("1.0 ends the blend: sequence 2 from frame 0 (stamp 160), nothing left over");
     EXPECT_EQ(s.active_seq, 2);
     EXPECT_EQ(s.seq_byte, 42);
-    expect_seen(s, {0, 1, 1, 0.0f, 1.0f, 10.0f, 5.25f});
+    expect_anim_seen(s, {0, 1, 1, 0.0f, 1.0f, 10.0f, 5.25f});
 }
 
 TEST(HeroAnimAdvance, AJumpRestartsAtItsFrameOnTheNextAdvance) {
-    const HeroSequenceSet set = two_sequences();
+    const HeroSequenceSet set = anim_two_sequences();
     HeroAnimState s;
     s.active_seq = s.target_seq = 1;
     s.to_frame = 1;
@@ -102,15 +102,15 @@ TEST(HeroAnimAdvance, AJumpRestartsAtItsFrameOnTheNextAdvance) {
     SCOPED_TRACE("the boundary takes the jump: shown at frame 1's stamp 32");
     EXPECT_EQ(s.restart, 1);
     EXPECT_EQ(s.jump_pending, 0);
-    expect_seen(s, {1, 3, 1, 0.0f, 1.0f, 2.0f, 2.0f});
+    expect_anim_seen(s, {1, 3, 1, 0.0f, 1.0f, 2.0f, 2.0f});
     hero_anim_advance(s, set, f(0.5f));
     SCOPED_TRACE("the restart passes frame 3 past the end with the whole speed left; the wrap shows 96 / 16 + phase");
     EXPECT_EQ(s.restart, 0);
-    expect_seen(s, {3, 0, 3, 0.5f, 1.0f, 6.5f, 4.5f});
+    expect_anim_seen(s, {3, 0, 3, 0.5f, 1.0f, 6.5f, 4.5f});
 }
 
 TEST(HeroAnimAdvance, ALoopWindowTurnsBackOnlyPastItsEnd) {
-    const HeroSequenceSet set = two_sequences();
+    const HeroSequenceSet set = anim_two_sequences();
     HeroAnimState s;
     s.active_seq = s.target_seq = 1;
     s.to_frame = 1;
@@ -122,17 +122,17 @@ TEST(HeroAnimAdvance, ALoopWindowTurnsBackOnlyPastItsEnd) {
     hero_anim_advance(s, set, f(0.5f));
     SCOPED_TRACE("frame 2 is the window's last: entered as usual, frame 1 running at its rate 2");
     EXPECT_EQ(s.curve, -1);
-    expect_seen(s, {1, 2, 1, 0.0f, 2.0f, 2.0f, 2.0f});
+    expect_anim_seen(s, {1, 2, 1, 0.0f, 2.0f, 2.0f, 2.0f});
     s.curve = 0;
     hero_anim_advance(s, set, f(0.25f));  // halfway from stamp 32 to 64: time 3
     hero_anim_advance(s, set, f(0.5f));
     SCOPED_TRACE("past frame 2: back to frame 1 at a third of the rate, shown from frame 2's stamp");
     EXPECT_EQ(s.curve, -1);
-    expect_seen(s, {2, 1, 1, 0.0f, 0.33333334f, 4.0f, 1.0f});
+    expect_anim_seen(s, {2, 1, 1, 0.0f, 0.33333334f, 4.0f, 1.0f});
 }
 
 TEST(HeroAnimAdvance, AnAbsentSequenceCountsOneFrameOfRateOneAtStampZero) {
-    const HeroSequenceSet set = two_sequences();
+    const HeroSequenceSet set = anim_two_sequences();
     for (const uint8_t seq : {uint8_t{0}, uint8_t{7}}) {  // an empty slot and one past the set
         SCOPED_TRACE(int(seq));
         HeroAnimState s;
@@ -142,7 +142,7 @@ TEST(HeroAnimAdvance, AnAbsentSequenceCountsOneFrameOfRateOneAtStampZero) {
         hero_anim_advance(s, set, f(0.5f));
         // 0.5 + 0.5 x 2 = 1.5: past frame 0, the end at once; 0.25 left at
         // rate 1. Both stamps are 0, so the time stays 0.
-        expect_seen(s, {0, 0, 3, 0.25f, 1.0f, 0.0f, 0.0f});
+        expect_anim_seen(s, {0, 0, 3, 0.25f, 1.0f, 0.0f, 0.0f});
     }
 }
 
