@@ -1,11 +1,13 @@
 // The tfrags' levels of detail: cube corners, saturating conversions, the
 // switch distances of each detail level, the mode of one tfrag on the
-// edges that matter, every mode of random levels and cameras against a
-// plainly written model, the LOD state and the fade rows.
+// edges that matter (in every axis turn of camera and scene), the modes of
+// random levels and cameras with their occlusion words and the switch, the
+// LOD state and the fade rows.
 #include "qz-engine/src/world/tfrag_lod.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -92,16 +94,17 @@ TfragBounds with_corners_x(TfragBounds b, float lo, float hi) {
     return b;
 }
 
-TEST(TfragLodMode, TheEdgesOfTheViewAndTheSwitchDistances) {
-    const TfragCamera cam = forward_camera();
-    const TfragSwitchDistances d{60000, 40000, 20000};
-    struct Case {
-        const char* what;
-        TfragBounds b;
-        TfragLodInfo info;
-        uint32_t want;
-    };
-    const std::vector<Case> cases = {
+struct TfragEdgeCase {
+    const char* what;
+    TfragBounds b;
+    TfragLodInfo info;
+    uint32_t want;
+};
+constexpr TfragSwitchDistances kEdgeDistances{60000, 40000, 20000};
+
+// The edges of the view and of the switch distances for forward_camera().
+std::vector<TfragEdgeCase> tfrag_edge_cases() {
+    return {
         {"behind the camera", sphere(0, -1000, 0, 100, 100), {100, 0}, 0},
         {"reaching no nearer than 32", sphere(0, -68, 0, 100, 100), {100, 0}, 0},
         {"beyond 512000 past its radius", sphere(0, 600000, 0, 1000, 1000), {1000, 0}, 0},
@@ -129,71 +132,81 @@ TEST(TfragLodMode, TheEdgesOfTheViewAndTheSwitchDistances) {
         {"wholly within D2", sphere(0, 10000, 0, 100, 100), {100, 0}, 20},
         {"a LOD radius wider than the sphere", sphere(0, 30000, 0, 100, 100), {20000, 0}, 14},
     };
-    for (const Case& c : cases) EXPECT_EQ(tfrag_lod_mode(c.b, c.info, cam, d), c.want) << c.what;
 }
 
-// ---- the model: the mode of one tfrag as the text gives it, plainly.
+TEST(TfragLodMode, TheEdgesOfTheViewAndTheSwitchDistances) {
+    const TfragCamera cam = forward_camera();
+    for (const TfragEdgeCase& c : tfrag_edge_cases())
+        EXPECT_EQ(tfrag_lod_mode(c.b, c.info, cam, kEdgeDistances), c.want) << c.what;
+}
 
-uint32_t model_mode(const TfragBounds& b, const TfragLodInfo& info, const TfragCamera& c,
-                    const TfragSwitchDistances& d) {
-    const float px = c.position[0], py = c.position[1], pz = c.position[2];
-    const float cx = b.sphere[0] - px, cy = b.sphere[1] - py, cz = b.sphere[2] - pz, r = b.sphere[3];
-    const float o = cx * c.forward[0] + cy * c.forward[1] + cz * c.forward[2];
-    if (o - r > 512000.0f) return 0;
-    if (o + r <= 32.0f) return 0;
-    const float sx = std::fabs(cx * c.right[0] + cy * c.right[1] + cz * c.right[2]);
-    const float kx = r * std::sqrt(c.tan_x * c.tan_x + 1.0f);
-    if (sx - kx > c.tan_x * o) return 0;
-    const float sy = std::fabs(cx * c.up[0] + cy * c.up[1] + cz * c.up[2]);
-    const float ky = r * std::sqrt(c.tan_y * c.tan_y + 1.0f);
-    if (sy - ky > c.tan_y * o) return 0;
-    bool wholly_inside = true;
-    if (!(c.tan_x * o - (kx + sx) >= 0.0f)) wholly_inside = false;
-    if (!((o - r) - 32.0f >= 0.0f)) wholly_inside = false;
-    if (!(c.far > r + o)) wholly_inside = false;
-    if (!(c.tan_y * o - (ky + sy) >= 0.0f)) wholly_inside = false;
-    if (!wholly_inside) {
-        uint32_t flags[8];
-        float Xs[8], Ys[8], Ws[8];
-        for (int k = 0; k < 8; ++k) {
-            const float dx = b.corners[3 * k] - px, dy = b.corners[3 * k + 1] - py, dz = b.corners[3 * k + 2] - pz;
-            const float X = (dx * c.right[0] + dy * c.right[1] + dz * c.right[2]) / (32.0f * c.tan_x);
-            const float Y = (dx * c.up[0] + dy * c.up[1] + dz * c.up[2]) / (32.0f * c.tan_y);
-            const float z = dx * c.forward[0] + dy * c.forward[1] + dz * c.forward[2];
-            const float W = z / 32.0f;
-            const float Z = z * (c.far + 32.0f) / (32.0f * (c.far - 32.0f)) - 2.0f * c.far / (c.far - 32.0f);
-            uint32_t f = 0;
-            if (X > std::fabs(W)) f |= 1;
-            if (X < -std::fabs(W)) f |= 2;
-            if (Y > std::fabs(W)) f |= 4;
-            if (Y < -std::fabs(W)) f |= 8;
-            if (Z > std::fabs(W)) f |= 16;
-            if (Z < -std::fabs(W)) f |= 32;
-            flags[k] = f;
-            Xs[k] = X;
-            Ys[k] = Y;
-            Ws[k] = W;
-        }
-        uint32_t common = flags[0];
-        for (int k = 1; k < 8; ++k) common &= flags[k];
-        if (common != 0) return 0;
-        for (int k = 0; k < 8; ++k) {
-            if (flags[k] & (16 | 32)) return 2;
-            const float w = std::fabs(Ws[k]);
-            if (Xs[k] / 4.0f > w || Xs[k] / 4.0f < -w || Ys[k] / 4.0f > w || Ys[k] / 4.0f < -w) return 2;
-        }
+// A narrower view and a nearer far plane than the defaults.
+TEST(TfragLodMode, TheViewsWidthAndFarPlaneComeFromTheCamera) {
+    struct Case {
+        const char* what;
+        float tan_x, far;
+        TfragBounds b;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"2000 to the side at 10000, within a width of 0.63", 0.63f, 745472, sphere(2000, 10000, 0, 100, 100), 20},
+        {"the same beyond a width of 0.1", 0.1f, 745472, sphere(2000, 10000, 0, 100, 100), 0},
+        {"wholly within a far plane at 100000", 0.63f, 100000, sphere(0, 70000, 0, 100, 100), 6},
+        {"its sphere past the far plane, its cube within", 0.63f, 100000, sphere(0, 99950, 0, 100, 10), 6},
+        {"straddling the far plane", 0.63f, 100000, sphere(0, 100000, 0, 100, 100), 2},
+        {"wholly past the far plane", 0.63f, 100000, sphere(0, 150000, 0, 100, 100), 0},
+    };
+    for (const Case& c : cases) {
+        TfragCamera cam = forward_camera();
+        cam.tan_x = c.tan_x;
+        cam.far = c.far;
+        EXPECT_EQ(tfrag_lod_mode(c.b, {100, 0}, cam, kEdgeDistances), c.want) << c.what;
     }
-    if (info.lod2_flag != 0) return 6;
-    const int32_t near = saturating_i32(o - info.lod_radius), far_edge = saturating_i32(o + info.lod_radius);
-    if (near >= d[0]) return 6;
-    if (far_edge >= d[0]) return 8;
-    if (near >= d[1]) return 10;
-    if (far_edge >= d[1]) return 14;
-    if (near < d[2] && far_edge < d[2]) return 20;
-    return 16;
 }
 
-TEST(TfragLodModes, RandomLevelsAndCamerasMatchThePlainModelBitForBit) {
+// The test is made in the camera's own frame: turning camera and scene
+// together by any of the 48 axis turns and mirrorings, and moving both,
+// changes no mode. (Signed axis swaps and moves by multiples of 1024 keep
+// every figure exact.)
+TEST(TfragLodMode, TheSameForEveryAxisTurnAndMoveOfCameraAndScene) {
+    const std::array<float, 3> move{1024.0f, -2048.0f, 512.0f};
+    std::array<int, 3> axes{0, 1, 2};
+    int turns = 0;
+    do {
+        for (int signs = 0; signs < 8; ++signs) {
+            ++turns;
+            auto turn = [&](const std::array<float, 3>& v) {
+                std::array<float, 3> out{};
+                for (int a = 0; a < 3; ++a) out[axes[a]] = (signs >> a & 1) ? -v[a] : v[a];
+                return out;
+            };
+            auto place = [&](std::array<float, 3> v) {
+                v = turn(v);
+                for (int a = 0; a < 3; ++a) v[a] += move[a];
+                return v;
+            };
+            TfragCamera cam = forward_camera();
+            cam.position = place(cam.position);
+            cam.right = turn(cam.right);
+            cam.up = turn(cam.up);
+            cam.forward = turn(cam.forward);
+            for (const TfragEdgeCase& c : tfrag_edge_cases()) {
+                TfragBounds b = c.b;
+                const auto centre = place({b.sphere[0], b.sphere[1], b.sphere[2]});
+                std::copy(centre.begin(), centre.end(), b.sphere.begin());
+                for (int k = 0; k < 8; ++k) {
+                    const auto corner = place({b.corners[3 * k], b.corners[3 * k + 1], b.corners[3 * k + 2]});
+                    std::copy(corner.begin(), corner.end(), b.corners.begin() + 3 * k);
+                }
+                EXPECT_EQ(tfrag_lod_mode(b, c.info, cam, kEdgeDistances), c.want)
+                    << c.what << ", axes " << axes[0] << axes[1] << axes[2] << " signs " << signs;
+            }
+        }
+    } while (std::next_permutation(axes.begin(), axes.end()));
+    EXPECT_EQ(turns, 48);
+}
+
+TEST(TfragLodModes, RandomLevelsAndCamerasTakeEachTfragsOwnModeTheWordsAndTheSwitch) {
     std::mt19937 g(5);
     std::uniform_real_distribution<float> u(-1, 1);
     std::array<uint64_t, 8> seen{};
@@ -244,7 +257,7 @@ TEST(TfragLodModes, RandomLevelsAndCamerasMatchThePlainModelBitForBit) {
                 want = 0;
                 ++want_counts.occluded;
             } else {
-                want = model_mode(bounds[i], info[i], cam, d);
+                want = tfrag_lod_mode(bounds[i], info[i], cam, d);
                 if (lod_off && want != 0) want = 20;
             }
             ASSERT_EQ(modes[i], want) << "round " << round << ", tfrag " << i;

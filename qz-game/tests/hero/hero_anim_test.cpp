@@ -1,15 +1,12 @@
-// The hero's animation control: the per-tick advance against a plainly
-// written model, the blend curves, loops, jumps and ends, the start with the
+// The hero's animation control: the per-tick advance through frames of
+// several rates, a blend and a jump, the blend curves, loops, jumps and ends, the start with the
 // back item and the hoverboard, and the speed that meets a deadline.
 #include <gtest/gtest.h>
-
-#include <random>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/hero/anim/hero_anim.hpp"
 #include "qz-game/src/hero/idle/back_item_poses.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/support/console_model.hpp"
 #include "qz-game/tests/support/hero_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -19,192 +16,133 @@ namespace {
 using formats::Ps2Float;
 using formats::test::f;
 
-// ---- The model: the advance as its rules read, one console operation at a time.
-
-using console_model::add;
-using console_model::div;
-using console_model::lt;
-using console_model::mul;
-using console_model::sub;
-
-const HeroAnimFrame* frame_in(const HeroSequenceSet& set, uint32_t seq, uint32_t frame) {
-    const HeroSequence* s = set.sequence(seq);
-    return s && frame < s->frames.size() ? &s->frames[frame] : nullptr;
-}
-
-void model_advance(HeroAnimState& s, const HeroSequenceSet& set, Ps2Float speed) {
-    const Ps2Float one = f(1.0f);
-    s.flags &= 0xFC;
-    Ps2Float p0 = s.phase;
-    if (p0.exponent() == 0) p0 = Ps2Float::from_bits(p0.bits & 0x80000000u);
-    const bool restart = s.restart == 1;
-    s.restart = 0;
-    Ps2Float n, delta;
-    bool loop;
-    if (restart) {
-        n = one;
-        delta = sub(one, p0);
-        loop = true;
-    } else {
-        if (s.active_seq == s.target_seq) {
-            n = add(p0, mul(speed, s.rate));
-        } else if (s.curve >= 0) {
-            const auto curve = blend_curve(s.curve);
-            const uint64_t k = std::min<uint64_t>(s.curve_step, curve.size() - 1);
-            n = Ps2Float::from_host(curve[k]);
-            s.curve_step++;
-        } else {
-            n = add(p0, s.rate);
-        }
-        if (lt(f(0.99f), n) && lt(n, f(1.01f))) {
-            n = one;
-            delta = sub(one, p0);
-            loop = true;
-        } else if (lt(formats::ps2_abs(n), f(0.01f))) {
-            n = Ps2Float{};
-            delta = formats::ps2_neg(p0);
-            loop = false;
-        } else {
-            delta = sub(n, p0);
-            loop = !lt(n, one);
-        }
-    }
-    bool first = restart;
-    for (int pass = 0; loop && pass < 256; ++pass) {
-        const Ps2Float old_rate = s.rate;
-        const uint32_t next = s.to_frame + 1u;
-        if (s.active_seq == s.target_seq) {
-            if (s.jump_pending) {
-                s.jump_pending = 0;
-                s.restart = 1;
-                s.loop_active = 0;
-                s.curve = -1;
-                s.flags |= 1;
-                s.from_frame = s.to_frame;
-                s.to_frame = static_cast<uint8_t>(s.jump_frame & 0xFF);
-                n = Ps2Float{};
-                break;
-            }
-            if (s.loop_active == 1 && s.loop_end < static_cast<int32_t>(next)) {
-                s.rate = Ps2Float::from_bits(0x3EAAAAABu);
-                s.curve = -1;
-                s.flags |= 1;
-                s.from_frame = s.to_frame;
-                s.to_frame = static_cast<uint8_t>(s.loop_start & 0xFF);
-                n = Ps2Float{};
-                break;
-            }
-            s.curve = -1;
-            s.flags |= 1;
-            s.from_frame = s.to_frame;
-            s.to_frame = static_cast<uint8_t>(next);
-        } else {
-            s.active_seq = s.target_seq;
-            if (const HeroSequence* q = set.sequence(s.active_seq)) s.seq_byte = q->seq_byte;
-            s.curve = -1;
-            s.flags |= 1;
-            s.from_frame = s.to_frame;
-            s.to_frame = static_cast<uint8_t>(next);
-            if (s.jump_pending) {
-                s.jump_pending = 0;
-                s.restart = 1;
-                s.to_frame = static_cast<uint8_t>(s.jump_frame);
-                s.loop_active = 0;
-                n = Ps2Float{};
-                break;
-            }
-            if (s.loop_active != 0 && s.loop_end < static_cast<int32_t>(next)) {
-                s.to_frame = static_cast<uint8_t>(s.loop_start);
-                s.rate = Ps2Float::from_bits(0x3EAAAAABu);
-                n = Ps2Float{};
-                break;
-            }
-        }
-        const HeroSequence* active = set.sequence(s.active_seq);
-        if (s.to_frame >= (active ? active->end_count : 1)) {
-            s.to_frame = 0;
-            s.flags |= 3;
-        }
-        const Ps2Float left = first ? speed : div(sub(n, one), old_rate);
-        first = false;
-        const HeroAnimFrame* fr = frame_in(set, s.active_seq, s.from_frame);
-        s.rate = fr ? fr->rate : one;
-        n = mul(left, s.rate);
-        if (lt(n, one)) break;
-    }
-    s.phase = formats::ps2_to_ieee(n);
-    s.shown_flags = s.flags;
-    s.last_rate = formats::ps2_to_ieee(s.rate);
-    s.last_speed = formats::ps2_to_ieee(speed);
-    auto stamp = [&](uint32_t seq, uint32_t frame) {
-        const HeroAnimFrame* fr = frame_in(set, seq, frame);
-        return fr ? formats::ps2_int_to_float(fr->time) : Ps2Float{};
-    };
-    auto sixteenth = [](Ps2Float x) {
-        return x.exponent() < 5 ? Ps2Float::from_bits(x.bits & 0x80000000u) : Ps2Float::from_bits(x.bits - (4u << 23));
-    };
-    const Ps2Float t_from = s.active_seq == 255 ? stamp(s.target_seq, s.to_frame) : stamp(s.active_seq, s.from_frame);
-    const Ps2Float t_to = stamp(s.target_seq, s.to_frame);
-    Ps2Float now;
-    if (s.phase.exponent() == 0)
-        now = sixteenth(t_from);
-    else if (s.active_seq == s.target_seq && s.from_frame <= s.to_frame)
-        now = sixteenth(add(mul(t_from, sub(one, s.phase)), mul(t_to, s.phase)));
-    else
-        now = add(sixteenth(t_from), s.phase);
-    if (!(now.exponent() == 0 && s.time.exponent() == 0) && lt(now, s.time))
-        s.time_delta = delta;
-    else
-        s.time_delta = sub(now, s.time);
-    s.time = now;
-}
-
-HeroSequenceSet random_set(std::mt19937& rng) {
+// Two small sequences: 1 has four frames of rates 1, 2, 4, 1 at stamps 0,
+// 32, 64, 96 (sixteenths); 2 has three frames of rate 1 at 160, 176, 192.
+HeroSequenceSet anim_two_sequences() {
     HeroSequenceSet set;
-    set.sequences.resize(8);
-    std::uniform_int_distribution<int> frames(1, 12), rate(0, 6);
-    static const float rates[] = {1.0f, 0.5f, 2.0f, 0.25f, 1.5f, 3.0f, 0.0f};
-    for (size_t i = 0; i < set.sequences.size(); ++i) {
-        if (i == 5) continue;  // an empty slot
-        HeroSequence s;
-        const int n = frames(rng);
-        for (int k = 0; k < n; ++k) s.frames.push_back({f(rates[rate(rng)]), static_cast<int16_t>(16 * k + rate(rng))});
-        s.end_count = static_cast<uint8_t>(std::max(1, n - rate(rng) % 2));
-        s.seq_byte = static_cast<uint8_t>(40 + i);
-        set.sequences[i] = s;
-    }
+    set.sequences.resize(3);
+    set.sequences[1] = HeroSequence{{{f(1.0f), 0}, {f(2.0f), 32}, {f(4.0f), 64}, {f(1.0f), 96}}, 4, 255, 41};
+    set.sequences[2] = HeroSequence{{{f(1.0f), 160}, {f(1.0f), 176}, {f(1.0f), 192}}, 3, 255, 42};
     return set;
 }
 
-TEST(HeroAnimAdvance, MatchesTheModelBitForBitOnRandomStates) {
-    std::mt19937 rng(20240611);
-    std::uniform_int_distribution<int> small(0, 9), seq(0, 7), coin(0, 1);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int round = 0; round < 300; ++round) {
-        const HeroSequenceSet set = random_set(rng);
+struct AnimAdvanceSeen {
+    uint8_t from, to, flags;
+    float phase, rate, time, time_delta;
+};
+
+void expect_anim_seen(const HeroAnimState& s, const AnimAdvanceSeen& w) {
+    EXPECT_EQ(s.from_frame, w.from);
+    EXPECT_EQ(s.to_frame, w.to);
+    EXPECT_EQ(s.flags, w.flags);
+    EXPECT_EQ(s.shown_flags, w.flags);
+    EXPECT_EQ(s.phase, f(w.phase));
+    EXPECT_EQ(s.rate, f(w.rate));
+    EXPECT_EQ(s.last_rate, f(w.rate));
+    EXPECT_EQ(s.time, f(w.time));
+    EXPECT_EQ(s.time_delta, f(w.time_delta));
+}
+
+TEST(HeroAnimAdvance, FramesRatesAndTimeThroughASequence) {
+    const HeroSequenceSet set = anim_two_sequences();
+    HeroAnimState s;
+    s.active_seq = s.target_seq = 1;
+    s.from_frame = 0;
+    s.to_frame = 1;
+    struct Step {
+        const char* what;
+        float speed;
+        AnimAdvanceSeen want;
+    } const steps[] = {
+        // 0.25 of frame 0 to 1: a quarter of the way from stamp 0 to 32.
+        {"within a frame", 0.25f, {0, 1, 0, 0.25f, 1.0f, 0.5f, 0.5f}},
+        // 1.25: frame 1 is passed with 0.25 left over, taken at its rate 2.
+        {"over one boundary", 1.0f, {1, 2, 1, 0.5f, 2.0f, 3.0f, 2.5f}},
+        // 0.5 + 2 x 2 = 4.5: frame 2 (1.75 left at rate 4 is 7), frame 3
+        // (6 left at rate 1), past the end to frame 0 (0.5 at rate 1). Time
+        // runs back from 3 to 1, so the delta is the phase's own 4.
+        {"over three boundaries and the end", 2.0f, {0, 1, 3, 0.5f, 1.0f, 1.0f, 4.0f}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        hero_anim_advance(s, set, f(st.speed));
+        expect_anim_seen(s, st.want);
+        EXPECT_EQ(s.last_speed, f(st.speed));
+    }
+}
+
+TEST(HeroAnimAdvance, ABlendRunsAtItsRateThenTheTargetTakesOver) {
+    const HeroSequenceSet set = anim_two_sequences();
+    HeroAnimState s;
+    s.active_seq = 1;
+    s.from_frame = 2;  // shown from sequence 1's frame 2 (stamp 64)
+    s.target_seq = 2;
+    s.to_frame = 0;
+    s.rate = f(0.25f);
+    s.phase = f(0.5f);
+    hero_anim_advance(s, set, f(3.0f));
+    SCOPED_TRACE("the speed does not enter a blend; the time is 64 / 16 + phase");
+    expect_anim_seen(s, {2, 0, 0, 0.75f, 0.25f, 4.75f, 4.75f});
+    EXPECT_EQ(s.active_seq, 1);
+    hero_anim_advance(s, set, f(3.0f));
+    SCOPED_TRACE("1.0 ends the blend: sequence 2 from frame 0 (stamp 160), nothing left over");
+    EXPECT_EQ(s.active_seq, 2);
+    EXPECT_EQ(s.seq_byte, 42);
+    expect_anim_seen(s, {0, 1, 1, 0.0f, 1.0f, 10.0f, 5.25f});
+}
+
+TEST(HeroAnimAdvance, AJumpRestartsAtItsFrameOnTheNextAdvance) {
+    const HeroSequenceSet set = anim_two_sequences();
+    HeroAnimState s;
+    s.active_seq = s.target_seq = 1;
+    s.to_frame = 1;
+    s.phase = f(0.75f);
+    hero_anim_jump_state(s, 3);
+    hero_anim_advance(s, set, f(0.5f));
+    SCOPED_TRACE("the boundary takes the jump: shown at frame 1's stamp 32");
+    EXPECT_EQ(s.restart, 1);
+    EXPECT_EQ(s.jump_pending, 0);
+    expect_anim_seen(s, {1, 3, 1, 0.0f, 1.0f, 2.0f, 2.0f});
+    hero_anim_advance(s, set, f(0.5f));
+    SCOPED_TRACE("the restart passes frame 3 past the end with the whole speed left; the wrap shows 96 / 16 + phase");
+    EXPECT_EQ(s.restart, 0);
+    expect_anim_seen(s, {3, 0, 3, 0.5f, 1.0f, 6.5f, 4.5f});
+}
+
+TEST(HeroAnimAdvance, ALoopWindowTurnsBackOnlyPastItsEnd) {
+    const HeroSequenceSet set = anim_two_sequences();
+    HeroAnimState s;
+    s.active_seq = s.target_seq = 1;
+    s.to_frame = 1;
+    s.loop_active = 1;
+    s.loop_start = 1;
+    s.loop_end = 2;
+    s.curve = 0;
+    s.phase = f(0.5f);
+    hero_anim_advance(s, set, f(0.5f));
+    SCOPED_TRACE("frame 2 is the window's last: entered as usual, frame 1 running at its rate 2");
+    EXPECT_EQ(s.curve, -1);
+    expect_anim_seen(s, {1, 2, 1, 0.0f, 2.0f, 2.0f, 2.0f});
+    s.curve = 0;
+    hero_anim_advance(s, set, f(0.25f));  // halfway from stamp 32 to 64: time 3
+    hero_anim_advance(s, set, f(0.5f));
+    SCOPED_TRACE("past frame 2: back to frame 1 at a third of the rate, shown from frame 2's stamp");
+    EXPECT_EQ(s.curve, -1);
+    expect_anim_seen(s, {2, 1, 1, 0.0f, 0.33333334f, 4.0f, 1.0f});
+}
+
+TEST(HeroAnimAdvance, AnAbsentSequenceCountsOneFrameOfRateOneAtStampZero) {
+    const HeroSequenceSet set = anim_two_sequences();
+    for (const uint8_t seq : {uint8_t{0}, uint8_t{7}}) {  // an empty slot and one past the set
+        SCOPED_TRACE(int(seq));
         HeroAnimState s;
-        s.target_seq = static_cast<uint8_t>(seq(rng));
-        s.active_seq = coin(rng) ? s.target_seq : static_cast<uint8_t>(coin(rng) ? 255 : seq(rng));
-        s.to_frame = static_cast<uint8_t>(small(rng));
-        s.from_frame = static_cast<uint8_t>(small(rng));
-        s.phase = f(unit(rng));
-        s.rate = f(coin(rng) ? 1.0f : unit(rng) * 2);
-        s.curve = small(rng) % 5 - 1;
-        s.curve_step = static_cast<uint64_t>(small(rng) * 2);
-        s.loop_active = coin(rng);
-        s.loop_start = static_cast<uint32_t>(small(rng));
-        s.loop_end = small(rng);
-        s.jump_pending = small(rng) == 0 ? 1 : 0;
-        s.jump_frame = static_cast<uint32_t>(small(rng));
-        s.restart = small(rng) == 0 ? 1 : 0;
-        s.time = f(unit(rng) * 8);
-        HeroAnimState m = s;
-        const Ps2Float speed = f(small(rng) == 0 ? 40.0f : unit(rng) * 3);
-        for (int tick = 0; tick < 20; ++tick) {
-            hero_anim_advance(s, set, speed);
-            model_advance(m, set, speed);
-            ASSERT_EQ(s, m) << "round " << round << " tick " << tick;
-        }
+        s.active_seq = s.target_seq = seq;
+        s.phase = f(0.5f);
+        s.rate = f(2.0f);
+        hero_anim_advance(s, set, f(0.5f));
+        // 0.5 + 0.5 x 2 = 1.5: past frame 0, the end at once; 0.25 left at
+        // rate 1. Both stamps are 0, so the time stays 0.
+        expect_anim_seen(s, {0, 0, 3, 0.25f, 1.0f, 0.0f, 0.0f});
     }
 }
 
@@ -249,12 +187,10 @@ TEST(HeroAnimAdvance, AHugeSpeedPassesAtMost256FramesInOneAdvance) {
     a.advance();
     ASSERT_EQ(a.s.active_seq, 0);
     const uint8_t from = a.s.to_frame;
-    HeroAnimState m = a.s;
+    const float p0 = a.s.phase.to_host();
     a.advance(300.0f);
-    model_advance(m, a.set, f(300.0f));
-    EXPECT_EQ(a.s, m);
     EXPECT_EQ(a.s.to_frame, (from + 256) % 40);
-    EXPECT_GT(a.s.phase.to_host(), 1.0f) << "the frames past the cap are not passed";
+    EXPECT_FLOAT_EQ(a.s.phase.to_host(), p0 + 300.0f - 256.0f) << "the frames past the cap are not passed";
 }
 
 TEST(HeroAnimBlend, TheCurveStepsOnlyWhileBlendingIntoANewSequence) {

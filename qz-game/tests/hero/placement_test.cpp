@@ -319,24 +319,64 @@ TEST(HeroSyncMoby, CopiesTheTransformSaturated) {
     EXPECT_EQ(h.base_frame, h.rotation_matrix);
 }
 
-// The blink's seven poses and its twelve weights.
-TEST(HeroSyncMoby, TheBlinksPosesAndWeights) {
-    const FixedJointPose want[7] = {
-        {{1.0f, 1.0f, 1.0f}, 15, {210.88184f, 85.62652f, 652.4599f}},
-        {{1.0f, 1.0f, 1.0f}, 16, {210.88184f, -85.62652f, 652.4599f}},
-        {{1.0f, 1.0f, 0.91f}, 17, {782.6689f, 518.00507f, -520.8357f}},
-        {{1.0f, 1.0f, 0.91f}, 18, {782.6689f, -513.7591f, -520.8357f}},
-        {{1.0f, 1.0f, 1.0f}, 19, {985.0588f, 564.71045f, 78.54995f}},
-        {{1.0f, 1.0f, 1.0f}, 20, {985.0588f, -560.4645f, 78.54995f}},
-        {{0.98f, 1.0f, 1.0f}, 21, {312.78448f, 2.1229715f, 486.16046f}},
+// The blink run through a whole cycle: every fixed-pose entry becomes a
+// manipulator on its mapped joint, weighted by the counter's phase (rising by
+// a quarter to full, held, then falling by a fifth to nothing).
+TEST(HeroSyncMoby, TheBlinkThroughACycle) {
+    HeroRecord h;
+    MobyRecord m;
+    std::vector<uint8_t> map(22, 255);
+    for (size_t joint = 15; joint <= 21; ++joint) map[joint] = uint8_t(100 + joint);
+    h.joint_map = SharedBox<std::vector<uint8_t>>::make(map);
+    h.spring_active_list = {};
+    for (uint8_t row = 0; row < 7; ++row) h.spring_active_list.push_back({1, row});
+
+    auto phase_weight = [](int32_t counter) {
+        if (counter == 0) return 0.0f;
+        const int32_t phase = counter % 12;
+        if (phase <= 4) return 0.25f * float(phase);
+        if (phase <= 6) return 1.0f;
+        return 1.0f - 0.2f * float(phase - 6);
     };
-    for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(FIXED_JOINT_POSES[i].scale, want[i].scale) << i;
-        EXPECT_EQ(FIXED_JOINT_POSES[i].joint, want[i].joint) << i;
-        EXPECT_EQ(FIXED_JOINT_POSES[i].offset, want[i].offset) << i;
+    for (int32_t counter = 0; counter < 30; ++counter) {
+        h.fixed_pose_counter = counter;
+        hero_sync_moby(h, m);
+        ASSERT_EQ(m.manipulators.size(), 7u) << counter;
+        for (size_t row = 0; row < 7; ++row) {
+            const JointManipulator& j = m.manipulators[row];
+            EXPECT_EQ(j.joint, 115 + row) << "row " << row << " poses joint " << 15 + row;
+            EXPECT_EQ(j.extra, 1) << row;
+            EXPECT_EQ(j.rotation, (std::array<Ps2Float, 4>{f(0.0f), f(0.0f), f(0.0f), f(1.0f)})) << row;
+            EXPECT_FLOAT_EQ(Ps2Float::from_bits(j.mode).to_host(), phase_weight(counter))
+                << "counter " << counter << " row " << row;
+        }
     }
-    EXPECT_EQ(FIXED_POSE_WEIGHTS,
-              (std::array<float, 12>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f, 1.0f, 0.8f, 0.6f, 0.4f, 0.2f, 0.0f}));
+
+    // The poses: rows 2 and 3 squashed to 0.91 along z, row 6 narrowed to
+    // 0.98 along x, the rest at full size.
+    const std::array<Ps2Float, 3> ones{f(1.0f), f(1.0f), f(1.0f)};
+    const auto& poses = m.manipulators;
+    EXPECT_EQ(poses[0].scale, ones);
+    EXPECT_EQ(poses[0].offset, (std::array<Ps2Float, 3>{f(210.88184f), f(85.62652f), f(652.4599f)}));
+    EXPECT_EQ(poses[1].offset, (std::array<Ps2Float, 3>{f(210.88184f), f(-85.62652f), f(652.4599f)}));
+    EXPECT_EQ(poses[2].scale, (std::array<Ps2Float, 3>{f(1.0f), f(1.0f), f(0.91f)}));
+    EXPECT_EQ(poses[2].offset, (std::array<Ps2Float, 3>{f(782.6689f), f(518.00507f), f(-520.8357f)}));
+    EXPECT_EQ(poses[3].scale, poses[2].scale);
+    EXPECT_EQ(poses[3].offset, (std::array<Ps2Float, 3>{f(782.6689f), f(-513.7591f), f(-520.8357f)}));
+    EXPECT_EQ(poses[4].scale, ones);
+    EXPECT_EQ(poses[4].offset, (std::array<Ps2Float, 3>{f(985.0588f), f(564.71045f), f(78.54995f)}));
+    EXPECT_EQ(poses[5].offset, (std::array<Ps2Float, 3>{f(985.0588f), f(-560.4645f), f(78.54995f)}));
+    EXPECT_EQ(poses[6].scale, (std::array<Ps2Float, 3>{f(0.98f), f(1.0f), f(1.0f)}));
+    EXPECT_EQ(poses[6].offset, (std::array<Ps2Float, 3>{f(312.78448f), f(2.1229715f), f(486.16046f)}));
+
+    // A pose whose joint the map does not reach, or maps to 255, is left out.
+    map.resize(21);
+    map[17] = 255;
+    h.joint_map = SharedBox<std::vector<uint8_t>>::make(map);
+    hero_sync_moby(h, m);
+    ASSERT_EQ(m.manipulators.size(), 5u);
+    EXPECT_EQ(m.manipulators[2].joint, 118) << "row 2 (joint 17) dropped";
+    EXPECT_EQ(m.manipulators[4].joint, 120) << "row 6 (joint 21) beyond the map";
 }
 
 TEST(HeroSyncMoby, ManipulatorsFromActiveEntries) {

@@ -204,48 +204,35 @@ TEST(JointFlare, TheSizeEasesToItsRestSizeFromEitherSide) {
     EXPECT_EQ(grow[2], 159600.0f) << "stops at the rest size exactly";
 }
 
-// The pulse, alpha, frame, glow and pull of a flare over its life, written
-// out plainly: returns (alpha, texture, x) per update until it is released.
 struct MlFlareTick {
     uint8_t alpha, texture, rotation;
     float x, pull;
-    friend bool operator==(const MlFlareTick&, const MlFlareTick&) = default;
 };
 
-std::vector<MlFlareTick> ml_flare_model(float size, float pull, uint16_t frame, float glow, int life, float view_x) {
-    std::vector<MlFlareTick> out;
-    float pulse = 0.0f, step = 0.015f;
-    for (int left = life;;) {
-        if (left <= 1) break;
-        --left;
-        frame = static_cast<uint16_t>((frame + 1) & 15);
-        if (size < 159600.0f) size = std::fmin(size + 3989.9998f, 159600.0f);
-        else if (size > 159600.0f) size = std::fmax(size - 15959.999f, 159600.0f);
-        glow += 0.001f;
-        float limit = 0.15f;
-        if (size <= 159600.0f) {
-            pulse += step;
-            limit = 0.3f;
-        } else if (step > 0.0f) {
-            pulse += step;
-        }
-        if (pulse > limit) {
-            pulse -= step;
-            step = -step;
-        } else if (pulse < 0.0f) {
-            break;
-        }
-        pull = pull + (1.0f - pull) * 0.175f;
-        const float x = 20.0f + (view_x - 20.0f) * (pull / std::fabs(view_x - 20.0f));
-        out.push_back({static_cast<uint8_t>(static_cast<int32_t>(pulse * 256.0f)),
-                       static_cast<uint8_t>(62 + frame), static_cast<uint8_t>(static_cast<int32_t>(glow * 255.0f)),
-                       x, pull});
-    }
-    return out;
+// The pulse in steps of 0.015 after each update until the flare is released:
+// up to 0.3 at or below the rest size, over the top once (the step turns),
+// then down to the last step above zero. Above the rest size the top is 0.15
+// and, once the step has turned, the pulse holds until the size is at rest.
+std::vector<int> ml_flare_pulse_steps(int top, int hold_until) {
+    std::vector<int> k;
+    for (int i = 1; i <= top; ++i) k.push_back(i);
+    while (int(k.size()) < std::max(hold_until - 1, top + 1)) k.push_back(top);
+    for (int i = top - 1; i >= 1; --i) k.push_back(i);
+    return k;
 }
 
-TEST(JointFlare, AWholeLifeFollowsThePlainModelAndTheJointPose) {
-    for (const float size : {100000.0f, 159600.0f, 300000.0f}) {
+TEST(JointFlare, AWholeLifePulsesGlowsAndFollowsTheJointPose) {
+    struct Case {
+        float size;
+        int top, hold_until;  // the update on which the size comes to rest, when it starts above it
+    } const cases[] = {
+        {100000.0f, 20, 0},   // grows to rest in 15 updates: never above it
+        {159600.0f, 20, 0},   // at rest
+        {300000.0f, 20, 0},   // at rest on update 9, before the pulse reaches 0.15
+        {600000.0f, 10, 28},  // 440400 above rest: 28 updates of 15960 down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
         ParticleSystem ps = ml_system();
         ps.view_position = {mlf(50.0f), mlf(30.0f), mlf(40.0f)};
         ps.moby_snapshots.append(4, ml_snapshot(1, 1, 1));
@@ -253,10 +240,11 @@ TEST(JointFlare, AWholeLifeFollowsThePlainModelAndTheJointPose) {
         pose[3] = {mlf(20.0f), mlf(30.0f), mlf(40.0f), mlf(1.0f)};
         ps.joint_poses.append(std::pair<uint64_t, uint8_t>{4, 5}, pose);
         uint32_t seed = 0xBEEF;
-        const auto [ok, slot] = particle_type61_spawn(ps, seed, size, 3.0f, 4, 0x0105, {0, 0, 0});
+        const auto [ok, slot] = particle_type61_spawn(ps, seed, c.size, 3.0f, 4, 0x0105, {0, 0, 0});
         ASSERT_TRUE(ok);
         const Particle& p = ps.particles[slot];
-        const auto want = ml_flare_model(size, 3.0f, p.u16(flare61::kFrame), mlh(p, flare61::kGlow), 80, 50.0f);
+        const uint16_t frame0 = p.u16(flare61::kFrame);
+        const float glow0 = mlh(p, flare61::kGlow);
         std::vector<MlFlareTick> got;
         while (particle_slot_live(ps, slot)) {
             particle_type61_update(ps, slot, seed);
@@ -264,7 +252,20 @@ TEST(JointFlare, AWholeLifeFollowsThePlainModelAndTheJointPose) {
             got.push_back({p.u8(7), p.texture(), p.u8(8), mlh(p, 16), mlh(p, flare61::kPull)});
             EXPECT_EQ(mlh(p, 20), 30.0f) << "on the pose's position, pulled along x only";
         }
-        EXPECT_EQ(got, want) << size;
+        const std::vector<int> steps = ml_flare_pulse_steps(c.top, c.hold_until);
+        ASSERT_EQ(got.size(), steps.size()) << "released on the update that takes the pulse below zero";
+        for (size_t n = 0; n < got.size(); ++n) {
+            SCOPED_TRACE(n + 1);
+            const MlFlareTick& t = got[n];
+            EXPECT_EQ(t.alpha, int(steps[n] * 0.015 * 256.0)) << "alpha: the pulse times 256";
+            EXPECT_EQ(t.texture, 62 + ((frame0 + n + 1) & 15)) << "one frame of 16 per update";
+            EXPECT_NEAR(t.rotation, (glow0 + 0.001 * double(n + 1)) * 255.0, 1.0) << "the glow grows by 0.001";
+            // The pull eases from 3 toward 1 by 0.175 of the gap; the view
+            // lies 30 along x from the pose, so x is 20 + pull.
+            const double pull = 1.0 - (1.0 - 3.0) * std::pow(0.825, double(n + 1));
+            EXPECT_NEAR(t.pull, pull, 1e-5);
+            EXPECT_NEAR(t.x, 20.0 + pull, 1e-4);
+        }
         EXPECT_EQ(ps.killed_count, 1u);
     }
 }

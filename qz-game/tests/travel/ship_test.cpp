@@ -513,37 +513,37 @@ TEST(Ship, TheGlowSquaresFaceAlongTheShipAroundEachEmitter) {
 }
 
 TEST(Ship, EveryVariantsEmittersAndSizes) {
-    // Identity rows about the origin, level 40 with no random value: each
-    // square's corners are the emitter point plus the size times the template.
-    const std::vector<std::array<float, 4>> emitters[3] = {
-        {{-3.3f, 1.85f, 0.13f, 0.7f},
-         {-3.3f, 1.42f, 0.42f, 0.7f},
-         {-3.3f, 1.42f, -0.15f, 0.7f},
-         {-3.3f, 0.8f, 1.6f, 0.7f},
-         {-3.3f, -1.85f, 0.13f, 0.7f},
-         {-3.3f, -1.42f, 0.42f, 0.7f},
-         {-3.3f, -1.42f, -0.15f, 0.7f},
-         {-3.3f, -0.8f, 1.6f, 0.7f}},
-        {{-4.75f, 1.75f, 0.5f, 1.2f}, {-4.75f, -1.75f, 0.5f, 1.2f}},
-        {{-5.7f, 0.9f, -0.4f, 1.15f}, {-5.7f, -0.9f, -0.4f, 1.15f}},
+    // Identity rows about the origin, level 40 and random value i for emitter
+    // i: each glow is a square of side 2h at its emitter, facing along row 0
+    // (the x axis), h = size / 40 * (40 + i). Each variant's emitters are an
+    // upper set followed by the same set with y negated.
+    const std::vector<std::array<float, 4>> upper[3] = {
+        {{-3.3f, 1.85f, 0.13f, 0.7f}, {-3.3f, 1.42f, 0.42f, 0.7f}, {-3.3f, 1.42f, -0.15f, 0.7f},
+         {-3.3f, 0.8f, 1.6f, 0.7f}},
+        {{-4.75f, 1.75f, 0.5f, 1.2f}},
+        {{-5.7f, 0.9f, -0.4f, 1.15f}},
     };
-    const float t[4][3] = {{0, -1, 1}, {0, 1, 1}, {0, -1, -1}, {0, 1, -1}};
     MobyRecord m;
     m.effect_byte = 40;
     const std::array<Ps2Float, 16> identity = {f(1), f(0), f(0), f(0), f(0), f(1), f(0), f(0),
                                                f(0), f(0), f(1), f(0), f(0), f(0), f(0), f(1)};
-    const std::array<int32_t, 8> values{};
+    const std::array<int32_t, 8> values{0, 1, 2, 3, 4, 5, 6, 7};
     for (uint32_t v = 0; v < 3; ++v) {
+        std::vector<std::array<float, 4>> emitters = upper[v];
+        for (const auto& e : upper[v]) emitters.push_back({e[0], -e[1], e[2], e[3]});
         const FxPrimBatch b = ship_glow_quads(m, identity, v, values);
-        ASSERT_EQ(b.prims.size(), emitters[v].size());
-        for (size_t i = 0; i < emitters[v].size(); ++i) {
-            const auto& e = emitters[v][i];
-            const float half = e[3] / 40.0f * 40.0f;
-            for (size_t k = 0; k < 4; ++k)
-                EXPECT_EQ(b.prims[i].corners[k], (P3{e[0] + half * t[k][0], e[1] + half * t[k][1],
-                                                     e[2] + half * t[k][2]}))
-                    << "variant " << v << " emitter " << i << " corner " << k;
-            EXPECT_EQ(b.prims[i].uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}));
+        ASSERT_EQ(b.prims.size(), emitters.size());
+        for (size_t i = 0; i < emitters.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "variant " << v << " emitter " << i);
+            const auto& e = emitters[i];
+            const float h = e[3] / 40.0f * float(40 + i);
+            const FxPrim& p = b.prims[i];
+            // Corners: lower then upper in y, first the pair above in z.
+            EXPECT_EQ(p.corners, (std::array<P3, 4>{P3{e[0], e[1] - h, e[2] + h}, P3{e[0], e[1] + h, e[2] + h},
+                                                    P3{e[0], e[1] - h, e[2] - h}, P3{e[0], e[1] + h, e[2] - h}}));
+            const uint32_t colour = uint32_t(40 + i) << 24 | 0x2058B0u;
+            EXPECT_EQ(p.colours, (std::array<uint32_t, 4>{colour, colour, colour, colour}));
+            EXPECT_EQ(p.uv, (std::array<std::array<float, 2>, 4>{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}));
         }
     }
 }
