@@ -25,6 +25,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
@@ -183,6 +184,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"1034 missile", &ship_missile_update},
     BuiltUnit{"U140 899", &path_spawner_update},
     BuiltUnit{"U140 898", &path_rider_update},
+    BuiltUnit{"U126", &ravazi_mover_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
 };
 
