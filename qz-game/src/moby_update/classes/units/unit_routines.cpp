@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
@@ -185,6 +186,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U140 899", &path_spawner_update},
     BuiltUnit{"U140 898", &path_rider_update},
     BuiltUnit{"U126", &ravazi_mover_update},
+    BuiltUnit{"U134 455", &regrowth_launcher_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
 };
 
