@@ -187,6 +187,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U140 898", &path_rider_update},
     BuiltUnit{"U126", &ravazi_mover_update},
     BuiltUnit{"U134 455", &regrowth_launcher_update},
+    BuiltUnit{"U134 545", &regrowth_shot_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
 };
 

@@ -102,6 +102,16 @@ struct RegrowthArc {
 // "U134 455".
 void regrowth_launcher_update(ServicesContext& ctx, uint64_t slot);
 
+// "U134 545": the shot grows in flight, falls, bounces off the level and
+// other mobys (with a sound at most every 12 ticks), keeps 1.8 from its
+// neighbours, and once at rest revives a removed slot moby of its launcher
+// there; then it shrinks away (growing its moby with flag 0x04) and is
+// removed. Outside heights 5..500 it is removed at once.
+void regrowth_shot_update(ServicesContext& ctx, uint64_t slot);
+
+// The scale of the spawn template of the moby's class; 0 without one.
+float class_template_scale(const ServicesContext& ctx, uint64_t moby);
+
 // A point drawn in level cuboid `cuboid`: centre + a axis 0 + b axis 1 + c
 // axis 2 with three draws in [-1, 1) (taken also for a missing cuboid; none
 // for -1); not found for a cuboid the table does not hold.
