@@ -221,7 +221,11 @@ struct MoverRunCase {
 TEST(RavaziMover, RunEasesTowardCruiseAndSlowsWithinTheBrakingDistance) {
     MoverRunCase c(0);
     MoverRig& r = c.rig;
+    r.level.game.path_table[0][1].w = f(3.0f);
+    r.m().position.w = f(1.0f);
     r.tick();
+    EXPECT_EQ(r.m().position.w.to_host(), 3.0f) << "the fourth lane steps to the next point's at once";
+    EXPECT_EQ(r.f32(rmp::kStep + 12), 2.0f);
     EXPECT_NEAR(r.f32(rmp::kSpeed), 0.125f, 1e-6f) << "eased by the most step";
     EXPECT_NEAR(r.x(), 0.125f, 1e-6f);
     EXPECT_NEAR(r.f32(rmp::kStep), 0.125f, 1e-6f) << "the step is kept";
