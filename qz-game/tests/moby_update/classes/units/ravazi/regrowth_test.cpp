@@ -380,6 +380,37 @@ TEST(RegrowthLauncher, CuboidModesAimAtTheCarriedPointWithoutATarget) {
     EXPECT_LT(std::hypot(two.velocity(s2[2])[0], two.velocity(s2[2])[1]), 0.01f) << "none left: the carried point";
 }
 
+// Mode 1 aims half way to the hero, at least 3 and at most the range out.
+TEST(RegrowthLauncher, TowardTheHeroHalfWayWithinThreeAndTheRange) {
+    struct Case {
+        const char* what;
+        float hero_x, hero_y;
+        float length;  // of the offset
+    };
+    const Case cases[] = {
+        {"12 away: 6", 12, 0, 6},
+        {"2 away: 1, lengthened to 3", 0, 2, 3},
+        {"40 away: 20, cut to the range 12", -40, 0, 12},
+        {"straight above: no offset", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RegrowthRig r;
+        r.set8(rgp::kAimMode, 1);
+        r.set8(rgp::kMaximum, 1);
+        r.set_f(rgp::kRange, 12.0f);
+        r.set_f(rgp::kNearRadius, 100.0f);
+        r.level.hero.position = {f(c.hero_x), f(c.hero_y), f(10.0f), f(1.0f)};
+        r.wake();
+        r.tick();
+        ASSERT_EQ(r.shots().size(), 1u) << c.what;
+        const std::array<float, 4> v = r.velocity(r.shots()[0]);
+        EXPECT_NEAR(std::hypot(v[0], v[1]), c.length * 0.05f, 1e-5f) << c.what;
+        if (c.length != 0.0f) {
+            EXPECT_NEAR(std::atan2(v[1], v[0]), std::atan2(c.hero_y, c.hero_x), 1e-5f) << c.what;
+        }
+    }
+}
+
 TEST(RegrowthLauncher, AimModeAboveFourLaunchesNothing) {
     RegrowthRig r;
     r.set8(rgp::kAimMode, 5);
