@@ -192,6 +192,22 @@ TEST(RegrowthShot, FallsOntoTheFloorComesToRestAndRevivesASlotMoby) {
     }
 }
 
+// The blob shadow is 0.3 of the shot's share of its full size.
+TEST(RegrowthShot, ShadowSizeIsThreeTenthsOfItsGrowth) {
+    for (float scale : {2.0f, 1.0f}) {
+        ShotRig r;
+        const uint64_t s = r.fire({100, 100, 12, 1}, {0, 0, 0, 0});
+        r.m(s).scale = f(scale);
+        r.tick(s);
+        ASSERT_EQ(r.level.game.blob_shadows.entries.size(), 1u) << scale;
+        const BlobShadow& b = r.level.game.blob_shadows.entries[0];
+        EXPECT_EQ(b.slot, s);
+        const float grown = scale + (2.0f - scale) * 0.05f;
+        // 2 above the floor: the shadow service's own factor (8 - 2) / 8.
+        EXPECT_NEAR(b.size, grown * 0.3f / 2.0f * 0.75f, 1e-6f) << scale;
+    }
+}
+
 TEST(RegrowthShot, ClassWithoutATemplateFliesWithoutAShadow) {
     ShotRig r(false);
     const uint64_t s = r.fire({50, 50, 40, 1}, {0, 0, 0, 0});
