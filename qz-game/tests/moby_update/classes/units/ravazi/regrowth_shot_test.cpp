@@ -192,6 +192,18 @@ TEST(RegrowthShot, FallsOntoTheFloorComesToRestAndRevivesASlotMoby) {
     }
 }
 
+// Falling 0.2 a tick from 0.35 above the floor: the sweep 0.2 ahead of the
+// new position (10.15) meets the floor, moves the shot 0.215 on toward the
+// hit and bounces it (halved); the rest probe, then under the floor's face,
+// finds nothing. Without the sweep the probe would push it out above 10.15.
+TEST(RegrowthShot, SweepAheadAndRestProbeEachBounce) {
+    ShotRig r;
+    const uint64_t s = r.fire({100, 100, 10.35f, 1}, {0, 0, -0.2f, 0});
+    r.tick(s);
+    EXPECT_NEAR(r.velocity(s)[2], 0.2f * 0.5f - 0.0027222226f, 1e-5f);
+    EXPECT_NEAR(r.m(s).position.z.to_host(), 10.15f - 0.215f, 1e-5f) << "moved on toward the sweep's hit";
+}
+
 // The blob shadow is 0.3 of the shot's share of its full size.
 TEST(RegrowthShot, ShadowSizeIsThreeTenthsOfItsGrowth) {
     for (float scale : {2.0f, 1.0f}) {
