@@ -110,7 +110,9 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -204,6 +206,7 @@ enum class PvarsKind : uint8_t {
     HoverShip, HoverShipSweep,
     RavaziLayer, RavaziLayerMine,
     PathSpawner, PathRider, FloorSwitch,
+    RavaziMover, RegrowthLauncher, RegrowthShot,
 };
 
 struct PvarsSlot {
@@ -371,6 +374,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::PathSpawner, {kPathSpawnerClass, kPathSpawnerClass, kPathSpawnerClass, kPathSpawnerClass}},
     {PvarsKind::PathRider, {kPathRiderClass, kPathRiderClass, kPathRiderClass, kPathRiderClass}},
     {PvarsKind::FloorSwitch, {830, 830, 830, 830}},
+    {PvarsKind::RavaziMover, {868, 905, 928, 868}},
+    {PvarsKind::RegrowthLauncher, {kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass}},
+    {PvarsKind::RegrowthShot, {kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -504,6 +510,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::PathSpawner: return around(path_spawner_pvar::kBlock);
         case PvarsKind::PathRider: return around(path_rider_pvar::kBlock);
         case PvarsKind::FloorSwitch: return around(floor_switch_pvar::kBlock);
+        case PvarsKind::RavaziMover: return around(ravazi_mover_pvar::kBlock);
+        case PvarsKind::RegrowthLauncher: return around(regrowth_pvar::kBlock);
+        case PvarsKind::RegrowthShot: return around(regrowth_shot_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -871,6 +880,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::PathSpawner: path_spawner_update(ctx, slot); return;
         case PvarsKind::PathRider: path_rider_update(ctx, slot); return;
         case PvarsKind::FloorSwitch: floor_switch_update(ctx, slot); return;
+        case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
+        case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
+        case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

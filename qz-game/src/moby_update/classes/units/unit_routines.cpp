@@ -25,7 +25,9 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
@@ -183,6 +185,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"1034 missile", &ship_missile_update},
     BuiltUnit{"U140 899", &path_spawner_update},
     BuiltUnit{"U140 898", &path_rider_update},
+    BuiltUnit{"U126", &ravazi_mover_update},
+    BuiltUnit{"U134 455", &regrowth_launcher_update},
+    BuiltUnit{"U134 545", &regrowth_shot_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
 };
 
