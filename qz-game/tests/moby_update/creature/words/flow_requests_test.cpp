@@ -8,6 +8,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
@@ -178,6 +179,26 @@ TEST(SceneRequests, EachKindFillsItsRecord) {
     EXPECT_EQ(std::get<SceneRecordPair>(r[1].body).records[1][1], 5);
     EXPECT_EQ(r[2], (SceneRequest{scene_kind::kLevel, 8, 7, 0, {}}));
     EXPECT_EQ(r[3], (SceneRequest{scene_kind::kFlagEvent, 0, 0, 0x100000005, {}}));
+}
+
+// Kind 10 reaches the follow camera as its command: the flag byte as the
+// option (1: the distance also becomes the base), the two values at 4 and 8.
+TEST(SceneRequests, KindTenReachesTheFollowCameraWithItsFlagAsTheOption) {
+    FlowRig rig;
+    scene_request_10(rig.ctx, flow_f(7.0f), flow_f(0.002f), 1);
+    scene_request_10(rig.ctx, flow_f(-3.5f), flow_f(0.25f), 0);
+    const std::vector<CameraCommand> commands = hero_requests_drain(rig.game());
+    ASSERT_EQ(commands.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(commands[i].kind, 10);
+        EXPECT_EQ(commands[i].option, i == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(commands[0].f32_at(4), flow_f(7.0f));
+    EXPECT_EQ(commands[0].f32_at(8), flow_f(0.002f));
+    EXPECT_EQ(commands[1].f32_at(4), flow_f(-3.5f));
+    EXPECT_EQ(commands[1].f32_at(8), flow_f(0.25f));
+    EXPECT_TRUE(rig.game().scene_requests.empty());
 }
 
 // The point goes to the context's hero point; the hero record's own position
