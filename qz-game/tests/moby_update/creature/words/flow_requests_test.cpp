@@ -2,6 +2,9 @@
 // drain that turns pending scene commands into scene requests.
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 
+#include <array>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "qz-formats/src/level/shapes.hpp"
@@ -179,6 +182,20 @@ TEST(SceneRequests, EachKindFillsItsRecord) {
     EXPECT_EQ(std::get<SceneRecordPair>(r[1].body).records[1][1], 5);
     EXPECT_EQ(r[2], (SceneRequest{scene_kind::kLevel, 8, 7, 0, {}}));
     EXPECT_EQ(r[3], (SceneRequest{scene_kind::kFlagEvent, 0, 0, 0x100000005, {}}));
+}
+
+// Kind 3 carries its two vectors as bytes, each vector's words y, x, z.
+TEST(SceneRequests, KindThreeWritesEachVectorYThenXThenZ) {
+    FlowRig rig;
+    scene_request_3(rig.ctx, {flow_f(1), flow_f(2), flow_f(3)}, {flow_f(4), flow_f(5), flow_f(6)});
+    ASSERT_EQ(rig.game().scene_requests.size(), 1u);
+    const SceneRequest& r = rig.game().scene_requests[0];
+    EXPECT_EQ(r.code, scene_kind::kVectorPair);
+    const ScenePayload& body = std::get<ScenePayload>(r.body);
+    std::array<uint32_t, 6> words{};
+    std::memcpy(words.data(), body.bytes.data(), sizeof(words));
+    EXPECT_EQ(words, (std::array<uint32_t, 6>{flow_f(2).bits, flow_f(1).bits, flow_f(3).bits, flow_f(5).bits,
+                                              flow_f(4).bits, flow_f(6).bits}));
 }
 
 // Kind 10 reaches the follow camera as its command: the flag byte as the
