@@ -222,7 +222,7 @@ std::set<uint32_t> LevelSlotCache::address_set(uint32_t level) {
 namespace {
 
 LevelSlotCache& process_slots() {
-    static LevelSlotSourceStandIn source;
+    static DefaultLevelSlots source;
     static LevelSlotCache cache(source);
     return cache;
 }

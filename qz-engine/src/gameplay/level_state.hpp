@@ -118,10 +118,11 @@ public:
     virtual LevelValue value(uint32_t level) = 0;
     virtual std::set<uint32_t> address_set(uint32_t level) = 0;
 };
-// Until the overlay's layout of them is known: the fall-backs.
+// The defaults the game takes when the overlay cannot be read; how the
+// overlay gives them is set down nowhere, so they are what every level gets.
 LevelValue level_value_compute();               // every byte 1
 std::set<uint32_t> level_address_set_compute();  // empty
-class LevelSlotSourceStandIn final : public LevelSlotSource {
+class DefaultLevelSlots final : public LevelSlotSource {
 public:
     LevelValue value(uint32_t) override { return level_value_compute(); }
     std::set<uint32_t> address_set(uint32_t) override { return level_address_set_compute(); }

@@ -73,8 +73,9 @@ public:
     // The vendor's list (at most 8 entries) from an overlay image.
     virtual std::vector<VendorEntry> build_vendor_list(const MenuData& image) = 0;
 };
-// No mask, nothing settled, no vendor entries.
-class ExchangeNeighboursStandIn final : public ExchangeNeighbours {
+// No mask, nothing settled, no vendor entries: how the three are made from
+// the audio entry, the hero record and the overlay is not said.
+class NoExchangeNeighbours final : public ExchangeNeighbours {
 public:
     std::vector<uint8_t> byte_mask_from_pairs(uint32_t, uint32_t) override { return {}; }
     void melee_sync_start_state(game::HeroRecord&, StartState&, HeroStatus&) override {}
@@ -136,7 +137,7 @@ std::string serve_cheat_toggle(StartState* start, game::Play& play);
 class GameplayTickSteps final : public TickSteps {
 public:
     explicit GameplayTickSteps(ItemTableSource source,
-                               std::shared_ptr<ExchangeNeighbours> neighbours = std::make_shared<ExchangeNeighboursStandIn>())
+                               std::shared_ptr<ExchangeNeighbours> neighbours = std::make_shared<NoExchangeNeighbours>())
         : source_(std::move(source)), neighbours_(std::move(neighbours)) {}
     // The respawn of the R key (respawn.hpp); the tick keeps its counter.
     void respawn(platform::World& w, Play& play) override;

@@ -294,7 +294,7 @@ void VendorRenderPlugin::build(platform::App& app) {
     if (!play_mode_enabled()) return;
     app.insert_resource(VendorSetupRun{});
     if (!app.world().has_resource<VendorRt>()) app.insert_resource(VendorRt{});
-    if (!app.world().has_resource<VendorFeed>()) app.insert_resource(VendorFeed{std::make_shared<VendorStandIn>()});
+    if (!app.world().has_resource<VendorFeed>()) app.insert_resource(VendorFeed{std::make_shared<NoVendorPanels>()});
     app.add_system(level_schedule::LevelUnload, make_system("vendor_unload_system", [](World& w) {
         w.remove_resource<VendorGfx>();
     }));

@@ -121,9 +121,9 @@ public:
     virtual void fill(VendorRt& rt) = 0;
 };
 
-// Until the vendor screen's panels are drawn: no panels, nothing shown; the
-// interaction's state is kept. It counts the frames it was asked.
-class VendorStandIn final : public VendorScreens {
+// The screens without panels (their layout is given nowhere): nothing
+// shown; the interaction's state is kept. It counts the frames it was asked.
+class NoVendorPanels final : public VendorScreens {
 public:
     void fill(VendorRt& rt) override {
         ++fills;

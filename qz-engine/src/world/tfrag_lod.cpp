@@ -32,7 +32,7 @@ std::array<float, 24> tfrag_cube_corners(const std::array<std::array<int16_t, 4>
     return out;
 }
 
-TfragLodInfo TfragLodInfoStandIn::of(const formats::Tfrag& tfrag) {
+TfragLodInfo TfragLodInfoFromBounds::of(const formats::Tfrag& tfrag) {
     return {tfrag.header.bounding_sphere()[3], 0};
 }
 
@@ -171,7 +171,7 @@ TfragLodState tfrag_lod_state_new(const LevelData& level, StorageBuffers& buffer
     s.info.reserve(count);
     for (const formats::Tfrag& t : level.tfrags) {
         s.bounds.push_back({tfrag_cube_corners(t.cube), t.header.bounding_sphere()});
-        s.info.push_back(TfragLodInfoStandIn::of(t));
+        s.info.push_back(TfragLodInfoFromBounds::of(t));
     }
     s.occlusion_words = level.occlusion.tfrag_words;
     s.light_part.assign(4 * n + 256, 0);

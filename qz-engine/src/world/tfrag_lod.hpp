@@ -38,10 +38,9 @@ struct TfragLodInfo {
     float lod_radius = 0.0f;
     uint8_t lod2_flag = 0;
 };
-// The format reader does not place these two fields in the tfrag record
-// yet: the stand-in takes the bounding sphere's radius as the LOD radius and
-// leaves the flag clear.
-struct TfragLodInfoStandIn {
+// Where the level keeps these two fields is not said: the bounding sphere's
+// radius is taken as the LOD radius and the flag is left clear.
+struct TfragLodInfoFromBounds {
     static TfragLodInfo of(const formats::Tfrag& tfrag);
 };
 

@@ -246,7 +246,7 @@ TEST(VendorPanelItems, ThePurchasePanelPrintsTheAmmunitionOfTheOfferUnderTheCurs
     EXPECT_EQ(vendor_ammo_line({12, 3, 40}), "vendor: purchase panel: ammo 12 of 40 (item 3)\n");
 
     platform::World w;
-    w.insert_resource(VendorFeed{std::make_shared<VendorStandIn>()});
+    w.insert_resource(VendorFeed{std::make_shared<NoVendorPanels>()});
     StartState start;
     start.progress.ammo[3] = 12;
     w.insert_resource(std::move(start));

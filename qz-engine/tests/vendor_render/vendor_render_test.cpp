@@ -234,17 +234,17 @@ TEST(ScreenCanvasSystem, CanvasesFollowTheirPanelsAlsoWithoutHudData) {
     EXPECT_EQ(rig.view(0).state, 1);
 }
 
-TEST(VendorFeed, TheStandInLeavesTheScreensEmptyAndCountsItsFrames) {
+TEST(VendorFeed, NoPanelsLeavesTheScreensEmptyAndCountsItsFrames) {
     platform::World w;
-    auto stand_in = std::make_shared<VendorStandIn>();
-    w.insert_resource(VendorFeed{stand_in});
+    auto none = std::make_shared<NoVendorPanels>();
+    w.insert_resource(VendorFeed{none});
     VendorRt filled;
     filled.panels.resize(2);
     filled.screen_open = true;
     w.insert_resource(filled);
     vendor_feed_system(w);
     vendor_feed_system(w);
-    EXPECT_EQ(stand_in->fills, 2u);
+    EXPECT_EQ(none->fills, 2u);
     EXPECT_EQ(*w.resource<VendorRt>(), VendorRt{});
     // A feed without screens, or none at all, leaves VendorRt as it is.
     w.res_mut<VendorRt>() = filled;
@@ -355,7 +355,7 @@ TEST(VendorRenderPlugin, ItsSystemsRunFromTheFeedToTheCanvasesAndGoAtLevelUnload
     ASSERT_TRUE(app.world().has_resource<VendorRt>());
     const VendorFeed* feed = app.world().resource<VendorFeed>();
     ASSERT_TRUE(feed);
-    EXPECT_TRUE(std::dynamic_pointer_cast<VendorStandIn>(feed->screens)) << "nothing fills the screens yet";
+    EXPECT_TRUE(std::dynamic_pointer_cast<NoVendorPanels>(feed->screens)) << "no panels of its own";
     const menu_render::VendorScreensSource* source = app.world().resource<menu_render::VendorScreensSource>();
     ASSERT_TRUE(source && source->make) << "the menus get the world's vendor screens";
     auto screens = std::make_shared<RecordingVendorScreens>(vendor_one_item_panel);
@@ -593,11 +593,11 @@ std::shared_ptr<const game::ClassTemplateTable> vendor_feed_class_table() {
 
 // The feed hands the renderer the in-world screens' joints (the vendor
 // class's lists as the vendor moby stands) and the camera of the world's
-// view, after the stand-in has reset VendorRt, each frame; none while no
+// view, after NoVendorPanels has reset VendorRt, each frame; none while no
 // menu is open on a known vendor with its class data and a view.
 TEST(VendorFeed, TheScreensJointsAndCameraFromTheVendorMoby) {
     platform::World w;
-    w.insert_resource(VendorFeed{std::make_shared<VendorStandIn>()});
+    w.insert_resource(VendorFeed{std::make_shared<NoVendorPanels>()});
     gameplay::Play play;
     play.class_templates = vendor_feed_class_table();
     game::MobyRecord vendor;

@@ -40,7 +40,7 @@ void HeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const P
 }
 
 void HeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) {
-    static ItemHandlersStandIn fallback;
+    static NoItemHandlers fallback;
     TableItemHandlers table(items_ ? *items_ : fallback, model);
     qz::game::hero_item_step(play.tick.hero, args, table);
 }

@@ -76,10 +76,7 @@ void GameCreatureNeighbours::bomb_scatter_spawn(ServicesContext& ctx, ScatterRec
                                                 const Ps2Vec& position, const Ps2Vec& velocity,
                                                 const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
                                                 bool second_ring, uint8_t mode) {
-    if (record != ScatterRecord::Bomb) {
-        capture_burst_spawn(ctx, source, position, velocity, direction, factor, divisor, second_ring, mode);
-        return;
-    }
+    if (record != ScatterRecord::Bomb) return;
     qz::game::bomb_scatter_spawn(ctx, bomb_scatter_style(), source, position, velocity, direction, factor, divisor,
                                  second_ring, mode);
 }

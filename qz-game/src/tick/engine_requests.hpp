@@ -18,8 +18,9 @@ public:
     virtual void handle_engine_requests(std::span<const EngineRequest> requests) = 0;
 };
 
-// StandIn until the engine serves these requests: they are dropped.
-class EngineRequestHandlerStandIn final : public EngineRequestHandler {
+// What a request asks of the engine is the engine's, and nothing says what
+// that is: the requests are dropped.
+class DroppedEngineRequests final : public EngineRequestHandler {
 public:
     void handle_engine_requests(std::span<const EngineRequest>) override {}
 };

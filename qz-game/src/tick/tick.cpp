@@ -28,7 +28,7 @@ using formats::ps2_to_ieee;
 
 const TickRoutines& default_tick_routines() {
     static BlasterShotSpawns shot_spawns;
-    static GunSoundsStandIn gun_sounds;
+    static SilentGunSounds gun_sounds;
     static GloveObjectClasses glove_objects;
     static ZeviMissileRockets zevi_rockets;
     static ZadazeruClassLauncher zadazeru;
@@ -40,7 +40,7 @@ const TickRoutines& default_tick_routines() {
     static HeroItemRoutines items(item_handlers);
     static MoveCodeCheatRoutines cheats;
     static TickStages stages(hero, cameras);
-    static EngineRequestHandlerStandIn engine_requests;
+    static DroppedEngineRequests engine_requests;
     static const TickRoutines routines{&hero, &cameras, &items, &cheats, &stages, &engine_requests};
     return routines;
 }

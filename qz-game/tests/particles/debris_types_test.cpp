@@ -781,7 +781,7 @@ TEST(ParticleRoutinesRows, EachRowIsItsTypesSpawn) {
     EXPECT_EQ(p1.particles[1], p2.particles[1]);
     EXPECT_EQ(s1, s2);
 
-    CreatureNeighboursStandIn neighbours;
+    GameCreatureNeighbours neighbours;
     Type16Request request;
     request.words = chunk_words(30.0f, 0.1f, 50, 2);
     EXPECT_TRUE(neighbours.particle_type16_spawn(p1, s1, request));

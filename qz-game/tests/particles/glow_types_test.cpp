@@ -815,7 +815,7 @@ TEST(ParticleRoutinesRows, TheTypeThirteenFillAndTheTypeTwoSpawn) {
     EXPECT_TRUE(particle_type02_spawn(p2, s2, glow_params(2, 3, 4, 5)).first);
     EXPECT_EQ(p1.particles[0], p2.particles[0]);
     EXPECT_EQ(s1, s2);
-    CreatureNeighboursStandIn neighbours;
+    GameCreatureNeighbours neighbours;
     const Ps2Vec at{glf(300), glf(400), glf(20), glf(5)};
     EXPECT_TRUE(neighbours.particle_type18_spawn(p1, s1, at, kGlBasis));
     EXPECT_TRUE(particle_type18_spawn(p2, s2, at, kGlBasis));

@@ -38,9 +38,9 @@ public:
     virtual void hum_stop(int32_t voice) = 0;
 };
 
-// StandIn while the hum's own sound is not known (the class sound it plays
-// is named nowhere): no voice starts, so update and stop never come.
-class GunSoundsStandIn final : public GunSounds {
+// The hum without a sound (the class sound it plays is named nowhere): no
+// voice starts, so update and stop never come.
+class SilentGunSounds final : public GunSounds {
 public:
     int32_t hum_start(const GunPoint&, float) override { return -1; }
     void hum_update(int32_t, const GunPoint&, float) override {}
@@ -81,11 +81,11 @@ ItemClassRecord item_class_clone(const ItemClassRecord& cls);
 // The item handlers with the rows built so far: the Roridev's, the gloves'
 // the Rodoz Aved's, the Dora Dezeri's, the Dodirudid's, the Dezuz
 // Urarador's, the Z.E.V.I.'s, the Zazaroz's, the board weapon's, the water pump's and the Zadazeru's; the other
-// rows as the stand-in leaves them. The classes of the objects the weapons
+// rows as NoItemHandlers leaves them. The classes of the objects the weapons
 // throw and launch (the glove objects, the homing rockets, the guided bomb,
 // the morph ray's chickens) are built above the hero and handed down by the
 // tick; one not handed in throws nothing (the glove objects and the morph
-// beam: their stand-ins). The treasure's bolts are thrown
+// beam: NoGloveObjects and NoMorphBeamStep). The treasure's bolts are thrown
 // as bolt pieces unless the caller hands in its own.
 class GunItemHandlers final : public ItemHandlers {
 public:
@@ -101,14 +101,14 @@ public:
           zadazeru_(zadazeru ? *zadazeru : no_zadazeru_) {}
     void run_handler(uint32_t item, HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim,
                      const ItemTickInfo& tick, GameServices& game, uint32_t& seed) override;
-    // The Vivavezev's hook (the one kind-2 row); the others as the stand-in
-    // leaves them.
+    // The Vivavezev's hook (the one kind-2 row); the others as
+    // NoItemHandlers leaves them.
     void run_deferred(uint32_t item, HeroRecord& hero, const HeroFrameArgs& args, const ItemModel* model) override;
     // The hold, item-use and hand-pose layers.
     void steps_before_draw(HeroRecord& hero, MobyArray& mobys, HeroAnimServices& anim, const ItemTickInfo& tick,
                            GameServices& game, uint32_t& seed) override;
     // The Rodoz Aved's light, marks and loop while it is not held; the others
-    // as the stand-in leaves them.
+    // as NoItemHandlers leaves them.
     void stop_items_not_held(HeroRecord& hero, GameServices& game) override;
     // The drones of item 24: the squad filled up to six along the yaw.
     bool drone_launch(HeroRecord& hero, Ps2Float yaw, GameServices& game) override;
@@ -131,10 +131,10 @@ private:
     GloveObjects& gloves_;
     TreasureBoltThrows bolt_throws_;
     TreasureBolts& bolts_;
-    ItemHandlersStandIn rest_;
+    NoItemHandlers rest_;
     NoZeviRockets no_rockets_;
     ZeviRockets& rockets_;
-    MorphRayNeighboursStandIn no_morph_;
+    NoMorphBeamStep no_morph_;
     std::reference_wrapper<MorphRayNeighbours> morph_;
     NoZadazeruLauncher no_zadazeru_;
     ZadazeruLauncher& zadazeru_;

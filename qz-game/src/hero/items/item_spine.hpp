@@ -53,9 +53,10 @@ public:
     virtual void hit_spark_burst(HeroRecord& hero, const Ps2Vec& point, const Ps2Vec& facing, uint32_t& seed) = 0;
 };
 
-// StandIn until the other items' handlers exist: nothing happens; the last
-// handler call (item, tick) and the number of calls are kept.
-class ItemHandlersStandIn final : public ItemHandlers {
+// No handlers: what an item without a row of its own gets (every item row
+// of the table has its handler in GunItemHandlers). Nothing happens; the
+// last handler call (item, tick) and the number of calls are kept.
+class NoItemHandlers final : public ItemHandlers {
 public:
     void run_handler(uint32_t item, HeroRecord&, MobyArray&, HeroAnimServices&, const ItemTickInfo& tick,
                      GameServices&, uint32_t&) override {

@@ -64,10 +64,10 @@ public:
     virtual std::optional<uint64_t> morph(ServicesContext& ctx, uint64_t moby, int32_t frame) = 0;
 };
 
-// StandIn until the beam's step exists (the game's morph goes to
-// MorphRayChickens): the beam step leaves the beam as it is and a morph
-// returns nothing.
-class MorphRayNeighboursStandIn final : public MorphRayNeighbours {
+// The beam without a step of its own (what the step does to the chain and
+// which effects it asks for is not said): the beam is left as it is, and a
+// morph returns nothing (the game's morph is MorphRayChickens).
+class NoMorphBeamStep final : public MorphRayNeighbours {
 public:
     void beam_step(MorphBeam&, const MorphVec&, const MorphVec&, float, float, const BeamTarget&, float,
                    const MorphVec&, uint32_t&, std::vector<EffectRequest>&) override {}

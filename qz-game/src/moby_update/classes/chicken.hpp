@@ -95,7 +95,7 @@ public:
     std::optional<uint64_t> morph(ServicesContext& ctx, uint64_t moby, int32_t frame) override;
 
 private:
-    MorphRayNeighboursStandIn beam_;
+    NoMorphBeamStep beam_;
 };
 
 }  // namespace qz::game

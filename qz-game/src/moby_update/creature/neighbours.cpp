@@ -8,9 +8,9 @@
 namespace qz::game {
 
 CreatureNeighbours& creature_neighbours(const ServicesContext& ctx) {
-    static CreatureNeighboursStandIn stand_in;
+    static GameCreatureNeighbours built;
     CreatureNeighbours* set = moby_routines(ctx).creature;
-    return set != nullptr ? *set : stand_in;
+    return set != nullptr ? *set : built;
 }
 
 }  // namespace qz::game

@@ -53,15 +53,15 @@ public:
 
 // The built routines: the particle spawns (types 1, 16, 18, 22 and 34) are
 // the particle pool's own, the debris points the breakables' scatter and the
-// bomb's scatter the bomb class's. The capture's burst is not built: see the
-// stand-in below.
-class GameCreatureNeighbours : public CreatureNeighbours {
+// bomb's scatter the bomb class's. The capture's burst names a spawn record
+// whose contents nothing in the game gives: it scatters nothing.
+class GameCreatureNeighbours final : public CreatureNeighbours {
 public:
     // The breakables' own scatter over the class's collision shapes.
     std::vector<Ps2Vec> breakable_debris_for_class(ServicesContext& ctx, uint64_t moby, Ps2Float scale, int32_t count,
                                                    uint16_t value) override;
-    // The bomb's scatter with the bomb's style; the capture's burst, whose
-    // style is its own, goes to capture_burst_spawn.
+    // The bomb's scatter with the bomb's style; nothing for the capture's
+    // burst.
     void bomb_scatter_spawn(ServicesContext& ctx, ScatterRecord record, uint64_t source, const Ps2Vec& position,
                             const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor, int32_t divisor,
                             bool second_ring, uint8_t mode) override;
@@ -73,20 +73,6 @@ public:
     bool particle_type01_spawn(ParticleSystem& ps, const Ps2Vec& position, int32_t alpha) override;
     bool particle_type18_spawn(ParticleSystem& ps, uint32_t& seed, const Ps2Vec& position,
                                const std::array<Ps2Vec, 3>& rows) override;
-
-protected:
-    // The capture's burst: the scatter with the capture's own style.
-    virtual void capture_burst_spawn(ServicesContext& ctx, uint64_t source, const Ps2Vec& position,
-                                     const Ps2Vec& velocity, const Ps2Vec& direction, Ps2Float factor,
-                                     int32_t divisor, bool second_ring, uint8_t mode) = 0;
-};
-
-// StandIn: the capture's burst is not built yet and spawns nothing; every
-// other routine is the built one.
-class CreatureNeighboursStandIn final : public GameCreatureNeighbours {
-protected:
-    void capture_burst_spawn(ServicesContext&, uint64_t, const Ps2Vec&, const Ps2Vec&, const Ps2Vec&, Ps2Float,
-                             int32_t, bool, uint8_t) override {}
 };
 
 // The set the context runs with.

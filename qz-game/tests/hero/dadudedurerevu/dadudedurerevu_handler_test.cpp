@@ -47,7 +47,7 @@ struct PumpServices final : RecordingItemServices {
 struct PumpRig : ItemRig {
     PumpServices svc;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
     std::unique_ptr<GameState> state = std::make_unique<GameState>();
     PumpRig() {

@@ -73,7 +73,7 @@ struct DfServices final : RecordingItemServices {
 struct DfRig : ItemRig {
     DfServices svc;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
     DfRig() {
         ItemClassRecord gun;

@@ -90,7 +90,7 @@ formats::MobyBindPose dv_pose() {
 struct DvRig : ItemRig {
     DvServices svc;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
     DvRig() {
         ItemClassRecord fist;

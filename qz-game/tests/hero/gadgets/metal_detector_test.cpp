@@ -479,7 +479,7 @@ TEST(DezuzUrarador, NothingWithoutAHeldModelAndNoBeamPastModeTwo) {
 TEST(DezuzUrarador, ItsRowRunsAmongTheItemHandlers) {
     MdRig r;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers handlers(shots, sounds, nullptr, &r.bolts);
     r.treasure(5, 0.5f);
     r.pad.buttons = pad::kCircle;

@@ -71,7 +71,7 @@ struct ZdRig : ItemRig {
     ZdServices svc;
     RecordingLauncher launcher;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds, nullptr, nullptr, nullptr, &launcher};
     ZdRig() {
         svc.ctx = &arena.ctx;

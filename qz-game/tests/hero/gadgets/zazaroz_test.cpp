@@ -90,7 +90,7 @@ struct ZzServices final : RecordingItemServices {
 struct ZzRig : ItemRig {
     ZzServices svc;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
     ZzRig() {
         ItemClassRecord whistle;

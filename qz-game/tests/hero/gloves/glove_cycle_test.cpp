@@ -512,7 +512,7 @@ GloveRun glove_headless_run(uint32_t id) {
     CycleServices game;
     RecordingGloveObjects objects;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers handlers(shots, sounds, &objects);
     GloveRun run;
     r.select();

@@ -225,7 +225,7 @@ struct MrtRig : ItemRig {
     MrtServices svc;
     MrtNeighbours beam;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
     std::vector<uint64_t> target_rows{1};
     std::array<Ps2Vec, 3> camera_rows{};

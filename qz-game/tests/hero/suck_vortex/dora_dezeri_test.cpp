@@ -700,7 +700,7 @@ TEST(DoraDezeri, TheMuzzleBlockHoldsPositionMuzzleAndRows) {
 TEST(DoraDezeri, IsTheHandlerOfRow9) {
     DzRig r;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers handlers(shots, sounds);
     r.pad.buttons = 0;
     handlers.run_handler(kDoraDezeriItem, r.hero, r.mobys, r.anim, r.tick(), r.dz, r.seed);

@@ -617,7 +617,7 @@ TEST(RodozAvedUse, NotHeldItsLightMarksAndLoopStop) {
         r.hero.equipment.gadget_sound_queue.clear();
         const size_t lights_before = r.lit.lights.size();
         NoShotSpawns shots;
-        GunSoundsStandIn sounds;
+        SilentGunSounds sounds;
         GunItemHandlers handlers(shots, sounds);
         handlers.stop_items_not_held(r.hero, r.lit);
         handlers.stop_items_not_held(r.hero, r.lit);  // a second tick frees nothing more

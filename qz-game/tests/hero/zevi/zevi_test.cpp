@@ -229,7 +229,7 @@ struct ZtRockets final : ZeviRockets {
 // at (10.5, 20, 31)), aiming along +x; targets go in rows 4 on.
 struct ZtRig : ItemRig {
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     ZtRockets rockets;
     GunItemHandlers guns{shots, sounds, nullptr, nullptr, &rockets};
     ZtRig() {

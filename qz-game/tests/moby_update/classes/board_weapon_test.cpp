@@ -124,7 +124,7 @@ uint32_t bw_word(const std::vector<uint8_t>& b, size_t at) {
 struct BwRig : ItemRig {
     BwServices svc;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
     TickContext context;
     TickView view{context};

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MorphBeamRestart, TheGamesBeamNeighboursRestartTheChain) {
     MorphRayChickens chickens;
-    MorphRayNeighboursStandIn stand_in;
+    NoMorphBeamStep stand_in;
     for (MorphRayNeighbours* n : {static_cast<MorphRayNeighbours*>(&chickens),
                                   static_cast<MorphRayNeighbours*>(&stand_in)}) {
         MorphBeam beam = used_beam(1, 12.0f);

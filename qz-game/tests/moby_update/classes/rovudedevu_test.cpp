@@ -120,7 +120,7 @@ TEST(Rovudedevu, DrawingAnotherItemPutsTheLightOut) {
         SCOPED_TRACE(c.what);
         RvRig r;
         NoShotSpawns shots;
-        GunSoundsStandIn sounds;
+        SilentGunSounds sounds;
         GunItemHandlers handlers(shots, sounds);
         r.hero.held_item_id = c.held;
         RovudedevuState& s = r.hero.equipment.rovudedevu;
@@ -798,7 +798,7 @@ TEST(Rovudedevu, AFirstPersonShotWithoutTheCameraLeavesFromTheHero) {
 TEST(Rovudedevu, IsTheHandlerOfRow11) {
     RvRig r;
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers handlers(shots, sounds);
     r.pad.buttons = pad::kCircle;
     handlers.run_handler(kRovudedevuItem, r.hero, r.mobys, r.anim, r.tick(), r.rv, r.seed);

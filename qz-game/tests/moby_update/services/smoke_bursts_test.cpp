@@ -386,7 +386,7 @@ TEST(ServicesRingBurstSparks, LayEachSparkAsTheTypeTwentyOneSpawn) {
 
 // The creature effects' counted type-22 and type-34 spawns now make the
 // pool's own particles.
-TEST(CreatureNeighboursStandIn, TypesTwentyTwoAndThirtyFourSpawnThePoolsParticles) {
+TEST(GameCreatureNeighbours, TypesTwentyTwoAndThirtyFourSpawnThePoolsParticles) {
     BurstRig rig;
     ServicesContext ctx = rig.context();
     ASSERT_EQ(ctx.routines->creature, nullptr);

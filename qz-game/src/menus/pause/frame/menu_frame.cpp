@@ -110,7 +110,7 @@ void MapPageViewPrepare::prepare(PauseMenu& menu, MenuGameView&) {
 }
 
 void pause_menu_open(PauseMenu& menu, uint32_t opening_state, const MenuGameView& game) {
-    MenuOpenRoutinesStandIn none;
+    NoMenuOpenRoutines none;
     pause_menu_open(menu, opening_state, game, none);
 }
 

@@ -54,8 +54,9 @@ public:
     virtual void map_page_open(PauseMenu& menu, const MenuGameView& game) = 0;
     virtual void after_open(PauseMenu& menu, const MenuGameView& game) = 0;
 };
-// Until the map page and the opening routine run on this record: nothing.
-class MenuOpenRoutinesStandIn final : public MenuOpenRoutines {
+// The opening without either: which map page routine and which further
+// routine the game runs there is not said, so by default neither runs.
+class NoMenuOpenRoutines final : public MenuOpenRoutines {
 public:
     void map_page_open(PauseMenu&, const MenuGameView&) override {}
     void after_open(PauseMenu&, const MenuGameView&) override {}

@@ -140,6 +140,14 @@ void scene_request_5(ServicesContext& ctx, uint8_t value) {
     ctx.game.scene_requests.push_back(r);
 }
 
+void scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag) {
+    SceneRequest r;
+    r.code = static_cast<uint16_t>(10u | uint32_t{flag} << 8);
+    r.argument = a.bits;
+    r.extra = b.bits;
+    ctx.game.scene_requests.push_back(r);
+}
+
 void push_flag_event(ServicesContext& ctx, int64_t word) {
     if (word < 0) return;
     SceneRequest r;

@@ -2,12 +2,16 @@
 // drain that turns pending scene commands into scene requests.
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 
+#include <array>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
@@ -178,6 +182,40 @@ TEST(SceneRequests, EachKindFillsItsRecord) {
     EXPECT_EQ(std::get<SceneRecordPair>(r[1].body).records[1][1], 5);
     EXPECT_EQ(r[2], (SceneRequest{scene_kind::kLevel, 8, 7, 0, {}}));
     EXPECT_EQ(r[3], (SceneRequest{scene_kind::kFlagEvent, 0, 0, 0x100000005, {}}));
+}
+
+// Kind 3 carries its two vectors as bytes, each vector's words y, x, z.
+TEST(SceneRequests, KindThreeWritesEachVectorYThenXThenZ) {
+    FlowRig rig;
+    scene_request_3(rig.ctx, {flow_f(1), flow_f(2), flow_f(3)}, {flow_f(4), flow_f(5), flow_f(6)});
+    ASSERT_EQ(rig.game().scene_requests.size(), 1u);
+    const SceneRequest& r = rig.game().scene_requests[0];
+    EXPECT_EQ(r.code, scene_kind::kVectorPair);
+    const ScenePayload& body = std::get<ScenePayload>(r.body);
+    std::array<uint32_t, 6> words{};
+    std::memcpy(words.data(), body.bytes.data(), sizeof(words));
+    EXPECT_EQ(words, (std::array<uint32_t, 6>{flow_f(2).bits, flow_f(1).bits, flow_f(3).bits, flow_f(5).bits,
+                                              flow_f(4).bits, flow_f(6).bits}));
+}
+
+// Kind 10 reaches the follow camera as its command: the flag byte as the
+// option (1: the distance also becomes the base), the two values at 4 and 8.
+TEST(SceneRequests, KindTenReachesTheFollowCameraWithItsFlagAsTheOption) {
+    FlowRig rig;
+    scene_request_10(rig.ctx, flow_f(7.0f), flow_f(0.002f), 1);
+    scene_request_10(rig.ctx, flow_f(-3.5f), flow_f(0.25f), 0);
+    const std::vector<CameraCommand> commands = hero_requests_drain(rig.game());
+    ASSERT_EQ(commands.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(commands[i].kind, 10);
+        EXPECT_EQ(commands[i].option, i == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(commands[0].f32_at(4), flow_f(7.0f));
+    EXPECT_EQ(commands[0].f32_at(8), flow_f(0.002f));
+    EXPECT_EQ(commands[1].f32_at(4), flow_f(-3.5f));
+    EXPECT_EQ(commands[1].f32_at(8), flow_f(0.25f));
+    EXPECT_TRUE(rig.game().scene_requests.empty());
 }
 
 // The point goes to the context's hero point; the hero record's own position

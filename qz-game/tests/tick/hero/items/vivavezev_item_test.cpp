@@ -569,7 +569,7 @@ TEST(VivavezevHook, MarksTheAimAndTheTargetInFirstPerson) {
 // another deferred row leaves the hero alone.
 TEST(VivavezevItemRun, TheProgramsHandlersRunTheHookAsTheKindTwoRow) {
     NoShotSpawns shots;
-    GunSoundsStandIn sounds;
+    SilentGunSounds sounds;
     GunItemHandlers handlers(shots, sounds);
     VzRig direct, stepped;
     for (VzRig* r : {&direct, &stepped}) {

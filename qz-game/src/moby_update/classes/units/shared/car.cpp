@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
+#include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/look_at.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
@@ -441,8 +442,12 @@ void voruziz_car_update_with(ServicesContext& ctx, uint64_t row, CarNeighbours& 
     if (t[row].state == car_st::kFlying) keep_car_engine(ctx, row);
 }
 
+void GameCarNeighbours::creature_timer_tick(ServicesContext& ctx, uint64_t row, uint64_t record) {
+    creature_flash_start(ctx, row, record);
+}
+
 void voruziz_car_update(ServicesContext& ctx, uint64_t row) {
-    static CarNeighboursStandIn neighbours;
+    static GameCarNeighbours neighbours;
     voruziz_car_update_with(ctx, row, neighbours);
 }
 

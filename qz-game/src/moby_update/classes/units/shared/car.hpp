@@ -64,10 +64,12 @@ public:
     virtual void creature_timer_tick(ServicesContext& ctx, uint64_t row, uint64_t record) = 0;
 };
 
-// StandIn until the creature timer is built: the record is not stepped.
-class CarNeighboursStandIn final : public CarNeighbours {
+// The program's: the creature timer is the colour flash, started on the
+// record (its countdown from the record's rise frames, the car's colour
+// saved into it).
+class GameCarNeighbours final : public CarNeighbours {
 public:
-    void creature_timer_tick(ServicesContext&, uint64_t, uint64_t) override {}
+    void creature_timer_tick(ServicesContext& ctx, uint64_t row, uint64_t record) override;
 };
 
 namespace voruziz_car_talker_pvar {

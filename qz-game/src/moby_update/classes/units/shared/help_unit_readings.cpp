@@ -9,8 +9,8 @@ const HelpUnitReadings* g_readings = nullptr;
 }  // namespace
 
 const HelpUnitReadings& help_unit_readings() {
-    static const HelpUnitReadingsStandIn stand_in;
-    return g_readings != nullptr ? *g_readings : stand_in;
+    static const ZeroHelpUnitReadings zero;
+    return g_readings != nullptr ? *g_readings : zero;
 }
 
 void set_help_unit_readings(const HelpUnitReadings* readings) { g_readings = readings; }

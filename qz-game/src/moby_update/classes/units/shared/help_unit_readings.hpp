@@ -2,10 +2,11 @@
 // keeps yet: a byte of the hero's, which the rozozuz bolt-crank rule wants 0
 // and the vazera swing rule 1 once he has left the crank or the swing, and a
 // byte of the game's whose being set switches the vazera hint slot 118 off.
-// Neither the hero record nor the game state has a field of that meaning, so
-// the units read them through this interface and the program uses the
-// stand-in: the crank rule never waits on the hero's byte, the swing counter
-// never counts and slot 118 stays on.
+// Neither the hero record nor the game state has a field of that meaning,
+// and nothing in the game says what sets them, so the units read them
+// through this interface and the program reads both as 0: the crank rule
+// never waits on the hero's byte, the swing counter never counts and slot
+// 118 stays on.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +22,16 @@ public:
     virtual uint8_t slot118_off(const ServicesContext& ctx) const = 0;
 };
 
-// StandIn: both read 0.
-class HelpUnitReadingsStandIn final : public HelpUnitReadings {
+// Both read 0.
+class ZeroHelpUnitReadings final : public HelpUnitReadings {
 public:
     uint8_t hero_leave_mark(const ServicesContext&) const override { return 0; }
     uint8_t slot118_off(const ServicesContext&) const override { return 0; }
 };
 
-// The readings in use: the stand-in unless others were set.
+// The readings in use: ZeroHelpUnitReadings unless others were set.
 const HelpUnitReadings& help_unit_readings();
-// Sets the readings in use (none: the stand-in again).
+// Sets the readings in use (none: ZeroHelpUnitReadings again).
 void set_help_unit_readings(const HelpUnitReadings* readings);
 
 }  // namespace qz::game

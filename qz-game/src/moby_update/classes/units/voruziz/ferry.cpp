@@ -428,8 +428,12 @@ void voruziz_ferry_update_with(ServicesContext& ctx, uint64_t row, FerryCameraRe
     tail(ctx, row, before, turned_from);
 }
 
+void FerryCameraSceneRequests::scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag) {
+    qz::game::scene_request_10(ctx, a, b, flag);
+}
+
 void voruziz_ferry_update(ServicesContext& ctx, uint64_t row) {
-    static FerryCameraRequestsStandIn camera;
+    static FerryCameraSceneRequests camera;
     voruziz_ferry_update_with(ctx, row, camera);
 }
 

@@ -72,14 +72,13 @@ public:
     virtual void scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag) = 0;
 };
 
-// StandIn until the camera's kind-10 request is queued by its owner: nothing
-// is queued.
-class FerryCameraRequestsStandIn final : public FerryCameraRequests {
+// The program's requests: the follow camera's kind 10 (scene_request_10).
+class FerryCameraSceneRequests final : public FerryCameraRequests {
 public:
-    void scene_request_10(ServicesContext&, Ps2Float, Ps2Float, uint8_t) override {}
+    void scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag) override;
 };
 
-// "U504 712": the update entry (its camera requests through the stand-in).
+// "U504 712": the update entry (its camera requests to the scene-request list).
 void voruziz_ferry_update(ServicesContext& ctx, uint64_t row);
 void voruziz_ferry_update_with(ServicesContext& ctx, uint64_t row, FerryCameraRequests& camera);
 

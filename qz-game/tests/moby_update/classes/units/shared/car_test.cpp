@@ -89,6 +89,26 @@ TEST(VoruzizCar, IsTheBuiltRoutineOfItsRow) {
     EXPECT_EQ(unit_routines()[static_cast<size_t>(it - kUnitRows.begin())], &voruziz_car_update);
 }
 
+// The program's entry starts the colour flash on the timer record at its
+// start: the countdown from the record's rise frames, the car's colour saved
+// over the level's three bytes; a second start while rising changes nothing.
+TEST(VoruzizCar, TheProgramsStartBeginsTheTimerRecordsColourFlash) {
+    CarRig rig;
+    MobyRecord& m = rig.car();
+    m.colour = {41, 42, 43, 44};
+    test::put_i32(m, car_pv::kTimer + 12, 7 | 11 << 16);  // rise 7 frames, fall 11
+    ServicesContext ctx = rig.v.context();
+    voruziz_car_update(ctx, kCar);
+    EXPECT_EQ(m.state, car_st::kFlying);
+    EXPECT_EQ(pvar_read_u16(rig.v.level.table, kCar, car_pv::kTimer), 7) << "the rise's countdown";
+    EXPECT_EQ(pvar_read_u16(rig.v.level.table, kCar, car_pv::kTimer + 2), 0) << "rising";
+    EXPECT_EQ((std::array<uint8_t, 3>{m.pvars[car_pv::kColour], m.pvars[car_pv::kColour + 1], m.pvars[car_pv::kColour + 2]}),
+              (std::array<uint8_t, 3>{41, 42, 43}));
+    GameCarNeighbours again;
+    again.creature_timer_tick(ctx, kCar, car_pv::kTimer);
+    EXPECT_EQ(pvar_read_u16(rig.v.level.table, kCar, car_pv::kTimer), 7) << "a running rise is left alone";
+}
+
 TEST(VoruzizCar, StartsAtItsPathsFirstPointFacingTheSecondWithThePathMeasured) {
     CarRig rig;
     rig.update();

@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -47,6 +48,7 @@ std::vector<std::array<float, 3>> line(const std::array<float, 3>& from, const s
 struct FerryRig {
     test::VoruzizLevel v;
     test::RecordingFerryCamera camera;
+    bool program_camera = false;  // the program's entry and its scene requests
     int32_t outline = 0;
 
     FerryRig() {
@@ -89,8 +91,11 @@ struct FerryRig {
     }
     void update() {
         ServicesContext ctx = v.context();
-        for (const uint64_t row : {kFerryA, kFerryB})
-            if (ferry(row).state != 255) voruziz_ferry_update_with(ctx, row, camera);
+        for (const uint64_t row : {kFerryA, kFerryB}) {
+            if (ferry(row).state == 255) continue;
+            if (program_camera) voruziz_ferry_update(ctx, row);
+            else voruziz_ferry_update_with(ctx, row, camera);
+        }
         // The message box's frame step: a post lasts while it is renewed.
         GameState& g = v.level.game;
         if (g.message_box_state != 0) g.message_box_state -= 1;
@@ -330,6 +335,37 @@ TEST(VoruzizFerry, ATripDepartsRunsArrivesAndDocksWithCameraAndEngine) {
     EXPECT_LT(rig.camera.requests.back().frame, last_frame) << "none while arriving";
     for (uint8_t s : {fst::kDeparting, fst::kOnRoute, fst::kArriving})
         EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << int(s);
+}
+
+// The program's entry queues the pull-back where the follow camera takes its
+// commands: kind 10 with the distance at 4, the rate at 8 and the flag as
+// its option.
+TEST(VoruzizFerry, TheProgramsPullBackReachesTheFollowCameraAsKindTen) {
+    FerryRig rig;
+    rig.program_camera = true;
+    rig.place(kFerryA, kStations[0]);
+    rig.update();
+    rig.board();
+    rig.v.level.hero.input.pad.pressed = 0x10;
+    rig.update();
+    rig.v.carry_hero(kFerryA, fpv::kMovement);
+    ASSERT_EQ(rig.ferry().state, fst::kDeparting);
+    rig.v.level.hero.input.pad.pressed = 0;
+    std::vector<std::array<float, 2>> pulls;
+    for (int n = 0; n < 4000 && rig.ferry().state != fst::kArriving; ++n) {
+        for (const CameraCommand& c : hero_requests_drain(rig.v.level.game)) {
+            if (c.kind != 10) continue;
+            EXPECT_EQ(c.option, 0);
+            pulls.push_back({c.f32_at(4).to_host(), c.f32_at(8).to_host()});
+        }
+        rig.update();
+        rig.v.carry_hero(kFerryA, fpv::kMovement);
+    }
+    ASSERT_EQ(rig.ferry().state, fst::kArriving);
+    ASSERT_GE(pulls.size(), 2u);
+    EXPECT_EQ(pulls.front(), (std::array<float, 2>{7.0f, 0.002f})) << "departing";
+    EXPECT_EQ(pulls.back(), (std::array<float, 2>{7.0f, 0.003f})) << "on the route";
+    EXPECT_TRUE(rig.camera.requests.empty());
 }
 
 TEST(VoruzizFerry, ConfirmWhileAnotherMessageShowsStartsNoTrip) {
