@@ -554,7 +554,8 @@ namespace {
 // the program loads it, the hero's own step under a script: a walk, a run
 // with a jump (0x9) at tick 90 and its second jump (0xe) at 112, a crouch
 // (0x4) and at 200 the long jump out of it (0xb, the stick pulled back),
-// then the run off the floor's far end (tick 360) and the fall. Every 60th
+// then the run off the floor's far end, a ledge (tick 360), the fall and
+// the landing on the lower floor (tick 389). Every 60th
 // digest of the hero, the camera and the animation record.
 std::vector<uint64_t> kep2_play_rig_run(const std::filesystem::path& data) {
     ::testing::internal::CaptureStdout();
@@ -578,6 +579,7 @@ std::vector<uint64_t> kep2_play_rig_run(const std::filesystem::path& data) {
     w.insert_resource(Kep2CameraMode{});
     std::vector<uint64_t> out;
     std::vector<uint32_t> states;  // the state after each running tick
+    std::vector<float> heights;    // and the hero's height
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     for (int t = 0; t <= 600; ++t) {
@@ -585,7 +587,7 @@ std::vector<uint64_t> kep2_play_rig_run(const std::filesystem::path& data) {
         w.apply_commands();
         const game2::Kep2PlayState* s = w.resource<game2::Kep2PlayState>();
         if (!s) break;
-        if (t > 0) states.push_back(s->hero.state);
+        if (t > 0) states.push_back(s->hero.state), heights.push_back(s->hero.position[2]);
         if (t > 0 && t % 60 == 0) {
             game::Digest d;
             d.add(s->hero, s->camera, s->hero_anim, s->tick);
@@ -605,7 +607,20 @@ std::vector<uint64_t> kep2_play_rig_run(const std::filesystem::path& data) {
     }
     if (s) {
         for (float v : s->hero.position) EXPECT_TRUE(std::isfinite(v));
-        EXPECT_LT(s->hero.position[2], test_support::kDemoKep2FloorZ) << "off the floor's end he falls";
+        EXPECT_EQ(s->hero.position[2], test_support::kDemoKep2LowerFloorZ) << "he ends on the lower floor";
+    }
+    // Off the ledge he falls, and lands on the lower floor 4 units down.
+    size_t landed = 360;
+    while (landed < states.size() && states[landed] == 0x6) ++landed;
+    if (landed >= states.size()) {
+        ADD_FAILURE() << "he never lands";
+        return out;
+    }
+    EXPECT_EQ(landed, size_t{389}) << "a fall of 29 ticks";
+    EXPECT_EQ(heights[landed], test_support::kDemoKep2LowerFloorZ) << "tick " << landed;
+    for (size_t t = 360; t < landed; ++t) {
+        EXPECT_LT(heights[t], test_support::kDemoKep2FloorZ) << "tick " << t;
+        EXPECT_GT(heights[t], test_support::kDemoKep2LowerFloorZ) << "tick " << t;
     }
     return out;
 }
@@ -620,9 +635,9 @@ TEST(Kep2PlayRig, SixHundredTicksOnTheDemoLevel) {
     ASSERT_EQ(a.size(), 10u);
     EXPECT_EQ(a, kep2_play_rig_run(dir / "data"));
     const std::vector<uint64_t> pinned = {4705250139961770265ull,  7951377633943711979ull,  7649062649908358997ull,
-                                          8138308391891848674ull,  16861170384815384938ull, 7097586215376579552ull,
-                                          14422705089170687684ull, 2546539747785358685ull,  5573465413040156749ull,
-                                          11639956241632761131ull};
+                                          8138308391891848674ull,  16861170384815384938ull, 6390034650663725418ull,
+                                          16359554892866591055ull, 8423392428920978786ull,  15194286557618720326ull,
+                                          897668538700386564ull};
     EXPECT_EQ(a, pinned) << ::testing::PrintToString(a);
 }
 

@@ -6060,20 +6060,24 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         // x 0..24, y 0..4 at z 54, long enough to run and jump along. His
         // ground probe reaches 48 units below him, and a segment that ends
         // below z 0 leaves the world and finds nothing: the floor lies
-        // higher than the probe's reach. The terrain draws the same floor,
-        // one fragment per 8-unit block, where the hero stands on it.
+        // higher than the probe's reach. Past its far end, a ledge 4 units
+        // high, twelve cells of lower floor. The terrain draws both floors,
+        // one fragment per 8-unit block, where the hero stands on them.
         SyntheticLevelSpec level;
-        std::vector<DemoFace> drawn;
-        for (int x = 0; x < 24; x += 4)
-            drawn.push_back({.axis = 2, .at = kDemoKep2FloorZ, .lo = {float(x), 0.0f}, .hi = {float(x + 4), 4.0f}});
-        const auto drawn_groups = fragment_groups(drawn);
-        for (size_t i = 0; i < drawn_groups.size(); ++i)
-            level.tfrag_specs.push_back(demo_fragment(drawn_groups[i], i, kDemoKep2FloorZ));
+        for (const auto& [x0, x1, z] : {std::tuple{0, 24, kDemoKep2FloorZ}, std::tuple{24, 72, kDemoKep2LowerFloorZ}}) {
+            std::vector<DemoFace> drawn;
+            for (int x = x0; x < x1; x += 4)
+                drawn.push_back({.axis = 2, .at = z, .lo = {float(x), 0.0f}, .hi = {float(x + 4), 4.0f}});
+            if (x0 == 0)  // the ledge's face, toward the lower floor
+                drawn.push_back({.axis = 0, .at = 24.0f, .lo = {0.0f, kDemoKep2LowerFloorZ}, .hi = {4.0f, kDemoKep2FloorZ}});
+            for (const auto& group : fragment_groups(drawn))
+                level.tfrag_specs.push_back(demo_fragment(group, level.tfrag_specs.size(), z));
+        }
         level.tfrags = level.tfrag_specs.size();
         level.occlusion = false;
         std::vector<ft::CollisionCellSpec> floor;
-        for (int16_t x = 0; x < 6; ++x)
-            floor.push_back({x, 0, kDemoKep2FloorCellZ,
+        for (int16_t x = 0; x < 18; ++x)
+            floor.push_back({x, 0, x < 6 ? kDemoKep2FloorCellZ : kDemoKep2LowerFloorCellZ,
                              {ft::pack_collision_vertex(-32, -32, 0), ft::pack_collision_vertex(-32, 32, 0),
                               ft::pack_collision_vertex(32, 32, 0), ft::pack_collision_vertex(32, -32, 0)},
                              {{0, 1, 2, 10}},

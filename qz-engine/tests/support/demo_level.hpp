@@ -1310,9 +1310,13 @@ enum class DemoMenuFrames : uint8_t { kAbsent, kPresent, kSized };
 enum class DemoEmitterFlags : uint8_t { kOwn, kWithCollision };
 
 // The second-game folder's floor (x 0..24, y 0..4): collision cell z 13,
-// its top at z 54, where the terrain draws it too.
+// its top at z 54, where the terrain draws it too. Its far end at x 24 is a
+// ledge: below it the lower floor (x 24..72, y 0..4), cell z 12, its top at
+// z 50.
 inline constexpr int16_t kDemoKep2FloorCellZ = 13;
 inline constexpr float kDemoKep2FloorZ = 54.0f;
+inline constexpr int16_t kDemoKep2LowerFloorCellZ = 12;
+inline constexpr float kDemoKep2LowerFloorZ = 50.0f;
 
 // A variant of the demo folder: each member changes one thing, and the
 // level is otherwise the plain demo's.
