@@ -1882,7 +1882,8 @@ struct DemoVariant {
     // close.
     uint16_t pause_grid_item = 0;
     // A second-game folder instead: its start level 0 (the six-cell floor
-    // at kDemoKep2FloorZ, drawn there, with the armoured class-0 hero on
+    // at kDemoKep2FloorZ, drawn there, whose far end is a ledge down to the
+    // lower floor at kDemoKep2LowerFloorZ, with the armoured class-0 hero on
     // it, the armour in G/ARMOR.WAD: an orange box of 1 x 1 x 2 units) and
     // the front end's files (the header, MISC.WAD, HUD.WAD, the boot
     // executable and the three movie archives: the introduction, then the
