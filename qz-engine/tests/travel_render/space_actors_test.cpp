@@ -638,6 +638,32 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     EXPECT_TRUE(bare.res<TravelState>().actors.posed);
 }
 
+// The scene set follows the block: rebuilt when any actor's joints differ
+// (the first one's too), kept as it is otherwise.
+TEST(SpaceActors, TheSceneSetFollowsEachActorOfTheBlock) {
+    SpaceActorBlock block;
+    block.actors.resize(2);
+    for (size_t k = 0; k < 2; ++k) {
+        block.actors[k].joint_base = static_cast<uint32_t>(3 * k);
+        block.actors[k].joint_count = 3;
+    }
+    block.joint_total = 6;
+    SceneMobySet set = space_actor_scene_set(block);
+    set.entries[1].glow_on = true;
+    space_actor_set_follow(set, block);
+    EXPECT_TRUE(set.entries[1].glow_on) << "the same block: the set kept";
+    for (const size_t changed : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(changed);
+        block.actors[changed].joint_count = 2;
+        space_actor_set_follow(set, block);
+        EXPECT_EQ(set.entries[changed].joint_count, 2u);
+        EXPECT_FALSE(set.entries[1].glow_on);
+        block.actors[changed].joint_count = 3;
+        space_actor_set_follow(set, block);
+        set.entries[1].glow_on = true;
+    }
+}
+
 // A key frame's tint is the actor's glow: its word goes to the LOD record of
 // the actors' own buffer, the one their materials draw with, and the level
 // mobys' LOD records keep theirs; a frame without the tint clears it.
