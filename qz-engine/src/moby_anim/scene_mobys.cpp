@@ -158,18 +158,18 @@ void animate_scene_mobys(platform::World& world, SceneMobySet& set,
         instances.insert(instances.end(), r.begin(), r.end());
         drawn[k] = moby_record_transform(std::span<const uint8_t>(r.data(), 64));
 
-        // The glow word goes to the colour buffer only when it changed.
+        // The glow word goes to the actor's LOD record only when it changed.
         if (state->glow_on != 0) {
             const uint32_t word = scene_glow_word(state->glow_rgba, glow);
             if (!entry.glow_on || entry.glow_word != word) {
-                if (buffers) write_buffer_bytes(*buffers, set.colour_buffer, static_cast<uint32_t>(k), 12,
+                if (buffers) write_buffer_bytes(*buffers, set.lod_buffer, static_cast<uint32_t>(k), 12,
                                                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&word), 4));
                 entry.glow_on = true;
                 entry.glow_word = word;
             }
         } else if (entry.glow_on) {
             const uint32_t zero = 0;
-            if (buffers) write_buffer_bytes(*buffers, set.colour_buffer, static_cast<uint32_t>(k), 12,
+            if (buffers) write_buffer_bytes(*buffers, set.lod_buffer, static_cast<uint32_t>(k), 12,
                                             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&zero), 4));
             entry.glow_on = false;
         }

@@ -42,7 +42,9 @@ struct SceneMobySet {
     // colour (red + green x 256 + blue x 65536).
     uint32_t default_light_word = 0;
     uint32_t default_colour = 0;
-    platform::Handle<platform::StorageBuffer> instance_buffer, palette_buffer, colour_buffer;
+    platform::Handle<platform::StorageBuffer> instance_buffer, palette_buffer;
+    // The LOD records (64 bytes each): actor k's glow word at byte 64k + 12.
+    platform::Handle<platform::StorageBuffer> lod_buffer;
 };
 
 // What the scene says of one actor.

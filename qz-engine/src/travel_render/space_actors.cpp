@@ -263,6 +263,7 @@ SceneMobySet space_actor_scene_set(const SpaceActorBlock& block) {
     if (block.render_state) {
         set.instance_buffer = block.render_state->instance_buffer;
         set.palette_buffer = block.render_state->palette_buffer;
+        set.lod_buffer = block.render_state->lod_buffer;
     }
     return set;
 }
@@ -271,7 +272,8 @@ void space_actor_set_follow(SceneMobySet& set, const SpaceActorBlock& block) {
     bool same = set.entries.size() == block.actors.size() && set.palette_size == block.joint_total;
     if (same && block.render_state)
         same = set.instance_buffer == block.render_state->instance_buffer &&
-               set.palette_buffer == block.render_state->palette_buffer;
+               set.palette_buffer == block.render_state->palette_buffer &&
+               set.lod_buffer == block.render_state->lod_buffer;
     for (size_t k = 0; same && k < block.actors.size(); ++k) {
         const SpaceActor& a = block.actors[k];
         const SceneMobyEntry& e = set.entries[k];

@@ -36,7 +36,7 @@ struct SceneRig {
         set.palette_size = static_cast<uint32_t>(entries);
         set.palette_buffer = buffers.add({std::vector<uint8_t>(entries * 64), "palette"});
         set.instance_buffer = buffers.add({std::vector<uint8_t>(entries * kMobyInstanceBytes), "instances"});
-        set.colour_buffer = buffers.add({std::vector<uint8_t>(entries * 64), "colours"});
+        set.lod_buffer = buffers.add({std::vector<uint8_t>(entries * 64), "LOD records"});
         w.insert_resource(std::move(buffers));
         for (size_t k = 0; k < entries; ++k) {
             SceneMobyEntry e;
@@ -57,9 +57,9 @@ struct SceneRig {
     const std::vector<uint8_t>& bytes(platform::Handle<platform::StorageBuffer> h) {
         return w.res<platform::StorageBuffers>().get(h)->bytes;
     }
-    uint32_t colour_word(size_t k) {
+    uint32_t glow_word_of(size_t k) {
         uint32_t v;
-        std::memcpy(&v, bytes(set.colour_buffer).data() + 64 * k + 12, 4);
+        std::memcpy(&v, bytes(set.lod_buffer).data() + 64 * k + 12, 4);
         return v;
     }
 };
@@ -290,27 +290,27 @@ TEST(SceneMobys, GlowWordsAreWrittenWhenTheyChange) {
     const SceneActorState on[] = {a};
     rig.run(on);
     const uint32_t word = scene_glow_word(0x80445566, moby_glow_enabled());
-    EXPECT_EQ(rig.colour_word(0), word);
+    EXPECT_EQ(rig.glow_word_of(0), word);
     // The same word again is not written (what stands in the buffer stays).
-    auto& colours = rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.colour_buffer)->bytes;
+    auto& colours = rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.lod_buffer)->bytes;
     colours[12] = 0xee;
     rig.run(on);
-    EXPECT_EQ(rig.colour_word(0) & 0xff, 0xeeu);
+    EXPECT_EQ(rig.glow_word_of(0) & 0xff, 0xeeu);
     // Off after on clears it once, those four bytes and no others.
     a.glow_on = 0;
     const SceneActorState off[] = {a};
-    std::vector<uint8_t> marked(rig.bytes(rig.set.colour_buffer).size(), 0xaa);
-    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.colour_buffer)->bytes = marked;
+    std::vector<uint8_t> marked(rig.bytes(rig.set.lod_buffer).size(), 0xaa);
+    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.lod_buffer)->bytes = marked;
     rig.run(off);
     std::fill(marked.begin() + 12, marked.begin() + 16, uint8_t{0});
-    EXPECT_EQ(rig.bytes(rig.set.colour_buffer), marked);
+    EXPECT_EQ(rig.bytes(rig.set.lod_buffer), marked);
     EXPECT_FALSE(rig.set.entries[0].glow_on);
     // And a word written again touches only its own four bytes.
     std::fill(marked.begin(), marked.end(), uint8_t{0xaa});
-    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.colour_buffer)->bytes = marked;
+    rig.w.res_mut<platform::StorageBuffers>().get_mut(rig.set.lod_buffer)->bytes = marked;
     rig.run(on);
     std::memcpy(marked.data() + 12, &word, 4);
-    EXPECT_EQ(rig.bytes(rig.set.colour_buffer), marked);
+    EXPECT_EQ(rig.bytes(rig.set.lod_buffer), marked);
 }
 
 // Records which actors ask for the sequence that starts their slot.

@@ -330,6 +330,31 @@ TEST(TitleWorldActors, PosedFromTheDrawRecordsAgainstAPlainModel) {
         for (const Entity e : rig.entities_of(1)) EXPECT_EQ(*rig.w.get<Visibility>(e), Visibility::Inherited);
         last_palette = palette;
     }
+    // A glowing actor: its word goes to its own LOD record, which its
+    // entities draw with; the level's LOD records keep theirs.
+    {
+        const MobyOcclusion* level = rig.w.resource<MobyOcclusion>();
+        const platform::StorageBuffer* level_lods =
+            level ? rig.w.res<platform::StorageBuffers>().get(level->lod_buffer) : nullptr;
+        const std::vector<uint8_t> level_before = level_lods ? level_lods->bytes : std::vector<uint8_t>{};
+        title_world_fill_moby_list(rig.rt());
+        ASSERT_EQ(rig.rt().moby_list.size(), 1u);
+        rig.rt().moby_list[0].glow_on = 1;
+        rig.rt().moby_list[0].glow_rgba = 0x80102030;
+        rig.rt().animation_frame = ++frame;
+        rig.run(title_world_pose_system);
+        const gameplay::SpaceActorBlock& block = rig.rt().actors;
+        EXPECT_EQ(block.render_state->cache.moby_buffers[4], block.render_state->lod_buffer);
+        const std::vector<uint8_t> lods = title_actors_buffer(rig.w, block.render_state->lod_buffer);
+        ASSERT_EQ(lods.size(), 2u * 64);
+        uint32_t word = 0;
+        std::memcpy(&word, lods.data() + 64 + 12, 4);
+        EXPECT_EQ(word, scene_glow_word(0x80102030, moby_glow_enabled()));
+        if (level_lods) {
+            EXPECT_EQ(rig.w.res<platform::StorageBuffers>().get(level->lod_buffer)->bytes, level_before);
+        }
+        last_palette = title_actors_buffer(rig.w, block.render_state->palette_buffer);
+    }
     // The same animation frame: not posed again.
     rig.rt().scene_state.draws = {title_actors_draw(1, 0, 4, 0.5f, {9.0f, 9.0f, 9.0f})};
     title_world_fill_moby_list(rig.rt());

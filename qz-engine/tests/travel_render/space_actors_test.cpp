@@ -638,6 +638,87 @@ TEST(SpaceActors, ThePosingPlacesAndLightsTheActors) {
     EXPECT_TRUE(bare.res<TravelState>().actors.posed);
 }
 
+// The scene set follows the block: rebuilt when any actor's joints differ
+// (the first one's too), kept as it is otherwise.
+TEST(SpaceActors, TheSceneSetFollowsEachActorOfTheBlock) {
+    SpaceActorBlock block;
+    block.actors.resize(2);
+    for (size_t k = 0; k < 2; ++k) {
+        block.actors[k].joint_base = static_cast<uint32_t>(3 * k);
+        block.actors[k].joint_count = 3;
+    }
+    block.joint_total = 6;
+    SceneMobySet set = space_actor_scene_set(block);
+    set.entries[1].glow_on = true;
+    space_actor_set_follow(set, block);
+    EXPECT_TRUE(set.entries[1].glow_on) << "the same block: the set kept";
+    for (const size_t changed : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(changed);
+        block.actors[changed].joint_count = 2;
+        space_actor_set_follow(set, block);
+        EXPECT_EQ(set.entries[changed].joint_count, 2u);
+        EXPECT_FALSE(set.entries[1].glow_on);
+        block.actors[changed].joint_count = 3;
+        space_actor_set_follow(set, block);
+        set.entries[1].glow_on = true;
+    }
+}
+
+// A key frame's tint is the actor's glow: its word goes to the LOD record of
+// the actors' own buffer, the one their materials draw with, and the level
+// mobys' LOD records keep theirs; a frame without the tint clears it.
+TEST(SpaceActors, AGlowingActorWritesItsOwnLodRecord) {
+    platform::World w;
+    space_actors_stores(w);
+    const std::vector<uint8_t> level_lods(4 * 64, 0x5a);
+    {
+        auto& buffers = w.res_mut<platform::StorageBuffers>();
+        w.res_mut<MobyOcclusion>().lod_buffer = buffers.add({level_lods, "level LOD records"});
+    }
+    w.insert_resource(space_actors_level(100));
+    w.insert_resource(travel_state_new(false, false));
+    formats::CutScene s;
+    s.chunks.resize(1);
+    s.chunks[0].actors = space_actors_of({100, 100});
+    set_travel_scene(w.res_mut<TravelState>(), std::make_shared<const formats::CutScene>(std::move(s)), 2);
+    auto pose = [&w](bool tinted, uint64_t stamp) {
+        TravelState& t = w.res_mut<TravelState>();
+        game::SpaceActorDraw d;
+        d.actor = 1;
+        d.moby = 5;
+        d.has_tint = tinted ? 1 : 0;
+        d.tint = 0x80445566;
+        t.key_frames = {d};
+        t.actors.pose_stamp = stamp;
+        travel_actors_system(w);
+        w.apply_commands();
+    };
+    pose(true, 1);
+    pose(true, 2);
+    const SpaceActorBlock& block = w.res<TravelState>().actors;
+    ASSERT_NE(block.render_state, nullptr);
+    ASSERT_TRUE(block.posed);
+    EXPECT_EQ(block.render_state->cache.moby_buffers[4], block.render_state->lod_buffer)
+        << "the actors are drawn with their own LOD records";
+    auto glow_of = [&w](platform::Handle<platform::StorageBuffer> lod, size_t k) {
+        const std::vector<uint8_t>& bytes = w.res<platform::StorageBuffers>().get(lod)->bytes;
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + 64 * k + 12, 4);
+        return v;
+    };
+    const platform::Handle<platform::StorageBuffer> own = block.render_state->lod_buffer;
+    ASSERT_EQ(w.res<platform::StorageBuffers>().get(own)->bytes.size(), 2u * 64) << "one record an actor";
+    EXPECT_EQ(glow_of(own, 1), scene_glow_word(0x80445566, moby_glow_enabled()));
+    EXPECT_EQ(glow_of(own, 0), 0u) << "actor 0 has no key frame";
+    EXPECT_EQ(w.res<platform::StorageBuffers>().get(w.res<MobyOcclusion>().lod_buffer)->bytes, level_lods);
+    if (moby_glow_enabled()) {
+        EXPECT_NE(glow_of(own, 1), 0u);
+    }
+    pose(false, 3);
+    EXPECT_EQ(glow_of(own, 1), 0u);
+    EXPECT_EQ(w.res<platform::StorageBuffers>().get(w.res<MobyOcclusion>().lod_buffer)->bytes, level_lods);
+}
+
 // The level cameras go to layer 26 with a black clear and the level's
 // layer-1 entities to no layer while the travel background is shown, and
 // back when it is not; a frame without a change touches nothing.
