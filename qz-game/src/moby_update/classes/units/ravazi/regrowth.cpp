@@ -33,7 +33,7 @@ namespace qz::game {
 namespace {
 
 namespace rg = regrowth_pvar;
-namespace rs = regrowth_shot_pvar;
+namespace rgs = regrowth_shot_pvar;
 using host_words::f;
 using host_words::h;
 using RgVec = std::array<float, 4>;
@@ -331,16 +331,16 @@ RegrowthShotSpawn launcher_fire_shot(ServicesContext& ctx, uint64_t launcher, co
     const SlotSpawn s = spawn_moby(ctx, kRegrowthShotClass);
     if (!s.taken) return {};
     MobyArray& t = ctx.table;
-    if (t[s.slot].pvars.size() < rs::kBlock) return {true, s.slot};
-    pvar_write_u32(t, s.slot, rs::kLauncher, wrapping_cast<uint32_t>(launcher + 1));
+    if (t[s.slot].pvars.size() < rgs::kBlock) return {true, s.slot};
+    pvar_write_u32(t, s.slot, rgs::kLauncher, wrapping_cast<uint32_t>(launcher + 1));
     t[s.slot].position = {f(start[0]), f(start[1]), f(start[2]), f(start[3])};
-    pvar_write_vec4(t, s.slot, rs::kVelocity, {f(velocity[0]), f(velocity[1]), f(velocity[2]), f(velocity[3])});
+    pvar_write_vec4(t, s.slot, rgs::kVelocity, {f(velocity[0]), f(velocity[1]), f(velocity[2]), f(velocity[3])});
     t[s.slot].rotation.x = f(rand_float_host(ctx.seed, -host::kPi, host::kPi));
     t[s.slot].rotation.y = f(rand_float_host(ctx.seed, -host::kPi, host::kPi));
-    pvar_write_u32(t, s.slot, rs::kRevived, 0);
-    pvar_write_u16(t, s.slot, rs::kLifetime,
+    pvar_write_u32(t, s.slot, rgs::kRevived, 0);
+    pvar_write_u16(t, s.slot, rgs::kLifetime,
                    wrapping_cast<uint16_t>(formats::ps2_scale_frames(ctx.game.frame_time_factor, 500)));
-    pvar_write_u16(t, s.slot, rs::kValue, value);
+    pvar_write_u16(t, s.slot, rgs::kValue, value);
     MobyRecord& m = t[s.slot];
     m.activation_distance = t[launcher].activation_distance;
     m.always_active = 1;
@@ -348,8 +348,8 @@ RegrowthShotSpawn launcher_fire_shot(ServicesContext& ctx, uint64_t launcher, co
     m.state = 0;
     const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(kRegrowthShotClass);
     m.scale = f(0.001f * (tpl ? h(tpl->scale) : 0.0f));
-    pvar_write_u32(t, s.slot, rs::kFlags, flags);
-    pvar_write_u32(t, s.slot, rs::kSoundCooldown, 0);
+    pvar_write_u32(t, s.slot, rgs::kFlags, flags);
+    pvar_write_u32(t, s.slot, rgs::kSoundCooldown, 0);
     moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
     return {true, s.slot};
 }

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/look_at.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
@@ -50,7 +51,6 @@ using host_words::f;
 using host_words::h;
 
 constexpr uint32_t kBurstingHit = 0x800000u;
-constexpr uint64_t kNoHitKind = 2;
 constexpr float kFrame = 0.016666668f;
 constexpr float kWreckHeight = 25.0f, kLowestTarget = 10.0f;
 constexpr float kMaxSink = 0.33333334f, kSinkRecovery = 0.083333336f;
