@@ -142,8 +142,6 @@ EXCEPTIONS = {
         ("qz-engine/src/level/level_switch.cpp",
          "qz-engine/src/gameplay/seams.hpp"):
             "the level switch replaces the audio state and adopts the ship instance, records of the bridge's seams",
-        ("qz-engine/src/level/level_load.cpp",
-         "qz-engine/src/moby_anim/class_anims.hpp"): "the level load builds the class animations",
         ("qz-engine/src/level/level_steps.hpp",
          "qz-engine/src/moby_render/moby_level.hpp"):
             "the level record holds the moby renderer's level data, not moved down yet",

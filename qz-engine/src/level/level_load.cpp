@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "engine-cache/src/store.hpp"
-#include "qz-engine/src/moby_anim/class_anims.hpp"
+#include "qz-engine/src/level/class_anims.hpp"
 #include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/world/tfrag_light.hpp"

@@ -1,6 +1,6 @@
 #include "qz_build_paths.hpp"
 #include "qz-engine/src/level/level_load.hpp"
-#include "qz-engine/src/moby_anim/class_anims.hpp"
+#include "qz-engine/src/level/class_anims.hpp"
 
 #include <sys/stat.h>
 

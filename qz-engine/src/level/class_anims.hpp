@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "qz-engine/src/moby_anim/moby_anim.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
 #include "qz-formats/src/level/level_core.hpp"
+#include "qz-formats/src/moby/joints.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 
 namespace qz::engine {
@@ -19,8 +19,7 @@ namespace qz::engine {
 // (warned) or whose block is missing (silently) has no sequences and is drawn
 // in the bind pose; a hero sequence that does not read is reported and left
 // empty.
-std::vector<std::shared_ptr<const MobyClassAnim>> load_moby_class_anims(const formats::CoreHeader& header,
-                                                                        formats::Bytes core,
-                                                                        std::span<const formats::LevelMobyClass> classes);
+std::vector<std::shared_ptr<const formats::MobyBindPose>> load_moby_class_anims(
+    const formats::CoreHeader& header, formats::Bytes core, std::span<const formats::LevelMobyClass> classes);
 
 }  // namespace qz::engine

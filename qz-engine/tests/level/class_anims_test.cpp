@@ -1,7 +1,7 @@
 // The class animation data of a level's moby classes: a record per class in
 // list order, the hero's sequences from blocks of their own, and the bind
 // pose for classes whose sequences are missing or broken.
-#include "qz-engine/src/moby_anim/class_anims.hpp"
+#include "qz-engine/src/level/class_anims.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ CatCoreFixture cat_core_of(bool hero_blocks, bool hero_table_zero = true) {
     return f;
 }
 
-size_t cat_present(const MobyClassAnim& c) {
+size_t cat_present(const formats::MobyBindPose& c) {
     size_t n = 0;
     for (const auto& s : c.sequences) n += s.has_value();
     return n;
@@ -83,7 +83,7 @@ TEST(MobyClassAnims, OneRecordPerClassAndTheHerosOwnBlocks) {
     EXPECT_FALSE(anims[0]->sequence(1));
     EXPECT_EQ(anims[0]->joint_count, 2u);
 
-    const MobyClassAnim& hero = *anims[1];
+    const formats::MobyBindPose& hero = *anims[1];
     ASSERT_EQ(hero.sequences.size(), 256u) << "one slot per hero sequence of the core header";
     EXPECT_EQ(cat_present(hero), 3u);
     for (size_t i : {0, 2, 7}) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "qz-engine/src/moby_anim/class_anims.hpp"
+#include "qz-engine/src/level/class_anims.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 #include "qz-formats/tests/support/fuzz_seeds.hpp"
 #include "qz-formats/tests/support/level_writers.hpp"

@@ -1,4 +1,4 @@
-#include "qz-engine/src/moby_anim/class_anims.hpp"
+#include "qz-engine/src/level/class_anims.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "core/src/checked.hpp"
 #include "core/src/log.hpp"
+#include "qz-formats/src/moby/anim/moby_anim.hpp"
 
 namespace qz::engine {
 
@@ -62,15 +63,14 @@ std::vector<std::optional<formats::MobySequence>> anim_class_sequences(const for
 
 }  // namespace
 
-std::vector<std::shared_ptr<const MobyClassAnim>> load_moby_class_anims(const formats::CoreHeader& header,
-                                                                        formats::Bytes core,
-                                                                        std::span<const formats::LevelMobyClass> classes) {
-    std::vector<std::shared_ptr<const MobyClassAnim>> out;
+std::vector<std::shared_ptr<const formats::MobyBindPose>> load_moby_class_anims(
+    const formats::CoreHeader& header, formats::Bytes core, std::span<const formats::LevelMobyClass> classes) {
+    std::vector<std::shared_ptr<const formats::MobyBindPose>> out;
     out.reserve(classes.size());
     for (const formats::LevelMobyClass& c : classes) {
         auto sequences = anim_hero_apart(header, c) ? anim_hero_sequences(header, core, c)
                                                          : anim_class_sequences(header, core, c);
-        out.push_back(std::make_shared<const MobyClassAnim>(formats::moby_class_bind_pose(c.cls, std::move(sequences))));
+        out.push_back(std::make_shared<const formats::MobyBindPose>(formats::moby_class_bind_pose(c.cls, std::move(sequences))));
     }
     return out;
 }
