@@ -21,7 +21,7 @@ namespace qz::game {
 
 namespace {
 
-namespace rs = regrowth_shot_pvar;
+namespace rgs = regrowth_shot_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -46,9 +46,9 @@ float rgs_wrap(float a) {
 }
 
 void rgs_bounce_sound(ServicesContext& ctx, uint64_t m) {
-    if (pvar_read_u32(ctx.table, m, rs::kSoundCooldown) != 0) return;
+    if (pvar_read_u32(ctx.table, m, rgs::kSoundCooldown) != 0) return;
     push_moby_event(ctx, 0, 0, m);
-    pvar_write_u32(ctx.table, m, rs::kSoundCooldown, 12);
+    pvar_write_u32(ctx.table, m, rgs::kSoundCooldown, 12);
 }
 
 // `from` moved `by` toward `to` (not at all when they coincide).
@@ -69,7 +69,7 @@ void rgs_fly(ServicesContext& ctx, uint64_t m, float full) {
     MobyArray& t = ctx.table;
     t[m].scale = f(h(t[m].scale) + (full - h(t[m].scale)) * 0.05f);
     const Ps2Vec before = t[m].position;
-    const Ps2Vec v = pvar_read_vec4(t, m, rs::kVelocity);
+    const Ps2Vec v = pvar_read_vec4(t, m, rgs::kVelocity);
     Ps2Vec& p = t[m].position;
     p.x = f(h(p.x) + h(v.x));
     p.y = f(h(p.y) + h(v.y));
@@ -82,7 +82,7 @@ void rgs_fly(ServicesContext& ctx, uint64_t m, float full) {
         uz = h(v.z) * (0.2f / vn);
     }
     // The shot and its launcher drop out of the queries while it flies.
-    const std::optional<uint64_t> launcher = rgs_linked(t, m, rs::kLauncher);
+    const std::optional<uint64_t> launcher = rgs_linked(t, m, rgs::kLauncher);
     const RgsSaved own{t[m].reserved_pair[0], t[m].kept_in_grid};
     RgsSaved theirs;
     if (launcher) theirs = {t[*launcher].reserved_pair[0], t[*launcher].kept_in_grid};
@@ -118,15 +118,15 @@ void rgs_fly(ServicesContext& ctx, uint64_t m, float full) {
         t[m].position.x = f(h(t[m].position.x) + ex * k);
         t[m].position.y = f(h(t[m].position.y) + ey * k);
     }
-    const int16_t life = wrapping_cast<int16_t>(pvar_read_u16(t, m, rs::kLifetime));
+    const int16_t life = wrapping_cast<int16_t>(pvar_read_u16(t, m, rgs::kLifetime));
     if (life == 0) {
         t[m].state = 2;
     } else {
         const int16_t next = life >= 2 ? static_cast<int16_t>(life - 1) : int16_t{0};
-        pvar_write_u16(t, m, rs::kLifetime, wrapping_cast<uint16_t>(next));
+        pvar_write_u16(t, m, rgs::kLifetime, wrapping_cast<uint16_t>(next));
         if (next == 0) t[m].state = 2;
     }
-    const Ps2Vec now = pvar_read_vec4(t, m, rs::kVelocity);
+    const Ps2Vec now = pvar_read_vec4(t, m, rgs::kVelocity);
     t[m].rotation.x = f(rgs_wrap(h(now.x)));
     t[m].rotation.y = f(rgs_wrap(h(now.y)));
     t[m].reserved_pair[0] = own.link;
@@ -135,7 +135,7 @@ void rgs_fly(ServicesContext& ctx, uint64_t m, float full) {
         t[*launcher].reserved_pair[0] = theirs.link;
         t[*launcher].kept_in_grid = theirs.kept;
     }
-    pvar_write_f32(t, m, rs::kVelocity + 8, f(h(now.z) - kRgsGravity));
+    pvar_write_f32(t, m, rgs::kVelocity + 8, f(h(now.z) - kRgsGravity));
     t[m].rotation.x = f(h(t[m].rotation.x) + 0.01f);
     t[m].rotation.y = f(h(t[m].rotation.y) + 0.02f);
 }
@@ -150,11 +150,11 @@ void rgs_land(ServicesContext& ctx, uint64_t m) {
     p.z = f(g + 0.2f);
     p.w = f(0.0f);
     uint32_t revived = 0;
-    if (const std::optional<uint64_t> launcher = rgs_linked(t, m, rs::kLauncher)) {
+    if (const std::optional<uint64_t> launcher = rgs_linked(t, m, rgs::kLauncher)) {
         const RegrowthTake take = regrowth_take_slot(ctx, *launcher, {h(p.x), h(p.y), h(p.z), h(p.w)});
         if (take.taken) revived = wrapping_cast<uint32_t>(take.moby + 1);
     }
-    pvar_write_u32(t, m, rs::kRevived, revived);
+    pvar_write_u32(t, m, rgs::kRevived, revived);
     t[m].state = 2;
 }
 
@@ -162,8 +162,8 @@ void rgs_land(ServicesContext& ctx, uint64_t m) {
 bool rgs_fade(ServicesContext& ctx, uint64_t m, float full) {
     MobyArray& t = ctx.table;
     t[m].scale = f(h(t[m].scale) - 0.05f * h(t[m].scale));
-    const std::optional<uint64_t> r = rgs_linked(t, m, rs::kRevived);
-    const bool grows = (pvar_read_u32(t, m, rs::kFlags) & kRegrowthShotGrows) != 0;
+    const std::optional<uint64_t> r = rgs_linked(t, m, rgs::kRevived);
+    const bool grows = (pvar_read_u32(t, m, rgs::kFlags) & kRegrowthShotGrows) != 0;
     if (r && grows) {
         const float target = class_template_scale(ctx, *r);
         t[*r].scale = f(h(t[*r].scale) + (target - h(t[*r].scale)) * 0.05f);
@@ -186,9 +186,9 @@ float class_template_scale(const ServicesContext& ctx, uint64_t moby) {
 
 void regrowth_shot_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < rs::kBlock) return;
-    const int32_t cooldown = wrapping_cast<int32_t>(pvar_read_u32(t, slot, rs::kSoundCooldown));
-    if (cooldown != 0) pvar_write_u32(t, slot, rs::kSoundCooldown, wrapping_cast<uint32_t>(cooldown >= 2 ? cooldown - 1 : 0));
+    if (t[slot].pvars.size() < rgs::kBlock) return;
+    const int32_t cooldown = wrapping_cast<int32_t>(pvar_read_u32(t, slot, rgs::kSoundCooldown));
+    if (cooldown != 0) pvar_write_u32(t, slot, rgs::kSoundCooldown, wrapping_cast<uint32_t>(cooldown >= 2 ? cooldown - 1 : 0));
     const float full = class_template_scale(ctx, slot);
     switch (t[slot].state) {
         case 0: rgs_fly(ctx, slot, full); break;

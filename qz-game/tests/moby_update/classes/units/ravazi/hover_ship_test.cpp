@@ -31,7 +31,7 @@
 namespace qz::game {
 namespace {
 
-namespace hf = hover_ship_field;
+namespace hvf = hover_ship_field;
 namespace hss = hover_ship_state;
 namespace hth = creature_host;
 using test::HoverShipRig;
@@ -107,7 +107,7 @@ TEST(HoverShip, MovingBanksLikeThePlainModel) {
     r.ship();
     r.place(kHoverShip, 100, 100, 20);
     r.moby(kHoverShip).rotation = hth::point(0.01f, -0.02f, 0.7f, 0);
-    hth::set_pvar_f32(r.ctx.table, kHoverShip, hf::kSpeed, 0.12f);
+    hth::set_pvar_f32(r.ctx.table, kHoverShip, hvf::kSpeed, 0.12f);
     const uint32_t w0 = r.moby(kHoverShip).position.w.bits;
     float roll = 0.01f, pitch = -0.02f, roll_speed = 0.0f, pitch_speed = 0.0f;
     float x = 100.0f, y = 100.0f, z = 20.0f;
@@ -133,7 +133,7 @@ TEST(HoverShip, MovingBanksLikeThePlainModel) {
         ASSERT_EQ(hover_bits(hth::f(m.position.z)), hover_bits(z)) << k;
         ASSERT_EQ(hover_bits(hth::f(m.rotation.y)), hover_bits(pitch)) << k;
         ASSERT_EQ(hover_bits(hth::f(m.rotation.x)), hover_bits(roll)) << k;
-        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kRollSpeed)), hover_bits(roll_speed)) << k;
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hvf::kRollSpeed)), hover_bits(roll_speed)) << k;
     }
     EXPECT_EQ(r.moby(kHoverShip).position.w.bits, w0) << "the fourth lane is not moved";
 }
@@ -147,7 +147,7 @@ TEST(HoverShip, TheTurretTracksLikeThePlainModel) {
     auto& mx = r.moby(kHoverShip).matrix;
     mx[0] = hth::w(c30), mx[1] = hth::w(s30), mx[4] = hth::w(-s30), mx[5] = hth::w(c30);
     float yaw = 0.3f, yaw_speed = 0.0f, pitch = 0.0f, pitch_speed = 0.0f;
-    hth::set_pvar_f32(r.ctx.table, kHoverShip, hf::kTurretYaw, yaw);
+    hth::set_pvar_f32(r.ctx.table, kHoverShip, hvf::kTurretYaw, yaw);
     const float pi = 3.14159265f;
     auto wrap = [&](float a) { return !(a < pi) ? (a - pi) - pi : (a < -pi ? (a + pi) + pi : a); };
     auto damped = [](float e, float& m, float g, float d, float limit) {
@@ -170,10 +170,10 @@ TEST(HoverShip, TheTurretTracksLikeThePlainModel) {
         const float elevation = host::atan2_f32(lz, host::sqrt_f32(lx * lx + ly * ly));
         pitch = wrap(pitch + damped(wrap(-elevation - pitch), pitch_speed, 0.00087266474f, 0.0017453295f,
                                     0.026179941f));
-        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kTurretYaw)), hover_bits(yaw)) << k;
-        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kTurretYawSpeed)), hover_bits(yaw_speed)) << k;
-        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kTurretPitch)), hover_bits(pitch)) << k;
-        ASSERT_EQ(hover_bits(r.f(kHoverShip, hf::kTurretPitchSpeed)), hover_bits(pitch_speed)) << k;
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hvf::kTurretYaw)), hover_bits(yaw)) << k;
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hvf::kTurretYawSpeed)), hover_bits(yaw_speed)) << k;
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hvf::kTurretPitch)), hover_bits(pitch)) << k;
+        ASSERT_EQ(hover_bits(r.f(kHoverShip, hvf::kTurretPitchSpeed)), hover_bits(pitch_speed)) << k;
     }
 }
 
@@ -207,15 +207,15 @@ TEST(HoverShip, TheSetUpWritesItsRecordAndChoosesEntryOrAttack) {
     const MobyRecord& m = r.moby(kHoverShip);
     EXPECT_EQ(m.state, hss::kEntry);
     EXPECT_EQ(m.shadow_byte, 32);
-    EXPECT_EQ(r.f(kHoverShip, hf::kHealth), 3.0f);
+    EXPECT_EQ(r.f(kHoverShip, hvf::kHealth), 3.0f);
     EXPECT_EQ(hth::pvar_u8(r.ctx.table, kHoverShip, 40), 2);
     EXPECT_EQ(hth::pvar_u8(r.ctx.table, kHoverShip, 88), 25);
-    EXPECT_EQ(r.i(kHoverShip, hf::kSplineA), test::kHoverAttackA);
-    EXPECT_EQ(r.i(kHoverShip, hf::kSplineB), test::kHoverAttackB);
-    EXPECT_EQ(r.i(kHoverShip, hf::kVoice), -1);
-    EXPECT_EQ(r.i(kHoverShip, hf::kWaypointA), 1);
+    EXPECT_EQ(r.i(kHoverShip, hvf::kSplineA), test::kHoverAttackA);
+    EXPECT_EQ(r.i(kHoverShip, hvf::kSplineB), test::kHoverAttackB);
+    EXPECT_EQ(r.i(kHoverShip, hvf::kVoice), -1);
+    EXPECT_EQ(r.i(kHoverShip, hvf::kWaypointA), 1);
     EXPECT_EQ(m.spawn_mark, 128) << "drawn at least 128 away";
-    EXPECT_EQ(r.f(kHoverShip, hf::kTurretYaw), hth::f(m.rotation.z)) << "the turret along the heading";
+    EXPECT_EQ(r.f(kHoverShip, hvf::kTurretYaw), hth::f(m.rotation.z)) << "the turret along the heading";
     EXPECT_NEAR(hth::f(m.position.x), 40.0f, 1e-4f) << "at the entry's start";
     EXPECT_NEAR(hth::f(m.position.y), 120.0f, 1e-4f);
     EXPECT_GT(hth::f(r.game().path_table[test::kHoverEntry][0].w), 5.0f) << "the entry's segment lengths";
@@ -235,8 +235,8 @@ TEST(HoverShip, TheSetUpWritesItsRecordAndChoosesEntryOrAttack) {
                          Case{"a finished group", test::kHoverWake, test::kHoverEntry, true}}) {
         HoverShipRig q;
         q.ship();
-        q.set_i(kHoverShip, hf::kWakeCuboid, c.wake);
-        q.set_i(kHoverShip, hf::kEntrySpline, c.entry);
+        q.set_i(kHoverShip, hvf::kWakeCuboid, c.wake);
+        q.set_i(kHoverShip, hvf::kEntrySpline, c.entry);
         if (c.group_done) level_request_2(q.ctx, 2);
         hover_ship_update(q.ctx, kHoverShip);
         EXPECT_EQ(q.moby(kHoverShip).state, hss::kAttack) << c.name;
@@ -256,8 +256,8 @@ TEST(HoverShip, RemovalsTakeThePassengerAndLeaveNoBlast) {
         r.ship();
         if (c.setup == 2) hover_ship_update(r.ctx, kHoverShip);
         if (c.setup == 0) r.game().destroyed_ids.insert({r.game().current_level, r.moby(kHoverShip).spawn_id});
-        if (c.setup == 1) r.set_i(kHoverShip, hf::kAttackA, -1);
-        if (c.setup == 2) pvar_write_u8(r.ctx.table, kHoverShip, hf::kAliveMarker, 0);
+        if (c.setup == 1) r.set_i(kHoverShip, hvf::kAttackA, -1);
+        if (c.setup == 2) pvar_write_u8(r.ctx.table, kHoverShip, hvf::kAliveMarker, 0);
         const std::vector<bool> before = r.live();
         hover_ship_update(r.ctx, kHoverShip);
         EXPECT_TRUE(r.gone(kHoverShip)) << c.name;
@@ -267,7 +267,7 @@ TEST(HoverShip, RemovalsTakeThePassengerAndLeaveNoBlast) {
     }
     HoverShipRig s;
     s.ship();
-    s.moby(kHoverShip).pvars.resize(hf::kSize - 1);
+    s.moby(kHoverShip).pvars.resize(hvf::kSize - 1);
     hover_ship_update(s.ctx, kHoverShip);
     EXPECT_EQ(s.moby(kHoverShip).state, hss::kSetUp) << "a short block does nothing";
 }
@@ -287,10 +287,10 @@ TEST(HoverShip, TheEntryWaitsForTheWakeCuboidThenFliesInToItsAttackPath) {
     for (int k = 0; k < 20; ++k) r.step();
     EXPECT_EQ(r.moby(kHoverShip).position.x, start.x) << "outside the wake cuboid it only bobs";
     EXPECT_NE(r.moby(kHoverShip).position.z, start.z);
-    EXPECT_EQ(r.i(kHoverShip, hf::kWakeCuboid), test::kHoverWake);
+    EXPECT_EQ(r.i(kHoverShip, hvf::kWakeCuboid), test::kHoverWake);
     r.hero_at(120, 110);
     r.step();
-    EXPECT_EQ(r.i(kHoverShip, hf::kWakeCuboid), -1);
+    EXPECT_EQ(r.i(kHoverShip, hvf::kWakeCuboid), -1);
     EXPECT_GT(hth::f(r.moby(kHoverShip).position.x), hth::f(start.x));
     // The follow step alone (the bob keeps the ship swinging about the
     // spline's end, see the headless run) brakes to the floor speed at the
@@ -304,7 +304,7 @@ TEST(HoverShip, TheEntryWaitsForTheWakeCuboidThenFliesInToItsAttackPath) {
     EXPECT_EQ(r.moby(kHoverShip).state, hss::kPause);
     EXPECT_EQ(r.moby(kHoverShip).scene_state, hss::kAttack);
     EXPECT_NEAR(hth::f(r.moby(kHoverShip).position.x), 90.0f, 1e-3f) << "put at attack A's start";
-    EXPECT_EQ(r.i(kHoverShip, hf::kWaypointA), 1);
+    EXPECT_EQ(r.i(kHoverShip, hvf::kWaypointA), 1);
     for (int k = 0; k < 15; ++k) r.step();
     EXPECT_EQ(r.moby(kHoverShip).state, hss::kAttack) << "after 15 frames";
 }
@@ -312,25 +312,25 @@ TEST(HoverShip, TheEntryWaitsForTheWakeCuboidThenFliesInToItsAttackPath) {
 TEST(HoverShip, AFollowStepMatchesThePlainModel) {
     HoverShipRig r;
     r.ship();
-    r.set_i(kHoverShip, hf::kWakeCuboid, -1);
+    r.set_i(kHoverShip, hvf::kWakeCuboid, -1);
     hover_ship_update(r.ctx, kHoverShip);
     hover_ship_spline_lengths(r.game(), test::kHoverAttackA);
     r.moby(kHoverShip).position = hth::point(90, 130, 20, 1);
     const float v0 = 0.1f;
-    hth::set_pvar_f32(r.ctx.table, kHoverShip, hf::kSpeed, v0);
+    hth::set_pvar_f32(r.ctx.table, kHoverShip, hvf::kSpeed, v0);
     hover_ship_follow_path(r.ctx, kHoverShip, test::kHoverAttackA, {0, 0, 0, 0}, HoverFollow::Patrol);
     // On point 0 of a straight path of 10-unit segments: the look-ahead
     // point lies 2 along it; the speed rises by 1/360 and the ship steps it.
     const float v = v0 + 0.002777778f;
-    EXPECT_EQ(hover_bits(r.f(kHoverShip, hf::kSpeed)), hover_bits(v));
+    EXPECT_EQ(hover_bits(r.f(kHoverShip, hvf::kSpeed)), hover_bits(v));
     const float dx = (90.0f + 0.2f * 10.0f) - 90.0f;
     EXPECT_EQ(hover_bits(hth::f(r.moby(kHoverShip).position.x)), hover_bits(90.0f + dx * v / dx));
     EXPECT_EQ(hth::f(r.moby(kHoverShip).position.y), 130.0f);
     // Near the end the speed brakes, not below 1/600.
     r.moby(kHoverShip).position = hth::point(129.9f, 130, 20, 1);
-    hth::set_pvar_f32(r.ctx.table, kHoverShip, hf::kSpeed, 0.05f);
+    hth::set_pvar_f32(r.ctx.table, kHoverShip, hvf::kSpeed, 0.05f);
     hover_ship_follow_path(r.ctx, kHoverShip, test::kHoverAttackA, {0, 0, 0, 0}, HoverFollow::Patrol);
-    EXPECT_EQ(hover_bits(r.f(kHoverShip, hf::kSpeed)), hover_bits(0.05f - 0.002777778f));
+    EXPECT_EQ(hover_bits(r.f(kHoverShip, hvf::kSpeed)), hover_bits(0.05f - 0.002777778f));
     // A one-point spline does nothing at all.
     r.game().path_table.push_back({hth::point(1, 2, 3, 0)});
     const MobyRecord before = r.moby(kHoverShip);
@@ -343,7 +343,7 @@ TEST(HoverShip, AFollowStepMatchesThePlainModel) {
 struct HoverAttack : HoverShipRig {
     HoverAttack() {
         ship();
-        set_i(kHoverShip, hf::kWakeCuboid, -1);
+        set_i(kHoverShip, hvf::kWakeCuboid, -1);
         hover_ship_update(ctx, kHoverShip);
         hero_at(150, 150);
     }
@@ -367,9 +367,9 @@ TEST(HoverShip, TheWaypointHopNeverLeavesZeroNorReachesTheLastPoint) {
     for (const Case& c : cases) {
         HoverAttack r;
         r.hero_at(c.hx, c.hy, c.hz);
-        r.set_i(kHoverShip, hf::kWaypointA, c.w);
+        r.set_i(kHoverShip, hvf::kWaypointA, c.w);
         r.step();
-        EXPECT_EQ(r.i(kHoverShip, hf::kWaypointA), c.after) << c.w << " " << c.hy;
+        EXPECT_EQ(r.i(kHoverShip, hvf::kWaypointA), c.after) << c.w << " " << c.hy;
     }
 }
 
@@ -377,17 +377,17 @@ TEST(HoverShip, AnInvalidPathLeavesItTurningAndAimingButNotMovingOrFiring) {
     for (int which = 0; which < 2; ++which) {
         HoverAttack r;
         r.hero_at(115, 110);
-        if (which == 0) r.set_i(kHoverShip, hf::kSplineA, 40);
-        else r.set_i(kHoverShip, hf::kWaypointA, 5);
+        if (which == 0) r.set_i(kHoverShip, hvf::kSplineA, 40);
+        else r.set_i(kHoverShip, hvf::kWaypointA, 5);
         const float x = hth::f(r.moby(kHoverShip).position.x), y = hth::f(r.moby(kHoverShip).position.y);
         const float heading = hth::f(r.moby(kHoverShip).rotation.z);
-        const float yaw = r.f(kHoverShip, hf::kTurretYaw);
+        const float yaw = r.f(kHoverShip, hvf::kTurretYaw);
         for (int k = 0; k < 5; ++k) r.step();
         EXPECT_EQ(hth::f(r.moby(kHoverShip).position.x), x) << which;
         EXPECT_EQ(hth::f(r.moby(kHoverShip).position.y), y) << which;
         EXPECT_NE(hth::f(r.moby(kHoverShip).rotation.z), heading) << which;
-        EXPECT_NE(r.f(kHoverShip, hf::kTurretYaw), yaw) << which;
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kHoverShip, hf::kSweepLink), 0u) << which;
+        EXPECT_NE(r.f(kHoverShip, hvf::kTurretYaw), yaw) << which;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kHoverShip, hvf::kSweepLink), 0u) << which;
     }
 }
 
@@ -399,8 +399,8 @@ TEST(HoverShip, InsideTheFireCuboidItLaunchesASweepPointAndWaits) {
     const uint64_t s = r.made_since(before);
     ASSERT_LT(s, r.ctx.table.size());
     EXPECT_EQ(r.moby(s).class_id, kHoverShipSweepClass);
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, kHoverShip, hf::kSweepLink), s + 1);
-    EXPECT_EQ(hth::pvar_i16(r.ctx.table, kHoverShip, hf::kFireCooldown), 360);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kHoverShip, hvf::kSweepLink), s + 1);
+    EXPECT_EQ(hth::pvar_i16(r.ctx.table, kHoverShip, hvf::kFireCooldown), 360);
     EXPECT_EQ(r.f(s, 12), 8.0f) << "the aim height: the target's";
     EXPECT_EQ(r.i(s, 16), int32_t(kHoverShip + 1));
     EXPECT_EQ(r.i(s, 20), 240);
@@ -408,13 +408,13 @@ TEST(HoverShip, InsideTheFireCuboidItLaunchesASweepPointAndWaits) {
     EXPECT_NEAR(std::sqrt(vx * vx + vy * vy), 0.1f, 1e-6f);
     EXPECT_EQ(r.f(s, 8), 0.0f);
     for (int k = 0; k < 10; ++k) r.step();
-    EXPECT_EQ(hth::pvar_i16(r.ctx.table, kHoverShip, hf::kFireCooldown), 350);
+    EXPECT_EQ(hth::pvar_i16(r.ctx.table, kHoverShip, hvf::kFireCooldown), 350);
     // The sweep point gone and the alert running: it fires at once.
     r.moby(s).state = 254;
-    pvar_write_u32(r.ctx.table, kHoverShip, hf::kAlertNotice, 1);
+    pvar_write_u32(r.ctx.table, kHoverShip, hvf::kAlertNotice, 1);
     r.step();
-    EXPECT_EQ(hth::pvar_i16(r.ctx.table, kHoverShip, hf::kFireCooldown), 360);
-    EXPECT_NE(pvar_read_u32(r.ctx.table, kHoverShip, hf::kSweepLink), 0u);
+    EXPECT_EQ(hth::pvar_i16(r.ctx.table, kHoverShip, hvf::kFireCooldown), 360);
+    EXPECT_NE(pvar_read_u32(r.ctx.table, kHoverShip, hvf::kSweepLink), 0u);
 }
 
 TEST(HoverShip, TheExitCuboidSendsItAlongTheExitSplineOntoPathB) {
@@ -432,12 +432,12 @@ TEST(HoverShip, TheExitCuboidSendsItAlongTheExitSplineOntoPathB) {
     }
     EXPECT_EQ(r.moby(kHoverShip).state, hss::kPause);
     EXPECT_EQ(r.moby(kHoverShip).scene_state, hss::kAttack);
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, kHoverShip, hf::kActivePath), 1u);
-    EXPECT_EQ(r.i(kHoverShip, hf::kWaypointB), 1);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kHoverShip, hvf::kActivePath), 1u);
+    EXPECT_EQ(r.i(kHoverShip, hvf::kWaypointB), 1);
     EXPECT_NEAR(hth::f(r.moby(kHoverShip).position.x), 130.0f, 1e-3f) << "at path B's start";
     EXPECT_NEAR(hth::f(r.moby(kHoverShip).position.y), 90.0f, 1e-3f);
     // Without path B's exit spline the end of a patrol follow does nothing.
-    r.set_i(kHoverShip, hf::kExitSplineB, -1);
+    r.set_i(kHoverShip, hvf::kExitSplineB, -1);
     r.moby(kHoverShip).state = hss::kLeaving;
     const Ps2Vec at = r.moby(kHoverShip).position;
     for (int k = 0; k < 400; ++k)
@@ -446,7 +446,7 @@ TEST(HoverShip, TheExitCuboidSendsItAlongTheExitSplineOntoPathB) {
     EXPECT_NE(r.moby(kHoverShip).position, at);
     // Without an exit spline it climbs to 200 and levels out.
     HoverAttack c;
-    c.set_i(kHoverShip, hf::kExitSplineA, -1);
+    c.set_i(kHoverShip, hvf::kExitSplineA, -1);
     c.moby(kHoverShip).state = hss::kLeaving;
     c.moby(kHoverShip).rotation.x = hth::w(0.2f);
     for (int k = 0; k < 1500; ++k) c.step();
@@ -462,11 +462,11 @@ TEST(HoverShip, AMarkedHitRecoilsFiftyNineTicksAndReturns) {
     r.step();
     EXPECT_EQ(r.moby(kHoverShip).state, hss::kPause);
     EXPECT_EQ(r.moby(kHoverShip).scene_state, hss::kAttack);
-    EXPECT_EQ(hover_bits(r.f(kHoverShip, hf::kSpeed)), hover_bits(0.06666667f - 0.0011111112f));
-    EXPECT_LT(r.f(kHoverShip, hf::kHealth), 3.0f);
+    EXPECT_EQ(hover_bits(r.f(kHoverShip, hvf::kSpeed)), hover_bits(0.06666667f - 0.0011111112f));
+    EXPECT_LT(r.f(kHoverShip, hvf::kHealth), 3.0f);
     EXPECT_EQ(r.game().moby_events.size(), 1u) << "the recoil sound";
-    EXPECT_NEAR(hth::f(r.moby(kHoverShip).position.x), x0 - std::cos(h) * r.f(kHoverShip, hf::kSpeed), 1e-4f);
-    EXPECT_NEAR(hth::f(r.moby(kHoverShip).position.y), y0 - std::sin(h) * r.f(kHoverShip, hf::kSpeed), 1e-4f);
+    EXPECT_NEAR(hth::f(r.moby(kHoverShip).position.x), x0 - std::cos(h) * r.f(kHoverShip, hvf::kSpeed), 1e-4f);
+    EXPECT_NEAR(hth::f(r.moby(kHoverShip).position.y), y0 - std::sin(h) * r.f(kHoverShip, hvf::kSpeed), 1e-4f);
     int paused = 1;
     while (r.moby(kHoverShip).state == hss::kPause && paused < 100) {
         if (paused == 10) r.hit(kHoverShip, 0.5f, true);  // a hit in state 4 never restarts it
@@ -482,18 +482,18 @@ TEST(HoverShip, AnUnmarkedHitFlashesWithoutARecoil) {
     r.hit(kHoverShip, 1.0f, false);
     r.step();
     EXPECT_EQ(r.moby(kHoverShip).state, hss::kAttack);
-    EXPECT_LT(r.f(kHoverShip, hf::kHealth), 3.0f);
-    EXPECT_NE(hth::pvar_u8(r.ctx.table, kHoverShip, hf::kFlashStrength), 0);
+    EXPECT_LT(r.f(kHoverShip, hvf::kHealth), 3.0f);
+    EXPECT_NE(hth::pvar_u8(r.ctx.table, kHoverShip, hvf::kFlashStrength), 0);
 }
 
 TEST(HoverShip, AHeavyHitDestroysItEvenInThePause) {
     for (bool paused : {false, true}) {
         HoverAttack r;
         r.run.sound.voices[3] = {true, uint32_t(kHoverShip), 9};
-        r.set_i(kHoverShip, hf::kVoice, 3);
+        r.set_i(kHoverShip, hvf::kVoice, 3);
         if (paused) {
             r.moby(kHoverShip).state = hss::kPause;
-            pvar_write_u16(r.ctx.table, kHoverShip, hf::kPause, 30);
+            pvar_write_u16(r.ctx.table, kHoverShip, hvf::kPause, 30);
         }
         r.hit(kHoverShip, 6.0f, true);
         const std::vector<bool> before = r.live();
@@ -535,7 +535,7 @@ TEST(HoverShip, TheDestructionPushesAnUncarriedPassengerAwayFromTheShip) {
     EXPECT_FLOAT_EQ(hth::f(d.direction.y), -0.8f);
     EXPECT_EQ(hth::f(d.direction.z), 1.0f);
     EXPECT_TRUE(r.gone(kHoverShip));
-    EXPECT_EQ(r.i(kHoverShip, hf::kVoice), -1);
+    EXPECT_EQ(r.i(kHoverShip, hvf::kVoice), -1);
 }
 
 TEST(HoverShip, TheShadowBandIsProbedOnlyNearTheCamera) {
