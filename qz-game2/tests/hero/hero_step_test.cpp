@@ -119,7 +119,8 @@ TEST(Kep2HeroStep, SetStateRefusalsAndHistory) {
         {"group 20 refuses", 20, 8, 0, false},       {"group 20 takes 97", 20, 8, 97, true},
         {"no spare jumps, falling: no jump", 2, 0, 7, false}, {"no spare jumps, falling: a fall", 2, 0, 6, true},
         {"no spare jumps in group 7", 7, 0, 2, false}, {"no spare jumps on the ground", 0, 0, 7, true},
-        {"spare jumps", 2, 1, 7, true},
+        {"spare jumps", 2, 1, 7, true},         {"no spare jumps in group 7: state 95", 7, 0, 95, true},
+        {"no spare jumps in group 7: state 96", 7, 0, 96, false},
     };
     for (const Case& c : cases) {
         Kep2StepRig rig;
@@ -143,7 +144,11 @@ TEST(Kep2HeroStep, SetStateRefusalsAndHistory) {
         EXPECT_EQ(rig.hero.group_before, 9) << c.what;
         EXPECT_EQ(rig.hero.previous_state_ticks, 33) << c.what;
         EXPECT_EQ(rig.hero.ticks_in_state, 0) << c.what;
-        EXPECT_EQ(rig.hero.group, kep2_state_row(c.code)->group) << c.what;
+        // State 95 has no row of its own in this build; the others take their row's group.
+        if (c.code != 95) {
+            ASSERT_TRUE(kep2_state_row(c.code).has_value()) << c.what;
+            EXPECT_EQ(rig.hero.group, kep2_state_row(c.code)->group) << c.what;
+        }
     }
 }
 
@@ -533,6 +538,16 @@ TEST(Kep2HeroStep, LongJumpRecordsTheYawTenTicksBack) {
     rig.hero.horizontal_speed = 0.08f;
     ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 11, true));
     EXPECT_EQ(rig.hero.yaw_before_jump, rig.hero.yaw_history[5]) << "10 entries back from entry 15";
+    // A short history reaches back only as far as it goes: one entry, or the yaw itself.
+    for (const uint64_t count : {0u, 1u}) {
+        Kep2ScriptedRig fresh;
+        fresh.hero.yaw = 0.0f;
+        fresh.hero.yaw_history[0] = 0.3f;
+        fresh.hero.yaw_next = 1;
+        fresh.hero.yaw_count = count;
+        ASSERT_TRUE(kep2_hero_set_state(fresh.hero, fresh.anim, fresh.in, 11, true));
+        EXPECT_EQ(fresh.hero.yaw_before_jump, count == 1 ? 0.3f : 0.0f) << count;
+    }
     EXPECT_EQ(rig.hero.long_jump_direction, 3u);
     EXPECT_EQ(rig.hero.launch_speed, 0.08f);
     // Fewer entries than 10: the oldest.
