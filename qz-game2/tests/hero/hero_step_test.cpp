@@ -119,7 +119,8 @@ TEST(Kep2HeroStep, SetStateRefusalsAndHistory) {
         {"group 20 refuses", 20, 8, 0, false},       {"group 20 takes 97", 20, 8, 97, true},
         {"no spare jumps, falling: no jump", 2, 0, 7, false}, {"no spare jumps, falling: a fall", 2, 0, 6, true},
         {"no spare jumps in group 7", 7, 0, 2, false}, {"no spare jumps on the ground", 0, 0, 7, true},
-        {"spare jumps", 2, 1, 7, true},
+        {"spare jumps", 2, 1, 7, true},         {"no spare jumps in group 7: state 95", 7, 0, 95, true},
+        {"no spare jumps in group 7: state 96", 7, 0, 96, false},
     };
     for (const Case& c : cases) {
         Kep2StepRig rig;
@@ -143,7 +144,11 @@ TEST(Kep2HeroStep, SetStateRefusalsAndHistory) {
         EXPECT_EQ(rig.hero.group_before, 9) << c.what;
         EXPECT_EQ(rig.hero.previous_state_ticks, 33) << c.what;
         EXPECT_EQ(rig.hero.ticks_in_state, 0) << c.what;
-        EXPECT_EQ(rig.hero.group, kep2_state_row(c.code)->group) << c.what;
+        // State 95 has no row of its own in this build; the others take their row's group.
+        if (c.code != 95) {
+            ASSERT_TRUE(kep2_state_row(c.code).has_value()) << c.what;
+            EXPECT_EQ(rig.hero.group, kep2_state_row(c.code)->group) << c.what;
+        }
     }
 }
 
@@ -380,6 +385,7 @@ TEST(Kep2HeroStep, FallLandingTable) {
         {"a fall of 51 ticks", 1, 51, 44, 0.9f, 0.08f, 8, 0, 18, {"anim.start(-1.0(0xbf800000), 12, 9)"}},
         {"a fall of 90 ticks", 1, 90, 0, 0.9f, 0.08f, 8, 0, 22, {"anim.start(6.0(0x40c00000), 12, 4)"}},
         {"no spare jumps", 0, 10, 0, 0.9f, 0.08f, 0, 57, 0, {}},
+        {"a short fall, the stick at 0.5", 0, 10, 0, 0.5f, 0.08f, 8, 3, 0, {"anim.start(12.0(0x41400000), 6, 0)"}},
     };
     for (const Case& c : cases) {
         Kep2StepRig rig;
@@ -467,6 +473,16 @@ TEST(Kep2HeroStep, StopAndCrouchTable) {
         kep2_hero_state_logic(rig.hero, rig.in, rig.anim);
         EXPECT_EQ(rig.hero.state, c.after) << c.what;
     }
+    // Standing, R1 crouches only once the hero has been on the ground a tick.
+    for (const uint32_t ground_ticks : {0u, 1u}) {
+        Kep2StepRig rig;
+        ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 0, false));
+        rig.pad.buttons = pad::kR1;
+        rig.hero.ticks_in_state = 3;
+        rig.hero.ground_ticks = ground_ticks;
+        kep2_hero_state_logic(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.state, ground_ticks > 0 ? 4u : 0u) << ground_ticks;
+    }
 }
 
 
@@ -522,6 +538,16 @@ TEST(Kep2HeroStep, LongJumpRecordsTheYawTenTicksBack) {
     rig.hero.horizontal_speed = 0.08f;
     ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 11, true));
     EXPECT_EQ(rig.hero.yaw_before_jump, rig.hero.yaw_history[5]) << "10 entries back from entry 15";
+    // A short history reaches back only as far as it goes: one entry, or the yaw itself.
+    for (const uint64_t count : {0u, 1u}) {
+        Kep2ScriptedRig fresh;
+        fresh.hero.yaw = 0.0f;
+        fresh.hero.yaw_history[0] = 0.3f;
+        fresh.hero.yaw_next = 1;
+        fresh.hero.yaw_count = count;
+        ASSERT_TRUE(kep2_hero_set_state(fresh.hero, fresh.anim, fresh.in, 11, true));
+        EXPECT_EQ(fresh.hero.yaw_before_jump, count == 1 ? 0.3f : 0.0f) << count;
+    }
     EXPECT_EQ(rig.hero.long_jump_direction, 3u);
     EXPECT_EQ(rig.hero.launch_speed, 0.08f);
     // Fewer entries than 10: the oldest.
@@ -754,6 +780,35 @@ TEST(Kep2HeroStep, LandingAndHighJumpEnds) {
     kep2_hero_state_logic(crouch.hero, crouch.in, crouch.anim);
     EXPECT_EQ(crouch.hero.state, 4u);
     EXPECT_EQ(crouch.starts().back(), "anim.start(-2.0(0xc0000000), 13, 2)");
+    // Touching down with the stick let go or pushed: the landing's ends.
+    struct Touchdown {
+        const char* what;
+        uint8_t landing;
+        float stick;
+        uint8_t flags;
+        uint32_t after;
+        std::vector<std::string> starts;
+    };
+    const Touchdown touchdowns[] = {
+        {"released, the animation settled", 4, 0.0f, 2, 0, {"anim.start(-2.0(0xc0000000), 0, 0)"}},
+        {"released, flag bit 0 only", 4, 0.0f, 1, 7, {}},
+        {"pushed, 5 landing ticks", 5, 0.9f, 0, 2, {"anim.start(8.0(0x41000000), 4, 16)"}},
+        {"pushed, 6 landing ticks", 6, 0.9f, 0, 2, {"anim.start(14.0(0x41600000), 4, 16)"}},
+    };
+    for (const Touchdown& c : touchdowns) {
+        Kep2ScriptedRig rig;
+        ASSERT_TRUE(kep2_hero_set_state(rig.hero, rig.anim, rig.in, 7, true));
+        rig.hero.ticks_in_state = 30;
+        rig.hero.landing_ticks = c.landing;
+        rig.hero.stick_magnitude = c.stick;
+        rig.hero.stick_y = -c.stick;
+        rig.hero.forward_speed = 0.0f;
+        rig.anim.answer.flags = c.flags;
+        rig.log.clear();
+        kep2_hero_state_logic(rig.hero, rig.in, rig.anim);
+        EXPECT_EQ(rig.hero.state, c.after) << c.what;
+        EXPECT_EQ(rig.starts(), c.starts) << c.what;
+    }
     // Past the apex high over the ground after the hold length: the fall.
     for (const uint8_t landing : {0, 1, 2}) {
         Kep2ScriptedRig high;

@@ -209,6 +209,8 @@ TEST(Kep2HeroMovement, WallSlideTable) {
         // Facing the wall, the probe goes along the facing.
         {"facing the wall", 59.7f, {0.05f, 0.0f, 0}, 0.05f, true, kHalfPi, {0.05f, 0.0f, 0}},
         {"facing the wall, drifting in", 59.7f, {0.05f, 0.002f, 0}, 0.05f, true, kHalfPi, {0.05f, 0.0f, 0}},
+        {"the wall just past the reach", 59.45f, {0.0f, 0.05f, 0}, 0.05f, false, 0, {0.0f, 0.05f, 0}},
+        {"the wall just within the reach", 59.55f, {0.0f, 0.05f, 0}, 0.05f, false, 0, {0.0f, 0.0f, 0}},
         {"slow: the facing", 59.7f, {-0.002f, 0.005f, 0}, 0.005f, false, 0, {-0.002f, 0.005f, 0}},
     };
     // Facing 45 degrees past the wall's end, the look-ahead misses it.
