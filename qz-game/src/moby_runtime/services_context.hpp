@@ -33,6 +33,12 @@ public:
     virtual ~MobyClassProvider() = default;
     // 1: the class's spawn template; none when the class has none.
     virtual std::optional<MobySpawnTemplate> class_spawn_template(uint16_t class_id) const = 0;
+    // The scale the class's spawn template gives, as a host float; 0 for a
+    // class without a template.
+    float template_scale(uint16_t class_id) const {
+        const std::optional<MobySpawnTemplate> t = class_spawn_template(class_id);
+        return t ? t->scale.to_host() : 0.0f;
+    }
     // 2: the class's data (sequences, joints, collision, bounds); none when
     // the class is not loaded.
     virtual const formats::MobyBindPose* class_data(uint16_t class_id) const = 0;

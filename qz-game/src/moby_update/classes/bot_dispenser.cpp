@@ -71,8 +71,7 @@ void bd_set_i32(ServicesContext& ctx, uint64_t row, uint64_t offset, int32_t v) 
 // The template scale of a class: 0 without a template, an infinity or NaN
 // cut to the largest finite value of its sign.
 float bd_template_scale(const ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
-    return tpl ? finite_or_limit(tpl->scale.to_host()) : 0.0f;
+    return finite_or_limit(ctx.classes.template_scale(class_id));
 }
 
 bool bd_holds_dispenser(const HeroRecord& hero) {

@@ -67,8 +67,7 @@ bool du_outside(float v) { return !(v >= kDuLow && v <= kDuHigh); }
 
 // The scale word of the class's spawn template (0 without one).
 float du_target_scale(const ServicesContext& ctx, uint16_t class_id) {
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
-    return tpl ? duh::finite_or_limit(tpl->scale.to_host()) : 0.0f;
+    return duh::finite_or_limit(ctx.classes.template_scale(class_id));
 }
 uint8_t du_template_grid(const ServicesContext& ctx, uint16_t class_id) {
     const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);

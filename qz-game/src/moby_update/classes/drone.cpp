@@ -228,8 +228,7 @@ void drone_hit_test(ServicesContext& ctx, uint64_t row) {
 
 void drone_scale_toward_template(ServicesContext& ctx, uint64_t row) {
     MobyRecord& m = ctx.table[row];
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(m.class_id);
-    const float goal = tpl ? h(tpl->scale) : 0.0f;
+    const float goal = ctx.classes.template_scale(m.class_id);
     m.scale = f(h(m.scale) + (goal - h(m.scale)) * 0.05f);
 }
 

@@ -84,11 +84,6 @@ float pickup_sphere_gap(const ServicesContext& ctx, uint64_t slot) {
     return distance / 1024.0f - (pickup_host(a.w) + pickup_host(b.w)) / 1024.0f;
 }
 
-float pickup_template_scale(const ServicesContext& ctx, uint16_t class_id) {
-    const auto t = ctx.classes.class_spawn_template(class_id);
-    return t ? t->scale.to_host() : 0.0f;
-}
-
 void pickup_motion(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     float vx = pickup_f32(t, slot, kPickupVelocity), vy = pickup_f32(t, slot, kPickupVelocity + 4),
@@ -179,7 +174,7 @@ void pickup_collected(ServicesContext& ctx, uint64_t slot) {
     for (size_t i = 0; i < 3; ++i) pickup_set_f32(t, slot, kPickupVelocity + 4 * i, step[i]);
     m.position = {pickup_word(pickup_host(m.position.x) + step[0]), pickup_word(pickup_host(m.position.y) + step[1]),
                   pickup_word(pickup_host(m.position.z) + step[2]), m.position.w};
-    const float scale = pickup_template_scale(ctx, m.class_id);
+    const float scale = ctx.classes.template_scale(m.class_id);
     const float rx = pickup_host(target.x) - pickup_host(m.position.x),
                 ry = pickup_host(target.y) - pickup_host(m.position.y),
                 rz = pickup_host(target.z) - pickup_host(m.position.z);

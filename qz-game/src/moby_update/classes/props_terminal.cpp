@@ -170,8 +170,7 @@ void terminal_update(ServicesContext& ctx, uint64_t slot) {
         moby_set_joint_axis_rotation(ctx, *hologram, slot, kJoint1, spin[1].to_host(), 2);
         spin[0] = Ps2Float::from_host(host::one_turn_wrap(spin[0].to_host() + 0.01f));
         spin[1] = Ps2Float::from_host(host::one_turn_wrap(spin[1].to_host() - 0.01f));
-        const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(kHologramClass);
-        const float s = tpl ? tpl->scale.to_host() : 0.0f;
+        const float s = ctx.classes.template_scale(kHologramClass);
         t[*hologram].scale = Ps2Float::from_host(size * s * 2.5f);
         moby_refresh_grid(ctx.game, ctx.table, ctx.classes, *hologram);
     }

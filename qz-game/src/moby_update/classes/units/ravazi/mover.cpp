@@ -50,8 +50,7 @@ void mover_start(ServicesContext& ctx, uint64_t slot, const PathPoints& path, in
     MobyArray& t = ctx.table;
     MobyRecord& m = t[slot];
     pvar_write_u32(t, slot, rm::kVoice, 0xFFFFFFFFu);
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(m.class_id);
-    m.scale = f((tpl ? h(tpl->scale) : 0.0f) * mover_f32(t, slot, rm::kScaleFactor));
+    m.scale = f(ctx.classes.template_scale(m.class_id) * mover_f32(t, slot, rm::kScaleFactor));
     const bool from_first = pvar_read_u32(t, slot, rm::kStartEnd) != 0;
     m.pvars[rm::kDirection] = from_first ? 0xFF : 0x01;
     m.position = from_first ? path.front() : path.back();

@@ -109,9 +109,6 @@ void regrowth_launcher_update(ServicesContext& ctx, uint64_t slot);
 // removed. Outside heights 5..500 it is removed at once.
 void regrowth_shot_update(ServicesContext& ctx, uint64_t slot);
 
-// The scale of the spawn template of the moby's class; 0 without one.
-float class_template_scale(const ServicesContext& ctx, uint64_t moby);
-
 // A point drawn in level cuboid `cuboid`: centre + a axis 0 + b axis 1 + c
 // axis 2 with three draws in [-1, 1) (taken also for a missing cuboid; none
 // for -1); not found for a cuboid the table does not hold.

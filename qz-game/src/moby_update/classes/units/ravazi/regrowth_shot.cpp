@@ -165,12 +165,12 @@ bool rgs_fade(ServicesContext& ctx, uint64_t m, float full) {
     const std::optional<uint64_t> r = rgs_linked(t, m, rgs::kRevived);
     const bool grows = (pvar_read_u32(t, m, rgs::kFlags) & kRegrowthShotGrows) != 0;
     if (r && grows) {
-        const float target = class_template_scale(ctx, *r);
+        const float target = ctx.classes.template_scale(t[*r].class_id);
         t[*r].scale = f(h(t[*r].scale) + (target - h(t[*r].scale)) * 0.05f);
     }
     if (!(0.05f * full > h(t[m].scale))) return false;
     t[m].scale = f(0.0001f);
-    if (!r || !grows || rgs_removed(t[*r].state) || h(t[*r].scale) >= class_template_scale(ctx, *r) - 0.01f) {
+    if (!r || !grows || rgs_removed(t[*r].state) || h(t[*r].scale) >= ctx.classes.template_scale(t[*r].class_id) - 0.01f) {
         despawn_moby(ctx, m);
         return true;
     }
@@ -179,17 +179,12 @@ bool rgs_fade(ServicesContext& ctx, uint64_t m, float full) {
 
 }  // namespace
 
-float class_template_scale(const ServicesContext& ctx, uint64_t moby) {
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(ctx.table[moby].class_id);
-    return tpl ? h(tpl->scale) : 0.0f;
-}
-
 void regrowth_shot_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     if (t[slot].pvars.size() < rgs::kBlock) return;
     const int32_t cooldown = wrapping_cast<int32_t>(pvar_read_u32(t, slot, rgs::kSoundCooldown));
     if (cooldown != 0) pvar_write_u32(t, slot, rgs::kSoundCooldown, wrapping_cast<uint32_t>(cooldown >= 2 ? cooldown - 1 : 0));
-    const float full = class_template_scale(ctx, slot);
+    const float full = ctx.classes.template_scale(t[slot].class_id);
     switch (t[slot].state) {
         case 0: rgs_fly(ctx, slot, full); break;
         case 1: rgs_land(ctx, slot); break;

@@ -520,8 +520,7 @@ void ririz_shuttle_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     pvar_extend(t, row, shuttle_pv::kBlock);
     const Ps2Vec start = t[row].position, start_rotation = t[row].rotation;
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(kRirizShuttleClass);
-    const float template_scale = tpl ? h(tpl->scale) : 0.0f;
+    const float template_scale = ctx.classes.template_scale(kRirizShuttleClass);
     t[row].scale = f(kShuttleIdleScale * template_scale);
 
     const auto flash = ctx.game.console_globals.find(kShuttleFlashRequest);
