@@ -242,12 +242,23 @@ TEST(DedazaDrifter, BouncesSoftlyOffTheFloor) {
 }
 
 TEST(DedazaDrifter, HorizontalDriftIsDropped) {
-    test::DrifterField r(1, false);
-    alive(r, 5000, 4000);
-    set_v(r, dp::kDrift, {0.1f, -0.2f, -0.004f, 0.0f});
-    r.tick(kOne);
-    EXPECT_NEAR(r.m(kOne).position.x.to_host(), 7.0f + 0.06f, 1e-6f) << "this tick's motion still carries it";
-    EXPECT_EQ(pv(r, dp::kDrift), (std::array<float, 4>{0.0f, 0.0f, -0.000833333354f, 0.0f}));
+    struct Case {
+        float x, y;
+        bool dropped;
+    };
+    for (const Case c : {Case{0.1f, -0.2f, true}, Case{0.1f, 0.0f, true}, Case{0.0f, -0.2f, true},
+                         Case{0.0f, 0.0f, false}}) {
+        test::DrifterField r(1, false);
+        alive(r, 5000, 4000);
+        set_v(r, dp::kDrift, {c.x, c.y, -0.004f, 0.0f});
+        r.tick(kOne);
+        EXPECT_NEAR(r.m(kOne).position.x.to_host(), 7.0f + 0.6f * c.x, 1e-6f) << "this tick's motion still carries it";
+        const float m = -0.004f * 0.6f + -0.00333333365f;
+        const std::array<float, 4> want =
+            c.dropped ? std::array<float, 4>{0.0f, 0.0f, -0.000833333354f, 0.0f}
+                      : std::array<float, 4>{0.0f, 0.0f, m - 0.000833333354f, 0.0f};
+        EXPECT_EQ(pv(r, dp::kDrift), want) << c.x << ", " << c.y;
+    }
 }
 
 TEST(DedazaDrifter, SpinKeepsEachAngleWithinAHalfTurn) {

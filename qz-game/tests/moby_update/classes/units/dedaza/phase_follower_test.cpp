@@ -75,8 +75,11 @@ TEST(DedazaPhaseFollower, FirstTickStartsTheSequenceStill) {
         EXPECT_EQ(m.state, kPhaseFollowing);
         EXPECT_EQ(m.class_id, c.after) << c.placed;
         EXPECT_EQ(m.anim.target_sequence, 1);
-        EXPECT_EQ(m.anim.step, oracle.m().anim.step) << c.factor << ": the blend's length";
-        EXPECT_EQ(m.anim.speed.to_host(), 0.0f);
+        formats::MobyAnimState still = oracle.m().anim;
+        still.speed = f(0.0f);
+        if (c.placed == 432) still.trigger_count = 0;  // the change of class: 1052's sequence 0 has none
+        EXPECT_EQ(m.anim, still) << c.factor << ": from frame 0, the blend's length, then stopped";
+        EXPECT_NE(m.anim.step, Rig(1, c.placed).m().anim.step) << "the blend did start";
         EXPECT_EQ(r.voice(), -1);
         EXPECT_TRUE(r.level.game.moby_events.empty());
         // The change of class took 1052's template; a placed 1052 kept its record.
@@ -238,6 +241,14 @@ TEST(DedazaPhaseFollower, BrokenLinkLeavesTheFollowerAlone) {
         {"a holder of class 281", [](Rig& r) { r.m(Rig::kHolder).class_id = 281; }},
         {"a holder block of 3 bytes", [](Rig& r) { r.m(Rig::kHolder).pvars.resize(3); }},
     };
+    {
+        Rig four;
+        four.tick();
+        four.m(Rig::kHolder).pvars.resize(4);
+        four.progress(0.25f);
+        four.tick();
+        EXPECT_EQ(four.m().anim.phase.to_host(), 0.25f) << "a holder block of exactly 4 bytes is read";
+    }
     for (const Case& c : cases) {
         Rig r;
         r.tick();
