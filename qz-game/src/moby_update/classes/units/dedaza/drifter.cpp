@@ -110,8 +110,10 @@ void drifter_wait(ServicesContext& ctx, uint64_t slot) {
     drifter_appear(ctx, slot);
 }
 
-// The look-ahead: its lengths are 0 and 5 of a zero jitter, so it never moves
-// the drifter, but its query and its draw on a hit belong to the tick.
+// The look-ahead: the jitter and the new steering velocity are both brought
+// to length 0, so it never moves the drifter (and a bounce off what lies
+// ahead mirrors a zero vector); but its query, and its draw on a hit, belong
+// to the tick.
 void drifter_steer(ServicesContext& ctx, uint64_t slot, const V4& jitter) {
     MobyArray& t = ctx.table;
     const V4 v = read4(t, slot, dp::kSteer);

@@ -241,6 +241,25 @@ TEST(DedazaDrifter, BouncesSoftlyOffTheFloor) {
     EXPECT_LT(r.m(kOne).position.z.to_host(), 8.05f);
 }
 
+// A slanting fall: the bounce keeps the quarter of the motion's sideways
+// lanes too, from the hit point on the way down.
+TEST(DedazaDrifter, BounceCarriesTheSidewaysMotion) {
+    test::DrifterField r(1);
+    alive(r, 5000, 4000);
+    r.m(kOne).position.z = f(8.1f);
+    set_v(r, dp::kDrift, {0.1f, -0.05f, -0.5f, 0.0f});
+    r.tick(kOne);
+    const float mx = 0.1f * 0.6f, my = -0.05f * 0.6f, mz = -0.5f * 0.6f - 0.00333333365f;
+    const float along = 0.1f / -mz;  // where the motion meets the floor
+    EXPECT_NEAR(r.m(kOne).position.x.to_host(), 7.0f + mx * along + 0.25f * mx, 1e-4f);
+    EXPECT_NEAR(r.m(kOne).position.y.to_host(), 4.0f + my * along + 0.25f * my, 1e-4f);
+    EXPECT_NEAR(r.m(kOne).position.z.to_host(), 8.0f - 0.25f * mz, 1e-4f);
+    // The old drift had a sideways part: the new one has none.
+    const std::array<float, 4> d = pv(r, dp::kDrift);
+    EXPECT_EQ(d[0], 0.0f);
+    EXPECT_EQ(d[1], 0.0f);
+}
+
 TEST(DedazaDrifter, HorizontalDriftIsDropped) {
     struct Case {
         float x, y;
@@ -293,6 +312,7 @@ TEST(DedazaDrifter, GrowsInShrinksOutAndReturnsHome) {
         for (int k = 1; k < c.grow; ++k)
             EXPECT_FLOAT_EQ(scale[k - 1], 2.0f * static_cast<float>(k) / static_cast<float>(c.grow)) << k;
         EXPECT_EQ(scale[c.grow - 1], 2.0f) << c.factor << ": full once grown";
+        EXPECT_EQ(scale[c.grow], 2.0f) << c.factor << ": and not past it";
         EXPECT_EQ(scale[kLife - c.shrink - 1], 2.0f) << c.factor;
         EXPECT_FLOAT_EQ(scale[kLife - c.shrink], 2.0f * 0.99f) << c.factor << ": the shrink begins";
         EXPECT_NEAR(scale[kLife - 2], 2.0f * std::pow(0.99f, c.shrink - 1), 1e-4f) << c.factor;
