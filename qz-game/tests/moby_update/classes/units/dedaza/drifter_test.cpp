@@ -91,6 +91,13 @@ TEST(DedazaDrifter, EveryStateTakesItsGeneratorSteps) {
              set_v(r, dp::kSteer, {0.0f, 0.0f, -1.0f, 0.0f});
          },
          4},
+        {"alive, looking west and down past the floor's edge: three",
+         [](test::DrifterField& r) {
+             alive(r, 900, 500);
+             r.m(kOne).position.x = f(1.0f);
+             set_v(r, dp::kSteer, {-1.0f, 0.0f, -1.0f, 0.0f});
+         },
+         3},
         {"alive, the life's last tick: three and the wait", [](test::DrifterField& r) { alive(r, 900, 1); }, 4},
         {"state 5: three", [](test::DrifterField& r) { r.m(kOne).state = 5; }, 3},
     };
@@ -278,6 +285,20 @@ TEST(DedazaDrifter, HorizontalDriftIsDropped) {
                       : std::array<float, 4>{0.0f, 0.0f, m - 0.000833333354f, 0.0f};
         EXPECT_EQ(pv(r, dp::kDrift), want) << c.x << ", " << c.y;
     }
+}
+
+// The fourth lanes: the motion's is 0.6 of the steering's and the drift's,
+// carried into the position and the new drift; the steering keeps its own.
+TEST(DedazaDrifter, TheFourthLanesRideAlong) {
+    test::DrifterField r(1, false);
+    alive(r, 5000, 4000);
+    set_v(r, dp::kDrift, {0.0f, 0.0f, -0.004f, 0.5f});
+    set_v(r, dp::kSteer, {0.0f, 0.0f, 0.0f, 0.25f});
+    r.tick(kOne);
+    const float w = (0.25f + 0.5f) * 0.6f + 0.0f;
+    EXPECT_EQ(r.m(kOne).position.w.to_host(), 1.0f + w);
+    EXPECT_EQ(pv(r, dp::kDrift)[3], w);
+    EXPECT_EQ(pv(r, dp::kSteer)[3], 0.25f);
 }
 
 TEST(DedazaDrifter, SpinKeepsEachAngleWithinAHalfTurn) {

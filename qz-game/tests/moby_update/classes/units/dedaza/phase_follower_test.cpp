@@ -242,6 +242,16 @@ TEST(DedazaPhaseFollower, BrokenLinkLeavesTheFollowerAlone) {
         {"a holder block of 3 bytes", [](Rig& r) { r.m(Rig::kHolder).pvars.resize(3); }},
     };
     {
+        // The holder in slot 0 counts too.
+        Rig zero;
+        zero.tick();
+        zero.m(0).class_id = kPhaseHolderClass;
+        pvar_write_f32(zero.level.table, 0, 0, f(0.75f));
+        pvar_write_u32(zero.level.table, kF, fp::kLinked, 0);
+        zero.tick();
+        EXPECT_EQ(zero.m().anim.phase.to_host(), 0.75f) << "a holder in slot 0";
+    }
+    {
         Rig four;
         four.tick();
         four.m(Rig::kHolder).pvars.resize(4);
