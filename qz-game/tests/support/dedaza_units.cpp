@@ -1,6 +1,8 @@
 #include "qz-game/tests/support/dedaza_units.hpp"
 
+#include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -32,6 +34,28 @@ void DrifterField::place(uint64_t slot, std::array<float, 3> at) {
 }
 
 void DrifterField::camera(std::array<float, 3> at) { level.view_position = {w(at[0]), w(at[1]), w(at[2]), w(1.0f)}; }
+
+void DrifterField::plate(uint64_t slot, std::array<float, 3> at) {
+    constexpr uint16_t kPlateClass = 901;
+    MobyRecord& m = level.table.records[slot];
+    m.class_id = kPlateClass;
+    m.state = 1;
+    m.position = {w(at[0]), w(at[1]), w(at[2]), w(1.0f)};
+    ClassCollisionSpec spec;
+    spec.vertices = {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}};
+    spec.faces = {{0, 1, 2, 6}, {1, 3, 2, 6}};
+    ClassCollisionMap map = *level.game.class_collisions;
+    map[kPlateClass] = read_class_collision(spec);
+    level.game.class_collisions = std::make_shared<const ClassCollisionMap>(map);
+    m.bounds = scale_to_query_units(m.position);
+    m.bounds.w = scale_to_query_units(w(3.0f));
+    m.scale = w(1.0f);
+    m.matrix = {};
+    m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = w(1.0f);
+    m.kept_in_grid = 1;
+    grid_enter(level.game.spatial_grid->cells, static_cast<uint16_t>(slot), m.bounds);
+    m.grid_rect = grid_cell_rect(m.bounds);
+}
 
 void DrifterField::tick(uint64_t slot) {
     ServicesContext ctx = level.context(frame++);

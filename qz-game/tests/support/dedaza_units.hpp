@@ -23,6 +23,9 @@ struct DrifterField {
     void place(uint64_t slot, std::array<float, 3> at);
     // The camera (the services context's view position) at the point.
     void camera(std::array<float, 3> at);
+    // A flat 4 x 4 plate (class 901, a class mesh, in the grid) centred on
+    // the point in `slot`: a moby the queries hit.
+    void plate(uint64_t slot, std::array<float, 3> at);
     void tick(uint64_t slot);
     void tick_all();
     MobyRecord& m(uint64_t slot) { return level.table.records[slot]; }

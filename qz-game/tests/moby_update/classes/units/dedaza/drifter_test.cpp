@@ -248,6 +248,22 @@ TEST(DedazaDrifter, BouncesSoftlyOffTheFloor) {
     EXPECT_LT(r.m(kOne).position.z.to_host(), 8.05f);
 }
 
+// A moby below (even the one in slot 0): both queries hit it, the
+// look-ahead's hit takes its draw and the drifter bounces off it.
+TEST(DedazaDrifter, BouncesOffAMobyBelow) {
+    test::DrifterField r(1, false);
+    r.plate(0, {7.0f, 4.0f, 8.0f});
+    alive(r, 5000, 4000);
+    r.m(kOne).position.z = f(8.1f);
+    set_v(r, dp::kDrift, {0.0f, 0.0f, -0.5f, 0.0f});
+    set_v(r, dp::kSteer, {0.0f, 0.0f, -1.0f, 0.0f});
+    const uint32_t before = r.level.seed;
+    r.tick(kOne);
+    EXPECT_EQ(r.level.seed, rand_steps(before, 4));
+    const float m = -0.5f * 0.6f - 0.00333333365f;
+    EXPECT_NEAR(r.m(kOne).position.z.to_host(), 8.0f - 0.25f * m, 1e-4f);
+}
+
 // A slanting fall: the bounce keeps the quarter of the motion's sideways
 // lanes too, from the hit point on the way down.
 TEST(DedazaDrifter, BounceCarriesTheSidewaysMotion) {
