@@ -235,6 +235,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                     : std::string()) +
             (v.mine ? fmt::format(" mine {} at {} st {}", v.mine->count, trace_list(v.mine->place, 3), v.mine->state)
                     : std::string()) +
+            (v.drifter ? fmt::format(" drifters {} alive {} at {} st {} sc {:.4f}", v.drifter->count,
+                                     v.drifter->alive, trace_list(v.drifter->place, 3), v.drifter->state,
+                                     finite_or_largest(v.drifter->scale))
+                       : std::string()) +
             (v.dispenser || v.doom_bots != 0
                  ? fmt::format(" dispenser {} at {} st {} bots {}", v.dispenser ? v.dispenser->count : 0,
                                v.dispenser ? trace_list(v.dispenser->place, 3) : std::string("-"),
@@ -400,6 +404,15 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && m.class_id == 74) {
             if (!v.mine) v.mine = PlayTraceValues::MineShown{trace_xyz(m.position), m.state, 0};
             ++v.mine->count;
+        }
+        if (running && m.class_id == 642 && m.pvars.size() >= 80) {
+            const bool alive = m.state == 2;
+            const PlayTraceValues::DrifterShown shown{0, 0, trace_xyz(m.position), m.state, m.scale.to_host()};
+            if (!v.drifter) v.drifter = shown;
+            else if (alive && v.drifter->alive == 0) v.drifter = PlayTraceValues::DrifterShown{
+                v.drifter->count, 0, shown.place, shown.state, shown.scale};
+            ++v.drifter->count;
+            if (alive) ++v.drifter->alive;
         }
         if (running && !v.cannon && m.class_id == 733) {
             float front = 0;

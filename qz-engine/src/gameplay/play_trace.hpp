@@ -273,6 +273,17 @@ struct PlayTraceValues {
         uint64_t count = 0;
     };
     std::optional<MineShown> mine;
+    // The level-4 drifters (class 642 with their 80-byte block): how many,
+    // how many are alive (state 2), and the first alive one (or else the
+    // first): its place, state and scale.
+    struct DrifterShown {
+        uint64_t count = 0;
+        uint64_t alive = 0;
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        float scale = 0;
+    };
+    std::optional<DrifterShown> drifter;
     // A running doom-bot dispenser of the doom glove (class 230), the first
     // thrown one (state 2 or above) or else the first: its place and state;
     // the number of dispensers; and the running doom bots (class 186).

@@ -40,6 +40,7 @@
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
@@ -2317,6 +2318,20 @@ DemoOneClassUnit demo_ravazi_hover_unit() {
     return {D::kRavaziHoverShipClass, kDemoRavaziHoverRoutine, kDemoRavaziHoverReference, demo_ravazi_hover_routine()};
 }
 
+// ---- The level-4 drifters ---------------------------------------------------------------
+//
+// Their routine lies where the train's does (the two are never combined) and
+// at the unit's own address in the level-4 program.
+constexpr uint32_t kDemoDedazaDrifterRoutine = 0x2BEA00, kDemoDedazaDrifterReference = 0x2D7E90;
+static_assert(D::kDedazaDrifterClass == game::kDedazaDrifterClass);
+
+std::vector<uint32_t> demo_dedaza_drifter_routine() { return demo_two_load_routine(0x34010642u, 0x341E2D7Eu); }
+
+DemoOneClassUnit demo_dedaza_drifter_unit() {
+    return {D::kDedazaDrifterClass, kDemoDedazaDrifterRoutine, kDemoDedazaDrifterReference,
+            demo_dedaza_drifter_routine()};
+}
+
 // The ship's 600-byte block: entry spline `entry`, attack path `attack`,
 // wake cuboid `wake`; no second attack path, exit splines, fire or exit
 // cuboids or passenger.
@@ -3985,6 +4000,10 @@ int32_t demo_train_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // them).
 constexpr int32_t kDemoHoverSpawnId = kDemoEscapeSpawnId;
 int32_t demo_hover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-4 drifters take that place too (never combined with any of
+// them).
+constexpr int32_t kDemoDrifterSpawnId = kDemoEscapeSpawnId;
+int32_t demo_drifter_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4333,6 +4352,11 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.ravazi_hover_ship)
         out.push_back(demo_object(D::kRavaziHoverShipClass, D::kRavaziHoverEntry[0], kDemoHoverSpawnId,
                                   demo_hover_pvar(variant)));
+    // The level-4 drifters at their spots, after everything else.
+    if (variant.dedaza_drifters)
+        for (size_t k = 0; k < D::kDedazaDrifterSpots.size(); ++k)
+            out.push_back(demo_object(D::kDedazaDrifterClass, D::kDedazaDrifterSpots[k],
+                                      kDemoDrifterSpawnId + int32_t(k), demo_drifter_pvar(variant) + int32_t(k)));
     return out;
 }
 
@@ -5038,6 +5062,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         level_paths.push_back(spline);
         level_paths.push_back(attack);
     }
+    // The drifters' blocks: all zero (each takes its place as its home).
+    if (variant.dedaza_drifters) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship)
+            throw std::logic_error("demo level: the drifters, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_drifter_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        for (size_t k = 0; k < D::kDedazaDrifterSpots.size(); ++k)
+            blocks.push_back(std::vector<uint8_t>(game::dedaza_drifter_pvar::kBlock, 0));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -5663,6 +5697,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.ravazi_hover_ship) {
         spec.placed_mobys.push_back({int32_t(D::kRavaziHoverShipClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRavaziHoverShipClass)] = small_box_class(2.0f);
+    }
+    // The drifters' small boxes.
+    if (variant.dedaza_drifters) {
+        spec.placed_mobys.push_back({int32_t(D::kDedazaDrifterClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDedazaDrifterClass)] = small_box_class(D::kHelmetSide);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -6347,6 +6386,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the hover ship's and the swing point's level-3 programs");
         put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_hover_unit());
         put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_hover_unit()));
+    }
+    // The drifters', and the level-4 program.
+    if (variant.dedaza_drifters) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_dedaza_drifter_unit());
+        put_file(dir / "levels/04/overlay.bin", demo_one_class_reference_overlay(demo_dedaza_drifter_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1250,6 +1250,15 @@ struct DemoLevel {
     static constexpr int in_level_movie_luma(uint32_t picture, uint32_t column) {
         return int(40 + 4 * column + 20 * picture);
     }
+
+    // With `dedaza_drifters`, three level-4 drifters (class
+    // kDedazaDrifterClass, small boxes) hang in the air at
+    // kDedazaDrifterSpots round the hero's start: with the camera near, each
+    // waits a random while, then appears, grows in, sinks slowly to the floor
+    // and rests there on its soft bounces.
+    static constexpr uint16_t kDedazaDrifterClass = 642;
+    static constexpr std::array<std::array<float, 3>, 3> kDedazaDrifterSpots = {
+        {{60.0f, 45.0f, 23.0f}, {52.0f, 52.0f, 24.0f}, {59.0f, 53.0f, 22.5f}}};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1895,6 +1904,9 @@ struct DemoVariant {
     // language slot, French its own) and the global HUD (the level's header
     // and bank, in global/hud_banks/).
     bool export_globals = false;
+    // The level-4 drifters round the start (DemoLevel::kDedazaDrifterSpots),
+    // their routine found through the level-4 program.
+    bool dedaza_drifters = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -105,6 +105,8 @@
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
@@ -207,6 +209,7 @@ enum class PvarsKind : uint8_t {
     RavaziLayer, RavaziLayerMine,
     PathSpawner, PathRider, FloorSwitch,
     RavaziMover, RegrowthLauncher, RegrowthShot,
+    DedazaDrifter, PhaseHolder, PhaseFollower, DepartureFx,
 };
 
 struct PvarsSlot {
@@ -395,6 +398,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::HopShot, {kHopShotClass, kHopShotClass, kHopShotClass, kHopShotClass}},
     {PvarsKind::Grenadier, {kGrenadierClass, kGrenadierClass, kGrenadierClass, kGrenadierClass}},
     {PvarsKind::DoomBot, {kDoomBotClass, kDoomBotClass, kDoomBotClass, kDoomBotClass}},
+    {PvarsKind::DedazaDrifter, {kDedazaDrifterClass, kDedazaDrifterClass, kDedazaDrifterClass, kDedazaDrifterClass}},
+    {PvarsKind::PhaseHolder, {kPhaseHolderClass, kPhaseHolderClass, kPhaseHolderClass, kPhaseHolderClass}},
+    {PvarsKind::PhaseFollower,
+     {kPhaseFollowerIdleClass, kPhaseFollowerMovingClass, kPhaseFollowerIdleClass, kPhaseFollowerMovingClass}},
+    {PvarsKind::DepartureFx, {kDedazaDepartureClass, kDedazaDepartureClass, kDedazaDepartureClass, kDedazaDepartureClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -513,6 +521,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RavaziMover: return around(ravazi_mover_pvar::kBlock);
         case PvarsKind::RegrowthLauncher: return around(regrowth_pvar::kBlock);
         case PvarsKind::RegrowthShot: return around(regrowth_shot_pvar::kBlock);
+        // The follower's blocks from empty through 1 to 7 bytes to its 8 and past.
+        case PvarsKind::DedazaDrifter: return around(dedaza_drifter_pvar::kBlock);
+        case PvarsKind::PhaseHolder: return around(4);
+        case PvarsKind::PhaseFollower: return around(dedaza_phase_follower_pvar::kBlock);
+        case PvarsKind::DepartureFx: return around(0);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -883,6 +896,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
+        case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
+        case PvarsKind::PhaseHolder: return;  // its progress is the input's
+        case PvarsKind::PhaseFollower: dedaza_phase_follower_update(ctx, slot); return;
+        case PvarsKind::DepartureFx: dedaza_departure_fx_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
@@ -1154,6 +1171,9 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::WanderingLight) pvars_wander_ranges(b.level.table, slot);
         if (s.kind == PvarsKind::Dispenser) pvars_dispenser_amount(b.level.table, slot);
         if (s.kind == PvarsKind::VizodShip) pvars_vizod_slot(b.level.table, slot);
+        // The follower linked to the progress holder as often as not.
+        if (s.kind == PvarsKind::PhaseFollower && m.pvars.size() >= 4 && next() < 128)
+            pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::PhaseHolder)));
     }
 
     const ViewRecord view = view_frustum_record({in.on_floor(), in.on_floor(), 6.0f}, {1.0f, 0.0f, 0.0f},

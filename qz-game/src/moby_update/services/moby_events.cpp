@@ -2,6 +2,7 @@
 
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 
 namespace qz::game {
@@ -30,6 +31,19 @@ VoiceOwner sound_voice_query(ServicesContext& ctx, int32_t voice) {
     const VoiceQuery q = ctx.sound->query_voice(static_cast<uint32_t>(voice));
     if (!q.active) return {};
     return {true, q.owner};
+}
+
+void release_pvar_handle(ServicesContext& ctx, uint64_t slot) {
+    if (ctx.table[slot].pvars.size() < kKeptVoiceOffset + 4) return;
+    const uint32_t voice = pvar_read_u32(ctx.table, slot, kKeptVoiceOffset);
+    if (ctx.sound == nullptr) {
+        if (voice != kNoKeptVoice) pvar_write_u32(ctx.table, slot, kKeptVoiceOffset, kNoKeptVoice);
+        return;
+    }
+    const uint32_t owner = wrapping_cast<uint32_t>(slot);
+    if (!ctx.sound->voice_owned(voice, owner)) return;
+    ctx.sound->release_voice(voice, owner);
+    pvar_write_u32(ctx.table, slot, kKeptVoiceOffset, kNoKeptVoice);
 }
 
 }  // namespace qz::game

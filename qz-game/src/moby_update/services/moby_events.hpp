@@ -27,4 +27,12 @@ struct VoiceOwner {
 // or without a sound provider.
 VoiceOwner sound_voice_query(ServicesContext& ctx, int32_t voice);
 
+// The voice a moby keeps as the u32 at byte 4 of its block (all ones: none).
+inline constexpr uint64_t kKeptVoiceOffset = 4;
+inline constexpr uint32_t kNoKeptVoice = 0xFFFFFFFFu;
+// Stops the kept voice: with a sound provider, a voice still playing for the
+// moby is stopped and forgotten (one that has ended stays as it is); without
+// one, the word becomes "none". A block too short for the word is left alone.
+void release_pvar_handle(ServicesContext& ctx, uint64_t slot);
+
 }  // namespace qz::game

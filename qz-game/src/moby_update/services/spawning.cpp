@@ -55,4 +55,32 @@ void moby_refresh_grid(GameState& game, MobyArray& table, const MobyClassProvide
     moby_grid_upkeep(game, m, slot);
 }
 
+void moby_change_class(ServicesContext& ctx, uint64_t slot, uint16_t class_id) {
+    const std::optional<MobySpawnTemplate> t = ctx.classes.class_spawn_template(class_id);
+    MobyRecord& m = ctx.table[slot];
+    m.class_id = class_id;
+    if (!t) return;
+    m.priority = t->priority;
+    m.applied_sequence = 255;
+    m.hero_candidate = static_cast<uint8_t>(t->simple ^ 1u);
+    if (t->simple != 0) return;
+    m.scale = t->scale;
+    const uint8_t settled = m.anim.current_sequence;
+    if (settled == formats::kSnapshotSequence) {
+        m.looping_sound = 255;
+        m.anim.trigger_count = 0;
+    } else if (const formats::MobyBindPose* cls = ctx.classes.class_data(class_id)) {
+        if (const formats::MobySequence* s = cls->sequence(settled)) {
+            m.looping_sound = s->flags();
+            m.anim.trigger_count = s->trigger_count();
+        }
+    }
+    m.template_byte = t->template_byte;
+    m.kept_in_grid = t->kept_in_grid;
+    const uint16_t kept = m.flags;
+    m.flags |= moby_flag::kStoredMatrix;
+    moby_refresh_grid(ctx.game, ctx.table, ctx.classes, slot);
+    ctx.table[slot].flags = kept;
+}
+
 }  // namespace qz::game

@@ -36,4 +36,15 @@ void moby_refresh_grid(GameState& game, MobyArray& table, const MobyClassProvide
 // alone, for a moby whose bounds are current.
 void moby_grid_upkeep(GameState& game, MobyRecord& moby, uint64_t slot);
 
+// Gives a live moby another class and sets the class-dependent fields as a
+// spawn of that class would: the class id always; with a spawn template also
+// the priority, the applied sequence 255 and the has-class byte (the
+// template's simple byte with its lowest bit flipped); with a full (not
+// simple) template besides the scale, the looping-sound and trigger-count
+// bytes of the settled sequence's entry in the new class's data (255 and 0
+// for no settled sequence; unchanged when the class data lacks it), the
+// template byte and the kept-in-grid byte, and then the bounds and grid
+// refresh, run with flag 0x100 held set and the flags word restored after.
+void moby_change_class(ServicesContext& ctx, uint64_t slot, uint16_t class_id);
+
 }  // namespace qz::game

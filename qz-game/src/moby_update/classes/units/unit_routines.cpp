@@ -20,6 +20,8 @@
 #include "qz-game/src/moby_update/classes/units/vazera/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
@@ -189,6 +191,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U134 455", &regrowth_launcher_update},
     BuiltUnit{"U134 545", &regrowth_shot_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
+    BuiltUnit{"U174 642", &dedaza_drifter_update},
+    BuiltUnit{"U154 432", &dedaza_phase_follower_update},
+    BuiltUnit{"U179 1549", &dedaza_departure_fx_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
