@@ -720,10 +720,11 @@ TEST(BlasterShotFlight, TheSparkChanceDrawsInOrder) {
     EXPECT_TRUE(found);
 }
 
-// The view axis is the forward axis of the camera's view record (its third
-// column); the services without a camera give zero. A shot flying along +x
-// lays its trail back along -x, so a view along the trail gives no spark
-// and one across it does.
+// The view axis is the camera's up axis (the negated second column of its
+// view rotation), not the way it looks; the services without a camera give
+// zero. A shot flying along +x lays its trail back along -x, so an up axis
+// along the trail gives no spark and one across it does, whichever way the
+// camera looks.
 TEST(BlasterShotFlight, TheDispatchedSparkTurnsAboutTheCamerasViewAxis) {
     const struct {
         const char* what;
@@ -732,7 +733,8 @@ TEST(BlasterShotFlight, TheDispatchedSparkTurnsAboutTheCamerasViewAxis) {
         bool spark;
     } cases[] = {
         {"no camera", false, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, false},
-        {"looking along the trail", true, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, false},
+        {"looking down, up along the trail", true, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}, false},
+        {"looking along the trail, up across it", true, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, true},
         {"looking across the trail", true, {0, 0.6f, 0.8f}, {-1, 0, 0}, {0, -0.8f, 0.6f}, true},
     };
     uint32_t s = 1;
@@ -744,7 +746,7 @@ TEST(BlasterShotFlight, TheDispatchedSparkTurnsAboutTheCamerasViewAxis) {
         r.arm({100, 100, 12}, 0.0f, 0.0f, 20, 0.0f, 0.0f);
         const ViewRecord view = view_frustum_record({0, 0, 0}, c.forward, c.left, c.up, 0.5f, 0.5f);
         r.ctx.view = c.camera ? &view : nullptr;
-        EXPECT_EQ(camera_view_axis(r.ctx), c.camera ? c.forward : V3{}) << c.what;
+        EXPECT_EQ(camera_view_axis(r.ctx), c.camera ? c.up : V3{}) << c.what;
         r.ctx.seed = s;
         blaster_shot_update(r.ctx, kShot);
         EXPECT_EQ(r.sparks_of_size(30000.0f), c.spark ? 1 : 0) << c.what;
