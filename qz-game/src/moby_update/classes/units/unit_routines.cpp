@@ -192,6 +192,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
     BuiltUnit{"U207 1511", &light_fixture_update},
     BuiltUnit{"U472 1511", &light_fixture_update},
+    BuiltUnit{"U407 29", &gun_emplacement_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -1,6 +1,7 @@
 // The light fixture (see light_fixture.hpp).
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
 
+#include <cmath>
 #include <optional>
 
 #include "qz-game/src/core/host_vec3.hpp"
@@ -11,7 +12,14 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
+#include "qz-game/src/moby_update/creature/region/targets.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/collision_query/level_regions.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
@@ -250,6 +258,292 @@ void light_fixture_update(ServicesContext& ctx, uint64_t slot) {
     const std::optional<DamageRecord> hit = lf_take_hit(ctx, slot);
     if (!hit || !lf_breaks(ctx, *hit, bulb)) return;
     lf_break(ctx, slot, bulb);
+}
+
+// ---- The gun emplacement ----------------------------------------------------------------
+
+namespace {
+
+namespace ge = gun_emplacement_pvar;
+namespace gs = gun_emplacement_state;
+
+constexpr float kGunSight = 20.0f;
+constexpr float kGunTrackSight = 22.0f;
+constexpr float kGunFirstReach = 8.0f;
+constexpr float kGunFullReach = 20.0f;
+constexpr float kGunReachStep = 0.10000001f;
+constexpr float kGunTurnAcceleration = 0.003490659f;
+constexpr float kGunTurnBraking = 0.0034906589f;
+constexpr float kGunTurnTop = 0.20943953f;
+constexpr float kGunShutDownTurnTop = 0.418879062f;
+constexpr float kGunHeadJointScale = 2.7f;
+constexpr float kGunShotSpeed = 40.0f;
+
+float ge_f32(const MobyArray& t, uint64_t slot, uint64_t at) { return h(pvar_read_word(t, slot, at)); }
+void ge_put(MobyArray& t, uint64_t slot, uint64_t at, float v) { pvar_write_f32(t, slot, at, f(v)); }
+int32_t ge_i32(const MobyArray& t, uint64_t slot, uint64_t at) {
+    return wrapping_cast<int32_t>(pvar_read_u32(t, slot, at));
+}
+
+// The moby named by an index + 1 word, when it is in the table.
+std::optional<uint64_t> ge_linked(const MobyArray& t, uint64_t slot, uint64_t at) {
+    const int32_t v = ge_i32(t, slot, at);
+    if (v <= 0 || static_cast<uint64_t>(v) > t.size()) return std::nullopt;
+    return static_cast<uint64_t>(v) - 1;
+}
+
+// The head, while it is a live class-36 moby.
+std::optional<uint64_t> ge_head(const MobyArray& t, uint64_t slot) {
+    const std::optional<uint64_t> head = ge_linked(t, slot, ge::kHead);
+    if (!head) return std::nullopt;
+    const MobyRecord& m = t[*head];
+    if (m.class_id != kGunHeadClass || m.state == 253 || m.state == 254) return std::nullopt;
+    return head;
+}
+
+V3 ge_target_point(const ServicesContext& ctx, uint64_t slot) {
+    if (const std::optional<uint64_t> target = ge_linked(ctx.table, slot, ge::kTargetIndex))
+        return hv::point(ctx.table[*target].position);
+    return hv::point(ctx.hero.position);
+}
+
+// |a| folded into 0..pi.
+float ge_folded(float a) {
+    const float d = std::fabs(wrap_angle(a));
+    return d > host::kPi ? host::kTwoPi - d : d;
+}
+
+float ge_template_scale(const ServicesContext& ctx, uint16_t class_id) {
+    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(class_id);
+    return tpl ? h(tpl->scale) : 0.0f;
+}
+
+int32_t ge_drawn_blend(ServicesContext& ctx) {
+    return static_cast<int32_t>(rand_field15(rand_next(ctx.seed)) % 7 + 7);
+}
+
+// Sequence 0 with a drawn blend, unless it is the sequence already.
+void ge_settle(ServicesContext& ctx, uint64_t slot) {
+    if (ctx.table[slot].anim.target_sequence == 0) return;
+    const int32_t blend = ge_drawn_blend(ctx);
+    moby_play_anim(ctx, slot, 0, 0, lf_frames(ctx, blend));
+}
+
+void ge_turn(ServicesContext& ctx, uint64_t slot, float toward, float top) {
+    moby_seek_angle(ctx, slot, toward, kGunTurnAcceleration, kGunTurnBraking, top, ge::kTurnSpeed);
+}
+
+void ge_head_check(ServicesContext& ctx, uint64_t slot) {
+    const std::optional<uint64_t> head = ge_head(ctx.table, slot);
+    if (!head || ctx.table[*head].state == 2) gun_emplacement_shut_down(ctx, slot);
+}
+
+void ge_fire(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    const HostVec4 muzzle = moby_joint_world(ctx, slot, 0);
+    const float d = lf_flat(hv::point(t[slot].position), ge_target_point(ctx, slot));
+    const float spread = (kGunFullReach - d) / kGunFullReach * 5.0f + 2.5f;
+    const float drawn = h(ps2_rand_float(ctx.seed, f(-spread), f(spread)));
+    const float yaw = wrap_angle(drawn * 0.0174532924f + h(t[slot].rotation.z));
+    const V3 velocity{kGunShotSpeed * host::cos_f32(yaw) / 60.0f, kGunShotSpeed * host::sin_f32(yaw) / 60.0f, 0.0f};
+    const V3 start{muzzle[0] + velocity[0], muzzle[1] + velocity[1], muzzle[2]};
+    gun_emplacement_fire(ctx, ge_f32(t, slot, ge::kShotRange), start, velocity, slot);
+}
+
+void ge_set_up(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    t[slot].scale = f(1.5f * ge_template_scale(ctx, t[slot].class_id));
+    const std::optional<uint64_t> head = gun_emplacement_spawn_head(ctx, slot);
+    pvar_write_u32(t, slot, ge::kHead, head ? wrapping_cast<uint32_t>(*head + 1) : 0u);
+    pvar_write_f32(t, slot, ge::kBaseHeading, t[slot].rotation.z);
+    if (t[slot].anim.target_sequence != 0) moby_play_anim(ctx, slot, 0, 0, lf_frames(ctx, 10));
+    t[slot].state = gs::kIdle;
+}
+
+void ge_idle(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    if (gun_emplacement_sees(ctx, slot, kGunSight, false)) {
+        ge_put(t, slot, ge::kShotRange, kGunFirstReach);
+        if (t[slot].anim.target_sequence != 1) {
+            const uint32_t r1 = rand_next(ctx.seed);
+            const int32_t blend = ge_drawn_blend(ctx);
+            moby_play_anim(ctx, slot, 1, static_cast<int32_t>((r1 >> 16) & 3u), lf_frames(ctx, blend));
+        }
+        t[slot].state = gs::kTracking;
+    }
+    ge_turn(ctx, slot, ge_f32(t, slot, ge::kBaseHeading), kGunTurnTop);
+    ge_head_check(ctx, slot);
+}
+
+void ge_track(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    if (!gun_emplacement_sees(ctx, slot, kGunTrackSight, true)) {
+        ge_settle(ctx, slot);
+        t[slot].state = gs::kIdle;
+        return;
+    }
+    const float reach = ge_f32(t, slot, ge::kShotRange);
+    ge_put(t, slot, ge::kShotRange,
+           std::fabs(kGunFullReach - reach) <= kGunReachStep ? kGunFullReach
+           : reach < kGunFullReach                            ? reach + kGunReachStep
+                                                              : reach - kGunReachStep);
+    const float base = ge_f32(t, slot, ge::kBaseHeading);
+    const V3 p = hv::point(t[slot].position);
+    const V3 target = ge_target_point(ctx, slot);
+    const float to = host::angle_of(target[1] - p[1], target[0] - p[0]);
+    const float arc = ge_f32(t, slot, ge::kArc) * 0.017453292f;
+    float off = wrap_angle(to - base);
+    if (off < -arc) off = -arc;
+    if (off > arc) off = arc;
+    ge_turn(ctx, slot, wrap_angle(off + base), kGunTurnTop);
+    if (ctx.frame % 2 == 0) ge_fire(ctx, slot);
+    ge_head_check(ctx, slot);
+}
+
+void ge_explode(ServicesContext& ctx, uint64_t slot) {
+    Ps2Vec unused{};
+    ps2_rand_direction(ctx.seed, f(0.5f), f(1.0f), unused);
+    moby_on_destroyed(ctx, slot, 0, -1);
+    explode_at(ctx, explosion_records::kCommon, slot, ctx.table[slot].position, 0);
+    despawn_moby(ctx, slot);
+}
+
+void ge_wind_down(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    ge_turn(ctx, slot, ge_f32(t, slot, ge::kBaseHeading), kGunShutDownTurnTop);
+    const float left = ge_f32(t, slot, ge::kCountdown) - 1.0f;
+    ge_put(t, slot, ge::kCountdown, left);
+    if (left <= 0.0f) t[slot].state = gs::kExploding;
+}
+
+// The head takes the gun's rotation and matrix; a head gone is forgotten.
+void ge_head_sync(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    const std::optional<uint64_t> head = ge_head(t, slot);
+    if (!head) {
+        pvar_write_u32(t, slot, ge::kHead, 0);
+        return;
+    }
+    t[*head].rotation = t[slot].rotation;
+    t[*head].matrix = t[slot].matrix;
+}
+
+}  // namespace
+
+bool gun_emplacement_sees(const ServicesContext& ctx, uint64_t slot, float range, bool inclusive) {
+    const MobyArray& t = ctx.table;
+    const V3 p = hv::point(t[slot].position);
+    const V3 target = ge_target_point(ctx, slot);
+    const float to = host::angle_of(target[1] - p[1], target[0] - p[0]);
+    if (ge_folded(to - ge_f32(t, slot, ge::kBaseHeading)) >= host::kPi * 0.5f) return false;
+    const float d = lf_flat(p, target);
+    if (d > range || (d == range && !inclusive)) return false;
+    const int32_t cuboid = ge_i32(t, slot, ge::kSightCuboid);
+    if (cuboid == -1) return true;
+    return point_in_level_cuboid(ctx.game.shared_level_record->shapes, hv::point(ctx.hero.head_point), cuboid);
+}
+
+bool gun_emplacement_fire(ServicesContext& ctx, float range, const std::array<float, 3>& start,
+                          const std::array<float, 3>& velocity, uint64_t owner) {
+    const SlotSpawn s = spawn_moby(ctx, kGunShotClass);
+    if (!s.taken) return false;
+    MobyArray& t = ctx.table;
+    MobyRecord& shot = t[s.slot];
+    if (shot.pvars.size() < kGunShotBlock) shot.pvars.resize(kGunShotBlock, 0);
+    const float flat = host::sqrt_f32(velocity[0] * velocity[0] + velocity[1] * velocity[1]);
+    shot.rotation.x = ps2::kZero;
+    shot.rotation.y = f(-host::angle_of(velocity[2], flat));
+    shot.rotation.z = f(host::angle_of(velocity[1], velocity[0]));
+    shot.position = lf_words(start, shot.position.w);
+    pvar_write_vec4(t, s.slot, 0, lf_words(velocity, ps2::kZero));
+    pvar_write_vec4(t, s.slot, 16, lf_words(start, ps2::kZero));
+    pvar_write_u32(t, s.slot, 32, wrapping_cast<uint32_t>(owner + 1));
+    pvar_write_u32(t, s.slot, 36, 1);
+    pvar_write_f32(t, s.slot, 40, f(range));
+    const float speed = hv::length(velocity);
+    pvar_write_u32(t, s.slot, 44, wrapping_cast<uint32_t>(saturating_cast<int32_t>(range / speed + 1.0f)));
+    shot.spawn_mark = 127;
+    shot.activation_distance = 255;
+    shot.always_active = 1;
+    shot.flags = 0x208;
+    shot.alpha = 16;
+    moby_play_anim(ctx, s.slot, 1, 0, lf_frames(ctx, 5));
+    moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
+    return true;
+}
+
+std::optional<uint64_t> gun_emplacement_spawn_head(ServicesContext& ctx, uint64_t slot) {
+    const SlotSpawn s = spawn_moby(ctx, kGunHeadClass);
+    if (!s.taken) return std::nullopt;
+    MobyArray& t = ctx.table;
+    const MobyRecord& gun = t[slot];
+    MobyRecord& head = t[s.slot];
+    head.position = gun.position;
+    head.rotation = gun.rotation;
+    head.activation_distance = gun.activation_distance;
+    head.spawn_mark = gun.spawn_mark;
+    head.always_active = 1;
+    head.flags = static_cast<uint16_t>(head.flags | 0x20);
+    head.state = 0;
+    head.group = 0;
+    // A gun class without a template scale gives its head none, where the
+    // quotient would be infinite or not a number.
+    const float own = ge_template_scale(ctx, gun.class_id);
+    head.scale = f(own == 0.0f ? 0.0f : h(gun.scale) * ge_template_scale(ctx, kGunHeadClass) / own);
+    if (head.pvars.size() < kGunHeadBlock) head.pvars.resize(kGunHeadBlock, 0);
+    pvar_write_u32(t, s.slot, 112, wrapping_cast<uint32_t>(slot + 1));
+    pvar_write_u32(t, s.slot, 0, 32);
+    pvar_write_u32(t, s.slot, 12, 96);
+    pvar_write_f32(t, s.slot, 48, f(0.9f));
+    pvar_write_f32(t, s.slot, 32, f(1.0f));
+    pvar_write_u8(t, s.slot, 41, 1);
+    pvar_write_u8(t, s.slot, 42, 3);
+    pvar_write_u32(t, s.slot, 36, 1);
+    pvar_write_u8(t, s.slot, 40, 0);
+    moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
+    if (ctx.hero_found && ctx.hero_slot < t.size()) {
+        t[s.slot].render_word = t[ctx.hero_slot].render_word;
+        t[s.slot].colour = t[ctx.hero_slot].colour;
+    }
+    return s.slot;
+}
+
+void gun_emplacement_shut_down(ServicesContext& ctx, uint64_t slot) {
+    ge_settle(ctx, slot);
+    ctx.table[slot].state = gs::kShutDown;
+    ge_put(ctx.table, slot, ge::kCountdown, 1.0f);
+}
+
+void gun_emplacement_update(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    if (t[slot].pvars.size() < ge::kBlock) return;
+    TargetPick target;
+    creature_find_target(target, ctx, slot, t[slot].state == gs::kTracking ? kGunTrackSight : kGunSight, {}, 0, -1);
+    pvar_write_vec4(t, slot, ge::kTarget, target.position);
+    pvar_write_vec4(t, slot, ge::kTarget + 16, target.rotation);
+    pvar_write_vec4(t, slot, ge::kTarget + 32, target.aim_point);
+    pvar_write_vec4(t, slot, ge::kTarget + 48, target.aim_point_alt);
+    uint64_t named = 0;
+    if (target.found != 0) named = target.index + 1;
+    else if (ctx.hero_found) named = ctx.hero_slot + 1;
+    pvar_write_u32(t, slot, ge::kTargetIndex, wrapping_cast<uint32_t>(named));
+    pvar_write_u32(t, slot, ge::kTargetMode, target.mode);
+    // Outside code forces a state through the group byte; 253 to 255 (255
+    // is no group) are the removed and free states, never forced.
+    const uint8_t group = t[slot].group;
+    if (group > 3 && group < 253) t[slot].state = group;
+    if (const std::optional<uint64_t> head = ge_head(t, slot))
+        joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, kGunHeadJointScale, *head, 1, slot,
+                              ge::kHeadScale);
+    switch (t[slot].state) {
+        case gs::kSetUp: ge_set_up(ctx, slot); break;
+        case gs::kIdle: ge_idle(ctx, slot); break;
+        case gs::kTracking: ge_track(ctx, slot); break;
+        case gs::kExploding: ge_explode(ctx, slot); return;
+        case gs::kShutDown: ge_wind_down(ctx, slot); break;
+        default: break;
+    }
+    ge_head_sync(ctx, slot);
 }
 
 }  // namespace qz::game

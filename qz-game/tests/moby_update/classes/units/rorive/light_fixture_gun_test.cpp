@@ -1,0 +1,446 @@
+// The swivel gun of level 13: its set-up with the class-36 head, what it
+// sees (the arc off its base heading, the range, the sight cuboid), the
+// idle and tracking states with the shots' reach, spread and even-frame
+// firing, the shot's record, the shut-down and explosion once the head is
+// lost, the group byte that forces a state (never 253 to 255), and a
+// headless run, pinned.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
+
+namespace qz::game {
+namespace {
+
+using formats::test::f;
+namespace gp = gun_emplacement_pvar;
+namespace gst = gun_emplacement_state;
+
+constexpr uint64_t kGun = 1;
+constexpr float kDegree = 0.017453292f;
+
+struct GunRig {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(3, 60);
+    uint64_t frame = 2;
+    GunRig() {
+        level.classes->templates[kGunEmplacementClass] = MobySpawnTemplate{.scale = f(2.0f)};
+        level.classes->templates[kGunHeadClass] = MobySpawnTemplate{.scale = f(0.5f)};
+        MobyRecord& m = gun();
+        m.class_id = kGunEmplacementClass;
+        m.state = 0;
+        m.position = {f(100.0f), f(100.0f), f(10.0f), f(1.0f)};
+        m.rotation = {f(0.0f), f(0.0f), f(0.0f), f(0.0f)};  // facing +x
+        m.scale = f(1.0f);
+        m.activation_distance = 200;
+        m.spawn_mark = 300;
+        m.pvars.assign(gp::kBlock, 0);
+        pvar_write_u32(level.table, kGun, gp::kSightCuboid, static_cast<uint32_t>(-1));
+        pvar_write_f32(level.table, kGun, gp::kArc, f(30.0f));
+        level.table.records[0].render_word = 0xabcd;
+        level.table.records[0].colour = {9, 8, 7, 6};
+        hero({110.0f, 100.0f, 10.0f});
+    }
+    MobyRecord& gun() { return level.table.records[kGun]; }
+    MobyRecord& m(uint64_t slot) { return level.table.records[slot]; }
+    void hero(std::array<float, 3> at) {
+        const Ps2Vec p{f(at[0]), f(at[1]), f(at[2]), f(1.0f)};
+        level.hero.position = p;
+        level.table.records[0].position = p;
+        level.hero.head_point = {f(at[0]), f(at[1]), f(at[2] + 1.0f), f(1.0f)};
+    }
+    float f32(uint64_t at) { return pvar_read_word(level.table, kGun, at).to_host(); }
+    int32_t i32(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kGun, at)); }
+    void tick() {
+        ServicesContext ctx = level.context(frame++);
+        gun_emplacement_update(ctx, kGun);
+    }
+    std::vector<uint64_t> of_class(uint16_t class_id) {
+        std::vector<uint64_t> out;
+        for (uint64_t s = 0; s < level.table.size(); ++s)
+            if (m(s).class_id == class_id && m(s).state < 128) out.push_back(s);
+        return out;
+    }
+    uint64_t head() { return static_cast<uint64_t>(i32(gp::kHead) - 1); }
+    void sight_cuboid(std::array<float, 3> centre) {
+        auto record = std::make_shared<SharedLevelRecord>();
+        auto shapes = std::make_shared<formats::LevelShapes>();
+        shapes->cuboids = {test::cuboid_at(0, 0, 0), test::cuboid_at(centre[0], centre[1], centre[2])};
+        record->shapes = shapes;
+        level.game.shared_level_record = record;
+        pvar_write_u32(level.table, kGun, gp::kSightCuboid, 1);
+    }
+};
+
+TEST(GunEmplacement, TheRegistryRowRunsTheGun) {
+    int found = 0;
+    for (size_t k = 0; k < kUnitCount; ++k) {
+        if (kUnitRows[k].name != "U407 29") continue;
+        EXPECT_EQ(unit_routines()[k], &gun_emplacement_update);
+        ++found;
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST(GunEmplacement, SetUpScalesTheGunAndSpawnsItsHead) {
+    GunRig r;
+    r.gun().rotation.z = f(0.75f);
+    r.hero({0.0f, 0.0f, 10.0f});  // out of sight: it stays idle
+    r.tick();
+    EXPECT_EQ(r.gun().state, gst::kIdle);
+    EXPECT_EQ(r.gun().scale.to_host(), 3.0f) << "1.5 x its template scale";
+    EXPECT_EQ(r.f32(gp::kBaseHeading), 0.75f);
+    const std::vector<uint64_t> heads = r.of_class(kGunHeadClass);
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(r.head(), heads[0]);
+    const MobyRecord& h = r.m(heads[0]);
+    EXPECT_EQ(h.position, r.gun().position);
+    EXPECT_EQ(h.rotation, r.gun().rotation);
+    EXPECT_EQ(h.activation_distance, 200);
+    EXPECT_EQ(h.spawn_mark, 300);
+    EXPECT_EQ(h.always_active, 1);
+    EXPECT_NE(h.flags & 0x20, 0);
+    EXPECT_EQ(h.state, 0);
+    EXPECT_EQ(h.group, 0);
+    EXPECT_EQ(h.scale.to_host(), 3.0f * 0.5f / 2.0f) << "the gun's scale through both templates";
+    EXPECT_EQ(h.render_word, 0xabcdu) << "the hero moby's colour words";
+    EXPECT_EQ(h.colour, (std::array<uint8_t, 4>{9, 8, 7, 6}));
+    const auto w = [&](uint64_t at) { return pvar_read_u32(r.level.table, heads[0], at); };
+    EXPECT_EQ(w(112), kGun + 1);
+    EXPECT_EQ(w(0), 32u);
+    EXPECT_EQ(w(12), 96u);
+    EXPECT_EQ(pvar_read_word(r.level.table, heads[0], 48).to_host(), 0.9f);
+    EXPECT_EQ(pvar_read_word(r.level.table, heads[0], 32).to_host(), 1.0f);
+    EXPECT_EQ(w(36), 1u);
+    EXPECT_EQ(h.pvars[40], 0);
+    EXPECT_EQ(h.pvars[41], 1);
+    EXPECT_EQ(h.pvars[42], 3);
+}
+
+// A gun class without a template scale gives its head scale 0, where the
+// quotient of the two template scales would be infinite or not a number.
+TEST(GunEmplacement, AGunWithoutATemplateScaleGivesItsHeadNone) {
+    GunRig r;
+    r.level.classes->templates.erase(kGunEmplacementClass);
+    r.tick();
+    EXPECT_EQ(r.gun().scale.to_host(), 0.0f);
+    ASSERT_GT(r.i32(gp::kHead), 0);
+    EXPECT_EQ(r.m(r.head()).scale.bits, 0u);
+}
+
+TEST(GunEmplacement, ItSeesWithinItsArcRangeAndCuboid) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> hero;
+        float range;
+        bool inclusive;
+        int cuboid;  // 0 none, 1 around the hero's aim point, 2 elsewhere
+        bool sees;
+    };
+    const float c89 = std::cos(89.0f * kDegree), s89 = std::sin(89.0f * kDegree);
+    const Case cases[] = {
+        {"ahead", {110, 100, 10}, 20.0f, false, 0, true},
+        {"89 degrees off", {100 + 10 * c89, 100 + 10 * s89, 10}, 20.0f, false, 0, true},
+        {"90 degrees off", {100, 110, 10}, 20.0f, false, 0, false},
+        {"straight behind, near", {99, 100, 10}, 20.0f, false, 0, false},
+        {"straight behind, far", {60, 100, 10}, 200.0f, true, 0, false},
+        {"at the range, not inclusive", {120, 100, 10}, 20.0f, false, 0, false},
+        {"at the range, inclusive", {120, 100, 10}, 20.0f, true, 0, true},
+        {"beyond the range", {120.5f, 100, 50}, 20.0f, true, 0, false},
+        {"high above, flat distance", {110, 100, 500}, 20.0f, false, 0, true},
+        {"aim point in the cuboid", {110, 100, 10}, 20.0f, false, 1, true},
+        {"aim point outside it", {110, 100, 10}, 20.0f, false, 2, false},
+    };
+    for (const Case& c : cases) {
+        GunRig r;
+        r.hero(c.hero);
+        if (c.cuboid == 1) r.sight_cuboid({c.hero[0], c.hero[1], c.hero[2] + 1.5f});
+        if (c.cuboid == 2) r.sight_cuboid({c.hero[0], c.hero[1], c.hero[2] + 6.0f});
+        pvar_write_u32(r.level.table, kGun, gp::kTargetIndex, 1);  // the hero moby
+        ServicesContext ctx = r.level.context(1);
+        EXPECT_EQ(gun_emplacement_sees(ctx, kGun, c.range, c.inclusive), c.sees) << c.what;
+    }
+    // Without a target moby the hero record's position counts.
+    GunRig r;
+    r.level.table.records[0].position = {f(0.0f), f(0.0f), f(0.0f), f(0.0f)};
+    pvar_write_u32(r.level.table, kGun, gp::kTargetIndex, 0);
+    ServicesContext ctx = r.level.context(1);
+    EXPECT_TRUE(gun_emplacement_sees(ctx, kGun, 20.0f, false));
+}
+
+TEST(GunEmplacement, ItTracksWithShotsReachingFurtherEachTick) {
+    GunRig r;
+    r.tick();  // set-up
+    r.tick();  // it sees the hero ahead
+    EXPECT_EQ(r.gun().state, gst::kTracking);
+    EXPECT_EQ(r.f32(gp::kShotRange), 8.0f);
+    EXPECT_EQ(r.i32(gp::kTargetIndex), 1) << "the hero moby + 1";
+    EXPECT_EQ(r.i32(gp::kTargetMode), 0) << "the hero";
+    float reach = 8.0f;
+    for (int i = 0; i < 130; ++i) {
+        r.tick();
+        reach = std::fabs(20.0f - reach) <= 0.10000001f ? 20.0f : reach + 0.10000001f;
+        ASSERT_EQ(r.f32(gp::kShotRange), reach) << i;
+    }
+    EXPECT_EQ(reach, 20.0f);
+    EXPECT_EQ(r.gun().state, gst::kTracking);
+    // The first shots reach 8.0: the shot of the first tracking tick.
+    GunRig first;
+    first.frame = 2;
+    first.tick();
+    first.tick();
+    first.frame = 4;
+    first.tick();
+    const std::vector<uint64_t> shots = first.of_class(kGunShotClass);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(pvar_read_word(first.level.table, shots[0], 40).to_host(), 8.1f);
+}
+
+TEST(GunEmplacement, ShotsLeaveOnEvenFramesOnly) {
+    for (const uint64_t start : {uint64_t{10}, uint64_t{0x7ffe}, uint64_t{0xffff}}) {
+        GunRig r;
+        r.tick();
+        r.tick();
+        ASSERT_EQ(r.gun().state, gst::kTracking);
+        r.frame = start;
+        std::vector<uint64_t> fired;
+        size_t before = 0;
+        for (int i = 0; i < 6; ++i) {
+            const uint64_t at = r.frame;
+            r.tick();
+            const size_t now = r.of_class(kGunShotClass).size();
+            if (now != before) fired.push_back(at);
+            before = now;
+        }
+        EXPECT_EQ(fired, (std::vector<uint64_t>{start + (start & 1), start + (start & 1) + 2, start + (start & 1) + 4}))
+            << start;
+    }
+}
+
+// The spread's ends: a draw of field 0 gives -A, the largest field nearly
+// +A, with A = 2.5 degrees at distance 20 and 7.5 degrees at the gun.
+TEST(GunEmplacement, TheSpreadIsTwoAndAHalfDegreesAtTwentyAndSevenAndAHalfAtTheGun) {
+    struct Case {
+        const char* what;
+        float distance;
+        uint32_t field;
+        float degrees;
+    };
+    const Case cases[] = {
+        {"at 20, lowest draw", 20.0f, 0, -2.5f},
+        {"at 20, highest draw", 20.0f, 0x7fff, 2.5f},
+        {"at the gun, lowest draw", 0.0f, 0, -7.5f},
+        {"at the gun, highest draw", 0.0f, 0x7fff, 7.5f},
+        {"at 10, lowest draw", 10.0f, 0, -5.0f},
+    };
+    for (const Case& c : cases) {
+        GunRig r;
+        r.hero({100.0f + c.distance, 100.0f, 10.0f});
+        r.tick();
+        r.gun().state = gst::kTracking;
+        pvar_write_f32(r.level.table, kGun, gp::kShotRange, f(20.0f));
+        uint32_t s = 1;
+        while (rand_field15(rand_step(s)) != c.field) ++s;
+        r.level.seed = s;
+        r.frame = 8;
+        r.tick();
+        EXPECT_EQ(test::steps_between(s, r.level.seed), 1) << c.what << ": the spread is the tick's one draw";
+        const std::vector<uint64_t> shots = r.of_class(kGunShotClass);
+        ASSERT_EQ(shots.size(), 1u) << c.what;
+        const float heading = r.m(shots[0]).rotation.z.to_host() - r.gun().rotation.z.to_host();
+        EXPECT_NEAR(heading / kDegree, c.degrees, 0.001f) << c.what;
+        const float speed = std::hypot(pvar_read_word(r.level.table, shots[0], 0).to_host(),
+                                       pvar_read_word(r.level.table, shots[0], 4).to_host());
+        EXPECT_NEAR(speed, 40.0f / 60.0f, 1e-6f) << c.what;
+    }
+}
+
+TEST(GunEmplacement, ItAimsWithinItsArcAndGoesIdleWhenItLosesSight) {
+    GunRig r;
+    r.hero({110.0f, 110.0f, 10.0f});  // 45 degrees off, the arc 30
+    r.tick();
+    r.tick();
+    for (int i = 0; i < 200; ++i) r.tick();
+    EXPECT_NEAR(r.gun().rotation.z.to_host(), 30.0f * kDegree, 1e-5f) << "held at the arc's edge";
+    r.hero({100.0f, 130.0f, 10.0f});  // 90 degrees off: lost
+    r.tick();
+    EXPECT_EQ(r.gun().state, gst::kIdle);
+    for (int i = 0; i < 200; ++i) r.tick();
+    EXPECT_NEAR(r.gun().rotation.z.to_host(), 0.0f, 1e-5f) << "back to its base heading";
+}
+
+TEST(GunEmplacement, TheShotsRecord) {
+    GunRig r;
+    ServicesContext ctx = r.level.context(1);
+    ASSERT_TRUE(gun_emplacement_fire(ctx, 12.0f, {1.0f, 2.0f, 3.0f}, {0.0f, 0.5f, 0.0f}, kGun));
+    const std::vector<uint64_t> shots = r.of_class(kGunShotClass);
+    ASSERT_EQ(shots.size(), 1u);
+    const MobyRecord& s = r.m(shots[0]);
+    ASSERT_GE(s.pvars.size(), kGunShotBlock);
+    const auto word = [&](uint64_t at) { return pvar_read_word(r.level.table, shots[0], at).to_host(); };
+    EXPECT_EQ(word(0), 0.0f);
+    EXPECT_EQ(word(4), 0.5f);
+    EXPECT_EQ(word(16), 1.0f);
+    EXPECT_EQ(word(24), 3.0f);
+    EXPECT_EQ(pvar_read_u32(r.level.table, shots[0], 32), kGun + 1);
+    EXPECT_EQ(pvar_read_u32(r.level.table, shots[0], 36), 1u);
+    EXPECT_EQ(word(40), 12.0f);
+    EXPECT_EQ(pvar_read_u32(r.level.table, shots[0], 44), 25u) << "12 / 0.5 + 1";
+    EXPECT_EQ(s.position.x.to_host(), 1.0f);
+    EXPECT_EQ(s.rotation.z.to_host(), std::atan2(0.5f, 0.0f));
+    EXPECT_EQ(s.rotation.y.to_host(), -0.0f);
+    EXPECT_EQ(s.spawn_mark, 127);
+    EXPECT_EQ(s.activation_distance, 255);
+    EXPECT_EQ(s.always_active, 1);
+    EXPECT_EQ(s.flags, 0x208);
+    EXPECT_EQ(s.alpha, 16);
+    ASSERT_TRUE(gun_emplacement_fire(ctx, 5.0f, {0, 0, 0}, {0.0f, 0.0f, -0.5f}, kGun));
+    const MobyRecord& down = r.m(r.of_class(kGunShotClass).back());
+    EXPECT_NEAR(down.rotation.y.to_host(), 1.5707964f, 1e-6f) << "straight down: pitch -atan2(-0.5, 0)";
+    EXPECT_EQ(down.rotation.z.to_host(), 0.0f) << "no flat part: heading 0";
+}
+
+TEST(GunEmplacement, ALostHeadShutsItDownThenItExplodes) {
+    struct Case {
+        const char* what;
+        uint8_t head_state;
+    };
+    const Case cases[] = {{"head removed", 253}, {"head broken (state 2)", 2}};
+    for (const Case& c : cases) {
+        GunRig r;
+        r.tick();
+        r.tick();
+        ASSERT_EQ(r.gun().state, gst::kTracking);
+        const uint64_t head = r.head();
+        r.m(head).state = c.head_state;
+        r.tick();
+        EXPECT_EQ(r.gun().state, gst::kShutDown) << c.what;
+        EXPECT_EQ(r.f32(gp::kCountdown), 1.0f) << c.what;
+        EXPECT_EQ(r.i32(gp::kHead), c.head_state == 2 ? static_cast<int32_t>(head + 1) : 0) << c.what;
+        r.tick();
+        EXPECT_EQ(r.gun().state, gst::kExploding) << c.what << ": one tick of countdown";
+        const uint32_t before = r.level.seed;
+        r.tick();
+        EXPECT_GE(r.gun().state, 128) << c.what << ": removed";
+        EXPECT_GE(test::steps_between(before, r.level.seed), 3) << c.what << ": the unused direction and more";
+    }
+}
+
+// The group byte forces states above 3, but 253 to 255 are the removed and
+// free states: a gun without a group (255) keeps its own state.
+TEST(GunEmplacement, OnlyGroupBytesFourTo252ForceTheState) {
+    struct Case {
+        uint8_t group;
+        uint8_t state;
+    };
+    const Case cases[] = {{255, gst::kTracking}, {254, gst::kTracking}, {253, gst::kTracking},
+                          {3, gst::kTracking},   {5, gst::kExploding},  {252, 252}};
+    for (const Case& c : cases) {
+        GunRig r;
+        r.tick();
+        r.tick();
+        r.gun().group = c.group;
+        r.tick();
+        EXPECT_EQ(r.gun().state, c.state) << int{c.group};
+    }
+    GunRig boom;
+    boom.tick();
+    boom.gun().group = 4;
+    boom.tick();
+    EXPECT_GE(boom.gun().state, 128) << "group 4: it explodes at once";
+}
+
+TEST(GunEmplacement, TheHeadFollowsTheGunAndAShortBlockDoesNothing) {
+    GunRig r;
+    r.hero({110.0f, 105.0f, 10.0f});
+    r.tick();
+    for (int i = 0; i < 20; ++i) r.tick();
+    const MobyRecord& h = r.m(r.head());
+    EXPECT_EQ(h.rotation, r.gun().rotation);
+    EXPECT_EQ(h.matrix, r.gun().matrix);
+    EXPECT_NE(r.gun().rotation.z.to_host(), 0.0f);
+
+    GunRig shortblock;
+    shortblock.gun().pvars.resize(gp::kBlock - 1);
+    shortblock.tick();
+    EXPECT_EQ(shortblock.gun().state, 0);
+    EXPECT_TRUE(shortblock.of_class(kGunHeadClass).empty());
+}
+
+// ---- Headless ------------------------------------------------------------------------------
+
+// The gun with its head and a sight cuboid over the ground ahead; the hero
+// walks across in front of it and back, and at tick 400 the head is
+// destroyed; 600 ticks.
+struct GunRun {
+    GunRig rig;
+    GunRun() {
+        auto record = std::make_shared<SharedLevelRecord>();
+        auto shapes = std::make_shared<formats::LevelShapes>();
+        formats::ShapeRecord wide = test::cuboid_at(112.0f, 100.0f, 11.0f);
+        test::put_shape_float(wide, 64, 1.0f / 10.0f);
+        test::put_shape_float(wide, 84, 1.0f / 14.0f);
+        test::put_shape_float(wide, 104, 1.0f / 4.0f);
+        shapes->cuboids = {wide};
+        record->shapes = shapes;
+        rig.level.game.shared_level_record = record;
+        pvar_write_u32(rig.level.table, kGun, gp::kSightCuboid, 0);
+    }
+    void tick(uint64_t t) {
+        const float a = static_cast<float>(t) * 0.02f;
+        rig.hero({108.0f + 6.0f * std::cos(a * 0.5f), 100.0f + 16.0f * std::sin(a), 10.0f});
+        if (t == 400 && rig.i32(gp::kHead) > 0) rig.m(rig.head()).state = 253;
+        if (rig.gun().state < 128) rig.tick();
+    }
+};
+
+void gun_digest(Digest& d, const std::unique_ptr<GunRun>& r) {
+    const test::MobyRunLevel& l = r->rig.level;
+    d.add(l.seed);
+    for (const MobyRecord& m : l.table.records) d.add(m.class_id, m.state, m.position, m.rotation, m.scale, m.pvars);
+    d.add(static_cast<uint64_t>(l.game.moby_events.size()));
+}
+
+const test::GoldenDigests kGunGoldens[] = {
+    {"GunEmplacement", 600, 0xe6e70408cadbb016,
+     {0xcbb1aa472cf7608b, 0xee6fb1080664355f, 0xf60eedd3f50b4325, 0x22532e4ce6394470, 0x0fcdd59b4f2c9271,
+      0x2b039bcf1613a293, 0x673e0278a325b418, 0x85fb27d19886ab37, 0xc4232b1da78efc68, 0xdb188563c26ff245,
+      0x4183e19d4ee4858e}},
+};
+
+TEST(GunEmplacementHeadless, RunsRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<GunRun>(); };
+    const auto tick = [](std::unique_ptr<GunRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, gun_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, gun_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kGunGoldens, "GunEmplacement", digests));
+    EXPECT_GT(test::distinct_digests(digests), 300u);
+    // The run did what it says: it tracked and fired, then lost its head.
+    GunRun run;
+    bool tracked = false;
+    for (uint64_t t = 0; t < 600; ++t) {
+        run.tick(t);
+        tracked = tracked || run.rig.gun().state == gst::kTracking;
+        if (t == 399) {
+            EXPECT_FALSE(run.rig.of_class(kGunShotClass).empty());
+        }
+    }
+    EXPECT_TRUE(tracked);
+    EXPECT_GE(run.rig.gun().state, 128) << "exploded after its head was lost";
+}
+
+}  // namespace
+}  // namespace qz::game
