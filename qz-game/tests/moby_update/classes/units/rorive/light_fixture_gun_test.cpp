@@ -209,6 +209,88 @@ TEST(GunEmplacement, ItTracksWithShotsReachingFurtherEachTick) {
     EXPECT_EQ(pvar_read_word(first.level.table, shots[0], 40).to_host(), 8.1f);
 }
 
+// The idle gun looks 20.0 ahead (not at 20.0 itself); once tracking it keeps
+// its target out to 22.0.
+TEST(GunEmplacement, ItStartsTrackingWithinTwentyAndKeepsItsTargetToTwentyTwo) {
+    struct Case {
+        const char* what;
+        float distance;
+        bool tracks;
+    };
+    const Case cases[] = {{"19.9 ahead", 19.9f, true}, {"20 ahead", 20.0f, false}, {"21 ahead", 21.0f, false}};
+    for (const Case& c : cases) {
+        GunRig r;
+        r.hero({100.0f + c.distance, 100.0f, 10.0f});
+        r.tick();
+        r.tick();
+        EXPECT_EQ(r.gun().state, c.tracks ? gst::kTracking : gst::kIdle) << c.what;
+    }
+    GunRig r;
+    r.tick();
+    r.tick();
+    ASSERT_EQ(r.gun().state, gst::kTracking);
+    for (const float d : {21.0f, 22.0f}) {
+        r.hero({100.0f + d, 100.0f, 10.0f});
+        r.tick();
+        EXPECT_EQ(r.gun().state, gst::kTracking) << d;
+        EXPECT_EQ(r.i32(gp::kTargetIndex), 1) << d << ": found within the tracking range";
+    }
+    r.hero({122.5f, 100.0f, 10.0f});
+    r.tick();
+    EXPECT_EQ(r.gun().state, gst::kIdle) << "lost beyond 22";
+}
+
+// With class data the sequences play: set-up settles on sequence 0 over 10
+// frames; tracking starts sequence 1 at a drawn frame (0..3) with a drawn
+// blend of 7..13 frames; a shot starts its sequence 1 over 5 frames; the
+// shut-down settles on sequence 0 with a drawn blend.
+TEST(GunEmplacement, ItsSequencesAndBlends) {
+    const std::vector<int16_t> four{0, 16, 32, 48};
+    const test::SequenceShape seq{{0.0f, 0.0f, 0.0f, 1024.0f}, 255, {}, four, 0.25f};
+    const auto with_data = [&](GunRig& r) {
+        r.level.classes->data[kGunEmplacementClass] = test::encoded_class({seq, seq});
+        r.level.classes->data[kGunShotClass] = test::encoded_class({seq, seq});
+    };
+    GunRig r;
+    with_data(r);
+    r.hero({60.0f, 100.0f, 10.0f});
+    r.gun().anim.target_sequence = 1;
+    r.tick();
+    EXPECT_EQ(r.gun().anim.target_sequence, 0);
+    EXPECT_NEAR(r.gun().anim.step.to_host(), 0.1f, 1e-6f) << "over 10 frames";
+    for (uint32_t seed : {1u, 2u, 3u, 77u, 1234u}) {
+        GunRig t;
+        with_data(t);
+        t.tick();
+        t.level.seed = seed;
+        t.tick();
+        ASSERT_EQ(t.gun().state, gst::kTracking);
+        uint32_t s = seed;
+        const uint32_t r1 = rand_next(s), r2 = rand_next(s);
+        EXPECT_EQ(t.level.seed, s) << "two draws";
+        EXPECT_EQ(t.gun().anim.target_sequence, 1);
+        EXPECT_EQ(t.gun().anim.next_frame, (r1 >> 16) & 3u) << seed;
+        EXPECT_NEAR(t.gun().anim.step.to_host(), 1.0f / static_cast<float>(((r2 >> 16) & 0x7fffu) % 7 + 7), 1e-6f)
+            << seed;
+        t.frame = 10;
+        t.tick();
+        const std::vector<uint64_t> shots = t.of_class(kGunShotClass);
+        ASSERT_EQ(shots.size(), 1u);
+        EXPECT_EQ(t.m(shots[0]).anim.target_sequence, 1);
+        EXPECT_NEAR(t.m(shots[0]).anim.step.to_host(), 0.2f, 1e-6f) << "over 5 frames";
+        t.m(t.head()).state = 2;
+        uint32_t before = t.level.seed;
+        t.frame = 11;
+        t.tick();
+        ASSERT_EQ(t.gun().state, gst::kShutDown);
+        const uint32_t r3 = rand_next(before);
+        EXPECT_EQ(t.level.seed, before) << "the settle's draw";
+        EXPECT_EQ(t.gun().anim.target_sequence, 0);
+        EXPECT_NEAR(t.gun().anim.step.to_host(), 1.0f / static_cast<float>(((r3 >> 16) & 0x7fffu) % 7 + 7), 1e-6f)
+            << seed;
+    }
+}
+
 TEST(GunEmplacement, ShotsLeaveOnEvenFramesOnly) {
     for (const uint64_t start : {uint64_t{10}, uint64_t{0x7ffe}, uint64_t{0xffff}}) {
         GunRig r;
@@ -307,6 +389,9 @@ TEST(GunEmplacement, TheShotsRecord) {
     EXPECT_EQ(s.always_active, 1);
     EXPECT_EQ(s.flags, 0x208);
     EXPECT_EQ(s.alpha, 16);
+    ASSERT_TRUE(gun_emplacement_fire(ctx, 5.0f, {0, 0, 0}, {0.0f, 0.3f, 0.4f}, kGun));
+    EXPECT_EQ(r.m(r.of_class(kGunShotClass).back()).rotation.y.to_host(), -std::atan2(0.4f, 0.3f))
+        << "climbing: pitch -atan2(z, flat length)";
     ASSERT_TRUE(gun_emplacement_fire(ctx, 5.0f, {0, 0, 0}, {0.0f, 0.0f, -0.5f}, kGun));
     const MobyRecord& down = r.m(r.of_class(kGunShotClass).back());
     EXPECT_NEAR(down.rotation.y.to_host(), 1.5707964f, 1e-6f) << "straight down: pitch -atan2(-0.5, 0)";
@@ -346,12 +431,14 @@ TEST(GunEmplacement, OnlyGroupBytesFourTo252ForceTheState) {
         uint8_t group;
         uint8_t state;
     };
-    const Case cases[] = {{255, gst::kTracking}, {254, gst::kTracking}, {253, gst::kTracking},
-                          {3, gst::kTracking},   {5, gst::kExploding},  {252, 252}};
+    const Case cases[] = {{255, gst::kIdle}, {254, gst::kIdle},      {253, gst::kIdle},
+                          {3, gst::kIdle},   {5, gst::kExploding}, {252, 252}};
     for (const Case& c : cases) {
         GunRig r;
+        r.hero({60.0f, 100.0f, 10.0f});  // behind it: it stays idle
         r.tick();
         r.tick();
+        ASSERT_EQ(r.gun().state, gst::kIdle);
         r.gun().group = c.group;
         r.tick();
         EXPECT_EQ(r.gun().state, c.state) << int{c.group};

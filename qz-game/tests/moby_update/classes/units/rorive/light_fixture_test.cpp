@@ -287,6 +287,38 @@ TEST(LightFixture, OnlyAHitAtTheBulbOrWithTheBreakBitBreaksIt) {
     }
 }
 
+// A hit or a source exactly 0.8 from the bulb is not within it; a hair
+// nearer is.
+TEST(LightFixture, ExactlyPointEightFromTheBulbDoesNotBreakIt) {
+    struct Case {
+        const char* what;
+        float z;
+        bool by_source;
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"hit at 0.8", 0.8f, false, false},
+        {"hit just inside", 0.79999995f, false, true},
+        {"wrench at 0.8", 0.8f, true, false},
+        {"wrench just inside", 0.79999995f, true, true},
+    };
+    for (const Case& c : cases) {
+        FixtureRig r;
+        r.m().position.z = f(-4.0f);  // the bulb at height 0
+        r.view({110.0f, 100.0f, 0.0f});
+        DamageRecord& hit = r.hit(0x10000, {100, 100, c.by_source ? 50.0f : c.z});
+        if (c.by_source) {
+            hit.source_kind = 1;
+            hit.source = 2;
+            r.m(2).class_id = 71;
+            r.m(2).state = 1;
+            r.m(2).position = {f(100.0f), f(100.0f), f(c.z), f(0.0f)};
+        }
+        r.tick();
+        EXPECT_EQ(r.broken(), c.breaks) << c.what;
+    }
+}
+
 // The wrench held far from the bulb, the hero at it: the wrench's point is
 // taken and the hit does not break the bulb.
 TEST(LightFixture, TheHeldWrenchsPointStandsForTheHero) {
