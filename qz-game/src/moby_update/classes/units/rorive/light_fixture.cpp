@@ -95,20 +95,12 @@ bool lf_breaks(const ServicesContext& ctx, const DamageRecord& rec, const V3& bu
     return source && hv::length(hv::sub(*source, bulb)) < kBulbReach;
 }
 
-void lf_take_colours(MobyArray& t, uint64_t from, const SpreadSpawn& s) {
-    if (!s.spawned) return;
-    t[s.slot].render_word = t[from].render_word;
-    t[s.slot].colour = t[from].colour;
-}
-
-SpreadSpawn lf_spread(ServicesContext& ctx, uint64_t slot, uint16_t class_id, const Ps2Vec& at) {
+// A piece thrown off the fixture (it takes the fixture's colour words).
+void lf_spread(ServicesContext& ctx, uint64_t slot, uint16_t class_id, const Ps2Vec& at) {
     Ps2Vec velocity{};
     Ps2Vec spin{};
     const Ps2Vec rotation = ctx.table[slot].rotation;
-    const SpreadSpawn s =
-        spawn_moby_spread(ctx, slot, class_id, at, rotation, lf_frames(ctx, 90), 0, velocity, spin, Ps2Vec{});
-    lf_take_colours(ctx.table, slot, s);
-    return s;
+    spawn_moby_spread(ctx, slot, class_id, at, rotation, lf_frames(ctx, 90), 0, velocity, spin, Ps2Vec{});
 }
 
 // One glass piece: a puff rising from the bulb (its draws made in place

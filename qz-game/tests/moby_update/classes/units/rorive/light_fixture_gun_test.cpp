@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,23 @@ TEST(GunEmplacement, ItSeesWithinItsArcRangeAndCuboid) {
     EXPECT_TRUE(gun_emplacement_sees(ctx, kGun, 20.0f, false));
 }
 
+// A decoy in reach is the target over the hero: its index + 1 and the moby
+// mode, and the gun aims at it.
+TEST(GunEmplacement, ADecoyInReachIsTheTarget) {
+    GunRig r;
+    r.hero({60.0f, 100.0f, 10.0f});  // behind it: the hero is not seen
+    MobyRecord& decoy = r.m(2);
+    decoy.class_id = 203;
+    decoy.state = 3;
+    decoy.position = {f(110.0f), f(104.0f), f(10.0f), f(1.0f)};
+    r.tick();
+    r.tick();
+    EXPECT_EQ(r.i32(gp::kTargetIndex), 3);
+    EXPECT_EQ(r.i32(gp::kTargetMode), 1);
+    EXPECT_EQ(pvar_read_word(r.level.table, kGun, gp::kTarget).to_host(), 110.0f);
+    EXPECT_EQ(r.gun().state, gst::kTracking) << "it sees the decoy, not the hero behind it";
+}
+
 TEST(GunEmplacement, ItTracksWithShotsReachingFurtherEachTick) {
     GunRig r;
     r.tick();  // set-up
@@ -257,6 +275,7 @@ TEST(GunEmplacement, ItsSequencesAndBlends) {
     r.gun().anim.target_sequence = 1;
     r.tick();
     EXPECT_EQ(r.gun().anim.target_sequence, 0);
+    EXPECT_EQ(r.gun().anim.next_frame, 0);
     EXPECT_NEAR(r.gun().anim.step.to_host(), 0.1f, 1e-6f) << "over 10 frames";
     for (uint32_t seed : {1u, 2u, 3u, 77u, 1234u}) {
         GunRig t;
@@ -286,6 +305,7 @@ TEST(GunEmplacement, ItsSequencesAndBlends) {
         const uint32_t r3 = rand_next(before);
         EXPECT_EQ(t.level.seed, before) << "the settle's draw";
         EXPECT_EQ(t.gun().anim.target_sequence, 0);
+        EXPECT_EQ(t.gun().anim.next_frame, 0) << "from its first frame";
         EXPECT_NEAR(t.gun().anim.step.to_host(), 1.0f / static_cast<float>(((r3 >> 16) & 0x7fffu) % 7 + 7), 1e-6f)
             << seed;
     }
@@ -403,9 +423,11 @@ TEST(GunEmplacement, ALostHeadShutsItDownThenItExplodes) {
         const char* what;
         uint8_t head_state;
     };
-    const Case cases[] = {{"head removed", 253}, {"head broken (state 2)", 2}};
+    const Case cases[] = {{"head removed", 253}, {"head removed (254)", 254}, {"head broken (state 2)", 2}};
     for (const Case& c : cases) {
         GunRig r;
+        r.gun().base_reward = 5;
+        r.gun().spawn_id = 3;
         r.tick();
         r.tick();
         ASSERT_EQ(r.gun().state, gst::kTracking);
@@ -415,12 +437,18 @@ TEST(GunEmplacement, ALostHeadShutsItDownThenItExplodes) {
         EXPECT_EQ(r.gun().state, gst::kShutDown) << c.what;
         EXPECT_EQ(r.f32(gp::kCountdown), 1.0f) << c.what;
         EXPECT_EQ(r.i32(gp::kHead), c.head_state == 2 ? static_cast<int32_t>(head + 1) : 0) << c.what;
+        EXPECT_EQ(r.gun().state, gst::kShutDown) << c.what;
         r.tick();
         EXPECT_EQ(r.gun().state, gst::kExploding) << c.what << ": one tick of countdown";
         const uint32_t before = r.level.seed;
         r.tick();
         EXPECT_GE(r.gun().state, 128) << c.what << ": removed";
         EXPECT_GE(test::steps_between(before, r.level.seed), 3) << c.what << ": the unused direction and more";
+        const std::vector<std::string>& calls = r.level.rig->log.calls();
+        const bool dropped = std::any_of(calls.begin(), calls.end(), [](const std::string& line) {
+            return line.starts_with("drop_bolts(1, ") && line.ends_with(", -1)");
+        });
+        EXPECT_TRUE(dropped) << c.what << ": its reward, through the destroyed record";
     }
 }
 
