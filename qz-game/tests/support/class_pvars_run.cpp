@@ -113,6 +113,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -207,6 +208,7 @@ enum class PvarsKind : uint8_t {
     RavaziLayer, RavaziLayerMine,
     PathSpawner, PathRider, FloorSwitch,
     RavaziMover, RegrowthLauncher, RegrowthShot,
+    LightFixture, GunEmplacement,
 };
 
 struct PvarsSlot {
@@ -377,6 +379,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RavaziMover, {868, 905, 928, 868}},
     {PvarsKind::RegrowthLauncher, {kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass}},
     {PvarsKind::RegrowthShot, {kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass}},
+    {PvarsKind::LightFixture, {kLightFixtureClass, kLightFixtureClass, kLightFixtureClass, kLightFixtureClass}},
+    {PvarsKind::GunEmplacement, {kGunEmplacementClass, kGunEmplacementClass, kGunEmplacementClass, kGunEmplacementClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -513,6 +517,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RavaziMover: return around(ravazi_mover_pvar::kBlock);
         case PvarsKind::RegrowthLauncher: return around(regrowth_pvar::kBlock);
         case PvarsKind::RegrowthShot: return around(regrowth_shot_pvar::kBlock);
+        // The light fixture's and the swivel gun's blocks run from empty to
+        // 1,088 bytes.
+        case PvarsKind::LightFixture:
+        case PvarsKind::GunEmplacement: return size_t{byte} * 1088 / 255;
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -883,6 +891,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
+        case PvarsKind::LightFixture: light_fixture_update(ctx, slot); return;
+        case PvarsKind::GunEmplacement: gun_emplacement_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
