@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/light_fixture_level.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -30,61 +31,10 @@ namespace {
 using formats::test::f;
 namespace gp = gun_emplacement_pvar;
 namespace gst = gun_emplacement_state;
+using GunRig = test::GunEmplacementLevel;
+constexpr uint64_t kGun = test::kGunSlot;
 
-constexpr uint64_t kGun = 1;
 constexpr float kDegree = 0.017453292f;
-
-struct GunRig {
-    test::MobyRunLevel level = test::MobyRunLevel::plain(3, 60);
-    uint64_t frame = 2;
-    GunRig() {
-        level.classes->templates[kGunEmplacementClass] = MobySpawnTemplate{.scale = f(2.0f)};
-        level.classes->templates[kGunHeadClass] = MobySpawnTemplate{.scale = f(0.5f)};
-        MobyRecord& m = gun();
-        m.class_id = kGunEmplacementClass;
-        m.state = 0;
-        m.position = {f(100.0f), f(100.0f), f(10.0f), f(1.0f)};
-        m.rotation = {f(0.0f), f(0.0f), f(0.0f), f(0.0f)};  // facing +x
-        m.scale = f(1.0f);
-        m.activation_distance = 200;
-        m.spawn_mark = 300;
-        m.pvars.assign(gp::kBlock, 0);
-        pvar_write_u32(level.table, kGun, gp::kSightCuboid, static_cast<uint32_t>(-1));
-        pvar_write_f32(level.table, kGun, gp::kArc, f(30.0f));
-        level.table.records[0].render_word = 0xabcd;
-        level.table.records[0].colour = {9, 8, 7, 6};
-        hero({110.0f, 100.0f, 10.0f});
-    }
-    MobyRecord& gun() { return level.table.records[kGun]; }
-    MobyRecord& m(uint64_t slot) { return level.table.records[slot]; }
-    void hero(std::array<float, 3> at) {
-        const Ps2Vec p{f(at[0]), f(at[1]), f(at[2]), f(1.0f)};
-        level.hero.position = p;
-        level.table.records[0].position = p;
-        level.hero.head_point = {f(at[0]), f(at[1]), f(at[2] + 1.0f), f(1.0f)};
-    }
-    float f32(uint64_t at) { return pvar_read_word(level.table, kGun, at).to_host(); }
-    int32_t i32(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kGun, at)); }
-    void tick() {
-        ServicesContext ctx = level.context(frame++);
-        gun_emplacement_update(ctx, kGun);
-    }
-    std::vector<uint64_t> of_class(uint16_t class_id) {
-        std::vector<uint64_t> out;
-        for (uint64_t s = 0; s < level.table.size(); ++s)
-            if (m(s).class_id == class_id && m(s).state < 128) out.push_back(s);
-        return out;
-    }
-    uint64_t head() { return static_cast<uint64_t>(i32(gp::kHead) - 1); }
-    void sight_cuboid(std::array<float, 3> centre) {
-        auto record = std::make_shared<SharedLevelRecord>();
-        auto shapes = std::make_shared<formats::LevelShapes>();
-        shapes->cuboids = {test::cuboid_at(0, 0, 0), test::cuboid_at(centre[0], centre[1], centre[2])};
-        record->shapes = shapes;
-        level.game.shared_level_record = record;
-        pvar_write_u32(level.table, kGun, gp::kSightCuboid, 1);
-    }
-};
 
 TEST(GunEmplacement, TheRegistryRowRunsTheGun) {
     int found = 0;

@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/light_fixture_level.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
@@ -31,66 +32,10 @@ namespace {
 
 using formats::test::f;
 namespace lfp = light_fixture_pvar;
+using FixtureRig = test::LightFixtureLevel;
+constexpr uint64_t kFixture = test::kFixtureSlot;
 
-constexpr uint64_t kFixture = 1;
 constexpr uint16_t kBeamRow = 88;  // "U207 1511"
-constexpr uint8_t kFull = 200;
-
-struct FixtureRig {
-    test::MobyRunLevel level = test::MobyRunLevel::plain(3, 40);
-    uint64_t frame = 1;
-    explicit FixtureRig(uint32_t current_level = 5) {
-        level.game.current_level = current_level;
-        add(kFixture, {100.0f, 100.0f, 10.0f});
-        view({110.0f, 100.0f, 14.0f});
-        level.hero.position = {f(200.0f), f(200.0f), f(0.0f), f(0.0f)};
-    }
-    void add(uint64_t slot, std::array<float, 3> at) {
-        MobyRecord& m = level.table.records[slot];
-        m.class_id = kLightFixtureClass;
-        m.state = 0;
-        m.position = {f(at[0]), f(at[1]), f(at[2]), f(1.0f)};
-        m.matrix = {};
-        m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = f(1.0f);
-        m.render_word = 0x1234;
-        m.colour = {1, 2, 3, 4};
-        m.pvars.assign(lfp::kBlock, 0);
-        m.pvars[lfp::kColour] = 0x11;
-        m.pvars[lfp::kColour + 1] = 0x22;
-        m.pvars[lfp::kColour + 2] = 0x33;
-        m.pvars[lfp::kSecondColourBytes] = 0x44;
-        m.pvars[lfp::kSecondColourBytes + 1] = 0x55;
-        m.pvars[lfp::kSecondColourBytes + 2] = 0x66;
-        m.pvars[lfp::kFullStrength] = kFull;
-    }
-    void view(std::array<float, 3> at) { level.view_position = {f(at[0]), f(at[1]), f(at[2]), f(0.0f)}; }
-    MobyRecord& m(uint64_t slot = kFixture) { return level.table.records[slot]; }
-    int32_t strength(uint64_t slot = kFixture) {
-        return static_cast<int32_t>(pvar_read_u32(level.table, slot, lfp::kStrength));
-    }
-    // A hit on the fixture in entry 3 of the damage ring.
-    DamageRecord& hit(int32_t kind, std::array<float, 3> at, uint64_t slot = kFixture) {
-        DamageRecord& r = level.game.damage_table.records[3];
-        r = DamageRecord{};
-        r.target = slot;
-        r.hit_kind = kind;
-        r.source_kind = 0;
-        r.hit_point = {f(at[0]), f(at[1]), f(at[2]), f(0.0f)};
-        m(slot).damage_slot = 3;
-        return r;
-    }
-    void tick(uint64_t slot = kFixture) {
-        ServicesContext ctx = level.context(frame++);
-        light_fixture_update(ctx, slot);
-    }
-    bool broken() { return m().state >= 128; }
-    size_t spawned(uint16_t class_id) {
-        size_t n = 0;
-        for (const MobyRecord& r : level.table.records)
-            if (r.class_id == class_id && r.state < 128) ++n;
-        return n;
-    }
-};
 
 // ---- The plain model of the beam frame ----------------------------------------------------
 
@@ -359,7 +304,8 @@ PieceModel model_pieces(uint32_t s, const M3& bulb, uint32_t second, bool with_g
         float p[3];
         for (int j = 0; j < 3; ++j) p[j] = bulb[j] + ps2_rand_signed(s, f(0.0f), f(0.15f)).to_host();
         const Ps2Vec at{f(p[0]), f(p[1]), f(p[2]), f(1.0f)};
-        out.sparks.push_back({0, f(k * 0.1f), f(k), f(0.003f), at, life, 0x7f000000u | second, 0, flip ? 1u : 255u, vel});
+        out.sparks.push_back(
+            {0, f(k * 0.1f), f(k), f(0.003f), at, life, 0x7f000000u | second, 0, flip ? 1u : 255u, vel});
         out.sparks.push_back({0, f(k * 0.07f), f(k * 0.7f), f(0.003f), at, life, 0x7f7f7f7fu, 32, flip ? 255u : 1u,
                               vel});
         const Ps2Float rise = ps2_rand_float(s, f(0.01f), f(0.05f));
@@ -544,7 +490,8 @@ struct FixtureRun {
 void fixture_digest(Digest& d, const std::unique_ptr<FixtureRun>& r) {
     const test::MobyRunLevel& l = r->rig.level;
     d.add(l.seed);
-    for (const MobyRecord& m : l.table.records) d.add(m.class_id, m.state, m.position, m.rotation, m.colour_override, m.pvars);
+    for (const MobyRecord& m : l.table.records)
+        d.add(m.class_id, m.state, m.position, m.rotation, m.colour_override, m.pvars);
     for (const DeferredCall& c : l.game.deferred.calls) d.add(c.kind, c.value, c.argument);
     for (const auto& [slot, t] : l.game.deferred.transforms) {
         d.add(slot);
