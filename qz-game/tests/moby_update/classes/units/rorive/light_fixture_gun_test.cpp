@@ -124,6 +124,26 @@ TEST(GunEmplacement, ItSeesWithinItsArcRangeAndCuboid) {
         ServicesContext ctx = r.level.context(1);
         EXPECT_EQ(gun_emplacement_sees(ctx, kGun, c.range, c.inclusive), c.sees) << c.what;
     }
+    // Off the base heading, not the heading of the moment.
+    {
+        GunRig r;
+        pvar_write_f32(r.level.table, kGun, gp::kBaseHeading, f(1.5707964f));  // +y
+        pvar_write_u32(r.level.table, kGun, gp::kTargetIndex, 1);
+        ServicesContext ctx = r.level.context(1);
+        EXPECT_FALSE(gun_emplacement_sees(ctx, kGun, 20.0f, false)) << "the hero along +x, the base +y";
+        r.hero({100.0f, 110.0f, 10.0f});
+        ServicesContext again = r.level.context(1);
+        EXPECT_TRUE(gun_emplacement_sees(again, kGun, 20.0f, false)) << "the hero along +y";
+    }
+    // The target moby's position counts over the hero record's, the hero
+    // moby (index 0) included.
+    {
+        GunRig r;
+        r.level.hero.position = {f(60.0f), f(100.0f), f(10.0f), f(1.0f)};
+        pvar_write_u32(r.level.table, kGun, gp::kTargetIndex, 1);
+        ServicesContext ctx = r.level.context(1);
+        EXPECT_TRUE(gun_emplacement_sees(ctx, kGun, 20.0f, false));
+    }
     // Without a target moby the hero record's position counts.
     GunRig r;
     r.level.table.records[0].position = {f(0.0f), f(0.0f), f(0.0f), f(0.0f)};
@@ -342,6 +362,8 @@ TEST(GunEmplacement, TheShotsRecord) {
     ASSERT_EQ(shots.size(), 1u);
     const MobyRecord& s = r.m(shots[0]);
     ASSERT_GE(s.pvars.size(), kGunShotBlock);
+    EXPECT_TRUE(std::all_of(s.pvars.begin() + 48, s.pvars.begin() + kGunShotBlock, [](uint8_t b) { return b == 0; }))
+        << "grown with zeros";
     const auto word = [&](uint64_t at) { return pvar_read_word(r.level.table, shots[0], at).to_host(); };
     EXPECT_EQ(word(0), 0.0f);
     EXPECT_EQ(word(4), 0.5f);
@@ -383,6 +405,7 @@ TEST(GunEmplacement, ALostHeadShutsItDownThenItExplodes) {
         ASSERT_EQ(r.gun().state, gst::kTracking);
         const uint64_t head = r.head();
         r.m(head).state = c.head_state;
+        r.frame = 5;  // an odd frame: no shot takes the removed head's slot
         r.tick();
         EXPECT_EQ(r.gun().state, gst::kShutDown) << c.what;
         EXPECT_EQ(r.f32(gp::kCountdown), 1.0f) << c.what;
@@ -426,6 +449,41 @@ TEST(GunEmplacement, OnlyGroupBytesFourTo252ForceTheState) {
     boom.gun().group = 4;
     boom.tick();
     EXPECT_GE(boom.gun().state, 128) << "group 4: it explodes at once";
+}
+
+// A shut-down forced from outside with a longer countdown winds down for
+// that many ticks, turning back to its base heading.
+TEST(GunEmplacement, AForcedShutDownRunsItsCountdown) {
+    GunRig r;
+    r.tick();
+    r.gun().state = gst::kShutDown;
+    pvar_write_f32(r.level.table, kGun, gp::kCountdown, f(3.0f));
+    r.tick();
+    r.tick();
+    EXPECT_EQ(r.gun().state, gst::kShutDown);
+    EXPECT_EQ(r.f32(gp::kCountdown), 1.0f);
+    r.tick();
+    EXPECT_EQ(r.gun().state, gst::kExploding);
+}
+
+// With the big-head switch on, the head's joint 1 is scaled 2.7 through the
+// block at 112 of the gun; off, nothing is installed.
+TEST(GunEmplacement, TheBigHeadSwitchScalesTheHeadsJoint) {
+    for (const uint8_t on : {uint8_t{0}, uint8_t{1}}) {
+        GunRig r;
+        r.level.game.manipulators_enabled = on;
+        r.tick();
+        r.tick();
+        const MobyRecord& g = r.gun();
+        if (on == 0) {
+            EXPECT_EQ(g.pvars.size(), gp::kBlock) << "nothing installed, the block as it was";
+            continue;
+        }
+        ASSERT_GE(g.pvars.size(), gp::kHeadScale + 44);
+        EXPECT_EQ(g.pvars[gp::kHeadScale], 1) << "joint 1 asked for";
+        for (uint64_t i = 0; i < 3; ++i)
+            EXPECT_EQ(pvar_read_word(r.level.table, kGun, gp::kHeadScale + 32 + 4 * i).to_host(), 2.7f);
+    }
 }
 
 TEST(GunEmplacement, TheHeadFollowsTheGunAndAShortBlockDoesNothing) {

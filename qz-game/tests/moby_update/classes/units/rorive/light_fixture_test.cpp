@@ -179,7 +179,7 @@ TEST(LightFixture, OnlyAHitAtTheBulbOrWithTheBreakBitBreaksIt) {
         const char* what;
         int32_t kind;
         std::array<float, 3> at;
-        uint64_t source_kind;  // 1: the source moby below
+        uint64_t source_kind;  // 1: the source moby below; 2: a source past the table
         uint16_t source_class;
         std::array<float, 3> source_at;
         uint8_t marker;
@@ -197,6 +197,7 @@ TEST(LightFixture, OnlyAHitAtTheBulbOrWithTheBreakBitBreaksIt) {
         {"another moby's entry", 0x800000, {100, 100, 14}, 0, 0, far, 0, 0, far, 2, false},
         {"a wrench moby at the bulb", 0x10000, far, 1, 71, {100, 100, 13.5f}, 0, 0, far, kFixture, true},
         {"another class at the bulb", 0x10000, far, 1, 72, {100, 100, 13.5f}, 0, 0, far, kFixture, false},
+        {"a source past the table", 0x10000, far, 2, 71, {100, 100, 13.5f}, 0, 0, far, kFixture, false},
         {"the hero's wrench at the bulb", 0x10000, far, 0, 0, far, 1, 71, {100, 99.5f, 14}, kFixture, true},
         {"the hero at the bulb", 0x10000, far, 0, 0, far, 1, 0, {100, 99.5f, 14}, kFixture, true},
         {"the hero at the bulb, no hero byte", 0x10000, far, 0, 0, far, 0, 0, {100, 99.5f, 14}, kFixture, false},
@@ -208,7 +209,10 @@ TEST(LightFixture, OnlyAHitAtTheBulbOrWithTheBreakBitBreaksIt) {
         hit.target = c.target;
         hit.source_kind = c.source_kind;
         hit.marker = c.marker;
-        if (c.source_kind == 1) {
+        if (c.source_kind == 2) {
+            hit.source_kind = 1;
+            hit.source = r.level.table.size();
+        } else if (c.source_kind == 1) {
             hit.source = 2;
             r.m(2).class_id = c.source_class;
             r.m(2).state = 1;
@@ -330,7 +334,8 @@ bool same_spawn(const test::RecordingParticles::Type23Spawn& a, const test::Reco
 
 TEST(LightFixtureBreak, TheBreaksSpawnsInOrderThenTheFixtureGoes) {
     FixtureRig r;
-    r.level.hero.position = {f(104.0f), f(103.0f), f(0.0f), f(0.0f)};  // 5.0 away: bolts flag 2
+    r.m().position = {f(100.0f), f(96.0f), f(10.0f), f(1.0f)};
+    r.level.hero.position = {f(104.0f), f(99.0f), f(0.0f), f(0.0f)};  // 5.0 away: bolts flag 2
     r.m().matrix[0] = f(0.8f);
     r.m().matrix[1] = f(0.6f);
     r.m().matrix[2] = f(0.5f);
@@ -362,10 +367,10 @@ TEST(LightFixtureBreak, TheBreaksSpawnsInOrderThenTheFixtureGoes) {
     }
     EXPECT_EQ(r.m(5).position, r.m().position) << "the shell at the fixture";
     EXPECT_EQ(r.m(6).position.x.to_host(), 100.0f + 0.8f * 0.075f);
-    EXPECT_EQ(r.m(6).position.y.to_host(), 100.0f + 0.6f * 0.075f);
+    EXPECT_EQ(r.m(6).position.y.to_host(), 96.0f + 0.6f * 0.075f);
     EXPECT_EQ(r.m(6).position.z.to_host(), 10.0f + (0.5f * 0.075f + 0.08f));
     EXPECT_EQ(r.m(7).position.x.to_host(), 100.0f - 0.8f * 0.075f) << "the second mirrored";
-    EXPECT_EQ(r.m(7).position.y.to_host(), 100.0f - 0.6f * 0.075f);
+    EXPECT_EQ(r.m(7).position.y.to_host(), 96.0f - 0.6f * 0.075f);
     EXPECT_EQ(r.m(7).position.z.to_host(), r.m(6).position.z.to_host());
     EXPECT_EQ(r.m().rotation.z.to_host(), (3.0f + 3.14159265f) - 3.14159265f - 3.14159265f) << "turned by pi, wrapped";
     EXPECT_NE(std::find(r.level.rig->log.calls().begin(), r.level.rig->log.calls().end(),
