@@ -115,6 +115,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -210,6 +211,7 @@ enum class PvarsKind : uint8_t {
     PathSpawner, PathRider, FloorSwitch,
     RavaziMover, RegrowthLauncher, RegrowthShot,
     DedazaDrifter, PhaseHolder, PhaseFollower, DepartureFx,
+    LightFixture, GunEmplacement,
 };
 
 struct PvarsSlot {
@@ -380,6 +382,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RavaziMover, {868, 905, 928, 868}},
     {PvarsKind::RegrowthLauncher, {kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass}},
     {PvarsKind::RegrowthShot, {kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass}},
+    {PvarsKind::LightFixture, {kLightFixtureClass, kLightFixtureClass, kLightFixtureClass, kLightFixtureClass}},
+    {PvarsKind::GunEmplacement, {kGunEmplacementClass, kGunEmplacementClass, kGunEmplacementClass, kGunEmplacementClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -526,6 +530,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::PhaseHolder: return around(4);
         case PvarsKind::PhaseFollower: return around(dedaza_phase_follower_pvar::kBlock);
         case PvarsKind::DepartureFx: return around(0);
+        // The light fixture's and the swivel gun's blocks run from empty to
+        // 1,088 bytes.
+        case PvarsKind::LightFixture:
+        case PvarsKind::GunEmplacement: return size_t{byte} * 1088 / 255;
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -900,6 +908,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::PhaseHolder: return;  // its progress is the input's
         case PvarsKind::PhaseFollower: dedaza_phase_follower_update(ctx, slot); return;
         case PvarsKind::DepartureFx: dedaza_departure_fx_update(ctx, slot); return;
+        case PvarsKind::LightFixture: light_fixture_update(ctx, slot); return;
+        case PvarsKind::GunEmplacement: gun_emplacement_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

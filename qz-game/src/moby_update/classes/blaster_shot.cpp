@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/matrix_columns.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
@@ -541,9 +542,8 @@ void blaster_shot_update_with(ServicesContext& ctx, uint64_t row, ShotViewAxis& 
 
 std::array<float, 3> camera_view_axis(const ServicesContext& ctx) {
     if (ctx.view == nullptr) return {};
-    // The view matrix keeps the forward axis in its third column.
-    const std::array<float, 9>& r = ctx.view->rotation;
-    return {at(r, 2), at(r, 5), at(r, 8)};
+    // The view rotation keeps minus the up axis in its second column.
+    return permuted_column_negated(kPlainAxes, *ctx.view);
 }
 
 std::array<float, 3> ShotCameraAxis::camera_view_axis(const ServicesContext& ctx) {

@@ -67,8 +67,8 @@ public:
     virtual std::array<float, 3> camera_view_axis(const ServicesContext& ctx) = 0;
 };
 
-// The axis the view looks along: the forward axis of the services' camera
-// view record, zero when there is no camera.
+// The camera's up axis: the negated second column of the services' camera
+// view rotation, zero when there is no camera.
 std::array<float, 3> camera_view_axis(const ServicesContext& ctx);
 
 // The view axis of the services' camera.

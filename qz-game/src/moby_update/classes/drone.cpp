@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/matrix_columns.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
@@ -474,7 +475,8 @@ std::optional<int16_t> DroneProgramNeighbours::creature_rig_target(const Service
 }
 
 std::array<float, 3> DroneProgramNeighbours::drone_view_offset(const ServicesContext& ctx, int32_t mode) {
-    return DroneViewOffsetStandIn::offset(ctx, mode);
+    if (ctx.view == nullptr) return {};
+    return permuted_column(kPlainAxes, *ctx.view, wrapping_cast<uint64_t>(int64_t{mode}));
 }
 
 void drone_update(ServicesContext& ctx, uint64_t slot) {

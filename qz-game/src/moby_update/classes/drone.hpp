@@ -68,17 +68,12 @@ public:
 
 // The neighbours the program gives the drones: a creature's rig target is
 // the state word of its capture record (none without one), so a creature
-// being pulled, held or caught is no target; the view offsets come from the
-// drones' view code, not built yet, and are zero (DroneViewOffsetStandIn).
+// being pulled, held or caught is no target; view offset n is column n of
+// the services' camera view rotation (zero without a camera).
 class DroneProgramNeighbours final : public DroneNeighbours {
 public:
     std::optional<int16_t> creature_rig_target(const ServicesContext& ctx, uint64_t row) override;
     std::array<float, 3> drone_view_offset(const ServicesContext& ctx, int32_t mode) override;
-};
-
-// StandIn until the drones' view code is built: both view offsets are zero.
-struct DroneViewOffsetStandIn {
-    static std::array<float, 3> offset(const ServicesContext&, int32_t) { return {}; }
 };
 
 // One drone's tick with the given neighbours; the dispatched drone_update

@@ -720,10 +720,11 @@ TEST(BlasterShotFlight, TheSparkChanceDrawsInOrder) {
     EXPECT_TRUE(found);
 }
 
-// The view axis is the forward axis of the camera's view record (its third
-// column); the services without a camera give zero. A shot flying along +x
-// lays its trail back along -x, so a view along the trail gives no spark
-// and one across it does.
+// The view axis is the camera's up axis (the negated second column of its
+// view rotation), not the way it looks; the services without a camera give
+// zero. A shot flying along +x lays its trail back along -x, so an up axis
+// along the trail gives no spark and one across it does, whichever way the
+// camera looks.
 TEST(BlasterShotFlight, TheDispatchedSparkTurnsAboutTheCamerasViewAxis) {
     const struct {
         const char* what;
@@ -732,7 +733,8 @@ TEST(BlasterShotFlight, TheDispatchedSparkTurnsAboutTheCamerasViewAxis) {
         bool spark;
     } cases[] = {
         {"no camera", false, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, false},
-        {"looking along the trail", true, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, false},
+        {"looking down, up along the trail", true, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}, false},
+        {"looking along the trail, up across it", true, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, true},
         {"looking across the trail", true, {0, 0.6f, 0.8f}, {-1, 0, 0}, {0, -0.8f, 0.6f}, true},
     };
     uint32_t s = 1;
@@ -744,7 +746,7 @@ TEST(BlasterShotFlight, TheDispatchedSparkTurnsAboutTheCamerasViewAxis) {
         r.arm({100, 100, 12}, 0.0f, 0.0f, 20, 0.0f, 0.0f);
         const ViewRecord view = view_frustum_record({0, 0, 0}, c.forward, c.left, c.up, 0.5f, 0.5f);
         r.ctx.view = c.camera ? &view : nullptr;
-        EXPECT_EQ(camera_view_axis(r.ctx), c.camera ? c.forward : V3{}) << c.what;
+        EXPECT_EQ(camera_view_axis(r.ctx), c.camera ? c.up : V3{}) << c.what;
         r.ctx.seed = s;
         blaster_shot_update(r.ctx, kShot);
         EXPECT_EQ(r.sparks_of_size(30000.0f), c.spark ? 1 : 0) << c.what;
@@ -799,6 +801,7 @@ TEST(BlasterShotSeam, TheGunsShotRecordLaunchesAShot) {
 // and away; the hero's ricochet level per run.
 struct ShotLevel {
     std::unique_ptr<FlightRig> rig = std::make_unique<FlightRig>();
+    std::unique_ptr<ViewRecord> view;  // the camera of a run that has one
 };
 
 void digest_shots(Digest& d, const ShotLevel& level) {
@@ -808,11 +811,17 @@ void digest_shots(Digest& d, const ShotLevel& level) {
     for (const DamageRecord& rec : r.ctx.game.damage_table.records) d.add(rec.source, rec.hit_kind);
 }
 
-std::vector<uint64_t> shot_run(uint8_t ricochet) {
-    auto build = [ricochet] {
+std::vector<uint64_t> shot_run(uint8_t ricochet, bool camera = false) {
+    auto build = [ricochet, camera] {
         ShotLevel l;
         FlightRig& r = *l.rig;
         r.with_particles();
+        if (camera) {
+            // Behind the shots, looking along +y, its up axis the world's.
+            l.view = std::make_unique<ViewRecord>(
+                view_frustum_record({100, 80, 14}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 0.5f, 0.5f));
+            r.ctx.view = l.view.get();
+        }
         r.ctx.hero.ricochet_level = ricochet;
         r.moby(kShotTarget).class_id = 77;
         r.moby(kShotTarget).state = 1;
@@ -856,6 +865,8 @@ const test::GoldenDigests kShotGoldens[] = {
      {0xcb0ff7f2cd5a176c, 0x310528abf9431945, 0xa7b4883744a9440b}},
     {"shots at ricochet 3", 120, 0xd2268dc94a128107,
      {0xcb0ff7f2cd5a176c, 0x310528abf9431945, 0xcfb8b19deaf471ab}},
+    {"shots at ricochet 0 under a camera", 120, 0xb0a6a8e69db8420f,
+     {0x16025e7e6df15a09, 0x76cfeebe1ac37bf2, 0x0dd41c54f66aabaf}},
 };
 
 TEST(BlasterShotHeadless, ShotsAtATargetAndAWallArePinned) {
@@ -868,6 +879,15 @@ TEST(BlasterShotHeadless, ShotsAtATargetAndAWallArePinned) {
     EXPECT_TRUE(test::matches_golden(kShotGoldens, "shots at ricochet 0", zero));
     EXPECT_TRUE(test::matches_golden(kShotGoldens, "shots at ricochet 1", one));
     EXPECT_TRUE(test::matches_golden(kShotGoldens, "shots at ricochet 3", three));
+}
+
+// Under a camera the trail's sparks turn about the camera's up axis: the run
+// leaves the camera-less one.
+TEST(BlasterShotHeadless, ShotsUnderACameraArePinned) {
+    const std::vector<uint64_t> plain = shot_run(0);
+    const std::vector<uint64_t> viewed = shot_run(0, true);
+    EXPECT_NE(plain, viewed);
+    EXPECT_TRUE(test::matches_golden(kShotGoldens, "shots at ricochet 0 under a camera", viewed));
 }
 
 }  // namespace

@@ -762,6 +762,20 @@ struct RecordingDroneNeighbours final : DroneNeighbours {
     }
 };
 
+// The program's view offsets are columns 1 and 2 of the camera's view
+// rotation (minus its up axis, then its forward axis); zero without one.
+TEST(DroneCircle, TheProgramsViewOffsetsAreTheViewColumns) {
+    DroneRig r;
+    DroneProgramNeighbours program;
+    EXPECT_EQ(program.drone_view_offset(r.ctx, 1), (std::array<float, 3>{})) << "no camera";
+    const ViewRecord view = view_frustum_record({5.0f, 6.0f, 7.0f}, {0.0f, 0.6f, 0.8f}, {-1.0f, 0.0f, 0.0f},
+                                                {0.0f, -0.8f, 0.6f}, 0.5f, 0.5f);
+    r.ctx.view = &view;
+    EXPECT_EQ(program.drone_view_offset(r.ctx, 1), (std::array<float, 3>{-0.0f, 0.8f, -0.6f}));
+    EXPECT_EQ(std::bit_cast<uint32_t>(program.drone_view_offset(r.ctx, 1)[0]), 0x80000000u) << "the bits copied";
+    EXPECT_EQ(program.drone_view_offset(r.ctx, 2), (std::array<float, 3>{0.0f, 0.6f, 0.8f}));
+}
+
 TEST(DroneCircle, ACollidedMoveIsPutBackByTheViewOffsets) {
     struct Case {
         const char* what;

@@ -75,6 +75,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -194,6 +195,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U174 642", &dedaza_drifter_update},
     BuiltUnit{"U154 432", &dedaza_phase_follower_update},
     BuiltUnit{"U179 1549", &dedaza_departure_fx_update},
+    BuiltUnit{"U207 1511", &light_fixture_update},
+    BuiltUnit{"U472 1511", &light_fixture_update},
+    BuiltUnit{"U407 29", &gun_emplacement_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
