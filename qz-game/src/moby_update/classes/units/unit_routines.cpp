@@ -20,6 +20,8 @@
 #include "qz-game/src/moby_update/classes/units/vazera/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/fire_guard.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
@@ -189,6 +191,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U134 455", &regrowth_launcher_update},
     BuiltUnit{"U134 545", &regrowth_shot_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
+    BuiltUnit{"U170 1190", &dedaza_checkpoint_terminal_update},
+    BuiltUnit{"U169 1120", &dedaza_item_pickup_update},
+    BuiltUnit{"U162 1101", &dedaza_moving_piece_update},
+    BuiltUnit{"U172 584", &dedaza_ledge_block_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
