@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/cinematic/cinematic.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
@@ -424,6 +425,89 @@ TEST(DedazaTerminal, TheRegistryRowsRunTheUnits) {
         }
         EXPECT_EQ(found, 1) << row.name;
     }
+}
+
+// ---- Headless ----------------------------------------------------------------------
+
+// The terminal, the pickup and its checkpoint, a rising piece the terminal
+// triggers (row 5), a fast-sinking piece remembered as done (row 6), a
+// sinking piece that the class-615 moby of row 1 triggers at tick 300 (row
+// 8) and a ledge block swaying along x (row 7), 600 ticks. The hero takes
+// the pickup at tick 100 (a level flow pending from 110 to 119), walks into
+// the prompt cuboid at 200, and the dialog answers "use" at 260.
+struct DedazaRun {
+    DedazaRig rig;
+    DedazaRun() {
+        const auto piece = [&](uint64_t row, uint16_t class_id, int16_t spawn_id, uint64_t trigger, float z) {
+            MobyRecord& m = rig.moby(row);
+            m.class_id = class_id;
+            m.state = 0;
+            m.spawn_id = spawn_id;
+            m.pvars.assign(dedaza_moving_piece_pvar::kMinimum, 0);
+            rig.place(row, 100.0f + static_cast<float>(row), 120, z);
+            pvar_write_u32(rig.ctx.table, row, dedaza_moving_piece_pvar::kTrigger, static_cast<uint32_t>(trigger));
+        };
+        piece(5, kDedazaRisingPiece, 31, kTerminalRow, 6.0f);
+        piece(6, kDedazaFastSinkingPiece, 32, 400, 12.0f);
+        piece(8, kDedazaSinkingPiece, -1, 1, 10.0f);
+        rig.game().destroyed_ids.insert({4, 32});
+        rig.moby(1).class_id = kDedazaPieceTriggerA;
+        rig.moby(1).state = 1;
+        MobyRecord& ledge = rig.moby(7);
+        ledge.class_id = 584;
+        ledge.state = 0;
+        ledge.pvars.assign(dedaza_ledge_block_pvar::kBlock, 0);
+        rig.place(7, 110, 130, 9);
+    }
+    void tick(uint64_t t) {
+        GameState& g = rig.game();
+        if (t == 100) rig.hero_at(121, 100);
+        g.flow_mode = t >= 110 && t < 120 ? 2 : 0;
+        if (t == 200) rig.hero_at(140, 140);
+        if (t == 260) rig.t().pvars[tp::kResult] = 2;
+        if (t == 300) rig.moby(1).state = kDedazaPieceTriggerStateA;
+        rig.place(7, 110.0f + host::sin_f32(static_cast<float>(t) * 0.05f), 130, 9);
+        rig.ctx.frame = t;
+        dedaza_checkpoint_terminal_update(rig.ctx, kTerminalRow);
+        dedaza_item_pickup_update(rig.ctx, kPickupRow);
+        for (uint64_t row : {5, 6, 8}) dedaza_moving_piece_update(rig.ctx, row);
+        dedaza_ledge_block_update(rig.ctx, 7);
+    }
+};
+
+void dedaza_digest(Digest& d, const std::unique_ptr<DedazaRun>& r) {
+    for (uint64_t row = 1; row <= 8; ++row) {
+        const MobyRecord& m = r->rig.moby(row);
+        d.add(m.state, m.position, m.rotation, m.flags, m.kept_in_grid, m.shadow_byte, m.pvars);
+    }
+    const GameState& g = r->rig.game();
+    d.add(static_cast<uint64_t>(g.flow_requests.size()), g.message_seq, g.message_id, g.message_frames,
+          g.restart_record.set, g.restart_record.position, g.interaction_spot.flag, g.interaction_spot.position,
+          g.interaction_spot.heading, static_cast<uint64_t>(g.item_events.size()),
+          static_cast<uint64_t>(g.moby_events.size()), static_cast<uint64_t>(g.destroyed_ids.size()),
+          g.cinematic_request.counter, r->rig.ctx.seed);
+}
+
+const test::GoldenDigests kDedazaGoldens[] = {
+    {"DedazaCheckpointUnits", 600, 0x6dd85c3b4e5e47ef,
+     {0x95f9a6ab7984c9fb, 0x87d56f8009f00ff3, 0x9ecb6f7edd39449d, 0x7c617facb775d60e, 0x8cbf8c4e8922812c,
+      0x758554ca9f6da4e6, 0x0e2cf04fcd6750c0, 0x674d7b20b4955b93, 0x97e802b099317651, 0x9ac82cb23d90cf46,
+      0x9f851e80ce490eb5}},
+};
+
+TEST(DedazaCheckpointHeadless, RunsRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<DedazaRun>(); };
+    const auto tick = [](std::unique_ptr<DedazaRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, dedaza_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, dedaza_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kDedazaGoldens, "DedazaCheckpointUnits", digests));
+    EXPECT_GT(test::distinct_digests(digests), 500u);
+    const auto end = build();
+    for (uint64_t t = 0; t < 600; ++t) end->tick(t);
+    EXPECT_TRUE(end->rig.gone(kPickupRow));
+    EXPECT_EQ(end->rig.t().state, ts::kDone);
+    for (uint64_t row : {5, 6, 8}) EXPECT_EQ(end->rig.moby(row).state, dedaza_moving_piece_state::kDone) << row;
+    EXPECT_EQ(end->rig.game().restart_record.position[0].to_host(), 130.0f);
 }
 
 }  // namespace
