@@ -1250,6 +1250,20 @@ struct DemoLevel {
     static constexpr int in_level_movie_luma(uint32_t picture, uint32_t column) {
         return int(40 + 4 * column + 20 * picture);
     }
+    // With `dedaza_pickup`, the level-4 item pickup (class
+    // kDedazaPickupClass, a small box, its routine in the level's program
+    // and at the unit's address in the level-4 program) on the way north
+    // from kDedazaWalkStart into the pit, and its checkpoint moby
+    // (kDedazaCheckpointClass, a small box with no routine) at
+    // kDedazaCheckpointSpot facing kDedazaCheckpointYaw: the hero who walks
+    // by within 3 takes it and the respawn checkpoint moves to the
+    // checkpoint moby, so the death in the pit brings him back there.
+    static constexpr uint16_t kDedazaPickupClass = 1120, kDedazaCheckpointClass = 1213;
+    static constexpr std::array<float, 3> kDedazaPickupSpot = {52.0f, 74.5f, 20.0f};
+    static constexpr std::array<float, 3> kDedazaWalkStart = {52.0f, 69.0f, 20.0f};
+    static constexpr float kDedazaWalkYaw = 1.5707964f;
+    static constexpr std::array<float, 3> kDedazaCheckpointSpot = {62.0f, 70.0f, 20.0f};
+    static constexpr float kDedazaCheckpointYaw = 0.5f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1895,6 +1909,13 @@ struct DemoVariant {
     // language slot, French its own) and the global HUD (the level's header
     // and bank, in global/hud_banks/).
     bool export_globals = false;
+    // The level also holds the level-4 item pickup and its checkpoint moby
+    // (placed after everything else, in the place of the tank, the cart and
+    // the escape controller, never combined with them, the troopers, the
+    // beast, the path platforms, the train or the hover ship), the pickup's
+    // block after every other moby's, its routine in the level's program and
+    // the level-4 program.
+    bool dedaza_pickup = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
