@@ -79,7 +79,7 @@ void logger_walk_path(ServicesContext& ctx, uint64_t slot, float target_distance
             pvar_write_u16(t, slot, lp::kPoint, point);
             if (point == wrapping_cast<uint16_t>(path.size())) {
                 float sight = h(pvar_read_word(t, slot, lp::kSight));
-                if (pvar_read_u32(t, slot, lp::kHitNotice) != 0 || t[slot].pvars[lp::kAggravation] != 0) sight *= 2.0f;
+                if (pvar_read_u32(t, slot, lp::kHitNotice) != 0 || at(t[slot].pvars, lp::kAggravation) != 0) sight *= 2.0f;
                 logger_play(ctx, slot, target_distance > sight ? 0 : 13, 0, logger_frames(ctx, 24));
                 t[slot].state = ls::kIdle;
                 return;

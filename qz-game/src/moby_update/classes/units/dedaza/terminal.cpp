@@ -90,7 +90,7 @@ void terminal_wait(ServicesContext& ctx, uint64_t slot) {
 
 void terminal_talk(ServicesContext& ctx, uint64_t slot) {
     GameState& g = ctx.game;
-    if (ctx.table[slot].pvars[tp::kResult] != 2) {
+    if (at(ctx.table[slot].pvars, tp::kResult) != 2) {
         if (g.flow_mode != kFlowScene) (void)moby_interact_step(ctx, slot, tp::kInteraction);
         return;
     }
