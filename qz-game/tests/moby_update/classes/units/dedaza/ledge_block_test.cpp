@@ -126,6 +126,7 @@ TEST(DedazaMovingPiece, TriggersAndTheLevelsMemoryStartIt) {
         {"the map holds it with 0", 615, 0, 3, 17, 0, false, false},
         {"its pair is done", 615, 0, 3, 17, -1, true, true},
         {"a negative spawn id: no memory", 615, 0, 3, -1, 2, true, false},
+        {"spawn id 0 is remembered", 615, 0, 3, 0, 1, false, true},
     };
     for (const Case& c : cases) {
         PieceRig r;
@@ -139,6 +140,11 @@ TEST(DedazaMovingPiece, TriggersAndTheLevelsMemoryStartIt) {
         r.tick();
         EXPECT_EQ(r.m().state, c.starts ? ms::kMoving : ms::kWaiting) << c.what;
     }
+    PieceRig edge;
+    pvar_write_u32(edge.ctx.table, kPieceRow, mp::kTrigger, static_cast<uint32_t>(edge.ctx.table.size()));
+    edge.tick();
+    edge.tick();
+    EXPECT_EQ(edge.m().state, ms::kWaiting) << "a trigger one past the table's last row";
     PieceRig other_level;
     other_level.game().destroyed_ids.insert({3, kPieceSpawnId});
     other_level.tick();
@@ -171,15 +177,17 @@ TEST(DedazaMovingPiece, AReloadMovesItAgainToItsEndPlace) {
 }
 
 TEST(DedazaMovingPiece, ANegativeSpawnIdIsNotRemembered) {
-    PieceRig r;
-    r.m().spawn_id = -1;
-    r.tick();
-    r.moby(kTriggerRow).state = kDedazaPieceTriggerStateA;
-    r.tick();
-    r.run_out();
-    EXPECT_EQ(r.m().state, ms::kDone);
-    EXPECT_TRUE(r.game().destroyed_ids.empty());
-    EXPECT_TRUE(r.game().active_ids.empty());
+    for (int16_t id : {int16_t{-1}, int16_t{0}}) {
+        PieceRig r;
+        r.m().spawn_id = id;
+        r.tick();
+        r.moby(kTriggerRow).state = kDedazaPieceTriggerStateA;
+        r.tick();
+        r.run_out();
+        EXPECT_EQ(r.m().state, ms::kDone) << id;
+        EXPECT_EQ(r.game().destroyed_ids.size(), id < 0 ? 0u : 1u) << id;
+        EXPECT_EQ(r.game().active_ids.size(), id < 0 ? 0u : 1u) << id;
+    }
 }
 
 TEST(DedazaMovingPiece, ItsSoundsByClass) {
@@ -267,6 +275,14 @@ TEST(DedazaLedgeBlock, ItsFirstTickSetsItsDefenceAndTakesTheHerosColours) {
         r.tick();
         EXPECT_EQ(pvar_read_u16(r.ctx.table, kLedgeRow, lb::kWord62), 2) << hero;
     }
+}
+
+TEST(DedazaLedgeBlock, AHeroSlotPastTheTableGivesNoColours) {
+    LedgeRig r;
+    r.ctx.hero_slot = r.ctx.table.size();
+    r.tick();
+    EXPECT_EQ(r.m().state, 1);
+    EXPECT_EQ(r.m().render_word, 0u);
 }
 
 TEST(DedazaLedgeBlock, ItPublishesItsMoveEachTick) {

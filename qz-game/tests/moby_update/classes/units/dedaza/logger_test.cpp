@@ -170,6 +170,12 @@ TEST(DedazaLogger, WithoutAPointItHeadsForTheOrigin) {
         EXPECT_EQ(r.turn(), -0.00349065894f) << point << ": toward (0, 0), down and to the right";
         EXPECT_EQ(r.point(), point) << point;
     }
+    // Facing the origin exactly: no turn at all.
+    LoggerRig r({{110.0f, 100.0f}});
+    pvar_write_u16(r.ctx.table, kLoggerRow, lp::kPoint, 0x8000);
+    r.m().rotation.z = w(host::atan2_f32(-100.0f, -100.0f));
+    r.walk();
+    EXPECT_EQ(r.turn(), 0.0f);
 }
 
 TEST(DedazaLogger, WithoutAPathItOnlyPlaysItsSequences) {
