@@ -7,8 +7,8 @@
 // block beside them, pinned.
 #include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 
-#include <cmath>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -207,6 +208,20 @@ TEST(DedazaTerminal, UsingItPlaysTheCinematicAndPlacesTheRespawnPointFacingBack)
     }
 }
 
+TEST(DedazaTerminal, TheRespawnPointLies2AlongTheFrontRowMadeUnit) {
+    DedazaRig r;
+    r.t().matrix[4] = w(-3.0f);
+    r.t().matrix[5] = w(4.0f);
+    r.t().matrix[6] = w(0.0f);
+    r.t().state = ts::kTalking;
+    r.t().pvars[tp::kResult] = 2;
+    r.terminal();
+    const InteractionSpot& spot = r.game().interaction_spot;
+    EXPECT_EQ(spot.position[0].to_host(), 110.0f + 2.0f * (-3.0f / 5.0f));
+    EXPECT_EQ(spot.position[1].to_host(), 110.0f + 2.0f * (4.0f / 5.0f));
+    EXPECT_EQ(spot.position[2].to_host(), 8.0f);
+}
+
 TEST(DedazaTerminal, AZeroFrontRowPlacesTheRespawnPointOnTheTerminal) {
     DedazaRig r;
     r.t().matrix[5] = w(0.0f);
@@ -217,7 +232,7 @@ TEST(DedazaTerminal, AZeroFrontRowPlacesTheRespawnPointOnTheTerminal) {
     const InteractionSpot& spot = r.game().interaction_spot;
     EXPECT_EQ(spot.position[0].to_host(), 110.0f);
     EXPECT_EQ(spot.position[1].to_host(), 110.0f);
-    EXPECT_TRUE(std::isfinite(spot.position[2].to_host()));
+    EXPECT_EQ(spot.position[2].to_host(), 8.0f);
 }
 
 TEST(DedazaTerminal, WhileALevelFlowPausesTheTalkWaits) {
@@ -251,6 +266,23 @@ TEST(DedazaTerminal, TheConversationEndComesBeforeTheState) {
         EXPECT_EQ(g.interaction_active, 0u) << int(state);
         EXPECT_EQ(r.t().flags & 0x1, state == ts::kDone ? 0x1 : 0x0) << int(state);
     }
+}
+
+TEST(DedazaTerminal, InABigHeadSceneItsHeadGrowsTo2_75) {
+    DedazaRig r;
+    GameState& g = r.game();
+    g.scene_state = 2;
+    g.option_bytes[0] = 1;
+    g.class_map_c[kDedazaTerminalClass] = {3};  // joint 0 of the class: the record's joint 3
+    PendingScene scene;
+    scene.actors.resize(1);
+    scene.actors[0].moby = kTerminalRow;
+    g.pending_scene = scene;
+    r.terminal();
+    EXPECT_EQ(g.big_head_actor, std::optional<uint64_t>(kTerminalRow));
+    ASSERT_EQ(r.t().manipulators.size(), 1u);
+    EXPECT_EQ(r.t().manipulators[0].joint, 3);
+    EXPECT_EQ(r.t().manipulators[0].scale[1], w(2.75f));
 }
 
 TEST(DedazaTerminal, ItsShadowNeedsItDrawnAndTheCameraWithin30) {
@@ -314,6 +346,26 @@ TEST(DedazaPickup, ItSpinsAndHidesWhileALevelFlowIsPending) {
     r.p().flags = 0x40;
     r.pickup();
     EXPECT_EQ(r.p().flags, 0x40) << "without bit 0x1 nothing is cleared";
+}
+
+// The glow: four lanes a tick along the line from the hero through a point
+// 0.25 above the pickup, none while a level flow is pending.
+TEST(DedazaPickup, ItGlowsAQuarterAboveItselfUnlessAFlowIsPending) {
+    DedazaRig r;
+    r.pickup();
+    r.hero_at(120, 100, 4.0f);
+    ParticleSystem particles;
+    r.ctx.particles = &particles;
+    auto& glows = r.run.particles.glows;
+    glows.clear();
+    r.pickup();
+    ASSERT_EQ(glows.size(), 4u);
+    EXPECT_EQ(glows[0].position.x.to_host(), 120.0f);
+    EXPECT_NEAR(glows[0].position.z.to_host(), 9.0f + 0.25f + 0.3f, 1e-5f) << "straight above the hero's line";
+    glows.clear();
+    r.game().flow_mode = 2;
+    r.pickup();
+    EXPECT_TRUE(glows.empty());
 }
 
 TEST(DedazaPickup, TheHeroWithin3FlatTakesIt) {
@@ -393,8 +445,9 @@ TEST(DedazaPickup, TakingItShowsTheMessagesHandsOutItem9AndMovesTheCheckpoint) {
 }
 
 TEST(DedazaPickup, WithoutACheckpointMobyItCountsAndLeavesTheCheckpoint) {
-    for (int32_t index : {-1, 400}) {
+    for (int32_t index : {-1, 400, -2}) {
         DedazaRig r;
+        if (index == -2) index = static_cast<int32_t>(r.ctx.table.size());
         pvar_write_u32(r.ctx.table, kPickupRow, pp::kCheckpoint, static_cast<uint32_t>(index));
         r.game().owned_items.assign(9, 0);
         r.p().state = ps::kTaken;
