@@ -7,6 +7,7 @@
 // block beside them, pinned.
 #include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -209,17 +210,23 @@ TEST(DedazaTerminal, UsingItPlaysTheCinematicAndPlacesTheRespawnPointFacingBack)
 }
 
 TEST(DedazaTerminal, TheRespawnPointLies2AlongTheFrontRowMadeUnit) {
-    DedazaRig r;
-    r.t().matrix[4] = w(-3.0f);
-    r.t().matrix[5] = w(4.0f);
-    r.t().matrix[6] = w(0.0f);
-    r.t().state = ts::kTalking;
-    r.t().pvars[tp::kResult] = 2;
-    r.terminal();
-    const InteractionSpot& spot = r.game().interaction_spot;
-    EXPECT_EQ(spot.position[0].to_host(), 110.0f + 2.0f * (-3.0f / 5.0f));
-    EXPECT_EQ(spot.position[1].to_host(), 110.0f + 2.0f * (4.0f / 5.0f));
-    EXPECT_EQ(spot.position[2].to_host(), 8.0f);
+    struct Case {
+        std::array<float, 4> row;  // the fourth lane is not the row's
+        std::array<float, 3> spot;
+    };
+    const Case cases[] = {
+        {{-3, 4, 0, 9}, {110.0f + 2.0f * (-3.0f / 5.0f), 110.0f + 2.0f * (4.0f / 5.0f), 8.0f}},
+        {{0, 3, -4, 9}, {110.0f, 110.0f + 2.0f * (3.0f / 5.0f), 8.0f + 2.0f * (-4.0f / 5.0f)}},
+    };
+    for (const Case& c : cases) {
+        DedazaRig r;
+        for (size_t k = 0; k < 4; ++k) r.t().matrix[4 + k] = w(c.row[k]);
+        r.t().state = ts::kTalking;
+        r.t().pvars[tp::kResult] = 2;
+        r.terminal();
+        const InteractionSpot& spot = r.game().interaction_spot;
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(spot.position[k].to_host(), c.spot[k]) << c.row[1] << " lane " << k;
+    }
 }
 
 TEST(DedazaTerminal, AZeroFrontRowPlacesTheRespawnPointOnTheTerminal) {
@@ -274,9 +281,11 @@ TEST(DedazaTerminal, InABigHeadSceneItsHeadGrowsTo2_75) {
     g.scene_state = 2;
     g.option_bytes[0] = 1;
     g.class_map_c[kDedazaTerminalClass] = {3};  // joint 0 of the class: the record's joint 3
+    g.class_map_c[0] = {4};
     PendingScene scene;
-    scene.actors.resize(1);
-    scene.actors[0].moby = kTerminalRow;
+    scene.actors.resize(2);
+    scene.actors[0].moby = 0;  // the hero's: not of the listed class
+    scene.actors[1].moby = kTerminalRow;
     g.pending_scene = scene;
     r.terminal();
     EXPECT_EQ(g.big_head_actor, std::optional<uint64_t>(kTerminalRow));
@@ -362,6 +371,7 @@ TEST(DedazaPickup, ItGlowsAQuarterAboveItselfUnlessAFlowIsPending) {
     ASSERT_EQ(glows.size(), 4u);
     EXPECT_EQ(glows[0].position.x.to_host(), 120.0f);
     EXPECT_NEAR(glows[0].position.z.to_host(), 9.0f + 0.25f + 0.3f, 1e-5f) << "straight above the hero's line";
+    EXPECT_EQ(glows[0].size.to_host(), 2.5f) << "the lane's size at strength 1";
     glows.clear();
     r.game().flow_mode = 2;
     r.pickup();
@@ -442,6 +452,16 @@ TEST(DedazaPickup, TakingItShowsTheMessagesHandsOutItem9AndMovesTheCheckpoint) {
         r.pickup();
         EXPECT_TRUE(r.gone(kPickupRow)) << c.what;
     }
+}
+
+TEST(DedazaPickup, TheFirstRowIsACheckpointMobyToo) {
+    DedazaRig r;
+    pvar_write_u32(r.ctx.table, kPickupRow, pp::kCheckpoint, 0);
+    r.p().state = ps::kTaken;
+    r.pickup();
+    EXPECT_EQ(r.game().restart_record.set, 1);
+    EXPECT_EQ(r.game().restart_record.position[0], r.moby(0).position.x);
+    EXPECT_TRUE(r.game().named_counters.empty());
 }
 
 TEST(DedazaPickup, WithoutACheckpointMobyItCountsAndLeavesTheCheckpoint) {
