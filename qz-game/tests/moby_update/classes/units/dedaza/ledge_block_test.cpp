@@ -140,6 +140,13 @@ TEST(DedazaMovingPiece, TriggersAndTheLevelsMemoryStartIt) {
         r.tick();
         EXPECT_EQ(r.m().state, c.starts ? ms::kMoving : ms::kWaiting) << c.what;
     }
+    PieceRig first;
+    pvar_write_u32(first.ctx.table, kPieceRow, mp::kTrigger, 0);
+    first.moby(0).class_id = kDedazaPieceTriggerA;
+    first.moby(0).state = kDedazaPieceTriggerStateA;
+    first.tick();
+    first.tick();
+    EXPECT_EQ(first.m().state, ms::kMoving) << "row 0 is a trigger too";
     PieceRig edge;
     pvar_write_u32(edge.ctx.table, kPieceRow, mp::kTrigger, static_cast<uint32_t>(edge.ctx.table.size()));
     edge.tick();

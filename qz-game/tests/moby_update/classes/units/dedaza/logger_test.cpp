@@ -188,11 +188,36 @@ TEST(DedazaLogger, WithoutAPathItOnlyPlaysItsSequences) {
         EXPECT_EQ(r.m().state, ls::kAttack) << path << ": the attack test comes first";
         EXPECT_EQ(r.m().anim.target_sequence, 4) << path;
     }
+    // Linked to row 0, or past the table (no linked moby).
+    LoggerRig first({{110.0f, 100.0f}});
+    first.moby(0).class_id = kLinkedClass;
+    pvar_write_u32(first.ctx.table, kLoggerRow, lp::kLinked, 1);
+    first.walk();
+    EXPECT_EQ(first.moby(0).anim.target_sequence, 3) << "row 0 follows";
+    LoggerRig past({{110.0f, 100.0f}});
+    pvar_write_u32(past.ctx.table, kLoggerRow, lp::kLinked, static_cast<uint32_t>(past.ctx.table.size() + 1));
+    past.walk();
+    EXPECT_EQ(past.m().anim.target_sequence, 3);
     LoggerRig unlinked({{110.0f, 100.0f}});
     pvar_write_u32(unlinked.ctx.table, kLoggerRow, lp::kLinked, 0);
     unlinked.walk();
     EXPECT_EQ(unlinked.m().anim.target_sequence, 3);
     EXPECT_EQ(unlinked.moby(kLinkedRow).anim.target_sequence, 0) << "0: no linked moby";
+}
+
+// The ground step keeps it out of the arena's wall (the plane y = 160):
+// with its radius of 1.5 it never comes closer than that.
+TEST(DedazaLogger, TheWallStopsIt) {
+    LoggerRig r({{100.0f, 170.0f}});
+    r.place(kLoggerRow, 100, 157, 8);
+    r.m().rotation.z = w(1.5707964f);
+    float last = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        r.walk();
+        last = r.y();
+    }
+    EXPECT_GT(last, 157.5f) << "it walked toward the wall";
+    EXPECT_LE(last, 160.0f - 1.5f + 1e-3f) << "and stopped its radius short of it";
 }
 
 // ---- Headless ----------------------------------------------------------------------
