@@ -300,7 +300,7 @@ TEST(DedazaTerminal, ItsShadowNeedsItDrawnAndTheCameraWithin30) {
         float camera_x;
         uint8_t shadow;
     };
-    const Case cases[] = {{1, 139.0f, 24}, {1, 141.0f, 0}, {0, 110.0f, 0}};
+    const Case cases[] = {{1, 139.0f, 24}, {1, 140.0f, 0}, {0, 110.0f, 0}};
     for (const Case& c : cases) {
         DedazaRig r;
         r.t().always_active = c.drawn;
@@ -418,12 +418,17 @@ TEST(DedazaPickup, TakingItShowsTheMessagesHandsOutItem9AndMovesTheCheckpoint) {
         {"a short text list: 4007 alone", false, false, 9, 4007, 180, 1},
         {"owned, a short list: 21471 alone", true, false, 9, 21471, 180, 1},
         {"in a body, entry 46 past the list", false, true, 46, 4007, 180, 1},
+        {"entry 9 is -1: 4007 alone", false, false, 0, 4007, 180, 1},
     };
     for (const Case& c : cases) {
         DedazaRig r;
         r.inventory.bytes[9] = c.owns ? 1 : 0;
         r.ctx.hero.active_body = c.in_body ? 1 : 0;
-        r.game().item_texts.resize(c.texts);
+        if (c.texts == 0) {
+            r.game().item_texts[9] = -1;
+        } else {
+            r.game().item_texts.resize(c.texts);
+        }
         r.pickup();
         r.hero_at(121, 100);
         r.pickup();
