@@ -29,8 +29,8 @@ constexpr float kLoggerTurnScale = 0.157079637f;
 constexpr float kLoggerTurnDamping = 0.00174532947f;
 constexpr float kLoggerTurnGain = 0.00349065894f;
 constexpr float kLoggerTurnLimit = 0.0523598827f;  // 3 degrees a tick
-// A frame's walk at 6 units a second.
-constexpr float kLoggerStep = host_words::kSixtieth * 6.0f;
+// A frame's walk at 6 units a second (1/60 x 6), as the single float 0.1.
+constexpr float kLoggerStep = 0.1f;
 constexpr uint16_t kNoPoint = 0x8000;
 
 int32_t logger_frames(const ServicesContext& ctx, int32_t n) {
