@@ -13,7 +13,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
-#include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/dedaza_units.hpp"
 
 namespace qz::game {
 namespace {
@@ -29,17 +29,10 @@ Ps2Float w(float v) { return Ps2Float::from_host(v); }
 
 // Level 4: a piece of the class at (100, 100, 20), spawn id 17, its trigger
 // the moby of row 3 (class 615, state 0).
-struct PieceRig : test::UnitArena {
+struct PieceRig : test::DedazaArena {
     uint64_t frame = 0;
-    explicit PieceRig(uint16_t class_id = kDedazaRisingPiece) : UnitArena(6) {
-        game().current_level = 4;
-        MobyRecord& m = moby(kPieceRow);
-        m.class_id = class_id;
-        m.state = 0;
-        m.spawn_id = kPieceSpawnId;
-        m.pvars.assign(mp::kMinimum, 0);
-        place(kPieceRow, 100, 100, 20);
-        pvar_write_u32(ctx.table, kPieceRow, mp::kTrigger, static_cast<uint32_t>(kTriggerRow));
+    explicit PieceRig(uint16_t class_id = kDedazaRisingPiece) : DedazaArena(6) {
+        piece(kPieceRow, class_id, kPieceSpawnId, static_cast<int32_t>(kTriggerRow), 100, 100, 20);
         moby(kTriggerRow).class_id = kDedazaPieceTriggerA;
         moby(kTriggerRow).state = 0;
     }
@@ -236,14 +229,10 @@ TEST(DedazaMovingPiece, ABlockOf11BytesOrFewerDoesNothing) {
 
 // ---- The ledge block ---------------------------------------------------------------
 
-struct LedgeRig : test::UnitArena {
+struct LedgeRig : test::DedazaArena {
     uint64_t frame = 0;
-    LedgeRig() : UnitArena(6) {
-        MobyRecord& m = moby(kLedgeRow);
-        m.class_id = 584;
-        m.state = 0;
-        m.pvars.assign(lb::kBlock, 0);
-        place(kLedgeRow, 110, 100, 9);
+    LedgeRig() : DedazaArena(6) {
+        ledge(kLedgeRow, 110, 100, 9);
         moby(0).render_word = 0x1234;
         moby(0).colour = {1, 2, 3, 4};
     }

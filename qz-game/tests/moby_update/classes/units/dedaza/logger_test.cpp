@@ -16,7 +16,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
-#include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/dedaza_units.hpp"
 
 namespace qz::game {
 namespace {
@@ -25,7 +25,7 @@ namespace lp = dedaza_logger_pvar;
 namespace ls = dedaza_logger_state;
 
 constexpr uint64_t kLoggerRow = 1, kLinkedRow = 2;
-constexpr uint16_t kLoggerClass = 217, kLinkedClass = 218;
+constexpr uint16_t kLinkedClass = test::kDedazaLoggerClass + 1;
 constexpr int32_t kLoggerPath = 2;
 constexpr float kFar = 20.0f;
 
@@ -33,25 +33,10 @@ Ps2Float w(float v) { return Ps2Float::from_host(v); }
 
 // The logger at (100, 100, 8) on the arena's floor facing +x in state 4,
 // its linked moby in row 2, sight range 10, walking path 2.
-struct LoggerRig : test::UnitArena {
+struct LoggerRig : test::DedazaArena {
     uint64_t frame = 0;
-    explicit LoggerRig(const std::vector<std::array<float, 2>>& points) : UnitArena(6) {
-        animated(kLoggerClass, 14, 8);
-        animated(kLinkedClass, 14, 8);
-        PathPoints path;
-        for (const auto& p : points) path.push_back({w(p[0]), w(p[1]), w(8.0f), w(0.0f)});
-        game().path_table.push_back(path);
-        MobyRecord& m = moby(kLoggerRow);
-        m.class_id = kLoggerClass;
-        m.state = ls::kWalking;
-        m.pvars.assign(lp::kBlock, 0);
-        place(kLoggerRow, 100, 100, 8);
-        moby(kLinkedRow).class_id = kLinkedClass;
-        moby(kLinkedRow).state = 1;
-        place(kLinkedRow, 100, 100, 8);
-        pvar_write_u32(ctx.table, kLoggerRow, lp::kLinked, static_cast<uint32_t>(kLinkedRow + 1));
-        pvar_write_u32(ctx.table, kLoggerRow, lp::kPath, static_cast<uint32_t>(kLoggerPath));
-        pvar_write_f32(ctx.table, kLoggerRow, lp::kSight, w(10.0f));
+    explicit LoggerRig(const std::vector<std::array<float, 2>>& points) : DedazaArena(6) {
+        EXPECT_EQ(logger(kLoggerRow, 100, 100, points, static_cast<int64_t>(kLinkedRow), 10.0f), kLoggerPath);
     }
     void walk(float target = kFar) {
         ctx.frame = frame++;

@@ -22,7 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
-#include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/dedaza_units.hpp"
 
 namespace qz::game {
 namespace {
@@ -44,48 +44,12 @@ Ps2Float w(float v) { return Ps2Float::from_host(v); }
 // the pickup at (120, 100, 8) linked to the checkpoint moby at (130, 105, 9)
 // turned (0.1, 0.2, 0.7); the level's item texts 5009 at 9 and 5046 at 46;
 // the hero far off at (150, 150).
-struct DedazaRig : test::UnitArena {
-    LevelGroupRecords groups;
-    InventoryCopy inventory;
+struct DedazaRig : test::DedazaArena {
     uint64_t frame = 0;
-    DedazaRig() : UnitArena(8) {
-        GameState& g = game();
-        g.current_level = 4;
-        groups.level = 4;
-        ctx.level_groups = &groups;
-        ctx.inventory = &inventory;
-        g.owned_items.assign(37, 0);
-        g.item_texts.assign(50, -1);
-        g.item_texts[9] = 5009;
-        g.item_texts[46] = 5046;
-        auto tables = std::make_shared<TalkTables>();
-        tables->level_ranges = {0, 0, 0, 0, 0, 4};
-        tables->node_lists = {{InteractionEntry{5, 7, 0, 0, 0, 0, 0, 1}}};
-        g.level_tables = tables;
-        g.interaction_slots[kTerminalRow] = 0;
-
-        MobyRecord& t = moby(kTerminalRow);
-        t.class_id = kDedazaTerminalClass;
-        t.state = 0;
-        t.respawn_group = kTerminalGroup;
-        t.kept_in_grid = 1;
-        t.pvars.assign(tp::kBlock, 0);
-        place(kTerminalRow, 110, 110, 8);
-        t.matrix[5] = w(3.0f);
-        pvar_write_u32(ctx.table, kTerminalRow, tp::kPromptCuboid, test::kUnitCuboidA);
-
-        MobyRecord& p = moby(kPickupRow);
-        p.class_id = kDedazaPickupClass;
-        p.state = 0;
-        place(kPickupRow, 120, 100, 8);
-        p.pvars.assign(8, 0);
-        pvar_write_u32(ctx.table, kPickupRow, pp::kCheckpoint, static_cast<uint32_t>(kCheckpointRow));
-
-        MobyRecord& c = moby(kCheckpointRow);
-        c.class_id = 1;
-        c.state = 1;
-        place(kCheckpointRow, 130, 105, 9);
-        c.rotation = {w(0.1f), w(0.2f), w(0.7f), w(0.0f)};
+    DedazaRig() : DedazaArena(8) {
+        DedazaArena::terminal(kTerminalRow, 110, 110, kTerminalGroup, test::kUnitCuboidA);
+        DedazaArena::pickup(kPickupRow, 120, 100, static_cast<int32_t>(kCheckpointRow));
+        checkpoint_moby(kCheckpointRow, 130, 105, 9, 0.7f);
     }
     void terminal() {
         ctx.frame = frame++;
@@ -516,26 +480,13 @@ TEST(DedazaTerminal, TheRegistryRowsRunTheUnits) {
 struct DedazaRun {
     DedazaRig rig;
     DedazaRun() {
-        const auto piece = [&](uint64_t row, uint16_t class_id, int16_t spawn_id, uint64_t trigger, float z) {
-            MobyRecord& m = rig.moby(row);
-            m.class_id = class_id;
-            m.state = 0;
-            m.spawn_id = spawn_id;
-            m.pvars.assign(dedaza_moving_piece_pvar::kMinimum, 0);
-            rig.place(row, 100.0f + static_cast<float>(row), 120, z);
-            pvar_write_u32(rig.ctx.table, row, dedaza_moving_piece_pvar::kTrigger, static_cast<uint32_t>(trigger));
-        };
-        piece(5, kDedazaRisingPiece, 31, kTerminalRow, 6.0f);
-        piece(6, kDedazaFastSinkingPiece, 32, 400, 12.0f);
-        piece(8, kDedazaSinkingPiece, -1, 1, 10.0f);
+        rig.piece(5, kDedazaRisingPiece, 31, static_cast<int32_t>(kTerminalRow), 105, 120, 6.0f);
+        rig.piece(6, kDedazaFastSinkingPiece, 32, 400, 106, 120, 12.0f);
+        rig.piece(8, kDedazaSinkingPiece, -1, 1, 108, 120, 10.0f);
         rig.game().destroyed_ids.insert({4, 32});
         rig.moby(1).class_id = kDedazaPieceTriggerA;
         rig.moby(1).state = 1;
-        MobyRecord& ledge = rig.moby(7);
-        ledge.class_id = 584;
-        ledge.state = 0;
-        ledge.pvars.assign(dedaza_ledge_block_pvar::kBlock, 0);
-        rig.place(7, 110, 130, 9);
+        rig.ledge(7, 110, 130, 9);
     }
     void tick(uint64_t t) {
         GameState& g = rig.game();
