@@ -39,6 +39,7 @@
 #include "qz-game/src/menus/pause/saves/saves_pages.hpp"
 #include "qz-game/src/menus/quick_select_tables.hpp"
 #include "qz-game/src/moby_update/classes/infobot_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
@@ -2349,6 +2350,28 @@ std::vector<uint8_t> demo_ravazi_hover_block(int32_t entry, int32_t attack, int3
     return b;
 }
 
+// ---- The level-4 item pickup --------------------------------------------------------
+//
+// The pickup's routine lies here, over the code's filler, and at the unit's
+// own address in the level-4 program, where the level start finds it.
+constexpr uint32_t kDemoDedazaPickupRoutine = 0x2BEA00, kDemoDedazaPickupReference = 0x2E1A10;
+static_assert(D::kDedazaPickupClass == game::kDedazaPickupClass);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_dedaza_pickup_routine() { return demo_two_load_routine(0x34011120u, 0x341E2E1Au); }
+
+// The pickup as such a unit.
+DemoOneClassUnit demo_dedaza_pickup_unit() {
+    return {D::kDedazaPickupClass, kDemoDedazaPickupRoutine, kDemoDedazaPickupReference, demo_dedaza_pickup_routine()};
+}
+
+// The pickup's 80-byte block: its checkpoint moby at row `checkpoint`.
+std::vector<uint8_t> demo_dedaza_pickup_block(int32_t checkpoint) {
+    std::vector<uint8_t> b(game::dedaza_pickup_pvar::kBlock, 0);
+    std::memcpy(b.data() + game::dedaza_pickup_pvar::kCheckpoint, &checkpoint, 4);
+    return b;
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -4004,6 +4027,10 @@ int32_t demo_hover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // them).
 constexpr int32_t kDemoDrifterSpawnId = kDemoEscapeSpawnId;
 int32_t demo_drifter_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-4 pickup and its checkpoint moby take that place too (never
+// combined with any of them).
+constexpr int32_t kDemoDedazaSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dedaza_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4357,6 +4384,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         for (size_t k = 0; k < D::kDedazaDrifterSpots.size(); ++k)
             out.push_back(demo_object(D::kDedazaDrifterClass, D::kDedazaDrifterSpots[k],
                                       kDemoDrifterSpawnId + int32_t(k), demo_drifter_pvar(variant) + int32_t(k)));
+    // The level-4 pickup and its checkpoint moby, after everything else.
+    if (variant.dedaza_pickup) {
+        out.push_back(demo_object(D::kDedazaPickupClass, D::kDedazaPickupSpot, kDemoDedazaSpawnId,
+                                  demo_dedaza_pvar(variant)));
+        PlacedMoby checkpoint = demo_object(D::kDedazaCheckpointClass, D::kDedazaCheckpointSpot, kDemoDedazaSpawnId + 1);
+        checkpoint.yaw = D::kDedazaCheckpointYaw;
+        out.push_back(checkpoint);
+    }
     return out;
 }
 
@@ -5071,6 +5106,18 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_drifter_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         for (size_t k = 0; k < D::kDedazaDrifterSpots.size(); ++k)
             blocks.push_back(std::vector<uint8_t>(game::dedaza_drifter_pvar::kBlock, 0));
+    // The level-4 pickup's block, naming its checkpoint moby's row.
+    if (variant.dedaza_pickup) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters)
+            throw std::logic_error("demo level: the pickup, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_dedaza_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t checkpoint = -1;
+        for (size_t k = 0; k < placed.size() && checkpoint < 0; ++k)
+            if (placed[k].class_id == D::kDedazaCheckpointClass) checkpoint = int32_t(k);
+        blocks.push_back(demo_dedaza_pickup_block(checkpoint));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -5702,6 +5749,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.dedaza_drifters) {
         spec.placed_mobys.push_back({int32_t(D::kDedazaDrifterClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDedazaDrifterClass)] = small_box_class(D::kHelmetSide);
+    // The level-4 pickup's small box and its checkpoint moby's.
+    if (variant.dedaza_pickup) {
+        spec.placed_mobys.push_back({int32_t(D::kDedazaPickupClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDedazaPickupClass)] = small_box_class(D::kHelmetSide);
+        spec.placed_mobys.push_back({int32_t(D::kDedazaCheckpointClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDedazaCheckpointClass)] = small_box_class(D::kHelmetSide);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -6391,6 +6444,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.dedaza_drifters) {
         put_one_class_level_code(start.extra_overlay_sections, demo_dedaza_drifter_unit());
         put_file(dir / "levels/04/overlay.bin", demo_one_class_reference_overlay(demo_dedaza_drifter_unit()));
+    // The level-4 pickup's, and the level-4 program.
+    if (variant.dedaza_pickup) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_dedaza_pickup_unit());
+        put_file(dir / "levels/04/overlay.bin", demo_one_class_reference_overlay(demo_dedaza_pickup_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

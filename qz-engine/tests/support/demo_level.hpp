@@ -1259,6 +1259,20 @@ struct DemoLevel {
     static constexpr uint16_t kDedazaDrifterClass = 642;
     static constexpr std::array<std::array<float, 3>, 3> kDedazaDrifterSpots = {
         {{60.0f, 45.0f, 23.0f}, {52.0f, 52.0f, 24.0f}, {59.0f, 53.0f, 22.5f}}};
+    // With `dedaza_pickup`, the level-4 item pickup (class
+    // kDedazaPickupClass, a small box, its routine in the level's program
+    // and at the unit's address in the level-4 program) on the way north
+    // from kDedazaWalkStart into the pit, and its checkpoint moby
+    // (kDedazaCheckpointClass, a small box with no routine) at
+    // kDedazaCheckpointSpot facing kDedazaCheckpointYaw: the hero who walks
+    // by within 3 takes it and the respawn checkpoint moves to the
+    // checkpoint moby, so the death in the pit brings him back there.
+    static constexpr uint16_t kDedazaPickupClass = 1120, kDedazaCheckpointClass = 1213;
+    static constexpr std::array<float, 3> kDedazaPickupSpot = {52.0f, 74.5f, 20.0f};
+    static constexpr std::array<float, 3> kDedazaWalkStart = {52.0f, 69.0f, 20.0f};
+    static constexpr float kDedazaWalkYaw = 1.5707964f;
+    static constexpr std::array<float, 3> kDedazaCheckpointSpot = {62.0f, 70.0f, 20.0f};
+    static constexpr float kDedazaCheckpointYaw = 0.5f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1907,6 +1921,13 @@ struct DemoVariant {
     // The level-4 drifters round the start (DemoLevel::kDedazaDrifterSpots),
     // their routine found through the level-4 program.
     bool dedaza_drifters = false;
+    // The level also holds the level-4 item pickup and its checkpoint moby
+    // (placed after everything else, in the place of the tank, the cart and
+    // the escape controller, never combined with them, the troopers, the
+    // beast, the path platforms, the train or the hover ship), the pickup's
+    // block after every other moby's, its routine in the level's program and
+    // the level-4 program.
+    bool dedaza_pickup = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

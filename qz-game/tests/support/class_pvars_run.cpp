@@ -116,6 +116,9 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -212,6 +215,7 @@ enum class PvarsKind : uint8_t {
     RavaziMover, RegrowthLauncher, RegrowthShot,
     DedazaDrifter, PhaseHolder, PhaseFollower, DepartureFx,
     LightFixture, GunEmplacement,
+    DedazaTerminal, DedazaPickup, DedazaMovingPiece, DedazaLedgeBlock, DedazaLogger,
 };
 
 struct PvarsSlot {
@@ -384,6 +388,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RegrowthShot, {kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass}},
     {PvarsKind::LightFixture, {kLightFixtureClass, kLightFixtureClass, kLightFixtureClass, kLightFixtureClass}},
     {PvarsKind::GunEmplacement, {kGunEmplacementClass, kGunEmplacementClass, kGunEmplacementClass, kGunEmplacementClass}},
+    {PvarsKind::DedazaTerminal, {1190, 1190, 1190, 1190}},
+    {PvarsKind::DedazaPickup, {1120, 1120, 1120, 1120}},
+    {PvarsKind::DedazaMovingPiece, {1101, 1102, 1531, 1532}},
+    {PvarsKind::DedazaLedgeBlock, {584, 584, 584, 584}},
+    {PvarsKind::DedazaLogger, {217, 217, 217, 217}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -534,6 +543,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         // 1,088 bytes.
         case PvarsKind::LightFixture:
         case PvarsKind::GunEmplacement: return size_t{byte} * 1088 / 255;
+        case PvarsKind::DedazaTerminal: return around(dedaza_terminal_pvar::kBlock);
+        case PvarsKind::DedazaPickup: return around(dedaza_pickup_pvar::kBlock);
+        case PvarsKind::DedazaMovingPiece: return around(dedaza_moving_piece_pvar::kMinimum);
+        case PvarsKind::DedazaLedgeBlock: return around(dedaza_ledge_block_pvar::kBlock);
+        case PvarsKind::DedazaLogger: return around(dedaza_logger_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -910,6 +924,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DepartureFx: dedaza_departure_fx_update(ctx, slot); return;
         case PvarsKind::LightFixture: light_fixture_update(ctx, slot); return;
         case PvarsKind::GunEmplacement: gun_emplacement_update(ctx, slot); return;
+        case PvarsKind::DedazaTerminal: dedaza_checkpoint_terminal_update(ctx, slot); return;
+        case PvarsKind::DedazaPickup: dedaza_item_pickup_update(ctx, slot); return;
+        case PvarsKind::DedazaMovingPiece: dedaza_moving_piece_update(ctx, slot); return;
+        case PvarsKind::DedazaLedgeBlock: dedaza_ledge_block_update(ctx, slot); return;
+        case PvarsKind::DedazaLogger:
+            // Its own update guarantees the walk its block.
+            pvar_extend(ctx.table, slot, dedaza_logger_pvar::kBlock);
+            logger_walk_path(ctx, slot, static_cast<float>(entry % 16));
+            return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

@@ -22,6 +22,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
@@ -198,6 +200,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U207 1511", &light_fixture_update},
     BuiltUnit{"U472 1511", &light_fixture_update},
     BuiltUnit{"U407 29", &gun_emplacement_update},
+    BuiltUnit{"U170 1190", &dedaza_checkpoint_terminal_update},
+    BuiltUnit{"U169 1120", &dedaza_item_pickup_update},
+    BuiltUnit{"U162 1101", &dedaza_moving_piece_update},
+    BuiltUnit{"U172 584", &dedaza_ledge_block_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
