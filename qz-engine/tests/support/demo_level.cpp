@@ -5106,6 +5106,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_drifter_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         for (size_t k = 0; k < D::kDedazaDrifterSpots.size(); ++k)
             blocks.push_back(std::vector<uint8_t>(game::dedaza_drifter_pvar::kBlock, 0));
+    }
     // The level-4 pickup's block, naming its checkpoint moby's row.
     if (variant.dedaza_pickup) {
         if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
@@ -5749,6 +5750,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.dedaza_drifters) {
         spec.placed_mobys.push_back({int32_t(D::kDedazaDrifterClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDedazaDrifterClass)] = small_box_class(D::kHelmetSide);
+    }
     // The level-4 pickup's small box and its checkpoint moby's.
     if (variant.dedaza_pickup) {
         spec.placed_mobys.push_back({int32_t(D::kDedazaPickupClass), 0, 0, 0, 0, 0, -1, -1});
@@ -6444,6 +6446,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.dedaza_drifters) {
         put_one_class_level_code(start.extra_overlay_sections, demo_dedaza_drifter_unit());
         put_file(dir / "levels/04/overlay.bin", demo_one_class_reference_overlay(demo_dedaza_drifter_unit()));
+    }
     // The level-4 pickup's, and the level-4 program.
     if (variant.dedaza_pickup) {
         put_one_class_level_code(start.extra_overlay_sections, demo_dedaza_pickup_unit());
