@@ -28,6 +28,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/air_traffic.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
@@ -189,6 +190,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U134 455", &regrowth_launcher_update},
     BuiltUnit{"U134 545", &regrowth_shot_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
+    BuiltUnit{"U128", &ravazi_air_traffic_update},
+    BuiltUnit{"U128 235", &ravazi_air_puff_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
