@@ -16,10 +16,10 @@
 #include "qz-game/src/moby_runtime/particle_requests.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/src/moby_update/classes/crate_.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
@@ -265,10 +265,14 @@ void fly(ServicesContext& ctx, uint64_t slot, bool unseen) {
     const float v = host::sin_f32(phase) * rf(t, slot, at_pv::kWobbleAmplitude) + rf(t, slot, at_pv::kSpeed);
     wf(t, slot, at_pv::kWobblePhase, flyer_wrap(phase + rf(t, slot, at_pv::kWobbleRate) * kDegree));
     float step = 0.0f, tt = 0.0f;
-    if (start[3] == 0.0f) {
+    const bool one_point = start[0] == end[0] && start[1] == end[1] && start[2] == end[2] && t0[0] == 0.0f &&
+                           t0[1] == 0.0f && t0[2] == 0.0f && t1[0] == 0.0f && t1[1] == 0.0f && t1[2] == 0.0f;
+    const bool pass = start[3] == 0.0f || one_point;
+    if (pass) {
         // A segment of no arc length (two points in one place) would step by
-        // an infinite amount and leave the craft at NaN for good: it is
-        // passed at once, the craft at its end.
+        // an infinite amount and leave the craft at NaN for good, and one
+        // whose summed chords are only rounding by a huge one: it is passed
+        // at once, the craft at its end.
         tt = 1.0f;
         step = 1.0f - progress;
     } else {
@@ -309,7 +313,7 @@ void fly(ServicesContext& ctx, uint64_t slot, bool unseen) {
         m.rotation.z = f(heading);
     }
 
-    wf(t, slot, at_pv::kProgress, start[3] == 0.0f ? 1.0f : progress + step);
+    wf(t, slot, at_pv::kProgress, pass ? 1.0f : progress + step);
     m.position = ps2_vec(before);
     if (!unseen) flyer_apply_offset(t, slot, at_pv::kSideOffset);
     const Vec now = host_vec(t[slot].position);
@@ -406,10 +410,14 @@ void ravazi_air_traffic_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     const bool unseen = unseen_of(ctx, t[slot]);
     if (t[slot].pvars.size() < at_pv::kBlock) return;
+    // The state of the tick is the one the craft came in with: a leader that
+    // pauses its group still flies this tick, so a group out of view moves
+    // one tick in every pause.
+    const uint8_t state = t[slot].state;
     ravazi_air_traffic_group_pause(ctx, slot);
     engine_loop(ctx, slot);
     horn(ctx, slot);
-    switch (t[slot].state) {
+    switch (state) {
         case 0: initialise(ctx, slot); break;
         case 1: fly(ctx, slot, unseen); break;
         case 2: no_path(ctx, slot); break;
@@ -431,8 +439,8 @@ void ravazi_air_traffic_hit(ServicesContext& ctx, uint64_t slot, bool unseen) {
                 e.x = f(h(e.x) + -2.747f * host::cos_f32(heading));
                 e.y = f(h(e.y) + -2.747f * host::sin_f32(heading));
             }
-            if ((bits & 0x00800000u) != 0) drop_bolts(ctx, slot, 10, 20, 2, -1);
-            else drop_bolts(ctx, slot, 3, 5, 2, -1);
+            const bool rich = (bits & 0x00800000u) != 0;
+            moby_routines(ctx).neighbours->drop_bolts(ctx, slot, rich ? 10 : 3, rich ? 20 : 5, 2, -1);
             pvar_write_u16(t, slot, at_pv::kHidden, static_cast<uint16_t>(frames(ctx, 600)));
             static constexpr ExplosionRecord kBlast{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, -1, 1};
             explode_at(ctx, kBlast, slot, e, 0);
