@@ -29,6 +29,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/air_traffic.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/chipper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
@@ -192,6 +193,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
     BuiltUnit{"U128", &ravazi_air_traffic_update},
     BuiltUnit{"U128 235", &ravazi_air_puff_update},
+    BuiltUnit{"U170 563", &dedaza_chipper_update},
+    BuiltUnit{"U170 1516 chip", &dedaza_chip_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
