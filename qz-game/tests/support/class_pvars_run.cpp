@@ -113,6 +113,8 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/air_traffic.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/chipper.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -207,6 +209,7 @@ enum class PvarsKind : uint8_t {
     RavaziLayer, RavaziLayerMine,
     PathSpawner, PathRider, FloorSwitch,
     RavaziMover, RegrowthLauncher, RegrowthShot,
+    AirTraffic, AirPuff, Chipper, Chip,
 };
 
 struct PvarsSlot {
@@ -377,6 +380,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RavaziMover, {868, 905, 928, 868}},
     {PvarsKind::RegrowthLauncher, {kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass}},
     {PvarsKind::RegrowthShot, {kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass}},
+    {PvarsKind::AirTraffic, {75, 115, 119, 795}},
+    {PvarsKind::AirPuff, {kRavaziAirPuffClass, kRavaziAirPuffClass, kRavaziAirPuffClass, kRavaziAirPuffClass}},
+    {PvarsKind::Chipper, {kDedazaChipperClass, kDedazaChipperClass, kDedazaChipperClass, kDedazaChipperClass}},
+    {PvarsKind::Chip, {kDedazaChipClass, kDedazaChipClass, kDedazaChipClass, kDedazaChipClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -513,6 +520,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RavaziMover: return around(ravazi_mover_pvar::kBlock);
         case PvarsKind::RegrowthLauncher: return around(regrowth_pvar::kBlock);
         case PvarsKind::RegrowthShot: return around(regrowth_shot_pvar::kBlock);
+        case PvarsKind::AirTraffic: return around(ravazi_air_traffic_pvar::kBlock);
+        case PvarsKind::AirPuff: return around(ravazi_air_puff_pvar::kBlock);
+        case PvarsKind::Chipper: return around(dedaza_chipper_pvar::kBlock);
+        case PvarsKind::Chip: return around(dedaza_chip_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -883,6 +894,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
+        case PvarsKind::AirTraffic:
+            // A level range of no ticks for the horn stops the program: the
+            // level's data never holds one.
+            if (ctx.table[slot].pvars.size() > ravazi_air_traffic_pvar::kHornExtra + 1)
+                ctx.table[slot].pvars[ravazi_air_traffic_pvar::kHornExtra + 1] &= 0x7F;
+            ravazi_air_traffic_update(ctx, slot);
+            return;
+        case PvarsKind::AirPuff: ravazi_air_puff_update(ctx, slot); return;
+        case PvarsKind::Chipper: dedaza_chipper_update(ctx, slot); return;
+        case PvarsKind::Chip: dedaza_chip_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;
