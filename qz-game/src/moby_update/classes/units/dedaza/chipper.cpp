@@ -80,8 +80,9 @@ void play(ServicesContext& ctx, uint64_t m, uint8_t sequence, int32_t blend) {
     moby_play_anim(ctx, m, sequence, 0, frames(ctx, blend));
 }
 bool finished(const MobyArray& t, uint64_t m) { return moby_anim_flag1(t, m) != 0; }
-uint8_t current(const MobyArray& t, uint64_t m) { return t[m].anim.current_sequence; }
-uint8_t next_sequence(const MobyArray& t, uint64_t m) { return t[m].anim.target_sequence; }
+// The current sequence is the one most recently started (blending in or
+// settled).
+uint8_t current(const MobyArray& t, uint64_t m) { return t[m].anim.target_sequence; }
 
 float heading_of(const MobyArray& t, uint64_t m) { return h(t[m].rotation.z); }
 
@@ -431,7 +432,8 @@ void work(ServicesContext& ctx, uint64_t m, const Sense& s) {
 
 void flinch(ServicesContext& ctx, uint64_t m, const Sense& s) {
     MobyArray& t = ctx.table;
-    if (next_sequence(t, m) == 5 && !(current(t, m) == 5 && finished(t, m))) return;
+    // The flinch plays out first.
+    if (current(t, m) == 5 && !finished(t, m)) return;
     MobyRecord& r = t[m];
     if ((r.scene_state & cf::kFreshFlinch) != 0) {
         r.scene_state = static_cast<uint8_t>(r.scene_state & ~cf::kFreshFlinch);

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,17 @@ namespace ch = creature_host;
 constexpr uint64_t kChipper = 1;
 
 // The chipper on the arena's floor inside the territory (path 0, the square
-// 96..124), its home at (110, 110), sight 10; the hero far outside.
+// 96..124), its home at (110, 110), sight 10; the hero far outside. Its
+// sequences run 40 frames (the work's throw at 36, the swing's window 16 to
+// 27), the flinch (5) 20, so that the escape that follows starts below
+// frame 28.
 struct ChipperRig : test::UnitArena {
-    explicit ChipperRig(uint64_t free_slots = 64)
-        : UnitArena(3) {
-        animated(kDedazaChipperClass, 17, 40);
+    ChipperRig() : UnitArena(3) {
+        std::vector<int> frames(17, 40);
+        frames[5] = 20;
+        level.level.classes->data[kDedazaChipperClass] = test::creature_class_data(frames);
         hero_at(150, 150);
         ctx.seed = 0x51a7u;
-        (void)free_slots;
     }
     void chipper(bool working = false, int32_t region = test::kUnitTerritory) {
         MobyRecord& m = moby(kChipper);
@@ -231,6 +235,81 @@ TEST(DedazaChipper, AWeakHitReactsAndItsKnockbackDecaysIn15Ticks) {
     EXPECT_EQ(r.u16(cp::kAlertTimer) > 0, true) << "alerted by the hit";
 }
 
+TEST(DedazaChipper, AFlinchDuringTheSwingOnlyTiltsAndTheSwingStrikesInItsWindow) {
+    ChipperRig r;
+    r.chipper(false, -1);
+    r.step();
+    r.stand(2, 110, 110, 8);  // in the swing's reach
+    moby_play_anim(r.ctx, kChipper, 4, 0, 0);
+    r.moby(kChipper).state = cs::kAttack;
+    std::string window;
+    for (int k = 0; k < 30; ++k) {
+        const float frame = moby_anim_frame(r.ctx, kChipper);
+        r.moby(2).damage_slot = 255;
+        r.step();
+        const bool struck = r.moby(2).damage_slot != 255;
+        EXPECT_EQ(struck, frame > 16.0f && frame < 27.0f) << frame;
+        if (frame >= 20.0f && frame < 21.0f) {
+            r.hit(kChipper, 0.6f, true);
+            const float health = r.f(cp::kHealth);
+            r.step();
+            EXPECT_EQ(r.state(), cs::kAttack) << "the swing goes on";
+            EXPECT_EQ(r.moby(kChipper).anim.target_sequence, 4);
+            EXPECT_EQ(r.f(cp::kTilt), -0.52359879f * 0.96f);
+            EXPECT_LT(r.f(cp::kHealth), health);
+        }
+    }
+}
+
+TEST(DedazaChipper, AFlinchEscapesWithinItsRegion) {
+    // The hit pushes the chipper about a unit away from the hero before its
+    // flinch ends and it looks 6 units ahead along each candidate heading.
+    struct Case {
+        const char* what;
+        float x, hero_x;
+        uint64_t draws;  // one sign for each pair of candidates tried
+        float offset;    // of the chosen heading from straight away; < 0: none
+    };
+    const Case cases[] = {
+        {"room behind: the first candidate", 110.0f, 115.0f, 1, 0.5235988f},
+        {"near the edge: the 60-degree pair", 101.0f, 113.0f, 4, 1.0471976f},
+        {"at the edge: none, so it idles", 99.5f, 111.5f, 5, -1.0f},
+    };
+    for (const Case& c : cases) {
+        ChipperRig r;
+        r.chipper();
+        r.step();
+        r.place(kChipper, c.x, 110, 8);
+        pvar_write_vec4(r.ctx.table, kChipper, cp::kHome, r.moby(kChipper).position);
+        r.hero_at(c.hero_x, 110);
+        r.hit(kChipper, 0.6f, true);
+        r.step();
+        ASSERT_EQ(r.state(), cs::kFlinch) << c.what;
+        int k = 0;
+        while ((r.moby(kChipper).scene_state & dedaza_chipper_flag::kFreshFlinch) != 0 && k < 200) {
+            const uint32_t seed = r.ctx.seed;
+            r.step();
+            ++k;
+            if ((r.moby(kChipper).scene_state & dedaza_chipper_flag::kFreshFlinch) == 0) {
+                EXPECT_EQ(test::lcg_steps(seed, r.ctx.seed), c.draws) << c.what;
+            }
+        }
+        if (c.offset < 0.0f) {
+            EXPECT_EQ(r.state(), cs::kIdle) << c.what;
+            EXPECT_EQ(r.moby(kChipper).anim.target_sequence, 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(r.moby(kChipper).anim.target_sequence, 16) << c.what << ": the escape turn";
+        const float h = r.f(cp::kEscapeHeading);
+        EXPECT_NEAR(std::fabs(std::fabs(h) - 3.14159265f), c.offset, 1e-4f) << c.what << " " << h;
+        // It backs off along the escape heading, then idles.
+        const float x0 = r.moby(kChipper).position.x.to_host();
+        for (int t = 0; t < 120 && r.state() == cs::kFlinch; ++t) r.step();
+        EXPECT_LT(r.moby(kChipper).position.x.to_host(), x0 - 0.2f) << c.what;
+        EXPECT_EQ(r.state(), cs::kIdle) << c.what;
+    }
+}
+
 TEST(DedazaChipper, DeathExplodesAndLeavesThreeDebris) {
     ChipperRig r;
     r.chipper(false, -1);
@@ -386,10 +465,10 @@ void chipper_digest(Digest& d, const std::unique_ptr<ChipperRun>& r) {
 }
 
 const test::GoldenDigests kChipperGoldens[] = {
-    {"DedazaChipper", 600, 0xef9c91c65e5d6340,
+    {"DedazaChipper", 600, 0x2518c58d634fcee4,
      {0x3775f040dc97f76a, 0xa21cdab4642d555e, 0x40cec9385c6b3102, 0x2f0093326e366e33, 0x5b065d0e2af091e7,
-      0x8637b4ab6b193fdf, 0x96c73837c37eb6c9, 0x7e04a83134e4601f, 0x682c942fae49a0f2, 0xe941f03af44e4cee,
-      0xcd3fdf9d71acc65e}},
+      0x8637b4ab6b193fdf, 0x04d185eafbe36e54, 0x46980f7c80d767ed, 0x4dc9d03c350bdb63, 0x19827ba84ab46e25,
+      0x8ddd58dddaa35078}},
 };
 
 TEST(DedazaChipperHeadless, RunsRepeatablyAndAsPinned) {
