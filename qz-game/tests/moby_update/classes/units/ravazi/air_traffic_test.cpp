@@ -275,6 +275,24 @@ TEST(RavaziAirTraffic, InitialisationEdges) {
         if (seen.empty() || seen.back() != loop.i32(ap::kPoint)) seen.push_back(loop.i32(ap::kPoint));
     }
     EXPECT_GE(seen.size(), 6u) << "goes round the loop";
+    // The loop's end is dropped only within 0.5 of its start.
+    for (const auto& [gap, kept] : {std::pair{0.49f, 5u}, std::pair{0.5f, 6u}, std::pair{0.51f, 6u}}) {
+        TrafficRig r;
+        PathPoints p = test::flyer_closed_loop();
+        p.back().x = f(140.0f + gap);
+        r.game().path_table[0] = p;
+        r.tick();
+        EXPECT_EQ(r.game().path_table[0].size(), kept) << gap;
+    }
+    // A start point index of 1 or more is kept; below 1 the nearest point
+    // is taken (point 3 here).
+    for (const auto& [given, taken] : {std::pair{0, 3}, std::pair{-2, 3}, std::pair{1, 1}, std::pair{2, 2}}) {
+        TrafficRig r;
+        r.moby(kMe).position = {f(61), f(100), f(26), f(1)};
+        r.set_i(ap::kPoint, given);
+        r.tick();
+        EXPECT_EQ(r.i32(ap::kPoint), taken) << given;
+    }
     TrafficRig open;
     open.moby(kMe).pvars[ap::kPathMode] = 0x80;
     open.set_i(ap::kPoint, 2, kMe);
@@ -391,6 +409,20 @@ TEST(RavaziAirTraffic, AGroupOutOfViewPausesFiveTicksAndMovesOne) {
     // stood on (the lag).
     EXPECT_EQ(leader, "......M.....M.....");
     EXPECT_EQ(member, "...........M.....M");
+    // A member whose block is too short for a craft is paused without a
+    // countdown.
+    TrafficRig shorter;
+    shorter.add(2, 117, 0);
+    shorter.game().groups.groups.resize(8);
+    shorter.game().groups.groups[4] = std::vector<uint16_t>{1, 2};
+    for (uint64_t s : {1, 2}) shorter.moby(s).group = 4;
+    shorter.moby(2).pvars.resize(339);
+    shorter.moby(2).state = 1;
+    shorter.tick(1);
+    shorter.tick(1);
+    EXPECT_EQ(shorter.moby(2).state, 3);
+    EXPECT_EQ(shorter.u16(ap::kWait, 2), 0);
+    EXPECT_EQ(shorter.u16(ap::kWait, 1), 5);
     // One member in view: no pause.
     TrafficRig seen;
     seen.add(2, 117, 0);
@@ -637,6 +669,9 @@ TEST(RavaziAirTraffic, PuffsTrailFadeAndAgeEvenWithoutTheirCraft) {
     EXPECT_EQ(pvar_read_u16(r.ctx.table, p, pp::kLife), 50);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, p, pp::kColourFull), 41024u);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, p, pp::kColourEnd), 41088u);
+    EXPECT_EQ(r.moby(p).always_active, 1);
+    EXPECT_EQ(r.moby(p).activation_distance, 255);
+    EXPECT_EQ(r.moby(p).spawn_mark, 127);
     EXPECT_EQ(r.moby(p).colour[0], 64);
     EXPECT_EQ(r.moby(p).colour[1], 160);
     EXPECT_GE(r.moby(p).pvars.size(), pp::kGrownBlock);
