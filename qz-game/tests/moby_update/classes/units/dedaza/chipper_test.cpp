@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -142,6 +143,113 @@ TEST(DedazaChipper, AnIdleSequenceEndDrawsOnlyWhenTheTargetIsOutOfRange) {
     }
 }
 
+TEST(DedazaChipper, TheIdleDrawPicksSequenceOneInSix) {
+    std::array<int, 2> picked{};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        ChipperRig r;
+        r.chipper(false, -1);
+        r.step();
+        pvar_write_u16(r.ctx.table, kChipper, cp::kAttackPause, 50);
+        r.moby(kChipper).anim.advance_flags = 0x02;
+        r.ctx.seed = seed;
+        dedaza_chipper_update(r.ctx, kChipper);
+        const uint8_t want = rand_field15(rand_step(seed)) % 6 == 5 ? 1 : 0;
+        EXPECT_EQ(r.moby(kChipper).anim.target_sequence, want) << seed;
+        ++picked[want];
+    }
+    EXPECT_GT(picked[0], 0);
+    EXPECT_GT(picked[1], 0);
+}
+
+TEST(DedazaChipper, ItEngagesOnlyWithinItsSightAndDoublesItWhenAlerted) {
+    struct Case {
+        const char* what;
+        float hero_x;
+        uint16_t alert;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"exactly at 10: not within", 120.0f, 0, cs::kIdle},
+        {"just within", 119.9f, 0, cs::kTurn},
+        {"at 14 alerted: within 20", 124.0f, 30, cs::kTurn},
+    };
+    for (const Case& c : cases) {
+        ChipperRig r;
+        r.chipper();
+        r.step();
+        r.hero_at(c.hero_x, 110);
+        pvar_write_u16(r.ctx.table, kChipper, cp::kAlertTimer, c.alert);
+        r.step();
+        EXPECT_EQ(r.state(), c.state) << c.what;
+    }
+}
+
+TEST(DedazaChipper, TheChaseKeepsToItsRegion) {
+    // Facing +x in the territory (x up to 124): the point 2 ahead of x
+    // 121.5 is inside, of x 123.9 outside (also once the walk has turned it
+    // a little toward the target). The hero inside at (118, 104), outside
+    // at (126.5, 104).
+    struct Case {
+        const char* what;
+        float x;
+        float hero_x, hero_y;
+        uint16_t alert;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"ahead in, target in", 121.5f, 118.0f, 104.0f, 0, cs::kChase},
+        {"ahead out, target in: turn", 123.9f, 118.0f, 104.0f, 0, cs::kTurn},
+        {"ahead out, target out: home", 123.9f, 126.5f, 104.0f, 0, cs::kHome},
+        {"ahead out, target out, alerted: settle", 123.9f, 126.5f, 104.0f, 30, cs::kSettle},
+        {"ahead in, target out: home", 121.5f, 126.5f, 104.0f, 0, cs::kHome},
+        {"ahead in, target out, alerted: on", 121.5f, 126.5f, 104.0f, 30, cs::kChase},
+    };
+    for (const Case& c : cases) {
+        ChipperRig r;
+        r.chipper();
+        r.place(kChipper, c.x, 110, 8);  // before the start: the walker holds it there
+        r.step();
+        r.moby(kChipper).rotation.z = ch::w(0.0f);
+        r.moby(kChipper).state = cs::kChase;
+        r.hero_at(c.hero_x, c.hero_y);
+        pvar_write_u16(r.ctx.table, kChipper, cp::kAlertTimer, c.alert);
+        r.step();
+        EXPECT_EQ(r.state(), c.state) << c.what;
+    }
+}
+
+TEST(DedazaChipper, TurnsTowardItsTargetOrItsHomeAtTheirRates) {
+    struct Case {
+        const char* what;
+        bool home;
+        float gain, damping, limit;
+    };
+    const Case cases[] = {
+        {"toward the target", false, 0.03f, 0.3f, 0.107628644f},
+        {"toward home", true, 0.000872664736f, 0.00174532947f, 0.069813177f},
+    };
+    for (const Case& c : cases) {
+        ChipperRig r;
+        r.chipper();
+        r.step();
+        r.hero_at(112, 118);  // up and to the left
+        moby_play_anim(r.ctx, kChipper, 16, 0, 0);
+        r.moby(kChipper).state = cs::kTurn;
+        r.moby(kChipper).rotation.z = ch::w(-1.0f);
+        if (c.home) {
+            r.moby(kChipper).scene_state |= dedaza_chipper_flag::kTurnHome;
+            pvar_write_vec4(r.ctx.table, kChipper, cp::kHome, ch::point(100, 110, 8, 1));
+        }
+        ch::set_pvar_f32(r.ctx.table, kChipper, cp::kTurnRate, 0.01f);
+        const float goal = c.home ? 3.14159274f : std::atan2(8.0f, 2.0f);
+        float rate = 0.01f;
+        const float want = angular_approach(-1.0f, goal, c.gain, c.damping, c.limit, rate);
+        r.step();
+        EXPECT_EQ(r.moby(kChipper).rotation.z.to_host(), want) << c.what;
+        EXPECT_EQ(r.f(cp::kTurnRate), rate) << c.what;
+    }
+}
+
 TEST(DedazaChipper, WorkThrowsTwentyChipsSpendingTheirDrawsEvenWhenSpawnsFail) {
     for (uint64_t room : {uint64_t{64}, uint64_t{5}}) {
         ChipperRig r;
@@ -240,6 +348,7 @@ TEST(DedazaChipper, AFlinchDuringTheSwingOnlyTiltsAndTheSwingStrikesInItsWindow)
     r.chipper(false, -1);
     r.step();
     r.stand(2, 110, 110, 8);  // in the swing's reach
+    r.stand(3, 115, 110, 8);  // out of it
     moby_play_anim(r.ctx, kChipper, 4, 0, 0);
     r.moby(kChipper).state = cs::kAttack;
     std::string window;
@@ -249,6 +358,15 @@ TEST(DedazaChipper, AFlinchDuringTheSwingOnlyTiltsAndTheSwingStrikesInItsWindow)
         r.step();
         const bool struck = r.moby(2).damage_slot != 255;
         EXPECT_EQ(struck, frame > 16.0f && frame < 27.0f) << frame;
+        EXPECT_EQ(r.moby(3).damage_slot, 255) << frame;
+        if (struck) {
+            // Toward the hero at (150, 150, 8), 1/12 long.
+            const DamageRecord& d = r.game().damage_table.records[r.moby(2).damage_slot];
+            EXPECT_NEAR(d.direction.x.to_host(), 0.0833333358f * 0.70710678f, 1e-6f);
+            EXPECT_NEAR(d.direction.y.to_host(), 0.0833333358f * 0.70710678f, 1e-6f);
+            EXPECT_EQ(d.hit_kind, 0x10001);
+            EXPECT_EQ(d.source, kChipper);
+        }
         if (frame >= 20.0f && frame < 21.0f) {
             r.hit(kChipper, 0.6f, true);
             const float health = r.f(cp::kHealth);
@@ -300,13 +418,29 @@ TEST(DedazaChipper, AFlinchEscapesWithinItsRegion) {
             continue;
         }
         EXPECT_EQ(r.moby(kChipper).anim.target_sequence, 16) << c.what << ": the escape turn";
+        // Straight away from the hero is pi; the candidate pi + offset or
+        // pi - offset, brought into one turn.
         const float h = r.f(cp::kEscapeHeading);
-        EXPECT_NEAR(std::fabs(std::fabs(h) - 3.14159265f), c.offset, 1e-4f) << c.what << " " << h;
+        const float pi = 3.14159274f, turn = 6.2831855f;
+        const float up = pi + c.offset - turn, down = pi - c.offset;
+        EXPECT_TRUE(h == up || h == down) << c.what << " " << h;
         // It backs off along the escape heading, then idles.
         const float x0 = r.moby(kChipper).position.x.to_host();
         for (int t = 0; t < 120 && r.state() == cs::kFlinch; ++t) r.step();
         EXPECT_LT(r.moby(kChipper).position.x.to_host(), x0 - 0.2f) << c.what;
         EXPECT_EQ(r.state(), cs::kIdle) << c.what;
+    }
+}
+
+TEST(DedazaChipper, AMarkedHitScalesTheKnockbackByItsFlatLength) {
+    for (bool marked : {false, true}) {
+        ChipperRig r;
+        r.chipper(false, -1);
+        r.step();
+        r.hit(kChipper, 0.6f, marked, 0.5f, 1.0f);
+        r.step();
+        const float v = 2.0f / 15.0f;
+        EXPECT_NEAR(r.f(cp::kKnockback), (marked ? v * 0.5f : v) - 2.0f / 225.0f, 1e-6f) << marked;
     }
 }
 
@@ -317,6 +451,7 @@ TEST(DedazaChipper, DeathExplodesAndLeavesThreeDebris) {
     r.hit(kChipper, 3.0f, false);
     r.step();
     ASSERT_EQ(r.state(), cs::kDying);
+    r.stand(2, 110.5f, 110, 8);  // beside it: the explosion has no blast
     const auto before = r.live();
     int ticks = 0;
     while (!r.gone(kChipper) && ticks < 400) {
@@ -328,6 +463,7 @@ TEST(DedazaChipper, DeathExplodesAndLeavesThreeDebris) {
     for (uint64_t s = r.ctx.table.first_dynamic; s < r.ctx.table.size(); ++s)
         if (!r.gone(s) && r.moby(s).class_id >= 1739 && r.moby(s).class_id <= 1741) ++debris[r.moby(s).class_id - 1739];
     EXPECT_EQ(debris, (std::array<int, 3>{1, 1, 1}));
+    EXPECT_EQ(r.moby(2).damage_slot, 255);
     (void)before;
 }
 
