@@ -138,6 +138,9 @@ TEST(DedazaChipper, AnIdleSequenceEndDrawsOnlyWhenTheTargetIsOutOfRange) {
             const uint32_t seed = r.ctx.seed;
             dedaza_chipper_update(r.ctx, kChipper);
             steps[size_t(ended)] = test::lcg_steps(seed, r.ctx.seed);
+            if (ended && c.draws == 0) {
+                EXPECT_EQ(r.moby(kChipper).anim.target_sequence, 0) << c.what << ": sequence 0, no draw";
+            }
         }
         EXPECT_EQ(steps[1] - steps[0], c.draws) << c.what;
     }
@@ -180,6 +183,35 @@ TEST(DedazaChipper, ItEngagesOnlyWithinItsSightAndDoublesItWhenAlerted) {
         r.hero_at(c.hero_x, 110);
         pvar_write_u16(r.ctx.table, kChipper, cp::kAlertTimer, c.alert);
         r.step();
+        EXPECT_EQ(r.state(), c.state) << c.what;
+    }
+}
+
+TEST(DedazaChipper, TheWakeStateChasesOrIdlesWhenItsSequenceEnds) {
+    struct Case {
+        const char* what;
+        int32_t region;
+        float hero_x;
+        uint8_t sequence;
+        bool ended;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"no region: chase", -1, 126.5f, 2, true, cs::kChase},
+        {"target inside: chase", test::kUnitTerritory, 118.0f, 2, true, cs::kChase},
+        {"target outside: idle", test::kUnitTerritory, 126.5f, 2, true, cs::kIdle},
+        {"not ended: waits", -1, 126.5f, 2, false, cs::kWake},
+        {"another sequence: waits", -1, 126.5f, 3, true, cs::kWake},
+    };
+    for (const Case& c : cases) {
+        ChipperRig r;
+        r.chipper(false, c.region);
+        r.step();
+        r.hero_at(c.hero_x, 104);
+        moby_play_anim(r.ctx, kChipper, c.sequence, 0, 0);
+        r.moby(kChipper).anim.advance_flags = c.ended ? 0x02 : 0x00;
+        r.moby(kChipper).state = cs::kWake;
+        dedaza_chipper_update(r.ctx, kChipper);
         EXPECT_EQ(r.state(), c.state) << c.what;
     }
 }
@@ -473,6 +505,14 @@ TEST(DedazaChipper, FallingBelowTwoRemovesIt) {
     r.step();
     r.place(kChipper, 60, 60, 3.0f);  // off the floor, and at home there
     pvar_write_vec4(r.ctx.table, kChipper, cp::kHome, r.moby(kChipper).position);
+    // unit_flags of 6 as a whole holds it in the air.
+    r.moby(kChipper).scene_state = 6;
+    r.step();
+    EXPECT_EQ(r.moby(kChipper).position.z.to_host(), 3.0f);
+    r.moby(kChipper).scene_state = 0;
+    const float fall = r.f(cp::kFallSpeed) + 0.00272222259f;
+    r.step();
+    EXPECT_EQ(r.moby(kChipper).position.z.to_host(), ((3.0f + 2.0f) - fall) - 2.0f);
     int ticks = 0;
     while (!r.gone(kChipper) && ticks < 200) {
         r.step();
