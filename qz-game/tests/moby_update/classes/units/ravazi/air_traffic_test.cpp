@@ -343,6 +343,13 @@ TEST(RavaziAirTraffic, InitialisationEdges) {
     const float b = ps2_rand_float(model, f(-1.0f), f(1.0f)).to_host();
     EXPECT_EQ(off.f32(ap::kSideOffset), 800.0f * a / 1000.0f);
     EXPECT_EQ(off.f32(ap::kUpOffset), 600.0f * b / 1000.0f);
+    TrafficRig edge;
+    edge.moby(kMe).class_id = 117;
+    edge.set(ap::kSideOffset, 500.0f);
+    const uint32_t before = edge.ctx.seed;
+    edge.tick();
+    EXPECT_EQ(edge.f32(ap::kSideOffset), 500.0f) << "500 itself is kept";
+    EXPECT_EQ(edge.ctx.seed, before);
 }
 
 TEST(RavaziAirTraffic, MissingPathsRestInStateTwo) {
@@ -418,11 +425,16 @@ TEST(RavaziAirTraffic, AGroupOutOfViewPausesFiveTicksAndMovesOne) {
     for (uint64_t s : {1, 2}) shorter.moby(s).group = 4;
     shorter.moby(2).pvars.resize(339);
     shorter.moby(2).state = 1;
+    shorter.add(3, 117, 0);
+    shorter.game().groups.groups[4] = std::vector<uint16_t>{1, 2, 3};
+    shorter.moby(3).group = 4;
+    shorter.moby(3).state = 128;  // not alive: left out and left alone
     shorter.tick(1);
     shorter.tick(1);
     EXPECT_EQ(shorter.moby(2).state, 3);
     EXPECT_EQ(shorter.u16(ap::kWait, 2), 0);
     EXPECT_EQ(shorter.u16(ap::kWait, 1), 5);
+    EXPECT_EQ(shorter.moby(3).state, 128);
     // One member in view: no pause.
     TrafficRig seen;
     seen.add(2, 117, 0);
@@ -520,6 +532,13 @@ TEST(RavaziAirTraffic, DestroyingHitsExplodeDropAndHide) {
         r.tick();
         EXPECT_EQ(r.moby(kMe).damage_slot, 255) << c.what;
         EXPECT_EQ(r.calls("drop_bolts(") - drops, c.destroyed ? 1u : 0u) << c.what;
+        if (c.destroyed) {
+            const bool rich = (c.bits & 0x800000) != 0;
+            std::string drop;
+            for (const std::string& call : r.log().calls())
+                if (call.rfind("drop_bolts(", 0) == 0) drop = call;
+            EXPECT_EQ(drop, rich ? "drop_bolts(1, 10, 20, 2, -1)" : "drop_bolts(1, 3, 5, 2, -1)") << c.what;
+        }
         EXPECT_EQ(r.u16(ap::kHidden), c.destroyed ? 599 : 0) << c.what << ": 600 frames, one gone";
         size_t debris = 0;
         for (uint64_t s = r.ctx.table.first_dynamic; s < r.ctx.table.size(); ++s)
@@ -646,6 +665,22 @@ TEST(RavaziAirTraffic, SetAExhaustDrawsAFreshCountdownEvenWithoutParticles) {
         EXPECT_EQ(q.words[9], 0x80808080u);
         EXPECT_EQ(q.words[10], 0x808080u);
         EXPECT_EQ(q.words[11], 35u);
+    }
+    // Class 118's larger set: fifteen at 1.2 a second on 0.5 x the move.
+    TrafficRig big(118);
+    big.moby(kMe).always_active = 1;
+    big.tick();
+    big.creature.type22.clear();
+    uint32_t big_model = big.ctx.seed;
+    ravazi_air_traffic_exhaust(big.ctx, kMe, moved, false);
+    ASSERT_EQ(big.creature.type22.size(), 15u);
+    for (const Type22Request& q : big.creature.type22) {
+        const float a1 = ps2_rand_angle(big_model).to_host(), a2 = ps2_rand_angle(big_model).to_host();
+        const float s = 1.2f * 0.016666668f;
+        EXPECT_EQ(Ps2Float{q.words[4]}.to_host(), std::cos(a1) * std::cos(a2) * s + 0.5f * moved[0]);
+        EXPECT_EQ(Ps2Float{q.words[6]}.to_host(), std::sin(a2) * s + 0.5f * moved[2]);
+        EXPECT_EQ(Ps2Float{q.words[8]}.to_host(), 168000.0f);
+        EXPECT_EQ(q.words[11], 45u);
     }
     // Unseen: nothing, not even the countdown.
     TrafficRig unseen(118);
