@@ -181,6 +181,7 @@ TEST(DebrisBurst, TenDrawsAPieceOfTheThreeClassesWithinItsRanges) {
         EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 24).to_host(), spin) << i << ": spin factor 1";
         EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 36).to_host(), (1.0f * 9.8f) * 0.0002777778f) << i;
         EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 28), 45u) << i << ": 0.75 s";
+        EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 32), 0u) << i << ": fade mode 0";
         const Ps2Vec velocity = pvar_read_vec4(rig.ctx.table, row, 0);
         EXPECT_EQ(velocity.x.to_host(), d[0]) << i << ": a speed of 1 to 5 a second, times 0.016666668";
         EXPECT_EQ(velocity.y.to_host(), d[1]) << i;
