@@ -146,6 +146,22 @@ TEST(DedazaChipper, AnIdleSequenceEndDrawsOnlyWhenTheTargetIsOutOfRange) {
     }
 }
 
+TEST(DedazaChipper, ItsShadowIsProbedOnlyWithin27OfTheCamera) {
+    struct Case {
+        float camera_x;
+        uint8_t shadow;
+    };
+    for (const Case& c : {Case{130.0f, 21}, Case{137.5f, 0}}) {
+        ChipperRig r;
+        r.chipper();
+        r.step();
+        r.moby(kChipper).shadow_byte = 0;
+        r.ctx.view_position = ch::point(c.camera_x, 110, 8, 500);  // the w lane takes no part
+        r.step();
+        EXPECT_EQ(r.moby(kChipper).shadow_byte, c.shadow) << c.camera_x;
+    }
+}
+
 TEST(DedazaChipper, TheIdleDrawPicksSequenceOneInSix) {
     std::array<int, 2> picked{};
     for (uint32_t seed = 1; seed <= 40; ++seed) {
@@ -592,6 +608,8 @@ TEST(DedazaChip, BouncesOnlyAfterItsGraceAndOnlyIntoASurface) {
             const Ps2Vec v = pvar_read_vec4(r.ctx.table, r.chip, kp::kVelocity);
             EXPECT_GT(v.z.to_host(), 0.0f) << c.what;
             EXPECT_NEAR(v.z.to_host(), 0.75f * (0.05f + 0.00555555616f), 1e-4f) << c.what;
+            EXPECT_NEAR(v.x.to_host(), 0.75f * 0.01f, 1e-6f) << c.what << ": along the floor, kept";
+            EXPECT_EQ(v.y.to_host(), 0.0f) << c.what;
             EXPECT_EQ(ch::pvar_f32(r.ctx.table, r.chip, kp::kSpinX), 0.0f);
         }
     }
