@@ -122,7 +122,8 @@ struct TrafficRig : test::CreatureRig {
     }
 };
 
-// The curve point as the Part writes it, coordinate by coordinate.
+// The curve point written out plainly, coordinate by coordinate: the end
+// term added last.
 V4 model_hermite(const V4& p0, const V4& m0, const V4& m1, const V4& p1, float t) {
     const float t2 = t * t, t3 = t2 * t;
     const float h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;
