@@ -600,16 +600,15 @@ void leg_walker_set_swing_limits(ServicesContext& ctx, uint64_t slot, uint64_t w
 
 void dedaza_chipper_update(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    // 1.
     if (t[m].pvars.size() < cp::kBlock) return;
-    // 2.
+    // The sight, doubled while alerted, and the target.
     Sense s;
     s.alerted = pvar_read_u32(t, m, cp::kAlertRequest) != 0 || ru16(t, m, cp::kAlertTimer) != 0;
     s.range = rf(t, m, cp::kSight) * (s.alerted ? 2.0f : 1.0f);
     creature_find_target(s.target, ctx, m, s.range, {}, 0, 0);
-    // 3.
+    // The big head.
     joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.5f, m, 6, m, cp::kTiltManip);
-    // 4.
+    // The shadow near the camera.
     if (t[m].always_active != 0) {
         const Vec p = vec_of(t[m].position);
         const Vec cam = vec_of(ctx.view_position);
@@ -623,7 +622,7 @@ void dedaza_chipper_update(ServicesContext& ctx, uint64_t m) {
             t[m].shadow_byte = 21;
         }
     }
-    // 5.
+    // The target's bearing, the heading error, the distance, the frame.
     {
         const Vec p = vec_of(t[m].position);
         const float tx = h(s.target.position.x), ty = h(s.target.position.y);
@@ -635,24 +634,19 @@ void dedaza_chipper_update(ServicesContext& ctx, uint64_t m) {
         s.distance = host::sqrt_f32(dx * dx + dy * dy);
         s.frame = moby_anim_frame(ctx, m);
     }
-    // 6.
     count_down16(t, m, cp::kHitPause);
-    // 7.
     if (t[m].state != cs::kStart && t[m].state != cs::kDying) hit_intake(ctx, m);
-    // 8.
     if (t[m].state >= 253) return;
     t[m].damage_slot = 255;
-    // 9.
+    // An alert request starts the alert timer.
     if (pvar_read_u32(t, m, cp::kAlertRequest) != 0) {
         wu16(t, m, cp::kAlertTimer, frames(ctx, 240));
         pvar_write_u32(t, m, cp::kAlertRequest, 0);
     }
     count_down16(t, m, cp::kAlertTimer);
-    // 10.
+    // The swing's sweep.
     if (t[m].state == cs::kAttack && current(t, m) == 4 && s.frame > 16.0f && s.frame < 27.0f) strike(ctx, m);
-    // 11.
     count_down16(t, m, cp::kAttackPause);
-    // 12.
     bool attack_callback = false;
     const uint8_t state = t[m].state;
     switch (state) {
@@ -731,7 +725,6 @@ void dedaza_chipper_update(ServicesContext& ctx, uint64_t m) {
         case cs::kDying: dying(ctx, m); return;
         default: break;
     }
-    // 13.
     tail(ctx, m, attack_callback);
 }
 
