@@ -119,6 +119,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/air_traffic.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/chipper.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -216,6 +218,7 @@ enum class PvarsKind : uint8_t {
     DedazaDrifter, PhaseHolder, PhaseFollower, DepartureFx,
     LightFixture, GunEmplacement,
     DedazaTerminal, DedazaPickup, DedazaMovingPiece, DedazaLedgeBlock, DedazaLogger,
+    AirTraffic, AirPuff, Chipper, Chip,
 };
 
 struct PvarsSlot {
@@ -393,6 +396,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DedazaMovingPiece, {1101, 1102, 1531, 1532}},
     {PvarsKind::DedazaLedgeBlock, {584, 584, 584, 584}},
     {PvarsKind::DedazaLogger, {217, 217, 217, 217}},
+    {PvarsKind::AirTraffic, {75, 115, 119, 795}},
+    {PvarsKind::AirPuff, {kRavaziAirPuffClass, kRavaziAirPuffClass, kRavaziAirPuffClass, kRavaziAirPuffClass}},
+    {PvarsKind::Chipper, {kDedazaChipperClass, kDedazaChipperClass, kDedazaChipperClass, kDedazaChipperClass}},
+    {PvarsKind::Chip, {kDedazaChipClass, kDedazaChipClass, kDedazaChipClass, kDedazaChipClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -548,6 +555,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DedazaMovingPiece: return around(dedaza_moving_piece_pvar::kMinimum);
         case PvarsKind::DedazaLedgeBlock: return around(dedaza_ledge_block_pvar::kBlock);
         case PvarsKind::DedazaLogger: return around(dedaza_logger_pvar::kBlock);
+        case PvarsKind::AirTraffic: return around(ravazi_air_traffic_pvar::kBlock);
+        case PvarsKind::AirPuff: return around(ravazi_air_puff_pvar::kBlock);
+        case PvarsKind::Chipper: return around(dedaza_chipper_pvar::kBlock);
+        case PvarsKind::Chip: return around(dedaza_chip_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -933,6 +944,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             pvar_extend(ctx.table, slot, dedaza_logger_pvar::kBlock);
             logger_walk_path(ctx, slot, static_cast<float>(entry % 16));
             return;
+        case PvarsKind::AirTraffic:
+            // A level range of no ticks for the horn stops the program: the
+            // level's data never holds one.
+            if (ctx.table[slot].pvars.size() > ravazi_air_traffic_pvar::kHornExtra + 1)
+                ctx.table[slot].pvars[ravazi_air_traffic_pvar::kHornExtra + 1] &= 0x7F;
+            ravazi_air_traffic_update(ctx, slot);
+            return;
+        case PvarsKind::AirPuff: ravazi_air_puff_update(ctx, slot); return;
+        case PvarsKind::Chipper: dedaza_chipper_update(ctx, slot); return;
+        case PvarsKind::Chip: dedaza_chip_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

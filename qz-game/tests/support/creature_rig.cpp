@@ -1,5 +1,8 @@
 #include "qz-game/tests/support/creature_rig.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
@@ -7,13 +10,18 @@
 namespace qz::game::test {
 
 formats::MobyBindPose creature_class_data(int sequences, int frames) {
+    return creature_class_data(std::vector<int>(static_cast<size_t>(std::max(sequences, 0)), frames));
+}
+
+formats::MobyBindPose creature_class_data(const std::vector<int>& frame_counts) {
+    const int sequences = static_cast<int>(frame_counts.size());
     formats::test::ClassSpec spec;
     spec.joint_count = 1;
     spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     spec.common = {{}};
     for (int s = 0; s < sequences; ++s) {
         formats::test::SequenceSpec sequence;
-        for (int k = 0; k < frames; ++k) {
+        for (int k = 0; k < frame_counts[static_cast<size_t>(s)]; ++k) {
             formats::test::FrameSpec frame;
             frame.quats = {{0, 0, 0, 0x7fff}};
             frame.word4 = static_cast<uint16_t>(16 * k);

@@ -4,6 +4,8 @@
 // class of several sequences for the animation calls.
 #pragma once
 
+#include <vector>
+
 #include "qz-game/tests/support/creature_fakes.hpp"
 #include "qz-game/tests/support/creature_level.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
@@ -16,6 +18,8 @@ inline constexpr uint64_t kMe = 1;
 // One joint; `sequences` sequences of `frames` frames each, frame k of
 // sequence s at the time 16 k (one frame a tick), sequence flag byte s.
 formats::MobyBindPose creature_class_data(int sequences = 14, int frames = 4);
+// The same with sequence s of frame_counts[s] frames.
+formats::MobyBindPose creature_class_data(const std::vector<int>& frame_counts);
 
 // The moby run's recording neighbours, with the real moby sphere query.
 struct SphereQueryNeighbours final : RecordingNeighbours {

@@ -32,6 +32,8 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/air_traffic.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/chipper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/path_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
@@ -204,6 +206,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U169 1120", &dedaza_item_pickup_update},
     BuiltUnit{"U162 1101", &dedaza_moving_piece_update},
     BuiltUnit{"U172 584", &dedaza_ledge_block_update},
+    BuiltUnit{"U128", &ravazi_air_traffic_update},
+    BuiltUnit{"U128 235", &ravazi_air_puff_update},
+    BuiltUnit{"U170 563", &dedaza_chipper_update},
+    BuiltUnit{"U170 1516 chip", &dedaza_chip_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

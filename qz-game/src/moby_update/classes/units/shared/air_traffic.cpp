@@ -181,16 +181,17 @@ void spawn_particle_burst_ranges(ServicesContext& ctx, uint64_t moby, int32_t n,
     }
 }
 
-void spawn_debris_burst(ServicesContext& ctx, uint64_t moby, int32_t n, float x, float y, float height_lo,
-                        float height_hi, float scale_lo, float scale_hi) {
+SlotSpawn spawn_debris_burst(ServicesContext& ctx, uint64_t moby, int32_t n, float x, float y, float height_lo,
+                             float height_hi, float scale_lo, float scale_hi) {
     static constexpr std::array<uint16_t, 3> kClasses = {696, 697, 698};
+    SlotSpawn last{false, ctx.table.size()};
     for (int32_t i = 0; i < n; ++i) {
         std::array<float, 3> d = burst_direction(ctx.seed);
         const float a = rand_float_host(ctx.seed, -x, x);
         const float b = rand_float_host(ctx.seed, -y, y);
         const float height = rand_float_host(ctx.seed, height_lo, height_hi);
         const float speed = rand_float_host(ctx.seed, 1.0f, 5.0f);
-        burst_scale(d, speed / 60.0f);
+        burst_scale(d, speed * 0.016666668f);
         const int32_t pick = ps2_randi(ctx.seed, 3);
         const float scale = rand_float_host(ctx.seed, scale_lo, scale_hi);
         const int32_t life = 60 + ps2_randi(ctx.seed, 121);
@@ -207,8 +208,9 @@ void spawn_debris_burst(ServicesContext& ctx, uint64_t moby, int32_t n, float x,
         piece.class_id = at(kClasses, static_cast<size_t>(pick));
         piece.value = life;
         piece.extra = 0;
-        spawn_debris_spin(ctx, piece);
+        last = spawn_debris_spin(ctx, piece);
     }
+    return last;
 }
 
 }  // namespace qz::game

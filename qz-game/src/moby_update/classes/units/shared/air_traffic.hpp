@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "qz-game/src/moby_runtime/moby.hpp"
+
 namespace qz::game {
 
 struct ServicesContext;
@@ -34,10 +36,11 @@ struct ParticleBurstRanges {
 void spawn_particle_burst_ranges(ServicesContext& ctx, uint64_t moby, int32_t n, const ParticleBurstRanges& r);
 
 // n debris pieces, each drawing a direction (three), two offsets along the
-// heading, a height in height_lo..height_hi, a speed of 1.0..5.0 a second,
-// a class (one step), a scale in scale_lo..scale_hi and a life of 60..180
-// ticks (one step); a count below 1 spawns nothing.
-void spawn_debris_burst(ServicesContext& ctx, uint64_t moby, int32_t n, float x, float y, float height_lo,
-                        float height_hi, float scale_lo, float scale_hi);
+// heading, a height in height_lo..height_hi, a speed of 1.0..5.0 a second
+// (times 0.016666668 for a tick), a class (one step), a scale in
+// scale_lo..scale_hi and a life of 60..180 ticks (one step); a count below 1
+// spawns nothing. The last piece's spawn (nothing taken for no pieces).
+SlotSpawn spawn_debris_burst(ServicesContext& ctx, uint64_t moby, int32_t n, float x, float y, float height_lo,
+                             float height_hi, float scale_lo, float scale_hi);
 
 }  // namespace qz::game

@@ -139,9 +139,13 @@ TEST(DebrisBurst, TenDrawsAPieceOfTheThreeClassesWithinItsRanges) {
     BurstRig rig;
     const uint32_t before = rig.ctx.seed;
     const uint64_t free = rig.ctx.table.size() - rig.ctx.table.first_dynamic;
-    spawn_debris_burst(rig.ctx, kMe, 40, 1.2f, 0.4f, 0.5f, 2.0f, 0.04f, 0.09f);
+    const SlotSpawn last = spawn_debris_burst(rig.ctx, kMe, 40, 1.2f, 0.4f, 0.5f, 2.0f, 0.04f, 0.09f);
     const uint64_t spawned = rig.live_dynamics();
     EXPECT_EQ(spawned, std::min<uint64_t>(40, free));
+    EXPECT_EQ(last.taken, free >= 40) << "the result is the last piece's spawn";
+    if (last.taken) {
+        EXPECT_EQ(last.slot, rig.ctx.table.first_dynamic + 39);
+    }
     EXPECT_EQ(test::lcg_steps(before, rig.ctx.seed), 10 * 40 + 5 * spawned) << "and the spin's five when spawned";
     std::array<int, 3> classes{};
     for (uint64_t s = rig.ctx.table.first_dynamic; s < rig.ctx.table.size(); ++s) {
@@ -166,7 +170,7 @@ TEST(DebrisBurst, TenDrawsAPieceOfTheThreeClassesWithinItsRanges) {
         const float a = draw(-1.2f, 1.2f), b = draw(-0.4f, 0.4f), height = draw(0.5f, 2.0f);
         const float speed = draw(1.0f, 5.0f);
         const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        for (float& v : d) v = v * ((speed / 60.0f) / len);
+        for (float& v : d) v = v * ((speed * 0.016666668f) / len);
         const uint32_t pick = rand_field15(rand_next(seed)) % 3;
         (void)draw(0.04f, 0.09f);
         const uint32_t life = 60 + rand_field15(rand_next(seed)) % 121;
@@ -177,8 +181,9 @@ TEST(DebrisBurst, TenDrawsAPieceOfTheThreeClassesWithinItsRanges) {
         EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 24).to_host(), spin) << i << ": spin factor 1";
         EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 36).to_host(), (1.0f * 9.8f) * 0.0002777778f) << i;
         EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 28), 45u) << i << ": 0.75 s";
+        EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 32), 0u) << i << ": fade mode 0";
         const Ps2Vec velocity = pvar_read_vec4(rig.ctx.table, row, 0);
-        EXPECT_EQ(velocity.x.to_host(), d[0]) << i << ": a speed of 1 to 5 a second";
+        EXPECT_EQ(velocity.x.to_host(), d[0]) << i << ": a speed of 1 to 5 a second, times 0.016666668";
         EXPECT_EQ(velocity.y.to_host(), d[1]) << i;
         EXPECT_EQ(velocity.z.to_host(), d[2]) << i;
         EXPECT_EQ(velocity.w.to_host(), 0.0f) << i;
@@ -191,7 +196,7 @@ TEST(DebrisBurst, TenDrawsAPieceOfTheThreeClassesWithinItsRanges) {
     for (int32_t n : {0, -5}) {
         BurstRig none;
         const uint32_t seed = none.ctx.seed;
-        spawn_debris_burst(none.ctx, kMe, n, 1, 1, 1, 1, 1, 1);
+        EXPECT_FALSE(spawn_debris_burst(none.ctx, kMe, n, 1, 1, 1, 1, 1, 1).taken);
         EXPECT_EQ(none.ctx.seed, seed);
         EXPECT_EQ(none.live_dynamics(), 0u);
     }
