@@ -4,6 +4,7 @@
 // spawn (heading, flags, colour) and its ride (distance, the segment it is
 // on, the end, its movement record); the fill's stop on a full table; and a
 // headless run with the hero carried by a platform, pinned.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -348,6 +349,63 @@ TEST(PathRider, RidesTheFirstSegmentsLengthAndGoesBeforeTheLast) {
     }
 }
 
+// A path off every axis: five points from (10, -5, 2) by whole steps of
+// lengths 13, 7, 9 and 11, so that each measured gap and each point on the
+// ride is exact. The fill's w0 is 13 for every segment.
+PathPoints slanted_path() {
+    const float steps[4][3] = {{3, 4, 12}, {2, -3, 6}, {-1, 4, 8}, {2, 6, -9}};
+    PathPoints p{{f(10.0f), f(-5.0f), f(2.0f), f(99.0f)}};
+    for (const auto& s : steps) {
+        const Ps2Vec& a = p.back();
+        p.push_back({f(a.x.to_host() + s[0]), f(a.y.to_host() + s[1]), f(a.z.to_host() + s[2]), f(99.0f)});
+    }
+    return p;
+}
+
+TEST(PathRider, ASlantedPathIsMeasuredHeadedAndRiddenInAllThreeAxes) {
+    PathRig r;
+    r.level.game.path_table = {slanted_path()};
+    r.spawner_only();
+    const PathPoints& p = r.level.game.path_table[0];
+    const float gaps[] = {13.0f, 7.0f, 9.0f, 99.0f, 99.0f};  // the last two are not measured
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(p[i].w.to_host(), gaps[i]) << i;
+    // Headed from the first point to the last, (16, 6) - (10, -5).
+    const PathRiderSpawn born = r.spawn(0.0f, 0);
+    ASSERT_TRUE(born.spawned);
+    EXPECT_NEAR(r.m(born.slot).rotation.z.to_host(), std::atan2(11.0, 6.0), 1e-6);
+
+    struct Case {
+        const char* what;
+        float distance;  // before the tick's 0.05
+        bool removed;
+        std::array<float, 3> at;
+    };
+    const Case cases[] = {
+        {"half the first segment", 6.45f, false, {11.5f, -3.0f, 8.0f}},
+        {"half the second, taken as 13 long", 19.45f, false, {14.0f, -2.5f, 17.0f}},
+        {"a quarter of the third", 29.2f, false, {14.75f, -3.0f, 22.0f}},
+        {"past three segments of 13: removed", 40.0f, true, {}},
+    };
+    for (const Case& c : cases) {
+        const PathRiderSpawn s = r.spawn(c.distance, 0);
+        ASSERT_TRUE(s.spawned) << c.what;
+        const Ps2Vec born_at = r.m(s.slot).position;
+        EXPECT_EQ(born_at.w.to_host(), 13.0f) << "all 16 bytes of the first point, as measured";
+        r.rider(s.slot);
+        EXPECT_EQ(!r.live(s.slot), c.removed) << c.what;
+        if (c.removed) continue;
+        const Ps2Vec& at = r.m(s.slot).position;
+        const float got[3] = {at.x.to_host(), at.y.to_host(), at.z.to_host()};
+        const float from[4] = {10.0f, -5.0f, 2.0f, 13.0f};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(got[i], c.at[i], 1e-4f) << c.what << " axis " << i;
+            EXPECT_NEAR(r.f32(s.slot, prp::kRide + 16 + 4 * i), c.at[i] - from[i], 1e-4f) << c.what << " move " << i;
+        }
+        EXPECT_EQ(at.w.to_host(), 13.0f) << c.what;
+        EXPECT_EQ(r.f32(s.slot, prp::kRide + 28), 0.0f) << c.what << ": w does not move";
+    }
+}
+
 TEST(PathRider, ShortPathsMissingPathsAndShortBlocks) {
     struct Case {
         const char* what;
@@ -370,7 +428,7 @@ TEST(PathRider, ShortPathsMissingPathsAndShortBlocks) {
     for (const Case& c : cases) {
         PathRig r;
         r.level.game.path_table = c.paths;
-        r.level.game.path_table[0][0].w = f(3.0f);
+        if (!r.level.game.path_table[0].empty()) r.level.game.path_table[0][0].w = f(3.0f);
         r.set_speed(kSpeed);
         const uint64_t slot = 5;
         MobyRecord& m = r.m(slot);
