@@ -73,6 +73,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -189,6 +190,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U134 455", &regrowth_launcher_update},
     BuiltUnit{"U134 545", &regrowth_shot_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
+    BuiltUnit{"U310 1285", &tiered_breakable_update},
+    BuiltUnit{"U302 276", &tiered_breakable_b_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
