@@ -76,6 +76,8 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -197,6 +199,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"L03 1548", &ravazi_departure_fx_update},
     BuiltUnit{"L03 825", &ravazi_turntable_update},
     BuiltUnit{"U553", &shatter_piece_update},
+    BuiltUnit{"U145 help", &ravazi_help_update},
+    BuiltUnit{"U165 help", &dedaza_help_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
