@@ -149,6 +149,12 @@ TEST(RavaziHelp, EachTriggerAsksForItsTextOnlyWhenItHolds) {
              r.game().help_state.progress.play_time = 216601;
          },
          Shown{3004, 24}},
+        {"box 40 at exactly 216000: not yet",
+         [](HelpRig& r) {
+             r.in_box(rh::kBoxLongRun), r.calm();
+             r.game().help_state.progress.play_time = 216000;
+         },
+         std::nullopt},
         {"box 40, not long enough",
          [](HelpRig& r) {
              r.in_box(rh::kBoxLongRun), r.calm();
@@ -343,6 +349,12 @@ TEST(DedazaHelp, EachTriggerAsksForItsTextOnlyWhenItHolds) {
              r.game().help_state.progress.play_time = 216601;
          },
          Shown{1007, 67}},
+        {"box 80 at exactly 216000: not yet",
+         [](HelpRig& r) {
+             r.in_box(dh::kBoxLongRun), r.calm();
+             r.game().help_state.progress.play_time = 216000;
+         },
+         std::nullopt},
         {"box 80, slot 67 met on this level",
          [](HelpRig& r) {
              r.in_box(dh::kBoxLongRun), r.calm();

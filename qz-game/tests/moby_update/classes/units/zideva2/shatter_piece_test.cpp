@@ -155,15 +155,61 @@ TEST(ShatterPiece, AHitWithBit80000BreaksEveryLivePieceOfTheGroup) {
     EXPECT_NE(o.m(1).damage_slot, 255);
 }
 
+// The burst against its draws written out: ten rounds of two fire sprites
+// (speed r / 60 and half of it, 1.5 up to 6 above the piece, fire colours
+// by two indices, lives of 15..20 and 30..45, then 5..10 and 15..20
+// frames), then ten embers (up to 6 above, a random direction of length up
+// to 3 / 60, 30..45 frames).
 TEST(ShatterPiece, Class892BurstsInPlaceWithTwoSetsOfTenRounds) {
     ShatterRig r;
     r.level.with_providers = true;
     r.m(1).class_id = kShatterBurstClass;
     r.m(1).state = 2;
+    r.level.seed = 4242;
     r.tick(1);
     EXPECT_TRUE(r.removed(1));
-    EXPECT_EQ(r.level.game.particle_types.counts[11], 20u) << "two fire sprites a round";
-    EXPECT_EQ(r.level.game.particle_types.counts[8], 10u) << "one ember a round";
+    const auto& fired = r.level.rig->particles.type11;
+    const auto& embers = r.level.rig->particles.type08;
+    ASSERT_EQ(fired.size(), 20u) << "two fire sprites a round";
+    ASSERT_EQ(embers.size(), 10u) << "one ember a round";
+    uint32_t s = 4242;
+    const auto rf = [&s](float a, float b) { return ps2_rand_float(s, f(a), f(b)).to_host(); };
+    const auto index = [&s] { return ((rand_next(s) >> 16) & 0x7FFF) % 6; };
+    const auto life = [&s](int32_t a, int32_t b) { return ps2_rand_range(s, a, b); };
+    const auto fire = [](size_t row, uint32_t k) { return int32_t(kFireColours[row][k]); };
+    for (size_t i = 0; i < 10; ++i) {
+        const float speed = rf(8.0f, 10.0f);
+        const float up = rf(0.0f, 6.0f);
+        const uint32_t a = index(), b = index();
+        const int32_t la = life(15, 20), lb = life(30, 45), lc = life(5, 10), ld = life(15, 20);
+        const auto& first = fired[2 * i];
+        const auto& second = fired[2 * i + 1];
+        EXPECT_EQ(first.a.to_host(), 1500000.0f) << i;
+        EXPECT_EQ(first.b.to_host(), speed * 0.016666668f) << i;
+        EXPECT_EQ(second.b.to_host(), speed * 0.016666668f * 0.5f) << i;
+        EXPECT_EQ(first.position.z.to_host(), 30.0f + up) << i;
+        EXPECT_EQ(first.position, second.position) << i;
+        EXPECT_EQ(first.ints, (std::array<int32_t, 6>{fire(0, a), fire(1, b), la, lb, 0, 0})) << i;
+        EXPECT_EQ(second.ints, (std::array<int32_t, 6>{0x7FFFFFFF, 0x00FFFFFF, lc, ld, 0, 0})) << i;
+    }
+    for (size_t i = 0; i < 10; ++i) {
+        const float z = rf(0.0f, 6.0f) + 30.0f;
+        const float d1 = rf(-1.0f, 1.0f), d2 = rf(-1.0f, 1.0f), d3 = rf(-1.0f, 1.0f);
+        const float len = rf(0.0f, 3.0f) / 60.0f;
+        const uint32_t a = index(), b = index();
+        const int32_t frames = life(30, 45);
+        const auto& e = embers[i];
+        EXPECT_EQ(e.size.to_host(), 500000.0f) << i;
+        EXPECT_EQ(e.position.z.to_host(), z) << i;
+        const float n = std::sqrt(d1 * d1 + d2 * d2 + d3 * d3);
+        EXPECT_NEAR(e.velocity.x.to_host(), d1 * len / n, 1e-7f) << i;
+        EXPECT_NEAR(e.velocity.z.to_host(), d3 * len / n, 1e-7f) << i;
+        EXPECT_EQ(e.velocity.w.to_host(), 0.0f) << i;
+        EXPECT_EQ(e.colour_a, kFireColours[0][a]) << i;
+        EXPECT_EQ(e.colour_b, kFireColours[1][b]) << i;
+        EXPECT_EQ(e.frames, frames) << i;
+    }
+    EXPECT_EQ(r.level.seed, s) << "every draw in its place";
 }
 
 // The throw, against the draws written out: E, two spins, the random
