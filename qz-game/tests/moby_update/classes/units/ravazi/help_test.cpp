@@ -385,7 +385,7 @@ TEST(DedazaHelp, WatchedMobysRaiseTheirFlagsAndTheNearbyCounterCounts) {
     HelpRig r(false);
     r.word(dh::kWatchRideA, int32_t(kWatched));
     r.word(dh::kWatchNearB, int32_t(kNear));
-    r.word(dh::kWatchNearA, 999);  // past the table: skipped
+    r.word(dh::kWatchNearA, int32_t(r.ctx.table.size()));  // past the table: skipped
     r.moby(kWatched).state = 4;
     r.moby(kNear).state = 5;
     r.tick();
@@ -407,6 +407,13 @@ TEST(DedazaHelp, WatchedMobysRaiseTheirFlagsAndTheNearbyCounterCounts) {
     n.readings.gate_b = 1;
     n.tick();
     EXPECT_EQ(n.i32(dh::kNearCount), 3) << "the second gate word stops it";
+    n.readings.gate_b = 0;
+    n.slot(66, 4);
+    n.tick();
+    EXPECT_EQ(n.i32(dh::kNearCount), 3) << "slot 66 shown four times: no more counting";
+    n.slot(66, 3);
+    n.tick();
+    EXPECT_EQ(n.i32(dh::kNearCount), 4);
 }
 
 TEST(DedazaHelp, TheRestlessCounterOfBox44AndTheLongRide) {

@@ -176,6 +176,14 @@ TEST(RavaziTurntable, TurnsEveryTickAndWrapsPastPi) {
         EXPECT_NEAR(ride.rotation_delta[0].to_host(), 0.0f, 1e-6f) << c.what;
         for (const Ps2Float& d : ride.displacement) EXPECT_EQ(d.to_host(), 0.0f) << c.what;
     }
+    // Landing on -pi exactly stays there: only below it is wrapped.
+    const float from = -pi - 0.0079994258f;
+    if (from + 0.0079994258f == -pi) {
+        SmallRig edge(825);
+        edge.m().rotation.z = f(from);
+        edge.turn();
+        EXPECT_EQ(edge.m().rotation.z.to_host(), -pi);
+    }
     // A longer block stays as it is.
     SmallRig big(825);
     big.m().pvars.assign(120, 7);
@@ -189,7 +197,7 @@ TEST(RavaziTurntable, TurnsEveryTickAndWrapsPastPi) {
 std::vector<SceneActor> actors(size_t n) {
     std::vector<SceneActor> out;
     for (size_t k = 0; k < n; ++k)
-        out.push_back(test::scene_test_actor(100, std::nullopt, {10.0f * float(k), 5.0f, 2.0f}, 2));
+        out.push_back(test::scene_test_actor(100, std::nullopt, {10.0f * float(k), 5.0f, 2.0f}, 2, 1));
     return out;
 }
 
@@ -239,6 +247,7 @@ TEST(RavaziDepartureFx, SceneThreePuffsAtTheFourthActorsTwoJointsInItsWindow) {
             continue;
         }
         const std::vector<SceneActor> a = actors(4);
+        ASSERT_NE(scene_joint_position(a[3], 0), scene_joint_position(a[3], 1)) << "two places";
         uint32_t s = seed;
         for (size_t k = 0; k < 2; ++k) {
             const Type22Request& q = r.creature.type22[k];
