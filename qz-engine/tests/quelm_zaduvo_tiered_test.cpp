@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,25 @@ TEST_F(QuelmDemoZaduvoTiers, AHitWithFlagBit4TurnsTheFirstTierIntoTheSecond) {
     const size_t broke = changed_pixels(a, b), stood = changed_pixels(a, c);
     EXPECT_GT(broke, 200u) << "the smaller box and the blast";
     EXPECT_GT(broke, 4 * stood + 100) << broke << " vs " << stood;
+}
+
+// The breakable takes the place (blocks, spawn ids) of the escape
+// controller, the cart, the tank, the troopers, the beast, the path
+// platforms, the train and the hover ship: each of those alone makes a
+// folder, with the breakable it is refused.
+TEST(QuelmDemoZaduvoTiersFolder, SharesItsPlaceWithNone) {
+    const fs::path dir = fresh_dir("demo-zaduvo-tiers-refusals");
+    for (bool DemoVariant::*other :
+         {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank, &DemoVariant::main_road,
+          &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast, &DemoVariant::ravazi_path_platforms,
+          &DemoVariant::ravazi_train, &DemoVariant::ravazi_hover_ship}) {
+        DemoVariant v;
+        v.fire_guard = other == &DemoVariant::escape;  // the controller waits for the guard
+        v.*other = true;
+        EXPECT_NO_THROW(write_demo_folder(dir / "alone", v));
+        v.zaduvo_breakables = true;
+        EXPECT_THROW(write_demo_folder(dir / "both", v), std::logic_error);
+    }
 }
 
 }  // namespace

@@ -393,6 +393,16 @@ TEST(DedazaHelp, WatchedMobysRaiseTheirFlagsAndTheNearbyCounterCounts) {
     EXPECT_EQ(r.game().level_bytes[29], 0);
     EXPECT_EQ(r.game().level_bytes[30], 0);
     EXPECT_EQ(r.game().level_bytes[31], 1);
+    HelpRig other(false);
+    other.word(dh::kWatchRideB, int32_t(kWatched));
+    other.word(dh::kWatchNearA, int32_t(kNear));
+    other.moby(kWatched).state = 4;
+    other.moby(kNear).state = 5;
+    other.tick();
+    EXPECT_EQ(other.game().level_bytes[28], 0);
+    EXPECT_EQ(other.game().level_bytes[29], 1);
+    EXPECT_EQ(other.game().level_bytes[30], 1);
+    EXPECT_EQ(other.game().level_bytes[31], 0);
 
     HelpRig n(false);
     n.in_box(dh::kBoxNearA);
@@ -414,6 +424,12 @@ TEST(DedazaHelp, WatchedMobysRaiseTheirFlagsAndTheNearbyCounterCounts) {
     n.slot(66, 3);
     n.tick();
     EXPECT_EQ(n.i32(dh::kNearCount), 4);
+    // Asked for directly with slot 66 switched off: it counts but asks nothing.
+    n.slot(66, -1);
+    help_nearby_counter(n.ctx, kUnit, dh::kNearCount);
+    help_nearby_counter(n.ctx, kUnit, dh::kNearCount);
+    EXPECT_EQ(n.i32(dh::kNearCount), 6);
+    EXPECT_EQ(n.game().help_state.reset_word, -1);
 }
 
 TEST(DedazaHelp, TheRestlessCounterOfBox44AndTheLongRide) {

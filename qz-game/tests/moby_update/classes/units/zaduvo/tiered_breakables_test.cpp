@@ -274,31 +274,40 @@ TEST(TieredBreakable, TheLastTierThrowsOneChunkAPieceOnItsRingAndRaisesItsFlag) 
     }
 }
 
-// Turned a quarter about z (row 0 along +y, row 1 along -x), the ring lies
-// in the y-z plane and the pieces' spread of up to 0.6 along x.
+// Turned a quarter about z (row 0 along +y, row 1 along -x), each piece
+// lies where the unturned object's would, turned: its offset (x, y, z)
+// becomes (-y, x, z).
 TEST(TieredBreakable, TheRingTurnsWithTheWorldMatrix) {
-    TierRig r;
-    r.place(kObject, 1288);
-    r.m().matrix = {};
-    r.m().matrix[1] = f(1.0f);
-    r.m().matrix[4] = f(-1.0f);
-    r.m().matrix[10] = f(1.0f);
-    r.m().matrix[15] = f(1.0f);
-    r.tick();
-    r.hit(kObject);
-    r.tick();
-    size_t n = 0;
-    for (uint16_t c : {uint16_t{320}, uint16_t{321}})
-        for (uint64_t s : r.live(c)) {
-            const MobyRecord& k = r.m(s);
-            const float dx = k.position.x.to_host() - 100.0f, dy = k.position.y.to_host() - 200.0f;
-            const float dz = k.position.z.to_host() - 30.0f;
-            EXPECT_LE(std::fabs(dx), 0.6f);
-            EXPECT_GE(std::sqrt(dy * dy + dz * dz), 0.3f - 0.57f);
-            EXPECT_LE(std::sqrt(dy * dy + dz * dz), 2.6f + 0.57f);
-            ++n;
+    const auto offsets = [](bool turned) {
+        TierRig r;
+        r.place(kObject, 1288);
+        if (turned) {
+            r.m().matrix = {};
+            r.m().matrix[1] = f(1.0f);
+            r.m().matrix[4] = f(-1.0f);
+            r.m().matrix[10] = f(1.0f);
+            r.m().matrix[15] = f(1.0f);
         }
-    EXPECT_EQ(n, 40u);
+        r.tick();
+        r.hit(kObject);
+        r.tick();
+        std::vector<std::array<float, 3>> out;
+        for (uint16_t c : {uint16_t{320}, uint16_t{321}})
+            for (uint64_t s : r.live(c)) {
+                const MobyRecord& k = r.m(s);
+                out.push_back({k.position.x.to_host() - 100.0f, k.position.y.to_host() - 200.0f,
+                               k.position.z.to_host() - 30.0f});
+            }
+        return out;
+    };
+    const std::vector<std::array<float, 3>> plain = offsets(false), turned = offsets(true);
+    ASSERT_EQ(plain.size(), 40u);
+    ASSERT_EQ(turned.size(), 40u);
+    for (size_t k = 0; k < plain.size(); ++k) {
+        EXPECT_NEAR(turned[k][0], -plain[k][1], 1e-4f) << k;
+        EXPECT_NEAR(turned[k][1], plain[k][0], 1e-4f) << k;
+        EXPECT_NEAR(turned[k][2], plain[k][2], 1e-4f) << k;
+    }
 }
 
 TEST(TieredBreakable, AHitDirectionPushesThePiecesAlongIt) {
