@@ -424,11 +424,13 @@ TEST(DedazaHelp, WatchedMobysRaiseTheirFlagsAndTheNearbyCounterCounts) {
     n.slot(66, 3);
     n.tick();
     EXPECT_EQ(n.i32(dh::kNearCount), 4);
+    EXPECT_EQ(n.tick(), std::nullopt);
+    EXPECT_EQ(n.tick(), (Shown{1006, 66})) << "at 6";
     // Asked for directly with slot 66 switched off: it counts but asks nothing.
     n.slot(66, -1);
     help_nearby_counter(n.ctx, kUnit, dh::kNearCount);
     help_nearby_counter(n.ctx, kUnit, dh::kNearCount);
-    EXPECT_EQ(n.i32(dh::kNearCount), 6);
+    EXPECT_EQ(n.i32(dh::kNearCount), 8);
     EXPECT_EQ(n.game().help_state.reset_word, -1);
 }
 
@@ -462,6 +464,8 @@ TEST(DedazaHelp, TheRestlessCounterOfBox44AndTheLongRide) {
     }
     EXPECT_EQ(got, (Shown{2012, 71}));
     EXPECT_EQ(ticks, 1801);
+    EXPECT_EQ(ride.tick(), std::nullopt) << "both slots shown: the ride is left alone";
+    EXPECT_EQ(ride.i32(dh::kRideCount), 1801);
 }
 
 TEST(HelpUnitsShared, TutorialEventsAndOwnedItems) {

@@ -278,14 +278,22 @@ TEST(TieredBreakable, TheLastTierThrowsOneChunkAPieceOnItsRingAndRaisesItsFlag) 
 // lies where the unturned object's would, turned: its offset (x, y, z)
 // becomes (-y, x, z).
 TEST(TieredBreakable, TheRingTurnsWithTheWorldMatrix) {
-    const auto offsets = [](bool turned) {
+    // 0 unturned; 1 a quarter about z; 2 a quarter about y (row 0 along -z,
+    // row 2 along +x): (x, y, z) becomes (z, y, -x).
+    const auto offsets = [](int turn) {
         TierRig r;
         r.place(kObject, 1288);
-        if (turned) {
+        if (turn == 1) {
             r.m().matrix = {};
             r.m().matrix[1] = f(1.0f);
             r.m().matrix[4] = f(-1.0f);
             r.m().matrix[10] = f(1.0f);
+            r.m().matrix[15] = f(1.0f);
+        } else if (turn == 2) {
+            r.m().matrix = {};
+            r.m().matrix[2] = f(-1.0f);
+            r.m().matrix[5] = f(1.0f);
+            r.m().matrix[8] = f(1.0f);
             r.m().matrix[15] = f(1.0f);
         }
         r.tick();
@@ -300,13 +308,17 @@ TEST(TieredBreakable, TheRingTurnsWithTheWorldMatrix) {
             }
         return out;
     };
-    const std::vector<std::array<float, 3>> plain = offsets(false), turned = offsets(true);
+    const std::vector<std::array<float, 3>> plain = offsets(0), turned = offsets(1), tipped = offsets(2);
     ASSERT_EQ(plain.size(), 40u);
     ASSERT_EQ(turned.size(), 40u);
+    ASSERT_EQ(tipped.size(), 40u);
     for (size_t k = 0; k < plain.size(); ++k) {
         EXPECT_NEAR(turned[k][0], -plain[k][1], 1e-4f) << k;
         EXPECT_NEAR(turned[k][1], plain[k][0], 1e-4f) << k;
         EXPECT_NEAR(turned[k][2], plain[k][2], 1e-4f) << k;
+        EXPECT_NEAR(tipped[k][0], plain[k][2], 1e-4f) << k;
+        EXPECT_NEAR(tipped[k][1], plain[k][1], 1e-4f) << k;
+        EXPECT_NEAR(tipped[k][2], -plain[k][0], 1e-4f) << k;
     }
 }
 
