@@ -428,9 +428,9 @@ TEST(DedazaHelp, WatchedMobysRaiseTheirFlagsAndTheNearbyCounterCounts) {
     EXPECT_EQ(n.tick(), (Shown{1006, 66})) << "at 6";
     // Asked for directly with slot 66 switched off: it counts but asks nothing.
     n.slot(66, -1);
+    n.word(dh::kNearCount, 2);
     help_nearby_counter(n.ctx, kUnit, dh::kNearCount);
-    help_nearby_counter(n.ctx, kUnit, dh::kNearCount);
-    EXPECT_EQ(n.i32(dh::kNearCount), 8);
+    EXPECT_EQ(n.i32(dh::kNearCount), 3);
     EXPECT_EQ(n.game().help_state.reset_word, -1);
 }
 
