@@ -181,6 +181,8 @@ constexpr SwitchSpec kTable[] = {
      "the debug overlay: show, mobys or sound on that page, 1 hidden until F3 (F4 page, F8 repro)"},
     {"QZ_DEBUG_HIT", "row@tick pieces (row: hero or a moby row), comma-separated", hits, "no hits",
      "hits on mobys at ticks"},
+    {"QZ_DEBUG_HIT_FLAGS", "a number", u32_value, "65536 (0x10000)",
+     "the flag word of QZ_DEBUG_HIT's hits on mobys other than the hero"},
     {"QZ_PLAY_TRACE", "0 or 1", forms::zero_or_one, "off", "1 prints one trace line per tick"},
     {"QZ_KEP2_TRACE", "any text", any_text, "off", "1 (trimmed) prints the second game's front-end movies and sounds"},
     {"QZ_SCENE", "a scene number, or 0", any_text, "the level's scenes as the game asks for them",

@@ -317,6 +317,9 @@ std::variant<Play, StartFailure> build_play(World& w, const LevelData& level) {
             std::fputs(notes.c_str(), stderr);
         }
     }
+    if (const auto flags = env_text("QZ_DEBUG_HIT_FLAGS"); flags) {
+        if (const auto word = parse_unsigned(trim_ws(*flags), UINT32_MAX)) play.pending_hit_flags = uint32_t(*word);
+    }
     play.play_trace = play_trace_enabled() ? 1 : 0;
 
     // 14: the level's move codes, the cheat switches and their recognition.

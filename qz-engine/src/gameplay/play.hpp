@@ -225,6 +225,7 @@ struct Play {
     uint64_t moby_run_result = 0;
     uint8_t skip_glints = 0;
     std::vector<PendingHit> pending_hits;
+    uint32_t pending_hit_flags = 0x10000;  // the flag word of the hits on mobys other than the hero
     std::unordered_map<uint64_t, uint64_t> unported_routines;  // moby row -> record index
     std::array<std::vector<uint8_t>, 3> pose_byte_lists;      // lists 12, 13 and 24
     std::optional<game::HeroAnimState> anim_override;

@@ -128,6 +128,7 @@ TickServicesSlot engine_tick_services(TickServiceParts parts) {
         frame.classes = templates;
         frame.groups = play.level_groups ? &*play.level_groups : nullptr;
         frame.pending_hits = &play.pending_hits;
+        frame.pending_hit_flags = play.pending_hit_flags;
         frame.result = &play.moby_run_result;
         frame.run = &play.moby_run;
         frame.unported_met = &play.unported_hook.met;

@@ -152,6 +152,7 @@ const std::vector<FormCase>& form_cases() {
         {"QZ_HUD_TEXT_WINDOW", "01", "\xff"},
         {"QZ_DEBUG_HUD", " mobys ", "\xff"},
         {"QZ_DEBUG_HIT", "hero@3, 2@+5", "nope"},
+        {"QZ_DEBUG_HIT_FLAGS", " 4 ", "0x4"},
         {"QZ_PLAY_TRACE", "1", "on"},
         {"QZ_KEP2_TRACE", " 1 ", "1\xff"},
         {"QZ_SCENE", " 12 ", "12\xff"},

@@ -55,6 +55,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -2372,6 +2373,57 @@ std::vector<uint8_t> demo_dedaza_pickup_block(int32_t checkpoint) {
     return b;
 }
 
+// ---- The level-9 tiered breakable -----------------------------------------------------
+//
+// One routine serves all four tiers: it lies here, over the code's filler,
+// and at the unit's own address in the level-9 program, where the level
+// start finds it for each tier's class.
+constexpr uint32_t kDemoZaduvoTierRoutine = 0x2BEA00, kDemoZaduvoTierReference = 0x3082D8;
+static_assert(D::kZaduvoTierClass == game::tiered_class::kFirst);
+static_assert(D::kZaduvoChunkClass == game::tiered_class::kChunk);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_zaduvo_tier_routine() { return demo_two_load_routine(0x34011285u, 0x341E3082u); }
+
+// The four tiers' classes.
+std::array<uint32_t, 4> demo_zaduvo_tier_classes() {
+    return {D::kZaduvoTierClass, D::kZaduvoTierClass + 1u, D::kZaduvoTierClass + 2u, D::kZaduvoTierClass + 3u};
+}
+
+// The level-9 program: the four classes and their one routine.
+std::vector<uint8_t> demo_zaduvo_reference_overlay() {
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    std::vector<uint32_t> table;
+    for (const uint32_t c : demo_zaduvo_tier_classes()) table.insert(table.end(), {c, kDemoZaduvoTierReference, 0});
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {kDemoZaduvoTierReference, ft::word_bytes(demo_zaduvo_tier_routine()), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: the routine over the code's filler, the four
+// classes in the class table after the others.
+void put_zaduvo_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_words(sections, kDemoZaduvoTierRoutine, demo_zaduvo_tier_routine());
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            for (const uint32_t c : demo_zaduvo_tier_classes()) {
+                const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{c, kDemoZaduvoTierRoutine, 0});
+                s.data.insert(s.data.end(), entry.begin(), entry.end());
+            }
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the tiered breakable");
+}
+
+// The breakable's block: its flag id.
+std::vector<uint8_t> demo_zaduvo_tier_block() {
+    std::vector<uint8_t> b(game::tiered_breakable_pvar::kBlock, 0);
+    const int32_t k = D::kZaduvoTierFlag;
+    std::memcpy(b.data() + game::tiered_breakable_pvar::kFlagId, &k, 4);
+    return b;
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -4031,6 +4083,10 @@ int32_t demo_drifter_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // combined with any of them).
 constexpr int32_t kDemoDedazaSpawnId = kDemoEscapeSpawnId;
 int32_t demo_dedaza_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-9 tiered breakable takes that place too (never combined with
+// any of them).
+constexpr int32_t kDemoZaduvoSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zaduvo_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4392,6 +4448,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         checkpoint.yaw = D::kDedazaCheckpointYaw;
         out.push_back(checkpoint);
     }
+    // The level-9 tiered breakable at its spot, after everything else.
+    if (variant.zaduvo_breakables)
+        out.push_back(demo_object(D::kZaduvoTierClass, D::kZaduvoTierSpot, kDemoZaduvoSpawnId,
+                                  demo_zaduvo_pvar(variant)));
     return out;
 }
 
@@ -5120,6 +5180,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             if (placed[k].class_id == D::kDedazaCheckpointClass) checkpoint = int32_t(k);
         blocks.push_back(demo_dedaza_pickup_block(checkpoint));
     }
+    // The tiered breakable's block.
+    if (variant.zaduvo_breakables) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup)
+            throw std::logic_error(
+                "demo level: the tiered breakable, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_zaduvo_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zaduvo_tier_block());
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -5757,6 +5827,18 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kDedazaPickupClass)] = small_box_class(D::kHelmetSide);
         spec.placed_mobys.push_back({int32_t(D::kDedazaCheckpointClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDedazaCheckpointClass)] = small_box_class(D::kHelmetSide);
+    }
+    // The breakable's four tiers, boxes smaller tier by tier, and its chunks' specks.
+    if (variant.zaduvo_breakables) {
+        for (size_t k = 0; k < D::kZaduvoTierSides.size(); ++k) {
+            const int32_t c = int32_t(D::kZaduvoTierClass + k);
+            spec.placed_mobys.push_back({c, 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[c] = small_box_class(D::kZaduvoTierSides[k]);
+        }
+        for (int32_t c : {int32_t(D::kZaduvoChunkClass), int32_t(D::kZaduvoChunkClass + 1)}) {
+            spec.placed_mobys.push_back({c, 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[c] = small_box_class(0.2f);
+        }
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -6451,6 +6533,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.dedaza_pickup) {
         put_one_class_level_code(start.extra_overlay_sections, demo_dedaza_pickup_unit());
         put_file(dir / "levels/04/overlay.bin", demo_one_class_reference_overlay(demo_dedaza_pickup_unit()));
+    }
+    // The tiered breakable's, and the level-9 program.
+    if (variant.zaduvo_breakables) {
+        put_zaduvo_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/09/overlay.bin", demo_zaduvo_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

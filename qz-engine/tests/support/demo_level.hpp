@@ -1273,6 +1273,18 @@ struct DemoLevel {
     static constexpr float kDedazaWalkYaw = 1.5707964f;
     static constexpr std::array<float, 3> kDedazaCheckpointSpot = {62.0f, 70.0f, 20.0f};
     static constexpr float kDedazaCheckpointYaw = 0.5f;
+    // With `zaduvo_breakables`, the first tiered breakable of level 9
+    // (class kZaduvoTierClass, a box kZaduvoTierSides[0] on a side; its next
+    // tiers kZaduvoTierClass + 1 to + 3, smaller boxes of the further sides,
+    // and the chunks kZaduvoChunkClass and + 1, specks; their routine in the
+    // level's program and at the unit's address in the level-9 program)
+    // standing on the floor at kZaduvoTierSpot north of the start, its flag
+    // id kZaduvoTierFlag. A hit whose flag word has bit 0x04 breaks it into
+    // the next tier; any other hit is dropped.
+    static constexpr uint16_t kZaduvoTierClass = 1285, kZaduvoChunkClass = 320;
+    static constexpr std::array<float, 4> kZaduvoTierSides = {2.0f, 1.5f, 1.0f, 0.6f};
+    static constexpr std::array<float, 3> kZaduvoTierSpot = {56.0f, 56.0f, 20.0f};
+    static constexpr int32_t kZaduvoTierFlag = 5;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1928,6 +1940,13 @@ struct DemoVariant {
     // block after every other moby's, its routine in the level's program and
     // the level-4 program.
     bool dedaza_pickup = false;
+    // The level also holds the first tiered breakable of level 9 (placed
+    // after everything else, in the place of the tank, the cart and the
+    // escape controller, never combined with them, the troopers, the beast,
+    // the path platforms, the train or the hover ship), its block after
+    // every other moby's, its routine in the level's program and the level-9
+    // program.
+    bool zaduvo_breakables = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

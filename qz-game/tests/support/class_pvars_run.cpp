@@ -121,6 +121,11 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/air_traffic.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/chipper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -219,6 +224,7 @@ enum class PvarsKind : uint8_t {
     LightFixture, GunEmplacement,
     DedazaTerminal, DedazaPickup, DedazaMovingPiece, DedazaLedgeBlock, DedazaLogger,
     AirTraffic, AirPuff, Chipper, Chip,
+    TieredBreakable, TieredBreakableB, RavaziDepartureFx, RavaziTurntable, ShatterPiece, RavaziHelp, DedazaHelp,
 };
 
 struct PvarsSlot {
@@ -423,6 +429,13 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::PhaseFollower,
      {kPhaseFollowerIdleClass, kPhaseFollowerMovingClass, kPhaseFollowerIdleClass, kPhaseFollowerMovingClass}},
     {PvarsKind::DepartureFx, {kDedazaDepartureClass, kDedazaDepartureClass, kDedazaDepartureClass, kDedazaDepartureClass}},
+    {PvarsKind::TieredBreakable, {1285, 1286, 1287, 1288}},
+    {PvarsKind::TieredBreakableB, {276, 1298, 1299, 276}},
+    {PvarsKind::RavaziDepartureFx, {1548, 1548, 1548, 1548}},
+    {PvarsKind::RavaziTurntable, {825, 825, 825, 825}},
+    {PvarsKind::ShatterPiece, {885, kShatterBurstClass, 900, 936}},
+    {PvarsKind::RavaziHelp, {kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass}},
+    {PvarsKind::DedazaHelp, {kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -576,6 +589,13 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::HopShot: return around(kHopShotBlock);
         case PvarsKind::Grenadier: return around(kGrenadierBlock);
         case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
+        case PvarsKind::TieredBreakable:
+        case PvarsKind::TieredBreakableB: return around(tiered_breakable_pvar::kBlock);
+        case PvarsKind::RavaziDepartureFx: return byte % 64;
+        case PvarsKind::RavaziTurntable: return around(ravazi_turntable_pvar::kBlock);
+        case PvarsKind::ShatterPiece: return around(shatter_piece_pvar::kBlock);
+        case PvarsKind::RavaziHelp: return around(128);
+        case PvarsKind::DedazaHelp: return around(84);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
         case PvarsKind::Dispenser: return around(dispenser_pvar::kBlock);
@@ -975,6 +995,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::Decoy: decoy_update(ctx, slot); return;
         case PvarsKind::DoomBot: doom_bot_update(ctx, slot); return;
+        case PvarsKind::TieredBreakable: tiered_breakable_update(ctx, slot); return;
+        case PvarsKind::TieredBreakableB: tiered_breakable_b_update(ctx, slot); return;
+        case PvarsKind::RavaziDepartureFx: ravazi_departure_fx_update(ctx, slot); return;
+        case PvarsKind::RavaziTurntable: ravazi_turntable_update(ctx, slot); return;
+        case PvarsKind::ShatterPiece: shatter_piece_update(ctx, slot); return;
+        case PvarsKind::RavaziHelp: ravazi_help_update(ctx, slot); return;
+        case PvarsKind::DedazaHelp: dedaza_help_update(ctx, slot); return;
         case PvarsKind::ZuroradTank:
             // Now and then put into one of its states (or an idle one) first.
             if ((entry & 12) == 12) {

@@ -63,7 +63,7 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     ctx.item_model = d.item_model;
     if (d.groups) ctx.level_groups = d.groups;
     // 7, 8, 9.
-    if (d.pending_hits) submit_pending_hits(ctx, *d.pending_hits, d.hero_row, tick);
+    if (d.pending_hits) submit_pending_hits(ctx, *d.pending_hits, d.hero_row, tick, d.pending_hit_flags);
     game::timed_mode_step(game.timed_mode, hero);
     // The buttons that became held this tick, for class code waiting on a
     // press (bit 0x10 starts an interaction); the prompts are shown afresh

@@ -45,6 +45,7 @@ struct MobyFrameHookData {
     std::shared_ptr<const game::ClassTemplateTable> classes;
     const game::LevelGroupTable* groups = nullptr;  // absent: the neutral table
     const std::vector<PendingHit>* pending_hits = nullptr;
+    uint32_t pending_hit_flags = 0x10000;  // their flag word on mobys other than the hero
     uint64_t* result = nullptr;
     game::MobyRunHolder* run = nullptr;
     std::vector<uint32_t>* unported_met = nullptr;  // the routine addresses met so far; the run adds to it

@@ -20,9 +20,9 @@ SoundListener listener_from_camera(const game::CameraOutput& camera) {
     return out;
 }
 
-game::HitTemplate pending_hit_template(uint64_t row, uint64_t hero_row) {
+game::HitTemplate pending_hit_template(uint64_t row, uint64_t hero_row, uint32_t flags) {
     game::HitTemplate hit;
-    hit.hit_kind = row == hero_row ? 1 : 0x10000;
+    hit.hit_kind = row == hero_row ? 1 : static_cast<int32_t>(flags);
     hit.strength = formats::Ps2Float::from_host(1.0f);
     return hit;
 }
@@ -35,9 +35,9 @@ std::vector<uint64_t> pending_hits_due(std::span<const PendingHit> hits, uint64_
 }
 
 void submit_pending_hits(game::ServicesContext& ctx, std::span<const PendingHit> hits, uint64_t hero_row,
-                         uint64_t tick) {
+                         uint64_t tick, uint32_t flags) {
     for (const uint64_t row : pending_hits_due(hits, tick))
-        game::engine_hit_submit(ctx, row, pending_hit_template(row, hero_row));
+        game::engine_hit_submit(ctx, row, pending_hit_template(row, hero_row, flags));
 }
 
 std::optional<std::string> unported_report(uint64_t tick, const char* variable, std::span<const uint32_t> met) {

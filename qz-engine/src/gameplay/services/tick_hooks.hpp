@@ -22,8 +22,9 @@ namespace qz::engine::gameplay {
 SoundListener listener_from_camera(const game::CameraOutput& camera);
 
 // The hit a pending entry delivers: no source, a zero vector, kind 1 on the
-// hero's row and 0x10000 on any other, strength 1.0.
-game::HitTemplate pending_hit_template(uint64_t row, uint64_t hero_row);
+// hero's row and `flags` (QZ_DEBUG_HIT_FLAGS, 0x10000 by default) on any
+// other, strength 1.0.
+game::HitTemplate pending_hit_template(uint64_t row, uint64_t hero_row, uint32_t flags = 0x10000);
 
 // The rows of the entries stamped one tick before `tick`, in list order;
 // the list itself is left as it is.
@@ -31,7 +32,7 @@ std::vector<uint64_t> pending_hits_due(std::span<const PendingHit> hits, uint64_
 
 // Submits every due entry through the context.
 void submit_pending_hits(game::ServicesContext& ctx, std::span<const PendingHit> hits, uint64_t hero_row,
-                         uint64_t tick);
+                         uint64_t tick, uint32_t flags = 0x10000);
 
 // The line of QZ_UNPORTED: on ticks divisible by 600 (0 included) and only
 // when the variable is exactly "1", "unported after tick N: {a, b}" with

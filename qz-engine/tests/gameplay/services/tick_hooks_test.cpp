@@ -36,6 +36,8 @@ TEST(TickHooksPendingHits, HeroAndOtherMobysGetTheirKinds) {
     const game::HitTemplate on_other = pending_hit_template(6, 5);
     EXPECT_EQ(on_hero.hit_kind, 1);
     EXPECT_EQ(on_other.hit_kind, 0x10000);
+    EXPECT_EQ(pending_hit_template(6, 5, 0x04).hit_kind, 0x04) << "QZ_DEBUG_HIT_FLAGS on another moby";
+    EXPECT_EQ(pending_hit_template(5, 5, 0x04).hit_kind, 1) << "never on the hero";
     for (const game::HitTemplate& h : {on_hero, on_other}) {
         EXPECT_EQ(h.strength.bits, 0x3f800000u);
         EXPECT_EQ(h.source_kind, 0u);

@@ -80,6 +80,11 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -210,6 +215,13 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U128 235", &ravazi_air_puff_update},
     BuiltUnit{"U170 563", &dedaza_chipper_update},
     BuiltUnit{"U170 1516 chip", &dedaza_chip_update},
+    BuiltUnit{"U310 1285", &tiered_breakable_update},
+    BuiltUnit{"U302 276", &tiered_breakable_b_update},
+    BuiltUnit{"L03 1548", &ravazi_departure_fx_update},
+    BuiltUnit{"L03 825", &ravazi_turntable_update},
+    BuiltUnit{"U553", &shatter_piece_update},
+    BuiltUnit{"U145 help", &ravazi_help_update},
+    BuiltUnit{"U165 help", &dedaza_help_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -107,4 +107,27 @@ void repeat_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k) {
     help_request(ctx.game, m, k);
 }
 
+HintSlot tutorial_event(const GameState& game, uint32_t e) {
+    return help_record_slot(game, kTutorialEventBase + uint64_t{e});
+}
+
+void mark_tutorial_event(GameState& game, uint32_t e) { help_record_mark_shown(game, kTutorialEventBase + uint64_t{e}); }
+
+void set_tutorial_event(GameState& game, uint32_t e) {
+    const uint64_t s = kTutorialEventBase + uint64_t{e};
+    const int16_t was = help_record_slot(game, s).shown;
+    help_record_mark_shown(game, s);
+    HintSlot slot = help_record_slot(game, s);
+    slot.shown = was == 0 ? int16_t{1} : was;
+    help_record_store(game, s, slot);
+}
+
+uint32_t count_owned_items(const ServicesContext& ctx, uint32_t first, uint32_t end) {
+    const InventoryView& inv = ctx.inventory != nullptr ? *ctx.inventory : neutral_inventory_view();
+    uint32_t n = 0;
+    for (uint32_t i = first; i < end; ++i)
+        if (i != 8 && i != 24 && inv.item_value(i) == 0 && inv.item_byte(i) != 0) ++n;
+    return n;
+}
+
 }  // namespace qz::game

@@ -44,6 +44,22 @@ void help_record_mark_shown(GameState& game, uint64_t s);
 // Bit L (the help level) of the slot's level mask.
 bool help_record_met_here(const GameState& game, uint64_t s);
 
+// The tutorial events: the help block's second log and the records after it
+// (event e is slot 148 + e of the 221 records; an event of 73 or more stops
+// the program with the bounds message).
+inline constexpr uint64_t kTutorialEventBase = 148;
+HintSlot tutorial_event(const GameState& game, uint32_t e);
+// Marks event e done once more: its count + 1 (unless switched off), its
+// time raised to the help clock's minute, its level mask gains the help
+// level's bit and bit 31.
+void mark_tutorial_event(GameState& game, uint32_t e);
+// The same, but the count only goes from 0 to 1.
+void set_tutorial_event(GameState& game, uint32_t e);
+
+// The items first <= i < end, 8 and 24 aside, that the hero owns (the
+// inventory's owned byte) and whose per-item value word is 0.
+uint32_t count_owned_items(const ServicesContext& ctx, uint32_t first, uint32_t end);
+
 // Asks for message m of slot s, shown through slot k: recorded on the first
 // meeting, offered when met again after a quiet spell.
 void trigger_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k);

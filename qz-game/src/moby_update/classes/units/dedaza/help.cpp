@@ -1,0 +1,178 @@
+// The dedaza help unit (see help.hpp).
+#include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
+
+#include <vector>
+
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hud/help_queue.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/help_triggers.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/help_unit_readings.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
+#include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
+#include "qz-game/src/moby_update/creature/region/level_tables.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/groups.hpp"
+
+namespace qz::game {
+
+namespace {
+
+namespace dh = dedaza_help_pvar;
+
+constexpr uint32_t kKeyItem = 20, kRideItem = 26, kOwnedSwitch = 9;
+constexpr uint32_t kRideState = 114, kNearState = 59;
+
+struct Tick {
+    ServicesContext& ctx;
+    uint64_t slot;
+    bool calm;
+    bool in(uint64_t offset) const { return pvar_cuboid_holds_hero(ctx, slot, offset); }
+    GameState& game() const { return ctx.game; }
+    bool free() const { return help_state_free(ctx.game); }
+    int16_t count(uint64_t s) const { return help_slot_count(ctx.game, s); }
+    int16_t event(uint32_t e) const { return tutorial_event(ctx.game, e).shown; }
+    void ask(int32_t m, uint32_t s) const { help_request_b(ctx, m, s); }
+    int32_t word(uint64_t offset) const { return help_word(ctx.table, slot, offset); }
+    void put(uint64_t offset, int32_t v) const { help_put_word(ctx.table, slot, offset, v); }
+    bool owns(uint32_t item) const {
+        const InventoryView& inv = ctx.inventory != nullptr ? *ctx.inventory : neutral_inventory_view();
+        return inv.item_byte(item) != 0;
+    }
+    bool watched_in(uint64_t offset, uint16_t cls, uint8_t state) const {
+        const MobyRecord* w = help_watched(ctx, slot, offset);
+        return w != nullptr && w->class_id == cls && w->state == state;
+    }
+};
+
+void visit_texts(const Tick& t) {
+    const uint8_t group = t.ctx.table[t.slot].respawn_group;
+    if (!t.in(dh::kBoxVisit) || !t.free() || group_state_lookup(t.ctx, t.game().current_level, group) == 255) return;
+    if (t.word(dh::kFirstVisit) == -1) {
+        t.put(dh::kFirstVisit, 0);
+        mark_tutorial_event(t.game(), 24);
+        return;
+    }
+    if (t.event(24) <= 2) return;
+    if (t.owns(kKeyItem) && help_since_event(t.game(), 56) > 18000 && t.count(28) == 0) t.ask(4000, 28);
+    if (!t.owns(kKeyItem) && t.count(29) == 0) t.ask(4001, 29);
+}
+
+void watched_flags(const Tick& t) {
+    if (t.watched_in(dh::kWatchRideA, kDedazaHelpRideClass, 4)) help_raise_flag(t.game(), 28);
+    if (t.watched_in(dh::kWatchRideB, kDedazaHelpRideClass, 4)) help_raise_flag(t.game(), 29);
+    if (t.watched_in(dh::kWatchNearA, kDedazaHelpNearClass, 5)) help_raise_flag(t.game(), 30);
+    if (t.watched_in(dh::kWatchNearB, kDedazaHelpNearClass, 5)) help_raise_flag(t.game(), 31);
+}
+
+void ride_box_texts(const Tick& t) {
+    if (!t.in(dh::kBoxRide)) {
+        if (t.ctx.table[t.slot].pvars.size() >= 16) t.put(dh::kHintBlock, 0);
+        return;
+    }
+    if (!t.calm || !t.free()) return;
+    if (!t.owns(kRideItem)) {
+        repeat_help_hint(t.ctx, 31, 4003, 31);
+    } else if (t.watched_in(dh::kWatchRideA, kDedazaHelpRideClass, 4)) {
+        mark_tutorial_event(t.game(), 17);
+    } else if (t.word(dh::kHintBlock) == 0 && t.event(17) == 0) {
+        t.put(dh::kHintCount, wrapping_add(t.word(dh::kHintCount), 1));
+        trigger_help_hint(t.ctx, 32, 4004, 32);
+    }
+}
+
+// The hero riding a class-615 moby in cuboid 4.
+void ride_texts(const Tick& t) {
+    if (t.count(70) != 0 && t.count(71) != 0) return;
+    const HeroRecord& h = t.ctx.hero;
+    const bool riding = h.state == kRideState && h.ground_hit_kind == 1 && h.ground_hit_moby < t.ctx.table.size() &&
+                        t.ctx.table[h.ground_hit_moby].class_id == kDedazaHelpRideClass && t.in(dh::kBoxRide);
+    if (!riding) {
+        t.put(dh::kRideCount, 0);
+        return;
+    }
+    if (t.count(70) == 0) {
+        t.ask(2011, 70);
+        return;
+    }
+    const int32_t n = wrapping_add(t.word(dh::kRideCount), 1);
+    t.put(dh::kRideCount, n);
+    if (n > 1800) t.ask(2012, 71);
+}
+
+void restless_text(const Tick& t) {
+    const bool big = t.ctx.table[t.slot].pvars.size() >= 44;
+    if (!t.in(dh::kBoxRestless)) {
+        if (big && t.word(dh::kRestlessWait) != 0 && t.calm) t.put(dh::kRestlessWait, 0);
+        return;
+    }
+    if (t.event(25) == 0 && !t.calm) {
+        if (t.word(dh::kRestlessWait) == 0) {
+            t.put(dh::kRestlessCount, wrapping_add(t.word(dh::kRestlessCount), 1));
+            t.put(dh::kRestlessWait, 180);
+        }
+    } else if (t.calm && t.word(dh::kRestlessWait) != 0) {
+        t.put(dh::kRestlessWait, 0);
+    }
+    if (t.calm && t.event(25) == 0 && t.word(dh::kRestlessCount) >= 3 && t.free() && t.count(73) == 0)
+        t.ask(4005, 73);
+}
+
+}  // namespace
+
+void help_nearby_counter(ServicesContext& ctx, uint64_t slot, uint64_t offset) {
+    if (ctx.hero.prev_state != kNearState || help_unit_readings().hero_gate_b(ctx) != 0) return;
+    const UpdateOrder order = moby_update_order(ctx.table, ctx.hero.position, ctx.game.groups);
+    const Ps2Vec& h = ctx.hero.position;
+    for (const uint64_t row : order.order) {
+        const MobyRecord& m = ctx.table[row];
+        if (m.class_id != kDedazaHelpNearClass) continue;
+        const float dx = m.position.x.to_host() - h.x.to_host(), dy = m.position.y.to_host() - h.y.to_host();
+        const float dz = m.position.z.to_host() - h.z.to_host();
+        if (!(host::sqrt_f32(dx * dx + dy * dy + dz * dz) < 3.0f)) continue;
+        if (m.pvars.size() >= 4 && pvar_read_word(ctx.table, row, 0).to_host() == 1.0f) continue;
+        const int32_t n = wrapping_add(help_word(ctx.table, slot, offset), 1);
+        help_put_word(ctx.table, slot, offset, n);
+        GameState& g = ctx.game;
+        if ((n == 3 || n == 6) && help_state_free(g) && help_slot_count(g, 66) != -1) {
+            g.help_state.reset_word = 1006;
+            g.help_state.pending_index = 66;
+            queue_help_message(g, 1006);
+        }
+    }
+}
+
+void dedaza_help_update(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& tb = ctx.table;
+    MobyRecord& m = tb[slot];
+    if (m.state == 0) {
+        m.state = 1;
+        m.activation_distance = 255;
+        pvar_extend(tb, slot, dh::kBlock);
+        help_put_word(tb, slot, dh::kFirstVisit, -1);
+        return;
+    }
+    if (m.state != 1) return;
+    const Tick t{ctx, slot, help_hero_calm(ctx.hero)};
+    GameState& g = ctx.game;
+    visit_texts(t);
+    if (static_cast<uint16_t>(t.count(66)) < 4 && (t.in(dh::kBoxNearA) || t.in(dh::kBoxNearB)))
+        help_nearby_counter(ctx, slot, dh::kNearCount);
+    if (g.owned_items.size() > kOwnedSwitch && g.owned_items[kOwnedSwitch] != 0 && t.free() && t.count(30) == 0)
+        t.ask(4002, 30);
+    if (t.in(dh::kBoxLate) && t.event(31) == 0 && t.free() && t.count(119) == 0) t.ask(20013, 119);
+    watched_flags(t);
+    ride_box_texts(t);
+    if (t.calm && t.in(dh::kBoxLongRun) && t.free() && help_since_event(g, 9) > 216000 &&
+        !help_record_met_here(g, 67))
+        t.ask(1007, 67);
+    ride_texts(t);
+    if (t.in(dh::kBoxEvent) && t.calm && t.event(25) == 0) set_tutorial_event(g, 25);
+    restless_text(t);
+}
+
+}  // namespace qz::game

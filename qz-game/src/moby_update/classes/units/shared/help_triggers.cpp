@@ -1,0 +1,52 @@
+#include "qz-game/src/moby_update/classes/units/shared/help_triggers.hpp"
+
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
+
+namespace qz::game {
+
+bool help_hero_calm(const HeroRecord& hero) {
+    return hero.state_kind == 0 || hero.state_kind == 1 || hero.state_kind == 9;
+}
+
+bool help_state_free(const GameState& game) {
+    const HelpState& h = game.help_state;
+    return h.open == 0 && h.reset_word == -1 && h.busy == 0 && h.second_word == -1;
+}
+
+int16_t help_slot_count(const GameState& game, uint64_t s) { return help_record_slot(game, s).shown; }
+
+bool help_slot_ever_shown(const GameState& game, uint64_t s) {
+    return (help_record_slot(game, s).level_mask & 0x80000000u) != 0;
+}
+
+void help_raise_flag(GameState& game, uint64_t f) {
+    if (f < game.level_bytes.size() && game.level_bytes[f] != 0) return;
+    set_level_byte(game, f, 1);
+}
+
+int32_t help_word(const MobyArray& table, uint64_t slot, uint64_t offset) {
+    if (table[slot].pvars.size() < offset + 4) return 0;
+    return wrapping_cast<int32_t>(pvar_read_u32(table, slot, offset));
+}
+
+void help_put_word(MobyArray& table, uint64_t slot, uint64_t offset, int32_t value) {
+    pvar_extend(table, slot, offset + 4);
+    pvar_write_u32(table, slot, offset, wrapping_cast<uint32_t>(value));
+}
+
+int64_t help_since_event(const GameState& game, uint32_t e) {
+    return int64_t{help_clock_now(game)} - 600 * int64_t{tutorial_event(game, e).stamp};
+}
+
+const MobyRecord* help_watched(const ServicesContext& ctx, uint64_t slot, uint64_t offset) {
+    const int32_t row = help_word(ctx.table, slot, offset);
+    if (row < 0 || static_cast<uint64_t>(row) >= ctx.table.size()) return nullptr;
+    return &ctx.table[static_cast<uint64_t>(row)];
+}
+
+}  // namespace qz::game
