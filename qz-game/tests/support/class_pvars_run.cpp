@@ -105,7 +105,10 @@
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
@@ -207,6 +210,7 @@ enum class PvarsKind : uint8_t {
     RavaziLayer, RavaziLayerMine,
     PathSpawner, PathRider, FloorSwitch,
     RavaziMover, RegrowthLauncher, RegrowthShot,
+    RavaziCarrier, RavaziCar, StationTransport, RavaziFerry, FerryKeeper,
 };
 
 struct PvarsSlot {
@@ -377,6 +381,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RavaziMover, {868, 905, 928, 868}},
     {PvarsKind::RegrowthLauncher, {kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass}},
     {PvarsKind::RegrowthShot, {kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass}},
+    {PvarsKind::RavaziCarrier, {kCarrierClass, kCarrierClass, kCarrierClass, kCarrierClass}},
+    {PvarsKind::RavaziCar, {kRavaziTrainCarClass, kRavaziTrainCarClass, kRavaziTrainCarClass, kRavaziTrainCarClass}},
+    {PvarsKind::StationTransport,
+     {kStationTransportClass, kStationTransportClass, kStationTransportClass, kStationTransportClass}},
+    {PvarsKind::RavaziFerry, {kFerryClass, kFerryClass, kFerryClass, kFerryClass}},
+    {PvarsKind::FerryKeeper, {kFerryKeeperClass, kFerryKeeperClass, kFerryKeeperClass, kFerryKeeperClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -513,6 +523,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RavaziMover: return around(ravazi_mover_pvar::kBlock);
         case PvarsKind::RegrowthLauncher: return around(regrowth_pvar::kBlock);
         case PvarsKind::RegrowthShot: return around(regrowth_shot_pvar::kBlock);
+        case PvarsKind::RavaziCarrier: return around(carriers_field::kCarrierBlock);
+        case PvarsKind::RavaziCar: return around(ravazi_train_field::kCarBlock);
+        case PvarsKind::StationTransport: return around(transport_field::kStationBlock);
+        case PvarsKind::RavaziFerry: return around(transport_field::kFerryBlock);
+        case PvarsKind::FerryKeeper: return around(ferry_keeper_field::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -883,6 +898,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
+        case PvarsKind::RavaziCarrier: carriers_update(ctx, slot); return;
+        case PvarsKind::RavaziCar: carriers_car_update(ctx, slot); return;
+        case PvarsKind::StationTransport: ravazi_transport_update(ctx, slot); return;
+        case PvarsKind::RavaziFerry: ravazi_transport_ferry_update(ctx, slot); return;
+        case PvarsKind::FerryKeeper: ravazi_ferry_keeper_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

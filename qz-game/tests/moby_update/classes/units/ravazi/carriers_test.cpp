@@ -67,6 +67,7 @@ struct CarrierRig : test::UnitArena {
         c.state = 0;
         c.pvars.assign(trf::kCarBlock, 0);
         level.level.classes->data[kRavaziTrainCarClass] = test::moved_joint_class();
+        game().class_joints[kRavaziTrainCarClass] = {{0}};
         solid(kCarRow, 0.5f);
         place(kCarRow, 130, 100, 8);
         hero_at(160, 100);
@@ -119,12 +120,12 @@ TEST(Carriers, AConversationSetsFlag25AndThePlacementAndAModeTwoCarrierCommitsIt
     EXPECT_EQ(spot.position[2].to_host(), 8.0f);
     EXPECT_EQ(spot.heading.to_host(), 3.1415927f - 6.2831855f) << "pi wraps to -pi";
     // The level change holds the carrier in state 2; then it waits again.
-    pvar_write_u16(r.ctx.table, kCarrierRow, cf::kMode, 2);
     r.game().flow_mode = 2;
     r.update();
     EXPECT_EQ(r.game().interaction_lock, 0) << "the dialog closed first";
     EXPECT_EQ(r.state(), cs::kTalked);
     EXPECT_EQ(r.game().restart_record.set, 0);
+    pvar_write_u16(r.ctx.table, kCarrierRow, cf::kMode, 2);  // the dialog ended at entry 2
     r.game().flow_mode = 0;
     r.update();
     EXPECT_EQ(r.state(), cs::kWaiting);
@@ -144,6 +145,9 @@ TEST(Carriers, NoCheckpointWithoutModeTwoOrAUsableCuboid) {
         CarrierRig r;
         r.update();
         r.talk();
+        r.game().flow_mode = 2;
+        r.update();
+        r.game().flow_mode = 0;
         pvar_write_u16(r.ctx.table, kCarrierRow, cf::kMode, c.mode);
         pvar_write_u32(r.ctx.table, kCarrierRow, cf::kCheckpointCuboid, std::bit_cast<uint32_t>(c.cuboid));
         r.update();
@@ -368,6 +372,11 @@ struct CarrierRun : CarrierRig {
         if (t == 70 || t == 230) {
             hero_at(160, 100);
             game().interaction_lock = 1;
+            game().flow_mode = 2;
+        }
+        if (t == 75 || t == 235) {
+            game().flow_mode = 0;
+            pvar_write_u16(ctx.table, kCarrierRow, cf::kMode, 2);
         }
         if (t == 300) hit(1, 0x10000, 1, 3);
         if (t >= 100 && t < 150) place(kCarRow, 130.0f + 0.05f * float(t - 99), 100, 8);
@@ -378,10 +387,19 @@ struct CarrierRun : CarrierRig {
 };
 
 const test::GoldenDigests kCarrierGoldens[] = {
-    {"CarrierRun", 600, 0, {}},
+    {"CarrierRun", 600, 0xd4a1e3131a5ce76b,
+     {0x8c191c505697d847, 0xa35c3f6f128cc06c, 0xe04ba49e4bf4a228, 0x3724c8a181028246, 0x78bb8f4192cab047,
+      0x886725434a76cf5f, 0x17247cb1f8583baf, 0x0cfa0ed5fc391652, 0x09e6b079ad20dc11, 0xb1b897a03b3223ae,
+      0xa1401415020a4ee3}},
 };
 
 TEST(CarriersHeadless, ATalkAWreckAndARollingCarRunRepeatablyAndAsPinned) {
+    CarrierRun probe;
+    for (uint64_t t = 0; t < 600; ++t) probe.tick(t);
+    EXPECT_EQ(probe.state(), cs::kWrecked);
+    EXPECT_EQ(probe.game().restart_record.set, 1) << "the mode-2 checkpoint";
+    EXPECT_TRUE(probe.recorded());
+    EXPECT_NEAR(ch::pvar_f32(probe.ctx.table, kCarRow, trf::kLastPosition), 132.5f, 1e-3f);
     auto build = [] { return std::make_unique<CarrierRun>(); };
     auto tick = [](std::unique_ptr<CarrierRun>& v, uint64_t t) { v->tick(t); };
     auto digest = [](Digest& d, const std::unique_ptr<CarrierRun>& v) {

@@ -104,12 +104,19 @@ struct KeeperRig : test::UnitArena {
     }
     // The hero walks up and takes the interaction; the dialog ends after
     // showing entry `last`.
+    // The dialog's end comes while a level change is pending (the keeper
+    // holds); the next update() ends the talk.
     void talk(int16_t last = 1) {
         hero_at(112, 110);
         update();
         ASSERT_EQ(state(), ks::kTalking);
         hero_at(160, 100);
         game().interaction_lock = 1;
+        game().flow_mode = 2;
+        update();
+        ASSERT_EQ(game().interaction_lock, 0);
+        ASSERT_EQ(state(), ks::kTalking);
+        game().flow_mode = 0;
         pvar_write_u16(ctx.table, kKeeperRow, kf::kLastDialog, static_cast<uint16_t>(last));
     }
 };
@@ -265,7 +272,11 @@ struct KeeperRun : KeeperRig {
         if (t == 60 || t == 630) {
             hero_at(160, 100);
             game().interaction_lock = 1;
-            pvar_write_u16(ctx.table, kKeeperRow, kf::kLastDialog, t == 60 ? 1 : 2);
+            game().flow_mode = 2;
+        }
+        if (t == 61 || t == 631) {
+            game().flow_mode = 0;
+            pvar_write_u16(ctx.table, kKeeperRow, kf::kLastDialog, t == 61 ? 1 : 2);
         }
         const uint8_t fs = moby(kFerryRow).state;
         if (t == 150) riding = true;
@@ -290,7 +301,11 @@ struct KeeperRun : KeeperRig {
 };
 
 const test::GoldenDigests kKeeperGoldens[] = {
-    {"KeeperRun", 900, 0, {}},
+    {"KeeperRun", 900, 0x564d44fd15eacbc2,
+     {0x6e566e3d41ca0f56, 0xe39b1fa4c67c5648, 0x288bbd9ea900f27a, 0x8814c05fb95c0f86, 0xb97aecde1b17663a,
+      0x8b870209ad26a18e, 0x98b81ce41df88067, 0x28848ec00b0435e6, 0x838f88198f6767b0, 0xbccd27a6c4ddae2b,
+      0x24a0dd092397999f, 0x6fbbcc507660ec2a, 0x24cd2838a27e1cf0, 0xda3b4d1199a96d0a, 0xda5650134765bba2,
+      0xf8799a7bff92c874}},
 };
 
 TEST(FerryKeeperHeadless, ATalkARideAndTheHandOverRunRepeatablyAndAsPinned) {

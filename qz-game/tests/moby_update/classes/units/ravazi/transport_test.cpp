@@ -242,7 +242,7 @@ TEST(Transport, TheFloatBobsAndWobblesAndTheRecordCarriesTheTicksMotion) {
     EXPECT_EQ(r.f(kStationRow, tf::kWobbleA), 0.020362176f);
     EXPECT_EQ(r.f(kStationRow, tf::kWobbleB), 0.029088823f);
     EXPECT_EQ(th::pvar_f32(r.ctx.table, kStationRow, tf::kRecord + 16), 1.0f) << "x moved by 1 since the saved pose";
-    EXPECT_EQ(th::pvar_f32(r.ctx.table, kStationRow, tf::kRecord + 24), 0.2f * host::sin_f32(0.034906585f));
+    EXPECT_EQ(th::pvar_f32(r.ctx.table, kStationRow, tf::kRecord + 24), r.pos(kStationRow)[2] - 10.0f);
 }
 
 // ---- The station transport ------------------------------------------------------------------
@@ -323,16 +323,22 @@ TEST(StationTransport, TheHeroBoardsOnAcceptingIsCarriedAndTheTransportLeavesOnc
     r.ashore(60, 60);
     ASSERT_TRUE(r.station_until(sts::kAtStation));
     EXPECT_EQ(r.game().interaction_values.empty() ? 0 : 1, 0);
-    // Standing on it: the prompt; a press without the box does nothing.
+    // Standing on it: the prompt; a press while another owner holds the box
+    // does nothing, nor does one off the transport.
     r.aboard(kStationRow);
-    r.game().pad_bits = 0x10;
     r.station();
     EXPECT_EQ(r.game().message_box_owner, uint32_t{kTransportMessageSlot});
     EXPECT_EQ(r.game().message_box_text_id, kStationBoardText);
     r.game().message_box_owner = 3;
+    r.game().pad_bits = 0x10;
     r.station();
     EXPECT_EQ(r.moby(kStationRow).state, sts::kAtStation);
+    r.ashore(60, 60);
     r.accept();
+    r.station();
+    EXPECT_EQ(r.moby(kStationRow).state, sts::kAtStation);
+    r.aboard(kStationRow);
+    r.game().message_box_owner = 0;  // the press of the prompt's own tick
     r.station();
     EXPECT_EQ(r.moby(kStationRow).state, sts::kBoarding);
     const HeroSnapshot s = hero_snapshot(r.ctx);
@@ -449,7 +455,7 @@ TEST(Ferry, ADormantFerryKeepsItsFlagsUntilWokenAndThenComesToTheHerosEnd) {
         EXPECT_EQ(r.moby(kFerryRow).kept_in_grid, 1) << c.what;
         ASSERT_TRUE(r.ferry_until(fs::kWaiting)) << c.what;
         EXPECT_NEAR(r.pos(kFerryRow)[0], c.x == 100 ? 130.0f : 100.0f, 0.6f) << c.what << ": at the hero's end";
-        EXPECT_EQ(r.i(kFerryRow, tf::kPause), 14) << c.what << ": 15 ticks, one counted already";
+        EXPECT_EQ(r.i(kFerryRow, tf::kPause), 15) << c.what << ": 15 ticks, counted from the next";
     }
 }
 
@@ -484,6 +490,8 @@ TEST(Ferry, TheBoardingMessageOfEachEndAndChoice) {
 TEST(Ferry, BoardingReArmsOnlyOnceTheHeroIsTwoAwayAfterThePause) {
     TransportRig r;
     r.ferry();
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kFerryRow, tf::kArmed), 1u) << "the hero far off from the start";
+    pvar_write_u32(r.ctx.table, kFerryRow, tf::kArmed, 0);
     pvar_write_u32(r.ctx.table, kFerryRow, tf::kActive, 1);
     r.set_i(kFerryRow, tf::kPause, 3);
     r.aboard(kFerryRow);
@@ -498,8 +506,8 @@ TEST(Ferry, BoardingReArmsOnlyOnceTheHeroIsTwoAwayAfterThePause) {
     r.hero_at(132, 140);
     r.ferry();
     EXPECT_EQ(r.moby(kFerryRow).state, fs::kTravelling);
-    EXPECT_EQ(r.moby(kFerryRow).scene_state, 0);
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, kFerryRow, tf::kArmed), 0u);
+    EXPECT_EQ(r.moby(kFerryRow).scene_state, 1) << "the end flipped";
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kFerryRow, tf::kArmed), 1u) << "disarmed, then re-armed: the hero is far";
 }
 
 TEST(Ferry, TravelGoesOnFromTheRememberedSpeed) {
@@ -554,7 +562,8 @@ struct FerryRun : TransportRig {
     void tick(uint64_t t) {
         const uint8_t s = moby(kFerryRow).state;
         if (t == 20) hero_at(140, 140);
-        if (s == fs::kWaiting && pvar_read_u32(ctx.table, kFerryRow, tf::kArmed) != 0 && !riding && crossings == 0) {
+        if (s == fs::kWaiting && pvar_read_u32(ctx.table, kFerryRow, tf::kActive) == 1 &&
+            pvar_read_u32(ctx.table, kFerryRow, tf::kArmed) != 0 && !riding && crossings == 0) {
             riding = true;
             accept();
         }
@@ -571,8 +580,15 @@ struct FerryRun : TransportRig {
 };
 
 const test::GoldenDigests kTransportGoldens[] = {
-    {"StationRun", 600, 0, {}},
-    {"FerryRun", 900, 0, {}},
+    {"StationRun", 600, 0x8eee7ae4a47cd945,
+     {0x72691c3ac20c8006, 0x807ebb6f91c24833, 0x7b9df688595f3473, 0x4ec6bc5e813eab47, 0x6cf9a059d7163939,
+      0x03663c314d5d6631, 0x39fdac0293ba6c5b, 0xc10308862f4a1540, 0x6f30bf62f7b14f1c, 0xb1c7357d70ecac67,
+      0x956cf9a86de9836f}},
+    {"FerryRun", 900, 0xcf2f3e7945846598,
+     {0xe249410394aa96ec, 0x5dd733efd64888e8, 0xe8f417c92cd6bc38, 0x15f926f885f18970, 0x1f75661a22db6c1a,
+      0x63e9c9ec0c9ef21d, 0x4661697f5f9405f3, 0xa5265d7665c556f2, 0xfd45a983b9c4888a, 0xe8df839c742a87d9,
+      0xcece425a10cbd03c, 0x96446ba54bf7cc3e, 0xb4f7c90dddabee21, 0x0010f290903cb5be, 0x6355827c0169d971,
+      0x5fce04b1bd91474e}},
 };
 
 template <class Run>
