@@ -134,6 +134,28 @@ TEST(Carriers, AConversationSetsFlag25AndThePlacementAndAModeTwoCarrierCommitsIt
     EXPECT_EQ(r.game().restart_record.position[1].to_host(), 120.0f);
 }
 
+// The placement faces back at the carrier: its heading turned half round,
+// wrapped into [-pi, pi).
+TEST(Carriers, ThePlacementHeadingWrapsBothWays) {
+    struct Case {
+        float heading, want;
+    };
+    const float pi = 3.1415927f, two_pi = 6.2831855f;
+    for (const Case c : {Case{0.0f, pi - two_pi}, Case{-1.0f, -1.0f + pi}, Case{-7.0f, (-7.0f + pi) + two_pi},
+                         Case{1.0f, (1.0f + pi) - two_pi}}) {
+        CarrierRig r;
+        r.moby(kCarrierRow).rotation.z = ch::w(c.heading);
+        r.update();
+        r.hero_at(110 + 2 * std::cos(c.heading), 110 + 2 * std::sin(c.heading));
+        r.ctx.hero.rotation.z = ch::w(c.heading + pi);
+        r.update();
+        ASSERT_EQ(r.state(), cs::kTalked) << c.heading;
+        EXPECT_EQ(r.game().interaction_spot.heading.to_host(), c.want) << c.heading;
+        EXPECT_EQ(r.game().interaction_spot.position[0].to_host(), 110.0f + 2.7f * host::cos_f32(c.heading));
+        EXPECT_EQ(r.game().interaction_spot.position[1].to_host(), 110.0f + 2.7f * host::sin_f32(c.heading));
+    }
+}
+
 TEST(Carriers, NoCheckpointWithoutModeTwoOrAUsableCuboid) {
     struct Case {
         const char* what;

@@ -510,6 +510,27 @@ TEST(Ferry, BoardingReArmsOnlyOnceTheHeroIsTwoAwayAfterThePause) {
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kFerryRow, tf::kArmed), 1u) << "disarmed, then re-armed: the hero is far";
 }
 
+// Both boarding states wait while the hero walks to the point (states 101
+// to 103) and go on in any other state.
+TEST(Transport, BoardingWaitsForTheWalkToThePoint) {
+    struct Case {
+        uint32_t hero_state;
+        bool waits;
+    };
+    for (const Case c : {Case{100, false}, Case{101, true}, Case{102, true}, Case{103, true}, Case{104, false}}) {
+        TransportRig r;
+        r.station();
+        r.ferry();
+        r.moby(kStationRow).state = sts::kBoarding;
+        r.moby(kFerryRow).state = fs::kBoarding;
+        r.ctx.hero.state = c.hero_state;
+        r.station();
+        r.ferry();
+        EXPECT_EQ(r.moby(kStationRow).state, c.waits ? sts::kBoarding : sts::kCarrying) << c.hero_state;
+        EXPECT_EQ(r.moby(kFerryRow).state, c.waits ? fs::kBoarding : fs::kTravelling) << c.hero_state;
+    }
+}
+
 TEST(Ferry, TravelGoesOnFromTheRememberedSpeed) {
     TransportRig r;
     r.ferry();
