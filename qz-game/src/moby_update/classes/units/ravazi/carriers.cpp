@@ -88,7 +88,7 @@ void carrier_start(ServicesContext& ctx, uint64_t m) {
     t[m].state = cs::kWaiting;
     (void)interact_script_fetch(ctx, m, cf::kInteraction);
     const std::vector<uint8_t>& flags = ctx.game.level_bytes;
-    if (flags.size() > kCarrierVisitFlag && flags[kCarrierVisitFlag] != 0) {
+    if (flags.size() > kCarrierVisitFlag && at(flags, kCarrierVisitFlag) != 0) {
         pvar_write_u16(t, m, cf::kMode, 1);
         pvar_write_u16(t, m, cf::kDialog, 2);
     }

@@ -122,8 +122,8 @@ void keeper_close(ServicesContext& ctx, uint64_t m) {
     t[m].state = ks::kWaiting;
     const uint64_t e = ctx.hero.hero_gate_c != 0 ? kKeeperMessageOwned : kKeeperMessage;
     const std::vector<int32_t>& messages = g.level_tables->item_messages;
-    if (e < messages.size() && messages[e] != -1) keeper_help_message(ctx, messages[e], 300);
-    if (g.owned_items.size() > kFerryKeeperItem) g.owned_items[kFerryKeeperItem] = 1;
+    if (e < messages.size() && at(messages, e) != -1) keeper_help_message(ctx, at(messages, e), 300);
+    if (g.owned_items.size() > kFerryKeeperItem) at(g.owned_items, kFerryKeeperItem) = 1;
     g.change_log.push_back({ProgressKind::GiveItem, 1, 0, kFerryKeeperItem, 0});
     keeper_help_message(ctx, kFerryKeeperLastMessage, 180);
     if (const std::optional<uint64_t> other = keeper_link(t, m, kf::kRemovedMoby)) {

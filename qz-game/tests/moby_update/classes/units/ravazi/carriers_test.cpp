@@ -229,6 +229,8 @@ TEST(Carriers, OnlyAType3HitOfAnAcceptedKindWrecksIt) {
         EXPECT_EQ(r.recorded(), c.wrecks || c.marked) << c.what;
         if (c.wrecks) {
             EXPECT_TRUE(r.game().active_ids.contains(kCarrierSpawnId)) << c.what;
+            EXPECT_EQ(r.moby(kCarrierRow).anim.current_sequence, 1) << c.what;
+            EXPECT_EQ(r.moby(kCarrierRow).anim.current_frame, 0) << c.what;
         }
     }
     // A hit entry of another moby is not taken, but the slot is freed.
@@ -248,6 +250,7 @@ TEST(Carriers, ACarrierRecordedDestroyedStartsWreckedWithoutTheBlast) {
     EXPECT_EQ(r.state(), cs::kWrecked);
     EXPECT_TRUE(r.game().story_flags.size() <= kCarrierStoryFlag || r.game().story_flags[kCarrierStoryFlag] == 0);
     EXPECT_EQ(r.moby(kCarrierRow).anim.current_sequence, 1) << "the wreck's sequence";
+    EXPECT_EQ(r.moby(kCarrierRow).anim.current_frame, 0);
 }
 
 TEST(Carriers, TheHeroGatePausesTheTalkStatesButNotTheSmokeOrTheDialogsEnd) {
@@ -324,6 +327,8 @@ TEST(Carriers, TheWrecksSmokeFollowsItsDrawsAndPuffsAboutOneTickInThree) {
         EXPECT_NEAR(std::bit_cast<float>(w[4]), p.vx, 1e-6f) << i;
         EXPECT_NEAR(std::bit_cast<float>(w[5]), p.vy, 1e-6f) << i;
         EXPECT_EQ(std::bit_cast<float>(w[6]), 0.0f) << i;
+        EXPECT_EQ(std::bit_cast<float>(w[7]), 0.0f) << i;
+        EXPECT_EQ(std::bit_cast<float>(w[3]), 0.0f) << i << ": the carrier's fourth lane";
         EXPECT_EQ(std::bit_cast<float>(w[8]), 157500.0f);
         EXPECT_EQ(w[9], 0x20202020u);
         EXPECT_EQ(w[10], 0x007F7F7Fu);

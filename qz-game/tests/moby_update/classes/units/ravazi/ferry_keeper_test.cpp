@@ -7,6 +7,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
 
 #include <bit>
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -174,6 +175,23 @@ TEST(FerryKeeper, AnOrdinaryConversationWakesTheFerryQueuesTheGroupAndCommitsThe
     EXPECT_EQ(n.state(), ks::kWaiting);
 }
 
+TEST(FerryKeeper, ThePlacementHeadingWrapsBothWays) {
+    struct Case {
+        float heading, want;
+    };
+    const float pi = 3.1415927f, two_pi = 6.2831855f;
+    for (const Case c : {Case{0.0f, pi - two_pi}, Case{-1.0f, -1.0f + pi}, Case{-7.0f, (-7.0f + pi) + two_pi}}) {
+        KeeperRig r;
+        r.moby(kKeeperRow).rotation.z = th::w(c.heading);
+        r.update();
+        r.hero_at(110 + 2 * std::cos(c.heading), 110 + 2 * std::sin(c.heading));
+        r.ctx.hero.rotation.z = th::w(c.heading + pi);
+        r.update();
+        ASSERT_EQ(r.state(), ks::kTalking) << c.heading;
+        EXPECT_EQ(r.game().interaction_spot.heading.to_host(), c.want) << c.heading;
+    }
+}
+
 TEST(FerryKeeper, WhileALevelChangeIsPendingOnlyTheHandOverTestRuns) {
     for (const int16_t offered : {int16_t{1}, int16_t{2}}) {
         KeeperRig r;
@@ -216,6 +234,22 @@ TEST(FerryKeeper, TheClosingDialogHandsTheFerryOverAndTheKeeperLeaves) {
         EXPECT_EQ(th::pvar_i32(r.ctx.table, kFerryRow, tf::kWakeCuboid), kHandoverCuboid);
         EXPECT_TRUE(r.game().respawn_ids.contains(44)) << "the gate's spawn id marked";
     }
+    // The keeper's other links: a removed moby just past the table, a short
+    // item list.
+    KeeperRig e;
+    e.update();
+    e.talk(2);
+    e.set_i(kKeeperRow, kf::kRemovedMoby, int32_t(e.ctx.table.size()));
+    e.game().owned_items.assign(12, 0);
+    auto short_list = std::make_shared<TalkTables>(*e.game().level_tables);
+    short_list->item_messages.assign(12, 5);
+    e.game().level_tables = short_list;
+    const int32_t before = e.game().message_seq;
+    e.update();
+    EXPECT_TRUE(e.gone(kKeeperRow));
+    EXPECT_FALSE(e.gone(kGateRow));
+    EXPECT_EQ(e.game().owned_items, std::vector<uint8_t>(12, 0));
+    EXPECT_EQ(e.game().message_seq, before + 1) << "only the last message";
     // The first message: entry 12, or 49 with the gate byte (a missing entry posts none).
     KeeperRig m;
     m.update();
@@ -229,9 +263,9 @@ TEST(FerryKeeper, TheClosingDialogHandsTheFerryOverAndTheKeeperLeaves) {
 }
 
 TEST(FerryKeeper, AFerryLinkOfAnotherClassOrOutOfRangeIsNeverTouched) {
-    for (const int32_t link : {int32_t(kGateRow), -1, 9999}) {
+    for (const int32_t link : {int32_t(kGateRow), -1, 9999, -2}) {
         KeeperRig r;
-        r.set_i(kKeeperRow, kf::kFerry, link);
+        r.set_i(kKeeperRow, kf::kFerry, link == -2 ? int32_t(r.ctx.table.size()) : link);
         const std::vector<uint8_t> gate = r.moby(kGateRow).pvars;
         const std::vector<uint8_t> ferry = r.moby(kFerryRow).pvars;
         r.update();

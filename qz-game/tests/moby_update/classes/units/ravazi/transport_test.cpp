@@ -136,6 +136,33 @@ TEST(Transport, AnUnusablePathIsCompletedAtOnceAndNothingMoves) {
     }
 }
 
+TEST(Transport, PlacingAtAPathsStartTakesItsFirstPointAndHeading) {
+    TransportRig r;
+    transport_place_at_start(r.ctx.table, r.game(), kStationRow, test::kUnitTerritory, true);
+    EXPECT_EQ(r.pos(kStationRow)[0], 96.0f) << "path 0 is a path";
+    EXPECT_EQ(r.pos(kStationRow)[3], 1.0f) << "the point's fourth lane";
+    EXPECT_EQ(th::f(r.moby(kStationRow).rotation.z), 0.0f);
+    r.game().path_table[kEmpty] = {th::point(20, 30, 5)};
+    r.moby(kStationRow).rotation.z = th::w(0.7f);
+    transport_place_at_start(r.ctx.table, r.game(), kStationRow, kEmpty, true);
+    EXPECT_EQ(r.pos(kStationRow)[1], 30.0f);
+    EXPECT_EQ(th::f(r.moby(kStationRow).rotation.z), 0.0f) << "one point: facing itself, 0";
+    r.moby(kStationRow).rotation.z = th::w(0.7f);
+    transport_place_at_start(r.ctx.table, r.game(), kStationRow, kCarry0, false);
+    EXPECT_EQ(r.pos(kStationRow)[0], 120.0f);
+    EXPECT_EQ(th::f(r.moby(kStationRow).rotation.z), 0.7f) << "without heading: left";
+}
+
+// A waypoint exactly one unit away is a step like any other.
+TEST(Transport, AWaypointOneUnitAwayIsSteppedToward) {
+    TransportRig r;
+    r.place(kStationRow, 109, 100, 10);
+    r.set_i(kStationRow, tf::kWaypoint, 1);
+    th::set_pvar_f32(r.ctx.table, kStationRow, tf::kSpeed, 0.3f);
+    transport_follow_path(r.ctx, kStationRow, kOut0);
+    EXPECT_GT(r.pos(kStationRow)[0], 109.0f);
+}
+
 // Far from the path's end the speed stays at its top of 0.3: each step is
 // the direction to the waypoint scaled to 0.3, the fourth lane the
 // waypoint's.
@@ -280,6 +307,7 @@ TEST(StationTransport, ACallComesFromTheCuboidOrTheRequestAndOnlyWhileEnabled) {
                           {"station 1 requested", false, 1, 1, 1},
                           {"both: the lower station first", true, 1, 1, 0},
                           {"calls disabled", true, 1, 0, -1},
+                          {"station 5 requested: there is none", false, 5, 1, -1},
                           {"no call", false, -1, 1, -1}};
     for (const Case& c : cases) {
         TransportRig r;
@@ -379,13 +407,16 @@ TEST(StationTransport, WithoutADeparturePathItParksOnceTheHeroIsFiveAway) {
     TransportRig r;
     r.station();
     r.moby(kStationRow).state = sts::kDroppedOff;
-    r.moby(kStationRow).scene_state = 9;  // above 4: station 4, which has no departure
-    r.ashore(r.pos(kStationRow)[0] + 4.9f, r.pos(kStationRow)[1]);
-    r.station();
-    EXPECT_EQ(r.moby(kStationRow).state, sts::kDroppedOff);
-    r.ashore(r.pos(kStationRow)[0] + 5.1f, r.pos(kStationRow)[1]);
-    r.station();
-    EXPECT_EQ(r.moby(kStationRow).state, sts::kParked);
+    for (const uint8_t served : {uint8_t{4}, uint8_t{5}, uint8_t{9}}) {  // above 4: station 4, without departure
+        r.moby(kStationRow).state = sts::kDroppedOff;
+        r.moby(kStationRow).scene_state = served;
+        r.ashore(r.pos(kStationRow)[0] + 4.9f, r.pos(kStationRow)[1]);
+        r.station();
+        EXPECT_EQ(r.moby(kStationRow).state, sts::kDroppedOff) << int(served);
+        r.ashore(r.pos(kStationRow)[0] + 5.1f, r.pos(kStationRow)[1]);
+        r.station();
+        EXPECT_EQ(r.moby(kStationRow).state, sts::kParked) << int(served);
+    }
 }
 
 TEST(StationTransport, ItReportsBusyInItsSlotOnlyOnAChange) {
@@ -428,7 +459,7 @@ TEST(Ferry, ADormantFerryKeepsItsFlagsUntilWokenAndThenComesToTheHerosEnd) {
     };
     const Case cases[] = {{"the hero in the wake cuboid, nearer B", false, 140, 140, true, 0, 100},
                           {"the wake notice, the hero nearer A", true, 95, 140, true, 1, 130},
-                          {"neither", false, 60, 60, false, 0, 100}};
+                          {"neither (east of the cuboid, on its line)", false, 145, 140, false, 0, 100}};
     for (const Case& c : cases) {
         TransportRig r;
         r.ferry();
@@ -485,6 +516,20 @@ TEST(Ferry, TheBoardingMessageOfEachEndAndChoice) {
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kFerryRow, tf::kArmed), 0u) << c.choice;
         EXPECT_EQ(hero_snapshot(r.ctx).overrides[0].kind, kWalkToPointOverride) << c.choice;
     }
+}
+
+TEST(Ferry, AtEndOneTheOtherChoiceIsOffered) {
+    TransportRig r;
+    r.ferry();
+    r.moby(kFerryRow).scene_state = 1;
+    pvar_write_u32(r.ctx.table, kFerryRow, tf::kActive, 1);
+    pvar_write_u32(r.ctx.table, kFerryRow, tf::kArmed, 1);
+    r.aboard(kFerryRow);
+    r.ferry();
+    EXPECT_EQ(r.game().message_box_text_id, 3021) << "choice 4 of end 1";
+    r.accept();
+    r.ferry();
+    EXPECT_EQ(r.moby(kFerryRow).scene_state, 0);
 }
 
 TEST(Ferry, BoardingReArmsOnlyOnceTheHeroIsTwoAwayAfterThePause) {
