@@ -36,6 +36,8 @@ constexpr float kKeeperTwoPi = 6.2831855f;
 constexpr float kKeeperSpotReach = 2.3f;
 constexpr std::array<uint16_t, 1> kKeeperHeadClasses{kFerryKeeperClass};
 constexpr uint64_t kKeeperMessage = 12, kKeeperMessageOwned = 49;
+// The ferry's block holds at least its words up to the wake cuboid's.
+constexpr uint64_t kKeeperFerryBlock = 164;
 
 constexpr LookConfig kKeeperLook = [] {
     LookConfig c;
@@ -161,7 +163,7 @@ void ferry_keeper_handover(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     const std::optional<uint64_t> ferry = keeper_link(t, m, kf::kFerry);
     if (!ferry || t[*ferry].class_id != kFerryClass) return;
-    pvar_ensure_len(ctx, *ferry, transport_field::kFerryMark);
+    pvar_ensure_len(ctx, *ferry, kKeeperFerryBlock);
     pvar_write_u32(t, *ferry, transport_field::kActive, 0);
     pvar_write_u32(t, *ferry, transport_field::kWakeNotice, 0);
     pvar_write_u32(t, *ferry, transport_field::kWakeCuboid, pvar_read_u32(t, m, kf::kHandoverCuboid));
