@@ -112,7 +112,7 @@ void carrier_after_talk(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     t[m].state = cs::kWaiting;
     const int32_t cuboid = ch::pvar_i32(t, m, cf::kCheckpointCuboid);
-    if (pvar_read_u16(t, m, cf::kMode) == 2 && cuboid != -1) checkpoint_commit_at_cuboid(ctx, cuboid);
+    if (pvar_read_u16(t, m, cf::kMode) == 2) checkpoint_commit_at_cuboid(ctx, cuboid);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ bool keeper_talk(ServicesContext& ctx, uint64_t m) {
     if (group != 255) level_request_2(ctx, group);
     keeper_wake_ferry(ctx, m);
     const int32_t cuboid = kh::pvar_i32(t, m, kf::kCheckpointCuboid);
-    if (cuboid >= 0) checkpoint_commit_at_cuboid(ctx, cuboid);
+    checkpoint_commit_at_cuboid(ctx, cuboid);
     t[m].state = ks::kWaiting;
     return true;
 }

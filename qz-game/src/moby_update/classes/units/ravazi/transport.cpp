@@ -55,7 +55,7 @@ void tr_seti(MobyArray& t, uint64_t m, uint64_t at, int32_t v) {
 
 const PathPoints* tr_path(const GameState& g, int32_t s) {
     if (s < 0 || static_cast<uint64_t>(s) >= g.path_table.size()) return nullptr;
-    const PathPoints& p = g.path_table[static_cast<uint64_t>(s)];
+    const PathPoints& p = at(g.path_table, static_cast<uint64_t>(s));
     return p.empty() ? nullptr : &p;
 }
 

@@ -185,6 +185,13 @@ TEST(Carriers, ASecondVisitStartsInModeOneWithDialogTwoAndFewFlagsAreLeftAlone) 
     EXPECT_EQ(pvar_read_u16(r.ctx.table, kCarrierRow, cf::kMode), 1);
     EXPECT_EQ(pvar_read_u16(r.ctx.table, kCarrierRow, cf::kDialog), 2);
     EXPECT_EQ(r.moby(kCarrierRow).colour, r.moby(0).colour) << "the hero moby's colour";
+    CarrierRig lone;
+    lone.ctx.hero_found = false;
+    lone.moby(kCarrierRow).colour = {9, 9, 9, 9};
+    lone.moby(kCarrierRow).render_word = 9;
+    lone.update();
+    EXPECT_EQ(lone.moby(kCarrierRow).colour, (std::array<uint8_t, 4>{0, 0, 0, 0})) << "no hero: zeros";
+    EXPECT_EQ(lone.moby(kCarrierRow).render_word, 0u);
     // A level of 25 flags: none read at set-up, none written, the change still logged.
     CarrierRig s;
     s.game().level_bytes.assign(25, 1);

@@ -126,7 +126,7 @@ struct TransportRig : test::UnitArena {
 // ---- The path step -----------------------------------------------------------------------
 
 TEST(Transport, AnUnusablePathIsCompletedAtOnceAndNothingMoves) {
-    for (const int32_t s : {-1, 99, kEmpty}) {
+    for (const int32_t s : {-1, 99, kEmpty, kEmpty + 1}) {  // the last: just past the table
         TransportRig r;
         r.place(kStationRow, 50, 50, 10);
         const MobyRecord before = r.moby(kStationRow);
