@@ -142,7 +142,7 @@ TEST(Carriers, ThePlacementHeadingWrapsBothWays) {
     };
     const float pi = 3.1415927f, two_pi = 6.2831855f;
     for (const Case c : {Case{0.0f, pi - two_pi}, Case{-1.0f, -1.0f + pi}, Case{-7.0f, (-7.0f + pi) + two_pi},
-                         Case{1.0f, (1.0f + pi) - two_pi}}) {
+                         Case{1.0f, (1.0f + pi) - two_pi}, Case{-two_pi, -pi}}) {
         CarrierRig r;
         r.moby(kCarrierRow).rotation.z = ch::w(c.heading);
         r.update();
@@ -153,6 +153,22 @@ TEST(Carriers, ThePlacementHeadingWrapsBothWays) {
         EXPECT_EQ(r.game().interaction_spot.heading.to_host(), c.want) << c.heading;
         EXPECT_EQ(r.game().interaction_spot.position[0].to_host(), 110.0f + 2.7f * host::cos_f32(c.heading));
         EXPECT_EQ(r.game().interaction_spot.position[1].to_host(), 110.0f + 2.7f * host::sin_f32(c.heading));
+    }
+}
+
+// The shadow: only while drawn and nearer the camera than 26.
+TEST(Carriers, TheShadowIsTakenOnlyWhileDrawnAndNearerThan26) {
+    struct Case {
+        float away;
+        uint8_t drawn;
+        uint8_t shadow;
+    };
+    for (const Case c : {Case{25.9f, 1, 21}, Case{26.0f, 1, 0}, Case{5.0f, 0, 0}}) {
+        CarrierRig r;
+        r.moby(kCarrierRow).always_active = c.drawn;
+        r.hero_at(110.0f + c.away, 110);
+        r.update();
+        EXPECT_EQ(r.moby(kCarrierRow).shadow_byte, c.shadow) << c.away << " " << int(c.drawn);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_equipment.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -180,7 +181,8 @@ TEST(FerryKeeper, ThePlacementHeadingWrapsBothWays) {
         float heading, want;
     };
     const float pi = 3.1415927f, two_pi = 6.2831855f;
-    for (const Case c : {Case{0.0f, pi - two_pi}, Case{-1.0f, -1.0f + pi}, Case{-7.0f, (-7.0f + pi) + two_pi}}) {
+    for (const Case c : {Case{0.0f, pi - two_pi}, Case{-1.0f, -1.0f + pi}, Case{-7.0f, (-7.0f + pi) + two_pi},
+                         Case{-two_pi, -pi}}) {
         KeeperRig r;
         r.moby(kKeeperRow).rotation.z = th::w(c.heading);
         r.update();
@@ -335,11 +337,11 @@ struct KeeperRun : KeeperRig {
 };
 
 const test::GoldenDigests kKeeperGoldens[] = {
-    {"KeeperRun", 900, 0x564d44fd15eacbc2,
-     {0x6e566e3d41ca0f56, 0xe39b1fa4c67c5648, 0x288bbd9ea900f27a, 0x8814c05fb95c0f86, 0xb97aecde1b17663a,
-      0x8b870209ad26a18e, 0x98b81ce41df88067, 0x28848ec00b0435e6, 0x838f88198f6767b0, 0xbccd27a6c4ddae2b,
-      0x24a0dd092397999f, 0x6fbbcc507660ec2a, 0x24cd2838a27e1cf0, 0xda3b4d1199a96d0a, 0xda5650134765bba2,
-      0xf8799a7bff92c874}},
+    {"KeeperRun", 900, 0x23819bcfc7f2c843,
+     {0xc8007297b568373d, 0x3fe2dd4139f89274, 0x6074ea7d2742c3dd, 0x682cccde7fdffaa1, 0x604bc8e50e4fa321,
+      0x9b9fabad360163b7, 0xe011abf5c5a34f58, 0xd7687ffe4bdda043, 0x3cc3b519cc4ffba8, 0x753ac0f002741dda,
+      0x1b38e8a19dc76f68, 0xad4d28c90daf227b, 0x8f7d45a01038e3f8, 0xd4a7b79fbbaf2b84, 0xd7db871dc589501c,
+      0x2d1414744f22ad05}},
 };
 
 TEST(FerryKeeperHeadless, ATalkARideAndTheHandOverRunRepeatablyAndAsPinned) {
@@ -352,7 +354,7 @@ TEST(FerryKeeperHeadless, ATalkARideAndTheHandOverRunRepeatablyAndAsPinned) {
     auto digest = [](Digest& d, const std::unique_ptr<KeeperRun>& v) {
         for (uint64_t s : {kKeeperRow, kFerryRow}) {
             const MobyRecord& m = v->ctx.table[s];
-            d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.scene_state);
+            d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.scene_state, m.manipulators);
         }
         const GameState& g = v->game();
         d.add(g.interaction_spot.flag, g.interaction_lock, uint64_t{g.flow_requests.size()}, g.message_seq,

@@ -413,6 +413,9 @@ TEST(StationTransport, WithoutADeparturePathItParksOnceTheHeroIsFiveAway) {
         r.ashore(r.pos(kStationRow)[0] + 4.9f, r.pos(kStationRow)[1]);
         r.station();
         EXPECT_EQ(r.moby(kStationRow).state, sts::kDroppedOff) << int(served);
+        r.ashore(r.pos(kStationRow)[0] + 5.0f, r.pos(kStationRow)[1]);
+        r.station();
+        EXPECT_EQ(r.moby(kStationRow).state, sts::kDroppedOff) << int(served) << ": 5.0 is not more than 5";
         r.ashore(r.pos(kStationRow)[0] + 5.1f, r.pos(kStationRow)[1]);
         r.station();
         EXPECT_EQ(r.moby(kStationRow).state, sts::kParked) << int(served);
