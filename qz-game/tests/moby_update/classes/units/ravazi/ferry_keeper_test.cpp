@@ -297,7 +297,8 @@ TEST(FerryKeeper, TheRowLeavesTheStandIn) {
     EXPECT_EQ(found, 1);
 }
 
-// The hero talks to the keeper at tick 30 (the ferry wakes and comes over),
+// The hero talks to the keeper at tick 30 (the ferry wakes and comes over;
+// the keeper watches him moving about in front of it meanwhile),
 // rides the ferry from tick 150 to the other end, walks back, and at tick
 // 600 has the closing conversation: the ferry goes dormant and the keeper
 // leaves. One digest a tick over the keeper, the ferry and the requests.
@@ -305,6 +306,9 @@ struct KeeperRun : KeeperRig {
     bool riding = false;
     void tick(uint64_t t) {
         if (t == 30 || t == 600) hero_at(112, 110);
+        // Walking about in front of the keeper while they talk: it watches him.
+        const bool near = (t >= 30 && t < 60) || (t >= 600 && t < 630);
+        ctx.hero.frame_displacement = creature_host::point(near ? 0.05f : 0.0f, 0, 0);
         if (t == 60 || t == 630) {
             hero_at(160, 100);
             game().interaction_lock = 1;
@@ -337,11 +341,11 @@ struct KeeperRun : KeeperRig {
 };
 
 const test::GoldenDigests kKeeperGoldens[] = {
-    {"KeeperRun", 900, 0x23819bcfc7f2c843,
-     {0xc8007297b568373d, 0x3fe2dd4139f89274, 0x6074ea7d2742c3dd, 0x682cccde7fdffaa1, 0x604bc8e50e4fa321,
-      0x9b9fabad360163b7, 0xe011abf5c5a34f58, 0xd7687ffe4bdda043, 0x3cc3b519cc4ffba8, 0x753ac0f002741dda,
-      0x1b38e8a19dc76f68, 0xad4d28c90daf227b, 0x8f7d45a01038e3f8, 0xd4a7b79fbbaf2b84, 0xd7db871dc589501c,
-      0x2d1414744f22ad05}},
+    {"KeeperRun", 900, 0x94019b05f2fbd999,
+     {0xc8007297b568373d, 0xda38ad378225797d, 0xeaac6a9df9004758, 0xc9399bcd889aea9f, 0xe6c6ccc3db14fd49,
+      0xceb0b0f62a0794f5, 0x9cb5d9f8e11807eb, 0xd7687ffe4bdda043, 0x3cc3b519cc4ffba8, 0x753ac0f002741dda,
+      0x15cac5240538282e, 0x0432a496811d2b3d, 0xc12007f9124e23a1, 0xb8237dd15ea44f24, 0x4451ac5a0ba9da22,
+      0xc9286bb8c65c68ae}},
 };
 
 TEST(FerryKeeperHeadless, ATalkARideAndTheHandOverRunRepeatablyAndAsPinned) {
