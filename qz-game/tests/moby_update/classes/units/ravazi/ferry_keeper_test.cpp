@@ -146,6 +146,17 @@ TEST(FerryKeeper, SetUpWakesTheFerryOnlyForADoneGroup) {
     }
 }
 
+TEST(FerryKeeper, WithoutTheHeroFoundItsColourIsLeftAsItWas) {
+    KeeperRig r;
+    r.ctx.hero_found = false;
+    r.moby(kKeeperRow).colour = {9, 8, 7, 6};
+    r.moby(kKeeperRow).render_word = 5;
+    r.update();
+    EXPECT_EQ(r.state(), ks::kWaiting);
+    EXPECT_EQ(r.moby(kKeeperRow).colour, (std::array<uint8_t, 4>{9, 8, 7, 6}));
+    EXPECT_EQ(r.moby(kKeeperRow).render_word, 5u);
+}
+
 TEST(FerryKeeper, AnOrdinaryConversationWakesTheFerryQueuesTheGroupAndCommitsTheCheckpoint) {
     KeeperRig r;
     r.update();
