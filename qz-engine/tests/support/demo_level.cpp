@@ -44,6 +44,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -2334,6 +2335,34 @@ DemoOneClassUnit demo_dedaza_drifter_unit() {
             demo_dedaza_drifter_routine()};
 }
 
+// ---- The level-3 ferry ---------------------------------------------------------------
+//
+// Its routine lies here, over the code's filler, and at the unit's own
+// address in the level-3 program.
+constexpr uint32_t kDemoRavaziFerryRoutine = 0x2BEC00, kDemoRavaziFerryReference = 0x2DCCC0;
+static_assert(D::kRavaziFerryClass == game::kFerryClass);
+
+std::vector<uint32_t> demo_ravazi_ferry_routine() { return demo_two_load_routine(0x340103F4u, 0x341E2DCCu); }
+
+DemoOneClassUnit demo_ravazi_ferry_unit() {
+    return {D::kRavaziFerryClass, kDemoRavaziFerryRoutine, kDemoRavaziFerryReference, demo_ravazi_ferry_routine()};
+}
+
+// The ferry's 184-byte block: end paths `first` and `first` + 1, starting
+// at end 0, wake cuboid `wake`, message choice 1 at both ends.
+std::vector<uint8_t> demo_ravazi_ferry_block(int32_t first, int32_t wake) {
+    namespace tf = game::transport_field;
+    std::vector<uint8_t> b(tf::kFerryBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(tf::kVoice, -1);
+    word(tf::kEndPath0, first);
+    word(tf::kEndPath1, first + 1);
+    word(tf::kChoiceEnd0, 1);
+    word(tf::kChoiceEnd1, 1);
+    word(tf::kWakeCuboid, wake);
+    return b;
+}
+
 // The ship's 600-byte block: entry spline `entry`, attack path `attack`,
 // wake cuboid `wake`; no second attack path, exit splines, fire or exit
 // cuboids or passenger.
@@ -4087,6 +4116,9 @@ int32_t demo_dedaza_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // any of them).
 constexpr int32_t kDemoZaduvoSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zaduvo_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-3 ferry too.
+constexpr int32_t kDemoFerrySpawnId = kDemoEscapeSpawnId;
+int32_t demo_ferry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4452,6 +4484,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zaduvo_breakables)
         out.push_back(demo_object(D::kZaduvoTierClass, D::kZaduvoTierSpot, kDemoZaduvoSpawnId,
                                   demo_zaduvo_pvar(variant)));
+    // The level-3 ferry at its end-0 path's start, after everything else.
+    if (variant.ravazi_ferry)
+        out.push_back(demo_object(D::kRavaziFerryClass, D::kRavaziFerryEnds[0], kDemoFerrySpawnId,
+                                  demo_ferry_pvar(variant)));
     return out;
 }
 
@@ -4831,6 +4867,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& c = D::kRavaziHoverWakeSpot;
         cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
     }
+    // The ferry's wake cuboid.
+    const int32_t ferry_cuboid = int32_t(cuboids.size());
+    if (variant.ravazi_ferry) {
+        const auto& c = D::kRavaziFerryWakeSpot;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -5189,6 +5231,20 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
                 "demo level: the tiered breakable, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_zaduvo_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zaduvo_tier_block());
+    }
+    // The ferry's block and its two paths, each from one end to the other.
+    if (variant.ravazi_ferry) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables)
+            throw std::logic_error("demo level: the ferry, the hover ship, the tank and the cart take one place");
+        if (blocks.size() != size_t(demo_ferry_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const int32_t first = int32_t(level_paths.size());
+        blocks.push_back(demo_ravazi_ferry_block(first, ferry_cuboid));
+        const auto& a = D::kRavaziFerryEnds[0];
+        const auto& e = D::kRavaziFerryEnds[1];
+        level_paths.push_back({point(a[0], a[1], a[2]), point(e[0], e[1], e[2])});
+        level_paths.push_back({point(e[0], e[1], e[2]), point(a[0], a[1], a[2])});
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -5839,6 +5895,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.placed_mobys.push_back({c, 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[c] = small_box_class(0.2f);
         }
+    }
+    // The ferry's box.
+    if (variant.ravazi_ferry) {
+        spec.placed_mobys.push_back({int32_t(D::kRavaziFerryClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziFerryClass)] = small_box_class(2.0f);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -6538,6 +6599,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zaduvo_breakables) {
         put_zaduvo_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/09/overlay.bin", demo_zaduvo_reference_overlay());
+    }
+    // The ferry's, and the level-3 program.
+    if (variant.ravazi_ferry) {
+        if (variant.swing_point || variant.pull_point)
+            throw std::logic_error("demo level: the ferry's and the swing point's level-3 programs");
+        put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_ferry_unit());
+        put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_ferry_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1126,6 +1126,17 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 3>, 3> kRavaziHoverAttack = {
         {{76.0f, 24.0f, 24.0f}, {84.0f, 24.0f, 24.0f}, {92.0f, 24.0f, 24.0f}}};
     static constexpr std::array<float, 3> kRavaziHoverWakeSpot = {56.0f, 72.0f, 20.0f};
+    // With `ravazi_ferry`, the level-3 ferry (class kRavaziFerryClass, a
+    // plate, its routine in the level's program and at the unit's address
+    // in the level-3 program), dormant and hidden at the start of its end-0
+    // path, at kRavaziFerryEnds[0] south of the floor, until the hero enters
+    // its wake cuboid round kRavaziFerryWakeSpot (north of the floor, nearer
+    // the end-1 path's start, kRavaziFerryEnds[1]); then it shows and
+    // crosses to that end. The end-1 path runs back.
+    static constexpr uint16_t kRavaziFerryClass = 1012;
+    static constexpr std::array<std::array<float, 3>, 2> kRavaziFerryEnds = {
+        {{36.0f, 24.0f, 24.0f}, {76.0f, 24.0f, 24.0f}}};
+    static constexpr std::array<float, 3> kRavaziFerryWakeSpot = {64.0f, 72.0f, 20.0f};
     static constexpr float kCannonReach = 200.0f;
     static constexpr std::array<float, 3> kCannonSpot = {56.0f, 48.0f + kCannonReach, 20.0f};
     static constexpr std::array<float, 3> kCannonMuzzle = {1.5f, 0.0f, 0.75f};
@@ -1673,6 +1684,14 @@ struct DemoVariant {
     // level's program and the level-3 program (never combined with the
     // swing or pull point).
     bool ravazi_hover_ship = false;
+    // The level also holds the level-3 ferry (placed after everything else,
+    // in the place of the hover ship, the tank, the cart and the escape
+    // controller, never combined with them, the troopers, the beast, the
+    // path platforms or the train), its block after every other moby's, its
+    // two paths after the other paths, its wake cuboid after the other
+    // cuboids, its routine in the level's program and the level-3 program
+    // (never combined with the swing or pull point).
+    bool ravazi_ferry = false;
     // The level also holds the rozozuz tutorial hints (placed after
     // everything else, the prize too: kRozozuzHintsClass), the help log
     // table and planet 3 open.

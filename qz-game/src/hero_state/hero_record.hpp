@@ -485,6 +485,10 @@ struct HeroRecord {
     // flags, the button word, the input block, the cheat record, the flow
     // word, the held moby and its transform, the item words and requests.
     std::array<uint8_t, 37> owned_items{};
+    // A hero byte the level-3 talkers test: while it is set the carrier
+    // pauses its talk states and the ferry keeper shows the second form of
+    // its hand-over message. Nothing of the hero writes it yet.
+    uint8_t hero_gate_c = 0;
     std::array<int32_t, 37> item_counts{};  // the per-item counts (ammunition) the start state hands in
     HeroProgress progress;  // the rest of what the engine hands in before each tick and takes back
     uint32_t button_word = 0;

@@ -107,7 +107,10 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hover_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
@@ -225,6 +228,7 @@ enum class PvarsKind : uint8_t {
     DedazaTerminal, DedazaPickup, DedazaMovingPiece, DedazaLedgeBlock, DedazaLogger,
     AirTraffic, AirPuff, Chipper, Chip,
     TieredBreakable, TieredBreakableB, RavaziDepartureFx, RavaziTurntable, ShatterPiece, RavaziHelp, DedazaHelp,
+    RavaziCarrier, RavaziCar, StationTransport, RavaziFerry, FerryKeeper,
 };
 
 struct PvarsSlot {
@@ -406,6 +410,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::AirPuff, {kRavaziAirPuffClass, kRavaziAirPuffClass, kRavaziAirPuffClass, kRavaziAirPuffClass}},
     {PvarsKind::Chipper, {kDedazaChipperClass, kDedazaChipperClass, kDedazaChipperClass, kDedazaChipperClass}},
     {PvarsKind::Chip, {kDedazaChipClass, kDedazaChipClass, kDedazaChipClass, kDedazaChipClass}},
+    {PvarsKind::RavaziCarrier, {kCarrierClass, kCarrierClass, kCarrierClass, kCarrierClass}},
+    {PvarsKind::RavaziCar, {kRavaziTrainCarClass, kRavaziTrainCarClass, kRavaziTrainCarClass, kRavaziTrainCarClass}},
+    {PvarsKind::StationTransport,
+     {kStationTransportClass, kStationTransportClass, kStationTransportClass, kStationTransportClass}},
+    {PvarsKind::RavaziFerry, {kFerryClass, kFerryClass, kFerryClass, kFerryClass}},
+    {PvarsKind::FerryKeeper, {kFerryKeeperClass, kFerryKeeperClass, kFerryKeeperClass, kFerryKeeperClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -572,6 +582,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::AirPuff: return around(ravazi_air_puff_pvar::kBlock);
         case PvarsKind::Chipper: return around(dedaza_chipper_pvar::kBlock);
         case PvarsKind::Chip: return around(dedaza_chip_pvar::kBlock);
+        case PvarsKind::RavaziCarrier: return around(carriers_field::kCarrierBlock);
+        case PvarsKind::RavaziCar: return around(ravazi_train_field::kCarBlock);
+        case PvarsKind::StationTransport: return around(transport_field::kStationBlock);
+        case PvarsKind::RavaziFerry: return around(transport_field::kFerryBlock);
+        case PvarsKind::FerryKeeper: return around(ferry_keeper_field::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -974,6 +989,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::AirPuff: ravazi_air_puff_update(ctx, slot); return;
         case PvarsKind::Chipper: dedaza_chipper_update(ctx, slot); return;
         case PvarsKind::Chip: dedaza_chip_update(ctx, slot); return;
+        case PvarsKind::RavaziCarrier: carriers_update(ctx, slot); return;
+        case PvarsKind::RavaziCar: carriers_car_update(ctx, slot); return;
+        case PvarsKind::StationTransport: ravazi_transport_update(ctx, slot); return;
+        case PvarsKind::RavaziFerry: ravazi_transport_ferry_update(ctx, slot); return;
+        case PvarsKind::FerryKeeper: ravazi_ferry_keeper_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
         case PvarsKind::PathGunship: path_gunship_update(ctx, slot); return;
         case PvarsKind::PathGunshipMissile: path_enemy_missile_update(ctx, slot); return;

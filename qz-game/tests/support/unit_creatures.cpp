@@ -171,6 +171,18 @@ void UnitArena::stand(uint64_t row, float x, float y, float z) {
     follow(row);
 }
 
+void UnitArena::talker(uint64_t row, uint64_t block) {
+    GameState& g = game();
+    auto tables = std::make_shared<TalkTables>(*g.level_tables);
+    tables->level_ranges.assign(g.current_level + 1, 0);
+    tables->level_ranges.push_back(1);
+    tables->level_ranges.push_back(1);
+    tables->node_lists = {{InteractionEntry{5, 7, 0, 0, 0, 0, 0, 1}, InteractionEntry{5, 7, 1, 0, 0, 0, 0, 1}}};
+    g.level_tables = tables;
+    g.interaction_slots[row] = 0;
+    set_pvar_f32(ctx.table, row, block + 12, 2.5f);
+}
+
 bool UnitArena::gone(uint64_t s) const { return ctx.table[s].state >= moby_state::kRemovedStatic; }
 
 std::vector<bool> UnitArena::live() const {

@@ -57,6 +57,11 @@ struct UnitArena : ArenaRig {
     void hit(uint64_t row, float strength, bool marked, float dx = 1.0f, float dz = 1.0f);
     // A solid moby of radius 0.4 at the point, which the collision follows.
     void stand(uint64_t row, float x, float y, float z);
+    // Talk slot 0 for the row on the current level (the level's range
+    // holding that one slot), its script of two entries that start when the
+    // hero comes near, and the reach 2.5 in the row's interaction block at
+    // `block`.
+    void talker(uint64_t row, uint64_t block);
     // Whether the row's moby is removed.
     bool gone(uint64_t s) const;
     // Which slots hold a live moby; and the first slot alive now that was

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/cinematic/cinematic.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -106,20 +105,7 @@ void talking_npc_talk(ServicesContext& ctx, uint64_t m) {
     const uint8_t group = t[m].respawn_group;
     if (group != 255 && !level_request_pending(ctx, group)) {
         level_request_2(ctx, group);
-        const int32_t cuboid = tnh::pvar_i32(t, m, tnf::kCheckpointCuboid);
-        if (const formats::LevelShape* box =
-                cuboid >= 0 && g.shared_level_record != nullptr
-                    ? formats::level_shape(g.shared_level_record->shapes, formats::ShapeKind::Cuboid, cuboid)
-                    : nullptr) {
-            const std::array<float, 3> c = formats::shape_centre(*box);
-            const std::array<float, 3> r = formats::shape_euler(*box);
-            RestartPoint p;
-            for (size_t i = 0; i < 3; ++i) {
-                at(p.position, i) = tnh::w(at(c, i));
-                at(p.rotation, i) = tnh::w(at(r, i));
-            }
-            checkpoint_commit(ctx, p);
-        }
+        checkpoint_commit_at_cuboid(ctx, tnh::pvar_i32(t, m, tnf::kCheckpointCuboid));
     }
     t[m].state = tns::kWaiting;
     if (pvar_read_u16(t, m, tnf::kCinematicMark) != 4) return;

@@ -15,7 +15,8 @@ struct ServicesContext;
 // (kind 1, whatever the flag byte).
 bool conversation_held_by(const GameState& game, uint64_t moby);
 
-// True on the tick it closed the moby's conversation.
-bool conversation_end(ServicesContext& ctx, uint64_t moby);
+// True on the tick it closed the moby's conversation; `block` is the offset
+// of the moby's interaction block.
+bool conversation_end(ServicesContext& ctx, uint64_t moby, uint64_t block = 0);
 
 }  // namespace qz::game

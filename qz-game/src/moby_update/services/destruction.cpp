@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "qz-formats/src/level/shapes.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -136,6 +137,22 @@ uint64_t checkpoint_commit(ServicesContext& ctx, const RestartPoint& point) {
     }
     if (ctx.sound != nullptr) return ctx.sound->mark_restart();
     return static_cast<uint64_t>(r.hero_moby_flag);
+}
+
+bool checkpoint_commit_at_cuboid(ServicesContext& ctx, int32_t n) {
+    const GameState& g = ctx.game;
+    if (n < 0 || g.shared_level_record == nullptr) return false;
+    const formats::LevelShape* box = formats::level_shape(g.shared_level_record->shapes, formats::ShapeKind::Cuboid, n);
+    if (box == nullptr) return false;
+    const std::array<float, 3> c = formats::shape_centre(*box);
+    const std::array<float, 3> r = formats::shape_euler(*box);
+    RestartPoint p;
+    for (size_t i = 0; i < 3; ++i) {
+        at(p.position, i) = Ps2Float::from_host(at(c, i));
+        at(p.rotation, i) = Ps2Float::from_host(at(r, i));
+    }
+    checkpoint_commit(ctx, p);
+    return true;
 }
 
 }  // namespace qz::game

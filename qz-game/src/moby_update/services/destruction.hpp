@@ -49,5 +49,8 @@ struct RestartPoint {
 // provider's answer when it keeps its own restart state, else the hero-moby
 // flag.
 uint64_t checkpoint_commit(ServicesContext& ctx, const RestartPoint& point);
+// checkpoint_commit at level cuboid n: its centre and its angles; false (and
+// nothing committed) for a negative n or a cuboid the level lacks.
+bool checkpoint_commit_at_cuboid(ServicesContext& ctx, int32_t n);
 
 }  // namespace qz::game

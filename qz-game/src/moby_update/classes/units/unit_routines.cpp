@@ -85,6 +85,9 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -156,6 +159,11 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U139 848", &hover_ship_sweep_update},
     BuiltUnit{"L03 578", &ravazi_layer_update},
     BuiltUnit{"L03 627", &layer_mine_update},
+    BuiltUnit{"L03 914", &carriers_update},
+    BuiltUnit{"U126 1210", &carriers_car_update},
+    BuiltUnit{"L03 816", &ravazi_transport_update},
+    BuiltUnit{"L03 1012", &ravazi_transport_ferry_update},
+    BuiltUnit{"U142 890", &ravazi_ferry_keeper_update},
     BuiltUnit{"U164 427", &dedaza_gunner_update},
     BuiltUnit{"U224 302", &gadgetbot_bubble_update},
     BuiltUnit{"U224 303", &gadgetbot_marker_update},
