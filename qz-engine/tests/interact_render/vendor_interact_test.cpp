@@ -27,7 +27,7 @@
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
-#include "qz-engine/tests/support/silent_sound_starts.hpp"
+#include "qz-engine/tests/support/sound_starts_fakes.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
@@ -686,16 +686,6 @@ struct VisitRun {
     int32_t game_state_bolts = 0;                 // the game state's own count at the end
 };
 
-// The sound starts as the visit's sounds reach them.
-struct VisitSoundStarts final : gameplay::SilentSoundStarts {
-    std::vector<gameplay::SoundRequest> played;
-    int32_t play_request(gameplay::AudioState&, const gameplay::SoundStartContext&, const gameplay::SoundRequest& r,
-                         uint32_t&) override {
-        played.push_back(r);
-        return -1;
-    }
-};
-
 // Open at 0 with weapons 3 and 6 on offer, Right at 70 and 90, Cross at 110
 // (the popup) and 130 (buy), Triangle at 200 (leave): the weapon bought is
 // demonstrated, and the demo's end at 300 closes the screen; 400 frames.
@@ -703,7 +693,7 @@ VisitRun vendor_visit_run(bool trace, bool audio = false) {
     menu_render::take_travel_requests();
     FrameRig rig;
     gameplay::AudioState audio_state;
-    VisitSoundStarts starts;
+    gameplay::RecordingSoundStarts starts;
     if (audio) rig.sound = {&audio_state, &starts, nullptr};
     rig.s.trace = trace;
     rig.game = interact_test_game({3, 6}, 5000);
@@ -730,7 +720,7 @@ VisitRun vendor_visit_run(bool trace, bool audio = false) {
     run.err = rig.err;
     run.demo_asks = rig.demo_asks;
     run.queued = menu_render::take_travel_requests();
-    run.sounds = starts.played;
+    run.sounds = starts.requests();
     run.game_state_bolts = rig.play.game.game.bolts;
     return run;
 }
@@ -1006,13 +996,13 @@ TEST(VendorSounds, NoVendorMobyPlaysNone) {
     FrameRig rig;
     rig.s.trace = true;
     gameplay::AudioState audio;
-    VisitSoundStarts starts;
+    gameplay::RecordingSoundStarts starts;
     rig.sound = {&audio, &starts, nullptr};
     frame_test_closing(rig, 6);
     rig.s.vendor_moby.reset();
     rig.frame(10);
     EXPECT_NE(rig.out.find("interact: frame 10: vendor sounds [6]\n"), std::string::npos) << rig.out;
-    EXPECT_TRUE(starts.played.empty());
+    EXPECT_TRUE(starts.starts.empty());
 }
 
 // The substate line counts the milliseconds since the menu opened (0 for a
@@ -1111,7 +1101,7 @@ std::shared_ptr<formats::MobyBindPose> frame_test_vendor_class() {
 SpawnRun vendor_spawn_run() {
     FrameRig rig;
     gameplay::AudioState audio;
-    VisitSoundStarts starts;
+    gameplay::RecordingSoundStarts starts;
     rig.sound = {&audio, &starts, nullptr};
     auto pose = frame_test_vendor_class();
     auto templates = std::make_shared<game::ClassTemplateTable>();
@@ -1139,13 +1129,13 @@ SpawnRun vendor_spawn_run() {
         rig.frame(f, pressed);
         game::Digest d;
         d.add(rig.menu.mode, rig.menu.tick_request, rig.s.opened, rig.s.vendor_moby.value_or(99),
-              rig.s.saved_camera.has_value(), rig.play.game.game.class_anim_slots.size(), starts.played.size(),
+              rig.s.saved_camera.has_value(), rig.play.game.game.class_anim_slots.size(), starts.requests().size(),
               rig.play.game.game.hero_snapshot_cache.has_value());
         game::digest_fields(d, rig.play.game.tick.mobys);
         run.digests.push_back(d.finish());
     }
     run.out = rig.out;
-    run.sounds = starts.played;
+    run.sounds = starts.requests();
     return run;
 }
 
@@ -1582,14 +1572,6 @@ TEST(VendorSpawned, ASpawnedRowPastTheTableIsForgotten) {
     EXPECT_FALSE(rig.s.saved_camera.has_value());
 }
 
-// The sound starts as the ambience reaches them.
-struct FrameAmbience final : gameplay::SilentSoundStarts {
-    std::vector<std::array<float, 3>> at;
-    void ambience_at(gameplay::AudioState&, const std::array<formats::Ps2Float, 3>& p) override {
-        at.push_back({p[0].to_host(), p[1].to_host(), p[2].to_host()});
-    }
-};
-
 // While the screen holds the game tick it keeps the sound going: every run
 // in which the tick did not run mixes one step of the menus' sound, the
 // steps counting down to the closing too; the run takes the tick's mark. The close stops
@@ -1601,7 +1583,7 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
         FrameRig rig;
         gameplay::AudioState audio;
         FrameSceneVoice voice;
-        FrameAmbience starts;
+        gameplay::RecordingSoundStarts starts;
         rig.sound = {variant == 2 ? nullptr : &audio, &starts, &voice};
         auto templates = std::make_shared<game::ClassTemplateTable>();
         (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, nullptr};
@@ -1630,7 +1612,7 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
         if (variant == 2) {
             EXPECT_TRUE(mixed.empty());
             EXPECT_TRUE(voice.stopped.empty());
-            EXPECT_TRUE(starts.at.empty());
+            EXPECT_TRUE(starts.ambience.empty());
             continue;
         }
         std::vector<uint64_t> want_quiet;
@@ -1643,10 +1625,10 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
         const std::array<formats::Ps2Float, 4> pose = variant == 1
                                                           ? spawned_vendor_return_pose(rig.play.game.tick.mobys[vendor])
                                                           : vendor_return_pose(rig.play.game.tick.mobys[vendor]);
-        ASSERT_EQ(starts.at.size(), 1u) << variant;
-        EXPECT_EQ(starts.at[0], (std::array<float, 3>{pose[0].to_host(), pose[1].to_host(), pose[2].to_host()}));
+        ASSERT_EQ(starts.ambience.size(), 1u) << variant;
+        EXPECT_EQ(starts.ambience[0], (std::array<formats::Ps2Float, 3>{pose[0], pose[1], pose[2]}));
         if (variant == 0) {
-            EXPECT_EQ(starts.at[0][0], 7.5f);
+            EXPECT_EQ(starts.ambience[0][0].to_host(), 7.5f);
         }
     }
 }
