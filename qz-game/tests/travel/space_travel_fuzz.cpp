@@ -35,6 +35,7 @@
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-game/tests/support/space_kind_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace {
@@ -80,10 +81,11 @@ struct FuzzNoManips final : game::SceneActorManips {
     void pulse(game::ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
 };
 
-struct FuzzSceneSteps final : game::SpaceKindSteps {
-    int32_t length = 0;
-    bool demo = false;
-    void scene_step(game::SpaceTravel& t, game::ServicesContext& ctx, uint32_t, game::SpaceTravelFrame& frame) override {
+// The scene kind of a fuzzed scene: the chunk advanced, the camera and the
+// actors placed (as the weapon demonstration places them when `demo`); at
+// tick `length` the actors go and the sequence ends.
+game::test::RecordingSpaceKindSteps::SceneStep fuzz_scene(int32_t length, bool demo) {
+    return [length, demo](game::SpaceTravel& t, game::ServicesContext& ctx, uint32_t, game::SpaceTravelFrame& frame) {
         game::advance_space_chunk(t, ctx);
         if (t.tick >= length) {
             game::remove_space_actors(t, ctx);
@@ -93,11 +95,8 @@ struct FuzzSceneSteps final : game::SpaceKindSteps {
         const game::SpacePlacement at = game::space_placement(t, ctx, demo);
         if (game::space_camera_from_key(t, ctx, at, !demo, ctx.game.scene_mirror != 0, frame))
             game::place_space_actors(t, ctx, at, nullptr, frame);
-    }
-    void fly_away_step(game::SpaceTravel&, game::ServicesContext&, uint32_t, game::SpaceTravelFrame&) override {}
-    void flight_step(game::SpaceTravel&, game::ServicesContext&, game::SpaceTravelFrame&) override {}
-    void fly_away_prepare(game::SpaceTravel&, game::ServicesContext&, game::SpaceTravelFrame&) override {}
-};
+    };
+}
 
 void play_space_scene(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzBytes& in) {
     game::test::SyntheticLevel level = game::test::SyntheticLevelBuilder().static_moby(74).dynamic_slots(6).build();
@@ -125,9 +124,8 @@ void play_space_scene(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzB
     travel.fade = formats::Ps2Float::from_bits(in.u32());
     for (auto& w : travel.demo_rotation) w = formats::Ps2Float::from_bits(in.u32());
     travel.demo_heading = formats::Ps2Float::from_bits(in.u32());
-    FuzzSceneSteps steps;
-    steps.demo = in.u8() & 1;
-    steps.length = (*travel.scene)->chunks.front().end_tick;
+    const bool demo = (in.u8() & 1) != 0;
+    game::test::RecordingSpaceKindSteps steps(fuzz_scene((*travel.scene)->chunks.front().end_tick, demo));
     // Or the scenes' own steps: the take-off and landing with their class
     // effects, the weapon demonstration at its placement.
     game::GameSceneActorManips manips;
