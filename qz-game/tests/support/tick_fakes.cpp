@@ -153,7 +153,10 @@ CameraOutput RecordingCameras::follow_camera_step(FollowCamera& camera, const Ca
 // ---- Items
 
 void RecordingItems::hero_snapshot_apply(const HeroSnapshot&, Play&) { log.add("items.snapshot_apply"); }
-void RecordingItems::hoverboard_step(Play&) { log.add("items.hoverboard"); }
+void RecordingItems::hoverboard_step(Play& play) {
+    log.add("items.hoverboard");
+    if (on_hoverboard) on_hoverboard(play);
+}
 void RecordingItems::item_select(Play& play, ItemSelection&, uint32_t&, const ItemEnv&) {
     log.add("items.select", play.tick.hero.attack_block);
 }

@@ -105,9 +105,11 @@ struct RecordingCameras final : CameraRoutines {
     CameraOutput follow_camera_step(FollowCamera& camera, const CameraContext& env) override;
 };
 
-struct RecordingItems : ItemRoutines {
+struct RecordingItems final : ItemRoutines {
     explicit RecordingItems(CallLog& l) : log(l) {}
     CallLog& log;
+    // Runs inside the board's step (the requests a test's ride makes).
+    std::function<void(Play&)> on_hoverboard;
     void hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) override;
     void hoverboard_step(Play& play) override;
     void item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) override;
