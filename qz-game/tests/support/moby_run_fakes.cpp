@@ -1,6 +1,7 @@
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -288,8 +289,9 @@ void RecordingNeighbours::scene_actor_step(ServicesContext& ctx) {
     if (log != nullptr) log->add("scene_actor_step", ctx.game.run_frame);
 }
 
-void RecordingNeighbours::fire_field_deferred(ServicesContext&, uint64_t slot) {
+void RecordingNeighbours::fire_field_deferred(ServicesContext& ctx, uint64_t slot) {
     if (log != nullptr) log->add("fire_field_deferred", slot);
+    if (on_fire_field) on_fire_field(ctx, slot);
 }
 
 void RecordingNeighbours::trespasser_lock_deferred(ServicesContext&, uint64_t slot) {
@@ -308,12 +310,17 @@ std::optional<std::array<float, 3>> RecordingNeighbours::hero_weapon_joint(const
     return hit->second;
 }
 
-std::vector<uint64_t> RecordingNeighbours::collision_query_mobys_sphere(const MobyCollisionContext&,
+std::vector<uint64_t> RecordingNeighbours::collision_query_mobys_sphere(const MobyCollisionContext& mobys,
                                                                         const Ps2Vec& centre, Ps2Float radius,
                                                                         uint32_t flags, uint64_t ignore_flag,
                                                                         uint64_t ignore_index) {
+    const size_t n = sphere_asked.size();
+    sphere_asked.push_back({centre, radius, flags, ignore_flag, ignore_index});
+    if (real_sphere) {
+        return qz::game::collision_query_mobys_sphere(mobys, centre, radius, flags, ignore_flag, ignore_index);
+    }
     if (log != nullptr) log->add("mobys_sphere", centre, radius, flags, ignore_flag, ignore_index);
-    return sphere_answer;
+    return n < sphere_answers.size() ? sphere_answers[n] : sphere_answer;
 }
 
 void RecordingNeighbours::drop_bolts(ServicesContext&, uint64_t slot, int32_t min, int32_t max, int32_t flags,

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -216,10 +217,26 @@ struct RecordingUnported final : UnportedRoutineHook {
              uint64_t frame, ParticleSystem* particles) override;
 };
 
-struct RecordingNeighbours : MobyRunNeighbours {
+// The routines of other subsystems. Each call is logged; the sphere queries
+// are kept as well, and the nth is answered with the nth of `sphere_answers`
+// (`sphere_answer` past them), or, with `real_sphere`, by the moby sphere
+// query itself (its calls not logged: the logs of the tests that use it hold
+// the other neighbours' calls). `on_fire_field` runs inside the fire field's
+// deferred call.
+struct RecordingNeighbours final : MobyRunNeighbours {
+    struct SphereQuery {
+        Ps2Vec centre;
+        Ps2Float radius;
+        uint32_t flags = 0;
+        uint64_t ignore_flag = 0, ignore_index = 0;
+    };
     CallLog* log = nullptr;
     std::map<uint32_t, std::array<float, 3>> weapon_points;  // attach point -> position
-    std::vector<uint64_t> sphere_answer;                      // the sphere query's slots
+    std::vector<std::vector<uint64_t>> sphere_answers;        // by query, in order
+    std::vector<uint64_t> sphere_answer;                      // past the scripted queries
+    bool real_sphere = false;
+    std::vector<SphereQuery> sphere_asked;
+    std::function<void(ServicesContext&, uint64_t slot)> on_fire_field;
     void moby_commands_drain(ServicesContext& ctx) override;
     void rail_bot_actor_request(ServicesContext& ctx, const FrameRequest& request) override;
     void scene_actor_step(ServicesContext& ctx) override;
