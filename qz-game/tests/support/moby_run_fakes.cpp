@@ -225,18 +225,20 @@ bool RecordingSound::voice_owned(uint32_t voice, uint32_t owner) {
 
 void RecordingSound::release_voice(uint32_t voice, uint32_t owner) {
     if (log != nullptr) log->add("sound.release", voice, owner);
+    releases.emplace_back(voice, owner);
     if (voice_owned(voice, owner)) voices[voice] = {};
 }
 
 VoiceQuery RecordingSound::query_voice(uint32_t voice) {
     if (log != nullptr) log->add("sound.query", voice);
-    if (voice >= voices.size()) return {};
+    if (silent_queries || voice >= voices.size()) return {};
     return {voices[voice].active, voices[voice].owner, voices[voice].sound};
 }
 
 int32_t RecordingSound::play_sound(uint32_t sound, uint32_t parameter, uint32_t&) {
     if (log != nullptr) log->add("sound.play_sound", sound, parameter);
-    return -1;
+    sounds_played.emplace_back(sound, parameter);
+    return sound_answer;
 }
 
 int32_t RecordingSound::play_from(uint32_t sound, uint32_t parameter, const SoundSource& source, uint64_t frame,
@@ -260,7 +262,7 @@ void RecordingSound::set_voice_pitch(uint32_t voice, int32_t pitch) {
     if (log != nullptr) log->add("sound.set_voice_pitch", voice, pitch);
 }
 void RecordingSound::set_voice_first(uint32_t voice, uint32_t value) { first_values.emplace_back(voice, value); }
-void RecordingSound::set_voice_second(uint32_t, uint32_t) {}
+void RecordingSound::set_voice_second(uint32_t voice, uint32_t value) { second_values.emplace_back(voice, value); }
 uint64_t RecordingSound::mark_restart() {
     if (log != nullptr) log->add("sound.mark_restart");
     return restart_answer;

@@ -178,19 +178,30 @@ private:
     void add(std::string_view name, uint64_t value);
 };
 
-// Thirty voices: a played event takes the lowest free voice (owner the
-// event's slot, its sound), unless `refuse` says no voice is free.
+// The recording fake of the sound side. Thirty voices: a played event takes
+// the lowest free voice (owner the event's slot, its sound), unless `refuse`
+// says no voice is free; a voice is owned while it is active for its owner,
+// and a release by its owner frees it. A sound without a source answers
+// `sound_answer`; with `silent_queries` a voice query finds nothing playing
+// (so a looping sound is started again every frame).
 struct RecordingSound final : SoundProvider {
     CallLog* log = nullptr;
     bool refuse = false;
     uint64_t restart_answer = 0;  // what mark_restart answers
+    int32_t sound_answer = -1;    // what play_sound answers
+    bool silent_queries = false;
     struct Voice {
         bool active = false;
         uint32_t owner = 0, sound = 0;
     };
     std::array<Voice, 30> voices{};
-    // Every (voice, value) handed to set_voice_first, in order.
+    // Every (voice, value) handed to set_voice_first and set_voice_second,
+    // every (voice, owner) released and every (sound, parameter) played
+    // without a source, in order.
     std::vector<std::pair<uint32_t, uint32_t>> first_values;
+    std::vector<std::pair<uint32_t, uint32_t>> second_values;
+    std::vector<std::pair<uint32_t, uint32_t>> releases;
+    std::vector<std::pair<uint32_t, uint32_t>> sounds_played;
 
     int32_t play_event(const MobyEvent& event, uint32_t& seed) override;
     bool voice_owned(uint32_t voice, uint32_t owner) override;
