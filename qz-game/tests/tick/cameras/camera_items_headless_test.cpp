@@ -62,7 +62,7 @@ struct CihRun {
     FollowCameraRoutines cameras;
     TickStages stages{hero, cameras};
     RecordingHeroAnim anim = live_hero_anim();
-    QuietTickSound sound;
+    RecordingTickSound sound = quiet_tick_sound();
     RecordingHandlers handlers;
     HeroItemRoutines items{handlers};
 
