@@ -34,7 +34,9 @@
 #include "qz-game/src/travel/space/space_starters.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
+#include "qz-game/tests/support/fly_away_fakes.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-game/tests/support/scene_actor_fakes.hpp"
 #include "qz-game/tests/support/space_kind_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
@@ -67,20 +69,6 @@ void space_fuzz_no_nan(formats::Ps2Float v) {
 }
 
 // The joint records of the input, by index.
-struct FuzzCameraJoints final : game::FlyAwayCameraJoints {
-    std::map<uint32_t, game::FlyAwayCameraJoint> joints;
-    std::optional<game::FlyAwayCameraJoint> joint(const game::GameState&, uint32_t index) override {
-        const auto it = joints.find(index);
-        if (it == joints.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
-struct FuzzNoManips final : game::SceneActorManips {
-    void apply(game::ServicesContext&, uint64_t, std::span<const std::pair<uint64_t, uint64_t>>) override {}
-    void pulse(game::ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
-};
-
 // The scene kind of a fuzzed scene: the chunk advanced, the camera and the
 // actors placed (as the weapon demonstration places them when `demo`); at
 // tick `length` the actors go and the sequence ends.
@@ -171,7 +159,7 @@ void play_fly_away(SpaceFuzzBytes& in) {
     }
     game.ship.saved_private[0] = static_cast<int32_t>(in.u8() % 6) - 1;
     set_fly_away_camera_joints(game.ship, {static_cast<int32_t>(in.u8() % 4) - 1, static_cast<int32_t>(in.u8() % 4) - 1});
-    FuzzCameraJoints joints;
+    game::test::RecordingCameraJoints joints;
     for (uint32_t j = 0; j < 3; ++j)
         if ((in.u8() & 1) != 0)
             joints.joints[j] = {{in.real(finite), in.real(finite), in.real(finite)}, in.real(finite), in.real(finite)};
@@ -180,7 +168,7 @@ void play_fly_away(SpaceFuzzBytes& in) {
 
     game::test::MobyRunRig fakes;
     game::ParticleSystem particles = game::particle_system_new(std::nullopt, {});
-    FuzzNoManips manips;
+    game::test::RecordingSceneActorManips manips;
     game::GameShipShadows shadows;
     game::SpaceScenes scenes(manips, shadows, joints);
     game::SpaceTravel travel;
@@ -245,7 +233,7 @@ void play_flight(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzBytes&
     const uint32_t planet = in.u8() % 24;
     const uint32_t arrive_at = in.u16() % 2000;
 
-    FuzzNoManips manips;
+    game::test::RecordingSceneActorManips manips;
     game::GameShipShadows shadows;
     game::SpaceScenes scenes(manips, shadows);
     game::SpaceTravel travel;
