@@ -12,6 +12,7 @@
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/rules.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
+#include "qz-game/tests/support/map_file_fakes.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
 
@@ -693,15 +694,6 @@ TEST(WidgetDispatch, TheMapListIsEnteredWithTheGamesMapIdsAndTheLevelTexts) {
     EXPECT_TRUE(m.unhandled_events.empty());
 }
 
-// A map file loader that keeps the numbers asked for and has none.
-struct DispatchMapFiles final : MapFileLoader {
-    std::vector<uint32_t> asked;
-    std::optional<MapFileView> load(uint32_t number) override {
-        asked.push_back(number);
-        return std::nullopt;
-    }
-};
-
 TEST(WidgetDispatch, TheMapUpdateRunsTheViewTheWidgetStepAndTheRefresh) {
     const auto map_menu = [] {
         PauseMenu m = dispatch_page_menu(0);
@@ -713,7 +705,7 @@ TEST(WidgetDispatch, TheMapUpdateRunsTheViewTheWidgetStepAndTheRefresh) {
     };
     MapPageProgress progress;
     progress.planets.resize(19);
-    DispatchMapFiles files;
+    test::RecordingMapFiles files;  // none
     DispatchRig rig;
     rig.context.pages.map_progress = &progress;
     rig.context.pages.map_files = &files;
