@@ -36,6 +36,7 @@
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/vendor_animator_fakes.hpp"
 
 namespace qz::engine::interact_render {
 namespace {
@@ -437,10 +438,8 @@ TEST(VendorBin, TheSalesmanTalksByTheFramesTimes) {
     auto r = read_vendor_bin(formats::Bytes(packed.data(), packed.size()), 10);
     ASSERT_TRUE(r.ok());
     const gv::VendorClassAnim cls = vendor_class_anim(*r);
-    struct Still final : gv::VendorAnimator {
-        void play(gv::VendorAnimState&, const gv::VendorClassAnim&, uint8_t, int32_t, int32_t) override {}
-        void advance(gv::VendorAnimState&, const gv::VendorClassAnim&) override {}
-    } still;
+    game::test::RecordingVendorAnimator still;
+    still.still = true;
     struct Step {
         uint8_t frame;
         bool spoken;
@@ -618,28 +617,11 @@ TEST(VendorPurchase, TheLineNamesWeaponOrAmmo) {
     EXPECT_EQ(vendor_purchase_line(9, none, g), std::nullopt);
 }
 
-// A sequence starts on its first frame, frames advance one a step and a
-// sequence ends on its last frame.
-class FrameTestAnimator final : public gv::VendorAnimator {
-public:
-    void play(gv::VendorAnimState& s, const gv::VendorClassAnim&, uint8_t sequence, int32_t, int32_t) override {
-        s.sequence = s.target_sequence = sequence;
-        s.frame = s.target_frame = 0;
-        s.flags = 0;
-    }
-    void advance(gv::VendorAnimState& s, const gv::VendorClassAnim& cls) override {
-        const uint32_t frames = s.sequence < cls.sequences.size() ? cls.sequences[s.sequence].frames : 1;
-        if (s.frame + 1u < frames) ++s.frame;
-        s.target_frame = s.frame;
-        s.flags = s.frame + 1u >= frames ? gv::kVendorAnimEnded : 0;
-    }
-};
-
 // The vendor screen's rig: the interaction's rig and what the run reads.
 struct FrameRig : InteractRig {
     game::ProgressItemTables items;
     game::HudData texts = game::test::menu_fixture_data({game::test::menu_message(20319, "THANKS")});
-    FrameTestAnimator animator;
+    game::test::RecordingVendorAnimator animator;
     bool demo_ended = false;
     uint32_t demo_asks = 0;
     gameplay::HudFeed* feed = nullptr;
