@@ -30,6 +30,7 @@
 #include "qz-engine/tests/support/sound_starts_fakes.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
+#include "qz-engine/tests/support/vendor_scene_audio_fakes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/menus/vendor/salesman.hpp"
@@ -893,18 +894,6 @@ TEST(VendorSalesman, LinesAreReadFromTheirFiles) {
     }
 }
 
-// The scene voice as the screen reaches it.
-struct FrameSceneVoice final : VendorSceneAudio {
-    std::vector<game::SceneEvent> commands;
-    uint32_t ended = 0;
-    std::vector<bool> stopped;          // each stop of the voice, with its release
-    std::vector<uint64_t> mixed_ticks;  // the game tick of each mix of the menus' sound
-    void end_scene_audio(gameplay::AudioState&) override { ++ended; }
-    void scene_audio_command(gameplay::AudioState&, const game::SceneEvent& e) override { commands.push_back(e); }
-    void stop_scene_voice(gameplay::AudioState&, bool release) override { stopped.push_back(release); }
-    void sound_frame(gameplay::AudioState&, const gameplay::Play& play) override { mixed_ticks.push_back(play.tick()); }
-};
-
 // A salesman line read from its file is started on the scene voice (the
 // file's bytes, trace or not); a missing file or no audio state starts
 // nothing.
@@ -918,7 +907,7 @@ TEST(VendorSalesman, TheLineIsStartedOnTheSceneVoice) {
         std::filesystem::remove_all(rig.root);
         std::filesystem::create_directories(rig.root / "global/vendor_audio");
         gameplay::AudioState audio;
-        FrameSceneVoice voice;
+        RecordingSceneAudio voice;
         rig.sound = {c.audio ? &audio : nullptr, nullptr, &voice};
         rig.s.trace = c.trace;
         rig.s.tables->classes->salesman = gv::VendorClassAnim{};
@@ -958,7 +947,7 @@ TEST(VendorDemo, TheDemosEndStopsTheSalesman) {
     for (const bool demo : {true, false}) {
         FrameRig rig;
         gameplay::AudioState audio;
-        FrameSceneVoice voice;
+        RecordingSceneAudio voice;
         rig.sound = {&audio, nullptr, &voice};
         frame_test_closing(rig, demo ? 6 : -1);
         rig.s.vendor_moby = 1;
@@ -1564,7 +1553,7 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
     for (const int variant : {0, 1, 2}) {  // named vendor, spawned vendor, no audio
         FrameRig rig;
         gameplay::AudioState audio;
-        FrameSceneVoice voice;
+        RecordingSceneAudio voice;
         gameplay::RecordingSoundStarts starts;
         rig.sound = {variant == 2 ? nullptr : &audio, &starts, &voice};
         auto templates = std::make_shared<game::ClassTemplateTable>();

@@ -13,6 +13,7 @@
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/interact_render/vendor_moby.hpp"
 #include "qz-engine/tests/support/sound_starts_fakes.hpp"
+#include "qz-engine/tests/support/vendor_scene_audio_fakes.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::engine::interact_render {
@@ -192,14 +193,6 @@ TEST(VendorAnimCommands, NothingWithoutTheVendorOrItsClass) {
     }
 }
 
-struct VendorMobyScene final : VendorSceneAudio {
-    uint32_t ended = 0;
-    void end_scene_audio(gameplay::AudioState&) override { ++ended; }
-    void scene_audio_command(gameplay::AudioState&, const game::SceneEvent&) override {}
-    void stop_scene_voice(gameplay::AudioState&, bool) override {}
-    void sound_frame(gameplay::AudioState&, const gameplay::Play&) override {}
-};
-
 TEST(VendorSounds, OneRequestPerIndexPlayedInOrder) {
     gameplay::Play play = vendor_moby_play();
     play.game.tick.frame = 77;
@@ -287,7 +280,7 @@ TEST(VendorOpening, PosesTheVendorEndsTheSceneVoiceAndSaysItsSound) {
         game.quick_select[0] = 3;
         gameplay::AudioState audio;
         gameplay::RecordingSoundStarts starts{0, 1};
-        VendorMobyScene scene;
+        RecordingSceneAudio scene;
         std::string out, err;
         vendor_interact_run(s, play, game, menu, 12, out, err, {&audio, &starts, &scene});
         ASSERT_EQ(menu.mode, 5) << c.what << out << err;
