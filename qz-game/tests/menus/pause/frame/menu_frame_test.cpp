@@ -6,6 +6,7 @@
 
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
+#include "qz-game/tests/support/map_view_fakes.hpp"
 #include "qz-game/tests/support/pause_menu_fixture.hpp"
 
 namespace qz::game {
@@ -23,10 +24,7 @@ struct FrameRig {
     MenuGameView game;
     SavesPageWithoutGame saves;
     NoMenuCheatCodes cheats;
-    struct MapView final : MenuMapView {
-        int prepared = 0;
-        void prepare(PauseMenu&, MenuGameView&) override { ++prepared; }
-    } map_view;
+    test::RecordingMapView map_view;
     PauseMenuNeighbours neighbours{saves, cheats, map_view};
 
     FrameRig() : menu(*pause_menu_new(testing::pause_fixture_image())) {
