@@ -9,6 +9,7 @@
 
 #include "qz-game/src/game_state/moby_snapshot.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
 
@@ -323,13 +324,6 @@ void RecordingAudioHook::tick_audio(const MobyArray&, const HeroRecord&, const C
 
 // ---- State services
 
-namespace {
-struct NoWater final : WaterQuery {
-    bool in_water_fog_zone(const std::array<Ps2Float, 3>&) const override { return false; }
-    std::pair<bool, Ps2Float> water_view_height(const Ps2Vec&) const override { return {false, Ps2Float{}}; }
-};
-}  // namespace
-
 std::shared_ptr<const HeldMobyQueryContext> RecordingStateServices::moby_collision(const MobyArray& table) {
     note("state.moby_collision");
     if (!classes) return nullptr;
@@ -347,7 +341,7 @@ void RecordingStateServices::submit_damage(MobyArray&, uint64_t slot, const HitT
 }
 std::shared_ptr<const WaterQuery> RecordingStateServices::water_query() {
     note("state.water");
-    return std::make_shared<const NoWater>();
+    return std::make_shared<const FlatWater>();  // no surface
 }
 std::optional<DamageRecord> RecordingStateServices::damage_of(const MobyArray&, uint64_t slot) {
     note("state.damage_of", slot);
