@@ -52,7 +52,7 @@ void travel_fly_away_camera(gameplay::Play& play, const game::CollisionWorld& wo
     game::TickState& t = play.game.tick;
     game::CameraRoutines& cameras = *game::default_tick_routines().cameras;
     const std::vector<game::CameraCommand> commands = game::hero_requests_drain(play.game.game);
-    const game::CameraContext with{1, game::controlled_row(t), &play.game, &t.pad, &world, nullptr, &t.hero};
+    const game::CameraContext with{1, game::controlled_row(t), &t.pad, &world, nullptr, &t.hero};
     cameras.follow_camera_apply_commands(t.camera, commands, with);
     const game::MobyAnimSnapshot snapshot = game::moby_anim_snapshot(t.mobys, play.game.game);
     game::CameraContext stepped = with;

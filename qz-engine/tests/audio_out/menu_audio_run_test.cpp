@@ -30,6 +30,7 @@
 #include "qz-game/src/audio/spu.hpp"
 #include "qz-game/src/audio/voices.hpp"
 #include "qz-game/src/core/digest.hpp"
+#include "qz-engine/tests/support/dialogue_file_fakes.hpp"
 
 namespace qz::engine::audio_out {
 namespace {
@@ -68,13 +69,6 @@ std::vector<uint8_t> menu_run_line(size_t blocks) {
     return formats::testing::vagp_bytes("helpdesk", 22050, body);
 }
 
-struct MenuRunFiles final : menu_render::DialogueLineFiles {
-    std::optional<std::vector<uint8_t>> read(const std::string& relative) override {
-        if (relative == "global/help_audio/003.bin") return menu_run_line(120);
-        return std::nullopt;
-    }
-};
-
 // The pause frame's hubs over the world's sound; the page's actions come
 // from the run's script.
 class MenuRunHubs final : public menu_render::EmptyPauseFrameHubs {
@@ -98,7 +92,8 @@ public:
         if (line.line_word == 1) play_.dialogue_commands.push_back(uint64_t{line.value} << 32);
         std::optional<menu_render::SceneDialogueVoice> voice;
         if (game::AudioState* state = MenuAudioOut(w_).state()) voice.emplace(*state);
-        MenuRunFiles files;
+        menu_render::RecordingDialogueFiles files;
+        files.files["global/help_audio/003.bin"] = menu_run_line(120);
         menu_render::dialogue_line_step(play_, rt_.dialogue_clip, line, frame, 0, 1, files, lines,
                                         voice ? &*voice : nullptr);
     }

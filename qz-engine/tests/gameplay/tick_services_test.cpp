@@ -20,6 +20,7 @@
 #include "qz-engine/src/gameplay/level_start.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
+#include "qz-engine/tests/support/audio_tick_steps_fakes.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
@@ -83,17 +84,24 @@ LevelData hero_level_with_sequences(size_t sequences) {
     return level;
 }
 
-// Logs the audio side's steps of each tick.
-struct RecordingAudio final : AudioTickSteps {
-    std::vector<std::string>* log;
-    explicit RecordingAudio(std::vector<std::string>& l) : log(&l) {}
-    void audio_frame_update(AudioState&, const AudioListenerRecord&, uint64_t tick, uint32_t,
-                            const game::MobyArray& table, const std::vector<game::SceneEvent>&) override {
-        log->push_back(fmt::format("audio tick {} mobys {}", tick, table.size()));
+// The audio side's steps of each tick, in words.
+std::vector<std::string> audio_lines(const RecordingAudioTickSteps& steps) {
+    std::vector<std::string> out;
+    for (const RecordingAudioTickSteps::Step& s : steps.steps) {
+        switch (s.kind) {
+            case RecordingAudioTickSteps::Kind::kFrameUpdate:
+                out.push_back(fmt::format("audio tick {} mobys {}", s.tick, s.mobys));
+                break;
+            case RecordingAudioTickSteps::Kind::kMix:
+                out.push_back(fmt::format("mix {}", s.samples));
+                break;
+            case RecordingAudioTickSteps::Kind::kSubmit:
+                out.push_back("submit");
+                break;
+        }
     }
-    void mix_audio_frame(AudioState&, uint32_t samples) override { log->push_back(fmt::format("mix {}", samples)); }
-    void audio_submit_frame(AudioState&) override { log->push_back("submit"); }
-};
+    return out;
+}
 
 struct Rig {
     ScopedEnv env{{"QZ_PLAY", std::nullopt},     {"QZ_PLAY_SCRIPT", std::nullopt}, {"QZ_PLAY_FLY", std::nullopt},
@@ -101,7 +109,7 @@ struct Rig {
                   {"QZ_UNPORTED", std::nullopt}};
     ManualClock clock;
     App app;
-    std::vector<std::string> audio_log;
+    std::shared_ptr<RecordingAudioTickSteps> audio = std::make_shared<RecordingAudioTickSteps>();
 
     // The plug-in's own services, or the same with a recording audio side.
     Rig(bool with_audio, bool recording_audio, LevelData level = hero_level()) {
@@ -121,7 +129,7 @@ struct Rig {
         w.insert_resource(LevelStartStepsSlot{std::make_shared<NoLevelStartSteps>()});
         if (recording_audio) {
             TickServiceParts parts;
-            parts.audio = std::make_shared<RecordingAudio>(audio_log);
+            parts.audio = audio;
             w.insert_resource(engine_tick_services(std::move(parts)));
         }
         w.insert_resource(std::move(level));
@@ -187,12 +195,12 @@ TEST(TickServices, TheAudioHookComesOnlyWithAnAudioState) {
         want.push_back("mix 800");
         want.push_back("submit");
     }
-    EXPECT_EQ(with.audio_log, want) << "each tick's counter before it rises";
+    EXPECT_EQ(audio_lines(*with.audio), want) << "each tick's counter before it rises";
 
     Rig without(false, true);
     for (int i = 0; i < 4; ++i) without.frame();
     EXPECT_GE(without.app.world().res<Play>().tick(), 2u);
-    EXPECT_EQ(without.audio_log, std::vector<std::string>{});
+    EXPECT_EQ(audio_lines(*without.audio), std::vector<std::string>{});
 }
 
 TEST(TickServices, TheHeroPlaysTheSequencesOfHisClass) {

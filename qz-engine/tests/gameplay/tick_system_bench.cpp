@@ -55,7 +55,7 @@ void BM_GameplayTickFrame(benchmark::State& state) {
     World& w = set_up_frame(app, clock);
     game::test::RecordingHeroAnim anim = game::test::live_hero_anim();
     game::test::QuietGameServices services;
-    game::test::QuietTickSound sound;
+    game::test::RecordingTickSound sound = game::test::quiet_tick_sound();
     game::TickHooks hooks;
     uint64_t mobys_seen = 0;
     hooks.moby_frame_hook = [&](game::MobyArray& table, game::Play&, uint32_t&, const game::CameraOutput&,

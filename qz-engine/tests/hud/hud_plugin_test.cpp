@@ -3,7 +3,7 @@
 // game's values, counters and messages, steps it once per game tick (at
 // most 60), routes its sounds and hands its draw list on.
 #include "qz-engine/src/hud/hud_plugin.hpp"
-#include "qz-engine/tests/support/silent_sound_starts.hpp"
+#include "qz-engine/tests/support/sound_starts_fakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -555,24 +555,14 @@ TEST(HudBuild, SoundsGoToTheHerosMobyOrHisBodys) {
     EXPECT_EQ(h.sound->played, (std::vector<std::pair<uint64_t, uint32_t>>{{4, 11}, {4, 12}}));
 }
 
-// A sound start fake: each request it is handed.
-struct RecordingStarts : gameplay::SilentSoundStarts {
-    std::vector<gameplay::SoundRequest> requests;
-    int32_t play_request(gameplay::AudioState&, const gameplay::SoundStartContext&,
-                         const gameplay::SoundRequest& request, uint32_t& seed) override {
-        requests.push_back(request);
-        seed += 1;
-        return 0;
-    }
-};
-
 // In the program the sounds go through the tick's sound services: sound
 // `id` of the moby's class at the moby, owned by the moby, on the HUD's own
 // seed; nothing without an audio state or for a row past the table.
 TEST(HudTickSoundOut, PlaysTheClassSoundAtTheMoby) {
     using formats::Ps2Float;
     HudWorld h;
-    auto starts = std::make_shared<RecordingStarts>();
+    // Each start takes voice 0 and one draw of the seed.
+    auto starts = std::make_shared<gameplay::RecordingSoundStarts>(0, 1);
     h.hud().sound = std::make_shared<HudTickSoundOut>(starts);
     game::MobyRecord& m = h.play().game.tick.mobys.records[4];
     m.class_id = 321;
@@ -581,13 +571,13 @@ TEST(HudTickSoundOut, PlaysTheClassSoundAtTheMoby) {
     const uint32_t game_seed = h.play().game.tick.seed;
 
     hud_play_sounds(h.hud(), h.play(), {11}, h.w);
-    EXPECT_TRUE(starts->requests.empty()) << "no audio state";
+    EXPECT_TRUE(starts->starts.empty()) << "no audio state";
     h.w.insert_resource(gameplay::AudioState{});
     h.play().game.tick.hero.active_body = 1;
     h.play().game.tick.hero.body_moby = 4;
     hud_play_sounds(h.hud(), h.play(), {11, 12}, h.w);
-    ASSERT_EQ(starts->requests.size(), 2u);
-    const gameplay::SoundRequest& r = starts->requests[1];
+    ASSERT_EQ(starts->requests().size(), 2u);
+    const gameplay::SoundRequest r = starts->requests()[1];
     EXPECT_EQ(std::make_tuple(r.owner, r.tick, r.sound, r.variant, r.class_id, r.class_again),
               std::make_tuple(uint64_t{4}, uint64_t{77}, 12, 0, uint16_t{321}, uint16_t{321}));
     EXPECT_EQ(r.position, (std::array<Ps2Float, 3>{Ps2Float::from_host(1.0f), Ps2Float::from_host(2.0f),
@@ -596,10 +586,10 @@ TEST(HudTickSoundOut, PlaysTheClassSoundAtTheMoby) {
     EXPECT_EQ(h.play().game.tick.seed, game_seed) << "the game's seed stays";
     h.play().game.tick.hero.body_moby = 6;
     hud_play_sounds(h.hud(), h.play(), {13}, h.w);
-    EXPECT_EQ(starts->requests.size(), 2u) << "a row past the table";
+    EXPECT_EQ(starts->requests().size(), 2u) << "a row past the table";
     h.play().game.tick.hero.body_moby = 5;
     hud_play_sounds(h.hud(), h.play(), {13}, h.w);
-    EXPECT_EQ(starts->requests.size(), 3u) << "the table's last row";
+    EXPECT_EQ(starts->requests().size(), 3u) << "the table's last row";
 }
 
 TEST(HudPlugin, AddsItsResourcesAndSystems) {

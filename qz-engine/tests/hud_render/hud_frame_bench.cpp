@@ -13,19 +13,15 @@
 #include "qz-engine/src/hud_render/hud_renderer.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
+#include "qz-engine/tests/support/hud_source_fakes.hpp"
 
 namespace qz::engine {
 namespace {
 
-struct HudFrameBenchSource final : HudGameSource {
-    HudGameRequests requests;
-    const HudGameRequests& hud_requests(const gameplay::Play&) override { return requests; }
-};
-
 void hud_frame_bench(benchmark::State& state, bool changed) {
     platform::World w;
     w.insert_resource(HudRender{});
-    auto source = std::make_shared<HudFrameBenchSource>();
+    auto source = std::make_shared<RecordingHudSource>();
     for (int k = 0; k < 300; ++k) {
         HudDrawRequest r;
         r.kind = 1;

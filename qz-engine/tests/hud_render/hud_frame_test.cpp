@@ -26,6 +26,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/saves/save_glue.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
+#include "qz-engine/tests/support/hud_source_fakes.hpp"
 #include "qz-formats/src/ui/hud_banks.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -273,16 +274,6 @@ TEST(HudRequestImages, OnlyTheRowsAndEntriesPresent) {
     EXPECT_EQ(pixel(atlas, 0, 3), 0xEEEEEEEEu) << "no wrap into the next row";
 }
 
-// The game's requests as the test sets them.
-struct HudFrameFakeSource final : HudGameSource {
-    HudGameRequests requests;
-    uint64_t asked = 0;
-    const HudGameRequests& hud_requests(const gameplay::Play&) override {
-        ++asked;
-        return requests;
-    }
-};
-
 HudLevelData hud_frame_level_data() {
     HudLevelData d;
     d.hud = formats::read_hud_banks(test_support::hud_level_header(), {}).value();
@@ -294,7 +285,7 @@ HudLevelData hud_frame_level_data() {
 
 struct HudFrameWorld {
     platform::World w;
-    std::shared_ptr<HudFrameFakeSource> source = std::make_shared<HudFrameFakeSource>();
+    std::shared_ptr<RecordingHudSource> source = std::make_shared<RecordingHudSource>();
 
     explicit HudFrameWorld(bool with_scene = true) {
         HudRender hud;

@@ -27,15 +27,17 @@
 #include "qz-engine/src/menu_render/travel_requests.hpp"
 #include "qz-engine/src/scene_render/hero_overrides.hpp"
 #include "qz-formats/src/moby/anim/anim_playback.hpp"
-#include "qz-engine/tests/support/silent_sound_starts.hpp"
+#include "qz-engine/tests/support/sound_starts_fakes.hpp"
 #include "qz-game/src/audio/scene.hpp"
 #include "qz-engine/tests/support/vendor_bin_bytes.hpp"
+#include "qz-engine/tests/support/vendor_scene_audio_fakes.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/menus/vendor/salesman.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/vendor_animator_fakes.hpp"
 
 namespace qz::engine::interact_render {
 namespace {
@@ -437,10 +439,8 @@ TEST(VendorBin, TheSalesmanTalksByTheFramesTimes) {
     auto r = read_vendor_bin(formats::Bytes(packed.data(), packed.size()), 10);
     ASSERT_TRUE(r.ok());
     const gv::VendorClassAnim cls = vendor_class_anim(*r);
-    struct Still final : gv::VendorAnimator {
-        void play(gv::VendorAnimState&, const gv::VendorClassAnim&, uint8_t, int32_t, int32_t) override {}
-        void advance(gv::VendorAnimState&, const gv::VendorClassAnim&) override {}
-    } still;
+    game::test::RecordingVendorAnimator still;
+    still.still = true;
     struct Step {
         uint8_t frame;
         bool spoken;
@@ -618,28 +618,11 @@ TEST(VendorPurchase, TheLineNamesWeaponOrAmmo) {
     EXPECT_EQ(vendor_purchase_line(9, none, g), std::nullopt);
 }
 
-// A sequence starts on its first frame, frames advance one a step and a
-// sequence ends on its last frame.
-class FrameTestAnimator final : public gv::VendorAnimator {
-public:
-    void play(gv::VendorAnimState& s, const gv::VendorClassAnim&, uint8_t sequence, int32_t, int32_t) override {
-        s.sequence = s.target_sequence = sequence;
-        s.frame = s.target_frame = 0;
-        s.flags = 0;
-    }
-    void advance(gv::VendorAnimState& s, const gv::VendorClassAnim& cls) override {
-        const uint32_t frames = s.sequence < cls.sequences.size() ? cls.sequences[s.sequence].frames : 1;
-        if (s.frame + 1u < frames) ++s.frame;
-        s.target_frame = s.frame;
-        s.flags = s.frame + 1u >= frames ? gv::kVendorAnimEnded : 0;
-    }
-};
-
 // The vendor screen's rig: the interaction's rig and what the run reads.
 struct FrameRig : InteractRig {
     game::ProgressItemTables items;
     game::HudData texts = game::test::menu_fixture_data({game::test::menu_message(20319, "THANKS")});
-    FrameTestAnimator animator;
+    game::test::RecordingVendorAnimator animator;
     bool demo_ended = false;
     uint32_t demo_asks = 0;
     gameplay::HudFeed* feed = nullptr;
@@ -686,16 +669,6 @@ struct VisitRun {
     int32_t game_state_bolts = 0;                 // the game state's own count at the end
 };
 
-// The sound starts as the visit's sounds reach them.
-struct VisitSoundStarts final : gameplay::SilentSoundStarts {
-    std::vector<gameplay::SoundRequest> played;
-    int32_t play_request(gameplay::AudioState&, const gameplay::SoundStartContext&, const gameplay::SoundRequest& r,
-                         uint32_t&) override {
-        played.push_back(r);
-        return -1;
-    }
-};
-
 // Open at 0 with weapons 3 and 6 on offer, Right at 70 and 90, Cross at 110
 // (the popup) and 130 (buy), Triangle at 200 (leave): the weapon bought is
 // demonstrated, and the demo's end at 300 closes the screen; 400 frames.
@@ -703,7 +676,7 @@ VisitRun vendor_visit_run(bool trace, bool audio = false) {
     menu_render::take_travel_requests();
     FrameRig rig;
     gameplay::AudioState audio_state;
-    VisitSoundStarts starts;
+    gameplay::RecordingSoundStarts starts;
     if (audio) rig.sound = {&audio_state, &starts, nullptr};
     rig.s.trace = trace;
     rig.game = interact_test_game({3, 6}, 5000);
@@ -730,7 +703,7 @@ VisitRun vendor_visit_run(bool trace, bool audio = false) {
     run.err = rig.err;
     run.demo_asks = rig.demo_asks;
     run.queued = menu_render::take_travel_requests();
-    run.sounds = starts.played;
+    run.sounds = starts.requests();
     run.game_state_bolts = rig.play.game.game.bolts;
     return run;
 }
@@ -921,18 +894,6 @@ TEST(VendorSalesman, LinesAreReadFromTheirFiles) {
     }
 }
 
-// The scene voice as the screen reaches it.
-struct FrameSceneVoice final : VendorSceneAudio {
-    std::vector<game::SceneEvent> commands;
-    uint32_t ended = 0;
-    std::vector<bool> stopped;          // each stop of the voice, with its release
-    std::vector<uint64_t> mixed_ticks;  // the game tick of each mix of the menus' sound
-    void end_scene_audio(gameplay::AudioState&) override { ++ended; }
-    void scene_audio_command(gameplay::AudioState&, const game::SceneEvent& e) override { commands.push_back(e); }
-    void stop_scene_voice(gameplay::AudioState&, bool release) override { stopped.push_back(release); }
-    void sound_frame(gameplay::AudioState&, const gameplay::Play& play) override { mixed_ticks.push_back(play.tick()); }
-};
-
 // A salesman line read from its file is started on the scene voice (the
 // file's bytes, trace or not); a missing file or no audio state starts
 // nothing.
@@ -946,7 +907,7 @@ TEST(VendorSalesman, TheLineIsStartedOnTheSceneVoice) {
         std::filesystem::remove_all(rig.root);
         std::filesystem::create_directories(rig.root / "global/vendor_audio");
         gameplay::AudioState audio;
-        FrameSceneVoice voice;
+        RecordingSceneAudio voice;
         rig.sound = {c.audio ? &audio : nullptr, nullptr, &voice};
         rig.s.trace = c.trace;
         rig.s.tables->classes->salesman = gv::VendorClassAnim{};
@@ -986,7 +947,7 @@ TEST(VendorDemo, TheDemosEndStopsTheSalesman) {
     for (const bool demo : {true, false}) {
         FrameRig rig;
         gameplay::AudioState audio;
-        FrameSceneVoice voice;
+        RecordingSceneAudio voice;
         rig.sound = {&audio, nullptr, &voice};
         frame_test_closing(rig, demo ? 6 : -1);
         rig.s.vendor_moby = 1;
@@ -1006,13 +967,13 @@ TEST(VendorSounds, NoVendorMobyPlaysNone) {
     FrameRig rig;
     rig.s.trace = true;
     gameplay::AudioState audio;
-    VisitSoundStarts starts;
+    gameplay::RecordingSoundStarts starts;
     rig.sound = {&audio, &starts, nullptr};
     frame_test_closing(rig, 6);
     rig.s.vendor_moby.reset();
     rig.frame(10);
     EXPECT_NE(rig.out.find("interact: frame 10: vendor sounds [6]\n"), std::string::npos) << rig.out;
-    EXPECT_TRUE(starts.played.empty());
+    EXPECT_TRUE(starts.starts.empty());
 }
 
 // The substate line counts the milliseconds since the menu opened (0 for a
@@ -1111,7 +1072,7 @@ std::shared_ptr<formats::MobyBindPose> frame_test_vendor_class() {
 SpawnRun vendor_spawn_run() {
     FrameRig rig;
     gameplay::AudioState audio;
-    VisitSoundStarts starts;
+    gameplay::RecordingSoundStarts starts;
     rig.sound = {&audio, &starts, nullptr};
     auto pose = frame_test_vendor_class();
     auto templates = std::make_shared<game::ClassTemplateTable>();
@@ -1139,13 +1100,13 @@ SpawnRun vendor_spawn_run() {
         rig.frame(f, pressed);
         game::Digest d;
         d.add(rig.menu.mode, rig.menu.tick_request, rig.s.opened, rig.s.vendor_moby.value_or(99),
-              rig.s.saved_camera.has_value(), rig.play.game.game.class_anim_slots.size(), starts.played.size(),
+              rig.s.saved_camera.has_value(), rig.play.game.game.class_anim_slots.size(), starts.requests().size(),
               rig.play.game.game.hero_snapshot_cache.has_value());
         game::digest_fields(d, rig.play.game.tick.mobys);
         run.digests.push_back(d.finish());
     }
     run.out = rig.out;
-    run.sounds = starts.played;
+    run.sounds = starts.requests();
     return run;
 }
 
@@ -1582,14 +1543,6 @@ TEST(VendorSpawned, ASpawnedRowPastTheTableIsForgotten) {
     EXPECT_FALSE(rig.s.saved_camera.has_value());
 }
 
-// The sound starts as the ambience reaches them.
-struct FrameAmbience final : gameplay::SilentSoundStarts {
-    std::vector<std::array<float, 3>> at;
-    void ambience_at(gameplay::AudioState&, const std::array<formats::Ps2Float, 3>& p) override {
-        at.push_back({p[0].to_host(), p[1].to_host(), p[2].to_host()});
-    }
-};
-
 // While the screen holds the game tick it keeps the sound going: every run
 // in which the tick did not run mixes one step of the menus' sound, the
 // steps counting down to the closing too; the run takes the tick's mark. The close stops
@@ -1600,8 +1553,8 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
     for (const int variant : {0, 1, 2}) {  // named vendor, spawned vendor, no audio
         FrameRig rig;
         gameplay::AudioState audio;
-        FrameSceneVoice voice;
-        FrameAmbience starts;
+        RecordingSceneAudio voice;
+        gameplay::RecordingSoundStarts starts;
         rig.sound = {variant == 2 ? nullptr : &audio, &starts, &voice};
         auto templates = std::make_shared<game::ClassTemplateTable>();
         (*templates)[kVendorMobyClass] = game::ClassTemplate{kVendorMobyClass, {}, nullptr};
@@ -1630,7 +1583,7 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
         if (variant == 2) {
             EXPECT_TRUE(mixed.empty());
             EXPECT_TRUE(voice.stopped.empty());
-            EXPECT_TRUE(starts.at.empty());
+            EXPECT_TRUE(starts.ambience.empty());
             continue;
         }
         std::vector<uint64_t> want_quiet;
@@ -1643,10 +1596,10 @@ TEST(VendorSound, TheScreensSoundFrameAndTheCloseStopsTheVoice) {
         const std::array<formats::Ps2Float, 4> pose = variant == 1
                                                           ? spawned_vendor_return_pose(rig.play.game.tick.mobys[vendor])
                                                           : vendor_return_pose(rig.play.game.tick.mobys[vendor]);
-        ASSERT_EQ(starts.at.size(), 1u) << variant;
-        EXPECT_EQ(starts.at[0], (std::array<float, 3>{pose[0].to_host(), pose[1].to_host(), pose[2].to_host()}));
+        ASSERT_EQ(starts.ambience.size(), 1u) << variant;
+        EXPECT_EQ(starts.ambience[0], (std::array<formats::Ps2Float, 3>{pose[0], pose[1], pose[2]}));
         if (variant == 0) {
-            EXPECT_EQ(starts.at[0][0], 7.5f);
+            EXPECT_EQ(starts.ambience[0][0].to_host(), 7.5f);
         }
     }
 }

@@ -12,7 +12,8 @@
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/interact_render/vendor_interact.hpp"
 #include "qz-engine/src/interact_render/vendor_moby.hpp"
-#include "qz-engine/tests/support/silent_sound_starts.hpp"
+#include "qz-engine/tests/support/sound_starts_fakes.hpp"
+#include "qz-engine/tests/support/vendor_scene_audio_fakes.hpp"
 #include "qz-formats/tests/support/moby_encode.hpp"
 
 namespace qz::engine::interact_render {
@@ -192,31 +193,6 @@ TEST(VendorAnimCommands, NothingWithoutTheVendorOrItsClass) {
     }
 }
 
-// The sound starts as the vendor's sounds reach them.
-struct VendorMobyStarts final : gameplay::SilentSoundStarts {
-    std::vector<gameplay::SoundRequest> played;
-    std::vector<std::array<formats::Ps2Float, 3>> heard_at;
-    std::vector<uint64_t> hero_rows;
-    std::vector<uint32_t> actives;
-    int32_t play_request(gameplay::AudioState&, const gameplay::SoundStartContext& ctx,
-                         const gameplay::SoundRequest& r, uint32_t& seed) override {
-        played.push_back(r);
-        heard_at.push_back(ctx.listener.position);
-        hero_rows.push_back(ctx.hero_row);
-        actives.push_back(ctx.active);
-        seed += 1;
-        return 0;
-    }
-};
-
-struct VendorMobyScene final : VendorSceneAudio {
-    uint32_t ended = 0;
-    void end_scene_audio(gameplay::AudioState&) override { ++ended; }
-    void scene_audio_command(gameplay::AudioState&, const game::SceneEvent&) override {}
-    void stop_scene_voice(gameplay::AudioState&, bool) override {}
-    void sound_frame(gameplay::AudioState&, const gameplay::Play&) override {}
-};
-
 TEST(VendorSounds, OneRequestPerIndexPlayedInOrder) {
     gameplay::Play play = vendor_moby_play();
     play.game.tick.frame = 77;
@@ -228,7 +204,7 @@ TEST(VendorSounds, OneRequestPerIndexPlayedInOrder) {
     listener.position = {formats::Ps2Float::from_host(9.0f), formats::Ps2Float::from_host(0.0f),
                          formats::Ps2Float::from_host(3.0f)};
     gameplay::AudioState audio;
-    VendorMobyStarts starts;
+    gameplay::RecordingSoundStarts starts{0, 1};  // voice 0, one draw of the seed each
     const std::vector<uint8_t> indices = {6, 3, 6};
     const uint32_t seed = play.game.tick.seed;
     const std::vector<gameplay::SoundRequest> made =
@@ -239,21 +215,23 @@ TEST(VendorSounds, OneRequestPerIndexPlayedInOrder) {
     const std::vector<gameplay::SoundRequest> want = {
         {2, 77, 6, 0, at, 44, 44}, {2, 77, 3, 0, at, 44, 44}, {2, 77, 6, 0, at, 44, 44}};
     EXPECT_EQ(made, want);
-    EXPECT_EQ(starts.played, want) << "in order";
-    using Spot = std::array<formats::Ps2Float, 3>;
-    EXPECT_EQ(starts.heard_at, std::vector<Spot>(3, listener.position));
-    EXPECT_EQ(starts.hero_rows, std::vector<uint64_t>(3, 3));
-    EXPECT_EQ(starts.actives, std::vector<uint32_t>(3, 1)) << "the hero is heard as the hero";
+    EXPECT_EQ(starts.requests(), want) << "in order";
+    ASSERT_EQ(starts.starts.size(), 3u);
+    for (const gameplay::RecordingSoundStarts::Start& s : starts.starts) {
+        EXPECT_EQ(s.listener, listener.position);
+        EXPECT_EQ(s.hero_row, 3u);
+        EXPECT_EQ(s.active, 1u) << "the hero is heard as the hero";
+    }
     EXPECT_EQ(play.game.tick.seed, seed + 3) << "the starts draw on the game's generator";
 
     // Without audio the requests are made, none played; without a vendor
     // there are none.
-    VendorMobyStarts silent;
+    gameplay::RecordingSoundStarts silent{0, 1};
     EXPECT_EQ(play_vendor_sounds(play, {nullptr, &silent, nullptr}, true, 2, indices, listener).size(), 3u);
-    EXPECT_TRUE(silent.played.empty());
+    EXPECT_TRUE(silent.starts.empty());
     EXPECT_TRUE(play_vendor_sounds(play, {&audio, &silent, nullptr}, false, 2, indices, listener).empty());
     EXPECT_TRUE(play_vendor_sounds(play, {&audio, &silent, nullptr}, true, 4, indices, listener).empty());
-    EXPECT_TRUE(silent.played.empty());
+    EXPECT_TRUE(silent.starts.empty());
 }
 
 gv::VendorTables vendor_moby_tables() {
@@ -301,8 +279,8 @@ TEST(VendorOpening, PosesTheVendorEndsTheSceneVoiceAndSaysItsSound) {
         game.quick_select.fill(255);
         game.quick_select[0] = 3;
         gameplay::AudioState audio;
-        VendorMobyStarts starts;
-        VendorMobyScene scene;
+        gameplay::RecordingSoundStarts starts{0, 1};
+        RecordingSceneAudio scene;
         std::string out, err;
         vendor_interact_run(s, play, game, menu, 12, out, err, {&audio, &starts, &scene});
         ASSERT_EQ(menu.mode, 5) << c.what << out << err;
@@ -314,7 +292,7 @@ TEST(VendorOpening, PosesTheVendorEndsTheSceneVoiceAndSaysItsSound) {
             EXPECT_EQ(s.saved_camera->eye, play.game.tick.camera.view.eye);
         }
         if (!c.row) {
-            EXPECT_TRUE(starts.played.empty()) << c.what;
+            EXPECT_TRUE(starts.starts.empty()) << c.what;
             EXPECT_EQ(play.game.tick.mobys[2].state, 255) << c.what;
             continue;
         }
@@ -322,12 +300,12 @@ TEST(VendorOpening, PosesTheVendorEndsTheSceneVoiceAndSaysItsSound) {
         EXPECT_EQ(m.anim.current_sequence, c.sequence) << c.what;
         EXPECT_EQ(m.anim.current_frame, 0) << c.what;
         EXPECT_EQ(m.anim.speed.to_host(), 0.5f) << c.what;
-        ASSERT_EQ(starts.played.size(), 1u) << c.what;
-        EXPECT_EQ(starts.played[0].owner, *c.row);
-        EXPECT_EQ(starts.played[0].sound, 3);
-        EXPECT_EQ(starts.played[0].tick, 12u);
-        EXPECT_EQ(starts.heard_at[0][0].to_host(), 4.0f);
-        EXPECT_EQ(starts.heard_at[0][2].to_host(), 6.0f);
+        ASSERT_EQ(starts.requests().size(), 1u) << c.what;
+        EXPECT_EQ(starts.requests()[0].owner, *c.row);
+        EXPECT_EQ(starts.requests()[0].sound, 3);
+        EXPECT_EQ(starts.requests()[0].tick, 12u);
+        EXPECT_EQ(starts.starts[0].listener[0].to_host(), 4.0f);
+        EXPECT_EQ(starts.starts[0].listener[2].to_host(), 6.0f);
         if (c.vendor < 0) {
             EXPECT_EQ(m.state, 3);
             EXPECT_EQ(m.spawn_mark, 64);

@@ -12,6 +12,7 @@
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_render/menu_rt.hpp"
+#include "qz-engine/tests/support/dialogue_file_fakes.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-formats/tests/support/sound_writers.hpp"
 #include "qz-game/src/audio/scene.hpp"
@@ -32,18 +33,8 @@ std::vector<uint8_t> pause_dialogue_vag(uint32_t data_size, uint32_t rate, size_
     return b;
 }
 
-struct PauseDialogueFiles final : DialogueLineFiles {
-    std::map<std::string, std::vector<uint8_t>> files;
-    std::vector<std::string> asked;
-    std::optional<std::vector<uint8_t>> read(const std::string& relative) override {
-        asked.push_back(relative);
-        const auto it = files.find(relative);
-        return it == files.end() ? std::nullopt : std::optional(it->second);
-    }
-};
-
 TEST(PauseDialogue, TheStepSetsTheValueStartsStopsAndRunsTheQueue) {
-    PauseDialogueFiles files;
+    RecordingDialogueFiles files;
     files.files["global/post_credits_audio/006.bin"] = pause_dialogue_vag(16 * 50, 16800);
     files.files["levels/03/bindata/001.bin"] = {1, 2, 3};  // not a sound file
     gameplay::Play play;
@@ -115,7 +106,7 @@ TEST(PauseDialogue, TheStepSetsTheValueStartsStopsAndRunsTheQueue) {
 // A load's file name by line and language, its length from the file's
 // header, and every way a line goes missing.
 TEST(PauseDialogue, ALoadsLengthComesFromTheHeaderOrTheLineIsMissing) {
-    PauseDialogueFiles files;
+    RecordingDialogueFiles files;
     files.files["global/help_audio/007.bin"] = test_support::synthetic_voice_line(42);
     files.files["global/help_audio/307.bin"] = test_support::synthetic_voice_line(9);
     std::vector<uint8_t> no_rate = test_support::synthetic_voice_line(42);
@@ -165,7 +156,7 @@ struct PauseDialogueVoiceLog final : DialogueVoice {
 };
 
 TEST(PauseDialogue, TheLoadedLinePlaysOnTheVoiceWhenAStartCarriesItsFlag) {
-    PauseDialogueFiles files;
+    RecordingDialogueFiles files;
     files.files["global/help_audio/007.bin"] = pause_dialogue_vag(16 * 50, 16800, 96);
     gameplay::Play play;
     std::optional<DialogueClip> clip;

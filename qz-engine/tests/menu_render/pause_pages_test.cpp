@@ -23,6 +23,7 @@
 #include "qz-game/src/menus/pause/dispatch.hpp"
 #include "qz-game/src/menus/pause/frame/pause_frame.hpp"
 #include "qz-game/src/pad/pad.hpp"
+#include "qz-game/tests/support/map_file_fakes.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -155,16 +156,6 @@ TEST(PausePages, TheMapStepWalksThePlanetsInTheOrderTheyWereOpened) {
     }
 }
 
-// A loader of one map file held in memory.
-struct PagesOneMapFile final : game::MapFileLoader {
-    uint32_t number = 0;
-    game::MapFileView file;
-    std::optional<game::MapFileView> load(uint32_t n) override {
-        if (n != number) return std::nullopt;
-        return file;
-    }
-};
-
 TEST(PausePages, TheMapPageShowsTheStartStatesFogOfTheSelectedPlanetFromTheDataFolder) {
     namespace fs = std::filesystem;
     const fs::path root = fs::path(QZ_TEST_TMP) / "pause-pages" / "map-files";
@@ -209,9 +200,8 @@ TEST(PausePages, TheMapPageShowsTheStartStatesFogOfTheSelectedPlanetFromTheDataF
         game::PauseMenu model = *pause_pages_run()->menu;
         model.page_data.map_state.level = 1;
         model.map_page.selected_planet = 5;
-        PagesOneMapFile one;
-        one.number = 24;
-        one.file = file;
+        game::test::RecordingMapFiles one;
+        one.files[24] = file;
         game::map_page_refresh(model, one, game::map_page_progress_from(start.progress));
         ASSERT_EQ(run->menu->map_page.shown_planet, 5);
         ASSERT_TRUE(run->menu->map_page.picture && model.map_page.picture);

@@ -112,7 +112,7 @@ TEST(TravelFlyAway, TheTicksRequestsThenOneStep) {
         if (!with_requests) p.game.game.scene_requests.clear();
         game::CameraRoutines& cameras = *game::default_tick_routines().cameras;
         const auto commands = game::hero_requests_drain(p.game.game);
-        game::CameraContext ctx{1, game::controlled_row(p.game.tick), &p.game, &p.game.tick.pad,
+        game::CameraContext ctx{1, game::controlled_row(p.game.tick), &p.game.tick.pad,
                                 &game::default_collision_world(), nullptr, &p.game.tick.hero};
         cameras.follow_camera_apply_commands(p.game.tick.camera, commands, ctx);
         const game::MobyAnimSnapshot snapshot = game::moby_anim_snapshot(p.game.tick.mobys, p.game.game);

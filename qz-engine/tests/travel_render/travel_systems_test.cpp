@@ -26,6 +26,7 @@
 #include "qz-engine/tests/support/start_state_files.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 #include "qz-engine/tests/support/travel_new_game.hpp"
+#include "qz-engine/tests/support/travel_scene_fakes.hpp"
 #include "qz-game/src/travel/fades.hpp"
 
 namespace qz::engine::travel_render {
@@ -344,35 +345,6 @@ TEST(TravelTick, TheFrontEndTransitionTickByTick) {
     EXPECT_TRUE(rig.travel().transition->presented);
 }
 
-// A fake of the space scenes whose take-off starts.
-struct StartingScene final : TravelScenes {
-    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
-    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
-    bool landing_start(platform::World&, TravelState&) override { return false; }
-    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return true; }
-    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
-    void flight_start(platform::World&, TravelState&, const TravelTransition&) override {}
-    game::SpaceTravelFrame flight_step(platform::World&, TravelState&) override { return {}; }
-};
-
-// A recording fake of the space scenes: what the flight step saw.
-struct FlightRecorder final : TravelScenes {
-    std::vector<uint8_t> loaded_seen;
-    int starts = 0;
-    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
-    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
-    bool landing_start(platform::World&, TravelState&) override { return false; }
-    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
-    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override { return {}; }
-    void flight_start(platform::World&, TravelState&, const TravelTransition&) override { ++starts; }
-    game::SpaceTravelFrame flight_step(platform::World&, TravelState& travel) override {
-        loaded_seen.push_back(travel.space_loaded);
-        game::SpaceTravelFrame frame;
-        if (loaded_seen.size() == 3) frame.outcome = game::space_outcome::kFlightOver;
-        return frame;
-    }
-};
-
 // The single steps' edges: a fade of 0 lasts a tick; a movie waits while any
 // request is queued; the trace's done line of the last step names None; a
 // step in another step's state is reported and skipped; the flight stand-in
@@ -435,14 +407,15 @@ TEST(TravelTick, StepEdges) {
     // too, neither flown nor waited on.
     for (const TransitionKind k : {TransitionKind::Flight, TransitionKind::Card}) {
         TravelRig rig;
-        auto recorder = std::make_shared<FlightRecorder>();
+        auto recorder = std::make_shared<RecordingTravelScenes>();
+        recorder->flight_ends_at = 3;
         rig.w.insert_resource(TravelScenesSlot{recorder});
         rig.set_transition({kind(k), kind(TransitionKind::Begin)}, 3);
         rig.travel().transition->state = gameplay::travel_step::Swapped{};
         const std::string err = captured([&] { travel_tick_system(rig.w); }).err;
         EXPECT_TRUE(err.starts_with("travel: unexpected transition step ")) << err;
         EXPECT_TRUE(err.ends_with(" in state Swapped\n")) << err;
-        EXPECT_TRUE(recorder->loaded_seen.empty()) << err;
+        EXPECT_TRUE(recorder->flight_loaded.empty()) << err;
         EXPECT_FALSE(rig.travel().transition.has_value()) << err;
     }
     {
@@ -631,7 +604,8 @@ TEST(TravelRequests, TheMenuRecordIsMadeOnlyForAMode) {
     take_off.play().game.tick.frame = 142;
     take_off.play().game.tick.hero.health = 3;
     take_off.play().game.game.ship_bytes[1] = 1;
-    auto scenes = std::make_shared<StartingScene>();
+    auto scenes = std::make_shared<RecordingTravelScenes>();
+    scenes->take_off_starts = true;
     take_off.w.insert_resource(TravelScenesSlot{scenes});
     captured([&] { travel_tick_system(take_off.w); });
     ASSERT_NE(take_off.w.resource<gameplay::MenuMode>(), nullptr);
@@ -644,7 +618,8 @@ TEST(TravelRequests, TheMenuRecordIsMadeOnlyForAMode) {
 // each step, and ends when the game side says so.
 TEST(TravelTick, TheFlightSeesTheLoadBeforeEachStep) {
     TravelRig rig;
-    auto recorder = std::make_shared<FlightRecorder>();
+    auto recorder = std::make_shared<RecordingTravelScenes>();
+    recorder->flight_ends_at = 3;  // the game side ends the flight at its third step
     rig.w.insert_resource(TravelScenesSlot{recorder});
     rig.set_transition({kind(TransitionKind::Flight), kind(TransitionKind::Enter)}, 3);
     travel_tick_system(rig.w);  // the start
@@ -652,8 +627,8 @@ TEST(TravelTick, TheFlightSeesTheLoadBeforeEachStep) {
     rig.change().outcome = Error("no level");  // the loader has its answer
     travel_tick_system(rig.w);
     travel_tick_system(rig.w);  // the game side ends the flight
-    EXPECT_EQ(recorder->starts, 1);
-    EXPECT_EQ(recorder->loaded_seen, (std::vector<uint8_t>{0, 1, 1}));
+    EXPECT_EQ(recorder->count("flight_start"), 1u);
+    EXPECT_EQ(recorder->flight_loaded, (std::vector<uint8_t>{0, 1, 1}));
     EXPECT_EQ(row_of(rig), (TickRow{1, "Swapped", 0.0f, 0}));
     EXPECT_TRUE(rig.change().ready);
 }
@@ -718,24 +693,6 @@ struct OutletsRecorder final : TravelOutlets {
     }
 };
 
-// A running scene whose every step ends with `outcome`.
-struct EndingScene final : TravelScenes {
-    int32_t outcome = game::space_outcome::kNone;
-    int steps = 0;
-    bool ship_travel_start(platform::World&, TravelState&, int32_t) override { return false; }
-    bool demo_scene_start(platform::World&, TravelState&, int32_t, uint64_t, bool) override { return false; }
-    bool landing_start(platform::World&, TravelState&) override { return false; }
-    bool take_off_start(platform::World&, TravelState&, uint64_t) override { return false; }
-    game::SpaceTravelFrame space_step(platform::World&, TravelState&, uint8_t) override {
-        ++steps;
-        game::SpaceTravelFrame frame;
-        frame.outcome = outcome;
-        return frame;
-    }
-    void flight_start(platform::World&, TravelState&, const TravelTransition&) override {}
-    game::SpaceTravelFrame flight_step(platform::World&, TravelState&) override { return {}; }
-};
-
 // The running scene steps in the travel mode, and in the vendor's mode only
 // for its demo; the fly-away's end leaves the view without a camera and the
 // travel flag down.
@@ -743,7 +700,7 @@ TEST(TravelTick, WhichModesStepTheSceneAndTheFlyAwaysEnd) {
     const struct {
         uint8_t mode;
         uint32_t kind;
-        int steps;
+        size_t steps;
     } cases[] = {
         {6, game::space_kind::kTakeOff, 1},
         {5, game::space_kind::kWeaponDemo, 1},
@@ -753,17 +710,17 @@ TEST(TravelTick, WhichModesStepTheSceneAndTheFlyAwaysEnd) {
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("mode {} kind {}", c.mode, c.kind));
         TravelRig rig;
-        auto scene = std::make_shared<EndingScene>();
+        auto scene = std::make_shared<RecordingTravelScenes>();
         rig.w.insert_resource(TravelScenesSlot{scene});
         rig.menu().mode = c.mode;
         rig.travel().space.mode = game::space_mode::kRunning;
         rig.travel().space.kind = c.kind;
         travel_tick_system(rig.w);
-        EXPECT_EQ(scene->steps, c.steps);
+        EXPECT_EQ(scene->count("space_step"), c.steps);
     }
     TravelRig rig;
-    auto scene = std::make_shared<EndingScene>();
-    scene->outcome = game::space_outcome::kFlyAwayEnded;
+    auto scene = std::make_shared<RecordingTravelScenes>();
+    scene->space_outcome = game::space_outcome::kFlyAwayEnded;
     rig.w.insert_resource(TravelScenesSlot{scene});
     rig.menu().mode = 6;
     rig.travel().space.mode = game::space_mode::kRunning;
@@ -802,8 +759,8 @@ TEST(TravelTick, BeginRebuildsTheAudioAndTheTakeOffsEndOpensThePlanetPage) {
         SCOPED_TRACE(c.outcome);
         TravelRig rig;
         auto outlets = std::make_shared<OutletsRecorder>();
-        auto scene = std::make_shared<EndingScene>();
-        scene->outcome = c.outcome;
+        auto scene = std::make_shared<RecordingTravelScenes>();
+        scene->space_outcome = c.outcome;
         rig.w.insert_resource(TravelOutletsSlot{outlets});
         rig.w.insert_resource(TravelScenesSlot{scene});
         rig.menu().mode = 6;

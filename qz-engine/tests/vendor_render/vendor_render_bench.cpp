@@ -8,6 +8,7 @@
 
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
+#include "qz-engine/tests/support/cone_fakes.hpp"
 #include "qz-engine/tests/support/vendor_world.hpp"
 
 namespace qz::engine::vendor_render {
@@ -15,15 +16,10 @@ namespace {
 
 namespace md = game::menus::menu_draw;
 
-class VendorBenchCones final : public ConeParams {
-public:
-    std::optional<float> cone_size(const game::MobyArray&, uint64_t) const override { return 2.0f; }
-};
-
 void BM_ScreenCanvasSystemBusyVendor(benchmark::State& state) {
     platform::World w;
     const std::array<uint8_t, 8> states{1, 1, 1, 1, 1, 1, 1, 1};
-    test_support::add_vendor_world(w, std::make_shared<VendorBenchCones>(), states);
+    test_support::add_vendor_world(w, std::make_shared<RecordingCones>([](const game::MobyRecord&) { return std::optional<float>(2.0f); }), states);
 
     VendorRt rt;
     for (uint64_t k = 0; k < 7; ++k) {

@@ -12,6 +12,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/hud_render/hud_2d_hook.hpp"
 #include "qz-engine/src/vendor_render/vendor_render.hpp"
+#include "qz-engine/tests/support/cone_fakes.hpp"
 #include "qz-engine/tests/support/vendor_world.hpp"
 #include "qz-game/src/core/digest.hpp"
 
@@ -32,19 +33,14 @@ namespace {
 
 namespace md = game::menus::menu_draw;
 
-class VendorRunCones final : public ConeParams {
-public:
-    std::optional<float> cone_size(const game::MobyArray& mobys, uint64_t row) const override {
-        return mobys[row].state == 1 ? std::optional<float>(1.5f) : std::nullopt;
-    }
-};
-
 struct VendorRun {
     platform::World w;
     VendorRun() {
         // Two walking cones and one that is not drawn (state 3).
         const std::array<uint8_t, 3> states{1, 1, 3};
-        test_support::add_vendor_world(w, std::make_shared<VendorRunCones>(), states);
+        test_support::add_vendor_world(w, std::make_shared<RecordingCones>([](const game::MobyRecord& m) {
+            return m.state == 1 ? std::optional<float>(1.5f) : std::nullopt;
+        }), states);
     }
 
     static VendorRt scripted(uint64_t f) {

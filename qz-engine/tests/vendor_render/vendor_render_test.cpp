@@ -24,6 +24,7 @@
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_material.hpp"
 #include "qz-engine/src/vendor_render/vendor_world_screens.hpp"
+#include "qz-engine/tests/support/cone_fakes.hpp"
 #include "qz-engine/tests/support/vendor_screen_fakes.hpp"
 #include "qz-engine/tests/support/vendor_world.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -377,16 +378,12 @@ TEST(VendorRenderPlugin, ItsSystemsRunFromTheFeedToTheCanvasesAndGoAtLevelUnload
 }
 
 // Names every moby's cone size by its first private byte (0: none).
-class VendorRecordingCones final : public ConeParams {
-public:
-    std::optional<float> cone_size(const game::MobyArray& mobys, uint64_t row) const override {
-        ++asked;
-        const game::MobyRecord& m = mobys[row];
-        if (m.pvars.empty() || m.pvars[0] == 0) return std::nullopt;
-        return float(m.pvars[0]);
-    }
-    mutable uint64_t asked = 0;
-};
+RecordingCones::Rule cone_by_first_byte() {
+    return [](const game::MobyRecord& m) {
+        if (m.pvars.empty() || m.pvars[0] == 0) return std::optional<float>{};
+        return std::optional<float>(float(m.pvars[0]));
+    };
+}
 
 game::MobyRecord cone_moby(uint16_t class_id, uint8_t state, uint8_t size, float x) {
     game::MobyRecord m;
@@ -401,10 +398,10 @@ TEST(VendorConeItems, RunningClass11MobysThatNameACone) {
     game::MobyArray mobys;
     mobys.records = {cone_moby(11, 1, 2, 1), cone_moby(12, 1, 2, 2),  cone_moby(11, 127, 3, 3),
                      cone_moby(11, 128, 3, 4), cone_moby(11, 2, 0, 5), cone_moby(11, 0, 4, 6)};
-    const VendorRecordingCones cones;
+    const RecordingCones cones(cone_by_first_byte());
     const std::vector<ConeItem> items = vendor_cone_items(mobys, cones);
     EXPECT_EQ(items, (std::vector<ConeItem>{{{1, 0, 0}, 2}, {{3, 0, 0}, 3}, {{6, 0, 0}, 4}}));
-    EXPECT_EQ(cones.asked, 4u) << "only running mobys of class 11 are asked";
+    EXPECT_EQ(cones.asked.size(), 4u) << "only running mobys of class 11 are asked";
     EXPECT_TRUE(vendor_cone_items(mobys, MobyLinkCones{}).empty()) << "one-byte blocks name no moby";
 }
 
@@ -483,7 +480,7 @@ TEST(ScreenCanvasSystem, TheConesAreOneFxMeshThatScrollsOncePerTick) {
     textures.resize(28);
     textures[24] = vendor_picture(4, 4);
     textures[27] = vendor_picture(4, 4);
-    auto cones = std::make_shared<VendorRecordingCones>();
+    auto cones = std::make_shared<RecordingCones>(cone_by_first_byte());
     rig.w.insert_resource(VendorFeed{nullptr, cones});
     gameplay::Play& play = rig.w.res_mut<gameplay::Play>();
     play.game.tick.mobys.records = {cone_moby(11, 1, 2, 1), cone_moby(11, 1, 3, 2), cone_moby(11, 1, 1, 3)};

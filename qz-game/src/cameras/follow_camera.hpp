@@ -379,11 +379,10 @@ public:
 struct CameraContext {
     uint64_t tag = 1;  // 0 at creation
     uint64_t controlled_row = 0;
-    Play* play = nullptr;
     const PadState* pad = nullptr;
     const CollisionWorld* world = nullptr;
     const MobyAnimSnapshot* snapshot = nullptr;
-    // The hero record the camera follows (the play state's when absent).
+    // The hero record the camera follows (a camera call without one fails).
     const HeroRecord* hero = nullptr;
     // The camera's probes (the world's when absent; none without a world).
     const CameraProbes* probes = nullptr;

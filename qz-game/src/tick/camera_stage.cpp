@@ -133,7 +133,7 @@ CameraStageResult camera_stage(CameraRoutines& cameras, Play& play, TickStateSer
     const MobyCollisionContext* const moby_collision = held ? held->get() : nullptr;
     std::optional<CollisionCameraMobyQuery> mobys;
     if (moby_collision != nullptr) mobys.emplace(*moby_collision);
-    CameraContext context{1, controlled_row, &play, &t.pad, &world, snapshot.get(), &t.hero};
+    CameraContext context{1, controlled_row, &t.pad, &world, snapshot.get(), &t.hero};
     context.mobys = mobys ? &*mobys : nullptr;
     const CameraOutput view = cameras.follow_camera_step(camera, context);
     camera.view = view;

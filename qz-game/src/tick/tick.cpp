@@ -243,7 +243,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     const uint64_t c = controlled_row(t);
     std::vector<CameraCommand> commands;
     if (state) commands = state->take_camera_commands();
-    cameras.follow_camera_apply_commands(t.camera, commands, CameraContext{1, c, &play, &t.pad, &world, nullptr, &t.hero});
+    cameras.follow_camera_apply_commands(t.camera, commands, CameraContext{1, c, &t.pad, &world, nullptr, &t.hero});
 
     // 10. Hero damage block.
     fill_pending_hit(hero, table, state, c);
@@ -495,7 +495,7 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
     if (state) second = state->take_camera_commands();
     if (std::exchange(hero.camera_reset_request, uint8_t{0}) != 0) second.insert(second.begin(), CameraCommand{.kind = 6});
     if (!second.empty())
-        cameras.follow_camera_apply_commands(t.camera, second, CameraContext{1, c2, &play, &t.pad, &world, nullptr, &t.hero});
+        cameras.follow_camera_apply_commands(t.camera, second, CameraContext{1, c2, &t.pad, &world, nullptr, &t.hero});
 
     // 34. Hero effects hook.
     hooks.hero_fx_hook(play, t.camera.view, t.seed, t.frame);

@@ -533,7 +533,7 @@ TEST(HeroBodyFrame, TheGlowScaleMovesTowardItsTarget) {
         h.state_kind = HERO_STATES[h.state].kind;
         h.zinko_light_boost = c.boost;
         h.body_glow_scale = f(c.from);
-        QuietTickSound sound;
+        RecordingTickSound sound = quiet_tick_sound();
         hero_body_frame_update(h, rig.mobys.records[0], rig.context(), rig.anim, rig.seed, sound, 0);
         EXPECT_FLOAT_EQ(h.body_glow_scale.to_host(), c.to) << int{c.body} << " " << c.from;
     }
@@ -756,7 +756,7 @@ TEST(HeroBodyFrame, EveryBodySpringStepsAndTheListFollowsItsFlags) {
         moby.manipulators.resize(2);
         HeroTickContext ctx = rig.context();
         ctx.body_joint_set = joint_set ? 1 : 0;
-        QuietTickSound sound;
+        RecordingTickSound sound = quiet_tick_sound();
         hero_body_frame_update(h, moby, ctx, rig.anim, rig.seed, sound, 0);
         EXPECT_EQ(h.body_spring_bank[4].active, 1);
         EXPECT_NE(h.body_spring_bank[4].angle[0], f(0.0f));

@@ -11,6 +11,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/map/map_reveal.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/map_condition_fakes.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
 
 namespace qz::game {
@@ -18,20 +19,6 @@ namespace {
 
 using formats::Ps2Float;
 using test::MapRule;
-
-// Answers false for the addresses in `no` (true for every other) and keeps
-// every query.
-class RecordingConditions final : public MapConditions {
-public:
-    std::vector<uint32_t> no;
-    std::vector<uint32_t> asked;
-    std::vector<std::array<int32_t, 2>> pixels;
-    bool map_condition(uint32_t address, const MapConditionQuery& q) override {
-        asked.push_back(address);
-        pixels.push_back({q.pixel_x1, q.pixel_y1});
-        return std::find(no.begin(), no.end(), address) == no.end();
-    }
-};
 
 MapHeroRecord map_hero_at(float x, float y, float z = 0, uint32_t level = 1) {
     MapHeroRecord h;
@@ -102,13 +89,13 @@ TEST(MapReveal, TheEdgesOfTheMap) {
     };
     for (const Case& c : cases) {
         MapState s = full_map(1, {0, 1, 0, 1});
-        RecordingConditions conditions;
+        test::RecordingConditions conditions;
         const uint32_t n = map_reveal(s, map_hero_at(c.x, c.y), conditions);
         EXPECT_EQ(n > 0, c.any) << c.name << " (" << n << ")";
     }
     MapState none = map_load(test::map_tables_block_for(1, {0, 1, 0, 1}), 1, 0, std::nullopt, {});
     none.fog.assign(kMapFogBytes, 0xff);
-    RecordingConditions conditions;
+    test::RecordingConditions conditions;
     EXPECT_EQ(map_reveal(none, map_hero_at(100, 100), conditions), 0u) << "no map file: nothing";
     EXPECT_EQ(none.fog[100 * 64 + 12], 0xff);
 }
@@ -135,7 +122,7 @@ uint32_t naive_reveal(std::vector<uint8_t>& fog, const std::vector<uint8_t>& cla
 // map leave the pixels past them in class 0.
 TEST(MapReveal, ThePixelTheConditionsSeeAndShortClasses) {
     MapState s = full_map(1, {0, 1, 0, 1}, {{1, MapRule{0, 0, 1u << 8, 0}}}, 1);
-    RecordingConditions conditions;
+    test::RecordingConditions conditions;
     conditions.no = {0x25cc08};  // class 1 shut
     std::vector<uint8_t> classes = *s.classes;
     classes.resize(size_t{100} * kMapSide + 100);  // ends at the hero's pixel
@@ -171,7 +158,7 @@ TEST(MapReveal, MatchesThePlainModelOnRandomMaps) {
     std::array<bool, 16> open{};
     for (uint32_t c = 0; c < 16; ++c) open[c] = c == 0 || c % 2 == 1;
     std::vector<uint8_t> model = s.fog;
-    RecordingConditions conditions;
+    test::RecordingConditions conditions;
     for (int step = 0; step < 300; ++step) {
         const float x = float(int(rng() % 540) - 14) + float(rng() % 4) * 0.25f;
         const float y = float(int(rng() % 540) - 14) + float(rng() % 4) * 0.25f;
@@ -231,7 +218,7 @@ TEST(MapColourGate, RulesAndHeights) {
         h.state_kind = c.kind;
         h.map_field = c.field;
         h.map_flag = c.flag;
-        RecordingConditions conditions;
+        test::RecordingConditions conditions;
         const auto open = map_colour_gate(s, h, conditions, 1, 1);
         EXPECT_EQ(open[7], c.open) << c.name;
         EXPECT_TRUE(open[0]) << c.name;
@@ -241,7 +228,7 @@ TEST(MapColourGate, RulesAndHeights) {
     // A map level past 18 reads level 0's rules.
     MapState s = full_map(0, {0, 1, 0, 1}, {{4, MapRule{1, 2, 0, 0}}});
     s.level = 40;
-    RecordingConditions conditions;
+    test::RecordingConditions conditions;
     EXPECT_FALSE(map_colour_gate(s, map_hero_at(0, 0, 5, 40), conditions, 1, 1)[4]);
 }
 
@@ -258,7 +245,7 @@ TEST(MapColourGate, ALevelOutsideOneToEighteenTakesLevelZerosRules) {
                           Case{0, 19, false}, Case{18, 19, true}, Case{0, 0, false}, Case{0, 255, false}}) {
         MapState s = full_map(c.rules_on, {0, 1, 0, 1}, {{4, MapRule{1, 2, 0, 0}}});
         s.level = c.level;
-        RecordingConditions conditions;
+        test::RecordingConditions conditions;
         EXPECT_EQ(map_colour_gate(s, map_hero_at(0, 0, 5, c.level), conditions, 1, 1)[4], c.open)
             << "rules on " << c.rules_on << ", level " << c.level;
     }
@@ -293,34 +280,26 @@ TEST(MapColourGate, PredicatesByLevel) {
         MapHeroRecord h = map_hero_at(0, 0, 0, c.level);
         h.state_kind = 3;
         h.map_flag = 4;
-        RecordingConditions conditions;
+        test::RecordingConditions conditions;
         conditions.no = c.no;
         EXPECT_EQ(map_colour_gate(s, h, conditions, 12, 34)[9], c.open) << c.name;
         EXPECT_EQ(conditions.asked, c.asked) << c.name;
         for (const auto& p : conditions.pixels) EXPECT_EQ(p, (std::array<int32_t, 2>{12, 34})) << c.name;
     }
     // The query carries the map's condition word and the hero's values.
-    struct Peek final : MapConditions {
-        uint32_t word = 0, kind = 0;
-        uint8_t flag = 0;
-        bool map_condition(uint32_t, const MapConditionQuery& q) override {
-            word = q.condition_word;
-            kind = q.state_kind;
-            flag = q.map_flag;
-            return true;
-        }
-    } peek;
+    test::RecordingConditions peek;
     MapState s = full_map(1, {0, 1, 0, 1}, {{2, MapRule{0, 0, 1u << 8, 0}}});
     s.condition_word = 0xabc;
     MapHeroRecord h = map_hero_at(0, 0, 0, 1);
     h.state_kind = 9;
     h.map_flag = 5;
     map_colour_gate(s, h, peek, 1, 1);
-    EXPECT_EQ(peek.word, 0xabcu);
-    EXPECT_EQ(peek.kind, 9u);
-    EXPECT_EQ(peek.flag, 5);
+    ASSERT_EQ(peek.words.size(), 1u);
+    EXPECT_EQ(peek.words[0].condition_word, 0xabcu);
+    EXPECT_EQ(peek.words[0].state_kind, 9u);
+    EXPECT_EQ(peek.words[0].map_flag, 5);
     // A predicate that says yes keeps the class open.
-    RecordingConditions stand_in;
+    test::RecordingConditions stand_in;
     EXPECT_TRUE(map_colour_gate(s, h, stand_in, 1, 1)[2]);
     EXPECT_EQ(stand_in.asked, (std::vector<uint32_t>{0x25cc08}));
 }
@@ -329,7 +308,7 @@ TEST(MapColourGate, PredicatesByLevel) {
 // stretch, on a map of classes 1..3 where class 2 opens only under water.
 struct MapWalk {
     MapState map;
-    RecordingConditions conditions;
+    test::RecordingConditions conditions;
     MapHeroRecord hero;
     uint32_t cleared = 0;
     std::array<uint8_t, kMapSaveBytes> save{};

@@ -38,17 +38,11 @@ formats::MobyBindPose creature_class_data(const std::vector<int>& frame_counts) 
     return formats::moby_class_bind_pose(*cls, std::move(*parsed));
 }
 
-std::vector<uint64_t> SphereQueryNeighbours::collision_query_mobys_sphere(const MobyCollisionContext& mobys,
-                                                                        const Ps2Vec& centre, Ps2Float radius,
-                                                                        uint32_t flags, uint64_t ignore_flag,
-                                                                        uint64_t ignore_index) {
-    return qz::game::collision_query_mobys_sphere(mobys, centre, radius, flags, ignore_flag, ignore_index);
-}
-
 CreatureRig::CreatureRig(int statics, SyntheticLevelBuilder builder)
     : level(statics, std::move(builder)), ctx(level.ctx()) {
     creature.log = &run.log;
     neighbours.log = &run.log;
+    neighbours.real_sphere = true;
     run.routines.creature = &creature;
     run.routines.neighbours = &neighbours;
     run.install(ctx);

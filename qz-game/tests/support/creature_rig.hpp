@@ -21,19 +21,12 @@ formats::MobyBindPose creature_class_data(int sequences = 14, int frames = 4);
 // The same with sequence s of frame_counts[s] frames.
 formats::MobyBindPose creature_class_data(const std::vector<int>& frame_counts);
 
-// The moby run's recording neighbours, with the real moby sphere query.
-struct SphereQueryNeighbours final : RecordingNeighbours {
-    std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext& mobys, const Ps2Vec& centre,
-                                                       Ps2Float radius, uint32_t flags, uint64_t ignore_flag,
-                                                       uint64_t ignore_index) override;
-};
-
 struct CreatureRig {
     explicit CreatureRig(int statics, SyntheticLevelBuilder builder = {});
     CreatureLevel level;
     MobyRunRig run;
     RecordingCreatureNeighbours creature;
-    SphereQueryNeighbours neighbours;
+    RecordingNeighbours neighbours;  // with the real moby sphere query
     ServicesContext ctx;
     CallLog& log() { return run.log; }
     MobyRecord& moby(uint64_t row) { return level.moby(row); }

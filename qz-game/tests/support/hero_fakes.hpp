@@ -137,7 +137,7 @@ public:
     TickContext tick;
     std::vector<formats::GrindPath> rails;  // the level's grind path list
     RecordingHeroAnim anim = live_hero_anim();
-    QuietTickSound sound;
+    RecordingTickSound sound = quiet_tick_sound();
     FlatWater water;
     uint32_t seed = 1234;
     uint64_t ticks = 0;

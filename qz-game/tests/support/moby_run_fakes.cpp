@@ -1,6 +1,7 @@
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-game/src/collision_query/mobys/sphere_mobys.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -224,18 +225,20 @@ bool RecordingSound::voice_owned(uint32_t voice, uint32_t owner) {
 
 void RecordingSound::release_voice(uint32_t voice, uint32_t owner) {
     if (log != nullptr) log->add("sound.release", voice, owner);
+    releases.emplace_back(voice, owner);
     if (voice_owned(voice, owner)) voices[voice] = {};
 }
 
 VoiceQuery RecordingSound::query_voice(uint32_t voice) {
     if (log != nullptr) log->add("sound.query", voice);
-    if (voice >= voices.size()) return {};
+    if (silent_queries || voice >= voices.size()) return {};
     return {voices[voice].active, voices[voice].owner, voices[voice].sound};
 }
 
 int32_t RecordingSound::play_sound(uint32_t sound, uint32_t parameter, uint32_t&) {
     if (log != nullptr) log->add("sound.play_sound", sound, parameter);
-    return -1;
+    sounds_played.emplace_back(sound, parameter);
+    return sound_answer;
 }
 
 int32_t RecordingSound::play_from(uint32_t sound, uint32_t parameter, const SoundSource& source, uint64_t frame,
@@ -259,7 +262,7 @@ void RecordingSound::set_voice_pitch(uint32_t voice, int32_t pitch) {
     if (log != nullptr) log->add("sound.set_voice_pitch", voice, pitch);
 }
 void RecordingSound::set_voice_first(uint32_t voice, uint32_t value) { first_values.emplace_back(voice, value); }
-void RecordingSound::set_voice_second(uint32_t, uint32_t) {}
+void RecordingSound::set_voice_second(uint32_t voice, uint32_t value) { second_values.emplace_back(voice, value); }
 uint64_t RecordingSound::mark_restart() {
     if (log != nullptr) log->add("sound.mark_restart");
     return restart_answer;
@@ -288,8 +291,9 @@ void RecordingNeighbours::scene_actor_step(ServicesContext& ctx) {
     if (log != nullptr) log->add("scene_actor_step", ctx.game.run_frame);
 }
 
-void RecordingNeighbours::fire_field_deferred(ServicesContext&, uint64_t slot) {
+void RecordingNeighbours::fire_field_deferred(ServicesContext& ctx, uint64_t slot) {
     if (log != nullptr) log->add("fire_field_deferred", slot);
+    if (on_fire_field) on_fire_field(ctx, slot);
 }
 
 void RecordingNeighbours::trespasser_lock_deferred(ServicesContext&, uint64_t slot) {
@@ -308,12 +312,17 @@ std::optional<std::array<float, 3>> RecordingNeighbours::hero_weapon_joint(const
     return hit->second;
 }
 
-std::vector<uint64_t> RecordingNeighbours::collision_query_mobys_sphere(const MobyCollisionContext&,
+std::vector<uint64_t> RecordingNeighbours::collision_query_mobys_sphere(const MobyCollisionContext& mobys,
                                                                         const Ps2Vec& centre, Ps2Float radius,
                                                                         uint32_t flags, uint64_t ignore_flag,
                                                                         uint64_t ignore_index) {
+    const size_t n = sphere_asked.size();
+    sphere_asked.push_back({centre, radius, flags, ignore_flag, ignore_index});
+    if (real_sphere) {
+        return qz::game::collision_query_mobys_sphere(mobys, centre, radius, flags, ignore_flag, ignore_index);
+    }
     if (log != nullptr) log->add("mobys_sphere", centre, radius, flags, ignore_flag, ignore_index);
-    return sphere_answer;
+    return n < sphere_answers.size() ? sphere_answers[n] : sphere_answer;
 }
 
 void RecordingNeighbours::drop_bolts(ServicesContext&, uint64_t slot, int32_t min, int32_t max, int32_t flags,

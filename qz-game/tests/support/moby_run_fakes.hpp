@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -177,19 +178,30 @@ private:
     void add(std::string_view name, uint64_t value);
 };
 
-// Thirty voices: a played event takes the lowest free voice (owner the
-// event's slot, its sound), unless `refuse` says no voice is free.
+// The recording fake of the sound side. Thirty voices: a played event takes
+// the lowest free voice (owner the event's slot, its sound), unless `refuse`
+// says no voice is free; a voice is owned while it is active for its owner,
+// and a release by its owner frees it. A sound without a source answers
+// `sound_answer`; with `silent_queries` a voice query finds nothing playing
+// (so a looping sound is started again every frame).
 struct RecordingSound final : SoundProvider {
     CallLog* log = nullptr;
     bool refuse = false;
     uint64_t restart_answer = 0;  // what mark_restart answers
+    int32_t sound_answer = -1;    // what play_sound answers
+    bool silent_queries = false;
     struct Voice {
         bool active = false;
         uint32_t owner = 0, sound = 0;
     };
     std::array<Voice, 30> voices{};
-    // Every (voice, value) handed to set_voice_first, in order.
+    // Every (voice, value) handed to set_voice_first and set_voice_second,
+    // every (voice, owner) released and every (sound, parameter) played
+    // without a source, in order.
     std::vector<std::pair<uint32_t, uint32_t>> first_values;
+    std::vector<std::pair<uint32_t, uint32_t>> second_values;
+    std::vector<std::pair<uint32_t, uint32_t>> releases;
+    std::vector<std::pair<uint32_t, uint32_t>> sounds_played;
 
     int32_t play_event(const MobyEvent& event, uint32_t& seed) override;
     bool voice_owned(uint32_t voice, uint32_t owner) override;
@@ -216,10 +228,26 @@ struct RecordingUnported final : UnportedRoutineHook {
              uint64_t frame, ParticleSystem* particles) override;
 };
 
-struct RecordingNeighbours : MobyRunNeighbours {
+// The routines of other subsystems. Each call is logged; the sphere queries
+// are kept as well, and the nth is answered with the nth of `sphere_answers`
+// (`sphere_answer` past them), or, with `real_sphere`, by the moby sphere
+// query itself (its calls not logged: the logs of the tests that use it hold
+// the other neighbours' calls). `on_fire_field` runs inside the fire field's
+// deferred call.
+struct RecordingNeighbours final : MobyRunNeighbours {
+    struct SphereQuery {
+        Ps2Vec centre;
+        Ps2Float radius;
+        uint32_t flags = 0;
+        uint64_t ignore_flag = 0, ignore_index = 0;
+    };
     CallLog* log = nullptr;
     std::map<uint32_t, std::array<float, 3>> weapon_points;  // attach point -> position
-    std::vector<uint64_t> sphere_answer;                      // the sphere query's slots
+    std::vector<std::vector<uint64_t>> sphere_answers;        // by query, in order
+    std::vector<uint64_t> sphere_answer;                      // past the scripted queries
+    bool real_sphere = false;
+    std::vector<SphereQuery> sphere_asked;
+    std::function<void(ServicesContext&, uint64_t slot)> on_fire_field;
     void moby_commands_drain(ServicesContext& ctx) override;
     void rail_bot_actor_request(ServicesContext& ctx, const FrameRequest& request) override;
     void scene_actor_step(ServicesContext& ctx) override;

@@ -100,24 +100,9 @@ SyntheticLevel SyntheticLevelBuilder::build() const {
     // The hero core's quiet fake, but for the frame update, the state
     // changes, the animation start and the body's end, which the real core
     // runs.
-    struct PlacedHero final : HeroCoreForwarder<RecordingHeroCore> {
-        HeroCore real;
-        HeroFrameResult hero_frame_update(Play& play, MobyRecord& c, const HeroTickContext& ctx, HeroAnimServices& a,
-                                          uint32_t& seed, TickSoundServices& s) override {
-            return real.hero_frame_update(play, c, ctx, a, seed, s);
-        }
-        bool hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) override {
-            return real.hero_set_state(play, args, state, flag);
-        }
-        void hero_start_anim(Play& play, HeroAnimServices& a, uint32_t& seed, uint32_t sequence, uint8_t blend,
-                             int32_t start_frame) override {
-            real.hero_start_anim(play, a, seed, sequence, blend, start_frame);
-        }
-        void hero_end_body(Play& play, const HeroFrameArgs& args, uint32_t reason) override {
-            real.hero_end_body(play, args, reason);
-        }
-    };
-    static PlacedHero placed;
+    static HeroCore real;
+    static RecordingHeroCore placed(real, hero_routine::kFrameUpdate | hero_routine::kSetState |
+                                              hero_routine::kStartAnim | hero_routine::kEndBody);
     TickRoutines routines = default_tick_routines();
     routines.hero = &placed;
     level.play->tick =

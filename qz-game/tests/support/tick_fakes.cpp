@@ -9,13 +9,15 @@
 
 #include "qz-game/src/game_state/moby_snapshot.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/tests/support/hero_fakes.hpp"
 
 namespace qz::game::test {
 
 // ---- Hero core
 
-HeroRecord RecordingHeroCore::hero_init_from_moby(MobyRecord& hero_moby, const HeroSource&, uint32_t& seed) {
+HeroRecord RecordingHeroCore::hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) {
     note("hero.init", hero_moby.slot_index, seed);
+    if (passes(hero_routine::kInit)) return real->hero_init_from_moby(hero_moby, source, seed);
     HeroRecord hero;
     hero.position = hero_moby.position;
     hero.rotation = hero_moby.rotation;
@@ -23,17 +25,26 @@ HeroRecord RecordingHeroCore::hero_init_from_moby(MobyRecord& hero_moby, const H
 }
 
 HeroFrameResult RecordingHeroCore::hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
-                                                     HeroAnimServices&, uint32_t&, TickSoundServices&) {
+                                                     HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) {
     note("hero.frame_update", controlled.slot_index, ctx.controlled_row, ctx.view != nullptr);
-    camera_z_bits = ctx.camera_z_bits;
-    last_pending_hit = play.tick.hero.pending_hit;
-    items_seen = {play.tick.hero.current_item_id, play.tick.hero.requested_item};
-    if (request_item) play.tick.hero.requested_item = *request_item;
-    return result;
+    if (before_frame_update) before_frame_update(play, ctx);
+    HeroFrameResult answer = result;
+    if (passes(hero_routine::kFrameUpdate)) {
+        answer = real->hero_frame_update(play, controlled, ctx, anim, seed, sound);
+    } else {
+        camera_z_bits = ctx.camera_z_bits;
+        last_pending_hit = play.tick.hero.pending_hit;
+        items_seen = {play.tick.hero.current_item_id, play.tick.hero.requested_item};
+        if (request_item) play.tick.hero.requested_item = *request_item;
+    }
+    if (after_frame_update) after_frame_update(play);
+    return answer;
 }
 
-bool RecordingHeroCore::hero_set_state(Play&, const HeroFrameArgs& args, uint32_t state, uint8_t flag) {
-    note("hero.set_state", state, flag, args.context->view != nullptr);
+bool RecordingHeroCore::hero_set_state(Play& play, const HeroFrameArgs& args, uint32_t state, uint8_t flag) {
+    note("hero.set_state", state, flag, args.context != nullptr && args.context->view != nullptr);
+    if (before_set_state) before_set_state(play, state);
+    if (passes(hero_routine::kSetState)) return real->hero_set_state(play, args, state, flag);
     return true;
 }
 
@@ -41,57 +52,73 @@ bool RecordingHeroCore::hero_reset(Play& play, const HeroFrameArgs& args, uint8_
                                    const BodySwitchRequest& request, const ItemCallback* item_callback) {
     note("hero.reset", body, state, request.body_switch_moby, request.body_switch_anim.phase,
             request.body_switch_anim.hold, request.body_switch_class);
+    if (passes(hero_routine::kReset)) return real->hero_reset(play, args, body, state, request, item_callback);
     if (item_callback) (*item_callback)(play.tick.hero, args.anim(), args.rng());
     return true;
 }
 
-void RecordingHeroCore::hero_set_transform(Play&, const HeroFrameArgs&, const Ps2Vec& position, const Ps2Vec& rotation,
-                                           uint32_t state, uint32_t flag) {
+void RecordingHeroCore::hero_set_transform(Play& play, const HeroFrameArgs& args, const Ps2Vec& position,
+                                           const Ps2Vec& rotation, uint32_t state, uint32_t flag) {
     note("hero.set_transform", position, rotation, state, flag);
+    if (passes(hero_routine::kSetTransform)) real->hero_set_transform(play, args, position, rotation, state, flag);
 }
 
-void RecordingHeroCore::hero_start_anim(Play&, HeroAnimServices&, uint32_t&, uint32_t sequence, uint8_t blend,
-                                        int32_t start_frame) {
+void RecordingHeroCore::hero_start_anim(Play& play, HeroAnimServices& anim, uint32_t& seed, uint32_t sequence,
+                                        uint8_t blend, int32_t start_frame) {
     note("hero.start_anim", sequence, blend, start_frame);
+    if (passes(hero_routine::kStartAnim)) real->hero_start_anim(play, anim, seed, sequence, blend, start_frame);
 }
 
-void RecordingHeroCore::hero_end_body(Play&, const HeroFrameArgs&, uint32_t reason) {
+void RecordingHeroCore::hero_end_body(Play& play, const HeroFrameArgs& args, uint32_t reason) {
     note("hero.end_body", reason);
+    if (passes(hero_routine::kEndBody)) real->hero_end_body(play, args, reason);
 }
 
-void RecordingHeroCore::hero_moby_commands_apply(Play& play, MobyArray&, uint64_t hero_row, GameServices&,
-                                                 uint64_t frame) {
+void RecordingHeroCore::hero_moby_commands_apply(Play& play, MobyArray& table, uint64_t hero_row,
+                                                 GameServices& services, uint64_t frame) {
     note("hero.moby_commands", hero_row, frame);
+    if (passes(hero_routine::kMobyCommands)) return real->hero_moby_commands_apply(play, table, hero_row, services, frame);
     if (clear_edits) play.tick.hero.moby_commands.clear();
 }
 
-std::vector<uint64_t> RecordingHeroCore::hero_effect_spawns(Play& play, MobyArray&, uint64_t controlled_row,
-                                                            GameServices&, TickSoundServices&, uint32_t&,
-                                                            uint64_t frame) {
+std::vector<uint64_t> RecordingHeroCore::hero_effect_spawns(Play& play, MobyArray& table, uint64_t controlled_row,
+                                                            GameServices& services, TickSoundServices& sound,
+                                                            uint32_t& seed, uint64_t frame) {
     note("hero.effect_spawns", controlled_row, frame);
+    if (passes(hero_routine::kEffectSpawns))
+        return real->hero_effect_spawns(play, table, controlled_row, services, sound, seed, frame);
     play.tick.hero.engine_events.clear();
     return fx_rows;
 }
 
-void RecordingHeroCore::hero_body_tick(Play&, MobyArray&, uint64_t hero_row, HeroAnimServices&, GameServices&,
-                                       TickSoundServices&, uint32_t&, uint64_t frame) {
+void RecordingHeroCore::hero_body_tick(Play& play, MobyArray& table, uint64_t hero_row, HeroAnimServices& anim,
+                                       GameServices& services, TickSoundServices& sound, uint32_t& seed,
+                                       uint64_t frame) {
     note("hero.body_tick", hero_row, frame);
+    if (passes(hero_routine::kBodyTick)) real->hero_body_tick(play, table, hero_row, anim, services, sound, seed, frame);
 }
 
-void RecordingHeroCore::hero_flush_moby_requests(Play& play, MobyArray&, uint64_t hero_row, GameServices&) {
+void RecordingHeroCore::hero_flush_moby_requests(Play& play, MobyArray& table, uint64_t hero_row,
+                                                 GameServices& services) {
     note("hero.moby_requests", hero_row);
+    if (passes(hero_routine::kMobyRequests)) return real->hero_flush_moby_requests(play, table, hero_row, services);
     play.tick.hero.moby_requests.clear();
 }
 
-void RecordingHeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel*) {
-    note("hero.item_step", args.context->snapshot != nullptr);
+void RecordingHeroCore::hero_item_step(Play& play, const HeroFrameArgs& args, const ItemModel* model) {
+    note("hero.item_step", args.context != nullptr && args.context->snapshot != nullptr);
+    if (passes(hero_routine::kItemStep)) return real->hero_item_step(play, args, model);
     play.tick.hero.item_requests = {};
 }
 
-void RecordingHeroCore::hero_scale_step(Play&) { note("hero.scale_step"); }
+void RecordingHeroCore::hero_scale_step(Play& play) {
+    note("hero.scale_step");
+    if (passes(hero_routine::kScaleStep)) real->hero_scale_step(play);
+}
 
-void RecordingHeroCore::hero_fade_step(HeroRecord&, Ps2Float& level) {
+void RecordingHeroCore::hero_fade_step(HeroRecord& hero, Ps2Float& level) {
     note("hero.fade_step", level);
+    if (passes(hero_routine::kFadeStep)) return real->hero_fade_step(hero, level);
     level = ps2_add(level, Ps2Float::from_host(0.25f));
 }
 
@@ -127,7 +154,10 @@ CameraOutput RecordingCameras::follow_camera_step(FollowCamera& camera, const Ca
 // ---- Items
 
 void RecordingItems::hero_snapshot_apply(const HeroSnapshot&, Play&) { log.add("items.snapshot_apply"); }
-void RecordingItems::hoverboard_step(Play&) { log.add("items.hoverboard"); }
+void RecordingItems::hoverboard_step(Play& play) {
+    log.add("items.hoverboard");
+    if (on_hoverboard) on_hoverboard(play);
+}
 void RecordingItems::item_select(Play& play, ItemSelection&, uint32_t&, const ItemEnv&) {
     log.add("items.select", play.tick.hero.attack_block);
 }
@@ -294,13 +324,6 @@ void RecordingAudioHook::tick_audio(const MobyArray&, const HeroRecord&, const C
 
 // ---- State services
 
-namespace {
-struct NoWater final : WaterQuery {
-    bool in_water_fog_zone(const std::array<Ps2Float, 3>&) const override { return false; }
-    std::pair<bool, Ps2Float> water_view_height(const Ps2Vec&) const override { return {false, Ps2Float{}}; }
-};
-}  // namespace
-
 std::shared_ptr<const HeldMobyQueryContext> RecordingStateServices::moby_collision(const MobyArray& table) {
     note("state.moby_collision");
     if (!classes) return nullptr;
@@ -318,7 +341,7 @@ void RecordingStateServices::submit_damage(MobyArray&, uint64_t slot, const HitT
 }
 std::shared_ptr<const WaterQuery> RecordingStateServices::water_query() {
     note("state.water");
-    return std::make_shared<const NoWater>();
+    return std::make_shared<const FlatWater>();  // no surface
 }
 std::optional<DamageRecord> RecordingStateServices::damage_of(const MobyArray&, uint64_t slot) {
     note("state.damage_of", slot);

@@ -1,7 +1,8 @@
 // Recording fakes of every service and seam the game tick calls. Each logs
 // its calls in one shared CallLog, in order, and returns scripted answers;
 // TickRig bundles them with the hooks and runs one tick. The hero core and
-// the state services made without a log are quiet (benches run them so).
+// the state services made without a log are quiet (benches run them so); the
+// hero core made over a real one runs the routines a test names on it.
 #pragma once
 
 #include <array>
@@ -23,10 +24,28 @@
 
 namespace qz::game::test {
 
+// The hero core's routines, as bits: the ones a recording hero core hands on
+// to a real core.
+namespace hero_routine {
+inline constexpr uint32_t kInit = 1u << 0, kFrameUpdate = 1u << 1, kSetState = 1u << 2, kReset = 1u << 3,
+                          kSetTransform = 1u << 4, kStartAnim = 1u << 5, kEndBody = 1u << 6,
+                          kMobyCommands = 1u << 7, kEffectSpawns = 1u << 8, kBodyTick = 1u << 9,
+                          kMobyRequests = 1u << 10, kItemStep = 1u << 11, kScaleStep = 1u << 12,
+                          kFadeStep = 1u << 13, kAll = (1u << 14) - 1;
+}  // namespace hero_routine
+
+// The recording fake of the hero core. Every routine is logged (when a log
+// is given); its answer is scripted in the fields below, or, for the
+// routines named in `real_routines`, that of the real core it was made over
+// (the fake's own answer and effects then stay out).
 struct RecordingHeroCore final : HeroCoreRoutines {
     RecordingHeroCore() = default;
     explicit RecordingHeroCore(CallLog& l) : log(&l) {}
+    RecordingHeroCore(HeroCoreRoutines& core, uint32_t routines, CallLog* l = nullptr)
+        : log(l), real(&core), real_routines(routines) {}
     CallLog* log = nullptr;
+    HeroCoreRoutines* real = nullptr;
+    uint32_t real_routines = 0;
     HeroFrameResult result{};              // the frame update's answer
     std::vector<uint64_t> fx_rows;          // the rows the effects step moved
     bool clear_edits = true;                // the moby commands step empties the list
@@ -34,6 +53,11 @@ struct RecordingHeroCore final : HeroCoreRoutines {
     std::optional<PendingHit> last_pending_hit;  // the hero's pending hit the last frame update saw
     std::array<uint32_t, 2> items_seen{};        // the hero's current and requested items it saw
     std::optional<uint32_t> request_item;        // the requested item it leaves, if any
+    // A test's look at the hero as the frame update begins and after it
+    // ends, and as a state change begins.
+    std::function<void(Play&, const HeroTickContext&)> before_frame_update;
+    std::function<void(Play&)> after_frame_update;
+    std::function<void(Play&, uint32_t state)> before_set_state;
     HeroRecord hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) override;
     HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
@@ -62,56 +86,7 @@ private:
     void note(std::string_view name, const Args&... args) {
         if (log) log->add(name, args...);
     }
-};
-
-// A hero core that hands every routine to `core`; a test fake derives from
-// it and overrides only the routines it looks at or changes.
-template <class Core>
-struct HeroCoreForwarder : HeroCoreRoutines {
-    template <class... Args>
-    explicit HeroCoreForwarder(Args&&... args) : core(std::forward<Args>(args)...) {}
-    Core core;
-    HeroRecord hero_init_from_moby(MobyRecord& m, const HeroSource& s, uint32_t& seed) override {
-        return core.hero_init_from_moby(m, s, seed);
-    }
-    HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
-                                      HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override {
-        return core.hero_frame_update(play, controlled, ctx, anim, seed, sound);
-    }
-    bool hero_set_state(Play& p, const HeroFrameArgs& e, uint32_t s, uint8_t f) override {
-        return core.hero_set_state(p, e, s, f);
-    }
-    bool hero_reset(Play& p, const HeroFrameArgs& e, uint8_t b, uint32_t s, const BodySwitchRequest& r,
-                    const ItemCallback* c) override {
-        return core.hero_reset(p, e, b, s, r, c);
-    }
-    void hero_set_transform(Play& p, const HeroFrameArgs& e, const Ps2Vec& pos, const Ps2Vec& rot, uint32_t w,
-                            uint32_t f) override {
-        core.hero_set_transform(p, e, pos, rot, w, f);
-    }
-    void hero_start_anim(Play& p, HeroAnimServices& a, uint32_t& s, uint32_t q, uint8_t b, int32_t v) override {
-        core.hero_start_anim(p, a, s, q, b, v);
-    }
-    void hero_end_body(Play& p, const HeroFrameArgs& e, uint32_t r) override { core.hero_end_body(p, e, r); }
-    void hero_moby_commands_apply(Play& p, MobyArray& t, uint64_t r, GameServices& g, uint64_t f) override {
-        core.hero_moby_commands_apply(p, t, r, g, f);
-    }
-    std::vector<uint64_t> hero_effect_spawns(Play& p, MobyArray& t, uint64_t r, GameServices& g,
-                                             TickSoundServices& s, uint32_t& seed, uint64_t f) override {
-        return core.hero_effect_spawns(p, t, r, g, s, seed, f);
-    }
-    void hero_body_tick(Play& p, MobyArray& t, uint64_t r, HeroAnimServices& a, GameServices& g,
-                        TickSoundServices& s, uint32_t& seed, uint64_t f) override {
-        core.hero_body_tick(p, t, r, a, g, s, seed, f);
-    }
-    void hero_flush_moby_requests(Play& p, MobyArray& t, uint64_t r, GameServices& g) override {
-        core.hero_flush_moby_requests(p, t, r, g);
-    }
-    void hero_item_step(Play& p, const HeroFrameArgs& e, const ItemModel* m) override {
-        core.hero_item_step(p, e, m);
-    }
-    void hero_scale_step(Play& p) override { core.hero_scale_step(p); }
-    void hero_fade_step(HeroRecord& h, Ps2Float& l) override { core.hero_fade_step(h, l); }
+    bool passes(uint32_t routine) const { return real != nullptr && (real_routines & routine) != 0; }
 };
 
 struct RecordingCameras final : CameraRoutines {
@@ -130,9 +105,11 @@ struct RecordingCameras final : CameraRoutines {
     CameraOutput follow_camera_step(FollowCamera& camera, const CameraContext& env) override;
 };
 
-struct RecordingItems : ItemRoutines {
+struct RecordingItems final : ItemRoutines {
     explicit RecordingItems(CallLog& l) : log(l) {}
     CallLog& log;
+    // Runs inside the board's step (the requests a test's ride makes).
+    std::function<void(Play&)> on_hoverboard;
     void hero_snapshot_apply(const HeroSnapshot& snapshot, Play& play) override;
     void hoverboard_step(Play& play) override;
     void item_select(Play& play, ItemSelection& items, uint32_t& seed, const ItemEnv& env) override;

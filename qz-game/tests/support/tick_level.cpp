@@ -40,8 +40,7 @@ void camera_behaviour(FollowCamera& c, uint64_t step) {
 
 }  // namespace
 
-HeroFrameResult ViewReadingHero::hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& env,
-                                                   HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) {
+ViewReading view_reading(const HeroTickContext& env) {
     ViewReading r;
     if (const TickView* v = env.view) {
         r.platform = v->trigger_of(tick_rows::kPlatform);
@@ -57,8 +56,7 @@ HeroFrameResult ViewReadingHero::hero_frame_update(Play& play, MobyRecord& contr
         r.grind_paths.assign(v->grind_paths().begin(), v->grind_paths().end());
         if (const TrackRecord* track = v->track_record()) r.track = *track;
     }
-    readings.push_back(r);
-    return core.hero_frame_update(play, controlled, env, anim, seed, sound);
+    return r;
 }
 
 TickLevel::TickLevel(SyntheticLevel built)
@@ -73,6 +71,7 @@ TickLevel::TickLevel(SyntheticLevel built)
     };
     hooks.hero_fx_hook = [](Play&, const CameraOutput&, uint32_t&, uint64_t) {};
     hooks.state_services = &services;
+    hero.before_frame_update = [this](Play&, const HeroTickContext& ctx) { readings.push_back(view_reading(ctx)); };
     cameras.on_step = [this](FollowCamera& c) { camera_behaviour(c, play().tick.frame); };
 }
 

@@ -49,13 +49,8 @@ struct ViewReading {
     std::optional<TrackRecord> track;
 };
 
-// The hero core's recording fake, reading the view in each frame update.
-struct ViewReadingHero final : HeroCoreForwarder<RecordingHeroCore> {
-    explicit ViewReadingHero(CallLog& log) : HeroCoreForwarder(log) {}
-    std::vector<ViewReading> readings;
-    HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
-                                      HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
-};
+// What the frame update reads through the view of its context.
+ViewReading view_reading(const HeroTickContext& ctx);
 
 struct TickLevel {
     SyntheticLevel level;
@@ -64,7 +59,8 @@ struct TickLevel {
     MobyRunHolder holder;
     CollisionWorld world;
     CallLog log;
-    ViewReadingHero hero{log};
+    RecordingHeroCore hero{log};
+    std::vector<ViewReading> readings;  // one per frame update of the hero
     RecordingCameras cameras{log};
     RecordingItems items{log};
     RecordingCheats cheats{log};

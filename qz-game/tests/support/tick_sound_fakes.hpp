@@ -16,7 +16,7 @@
 
 namespace qz::game::test {
 
-struct RecordingTickSound : TickSoundServices {
+struct RecordingTickSound final : TickSoundServices {
     RecordingTickSound() = default;
     explicit RecordingTickSound(CallLog& l) : log(&l) {}
     CallLog* log = nullptr;
@@ -50,8 +50,10 @@ private:
 };
 
 // No voice for anything: every play answers -1.
-struct QuietTickSound final : RecordingTickSound {
-    QuietTickSound() { voice = -1; }
-};
+inline RecordingTickSound quiet_tick_sound() {
+    RecordingTickSound s;
+    s.voice = -1;
+    return s;
+}
 
 }  // namespace qz::game::test

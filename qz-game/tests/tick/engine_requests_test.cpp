@@ -22,18 +22,13 @@ constexpr EngineRequest kHint{12, 16001, 131};
 // The board's step of the tick, making the requests a boost ride makes: a
 // boost request every tick, a crash request every 50th and the weapon's
 // hint every 7th.
-struct BoostingItems final : RecordingItems {
-    using RecordingItems::RecordingItems;
-    uint64_t ticks = 0;
-    void hoverboard_step(Play& play) override {
-        RecordingItems::hoverboard_step(play);
-        std::vector<EngineRequest>& list = play.tick.hero.equipment.engine_requests;
-        list.push_back(kBoost);
-        if (ticks % 50 == 49) list.push_back(kCrash);
-        if (ticks % 7 == 0) list.push_back(kHint);
-        ++ticks;
-    }
-};
+void boost_ride(Play& play, uint64_t& ticks) {
+    std::vector<EngineRequest>& list = play.tick.hero.equipment.engine_requests;
+    list.push_back(kBoost);
+    if (ticks % 50 == 49) list.push_back(kCrash);
+    if (ticks % 7 == 0) list.push_back(kHint);
+    ++ticks;
+}
 
 std::vector<EngineRequest> made_on(uint64_t tick) {
     std::vector<EngineRequest> made{kBoost};
@@ -45,8 +40,12 @@ std::vector<EngineRequest> made_on(uint64_t tick) {
 struct RequestRun {
     SyntheticLevel level = SyntheticLevelBuilder().static_moby(13).dynamic_slots(2).build();
     std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
-    BoostingItems items{rig->log};
+    RecordingItems items{rig->log};
+    uint64_t ridden = 0;  // the board steps so far
     bool with_handler = true;
+    RequestRun() {
+        items.on_hoverboard = [this](Play& play) { boost_ride(play, ridden); };
+    }
 
     HeroEquipment& equipment() { return level.play->tick.hero.equipment; }
     void tick() {

@@ -215,20 +215,14 @@ TEST(HeroOverrides, AWalkToPointSlotGivesTheWalkItsGoal) {
 
 // The goal is set before the state is entered: the state's enter action sees it.
 TEST(HeroOverrides, TheGoalIsInPlaceWhenTheWalkIsEntered) {
-    struct GoalReadingCore final : HeroCoreForwarder<RecordingHeroCore> {
-        explicit GoalReadingCore(CallLog& log) : HeroCoreForwarder(log) {}
-        Ps2Vec goal{};
-        bool hero_set_state(Play& p, const HeroFrameArgs& e, uint32_t s, uint8_t fl) override {
-            goal = p.tick.hero.walk_target;
-            return HeroCoreForwarder::hero_set_state(p, e, s, fl);
-        }
-    };
     OverrideRig r;
-    GoalReadingCore core(r.log);
+    RecordingHeroCore core(r.log);
+    Ps2Vec goal{};
+    core.before_set_state = [&goal](Play& p, uint32_t) { goal = p.tick.hero.walk_target; };
     HeroSnapshot s;
     s.overrides[2] = walk_to_point_override({{f(4), f(5), f(6)}, f(0), 0});
     hero_overrides_apply(core, s, r.play, r.env, nullptr);
-    EXPECT_EQ(core.goal, (Ps2Vec{f(4), f(5), f(6), {}}));
+    EXPECT_EQ(goal, (Ps2Vec{f(4), f(5), f(6), {}}));
 }
 
 // Through the slot and the hero's own walk in the room: he walks to the goal

@@ -67,7 +67,7 @@ void BM_TickOwnSteps(benchmark::State& state) {
     hooks.state_services = &services;
     test::RecordingHeroAnim anim = test::live_hero_anim();
     test::QuietGameServices game_services;
-    test::QuietTickSound sound;
+    test::RecordingTickSound sound = test::quiet_tick_sound();
     test::RecordingHeroCore hero;  // answers kind 0: every step takes its full road
     TickRoutines routines = default_tick_routines();
     routines.hero = &hero;

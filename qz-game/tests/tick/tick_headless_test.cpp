@@ -53,8 +53,8 @@ TEST(TickHeadless, DigestsAreStableOverTwoRuns) {
 TEST(TickHeadless, TheHeroSeesTheMobysThroughTheView) {
     auto l = build_tick_level();
     l->tick();
-    ASSERT_EQ(l->hero.readings.size(), 1u);
-    const ViewReading& r = l->hero.readings[0];
+    ASSERT_EQ(l->readings.size(), 1u);
+    const ViewReading& r = l->readings[0];
     ASSERT_TRUE(r.platform.has_value());
     EXPECT_EQ(r.platform->trigger.displacement[0], f(0.25f));
     EXPECT_EQ(r.platform->trigger.word, 7u);
@@ -87,8 +87,8 @@ TEST(TickHeadless, TheHeroSeesTheLevelListsThroughTheView) {
         held[19 * 4 + i] = 0xFF;
     }
     l->tick();
-    ASSERT_EQ(l->hero.readings.size(), 1u);
-    const ViewReading& r = l->hero.readings[0];
+    ASSERT_EQ(l->readings.size(), 1u);
+    const ViewReading& r = l->readings[0];
     ASSERT_EQ(r.swing_targets.size(), 1u);
     EXPECT_EQ(r.swing_targets[0].handle, tick_rows::kSpecial);
     EXPECT_EQ(r.swing_targets[0].kind, 2u);
@@ -108,8 +108,8 @@ TEST(TickHeadless, TheHeroSeesTheLevelListsThroughTheView) {
     // Without a held moby there is no track.
     l->play().tick.hero.held_flag = 0;
     l->tick();
-    EXPECT_FALSE(l->hero.readings[1].track.has_value());
-    EXPECT_EQ(l->hero.readings[1].grind_paths, l->game().path_table);
+    EXPECT_FALSE(l->readings[1].track.has_value());
+    EXPECT_EQ(l->readings[1].grind_paths, l->game().path_table);
 }
 
 TEST(TickHeadless, CameraStageWithTheRealServices) {

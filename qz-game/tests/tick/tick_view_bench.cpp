@@ -13,7 +13,7 @@ namespace {
 
 std::unique_ptr<test::TickLevel> tick_level_of_500() {
     auto l = test::TickLevel::make(500);
-    l->before_tick = [](test::TickLevel& level, uint64_t) { level.hero.readings.clear(); };
+    l->before_tick = [](test::TickLevel& level, uint64_t) { level.readings.clear(); };
     return l;
 }
 

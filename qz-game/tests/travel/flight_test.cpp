@@ -16,8 +16,9 @@
 #include "qz-game/src/travel/space/space_scenes.hpp"
 #include "qz-game/src/travel/space/space_starters.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
-#include "qz-game/tests/support/scene_actor_fakes.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
+#include "qz-game/tests/support/scene_actor_fakes.hpp"
+#include "qz-game/tests/support/ship_shadow_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -62,9 +63,7 @@ struct FlightRig {
     SpaceTravel travel;
     std::vector<SpaceRequest> start_requests;
     test::RecordingSceneActorManips manips;
-    struct NoShadows final : ShipShadows {
-        void update(ServicesContext&, uint64_t) override {}
-    } shadows;
+    test::RecordingShipShadows shadows;
     SpaceScenes scenes{manips, shadows};
 
     explicit FlightRig(bool final = false, std::vector<std::optional<SharedScene>> list = {},

@@ -24,9 +24,11 @@
 #include "qz-game/src/travel/space/space_starters.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
-#include "qz-game/tests/support/scene_actor_fakes.hpp"
+#include "qz-game/tests/support/fly_away_fakes.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-game/tests/support/scene_actor_fakes.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/ship_shadow_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -39,22 +41,6 @@ constexpr int32_t kFlyDestination = 7;
 
 Ps2Vec pt(float x, float y, float z = 0.0f) { return {f(x), f(y), f(z), f(1.0f)}; }
 
-struct FlyNoShadows final : ShipShadows {
-    void update(ServicesContext&, uint64_t) override {}
-};
-
-// Joint records by index; every ask recorded.
-struct RecordingCameraJoints final : FlyAwayCameraJoints {
-    std::map<uint32_t, FlyAwayCameraJoint> joints;
-    std::vector<uint32_t> asked;
-    std::optional<FlyAwayCameraJoint> joint(const GameState&, uint32_t index) override {
-        asked.push_back(index);
-        const auto it = joints.find(index);
-        if (it == joints.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
 // A parked ship at (30, 40, 2) facing +x, a 12-point level path from (30,
 // 40, 6) heading east and turning north, and the fly-away started.
 struct FlyRig {
@@ -62,8 +48,8 @@ struct FlyRig {
         test::SyntheticLevelBuilder().static_moby(531, {f(30), f(40), f(2), f(1)}).dynamic_slots(8).build();
     SpaceTravel travel;
     test::RecordingSceneActorManips manips;
-    FlyNoShadows shadows;
-    RecordingCameraJoints joints;
+    test::RecordingShipShadows shadows;
+    test::RecordingCameraJoints joints;
     test::MobyRunRig fakes;
     ParticleSystem particles = particle_system_new(std::nullopt, {});
     SpaceScenes scenes{manips, shadows, joints};
@@ -605,7 +591,7 @@ TEST(FlyAway, TheLevelCuboidsAreTheCameraJoints) {
     rig.game().shared_level_record = record;
     set_fly_away_camera_joints(rig.game().ship, {1, 0});
     test::RecordingSceneActorManips manips;
-    FlyNoShadows shadows;
+    test::RecordingShipShadows shadows;
     SpaceScenes own{manips, shadows};
     for (uint64_t t = 0; t < 16; ++t) {
         ServicesContext ctx = rig.context(t);

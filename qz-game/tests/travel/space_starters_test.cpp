@@ -19,6 +19,7 @@
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/src/collision_query/collision_world.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/space_kind_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -61,20 +62,6 @@ struct StarterRig {
                                     *level.classes, level.play->game, frame);
     }
     SpaceSceneWords& words() { return level.play->game.space_scene; }
-};
-
-// Records which running-scene step the tick hands over to.
-class StarterRecordingSteps final : public SpaceKindSteps {
-public:
-    std::vector<std::string> calls;
-    void scene_step(SpaceTravel&, ServicesContext&, uint32_t, SpaceTravelFrame&) override { calls.push_back("scene"); }
-    void fly_away_step(SpaceTravel&, ServicesContext&, uint32_t, SpaceTravelFrame&) override {
-        calls.push_back("fly_away");
-    }
-    void flight_step(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override { calls.push_back("flight"); }
-    void fly_away_prepare(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {
-        calls.push_back("fly_away_prepare");
-    }
 };
 
 TEST(SpaceStarters, TheSoundStreamAndFadeOfATakeOffOrLanding) {
@@ -379,12 +366,12 @@ TEST(SpaceStarters, TheWeaponDemoStartsAfterAFourTickFade) {
     EXPECT_EQ(t.landing_from_scene, 0);
     EXPECT_EQ(t.hero_prop_present, 0u);
     EXPECT_EQ(t.actor_slots.size(), 1u);
-    StarterRecordingSteps steps;
+    test::RecordingSpaceKindSteps steps;
     std::vector<SpaceTravelFrame> frames;
     for (uint64_t k = 0; k < 5; ++k) frames.push_back(space_travel_step(t, ctx, 0, 0, steps));
     EXPECT_EQ(frames[4].requests, (std::vector<SpaceRequest>{{4, 36}})) << "the stream after four fading ticks";
     EXPECT_TRUE(frames[3].requests.empty());
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{})) << "no running scene while the demo fades in and starts";
+    EXPECT_EQ(steps.calls, "") << "no running scene while the demo fades in and starts";
 }
 
 // The probe starts 2.5 above the point (the offset's z along row 2 taken

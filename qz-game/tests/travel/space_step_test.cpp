@@ -8,6 +8,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/travel/fades.hpp"
+#include "qz-game/tests/support/space_kind_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -15,33 +16,12 @@ namespace {
 
 using formats::test::f;
 
-// Notes each kind step it is asked to run; a step may leave a fade in the frame.
-struct RecordingKindSteps final : SpaceKindSteps {
-    std::string calls;
-    float frame_fade = 0.0f;
-    void scene_step(SpaceTravel&, ServicesContext&, uint32_t pad, SpaceTravelFrame& frame) override {
-        calls += "scene(" + std::to_string(pad) + ") ";
-        frame.fade = frame_fade;
-    }
-    void fly_away_step(SpaceTravel&, ServicesContext&, uint32_t pad, SpaceTravelFrame& frame) override {
-        calls += "fly-away(" + std::to_string(pad) + ") ";
-        frame.fade = frame_fade;
-    }
-    void flight_step(SpaceTravel&, ServicesContext&, SpaceTravelFrame& frame) override {
-        calls += "flight ";
-        frame.fade = frame_fade;
-    }
-    void fly_away_prepare(SpaceTravel& travel, ServicesContext&, SpaceTravelFrame&) override {
-        calls += "prepare(mode " + std::to_string(travel.mode) + ") ";
-    }
-};
-
 struct StepRig {
     test::SyntheticLevel level = test::SyntheticLevelBuilder().dynamic_slots(4).build();
     ServicesContext ctx = services_context_new(level.play->tick.mobys, level.play->tick.hero, level.play->tick.seed,
                                                *level.classes, level.play->game, 0);
     SpaceTravel travel;
-    RecordingKindSteps steps;
+    test::RecordingSpaceKindSteps steps;
     SpaceTravelFrame step(uint32_t pad = 0, uint8_t echo = 0) { return space_travel_step(travel, ctx, pad, echo, steps); }
 };
 
@@ -209,16 +189,12 @@ TEST(SpaceTravelStep, TheRunningKindsAndTheFadeTheyShow) {
         EXPECT_EQ(frame.fade, row.fade);
     }
     // A step that ends the sequence leaves its frame's fade alone.
-    struct Ending final : SpaceKindSteps {
-        void scene_step(SpaceTravel& t, ServicesContext&, uint32_t, SpaceTravelFrame&) override { t.mode = space_mode::kIdle; }
-        void fly_away_step(SpaceTravel&, ServicesContext&, uint32_t, SpaceTravelFrame&) override {}
-        void flight_step(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {}
-        void fly_away_prepare(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {}
-    } ending;
     StepRig rig;
+    rig.steps.scene = [](SpaceTravel& t, ServicesContext&, uint32_t, SpaceTravelFrame&) { t.mode = space_mode::kIdle; };
     rig.travel.mode = space_mode::kRunning;
     rig.travel.fade = f(0.5f);
-    EXPECT_EQ(space_travel_step(rig.travel, rig.ctx, 0, 0, ending).fade, 0.0f);
+    EXPECT_EQ(rig.step().fade, 0.0f);
+    EXPECT_EQ(rig.steps.calls, "scene(0) ");
 }
 
 TEST(SpaceTravelStepDeathTest, AFadeOfLengthZeroDividesByZero) {

@@ -34,7 +34,10 @@
 #include "qz-game/src/travel/space/space_starters.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
+#include "qz-game/tests/support/fly_away_fakes.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-game/tests/support/scene_actor_fakes.hpp"
+#include "qz-game/tests/support/space_kind_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace {
@@ -66,24 +69,11 @@ void space_fuzz_no_nan(formats::Ps2Float v) {
 }
 
 // The joint records of the input, by index.
-struct FuzzCameraJoints final : game::FlyAwayCameraJoints {
-    std::map<uint32_t, game::FlyAwayCameraJoint> joints;
-    std::optional<game::FlyAwayCameraJoint> joint(const game::GameState&, uint32_t index) override {
-        const auto it = joints.find(index);
-        if (it == joints.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
-struct FuzzNoManips final : game::SceneActorManips {
-    void apply(game::ServicesContext&, uint64_t, std::span<const std::pair<uint64_t, uint64_t>>) override {}
-    void pulse(game::ServicesContext&, uint64_t, const formats::MobyBindPose*) override {}
-};
-
-struct FuzzSceneSteps final : game::SpaceKindSteps {
-    int32_t length = 0;
-    bool demo = false;
-    void scene_step(game::SpaceTravel& t, game::ServicesContext& ctx, uint32_t, game::SpaceTravelFrame& frame) override {
+// The scene kind of a fuzzed scene: the chunk advanced, the camera and the
+// actors placed (as the weapon demonstration places them when `demo`); at
+// tick `length` the actors go and the sequence ends.
+game::test::RecordingSpaceKindSteps::SceneStep fuzz_scene(int32_t length, bool demo) {
+    return [length, demo](game::SpaceTravel& t, game::ServicesContext& ctx, uint32_t, game::SpaceTravelFrame& frame) {
         game::advance_space_chunk(t, ctx);
         if (t.tick >= length) {
             game::remove_space_actors(t, ctx);
@@ -93,11 +83,8 @@ struct FuzzSceneSteps final : game::SpaceKindSteps {
         const game::SpacePlacement at = game::space_placement(t, ctx, demo);
         if (game::space_camera_from_key(t, ctx, at, !demo, ctx.game.scene_mirror != 0, frame))
             game::place_space_actors(t, ctx, at, nullptr, frame);
-    }
-    void fly_away_step(game::SpaceTravel&, game::ServicesContext&, uint32_t, game::SpaceTravelFrame&) override {}
-    void flight_step(game::SpaceTravel&, game::ServicesContext&, game::SpaceTravelFrame&) override {}
-    void fly_away_prepare(game::SpaceTravel&, game::ServicesContext&, game::SpaceTravelFrame&) override {}
-};
+    };
+}
 
 void play_space_scene(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzBytes& in) {
     game::test::SyntheticLevel level = game::test::SyntheticLevelBuilder().static_moby(74).dynamic_slots(6).build();
@@ -125,9 +112,8 @@ void play_space_scene(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzB
     travel.fade = formats::Ps2Float::from_bits(in.u32());
     for (auto& w : travel.demo_rotation) w = formats::Ps2Float::from_bits(in.u32());
     travel.demo_heading = formats::Ps2Float::from_bits(in.u32());
-    FuzzSceneSteps steps;
-    steps.demo = in.u8() & 1;
-    steps.length = (*travel.scene)->chunks.front().end_tick;
+    const bool demo = (in.u8() & 1) != 0;
+    game::test::RecordingSpaceKindSteps steps(fuzz_scene((*travel.scene)->chunks.front().end_tick, demo));
     // Or the scenes' own steps: the take-off and landing with their class
     // effects, the weapon demonstration at its placement.
     game::GameSceneActorManips manips;
@@ -173,7 +159,7 @@ void play_fly_away(SpaceFuzzBytes& in) {
     }
     game.ship.saved_private[0] = static_cast<int32_t>(in.u8() % 6) - 1;
     set_fly_away_camera_joints(game.ship, {static_cast<int32_t>(in.u8() % 4) - 1, static_cast<int32_t>(in.u8() % 4) - 1});
-    FuzzCameraJoints joints;
+    game::test::RecordingCameraJoints joints;
     for (uint32_t j = 0; j < 3; ++j)
         if ((in.u8() & 1) != 0)
             joints.joints[j] = {{in.real(finite), in.real(finite), in.real(finite)}, in.real(finite), in.real(finite)};
@@ -182,7 +168,7 @@ void play_fly_away(SpaceFuzzBytes& in) {
 
     game::test::MobyRunRig fakes;
     game::ParticleSystem particles = game::particle_system_new(std::nullopt, {});
-    FuzzNoManips manips;
+    game::test::RecordingSceneActorManips manips;
     game::GameShipShadows shadows;
     game::SpaceScenes scenes(manips, shadows, joints);
     game::SpaceTravel travel;
@@ -247,7 +233,7 @@ void play_flight(std::shared_ptr<const formats::CutScene> scene, SpaceFuzzBytes&
     const uint32_t planet = in.u8() % 24;
     const uint32_t arrive_at = in.u16() % 2000;
 
-    FuzzNoManips manips;
+    game::test::RecordingSceneActorManips manips;
     game::GameShipShadows shadows;
     game::SpaceScenes scenes(manips, shadows);
     game::SpaceTravel travel;

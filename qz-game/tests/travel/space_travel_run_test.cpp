@@ -13,6 +13,7 @@
 #include "qz-game/src/travel/space/space_actors.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
+#include "qz-game/tests/support/space_kind_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -21,11 +22,10 @@ namespace {
 using formats::test::f;
 
 // The scene kind of the run: the chunk advanced, the camera around the
-// origin, the actors placed; at the scene's end the actors go and the
-// sequence ends with outcome 0.
-struct OriginSceneSteps final : SpaceKindSteps {
-    int32_t length = 0;
-    void scene_step(SpaceTravel& t, ServicesContext& ctx, uint32_t, SpaceTravelFrame& frame) override {
+// origin, the actors placed; at the scene's end (tick `length`) the actors
+// go and the sequence ends with outcome 0.
+test::RecordingSpaceKindSteps::SceneStep origin_scene(int32_t length) {
+    return [length](SpaceTravel& t, ServicesContext& ctx, uint32_t, SpaceTravelFrame& frame) {
         t.elapsed = strict_add(t.elapsed, int16_t{1});
         advance_space_chunk(t, ctx);
         if (t.tick >= length) {
@@ -38,11 +38,8 @@ struct OriginSceneSteps final : SpaceKindSteps {
         const SpacePlacement at = space_placement(t, ctx, false);
         if (space_camera_from_key(t, ctx, at, true, ctx.game.scene_mirror != 0, frame))
             place_space_actors(t, ctx, at, nullptr, frame);
-    }
-    void fly_away_step(SpaceTravel&, ServicesContext&, uint32_t, SpaceTravelFrame&) override {}
-    void flight_step(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {}
-    void fly_away_prepare(SpaceTravel&, ServicesContext&, SpaceTravelFrame&) override {}
-};
+    };
+}
 
 SharedScene run_scene() {
     auto scene = std::make_shared<formats::CutScene>();
@@ -111,8 +108,7 @@ RunNotes run_digests() {
     travel.fade_length = 12;
     travel.audio_pending = 1;
     travel.audio_id = 8;
-    OriginSceneSteps steps;
-    steps.length = 180;
+    test::RecordingSpaceKindSteps steps(origin_scene(180));
     {
         // As a starter does: the cast of chunk 0 spawned before the fade.
         ServicesContext ctx = services_context_new(table, level.play->tick.hero, level.play->tick.seed, *level.classes,

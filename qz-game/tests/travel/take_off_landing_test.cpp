@@ -23,8 +23,9 @@
 #include "qz-game/src/travel/space/space_starters.hpp"
 #include "qz-game/src/travel/space/space_step.hpp"
 #include "qz-game/src/travel/ship/ship.hpp"
-#include "qz-game/tests/support/scene_actor_fakes.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-game/tests/support/scene_actor_fakes.hpp"
+#include "qz-game/tests/support/ship_shadow_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -34,11 +35,6 @@ using formats::test::f;
 
 constexpr uint64_t kOriginSlot = 1;  // the parked ship (class 74)
 constexpr uint64_t kFlaggedSlot = 2;  // a class-203 moby
-
-struct ToLShadows final : ShipShadows {
-    std::vector<uint64_t> mobys;
-    void update(ServicesContext&, uint64_t moby) override { mobys.push_back(moby); }
-};
 
 // A scene of `end` ticks in chunks of 96 keys; actors of classes 0, 10 and
 // 533 (the ship of the current variant), each animated by the small class's
@@ -77,7 +73,7 @@ struct ToLRig {
         test::SyntheticLevelBuilder().static_moby(74, {f(30), f(40), f(2), f(1)}).static_moby(203).dynamic_slots(12).build();
     SpaceTravel travel;
     test::RecordingSceneActorManips manips;
-    ToLShadows shadows;
+    test::RecordingShipShadows shadows;
     test::MobyRunRig fakes;
     ParticleSystem particles = particle_system_new(std::nullopt, {});
 

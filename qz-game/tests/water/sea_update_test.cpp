@@ -16,7 +16,7 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
-#include "qz-game/tests/support/null_sound.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/sea_world.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -187,14 +187,6 @@ struct LavaParticles final : WaterFxParticles {
     }
 };
 
-class RecordingSound final : public test::NullSound {
-public:
-    bool owned = false;
-    std::vector<std::pair<uint32_t, uint32_t>> released;
-    bool voice_owned(uint32_t, uint32_t) override { return owned; }
-    void release_voice(uint32_t voice, uint32_t owner) override { released.emplace_back(voice, owner); }
-};
-
 struct LavaRig {
     test::SeaLevel l;
     LavaParticles fx;
@@ -304,16 +296,16 @@ TEST(SeaLava, TheVoiceDecidesTheSnapshotMark) {
     };
     for (const Case& c : cases) {
         LavaRig rig(false);
-        RecordingSound sound;
-        sound.owned = c.owned;
+        test::RecordingSound sound;
+        if (c.owned) sound.voices[3] = {true, uint32_t(rig.ctx.hero_slot), 0};  // playing for the hero
         if (c.provider) rig.ctx.sound = &sound;
         rig.ctx.hero.held_voice = c.voice;
         rig.falling(43.5f, -1.0f);
         sea_tick(rig.ctx, 4);
         EXPECT_EQ(rig.marked(), c.marked) << c.what;
-        EXPECT_EQ(!sound.released.empty(), c.released) << c.what;
+        EXPECT_EQ(!sound.releases.empty(), c.released) << c.what;
         if (c.released) {
-            EXPECT_EQ(sound.released[0], (std::pair<uint32_t, uint32_t>{3, uint32_t(rig.ctx.hero_slot)}));
+            EXPECT_EQ(sound.releases[0], (std::pair<uint32_t, uint32_t>{3, uint32_t(rig.ctx.hero_slot)}));
         }
         if (c.marked) {
             EXPECT_EQ(rig.ctx.game.hero_snapshot_cache->first, rig.ctx.frame) << c.what;

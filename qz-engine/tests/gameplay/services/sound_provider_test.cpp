@@ -1,4 +1,5 @@
 #include "qz-engine/src/gameplay/services/sound_provider.hpp"
+#include "qz-engine/tests/support/sound_starts_fakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,41 +15,24 @@ namespace {
 
 using formats::Ps2Float;
 
-// Logs what reaches the audio state's starts and answers voice 3.
-struct RecordingStarts final : SoundStarts {
-    std::vector<std::string> log;
-    int32_t play_request(AudioState&, const SoundStartContext&, const SoundRequest&, uint32_t&) override {
-        log.push_back("request");
-        return 3;
+// What reached the starts last, in words (empty: nothing did).
+std::string last_start(const RecordingSoundStarts& starts) {
+    if (starts.starts.empty()) return "";
+    const RecordingSoundStarts::Start& s = starts.starts.back();
+    switch (s.kind) {
+        case RecordingSoundStarts::Kind::kIndexed:
+            return fmt::format("indexed {} sound {}", s.entry, s.sound);
+        case RecordingSoundStarts::Kind::kListed:
+            return fmt::format("listed {} sound {} frame {}", s.entry, s.sound, s.frame);
+        default:
+            return "another start";
     }
-    int32_t play_request4(AudioState&, const SoundStartContext&, uint64_t, uint64_t, const std::array<Ps2Float, 3>&,
-                          const std::array<uint32_t, 4>&, uint32_t&) override {
-        log.push_back("request4");
-        return 3;
-    }
-    int32_t play_class_sound(AudioState&, const SoundStartContext& ctx, const game::MobyEvent&, uint32_t&) override {
-        log.push_back(fmt::format("class active {} hero {}", ctx.active, ctx.hero_row));
-        return 3;
-    }
-    int32_t play_indexed_sound(AudioState&, const SoundStartContext&, uint32_t entry, uint32_t sound,
-                               uint32_t&) override {
-        log.push_back(fmt::format("indexed {} sound {}", entry, sound));
-        return 3;
-    }
-    int32_t play_listed_sound(AudioState&, const SoundStartContext&, uint32_t entry, uint32_t sound,
-                              const game::SoundSource&, uint64_t frame, uint32_t&) override {
-        log.push_back(fmt::format("listed {} sound {} frame {}", entry, sound, frame));
-        return 3;
-    }
-    void ambience_at(AudioState&, const std::array<Ps2Float, 3>& p) override {
-        log.push_back(fmt::format("ambience {}", p[0].to_host()));
-    }
-};
+}
 
 struct SoundFixture {
     AudioState audio;
     game::BorrowCell<AudioState> cell{audio};
-    RecordingStarts starts;
+    RecordingSoundStarts starts{3};  // every start answers voice 3
     EngineSoundProvider sound{cell, 17, SoundListener{}, starts};
     uint32_t seed = 1;
 };
@@ -246,7 +230,7 @@ TEST(EngineSoundProviderStarts, EntriesAndListedSoundWords) {
         const int32_t got = c.listed ? f.sound.play_from(c.entry, 77, game::SoundSource{}, 40, f.seed)
                                      : f.sound.play_sound(c.entry, 77, f.seed);
         EXPECT_EQ(got, c.want) << c.name;
-        EXPECT_EQ(f.starts.log.empty() ? "" : f.starts.log.back(), std::string(c.log)) << c.name;
+        EXPECT_EQ(last_start(f.starts), std::string(c.log)) << c.name;
         if (c.listed && got == 3) {
             EXPECT_EQ(f.audio.voice_table.slots[3].request_id, int(c.entry + 2)) << c.name;
         }
@@ -256,7 +240,9 @@ TEST(EngineSoundProviderStarts, EntriesAndListedSoundWords) {
     EXPECT_EQ(f.sound.listener().position[0].to_host(), 10.0f);
     EXPECT_EQ(f.sound.listener().position[2].to_host(), -1.0f);
     f.sound.apply_sound_point({Ps2Float::from_host(2.5f), {}, {}});
-    EXPECT_EQ(f.starts.log.back(), "ambience 2.5");
+    ASSERT_EQ(f.starts.ambience.size(), 1u);
+    EXPECT_EQ(f.starts.ambience[0][0].to_host(), 2.5f);
+    EXPECT_TRUE(f.starts.starts.empty());
 }
 
 TEST(EngineSoundProviderDeath, AnOperationDuringABorrowOfTheAudioCellStopsTheProgram) {

@@ -1,4 +1,5 @@
 #include "qz-engine/src/gameplay/services/tick_audio.hpp"
+#include "qz-engine/tests/support/audio_tick_steps_fakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +21,25 @@ using formats::Ps2Float;
 constexpr uint32_t kLargestFinite = 0x7f7fffffu;
 constexpr uint32_t kLargestNegativeFinite = 0xff7fffffu;
 
-// Logs each step with what it got; the audio state's music track marks
-// that each step had the state itself.
-struct RecordingAudioSteps final : AudioTickSteps {
-    std::vector<std::string> log;
-    AudioListenerRecord listener;
-    const game::MobyArray* table = nullptr;
-    std::vector<std::vector<game::SceneEvent>> scene_events;  // what each step was handed
-    void audio_frame_update(AudioState& audio, const AudioListenerRecord& l, uint64_t tick, uint32_t seed,
-                            const game::MobyArray& t, const std::vector<game::SceneEvent>& events) override {
-        log.push_back(fmt::format("frame_update tick {} seed {} track {}", tick, seed, audio.music.a.track));
-        listener = l;
-        table = &t;
-        scene_events.push_back(events);
-        audio.music.a.track += 1;
+// Each step in words: its name, what it was handed and channel A's track as
+// it found it.
+std::vector<std::string> step_lines(const RecordingAudioTickSteps& steps) {
+    std::vector<std::string> out;
+    for (const RecordingAudioTickSteps::Step& s : steps.steps) {
+        switch (s.kind) {
+            case RecordingAudioTickSteps::Kind::kFrameUpdate:
+                out.push_back(fmt::format("frame_update tick {} seed {} track {}", s.tick, s.seed, s.track));
+                break;
+            case RecordingAudioTickSteps::Kind::kMix:
+                out.push_back(fmt::format("mix {} track {}", s.samples, s.track));
+                break;
+            case RecordingAudioTickSteps::Kind::kSubmit:
+                out.push_back(fmt::format("submit track {}", s.track));
+                break;
+        }
     }
-    void mix_audio_frame(AudioState& audio, uint32_t samples) override {
-        log.push_back(fmt::format("mix {} track {}", samples, audio.music.a.track));
-        audio.music.a.track += 1;
-    }
-    void audio_submit_frame(AudioState& audio) override {
-        log.push_back(fmt::format("submit track {}", audio.music.a.track));
-    }
-};
+    return out;
+}
 
 game::CameraOutput audio_camera_view() {
     game::CameraOutput v;
@@ -60,7 +57,7 @@ TEST(TickAudioHook, TheAudioStepTakesTheQueuedSceneEvents) {
     game::drain_scene_events();  // what earlier tests of the process left
     AudioState audio;
     game::BorrowCell<AudioState> cell(audio);
-    RecordingAudioSteps steps;
+    RecordingAudioTickSteps steps;
     EngineTickAudioHook hook(cell, steps);
     game::MobyArray table;
     game::HeroRecord hero;
@@ -72,10 +69,11 @@ TEST(TickAudioHook, TheAudioStepTakesTheQueuedSceneEvents) {
     hook.tick_audio(table, hero, audio_camera_view(), 1, 2);
     game::push_scene_event(game::SceneEvent{3, 0, nullptr});
     hook.tick_audio(table, hero, audio_camera_view(), 1, 3);
-    ASSERT_EQ(steps.scene_events.size(), 3u);
-    EXPECT_EQ(steps.scene_events[0], (std::vector<game::SceneEvent>{start, speech}));
-    EXPECT_TRUE(steps.scene_events[1].empty());
-    EXPECT_EQ(steps.scene_events[2], (std::vector<game::SceneEvent>{game::SceneEvent{3, 0, nullptr}}));
+    const std::vector<RecordingAudioTickSteps::Step> updates = steps.frame_updates();
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_EQ(updates[0].scene_events, (std::vector<game::SceneEvent>{start, speech}));
+    EXPECT_TRUE(updates[1].scene_events.empty());
+    EXPECT_EQ(updates[2].scene_events, (std::vector<game::SceneEvent>{game::SceneEvent{3, 0, nullptr}}));
     EXPECT_TRUE(game::drain_scene_events().empty());
 }
 
@@ -84,23 +82,25 @@ TEST(TickAudioHook, RunsTheThreeStepsInOrderOverTheAudioState) {
     audio.music.a.track = 5;
     audio.underwater = 3;
     game::BorrowCell<AudioState> cell(audio);
-    RecordingAudioSteps steps;
+    RecordingAudioTickSteps steps;
+    steps.marks_track = true;
     EngineTickAudioHook hook(cell, steps);
     game::MobyArray table;
     game::HeroRecord hero;
     hero.position = {Ps2Float::from_host(-4), Ps2Float::from_bits(0x7f800000u), Ps2Float::from_host(6), {}};
     hero.water_level = Ps2Float::from_host(2.5f);
     hook.tick_audio(table, hero, audio_camera_view(), 777, 41);
-    EXPECT_EQ(steps.log, (std::vector<std::string>{"frame_update tick 41 seed 777 track 5", "mix 800 track 6",
-                                                   "submit track 7"}));
-    EXPECT_EQ(steps.table, &table);
+    EXPECT_EQ(step_lines(steps), (std::vector<std::string>{"frame_update tick 41 seed 777 track 5",
+                                                           "mix 800 track 6", "submit track 7"}));
+    ASSERT_EQ(steps.frame_updates().size(), 1u);
+    EXPECT_EQ(steps.frame_updates()[0].table, &table);
 
     struct Field {
         const char* name;
         Ps2Float got;
         uint32_t want;
     };
-    const AudioListenerRecord& l = steps.listener;
+    const AudioListenerRecord l = steps.frame_updates()[0].listener;
     const Field fields[] = {
         {"hero x", l.hero_position[0], Ps2Float::from_host(-4).bits},
         {"hero y (infinite)", l.hero_position[1], kLargestFinite},
@@ -120,20 +120,11 @@ TEST(TickAudioHook, RunsTheThreeStepsInOrderOverTheAudioState) {
     EXPECT_EQ(cell.borrow_mut()->music.a.track, 7);
 }
 
-// A step that reaches for the audio cell itself.
-struct BorrowingSteps final : AudioTickSteps {
-    game::BorrowCell<AudioState>* cell = nullptr;
-    void audio_frame_update(AudioState&, const AudioListenerRecord&, uint64_t, uint32_t, const game::MobyArray&,
-                            const std::vector<game::SceneEvent>&) override {}
-    void mix_audio_frame(AudioState&, uint32_t) override { (void)cell->borrow(); }
-    void audio_submit_frame(AudioState&) override {}
-};
-
 TEST(TickAudioHookDeath, TheAudioCellIsHeldForTheWholeCall) {
     AudioState audio;
     game::BorrowCell<AudioState> cell(audio);
-    BorrowingSteps steps;
-    steps.cell = &cell;
+    RecordingAudioTickSteps steps;
+    steps.on_mix = [&cell](AudioState&) { (void)cell.borrow(); };  // the mix reaches for the cell itself
     EngineTickAudioHook hook(cell, steps);
     game::MobyArray table;
     game::HeroRecord hero;

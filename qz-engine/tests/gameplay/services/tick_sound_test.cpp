@@ -1,5 +1,5 @@
 #include "qz-engine/src/gameplay/services/tick_sound.hpp"
-#include "qz-engine/tests/support/silent_sound_starts.hpp"
+#include "qz-engine/tests/support/sound_starts_fakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,28 @@ namespace {
 
 using formats::Ps2Float;
 
-// Logs every request that reaches the audio state's starts; answers voice 4.
-// The other starts answer that nothing started.
-struct RecordingRequestStarts final : SilentSoundStarts {
-    std::vector<std::string> log;
-    int32_t play_request(AudioState&, const SoundStartContext& ctx, const SoundRequest& r, uint32_t& seed) override {
-        log.push_back(fmt::format("owner {} tick {} sound {} variant {} class {}/{} at {} active {} seed {}", r.owner,
-                                  r.tick, r.sound, r.variant, r.class_id, r.class_again, r.position[0].to_host(),
-                                  ctx.active, seed));
-        return 4;
+// What reached the starts, in words, in order.
+std::vector<std::string> start_lines(const RecordingSoundStarts& starts) {
+    std::vector<std::string> out;
+    for (const RecordingSoundStarts::Start& s : starts.starts) {
+        const SoundRequest& r = s.request;
+        const std::array<uint32_t, 4>& w = s.words;
+        switch (s.kind) {
+            case RecordingSoundStarts::Kind::kRequest:
+                out.push_back(fmt::format("owner {} tick {} sound {} variant {} class {}/{} at {} active {} seed {}",
+                                          r.owner, r.tick, r.sound, r.variant, r.class_id, r.class_again,
+                                          r.position[0].to_host(), s.active, s.seed));
+                break;
+            case RecordingSoundStarts::Kind::kRequest4:
+                out.push_back(
+                    fmt::format("four owner {} tick {} words {} {} {} {}", s.owner, s.tick, w[0], w[1], w[2], w[3]));
+                break;
+            default:
+                out.push_back("another start");
+        }
     }
-    int32_t play_request4(AudioState&, const SoundStartContext&, uint64_t owner, uint64_t tick,
-                          const std::array<Ps2Float, 3>&, const std::array<uint32_t, 4>& w, uint32_t&) override {
-        log.push_back(fmt::format("four owner {} tick {} words {} {} {} {}", owner, tick, w[0], w[1], w[2], w[3]));
-        return 4;
-    }
-};
+    return out;
+}
 
 uint32_t trigger(int16_t time, uint16_t sound) { return uint32_t(uint16_t(time)) << 16 | sound; }
 
@@ -53,7 +59,7 @@ struct TickSoundFixture {
     std::vector<std::shared_ptr<const formats::MobyBindPose>> records = {
         nullptr, std::make_shared<const formats::MobyBindPose>(class_with_trigger(7))};
     ClassRecordLookup classes{class_ids, records};
-    RecordingRequestStarts starts;
+    RecordingSoundStarts starts{4};  // every start answers voice 4
     uint32_t seed = 99;
 
     EngineTickSoundServices services(bool with_audio = true) {
@@ -102,7 +108,7 @@ TEST(TickSoundAnim, TriggersCrossedPlayTheirSoundOnceForTheOwner) {
         TickSoundFixture f;
         EngineTickSoundServices s = f.services();
         s.sound_play_anim_steps(moby_of(c.class_id), c.before, c.after, f.seed);
-        EXPECT_EQ(f.starts.log, c.want) << c.name;
+        EXPECT_EQ(start_lines(f.starts), c.want) << c.name;
     }
 }
 
@@ -114,7 +120,7 @@ TEST(TickSoundPlays, RequestsCarryTheOwnerTickSoundAndClass) {
     EXPECT_EQ(s.sound_play_class_at(44, point, 5, 1, f.seed), 4);
     EXPECT_EQ(s.sound_play_at(70, 45, point, 6, 2, f.seed), 4);
     s.sound_play_level_class(moby_of(9), 2, 8, 1, true, f.seed);
-    EXPECT_EQ(f.starts.log, (std::vector<std::string>{
+    EXPECT_EQ(start_lines(f.starts), (std::vector<std::string>{
                                 "owner 21 tick 300 sound 3 variant 4 class 9/9 at 5.5 active 1 seed 99",
                                 "owner 21 tick 300 sound 5 variant 1 class 44/44 at -1 active 1 seed 99",
                                 "owner 70 tick 300 sound 6 variant 2 class 45/45 at -1 active 1 seed 99",
@@ -181,7 +187,7 @@ TEST(TickSoundAbsent, WithoutAudioEveryOperationIsANoOp) {
     s.sound_play_anim_steps(moby_of(9), at(1, 0.9f), at(2, 0), f.seed);
     s.sound_play_level_class(moby_of(9), 0, 0, 0, false, f.seed);
     EXPECT_FALSE(s.sound_voice_active(0));
-    EXPECT_TRUE(f.starts.log.empty());
+    EXPECT_TRUE(f.starts.starts.empty());
 }
 
 }  // namespace

@@ -29,26 +29,6 @@ namespace {
 
 constexpr uint16_t kDvFistClass = 218;
 
-// Answers each sphere query with the next scripted list of rows and keeps
-// what it was asked.
-struct DvNeighbours final : RecordingNeighbours {
-    struct Asked {
-        Ps2Vec centre;
-        Ps2Float radius;
-        uint32_t flags;
-        uint64_t ignore_flag, ignore_index;
-    };
-    std::vector<Asked> asked;
-    std::vector<std::vector<uint64_t>> answers;
-    std::vector<uint64_t> collision_query_mobys_sphere(const MobyCollisionContext&, const Ps2Vec& centre,
-                                                       Ps2Float radius, uint32_t flags, uint64_t ignore_flag,
-                                                       uint64_t ignore_index) override {
-        const size_t n = asked.size();
-        asked.push_back({centre, radius, flags, ignore_flag, ignore_index});
-        return n < answers.size() ? answers[n] : std::vector<uint64_t>{};
-    }
-};
-
 // Runs each closure over the rig's table, hero and seed, a game state of
 // its own and the scripted sphere query.
 struct DvServices final : RecordingItemServices {
@@ -56,7 +36,7 @@ struct DvServices final : RecordingItemServices {
     HeroRecord* hero = nullptr;
     uint32_t* seed = nullptr;
     FakeClassProvider classes;
-    DvNeighbours neighbours;
+    RecordingNeighbours neighbours;  // the sphere queries scripted in turn
     MobyRoutines routines{};
     std::unique_ptr<GameState> state = std::make_unique<GameState>();
     int runs = 0;
@@ -428,13 +408,13 @@ TEST(DodovoviStrikes, EachPointHitsWhatIsNearAndCountsIt) {
     r.drop(7, 0);
     r.drop(8, 1);
     r.drop(9, 0);
-    r.svc.neighbours.answers = {{2, 3}, {}, {3}};
+    r.svc.neighbours.sphere_answers = {{2, 3}, {}, {3}};
     const uint32_t seed = r.seed;
     r.drain();
     EXPECT_TRUE(r.hero.dodovovi_strike_points.empty());
-    ASSERT_EQ(r.svc.neighbours.asked.size(), 3u);
+    ASSERT_EQ(r.svc.neighbours.sphere_asked.size(), 3u);
     for (size_t k = 0; k < 3; ++k) {
-        const DvNeighbours::Asked& q = r.svc.neighbours.asked[k];
+        const RecordingNeighbours::SphereQuery& q = r.svc.neighbours.sphere_asked[k];
         EXPECT_EQ(q.centre.x, rf(7.0f + static_cast<float>(k)));
         EXPECT_EQ(q.radius, rf(0.8f));
         EXPECT_EQ(q.flags, 0u);
@@ -467,7 +447,7 @@ TEST(DodovoviStrikes, EachPointHitsWhatIsNearAndCountsIt) {
     // holds only this drain's hits. Category 9 sparks too.
     r.svc.classes.templates[600].kind_word = 9;
     r.drop(7, 0);
-    r.svc.neighbours.answers.push_back({2});
+    r.svc.neighbours.sphere_answers.push_back({2});
     r.drain();
     EXPECT_EQ(r.dv().strike_hits, (std::vector<FistHit>{{2, 600}}));
     EXPECT_EQ(r.dv().hit_count, 4);
@@ -483,7 +463,7 @@ TEST(DodovoviStrikes, WithoutAHeldModelThePointsAreDroppedUnasked) {
     r.drop(7, 0);
     r.drain();
     EXPECT_TRUE(r.hero.dodovovi_strike_points.empty());
-    EXPECT_TRUE(r.svc.neighbours.asked.empty());
+    EXPECT_TRUE(r.svc.neighbours.sphere_asked.empty());
     EXPECT_EQ(r.svc.runs, 0);
     EXPECT_EQ(r.dv().strike_hits, (std::vector<FistHit>{{2, 600}}));
     EXPECT_EQ(r.dv().strike_count, 0);
@@ -597,8 +577,8 @@ void dv_run_tick(DvRun& b, uint64_t t) {
     }
     if (r.hero.state == kDodovoviLunge && b.lunge_tick >= 11 && b.lunge_tick <= 21) {
         r.drop(static_cast<float>(b.lunge_tick), 0);
-        r.svc.neighbours.answers.resize(r.svc.neighbours.asked.size());
-        r.svc.neighbours.answers.push_back(b.lunge_tick < 14 ? std::vector<uint64_t>{2} : std::vector<uint64_t>{});
+        r.svc.neighbours.sphere_answers.resize(r.svc.neighbours.sphere_asked.size());
+        r.svc.neighbours.sphere_answers.push_back(b.lunge_tick < 14 ? std::vector<uint64_t>{2} : std::vector<uint64_t>{});
     }
     r.at_frame(r.hero.state == kDodovoviLunge ? b.lunge_tick : 0);
     r.drain();

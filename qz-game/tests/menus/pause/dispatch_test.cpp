@@ -12,7 +12,9 @@
 #include "qz-game/src/menus/pause/list.hpp"
 #include "qz-game/src/menus/pause/rules.hpp"
 #include "qz-game/src/menus/pause/text_panel.hpp"
+#include "qz-game/tests/support/map_file_fakes.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/saves_page_fakes.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
 
 namespace qz::game {
@@ -464,27 +466,15 @@ TEST(WidgetDispatch, DrawRoutinesAndTheLentItemPairs) {
     EXPECT_EQ(m.model_requests[0], (ModelRequest{0, {10, 20, 30, 40}, {1, 2, 3, 4}, {0, 1, 1}}));
     EXPECT_EQ(m.model_requests[1], ModelRequest{});
 
-    struct Lender final : SavesPageRoutines {
-        std::vector<int32_t> seen;
-        size_t field_size_during = 99;
-        PauseMenu* menu = nullptr;
-        void widget_enter(PauseMenu&, uint32_t) override {}
-        void widget_leave(PauseMenu&, uint32_t) override {}
-        bool step(uint32_t, PauseMenu&, uint32_t, const MenuPadInput&, MenuGameView&, PauseMenuOutput&) override {
-            return true;
-        }
-        int32_t draw(uint32_t, PauseMenu& menu, uint32_t, std::vector<int32_t>& pairs, MenuDrawList&) override {
-            seen = pairs;
-            field_size_during = menu.item_pairs.size();
-            return 2;
-        }
-    } lender;
+    test::RecordingSavesPage lender;  // its steps count, its drawings answer 2
+    lender.step_answer = true;
     PauseMenu s = dispatch_menu(10, 0, 0, 0x296990, 0x292B60);
     s.item_pairs = {7, 8, 9};
     MenuFrameContext context{rig.game, lender};
     EXPECT_EQ(widget_draw(s, kDispatchWidget, context, list), 2);
-    EXPECT_EQ(lender.seen, (std::vector<int32_t>{7, 8, 9}));
-    EXPECT_EQ(lender.field_size_during, 0u) << "lent: the field is empty during the call";
+    ASSERT_EQ(lender.draws.size(), 1u);
+    EXPECT_EQ(lender.draws[0].pairs, (std::vector<int32_t>{7, 8, 9}));
+    EXPECT_EQ(lender.draws[0].menu_pairs_during, 0u) << "lent: the field is empty during the call";
     EXPECT_EQ(s.item_pairs, (std::vector<int32_t>{7, 8, 9}));
     PauseMenuOutput out;
     EXPECT_TRUE(widget_update(s, kDispatchWidget, out, context)) << "the saves step's result counts";
@@ -693,15 +683,6 @@ TEST(WidgetDispatch, TheMapListIsEnteredWithTheGamesMapIdsAndTheLevelTexts) {
     EXPECT_TRUE(m.unhandled_events.empty());
 }
 
-// A map file loader that keeps the numbers asked for and has none.
-struct DispatchMapFiles final : MapFileLoader {
-    std::vector<uint32_t> asked;
-    std::optional<MapFileView> load(uint32_t number) override {
-        asked.push_back(number);
-        return std::nullopt;
-    }
-};
-
 TEST(WidgetDispatch, TheMapUpdateRunsTheViewTheWidgetStepAndTheRefresh) {
     const auto map_menu = [] {
         PauseMenu m = dispatch_page_menu(0);
@@ -713,7 +694,7 @@ TEST(WidgetDispatch, TheMapUpdateRunsTheViewTheWidgetStepAndTheRefresh) {
     };
     MapPageProgress progress;
     progress.planets.resize(19);
-    DispatchMapFiles files;
+    test::RecordingMapFiles files;  // none
     DispatchRig rig;
     rig.context.pages.map_progress = &progress;
     rig.context.pages.map_files = &files;

@@ -14,6 +14,7 @@
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/map_view_fakes.hpp"
 #include "qz-game/tests/support/pause_menu_fixture.hpp"
 
 namespace qz::game {
@@ -304,9 +305,7 @@ TEST(Helpdesk, OnAPageOfTheMenuFrame) {
     MenuGameView game;
     SavesPageWithoutGame saves;
     NoMenuCheatCodes cheats;
-    struct NoMapView final : MenuMapView {
-        void prepare(PauseMenu&, MenuGameView&) override {}
-    } map_view;
+    test::RecordingMapView map_view;
     PauseMenuNeighbours neighbours{saves, cheats, map_view};
     pause_menu_open(menu, 0, game);
     std::vector<uint32_t> voices;

@@ -9,6 +9,7 @@
 
 #include "qz-game/src/menus/vendor/vendor_menu.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
+#include "qz-game/tests/support/vendor_animator_fakes.hpp"
 
 namespace qz::game::vendor {
 namespace {
@@ -53,30 +54,6 @@ StartState vendor_test_game(std::initializer_list<uint8_t> slots, int32_t bolts 
     return g;
 }
 
-// Each step's play: a sequence starts on its first frame, frames advance one
-// a step and a sequence ends on its last frame.
-class VendorTestAnimator final : public VendorAnimator {
-public:
-    struct Play {
-        uint8_t sequence;
-        int32_t start, blend;
-        friend bool operator==(const Play&, const Play&) = default;
-    };
-    std::vector<Play> plays;
-    void play(VendorAnimState& s, const VendorClassAnim&, uint8_t sequence, int32_t start, int32_t blend) override {
-        plays.push_back({sequence, start, blend});
-        s.sequence = s.target_sequence = sequence;
-        s.frame = s.target_frame = 0;
-        s.flags = 0;
-    }
-    void advance(VendorAnimState& s, const VendorClassAnim& cls) override {
-        const uint32_t frames = s.sequence < cls.sequences.size() ? cls.sequences[s.sequence].frames : 1;
-        if (s.frame + 1u < frames) ++s.frame;
-        s.target_frame = s.frame;
-        s.flags = s.frame + 1u >= frames ? kVendorAnimEnded : 0;
-    }
-};
-
 struct VendorRig {
     StartState game;
     ProgressItemTables items;
@@ -84,7 +61,7 @@ struct VendorRig {
     HudData texts = test::menu_fixture_data({test::menu_message(20319, "THANKS"), test::menu_message(20320, "NO BOLTS"),
                                              test::menu_message(30004, "FOUR")});
     uint32_t seed = 12345;
-    VendorTestAnimator animator;
+    test::RecordingVendorAnimator animator;
     VendorMenu menu;
     VendorFrameOut opened;
 
@@ -434,7 +411,7 @@ TEST(VendorExit, TheLastWeaponBoughtIsDemonstrated) {
 
 TEST(Salesman, GreetingCommentsAndTheirGap) {
     uint32_t seed = 1;
-    VendorTestAnimator animator;
+    test::RecordingVendorAnimator animator;
     const VendorClassAnim cls = *vendor_test_tables().classes->salesman;
     SalesmanAnim s = salesman_greeting(cls, 5, seed, animator);
     uint32_t check = 1;
@@ -442,7 +419,7 @@ TEST(Salesman, GreetingCommentsAndTheirGap) {
     EXPECT_EQ(seed, check);
     EXPECT_EQ(s.line, 10000 + 18 * static_cast<int32_t>(variant) + 4);
     EXPECT_EQ(s.state, 10);
-    EXPECT_EQ(animator.plays, (std::vector<VendorTestAnimator::Play>{{1, 0, 10}}));
+    EXPECT_EQ(animator.plays, (std::vector<test::RecordingVendorAnimator::Play>{{1, 0, 10}}));
     // Moving every frame: at most one comment per 361 frames, one draw each try.
     s.state = 0;
     uint64_t comments = 0, draws = 0;
@@ -468,7 +445,7 @@ TEST(Salesman, GreetingCommentsAndTheirGap) {
 
 TEST(Salesman, TheLineIsSpokenOnceWhenTheTalkReachesItsThreshold) {
     uint32_t seed = 7;
-    VendorTestAnimator animator;
+    test::RecordingVendorAnimator animator;
     const VendorClassAnim cls = *vendor_test_tables().classes->salesman;
     SalesmanAnim s = salesman_greeting(cls, 0, seed, animator);
     const std::array<int32_t, 6> thresholds = {4, 4, 4, 4, 4, 4};
@@ -510,7 +487,7 @@ TEST(Salesman, RequestsTurnIntoTheirVariantsTalk) {
     const Case cases[] = {{11, 0, 6, 6}, {11, 1, 6, 9}, {12, 0, 5, 5}, {12, 1, 5, 8}};
     const VendorClassAnim cls = *vendor_test_tables().classes->salesman;
     for (const Case& c : cases) {
-        VendorTestAnimator animator;
+        test::RecordingVendorAnimator animator;
         SalesmanAnim s;
         s.track = kTrackOwn;
         s.state = c.state;
@@ -521,10 +498,10 @@ TEST(Salesman, RequestsTurnIntoTheirVariantsTalk) {
         EXPECT_EQ(s.state, c.talking) << +c.state << " " << c.variant;
         EXPECT_EQ(s.line_armed, 1);
         ASSERT_EQ(animator.plays.size(), 1u);
-        EXPECT_EQ(animator.plays[0], (VendorTestAnimator::Play{c.sequence, 0, 18}));
+        EXPECT_EQ(animator.plays[0], (test::RecordingVendorAnimator::Play{c.sequence, 0, 18}));
     }
     // 600 idle steps, then the chatter request on sequence 2.
-    VendorTestAnimator animator;
+    test::RecordingVendorAnimator animator;
     SalesmanAnim s;
     s.track = kTrackOwn;
     s.variant = 1;
@@ -535,7 +512,7 @@ TEST(Salesman, RequestsTurnIntoTheirVariantsTalk) {
     EXPECT_EQ(s.state, 12);
     EXPECT_EQ(s.frames_in_state, 1);
     EXPECT_EQ(s.line, 10006 + 18 + 3);
-    EXPECT_EQ(animator.plays, (std::vector<VendorTestAnimator::Play>{{2, 0, 18}}));
+    EXPECT_EQ(animator.plays, (std::vector<test::RecordingVendorAnimator::Play>{{2, 0, 18}}));
 }
 
 // The greeting's animation start: speed 1.0 unless the first sequence has a
@@ -555,7 +532,7 @@ TEST(Salesman, TheGreetingsSpeedAndRateFromTheClass) {
     };
     for (const Case& c : cases) {
         uint32_t seed = 1;
-        VendorTestAnimator animator;
+        test::RecordingVendorAnimator animator;
         const SalesmanAnim s = salesman_greeting(VendorClassAnim{c.sequences}, 5, seed, animator);
         EXPECT_EQ(s.anim.speed, c.speed) << c.what;
         EXPECT_EQ(s.anim.rate, c.rate) << c.what;

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/level_group_fakes.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game {
@@ -101,16 +102,8 @@ TEST(Foliage, TheRustleIsNotRestartedAndEndsAtItsLastFrame) {
 
 // ---- The swing arm ----------------------------------------------------------------
 
-// The level's groups, every one open or every one closed.
-struct SwingGroups final : LevelGroupTable {
-    uint8_t state = 0;
-    uint8_t entry_byte(uint32_t) const override { return 0; }
-    uint8_t entry_state(uint32_t, uint32_t) const override { return state; }
-    uint32_t entry_word(uint32_t) const override { return 0; }
-};
-
 struct SwingRig : SmallPropsRig {
-    SwingGroups groups;
+    test::RecordingLevelGroups groups;  // every group open, or every one closed
     SwingRig() : SmallPropsRig(kSwingArmClass) {
         ctx.level_groups = &groups;
         moby(kProp).pvars.assign(swing_arm_pvar::kBlock, 0);
@@ -458,7 +451,7 @@ TEST(Dispenser, TheHeroMustStandInItsAreaOrItsCuboid) {
 struct SmallPropsRun {
     static constexpr uint64_t kPlant = 1, kArm = 2, kMarker = 3, kSpot = 4;
     test::ArenaRig rig{4};
-    SwingGroups groups;
+    test::RecordingLevelGroups groups;  // every group open, or every one closed
     SmallPropsRun() {
         rig.ctx.level_groups = &groups;
         const uint16_t classes[] = {kPlantClass, kSwingArmClass, kGroundMarkerClass, kDispenserClass};

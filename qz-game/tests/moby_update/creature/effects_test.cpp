@@ -15,6 +15,7 @@
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
+#include "qz-game/tests/support/ground_probe_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -613,16 +614,6 @@ TEST(JointJetsType74, AShortBlockStops) {
 
 // ---- Marks on the ground --------------------------------------------------------
 
-// A probe that records its segments and answers as scripted.
-struct ScriptedProbe final : GroundMarkProbe {
-    mutable std::vector<std::pair<Ps2Vec, Ps2Vec>> segments;
-    GroundHit answer;
-    GroundHit segment_hit(const Ps2Vec& a, const Ps2Vec& b) const override {
-        segments.emplace_back(a, b);
-        return answer;
-    }
-};
-
 struct Marks : Fx {
     Marks() {
         // Four cells a row, three rows, heights from 10 (byte 255) to 265 (byte 0).
@@ -638,7 +629,7 @@ struct Marks : Fx {
         creature.particles_succeed = true;
     }
     std::shared_ptr<const GroundHeightGrid> grid;
-    std::shared_ptr<ScriptedProbe> probe = std::make_shared<ScriptedProbe>();
+    std::shared_ptr<test::RecordingGroundProbe> probe = std::make_shared<test::RecordingGroundProbe>();
 };
 
 TEST(GroundMarks, CellHeightProbeAndAlpha) {
@@ -729,17 +720,14 @@ TEST(GroundMarks, NothingWithoutASystemAGridOrAProbeAndTheSpawnsAnswer) {
 TEST(GroundMarks, TheCallHoldsTheGridAndTheProbe) {
     // The owners let go while the mark is being made: the probe drops the
     // system's references from inside its query.
-    struct DroppingProbe final : GroundMarkProbe {
-        ParticleSystem* ps = nullptr;
-        GroundHit segment_hit(const Ps2Vec&, const Ps2Vec&) const override {
-            ps->ground_marks.height_grid = nullptr;
-            ps->ground_marks.probe = nullptr;
-            return {true, point(100, 100, 7)};
-        }
-    };
     Marks fx;
-    auto probe = std::make_shared<DroppingProbe>();
-    probe->ps = &fx.pool;
+    auto probe = std::make_shared<test::RecordingGroundProbe>();
+    probe->answer = {true, point(100, 100, 7)};
+    ParticleSystem* ps = &fx.pool;
+    probe->on_query = [ps] {
+        ps->ground_marks.height_grid = nullptr;
+        ps->ground_marks.probe = nullptr;
+    };
     fx.pool.ground_marks.probe = probe;
     std::weak_ptr<const GroundMarkProbe> watch = probe;
     probe.reset();

@@ -111,17 +111,11 @@ TEST_F(DrainFixture, TheCoinDrawsOneNumberAtItsPlace) {
     }
 }
 
-// A fire field that queues a trespasser lock for the next run.
-struct QueueingNeighbours : test::RecordingNeighbours {
-    void fire_field_deferred(ServicesContext& ctx, uint64_t slot) override {
-        RecordingNeighbours::fire_field_deferred(ctx, slot);
-        deferred_push(ctx.game.deferred, call(17, slot));
-    }
-};
-
 TEST_F(DrainFixture, CallsPushedDuringTheDrainRunAtTheNextRun) {
-    QueueingNeighbours neighbours;
+    // A fire field that queues a trespasser lock for the next run.
+    test::RecordingNeighbours neighbours;
     neighbours.log = &log();
+    neighbours.on_fire_field = [](ServicesContext& ctx, uint64_t slot) { deferred_push(ctx.game.deferred, call(17, slot)); };
     level.rig->routines.neighbours = &neighbours;
     level.game.deferred.calls = {call(0, 1), call(0, 2)};
     drain(10);

@@ -5,7 +5,7 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
-#include "qz-game/tests/support/null_sound.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game::test {
@@ -13,21 +13,13 @@ namespace {
 
 using formats::test::f;
 
-// Counts the sounds without a source; every other operation is unused here.
-struct SourcelessSounds final : test::NullSound {
-    std::vector<std::pair<uint32_t, uint32_t>> played;
-    int32_t play_sound(uint32_t sound, uint32_t parameter, uint32_t&) override {
-        played.emplace_back(sound, parameter);
-        return 0;
-    }
-};
-
 struct StoryRig {
     SyntheticLevel level = SyntheticLevelBuilder().build();
-    SourcelessSounds sounds;
+    RecordingSound sounds;  // a sound without a source plays on voice 0
     ServicesContext ctx = services_context_new(level.play->tick.mobys, level.play->tick.hero, level.play->tick.seed,
                                                *level.classes, level.play->game, 0);
     GameState& game() { return level.play->game; }
+    StoryRig() { sounds.sound_answer = 0; }
 };
 
 TEST(StoryFlags, SetGrowsTheListAndLogs) {
@@ -51,12 +43,12 @@ TEST(StoryFlags, RaiseActsOnce) {
     EXPECT_EQ(r.game().message_seq, 5);
     EXPECT_EQ(r.game().message_id, 21462);
     EXPECT_EQ(r.game().message_frames, 180u);
-    EXPECT_EQ(r.sounds.played, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
+    EXPECT_EQ(r.sounds.sounds_played, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}}));
     EXPECT_EQ(r.game().change_log.size(), 1u);
     // The second raise changes nothing.
     EXPECT_EQ(story_flag_raise(r.ctx, 3), (std::pair<uint64_t, bool>{0, false}));
     EXPECT_EQ(r.game().message_seq, 5);
-    EXPECT_EQ(r.sounds.played.size(), 1u);
+    EXPECT_EQ(r.sounds.sounds_played.size(), 1u);
     EXPECT_EQ(r.game().change_log.size(), 1u);
     // Flags past 31 are ignored.
     EXPECT_EQ(story_flag_raise(r.ctx, 32), (std::pair<uint64_t, bool>{0, false}));

@@ -39,34 +39,30 @@ constexpr CihStretch kCihStretches[] = {
     {500, 560, 119},  // death fall
 };
 
-// The hero core with the scripted states laid over its frame update.
-struct CihScriptedHero final : HeroCoreForwarder<HeroCore> {
-    uint64_t tick = 0;
-    HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
-                                      HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override {
-        const HeroFrameResult r = core.hero_frame_update(play, controlled, ctx, anim, seed, sound);
-        for (const CihStretch& s : kCihStretches) {
-            if (tick < s.from || tick >= s.to) continue;
-            HeroRecord& h = play.tick.hero;
-            if (h.state != s.state) {
-                h.prev_state = h.state;
-                h.prev_state_kind = h.state_kind;
-            }
-            h.state = s.state;
-            h.state_kind = HERO_STATES[s.state].kind;
+// The scripted state of tick `tick` laid over the hero.
+void cih_scripted_state(HeroRecord& h, uint64_t tick) {
+    for (const CihStretch& s : kCihStretches) {
+        if (tick < s.from || tick >= s.to) continue;
+        if (h.state != s.state) {
+            h.prev_state = h.state;
+            h.prev_state_kind = h.state_kind;
         }
-        return r;
+        h.state = s.state;
+        h.state_kind = HERO_STATES[s.state].kind;
     }
-};
+}
 
 struct CihRun {
     SyntheticLevel level = SyntheticLevelBuilder().static_moby(13).dynamic_slots(2).build();
     std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
-    CihScriptedHero hero;
+    // The real hero core, with the scripted states laid over its frame update.
+    HeroCore core;
+    RecordingHeroCore hero{core, hero_routine::kAll};
+    uint64_t tick_number = 0;
     FollowCameraRoutines cameras;
     TickStages stages{hero, cameras};
     RecordingHeroAnim anim = live_hero_anim();
-    QuietTickSound sound;
+    RecordingTickSound sound = quiet_tick_sound();
     RecordingHandlers handlers;
     HeroItemRoutines items{handlers};
 
@@ -79,6 +75,7 @@ struct CihRun {
         return r;
     }
     CihRun() {
+        hero.after_frame_update = [this](Play& play) { cih_scripted_state(play.tick.hero, tick_number); };
         rig->world.level = hero_room_level();
         MobyArray table = level.play->tick.mobys;
         table.records[0].position = Ps2Vec{f(100.5f), f(102), f(10), {}};
@@ -94,7 +91,7 @@ struct CihRun {
         anim.layered_pose = {hand};
     }
     TickOutcome tick(uint64_t n) {
-        hero.tick = n;
+        tick_number = n;
         // The menus' request for the gun comes through the item state.
         if (n == 20) level.play->tick.items.requested = 15;
         // Square puts the gun away for the wrench, then swings it.

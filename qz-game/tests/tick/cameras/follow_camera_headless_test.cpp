@@ -28,7 +28,7 @@ struct CameraTick {
     FollowCameraRoutines cameras;
     TickStages stages{core, cameras};
     RecordingHeroAnim anim = live_hero_anim();
-    QuietTickSound sound;
+    RecordingTickSound sound = quiet_tick_sound();
 
     TickRoutines routines() {
         TickRoutines r = rig->routines();

@@ -23,7 +23,7 @@ struct MoveCodeTick {
     HeroCore core;
     MoveCodeCheatRoutines cheats;
     RecordingHeroAnim anim = live_hero_anim();
-    QuietTickSound sound;
+    RecordingTickSound sound = quiet_tick_sound();
     std::vector<std::pair<uint64_t, CheatEvent>> events;
 
     TickRoutines routines() {

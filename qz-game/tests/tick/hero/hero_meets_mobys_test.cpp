@@ -80,7 +80,7 @@ struct MeetsRun {
     HeroCore core;
     TickStages stages{core, rig->cameras};  // the real tick context: the plate's ride record in it
     RecordingHeroAnim anim = live_hero_anim();
-    QuietTickSound sound;
+    RecordingTickSound sound = quiet_tick_sound();
     bool slide = false;          // the plate slides along +y in the moby run
     uint64_t plate_taken = ~uint64_t{0};  // the tick at whose moby run the plate is removed
 

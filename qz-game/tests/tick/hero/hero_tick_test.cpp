@@ -23,7 +23,7 @@ struct HeroTick {
     std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
     HeroCore core;
     RecordingHeroAnim anim = live_hero_anim();
-    QuietTickSound sound;
+    RecordingTickSound sound = quiet_tick_sound();
 
     // The tick state rebuilt with the hero core over the room, the hero's moby at `at`.
     explicit HeroTick(Ps2Vec at) {

@@ -6,7 +6,9 @@
 
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/menus/pause/menu.hpp"
+#include "qz-game/tests/support/map_view_fakes.hpp"
 #include "qz-game/tests/support/pause_menu_fixture.hpp"
+#include "qz-game/tests/support/saves_page_fakes.hpp"
 
 namespace qz::game {
 namespace {
@@ -23,10 +25,7 @@ struct FrameRig {
     MenuGameView game;
     SavesPageWithoutGame saves;
     NoMenuCheatCodes cheats;
-    struct MapView final : MenuMapView {
-        int prepared = 0;
-        void prepare(PauseMenu&, MenuGameView&) override { ++prepared; }
-    } map_view;
+    test::RecordingMapView map_view;
     PauseMenuNeighbours neighbours{saves, cheats, map_view};
 
     FrameRig() : menu(*pause_menu_new(testing::pause_fixture_image())) {
@@ -480,21 +479,6 @@ TEST(PauseMenuFrame, FocusChangeAndSpin) {
 
 // ---- the draw pass
 
-struct DrawFake final : SavesPageRoutines {
-    int32_t result = 2;
-    std::vector<uint32_t> order;
-    void widget_enter(PauseMenu&, uint32_t) override {}
-    void widget_leave(PauseMenu&, uint32_t) override {}
-    bool step(uint32_t, PauseMenu&, uint32_t, const MenuPadInput&, MenuGameView&, PauseMenuOutput&) override {
-        return false;
-    }
-    int32_t draw(uint32_t, PauseMenu&, uint32_t widget, std::vector<int32_t>&, MenuDrawList& list) override {
-        order.push_back(widget);
-        list.emplace_back(menu_draw::FilledRect{1, 2, 3, 4, widget});
-        return result;
-    }
-};
-
 formats::Ps2Float draw_test_f(float v) { return formats::Ps2Float::from_host(v); }
 
 // A menu on the main page with frame boxes and widgets of the saves page's
@@ -502,7 +486,7 @@ formats::Ps2Float draw_test_f(float v) { return formats::Ps2Float::from_host(v);
 struct DrawRig {
     PauseMenu menu;
     MenuGameView game;
-    DrawFake fake;
+    test::RecordingSavesPage fake;
     NoMenuCheatCodes cheats;
     MapPageViewPrepare map_view;
     PauseMenuNeighbours neighbours{fake, cheats, map_view};
@@ -583,7 +567,7 @@ TEST(PauseMenuDraw, PanelsFromTheFrameBoxesThenTwoPassesOfFramedItems) {
     for (size_t i = at; i < at + sprites; ++i) EXPECT_TRUE(std::holds_alternative<menu_draw::LayerQuad>(list[i])) << i;
     at += sprites;
     // Pass 0: slot 2; pass 1: 0, 1, 3, 5, 7 (4 hidden, 6 not shown).
-    EXPECT_EQ(r.fake.order, (std::vector<uint32_t>{0x1C0002, 0x1C0000, 0x1C0001, 0x1C0003, 0x1C0005, 0x1C0007}));
+    EXPECT_EQ(r.fake.order(), (std::vector<uint32_t>{0x1C0002, 0x1C0000, 0x1C0001, 0x1C0003, 0x1C0005, 0x1C0007}));
     ASSERT_EQ(list.size(), at + 3 * 6);
     const auto kept2 = *r.menu.slot_rects[2];
     EXPECT_EQ(list[at],
@@ -602,7 +586,7 @@ TEST(PauseMenuDraw, DrawResultsAndTheUnframedFlag) {
                           {0x10, false, 3}, {8, false, 3}, {1, true, 1}, {0, true, 1},  {2, true, 1}};
     for (const Case& c : cases) {
         DrawRig r;
-        r.fake.result = c.result;
+        r.fake.draw_answer = c.result;
         if (c.unframed)
             for (auto& [k, e] : r.menu.widget_map) e.flags |= kWidgetUnframed;
         const MenuDrawList list = r.draw();
@@ -614,7 +598,7 @@ TEST(PauseMenuDraw, NothingButTheOpeningItemsWhileClosingAndNoPanelsWithoutOpenF
     DrawRig closing;
     closing.menu.menu_state = 20;
     EXPECT_EQ(closing.draw().size(), 2u);
-    EXPECT_TRUE(closing.fake.order.empty());
+    EXPECT_TRUE(closing.fake.draws.empty());
 
     DrawRig closed;
     closed.menu.frame->state = 2;
@@ -627,7 +611,7 @@ TEST(PauseMenuDraw, NothingButTheOpeningItemsWhileClosingAndNoPanelsWithoutOpenF
     changing.menu.current_page = 0;
     const MenuDrawList panels_only = changing.draw();
     EXPECT_EQ(panels_only.size() - draw_sprite_count(panels_only), 2u + 13u);
-    EXPECT_TRUE(changing.fake.order.empty());
+    EXPECT_TRUE(changing.fake.draws.empty());
     // With slot 6 shown its widget draws too.
     DrawRig six;
     six.menu.slot6_shown = 1;

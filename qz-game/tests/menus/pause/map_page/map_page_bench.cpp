@@ -4,19 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
+#include "qz-game/tests/support/map_file_fakes.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 
 namespace qz::game {
 namespace {
 
-struct BenchLoader final : MapFileLoader {
-    MapFileView file = test::map_page_file(1);
-    std::optional<MapFileView> load(uint32_t) override { return file; }
-};
-
 void BM_MapPageRefresh(benchmark::State& bench) {
     PauseMenu menu;
-    BenchLoader loader;
+    test::RecordingMapFiles loader;
+    loader.every = test::map_page_file(1);
     MapPageProgress progress;
     progress.planets.resize(19);
     for (size_t p = 0; p < 19; ++p) {

@@ -9,6 +9,7 @@
 
 #include "qz-game/src/menus/pause/frame/menu_frame.hpp"
 #include "qz-game/src/menus/pause/map_page/map_page.hpp"
+#include "qz-game/tests/support/map_file_fakes.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
 #include "qz-game/tests/support/menu_fixture.hpp"
 #include "qz-game/tests/support/widget_overlay.hpp"
@@ -27,17 +28,6 @@ struct MenuQuad {
 };
 
 constexpr uint32_t kMapPageWidget = 0x1B8000;
-
-struct MapPageScriptedLoader final : MapFileLoader {
-    std::map<uint32_t, MapFileView> files;
-    std::vector<uint32_t> asked;
-    std::optional<MapFileView> load(uint32_t n) override {
-        asked.push_back(n);
-        const auto f = files.find(n);
-        if (f == files.end()) return std::nullopt;
-        return f->second;
-    }
-};
 
 MapPageProgress map_page_test_progress() {
     MapPageProgress p;
@@ -73,7 +63,7 @@ std::span<const uint8_t> map_page_first_palette(const MapFileView& f) {
 }
 
 TEST(MapFileFor, LoadsOnceAndKeepsMissesToo) {
-    MapPageScriptedLoader loader;
+    test::RecordingMapFiles loader;
     loader.files[4] = test::map_page_file(0);
     MapFileCache cache;
     EXPECT_TRUE(map_file_for(cache, loader, 4));
@@ -85,7 +75,7 @@ TEST(MapFileFor, LoadsOnceAndKeepsMissesToo) {
 
 TEST(MapPageRefresh, TheCurrentLevelUsesItsLiveFog) {
     PauseMenu m = map_page_test_menu();
-    MapPageScriptedLoader loader;
+    test::RecordingMapFiles loader;
     loader.files[3] = test::map_page_file(1);
     auto& fog = m.page_data.map_state.fog;
     std::fill(fog.begin(), fog.end(), 0);
@@ -120,7 +110,7 @@ TEST(MapPageRefresh, OtherPlanetsTakeTheSavedFogOrTheClassPicture) {
         {"blocks", 1, 0x02}, {"runs", 1, 0x01}, {"classes", 0, 0x02}, {"no record of the planet: classes", 1, 0x02, 5}};
     for (const Case& c : cases) {
         PauseMenu m = map_page_test_menu();
-        MapPageScriptedLoader loader;
+        test::RecordingMapFiles loader;
         loader.files[5] = test::map_page_file(2);
         MapPageProgress progress = map_page_test_progress();
         progress.planets[5].has_map_data = c.has_map_data;
@@ -176,7 +166,7 @@ TEST(MapPageProgressFrom, EachPlanetsFogSpecialsAndMapDataTheSecondMapAndTheTrac
     // The planet's saved run-length fog is what the page then decodes, on
     // the planet's second map.
     PauseMenu m = map_page_test_menu();
-    MapPageScriptedLoader loader;
+    test::RecordingMapFiles loader;
     loader.files[24] = test::map_page_file(2);
     m.map_page.selected_planet = 5;
     map_page_refresh(m, loader, p);
@@ -188,7 +178,7 @@ TEST(MapPageProgressFrom, EachPlanetsFogSpecialsAndMapDataTheSecondMapAndTheTrac
 
 TEST(MapPageRefresh, SecondMapsStoredPalettesAndMissingFiles) {
     PauseMenu m = map_page_test_menu();
-    MapPageScriptedLoader loader;
+    test::RecordingMapFiles loader;
     loader.files[3 + 19] = test::map_page_file(3, true);
     loader.files[6 + 19] = test::map_page_file(4);
     m.page_data.map_state.alternate_map = 1;

@@ -22,7 +22,7 @@ struct ItemTick {
     std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
     HeroCore core;
     RecordingHeroAnim anim = live_hero_anim();
-    QuietTickSound sound;
+    RecordingTickSound sound = quiet_tick_sound();
     RecordingHandlers handlers;
     HeroItemRoutines items{handlers};
 

@@ -27,7 +27,7 @@ struct PdaTick {
     std::unique_ptr<TickRig> rig = std::make_unique<TickRig>(*level.play);
     HeroCore core;
     RecordingHeroAnim anim = live_hero_anim();
-    QuietTickSound sound;
+    RecordingTickSound sound = quiet_tick_sound();
     RecordingHandlers handlers;
     HeroItemRoutines items{handlers};
 

@@ -21,6 +21,7 @@
 #include "qz-game/tests/support/bot_room.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/level_group_fakes.hpp"
 
 namespace qz::game {
 namespace {
@@ -29,14 +30,6 @@ namespace pv = gadgetbot_pvar;
 namespace st = gadgetbot_state;
 
 constexpr uint64_t kBot = 1;
-
-// Level groups whose state is `state` on every level (255: the group is gone).
-struct BotLevelGroups final : LevelGroupTable {
-    uint8_t state = 0;
-    uint8_t entry_byte(uint32_t) const override { return 0; }
-    uint8_t entry_state(uint32_t, uint32_t) const override { return state; }
-    uint32_t entry_word(uint32_t) const override { return 0; }
-};
 
 // One bot in the room's middle facing +x, its home under it, the hero 5
 // away along +x on the same floor.
@@ -102,7 +95,7 @@ TEST(Gadgetbot, SetUpSpawnsItsCompanionsAndSealsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OneBot r;
-        BotLevelGroups groups;
+        test::RecordingLevelGroups groups;  // the state on every level (255: the group is gone)
         groups.state = c.group_state;
         r.ctx.level_groups = &groups;
         r.state(st::kSetup, 0);
@@ -482,7 +475,7 @@ TEST(Gadgetbot, OutsideTheWorldBoxItIsPutBackHome) {
 struct CommandRun {
     test::BotRoom r{10, 24};
     ParticleSystem particles;
-    BotLevelGroups groups;
+    test::RecordingLevelGroups groups;
     CommandRun() {
         r.ctx.particles = &particles;
         r.ctx.level_groups = &groups;

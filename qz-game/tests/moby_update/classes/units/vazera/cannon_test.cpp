@@ -29,6 +29,7 @@
 #include "qz-game/src/particles/type44.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
@@ -39,39 +40,6 @@ using formats::test::f;
 
 constexpr uint64_t kCannon = 1;
 constexpr uint64_t kStatics = 3;
-
-// A sound side that keeps its voices and the volumes it was given.
-struct CannonSound final : SoundProvider {
-    std::array<int64_t, 30> owner{};  // -1: free
-    std::vector<std::pair<uint32_t, uint32_t>> volumes;
-    std::vector<uint32_t> released;
-    CannonSound() { owner.fill(-1); }
-    int32_t play_event(const MobyEvent& e, uint32_t&) override {
-        for (size_t v = 0; v < owner.size(); ++v)
-            if (owner[v] < 0) {
-                owner[v] = int64_t(e.slot);
-                return int32_t(v);
-            }
-        return -1;
-    }
-    bool voice_owned(uint32_t v, uint32_t who) override { return v < 30 && owner[v] == int64_t(who); }
-    void release_voice(uint32_t v, uint32_t who) override {
-        released.push_back(v);
-        if (v < 30 && owner[v] == int64_t(who)) owner[v] = -1;
-    }
-    VoiceQuery query_voice(uint32_t) override { return {}; }
-    int32_t play_sound(uint32_t, uint32_t, uint32_t&) override { return -1; }
-    int32_t play_from(uint32_t, uint32_t, const SoundSource&, uint64_t, uint32_t&) override { return -1; }
-    void apply_sound_point(const std::array<Ps2Float, 3>&) override {}
-    void store_value(const std::array<uint8_t, 16>&) override {}
-    void set_value(uint32_t, uint32_t) override {}
-    void set_voice_first(uint32_t, uint32_t) override {}
-    void set_voice_second(uint32_t v, uint32_t volume) override { volumes.push_back({v, volume}); }
-    uint64_t mark_restart() override { return 0; }
-    void set_voice_owner(uint32_t, uint32_t, const std::array<Ps2Float, 3>&) override {}
-    void follow_position(uint32_t, const std::array<Ps2Float, 3>&) override {}
-    void set_voice_pitch(uint32_t, int32_t) override {}
-};
 
 // The cannon's class: one joint 0.5 ahead and 0.25 up in every frame
 // (joint list 1; list 0 is empty, the origin), sequences 0 of four frames
@@ -102,12 +70,15 @@ formats::MobyBindPose cannon_class() {
 
 struct CannonRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(kStatics, 12);
-    CannonSound sound;
+    // Its voices, and the volumes it was given as second values; no voice
+    // query finds a voice playing.
+    test::RecordingSound sound;
     bool with_sound = true;
     bool with_particles = true;
     Ps2Vec hero_at{f(0.0f), f(0.0f), f(0.0f), f(1.0f)};  // the context's hero point
     uint64_t frame = 1;
     CannonRig() {
+        sound.silent_queries = true;
         level.classes->data[kVazeraCannonClass] = cannon_class();
         level.game.class_joints[kVazeraCannonClass] = {{}, {0}};
         MobySpawnTemplate shell;
@@ -274,17 +245,17 @@ TEST(VazeraCannon, TheReportVolumesFollowTheDistance) {
     r.quiet(kCannonReportStart);
     r.hero_at = {f(60.0f), f(80.0f), f(0.0f), f(1.0f)};
     r.update();
-    ASSERT_EQ(r.sound.volumes.size(), 2u);
-    EXPECT_EQ(r.sound.volumes[0].second, 512u);
-    EXPECT_EQ(r.sound.volumes[1].second, 1024u);
-    EXPECT_NE(r.sound.volumes[0].first, r.sound.volumes[1].first);
+    ASSERT_EQ(r.sound.second_values.size(), 2u);
+    EXPECT_EQ(r.sound.second_values[0].second, 512u);
+    EXPECT_EQ(r.sound.second_values[1].second, 1024u);
+    EXPECT_NE(r.sound.second_values[0].first, r.sound.second_values[1].first);
     // Without one no volume is set, and the requests are still recorded.
     CannonRig q;
     q.with_sound = false;
     q.quiet(kCannonReportStart);
     q.hero_at = {f(60.0f), f(80.0f), f(0.0f), f(1.0f)};
     q.update();
-    EXPECT_TRUE(q.sound.volumes.empty());
+    EXPECT_TRUE(q.sound.second_values.empty());
     EXPECT_EQ(q.events(cannon_sound::kReportNear), 1u);
 }
 
@@ -359,7 +330,7 @@ TEST(VazeraCannon, TheTurnFiresOnlyAtRest) {
         if (e.slot != kCannon) continue;
         EXPECT_EQ(e.kind, e.sound == cannon_sound::kTurnLoop ? 4u : 0u) << e.sound;
     }
-    ASSERT_EQ(r.sound.released.size(), 1u) << "the loop stops at the shot";
+    ASSERT_EQ(r.sound.releases.size(), 1u) << "the loop stops at the shot";
     EXPECT_EQ(pvar_read_u16(r.level.table, kCannon, 12), 0xFFFFu);
     // Without a sound side the loop starts only from -1, then on every tick.
     for (uint16_t voice : {uint16_t{0}, uint16_t{0xFFFF}}) {
@@ -757,7 +728,7 @@ auto cannon_digest = [](Digest& d, const std::unique_ptr<CannonField>& f) {
     d.add(f->level.seed);
     for (const MobyRecord& m : f->level.table.records) d.add(m.state, m.position, m.rotation, m.pvars, m.colour_override);
     d.add(f->level.game.moby_events.size());
-    for (const auto& [voice, volume] : f->sound.volumes) d.add(voice, volume);
+    for (const auto& [voice, volume] : f->sound.second_values) d.add(voice, volume);
     d.add(f->level.particles->live_count);
 };
 

@@ -16,6 +16,7 @@
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/tests/support/level_group_fakes.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -24,17 +25,11 @@ namespace {
 namespace ch = creature_host;
 constexpr uint64_t kNestRow = 1, kNestShark = 2, kNestCounter = 3;
 
-// A group delay table: word 5 is the given value.
-struct DelayTable final : LevelGroupTable {
-    uint32_t word = 0;
-    uint8_t entry_byte(uint32_t) const override { return 255; }
-    uint8_t entry_state(uint32_t, uint32_t) const override { return 255; }
-    uint32_t entry_word(uint32_t n) const override { return n == 5 ? word : 0; }
-};
-
 struct NestRig : test::UnitArena {
-    DelayTable delays;
+    test::RecordingLevelGroups delays;  // the group delay table: word 5 is the test's
     NestRig() : UnitArena(4) {
+        delays.byte = 255;
+        delays.state = 255;
         nest(kNestRow, 120, 120);
         moby(kNestRow).state = 0;
         moby(kNestRow).respawn_group = 5;
@@ -125,7 +120,7 @@ TEST(SandNest, TheLaunchComesOnFrameTwelve) {
     for (const Case& c : cases) {
         NestRig r;
         r.tick();
-        r.delays.word = c.delay_word;
+        r.delays.words[5] = c.delay_word;
         pvar_write_u32(r.ctx.table, kNestRow, 216, 0);
         r.moby(kNestRow).position.w = formats::ps2::kOne;
         r.on_frame(c.frame);
