@@ -72,6 +72,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenade.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
@@ -189,6 +191,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U134 455", &regrowth_launcher_update},
     BuiltUnit{"U134 545", &regrowth_shot_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
+    BuiltUnit{"U294 333", &zurorad_grenadier_update},
+    BuiltUnit{"U294 248", &zurorad_grenade_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
