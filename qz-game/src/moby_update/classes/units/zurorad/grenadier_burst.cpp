@@ -109,8 +109,13 @@ std::array<float, 4> grenadier_burst_point(const ServicesContext& ctx, uint64_t 
 }
 
 bool grenadier_death_burst(ServicesContext& ctx, uint64_t moby) {
-    MobyArray& t = ctx.table;
     if ((creature_jump_step(ctx, moby, grenadier_pv::kMotion) & jump_bits::kAnimEnded) == 0) return true;
+    grenadier_burst_now(ctx, moby);
+    return false;
+}
+
+void grenadier_burst_now(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
     t[moby].anim.speed = bh::w(0.0f);
     t[moby].state = grenadier_state::kBurstDone;
     t[moby].kept_in_grid = 0;
@@ -131,7 +136,6 @@ bool grenadier_death_burst(ServicesContext& ctx, uint64_t moby) {
         burst_puff(ctx, pb, 20000.0f);
     }
     despawn_moby(ctx, moby);
-    return false;
 }
 
 }  // namespace qz::game

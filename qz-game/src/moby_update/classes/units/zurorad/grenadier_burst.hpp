@@ -18,6 +18,10 @@ inline constexpr uint64_t kGrenadierBurstPoints = 24, kGrenadierBurstSegments = 
 // frame's three rows weighted by the point's lanes, then its position.
 std::array<float, 4> grenadier_burst_point(const ServicesContext& ctx, uint64_t moby, uint64_t k);
 
+// The burst itself: the animation stopped, state 100, the smoke and the
+// puffs along the body, and the removal.
+void grenadier_burst_now(ServicesContext& ctx, uint64_t moby);
+
 // State 99's tick: the knock-back stepped; when it ends, the burst and the
 // removal. False when the grenadier was removed (its tick ends there).
 bool grenadier_death_burst(ServicesContext& ctx, uint64_t moby);
