@@ -21,6 +21,7 @@ void BM_GrenadierDeathBurst(benchmark::State& state) {
         state.PauseTiming();
         f.grenadier() = kept;
         *system = ParticleSystem{};
+        f.run.particles.type23.clear();
         state.ResumeTiming();
         grenadier_burst_now(f.ctx, test::kGrenadierRow);
     }
