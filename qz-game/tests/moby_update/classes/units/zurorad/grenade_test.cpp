@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "qz-game/src/core/digest.hpp"
@@ -19,6 +20,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/grenadier_field.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -107,6 +109,9 @@ TEST(GrenadierThrow, FrameNineteenLaunchesAGrenade) {
     EXPECT_EQ(m.state, gs::kFlying);
     EXPECT_EQ(m.scene_state & 3, 3) << "bounces, small burst";
     EXPECT_GE(m.pvars.size(), kGrenadeBlock);
+    EXPECT_EQ(m.spawn_mark, 255) << "drawn at any distance";
+    EXPECT_EQ(m.activation_distance, 255);
+    EXPECT_EQ(m.always_active, 1);
     EXPECT_EQ(pvar_read_u32(f.ctx.table, g, gv::kOwner), kGr + 1);
     EXPECT_EQ(pvar_read_u32(f.ctx.table, g, gv::kLife), 180u);
     EXPECT_EQ(pvar_read_u16(f.ctx.table, g, gv::kFlashRise), 10u);
@@ -185,6 +190,42 @@ TEST(GrenadeFlight, OntoFlatGroundItBouncesRestsBlinksThriceAndBursts) {
         EXPECT_GE(flight_draws.front(), 4);
         for (int d : bounce_draws) EXPECT_EQ(d, 0);
         EXPECT_EQ(f.game().particle_types.counts.at(4), static_cast<uint64_t>(first_bounce)) << "smoke until the bounce";
+    }
+}
+
+TEST(GrenadeFlight, OffAWallTheSpinDrawTurnsTheBounceAside) {
+    // Thrown flat into the wall y = 160 (normal -y): the reflected velocity
+    // r keeps its length, the drawn e adds a part across it (r x N lies
+    // mostly along z here), and the sum is scaled by 0.4.
+    for (const uint32_t seed : {1u, 0x31337u, 0xfeedbeefu}) {
+        SCOPED_TRACE(seed);
+        Thrown f(112);
+        f.moby(f.grenade).position = ch::point(120.3f, 159.85f, 10.5f, 1);
+        const ch::Vec4 v0{0.1f, 0.3f, 0.0f, 0.0f};
+        ch::set_pvar_vec(f.ctx.table, f.grenade, gv::kVelocity, v0);
+        f.ctx.seed = seed;
+        f.fly();
+        ASSERT_EQ(pvar_read_u32(f.ctx.table, f.grenade, gv::kBounces), 1u);
+        uint32_t m = rand_steps(seed, 5);  // the smoke's four and its spawn's one
+        const double e = ps2_rand_float(m, ch::w(-0.025000002f), ch::w(0.025000002f)).to_host();
+        const double vz = -0.0041666673;
+        const double r2 = 0.1 * 0.1 + 0.3 * 0.3 + vz * vz;
+        const ch::Vec4 v = ch::pvar_vec(f.ctx.table, f.grenade, gv::kVelocity);
+        EXPECT_LT(v[1], 0.0f) << "off the wall";
+        EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0.4 * std::sqrt(r2 + e * e), 1e-6);
+        EXPECT_NEAR(v[2], 0.4 * (vz - e * (0.1 / std::sqrt(0.1 * 0.1 + vz * vz))), 1e-6) << "aside along z";
+    }
+}
+
+TEST(GrenadeFlight, TheRollWrapsBothWays) {
+    for (const auto& [roll, v, after] : {std::tuple{3.1f, 0.2f, 3.2f - 6.28318531f}, std::tuple{-4.0f, 0.0f, -4.0f + 6.28318531f},
+                                         std::tuple{1.0f, 0.2f, 1.1f}}) {
+        Thrown f(112);
+        f.moby(f.grenade).rotation.x = ch::w(roll);
+        f.moby(f.grenade).position = ch::point(120, 120, 12.5f, 1);
+        ch::set_pvar_vec(f.ctx.table, f.grenade, gv::kVelocity, {v, 0.0f, 0.0f, 0.0f});
+        f.fly();
+        EXPECT_NEAR(ch::f(f.moby(f.grenade).rotation.x), after, 1e-5f) << roll;
     }
 }
 
