@@ -121,6 +121,29 @@ TEST(GrenadierBurst, TheSmokeAlongSegmentZeroAndItsRanges) {
     }
     EXPECT_GT(recoloured, 0);
     EXPECT_LT(recoloured, 172);
+    // The puffs: 10000 at each segment's first point, 20000 at its second.
+    int first = 0, second = 0;
+    bool on_point_0 = false;
+    for (const Particle& p : f.system.particles) {
+        if (p.is_free() || p.type() != 21) continue;
+        const float size = ch::f(p.size());
+        first += size == 10000.0f;
+        second += size == 20000.0f;
+        if (size == 10000.0f && ch::vec(p.position()) == ch::Vec4{a[0], a[1], a[2], 1.0f}) on_point_0 = true;
+        const ch::Vec4 v = ch::vec(p.vec4_at(32));
+        EXPECT_LE(std::fabs(v[0]), 0.05f);
+        EXPECT_LE(std::fabs(v[1]), 0.05f);
+        EXPECT_GE(v[2], 0.01f);
+        EXPECT_LT(v[2], 0.03f);
+        EXPECT_EQ(v[3], 0.0f);
+        EXPECT_EQ(p.u32(48), 0x4F007FFFu);
+        EXPECT_EQ(p.u32(52), 0x1FFFFFFFu);
+        EXPECT_GE(p.frames(), 10);
+        EXPECT_LE(p.frames(), 20);
+    }
+    EXPECT_EQ(first, 14);
+    EXPECT_EQ(second, 14);
+    EXPECT_TRUE(on_point_0);
 }
 
 TEST(GrenadierBurst, TheDrawsWithoutAParticleSystem) {
