@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/grenadier_field.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -217,6 +218,39 @@ TEST(GrenadeFlight, OffAWallTheSpinDrawTurnsTheBounceAside) {
     }
 }
 
+TEST(GrenadeFlight, TheSmokeTrailAndABurstOnTheFloorWithoutBouncing) {
+    Thrown f(112);
+    ParticleSystem system;
+    f.ctx.particles = &system;
+    f.creature.particles_succeed = true;
+    const Ps2Vec at = ch::point(120, 120, 8.3f, 1);
+    f.moby(f.grenade).position = at;
+    f.moby(f.grenade).scene_state = 2;  // bit 0 clear: it does not bounce
+    ch::set_pvar_vec(f.ctx.table, f.grenade, gv::kVelocity, {0.1f, 0.0f, -0.3f, 0.0f});
+    f.fly();
+    ASSERT_EQ(f.run.particles.type04.size(), 1u);
+    const Type04Params& smoke = f.run.particles.type04.front();
+    EXPECT_EQ(smoke.position, at) << "where it was before the move";
+    const ch::Vec4 v = ch::vec(smoke.velocity);
+    EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 1.0 / 60, 1e-7);
+    EXPECT_EQ(v[3], 0.0f);
+    EXPECT_EQ(smoke.colour_a >> 24, 0x2Fu);
+    EXPECT_EQ(smoke.colour_a & 0xFFu, 0xFFu);
+    EXPECT_EQ(smoke.colour_b, 0x4FFFu);
+    EXPECT_EQ(smoke.frames, 45);
+    EXPECT_EQ(smoke.start_size, 50);
+    EXPECT_EQ(smoke.growth, 120);
+    EXPECT_EQ(smoke.blend_index, 1);
+    // Into the floor: the explosion record's burst (whatever bit 1 says), on the floor.
+    EXPECT_EQ(f.state(), gs::kBurstRecord);
+    const ch::Vec4 p = ch::vec(f.moby(f.grenade).position);
+    EXPECT_NEAR(p[2], 8.0f, 1e-5f) << "the contact point itself";
+    EXPECT_EQ(p[3], 1.0f);
+    const ch::Vec4 after = ch::pvar_vec(f.ctx.table, f.grenade, gv::kVelocity);
+    EXPECT_GT(after[2], 0.0f) << "reflected";
+    EXPECT_NEAR(std::sqrt(after[0] * after[0] + after[1] * after[1] + after[2] * after[2]), 1.0 / 30, 1e-7);
+}
+
 TEST(GrenadeFlight, TheRollWrapsBothWays) {
     for (const auto& [roll, v, after] : {std::tuple{3.1f, 0.2f, 3.2f - 6.28318531f}, std::tuple{-4.0f, 0.0f, -4.0f + 6.28318531f},
                                          std::tuple{1.0f, 0.2f, 1.1f}}) {
@@ -287,6 +321,7 @@ TEST(GrenadeBurst, EveryDamageableMobyWithinOneIsHit) {
         const DamageRecord& r = f.game().damage_table.records.at(*hit);
         EXPECT_EQ(r.hit_kind, 0x810001);
         EXPECT_EQ(r.source, f.grenade);
+        EXPECT_EQ(r.source_kind, 1u);
         EXPECT_EQ(r.strength, ch::w(1.0f));
         EXPECT_FALSE(damage_current_entry(f.ctx.table, f.game().damage_table, 6).has_value()) << "2.5 away";
     }

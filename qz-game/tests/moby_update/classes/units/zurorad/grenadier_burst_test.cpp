@@ -65,6 +65,7 @@ TEST(GrenadierBurst, TheSmokeAlongSegmentZeroAndItsRanges) {
     f.ctx.seed = 0x2468aceu;
     grenadier_burst_now(f.ctx, kGr);
     EXPECT_GE(f.grenadier().state, moby_state::kRemovedStatic);
+    EXPECT_EQ(f.grenadier().anim.speed, ch::w(0.0f)) << "the body frozen";
     const auto& made = f.run.particles.type23;
     ASSERT_EQ(made.size(), 172u);
     EXPECT_EQ(f.game().particle_types.counts.at(23), 172u);
