@@ -133,12 +133,29 @@ TEST(GrenadierThrow, FrameNineteenLaunchesAGrenade) {
     EXPECT_EQ(test::steps_between(seed, f.ctx.seed), test::steps_between(seed_h, h.ctx.seed) + 1);
 }
 
-TEST(GrenadierThrow, NoFreeSlotAndTheSequenceEnd) {
+TEST(GrenadierThrow, NoFreeSlotNoClassDataAndTheSequenceEnd) {
     Thrower f(0);
     f.on_frame(19);
     f.step();
     EXPECT_EQ(f.last(), -1) << "no slot";
     EXPECT_EQ(f.grenadier().state, grenadier_state::kThrowing);
+    // Without the class's animation data frame 19 is never met; the
+    // sequence's end (its wrap flag) sends it back to cover.
+    Thrower g;
+    g.level.level.classes->data.erase(kGrenadierClass);
+    g.on_frame(19);
+    g.step();
+    EXPECT_EQ(g.last(), 0) << "no throw";
+    EXPECT_EQ(g.grenadier().state, grenadier_state::kThrowing);
+    g.grenadier().anim.advance_flags = 2;
+    g.step();
+    EXPECT_EQ(g.grenadier().state, grenadier_state::kToCover);
+    // Frame 19 of another sequence still blending in: no throw either.
+    Thrower h;
+    h.on_frame(19);
+    h.grenadier().anim.current_sequence = 2;
+    h.step();
+    EXPECT_EQ(h.last(), 0);
 }
 
 // A grenade thrown at the target, the grenadier then left alone.
