@@ -129,7 +129,7 @@ void grenade_bounce(ServicesContext& ctx, uint64_t grenade, const CollisionResul
     const float e = grenade_rand(ctx, -0.025000002f, 0.025000002f);
     const gh::Vec4 s = to_length(c, e);
     const gh::Vec4 out{(v[0] + s[0]) * 0.4f, (v[1] + s[1]) * 0.4f, (v[2] + s[2]) * 0.4f, (v[3] + s[3]) * 0.4f};
-    pvar_write_u32(t, grenade, gpv::kBounces, wrapping_add(pvar_read_u32(t, grenade, gpv::kBounces), 1u));
+    pvar_write_u32(t, grenade, gpv::kBounces, saturating_add(pvar_read_u32(t, grenade, gpv::kBounces), 1u));
     pvar_write_u32(t, grenade, gpv::kLife, wrapping_cast<uint32_t>(gh::scaled_frames(ctx, 180)));
     gh::set_pvar_vec(t, grenade, gpv::kVelocity, out);
     if (length3(out) < kGrenadeRestSpeed) {
