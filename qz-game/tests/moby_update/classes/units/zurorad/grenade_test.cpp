@@ -244,15 +244,22 @@ TEST(GrenadeFlight, TheSmokeTrailAndABurstOnTheFloorWithoutBouncing) {
     f.moby(f.grenade).position = at;
     f.moby(f.grenade).scene_state = 2;  // bit 0 clear: it does not bounce
     ch::set_pvar_vec(f.ctx.table, f.grenade, gv::kVelocity, {0.1f, 0.0f, -0.3f, 0.0f});
+    const uint32_t seed = f.ctx.seed;
     f.fly();
     ASSERT_EQ(f.run.particles.type04.size(), 1u);
+    // Its direction: three draws in (-1, 1), brought to 1/60; then a draw for the colour.
+    uint32_t m = seed;
+    std::array<double, 3> d{};
+    for (double& x : d) x = ps2_rand_float(m, ch::w(-1.0f), ch::w(1.0f)).to_host();
+    const double dn = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const std::array<uint32_t, 4> colours{0x2FFFFFFFu, 0x2F00FFFFu, 0x2F007FFFu, 0x2F004FFFu};
+    EXPECT_EQ(f.run.particles.type04.front().colour_a, colours.at((rand_next(m) >> 16) & 3u));
     const Type04Params& smoke = f.run.particles.type04.front();
     EXPECT_EQ(smoke.position, at) << "where it was before the move";
     const ch::Vec4 v = ch::vec(smoke.velocity);
     EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 1.0 / 60, 1e-7);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(v[i], d[i] / dn / 60, 1e-8) << i;
     EXPECT_EQ(v[3], 0.0f);
-    EXPECT_EQ(smoke.colour_a >> 24, 0x2Fu);
-    EXPECT_EQ(smoke.colour_a & 0xFFu, 0xFFu);
     EXPECT_EQ(smoke.colour_b, 0x4FFFu);
     EXPECT_EQ(smoke.frames, 45);
     EXPECT_EQ(smoke.start_size, 50);
