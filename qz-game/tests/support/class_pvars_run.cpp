@@ -36,6 +36,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
@@ -209,7 +210,7 @@ enum class PvarsKind : uint8_t {
     EscapePool,
     SwampCreature, TankShell,
     HopGunner, HopShot,
-    Grenadier,
+    Grenadier, Grenade,
     VizodShipPieces,
     VizodShipMine,
     VizodShipMissile,
@@ -433,6 +434,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::HopGunner, {kHopGunnerClass, kHopGunnerClass, kHopGunnerClass, kHopGunnerClass}},
     {PvarsKind::HopShot, {kHopShotClass, kHopShotClass, kHopShotClass, kHopShotClass}},
     {PvarsKind::Grenadier, {kGrenadierClass, kGrenadierClass, kGrenadierClass, kGrenadierClass}},
+    {PvarsKind::Grenade, {kGrenadeClass, kGrenadeClass, kGrenadeClass, kGrenadeClass}},
     {PvarsKind::DoomBot, {kDoomBotClass, kDoomBotClass, kDoomBotClass, kDoomBotClass}},
     {PvarsKind::DedazaDrifter, {kDedazaDrifterClass, kDedazaDrifterClass, kDedazaDrifterClass, kDedazaDrifterClass}},
     {PvarsKind::PhaseHolder, {kPhaseHolderClass, kPhaseHolderClass, kPhaseHolderClass, kPhaseHolderClass}},
@@ -603,6 +605,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::HopGunner: return around(kHopGunnerBlock);
         case PvarsKind::HopShot: return around(kHopShotBlock);
         case PvarsKind::Grenadier: return around(kGrenadierBlock);
+        case PvarsKind::Grenade: return around(kGrenadeBlock);
         case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::TieredBreakable:
         case PvarsKind::TieredBreakableB: return around(tiered_breakable_pvar::kBlock);
@@ -698,7 +701,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::TankShell: return true;
         case PvarsKind::HopGunner:
         case PvarsKind::HopShot:
-        case PvarsKind::Grenadier: return true;
+        case PvarsKind::Grenadier:
+        case PvarsKind::Grenade: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1064,10 +1068,18 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::Grenadier:
             if ((entry & 12) == 12) {
-                constexpr std::array<uint8_t, 9> kGrenadierFuzzStates{0, 1, 3, 4, 6, 90, 91, 99, 100};
+                constexpr std::array<uint8_t, 10> kGrenadierFuzzStates{0, 1, 3, 4, 5, 6, 90, 91, 99, 100};
                 ctx.table[slot].state = kGrenadierFuzzStates[(entry >> 4) % kGrenadierFuzzStates.size()];
             }
             zurorad_grenadier_update(ctx, slot);
+            return;
+        case PvarsKind::Grenade:
+            if ((entry & 12) == 12) {
+                constexpr std::array<uint8_t, 7> kGrenadeFuzzStates{0, 1, 2, 55, 98, 99, 7};
+                ctx.table[slot].state = kGrenadeFuzzStates[(entry >> 4) % kGrenadeFuzzStates.size()];
+                ctx.table[slot].scene_state = static_cast<uint8_t>(entry & 3);
+            }
+            zurorad_grenade_update(ctx, slot);
             return;
     }
 }

@@ -13,18 +13,8 @@ namespace {
 using creature_host::point;
 }  // namespace
 
-void RecordingGrenadierActs::throw_step(ServicesContext& ctx, uint64_t moby, const GrenadierSense& sense) {
-    if (log != nullptr) log->add("throw_step", moby, sense.distance);
-    if (throw_ticks > 0 && ++throws % throw_ticks == 0) grenadier_back_to_cover(ctx, moby, 7);
-}
-
-void RecordingGrenadierActs::death_burst(ServicesContext&, uint64_t moby) {
-    if (log != nullptr) log->add("death_burst", moby);
-}
-
 GrenadierField::GrenadierField(uint64_t dynamic, int statics)
     : ArenaRig(statics, SyntheticLevelBuilder().dynamic_slots(dynamic)) {
-    acts.log = &log();
     animated(kGrenadierClass, 10, 20);
     animated(kGrenadierCoverClass, 2, 8);
     ctx.hero_found = true;
@@ -76,10 +66,18 @@ void GrenadierField::hit(uint64_t row, float strength) {
 }
 
 void GrenadierField::tick(uint64_t row) {
-    zurorad_grenadier_tick(ctx, row, acts);
+    zurorad_grenadier_update(ctx, row);
     if (moby(row).state < moby_state::kRemovedStatic) moby_anim_advance(ctx, row);
     for (uint64_t c : kGrenadierCovers) moby_anim_advance(ctx, c);
+    for (uint64_t g : grenades()) zurorad_grenade_update(ctx, g);
     ++ctx.frame;
+}
+
+std::vector<uint64_t> GrenadierField::grenades() const {
+    std::vector<uint64_t> out;
+    for (uint64_t s = 0; s < ctx.table.size(); ++s)
+        if (ctx.table[s].class_id == kGrenadeClass && ctx.table[s].state < moby_state::kRemovedStatic) out.push_back(s);
+    return out;
 }
 
 int32_t GrenadierField::cover(uint64_t row) const {

@@ -78,6 +78,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenade.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
@@ -230,6 +232,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U553", &shatter_piece_update},
     BuiltUnit{"U145 help", &ravazi_help_update},
     BuiltUnit{"U165 help", &dedaza_help_update},
+    BuiltUnit{"U294 333", &zurorad_grenadier_update},
+    BuiltUnit{"U294 248", &zurorad_grenade_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -14,6 +14,8 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenade.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenadier_burst.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -319,7 +321,7 @@ void grenadier_knockback_setup(ServicesContext& ctx, uint64_t moby, float horizo
     grh::set_pvar_f32(t, moby, 196, 10.0f);
 }
 
-void zurorad_grenadier_tick(ServicesContext& ctx, uint64_t moby, GrenadierActs& acts) {
+void zurorad_grenadier_update(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
     pvar_extend(t, moby, kGrenadierBlock);
     joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 3.0f, moby, 10, moby, gpv::kHeadManip);
@@ -340,7 +342,7 @@ void zurorad_grenadier_tick(ServicesContext& ctx, uint64_t moby, GrenadierActs& 
         case gst::kToCover: grenadier_to_cover(ctx, moby, sense); break;
         case gst::kInCover: grenadier_aim(ctx, moby, sense); break;
         case gst::kStepOut: grenadier_stepping_out(ctx, moby, sense); break;
-        case gst::kThrowing: acts.throw_step(ctx, moby, sense); break;
+        case gst::kThrowing: grenadier_throw(ctx, moby, sense); break;
         case gst::kSettling: grenadier_settle(ctx, moby, sense); break;
         case gst::kKnocked:
         case gst::kKnockedB:
@@ -353,7 +355,9 @@ void zurorad_grenadier_tick(ServicesContext& ctx, uint64_t moby, GrenadierActs& 
                 t[moby].state = gst::kKnockedC;
             }
             break;
-        case gst::kDying: acts.death_burst(ctx, moby); break;
+        case gst::kDying:
+            if (!grenadier_death_burst(ctx, moby)) return;
+            break;
         default: break;
     }
     if (t[moby].state >= moby_state::kRemovedStatic) return;
@@ -361,9 +365,5 @@ void zurorad_grenadier_tick(ServicesContext& ctx, uint64_t moby, GrenadierActs& 
     pvar_write_u32(t, moby, gpv::kAlert, 0);
 }
 
-void zurorad_grenadier_update(ServicesContext& ctx, uint64_t moby) {
-    GrenadierActsStandIn acts;
-    zurorad_grenadier_tick(ctx, moby, acts);
-}
 
 }  // namespace qz::game

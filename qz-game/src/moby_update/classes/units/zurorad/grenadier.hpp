@@ -33,25 +33,9 @@ struct GrenadierSense {
     float distance = 0;
 };
 
-// The throw (state 5) and the death burst (state 99).
-class GrenadierActs {
-public:
-    virtual ~GrenadierActs() = default;
-    virtual void throw_step(ServicesContext& ctx, uint64_t moby, const GrenadierSense& sense) = 0;
-    virtual void death_burst(ServicesContext& ctx, uint64_t moby) = 0;
-};
-
-// StandIn: neither the throw nor the burst is built yet; both do nothing.
-class GrenadierActsStandIn final : public GrenadierActs {
-public:
-    void throw_step(ServicesContext&, uint64_t, const GrenadierSense&) override {}
-    void death_burst(ServicesContext&, uint64_t) override {}
-};
-
-// The update routine of "U294 333", with the stand-in acts.
+// The update routine of "U294 333": the throw (state 5) is the grenade's
+// (grenade.hpp), the death burst (state 99) grenadier_burst.hpp's.
 void zurorad_grenadier_update(ServicesContext& ctx, uint64_t moby);
-// The same tick with the given acts.
-void zurorad_grenadier_tick(ServicesContext& ctx, uint64_t moby, GrenadierActs& acts);
 
 struct CoverPick {
     bool found = false;

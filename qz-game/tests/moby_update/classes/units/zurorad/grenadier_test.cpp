@@ -191,15 +191,19 @@ TEST(GrenadierHits, AFlashAKnockBackOrTheEnd) {
         EXPECT_EQ(f.moby(3).scene_state, c.released ? 0 : 1);
         EXPECT_EQ(f.grenadier().damage_slot, 255);
     }
-    // The dying one takes no more hits, and its burst runs each tick.
+    // The dying one takes no more hits; its knock-back is flown each tick
+    // and no burst comes before it ends.
     InCover f;
     f.hit(kGr, 5.0f);
     f.tick();
     const float health = ch::pvar_f32(f.ctx.table, kGr, gnv::kHealth);
+    const Ps2Vec before = f.grenadier().position;
     f.hit(kGr, 5.0f);
     f.tick();
     EXPECT_EQ(ch::pvar_f32(f.ctx.table, kGr, gnv::kHealth), health);
-    EXPECT_EQ(f.log().count("death_burst"), 2u);
+    EXPECT_EQ(f.grenadier().state, grenadier_state::kDying);
+    EXPECT_NE(f.grenadier().position, before) << "thrown back";
+    EXPECT_FALSE(f.game().particle_types.counts.contains(23));
 }
 
 TEST(GrenadierHits, AKnockBackBelowFiveRemovesItWithoutABurst) {
@@ -210,12 +214,11 @@ TEST(GrenadierHits, AKnockBackBelowFiveRemovesItWithoutABurst) {
     f.place(kGr, 100, 110, 4.0f);
     f.tick();
     EXPECT_GE(f.grenadier().state, moby_state::kRemovedStatic);
-    EXPECT_EQ(f.log().count("death_burst"), 0u);
+    EXPECT_FALSE(f.game().particle_types.counts.contains(23)) << "no burst";
 }
 
 // Covers, throws, a knock-back to another cover, the death.
 struct GrenadierRun : test::GrenadierField {
-    GrenadierRun() { acts.throw_ticks = 30; }
     void step(uint64_t t) {
         if (grenadier().state >= moby_state::kRemovedStatic) return;
         if (t == 500) hit(kGr, 1.0f);
@@ -223,17 +226,19 @@ struct GrenadierRun : test::GrenadierField {
         tick();
         states.insert(grenadier().state);
         covers.insert(cover());
+        for (uint64_t g : grenades()) thrown.insert(g * 100000 + pvar_read_u32(ctx.table, g, grenade_pv::kOwner));
     }
     std::set<uint8_t> states;
     std::set<int32_t> covers;
+    std::set<uint64_t> thrown;
 };
 
 const test::GoldenDigests kGrenadierGoldens[] = {
-    {"GrenadierCover", 900, 0xbd8b0aa795aebcd4,
+    {"GrenadierCover", 900, 0x60ebdd33fbb35304,
      {0x38fe7451df5e34a8, 0x963c62d116685f5c, 0xf5e8d5e4cb7d2735, 0xe899c1a5d2eb48ac, 0xcdebbfe3dcc1b993,
-      0xc85870215debbc9a, 0x2d8b69a29cf86a3f, 0xb91fa07a7a1f7aee, 0x8cd463f622887fba, 0x04622afc082be99a,
-      0xeef8c53784bb6533, 0x21f014c39720a49b, 0x6ad7ccc05099b7be, 0x3e3de5da2dd8fbaa, 0x756386e58c840f3e,
-      0x746d6d97f5807e7c}},
+      0xaa01aea03affca75, 0x77b595fd29b1ce18, 0x4430faae401a73da, 0xe5cd0dd318b7cc8e, 0x25d7f6f4dac1a588,
+      0x7eea97643a532539, 0xa2808a4716d5bff3, 0x06360b18c19c7a0b, 0x45bf8aacafcf7f0b, 0x3ab34ee9c6deb5e7,
+      0xda22249ae0f8e530}},
 };
 
 TEST(GrenadierHeadless, ARunRepeatsAndIsPinned) {
@@ -250,7 +255,9 @@ TEST(GrenadierHeadless, ARunRepeatsAndIsPinned) {
                             grenadier_state::kDying})
         EXPECT_TRUE(run.states.contains(s)) << int(s);
     EXPECT_GE(run.covers.size(), 2u) << "a new cover after the knock-back";
-    EXPECT_GE(run.log().count("throw_step"), 30u) << "two throws";
+    EXPECT_FALSE(run.thrown.empty()) << "a grenade thrown";
+    EXPECT_GE(run.grenadier().state, moby_state::kRemovedStatic) << "burst and removed";
+    EXPECT_EQ(run.game().particle_types.counts.at(23), 172u) << "the whole burst in one tick";
 }
 
 }  // namespace
