@@ -37,6 +37,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -194,6 +195,7 @@ enum class PvarsKind : uint8_t {
     SwampCreature, TankShell,
     HopGunner, HopShot,
     Grenadier,
+    HoverZapper,
     VizodShipPieces,
     VizodShipMine,
     VizodShipMissile,
@@ -394,6 +396,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::HopGunner, {kHopGunnerClass, kHopGunnerClass, kHopGunnerClass, kHopGunnerClass}},
     {PvarsKind::HopShot, {kHopShotClass, kHopShotClass, kHopShotClass, kHopShotClass}},
     {PvarsKind::Grenadier, {kGrenadierClass, kGrenadierClass, kGrenadierClass, kGrenadierClass}},
+    {PvarsKind::HoverZapper, {kHoverZapperClass, kHoverZapperClass, kHoverZapperClass, kHoverZapperClass}},
     {PvarsKind::DoomBot, {kDoomBotClass, kDoomBotClass, kDoomBotClass, kDoomBotClass}},
 });
 
@@ -529,6 +532,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::HopGunner: return around(kHopGunnerBlock);
         case PvarsKind::HopShot: return around(kHopShotBlock);
         case PvarsKind::Grenadier: return around(kGrenadierBlock);
+        case PvarsKind::HoverZapper: return around(kHoverZapperBlock);
         case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::Infobot: return around(infobot_pvar::kBlock);
         case PvarsKind::SwingArm: return around(swing_arm_pvar::kBlock);
@@ -617,7 +621,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::TankShell: return true;
         case PvarsKind::HopGunner:
         case PvarsKind::HopShot:
-        case PvarsKind::Grenadier: return true;
+        case PvarsKind::Grenadier:
+        case PvarsKind::HoverZapper: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -950,6 +955,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.table[slot].state = kGrenadierFuzzStates[(entry >> 4) % kGrenadierFuzzStates.size()];
             }
             zurorad_grenadier_update(ctx, slot);
+            return;
+        case PvarsKind::HoverZapper:
+            // Now and then put into one of its states (or an idle one) first.
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 9);
+            zurorad_hover_zapper_update(ctx, slot);
             return;
     }
 }

@@ -17,9 +17,11 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/zapper_field.hpp"
 
@@ -391,6 +393,16 @@ TEST(HoverZapperChase, TheLeashSendsItHome) {
     EXPECT_EQ(pvar_read_u32(f.ctx.table, kZ, zpv::kTargetKind), kNoTarget);
     EXPECT_EQ(f.zapper().state, zst::kReturn);
     EXPECT_EQ(f.pv(zpv::kHover), 4.0f);
+}
+
+TEST(HoverZapperRow, TheRegistryRowRunsTheUpdate) {
+    bool seen = false;
+    for (size_t i = 0; i < kUnitRows.size(); ++i) {
+        if (kUnitRows[i].name != "U268 252") continue;
+        EXPECT_EQ(unit_routines()[i], &zurorad_hover_zapper_update);
+        seen = true;
+    }
+    EXPECT_TRUE(seen);
 }
 
 // Wandering, chases, warnings, strikes, a leash, a hard hit and the burst.
