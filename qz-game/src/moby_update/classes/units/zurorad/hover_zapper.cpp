@@ -138,10 +138,11 @@ bool zapper_start(ServicesContext& ctx, uint64_t moby) {
     const zh::Vec4 p = zh::vec(t[moby].position);
     const CollisionResult hit = collision_segment_query(ctx, zh::point(p[0], p[1], p[2] + 0.5f, p[3]),
                                                         zh::point(p[0], p[1], 0.01f, p[3]), 2, 0, 0);
-    const float h = hit.kind != kHitNone ? zh::f(hit.point.z) : 0.0f;
+    // Nothing below is no ground: the zapper keeps its start height (a
+    // height of 0 for a miss would put ground under any start below 10).
     float g = p[2];
     uint16_t grounded = 0;
-    if (h > p[2] - 10.0f) {
+    if (hit.kind != kHitNone && zh::f(hit.point.z) > p[2] - 10.0f) {
         g = probe_ground_below(ctx, t[moby].position, 0.5f, 0).height;
         grounded = 1;
     }
@@ -193,7 +194,11 @@ void zapper_return(ServicesContext& ctx, uint64_t moby) {
     const zh::Vec4 home = zh::pvar_vec(t, moby, zpv::kHome);
     hover_zapper_steer(ctx, moby, home[0], home[1]);
     const zh::Vec4 p = zh::vec(t[moby].position);
-    if (flat_distance(p[0], p[1], home[0], home[1]) <= 1.0f && zh::abs_by_compare(p[2] - home[2]) >= 3.9f) {
+    // Back at its hover height: 3.9 above home over ground. Without ground it
+    // hovers at the home height itself, so only the distance counts (else it
+    // would circle home for ever).
+    const bool risen = pvar_read_u16(t, moby, zpv::kGrounded) == 0 || zh::abs_by_compare(p[2] - home[2]) >= 3.9f;
+    if (flat_distance(p[0], p[1], home[0], home[1]) <= 1.0f && risen) {
         hover_zapper_set_anim(ctx, moby, 0, 3);
         t[moby].state = zst::kIdle;
     }

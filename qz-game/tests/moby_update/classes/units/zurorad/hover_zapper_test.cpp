@@ -53,9 +53,9 @@ TEST(HoverZapperStart, HomeOverGroundOrAtTheStartHeight) {
         {"the floor 9.5 below", 100, 100, 17.5f, 8, 1},
         {"no floor within 10: the start height", 100, 100, 18.5f, 18.5f, 0},
         {"off the arena high: the start height", 300, 300, 18.5f, 18.5f, 0},
-        // Nothing hit reads as height 0, which lies within 10 below a start
-        // under 10: the probe runs and, finding nothing, gives home height 0.
-        {"off the arena low: the probe's 0", 300, 300, 9, 0, 1},
+        // Mend: nothing hit is no ground, also for a start below 10 (a miss
+        // read as height 0 would have given home height 0).
+        {"off the arena low: the start height", 300, 300, 9, 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,6 +403,34 @@ TEST(HoverZapperRow, TheRegistryRowRunsTheUpdate) {
         seen = true;
     }
     EXPECT_TRUE(seen);
+}
+
+TEST(HoverZapperReturn, HomeAtItsHoverHeight) {
+    struct Case {
+        const char* name;
+        uint16_t grounded;
+        float x, z;  // the zapper; home (100, 100, 8)
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"over ground, risen 3.9", 1, 100.5f, 11.95f, zst::kIdle},
+        {"over ground, still low", 1, 100.5f, 10.0f, zst::kReturn},
+        {"over ground, risen but 1.5 off", 1, 101.5f, 11.95f, zst::kReturn},
+        // Mend: without ground it hovers at the home height and would
+        // never pass the 3.9 test.
+        {"without ground, at home height", 0, 100.5f, 8.2f, zst::kIdle},
+        {"without ground, 1.5 off", 0, 101.5f, 8.2f, zst::kReturn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started f;
+        pvar_write_u16(f.ctx.table, kZ, zpv::kGrounded, c.grounded);
+        f.hero_at(130, 100);
+        f.place(kZ, c.x, 100, c.z);
+        f.zapper().state = zst::kReturn;
+        f.tick();
+        EXPECT_EQ(f.zapper().state, c.state);
+    }
 }
 
 // Wandering, chases, warnings, strikes, a leash, a hard hit and the burst.
