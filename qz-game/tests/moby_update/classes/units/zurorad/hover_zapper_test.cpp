@@ -61,7 +61,9 @@ TEST(HoverZapperStart, HomeOverGroundOrAtTheStartHeight) {
         SCOPED_TRACE(c.name);
         test::ZapperField f;
         f.place(kZ, c.x, c.y, c.z);
+        hover_zapper_set_anim(f.ctx, kZ, 2, 0);
         f.tick();
+        EXPECT_EQ(f.zapper().anim.target_sequence, 0) << "sequence 0 from the start";
         const MobyRecord& m = f.zapper();
         EXPECT_EQ(m.state, zst::kIdle);
         EXPECT_NEAR(f.pv(zpv::kHome + 8), c.home_z, 1e-4f);
@@ -133,6 +135,12 @@ TEST(HoverZapperMotion, HoverAndBobFollowAPlainModel) {
         EXPECT_NEAR(ch::vec(f.zapper().position)[2], rest, 0.51f) << "bobbing around its height";
         EXPECT_NEAR(f.pv(zpv::kVelocity), 0.0f, 1e-5f) << "the push bled away";
     }
+    // A fast push is cut to the top speed at once.
+    Started f;
+    f.zapper().state = 50;
+    ch::set_pvar_vec(f.ctx.table, kZ, zpv::kVelocity, {1.0f, 0.0f, 0.0f, 0.0f});
+    f.tick();
+    EXPECT_EQ(pvar_read_u32(f.ctx.table, kZ, zpv::kVelocity), 0x3D4CCCCEu);
 }
 
 TEST(HoverZapperColour, ItApproachesTheStateColourAtATenthATick) {
@@ -314,6 +322,8 @@ TEST(HoverZapperStrike, TheArcGrowsOverFramesNineToFourteenThenTheBlow) {
     EXPECT_EQ(r.source, kZ);
     EXPECT_EQ(ch::f(r.strength), 1.0f);
     EXPECT_FLOAT_EQ(ch::f(r.hit_point.z), 8.75f);
+    const float h = ch::f(f.zapper().rotation.z);
+    EXPECT_EQ(r.direction, ch::point(0.2f * std::cos(h), 0.2f * std::sin(h), 0.0f, 0.0f)) << "pushed along its heading";
 }
 
 TEST(HoverZapperStrike, NoBlowOnATargetOutOfReach) {
@@ -395,6 +405,36 @@ TEST(HoverZapperChase, TheLeashSendsItHome) {
     EXPECT_EQ(f.pv(zpv::kHover), 4.0f);
 }
 
+TEST(HoverZapperTarget, AnIndexOutOfTheTableBecomesTheHero) {
+    struct Case {
+        const char* name;
+        int64_t index;  // offset 432 before the tick; from the size when below -100
+        bool hero;
+        uint32_t after;
+    };
+    // In the strike the search is skipped, so 432 is taken as it stands.
+    const Case cases[] = {
+        {"none", 0, true, 1},
+        {"negative", -5, true, 1},
+        {"the last row", -100, true, 0},
+        {"one past the table", -101, true, 1},
+        {"no hero found", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started f;
+        f.ctx.hero_found = c.hero;
+        const int64_t size = static_cast<int64_t>(f.ctx.table.size());
+        const int64_t index = c.index <= -100 ? size + (-100 - c.index) : c.index;
+        f.zapper().state = zst::kStrike;
+        pvar_write_u32(f.ctx.table, kZ, zpv::kTargetIndex, wrapping_cast<uint32_t>(index));
+        f.tick();
+        const uint32_t want = c.index == -100 ? narrow<uint32_t>(size) : c.after;
+        EXPECT_EQ(pvar_read_u32(f.ctx.table, kZ, zpv::kTargetIndex), want);
+        EXPECT_EQ(pvar_read_u32(f.ctx.table, kZ, zpv::kArcTarget), want);
+    }
+}
+
 TEST(HoverZapperRow, TheRegistryRowRunsTheUpdate) {
     bool seen = false;
     for (size_t i = 0; i < kUnitRows.size(); ++i) {
@@ -420,6 +460,7 @@ TEST(HoverZapperReturn, HomeAtItsHoverHeight) {
         // never pass the 3.9 test.
         {"without ground, at home height", 0, 100.5f, 8.2f, zst::kIdle},
         {"without ground, 1.5 off", 0, 101.5f, 8.2f, zst::kReturn},
+        {"over ground, exactly 3.9 (home 0)", 1, 100.5f, 3.9f, zst::kIdle},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,6 +468,7 @@ TEST(HoverZapperReturn, HomeAtItsHoverHeight) {
         pvar_write_u16(f.ctx.table, kZ, zpv::kGrounded, c.grounded);
         f.hero_at(130, 100);
         f.place(kZ, c.x, 100, c.z);
+        if (c.z < 5.0f) ch::set_pvar_f32(f.ctx.table, kZ, zpv::kHome + 8, 0.0f);
         f.zapper().state = zst::kReturn;
         f.tick();
         EXPECT_EQ(f.zapper().state, c.state);
