@@ -53,6 +53,7 @@ TEST(HoverZapperStart, HomeOverGroundOrAtTheStartHeight) {
         {"the floor 9.5 below", 100, 100, 17.5f, 8, 1},
         {"no floor within 10: the start height", 100, 100, 18.5f, 18.5f, 0},
         {"off the arena high: the start height", 300, 300, 18.5f, 18.5f, 0},
+        {"past the floor's far edge in y (the ramp lies at that x)", 100, 170, 9, 9, 0},
         // Mend: nothing hit is no ground, also for a start below 10 (a miss
         // read as height 0 would have given home height 0).
         {"off the arena low: the start height", 300, 300, 9, 9, 0},
@@ -321,6 +322,8 @@ TEST(HoverZapperStrike, TheArcGrowsOverFramesNineToFourteenThenTheBlow) {
     const DamageRecord& r = f.game().damage_table.records[*hit];
     EXPECT_EQ(r.source, kZ);
     EXPECT_EQ(ch::f(r.strength), 1.0f);
+    EXPECT_EQ(ch::f(r.hit_point.x), 101.5f);
+    EXPECT_EQ(ch::f(r.hit_point.y), 100.0f);
     EXPECT_FLOAT_EQ(ch::f(r.hit_point.z), 8.75f);
     const float h = ch::f(f.zapper().rotation.z);
     EXPECT_EQ(r.direction, ch::point(0.2f * std::cos(h), 0.2f * std::sin(h), 0.0f, 0.0f)) << "pushed along its heading";
