@@ -38,6 +38,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -211,6 +212,8 @@ enum class PvarsKind : uint8_t {
     SwampCreature, TankShell,
     HopGunner, HopShot,
     Grenadier, Grenade,
+    Grenadier,
+    HoverZapper,
     VizodShipPieces,
     VizodShipMine,
     VizodShipMissile,
@@ -435,6 +438,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::HopShot, {kHopShotClass, kHopShotClass, kHopShotClass, kHopShotClass}},
     {PvarsKind::Grenadier, {kGrenadierClass, kGrenadierClass, kGrenadierClass, kGrenadierClass}},
     {PvarsKind::Grenade, {kGrenadeClass, kGrenadeClass, kGrenadeClass, kGrenadeClass}},
+    {PvarsKind::HoverZapper, {kHoverZapperClass, kHoverZapperClass, kHoverZapperClass, kHoverZapperClass}},
     {PvarsKind::DoomBot, {kDoomBotClass, kDoomBotClass, kDoomBotClass, kDoomBotClass}},
     {PvarsKind::DedazaDrifter, {kDedazaDrifterClass, kDedazaDrifterClass, kDedazaDrifterClass, kDedazaDrifterClass}},
     {PvarsKind::PhaseHolder, {kPhaseHolderClass, kPhaseHolderClass, kPhaseHolderClass, kPhaseHolderClass}},
@@ -606,6 +610,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::HopShot: return around(kHopShotBlock);
         case PvarsKind::Grenadier: return around(kGrenadierBlock);
         case PvarsKind::Grenade: return around(kGrenadeBlock);
+        case PvarsKind::HoverZapper: return around(kHoverZapperBlock);
         case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::TieredBreakable:
         case PvarsKind::TieredBreakableB: return around(tiered_breakable_pvar::kBlock);
@@ -703,6 +708,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::HopShot:
         case PvarsKind::Grenadier:
         case PvarsKind::Grenade: return true;
+        case PvarsKind::HoverZapper: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1080,6 +1086,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.table[slot].scene_state = static_cast<uint8_t>(entry & 3);
             }
             zurorad_grenade_update(ctx, slot);
+        case PvarsKind::HoverZapper:
+            // Now and then put into one of its states (or an idle one) first.
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 9);
+            zurorad_hover_zapper_update(ctx, slot);
             return;
     }
 }

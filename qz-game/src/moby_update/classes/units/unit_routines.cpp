@@ -90,6 +90,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -234,6 +235,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U165 help", &dedaza_help_update},
     BuiltUnit{"U294 333", &zurorad_grenadier_update},
     BuiltUnit{"U294 248", &zurorad_grenade_update},
+    BuiltUnit{"U268 252", &zurorad_hover_zapper_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

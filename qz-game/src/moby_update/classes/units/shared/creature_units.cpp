@@ -78,6 +78,16 @@ uint32_t creature_rig_update(ServicesContext& ctx, uint64_t moby, uint64_t base)
     return capture_tick(ctx, moby, base);
 }
 
+void creature_rig_exit_zapper(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    if (t[moby].pvars.size() < 564) return;
+    t[moby].state = 3;
+    creature_host::set_pvar_f32(t, moby, 512, 4.0f);
+    creature_host::set_pvar_f32(t, moby, 520, 0.5f);
+    if (t[moby].anim.target_sequence != 2) moby_play_anim(ctx, moby, 2, 0, 3);
+    pvar_write_u16(t, moby, 200, 0);
+}
+
 void anim_unless_current(ServicesContext& ctx, uint64_t moby, uint8_t s, int32_t n) {
     if (ctx.table[moby].anim.current_sequence == s) return;
     moby_play_anim(ctx, moby, s, 0, creature_host::scaled_frames(ctx, n));

@@ -53,6 +53,10 @@ TargetPick creature_target_record(ServicesContext& ctx, uint64_t moby, float ran
 // The hold of states that other code enters (the capture of the gadget):
 // non-zero on the tick it lets go.
 uint32_t creature_rig_update(ServicesContext& ctx, uint64_t moby, uint64_t base);
+// The hold's end for a hover zapper: back to its return state (3) at hover
+// height 4.0 with a bob of 0.5, sequence 2 (blend 3) unless it is requested,
+// the 16-bit word 200 cleared. A block shorter than 564 bytes is left alone.
+void creature_rig_exit_zapper(ServicesContext& ctx, uint64_t moby);
 
 // Unless the current sequence is s: s from frame 0 with a blend of n scaled frames.
 void anim_unless_current(ServicesContext& ctx, uint64_t moby, uint8_t s, int32_t n);
