@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qz-game/src/cameras/class_cam/class_camera_step.hpp"
@@ -109,13 +110,26 @@ struct RaceVariantRig : RcxRig {
         record.grind_path_position = {0, d};
         record.position = v4(d, 0, 0, 1);
     }
+    // Where the camera sits round the hero (heading +x): `distance` away,
+    // `pitch` radians up, at `yaw` radians (compared round the circle, 180
+    // degrees either way).
+    void expect_orbit(float distance, float pitch, float yaw, const std::string& what) const {
+        const Ps2Vec& cam = camera.class_pose.position;
+        const float dx = cam.x.to_host() - record.position.x.to_host();
+        const float dy = cam.y.to_host() - record.position.y.to_host();
+        const float dz = cam.z.to_host() - record.position.z.to_host();
+        const float across = std::sqrt(dx * dx + dy * dy);
+        EXPECT_NEAR(std::sqrt(across * across + dz * dz), distance, 1e-3f) << what;
+        EXPECT_NEAR(std::atan2(dz, across), pitch, 1e-4f) << what;
+        EXPECT_NEAR(std::remainder(std::atan2(dy, dx) - yaw, 6.2831853f), 0.0f, 1e-3f) << what;
+    }
 };
 
 TEST(RaceCamera, HeldAtAKeyframesProgressTheCameraSettlesOnItsOrbit) {
-    // Where the camera sits round the hero (heading +x) once the springs have
-    // settled with the hero held at the progress keyframe `key` is reached
-    // at: `distance` away, `pitch` degrees up, at `yaw` radians (the orbit
-    // yaw, or the fixed yaw of the stretch the keyframe leads into).
+    // Where the camera sits round the hero once the springs have settled
+    // with the hero held at the progress keyframe `key` is reached at:
+    // `distance` away, `pitch` degrees up, at `yaw` radians (the orbit yaw,
+    // or the fixed yaw of the stretch the keyframe leads into).
     struct Case {
         uint64_t variant;
         uint32_t key;
@@ -135,16 +149,7 @@ TEST(RaceCamera, HeldAtAKeyframesProgressTheCameraSettlesOnItsOrbit) {
         RaceVariantRig rig;
         rig.ride(c.variant, race_distance_at(kRaceScript[c.key].progress[c.variant], rig.total()));
         for (int n = 0; n < 3000; ++n) rig.step();
-        const Ps2Vec& cam = rig.camera.class_pose.position;
-        const float dx = cam.x.to_host() - rig.record.position.x.to_host();
-        const float dy = cam.y.to_host() - rig.record.position.y.to_host();
-        const float dz = cam.z.to_host() - rig.record.position.z.to_host();
-        const float across = std::sqrt(dx * dx + dy * dy);
-        EXPECT_NEAR(std::sqrt(across * across + dz * dz), c.distance, 1e-3f) << c.variant << " " << c.key;
-        EXPECT_NEAR(std::atan2(dz, across), c.pitch * deg, 1e-4f) << c.variant << " " << c.key;
-        // The yaw compared round the circle (180 degrees either way).
-        const float off = std::remainder(std::atan2(dy, dx) - c.yaw, 6.2831853f);
-        EXPECT_NEAR(off, 0.0f, 1e-3f) << c.variant << " " << c.key;
+        rig.expect_orbit(c.distance, c.pitch * deg, c.yaw, std::to_string(c.variant) + " " + std::to_string(c.key));
     }
 }
 
@@ -175,14 +180,7 @@ TEST(RaceCamera, BetweenKeyframesTheOrbitBlendsByTheProgress) {
         RaceVariantRig rig;
         rig.ride(c.variant, race_distance_at(c.progress, rig.total()));
         for (int n = 0; n < 3000; ++n) rig.step();
-        const Ps2Vec& cam = rig.camera.class_pose.position;
-        const float dx = cam.x.to_host() - rig.record.position.x.to_host();
-        const float dy = cam.y.to_host() - rig.record.position.y.to_host();
-        const float dz = cam.z.to_host() - rig.record.position.z.to_host();
-        const float across = std::sqrt(dx * dx + dy * dy);
-        EXPECT_NEAR(std::sqrt(across * across + dz * dz), c.distance, 1e-3f) << c.what;
-        EXPECT_NEAR(std::atan2(dz, across), c.pitch * deg, 1e-4f) << c.what;
-        EXPECT_NEAR(std::remainder(std::atan2(dy, dx) - c.yaw * deg, 6.2831853f), 0.0f, 1e-3f) << c.what;
+        rig.expect_orbit(c.distance, c.pitch * deg, c.yaw * deg, c.what);
     }
     // Every variant's progress rises through keyframes 1 to 27.
     for (size_t k = 0; k < 3; ++k)
