@@ -1,6 +1,7 @@
 // The race camera (class 21): the orbit it settles on at the keyframes of
 // each variant and between them, the variant and the progress, the turn and
-// event marks of each variant, the keyframe that advances one step a tick
+// event marks of each variant, the event's mobys and rider, the orbit
+// turned with the hero's heading, the keyframe that advances one step a tick
 // and holds at 27, the orbit springs worked by hand, and a race path of no
 // length.
 #include "qz-game/src/cameras/race/race_camera.hpp"
@@ -338,6 +339,65 @@ TEST(RaceCamera, TurnAndEventMarks) {
         }
         EXPECT_EQ(std::bit_cast<int16_t>(rig.block().half_50), t.turns) << t.progress;
         EXPECT_EQ(std::bit_cast<int16_t>(rig.block().half_48), t.events) << t.progress;
+    }
+}
+
+TEST(RaceCamera, TheOrbitTurnsWithTheHerosHeading) {
+    // Half way from keyframe 9 to 10 the orbit's yaw is -22.5 degrees from
+    // the hero's heading, the heading being his first row's direction in
+    // the plane; a row with no part in the plane heads along +x.
+    struct Case {
+        const char* what;
+        float x, y, z;  // the first row
+        float heading;  // degrees
+    };
+    const Case cases[] = {
+        {"+x", 1, 0, 0, 0},
+        {"+y", 0, 1, 0, 90},
+        {"-x", -1, 0, 0, 180},
+        {"-y, longer", 0, -2, 0, -90},
+        {"straight up", 0, 0, 1, 0},
+        {"no row", 0, 0, 0, 0},
+    };
+    const float deg = 0.017453292f;
+    for (const Case& c : cases) {
+        RaceVariantRig rig;
+        rig.record.rotation_matrix[0] = v4(c.x, c.y, c.z);
+        rig.ride(0, race_distance_at(0.4649875f, rig.total()));
+        for (int n = 0; n < 3000; ++n) rig.step();
+        rig.expect_orbit(6, 20 * deg, (c.heading - 22.5f) * deg, c.what);
+    }
+}
+
+TEST(RaceCamera, TheEventNamesItsMobysAndWhichOfThemRidesThePath) {
+    // The block names mobys 0, 4 and none: the request's first flag is set
+    // for moby 0, the second for 4, the third clear with the row of -1; the
+    // rider is the first named moby on the hero's path (0, 1) or none (2).
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> riders;
+        int rider;
+    };
+    const Case cases[] = {
+        {"no rider", {}, 2},
+        {"moby 4 rides", {4}, 1},
+        {"both ride: the first", {0, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        RcxRig rig(1, {0, 4, -1});
+        rig.enter();
+        for (uint64_t row : c.riders) rig.camera.path_riders[row] = PathRider{1, {}, 0};
+        rig.at_progress(0.1371f);
+        rig.step();
+        const RaceEventRequest& e = rig.camera.requests.race_event;
+        ASSERT_EQ(e.tag, 1u) << c.what;
+        EXPECT_EQ(e.moby_a, 0u) << c.what;
+        EXPECT_EQ(e.flag_b, 1u) << c.what;
+        EXPECT_EQ(e.moby_b, 4u) << c.what;
+        EXPECT_EQ(e.flag_c, 0u) << c.what;
+        EXPECT_EQ(e.moby_c, ~uint64_t{0}) << c.what;
+        EXPECT_EQ(e.event, 0u) << c.what;
+        EXPECT_EQ(e.rider, c.rider) << c.what;
     }
 }
 
