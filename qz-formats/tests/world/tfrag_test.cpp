@@ -59,6 +59,80 @@ TEST(TfragBlock, ReadsEveryListIntoItsLevelOfDetail) {
     EXPECT_EQ(t.header.bytes[0], 0xb0);
 }
 
+TEST(TfragList, AHandBuiltListWalksIntoItsVerticesAndStrip) {
+    // One list: the VU header (positions at 0x10, vertex info at 0x80 and
+    // 0x90, indices at 0x180, strips at 0x1c0), an origin row, four
+    // positions, four vertex-info records naming them out of order (the
+    // reference is twice the position's number), one ad-gif, a strip of four
+    // indices. A second list adds two positions right after the first four
+    // (the second group), one elsewhere (the third), and vertex info at the
+    // second address and at a third.
+    constexpr uint8_t v3_16 = 0x9, v4_32 = 0xc, v4_16 = 0xd;
+    ByteWriter first;
+    tfrag_vu_header(first, vu_spec());
+    vif_strow(first, {0x45000000u, 9, 9, 9});  // a scale row: no origin
+    vif_strow(first, {100, 0xffffff38u, 300, 0});
+    ByteWriter p, vi;
+    p.i16(0).i16(0).i16(0).i16(64).i16(0).i16(0).i16(0).i16(64).i16(-8).i16(64).i16(64).i16(32);
+    vi.i16(10).i16(11).i16(0).i16(2 * 2);  // vertex 0: position 2
+    vi.i16(20).i16(21).i16(0).i16(2 * 0);  // vertex 1: position 0
+    vi.i16(30).i16(31).i16(0).i16(2 * 3);  // vertex 2: position 3
+    vi.i16(40).i16(41).i16(0).i16(2 * 1);  // vertex 3: position 1
+    vif_unpack_at(first, v3_16, 4, 0x10, p.bytes);
+    vif_unpack_at(first, v4_16, 4, 0x80, vi.bytes);
+    std::vector<uint8_t> ad_gif(80, 0);
+    ad_gif[0] = 0x61;
+    vif_unpack_at(first, v4_32, 5, 0x300, ad_gif);
+    vif_unpack_at(first, kV4_8, 1, 0x1c0, bytes_of({0x84, 0, 0, 0}));
+    vif_unpack_at(first, kV4_8, 1, 0x180, bytes_of({0, 1, 2, 3}));
+
+    TfragBuild b;
+    auto r = read_tfrag_vu_list(b, first.bytes);
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    Tfrag& t = b.tfrag;
+    EXPECT_TRUE(b.origin_set);
+    EXPECT_EQ(t.origin, (std::array<int32_t, 4>{100, -200, 300, 0}));
+    EXPECT_EQ(t.vu_header.index_address(), 0x180);
+    ASSERT_EQ(t.positions.size(), 4u);
+    EXPECT_EQ(t.position_counts, (std::array<uint32_t, 3>{4, 0, 0}));
+    EXPECT_EQ(t.vertex_info_counts, (std::array<uint32_t, 3>{4, 0, 0}));
+    ASSERT_EQ(t.ad_gifs.size(), 1u);
+    EXPECT_EQ(t.ad_gifs[0][0], 0x61);
+    ASSERT_EQ(b.strips.size(), 1u);
+    EXPECT_EQ(b.indices, (std::vector<uint8_t>{0, 1, 2, 3}));
+
+    // The strip of four is two triangles, the second turned round; through
+    // the vertex info each corner is a position.
+    t.strips[0] = b.strips;
+    t.indices[0] = b.indices;
+    auto tris = tfrag_lod_triangles(t, 0);
+    ASSERT_TRUE(tris.ok()) << tris.error().message();
+    ASSERT_EQ(*tris, (std::vector<TfragTriangle>{{0, 1, 2, 0}, {2, 1, 3, 0}}));
+    using P = std::array<int16_t, 3>;
+    const auto corner = [&](uint16_t v) { return t.positions.at(size_t(t.vertex_info.at(v)[3] / 2)); };
+    EXPECT_EQ(corner(0), (P{0, 64, -8}));
+    EXPECT_EQ(corner(1), (P{0, 0, 0}));
+    EXPECT_EQ(corner(2), (P{64, 64, 32}));
+    EXPECT_EQ(corner(3), (P{64, 0, 0}));
+
+    ByteWriter second, p2, vi2;
+    p2.i16(1).i16(2).i16(3).i16(4).i16(5).i16(6);
+    vif_unpack_at(second, v3_16, 2, 0x10 + 2 * 4, p2.bytes);
+    vif_unpack_at(second, v3_16, 1, 0x40, bytes_of({7, 0, 8, 0, 9, 0}));
+    vi2.i16(50).i16(51).i16(0).i16(8).i16(60).i16(61).i16(0).i16(10);
+    vif_unpack_at(second, v4_16, 1, 0x90, std::span(vi2.bytes).first(8));
+    vif_unpack_at(second, v4_16, 1, 0xa0, std::span(vi2.bytes).subspan(8));
+    ASSERT_TRUE(read_tfrag_vu_list(b, second.bytes).ok());
+    EXPECT_EQ(t.position_counts, (std::array<uint32_t, 3>{4, 2, 1}));
+    EXPECT_EQ(t.vertex_info_counts, (std::array<uint32_t, 3>{4, 1, 1}));
+    ASSERT_EQ(t.positions.size(), 7u);
+    EXPECT_EQ(t.positions[4], (P{1, 2, 3}));
+    EXPECT_EQ(t.positions[6], (P{7, 8, 9}));
+    ASSERT_EQ(t.vertex_info.size(), 6u);
+    EXPECT_EQ(t.vertex_info[5], (std::array<int16_t, 4>{60, 61, 0, 10}));
+    EXPECT_EQ(b.indices, (std::vector<uint8_t>{0, 1, 2, 3})) << "no strip unpack: the arrays stay";
+}
+
 TEST(TfragBlock, OriginAndEmptyLevelsOfDetail) {
     TfragSpec f;
     ByteWriter common;

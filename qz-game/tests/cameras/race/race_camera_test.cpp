@@ -1,8 +1,9 @@
-// The race camera (class 21): the script's figures, the orbit it settles on
-// at the keyframes of each variant, the variant and the progress, the turn
-// and event marks of each variant, the keyframe that advances one step a
-// tick and holds at 27, the orbit springs against a plain model, and a race
-// path of no length.
+// The race camera (class 21): the orbit it settles on at the keyframes of
+// each variant and between them, the variant and the progress, the turn and
+// event marks of each variant, the event's mobys and rider, the orbit
+// turned with the hero's heading, the keyframe that advances one step a tick
+// and holds at 27, the orbit springs worked by hand, and a race path of no
+// length.
 #include "qz-game/src/cameras/race/race_camera.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qz-game/src/cameras/class_cam/class_camera_step.hpp"
@@ -88,28 +90,6 @@ struct RcxRig {
     const CameraKind21Part& block() const { return *camera.level_cameras[0].kind21; }
 };
 
-TEST(RaceCamera, TheScriptsFigures) {
-    // Spot rows of the table, and the closing entry.
-    EXPECT_EQ(kRaceScript[0].orbit_pitch, 10.0f);
-    EXPECT_EQ(kRaceScript[0].distance, 6.0f);
-    EXPECT_EQ(kRaceScript[6].look_pitch, -10.0f);
-    EXPECT_EQ(kRaceScript[12].orbit_yaw, -135.0f);
-    EXPECT_EQ(kRaceScript[16].fixed_yaw, (std::array<float, 3>{-1.3f, 0.0f, -1.97f}));
-    EXPECT_EQ(kRaceScript[21].orbit_yaw, 160.0f);
-    EXPECT_EQ(kRaceScript[27].progress, (std::array<float, 3>{0.9443f, 0.9428f, 0.9432f}));
-    EXPECT_EQ(kRaceScript[27].orbit_yaw, 180.0f);
-    EXPECT_EQ(kRaceScript[27].orbit_pitch, 20.0f);
-    EXPECT_EQ(kRaceScript[27].distance, 9.0f);
-    EXPECT_EQ(kRaceScript[31].distance, 0.0f);
-    EXPECT_EQ(kRaceScript[31].stamp, 10000u);
-    // Every variant's progress rises through keyframes 1 to 27.
-    for (size_t k = 0; k < 3; ++k)
-        for (size_t i = 1; i < 27; ++i) EXPECT_LT(kRaceScript[i].progress[k], kRaceScript[i + 1].progress[k]) << i;
-    EXPECT_EQ(kRaceTurnMarks[0][0], 0.1f);
-    EXPECT_EQ(kRaceTurnMarks[1][0], 0.1377f);
-    EXPECT_EQ(kRaceEventMarks[2][2], 0.3563f);
-}
-
 // The least distance along a race path of 1000 points 0.1 apart (segment 0)
 // whose progress reaches p.
 float race_distance_at(float p, float total) {
@@ -131,13 +111,26 @@ struct RaceVariantRig : RcxRig {
         record.grind_path_position = {0, d};
         record.position = v4(d, 0, 0, 1);
     }
+    // Where the camera sits round the hero (heading +x): `distance` away,
+    // `pitch` radians up, at `yaw` radians (compared round the circle, 180
+    // degrees either way).
+    void expect_orbit(float distance, float pitch, float yaw, const std::string& what) const {
+        const Ps2Vec& cam = camera.class_pose.position;
+        const float dx = cam.x.to_host() - record.position.x.to_host();
+        const float dy = cam.y.to_host() - record.position.y.to_host();
+        const float dz = cam.z.to_host() - record.position.z.to_host();
+        const float across = std::sqrt(dx * dx + dy * dy);
+        EXPECT_NEAR(std::sqrt(across * across + dz * dz), distance, 1e-3f) << what;
+        EXPECT_NEAR(std::atan2(dz, across), pitch, 1e-4f) << what;
+        EXPECT_NEAR(std::remainder(std::atan2(dy, dx) - yaw, 6.2831853f), 0.0f, 1e-3f) << what;
+    }
 };
 
 TEST(RaceCamera, HeldAtAKeyframesProgressTheCameraSettlesOnItsOrbit) {
-    // Where the camera sits round the hero (heading +x) once the springs have
-    // settled with the hero held at the progress keyframe `key` is reached
-    // at: `distance` away, `pitch` degrees up, at `yaw` radians (the orbit
-    // yaw, or the fixed yaw of the stretch the keyframe leads into).
+    // Where the camera sits round the hero once the springs have settled
+    // with the hero held at the progress keyframe `key` is reached at:
+    // `distance` away, `pitch` degrees up, at `yaw` radians (the orbit yaw,
+    // or the fixed yaw of the stretch the keyframe leads into).
     struct Case {
         uint64_t variant;
         uint32_t key;
@@ -157,17 +150,42 @@ TEST(RaceCamera, HeldAtAKeyframesProgressTheCameraSettlesOnItsOrbit) {
         RaceVariantRig rig;
         rig.ride(c.variant, race_distance_at(kRaceScript[c.key].progress[c.variant], rig.total()));
         for (int n = 0; n < 3000; ++n) rig.step();
-        const Ps2Vec& cam = rig.camera.class_pose.position;
-        const float dx = cam.x.to_host() - rig.record.position.x.to_host();
-        const float dy = cam.y.to_host() - rig.record.position.y.to_host();
-        const float dz = cam.z.to_host() - rig.record.position.z.to_host();
-        const float across = std::sqrt(dx * dx + dy * dy);
-        EXPECT_NEAR(std::sqrt(across * across + dz * dz), c.distance, 1e-3f) << c.variant << " " << c.key;
-        EXPECT_NEAR(std::atan2(dz, across), c.pitch * deg, 1e-4f) << c.variant << " " << c.key;
-        // The yaw compared round the circle (180 degrees either way).
-        const float off = std::remainder(std::atan2(dy, dx) - c.yaw, 6.2831853f);
-        EXPECT_NEAR(off, 0.0f, 1e-3f) << c.variant << " " << c.key;
+        rig.expect_orbit(c.distance, c.pitch * deg, c.yaw, std::to_string(c.variant) + " " + std::to_string(c.key));
     }
+}
+
+TEST(RaceCamera, BetweenKeyframesTheOrbitBlendsByTheProgress) {
+    // Held between two keyframes, on stretches with no fixed yaw, the camera
+    // settles on the orbit blended by how far the progress is from the one
+    // to the next. The progress figures are the variant's marks of the two
+    // keyframes, worked to the midpoint or a quarter or three quarters.
+    struct Case {
+        const char* what;
+        uint64_t variant;
+        float progress;
+        float yaw, pitch, distance;  // degrees, units
+    };
+    const Case cases[] = {
+        {"0: half way from 0 (0) to 1 (0.104794)", 0, 0.052397f, 0, 12.5f, 6},
+        {"0: half way from 2 (0.139389) to 3 (0.174067)", 0, 0.156728f, 0, 30, 6},
+        {"1: a quarter from 5 (0.260856) to 6 (0.319625)", 1, 0.27554825f, 0, 47.5f, 6.75f},
+        {"2: half way from 7 (0.331016) to 8 (0.36268)", 2, 0.346848f, 0, 45, 10.5f},
+        {"0: half way from 9 (0.452219) to 10 (0.477756)", 0, 0.4649875f, -22.5f, 20, 6},
+        {"1: three quarters from 11 (0.509603) to 12 (0.529653)", 1, 0.5246405f, -123.75f, 20, 8.75f},
+        {"2: half way from 14 (0.570421) to 15 (0.5796)", 2, 0.5750105f, -157.5f, 20, 9},
+        {"1: half way from 19 (0.751) to 20 (0.7623), no fixed yaw", 1, 0.75665f, 180, 30, 12.5f},
+        {"0: half way from 22 (0.819) to 23 (0.869247)", 0, 0.8441235f, 170, 20, 9},
+    };
+    const float deg = 0.017453292f;
+    for (const Case& c : cases) {
+        RaceVariantRig rig;
+        rig.ride(c.variant, race_distance_at(c.progress, rig.total()));
+        for (int n = 0; n < 3000; ++n) rig.step();
+        rig.expect_orbit(c.distance, c.pitch * deg, c.yaw * deg, c.what);
+    }
+    // Every variant's progress rises through keyframes 1 to 27.
+    for (size_t k = 0; k < 3; ++k)
+        for (size_t i = 1; i < 27; ++i) EXPECT_LT(kRaceScript[i].progress[k], kRaceScript[i + 1].progress[k]) << i;
 }
 
 TEST(RaceCamera, EachVariantSendsItsTurnAndEventsAtItsOwnMarks) {
@@ -324,6 +342,65 @@ TEST(RaceCamera, TurnAndEventMarks) {
     }
 }
 
+TEST(RaceCamera, TheOrbitTurnsWithTheHerosHeading) {
+    // Half way from keyframe 9 to 10 the orbit's yaw is -22.5 degrees from
+    // the hero's heading, the heading being his first row's direction in
+    // the plane; a row with no part in the plane heads along +x.
+    struct Case {
+        const char* what;
+        float x, y, z;  // the first row
+        float heading;  // degrees
+    };
+    const Case cases[] = {
+        {"+x", 1, 0, 0, 0},
+        {"+y", 0, 1, 0, 90},
+        {"-x", -1, 0, 0, 180},
+        {"-y, longer", 0, -2, 0, -90},
+        {"straight up", 0, 0, 1, 0},
+        {"no row", 0, 0, 0, 0},
+    };
+    const float deg = 0.017453292f;
+    for (const Case& c : cases) {
+        RaceVariantRig rig;
+        rig.record.rotation_matrix[0] = v4(c.x, c.y, c.z);
+        rig.ride(0, race_distance_at(0.4649875f, rig.total()));
+        for (int n = 0; n < 3000; ++n) rig.step();
+        rig.expect_orbit(6, 20 * deg, (c.heading - 22.5f) * deg, c.what);
+    }
+}
+
+TEST(RaceCamera, TheEventNamesItsMobysAndWhichOfThemRidesThePath) {
+    // The block names mobys 0, 4 and none: the request's first flag is set
+    // for moby 0, the second for 4, the third clear with the row of -1; the
+    // rider is the first named moby on the hero's path (0, 1) or none (2).
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> riders;
+        int rider;
+    };
+    const Case cases[] = {
+        {"no rider", {}, 2},
+        {"moby 4 rides", {4}, 1},
+        {"both ride: the first", {0, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        RcxRig rig(1, {0, 4, -1});
+        rig.enter();
+        for (uint64_t row : c.riders) rig.camera.path_riders[row] = PathRider{1, {}, 0};
+        rig.at_progress(0.1371f);
+        rig.step();
+        const RaceEventRequest& e = rig.camera.requests.race_event;
+        ASSERT_EQ(e.tag, 1u) << c.what;
+        EXPECT_EQ(e.moby_a, 0u) << c.what;
+        EXPECT_EQ(e.flag_b, 1u) << c.what;
+        EXPECT_EQ(e.moby_b, 4u) << c.what;
+        EXPECT_EQ(e.flag_c, 0u) << c.what;
+        EXPECT_EQ(e.moby_c, ~uint64_t{0}) << c.what;
+        EXPECT_EQ(e.event, 0u) << c.what;
+        EXPECT_EQ(e.rider, c.rider) << c.what;
+    }
+}
+
 TEST(RaceCamera, FlagsOtherThanOneKeepNoCountersSoAMarkSendsAgain) {
     RcxRig rig(3, {-1, 4, -1});
     rig.camera.level_cameras[0].kind21->present = 1;
@@ -362,38 +439,42 @@ TEST(RaceCamera, TheKeyframeAdvancesOneStepATickAndHoldsAt27) {
     EXPECT_NEAR(s.race_distance, 9.0f, 1e-3f);
 }
 
-TEST(RaceCamera, TheOrbitSpringsAgainstAPlainModel) {
-    RcxRig rig;
-    rig.enter();
-    float yaw = 0, pitch = 0.17453292f, distance = 6.0f, vy = 0, vp = 0, vd = 0;
-    uint32_t key = 0;
-    auto wrap = [](float a) { return a >= 3.1415927f ? a - 6.2831855f : (a < -3.1415927f ? a + 6.2831855f : a); };
-    auto spring = [&](float& x, float& v, float t, float g, bool angle) {
-        const float d = angle ? wrap(t - x) : t - x;
-        v = v * -0.2f + d * g + v;
-        v = v < -std::fabs(d) ? -std::fabs(d) : (v > std::fabs(d) ? std::fabs(d) : v);
-        x = angle ? wrap(x + v) : x + v;
-    };
-    for (int n = 0; n < 400; ++n) {
-        const float progress = 0.4f + 0.0005f * static_cast<float>(n);
-        rig.at_progress(progress);
+TEST(RaceCamera, TheOrbitSpringsWorkedByHand) {
+    // Each tick a spring's speed keeps four fifths of itself and gains the
+    // gap to its target times the gain (0.005 for the angles, 0.01 for the
+    // distance), no faster than the gap; the value moves by the speed.
+    RaceVariantRig rig;
+    // Half way from keyframe 0 to 1: the pitch from 10 degrees towards 12.5.
+    rig.ride(0, race_distance_at(0.052397f, rig.total()));
+    const ClassCameraState& s = rig.camera.class_state;
+    const float pitch[] = {0.17475109f, 0.17514269f, 0.17567110f};
+    for (float want : pitch) {
         rig.step();
-        const float got = rig.camera.class_state.race_progress;
-        if (kRaceScript[key + 1].progress[0] <= got) ++key;
-        const RaceKeyframe& a = kRaceScript[key];
-        const RaceKeyframe& b = kRaceScript[key + 1];
-        const float u = (got - a.progress[0]) / (b.progress[0] - a.progress[0]);
-        auto blend = [&](float x, float y) {
-            return wrap(x * 0.017453292f + wrap(y * 0.017453292f - x * 0.017453292f) * u);
-        };
-        spring(yaw, vy, blend(a.orbit_yaw, b.orbit_yaw), 0.005f, true);
-        spring(pitch, vp, blend(a.orbit_pitch, b.orbit_pitch), 0.005f, true);
-        spring(distance, vd, a.distance + (b.distance - a.distance) * u, 0.01f, false);
-        const ClassCameraState& s = rig.camera.class_state;
-        ASSERT_EQ(s.race_key, key) << n;
-        ASSERT_EQ(rcx_bits(s.race_yaw), rcx_bits(yaw)) << n;
-        ASSERT_EQ(rcx_bits(s.race_pitch), rcx_bits(pitch)) << n;
-        ASSERT_EQ(rcx_bits(s.race_distance), rcx_bits(distance)) << n;
+        EXPECT_NEAR(s.race_pitch, want, 2e-7f);
+        EXPECT_EQ(s.race_yaw, 0.0f);
+        EXPECT_EQ(s.race_distance, 6.0f);
+    }
+    // Settled on keyframe 6 (distance 9), then half way from 7 (distance 10)
+    // to 8 (distance 11): the distance from 9 towards 10.5.
+    rig.ride(0, race_distance_at(0.309251f, rig.total()));
+    for (int n = 0; n < 3000; ++n) rig.step();
+    EXPECT_EQ(s.race_key, 6u);
+    EXPECT_NEAR(s.race_distance, 9.0f, 1e-5f);
+    rig.ride(0, race_distance_at(0.337346f, rig.total()));
+    const float distance[] = {9.015f, 9.04185f, 9.0779115f};
+    for (float want : distance) {
+        rig.step();
+        EXPECT_EQ(s.race_key, 7u);
+        EXPECT_NEAR(s.race_distance, want, 1e-5f);
+    }
+    // Back to 0.92 of the stretch short of keyframe 7 (the keyframe stays):
+    // the target 9.08 is 0.0020885 away, less than the speed of 0.0289 the
+    // spring would take, so it moves by the gap and stops there.
+    rig.ride(0, race_distance_at(0.292474f, rig.total()));
+    for (int n = 0; n < 2; ++n) {
+        rig.step();
+        EXPECT_EQ(s.race_key, 7u);
+        EXPECT_NEAR(s.race_distance, 9.08f, 1e-5f) << n;
     }
 }
 

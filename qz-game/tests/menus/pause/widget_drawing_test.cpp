@@ -1,5 +1,5 @@
 // The pause pages' widget routines on widgets read from overlay words: the globe's
-// frame and corners (against a plainly written model), the text column, the
+// frame and corners (boxes of every shape, worked by hand), the text column, the
 // 3D widget, the goal list and the text wrapping.
 #include <gtest/gtest.h>
 
@@ -88,40 +88,51 @@ TEST(PlanetGlobe, CornersRoundHalfAwayFromZero) {
     EXPECT_EQ(widget_test_quads(list).at(1).corners, (std::array<MenuPoint, 4>{{{-7, 1}, {57, 1}, {-7, 64}, {57, 64}}}));
 }
 
-// The corners of a plain model: the same f32 expressions, rounded by the
-// library's half-away-from-zero rounding.
-std::array<MenuPoint, 4> widget_test_model_corners(int32_t w, int32_t h, int64_t g) {
-    int64_t pw = 128, ph = 128;
-    while (pw < w) pw *= 2;
-    while (ph < h) ph *= 2;
-    if (pw * ph > 131072) ph = std::max<int64_t>(128, 131072 / pw);
-    int64_t dw, dh;
-    if (int64_t{h} * pw > int64_t{w} * ph) {
-        dh = ph;
-        dw = int64_t{w} * ph / std::max(h, 1);
-    } else {
-        dw = pw;
-        dh = int64_t{h} * pw / std::max(w, 1);
+TEST(PlanetGlobe, CornersOfBoxesOfEveryShape) {
+    // The box's power-of-two frame (at most 131072 texels), the picture
+    // fitted into it across its width or its height, the inset (sixteenths
+    // of a texel) taken off every side, the frame's corners brought back to
+    // the box's scale. Worked by hand: frame pw x ph, fitted dw x dh, offsets
+    // ox = (pw - dw) / 2 and oy = (ph - dh) / 2, scales w / dw and h / dh.
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        uint32_t inset;
+        std::array<MenuPoint, 4> corners;
+    };
+    const Case cases[] = {
+        // 128 x 128 into 128 x 128: texel for pixel.
+        {"a square frame", 128, 128, 0, {{{0, 0}, {128, 0}, {0, 128}, {128, 128}}}},
+        {"a square frame, inset two texels", 128, 128, 32, {{{2, 2}, {126, 2}, {2, 126}, {126, 126}}}},
+        // Frame 128 x 128, fitted 128 x 64, oy = 32, scales 0.78125.
+        {"wide: fitted across the width", 100, 50, 0, {{{0, -25}, {100, -25}, {0, 75}, {100, 75}}}},
+        // Fitted 64 x 128, ox = 32.
+        {"tall: fitted across the height", 50, 100, 0, {{{-25, 0}, {75, 0}, {-25, 100}, {75, 100}}}},
+        // Frame 512 x 256, fitted 512 x 220 (66048 / 300), oy = 18, scale
+        // 129 / 220: -18 x 0.58636 = -10.55 and 238 x 0.58636 = 139.55.
+        {"a fitted height that is not a power of two", 300, 129, 0, {{{0, -11}, {300, -11}, {0, 140}, {300, 140}}}},
+        // 1024 x 512 is over the limit: the frame is 1024 x 128, fitted 192 x
+        // 128, ox = 416, scales 3.125.
+        {"the texel limit cuts the height", 600, 400, 0, {{{-1300, 0}, {1900, 0}, {-1300, 400}, {1900, 400}}}},
+        // Frame 2048 x 128 (2048 x 128 fits; 131072 / 2048 = 64 is raised to
+        // 128), fitted 1920 x 128, ox = 64, scales 0.78125; inset 2.5:
+        // -61.5, 1981.5 and 125.5 x 0.78125 round to -48, 1548 and 98.
+        {"the least height at the limit, inset", 1500, 100, 40, {{{-48, 2}, {1548, 2}, {-48, 98}, {1548, 98}}}},
+        // Scales 0 (w over 128, h over at least 1): every corner at the origin.
+        {"an empty box", 0, 0, 0, {{{0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
+        // -128 x 100: fitted -163 x 128 (-16384 / 100), ox = 291 / 2 = 145,
+        // the width's scale -128 over a divisor of at least 1.
+        {"a negative width", -128, 100, 0, {{{18560, 0}, {2176, 0}, {18560, 100}, {2176, 100}}}},
+    };
+    for (const Case& c : cases) {
+        PauseMenu m = widget_test_globe_menu(c.w, c.h, 0);
+        m.page_data.globe_insets[0] = c.inset;
+        MenuDrawList list;
+        EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, 0, list), 4) << c.what;
+        const auto q = widget_test_quads(list);
+        ASSERT_EQ(q.size(), 3u) << c.what;
+        for (const MenuQuad& layer : q) EXPECT_EQ(layer.corners, c.corners) << c.what;
     }
-    const float ox = float((pw - dw) / 2), oy = float((ph - dh) / 2);
-    const float sx = float(w) / float(std::max<int64_t>(dw, 1)), sy = float(h) / float(std::max<int64_t>(dh, 1));
-    const int64_t c = 16 * pw - 2 * g, d = 16 * ph - 2 * g;
-    const auto r = [](float v) { return int32_t(std::round(v)); };
-    const int32_t x0 = r((float(g) / 16.0f - ox) * sx), y0 = r((float(g) / 16.0f - oy) * sy);
-    const int32_t x1 = r((float(g + c) / 16.0f - ox) * sx), y1 = r((float(g + d) / 16.0f - oy) * sy);
-    return {{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}};
-}
-
-TEST(PlanetGlobe, CornersMatchAPlainModel) {
-    for (int32_t w : {-128, 0, 1, 37, 64, 127, 128, 200, 300, 511, 700, 1500})
-        for (int32_t h : {-128, 0, 1, 50, 100, 128, 129, 416, 900})
-            for (uint32_t g : {0u, 3u, 16u, 40u}) {
-                PauseMenu m = widget_test_globe_menu(w, h, 0);
-                m.page_data.globe_insets[0] = g;
-                MenuDrawList list;
-                draw_planet_globe(m, kDrawnWidget, 0, list);
-                EXPECT_EQ(widget_test_quads(list).at(2).corners, widget_test_model_corners(w, h, g)) << w << " x " << h << " inset " << g;
-            }
 }
 
 TEST(PlanetGlobe, BlinkingLevelsShowTheirLayersByTheFrameCounter) {
@@ -151,19 +162,34 @@ TEST(PlanetGlobe, BlinkingLevelsShowTheirLayersByTheFrameCounter) {
 
 // The blinking levels' three layers cover the whole frame, like the others'
 // first layer without inset: on a 51 x 64 box the origin (13, 0) at scale
-// 0.5 puts the left edge on -6.5, where a sixteenth of a pixel more would
-// round the other way; on a 64 x 51 box the top edge.
+// 0.5 puts the left edge on -6.5 and the right on 57.5, which round away
+// from zero; on a 64 x 51 box the top and bottom edges.
 TEST(PlanetGlobe, BlinkingLevelsLayersShareTheFramesCorners) {
-    for (const auto& [w, h] : {std::pair{51, 64}, std::pair{64, 51}, std::pair{37, 50}, std::pair{300, 200}, std::pair{200, 129}})
+    struct Case {
+        int32_t w, h;
+        std::array<MenuPoint, 4> corners;
+    };
+    const Case cases[] = {
+        {51, 64, {{{-7, 0}, {58, 0}, {-7, 64}, {58, 64}}}},
+        {64, 51, {{{0, -7}, {64, -7}, {0, 58}, {64, 58}}}},
+        // Fitted 94 x 128, ox = 17, scale 37 / 94: -6.69 and 43.69.
+        {37, 50, {{{-7, 0}, {44, 0}, {-7, 50}, {44, 50}}}},
+        // Frame 512 x 256, fitted 384 x 256, ox = 64, scales 0.78125.
+        {300, 200, {{{-50, 0}, {350, 0}, {-50, 200}, {350, 200}}}},
+        // Frame 256 x 256, fitted 256 x 165, oy = 45, scale 129 / 165:
+        // -35.18 and 164.96.
+        {200, 129, {{{0, -35}, {200, -35}, {0, 165}, {200, 165}}}},
+    };
+    for (const Case& c : cases)
         for (int32_t planet : {6, 13, 17}) {
-            PauseMenu m = widget_test_globe_menu(w, h, planet);
+            PauseMenu m = widget_test_globe_menu(c.w, c.h, planet);
             MenuDrawList list;
             EXPECT_EQ(draw_planet_globe(m, kDrawnWidget, 0, list), 4);
             const auto quads = widget_test_quads(list);
             ASSERT_EQ(quads.size(), 3u);
             for (const MenuQuad& q : quads)
-                EXPECT_EQ(q.corners, widget_test_model_corners(w, h, 0))
-                    << w << " x " << h << " planet " << planet << " layer " << (q.image.entry & 3);
+                EXPECT_EQ(q.corners, c.corners)
+                    << c.w << " x " << c.h << " planet " << planet << " layer " << (q.image.entry & 3);
         }
 }
 

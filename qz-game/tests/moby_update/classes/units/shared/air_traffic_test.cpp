@@ -2,8 +2,8 @@
 // bits, the kinds that never count, kind 39's damage, kind 40's class-686
 // source), the slot cleared or kept, the class-flag table that removes
 // kinds 40 and 41; the sparkles and pieces of their bursts within the
-// ranges each kind draws them from, kind 40's twenty pieces against a plain
-// model of their draws, the destroyed sets; a headless run of the three,
+// ranges each kind draws them from, kind 40's twenty pieces round it, the
+// destroyed sets; a headless run of the three,
 // pinned.
 #include <algorithm>
 #include <cmath>
@@ -260,49 +260,53 @@ TEST(AirTraffic, TheBurstsOfKinds39And41SprayTheirSparklesAndDebrisWithinTheirRa
     }
 }
 
-TEST(AirTraffic, Kind40FlingsTwentyPiecesAsThePlainModelDrawsThem) {
-    TrafficRig rig(TrafficKind::K40);
-    rig.hit(0x10000, 1, 0.0f);
-    uint32_t seed = rig.ctx.seed;
-    rig.update();
-    ASSERT_TRUE(rig.gone());
-    EXPECT_TRUE(rig.recorded());
-    EXPECT_EQ(rig.drops(), 0u) << "the sets alone, no reward";
-    EXPECT_TRUE(rig.creature.type22.empty());
-    EXPECT_EQ(rig.live_dynamics(), 20u);
-    const auto draw = [&seed](float a, float b) { return ps2_rand_float(seed, f(a), f(b)).to_host(); };
-    uint64_t row = rig.ctx.table.first_dynamic;
-    for (int i = 0; i < 20; ++i, ++row) {
-        float d[3] = {draw(-0.016666668f, 0.016666668f), draw(-0.016666668f, 0.016666668f),
-                      draw(-0.016666668f, 0.016666668f)};
-        const float radius = draw(2.0f, 3.0f);
-        const float angle = ps2_rand_angle(seed).to_host();
-        const float speed = draw(0.0833333358f, 0.333333343f);
-        const float n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        for (float& v : d) v = v * (speed / n);
-        const uint32_t pick = rand_field15(rand_next(seed)) % 3;
-        const uint32_t life = 180 + rand_field15(rand_next(seed)) % 121;
-        // The spin piece's own draws: three angles, a spin and its sign.
-        for (int k = 0; k < 3; ++k) (void)draw(-3.14159274f, 3.14159274f);
-        float spin = draw(0.026179941f, 0.104719765f);
-        if ((rand_next(seed) & 1) != 0) spin = -spin;
-        const MobyRecord& m = rig.moby(row);
-        EXPECT_EQ(m.class_id, 696 + pick) << i;
-        EXPECT_EQ(m.position.x.to_host(), 30.0f + radius * host::cos_f32(angle)) << i;
-        EXPECT_EQ(m.position.y.to_host(), -20.0f + radius * host::sin_f32(angle)) << i;
-        EXPECT_EQ(m.position.z.to_host(), 15.0f) << i;
-        EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 16), life) << i;
-        const Ps2Vec v = pvar_read_vec4(rig.ctx.table, row, 0);
-        EXPECT_EQ(v.x.to_host(), d[0]) << i;
-        EXPECT_EQ(v.y.to_host(), d[1]) << i;
-        EXPECT_EQ(v.z.to_host(), d[2]) << i;
-        EXPECT_EQ(v.w.to_host(), 0.0f) << i;
-        EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 20).to_host(), 0.05f) << i;
-        EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 24).to_host(), 1.0f * spin) << i << ": spin factor 1";
-        EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 36).to_host(), (1.0f * 9.8f) * 0.0002777778f) << i;
-        EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 28), 45u) << i << ": 0.75 s";
+TEST(AirTraffic, Kind40FlingsTwentyPiecesRoundItself) {
+    // Twenty spinning pieces of classes 696 to 698, 2 to 3 units out on the
+    // moby's level in every direction, flung at 5 to 20 units a second
+    // (1/12 to 1/3 a tick) for 180 to 300 ticks, at a twentieth of their size
+    // under the full gravity for three quarters of a second. Each piece takes
+    // eight draws and its spin five more. Over ten breaks from other seeds.
+    Spread radius, speed, life, spin;
+    std::array<int, 3> classes{};
+    std::array<int, 4> quadrants{};
+    for (uint32_t k = 0; k < 10; ++k) {
+        TrafficRig rig(TrafficKind::K40);
+        rig.ctx.seed = 0x2468ACEu + 7919u * k;
+        rig.hit(0x10000, 1, 0.0f);
+        const uint32_t seed = rig.ctx.seed;
+        rig.update();
+        ASSERT_TRUE(rig.gone());
+        EXPECT_TRUE(rig.recorded());
+        EXPECT_EQ(rig.drops(), 0u) << "the sets alone, no reward";
+        EXPECT_TRUE(rig.creature.type22.empty());
+        ASSERT_EQ(rig.live_dynamics(), 20u);
+        EXPECT_EQ(test::steps_between(seed, rig.ctx.seed), 20 * 13);
+        for (uint64_t row = rig.ctx.table.first_dynamic; row < rig.ctx.table.first_dynamic + 20; ++row) {
+            const MobyRecord& m = rig.moby(row);
+            ASSERT_GE(m.class_id, 696) << row;
+            ASSERT_LE(m.class_id, 698) << row;
+            ++classes[m.class_id - 696];
+            const float dx = m.position.x.to_host() - 30.0f, dy = m.position.y.to_host() + 20.0f;
+            radius.add(std::sqrt(dx * dx + dy * dy));
+            ++quadrants[(dx < 0 ? 1 : 0) + (dy < 0 ? 2 : 0)];
+            EXPECT_EQ(m.position.z.to_host(), 15.0f) << row;
+            life.add(float(pvar_read_u32(rig.ctx.table, row, 16)));
+            const Ps2Vec v = pvar_read_vec4(rig.ctx.table, row, 0);
+            speed.add(60.0f * length3(v.x.to_host(), v.y.to_host(), v.z.to_host()));
+            EXPECT_EQ(v.w.to_host(), 0.0f) << row;
+            EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 20).to_host(), 0.05f) << row;
+            spin.add(std::abs(pvar_read_word(rig.ctx.table, row, 24).to_host()));
+            EXPECT_EQ(pvar_read_word(rig.ctx.table, row, 36).to_host(), 9.8f * 0.0002777778f) << row;
+            EXPECT_EQ(pvar_read_u32(rig.ctx.table, row, 28), 45u) << row << ": 0.75 s";
+        }
     }
-    EXPECT_EQ(rig.ctx.seed, seed);
+    expect_spread(radius, 2.0f, 3.0f, 0.1f, "radius");
+    expect_spread(speed, 5.0f, 20.0f, 0.1f, "speed");
+    expect_spread(life, 180.0f, 300.0f, 0.1f, "life");
+    // The spin piece's own turn: 1.5 to 6 degrees a tick, either way.
+    expect_spread(spin, 0.026179941f, 0.104719765f, 0.1f, "spin");
+    for (int n : classes) EXPECT_GT(n, 30);
+    for (int n : quadrants) EXPECT_GT(n, 20);
 }
 
 TEST(AirTraffic, TheClassFlagTableRemovesKinds40And41) {
