@@ -3,7 +3,8 @@
 // components with a Without filter, alone and 300 times a frame; a With
 // filter; a join driven by a rare component, read, written, and written with
 // gaps in the common store; Changed and Added filters; a Mut term written
-// for a quarter of the entities) against loops over std::vector with
+// for a quarter of the entities; walks that carry a running sum or count
+// over two and three components with a Without filter) against loops over std::vector with
 // presence flags, tick arrays or index lists, at 1,000, 20,000 and 100,000
 // entities; and the command buffer against direct edits and against a queue
 // of heap-held closures. Each figure is a ratio to its peer, so run them
@@ -327,6 +328,97 @@ BENCHMARK(BM_QueryComponents<2>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
 BENCHMARK(BM_QueryComponents_VectorPeer<2>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
 BENCHMARK(BM_QueryComponents<3>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
 BENCHMARK(BM_QueryComponents_VectorPeer<3>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
+
+// Walks that carry a running result: a sum and a count over a filtered
+// two-component walk, and a sum over a filtered three-component one. Every
+// entity has Pos; every second has Vel and Mass; every seventh is Tagged.
+// The peers are plain loops over arrays indexed by entity, with presence
+// flags of the same membership, keeping their result in a local as the
+// walks' callers do.
+struct Tag {};
+struct RunningPopulation {
+    World world;
+    std::vector<Pos> pos;
+    std::vector<Vel> vel;
+    std::vector<Mass> mass;
+    std::vector<uint8_t> has_vel, tagged;
+    explicit RunningPopulation(size_t n) : pos(n), vel(n), mass(n), has_vel(n), tagged(n) {
+        for (size_t i = 0; i < n; ++i) {
+            const Entity e = world.spawn();
+            world.insert(e, Pos{});
+            has_vel[i] = i % 2 == 0;
+            tagged[i] = i % 7 == 0;
+            if (has_vel[i]) {
+                world.insert(e, Vel{});
+                world.insert(e, Mass{});
+            }
+            if (tagged[i]) world.insert(e, Tag{});
+        }
+    }
+};
+enum class Running { kSum, kCount, kSum3 };
+template <Running R>
+void BM_QueryRunning(benchmark::State& state) {
+    RunningPopulation p(size_t(state.range(0)));
+    for (auto _ : state) {
+        if constexpr (R == Running::kSum) {
+            float sink = 0;
+            p.world.each<Pos, const Vel>(
+                [&](Entity, Pos& q, const Vel& v) {
+                    q.x += v.x;
+                    sink += q.x;
+                },
+                Without<Tag>{});
+            benchmark::DoNotOptimize(sink);
+        } else if constexpr (R == Running::kCount) {
+            uint32_t count = 0;
+            p.world.each<Pos, const Vel>(
+                [&](Entity, Pos& q, const Vel& v) {
+                    q.x += v.x;
+                    ++count;
+                },
+                Without<Tag>{});
+            benchmark::DoNotOptimize(count);
+        } else {
+            float sink = 0;
+            p.world.each<Pos, const Vel, const Mass>(
+                [&](Entity, Pos& q, const Vel& v, const Mass& m) {
+                    q.x += v.x * m.kg;
+                    sink += q.x;
+                },
+                Without<Tag>{});
+            benchmark::DoNotOptimize(sink);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+template <Running R>
+void BM_QueryRunning_PlainPeer(benchmark::State& state) {
+    RunningPopulation p(size_t(state.range(0)));
+    const size_t n = p.pos.size();
+    for (auto _ : state) {
+        float sink = 0;
+        uint32_t count = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (!p.has_vel[i] || p.tagged[i]) continue;
+            if constexpr (R == Running::kSum3) p.pos[i].x += p.vel[i].x * p.mass[i].kg;
+            else p.pos[i].x += p.vel[i].x;
+            if constexpr (R == Running::kCount) ++count;
+            else sink += p.pos[i].x;
+        }
+        benchmark::DoNotOptimize(sink);
+        benchmark::DoNotOptimize(count);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_QueryRunning<Running::kSum>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
+BENCHMARK(BM_QueryRunning_PlainPeer<Running::kSum>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
+BENCHMARK(BM_QueryRunning<Running::kCount>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
+BENCHMARK(BM_QueryRunning_PlainPeer<Running::kCount>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
+BENCHMARK(BM_QueryRunning<Running::kSum3>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
+BENCHMARK(BM_QueryRunning_PlainPeer<Running::kSum3>)->Arg(kSmall)->Arg(kMid)->Arg(kLarge);
 
 // 10,000 edits through Commands, applied: an insertion into every entity,
 // then half of them removed again; the peer makes the same edits directly.
