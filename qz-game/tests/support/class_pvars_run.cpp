@@ -212,7 +212,6 @@ enum class PvarsKind : uint8_t {
     SwampCreature, TankShell,
     HopGunner, HopShot,
     Grenadier, Grenade,
-    Grenadier,
     HoverZapper,
     VizodShipPieces,
     VizodShipMine,
@@ -1086,6 +1085,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.table[slot].scene_state = static_cast<uint8_t>(entry & 3);
             }
             zurorad_grenade_update(ctx, slot);
+            return;
         case PvarsKind::HoverZapper:
             // Now and then put into one of its states (or an idle one) first.
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 9);
