@@ -73,6 +73,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -188,6 +189,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U126", &ravazi_mover_update},
     BuiltUnit{"U134 455", &regrowth_launcher_update},
     BuiltUnit{"U134 545", &regrowth_shot_update},
+    BuiltUnit{"U160 86", &dedaza_flock_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
 };
 
