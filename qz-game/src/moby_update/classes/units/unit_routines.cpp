@@ -74,6 +74,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -190,6 +191,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U134 455", &regrowth_launcher_update},
     BuiltUnit{"U134 545", &regrowth_shot_update},
     BuiltUnit{"U160 86", &dedaza_flock_update},
+    BuiltUnit{"U167 466", &dedaza_dock_flyer_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
 };
 
