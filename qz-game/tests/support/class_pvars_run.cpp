@@ -111,6 +111,8 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/layer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/mover.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
@@ -207,6 +209,7 @@ enum class PvarsKind : uint8_t {
     RavaziLayer, RavaziLayerMine,
     PathSpawner, PathRider, FloorSwitch,
     RavaziMover, RegrowthLauncher, RegrowthShot,
+    DedazaFlock, DedazaDockFlyer,
 };
 
 struct PvarsSlot {
@@ -377,6 +380,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RavaziMover, {868, 905, 928, 868}},
     {PvarsKind::RegrowthLauncher, {kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass, kRegrowthLauncherClass}},
     {PvarsKind::RegrowthShot, {kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass, kRegrowthShotClass}},
+    {PvarsKind::DedazaFlock, {kDedazaFlockLeaderClass, kDedazaFlockLeaderClass, kDedazaFlockLeaderClass, kDedazaFlockLeaderClass}},
+    {PvarsKind::DedazaDockFlyer, {466, 480, 493, 490}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -513,6 +518,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RavaziMover: return around(ravazi_mover_pvar::kBlock);
         case PvarsKind::RegrowthLauncher: return around(regrowth_pvar::kBlock);
         case PvarsKind::RegrowthShot: return around(regrowth_shot_pvar::kBlock);
+        case PvarsKind::DedazaFlock: return around(dedaza_flock_pvar::kBlock);
+        case PvarsKind::DedazaDockFlyer: return around(dedaza_dock_flyer_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -881,6 +888,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::PathRider: path_rider_update(ctx, slot); return;
         case PvarsKind::FloorSwitch: floor_switch_update(ctx, slot); return;
         case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
+        case PvarsKind::DedazaFlock: dedaza_flock_update(ctx, slot); return;
+        case PvarsKind::DedazaDockFlyer: dedaza_dock_flyer_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::ZidediFighter: zidedi_fighter_update(ctx, slot); return;
