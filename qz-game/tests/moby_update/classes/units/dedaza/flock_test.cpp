@@ -374,6 +374,43 @@ TEST(DedazaFlock, TooCloseANeighbourMakesTheMemberFleeIt) {
     EXPECT_LT(r.f32(mp::kWish, a), 0.0f) << "pushed off b";
 }
 
+// A listed neighbour r away pushes with strength / (r / range)^2 along the
+// line from it, divided by r, beside the pull; with no minimum distance one
+// standing on the member adds nothing but its w.
+TEST(DedazaFlock, NeighbourPushFallsWithTheSquareOfItsDistance) {
+    for (const float gap : {1.0f, 2.0f, 0.0f}) {
+        FlockRig r(2);
+        r.tick();
+        const std::vector<uint64_t> ms = r.members();
+        const uint64_t a = ms[0], b = ms[1];
+        r.set(fp::kActive, 1);
+        r.level.game.console_globals[fg::kPull] = f(2.073f).bits;
+        r.level.game.console_globals[fg::kNear] = f(0.0f).bits;
+        r.m(a).position = {f(100.0f), f(200.0f), f(50.0f), f(0.5f)};
+        r.m(b).position = {f(100.0f + gap), f(200.0f), f(50.0f), f(0.0f)};
+        r.set(mp::kWanderTimer, 500, a);
+        pvar_write_vec4(r.level.table, a, mp::kWander, Ps2Vec{});
+        pvar_write_vec4(r.level.table, a, mp::kVelocity, Ps2Vec{});
+        r.tick();
+        const Ps2Vec l = r.m().position;
+        float dx = l.x.to_host() - 100.0f, dy = l.y.to_host() - 200.0f, dz = l.z.to_host() - 50.0f;
+        const float len = std::sqrt((dx * dx + dy * dy) + dz * dz);
+        const float k = (((len * len) * 2.073f) * len) / len;
+        float sx = dx * k, sy = dy * k, sz = dz * k;
+        if (gap != 0.0f) {
+            const float q = gap / 1.0f;
+            sx = sx + (-gap * (1.694f / (q * q))) / gap;
+        }
+        const float g = (r.m(a).anim.speed.to_host() + 1.0f) * 0.5f;
+        const float base = 6.0f * 7.753f / 1800.0f;
+        const float steer = (base * g * 0.05f) * g;
+        const float sl = std::sqrt((sx * sx + sy * sy) + sz * sz);
+        EXPECT_NEAR(r.f32(mp::kWish, a), sx * (steer / sl), 1e-9f) << gap;
+        EXPECT_NEAR(r.f32(mp::kWish + 4, a), sy * (steer / sl), 1e-9f) << gap;
+        EXPECT_EQ(r.f32(mp::kWish + 12, a), 0.5f) << gap << ": the w sum, its own less b's";
+    }
+}
+
 TEST(DedazaFlock, TheHeroIsPushedOnlyWhenItsClassIsListed) {
     for (const bool listed : {false, true}) {
         FlockRig r(1);
