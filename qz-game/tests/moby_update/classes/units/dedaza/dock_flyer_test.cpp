@@ -282,7 +282,16 @@ TEST(DedazaDockFlyer, Classes480And494CarryTheirLinkedMoby) {
         r.i32(kFlyer, dp::kLinked, static_cast<int32_t>(kCarried));
         r.m(kCarried).class_id = 101;
         r.m(kCarried).position = {f(1), f(2), f(3), f(0)};
-        for (int i = 0; i < 5; ++i) r.tick();
+        for (int i = 0; i < 4; ++i) r.tick();
+        // A world matrix whose rows point along +y, -x and (0.25, 0.5, 1).
+        auto& mx = r.m().matrix;
+        mx = {};
+        mx[1] = f(1.0f);
+        mx[4] = f(-1.0f);
+        mx[8] = f(0.25f);
+        mx[9] = f(0.5f);
+        mx[10] = f(1.0f);
+        r.tick();
         EXPECT_EQ(r.m(kCarried).spawn_mark, 127);
         if (!c.carried) {
             EXPECT_EQ(r.m(kCarried).position.x.to_host(), 1.0f) << c.class_id;
@@ -290,8 +299,10 @@ TEST(DedazaDockFlyer, Classes480And494CarryTheirLinkedMoby) {
             continue;
         }
         const MobyRecord& m = r.m();
-        const float want_z = m.position.z.to_host() + c.a * m.matrix[2].to_host() + c.b * m.matrix[10].to_host();
-        EXPECT_EQ(r.m(kCarried).position.z.to_host(), want_z) << c.class_id;
+        const float x = m.position.x.to_host(), y = m.position.y.to_host(), z = m.position.z.to_host();
+        EXPECT_EQ(r.m(kCarried).position.x.to_host(), x + c.a * 0.0f + c.b * 0.25f) << c.class_id;
+        EXPECT_EQ(r.m(kCarried).position.y.to_host(), y + c.a * 1.0f + c.b * 0.5f) << c.class_id;
+        EXPECT_EQ(r.m(kCarried).position.z.to_host(), z + c.a * 0.0f + c.b * 1.0f) << c.class_id;
         EXPECT_EQ(r.m(kCarried).rotation.z, m.rotation.z) << c.class_id;
         EXPECT_NEAR(r.m(kCarried).rotation.y.to_host(), m.rotation.y.to_host() + c.turn, 1e-6f) << c.class_id;
         EXPECT_EQ(r.m(kCarried).flags & 0x6, 0x6) << c.class_id;
@@ -337,12 +348,12 @@ TEST(DedazaDockFlyer, EachClassThrowsItsDebrisAndSendsItsEvent) {
         uint16_t class_id;
         uint16_t debris;
         size_t pieces;
-        size_t events;
+        int32_t sound;  // -1: none of its own
     };
     const Case cases[] = {
-        {466, 1599, 1, 1}, {480, 1604, 1, 1}, {486, 1606, 6, 0}, {490, 1608, 1, 1}, {493, 1941, 3, 1},
-        {494, 1614, 1, 1}, {495, 1624, 1, 1}, {498, 1620, 1, 1}, {485, 0, 0, 1},    {488, 0, 0, 1},
-        {555, 0, 0, 1},
+        {466, 1599, 1, 1}, {480, 1604, 1, 1}, {486, 1606, 6, -1}, {490, 1608, 1, 1}, {493, 1941, 3, 1},
+        {494, 1614, 1, 1}, {495, 1624, 1, 1}, {498, 1620, 1, 0},  {485, 0, 0, 1},    {488, 0, 0, 1},
+        {555, 0, 0, 0},
     };
     for (const Case& c : cases) {
         DockRig r;
@@ -360,10 +371,15 @@ TEST(DedazaDockFlyer, EachClassThrowsItsDebrisAndSendsItsEvent) {
         if (c.debris == 0) {
             EXPECT_EQ(total, 0u) << c.class_id << ": no debris";
         }
-        size_t own = 0;
+        std::vector<int32_t> own;
         for (size_t e = events; e < r.level.game.moby_events.size(); ++e)
-            if (r.level.game.moby_events[e].slot == kFlyer) ++own;
-        EXPECT_GE(own, c.events) << c.class_id;
+            if (r.level.game.moby_events[e].slot == kFlyer && r.level.game.moby_events[e].kind == 0)
+                own.push_back(r.level.game.moby_events[e].sound);
+        if (c.sound < 0) {
+            EXPECT_TRUE(own.empty()) << c.class_id;
+        } else {
+            EXPECT_EQ(own, std::vector<int32_t>{c.sound}) << c.class_id;
+        }
         EXPECT_EQ(r.ri(dp::kHidden), 600 - 1) << c.class_id << ": hidden 600, one tick counted";
     }
 }
