@@ -155,7 +155,7 @@ TEST(DedazaDockFlyer, ShortBlockDoesNothing) {
 TEST(DedazaDockFlyer, StopApproachesWaitsReturnsAndIgnoresTheVolumesAfter) {
     DockRig r;
     // Round the second point of the open line, docking facing +y.
-    r.volumes({dock_cuboid(0, 0, 0, 1, 0), dock_cuboid(25, 50, 12, 3, 1.5707964f, 4.0f)});
+    r.volumes({dock_cuboid(0, 0, 0, 1, 0), dock_cuboid(25, 50, 13, 3, 1.5707964f, 4.0f)});
     r.flyer(kFlyer, 466, 1, 0.3f);
     r.i32(kFlyer, dp::kVolumes + 4, 1);
     int entered = -1;
@@ -173,6 +173,7 @@ TEST(DedazaDockFlyer, StopApproachesWaitsReturnsAndIgnoresTheVolumesAfter) {
     Ps2Vec before = r.m().position;
     r.tick();
     EXPECT_NEAR(gap3(before, r.m().position), 0.05f, 1e-5f);
+    EXPECT_GT(r.m().position.z.to_host(), before.z.to_host()) << "toward the centre, up at 13";
     EXPECT_EQ(r.m().position.w.to_host(), 4.0f);
     int waited = -1;
     for (int i = 0; i < 2000 && waited < 0; ++i) {
@@ -286,6 +287,7 @@ TEST(DedazaDockFlyer, Classes480And494CarryTheirLinkedMoby) {
         // A world matrix whose rows point along +y, -x and (0.25, 0.5, 1).
         auto& mx = r.m().matrix;
         mx = {};
+        mx[0] = f(0.125f);
         mx[1] = f(1.0f);
         mx[4] = f(-1.0f);
         mx[8] = f(0.25f);
@@ -300,7 +302,7 @@ TEST(DedazaDockFlyer, Classes480And494CarryTheirLinkedMoby) {
         }
         const MobyRecord& m = r.m();
         const float x = m.position.x.to_host(), y = m.position.y.to_host(), z = m.position.z.to_host();
-        EXPECT_EQ(r.m(kCarried).position.x.to_host(), x + c.a * 0.0f + c.b * 0.25f) << c.class_id;
+        EXPECT_EQ(r.m(kCarried).position.x.to_host(), x + c.a * 0.125f + c.b * 0.25f) << c.class_id;
         EXPECT_EQ(r.m(kCarried).position.y.to_host(), y + c.a * 1.0f + c.b * 0.5f) << c.class_id;
         EXPECT_EQ(r.m(kCarried).position.z.to_host(), z + c.a * 0.0f + c.b * 1.0f) << c.class_id;
         EXPECT_EQ(r.m(kCarried).rotation.z, m.rotation.z) << c.class_id;
@@ -419,11 +421,14 @@ TEST(DedazaDockFlyer, HiddenUntilTheCameraLooksAwayAfter600) {
         ASSERT_EQ(r.m(kCarried).flags & 0x41, 0x41) << i;
         ASSERT_EQ(r.ri(dp::kDestroyed), 1) << i;
     }
-    // A quarter turn exactly still counts as in view; beyond it the flyer shows.
-    const float bearing = std::atan2(r.m().position.y.to_host() - 50.0f, r.m().position.x.to_host() - 0.0f);
-    r.camera_yaw = bearing + 1.2f;
-    r.tick();
-    EXPECT_EQ(r.ri(dp::kDestroyed), 1);
+    // A quarter turn exactly still counts as in view (the flyer flies along
+    // y 50, due east of the camera: bearing 0); beyond it the flyer shows.
+    ASSERT_EQ(r.m().position.y.to_host(), 50.0f);
+    for (const float yaw : {1.2f, -1.2f, 1.57079633f, -1.57079633f}) {
+        r.camera_yaw = yaw;
+        r.tick();
+        EXPECT_EQ(r.ri(dp::kDestroyed), 1) << yaw;
+    }
     r.camera_yaw = std::atan2(r.m().position.y.to_host() - 50.0f, r.m().position.x.to_host()) + 2.0f;
     r.tick();
     EXPECT_EQ(r.ri(dp::kDestroyed), 0);
