@@ -57,6 +57,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -2453,6 +2454,34 @@ std::vector<uint8_t> demo_zaduvo_tier_block() {
     return b;
 }
 
+// ---- The level-4 flock -------------------------------------------------------------
+//
+// The flock leader's routine lies here, over the code's filler, and at the
+// unit's own address in the level-4 program, where the level start finds it.
+constexpr uint32_t kDemoDedazaFlockRoutine = 0x2BEA00, kDemoDedazaFlockReference = 0x29ECF8;
+static_assert(D::kDedazaFlockLeaderClass == game::kDedazaFlockLeaderClass);
+static_assert(D::kDedazaFlockMemberClass == game::kDedazaFlockMemberClass);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_dedaza_flock_routine() { return demo_two_load_routine(0x34010086u, 0x341E29ECu); }
+
+DemoOneClassUnit demo_dedaza_flock_unit() {
+    return {D::kDedazaFlockLeaderClass, kDemoDedazaFlockRoutine, kDemoDedazaFlockReference, demo_dedaza_flock_routine()};
+}
+
+// The leader's 176-byte block: D::kDedazaFlockMembers members, the circle
+// of radius D::kDedazaFlockRadius (no path), not started.
+std::vector<uint8_t> demo_dedaza_flock_block() {
+    namespace fp = game::dedaza_flock_pvar;
+    std::vector<uint8_t> b(fp::kBlock, 0);
+    const int32_t count = D::kDedazaFlockMembers, path = -1;
+    const float radius = D::kDedazaFlockRadius;
+    std::memcpy(b.data() + fp::kCount, &count, 4);
+    std::memcpy(b.data() + fp::kPath, &path, 4);
+    std::memcpy(b.data() + fp::kRadius, &radius, 4);
+    return b;
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -4119,6 +4148,10 @@ int32_t demo_zaduvo_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-3 ferry too.
 constexpr int32_t kDemoFerrySpawnId = kDemoEscapeSpawnId;
 int32_t demo_ferry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-4 flock leader takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoFlockSpawnId = kDemoEscapeSpawnId;
+int32_t demo_flock_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4488,6 +4521,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.ravazi_ferry)
         out.push_back(demo_object(D::kRavaziFerryClass, D::kRavaziFerryEnds[0], kDemoFerrySpawnId,
                                   demo_ferry_pvar(variant)));
+    // The level-4 flock leader at its circle's centre, after everything else.
+    if (variant.dedaza_flock)
+        out.push_back(demo_object(D::kDedazaFlockLeaderClass, D::kDedazaFlockCentre, kDemoFlockSpawnId,
+                                  demo_flock_pvar(variant)));
     return out;
 }
 
@@ -5246,6 +5283,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         level_paths.push_back({point(a[0], a[1], a[2]), point(e[0], e[1], e[2])});
         level_paths.push_back({point(e[0], e[1], e[2]), point(a[0], a[1], a[2])});
     }
+    // The flock leader's block.
+    if (variant.dedaza_flock) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
+            variant.ravazi_ferry)
+            throw std::logic_error("demo level: the flock, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_flock_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_dedaza_flock_block());
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -5900,6 +5947,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.ravazi_ferry) {
         spec.placed_mobys.push_back({int32_t(D::kRavaziFerryClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRavaziFerryClass)] = small_box_class(2.0f);
+    }
+    // The flock leader's box and its members' smaller ones.
+    if (variant.dedaza_flock) {
+        spec.placed_mobys.push_back({int32_t(D::kDedazaFlockLeaderClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDedazaFlockLeaderClass)] = small_box_class(D::kDedazaFlockLeaderSide);
+        spec.placed_mobys.push_back({int32_t(D::kDedazaFlockMemberClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDedazaFlockMemberClass)] = small_box_class(D::kDedazaFlockMemberSide);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -6606,6 +6660,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the ferry's and the swing point's level-3 programs");
         put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_ferry_unit());
         put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_ferry_unit()));
+    }
+    // The flock leader's, and the level-4 program.
+    if (variant.dedaza_flock) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_dedaza_flock_unit());
+        put_file(dir / "levels/04/overlay.bin", demo_one_class_reference_overlay(demo_dedaza_flock_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

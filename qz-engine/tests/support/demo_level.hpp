@@ -1296,6 +1296,16 @@ struct DemoLevel {
     static constexpr std::array<float, 4> kZaduvoTierSides = {2.0f, 1.5f, 1.0f, 0.6f};
     static constexpr std::array<float, 3> kZaduvoTierSpot = {56.0f, 56.0f, 20.0f};
     static constexpr int32_t kZaduvoTierFlag = 5;
+    // With `dedaza_flock`, a level-4 flock leader (class
+    // kDedazaFlockLeaderClass, a box) placed at kDedazaFlockCentre north of
+    // the hero's start: on its first tick it spawns kDedazaFlockMembers
+    // members (class kDedazaFlockMemberClass, smaller boxes) round itself,
+    // then goes round its circle of radius kDedazaFlockRadius about that
+    // spot, a fifth of a degree a tick, the members following it.
+    static constexpr uint16_t kDedazaFlockLeaderClass = 86, kDedazaFlockMemberClass = 85;
+    static constexpr std::array<float, 3> kDedazaFlockCentre = {56.0f, 60.0f, 23.0f};
+    static constexpr float kDedazaFlockRadius = 16.0f, kDedazaFlockLeaderSide = 1.2f, kDedazaFlockMemberSide = 0.8f;
+    static constexpr int32_t kDedazaFlockMembers = 6;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1966,6 +1976,13 @@ struct DemoVariant {
     // every other moby's, its routine in the level's program and the level-9
     // program.
     bool zaduvo_breakables = false;
+    // The level also holds the level-4 flock leader (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with them, the troopers, the beast, the
+    // path platforms, the train or the hover ship), its block after every
+    // other moby's, its routine in the level's program and the level-4
+    // program. Its members are spawned by it.
+    bool dedaza_flock = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

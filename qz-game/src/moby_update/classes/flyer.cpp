@@ -375,12 +375,15 @@ void fly_waiting(ServicesContext& ctx, uint64_t slot) {
     fly_wi16(t, slot, fly_pv::kMarker, -1);
 }
 
+// The pause counts down as an unsigned half word: a unit that pauses its
+// flyer from outside (the dock flyers write 36000) holds it that long; a
+// start delay reaches here only when it is 1 or more, where both readings agree.
 void fly_delay(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const int16_t d = fly_ri16(t, slot, fly_pv::kStartDelay);
+    const uint16_t d = pvar_read_u16(t, slot, fly_pv::kStartDelay);
     const int32_t left = std::max<int32_t>(d, 1) - 1;
     if (d != 0 && left != 0) {
-        fly_wi16(t, slot, fly_pv::kStartDelay, static_cast<int16_t>(left));
+        pvar_write_u16(t, slot, fly_pv::kStartDelay, static_cast<uint16_t>(left));
         return;
     }
     fly_wi16(t, slot, fly_pv::kStartDelay, 0);

@@ -91,6 +91,8 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -211,6 +213,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U126", &ravazi_mover_update},
     BuiltUnit{"U134 455", &regrowth_launcher_update},
     BuiltUnit{"U134 545", &regrowth_shot_update},
+    BuiltUnit{"U160 86", &dedaza_flock_update},
+    BuiltUnit{"U167 466", &dedaza_dock_flyer_update},
     BuiltUnit{"U384 1242", &dadurude_combat_ship_update},
     BuiltUnit{"U174 642", &dedaza_drifter_update},
     BuiltUnit{"U154 432", &dedaza_phase_follower_update},
