@@ -33,7 +33,7 @@ namespace qz::game {
 
 namespace {
 
-namespace dp = dedaza_dock_flyer_pvar;
+namespace dfp = dedaza_dock_flyer_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -74,7 +74,7 @@ int32_t di32(const MobyArray& t, uint64_t slot, uint64_t at) {
 int32_t scaled(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
 
 std::optional<uint64_t> linked_moby(const MobyArray& t, uint64_t slot) {
-    const int32_t l = di32(t, slot, dp::kLinked);
+    const int32_t l = di32(t, slot, dfp::kLinked);
     if (l < 0 || static_cast<uint64_t>(l) >= t.size()) return std::nullopt;
     return static_cast<uint64_t>(l);
 }
@@ -99,7 +99,7 @@ const formats::LevelShape* dock_volume(const ServicesContext& ctx, int32_t index
 
 void dock_start(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const int32_t path = di32(t, slot, dp::kPath);
+    const int32_t path = di32(t, slot, dfp::kPath);
     if (path >= 0 && static_cast<uint64_t>(path) < ctx.game.path_table.size()) {
         PathPoints& points = ctx.game.path_table[static_cast<uint64_t>(path)];
         if (!points.empty()) {
@@ -112,49 +112,49 @@ void dock_start(ServicesContext& ctx, uint64_t slot) {
     MobyRecord& m = t[slot];
     m.spawn_mark = 127;
     m.activation_distance = 255;
-    pvar_write_f32(t, slot, dp::kCruise, pvar_read_word(t, slot, dp::kSpeed));
-    pvar_write_u32(t, slot, dp::kMark, 127);
+    pvar_write_f32(t, slot, dfp::kCruise, pvar_read_word(t, slot, dfp::kSpeed));
+    pvar_write_u32(t, slot, dfp::kMark, 127);
 }
 
 void dock_cruise(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const float cruise = df32(t, slot, dp::kCruise);
-    float speed = df32(t, slot, dp::kSpeed);
+    const float cruise = df32(t, slot, dfp::kCruise);
+    float speed = df32(t, slot, dfp::kSpeed);
     if (speed < cruise) {
         speed = speed + 0.00555555616f;
         if (speed > cruise) speed = cruise;
-        set_df32(t, slot, dp::kSpeed, speed);
+        set_df32(t, slot, dfp::kSpeed, speed);
     }
-    if (pvar_read_u16(t, slot, dp::kDockTimer) != 0) return;
+    if (pvar_read_u16(t, slot, dfp::kDockTimer) != 0) return;
     const Ps2Vec& p = t[slot].position;
     for (uint64_t k = 0; k < 4; ++k) {
-        const int32_t v = di32(t, slot, dp::kVolumes + 4 * k);
+        const int32_t v = di32(t, slot, dfp::kVolumes + 4 * k);
         if (v == -1 || !point_in_level_cuboid(ctx, v, {h(p.x), h(p.y), h(p.z)})) continue;
-        pvar_write_vec4(t, slot, dp::kEntry, t[slot].position);
-        t[slot].pvars[dp::kDock] = static_cast<uint8_t>(DockState::Approach);
-        t[slot].pvars[dp::kVolume] = wrapping_cast<uint8_t>(v);
-        set_df32(t, slot, dp::kTurnRate, 0.0f);
-        pvar_write_f32(t, slot, dp::kEntryHeading, t[slot].rotation.z);
+        pvar_write_vec4(t, slot, dfp::kEntry, t[slot].position);
+        t[slot].pvars[dfp::kDock] = static_cast<uint8_t>(DockState::Approach);
+        t[slot].pvars[dfp::kVolume] = wrapping_cast<uint8_t>(v);
+        set_df32(t, slot, dfp::kTurnRate, 0.0f);
+        pvar_write_f32(t, slot, dfp::kEntryHeading, t[slot].rotation.z);
         t[slot].state = 3;
-        pvar_write_u32(t, slot, dp::kPause, wrapping_cast<uint32_t>(scaled(ctx, 36000)));
+        pvar_write_u32(t, slot, dfp::kPause, wrapping_cast<uint32_t>(scaled(ctx, 36000)));
         return;
     }
 }
 
 void dock_turn(ServicesContext& ctx, uint64_t slot, float target) {
-    moby_turn_damped(ctx, slot, target, 0.000290888245f, 0.000872664736f, 0.0523598827f, dp::kTurnRate);
+    moby_turn_damped(ctx, slot, target, 0.000290888245f, 0.000872664736f, 0.0523598827f, dfp::kTurnRate);
 }
 
 void dock_approach(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const formats::LevelShape* volume = dock_volume(ctx, t[slot].pvars[dp::kVolume]);
+    const formats::LevelShape* volume = dock_volume(ctx, t[slot].pvars[dfp::kVolume]);
     if (volume == nullptr) return;
     const float target = formats::shape_float(*volume, 120);
     dock_turn(ctx, slot, target);
     const std::array<float, 3> c = formats::shape_centre(*volume);
     if (flat_gap(t[slot].position, c[0], c[1]) < 1.0f && heading_error(h(t[slot].rotation.z), target) < 0.17453292f) {
-        t[slot].pvars[dp::kDock] = static_cast<uint8_t>(DockState::Wait);
-        pvar_write_u16(t, slot, dp::kDockTimer, saturating_cast<uint16_t>(static_cast<float>(scaled(ctx, 300))));
+        t[slot].pvars[dfp::kDock] = static_cast<uint8_t>(DockState::Wait);
+        pvar_write_u16(t, slot, dfp::kDockTimer, saturating_cast<uint16_t>(static_cast<float>(scaled(ctx, 300))));
     }
     Ps2Vec& p = t[slot].position;
     const float dx = c[0] - h(p.x), dy = c[1] - h(p.y), dz = c[2] - h(p.z);
@@ -169,16 +169,16 @@ void dock_approach(ServicesContext& ctx, uint64_t slot) {
 
 void dock_return(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const float target = df32(t, slot, dp::kEntryHeading);
+    const float target = df32(t, slot, dfp::kEntryHeading);
     dock_turn(ctx, slot, target);
-    const Ps2Vec entry = pvar_read_vec4(t, slot, dp::kEntry);
+    const Ps2Vec entry = pvar_read_vec4(t, slot, dfp::kEntry);
     if (flat_gap(t[slot].position, h(entry.x), h(entry.y)) < 1.0f &&
         heading_error(h(t[slot].rotation.z), target) < 0.0349065848f) {
-        t[slot].pvars[dp::kDock] = static_cast<uint8_t>(DockState::Cruise);
-        pvar_write_u16(t, slot, dp::kDockTimer, saturating_cast<uint16_t>(static_cast<float>(scaled(ctx, 600))));
-        set_df32(t, slot, dp::kTurnRate, 0.0f);
-        set_df32(t, slot, dp::kSpeed, 0.0f);
-        pvar_write_u32(t, slot, dp::kPause, 0);
+        t[slot].pvars[dfp::kDock] = static_cast<uint8_t>(DockState::Cruise);
+        pvar_write_u16(t, slot, dfp::kDockTimer, saturating_cast<uint16_t>(static_cast<float>(scaled(ctx, 600))));
+        set_df32(t, slot, dfp::kTurnRate, 0.0f);
+        set_df32(t, slot, dfp::kSpeed, 0.0f);
+        pvar_write_u32(t, slot, dfp::kPause, 0);
     }
     Ps2Vec& p = t[slot].position;
     const float dx = h(entry.x) - h(p.x), dy = h(entry.y) - h(p.y), dz = h(entry.z) - h(p.z);
@@ -195,15 +195,15 @@ void dock_return(ServicesContext& ctx, uint64_t slot) {
 
 void dock_machine(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const uint16_t timer = pvar_read_u16(t, slot, dp::kDockTimer);
-    if (timer != 0) pvar_write_u16(t, slot, dp::kDockTimer, static_cast<uint16_t>(timer - 1));
-    switch (t[slot].pvars[dp::kDock]) {
+    const uint16_t timer = pvar_read_u16(t, slot, dfp::kDockTimer);
+    if (timer != 0) pvar_write_u16(t, slot, dfp::kDockTimer, static_cast<uint16_t>(timer - 1));
+    switch (t[slot].pvars[dfp::kDock]) {
         case 0: dock_cruise(ctx, slot); break;
         case 1: dock_approach(ctx, slot); break;
         case 2:
-            if (pvar_read_u16(t, slot, dp::kDockTimer) == 0) {
-                set_df32(t, slot, dp::kTurnRate, 0.0f);
-                t[slot].pvars[dp::kDock] = static_cast<uint8_t>(DockState::Return);
+            if (pvar_read_u16(t, slot, dfp::kDockTimer) == 0) {
+                set_df32(t, slot, dfp::kTurnRate, 0.0f);
+                t[slot].pvars[dfp::kDock] = static_cast<uint8_t>(DockState::Return);
             }
             break;
         case 3: dock_return(ctx, slot); break;
@@ -218,22 +218,22 @@ void dock_rotors(ServicesContext& ctx, uint64_t slot, uint8_t start_state) {
     const uint16_t c = t[slot].class_id;
     if (c == 490) return;
     if (start_state == 0) {
-        joint_manip_install(ctx, slot, 0, slot, dp::kManip0);
-        set_df32(t, slot, dp::kRotor0, 0.0f);
+        joint_manip_install(ctx, slot, 0, slot, dfp::kManip0);
+        set_df32(t, slot, dfp::kRotor0, 0.0f);
         if (two_rotors(c)) {
-            joint_manip_install(ctx, slot, 1, slot, dp::kManip1);
-            set_df32(t, slot, dp::kRotor1, 0.0f);
+            joint_manip_install(ctx, slot, 1, slot, dfp::kManip1);
+            set_df32(t, slot, dfp::kRotor1, 0.0f);
         }
         return;
     }
     const uint32_t axis = (c == 466 || c == 480) ? 0 : 2;
-    const float a0 = wrap_angle(df32(t, slot, dp::kRotor0) + 0.209439531f);
-    set_df32(t, slot, dp::kRotor0, a0);
-    moby_set_joint_axis_rotation(ctx, slot, slot, dp::kManip0, a0, axis);
+    const float a0 = wrap_angle(df32(t, slot, dfp::kRotor0) + 0.209439531f);
+    set_df32(t, slot, dfp::kRotor0, a0);
+    moby_set_joint_axis_rotation(ctx, slot, slot, dfp::kManip0, a0, axis);
     if (two_rotors(c)) {
-        const float a1 = wrap_angle(df32(t, slot, dp::kRotor1) + 0.209439531f);
-        set_df32(t, slot, dp::kRotor1, a1);
-        moby_set_joint_axis_rotation(ctx, slot, slot, dp::kManip1, a1, 2);
+        const float a1 = wrap_angle(df32(t, slot, dfp::kRotor1) + 0.209439531f);
+        set_df32(t, slot, dfp::kRotor1, a1);
+        moby_set_joint_axis_rotation(ctx, slot, slot, dfp::kManip1, a1, 2);
     }
 }
 
@@ -326,8 +326,8 @@ void dock_destroy(ServicesContext& ctx, uint64_t slot) {
             break;
         default: break;
     }
-    pvar_write_u32(t, slot, dp::kHidden, wrapping_cast<uint32_t>(scaled(ctx, 600)));
-    pvar_write_u32(t, slot, dp::kDestroyed, 1);
+    pvar_write_u32(t, slot, dfp::kHidden, wrapping_cast<uint32_t>(scaled(ctx, 600)));
+    pvar_write_u32(t, slot, dfp::kDestroyed, 1);
     throw_debris(ctx, slot);
 }
 
@@ -350,12 +350,12 @@ float sane(Ps2Float v) {
 void dock_hidden(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     const std::optional<uint64_t> l = linked_moby(t, slot);
-    const uint32_t timer = pvar_read_u32(t, slot, dp::kHidden);
+    const uint32_t timer = pvar_read_u32(t, slot, dfp::kHidden);
     bool show = false;
     if (timer >= 2) {
-        pvar_write_u32(t, slot, dp::kHidden, timer - 1);
+        pvar_write_u32(t, slot, dfp::kHidden, timer - 1);
     } else {
-        pvar_write_u32(t, slot, dp::kHidden, 0);
+        pvar_write_u32(t, slot, dfp::kHidden, 0);
         const Ps2Vec& p = t[slot].position;
         const float a = host::angle_of(h(p.y) - sane(ctx.view_position.y), h(p.x) - sane(ctx.view_position.x));
         float e = h(ctx.camera_yaw) - a;
@@ -368,7 +368,7 @@ void dock_hidden(ServicesContext& ctx, uint64_t slot) {
         const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(m.class_id);
         m.kept_in_grid = tpl ? tpl->kept_in_grid : 0;
         m.flags &= static_cast<uint16_t>(~0x0041u);
-        pvar_write_u32(t, slot, dp::kDestroyed, 0);
+        pvar_write_u32(t, slot, dfp::kDestroyed, 0);
         if (l) t[*l].flags &= static_cast<uint16_t>(~0x0041u);
         t[slot].flags |= 0x1000;
         return;
@@ -383,7 +383,7 @@ void dock_hidden(ServicesContext& ctx, uint64_t slot) {
 
 void dedaza_dock_flyer_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < dp::kBlock) return;
+    if (t[slot].pvars.size() < dfp::kBlock) return;
     const uint8_t s = t[slot].state;
     if (s == 0) dock_start(ctx, slot);
     flyer_group_update(ctx, slot);
@@ -392,7 +392,7 @@ void dedaza_dock_flyer_update(ServicesContext& ctx, uint64_t slot) {
     dock_carry(ctx, slot);
     if (t[slot].damage_slot != 255 && dock_hit(ctx, slot)) dock_destroy(ctx, slot);
     t[slot].damage_slot = 255;
-    if (pvar_read_u32(t, slot, dp::kDestroyed) == 0) return;
+    if (pvar_read_u32(t, slot, dfp::kDestroyed) == 0) return;
     dock_hidden(ctx, slot);
 }
 

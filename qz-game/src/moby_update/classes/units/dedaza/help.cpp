@@ -22,7 +22,7 @@ namespace qz::game {
 
 namespace {
 
-namespace dh = dedaza_help_pvar;
+namespace ddh = dedaza_help_pvar;
 
 constexpr uint32_t kKeyItem = 20, kRideItem = 26, kOwnedSwitch = 9;
 constexpr uint32_t kRideState = 114, kNearState = 59;
@@ -51,9 +51,9 @@ struct Tick {
 
 void visit_texts(const Tick& t) {
     const uint8_t group = t.ctx.table[t.slot].respawn_group;
-    if (!t.in(dh::kBoxVisit) || !t.free() || group_state_lookup(t.ctx, t.game().current_level, group) == 255) return;
-    if (t.word(dh::kFirstVisit) == -1) {
-        t.put(dh::kFirstVisit, 0);
+    if (!t.in(ddh::kBoxVisit) || !t.free() || group_state_lookup(t.ctx, t.game().current_level, group) == 255) return;
+    if (t.word(ddh::kFirstVisit) == -1) {
+        t.put(ddh::kFirstVisit, 0);
         mark_tutorial_event(t.game(), 24);
         return;
     }
@@ -63,24 +63,24 @@ void visit_texts(const Tick& t) {
 }
 
 void watched_flags(const Tick& t) {
-    if (t.watched_in(dh::kWatchRideA, kDedazaHelpRideClass, 4)) help_raise_flag(t.game(), 28);
-    if (t.watched_in(dh::kWatchRideB, kDedazaHelpRideClass, 4)) help_raise_flag(t.game(), 29);
-    if (t.watched_in(dh::kWatchNearA, kDedazaHelpNearClass, 5)) help_raise_flag(t.game(), 30);
-    if (t.watched_in(dh::kWatchNearB, kDedazaHelpNearClass, 5)) help_raise_flag(t.game(), 31);
+    if (t.watched_in(ddh::kWatchRideA, kDedazaHelpRideClass, 4)) help_raise_flag(t.game(), 28);
+    if (t.watched_in(ddh::kWatchRideB, kDedazaHelpRideClass, 4)) help_raise_flag(t.game(), 29);
+    if (t.watched_in(ddh::kWatchNearA, kDedazaHelpNearClass, 5)) help_raise_flag(t.game(), 30);
+    if (t.watched_in(ddh::kWatchNearB, kDedazaHelpNearClass, 5)) help_raise_flag(t.game(), 31);
 }
 
 void ride_box_texts(const Tick& t) {
-    if (!t.in(dh::kBoxRide)) {
-        if (t.ctx.table[t.slot].pvars.size() >= 16) t.put(dh::kHintBlock, 0);
+    if (!t.in(ddh::kBoxRide)) {
+        if (t.ctx.table[t.slot].pvars.size() >= 16) t.put(ddh::kHintBlock, 0);
         return;
     }
     if (!t.calm || !t.free()) return;
     if (!t.owns(kRideItem)) {
         repeat_help_hint(t.ctx, 31, 4003, 31);
-    } else if (t.watched_in(dh::kWatchRideA, kDedazaHelpRideClass, 4)) {
+    } else if (t.watched_in(ddh::kWatchRideA, kDedazaHelpRideClass, 4)) {
         mark_tutorial_event(t.game(), 17);
-    } else if (t.word(dh::kHintBlock) == 0 && t.event(17) == 0) {
-        t.put(dh::kHintCount, wrapping_add(t.word(dh::kHintCount), 1));
+    } else if (t.word(ddh::kHintBlock) == 0 && t.event(17) == 0) {
+        t.put(ddh::kHintCount, wrapping_add(t.word(ddh::kHintCount), 1));
         trigger_help_hint(t.ctx, 32, 4004, 32);
     }
 }
@@ -90,35 +90,35 @@ void ride_texts(const Tick& t) {
     if (t.count(70) != 0 && t.count(71) != 0) return;
     const HeroRecord& h = t.ctx.hero;
     const bool riding = h.state == kRideState && h.ground_hit_kind == 1 && h.ground_hit_moby < t.ctx.table.size() &&
-                        t.ctx.table[h.ground_hit_moby].class_id == kDedazaHelpRideClass && t.in(dh::kBoxRide);
+                        t.ctx.table[h.ground_hit_moby].class_id == kDedazaHelpRideClass && t.in(ddh::kBoxRide);
     if (!riding) {
-        t.put(dh::kRideCount, 0);
+        t.put(ddh::kRideCount, 0);
         return;
     }
     if (t.count(70) == 0) {
         t.ask(2011, 70);
         return;
     }
-    const int32_t n = wrapping_add(t.word(dh::kRideCount), 1);
-    t.put(dh::kRideCount, n);
+    const int32_t n = wrapping_add(t.word(ddh::kRideCount), 1);
+    t.put(ddh::kRideCount, n);
     if (n > 1800) t.ask(2012, 71);
 }
 
 void restless_text(const Tick& t) {
     const bool big = t.ctx.table[t.slot].pvars.size() >= 44;
-    if (!t.in(dh::kBoxRestless)) {
-        if (big && t.word(dh::kRestlessWait) != 0 && t.calm) t.put(dh::kRestlessWait, 0);
+    if (!t.in(ddh::kBoxRestless)) {
+        if (big && t.word(ddh::kRestlessWait) != 0 && t.calm) t.put(ddh::kRestlessWait, 0);
         return;
     }
     if (t.event(25) == 0 && !t.calm) {
-        if (t.word(dh::kRestlessWait) == 0) {
-            t.put(dh::kRestlessCount, wrapping_add(t.word(dh::kRestlessCount), 1));
-            t.put(dh::kRestlessWait, 180);
+        if (t.word(ddh::kRestlessWait) == 0) {
+            t.put(ddh::kRestlessCount, wrapping_add(t.word(ddh::kRestlessCount), 1));
+            t.put(ddh::kRestlessWait, 180);
         }
-    } else if (t.calm && t.word(dh::kRestlessWait) != 0) {
-        t.put(dh::kRestlessWait, 0);
+    } else if (t.calm && t.word(ddh::kRestlessWait) != 0) {
+        t.put(ddh::kRestlessWait, 0);
     }
-    if (t.calm && t.event(25) == 0 && t.word(dh::kRestlessCount) >= 3 && t.free() && t.count(73) == 0)
+    if (t.calm && t.event(25) == 0 && t.word(ddh::kRestlessCount) >= 3 && t.free() && t.count(73) == 0)
         t.ask(4005, 73);
 }
 
@@ -152,26 +152,26 @@ void dedaza_help_update(ServicesContext& ctx, uint64_t slot) {
     if (m.state == 0) {
         m.state = 1;
         m.activation_distance = 255;
-        pvar_extend(tb, slot, dh::kBlock);
-        help_put_word(tb, slot, dh::kFirstVisit, -1);
+        pvar_extend(tb, slot, ddh::kBlock);
+        help_put_word(tb, slot, ddh::kFirstVisit, -1);
         return;
     }
     if (m.state != 1) return;
     const Tick t{ctx, slot, help_hero_calm(ctx.hero)};
     GameState& g = ctx.game;
     visit_texts(t);
-    if (static_cast<uint16_t>(t.count(66)) < 4 && (t.in(dh::kBoxNearA) || t.in(dh::kBoxNearB)))
-        help_nearby_counter(ctx, slot, dh::kNearCount);
+    if (static_cast<uint16_t>(t.count(66)) < 4 && (t.in(ddh::kBoxNearA) || t.in(ddh::kBoxNearB)))
+        help_nearby_counter(ctx, slot, ddh::kNearCount);
     if (g.owned_items.size() > kOwnedSwitch && g.owned_items[kOwnedSwitch] != 0 && t.free() && t.count(30) == 0)
         t.ask(4002, 30);
-    if (t.in(dh::kBoxLate) && t.event(31) == 0 && t.free() && t.count(119) == 0) t.ask(20013, 119);
+    if (t.in(ddh::kBoxLate) && t.event(31) == 0 && t.free() && t.count(119) == 0) t.ask(20013, 119);
     watched_flags(t);
     ride_box_texts(t);
-    if (t.calm && t.in(dh::kBoxLongRun) && t.free() && help_since_event(g, 9) > 216000 &&
+    if (t.calm && t.in(ddh::kBoxLongRun) && t.free() && help_since_event(g, 9) > 216000 &&
         !help_record_met_here(g, 67))
         t.ask(1007, 67);
     ride_texts(t);
-    if (t.in(dh::kBoxEvent) && t.calm && t.event(25) == 0) set_tutorial_event(g, 25);
+    if (t.in(ddh::kBoxEvent) && t.calm && t.event(25) == 0) set_tutorial_event(g, 25);
     restless_text(t);
 }
 

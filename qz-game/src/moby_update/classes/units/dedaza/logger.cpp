@@ -17,8 +17,8 @@ namespace qz::game {
 
 namespace {
 
-namespace lp = dedaza_logger_pvar;
-namespace ls = dedaza_logger_state;
+namespace lgp = dedaza_logger_pvar;
+namespace lgs = dedaza_logger_state;
 using host_words::f;
 using host_words::h;
 
@@ -40,7 +40,7 @@ int32_t logger_frames(const ServicesContext& ctx, int32_t n) {
 // Starts the sequence on the logger and on its linked moby.
 void logger_play(ServicesContext& ctx, uint64_t slot, uint8_t sequence, int32_t start, int32_t blend) {
     (void)moby_play_anim(ctx, slot, sequence, start, blend);
-    const uint32_t linked = pvar_read_u32(ctx.table, slot, lp::kLinked);
+    const uint32_t linked = pvar_read_u32(ctx.table, slot, lgp::kLinked);
     if (linked == 0 || uint64_t{linked} - 1 >= ctx.table.size()) return;
     (void)moby_play_anim(ctx, uint64_t{linked} - 1, sequence, start, blend);
 }
@@ -64,24 +64,24 @@ void logger_walk_path(ServicesContext& ctx, uint64_t slot, float target_distance
     if (t[slot].anim.target_sequence != 3) logger_play(ctx, slot, 3, 0, logger_frames(ctx, 12));
     if (target_distance < kLoggerAttackReach) {
         logger_play(ctx, slot, 4, 4, logger_frames(ctx, 12));
-        t[slot].state = ls::kAttack;
+        t[slot].state = lgs::kAttack;
     }
-    const int32_t index = wrapping_cast<int32_t>(pvar_read_u32(t, slot, lp::kPath));
+    const int32_t index = wrapping_cast<int32_t>(pvar_read_u32(t, slot, lgp::kPath));
     if (index < 0 || static_cast<uint64_t>(index) >= ctx.game.path_table.size()) return;
     const PathPoints& path = ctx.game.path_table[static_cast<size_t>(index)];
-    uint16_t point = pvar_read_u16(t, slot, lp::kPoint);
+    uint16_t point = pvar_read_u16(t, slot, lgp::kPoint);
     const float x = h(t[slot].position.x), y = h(t[slot].position.y);
     std::array<float, 2> goal = logger_point(path, point);
     {
         const float dx = goal[0] - x, dy = goal[1] - y;
         if (host::sqrt_f32(dx * dx + dy * dy) < kLoggerPointReach) {
             point = wrapping_cast<uint16_t>(point + 1u);
-            pvar_write_u16(t, slot, lp::kPoint, point);
+            pvar_write_u16(t, slot, lgp::kPoint, point);
             if (point == wrapping_cast<uint16_t>(path.size())) {
-                float sight = h(pvar_read_word(t, slot, lp::kSight));
-                if (pvar_read_u32(t, slot, lp::kHitNotice) != 0 || at(t[slot].pvars, lp::kAggravation) != 0) sight *= 2.0f;
+                float sight = h(pvar_read_word(t, slot, lgp::kSight));
+                if (pvar_read_u32(t, slot, lgp::kHitNotice) != 0 || at(t[slot].pvars, lgp::kAggravation) != 0) sight *= 2.0f;
                 logger_play(ctx, slot, target_distance > sight ? 0 : 13, 0, logger_frames(ctx, 24));
-                t[slot].state = ls::kIdle;
+                t[slot].state = lgs::kIdle;
                 return;
             }
             goal = logger_point(path, point);
@@ -90,12 +90,12 @@ void logger_walk_path(ServicesContext& ctx, uint64_t slot, float target_distance
     const float heading = h(t[slot].rotation.z);
     const float u = wrap_angle(host::angle_of(goal[1] - y, goal[0] - x) - heading);
     const float w = logger_clamp(u / kLoggerTurnScale, 1.0f);
-    const float v = h(pvar_read_word(t, slot, lp::kTurnStep));
+    const float v = h(pvar_read_word(t, slot, lgp::kTurnStep));
     const float a = v - kLoggerTurnDamping * v + kLoggerTurnGain * w;
     const float turn = logger_clamp(logger_clamp(a, kLoggerTurnLimit), u < 0.0f ? -u : u);
     const float turned = wrap_angle(heading + turn);
     t[slot].rotation.z = f(turned);
-    pvar_write_f32(t, slot, lp::kTurnStep, f(turn));
+    pvar_write_f32(t, slot, lgp::kTurnStep, f(turn));
     HostPoint4 current{x, y, h(t[slot].position.z), h(t[slot].position.w)};
     HostPoint4 next{x + host::cos_f32(turned) * kLoggerStep, y + host::sin_f32(turned) * kLoggerStep, current[2],
                     current[3]};

@@ -16,7 +16,7 @@ namespace qz::game {
 
 namespace {
 
-namespace fp = dedaza_phase_follower_pvar;
+namespace pfp = dedaza_phase_follower_pvar;
 using host_words::h;
 
 constexpr uint8_t kFollowSequence = 1;
@@ -27,7 +27,7 @@ constexpr int32_t kEndSound = 1, kEndOption = 0;
 // The linked moby's progress, none when the link names no class-280 moby
 // with a block long enough to hold it.
 bool linked_progress(const ServicesContext& ctx, uint64_t slot, float& progress) {
-    const int32_t linked = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, fp::kLinked));
+    const int32_t linked = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, pfp::kLinked));
     if (linked < 0 || static_cast<uint64_t>(linked) >= ctx.table.size()) return false;
     const uint64_t holder = static_cast<uint64_t>(linked);
     const MobyRecord& m = ctx.table[holder];
@@ -41,19 +41,19 @@ void follower_start(ServicesContext& ctx, uint64_t slot) {
     MobyRecord& m = ctx.table[slot];
     m.state = kPhaseFollowing;
     m.anim.speed = formats::ps2::kZero;
-    pvar_write_u32(ctx.table, slot, fp::kVoice, kNoKeptVoice);
+    pvar_write_u32(ctx.table, slot, pfp::kVoice, kNoKeptVoice);
     if (m.class_id == kPhaseFollowerIdleClass) moby_change_class(ctx, slot, kPhaseFollowerMovingClass);
 }
 
 void follower_moving_sound(ServicesContext& ctx, uint64_t slot) {
-    const uint32_t voice = pvar_read_u32(ctx.table, slot, fp::kVoice);
+    const uint32_t voice = pvar_read_u32(ctx.table, slot, pfp::kVoice);
     if (ctx.sound != nullptr) {
         if (ctx.sound->voice_owned(voice, wrapping_cast<uint32_t>(slot))) return;
     } else if (voice != kNoKeptVoice) {
         return;
     }
     const int32_t started = push_moby_event(ctx, kMovingSound, kMovingOption, slot);
-    pvar_write_u32(ctx.table, slot, fp::kVoice, wrapping_cast<uint32_t>(started));
+    pvar_write_u32(ctx.table, slot, pfp::kVoice, wrapping_cast<uint32_t>(started));
 }
 
 void follower_follow(ServicesContext& ctx, uint64_t slot) {
@@ -86,7 +86,7 @@ void dedaza_phase_follower_update(ServicesContext& ctx, uint64_t slot) {
         despawn_moby(ctx, slot);
         return;
     }
-    if (size < fp::kBlock) return;
+    if (size < pfp::kBlock) return;
     switch (ctx.table[slot].state) {
         case 0: follower_start(ctx, slot); break;
         case kPhaseFollowing: follower_follow(ctx, slot); break;

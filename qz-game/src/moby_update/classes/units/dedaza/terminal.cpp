@@ -28,10 +28,10 @@ namespace qz::game {
 
 namespace {
 
-namespace tp = dedaza_terminal_pvar;
-namespace ts = dedaza_terminal_state;
-namespace pp = dedaza_pickup_pvar;
-namespace ps = dedaza_pickup_state;
+namespace tep = dedaza_terminal_pvar;
+namespace tes = dedaza_terminal_state;
+namespace pkp = dedaza_pickup_pvar;
+namespace pks = dedaza_pickup_state;
 using host_words::f;
 using host_words::h;
 
@@ -72,26 +72,26 @@ std::array<float, 3> terminal_front(const MobyRecord& m) {
 void terminal_start(ServicesContext& ctx, uint64_t slot) {
     MobyRecord& m = ctx.table[slot];
     if (level_request_pending(ctx, m.respawn_group)) {
-        m.state = ts::kDone;
+        m.state = tes::kDone;
         unit_hide(m);
         return;
     }
-    m.state = ts::kWaiting;
-    (void)interact_script_fetch(ctx, slot, tp::kInteraction);
+    m.state = tes::kWaiting;
+    (void)interact_script_fetch(ctx, slot, tep::kInteraction);
 }
 
 void terminal_wait(ServicesContext& ctx, uint64_t slot) {
-    const int32_t cuboid = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, tp::kPromptCuboid));
+    const int32_t cuboid = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, tep::kPromptCuboid));
     const bool inside = cuboid >= 0 && ctx.game.shared_level_record != nullptr &&
                         point_in_hero_joint_box(ctx, ctx.hero.position, cuboid);
-    pvar_write_f32(ctx.table, slot, tp::kPrompt, f(inside ? 255.0f : 1.0f));
-    if (moby_interact_step(ctx, slot, tp::kInteraction).started) ctx.table[slot].state = ts::kTalking;
+    pvar_write_f32(ctx.table, slot, tep::kPrompt, f(inside ? 255.0f : 1.0f));
+    if (moby_interact_step(ctx, slot, tep::kInteraction).started) ctx.table[slot].state = tes::kTalking;
 }
 
 void terminal_talk(ServicesContext& ctx, uint64_t slot) {
     GameState& g = ctx.game;
-    if (at(ctx.table[slot].pvars, tp::kResult) != 2) {
-        if (g.flow_mode != kFlowScene) (void)moby_interact_step(ctx, slot, tp::kInteraction);
+    if (at(ctx.table[slot].pvars, tep::kResult) != 2) {
+        if (g.flow_mode != kFlowScene) (void)moby_interact_step(ctx, slot, tep::kInteraction);
         return;
     }
     play_cinematic(ctx, kDedazaTerminalCinematic);
@@ -106,7 +106,7 @@ void terminal_talk(ServicesContext& ctx, uint64_t slot) {
     spot.heading = f(wrap_angle(h(m.rotation.z) + kTerminalTurnBack));
     level_request_5(ctx);
     MobyRecord& w = ctx.table[slot];
-    w.state = ts::kDone;
+    w.state = tes::kDone;
     unit_hide(w);
 }
 
@@ -115,27 +115,27 @@ bool pickup_got(const GameState& g) {
 }
 
 void pickup_start(ServicesContext& ctx, uint64_t slot) {
-    pulse4_init(ctx, slot, pp::kPulse, {f(-1.0f), f(-2.25f), f(1.25f), f(2.5f)}, {f(2.5f), f(3.0f), f(3.0f), f(2.5f)});
+    pulse4_init(ctx, slot, pkp::kPulse, {f(-1.0f), f(-2.25f), f(1.25f), f(2.5f)}, {f(2.5f), f(3.0f), f(3.0f), f(2.5f)});
     if (pickup_got(ctx.game)) {
         despawn_moby(ctx, slot);
         return;
     }
     MobyRecord& m = ctx.table[slot];
-    m.state = ps::kWaiting;
+    m.state = pks::kWaiting;
     m.position.z = f(h(m.position.z) + 1.0f);
 }
 
 void pickup_wait(ServicesContext& ctx, uint64_t slot) {
     const MobyRecord& m = ctx.table[slot];
     const float x = h(m.position.x), y = h(m.position.y), z = h(m.position.z);
-    pulse_glow_emit(ctx, slot, pp::kPulse, {x, y, z + 0.25f}, 1.0f, ctx.game.flow_mode != kFlowScene, kPickupGlowA,
+    pulse_glow_emit(ctx, slot, pkp::kPulse, {x, y, z + 0.25f}, 1.0f, ctx.game.flow_mode != kFlowScene, kPickupGlowA,
                     kPickupGlowB);
     const float dx = h(ctx.hero.position.x) - x, dy = h(ctx.hero.position.y) - y;
     if (!(host::sqrt_f32(dx * dx + dy * dy) < kPickupReach)) return;
     MobyRecord& w = ctx.table[slot];
     w.flags = static_cast<uint16_t>(w.flags | kHiddenFlags);
     level_request_0(ctx, 2, 0);
-    w.state = ps::kTaken;
+    w.state = pks::kTaken;
 }
 
 void pickup_take(ServicesContext& ctx, uint64_t slot) {
@@ -149,7 +149,7 @@ void pickup_take(ServicesContext& ctx, uint64_t slot) {
                      wrapping_cast<uint32_t>(formats::ps2_scale_frames(g.frame_time_factor, kPickupSecondFrames)));
     if (g.owned_items.size() > kDedazaPickupItem) at(g.owned_items, kDedazaPickupItem) = 1;
     g.item_events.push_back({kDedazaPickupItemEvent, kDedazaPickupItem});
-    const int32_t checkpoint = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, pp::kCheckpoint));
+    const int32_t checkpoint = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, pkp::kCheckpoint));
     if (checkpoint < 0 || static_cast<uint64_t>(checkpoint) >= ctx.table.size()) {
         bump_named_counter(g, kDedazaPickupNoCheckpointNote);
     } else {
@@ -159,14 +159,14 @@ void pickup_take(ServicesContext& ctx, uint64_t slot) {
         point.rotation = {c.rotation.x, c.rotation.y, c.rotation.z};
         (void)checkpoint_commit(ctx, point);
     }
-    ctx.table[slot].state = ps::kGone;
+    ctx.table[slot].state = pks::kGone;
     level_request_5(ctx);
 }
 
 }  // namespace
 
 void dedaza_checkpoint_terminal_update(ServicesContext& ctx, uint64_t slot) {
-    pvar_extend(ctx.table, slot, tp::kBlock);
+    pvar_extend(ctx.table, slot, tep::kBlock);
     // A conversation just over comes first: the terminal shows again and
     // moves its dialog on.
     (void)conversation_end(ctx, slot);
@@ -176,16 +176,16 @@ void dedaza_checkpoint_terminal_update(ServicesContext& ctx, uint64_t slot) {
     }
     scene_big_head_manip(ctx, kTerminalHeadClasses, 0, f(2.75f));
     switch (ctx.table[slot].state) {
-        case ts::kStart: terminal_start(ctx, slot); break;
-        case ts::kWaiting: terminal_wait(ctx, slot); break;
-        case ts::kTalking: terminal_talk(ctx, slot); break;
-        case ts::kDone: unit_hide(ctx.table[slot]); break;
+        case tes::kStart: terminal_start(ctx, slot); break;
+        case tes::kWaiting: terminal_wait(ctx, slot); break;
+        case tes::kTalking: terminal_talk(ctx, slot); break;
+        case tes::kDone: unit_hide(ctx.table[slot]); break;
         default: break;
     }
 }
 
 void dedaza_item_pickup_update(ServicesContext& ctx, uint64_t slot) {
-    pvar_extend(ctx.table, slot, pp::kBlock);
+    pvar_extend(ctx.table, slot, pkp::kBlock);
     {
         MobyRecord& m = ctx.table[slot];
         m.rotation.z = f(wrap_angle(h(m.rotation.z) + kPickupTurn));
@@ -196,10 +196,10 @@ void dedaza_item_pickup_update(ServicesContext& ctx, uint64_t slot) {
         }
     }
     switch (ctx.table[slot].state) {
-        case ps::kStart: pickup_start(ctx, slot); break;
-        case ps::kWaiting: pickup_wait(ctx, slot); break;
-        case ps::kTaken: pickup_take(ctx, slot); break;
-        case ps::kGone: despawn_moby(ctx, slot); break;
+        case pks::kStart: pickup_start(ctx, slot); break;
+        case pks::kWaiting: pickup_wait(ctx, slot); break;
+        case pks::kTaken: pickup_take(ctx, slot); break;
+        case pks::kGone: despawn_moby(ctx, slot); break;
         default: break;
     }
 }

@@ -40,7 +40,7 @@ namespace at_pv = ravazi_air_traffic_pvar;
 namespace pf_pv = ravazi_air_puff_pvar;
 using host_words::f;
 using host_words::h;
-using Vec = std::array<float, 4>;
+using AtVec = std::array<float, 4>;
 
 constexpr float kDegree = 0.017453292f;
 constexpr uint16_t kAirFlagHidden = 0x0001, kAirFlagNoDraw = 0x0040, kAirFlagShown = 0x1000;
@@ -54,10 +54,10 @@ void wi16(MobyArray& t, uint64_t slot, uint64_t o, int32_t v) {
     pvar_write_u16(t, slot, o, static_cast<uint16_t>(wrapping_cast<uint32_t>(v) & 0xFFFFu));
 }
 uint8_t ru8(const MobyArray& t, uint64_t slot, uint64_t o) { return at(t[slot].pvars, o); }
-Vec host_vec(const Ps2Vec& v) { return {h(v.x), h(v.y), h(v.z), h(v.w)}; }
-Ps2Vec ps2_vec(const Vec& v) { return {f(v[0]), f(v[1]), f(v[2]), f(v[3])}; }
-Vec rv(const MobyArray& t, uint64_t slot, uint64_t o) { return host_vec(pvar_read_vec4(t, slot, o)); }
-void wv(MobyArray& t, uint64_t slot, uint64_t o, const Vec& v) { pvar_write_vec4(t, slot, o, ps2_vec(v)); }
+AtVec host_vec(const Ps2Vec& v) { return {h(v.x), h(v.y), h(v.z), h(v.w)}; }
+Ps2Vec ps2_vec(const AtVec& v) { return {f(v[0]), f(v[1]), f(v[2]), f(v[3])}; }
+AtVec rv(const MobyArray& t, uint64_t slot, uint64_t o) { return host_vec(pvar_read_vec4(t, slot, o)); }
+void wv(MobyArray& t, uint64_t slot, uint64_t o, const AtVec& v) { pvar_write_vec4(t, slot, o, ps2_vec(v)); }
 
 float len3(float x, float y, float z) { return host::sqrt_f32(x * x + y * y + z * z); }
 float angle_of(float y, float x) { return (y == 0.0f && x == 0.0f) ? 0.0f : host::atan2_f32(y, x); }
@@ -74,7 +74,7 @@ PathPoints* path_of(GameState& game, int32_t path) {
     return &at(game.path_table, static_cast<uint64_t>(path));
 }
 
-Vec point_of(std::span<const Ps2Vec> points, int64_t i) {
+AtVec point_of(std::span<const Ps2Vec> points, int64_t i) {
     if (i < 0 || static_cast<uint64_t>(i) >= points.size()) return {};
     return host_vec(at(points, static_cast<uint64_t>(i)));
 }
@@ -151,7 +151,7 @@ void initialise(ServicesContext& ctx, uint64_t slot) {
     const int32_t path = ri32(t, slot, at_pv::kPath);
     PathPoints* points = path_of(ctx.game, path);
     if (points != nullptr && !points->empty()) {
-        const Vec a = host_vec(points->front()), b = host_vec(points->back());
+        const AtVec a = host_vec(points->front()), b = host_vec(points->back());
         if (len3(a[0] - b[0], a[1] - b[1], a[2] - b[2]) < 0.5f) points->pop_back();
     }
     t[slot].activation_distance = 255;
@@ -193,8 +193,8 @@ void initialise(ServicesContext& ctx, uint64_t slot) {
         if (k == n - 1 && loop) k = 0;
         wi32(t, slot, at_pv::kPoint, k);
     }
-    const Vec p = point_of(*points, std::max(k, 0));
-    const Vec pos = host_vec(t[slot].position);
+    const AtVec p = point_of(*points, std::max(k, 0));
+    const AtVec pos = host_vec(t[slot].position);
     wf(t, slot, at_pv::kStartDistance, len3(pos[0] - p[0], pos[1] - p[1], pos[2] - p[2]));
     wf(t, slot, at_pv::kStartHeading, angle_of(p[1] - pos[1], p[0] - pos[0]));
     pvar_write_u8(t, slot, at_pv::kPhaseByte, 2);
@@ -203,7 +203,7 @@ void initialise(ServicesContext& ctx, uint64_t slot) {
     wv(t, slot, at_pv::kStanding, p);
     wf(t, slot, at_pv::kProgress, 1.0f);
     const float tension = rf(t, slot, at_pv::kTension), bias = rf(t, slot, at_pv::kBias);
-    const Vec tan = flyer_path_tangent(n, loop, *points, k, 0, tension, bias);
+    const AtVec tan = flyer_path_tangent(n, loop, *points, k, 0, tension, bias);
     wv(t, slot, at_pv::kEndTangent, tan);
     wv(t, slot, at_pv::kStartPoint, p);
     wv(t, slot, at_pv::kEndPoint, p);
@@ -239,7 +239,7 @@ void fly(ServicesContext& ctx, uint64_t slot, bool unseen) {
     const int32_t path = ri32(t, slot, at_pv::kPath);
     PathPoints* points = path_of(ctx.game, path);
     if (points == nullptr || points->empty()) return;
-    const Vec p0 = host_vec(t[slot].position);
+    const AtVec p0 = host_vec(t[slot].position);
     const int32_t n = saturating_cast<int32_t>(static_cast<double>(points->size()));
     const bool loop = looped(t, slot);
     const int32_t largest = loop ? n - 1 : 0;
@@ -250,8 +250,8 @@ void fly(ServicesContext& ctx, uint64_t slot, bool unseen) {
         progress = progress - 1.0f;
         const int32_t k = wrap_index(strict_add(ri32(t, slot, at_pv::kPoint), 1), largest);
         wi32(t, slot, at_pv::kPoint, k);
-        const Vec end_tangent = flyer_path_tangent(n, loop, *points, k, 1, tension, bias);
-        const Vec end_point = point_of(*points, wrap_index(strict_add(k, 1), largest));
+        const AtVec end_tangent = flyer_path_tangent(n, loop, *points, k, 1, tension, bias);
+        const AtVec end_point = point_of(*points, wrap_index(strict_add(k, 1), largest));
         wv(t, slot, at_pv::kStartTangent, rv(t, slot, at_pv::kEndTangent));
         wv(t, slot, at_pv::kEndTangent, end_tangent);
         wv(t, slot, at_pv::kStartPoint, rv(t, slot, at_pv::kEndPoint));
@@ -259,8 +259,8 @@ void fly(ServicesContext& ctx, uint64_t slot, bool unseen) {
         wf(t, slot, at_pv::kProgress, progress);
     }
 
-    const Vec start = rv(t, slot, at_pv::kStartPoint), end = rv(t, slot, at_pv::kEndPoint);
-    const Vec t0 = rv(t, slot, at_pv::kStartTangent), t1 = rv(t, slot, at_pv::kEndTangent);
+    const AtVec start = rv(t, slot, at_pv::kStartPoint), end = rv(t, slot, at_pv::kEndPoint);
+    const AtVec t0 = rv(t, slot, at_pv::kStartTangent), t1 = rv(t, slot, at_pv::kEndTangent);
     const float phase = rf(t, slot, at_pv::kWobblePhase);
     const float v = host::sin_f32(phase) * rf(t, slot, at_pv::kWobbleAmplitude) + rf(t, slot, at_pv::kSpeed);
     wf(t, slot, at_pv::kWobblePhase, flyer_wrap(phase + rf(t, slot, at_pv::kWobbleRate) * kDegree));
@@ -279,8 +279,8 @@ void fly(ServicesContext& ctx, uint64_t slot, bool unseen) {
         step = v / start[3];
         tt = progress + step;
     }
-    const Vec curve = flyer_hermite(start, t0, t1, end, tt);
-    const Vec before = rv(t, slot, at_pv::kComputed);
+    const AtVec curve = flyer_hermite(start, t0, t1, end, tt);
+    const AtVec before = rv(t, slot, at_pv::kComputed);
     wv(t, slot, at_pv::kStanding, before);
     wv(t, slot, at_pv::kComputed, {curve[0], curve[1], curve[2], start[3]});
 
@@ -316,7 +316,7 @@ void fly(ServicesContext& ctx, uint64_t slot, bool unseen) {
     wf(t, slot, at_pv::kProgress, pass ? 1.0f : progress + step);
     m.position = ps2_vec(before);
     if (!unseen) flyer_apply_offset(t, slot, at_pv::kSideOffset);
-    const Vec now = host_vec(t[slot].position);
+    const AtVec now = host_vec(t[slot].position);
     ravazi_air_traffic_exhaust(ctx, slot, {now[0] - p0[0], now[1] - p0[1], now[2] - p0[2], now[3] - p0[3]}, unseen);
     ravazi_air_traffic_hit(ctx, slot, unseen);
 }
@@ -359,9 +359,9 @@ constexpr ParticleSet kSetA{10, 0.6f, 0.7f, 105000.0f, kParticleGrey, 35, 75.0f}
 constexpr ParticleSet kSetA118{15, 1.2f, 0.5f, 168000.0f, kParticleGrey, 45, 90.0f};
 constexpr ParticleSet kSet116{2, 0.15f, 0.35f, 84000.0f, 0x8040C0F0u, 20, 0.0f};
 
-Vec scaled(const Vec& v, float k) { return {v[0] * k, v[1] * k, v[2] * k, v[3] * k}; }
+AtVec scaled(const AtVec& v, float k) { return {v[0] * k, v[1] * k, v[2] * k, v[3] * k}; }
 
-void set_particles(ServicesContext& ctx, uint64_t slot, const ParticleSet& s, const Vec& moved,
+void set_particles(ServicesContext& ctx, uint64_t slot, const ParticleSet& s, const AtVec& moved,
                    const uint32_t* joints, uint32_t joint_count) {
     ravazi_air_traffic_particles(ctx, slot, s.count, joints, joint_count, s.speed, scaled(moved, s.base), s.size,
                                  s.colour, s.life);
@@ -486,7 +486,7 @@ void ravazi_air_traffic_hit(ServicesContext& ctx, uint64_t slot, bool unseen) {
     m.kept_in_grid = tpl ? tpl->kept_in_grid : 0;
 }
 
-void ravazi_air_traffic_exhaust(ServicesContext& ctx, uint64_t slot, const Vec& moved, bool unseen) {
+void ravazi_air_traffic_exhaust(ServicesContext& ctx, uint64_t slot, const AtVec& moved, bool unseen) {
     MobyArray& t = ctx.table;
     const uint16_t c = t[slot].class_id;
     if ((t[slot].flags & kAirFlagHidden) != 0 || c < 75 || c > 132) return;
@@ -527,11 +527,11 @@ void ravazi_air_traffic_exhaust(ServicesContext& ctx, uint64_t slot, const Vec& 
 }
 
 void ravazi_air_traffic_particles(ServicesContext& ctx, uint64_t slot, int32_t count, const uint32_t* joints,
-                                  uint32_t joint_count, float speed, const Vec& base, float size, uint32_t colour,
+                                  uint32_t joint_count, float speed, const AtVec& base, float size, uint32_t colour,
                                   int32_t life_frames) {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t joint = joints[static_cast<uint32_t>(i) % joint_count];
-        const Vec j = moby_joint_world(ctx, slot, joint);
+        const AtVec j = moby_joint_world(ctx, slot, joint);
         const float a1 = h(ps2_rand_angle(ctx.seed));
         const float a2 = h(ps2_rand_angle(ctx.seed));
         const float s = speed * 0.016666668f;
@@ -597,7 +597,7 @@ void ravazi_air_puff_update(ServicesContext& ctx, uint64_t slot) {
     const float d = rf(t, slot, pf_pv::kDistance) + rf(t, slot, pf_pv::kGrowth);
     wf(t, slot, pf_pv::kDistance, d);
     const float y = h(p.rotation.y), z = h(p.rotation.z);
-    const Vec j = rv(t, craft, at_pv::kJoint0);
+    const AtVec j = rv(t, craft, at_pv::kJoint0);
     p.position = {f(j[0] - d * host::cos_f32(y) * host::cos_f32(z)), f(j[1] - d * host::cos_f32(y) * host::sin_f32(z)),
                   f(j[2] - d * host::sin_f32(y)), f(j[3])};
     p.rotation.x = f(flyer_wrap(h(p.rotation.x) + 0.08726647f));

@@ -27,9 +27,9 @@ namespace qz::game {
 
 namespace {
 
-namespace kf = ferry_keeper_field;
-namespace ks = ferry_keeper_state;
-namespace kh = creature_host;
+namespace fkf = ferry_keeper_field;
+namespace fks = ferry_keeper_state;
+namespace fkh = creature_host;
 
 constexpr float kKeeperPi = 3.1415927f;
 constexpr float kKeeperTwoPi = 6.2831855f;
@@ -41,13 +41,13 @@ constexpr uint64_t kKeeperFerryBlock = 164;
 
 constexpr LookConfig kKeeperLook = [] {
     LookConfig c;
-    c.head_block = kf::kHead;
+    c.head_block = fkf::kHead;
     c.head_joint = 0;
-    c.body_block = kf::kBody;
+    c.body_block = fkf::kBody;
     c.body_joint = 1;
-    c.glance_point = kf::kGlance;
-    c.watch_timer = kf::kWatchTimer;
-    c.glance_timer = kf::kGlanceTimer;
+    c.glance_point = fkf::kGlance;
+    c.watch_timer = fkf::kWatchTimer;
+    c.glance_timer = fkf::kGlanceTimer;
     c.eye_height = 1.0f;
     c.head_pitch_gain = 1.0f;
     c.head_yaw_gain = 0.5f;
@@ -66,11 +66,11 @@ float keeper_wrap(float a) {
     return a;
 }
 
-void keeper_wake_ferry(ServicesContext& ctx, uint64_t m) { link_class1012_record(ctx, m, kf::kFerry, true); }
+void keeper_wake_ferry(ServicesContext& ctx, uint64_t m) { link_class1012_record(ctx, m, fkf::kFerry, true); }
 
 // A valid moby index in the word, else none.
 std::optional<uint64_t> keeper_link(const MobyArray& t, uint64_t m, uint64_t at) {
-    const int32_t v = kh::pvar_i32(t, m, at);
+    const int32_t v = fkh::pvar_i32(t, m, at);
     if (v < 0 || static_cast<uint64_t>(v) >= t.size()) return std::nullopt;
     return static_cast<uint64_t>(v);
 }
@@ -79,7 +79,7 @@ void keeper_help_message(ServicesContext& ctx, int32_t id, int32_t frames) {
     GameState& g = ctx.game;
     g.message_seq = strict_add(g.message_seq, 1);
     g.message_id = id;
-    g.message_frames = wrapping_cast<uint32_t>(kh::scaled_frames(ctx, frames));
+    g.message_frames = wrapping_cast<uint32_t>(fkh::scaled_frames(ctx, frames));
 }
 
 // False when the keeper is gone.
@@ -91,28 +91,28 @@ bool keeper_start(ServicesContext& ctx, uint64_t m) {
         return false;
     }
     if (level_request_pending(ctx, t[m].respawn_group)) keeper_wake_ferry(ctx, m);
-    t[m].state = ks::kWaiting;
+    t[m].state = fks::kWaiting;
     if (ctx.hero_found && ctx.hero_slot < t.size()) {
         t[m].render_word = t[ctx.hero_slot].render_word;
         t[m].colour = t[ctx.hero_slot].colour;
     }
-    pvar_write_u32(t, m, kf::kSetUpMark, 5);
-    (void)interact_script_fetch(ctx, m, kf::kInteraction);
-    const float z = kh::f(t[m].position.z);
-    t[m].ground_band = {kh::w(z - 0.2f), kh::w(z + 0.2f)};
+    pvar_write_u32(t, m, fkf::kSetUpMark, 5);
+    (void)interact_script_fetch(ctx, m, fkf::kInteraction);
+    const float z = fkh::f(t[m].position.z);
+    t[m].ground_band = {fkh::w(z - 0.2f), fkh::w(z + 0.2f)};
     return true;
 }
 
 void keeper_wait(ServicesContext& ctx, uint64_t m) {
-    if (!moby_interact_step(ctx, m, kf::kInteraction).started) return;
+    if (!moby_interact_step(ctx, m, fkf::kInteraction).started) return;
     const MobyRecord& me = ctx.table[m];
-    const float h = kh::f(me.rotation.z);
+    const float h = fkh::f(me.rotation.z);
     InteractionSpot& spot = ctx.game.interaction_spot;
     spot.flag = 1;
-    spot.position = {kh::w(kh::f(me.position.x) + kKeeperSpotReach * host::cos_f32(h)),
-                     kh::w(kh::f(me.position.y) + kKeeperSpotReach * host::sin_f32(h)), me.position.z};
-    spot.heading = kh::w(keeper_wrap(h + kKeeperPi));
-    ctx.table[m].state = ks::kTalking;
+    spot.position = {fkh::w(fkh::f(me.position.x) + kKeeperSpotReach * host::cos_f32(h)),
+                     fkh::w(fkh::f(me.position.y) + kKeeperSpotReach * host::sin_f32(h)), me.position.z};
+    spot.heading = fkh::w(keeper_wrap(h + kKeeperPi));
+    ctx.table[m].state = fks::kTalking;
     keeper_wake_ferry(ctx, m);
 }
 
@@ -121,14 +121,14 @@ void keeper_wait(ServicesContext& ctx, uint64_t m) {
 void keeper_close(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     GameState& g = ctx.game;
-    t[m].state = ks::kWaiting;
+    t[m].state = fks::kWaiting;
     const uint64_t e = ctx.hero.hero_gate_c != 0 ? kKeeperMessageOwned : kKeeperMessage;
     const std::vector<int32_t>& messages = g.level_tables->item_messages;
     if (e < messages.size() && at(messages, e) != -1) keeper_help_message(ctx, at(messages, e), 300);
     if (g.owned_items.size() > kFerryKeeperItem) at(g.owned_items, kFerryKeeperItem) = 1;
     g.change_log.push_back({ProgressKind::GiveItem, 1, 0, kFerryKeeperItem, 0});
     keeper_help_message(ctx, kFerryKeeperLastMessage, 180);
-    if (const std::optional<uint64_t> other = keeper_link(t, m, kf::kRemovedMoby)) {
+    if (const std::optional<uint64_t> other = keeper_link(t, m, fkf::kRemovedMoby)) {
         moby_mark_spawn_id(ctx, *other);
         despawn_moby(ctx, *other);
     }
@@ -141,19 +141,19 @@ void keeper_close(ServicesContext& ctx, uint64_t m) {
 bool keeper_talk(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (ctx.game.flow_mode == 2 || conversation_held_by(ctx.game, m)) {
-        if (kh::pvar_i16(t, m, kf::kOfferedDialog) == kFerryKeeperClosingDialog) ferry_keeper_handover(ctx, m);
+        if (fkh::pvar_i16(t, m, fkf::kOfferedDialog) == kFerryKeeperClosingDialog) ferry_keeper_handover(ctx, m);
         return true;
     }
-    if (kh::pvar_i16(t, m, kf::kLastDialog) == kFerryKeeperClosingDialog) {
+    if (fkh::pvar_i16(t, m, fkf::kLastDialog) == kFerryKeeperClosingDialog) {
         keeper_close(ctx, m);
         return false;
     }
     const uint8_t group = t[m].respawn_group;
     if (group != 255) level_request_2(ctx, group);
     keeper_wake_ferry(ctx, m);
-    const int32_t cuboid = kh::pvar_i32(t, m, kf::kCheckpointCuboid);
+    const int32_t cuboid = fkh::pvar_i32(t, m, fkf::kCheckpointCuboid);
     checkpoint_commit_at_cuboid(ctx, cuboid);
-    t[m].state = ks::kWaiting;
+    t[m].state = fks::kWaiting;
     return true;
 }
 
@@ -161,25 +161,25 @@ bool keeper_talk(ServicesContext& ctx, uint64_t m) {
 
 void ferry_keeper_handover(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const std::optional<uint64_t> ferry = keeper_link(t, m, kf::kFerry);
+    const std::optional<uint64_t> ferry = keeper_link(t, m, fkf::kFerry);
     if (!ferry || t[*ferry].class_id != kFerryClass) return;
     pvar_ensure_len(ctx, *ferry, kKeeperFerryBlock);
     pvar_write_u32(t, *ferry, transport_field::kActive, 0);
     pvar_write_u32(t, *ferry, transport_field::kWakeNotice, 0);
-    pvar_write_u32(t, *ferry, transport_field::kWakeCuboid, pvar_read_u32(t, m, kf::kHandoverCuboid));
+    pvar_write_u32(t, *ferry, transport_field::kWakeCuboid, pvar_read_u32(t, m, fkf::kHandoverCuboid));
 }
 
 void ravazi_ferry_keeper_update(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, m, kf::kBlock);
-    conversation_end(ctx, m, kf::kInteraction);
-    scene_big_head_manip(ctx, kKeeperHeadClasses, 0, kh::w(2.3f));
+    pvar_extend(t, m, fkf::kBlock);
+    conversation_end(ctx, m, fkf::kInteraction);
+    scene_big_head_manip(ctx, kKeeperHeadClasses, 0, fkh::w(2.3f));
     switch (t[m].state) {
-        case ks::kStart:
+        case fks::kStart:
             if (!keeper_start(ctx, m)) return;
             break;
-        case ks::kWaiting: keeper_wait(ctx, m); break;
-        case ks::kTalking:
+        case fks::kWaiting: keeper_wait(ctx, m); break;
+        case fks::kTalking:
             if (!keeper_talk(ctx, m)) return;
             break;
         default: break;

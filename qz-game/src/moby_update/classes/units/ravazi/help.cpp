@@ -23,7 +23,7 @@ namespace qz::game {
 
 namespace {
 
-namespace rh = ravazi_help_pvar;
+namespace rvh = ravazi_help_pvar;
 
 constexpr uint32_t kAmmoItem = 15, kGroundItem = 8;
 constexpr uint32_t kStateThirty = 30, kStateItem = 116;
@@ -57,25 +57,25 @@ int32_t ammo_count(const ServicesContext& ctx) {
 void first_texts(const Tick& t) {
     const std::vector<uint8_t>& flags = t.game().level_bytes;
     if ((flags.size() > 26 && flags[26] != 0) || !t.calm) return;
-    if (t.in(rh::kBoxFirst) && t.free() && !help_slot_ever_shown(t.game(), 20)) t.ask(3000, 20);
-    if (t.in(rh::kBoxSecond) && !help_slot_ever_shown(t.game(), 21)) t.ask(3001, 21);
-    if (t.in(rh::kBoxThird) && !help_slot_ever_shown(t.game(), 23)) t.ask(3003, 23);
+    if (t.in(rvh::kBoxFirst) && t.free() && !help_slot_ever_shown(t.game(), 20)) t.ask(3000, 20);
+    if (t.in(rvh::kBoxSecond) && !help_slot_ever_shown(t.game(), 21)) t.ask(3001, 21);
+    if (t.in(rvh::kBoxThird) && !help_slot_ever_shown(t.game(), 23)) t.ask(3003, 23);
 }
 
 // The hero restless in cuboid 36 before event 3: once per 60 ticks the
 // counter rises; standing still there at a multiple of 6 he is told.
 void restless_text(const Tick& t) {
     MobyArray& tb = t.ctx.table;
-    const bool inside = t.in(rh::kBoxRestless);
+    const bool inside = t.in(rvh::kBoxRestless);
     if (inside && t.event(3) == 0 && !t.calm) {
-        if (help_word(tb, t.slot, rh::kRestlessWait) == 0) {
-            help_put_word(tb, t.slot, rh::kRestlessCount, wrapping_add(help_word(tb, t.slot, rh::kRestlessCount), 1));
-            help_put_word(tb, t.slot, rh::kRestlessWait, 60);
+        if (help_word(tb, t.slot, rvh::kRestlessWait) == 0) {
+            help_put_word(tb, t.slot, rvh::kRestlessCount, wrapping_add(help_word(tb, t.slot, rvh::kRestlessCount), 1));
+            help_put_word(tb, t.slot, rvh::kRestlessWait, 60);
         }
     } else if (t.calm) {
-        help_put_word(tb, t.slot, rh::kRestlessWait, 0);
+        help_put_word(tb, t.slot, rvh::kRestlessWait, 0);
     }
-    const int32_t n = help_word(tb, t.slot, rh::kRestlessCount);
+    const int32_t n = help_word(tb, t.slot, rvh::kRestlessCount);
     if (inside && t.calm && t.event(3) == 0 && n != 0 && n % 6 == 0 && t.free() && t.count(22) == 0) t.ask(3002, 22);
 }
 
@@ -87,14 +87,14 @@ void ammo_text(const Tick& t) {
         mark_tutorial_event(t.game(), 19);
         return;
     }
-    if (!t.calm || near != 0 || !t.in(rh::kBoxAmmo)) return;
+    if (!t.calm || near != 0 || !t.in(rvh::kBoxAmmo)) return;
     if (ammo_count(ctx) > 20 && inventory(ctx).item_byte(kAmmoItem) != 0 && t.free() && t.count(74) == 0 &&
         t.event(19) == 0)
         t.ask(20000, 74);
 }
 
 void held_texts(const Tick& t) {
-    if (!t.in(rh::kBoxHeld) || !t.calm) return;
+    if (!t.in(rvh::kBoxHeld) || !t.calm) return;
     const HelpUnitReadings& r = help_unit_readings();
     if (r.held_word(t.ctx, 1) < 3 && t.free() && t.count(64) == 0) t.ask(1004, 64);
     if (t.ctx.hero.state == 1 && r.held_word(t.ctx, 0) == -1 && t.free() && t.count(64) != 0 && t.count(65) == 0)
@@ -105,9 +105,9 @@ void gate_text(const Tick& t) {
     MobyArray& tb = t.ctx.table;
     if (help_unit_readings().hero_gate_a(t.ctx) != 0 && t.event(15) == 0) {
         hero_snapshot_refresh(t.ctx);
-        help_put_word(tb, t.slot, rh::kGateCount, wrapping_add(help_word(tb, t.slot, rh::kGateCount), 1));
+        help_put_word(tb, t.slot, rvh::kGateCount, wrapping_add(help_word(tb, t.slot, rvh::kGateCount), 1));
     }
-    if (t.calm && t.event(15) == 0 && help_word(tb, t.slot, rh::kGateCount) > 2 && t.free() && t.count(26) == 0)
+    if (t.calm && t.event(15) == 0 && help_word(tb, t.slot, rvh::kGateCount) > 2 && t.free() && t.count(26) == 0)
         t.ask(3006, 26);
 }
 
@@ -115,13 +115,13 @@ void gate_text(const Tick& t) {
 
 void ravazi_help_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& tb = ctx.table;
-    pvar_extend(tb, slot, rh::kBlock);
-    const int32_t wait = help_word(tb, slot, rh::kRestlessWait);
-    if (wait > 0) help_put_word(tb, slot, rh::kRestlessWait, wait - 1);
+    pvar_extend(tb, slot, rvh::kBlock);
+    const int32_t wait = help_word(tb, slot, rvh::kRestlessWait);
+    if (wait > 0) help_put_word(tb, slot, rvh::kRestlessWait, wait - 1);
     MobyRecord& m = tb[slot];
     if (m.state == 0) {
-        help_put_word(tb, slot, rh::kGateCount, 0);
-        help_put_word(tb, slot, rh::kRestlessCount, 0);
+        help_put_word(tb, slot, rvh::kGateCount, 0);
+        help_put_word(tb, slot, rvh::kRestlessCount, 0);
         m.state = 1;
         m.activation_distance = 255;
         return;
@@ -130,30 +130,30 @@ void ravazi_help_update(ServicesContext& ctx, uint64_t slot) {
     const HeroRecord& hero = ctx.hero;
     const Tick t{ctx, slot, help_hero_calm(hero)};
     GameState& g = ctx.game;
-    if (t.calm && t.in(rh::kBoxFlag26)) help_raise_flag(g, 26);
+    if (t.calm && t.in(rvh::kBoxFlag26)) help_raise_flag(g, 26);
     first_texts(t);
-    if (t.in(rh::kBoxEventThree) && t.calm && t.event(3) == 0) set_tutorial_event(g, 3);
+    if (t.in(rvh::kBoxEventThree) && t.calm && t.event(3) == 0) set_tutorial_event(g, 3);
     restless_text(t);
-    if (t.calm && t.in(rh::kBoxLongRun) && t.free() && t.count(24) == 0 && help_since_event(g, 9) > 216000)
+    if (t.calm && t.in(rvh::kBoxLongRun) && t.free() && t.count(24) == 0 && help_since_event(g, 9) > 216000)
         t.ask(3004, 24);
     ammo_text(t);
     held_texts(t);
-    if (t.in(rh::kBoxTwelve) && t.calm && t.free() && t.count(84) == 0) t.ask(3008, 84);
+    if (t.in(rvh::kBoxTwelve) && t.calm && t.free() && t.count(84) == 0) t.ask(3008, 84);
     if (g.owned_items.size() > kOwnedSwitch && g.flow_mode == 0 && g.owned_items[kOwnedSwitch] != 0 && t.free() &&
         t.count(25) == 0)
         t.ask(3005, 25);
-    if (t.in(rh::kBoxEventFifteen) && t.calm && t.event(15) == 0) set_tutorial_event(g, 15);
+    if (t.in(rvh::kBoxEventFifteen) && t.calm && t.event(15) == 0) set_tutorial_event(g, 15);
     gate_text(t);
     if (hero.state == kStateItem && t.event(16) == 0) set_tutorial_event(g, 16);
-    if (t.in(rh::kBoxItem) && t.event(16) == 0 && hero.state_kind == 6 && hero.current_item_id == kGroundItem &&
+    if (t.in(rvh::kBoxItem) && t.event(16) == 0 && hero.state_kind == 6 && hero.current_item_id == kGroundItem &&
         t.free() && t.count(27) == 0)
         t.ask(3007, 27);
-    if (t.calm && t.in(rh::kBoxFifteen) && t.free() && t.count(121) == 0) t.ask(20015, 121);
-    if (t.in(rh::kBoxOwned) && hero.state_kind <= 1 && t.count(79) == 0 && t.event(20) == 0 &&
+    if (t.calm && t.in(rvh::kBoxFifteen) && t.free() && t.count(121) == 0) t.ask(20015, 121);
+    if (t.in(rvh::kBoxOwned) && hero.state_kind <= 1 && t.count(79) == 0 && t.event(20) == 0 &&
         count_owned_items(ctx, 0, kInventoryItems) > 1)
         t.ask(20005, 79);
-    if (t.in(rh::kBoxFlag24)) help_raise_flag(g, 24);
-    if (t.in(rh::kBoxStory)) story_flag_raise(ctx, 3);
+    if (t.in(rvh::kBoxFlag24)) help_raise_flag(g, 24);
+    if (t.in(rvh::kBoxStory)) story_flag_raise(ctx, 3);
 }
 
 }  // namespace qz::game

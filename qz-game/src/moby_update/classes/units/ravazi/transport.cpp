@@ -30,11 +30,11 @@ namespace qz::game {
 
 namespace {
 
-namespace tf = transport_field;
-namespace sts = station_transport_state;
-namespace fs = ferry_state;
-namespace th = creature_host;
-using TVec = th::Vec4;
+namespace tpf = transport_field;
+namespace trs = station_transport_state;
+namespace tfs = ferry_state;
+namespace trh = creature_host;
+using TVec = trh::Vec4;
 
 constexpr float kTrArrive = 0.6f;
 constexpr float kTrTravelRate = 0.0012500002f, kTrTravelTop = 0.3f;
@@ -46,9 +46,9 @@ constexpr uint16_t kTrSoundClass = kStationTransportClass;
 constexpr uint16_t kTrDormantFlags = 0x0041;
 constexpr std::array<int32_t, 4> kFerryTexts{3022, 3023, 3019, 3021};
 
-float tr_f(const MobyArray& t, uint64_t m, uint64_t at) { return th::pvar_f32(t, m, at); }
-void tr_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { th::set_pvar_f32(t, m, at, v); }
-int32_t tr_i(const MobyArray& t, uint64_t m, uint64_t at) { return th::pvar_i32(t, m, at); }
+float tr_f(const MobyArray& t, uint64_t m, uint64_t at) { return trh::pvar_f32(t, m, at); }
+void tr_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { trh::set_pvar_f32(t, m, at, v); }
+int32_t tr_i(const MobyArray& t, uint64_t m, uint64_t at) { return trh::pvar_i32(t, m, at); }
 void tr_seti(MobyArray& t, uint64_t m, uint64_t at, int32_t v) {
     pvar_write_u32(t, m, at, std::bit_cast<uint32_t>(v));
 }
@@ -73,31 +73,31 @@ void tr_seek_lane(MobyArray& t, uint64_t m, Ps2Float& lane, float target, float 
     float angle = lane.to_host();
     float speed = tr_f(t, m, speed_at);
     angle_seek_accel(target, rate, rate, kTrTurnTop, angle, speed);
-    lane = th::w(angle);
+    lane = trh::w(angle);
     tr_setf(t, m, speed_at, speed);
 }
 
 void tr_stop_voice(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const int32_t v = tr_i(t, m, tf::kVoice);
+    const int32_t v = tr_i(t, m, tpf::kVoice);
     if (v >= 0 && ctx.sound != nullptr) {
         const uint32_t owner = narrow<uint32_t>(m);
         const VoiceOwner q = sound_voice_query(ctx, v);
         if (q.found && q.owner == owner && ctx.sound->voice_owned(static_cast<uint32_t>(v), owner))
             ctx.sound->release_voice(static_cast<uint32_t>(v), owner);
     }
-    tr_seti(t, m, tf::kVoice, -1);
+    tr_seti(t, m, tpf::kVoice, -1);
 }
 
 void tr_keep_voice(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const int32_t v = tr_i(t, m, tf::kVoice);
+    const int32_t v = tr_i(t, m, tpf::kVoice);
     if (ctx.sound != nullptr) {
         if (v >= 0 && ctx.sound->voice_owned(static_cast<uint32_t>(v), narrow<uint32_t>(m))) return;
     } else if (v != -1) {
         return;
     }
-    tr_seti(t, m, tf::kVoice, push_moby_event_ex(ctx, 0, 4, m, kTrSoundClass));
+    tr_seti(t, m, tpf::kVoice, push_moby_event_ex(ctx, 0, 4, m, kTrSoundClass));
 }
 
 // The slot's interaction value: whether the transport is busy.
@@ -126,8 +126,8 @@ int32_t st_path(const MobyArray& t, uint64_t m, uint64_t base, int32_t k) {
 }
 // The outbound path of station k, its carry path when it has none.
 int32_t st_first_path(const MobyArray& t, uint64_t m, int32_t k) {
-    const int32_t o = st_path(t, m, tf::kOutbound, k);
-    return o != -1 ? o : st_path(t, m, tf::kCarry, k);
+    const int32_t o = st_path(t, m, tpf::kOutbound, k);
+    return o != -1 ? o : st_path(t, m, tpf::kCarry, k);
 }
 
 void st_start(ServicesContext& ctx, uint64_t m) {
@@ -135,39 +135,39 @@ void st_start(ServicesContext& ctx, uint64_t m) {
     transport_place_at_start(t, ctx.game, m, st_first_path(t, m, 0), true);
     t[m].spawn_mark = 0;
     t[m].activation_distance = 255;
-    t[m].state = sts::kParked;
-    tr_seti(t, m, tf::kRequested, -1);
+    t[m].state = trs::kParked;
+    tr_seti(t, m, tpf::kRequested, -1);
     t[m].kept_in_grid = 0;
     if (moby_spawn_id_marked(ctx.game, t, m)) despawn_moby(ctx, m);
 }
 
 void st_parked(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    if (pvar_read_u32(t, m, tf::kCallEnable) == 0) return;
-    const TVec h = th::vec(ctx.hero.position);
-    const int32_t requested = tr_i(t, m, tf::kRequested);
+    if (pvar_read_u32(t, m, tpf::kCallEnable) == 0) return;
+    const TVec h = trh::vec(ctx.hero.position);
+    const int32_t requested = tr_i(t, m, tpf::kRequested);
     int32_t k = 0;
     for (; k < kTrStations; ++k) {
-        const int32_t cuboid = st_path(t, m, tf::kCallCuboid, k);
+        const int32_t cuboid = st_path(t, m, tpf::kCallCuboid, k);
         if ((cuboid != -1 && point_in_level_cuboid(ctx, cuboid, {h[0], h[1], h[2]})) || requested == k) break;
     }
     if (k == kTrStations) return;
     transport_set_grid_flag(ctx, m, true);
     transport_place_at_start(t, ctx.game, m, st_first_path(t, m, k), true);
     t[m].scene_state = static_cast<uint8_t>(k);
-    t[m].state = sts::kOutbound;
+    t[m].state = trs::kOutbound;
     t[m].spawn_mark = 128;
-    tr_seti(t, m, tf::kWaypoint, 1);
-    tr_seti(t, m, tf::kRequested, -1);
-    tr_setf(t, m, tf::kSpeed, kTrCallSpeed);
+    tr_seti(t, m, tpf::kWaypoint, 1);
+    tr_seti(t, m, tpf::kRequested, -1);
+    tr_setf(t, m, tpf::kSpeed, kTrCallSpeed);
 }
 
 void st_outbound(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const int32_t o = st_path(t, m, tf::kOutbound, st_station(t, m));
+    const int32_t o = st_path(t, m, tpf::kOutbound, st_station(t, m));
     if (o != -1 && !transport_follow_path(ctx, m, o)) return;
-    t[m].state = sts::kAtStation;
-    tr_seti(t, m, tf::kArrived, -1);
+    t[m].state = trs::kAtStation;
+    tr_seti(t, m, tpf::kArrived, -1);
 }
 
 void st_at_station(ServicesContext& ctx, uint64_t m) {
@@ -177,51 +177,51 @@ void st_at_station(ServicesContext& ctx, uint64_t m) {
     show_message_text(ctx.game, kTransportMessageSlot, kStationBoardText);
     if (!tr_accepted(ctx.game)) return;
     transport_hero_anchor(ctx, m);
-    t[m].state = sts::kBoarding;
-    tr_seti(t, m, tf::kWaypoint, 1);
+    t[m].state = trs::kBoarding;
+    tr_seti(t, m, tpf::kWaypoint, 1);
 }
 
 void st_carrying(ServicesContext& ctx, uint64_t m) {
     tr_hold_hero(ctx, m);
     MobyArray& t = ctx.table;
-    if (transport_follow_path(ctx, m, st_path(t, m, tf::kCarry, st_station(t, m)))) t[m].state = sts::kDroppedOff;
+    if (transport_follow_path(ctx, m, st_path(t, m, tpf::kCarry, st_station(t, m)))) t[m].state = trs::kDroppedOff;
 }
 
 void st_dropped_off(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     transport_level_pitch(t, m);
-    const TVec p = th::vec(t[m].position), h = th::vec(ctx.hero.position);
-    if (st_path(t, m, tf::kDeparture, st_station(t, m)) == -1) {
-        if (tr_flat(p, h) > 5.0f) t[m].state = sts::kParked;
+    const TVec p = trh::vec(t[m].position), h = trh::vec(ctx.hero.position);
+    if (st_path(t, m, tpf::kDeparture, st_station(t, m)) == -1) {
+        if (tr_flat(p, h) > 5.0f) t[m].state = trs::kParked;
         return;
     }
     if (tr_dist3(p, h) > 15.0f) {
-        t[m].state = sts::kDeparting;
-        tr_seti(t, m, tf::kWaypoint, 1);
+        t[m].state = trs::kDeparting;
+        tr_seti(t, m, tpf::kWaypoint, 1);
     }
 }
 
 void st_departing(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    if (!transport_follow_path(ctx, m, st_path(t, m, tf::kDeparture, st_station(t, m)))) return;
+    if (!transport_follow_path(ctx, m, st_path(t, m, tpf::kDeparture, st_station(t, m)))) return;
     t[m].spawn_mark = 0;
-    t[m].state = sts::kParked;
+    t[m].state = trs::kParked;
     t[m].kept_in_grid = 0;
 }
 
 // ---- The ferry -----------------------------------------------------------------------------
 
 int32_t fy_end_path(const MobyArray& t, uint64_t m, uint32_t end) {
-    return tr_i(t, m, (end & 1u) == 0 ? tf::kEndPath0 : tf::kEndPath1);
+    return tr_i(t, m, (end & 1u) == 0 ? tpf::kEndPath0 : tpf::kEndPath1);
 }
 
 void fy_start(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    t[m].scene_state = wrapping_cast<uint8_t>(tr_i(t, m, tf::kStartEnd));
+    t[m].scene_state = wrapping_cast<uint8_t>(tr_i(t, m, tpf::kStartEnd));
     transport_place_at_start(t, ctx.game, m, fy_end_path(t, m, t[m].scene_state), false);
-    tr_seti(t, m, tf::kFerryMark, -1);
-    tr_seti(t, m, tf::kPause, 0);
-    t[m].state = fs::kWaiting;
+    tr_seti(t, m, tpf::kFerryMark, -1);
+    tr_seti(t, m, tpf::kPause, 0);
+    t[m].state = tfs::kWaiting;
     t[m].activation_distance = 255;
     t[m].spawn_mark = 255;
 }
@@ -230,50 +230,50 @@ void fy_start(ServicesContext& ctx, uint64_t m) {
 void fy_leave(MobyArray& t, uint64_t m, uint8_t state) {
     t[m].scene_state = static_cast<uint8_t>(t[m].scene_state ^ 1u);
     t[m].state = state;
-    tr_seti(t, m, tf::kWaypoint, 1);
-    pvar_write_u32(t, m, tf::kArmed, 0);
+    tr_seti(t, m, tpf::kWaypoint, 1);
+    pvar_write_u32(t, m, tpf::kArmed, 0);
 }
 
 // False when a path is unusable: the tick ends at once.
 bool fy_waiting(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const PathPoints* a = tr_path(ctx.game, tr_i(t, m, tf::kEndPath0));
-    const PathPoints* b = tr_path(ctx.game, tr_i(t, m, tf::kEndPath1));
+    const PathPoints* a = tr_path(ctx.game, tr_i(t, m, tpf::kEndPath0));
+    const PathPoints* b = tr_path(ctx.game, tr_i(t, m, tpf::kEndPath1));
     if (a == nullptr || b == nullptr) return false;
-    const TVec a0 = th::vec((*a)[0]), b0 = th::vec((*b)[0]);
-    const TVec h = th::vec(ctx.hero.position);
+    const TVec a0 = trh::vec((*a)[0]), b0 = trh::vec((*b)[0]);
+    const TVec h = trh::vec(ctx.hero.position);
     const bool hero_at_a = tr_dist3(h, a0) < tr_dist3(h, b0);
-    if (pvar_read_u32(t, m, tf::kActive) == 0) {
-        if (pvar_read_u32(t, m, tf::kWakeNotice) != 0 ||
-            point_in_level_cuboid(ctx, tr_i(t, m, tf::kWakeCuboid), {h[0], h[1], h[2]})) {
+    if (pvar_read_u32(t, m, tpf::kActive) == 0) {
+        if (pvar_read_u32(t, m, tpf::kWakeNotice) != 0 ||
+            point_in_level_cuboid(ctx, tr_i(t, m, tpf::kWakeCuboid), {h[0], h[1], h[2]})) {
             transport_set_grid_flag(ctx, m, true);
             t[m].scene_state = hero_at_a ? 1 : 0;
             t[m].flags = static_cast<uint16_t>(t[m].flags & ~kTrDormantFlags);
-            transport_place_at_start(t, ctx.game, m, tr_i(t, m, hero_at_a ? tf::kEndPath1 : tf::kEndPath0), false);
-            t[m].state = fs::kTravelling;
-            pvar_write_u32(t, m, tf::kActive, 1);
-            tr_seti(t, m, tf::kWaypoint, 1);
-            pvar_write_u32(t, m, tf::kArmed, 0);
+            transport_place_at_start(t, ctx.game, m, tr_i(t, m, hero_at_a ? tpf::kEndPath1 : tpf::kEndPath0), false);
+            t[m].state = tfs::kTravelling;
+            pvar_write_u32(t, m, tpf::kActive, 1);
+            tr_seti(t, m, tpf::kWaypoint, 1);
+            pvar_write_u32(t, m, tpf::kArmed, 0);
         } else {
             transport_set_grid_flag(ctx, m, false);
             t[m].flags = static_cast<uint16_t>(t[m].flags | kTrDormantFlags);
         }
         return true;
     }
-    if (pvar_read_u32(t, m, tf::kArmed) != 0 && transport_hero_aboard(ctx.hero, m)) {
-        const int32_t choice = tr_i(t, m, (t[m].scene_state & 1u) == 0 ? tf::kChoiceEnd0 : tf::kChoiceEnd1);
+    if (pvar_read_u32(t, m, tpf::kArmed) != 0 && transport_hero_aboard(ctx.hero, m)) {
+        const int32_t choice = tr_i(t, m, (t[m].scene_state & 1u) == 0 ? tpf::kChoiceEnd0 : tpf::kChoiceEnd1);
         const int32_t text = choice >= 1 && choice <= 4 ? at(kFerryTexts, static_cast<uint64_t>(choice - 1)) : -1;
         show_message_text(ctx.game, kTransportMessageSlot, text);
         ctx.game.prompt_shown = 1;
         if (tr_accepted(ctx.game)) {
             transport_hero_anchor(ctx, m);
-            fy_leave(t, m, fs::kBoarding);
+            fy_leave(t, m, tfs::kBoarding);
         }
         return true;
     }
-    const TVec p = th::vec(t[m].position);
+    const TVec p = trh::vec(t[m].position);
     const bool ferry_at_a = tr_dist3(p, a0) < tr_dist3(p, b0);
-    if (ferry_at_a != hero_at_a) fy_leave(t, m, fs::kTravelling);
+    if (ferry_at_a != hero_at_a) fy_leave(t, m, tfs::kTravelling);
     return true;
 }
 
@@ -281,8 +281,8 @@ void fy_travelling(ServicesContext& ctx, uint64_t m) {
     tr_hold_hero(ctx, m);
     MobyArray& t = ctx.table;
     if (!transport_follow_path(ctx, m, fy_end_path(t, m, t[m].scene_state))) return;
-    t[m].state = fs::kWaiting;
-    tr_seti(t, m, tf::kPause, th::scaled_frames(ctx, 15));
+    t[m].state = tfs::kWaiting;
+    tr_seti(t, m, tpf::kPause, trh::scaled_frames(ctx, 15));
 }
 
 }  // namespace
@@ -294,21 +294,21 @@ bool transport_follow_path(ServicesContext& ctx, uint64_t m, int32_t s) {
     if (path == nullptr) return true;
     MobyArray& t = ctx.table;
     const uint64_t n = path->size();
-    const int32_t raw = tr_i(t, m, tf::kWaypoint);
+    const int32_t raw = tr_i(t, m, tpf::kWaypoint);
     const uint64_t k = raw < 0 ? 0 : (static_cast<uint64_t>(raw) > n - 1 ? n - 1 : static_cast<uint64_t>(raw));
-    const TVec wp = th::vec(at(*path, k));
-    const TVec p = th::vec(t[m].position);
+    const TVec wp = trh::vec(at(*path, k));
+    const TVec p = trh::vec(t[m].position);
     const float dx = wp[0] - p[0], dy = wp[1] - p[1], dz = wp[2] - p[2];
     const float len = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
     bool done = false;
     if (len < kTrArrive) {
-        tr_seti(t, m, tf::kWaypoint, narrow<int32_t>(k + 1));
+        tr_seti(t, m, tpf::kWaypoint, narrow<int32_t>(k + 1));
         done = k + 1 == n;
     }
     float unused = 0.0f;
-    float speed = tr_f(t, m, tf::kSpeed);
-    seek_with_braking(tr_dist3(p, th::vec(path->back())), kTrTravelRate, kTrTravelRate, kTrTravelTop, unused, speed);
-    tr_setf(t, m, tf::kSpeed, speed);
+    float speed = tr_f(t, m, tpf::kSpeed);
+    seek_with_braking(tr_dist3(p, trh::vec(path->back())), kTrTravelRate, kTrTravelRate, kTrTravelTop, unused, speed);
+    tr_setf(t, m, tpf::kSpeed, speed);
     float sx = 0.0f, sy = 0.0f, sz = 0.0f;
     if (len != 0.0f) {
         sx = dx * speed / len;
@@ -316,14 +316,14 @@ bool transport_follow_path(ServicesContext& ctx, uint64_t m, int32_t s) {
         sz = dz * speed / len;
     }
     const TVec now{p[0] + sx, p[1] + sy, p[2] + sz, wp[3]};
-    t[m].position = th::words(now);
+    t[m].position = trh::words(now);
     const float e = host::atan2_f32(sz, host::sqrt_f32(sx * sx + sy * sy));
     const float lean = -e < -kTrPitchLimit ? -kTrPitchLimit : (-e > kTrPitchLimit ? kTrPitchLimit : -e);
-    tr_seek_lane(t, m, t[m].rotation.y, lean, kTrPitchRate, tf::kPitchRate);
+    tr_seek_lane(t, m, t[m].rotation.y, lean, kTrPitchRate, tpf::kPitchRate);
     tr_seek_lane(t, m, t[m].rotation.z, creature_angle_to(now[0], now[1], wp[0], wp[1]), kTrTurnRate,
-                 tf::kHeadingRate);
-    const float bank = tr_f(t, m, tf::kSpeed) * tr_f(t, m, tf::kHeadingRate) * -50.0f;
-    tr_seek_lane(t, m, t[m].rotation.x, bank, kTrTurnRate, tf::kRollRate);
+                 tpf::kHeadingRate);
+    const float bank = tr_f(t, m, tpf::kSpeed) * tr_f(t, m, tpf::kHeadingRate) * -50.0f;
+    tr_seek_lane(t, m, t[m].rotation.x, bank, kTrTurnRate, tpf::kRollRate);
     if (done) {
         tr_stop_voice(ctx, m);
     } else {
@@ -333,7 +333,7 @@ bool transport_follow_path(ServicesContext& ctx, uint64_t m, int32_t s) {
 }
 
 void transport_level_pitch(MobyArray& t, uint64_t m) {
-    tr_seek_lane(t, m, t[m].rotation.y, 0.0f, kTrPitchRate, tf::kPitchRate);
+    tr_seek_lane(t, m, t[m].rotation.y, 0.0f, kTrPitchRate, tpf::kPitchRate);
 }
 
 void transport_float_step(ServicesContext& ctx, uint64_t m, uint64_t offset_word, uint64_t phase_word,
@@ -341,10 +341,10 @@ void transport_float_step(ServicesContext& ctx, uint64_t m, uint64_t offset_word
     moby_bob_z(ctx, m, 0.2f, 0.034906585f, phase_word, offset_word);
     moby_wobble_tilt(ctx, m, 0.07853982f, 0.020362176f, 0.029088823f, wobble_a, wobble_b);
     MobyArray& t = ctx.table;
-    const TVec p = th::vec(t[m].position), q = th::vec(position);
+    const TVec p = trh::vec(t[m].position), q = trh::vec(position);
     const Ps2Vec& r = t[m].rotation;
-    trigger_record_store(t[m].pvars, tf::kRecord,
-                         {th::w(p[0] - q[0]), th::w(p[1] - q[1]), th::w(p[2] - q[2]), th::w(p[3] - q[3])},
+    trigger_record_store(t[m].pvars, tpf::kRecord,
+                         {trh::w(p[0] - q[0]), trh::w(p[1] - q[1]), trh::w(p[2] - q[2]), trh::w(p[3] - q[3])},
                          {rotation.x, rotation.y, rotation.z}, {r.x, r.y, r.z});
 }
 
@@ -361,7 +361,7 @@ void transport_place_at_start(MobyArray& t, const GameState& g, uint64_t m, int3
     t[m].position = a;
     if (!heading) return;
     const Ps2Vec& b = path->size() > 1 ? (*path)[1] : a;
-    t[m].rotation.z = th::w(creature_angle_to(th::f(a.x), th::f(a.y), th::f(b.x), th::f(b.y)));
+    t[m].rotation.z = trh::w(creature_angle_to(trh::f(a.x), trh::f(a.y), trh::f(b.x), trh::f(b.y)));
 }
 
 void transport_set_grid_flag(ServicesContext& ctx, uint64_t m, bool on) {
@@ -376,49 +376,49 @@ void transport_set_grid_flag(ServicesContext& ctx, uint64_t m, bool on) {
 
 void ravazi_transport_update(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, m, tf::kStationBlock);
+    pvar_extend(t, m, tpf::kStationBlock);
     const Ps2Vec p0 = t[m].position, r0 = t[m].rotation;
-    tr_report(ctx, m, t[m].state >= sts::kOutbound && t[m].state <= sts::kDroppedOff);
+    tr_report(ctx, m, t[m].state >= trs::kOutbound && t[m].state <= trs::kDroppedOff);
     switch (t[m].state) {
-        case sts::kStart: st_start(ctx, m); break;
-        case sts::kParked: st_parked(ctx, m); break;
-        case sts::kOutbound: st_outbound(ctx, m); break;
-        case sts::kAtStation: st_at_station(ctx, m); break;
-        case sts::kBoarding:
-            if (!tr_walking_to_point(ctx.hero)) t[m].state = sts::kCarrying;
+        case trs::kStart: st_start(ctx, m); break;
+        case trs::kParked: st_parked(ctx, m); break;
+        case trs::kOutbound: st_outbound(ctx, m); break;
+        case trs::kAtStation: st_at_station(ctx, m); break;
+        case trs::kBoarding:
+            if (!tr_walking_to_point(ctx.hero)) t[m].state = trs::kCarrying;
             break;
-        case sts::kCarrying: st_carrying(ctx, m); break;
-        case sts::kDroppedOff: st_dropped_off(ctx, m); break;
-        case sts::kDeparting: st_departing(ctx, m); break;
+        case trs::kCarrying: st_carrying(ctx, m); break;
+        case trs::kDroppedOff: st_dropped_off(ctx, m); break;
+        case trs::kDeparting: st_departing(ctx, m); break;
         default: break;
     }
-    transport_float_step(ctx, m, tf::kBobOffset, tf::kBobPhase, tf::kWobbleA, tf::kWobbleB, p0, r0);
+    transport_float_step(ctx, m, tpf::kBobOffset, tpf::kBobPhase, tpf::kWobbleA, tpf::kWobbleB, p0, r0);
 }
 
 void ravazi_transport_ferry_update(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, m, tf::kFerryBlock);
-    if (tr_i(t, m, tf::kEndPath0) == -1 || tr_i(t, m, tf::kEndPath1) == -1) return;
+    pvar_extend(t, m, tpf::kFerryBlock);
+    if (tr_i(t, m, tpf::kEndPath0) == -1 || tr_i(t, m, tpf::kEndPath1) == -1) return;
     const Ps2Vec p0 = t[m].position, r0 = t[m].rotation;
-    tr_report(ctx, m, t[m].state != fs::kStart && pvar_read_u32(t, m, tf::kActive) == 1);
-    const int32_t pause = tr_i(t, m, tf::kPause);
-    if (pause > 0) tr_seti(t, m, tf::kPause, pause - 1);
+    tr_report(ctx, m, t[m].state != tfs::kStart && pvar_read_u32(t, m, tpf::kActive) == 1);
+    const int32_t pause = tr_i(t, m, tpf::kPause);
+    if (pause > 0) tr_seti(t, m, tpf::kPause, pause - 1);
     switch (t[m].state) {
-        case fs::kStart: fy_start(ctx, m); break;
-        case fs::kWaiting:
+        case tfs::kStart: fy_start(ctx, m); break;
+        case tfs::kWaiting:
             if (!fy_waiting(ctx, m)) return;
             break;
-        case fs::kBoarding:
-            if (!tr_walking_to_point(ctx.hero)) t[m].state = fs::kTravelling;
+        case tfs::kBoarding:
+            if (!tr_walking_to_point(ctx.hero)) t[m].state = tfs::kTravelling;
             break;
-        case fs::kTravelling: fy_travelling(ctx, m); break;
+        case tfs::kTravelling: fy_travelling(ctx, m); break;
         default: break;
     }
-    transport_float_step(ctx, m, tf::kFerryBobOffset, tf::kFerryBobPhase, tf::kFerryWobbleA, tf::kFerryWobbleB, p0,
+    transport_float_step(ctx, m, tpf::kFerryBobOffset, tpf::kFerryBobPhase, tpf::kFerryWobbleA, tpf::kFerryWobbleB, p0,
                          r0);
     if (transport_hero_aboard(ctx.hero, m)) return;
-    if (tr_flat(th::vec(t[m].position), th::vec(ctx.hero.position)) > 2.0f && tr_i(t, m, tf::kPause) == 0)
-        pvar_write_u32(t, m, tf::kArmed, 1);
+    if (tr_flat(trh::vec(t[m].position), trh::vec(ctx.hero.position)) > 2.0f && tr_i(t, m, tpf::kPause) == 0)
+        pvar_write_u32(t, m, tpf::kArmed, 1);
 }
 
 }  // namespace qz::game

@@ -34,10 +34,10 @@ namespace qz::game {
 
 namespace {
 
-namespace lf = light_fixture_pvar;
+namespace lfp = light_fixture_pvar;
 using host_words::f;
 using host_words::h;
-using V3 = hv::Vec3;
+using LfV3 = hv::Vec3;
 
 constexpr float kBeamReach = 48.0f;
 constexpr float kBeamFull = 32.0f;
@@ -52,22 +52,22 @@ int32_t lf_frames(const ServicesContext& ctx, int32_t n) {
     return formats::ps2_scale_frames(ctx.game.frame_time_factor, n);
 }
 
-float lf_flat(const V3& a, const V3& b) {
+float lf_flat(const LfV3& a, const LfV3& b) {
     const float dx = b[0] - a[0];
     const float dy = b[1] - a[1];
     return host::sqrt_f32(dx * dx + dy * dy);
 }
 
 // Made unit unless its length is zero, when it is left as it is.
-V3 lf_unit(const V3& v) {
+LfV3 lf_unit(const LfV3& v) {
     const float l = hv::length(v);
     return l == 0.0f ? v : hv::scale(v, 1.0f / l);
 }
 
-Ps2Vec lf_words(const V3& v, Ps2Float w) { return {f(v[0]), f(v[1]), f(v[2]), w}; }
+Ps2Vec lf_words(const LfV3& v, Ps2Float w) { return {f(v[0]), f(v[1]), f(v[2]), w}; }
 
 // The point the hit came from, when it has one.
-std::optional<V3> lf_hit_source(const ServicesContext& ctx, const DamageRecord& rec) {
+std::optional<LfV3> lf_hit_source(const ServicesContext& ctx, const DamageRecord& rec) {
     const MobyArray& t = ctx.table;
     if (rec.source_kind == 1 && rec.source < t.size() && t[rec.source].class_id == kWrenchClass)
         return hv::point(t[rec.source].position);
@@ -88,10 +88,10 @@ std::optional<DamageRecord> lf_take_hit(ServicesContext& ctx, uint64_t slot) {
     return rec;
 }
 
-bool lf_breaks(const ServicesContext& ctx, const DamageRecord& rec, const V3& bulb) {
+bool lf_breaks(const ServicesContext& ctx, const DamageRecord& rec, const LfV3& bulb) {
     if ((wrapping_cast<uint32_t>(rec.hit_kind) & kLightFixtureBreakBit) != 0) return true;
     if (hv::length(hv::sub(hv::point(rec.hit_point), bulb)) < kBulbReach) return true;
-    const std::optional<V3> source = lf_hit_source(ctx, rec);
+    const std::optional<LfV3> source = lf_hit_source(ctx, rec);
     return source && hv::length(hv::sub(*source, bulb)) < kBulbReach;
 }
 
@@ -105,7 +105,7 @@ void lf_spread(ServicesContext& ctx, uint64_t slot, uint16_t class_id, const Ps2
 
 // One glass piece: a puff rising from the bulb (its draws made in place
 // without a particle system), then its life and fade.
-void lf_glass(ServicesContext& ctx, const V3& bulb, Ps2Float w) {
+void lf_glass(ServicesContext& ctx, const LfV3& bulb, Ps2Float w) {
     uint32_t& seed = ctx.seed;
     const Ps2Float rise = ps2_rand_float(seed, f(0.01f), f(0.05f));
     const Ps2Float size = ps2_rand_float(seed, f(60000.0f), f(200000.0f));
@@ -143,7 +143,7 @@ void lf_glass(ServicesContext& ctx, const V3& bulb, Ps2Float w) {
 }
 
 // One of the 24 pieces: two sparks flying out from near the bulb, then glass.
-void lf_piece(ServicesContext& ctx, uint64_t slot, const V3& bulb) {
+void lf_piece(ServicesContext& ctx, uint64_t slot, const LfV3& bulb) {
     uint32_t& seed = ctx.seed;
     const float k = h(ps2_rand_float(seed, f(0.3f), f(4.0f)));
     const uint32_t s1 = rand_next(seed);
@@ -153,12 +153,12 @@ void lf_piece(ServicesContext& ctx, uint64_t slot, const V3& bulb) {
     const float cos_pitch = host::cos_f32(pitch);
     const std::array<Ps2Float, 3> velocity{f(host::cos_f32(yaw) * v * cos_pitch),
                                            f(host::sin_f32(yaw) * v * cos_pitch), f(v * host::sin_f32(pitch))};
-    V3 at = bulb;
+    LfV3 at = bulb;
     for (float& c : at) c = c + h(ps2_rand_signed(seed, ps2::kZero, f(0.15f)));
     const Ps2Float w = ctx.table[slot].position.w;
     const Ps2Vec point = lf_words(at, w);
     const Ps2Float life = ps2_int_to_float(lf_frames(ctx, 60));
-    const uint32_t second = pvar_read_u32(ctx.table, slot, lf::kSecondColour);
+    const uint32_t second = pvar_read_u32(ctx.table, slot, lfp::kSecondColour);
     const bool plus = rand_bit16(s1);
     spawn_particle_type53(ctx, f(k * 0.1f), f(k), f(0.003f), point, life, 0x7f000000u | second, 0, plus ? 1 : 255,
                           velocity);
@@ -167,7 +167,7 @@ void lf_piece(ServicesContext& ctx, uint64_t slot, const V3& bulb) {
     lf_glass(ctx, bulb, w);
 }
 
-void lf_break(ServicesContext& ctx, uint64_t slot, const V3& bulb) {
+void lf_break(ServicesContext& ctx, uint64_t slot, const LfV3& bulb) {
     MobyArray& t = ctx.table;
     push_moby_event(ctx, 0, 0, slot);
     light_fixture_spawn_stub(ctx, slot);
@@ -175,7 +175,7 @@ void lf_break(ServicesContext& ctx, uint64_t slot, const V3& bulb) {
     lf_spread(ctx, slot, kLightFixtureShellClass, position);
     const float hero = lf_flat(hv::point(ctx.hero.position), hv::point(position));
     moby_routines(ctx).neighbours->drop_bolts(ctx, slot, 4, 7, hero < kBoltReach ? 2 : 0, -1);
-    const V3 p = hv::point(position);
+    const LfV3 p = hv::point(position);
     const float ox = h(t[slot].matrix[0]) * 0.075f;
     const float oy = h(t[slot].matrix[1]) * 0.075f;
     const float oz = h(t[slot].matrix[2]) * 0.075f + 0.08f;
@@ -190,17 +190,17 @@ void lf_break(ServicesContext& ctx, uint64_t slot, const V3& bulb) {
 
 std::array<float, 3> light_fixture_bulb(const ServicesContext& ctx, uint64_t slot) {
     const MobyRecord& m = ctx.table[slot];
-    const V3 up{h(m.matrix[8]), h(m.matrix[9]), h(m.matrix[10])};
+    const LfV3 up{h(m.matrix[8]), h(m.matrix[9]), h(m.matrix[10])};
     return hv::add(hv::point(m.position), hv::scale(up, kBulbHeight));
 }
 
 MobyTransform light_fixture_beam_frame(const std::array<float, 3>& bulb, const std::array<float, 3>& view) {
-    const V3 d = lf_unit(hv::sub(view, bulb));
-    const V3 u = lf_unit(hv::cross(d, V3{0.0f, 0.0f, 1.0f}));
-    const V3 n = lf_unit(hv::cross(d, u));
-    const V3 origin = hv::sub(bulb, hv::scale(d, 0.1f));
+    const LfV3 d = lf_unit(hv::sub(view, bulb));
+    const LfV3 u = lf_unit(hv::cross(d, LfV3{0.0f, 0.0f, 1.0f}));
+    const LfV3 n = lf_unit(hv::cross(d, u));
+    const LfV3 origin = hv::sub(bulb, hv::scale(d, 0.1f));
     MobyTransform frame{};
-    const V3* rows[] = {&d, &u, &n, &origin};
+    const LfV3* rows[] = {&d, &u, &n, &origin};
     for (size_t r = 0; r < 4; ++r)
         for (size_t c = 0; c < 3; ++c) at(frame, 4 * r + c) = f(at(*rows[r], c));
     frame[15] = ps2::kOne;
@@ -226,24 +226,24 @@ bool light_fixture_spawn_stub(ServicesContext& ctx, uint64_t slot) {
 
 void light_fixture_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < lf::kBlock) return;
+    if (t[slot].pvars.size() < lfp::kBlock) return;
     if (t[slot].state == 0) {
         t[slot].state = 1;
         const std::vector<uint8_t>& b = t[slot].pvars;
-        t[slot].colour_override = uint32_t{at(b, lf::kColour)} | uint32_t{at(b, lf::kColour + 1)} << 8 |
-                                  uint32_t{at(b, lf::kColour + 2)} << 16 | 0x7f000000u;
-        pvar_write_u32(t, slot, lf::kSecondColour,
-                       uint32_t{at(b, lf::kSecondColourBytes)} | uint32_t{at(b, lf::kSecondColourBytes + 1)} << 8 |
-                           uint32_t{at(b, lf::kSecondColourBytes + 2)} << 16);
+        t[slot].colour_override = uint32_t{at(b, lfp::kColour)} | uint32_t{at(b, lfp::kColour + 1)} << 8 |
+                                  uint32_t{at(b, lfp::kColour + 2)} << 16 | 0x7f000000u;
+        pvar_write_u32(t, slot, lfp::kSecondColour,
+                       uint32_t{at(b, lfp::kSecondColourBytes)} | uint32_t{at(b, lfp::kSecondColourBytes + 1)} << 8 |
+                           uint32_t{at(b, lfp::kSecondColourBytes + 2)} << 16);
     }
     const std::array<float, 4> eye = vec4_sanitize_ps2(ctx.view_position);
-    const V3 view{eye[0], eye[1], eye[2]};
+    const LfV3 view{eye[0], eye[1], eye[2]};
     const float distance = lf_flat(hv::point(t[slot].position), view);
     if (distance >= kBeamReach) return;
     const float share = distance <= kBeamFull ? 1.0f : 1.0f - (distance - kBeamFull) * kBeamFade;
-    const float full = static_cast<float>(at(t[slot].pvars, lf::kFullStrength));
-    pvar_write_u32(t, slot, lf::kStrength, wrapping_cast<uint32_t>(saturating_cast<int32_t>(full * share)));
-    const V3 bulb = light_fixture_bulb(ctx, slot);
+    const float full = static_cast<float>(at(t[slot].pvars, lfp::kFullStrength));
+    pvar_write_u32(t, slot, lfp::kStrength, wrapping_cast<uint32_t>(saturating_cast<int32_t>(full * share)));
+    const LfV3 bulb = light_fixture_bulb(ctx, slot);
     if (const std::optional<uint16_t> row = unit_record_at(kLightFixtureBeamLevel, kLightFixtureBeamAddress))
         push_deferred_raw(ctx.game.deferred, uint32_t{*row} << 16 | deferred_kind::kBatches, slot,
                           light_fixture_beam_frame(bulb, view));
@@ -256,8 +256,8 @@ void light_fixture_update(ServicesContext& ctx, uint64_t slot) {
 
 namespace {
 
-namespace ge = gun_emplacement_pvar;
-namespace gs = gun_emplacement_state;
+namespace gep = gun_emplacement_pvar;
+namespace ges = gun_emplacement_state;
 
 constexpr float kGunSight = 20.0f;
 constexpr float kGunTrackSight = 22.0f;
@@ -286,15 +286,15 @@ std::optional<uint64_t> ge_linked(const MobyArray& t, uint64_t slot, uint64_t at
 
 // The head, while it is a live class-36 moby.
 std::optional<uint64_t> ge_head(const MobyArray& t, uint64_t slot) {
-    const std::optional<uint64_t> head = ge_linked(t, slot, ge::kHead);
+    const std::optional<uint64_t> head = ge_linked(t, slot, gep::kHead);
     if (!head) return std::nullopt;
     const MobyRecord& m = t[*head];
     if (m.class_id != kGunHeadClass || m.state == 253 || m.state == 254) return std::nullopt;
     return head;
 }
 
-V3 ge_target_point(const ServicesContext& ctx, uint64_t slot) {
-    if (const std::optional<uint64_t> target = ge_linked(ctx.table, slot, ge::kTargetIndex))
+LfV3 ge_target_point(const ServicesContext& ctx, uint64_t slot) {
+    if (const std::optional<uint64_t> target = ge_linked(ctx.table, slot, gep::kTargetIndex))
         return hv::point(ctx.table[*target].position);
     return hv::point(ctx.hero.position);
 }
@@ -322,7 +322,7 @@ void ge_settle(ServicesContext& ctx, uint64_t slot) {
 }
 
 void ge_turn(ServicesContext& ctx, uint64_t slot, float toward, float top) {
-    moby_seek_angle(ctx, slot, toward, kGunTurnAcceleration, kGunTurnBraking, top, ge::kTurnSpeed);
+    moby_seek_angle(ctx, slot, toward, kGunTurnAcceleration, kGunTurnBraking, top, gep::kTurnSpeed);
 }
 
 void ge_head_check(ServicesContext& ctx, uint64_t slot) {
@@ -337,33 +337,33 @@ void ge_fire(ServicesContext& ctx, uint64_t slot) {
     const float spread = (kGunFullReach - d) / kGunFullReach * 5.0f + 2.5f;
     const float drawn = h(ps2_rand_float(ctx.seed, f(-spread), f(spread)));
     const float yaw = wrap_angle(drawn * 0.0174532924f + h(t[slot].rotation.z));
-    const V3 velocity{kGunShotSpeed * host::cos_f32(yaw) / 60.0f, kGunShotSpeed * host::sin_f32(yaw) / 60.0f, 0.0f};
-    const V3 start{muzzle[0] + velocity[0], muzzle[1] + velocity[1], muzzle[2]};
-    gun_emplacement_fire(ctx, ge_f32(t, slot, ge::kShotRange), start, velocity, slot);
+    const LfV3 velocity{kGunShotSpeed * host::cos_f32(yaw) / 60.0f, kGunShotSpeed * host::sin_f32(yaw) / 60.0f, 0.0f};
+    const LfV3 start{muzzle[0] + velocity[0], muzzle[1] + velocity[1], muzzle[2]};
+    gun_emplacement_fire(ctx, ge_f32(t, slot, gep::kShotRange), start, velocity, slot);
 }
 
 void ge_set_up(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     t[slot].scale = f(1.5f * ge_template_scale(ctx, t[slot].class_id));
     const std::optional<uint64_t> head = gun_emplacement_spawn_head(ctx, slot);
-    pvar_write_u32(t, slot, ge::kHead, head ? wrapping_cast<uint32_t>(*head + 1) : 0u);
-    pvar_write_f32(t, slot, ge::kBaseHeading, t[slot].rotation.z);
+    pvar_write_u32(t, slot, gep::kHead, head ? wrapping_cast<uint32_t>(*head + 1) : 0u);
+    pvar_write_f32(t, slot, gep::kBaseHeading, t[slot].rotation.z);
     if (t[slot].anim.target_sequence != 0) moby_play_anim(ctx, slot, 0, 0, lf_frames(ctx, 10));
-    t[slot].state = gs::kIdle;
+    t[slot].state = ges::kIdle;
 }
 
 void ge_idle(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     if (gun_emplacement_sees(ctx, slot, kGunSight, false)) {
-        ge_put(t, slot, ge::kShotRange, kGunFirstReach);
+        ge_put(t, slot, gep::kShotRange, kGunFirstReach);
         if (t[slot].anim.target_sequence != 1) {
             const uint32_t r1 = rand_next(ctx.seed);
             const int32_t blend = ge_drawn_blend(ctx);
             moby_play_anim(ctx, slot, 1, static_cast<int32_t>((r1 >> 16) & 3u), lf_frames(ctx, blend));
         }
-        t[slot].state = gs::kTracking;
+        t[slot].state = ges::kTracking;
     }
-    ge_turn(ctx, slot, ge_f32(t, slot, ge::kBaseHeading), kGunTurnTop);
+    ge_turn(ctx, slot, ge_f32(t, slot, gep::kBaseHeading), kGunTurnTop);
     ge_head_check(ctx, slot);
 }
 
@@ -371,19 +371,19 @@ void ge_track(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     if (!gun_emplacement_sees(ctx, slot, kGunTrackSight, true)) {
         ge_settle(ctx, slot);
-        t[slot].state = gs::kIdle;
+        t[slot].state = ges::kIdle;
         return;
     }
-    const float reach = ge_f32(t, slot, ge::kShotRange);
-    ge_put(t, slot, ge::kShotRange,
+    const float reach = ge_f32(t, slot, gep::kShotRange);
+    ge_put(t, slot, gep::kShotRange,
            std::fabs(kGunFullReach - reach) <= kGunReachStep ? kGunFullReach
            : reach < kGunFullReach                            ? reach + kGunReachStep
                                                               : reach - kGunReachStep);
-    const float base = ge_f32(t, slot, ge::kBaseHeading);
-    const V3 p = hv::point(t[slot].position);
-    const V3 target = ge_target_point(ctx, slot);
+    const float base = ge_f32(t, slot, gep::kBaseHeading);
+    const LfV3 p = hv::point(t[slot].position);
+    const LfV3 target = ge_target_point(ctx, slot);
     const float to = host::angle_of(target[1] - p[1], target[0] - p[0]);
-    const float arc = ge_f32(t, slot, ge::kArc) * 0.017453292f;
+    const float arc = ge_f32(t, slot, gep::kArc) * 0.017453292f;
     float off = wrap_angle(to - base);
     if (off < -arc) off = -arc;
     if (off > arc) off = arc;
@@ -402,10 +402,10 @@ void ge_explode(ServicesContext& ctx, uint64_t slot) {
 
 void ge_wind_down(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    ge_turn(ctx, slot, ge_f32(t, slot, ge::kBaseHeading), kGunShutDownTurnTop);
-    const float left = ge_f32(t, slot, ge::kCountdown) - 1.0f;
-    ge_put(t, slot, ge::kCountdown, left);
-    if (left <= 0.0f) t[slot].state = gs::kExploding;
+    ge_turn(ctx, slot, ge_f32(t, slot, gep::kBaseHeading), kGunShutDownTurnTop);
+    const float left = ge_f32(t, slot, gep::kCountdown) - 1.0f;
+    ge_put(t, slot, gep::kCountdown, left);
+    if (left <= 0.0f) t[slot].state = ges::kExploding;
 }
 
 // The head takes the gun's rotation and matrix; a head gone is forgotten.
@@ -413,7 +413,7 @@ void ge_head_sync(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     const std::optional<uint64_t> head = ge_head(t, slot);
     if (!head) {
-        pvar_write_u32(t, slot, ge::kHead, 0);
+        pvar_write_u32(t, slot, gep::kHead, 0);
         return;
     }
     t[*head].rotation = t[slot].rotation;
@@ -424,13 +424,13 @@ void ge_head_sync(ServicesContext& ctx, uint64_t slot) {
 
 bool gun_emplacement_sees(const ServicesContext& ctx, uint64_t slot, float range, bool inclusive) {
     const MobyArray& t = ctx.table;
-    const V3 p = hv::point(t[slot].position);
-    const V3 target = ge_target_point(ctx, slot);
+    const LfV3 p = hv::point(t[slot].position);
+    const LfV3 target = ge_target_point(ctx, slot);
     const float to = host::angle_of(target[1] - p[1], target[0] - p[0]);
-    if (ge_folded(to - ge_f32(t, slot, ge::kBaseHeading)) >= host::kPi * 0.5f) return false;
+    if (ge_folded(to - ge_f32(t, slot, gep::kBaseHeading)) >= host::kPi * 0.5f) return false;
     const float d = lf_flat(p, target);
     if (d > range || (d == range && !inclusive)) return false;
-    const int32_t cuboid = ge_i32(t, slot, ge::kSightCuboid);
+    const int32_t cuboid = ge_i32(t, slot, gep::kSightCuboid);
     if (cuboid == -1) return true;
     return point_in_level_cuboid(ctx.game.shared_level_record->shapes, hv::point(ctx.hero.head_point), cuboid);
 }
@@ -502,37 +502,37 @@ std::optional<uint64_t> gun_emplacement_spawn_head(ServicesContext& ctx, uint64_
 
 void gun_emplacement_shut_down(ServicesContext& ctx, uint64_t slot) {
     ge_settle(ctx, slot);
-    ctx.table[slot].state = gs::kShutDown;
-    ge_put(ctx.table, slot, ge::kCountdown, 1.0f);
+    ctx.table[slot].state = ges::kShutDown;
+    ge_put(ctx.table, slot, gep::kCountdown, 1.0f);
 }
 
 void gun_emplacement_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < ge::kBlock) return;
+    if (t[slot].pvars.size() < gep::kBlock) return;
     TargetPick target;
-    creature_find_target(target, ctx, slot, t[slot].state == gs::kTracking ? kGunTrackSight : kGunSight, {}, 0, -1);
-    pvar_write_vec4(t, slot, ge::kTarget, target.position);
-    pvar_write_vec4(t, slot, ge::kTarget + 16, target.rotation);
-    pvar_write_vec4(t, slot, ge::kTarget + 32, target.aim_point);
-    pvar_write_vec4(t, slot, ge::kTarget + 48, target.aim_point_alt);
+    creature_find_target(target, ctx, slot, t[slot].state == ges::kTracking ? kGunTrackSight : kGunSight, {}, 0, -1);
+    pvar_write_vec4(t, slot, gep::kTarget, target.position);
+    pvar_write_vec4(t, slot, gep::kTarget + 16, target.rotation);
+    pvar_write_vec4(t, slot, gep::kTarget + 32, target.aim_point);
+    pvar_write_vec4(t, slot, gep::kTarget + 48, target.aim_point_alt);
     uint64_t named = 0;
     if (target.found != 0) named = target.index + 1;
     else if (ctx.hero_found) named = ctx.hero_slot + 1;
-    pvar_write_u32(t, slot, ge::kTargetIndex, wrapping_cast<uint32_t>(named));
-    pvar_write_u32(t, slot, ge::kTargetMode, target.mode);
+    pvar_write_u32(t, slot, gep::kTargetIndex, wrapping_cast<uint32_t>(named));
+    pvar_write_u32(t, slot, gep::kTargetMode, target.mode);
     // Outside code forces a state through the group byte; 253 to 255 (255
     // is no group) are the removed and free states, never forced.
     const uint8_t group = t[slot].group;
     if (group > 3 && group < 253) t[slot].state = group;
     if (const std::optional<uint64_t> head = ge_head(t, slot))
         joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, kGunHeadJointScale, *head, 1, slot,
-                              ge::kHeadScale);
+                              gep::kHeadScale);
     switch (t[slot].state) {
-        case gs::kSetUp: ge_set_up(ctx, slot); break;
-        case gs::kIdle: ge_idle(ctx, slot); break;
-        case gs::kTracking: ge_track(ctx, slot); break;
-        case gs::kExploding: ge_explode(ctx, slot); return;
-        case gs::kShutDown: ge_wind_down(ctx, slot); break;
+        case ges::kSetUp: ge_set_up(ctx, slot); break;
+        case ges::kIdle: ge_idle(ctx, slot); break;
+        case ges::kTracking: ge_track(ctx, slot); break;
+        case ges::kExploding: ge_explode(ctx, slot); return;
+        case ges::kShutDown: ge_wind_down(ctx, slot); break;
         default: break;
     }
     ge_head_sync(ctx, slot);

@@ -23,8 +23,8 @@ namespace qz::game {
 
 namespace {
 
-namespace tb = tiered_breakable_pvar;
-namespace tc = tier_chunk_pvar;
+namespace tbp = tiered_breakable_pvar;
+namespace tcp = tier_chunk_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -34,12 +34,12 @@ constexpr float kRate = 0.016666668f;
 // pi / 2048: the chunk's angle step.
 constexpr Ps2Float kAngleStep = ps2_scale_down<11>(ps2::kPi);
 
-struct V3 {
+struct TbV3 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
-float length_of(const V3& v) { return host::sqrt_f32(v.x * v.x + v.y * v.y + v.z * v.z); }
-bool is_zero(const V3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+float length_of(const TbV3& v) { return host::sqrt_f32(v.x * v.x + v.y * v.y + v.z * v.z); }
+bool is_zero(const TbV3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 // The counting hit of the tick: its direction (x, y, z and the fourth value).
 struct TierHit {
@@ -84,7 +84,7 @@ void tier_flag_set(ServicesContext& ctx, int32_t k, uint8_t value) {
 }
 
 int32_t flag_id_of(const ServicesContext& ctx, uint64_t slot) {
-    return wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, tb::kFlagId));
+    return wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, tbp::kFlagId));
 }
 
 bool group_done(const ServicesContext& ctx, const MobyRecord& m) {
@@ -118,8 +118,8 @@ std::optional<uint64_t> spawn_next_tier(ServicesContext& ctx, uint64_t slot, uin
         }
         if (with_flag_id) {
             n.scale = old.scale;
-            pvar_extend(t, s.slot, tb::kBlock);
-            pvar_write_u32(t, s.slot, tb::kFlagId, pvar_read_u32(t, slot, tb::kFlagId));
+            pvar_extend(t, s.slot, tbp::kBlock);
+            pvar_write_u32(t, s.slot, tbp::kFlagId, pvar_read_u32(t, slot, tbp::kFlagId));
         }
         moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
         spawned = s.slot;
@@ -131,13 +131,13 @@ std::optional<uint64_t> spawn_next_tier(ServicesContext& ctx, uint64_t slot, uin
 }
 
 // A piece's velocity: d, pushed along the hit, scaled to m x s / 60; w apart.
-Ps2Vec piece_velocity(V3 d, float dw, float m, float s, const TierHit& hit) {
-    const V3 hv{hit.hx, hit.hy, hit.hz};
+Ps2Vec piece_velocity(TbV3 d, float dw, float m, float s, const TierHit& hit) {
+    const TbV3 hv{hit.hx, hit.hy, hit.hz};
     if (!is_zero(hv)) {
         const float g = m * m * 8.0f / length_of(hv);
         d = {d.x + g * hv.x, d.y + g * hv.y, d.z + g * hv.z};
     }
-    V3 v;
+    TbV3 v;
     const float len = length_of(d);
     if (len != 0.0f) {
         const float k = m * s * kRate / len;
@@ -169,8 +169,8 @@ bool spawn_tier_chunk(ServicesContext& ctx, float size, uint64_t owner, const Ps
     const SlotSpawn s = spawn_moby(ctx, static_cast<uint16_t>(tiered_class::kChunk + (odd & 1u)));
     if (!s.taken) return false;
     MobyArray& t = ctx.table;
-    pvar_extend(t, s.slot, tc::kBlock);
-    pvar_write_u32(t, s.slot, tc::kOwner, wrapping_cast<uint32_t>(owner + 1));
+    pvar_extend(t, s.slot, tcp::kBlock);
+    pvar_write_u32(t, s.slot, tcp::kOwner, wrapping_cast<uint32_t>(owner + 1));
     // Three angles from three steps; only the last step is stored, which
     // leaves the seed three steps on all the same.
     std::array<Ps2Float, 3> turn{};
@@ -191,13 +191,13 @@ bool spawn_tier_chunk(ServicesContext& ctx, float size, uint64_t owner, const Ps
     c.render_word = t[owner].render_word;
     c.colour = t[owner].colour;
     c.position = position;
-    pvar_write_vec4(t, s.slot, tc::kVelocity, velocity);
+    pvar_write_vec4(t, s.slot, tcp::kVelocity, velocity);
     const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(c.class_id);
     t[s.slot].scale = f(size * (tpl ? h(tpl->scale) : 0.0f));
-    pvar_write_f32(t, s.slot, tc::kSpinA, ps2_rand_float(ctx.seed, f(-0.15126188f), f(0.15126188f)));
-    pvar_write_f32(t, s.slot, tc::kSpinB, ps2_rand_float(ctx.seed, f(-0.104719765f), f(0.104719765f)));
+    pvar_write_f32(t, s.slot, tcp::kSpinA, ps2_rand_float(ctx.seed, f(-0.15126188f), f(0.15126188f)));
+    pvar_write_f32(t, s.slot, tcp::kSpinB, ps2_rand_float(ctx.seed, f(-0.104719765f), f(0.104719765f)));
     const int32_t spread = static_cast<int32_t>(rand_field15(rand_next(ctx.seed)) % 21u);
-    pvar_write_u32(t, s.slot, tc::kLife,
+    pvar_write_u32(t, s.slot, tcp::kLife,
                    wrapping_cast<uint32_t>(formats::ps2_scale_frames(ctx.game.frame_time_factor, 90 + spread)));
     moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
     return true;
@@ -205,7 +205,7 @@ bool spawn_tier_chunk(ServicesContext& ctx, float size, uint64_t owner, const Ps
 
 void tiered_breakable_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, slot, tb::kBlock);
+    pvar_extend(t, slot, tbp::kBlock);
     const int32_t k = flag_id_of(ctx, slot);
     if (t[slot].state == 0) {
         tier_flag_set(ctx, k, 0);
@@ -243,7 +243,7 @@ void tiered_breakable_update(ServicesContext& ctx, uint64_t slot) {
                                           rw.r0[3] * lx + rw.r1[3] * ly + rw.r2[3] * lz};
         const Ps2Vec p{f(h(at.x) + turned[0]), f(h(at.y) + turned[1]), f(h(at.z) + turned[2]),
                        f(h(at.w) + turned[3])};
-        const V3 d{h(p.x) - h(at.x), h(p.y) - h(at.y), h(p.z) - h(at.z)};
+        const TbV3 d{h(p.x) - h(at.x), h(p.y) - h(at.y), h(p.z) - h(at.z)};
         const float m = std::fabs(6.0f - length_of(d)) / 6.0f;
         const float s = rand_float_host(ctx.seed, 5.0f, 8.0f);
         const Ps2Vec v = piece_velocity(d, h(p.w) - h(at.w), m, s, hit);
@@ -301,9 +301,9 @@ void tiered_breakable_b_update(ServicesContext& ctx, uint64_t slot) {
 
     const MobyRecord& o = t[slot];
     const Ps2Vec at = o.position;
-    const V3 c{h(at.x) + e1, h(at.y) + e2, h(at.z) + 1.25f + e3};
+    const TbV3 c{h(at.x) + e1, h(at.y) + e2, h(at.z) + 1.25f + e3};
     const Ps2Vec eye = to_ieee_lanes(ctx.view_position);
-    V3 q{h(eye.x) - c.x, h(eye.y) - c.y, h(eye.z) - c.z};
+    TbV3 q{h(eye.x) - c.x, h(eye.y) - c.y, h(eye.z) - c.z};
     if (!is_zero(q)) {
         const float k = 2.0f / length_of(q);
         q = {q.x * k, q.y * k, q.z * k};
@@ -317,7 +317,7 @@ void tiered_breakable_b_update(ServicesContext& ctx, uint64_t slot) {
         std::array<float, 4> r{};
         const std::array<float, 4> base{h(at.x), h(at.y), h(at.z) + 1.25f, h(at.w)};
         for (size_t l = 0; l < 4; ++l) r[l] = f3 * rw.r2[l] + f2 * rw.r1[l] + f1 * rw.r0[l] + base[l];
-        const V3 d{r[0] - c.x, r[1] - c.y, r[2] - c.z};
+        const TbV3 d{r[0] - c.x, r[1] - c.y, r[2] - c.z};
         const float m = std::fabs(3.0f - length_of(d)) / 3.0f;
         const float s = rand_float_host(ctx.seed, 6.0f, 10.0f);
         const Ps2Vec v = piece_velocity(d, r[3] - h(at.w), m, s, hit);

@@ -25,7 +25,7 @@ namespace qz::game {
 
 namespace {
 
-namespace sp = shatter_piece_pvar;
+namespace shp = shatter_piece_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -64,7 +64,7 @@ void shatter_start(ServicesContext& ctx, uint64_t slot) {
         return;
     }
     t[slot].state = 1;
-    const uint32_t at = pvar_read_u32(t, slot, sp::kMarkOffset);
+    const uint32_t at = pvar_read_u32(t, slot, shp::kMarkOffset);
     if (at != 0 && uint64_t{at} + 4 <= t[slot].pvars.size()) pvar_write_u32(t, slot, at, 3);
 }
 
@@ -118,25 +118,25 @@ void shatter_break_loose(ServicesContext& ctx, uint64_t slot) {
     t[slot].kept_in_grid = 0;
     t[slot].state = 3;
     const Ps2Float spin = ps2_rand_signed(ctx.seed, f(0.0f), f(90.0f));
-    pvar_write_f32(t, slot, sp::kSpin, f(h(spin) * kDegree * kRate));
+    pvar_write_f32(t, slot, shp::kSpin, f(h(spin) * kDegree * kRate));
     const Ps2Float second = ps2_rand_signed(ctx.seed, f(0.0f), f(90.0f));
-    pvar_write_f32(t, slot, sp::kSecondSpin, f(h(second) * kDegree * kRate));
+    pvar_write_f32(t, slot, shp::kSecondSpin, f(h(second) * kDegree * kRate));
     const float u = e / 60.0f;
     const Ps2Vec p = t[slot].position;
     const std::array<float, 3> push =
         scaled_to(h(p.x) - h(ctx.hero.position.x), h(p.y) - h(ctx.hero.position.y), 0.0f, u);
     Ps2Vec n{};
     ps2_rand_direction(ctx.seed, f(u), f(u), n);
-    pvar_write_vec4(t, slot, sp::kVelocity,
+    pvar_write_vec4(t, slot, shp::kVelocity,
                     {f(push[0] + h(n.x)), f(push[1] + h(n.y)), f(std::fabs(h(n.z))), p.z});
 }
 
 void shatter_fly(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    Ps2Vec v = pvar_read_vec4(t, slot, sp::kVelocity);
+    Ps2Vec v = pvar_read_vec4(t, slot, shp::kVelocity);
     v.z = f(h(v.z) - kFall);
-    pvar_write_f32(t, slot, sp::kVelocity + 8, v.z);
-    const float spin = h(pvar_read_word(t, slot, sp::kSpin));
+    pvar_write_f32(t, slot, shp::kVelocity + 8, v.z);
+    const float spin = h(pvar_read_word(t, slot, shp::kSpin));
     MobyRecord& m = t[slot];
     m.rotation.x = f(wrapped(h(m.rotation.x) + spin));
     m.rotation.y = f(wrapped(h(m.rotation.y) + spin));
@@ -157,7 +157,7 @@ void shatter_fly(ServicesContext& ctx, uint64_t slot) {
 
 void shatter_piece_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < sp::kBlock) return;
+    if (t[slot].pvars.size() < shp::kBlock) return;
     switch (t[slot].state) {
         case 0: shatter_start(ctx, slot); break;
         case 1: shatter_wait(ctx, slot); break;

@@ -18,7 +18,7 @@ namespace qz::game {
 
 namespace {
 
-namespace bh = creature_host;
+namespace gbh = creature_host;
 
 // The body points in the grenadier's frame: (a, b, c) along its three rows
 // and the point's radius.
@@ -42,39 +42,39 @@ constexpr std::array<BurstSegment, kGrenadierBurstSegments> kBurstSegments{{
     {10, 11, 8}, {12, 13, 20}, {14, 15, 20}, {16, 17, 8}, {20, 21, 8}, {18, 19, 20}, {22, 23, 20},
 }};
 
-using Frame = std::array<std::array<float, 3>, 4>;  // three rows, then the position
+using BurstFrame = std::array<std::array<float, 3>, 4>;  // three rows, then the position
 
-Frame frame_of(const MobyRecord& m) {
-    Frame f{};
+BurstFrame frame_of(const MobyRecord& m) {
+    BurstFrame f{};
     for (size_t r = 0; r < 3; ++r)
-        for (size_t i = 0; i < 3; ++i) qz::at(qz::at(f, r), i) = bh::f(qz::at(m.matrix, 4 * r + i));
-    const bh::Vec4 p = bh::vec(m.position);
+        for (size_t i = 0; i < 3; ++i) qz::at(qz::at(f, r), i) = gbh::f(qz::at(m.matrix, 4 * r + i));
+    const gbh::Vec4 p = gbh::vec(m.position);
     f[3] = {p[0], p[1], p[2]};
     return f;
 }
 
-std::array<float, 4> point_in(const Frame& f, uint64_t k) {
+std::array<float, 4> point_in(const BurstFrame& f, uint64_t k) {
     const std::array<float, 4>& q = qz::at(kBurstPoints, k);
     std::array<float, 4> out{0.0f, 0.0f, 0.0f, 1.0f};
     for (size_t i = 0; i < 3; ++i) out[i] = ((q[2] * f[2][i]) + ((q[1] * f[1][i]) + (q[0] * f[0][i]))) + f[3][i];
     return out;
 }
 
-float burst_rand(ServicesContext& ctx, float a, float b) { return bh::f(ps2_rand_float(ctx.seed, bh::w(a), bh::w(b))); }
+float burst_rand(ServicesContext& ctx, float a, float b) { return gbh::f(ps2_rand_float(ctx.seed, gbh::w(a), gbh::w(b))); }
 
 void burst_particle(ServicesContext& ctx, const std::array<float, 4>& p, float size) {
-    const float vx = bh::f(ps2_rand_signed(ctx.seed, bh::w(0.0f), bh::w(0.005f)));
-    const float vy = bh::f(ps2_rand_signed(ctx.seed, bh::w(0.0f), bh::w(0.005f)));
+    const float vx = gbh::f(ps2_rand_signed(ctx.seed, gbh::w(0.0f), gbh::w(0.005f)));
+    const float vy = gbh::f(ps2_rand_signed(ctx.seed, gbh::w(0.0f), gbh::w(0.005f)));
     const float vz = burst_rand(ctx, 0.0005f, 0.005f);
     const uint32_t first = rand_step(ctx.seed), second = rand_step(first);
     ctx.seed = second;
     const uint32_t alpha = rand_field15(first) % 65u + 48u, grey = rand_field15(second) % 80u + 48u;
     const float growth = burst_rand(ctx, 1.0f, 1.02f);
     const int32_t spin = static_cast<int32_t>(rand_field15(rand_next(ctx.seed)) % 5u) - 2;
-    const Type23Words shape{bh::w(0.1f), bh::w(1.0f), bh::w(growth), bh::w(size)};
+    const Type23Words shape{gbh::w(0.1f), gbh::w(1.0f), gbh::w(growth), gbh::w(size)};
     const uint32_t colour = alpha << 24 | grey << 16 | grey << 8 | grey;
-    const auto [spawned, index] = spawn_particle_type23(ctx, shape, bh::point(p[0], p[1], p[2], 1.0f), spin,
-                                                        bh::point(vx, vy, vz, 1.0f), colour);
+    const auto [spawned, index] = spawn_particle_type23(ctx, shape, gbh::point(p[0], p[1], p[2], 1.0f), spin,
+                                                        gbh::point(vx, vy, vz, 1.0f), colour);
     if (!spawned) {
         // The wrapper counts a refusal; without a particle system it is counted here.
         if (ctx.particles == nullptr) particle_spawn_failed(ctx.game);
@@ -93,12 +93,12 @@ void burst_particle(ServicesContext& ctx, const std::array<float, 4>& p, float s
 }
 
 void burst_puff(ServicesContext& ctx, const std::array<float, 4>& p, float parameter) {
-    const float first = bh::f(ps2_rand_angle(ctx.seed));
-    const float second = bh::f(ps2_rand_angle(ctx.seed));
+    const float first = gbh::f(ps2_rand_angle(ctx.seed));
+    const float second = gbh::f(ps2_rand_angle(ctx.seed));
     const float vz = burst_rand(ctx, 0.01f, 0.03f);
-    const int32_t life = ps2_rand_range(ctx.seed, bh::scaled_frames(ctx, 10), bh::scaled_frames(ctx, 20));
-    spawn_particle_type21(ctx, bh::w(parameter), bh::point(p[0], p[1], p[2], 1.0f),
-                          bh::point(host::cos_f32(first) * 0.05f, host::sin_f32(second) * 0.05f, vz, 0.0f),
+    const int32_t life = ps2_rand_range(ctx.seed, gbh::scaled_frames(ctx, 10), gbh::scaled_frames(ctx, 20));
+    spawn_particle_type21(ctx, gbh::w(parameter), gbh::point(p[0], p[1], p[2], 1.0f),
+                          gbh::point(host::cos_f32(first) * 0.05f, host::sin_f32(second) * 0.05f, vz, 0.0f),
                           0x4F007FFFu, 0x1FFFFFFFu, life, 1);
 }
 
@@ -116,10 +116,10 @@ bool grenadier_death_burst(ServicesContext& ctx, uint64_t moby) {
 
 void grenadier_burst_now(ServicesContext& ctx, uint64_t moby) {
     MobyArray& t = ctx.table;
-    t[moby].anim.speed = bh::w(0.0f);
+    t[moby].anim.speed = gbh::w(0.0f);
     t[moby].state = grenadier_state::kBurstDone;
     t[moby].kept_in_grid = 0;
-    const Frame f = frame_of(t[moby]);
+    const BurstFrame f = frame_of(t[moby]);
     for (const BurstSegment& s : kBurstSegments) {
         const std::array<float, 4> pa = point_in(f, s.a), pb = point_in(f, s.b);
         if (s.n > 0) {
