@@ -9,6 +9,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
+#include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/classes/capture_tick.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/region/targets.hpp"
@@ -78,15 +79,7 @@ uint32_t creature_rig_update(ServicesContext& ctx, uint64_t moby, uint64_t base)
     return capture_tick(ctx, moby, base);
 }
 
-void creature_rig_exit_zapper(ServicesContext& ctx, uint64_t moby) {
-    MobyArray& t = ctx.table;
-    if (t[moby].pvars.size() < 564) return;
-    t[moby].state = 3;
-    creature_host::set_pvar_f32(t, moby, 512, 4.0f);
-    creature_host::set_pvar_f32(t, moby, 520, 0.5f);
-    if (t[moby].anim.target_sequence != 2) moby_play_anim(ctx, moby, 2, 0, 3);
-    pvar_write_u16(t, moby, 200, 0);
-}
+void creature_rig_exit_zapper(ServicesContext& ctx, uint64_t moby) { release_reset_kind6(ctx, moby); }
 
 void anim_unless_current(ServicesContext& ctx, uint64_t moby, uint8_t s, int32_t n) {
     if (ctx.table[moby].anim.current_sequence == s) return;

@@ -56,6 +56,8 @@ uint32_t creature_rig_update(ServicesContext& ctx, uint64_t moby, uint64_t base)
 // The hold's end for a hover zapper: back to its return state (3) at hover
 // height 4.0 with a bob of 0.5, sequence 2 (blend 3) unless it is requested,
 // the 16-bit word 200 cleared. A block shorter than 564 bytes is left alone.
+// It is the capture's release of a kind-6 creature (release_reset_kind6): a
+// zapper whose class the level maps to kind 6 leaves the vortex by it.
 void creature_rig_exit_zapper(ServicesContext& ctx, uint64_t moby);
 
 // Unless the current sequence is s: s from frame 0 with a blend of n scaled frames.

@@ -2,11 +2,13 @@
 // by region -1, the short block, the hover and bob against a plain model, the
 // colour's approach, the steering, the hits, the warning with and without a
 // sound provider, the strike's arc and blow, the rig's end and exit, the glow
-// call; a headless run of wandering, chases, strikes, a leash and the burst.
+// call; a headless run of wandering, chases, strikes, a leash and the burst;
+// a headless run of a capture that ends by the zapper exit.
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -18,6 +20,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/creature/capture/capture_record.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
@@ -515,6 +518,72 @@ TEST(HoverZapperHeadless, ARunRepeatsAndIsPinned) {
         EXPECT_TRUE(run.states.contains(s)) << int(s);
     EXPECT_GE(run.zapper().state, moby_state::kRemovedStatic) << "burst by the second hard hit";
     EXPECT_EQ(run.pv(zpv::kHealth), -0.5f);
+}
+
+
+// A zapper whose class the level maps to capture kind 6, taken into the rig
+// at tick 100 (pulled toward a mouth above it and off in y, the rig's keep-alive 90
+// ticks) and let go when the keep-alive runs out: the capture's release is
+// the zapper exit, which sends it home.
+struct CapturedZapperRun : test::ZapperField {
+    static constexpr uint64_t kRecord = 96;
+    CapturedZapperRun() {
+        game().capture_kinds[kHoverZapperClass] = 6;
+        zapper().hero_candidate = 1;
+    }
+    uint16_t record_state() const { return pvar_read_u16(ctx.table, kZ, kRecord + capture_field::kState); }
+    void step(uint64_t t) {
+        if (t == 100) {
+            zapper().state = zst::kRig;
+            pvar_write_u16(ctx.table, kZ, kRecord + capture_field::kState, capture_state_value::kPulled);
+            ch::set_pvar_vec(ctx.table, kZ, kRecord + capture_field::kMouth, {100.0f, 104.0f, 14.0f, 1.0f});
+            ch::set_pvar_f32(ctx.table, kZ, kRecord + capture_field::kKeepAlive, 90.0f);
+        }
+        const bool held = zapper().state == zst::kRig;
+        tick();
+        if (held) max_record = std::max(max_record, record_state());
+        if (held && zapper().state != zst::kRig && released_at == 0) {
+            released_at = t;
+            after = {zapper().state, pv(zpv::kHover), pv(zpv::kBob), record_state(), zapper().anim.target_sequence};
+        }
+        if (released_at != 0 && zapper().state == zst::kIdle && home_at == 0) home_at = t;
+    }
+    struct After {
+        uint8_t state = 0;
+        float hover = 0, bob = 0;
+        uint16_t record = 0;
+        uint8_t sequence = 0;
+    } after;
+    uint16_t max_record = 0;
+    uint64_t released_at = 0, home_at = 0;
+};
+
+const test::GoldenDigests kCapturedGoldens[] = {
+    {"HoverZapperCaptured", 600, 0x6e9c1e7ec3e92b71,
+     {0x443f82ac808b6048, 0xa978f4b2849ff8d7, 0x6647570826b1feb1, 0xcbee4cf65cebac1a, 0x4068fb85918ca191,
+      0x2466b14205f0a622, 0x1d1d141a9c9a1480, 0xf4bd1c7698411d52, 0x9b494ecd59638131, 0x58e4377f75e647d4,
+      0x0debdbff46e1392f}},
+};
+
+TEST(HoverZapperHeadless, ACaptureEndsByTheZapperExit) {
+    auto build = [] { return std::make_unique<CapturedZapperRun>(); };
+    auto tick = [](std::unique_ptr<CapturedZapperRun>& f, uint64_t t) { f->step(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<CapturedZapperRun>& f) { d.add(f->digest()); };
+    const auto digests = test::run_headless(build, tick, digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kCapturedGoldens, "HoverZapperCaptured", digests));
+    CapturedZapperRun run;
+    for (uint64_t t = 0; t < 600; ++t) run.step(t);
+    EXPECT_EQ(run.max_record, capture_state_value::kLifted) << "turned to the mouth and lifted while held";
+    EXPECT_EQ(run.released_at, 190u) << "the keep-alive's 90 ticks";
+    // The exit, not the held state again: the return state, hover and bob
+    // reset, sequence 2 and the record free (the drop's state 7 cleared).
+    EXPECT_EQ(run.after.state, zst::kReturn);
+    EXPECT_EQ(run.after.hover, 4.0f);
+    EXPECT_EQ(run.after.bob, 0.5f);
+    EXPECT_EQ(run.after.record, capture_state_value::kFree);
+    EXPECT_EQ(run.after.sequence, 2);
+    EXPECT_GT(run.home_at, run.released_at) << "home again and idle";
 }
 
 }  // namespace
