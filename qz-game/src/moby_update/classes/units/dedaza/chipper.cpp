@@ -55,8 +55,8 @@ constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfPi = 1.57079637f;
 
-float rf(const MobyArray& t, uint64_t s, uint64_t o) { return h(pvar_read_word(t, s, o)); }
-void wf(MobyArray& t, uint64_t s, uint64_t o, float v) { pvar_write_f32(t, s, o, f(v)); }
+float chipper_rf(const MobyArray& t, uint64_t s, uint64_t o) { return h(pvar_read_word(t, s, o)); }
+void chipper_wf(MobyArray& t, uint64_t s, uint64_t o, float v) { pvar_write_f32(t, s, o, f(v)); }
 uint16_t ru16(const MobyArray& t, uint64_t s, uint64_t o) { return pvar_read_u16(t, s, o); }
 void wu16(MobyArray& t, uint64_t s, uint64_t o, int32_t v) {
     pvar_write_u16(t, s, o, static_cast<uint16_t>(wrapping_cast<uint32_t>(v) & 0xFFFFu));
@@ -67,17 +67,17 @@ void count_down16(MobyArray& t, uint64_t s, uint64_t o) {
 }
 ChVec vec_of(const Ps2Vec& v) { return {h(v.x), h(v.y), h(v.z), h(v.w)}; }
 Ps2Vec ps2_of(const ChVec& v) { return {f(v[0]), f(v[1]), f(v[2]), f(v[3])}; }
-float angle_of(float y, float x) { return (y == 0.0f && x == 0.0f) ? 0.0f : host::atan2_f32(y, x); }
+float chipper_angle_of(float y, float x) { return (y == 0.0f && x == 0.0f) ? 0.0f : host::atan2_f32(y, x); }
 // Into [-pi, pi): from pi down a turn, below -pi up a turn.
 float into_turn(float a) {
     if (!(a < kPi)) return a - kTwoPi;
     if (a < -kPi) return a + kTwoPi;
     return a;
 }
-int32_t frames(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
+int32_t chipper_frames(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
 
 void play(ServicesContext& ctx, uint64_t m, uint8_t sequence, int32_t blend) {
-    moby_play_anim(ctx, m, sequence, 0, frames(ctx, blend));
+    moby_play_anim(ctx, m, sequence, 0, chipper_frames(ctx, blend));
 }
 bool finished(const MobyArray& t, uint64_t m) { return moby_anim_flag1(t, m) != 0; }
 // The current sequence is the one most recently started (blending in or
@@ -126,7 +126,7 @@ void begin_attack(ServicesContext& ctx, uint64_t m) {
     ctx.table[m].state = chs::kAttack;
 }
 void begin_turn(ServicesContext& ctx, uint64_t m) {
-    wf(ctx.table, m, chp::kTurnRate, 0.0f);
+    chipper_wf(ctx.table, m, chp::kTurnRate, 0.0f);
     play(ctx, m, 16, 10);
     creature_release_joints(ctx, m, chp::kWalker);
     ctx.table[m].state = chs::kTurn;
@@ -147,7 +147,7 @@ void engage(ServicesContext& ctx, uint64_t m, const Sense& s) {
 }
 void walk_toward(ServicesContext& ctx, uint64_t m, float x, float y) {
     const MobyRecord& r = ctx.table[m];
-    const float a = angle_of(y - h(r.position.y), x - h(r.position.x));
+    const float a = chipper_angle_of(y - h(r.position.y), x - h(r.position.x));
     leg_walker_solve(ctx, m, chp::kWalker, 0.0666666701f, a, 0.00555555616f);
 }
 void restart_walker(ServicesContext& ctx, uint64_t m) {
@@ -172,14 +172,14 @@ float frame_factor_15(const ServicesContext& ctx) {
 
 void chipper_init(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    wf(t, m, chp::kHealth, 2.0f);
+    chipper_wf(t, m, chp::kHealth, 2.0f);
     pvar_write_u16(t, m, 36, 2);
-    wf(t, m, 48, 1.0f);
+    chipper_wf(t, m, 48, 1.0f);
     pvar_write_u8(t, m, 40, 1);
     pvar_write_u8(t, m, 41, 0);
     t[m].scene_state = 0;
     pvar_write_u8(t, m, 90, 8);
-    wf(t, m, chp::kFallSpeed, 0.0f);
+    chipper_wf(t, m, chp::kFallSpeed, 0.0f);
     pvar_write_u16(t, m, chp::kAlertTimer, 0);
     pvar_write_u8(t, m, 88, 8);
     pvar_write_vec4(t, m, chp::kHome, t[m].position);
@@ -190,12 +190,12 @@ void chipper_init(ServicesContext& ctx, uint64_t m) {
     leg_walker_set_swing_limits(ctx, m, chp::kWalker);
     pvar_write_u8(t, m, 528, 0);
     pvar_write_u8(t, m, 529, 0);
-    wf(t, m, 576, 0.5f);
-    wf(t, m, 572, 0.00272222259f);
-    wf(t, m, 556, 0.000872664736f);
-    wf(t, m, 560, 0.00174532947f);
-    wf(t, m, 564, 0.104719765f);
-    wf(t, m, 548, 0.00277777808f);
+    chipper_wf(t, m, 576, 0.5f);
+    chipper_wf(t, m, 572, 0.00272222259f);
+    chipper_wf(t, m, 556, 0.000872664736f);
+    chipper_wf(t, m, 560, 0.00174532947f);
+    chipper_wf(t, m, 564, 0.104719765f);
+    chipper_wf(t, m, 548, 0.00277777808f);
     static constexpr std::array<std::pair<uint64_t, uint8_t>, 12> kBytes = {{{530, 255},
                                                                               {531, 16},
                                                                               {533, 7},
@@ -232,16 +232,16 @@ void hit_intake(ServicesContext& ctx, uint64_t m) {
     HitReaction r;
     creature_hit_react(r, ctx, m, rec, chp::kHealth, 0, 4);
     pvar_write_u32(t, m, 224, 350);
-    wf(t, m, 232, 0.35f);
+    chipper_wf(t, m, 232, 0.35f);
     const float damage = h(r.damage);
     if (rec.source_kind == kNoHitKind || damage == 0.0f || ru16(t, m, chp::kHitPause) != 0) return;
     pvar_write_u32(t, m, 228, 9);
-    wf(t, m, 208, 0.0083333347f);
+    chipper_wf(t, m, 208, 0.0083333347f);
     pvar_write_u8(t, m, 253, 0);
-    wf(t, m, 212, 0.00277777808f);
-    wf(t, m, 216, 0.0916666687f);
-    const float health = rf(t, m, chp::kHealth) - damage;
-    wf(t, m, chp::kHealth, health);
+    chipper_wf(t, m, 212, 0.00277777808f);
+    chipper_wf(t, m, 216, 0.0916666687f);
+    const float health = chipper_rf(t, m, chp::kHealth) - damage;
+    chipper_wf(t, m, chp::kHealth, health);
     const uint32_t reaction = health <= 0.0f ? 1u : r.step;
     const float v = 2.0f / frame_factor_15(ctx);
     const float dx = h(rec.direction.x), dy = h(rec.direction.y), dz = h(rec.direction.z);
@@ -252,33 +252,33 @@ void hit_intake(ServicesContext& ctx, uint64_t m) {
         creature_flash_start(ctx, m, chp::kFlash);
     };
     if (reaction == 1 || reaction == 2) {
-        wf(t, m, 216, 0.116666675f);
-        wf(t, m, 220, 0.216666684f);
-        wf(t, m, 212, 0.00472222269f);
+        chipper_wf(t, m, 216, 0.116666675f);
+        chipper_wf(t, m, 220, 0.216666684f);
+        chipper_wf(t, m, 212, 0.00472222269f);
         if (marked) {
-            wf(t, m, 216, rf(t, m, 216) * flat);
-            wf(t, m, 220, rf(t, m, 220) * dz);
+            chipper_wf(t, m, 216, chipper_rf(t, m, 216) * flat);
+            chipper_wf(t, m, 220, chipper_rf(t, m, 220) * dz);
         }
-        creature_jump_start(ctx, m, chp::kLaunch, angle_of(dy, dx), 8, 1, 0);
-        wf(t, m, 276, 24.0f);
-        wf(t, m, 272, 14.0f);
+        creature_jump_start(ctx, m, chp::kLaunch, chipper_angle_of(dy, dx), 8, 1, 0);
+        chipper_wf(t, m, 276, 24.0f);
+        chipper_wf(t, m, 272, 14.0f);
         t[m].state = chs::kDying;
         moby_on_destroyed(ctx, m, 0, -1);
         flash();
-        wf(t, m, chp::kKnockback, 2.0f * v);
+        chipper_wf(t, m, chp::kKnockback, 2.0f * v);
     } else if (reaction == 4 || reaction == 5) {
         play(ctx, m, 6, 10);
         creature_release_joints(ctx, m, chp::kWalker);
         t[m].state = chs::kIdle;
         const float away = (dx == 0.0f && dy == 0.0f) ? kPi : host::atan2_f32(dy, dx) + kPi;
         t[m].rotation.z = f(into_turn(away));
-        wf(t, m, chp::kKnockback, marked ? v * flat : v);
+        chipper_wf(t, m, chp::kKnockback, marked ? v * flat : v);
         flash();
-        wu16(t, m, chp::kHitPause, frames(ctx, 30));
-        wu16(t, m, chp::kAttackPause, frames(ctx, 180));
-        wu16(t, m, chp::kAlertTimer, frames(ctx, 240));
+        wu16(t, m, chp::kHitPause, chipper_frames(ctx, 30));
+        wu16(t, m, chp::kAttackPause, chipper_frames(ctx, 180));
+        wu16(t, m, chp::kAlertTimer, chipper_frames(ctx, 240));
     } else if (reaction == 3 || reaction == 6) {
-        wf(t, m, chp::kTilt, -0.52359879f);
+        chipper_wf(t, m, chp::kTilt, -0.52359879f);
         const float frame = moby_anim_frame(ctx, m);
         if (current(t, m) == 4 && frame >= 16.0f && frame <= 27.0f) return;
         t[m].scene_state |= chf::kTurned | chf::kFreshFlinch;
@@ -290,14 +290,14 @@ void hit_intake(ServicesContext& ctx, uint64_t m) {
             const uint16_t c = t[rec.source].class_id;
             if (c == 305 || c == 176) speed = speed * 0.5f;
         }
-        wf(t, m, chp::kKnockback, marked ? speed * flat : speed);
+        chipper_wf(t, m, chp::kKnockback, marked ? speed * flat : speed);
         flash();
-        wu16(t, m, chp::kHitPause, frames(ctx, 15));
-        wu16(t, m, chp::kAlertTimer, frames(ctx, 240));
+        wu16(t, m, chp::kHitPause, chipper_frames(ctx, 15));
+        wu16(t, m, chp::kAlertTimer, chipper_frames(ctx, 240));
     }
 }
 
-// The swing's joints sweep for hits on frames 17 to 26 of sequence 4.
+// The swing's joints sweep for hits on chipper_frames 17 to 26 of sequence 4.
 void strike(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     const ChVec me = vec_of(t[m].position);
@@ -354,7 +354,7 @@ void idle(ServicesContext& ctx, uint64_t m, const Sense& s) {
     if (pvar_read_u32(t, m, chp::kAlertRequest) != 0 || ru16(t, m, chp::kAlertTimer) != 0 || home_distance(t, m) <= 2.0f)
         return;
     const bool outside = region_valid(ctx, region_of(t, m)) && !target_inside(ctx, m, s);
-    if (s.distance > rf(t, m, chp::kSight) || outside) {
+    if (s.distance > chipper_rf(t, m, chp::kSight) || outside) {
         t[m].state = chs::kHome;
         t[m].scene_state |= chf::kRestartWalker;
     }
@@ -401,14 +401,14 @@ void throw_chips(ServicesContext& ctx, uint64_t m) {
         pvar_write_vec4(t, c, chip_pv::kVelocity,
                         {f(x - host::cos_f32(heading) * s1 / 60.0f), f(y - host::sin_f32(heading) * s2 / 60.0f),
                          f(lift), f(0.0f)});
-        wf(t, c, chip_pv::kStartHeight, p[2]);
-        wu16(t, c, chip_pv::kGrace, frames(ctx, 20));
-        wf(t, c, chip_pv::kSpinX, 0.0f);
-        wf(t, c, chip_pv::kSpinY, h(ps2_rand_signed(ctx.seed, f(0.0f), f(360.0f))) * 0.0174532924f * 0.016666668f);
-        wf(t, c, chip_pv::kSpinZ, h(ps2_rand_signed(ctx.seed, f(0.0f), f(360.0f))) * 0.0174532924f * 0.016666668f);
+        chipper_wf(t, c, chip_pv::kStartHeight, p[2]);
+        wu16(t, c, chip_pv::kGrace, chipper_frames(ctx, 20));
+        chipper_wf(t, c, chip_pv::kSpinX, 0.0f);
+        chipper_wf(t, c, chip_pv::kSpinY, h(ps2_rand_signed(ctx.seed, f(0.0f), f(360.0f))) * 0.0174532924f * 0.016666668f);
+        chipper_wf(t, c, chip_pv::kSpinZ, h(ps2_rand_signed(ctx.seed, f(0.0f), f(360.0f))) * 0.0174532924f * 0.016666668f);
         const float r = rand_float_host(ctx.seed, 0.35f, 0.7f);
         t[c].scale = f(h(t[c].scale) * r);
-        wf(t, c, chip_pv::kRadius, r / 4.0f);
+        chipper_wf(t, c, chip_pv::kRadius, r / 4.0f);
         pvar_write_u16(t, c, chip_pv::kBounces, 0);
         moby_refresh_grid(ctx.game, t, ctx.classes, c);
     }
@@ -446,7 +446,7 @@ void flinch(ServicesContext& ctx, uint64_t m, const Sense& s) {
         }
         const ChVec p = vec_of(t[m].position);
         const ChVec hero = vec_of(ctx.hero.position);
-        const float b = angle_of(p[1] - hero[1], p[0] - hero[0]);
+        const float b = chipper_angle_of(p[1] - hero[1], p[0] - hero[0]);
         static constexpr std::array<float, 9> kOffsets = {0.5235988f, 0.5235988f, 0.785398f, 0.785398f, 0.2617994f,
                                                           0.2617994f, 1.0471976f, 1.0471976f, 0.0f};
         const float ry = h(t[m].rotation.y);
@@ -459,8 +459,8 @@ void flinch(ServicesContext& ctx, uint64_t m, const Sense& s) {
             const float y = p[1] + 6.0f * host::sin_f32(heading) * host::cos_f32(ry);
             if (region_valid(ctx, region) && region_contains(ctx, static_cast<uint64_t>(region), x, y)) {
                 play(ctx, m, 16, 10);
-                wf(t, m, chp::kEscapeHeading, heading);
-                wf(t, m, chp::kEscapeSpeed, 0.0f);
+                chipper_wf(t, m, chp::kEscapeHeading, heading);
+                chipper_wf(t, m, chp::kEscapeSpeed, 0.0f);
                 return;
             }
         }
@@ -479,7 +479,7 @@ void flinch(ServicesContext& ctx, uint64_t m, const Sense& s) {
         }
         return;
     }
-    float speed = rf(t, m, chp::kEscapeSpeed);
+    float speed = chipper_rf(t, m, chp::kEscapeSpeed);
     if (s.frame < 28.0f && current(t, m) == 16) {
         speed = speed + 0.00555555616f;
         if (speed > 0.111111112f) speed = 0.111111112f;
@@ -490,8 +490,8 @@ void flinch(ServicesContext& ctx, uint64_t m, const Sense& s) {
         wu16(t, m, chp::kAttackPause, 0);
         return;
     }
-    wf(t, m, chp::kEscapeSpeed, speed);
-    const float eh = rf(t, m, chp::kEscapeHeading), ry = h(t[m].rotation.y);
+    chipper_wf(t, m, chp::kEscapeSpeed, speed);
+    const float eh = chipper_rf(t, m, chp::kEscapeHeading), ry = h(t[m].rotation.y);
     MobyRecord& me = t[m];
     me.position.x = f(h(me.position.x) + speed * (host::cos_f32(eh) * host::cos_f32(ry)));
     me.position.y = f(h(me.position.y) + speed * (host::sin_f32(eh) * host::cos_f32(ry)));
@@ -500,12 +500,12 @@ void flinch(ServicesContext& ctx, uint64_t m, const Sense& s) {
     const float error = into_turn(s.angle - heading);
     float c = error / 0.157079637f;
     c = c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
-    float rate = rf(t, m, chp::kTurnRate);
+    float rate = chipper_rf(t, m, chp::kTurnRate);
     rate = rate + 0.000872664736f * c - 0.00174532947f * rate;
     rate = rate < -0.069813177f ? -0.069813177f : (rate > 0.069813177f ? 0.069813177f : rate);
     const float limit = creature_host::abs_f(error);
     rate = rate < -limit ? -limit : (rate > limit ? limit : rate);
-    wf(t, m, chp::kTurnRate, rate);
+    chipper_wf(t, m, chp::kTurnRate, rate);
     t[m].rotation.z = f(into_turn(heading + rate));
 }
 
@@ -520,16 +520,16 @@ void turn(ServicesContext& ctx, uint64_t m, const Sense& s) {
                                                 chf::kRestartWalker);
         return;
     }
-    float rate = rf(t, m, chp::kTurnRate);
+    float rate = chipper_rf(t, m, chp::kTurnRate);
     float heading = heading_of(t, m);
     if (home) {
         const ChVec hp = vec_of(pvar_read_vec4(t, m, chp::kHome));
-        const float goal = angle_of(hp[1] - h(r.position.y), hp[0] - h(r.position.x));
+        const float goal = chipper_angle_of(hp[1] - h(r.position.y), hp[0] - h(r.position.x));
         heading = angular_approach(heading, goal, 0.000872664736f, 0.00174532947f, 0.069813177f, rate);
     } else {
         heading = angular_approach(heading, s.angle, 0.03f, 0.3f, 0.107628644f, rate);
     }
-    wf(t, m, chp::kTurnRate, rate);
+    chipper_wf(t, m, chp::kTurnRate, rate);
     t[m].rotation.z = f(heading);
 }
 
@@ -549,28 +549,28 @@ void tail(ServicesContext& ctx, uint64_t m, bool attack_callback) {
     MobyArray& t = ctx.table;
     if (attack_callback) begin_attack(ctx, m);
     creature_flash_tick(ctx, m, chp::kFlash);
-    const float k = rf(t, m, chp::kKnockback);
+    const float k = chipper_rf(t, m, chp::kKnockback);
     if (k > 0.0f) {
         const ChVec p = vec_of(t[m].position);
         const ChVec hero = vec_of(ctx.hero.position);
-        const float g = angle_of(p[1] - hero[1], p[0] - hero[0]);
+        const float g = chipper_angle_of(p[1] - hero[1], p[0] - hero[0]);
         ChVec goal{p[0] + k * host::cos_f32(g), p[1] + k * host::sin_f32(g), p[2], p[3]};
         const float mm = frame_factor_15(ctx);
-        wf(t, m, chp::kKnockback, k - 2.0f / (mm * mm));
+        chipper_wf(t, m, chp::kKnockback, k - 2.0f / (mm * mm));
         ChVec at_now = p;
         static constexpr GroundStepParams kStep{0.25f, 1.0f, 0.75f, 0.87266463f};
         creature_ground_step(ctx, m, kStep, at_now, &goal, 1);
         t[m].position.x = f(at_now[0]);
         t[m].position.y = f(at_now[1]);
     }
-    const float tilt = rf(t, m, chp::kTilt) * 0.96f;
-    wf(t, m, chp::kTilt, tilt);
+    const float tilt = chipper_rf(t, m, chp::kTilt) * 0.96f;
+    chipper_wf(t, m, chp::kTilt, tilt);
     moby_set_joint_axis_rotation(ctx, m, m, chp::kTiltManip, tilt, 1);
     const uint8_t state = t[m].state;
     if (state != chs::kFlinch) pvar_write_u8(t, m, chp::kLastState, state);
     if (state == chs::kChase || t[m].scene_state == 6) return;
-    const float fall = rf(t, m, chp::kFallSpeed) + 0.00272222259f;
-    wf(t, m, chp::kFallSpeed, fall);
+    const float fall = chipper_rf(t, m, chp::kFallSpeed) + 0.00272222259f;
+    chipper_wf(t, m, chp::kFallSpeed, fall);
     const ChVec p = vec_of(t[m].position);
     const float zp = (p[2] + 2.0f) - fall;
     const CollisionResult hit = collision_segment_query(ctx, Ps2Vec{f(p[0]), f(p[1]), f(zp + 0.5f), f(p[3])},
@@ -579,7 +579,7 @@ void tail(ServicesContext& ctx, uint64_t m, bool attack_callback) {
     float z = zp - 2.0f;
     if (ground > z) {
         z = ground;
-        wf(t, m, chp::kFallSpeed, 0.0f);
+        chipper_wf(t, m, chp::kFallSpeed, 0.0f);
     }
     t[m].position.z = f(z);
     if (z < 2.0f) {
@@ -592,10 +592,10 @@ void tail(ServicesContext& ctx, uint64_t m, bool attack_callback) {
 
 void leg_walker_set_swing_limits(ServicesContext& ctx, uint64_t slot, uint64_t walker) {
     MobyArray& t = ctx.table;
-    wf(t, slot, walker + 268, -0.785398185f);
-    wf(t, slot, walker + 448, 0.785398185f);
-    wf(t, slot, walker + 272, 1.57079637f);
-    wf(t, slot, walker + 444, -1.57079637f);
+    chipper_wf(t, slot, walker + 268, -0.785398185f);
+    chipper_wf(t, slot, walker + 448, 0.785398185f);
+    chipper_wf(t, slot, walker + 272, 1.57079637f);
+    chipper_wf(t, slot, walker + 444, -1.57079637f);
 }
 
 void dedaza_chipper_update(ServicesContext& ctx, uint64_t m) {
@@ -604,7 +604,7 @@ void dedaza_chipper_update(ServicesContext& ctx, uint64_t m) {
     // The sight, doubled while alerted, and the target.
     Sense s;
     s.alerted = pvar_read_u32(t, m, chp::kAlertRequest) != 0 || ru16(t, m, chp::kAlertTimer) != 0;
-    s.range = rf(t, m, chp::kSight) * (s.alerted ? 2.0f : 1.0f);
+    s.range = chipper_rf(t, m, chp::kSight) * (s.alerted ? 2.0f : 1.0f);
     creature_find_target(s.target, ctx, m, s.range, {}, 0, 0);
     // The big head.
     joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.5f, m, 6, m, chp::kTiltManip);
@@ -626,7 +626,7 @@ void dedaza_chipper_update(ServicesContext& ctx, uint64_t m) {
     {
         const ChVec p = vec_of(t[m].position);
         const float tx = h(s.target.position.x), ty = h(s.target.position.y);
-        s.angle = angle_of(ty - p[1], tx - p[0]);
+        s.angle = chipper_angle_of(ty - p[1], tx - p[0]);
         float e = creature_host::abs_f(heading_of(t, m) - s.angle);
         if (!(e < kPi)) e = kTwoPi - e;
         s.error = e;
@@ -640,7 +640,7 @@ void dedaza_chipper_update(ServicesContext& ctx, uint64_t m) {
     t[m].damage_slot = 255;
     // An alert request starts the alert timer.
     if (pvar_read_u32(t, m, chp::kAlertRequest) != 0) {
-        wu16(t, m, chp::kAlertTimer, frames(ctx, 240));
+        wu16(t, m, chp::kAlertTimer, chipper_frames(ctx, 240));
         pvar_write_u32(t, m, chp::kAlertRequest, 0);
     }
     count_down16(t, m, chp::kAlertTimer);
@@ -737,9 +737,9 @@ void dedaza_chip_update(ServicesContext& ctx, uint64_t c) {
     MobyRecord& m = t[c];
     m.position = {f(h(m.position.x) + h(v.x)), f(h(m.position.y) + h(v.y)), f(h(m.position.z) + h(v.z)),
                   f(h(m.position.w) + h(v.w))};
-    m.rotation.x = f(into_turn(h(m.rotation.x) + rf(t, c, chip_pv::kSpinX)));
-    m.rotation.y = f(into_turn(h(m.rotation.y) + rf(t, c, chip_pv::kSpinY)));
-    m.rotation.z = f(into_turn(h(m.rotation.z) + rf(t, c, chip_pv::kSpinZ)));
+    m.rotation.x = f(into_turn(h(m.rotation.x) + chipper_rf(t, c, chip_pv::kSpinX)));
+    m.rotation.y = f(into_turn(h(m.rotation.y) + chipper_rf(t, c, chip_pv::kSpinY)));
+    m.rotation.z = f(into_turn(h(m.rotation.z) + chipper_rf(t, c, chip_pv::kSpinZ)));
     if (m.state == 1) {
         m.scale = f(h(m.scale) * 0.9f);
         if (m.alpha < 4) despawn_moby(ctx, c);
@@ -747,7 +747,7 @@ void dedaza_chip_update(ServicesContext& ctx, uint64_t c) {
         return;
     }
     if (m.state != 0) return;
-    if (h(m.position.z) < rf(t, c, chip_pv::kStartHeight) - 3.0f) {
+    if (h(m.position.z) < chipper_rf(t, c, chip_pv::kStartHeight) - 3.0f) {
         m.state = 1;
         return;
     }
@@ -772,9 +772,9 @@ void dedaza_chip_update(ServicesContext& ctx, uint64_t c) {
     const std::array<float, 4> bounced = vec4_sanitize_ps2(reflect_off_plane_ps2(v, hit.normal));
     pvar_write_vec4(t, c, chip_pv::kVelocity,
                     {f(0.75f * bounced[0]), f(0.75f * bounced[1]), f(0.75f * bounced[2]), f(0.75f * bounced[3])});
-    wf(t, c, chip_pv::kSpinX, 0.0f);
-    wf(t, c, chip_pv::kSpinY, h(ps2_rand_signed(ctx.seed, f(0.0f), f(360.0f))) * 0.0174532924f * 0.0166666675f);
-    wf(t, c, chip_pv::kSpinZ, h(ps2_rand_signed(ctx.seed, f(0.0f), f(360.0f))) * 0.0174532924f * 0.0166666675f);
+    chipper_wf(t, c, chip_pv::kSpinX, 0.0f);
+    chipper_wf(t, c, chip_pv::kSpinY, h(ps2_rand_signed(ctx.seed, f(0.0f), f(360.0f))) * 0.0174532924f * 0.0166666675f);
+    chipper_wf(t, c, chip_pv::kSpinZ, h(ps2_rand_signed(ctx.seed, f(0.0f), f(360.0f))) * 0.0174532924f * 0.0166666675f);
 }
 
 }  // namespace qz::game

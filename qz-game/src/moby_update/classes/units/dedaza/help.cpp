@@ -24,10 +24,10 @@ namespace {
 
 namespace ddh = dedaza_help_pvar;
 
-constexpr uint32_t kKeyItem = 20, kRideItem = 26, kOwnedSwitch = 9;
+constexpr uint32_t kKeyItem = 20, kRideItem = 26, kDedazaOwnedSwitch = 9;
 constexpr uint32_t kRideState = 114, kNearState = 59;
 
-struct Tick {
+struct DedazaHelpTick {
     ServicesContext& ctx;
     uint64_t slot;
     bool calm;
@@ -49,7 +49,7 @@ struct Tick {
     }
 };
 
-void visit_texts(const Tick& t) {
+void visit_texts(const DedazaHelpTick& t) {
     const uint8_t group = t.ctx.table[t.slot].respawn_group;
     if (!t.in(ddh::kBoxVisit) || !t.free() || group_state_lookup(t.ctx, t.game().current_level, group) == 255) return;
     if (t.word(ddh::kFirstVisit) == -1) {
@@ -62,14 +62,14 @@ void visit_texts(const Tick& t) {
     if (!t.owns(kKeyItem) && t.count(29) == 0) t.ask(4001, 29);
 }
 
-void watched_flags(const Tick& t) {
+void watched_flags(const DedazaHelpTick& t) {
     if (t.watched_in(ddh::kWatchRideA, kDedazaHelpRideClass, 4)) help_raise_flag(t.game(), 28);
     if (t.watched_in(ddh::kWatchRideB, kDedazaHelpRideClass, 4)) help_raise_flag(t.game(), 29);
     if (t.watched_in(ddh::kWatchNearA, kDedazaHelpNearClass, 5)) help_raise_flag(t.game(), 30);
     if (t.watched_in(ddh::kWatchNearB, kDedazaHelpNearClass, 5)) help_raise_flag(t.game(), 31);
 }
 
-void ride_box_texts(const Tick& t) {
+void ride_box_texts(const DedazaHelpTick& t) {
     if (!t.in(ddh::kBoxRide)) {
         if (t.ctx.table[t.slot].pvars.size() >= 16) t.put(ddh::kHintBlock, 0);
         return;
@@ -86,7 +86,7 @@ void ride_box_texts(const Tick& t) {
 }
 
 // The hero riding a class-615 moby in cuboid 4.
-void ride_texts(const Tick& t) {
+void ride_texts(const DedazaHelpTick& t) {
     if (t.count(70) != 0 && t.count(71) != 0) return;
     const HeroRecord& h = t.ctx.hero;
     const bool riding = h.state == kRideState && h.ground_hit_kind == 1 && h.ground_hit_moby < t.ctx.table.size() &&
@@ -104,7 +104,7 @@ void ride_texts(const Tick& t) {
     if (n > 1800) t.ask(2012, 71);
 }
 
-void restless_text(const Tick& t) {
+void dedaza_restless_text(const DedazaHelpTick& t) {
     const bool big = t.ctx.table[t.slot].pvars.size() >= 44;
     if (!t.in(ddh::kBoxRestless)) {
         if (big && t.word(ddh::kRestlessWait) != 0 && t.calm) t.put(ddh::kRestlessWait, 0);
@@ -157,12 +157,12 @@ void dedaza_help_update(ServicesContext& ctx, uint64_t slot) {
         return;
     }
     if (m.state != 1) return;
-    const Tick t{ctx, slot, help_hero_calm(ctx.hero)};
+    const DedazaHelpTick t{ctx, slot, help_hero_calm(ctx.hero)};
     GameState& g = ctx.game;
     visit_texts(t);
     if (static_cast<uint16_t>(t.count(66)) < 4 && (t.in(ddh::kBoxNearA) || t.in(ddh::kBoxNearB)))
         help_nearby_counter(ctx, slot, ddh::kNearCount);
-    if (g.owned_items.size() > kOwnedSwitch && g.owned_items[kOwnedSwitch] != 0 && t.free() && t.count(30) == 0)
+    if (g.owned_items.size() > kDedazaOwnedSwitch && g.owned_items[kDedazaOwnedSwitch] != 0 && t.free() && t.count(30) == 0)
         t.ask(4002, 30);
     if (t.in(ddh::kBoxLate) && t.event(31) == 0 && t.free() && t.count(119) == 0) t.ask(20013, 119);
     watched_flags(t);
@@ -172,7 +172,7 @@ void dedaza_help_update(ServicesContext& ctx, uint64_t slot) {
         t.ask(1007, 67);
     ride_texts(t);
     if (t.in(ddh::kBoxEvent) && t.calm && t.event(25) == 0) set_tutorial_event(g, 25);
-    restless_text(t);
+    dedaza_restless_text(t);
 }
 
 }  // namespace qz::game

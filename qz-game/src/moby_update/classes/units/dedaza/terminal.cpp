@@ -43,9 +43,9 @@ constexpr uint8_t kTerminalShadow = 24;
 constexpr float kTerminalTurnBack = 3.14159f;
 constexpr float kTerminalStandOff = 2.0f;
 constexpr uint32_t kFlowScene = 2;
-constexpr float kPickupTurn = 0.0261799414f;  // 1.5 degrees a tick
-constexpr float kPickupReach = 3.0f;
-constexpr uint32_t kPickupGlowA = 0x4040ffffu, kPickupGlowB = 0x1040ffffu;
+constexpr float kItemPickupTurn = 0.0261799414f;  // 1.5 degrees a tick
+constexpr float kItemPickupReach = 3.0f;
+constexpr uint32_t kItemPickupGlowA = 0x4040ffffu, kItemPickupGlowB = 0x1040ffffu;
 constexpr uint32_t kPickupFirstTicks = 180;
 constexpr int32_t kPickupSecondFrames = 300;
 
@@ -114,7 +114,7 @@ bool pickup_got(const GameState& g) {
     return g.owned_items.size() >= kDedazaPickupItem + 1 && at(g.owned_items, kDedazaPickupItem) != 0;
 }
 
-void pickup_start(ServicesContext& ctx, uint64_t slot) {
+void item_pickup_start(ServicesContext& ctx, uint64_t slot) {
     pulse4_init(ctx, slot, pkp::kPulse, {f(-1.0f), f(-2.25f), f(1.25f), f(2.5f)}, {f(2.5f), f(3.0f), f(3.0f), f(2.5f)});
     if (pickup_got(ctx.game)) {
         despawn_moby(ctx, slot);
@@ -125,13 +125,13 @@ void pickup_start(ServicesContext& ctx, uint64_t slot) {
     m.position.z = f(h(m.position.z) + 1.0f);
 }
 
-void pickup_wait(ServicesContext& ctx, uint64_t slot) {
+void item_pickup_wait(ServicesContext& ctx, uint64_t slot) {
     const MobyRecord& m = ctx.table[slot];
     const float x = h(m.position.x), y = h(m.position.y), z = h(m.position.z);
-    pulse_glow_emit(ctx, slot, pkp::kPulse, {x, y, z + 0.25f}, 1.0f, ctx.game.flow_mode != kFlowScene, kPickupGlowA,
-                    kPickupGlowB);
+    pulse_glow_emit(ctx, slot, pkp::kPulse, {x, y, z + 0.25f}, 1.0f, ctx.game.flow_mode != kFlowScene, kItemPickupGlowA,
+                    kItemPickupGlowB);
     const float dx = h(ctx.hero.position.x) - x, dy = h(ctx.hero.position.y) - y;
-    if (!(host::sqrt_f32(dx * dx + dy * dy) < kPickupReach)) return;
+    if (!(host::sqrt_f32(dx * dx + dy * dy) < kItemPickupReach)) return;
     MobyRecord& w = ctx.table[slot];
     w.flags = static_cast<uint16_t>(w.flags | kHiddenFlags);
     level_request_0(ctx, 2, 0);
@@ -188,7 +188,7 @@ void dedaza_item_pickup_update(ServicesContext& ctx, uint64_t slot) {
     pvar_extend(ctx.table, slot, pkp::kBlock);
     {
         MobyRecord& m = ctx.table[slot];
-        m.rotation.z = f(wrap_angle(h(m.rotation.z) + kPickupTurn));
+        m.rotation.z = f(wrap_angle(h(m.rotation.z) + kItemPickupTurn));
         if (ctx.game.flow_mode == kFlowScene) {
             m.flags = static_cast<uint16_t>(m.flags | kHiddenFlags);
         } else if ((m.flags & moby_flag::kSimple) != 0) {
@@ -196,8 +196,8 @@ void dedaza_item_pickup_update(ServicesContext& ctx, uint64_t slot) {
         }
     }
     switch (ctx.table[slot].state) {
-        case pks::kStart: pickup_start(ctx, slot); break;
-        case pks::kWaiting: pickup_wait(ctx, slot); break;
+        case pks::kStart: item_pickup_start(ctx, slot); break;
+        case pks::kWaiting: item_pickup_wait(ctx, slot); break;
         case pks::kTaken: pickup_take(ctx, slot); break;
         case pks::kGone: despawn_moby(ctx, slot); break;
         default: break;

@@ -23,8 +23,8 @@ using host_words::f;
 using host_words::h;
 namespace swing_target_pv = swing_target_pvar;
 
-constexpr float kSeekRate = 0.0017453294f;  // a tenth of a degree a tick, squared
-constexpr float kSeekTop = 0.20943953f;     // 12 degrees a tick
+constexpr float kSwingSeekRate = 0.0017453294f;  // a tenth of a degree a tick, squared
+constexpr float kSwingSeekTop = 0.20943953f;     // 12 degrees a tick
 constexpr uint8_t kGreyByte = 192;
 constexpr uint16_t kDormantFlags = 0x41;  // not drawn, not animated
 
@@ -90,7 +90,7 @@ void swing_turn_and_glow(ServicesContext& ctx, uint64_t row) {
         const float target = host::atan2_f32(h(hero_word(hp.y)) - h(m.position.y), h(hero_word(hp.x)) - h(m.position.x));
         float angle = h(m.rotation.z);
         float speed = h(pvar_read_word(t, row, swing_target_pv::kTurnSpeed));
-        angle_seek_wrapped(target, kSeekRate, kSeekRate, kSeekTop, angle, speed);
+        angle_seek_wrapped(target, kSwingSeekRate, kSwingSeekRate, kSwingSeekTop, angle, speed);
         t[row].rotation.z = f(angle);
         pvar_write_f32(t, row, swing_target_pv::kTurnSpeed, f(speed));
     }

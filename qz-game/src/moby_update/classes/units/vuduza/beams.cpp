@@ -21,8 +21,8 @@ namespace qz::game {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kBeamPi = 3.1415927f;
+constexpr float kBeamTwoPi = 6.2831855f;
 constexpr float kSparkleSize = 120000.0f;
 constexpr uint32_t kSparkleRgb = 0x7F7F7Fu;
 constexpr uint8_t kSparkleType = 69;
@@ -49,15 +49,15 @@ BeamVec normalised(const BeamVec& v) {
 // Brings an angle into [-pi, pi) with one turn: pi or more (or NaN) loses
 // 2 pi, below -pi gains it.
 float beam_phase_wrap(float a) {
-    if (!(a < kPi)) return a - kTwoPi;
-    if (a < -kPi) return a + kTwoPi;
+    if (!(a < kBeamPi)) return a - kBeamTwoPi;
+    if (a < -kBeamPi) return a + kBeamTwoPi;
     return a;
 }
 
 // The fraction of x / 2pi back on the circle: (f - trunc f)·2pi - pi.
 float circle_angle(float x) {
-    const float f = x / kTwoPi;
-    return (f - host::trunc_f32(f)) * kTwoPi - kPi;
+    const float f = x / kBeamTwoPi;
+    return (f - host::trunc_f32(f)) * kBeamTwoPi - kBeamPi;
 }
 
 void beam_sparkles(ServicesContext& ctx, const BeamSlot& s) {
@@ -143,7 +143,7 @@ void step_slot(ServicesContext& ctx, BeamSlot& s) {
     for (uint64_t k = 0; k < 19; ++k) {
         const float kf = static_cast<float>(k);
         const float t = kf / 20.0f;
-        const float angle = circle_angle(kf * 0.62831855f + s.phase_a + kPi);
+        const float angle = circle_angle(kf * 0.62831855f + s.phase_a + kBeamPi);
         at(s.wave_a, k) = {step * kf, 0.0f, host::sin_f32(angle) * (t * 0.3f + 0.1f), 1.0f};
     }
     const BeamVec down = host_vec(ctx.hero.gravity_direction);
@@ -152,8 +152,8 @@ void step_slot(ServicesContext& ctx, BeamSlot& s) {
     for (uint64_t k = 0; k < 19; ++k) {
         const float kf = static_cast<float>(k);
         const float j = beams_host(ps2_rand_signed(ctx.seed, ps2::kZero, beams_word(0.2f)));
-        const float s1 = circle_angle(s.phase_b + kf * 0.99483764f + kPi);
-        const float s2 = circle_angle(s.phase_c + kf * 0.20943999f + kPi);
+        const float s1 = circle_angle(s.phase_b + kf * 0.99483764f + kBeamPi);
+        const float s2 = circle_angle(s.phase_c + kf * 0.20943999f + kBeamPi);
         at(s.wave_b, k) = {step * kf, host::cos_f32(s1) * 0.3f, host::sin_f32(s1) * (host::sin_f32(s2) * 0.5f) + j,
                            1.0f};
     }

@@ -42,7 +42,7 @@ constexpr uint32_t kZapperLevel = 8;
 constexpr uint32_t kGlowRecordAddress = 0x2D4108;
 constexpr uint32_t kArcRecordAddress = 0x2D3878;
 constexpr float kQuarterTurn = 0.7853982f;
-constexpr float kPi = 3.14159265f;
+constexpr float kZapperPi = 3.14159265f;
 
 float flat_distance(float ax, float ay, float bx, float by) {
     const float dx = bx - ax, dy = by - ay;
@@ -329,7 +329,7 @@ void hover_zapper_steer(ServicesContext& ctx, uint64_t moby, float x, float y) {
     moby_turn_damped(ctx, moby, a, 0.01f, 0.3f, 0.05f, hzpv::kTurnSpeed);
     const float heading = hzh::f(t[moby].rotation.z);
     float d = hzh::abs_by_compare(heading - a);
-    if (!(d < kPi)) d = 2.0f * kPi - d;
+    if (!(d < kZapperPi)) d = 2.0f * kZapperPi - d;
     if (!(d < kQuarterTurn)) return;
     const float vx = hzh::pvar_f32(t, moby, hzpv::kVelocity), vy = hzh::pvar_f32(t, moby, hzpv::kVelocity + 4);
     hzh::set_pvar_f32(t, moby, hzpv::kVelocity, vx + host::cos_f32(heading) * 0.00027777781f * 12.0f);

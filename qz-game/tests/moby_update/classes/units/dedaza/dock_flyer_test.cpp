@@ -30,7 +30,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace dp = dedaza_dock_flyer_pvar;
+namespace dfp = dedaza_dock_flyer_pvar;
 
 constexpr uint64_t kFlyer = 1;
 constexpr uint64_t kCarried = 2;
@@ -63,23 +63,23 @@ struct DockRig {
         m.class_id = class_id;
         m.group = 255;
         m.scale = f(1.0f);
-        m.pvars.assign(dp::kBlock, 0);
+        m.pvars.assign(dfp::kBlock, 0);
         m.position = {f(10), f(50), f(12), f(0)};
         i32(slot, flyer_pvar::kPath, path);
         f32(slot, flyer_pvar::kSpeed, speed);
         f32(slot, flyer_pvar::kYawDivisor, 8.0f);
         f32(slot, flyer_pvar::kPitchRate, 90.0f);
         f32(slot, flyer_pvar::kBankRate, 120.0f);
-        for (uint64_t k = 0; k < 4; ++k) i32(slot, dp::kVolumes + 4 * k, -1);
-        i32(slot, dp::kLinked, -1);
+        for (uint64_t k = 0; k < 4; ++k) i32(slot, dfp::kVolumes + 4 * k, -1);
+        i32(slot, dfp::kLinked, -1);
         return m;
     }
     void i32(uint64_t slot, uint64_t o, int32_t v) { pvar_write_u32(level.table, slot, o, std::bit_cast<uint32_t>(v)); }
     void f32(uint64_t slot, uint64_t o, float v) { pvar_write_f32(level.table, slot, o, f(v)); }
     int32_t ri(uint64_t o, uint64_t slot = kFlyer) { return std::bit_cast<int32_t>(pvar_read_u32(level.table, slot, o)); }
     float rf(uint64_t o, uint64_t slot = kFlyer) { return pvar_read_word(level.table, slot, o).to_host(); }
-    uint8_t dock(uint64_t slot = kFlyer) { return level.table.records[slot].pvars[dp::kDock]; }
-    uint16_t timer(uint64_t slot = kFlyer) { return pvar_read_u16(level.table, slot, dp::kDockTimer); }
+    uint8_t dock(uint64_t slot = kFlyer) { return level.table.records[slot].pvars[dfp::kDock]; }
+    uint16_t timer(uint64_t slot = kFlyer) { return pvar_read_u16(level.table, slot, dfp::kDockTimer); }
     MobyRecord& m(uint64_t slot = kFlyer) { return level.table.records[slot]; }
     float camera_yaw = 0.0f;
     void tick(uint64_t slot = kFlyer) {
@@ -118,8 +118,8 @@ TEST(DedazaDockFlyer, StartDropsTheClosingPointAndKeepsTheCruiseSpeed) {
     r.tick();
     EXPECT_EQ(r.m().spawn_mark, 127);
     EXPECT_EQ(r.m().activation_distance, 255);
-    EXPECT_EQ(r.rf(dp::kCruise), 0.4f);
-    EXPECT_EQ(r.ri(dp::kMark), 127);
+    EXPECT_EQ(r.rf(dfp::kCruise), 0.4f);
+    EXPECT_EQ(r.ri(dfp::kMark), 127);
     EXPECT_EQ(r.level.game.path_table[0].size(), 5u) << "the repeat of point 0 dropped once: the new last point is far";
     // A path whose last two points both lie on the first loses both: the
     // unit's drop, then the flyer routine's.
@@ -138,13 +138,13 @@ TEST(DedazaDockFlyer, StartDropsTheClosingPointAndKeepsTheCruiseSpeed) {
     DockRig bad;
     bad.flyer(kFlyer, 466, 9);
     bad.tick();
-    EXPECT_EQ(bad.rf(dp::kCruise), 0.3f);
+    EXPECT_EQ(bad.rf(dfp::kCruise), 0.3f);
 }
 
 TEST(DedazaDockFlyer, ShortBlockDoesNothing) {
     DockRig r;
     r.flyer(kFlyer, 466);
-    r.m().pvars.resize(dp::kBlock - 1);
+    r.m().pvars.resize(dfp::kBlock - 1);
     const MobyRecord before = r.m();
     r.tick();
     EXPECT_EQ(r.m(), before);
@@ -157,18 +157,18 @@ TEST(DedazaDockFlyer, StopApproachesWaitsReturnsAndIgnoresTheVolumesAfter) {
     // Round the second point of the open line, docking facing +y.
     r.volumes({dock_cuboid(0, 0, 0, 1, 0), dock_cuboid(25, 50, 13, 3, 1.5707964f, 4.0f)});
     r.flyer(kFlyer, 466, 1, 0.3f);
-    r.i32(kFlyer, dp::kVolumes + 4, 1);
+    r.i32(kFlyer, dfp::kVolumes + 4, 1);
     int entered = -1;
     for (int i = 0; i < 400 && entered < 0; ++i) {
         r.tick();
         if (r.dock() == 1) entered = i;
     }
     ASSERT_GE(entered, 0) << "the flyer reaches the cuboid";
-    const Ps2Vec entry = pvar_read_vec4(r.level.table, kFlyer, dp::kEntry);
-    EXPECT_EQ(r.m().pvars[dp::kVolume], 1);
+    const Ps2Vec entry = pvar_read_vec4(r.level.table, kFlyer, dfp::kEntry);
+    EXPECT_EQ(r.m().pvars[dfp::kVolume], 1);
     EXPECT_EQ(r.m().state, 3) << "the path paused";
-    EXPECT_EQ(pvar_read_u32(r.level.table, kFlyer, dp::kPause), 36000u);
-    EXPECT_EQ(r.rf(dp::kEntryHeading), r.m().rotation.z.to_host());
+    EXPECT_EQ(pvar_read_u32(r.level.table, kFlyer, dfp::kPause), 36000u);
+    EXPECT_EQ(r.rf(dfp::kEntryHeading), r.m().rotation.z.to_host());
     // Approach: 0.05 a tick toward the centre, w the centre's.
     Ps2Vec before = r.m().position;
     r.tick();
@@ -187,7 +187,7 @@ TEST(DedazaDockFlyer, StopApproachesWaitsReturnsAndIgnoresTheVolumesAfter) {
     EXPECT_EQ(r.dock(), 2);
     r.tick();
     EXPECT_EQ(r.dock(), 3) << "the wait of 300 ends";
-    EXPECT_EQ(r.rf(dp::kTurnRate), 0.0f);
+    EXPECT_EQ(r.rf(dfp::kTurnRate), 0.0f);
     int back = -1;
     for (int i = 0; i < 3000 && back < 0; ++i) {
         r.tick();
@@ -195,17 +195,17 @@ TEST(DedazaDockFlyer, StopApproachesWaitsReturnsAndIgnoresTheVolumesAfter) {
     }
     ASSERT_GE(back, 0);
     EXPECT_EQ(r.timer(), 600);
-    EXPECT_EQ(r.rf(dp::kSpeed), 0.0f);
-    EXPECT_EQ(pvar_read_u32(r.level.table, kFlyer, dp::kPause), 0u);
+    EXPECT_EQ(r.rf(dfp::kSpeed), 0.0f);
+    EXPECT_EQ(pvar_read_u32(r.level.table, kFlyer, dfp::kPause), 0u);
     // The return walks onto the entry point exactly.
     for (int i = 0; i < 200 && gap3(r.m().position, entry) != 0.0f && r.m().state == 3; ++i) r.tick();
     // Speed recovers by 1/180 a tick up to the cruise speed; no new stop
     // while the timer runs, though the flyer is still inside.
-    float speed = r.rf(dp::kSpeed);
+    float speed = r.rf(dfp::kSpeed);
     for (int i = 0; i < 100; ++i) {
         r.tick();
         const float want = std::fmin(speed + 0.00555555616f, 0.3f);
-        ASSERT_EQ(r.rf(dp::kSpeed), want) << i;
+        ASSERT_EQ(r.rf(dfp::kSpeed), want) << i;
         speed = want;
         ASSERT_EQ(r.dock(), 0) << i;
     }
@@ -216,20 +216,20 @@ TEST(DedazaDockFlyer, MissingVolumesNeverCountAndClass484KeepsNoDock) {
         DockRig r;
         r.volumes({dock_cuboid(25, 50, 12, 30, 0)});
         r.flyer(kFlyer, 466, 1);
-        r.i32(kFlyer, dp::kVolumes, v);
+        r.i32(kFlyer, dfp::kVolumes, v);
         for (int i = 0; i < 100; ++i) r.tick();
         EXPECT_EQ(r.dock(), 0) << v;
     }
     DockRig r;
     r.volumes({dock_cuboid(25, 50, 12, 30, 0)});
     r.flyer(kFlyer, kDockFlyerNoDockClass, 1);
-    r.i32(kFlyer, dp::kVolumes, 0);
+    r.i32(kFlyer, dfp::kVolumes, 0);
     for (int i = 0; i < 20; ++i) r.tick();
     EXPECT_EQ(r.dock(), 0);
     DockRig in;
     in.volumes({dock_cuboid(25, 50, 12, 30, 0)});
     in.flyer(kFlyer, 466, 1);
-    in.i32(kFlyer, dp::kVolumes, 0);
+    in.i32(kFlyer, dfp::kVolumes, 0);
     in.tick();
     EXPECT_EQ(in.dock(), 1) << "the same volume stops the other classes";
 }
@@ -246,10 +246,10 @@ TEST(DedazaDockFlyer, RotorsTurnTwelveDegreesATick) {
         DockRig r;
         r.flyer(kFlyer, c.class_id, 1);
         r.tick();
-        EXPECT_EQ(r.rf(dp::kRotor0), 0.0f);
+        EXPECT_EQ(r.rf(dfp::kRotor0), 0.0f);
         for (int i = 1; i <= 20; ++i) r.tick();
         if (c.rotors == 0) {
-            EXPECT_EQ(r.rf(dp::kRotor0), 0.0f) << "no rotor";
+            EXPECT_EQ(r.rf(dfp::kRotor0), 0.0f) << "no rotor";
             continue;
         }
         float a = 0.0f;
@@ -257,11 +257,11 @@ TEST(DedazaDockFlyer, RotorsTurnTwelveDegreesATick) {
             a = a + 0.209439531f;
             if (a >= 3.14159265f) a = (a + -3.14159265f) + -3.14159265f;
         }
-        EXPECT_EQ(r.rf(dp::kRotor0), a) << c.class_id;
+        EXPECT_EQ(r.rf(dfp::kRotor0), a) << c.class_id;
         if (c.rotors == 2) {
-            EXPECT_EQ(r.rf(dp::kRotor1), a) << c.class_id;
+            EXPECT_EQ(r.rf(dfp::kRotor1), a) << c.class_id;
         } else {
-            EXPECT_EQ(r.rf(dp::kRotor1), 0.0f) << c.class_id << ": one rotor";
+            EXPECT_EQ(r.rf(dfp::kRotor1), 0.0f) << c.class_id << ": one rotor";
         }
     }
 }
@@ -280,7 +280,7 @@ TEST(DedazaDockFlyer, Classes480And494CarryTheirLinkedMoby) {
     for (const Case& c : cases) {
         DockRig r;
         r.flyer(kFlyer, c.class_id, 1);
-        r.i32(kFlyer, dp::kLinked, static_cast<int32_t>(kCarried));
+        r.i32(kFlyer, dfp::kLinked, static_cast<int32_t>(kCarried));
         r.m(kCarried).class_id = 101;
         r.m(kCarried).position = {f(1), f(2), f(3), f(0)};
         for (int i = 0; i < 4; ++i) r.tick();
@@ -334,7 +334,7 @@ TEST(DedazaDockFlyer, OnlyAnOwnHitOfTheCreatureBitsDestroys) {
         r.tick();
         r.hit(c.kind, c.source_kind, c.target);
         r.tick();
-        EXPECT_EQ(r.ri(dp::kDestroyed), c.destroyed ? 1 : 0) << c.what;
+        EXPECT_EQ(r.ri(dfp::kDestroyed), c.destroyed ? 1 : 0) << c.what;
         EXPECT_EQ(r.m().damage_slot, 255) << c.what << ": freed";
         EXPECT_EQ(ps2_global_read(r.level.game.console_globals, kDockFlyerKillsWord), c.destroyed ? 1u : 0u) << c.what;
     }
@@ -342,7 +342,7 @@ TEST(DedazaDockFlyer, OnlyAnOwnHitOfTheCreatureBitsDestroys) {
     r.flyer(kFlyer, 466, 1);
     r.m().damage_slot = 200;
     r.tick();
-    EXPECT_EQ(r.ri(dp::kDestroyed), 0) << "a slot past the table is ignored";
+    EXPECT_EQ(r.ri(dfp::kDestroyed), 0) << "a slot past the table is ignored";
 }
 
 TEST(DedazaDockFlyer, EachClassThrowsItsDebrisAndSendsItsEvent) {
@@ -382,7 +382,7 @@ TEST(DedazaDockFlyer, EachClassThrowsItsDebrisAndSendsItsEvent) {
         } else {
             EXPECT_EQ(own, std::vector<int32_t>{c.sound}) << c.class_id;
         }
-        EXPECT_EQ(r.ri(dp::kHidden), 600 - 1) << c.class_id << ": hidden 600, one tick counted";
+        EXPECT_EQ(r.ri(dfp::kHidden), 600 - 1) << c.class_id << ": hidden 600, one tick counted";
     }
 }
 
@@ -404,7 +404,7 @@ TEST(DedazaDockFlyer, TheTenthDestroyedFlyerRaisesStoryFlag6) {
 TEST(DedazaDockFlyer, HiddenUntilTheCameraLooksAwayAfter600) {
     DockRig r;
     r.flyer(kFlyer, 480, 1);
-    r.i32(kFlyer, dp::kLinked, static_cast<int32_t>(kCarried));
+    r.i32(kFlyer, dfp::kLinked, static_cast<int32_t>(kCarried));
     r.m(kCarried).class_id = 101;
     r.level.classes->templates[480] = MobySpawnTemplate{.kept_in_grid = 3};
     r.tick();
@@ -419,7 +419,7 @@ TEST(DedazaDockFlyer, HiddenUntilTheCameraLooksAwayAfter600) {
         ASSERT_EQ(r.m().flags & 0x1000, 0) << i;
         ASSERT_EQ(r.m().kept_in_grid, 0) << i;
         ASSERT_EQ(r.m(kCarried).flags & 0x41, 0x41) << i;
-        ASSERT_EQ(r.ri(dp::kDestroyed), 1) << i;
+        ASSERT_EQ(r.ri(dfp::kDestroyed), 1) << i;
     }
     // A quarter turn exactly still counts as in view (the flyer flies along
     // y 50, due east of the camera: bearing 0); beyond it the flyer shows.
@@ -427,11 +427,11 @@ TEST(DedazaDockFlyer, HiddenUntilTheCameraLooksAwayAfter600) {
     for (const float yaw : {1.2f, -1.2f, 1.57079633f, -1.57079633f}) {
         r.camera_yaw = yaw;
         r.tick();
-        EXPECT_EQ(r.ri(dp::kDestroyed), 1) << yaw;
+        EXPECT_EQ(r.ri(dfp::kDestroyed), 1) << yaw;
     }
     r.camera_yaw = std::atan2(r.m().position.y.to_host() - 50.0f, r.m().position.x.to_host()) + 2.0f;
     r.tick();
-    EXPECT_EQ(r.ri(dp::kDestroyed), 0);
+    EXPECT_EQ(r.ri(dfp::kDestroyed), 0);
     EXPECT_EQ(r.m().flags & 0x41, 0);
     EXPECT_EQ(r.m().flags & 0x1000, 0x1000);
     EXPECT_EQ(r.m().kept_in_grid, 3);
@@ -459,10 +459,10 @@ struct DockRun {
         rig.volumes({dock_cuboid(140, 100, 20, 6, 0.5f, 1.0f), dock_cuboid(60, 100, 26, 4, -2.0f)});
         for (uint64_t s : {uint64_t{1}, uint64_t{3}, uint64_t{4}}) {
             rig.flyer(s, s == 1 ? 466 : (s == 3 ? 493 : 480), 0, 0.25f + 0.05f * static_cast<float>(s));
-            rig.i32(s, dp::kVolumes, 0);
-            rig.i32(s, dp::kVolumes + 8, 1);
+            rig.i32(s, dfp::kVolumes, 0);
+            rig.i32(s, dfp::kVolumes + 8, 1);
         }
-        rig.i32(4, dp::kLinked, static_cast<int32_t>(kCarried));
+        rig.i32(4, dfp::kLinked, static_cast<int32_t>(kCarried));
         rig.m(kCarried).class_id = 101;
         rig.level.view_position = {f(100), f(100), f(30), f(0)};
     }
@@ -512,10 +512,10 @@ TEST(DedazaDockFlyerHeadless, RunsRepeatablyAndAsPinned) {
         run->tick(t);
         for (uint64_t s : {uint64_t{1}, uint64_t{3}, uint64_t{4}})
         {
-            if (run->rig.dock(s) == 2) volumes.insert(run->rig.m(s).pvars[dp::kVolume]);
+            if (run->rig.dock(s) == 2) volumes.insert(run->rig.m(s).pvars[dfp::kVolume]);
             if (run->rig.timer(s) == 600) ++resumed;
         }
-        if (t > 60 && shown_at < 0 && run->rig.ri(dp::kDestroyed, 3) == 0) shown_at = static_cast<int>(t);
+        if (t > 60 && shown_at < 0 && run->rig.ri(dfp::kDestroyed, 3) == 0) shown_at = static_cast<int>(t);
     }
     EXPECT_TRUE(volumes.contains(1));
     EXPECT_GE(resumed, 1) << "a stop ends and the flyer takes up its path";

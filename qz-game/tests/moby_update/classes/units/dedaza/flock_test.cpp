@@ -25,8 +25,8 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace fp = dedaza_flock_pvar;
-namespace mp = dedaza_flock_member_pvar;
+namespace flp = dedaza_flock_pvar;
+namespace flmp = dedaza_flock_member_pvar;
 namespace fg = dedaza_flock_global;
 
 constexpr uint64_t kLeader = 1;
@@ -44,10 +44,10 @@ struct FlockRig {
         m.class_id = kDedazaFlockLeaderClass;
         m.state = 1;
         m.position = {f(100.0f), f(200.0f), f(50.0f), f(0.0f)};
-        m.pvars.assign(fp::kBlock, 0);
-        set(fp::kCount, static_cast<uint32_t>(members));
-        set_f(fp::kRadius, radius);
-        set(fp::kPath, static_cast<uint32_t>(path));
+        m.pvars.assign(flp::kBlock, 0);
+        set(flp::kCount, static_cast<uint32_t>(members));
+        set_f(flp::kRadius, radius);
+        set(flp::kPath, static_cast<uint32_t>(path));
         level.view_position = m.position;
     }
     MobyRecord& m(uint64_t slot = kLeader) { return level.table.records[slot]; }
@@ -66,7 +66,7 @@ struct FlockRig {
     std::vector<uint64_t> members() {
         std::vector<uint64_t> out;
         for (uint32_t i = 0; i < 32; ++i) {
-            const int32_t s = i32(fp::slot(i));
+            const int32_t s = i32(flp::slot(i));
             if (s > 0) out.push_back(static_cast<uint64_t>(s - 1));
         }
         return out;
@@ -77,7 +77,7 @@ struct FlockRig {
 
 TEST(DedazaFlock, FirstLeaderSetsTheSharedWordsOnce) {
     FlockRig r;
-    r.set(fp::kActive, 5);
+    r.set(flp::kActive, 5);
     r.tick();
     const GameState& g = r.level.game;
     EXPECT_EQ(ps2_global_read(g.console_globals, fg::kSetUp), 1u);
@@ -86,20 +86,20 @@ TEST(DedazaFlock, FirstLeaderSetsTheSharedWordsOnce) {
     EXPECT_EQ(word_f(g, fg::kNear), 1.0f);
     EXPECT_EQ(word_f(g, fg::kUnused2), 1.0f);
     EXPECT_EQ(ps2_global_read(g.console_globals, fg::kUnused0), 0u);
-    EXPECT_EQ(r.i32(fp::kActive), 0);
+    EXPECT_EQ(r.i32(flp::kActive), 0);
     // A second leader leaves them; the count on the next tick rewrites the pull.
     r.level.game.console_globals[fg::kLift] = f(7.0f).bits;
     r.tick();
     EXPECT_EQ(word_f(r.level.game, fg::kLift), 7.0f);
-    EXPECT_EQ(r.i32(fp::kActive), 0) << "members spawned out of the update order are not counted";
+    EXPECT_EQ(r.i32(flp::kActive), 0) << "members spawned out of the update order are not counted";
     for (const uint64_t s : r.members()) r.m(s).flags = 0;
     r.m(r.members()[3]).state = 128;
     r.tick();
-    EXPECT_EQ(r.i32(fp::kActive), 3) << "counted again while 0: the members in the update order below state 128";
+    EXPECT_EQ(r.i32(flp::kActive), 3) << "counted again while 0: the members in the update order below state 128";
     EXPECT_EQ(word_f(r.level.game, fg::kPull), 3.0f * 2.073f);
     r.m(r.members()[3]).state = 0;
     r.tick();
-    EXPECT_EQ(r.i32(fp::kActive), 3) << "counted once";
+    EXPECT_EQ(r.i32(flp::kActive), 3) << "counted once";
 }
 
 TEST(DedazaFlock, SpawnGivesEachMemberItsValuesAndSixDraws) {
@@ -122,24 +122,24 @@ TEST(DedazaFlock, SpawnGivesEachMemberItsValuesAndSixDraws) {
         const std::vector<uint64_t> ms = r.members();
         ASSERT_EQ(ms.size(), c.spawned) << c.what;
         EXPECT_EQ(r.level.seed, rand_steps(seed, static_cast<int>(6 * c.spawned))) << c.what;
-        EXPECT_EQ(r.i32(fp::kStarted), 1) << c.what;
+        EXPECT_EQ(r.i32(flp::kStarted), 1) << c.what;
         for (const uint64_t s : ms) {
             const MobyRecord& m = r.m(s);
             EXPECT_EQ(m.class_id, kDedazaFlockMemberClass);
-            EXPECT_EQ(m.pvars.size(), mp::kBlock);
+            EXPECT_EQ(m.pvars.size(), flmp::kBlock);
             EXPECT_EQ(m.activation_distance, 127);
             EXPECT_EQ(m.spawn_mark, 127);
-            EXPECT_EQ(r.i32(mp::kLeader, s), static_cast<int32_t>(kLeader + 1));
-            EXPECT_EQ(pvar_read_u16(r.level.table, s, mp::kAvoidCount), 2);
-            EXPECT_EQ(pvar_read_u16(r.level.table, s, mp::kAvoidClasses), 85);
-            EXPECT_EQ(pvar_read_u16(r.level.table, s, mp::kAvoidClasses + 2), 494);
+            EXPECT_EQ(r.i32(flmp::kLeader, s), static_cast<int32_t>(kLeader + 1));
+            EXPECT_EQ(pvar_read_u16(r.level.table, s, flmp::kAvoidCount), 2);
+            EXPECT_EQ(pvar_read_u16(r.level.table, s, flmp::kAvoidClasses), 85);
+            EXPECT_EQ(pvar_read_u16(r.level.table, s, flmp::kAvoidClasses + 2), 494);
             EXPECT_EQ(pvar_read_u16(r.level.table, s, 92), 0xFFFF);
-            EXPECT_EQ(r.f32(mp::kAvoidRange, s), 1.0f);
-            EXPECT_EQ(r.f32(mp::kAvoidRange + 4, s), 5.0f);
-            EXPECT_EQ(r.f32(mp::kAvoidStrength + 4, s), 1.694f);
-            EXPECT_EQ(r.f32(mp::kVertical, s), 1.056f);
-            EXPECT_EQ(r.f32(mp::kRange, s), 10.0f);
-            EXPECT_EQ(r.f32(mp::kWanderSize, s), 0.003f);
+            EXPECT_EQ(r.f32(flmp::kAvoidRange, s), 1.0f);
+            EXPECT_EQ(r.f32(flmp::kAvoidRange + 4, s), 5.0f);
+            EXPECT_EQ(r.f32(flmp::kAvoidStrength + 4, s), 1.694f);
+            EXPECT_EQ(r.f32(flmp::kVertical, s), 1.056f);
+            EXPECT_EQ(r.f32(flmp::kRange, s), 10.0f);
+            EXPECT_EQ(r.f32(flmp::kWanderSize, s), 0.003f);
             const float dx = r.x(s) - r.x(), dy = r.y(s) - r.y(), dz = m.position.z.to_host() - 50.0f;
             const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
             EXPECT_GE(d, 0.59f) << c.what;
@@ -178,13 +178,13 @@ TEST(DedazaFlock, CircleLeaderGoesRoundItsFirstPosition) {
         r.tick();
         angle = angle + 0.00349065871f;
         if (angle >= 3.14159265f) angle = (angle + -3.14159265f) + -3.14159265f;
-        ASSERT_EQ(r.f32(fp::kAngle), angle) << i;
+        ASSERT_EQ(r.f32(flp::kAngle), angle) << i;
         ASSERT_EQ(r.x(), 100.0f + 6.0f * host::cos_f32(angle)) << i;
         ASSERT_EQ(r.y(), 200.0f + 6.0f * host::sin_f32(angle)) << i;
         ASSERT_EQ(r.m().position.z.to_host(), 50.0f);
     }
-    EXPECT_LT(r.f32(fp::kAngle), 0.0f) << "past pi it wraps";
-    EXPECT_EQ(r.f32(fp::kCentre), 100.0f);
+    EXPECT_LT(r.f32(flp::kAngle), 0.0f) << "past pi it wraps";
+    EXPECT_EQ(r.f32(flp::kCentre), 100.0f);
 }
 
 TEST(DedazaFlock, PathLeaderWaitsForItsFlock) {
@@ -208,7 +208,7 @@ TEST(DedazaFlock, PathLeaderWaitsForItsFlock) {
         r.level.game.path_table = {{{f(100.0f), f(200.0f), f(50.0f), f(0.0f)}, {f(120.0f), f(200.0f), f(50.0f), f(2.0f)}}};
         r.tick();
         const uint64_t s = r.members().at(0);
-        if (c.member_x < -1000.0f) r.set(fp::slot(0), 0);
+        if (c.member_x < -1000.0f) r.set(flp::slot(0), 0);
         r.m(s).position = {f(c.member_x), f(200.0f), f(50.0f), f(0.0f)};
         r.m().position = {f(104.0f), f(200.0f), f(50.7f), f(9.0f)};
         r.tick();
@@ -228,22 +228,22 @@ TEST(DedazaFlock, PathLeaderPassesToTheNextSegmentAndWraps) {
     r.m().position = {f(109.0f), f(200.0f), f(50.0f), f(0.0f)};
     r.m(s).position = r.m().position;
     r.tick();
-    EXPECT_EQ(r.i32(fp::kPoint), 1);
+    EXPECT_EQ(r.i32(flp::kPoint), 1);
     EXPECT_EQ(r.x(), 110.0f);
     EXPECT_EQ(r.y(), 202.0f) << "the 2 beyond the corner along the next segment";
     // From the last point the segment runs back to point 0.
-    r.set(fp::kPoint, 2);
+    r.set(flp::kPoint, 2);
     r.m().position = {f(110.0f), f(210.0f), f(50.0f), f(0.0f)};
     r.m(s).position = r.m().position;
     r.tick();
-    EXPECT_EQ(r.i32(fp::kPoint), 2);
+    EXPECT_EQ(r.i32(flp::kPoint), 2);
     EXPECT_NEAR(r.x(), 110.0f - 3.0f * 0.70710678f, 1e-4f);
     EXPECT_NEAR(r.y(), 210.0f - 3.0f * 0.70710678f, 1e-4f);
     // Fewer than two points, or a bad index: the leader stays.
     for (const int32_t path : {1, 7}) {
         r.level.game.path_table.resize(2);
         r.level.game.path_table[1] = {{f(0.0f), f(0.0f), f(0.0f), f(0.0f)}};
-        r.set(fp::kPath, static_cast<uint32_t>(path));
+        r.set(flp::kPath, static_cast<uint32_t>(path));
         const Ps2Vec before = r.m().position;
         r.tick();
         EXPECT_EQ(r.m().position, before) << path;
@@ -285,12 +285,12 @@ TEST(DedazaFlock, MemberSteeringMatchesThePlainModel) {
     r.tick();
     const uint64_t s = r.members().at(0);
     r.level.game.console_globals[fg::kPull] = f(2.073f).bits;
-    r.set(fp::kActive, 1);  // counted: the pull weight stays
+    r.set(flp::kActive, 1);  // counted: the pull weight stays
     for (int i = 0; i < 20; ++i) {
-        r.set(mp::kWanderTimer, 500, s);  // at rest, held
+        r.set(flmp::kWanderTimer, 500, s);  // at rest, held
         const Ps2Vec p = r.m(s).position;
-        const Ps2Vec v = pvar_read_vec4(r.level.table, s, mp::kVelocity);
-        const Ps2Vec w = pvar_read_vec4(r.level.table, s, mp::kWander);
+        const Ps2Vec v = pvar_read_vec4(r.level.table, s, flmp::kVelocity);
+        const Ps2Vec w = pvar_read_vec4(r.level.table, s, flmp::kWander);
         const PlainMember pm{p.x.to_host(), p.y.to_host(), p.z.to_host(), p.w.to_host(),
                              v.x.to_host(), v.y.to_host(), v.z.to_host(), v.w.to_host(),
                              w.x.to_host(), w.y.to_host(), w.z.to_host(), r.m(s).anim.speed.to_host()};
@@ -298,11 +298,11 @@ TEST(DedazaFlock, MemberSteeringMatchesThePlainModel) {
         r.tick();
         const Ps2Vec lp = r.m().position;
         const auto want = plain_step(pm, lp.x.to_host(), lp.y.to_host(), lp.z.to_host(), 6.0f, 2.073f);
-        EXPECT_EQ(r.f32(mp::kWish, s), want[0]) << i;
-        EXPECT_EQ(r.f32(mp::kWish + 4, s), want[1]) << i;
-        EXPECT_EQ(r.f32(mp::kWish + 8, s), want[2]) << i;
-        EXPECT_EQ(r.f32(mp::kVelocity, s), want[3]) << i;
-        EXPECT_EQ(r.f32(mp::kVelocity + 8, s), want[5]) << i;
+        EXPECT_EQ(r.f32(flmp::kWish, s), want[0]) << i;
+        EXPECT_EQ(r.f32(flmp::kWish + 4, s), want[1]) << i;
+        EXPECT_EQ(r.f32(flmp::kWish + 8, s), want[2]) << i;
+        EXPECT_EQ(r.f32(flmp::kVelocity, s), want[3]) << i;
+        EXPECT_EQ(r.f32(flmp::kVelocity + 8, s), want[5]) << i;
         EXPECT_EQ(r.x(s), want[6]) << i;
         EXPECT_EQ(r.y(s), want[7]) << i;
         float heading = host::atan2_f32(want[4], want[3]) + 3.14159265f;
@@ -329,23 +329,23 @@ TEST(DedazaFlock, WanderRedrawsWithThreeOrFourDraws) {
         FlockRig r(1);
         r.tick();
         const uint64_t s = r.members().at(0);
-        r.set(mp::kWanderTimer, c.timer, s);
-        r.set_f(mp::kVertical, c.vertical, s);
+        r.set(flmp::kWanderTimer, c.timer, s);
+        r.set_f(flmp::kVertical, c.vertical, s);
         uint32_t seed = r.level.seed;
         r.tick();
         EXPECT_EQ(r.level.seed, rand_steps(seed, c.draws)) << c.what;
         if (c.draws == 0) {
-            EXPECT_EQ(pvar_read_u16(r.level.table, s, mp::kWanderTimer), 1) << c.what;
+            EXPECT_EQ(pvar_read_u16(r.level.table, s, flmp::kWanderTimer), 1) << c.what;
             continue;
         }
         const float t = ps2_rand_float(seed, f(45.0f), f(90.0f)).to_host();
-        EXPECT_EQ(pvar_read_u16(r.level.table, s, mp::kWanderTimer), static_cast<uint16_t>(t)) << c.what;
+        EXPECT_EQ(pvar_read_u16(r.level.table, s, flmp::kWanderTimer), static_cast<uint16_t>(t)) << c.what;
         const float wx = ps2_rand_float(seed, f(0.0f), f(0.003f)).to_host() - 0.0015f;
-        EXPECT_EQ(r.f32(mp::kWander, s), wx) << c.what;
+        EXPECT_EQ(r.f32(flmp::kWander, s), wx) << c.what;
         if (c.draws == 3) {
-            EXPECT_EQ(r.f32(mp::kWander + 8, s), 0.0f) << c.what;
+            EXPECT_EQ(r.f32(flmp::kWander + 8, s), 0.0f) << c.what;
         }
-        EXPECT_EQ(r.f32(mp::kWander + 12, s), 0.0f) << c.what;
+        EXPECT_EQ(r.f32(flmp::kWander + 12, s), 0.0f) << c.what;
     }
 }
 
@@ -357,21 +357,21 @@ TEST(DedazaFlock, TooCloseANeighbourMakesTheMemberFleeIt) {
     const uint64_t a = ms[0], b = ms[1];
     r.m(a).position = {f(100.0f), f(200.0f), f(50.0f), f(0.0f)};
     r.m(b).position = {f(100.5f), f(200.0f), f(50.0f), f(0.25f)};
-    r.set(mp::kWanderTimer, 500, a);
+    r.set(flmp::kWanderTimer, 500, a);
     r.tick();
     const float steer = word_f(r.level.game, fg::kSteer);  // b's, written after a's
-    EXPECT_LT(r.f32(mp::kWish, a), 0.0f) << "straight away from b, in -x";
-    EXPECT_EQ(r.f32(mp::kWish + 4, a), 0.0f);
-    EXPECT_EQ(r.f32(mp::kWish + 12, a), -0.25f) << "w: its own less b's";
+    EXPECT_LT(r.f32(flmp::kWish, a), 0.0f) << "straight away from b, in -x";
+    EXPECT_EQ(r.f32(flmp::kWish + 4, a), 0.0f);
+    EXPECT_EQ(r.f32(flmp::kWish + 12, a), -0.25f) << "w: its own less b's";
     EXPECT_GT(steer, 0.0f);
     // A listed neighbour beyond the minimum distance pushes instead: the
     // wish is then the sum at the steering length.
     r.m(a).position = {f(100.0f), f(200.0f), f(50.0f), f(0.0f)};
     r.m(b).position = {f(103.0f), f(200.0f), f(50.0f), f(0.0f)};
-    r.set(mp::kWanderTimer, 500, a);
-    pvar_write_vec4(r.level.table, a, mp::kWander, Ps2Vec{});  // no pull either: the uncounted flock weighs 0
+    r.set(flmp::kWanderTimer, 500, a);
+    pvar_write_vec4(r.level.table, a, flmp::kWander, Ps2Vec{});  // no pull either: the uncounted flock weighs 0
     r.tick();
-    EXPECT_LT(r.f32(mp::kWish, a), 0.0f) << "pushed off b";
+    EXPECT_LT(r.f32(flmp::kWish, a), 0.0f) << "pushed off b";
 }
 
 // A listed neighbour r away pushes with strength / (r / range)^2 along the
@@ -383,14 +383,14 @@ TEST(DedazaFlock, NeighbourPushFallsWithTheSquareOfItsDistance) {
         r.tick();
         const std::vector<uint64_t> ms = r.members();
         const uint64_t a = ms[0], b = ms[1];
-        r.set(fp::kActive, 1);
+        r.set(flp::kActive, 1);
         r.level.game.console_globals[fg::kPull] = f(2.073f).bits;
         r.level.game.console_globals[fg::kNear] = f(0.0f).bits;
         r.m(a).position = {f(100.0f), f(200.0f), f(50.0f), f(0.5f)};
         r.m(b).position = {f(100.0f + gap), f(200.0f), f(50.0f), f(0.0f)};
-        r.set(mp::kWanderTimer, 500, a);
-        pvar_write_vec4(r.level.table, a, mp::kWander, Ps2Vec{});
-        pvar_write_vec4(r.level.table, a, mp::kVelocity, Ps2Vec{});
+        r.set(flmp::kWanderTimer, 500, a);
+        pvar_write_vec4(r.level.table, a, flmp::kWander, Ps2Vec{});
+        pvar_write_vec4(r.level.table, a, flmp::kVelocity, Ps2Vec{});
         r.tick();
         const Ps2Vec l = r.m().position;
         float dx = l.x.to_host() - 100.0f, dy = l.y.to_host() - 200.0f, dz = l.z.to_host() - 50.0f;
@@ -405,9 +405,9 @@ TEST(DedazaFlock, NeighbourPushFallsWithTheSquareOfItsDistance) {
         const float base = 6.0f * 7.753f / 1800.0f;
         const float steer = (base * g * 0.05f) * g;
         const float sl = std::sqrt((sx * sx + sy * sy) + sz * sz);
-        EXPECT_NEAR(r.f32(mp::kWish, a), sx * (steer / sl), 1e-9f) << gap;
-        EXPECT_NEAR(r.f32(mp::kWish + 4, a), sy * (steer / sl), 1e-9f) << gap;
-        EXPECT_EQ(r.f32(mp::kWish + 12, a), 0.5f) << gap << ": the w sum, its own less b's";
+        EXPECT_NEAR(r.f32(flmp::kWish, a), sx * (steer / sl), 1e-9f) << gap;
+        EXPECT_NEAR(r.f32(flmp::kWish + 4, a), sy * (steer / sl), 1e-9f) << gap;
+        EXPECT_EQ(r.f32(flmp::kWish + 12, a), 0.5f) << gap << ": the w sum, its own less b's";
     }
 }
 
@@ -421,20 +421,20 @@ TEST(DedazaFlock, TheHeroIsPushedOnlyWhenItsClassIsListed) {
         r.m(0).state = 1;
         if (listed) r.level.table.records[s].pvars[96 + 2] = 0;  // class 494 -> class 0
         if (listed) r.level.table.records[s].pvars[96 + 3] = 0;
-        r.set(mp::kWanderTimer, 500, s);
-        pvar_write_vec4(r.level.table, s, mp::kWander, Ps2Vec{});
+        r.set(flmp::kWanderTimer, 500, s);
+        pvar_write_vec4(r.level.table, s, flmp::kWander, Ps2Vec{});
         r.tick();
         if (listed) {
-            EXPECT_LT(r.f32(mp::kWish, s), 0.0f) << "close: flees the hero";
+            EXPECT_LT(r.f32(flmp::kWish, s), 0.0f) << "close: flees the hero";
         } else {
-            EXPECT_EQ(r.f32(mp::kWish, s), 0.0f) << "not listed: nothing to steer by";
+            EXPECT_EQ(r.f32(flmp::kWish, s), 0.0f) << "not listed: nothing to steer by";
         }
     }
 }
 
 TEST(DedazaFlock, ShortBlocksAndBadSlotsAreInert) {
     FlockRig r(2);
-    r.m().pvars.resize(fp::kBlock - 1);
+    r.m().pvars.resize(flp::kBlock - 1);
     const uint32_t seed = r.level.seed;
     r.tick();
     EXPECT_TRUE(r.level.game.console_globals.empty());
@@ -443,7 +443,7 @@ TEST(DedazaFlock, ShortBlocksAndBadSlotsAreInert) {
     q.tick();
     const std::vector<uint64_t> ms = q.members();
     q.m(ms[0]).pvars.resize(100);
-    q.set(fp::slot(1), 9999);
+    q.set(flp::slot(1), 9999);
     const Ps2Vec before = q.m(ms[0]).position;
     q.tick();
     EXPECT_EQ(q.m(ms[0]).position, before) << "a short member block is skipped";
@@ -483,10 +483,10 @@ struct FlockRun {
         p.class_id = kDedazaFlockLeaderClass;
         p.state = 1;
         p.position = {f(80.0f), f(180.0f), f(52.0f), f(0.0f)};
-        p.pvars.assign(fp::kBlock, 0);
-        rig.set(fp::kCount, 6, 2);
-        rig.set_f(fp::kRadius, 4.0f, 2);
-        rig.set(fp::kPath, 0, 2);
+        p.pvars.assign(flp::kBlock, 0);
+        rig.set(flp::kCount, 6, 2);
+        rig.set_f(flp::kRadius, 4.0f, 2);
+        rig.set(flp::kPath, 0, 2);
     }
     void tick(uint64_t t) {
         if (t == 1) {
@@ -530,7 +530,7 @@ TEST(DedazaFlockHeadless, RunsRepeatablyAndAsPinned) {
     std::unique_ptr<FlockRun> run = build();
     for (uint64_t t = 0; t < 600; ++t) run->tick(t);
     const MobyRecord& leader = run->rig.m();
-    EXPECT_EQ(run->rig.i32(fp::kActive), 38);
+    EXPECT_EQ(run->rig.i32(flp::kActive), 38);
     float mean = 0.0f;
     for (const uint64_t s : run->rig.members()) {
         const float dx = run->rig.x(s) - leader.position.x.to_host(), dy = run->rig.y(s) - leader.position.y.to_host();

@@ -29,7 +29,7 @@ constexpr uint16_t kLinkedClass = test::kDedazaLoggerClass + 1;
 constexpr int32_t kLoggerPath = 2;
 constexpr float kFar = 20.0f;
 
-Ps2Float w(float v) { return Ps2Float::from_host(v); }
+Ps2Float lw(float v) { return Ps2Float::from_host(v); }
 
 // The logger at (100, 100, 8) on the arena's floor facing +x in state 4,
 // its linked moby in row 2, sight range 10, walking path 2.
@@ -130,7 +130,7 @@ TEST(DedazaLogger, TheTurnRampsUpFromRestToThreeDegrees) {
 
 TEST(DedazaLogger, TheTurnNeverPassesThePoint) {
     LoggerRig r({{110.0f, 100.3f}});
-    pvar_write_f32(r.ctx.table, kLoggerRow, lp::kTurnStep, w(0.05f));
+    pvar_write_f32(r.ctx.table, kLoggerRow, lp::kTurnStep, lw(0.05f));
     r.walk();
     const float direction = host::atan2_f32(100.3f - 100.0f, 110.0f - 100.0f);
     EXPECT_EQ(r.turn(), direction) << "clamped to the angle left";
@@ -158,7 +158,7 @@ TEST(DedazaLogger, WithoutAPointItHeadsForTheOrigin) {
     // Facing the origin exactly: no turn at all.
     LoggerRig r({{110.0f, 100.0f}});
     pvar_write_u16(r.ctx.table, kLoggerRow, lp::kPoint, 0x8000);
-    r.m().rotation.z = w(host::atan2_f32(-100.0f, -100.0f));
+    r.m().rotation.z = lw(host::atan2_f32(-100.0f, -100.0f));
     r.walk();
     EXPECT_EQ(r.turn(), 0.0f);
 }
@@ -195,7 +195,7 @@ TEST(DedazaLogger, WithoutAPathItOnlyPlaysItsSequences) {
 TEST(DedazaLogger, TheWallStopsIt) {
     LoggerRig r({{100.0f, 170.0f}});
     r.place(kLoggerRow, 100, 157, 8);
-    r.m().rotation.z = w(1.5707964f);
+    r.m().rotation.z = lw(1.5707964f);
     float last = 0.0f;
     for (int i = 0; i < 60; ++i) {
         r.walk();

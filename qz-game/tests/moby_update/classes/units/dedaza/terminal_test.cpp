@@ -29,14 +29,14 @@ namespace {
 
 namespace tp = dedaza_terminal_pvar;
 namespace ts = dedaza_terminal_state;
-namespace pp = dedaza_pickup_pvar;
+namespace pkp = dedaza_pickup_pvar;
 namespace ps = dedaza_pickup_state;
 
 constexpr uint64_t kTerminalRow = 2, kPickupRow = 3, kCheckpointRow = 4;
 constexpr uint8_t kTerminalGroup = 5;
 constexpr uint16_t kHidden = 0x41;
 
-Ps2Float w(float v) { return Ps2Float::from_host(v); }
+Ps2Float tw(float v) { return Ps2Float::from_host(v); }
 
 // Level 4: the terminal at (110, 110, 8) facing +y (its world matrix's
 // second row (0, 3, 0)), respawn group 5, prompt cuboid 0 round (140, 140,
@@ -141,7 +141,7 @@ TEST(DedazaTerminal, UsingItPlaysTheCinematicAndPlacesTheRespawnPointFacingBack)
     for (const Case& c : cases) {
         DedazaRig r;
         r.t().respawn_group = c.group;
-        r.t().rotation.z = w(c.heading);
+        r.t().rotation.z = tw(c.heading);
         r.terminal();
         r.hero_at(140, 140);
         r.terminal();
@@ -184,7 +184,7 @@ TEST(DedazaTerminal, TheRespawnPointLies2AlongTheFrontRowMadeUnit) {
     };
     for (const Case& c : cases) {
         DedazaRig r;
-        for (size_t k = 0; k < 4; ++k) r.t().matrix[4 + k] = w(c.row[k]);
+        for (size_t k = 0; k < 4; ++k) r.t().matrix[4 + k] = tw(c.row[k]);
         r.t().state = ts::kTalking;
         r.t().pvars[tp::kResult] = 2;
         r.terminal();
@@ -195,7 +195,7 @@ TEST(DedazaTerminal, TheRespawnPointLies2AlongTheFrontRowMadeUnit) {
 
 TEST(DedazaTerminal, AZeroFrontRowPlacesTheRespawnPointOnTheTerminal) {
     DedazaRig r;
-    r.t().matrix[5] = w(0.0f);
+    r.t().matrix[5] = tw(0.0f);
     r.t().state = ts::kTalking;
     r.t().pvars.assign(tp::kBlock, 0);
     r.t().pvars[tp::kResult] = 2;
@@ -255,7 +255,7 @@ TEST(DedazaTerminal, InABigHeadSceneItsHeadGrowsTo2_75) {
     EXPECT_EQ(g.big_head_actor, std::optional<uint64_t>(kTerminalRow));
     ASSERT_EQ(r.t().manipulators.size(), 1u);
     EXPECT_EQ(r.t().manipulators[0].joint, 3);
-    EXPECT_EQ(r.t().manipulators[0].scale[1], w(2.75f));
+    EXPECT_EQ(r.t().manipulators[0].scale[1], tw(2.75f));
 }
 
 TEST(DedazaTerminal, ItsShadowNeedsItDrawnAndTheCameraWithin30) {
@@ -268,7 +268,7 @@ TEST(DedazaTerminal, ItsShadowNeedsItDrawnAndTheCameraWithin30) {
     for (const Case& c : cases) {
         DedazaRig r;
         r.t().always_active = c.drawn;
-        r.ctx.view_position = {w(c.camera_x), w(110.0f), w(8.0f), w(1.0f)};
+        r.ctx.view_position = {tw(c.camera_x), tw(110.0f), tw(8.0f), tw(1.0f)};
         r.terminal();
         EXPECT_EQ(r.t().shadow_byte, c.shadow) << c.camera_x << " drawn " << int(c.drawn);
     }
@@ -294,7 +294,7 @@ TEST(DedazaPickup, AnItemAlreadyGotRemovesItOnItsFirstTick) {
         r.game().owned_items.assign(c.items, 0);
         if (c.got != 0) r.game().owned_items[9] = 1;
         r.pickup();
-        EXPECT_EQ(r.p().pvars.size(), pp::kBlock) << c.what;
+        EXPECT_EQ(r.p().pvars.size(), pkp::kBlock) << c.what;
         EXPECT_EQ(r.gone(kPickupRow), !c.stays) << c.what;
         if (!c.stays) continue;
         EXPECT_EQ(r.p().state, ps::kWaiting) << c.what;
@@ -304,7 +304,7 @@ TEST(DedazaPickup, AnItemAlreadyGotRemovesItOnItsFirstTick) {
 
 TEST(DedazaPickup, ItSpinsAndHidesWhileALevelFlowIsPending) {
     DedazaRig r;
-    r.p().rotation.z = w(3.13f);
+    r.p().rotation.z = tw(3.13f);
     r.pickup();
     EXPECT_EQ(r.p().rotation.z.to_host(), (3.13f + 0.0261799414f - 3.1415927f) - 3.1415927f) << "wrapped";
     const float before = r.p().rotation.z.to_host();
@@ -425,7 +425,7 @@ TEST(DedazaPickup, TakingItShowsTheMessagesHandsOutItem9AndMovesTheCheckpoint) {
 
 TEST(DedazaPickup, TheFirstRowIsACheckpointMobyToo) {
     DedazaRig r;
-    pvar_write_u32(r.ctx.table, kPickupRow, pp::kCheckpoint, 0);
+    pvar_write_u32(r.ctx.table, kPickupRow, pkp::kCheckpoint, 0);
     r.p().state = ps::kTaken;
     r.pickup();
     EXPECT_EQ(r.game().restart_record.set, 1);
@@ -437,7 +437,7 @@ TEST(DedazaPickup, WithoutACheckpointMobyItCountsAndLeavesTheCheckpoint) {
     for (int32_t index : {-1, 400, -2}) {
         DedazaRig r;
         if (index == -2) index = static_cast<int32_t>(r.ctx.table.size());
-        pvar_write_u32(r.ctx.table, kPickupRow, pp::kCheckpoint, static_cast<uint32_t>(index));
+        pvar_write_u32(r.ctx.table, kPickupRow, pkp::kCheckpoint, static_cast<uint32_t>(index));
         r.game().owned_items.assign(9, 0);
         r.p().state = ps::kTaken;
         r.pickup();

@@ -32,7 +32,7 @@ namespace {
 namespace ch = creature_host;
 namespace gv = grenade_pv;
 namespace gs = grenade_state;
-constexpr uint64_t kGr = test::kGrenadierRow;
+constexpr uint64_t kGrenadierSlot = test::kGrenadierRow;
 
 TEST(GrenadeLaunch, TheReachTheSpeedAndTheArcAgainstAModel) {
     struct Case {
@@ -82,7 +82,7 @@ struct Thrower : test::GrenadierField {
     explicit Thrower(uint64_t dynamic = 32, float hero_x = 112.0f) : test::GrenadierField(dynamic) {
         tick();
         hero_at(hero_x, 100);
-        place(kGr, 100, 100, 9);
+        place(kGrenadierSlot, 100, 100, 9);
         grenadier().state = grenadier_state::kThrowing;
     }
     // The throw sequence on the frame.
@@ -94,8 +94,8 @@ struct Thrower : test::GrenadierField {
         a.speed = ch::w(1.0f);
     }
     // The grenadier's own update only.
-    void step() { zurorad_grenadier_update(ctx, kGr); }
-    int32_t last() const { return ch::pvar_i32(ctx.table, kGr, grenadier_pv::kLastGrenade); }
+    void step() { zurorad_grenadier_update(ctx, kGrenadierSlot); }
+    int32_t last() const { return ch::pvar_i32(ctx.table, kGrenadierSlot, grenadier_pv::kLastGrenade); }
 };
 
 TEST(GrenadierThrow, FrameNineteenLaunchesAGrenade) {
@@ -113,13 +113,13 @@ TEST(GrenadierThrow, FrameNineteenLaunchesAGrenade) {
     EXPECT_EQ(m.spawn_mark, 255) << "drawn at any distance";
     EXPECT_EQ(m.activation_distance, 255);
     EXPECT_EQ(m.always_active, 1);
-    EXPECT_EQ(pvar_read_u32(f.ctx.table, g, gv::kOwner), kGr + 1);
+    EXPECT_EQ(pvar_read_u32(f.ctx.table, g, gv::kOwner), kGrenadierSlot + 1);
     EXPECT_EQ(pvar_read_u32(f.ctx.table, g, gv::kLife), 180u);
     EXPECT_EQ(pvar_read_u16(f.ctx.table, g, gv::kFlashRise), 10u);
     EXPECT_EQ(pvar_read_u16(f.ctx.table, g, gv::kFlashFall), 10u);
     EXPECT_EQ(ch::pvar_f32(f.ctx.table, g, gv::kScale), 1.0f);
-    EXPECT_EQ(pvar_read_u32(f.ctx.table, kGr, grenadier_pv::kThrowCountdown), 180u);
-    const HostVec4 hand = moby_joint_world(f.ctx, kGr, 9);
+    EXPECT_EQ(pvar_read_u32(f.ctx.table, kGrenadierSlot, grenadier_pv::kThrowCountdown), 180u);
+    const HostVec4 hand = moby_joint_world(f.ctx, kGrenadierSlot, 9);
     EXPECT_EQ(ch::vec(m.position), (ch::Vec4{hand[0], hand[1], hand[2], hand[3]}));
     const GrenadeLaunch l = grenade_launch(ch::w(1.0f), 100, 100, 9, 112, 100, ch::f(f.ctx.hero.position.w), m.position);
     EXPECT_EQ(ch::pvar_vec(f.ctx.table, g, gv::kVelocity), (ch::Vec4{l.vx, l.vy, l.vz, l.vw}));
@@ -298,13 +298,13 @@ TEST(GrenadeContact, TheThrowerIsPassedOnlyBeforeTheFirstBounce) {
         uint8_t state;    // after the contact
     };
     const Case cases[] = {
-        {"the thrower before a bounce: passed", kGr + 1, 0, 1, kGr, 3, gs::kFlying},
-        {"the thrower after a bounce: burst", kGr + 1, 1, 1, kGr, 3, gs::kBurstSmall},
-        {"another moby: burst", kGr + 1, 0, 1, 5, 3, gs::kBurstSmall},
+        {"the thrower before a bounce: passed", kGrenadierSlot + 1, 0, 1, kGrenadierSlot, 3, gs::kFlying},
+        {"the thrower after a bounce: burst", kGrenadierSlot + 1, 1, 1, kGrenadierSlot, 3, gs::kBurstSmall},
+        {"another moby: burst", kGrenadierSlot + 1, 0, 1, 5, 3, gs::kBurstSmall},
         {"no thrower, not a moby: passed", 0, 0, 0, 0, 3, gs::kFlying},
         {"no thrower, not a moby, after a bounce: burst", 0, 1, 0, 0, 3, gs::kBurstSmall},
-        {"no thrower, a moby: burst", 0, 0, 1, kGr, 3, gs::kBurstSmall},
-        {"without bit 1 the explosion record's state", kGr + 1, 0, 1, 5, 1, gs::kBurstRecord},
+        {"no thrower, a moby: burst", 0, 0, 1, kGrenadierSlot, 3, gs::kBurstSmall},
+        {"without bit 1 the explosion record's state", kGrenadierSlot + 1, 0, 1, 5, 1, gs::kBurstRecord},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,7 +21,7 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-constexpr uint64_t kGr = test::kGrenadierRow;
+constexpr uint64_t kBurstGrenadier = test::kGrenadierRow;
 
 // The grenadier's frame: rows r0, r1, r2 and its position.
 void frame(test::GrenadierField& f, const std::array<std::array<float, 3>, 3>& rows, float x, float y, float z) {
@@ -36,11 +36,11 @@ constexpr std::array<std::array<float, 3>, 3> kUnit{{{1, 0, 0}, {0, 1, 0}, {0, 0
 TEST(GrenadierBurstPoints, TheBodyPointsInTheGrenadiersFrame) {
     test::GrenadierField f;
     frame(f, kUnit, 0, 0, 0);
-    EXPECT_EQ(grenadier_burst_point(f.ctx, kGr, 13), (std::array<float, 4>{0.0f, -0.664f, 0.062f, 1.0f}));
-    EXPECT_EQ(grenadier_burst_point(f.ctx, kGr, 19), (std::array<float, 4>{-1.39f, -0.2f, 0.087f, 1.0f}));
+    EXPECT_EQ(grenadier_burst_point(f.ctx, kBurstGrenadier, 13), (std::array<float, 4>{0.0f, -0.664f, 0.062f, 1.0f}));
+    EXPECT_EQ(grenadier_burst_point(f.ctx, kBurstGrenadier, 19), (std::array<float, 4>{-1.39f, -0.2f, 0.087f, 1.0f}));
     // Turned a quarter about z, the body doubled in height, moved.
     frame(f, {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 2}}}, 10, 20, 30);
-    const std::array<float, 4> p = grenadier_burst_point(f.ctx, kGr, 13);
+    const std::array<float, 4> p = grenadier_burst_point(f.ctx, kBurstGrenadier, 13);
     EXPECT_FLOAT_EQ(p[0], 10.664f);
     EXPECT_FLOAT_EQ(p[1], 20.0f);
     EXPECT_FLOAT_EQ(p[2], 30.124f);
@@ -61,9 +61,9 @@ struct Bursting : test::GrenadierField {
 
 TEST(GrenadierBurst, TheSmokeAlongSegmentZeroAndItsRanges) {
     Bursting f(true);
-    const std::array<float, 4> a = grenadier_burst_point(f.ctx, kGr, 0), b = grenadier_burst_point(f.ctx, kGr, 1);
+    const std::array<float, 4> a = grenadier_burst_point(f.ctx, kBurstGrenadier, 0), b = grenadier_burst_point(f.ctx, kBurstGrenadier, 1);
     f.ctx.seed = 0x2468aceu;
-    grenadier_burst_now(f.ctx, kGr);
+    grenadier_burst_now(f.ctx, kBurstGrenadier);
     EXPECT_GE(f.grenadier().state, moby_state::kRemovedStatic);
     EXPECT_EQ(f.grenadier().anim.speed, ch::w(0.0f)) << "the body frozen";
     const auto& made = f.run.particles.type23;
@@ -151,7 +151,7 @@ TEST(GrenadierBurst, TheDrawsWithoutAParticleSystem) {
     Bursting f(false);
     const uint32_t seed = f.ctx.seed;
     const uint64_t failed = f.game().particle_types.failed;
-    grenadier_burst_now(f.ctx, kGr);
+    grenadier_burst_now(f.ctx, kBurstGrenadier);
     // Seven per smoke particle, four per puff and the puff spawn's own one.
     EXPECT_EQ(test::lcg_steps(seed, f.ctx.seed), 172u * 7u + 28u * 5u);
     EXPECT_EQ(f.game().particle_types.failed - failed, 172u) << "each smoke particle a failed spawn";
@@ -161,7 +161,7 @@ TEST(GrenadierBurst, TheDrawsWithoutAParticleSystem) {
 TEST(GrenadierBurst, OnlyWhenTheKnockBackEnds) {
     test::GrenadierField f;
     f.tick();
-    f.hit(kGr, 5.0f);
+    f.hit(kBurstGrenadier, 5.0f);
     f.tick();
     ASSERT_EQ(f.grenadier().state, grenadier_state::kDying);
     int ticks = 1;
@@ -183,7 +183,7 @@ struct BurstRun : test::GrenadierField {
         creature.particles_succeed = true;
     }
     void step(uint64_t t) {
-        if (t == 30) hit(kGr, 5.0f);
+        if (t == 30) hit(kBurstGrenadier, 5.0f);
         if (grenadier().state < moby_state::kRemovedStatic) tick();
         else ++ctx.frame;
     }
