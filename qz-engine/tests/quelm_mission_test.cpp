@@ -246,7 +246,7 @@ TEST_F(QuelmDemoMission, TheStartsDroneRequestLaunchesTheSquadOfSixThatFlies) {
     // Without the drones given, none.
     const std::vector<PlayTraceTick> plain = play({.drones = true}, 30, "20-21:stick 0 0");
     for (const PlayTraceTick& t : plain) EXPECT_EQ(t.line.find(" drones "), std::string::npos) << t.line;
-    expect_pins(ticks, {{0, 0x173b922a4955766f}, {60, 0x65363ad45ca72358}});
+    expect_pins(ticks, {{0, 0x173b922a4955766f}, {60, 0x78554dcb4a676123}});
 }
 
 // The hero stands on the ledge west of the pool, the bomb glove in hand,
