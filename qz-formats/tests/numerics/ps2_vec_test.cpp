@@ -348,9 +348,10 @@ TEST(Ps2Trig, EulerRotateMatchesMatrixPath) {
         0x00000000, 0x80000000, 0x00400000, 0x807FFFFF, 0x40490FDB, 0xC0490FDB, 0x40490FDA, 0xC0490FDA,
         0x40490FDC, 0xC0490FDC, 0x3FC90FDB, 0xBFC90FDB, 0x00800000, 0x80800000, 0x1F800000, 0x9F800000,
         0x3F800000, 0xBF800000, 0x3C8EFA35, 0x40C90FDB};
-    const std::vector<Ps2Vec> vectors = {v4(0.1f, 0.0f, 0.0f, 0.0f),  v4(1.0f, -2.0f, 3.5f, 0.0f),
+    const std::vector<Ps2Vec> vectors = {v4(0.1f, 0.0f, 0.0f, 0.0f),   v4(1.0f, -2.0f, 3.5f, 0.0f),
                                          v4(-0.0f, 0.0f, -0.0f, -0.0f), v4(0.0f, -0.0f, 1.0f, -0.0f),
-                                         v4(-0.0f, 7.0f, 0.0f, 2.0f),   Ps2Vec{W(0x7FFFFFFF), W(0xFFFFFFFF), W(1), W(0)}};
+                                         v4(-0.0f, 7.0f, 0.0f, 2.0f),
+                                         Ps2Vec{W(0x7FFFFFFF), W(0xFFFFFFFF), W(1), W(0)}};
     int compared = 0;
     const auto check = [&](Ps2Float x, Ps2Float y, Ps2Float z, const Ps2Vec& v) {
         ++compared;
