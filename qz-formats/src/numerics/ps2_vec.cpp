@@ -164,30 +164,28 @@ namespace {
 constexpr Ps2Float times_zero(Ps2Float a) { return {a.bits & ps2::kSign}; }
 constexpr Ps2Float times_one(Ps2Float a) { return ps2_flush_zero(a); }
 
-using Rows3 = std::array<std::array<Ps2Float, 3>, 3>;
+using Row3 = std::array<Ps2Float, 3>;
+using Rows3 = std::array<Row3, 3>;
 
-// m · (c, 0, -s; 0, 1, 0; s, 0, c), each entry as the three-row product forms it.
-Rows3 turn_y(const Rows3& m, const Rotation& r) {
-    Rows3 out;
-    for (int row = 0; row < 3; ++row) {
-        const auto& a = m[row];
-        out[row][0] = ps2_add(ps2_add(ps2_mul(a[0], r.c), times_zero(a[1])), ps2_mul(a[2], r.s));
-        out[row][1] = ps2_add(ps2_add(times_zero(a[0]), times_one(a[1])), times_zero(a[2]));
-        out[row][2] = ps2_add(ps2_add(ps2_mul(a[0], r.neg_s), times_zero(a[1])), ps2_mul(a[2], r.c));
-    }
-    return out;
+// A row of m · (c, 0, -s; 0, 1, 0; s, 0, c), each entry as the three-row
+// product forms it.
+Row3 turn_y(const Row3& a, const Rotation& r) {
+    return {ps2_add(ps2_add(ps2_mul(a[0], r.c), times_zero(a[1])), ps2_mul(a[2], r.s)),
+            ps2_add(ps2_add(times_zero(a[0]), times_one(a[1])), times_zero(a[2])),
+            ps2_add(ps2_add(ps2_mul(a[0], r.neg_s), times_zero(a[1])), ps2_mul(a[2], r.c))};
 }
 
-// m · (c, s, 0; -s, c, 0; 0, 0, 1).
-Rows3 turn_z(const Rows3& m, const Rotation& r) {
-    Rows3 out;
-    for (int row = 0; row < 3; ++row) {
-        const auto& a = m[row];
-        out[row][0] = ps2_add(ps2_add(ps2_mul(a[0], r.c), ps2_mul(a[1], r.neg_s)), times_zero(a[2]));
-        out[row][1] = ps2_add(ps2_add(ps2_mul(a[0], r.s), ps2_mul(a[1], r.c)), times_zero(a[2]));
-        out[row][2] = ps2_add(ps2_add(times_zero(a[0]), times_zero(a[1])), times_one(a[2]));
-    }
-    return out;
+// A row of m · (c, s, 0; -s, c, 0; 0, 0, 1).
+Row3 turn_z(const Row3& a, const Rotation& r) {
+    return {ps2_add(ps2_add(ps2_mul(a[0], r.c), ps2_mul(a[1], r.neg_s)), times_zero(a[2])),
+            ps2_add(ps2_add(ps2_mul(a[0], r.s), ps2_mul(a[1], r.c)), times_zero(a[2])),
+            ps2_add(ps2_add(times_zero(a[0]), times_zero(a[1])), times_one(a[2]))};
+}
+
+// Lane i of v through the rows m completed with (0, 0, 0, 1): +0 · w added last.
+Ps2Float turned_lane(const Rows3& m, const Ps2Vec& v, size_t i) {
+    const Ps2Float xy = ps2_add(ps2_mul(at(m[0], i), v.x), ps2_mul(at(m[1], i), v.y));
+    return ps2_add(ps2_add(xy, ps2_mul(at(m[2], i), v.z)), times_zero(v.w));
 }
 
 }  // namespace
@@ -197,16 +195,15 @@ Ps2Vec euler_rotate(Ps2Float x, Ps2Float y, Ps2Float z, const Ps2Vec& v) {
     // x turn with cos 1 and sin +0.
     const Rotation rx = x.is_zero() ? Rotation{ps2::kZero, ps2::kOne, ps2::kZero} : rotation_of(x);
     Rows3 m{{{ps2::kOne, ps2::kZero, ps2::kZero}, {ps2::kZero, rx.c, rx.s}, {ps2::kZero, rx.neg_s, rx.c}}};
-    if (!y.is_zero()) m = turn_y(m, rotation_of(y));
-    if (!z.is_zero()) m = turn_z(m, rotation_of(z));
-    // The fourth row (0, 0, 0, 1) adds +0 · w to each lane.
-    const Ps2Float w_term = times_zero(v.w);
-    Ps2Vec out = v;
-    for (int i = 0; i < 3; ++i) {
-        const Ps2Float xy = ps2_add(ps2_mul(m[0][i], v.x), ps2_mul(m[1][i], v.y));
-        out[i] = ps2_add(ps2_add(xy, ps2_mul(m[2][i], v.z)), w_term);
+    if (!y.is_zero()) {
+        const Rotation r = rotation_of(y);
+        m = {turn_y(m[0], r), turn_y(m[1], r), turn_y(m[2], r)};
     }
-    return out;
+    if (!z.is_zero()) {
+        const Rotation r = rotation_of(z);
+        m = {turn_z(m[0], r), turn_z(m[1], r), turn_z(m[2], r)};
+    }
+    return {turned_lane(m, v, 0), turned_lane(m, v, 1), turned_lane(m, v, 2), v.w};
 }
 
 Ps2Roots ps2_solve_quadratic(Ps2Float a, Ps2Float b, Ps2Float c) {
