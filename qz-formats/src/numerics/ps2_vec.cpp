@@ -158,6 +158,54 @@ Ps2Float ps2_turn_toward(Ps2Float target, Ps2Float gain, Ps2Float damping, Ps2Fl
     return m;
 }
 
+namespace {
+
+// A product with the factor +0 (the sign of a) and with the factor 1.
+constexpr Ps2Float times_zero(Ps2Float a) { return {a.bits & ps2::kSign}; }
+constexpr Ps2Float times_one(Ps2Float a) { return ps2_flush_zero(a); }
+
+using Row3 = std::array<Ps2Float, 3>;
+using Rows3 = std::array<Row3, 3>;
+
+// A row of m · (c, 0, -s; 0, 1, 0; s, 0, c), each entry as the three-row
+// product forms it.
+Row3 turn_y(const Row3& a, const Rotation& r) {
+    return {ps2_add(ps2_add(ps2_mul(a[0], r.c), times_zero(a[1])), ps2_mul(a[2], r.s)),
+            ps2_add(ps2_add(times_zero(a[0]), times_one(a[1])), times_zero(a[2])),
+            ps2_add(ps2_add(ps2_mul(a[0], r.neg_s), times_zero(a[1])), ps2_mul(a[2], r.c))};
+}
+
+// A row of m · (c, s, 0; -s, c, 0; 0, 0, 1).
+Row3 turn_z(const Row3& a, const Rotation& r) {
+    return {ps2_add(ps2_add(ps2_mul(a[0], r.c), ps2_mul(a[1], r.neg_s)), times_zero(a[2])),
+            ps2_add(ps2_add(ps2_mul(a[0], r.s), ps2_mul(a[1], r.c)), times_zero(a[2])),
+            ps2_add(ps2_add(times_zero(a[0]), times_zero(a[1])), times_one(a[2]))};
+}
+
+// Lane i of v through the rows m completed with (0, 0, 0, 1): +0 · w added last.
+Ps2Float turned_lane(const Rows3& m, const Ps2Vec& v, size_t i) {
+    const Ps2Float xy = ps2_add(ps2_mul(at(m[0], i), v.x), ps2_mul(at(m[1], i), v.y));
+    return ps2_add(ps2_add(xy, ps2_mul(at(m[2], i), v.z)), times_zero(v.w));
+}
+
+}  // namespace
+
+Ps2Vec euler_rotate(Ps2Float x, Ps2Float y, Ps2Float z, const Ps2Vec& v) {
+    // A zero x angle gives the rows of the identity, which are those of the
+    // x turn with cos 1 and sin +0.
+    const Rotation rx = x.is_zero() ? Rotation{ps2::kZero, ps2::kOne, ps2::kZero} : rotation_of(x);
+    Rows3 m{{{ps2::kOne, ps2::kZero, ps2::kZero}, {ps2::kZero, rx.c, rx.s}, {ps2::kZero, rx.neg_s, rx.c}}};
+    if (!y.is_zero()) {
+        const Rotation r = rotation_of(y);
+        m = {turn_y(m[0], r), turn_y(m[1], r), turn_y(m[2], r)};
+    }
+    if (!z.is_zero()) {
+        const Rotation r = rotation_of(z);
+        m = {turn_z(m[0], r), turn_z(m[1], r), turn_z(m[2], r)};
+    }
+    return {turned_lane(m, v, 0), turned_lane(m, v, 1), turned_lane(m, v, 2), v.w};
+}
+
 Ps2Roots ps2_solve_quadratic(Ps2Float a, Ps2Float b, Ps2Float c) {
     const Ps2Float d = ps2_sub(ps2_mul(b, b), ps2_mul(ps2_times_four(a), c));
     const Ps2Float two_a = ps2_add(a, a);

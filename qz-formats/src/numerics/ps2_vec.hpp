@@ -162,6 +162,11 @@ Ps2SinCos ps2_sincos(Ps2Float a);
 
 // The rotation Rx(x) · Ry(y) · Rz(z); an angle with exponent 0 is left out.
 Ps2Mat34 euler_to_matrix(Ps2Float x, Ps2Float y, Ps2Float z);
+// v turned by the same rotation, with the same bits as the matrix path: lanes
+// x, y, z of mat4_mul_vec4 of the rows of euler_to_matrix(x, y, z) completed
+// with (0, 0, 0, 1), and w carried. Only the entries the result reads are
+// formed, and only the products that can change their bits.
+Ps2Vec euler_rotate(Ps2Float x, Ps2Float y, Ps2Float z, const Ps2Vec& v);
 
 struct Ps2Roots {
     int count;      // 0, 1 or 2

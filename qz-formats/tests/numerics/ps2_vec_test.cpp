@@ -14,6 +14,7 @@ namespace qz::formats {
 namespace {
 
 using test::f;
+using test::SplitMix;
 using test::v4;
 using test::W;
 
@@ -330,6 +331,62 @@ TEST(Ps2Trig, EulerToMatrix) {
     EXPECT_EQ(euler_to_matrix(x, y, z), ps2_mat3_mul(ps2_mat3_mul(mx, my), mz));
     EXPECT_NE(euler_to_matrix(x, y, z), ps2_mat3_mul(ps2_mat3_mul(mz, my), mx));
     EXPECT_EQ(euler_to_matrix(W(0), y, z), ps2_mat3_mul(my, mz));
+}
+
+// The direct turn against the matrix path, bit for bit: angles over the
+// emitters' range [-pi, pi] and its wrap edges, zeros of both signs and with
+// a stray fraction, angles whose sines underflow in the products, and
+// vectors with zero lanes of either sign.
+TEST(Ps2Trig, EulerRotateMatchesMatrixPath) {
+    const auto matrix_path = [](Ps2Float x, Ps2Float y, Ps2Float z, const Ps2Vec& v) {
+        const Ps2Mat34 m = euler_to_matrix(x, y, z);
+        Ps2Vec out = mat4_mul_vec4({m[0], m[1], m[2], Ps2Vec{W(0), W(0), W(0), kOne}}, v);
+        out.w = v.w;
+        return out;
+    };
+    const std::vector<uint32_t> edges = {
+        0x00000000, 0x80000000, 0x00400000, 0x807FFFFF, 0x40490FDB, 0xC0490FDB, 0x40490FDA, 0xC0490FDA,
+        0x40490FDC, 0xC0490FDC, 0x3FC90FDB, 0xBFC90FDB, 0x00800000, 0x80800000, 0x1F800000, 0x9F800000,
+        0x3F800000, 0xBF800000, 0x3C8EFA35, 0x40C90FDB};
+    const std::vector<Ps2Vec> vectors = {v4(0.1f, 0.0f, 0.0f, 0.0f),   v4(1.0f, -2.0f, 3.5f, 0.0f),
+                                         v4(-0.0f, 0.0f, -0.0f, -0.0f), v4(0.0f, -0.0f, 1.0f, -0.0f),
+                                         v4(-0.0f, 7.0f, 0.0f, 2.0f),
+                                         Ps2Vec{W(0x7FFFFFFF), W(0xFFFFFFFF), W(1), W(0)}};
+    int compared = 0;
+    const auto check = [&](Ps2Float x, Ps2Float y, Ps2Float z, const Ps2Vec& v) {
+        ++compared;
+        const Ps2Vec want = matrix_path(x, y, z, v);
+        const Ps2Vec got = euler_rotate(x, y, z, v);
+        if (want != got)
+            ADD_FAILURE() << hex(x) << " " << hex(y) << " " << hex(z) << " " << hex(v) << ": " << hex(got)
+                          << " against " << hex(want);
+        return want == got;
+    };
+    for (uint32_t a : edges)
+        for (uint32_t b : edges)
+            for (uint32_t c : edges)
+                for (const Ps2Vec& v : vectors) check(W(a), W(b), W(c), v);
+
+    SplitMix rng{0xE11E2u};
+    const auto in_turn = [&rng]() {
+        // A magnitude from about 2^-11 up to pi, either sign.
+        const uint32_t magnitude = 0x3A000000u + rng.below(0x40490FDCu - 0x3A000000u);
+        return W(magnitude | (rng.u32() & 0x80000000u));
+    };
+    const auto lane = [&rng, &in_turn]() {
+        switch (rng.next() % 4) {
+            case 0: return W(uint32_t(rng.next()) & 0x80000000u);
+            case 1: return W(uint32_t(rng.next()));
+            default: return in_turn();
+        }
+    };
+    for (int n = 0; n < 20000; ++n) {
+        const Ps2Float x = rng.next() % 8 == 0 ? W(uint32_t(rng.next()) & 0x807FFFFFu) : in_turn();
+        const Ps2Float y = rng.next() % 8 == 0 ? W(edges[rng.next() % edges.size()]) : in_turn();
+        const Ps2Float z = rng.next() % 16 == 0 ? W(uint32_t(rng.next())) : in_turn();
+        if (!check(x, y, z, Ps2Vec{lane(), lane(), lane(), lane()})) break;
+    }
+    EXPECT_GT(compared, 20000);
 }
 
 TEST(Ps2Equations, SolveQuadratic) {

@@ -19,11 +19,16 @@ namespace {
 constexpr uint32_t kEmitterStepFlags = 28, kEmitterOwnIndex = 31, kEmitterCountdown = 50;
 constexpr uint32_t kBurstCount = 196, kReloadPeriod = 197, kDrawByte = 198, kTextureByte = 199;
 
-// v (x, y, z; w 0) through the rows of the rotation matrix m.
+// v (x, y, z; w 0) through the rows of the rotation matrix m completed with
+// (0, 0, 0, 1): each lane adds +0 · w last; w is carried.
 Ps2Vec emitter_step_rotated(const Ps2Mat34& m, const Ps2Vec& v) {
-    const Ps2Vec d{ps2::kZero, ps2::kZero, ps2::kZero, ps2::kOne};
-    return {matrix_row_dot(m[0], m[1], m[2], d, v, 0), matrix_row_dot(m[0], m[1], m[2], d, v, 1),
-            matrix_row_dot(m[0], m[1], m[2], d, v, 2), v.w};
+    const Ps2Float w_term = ps2_mul(ps2::kZero, v.w);
+    Ps2Vec out = v;
+    for (int i = 0; i < 3; ++i) {
+        const Ps2Float xy = ps2_add(ps2_mul(m[0][i], v.x), ps2_mul(m[1][i], v.y));
+        out[i] = ps2_add(ps2_add(xy, ps2_mul(m[2][i], v.z)), w_term);
+    }
+    return out;
 }
 
 // One subtraction (or addition) of two pi, as two steps of pi.
@@ -84,8 +89,7 @@ void emitter_step(ParticleSystem& ps, uint32_t& seed, uint64_t e, const ViewReco
                 if ((flags & 0x4000u) != 0) a = emitter_step_wrap_once(ps2_add(a, at(rotation, k)));
                 at(angles, k) = a;
             }
-            velocity = emitter_step_rotated(formats::euler_to_matrix(angles[0], angles[1], angles[2]),
-                                            {w(32), w(33), w(34), ps2::kZero});
+            velocity = formats::euler_rotate(angles[0], angles[1], angles[2], {w(32), w(33), w(34), ps2::kZero});
         } else {
             for (uint32_t k = 0; k < 3; ++k)
                 velocity[static_cast<int>(k)] = ps2_mul(ps2_rand_float(seed, w(32 + k), w(36 + k)), ps.time_scale);
