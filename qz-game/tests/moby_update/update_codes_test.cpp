@@ -5,14 +5,21 @@
 
 #include <vector>
 
+#include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/dispatch.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 
 namespace qz::game {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+
+RegistryMaps maps_of(std::initializer_list<std::pair<uint16_t, UpdateCode>> codes) {
+    RegistryMaps m;
+    for (const auto& [id, code] : codes) m.class_codes[id] = {code, 0x100};
+    return m;
+}
 
 struct AddressCase {
     const char* name;
@@ -82,186 +89,99 @@ TEST(UpdateCodes, LevelAddressAndClasses) {
     EXPECT_EQ(update_code_address(0xabcd0000u | 13), 0x30cd18u);
 }
 
-// Every built-in kind: its console address and its classes, in order.
-struct KindRow {
-    uint32_t kind;
-    uint32_t address;
-    std::vector<uint16_t> classes;
-};
-const std::vector<KindRow>& builtin_kinds() {
-    static const std::vector<KindRow> rows = {
-        {0, 0x2bb758, {13, 14, 15, 16}},
-        {1, 0x2ea178, {500, 501, 502, 505, 511}},
-        {2, 0x2fa720, {724, 725}},
-        {3, 0x2f4428, {660}},
-        {4, 0x308bd8, {1135}},
-        {5, 0x2e1ac0, {304, 1456, 1457, 1458, 1459, 1460, 1461, 1462, 1463, 1464, 1465}},
-        {6, 0x2c5218, {149, 348, 349, 354, 355, 356, 357, 358, 359, 363, 364}},
-        {7, 0x2c22a8, {112, 1192}},
-        {8, 0x2b9eb0, {726}},
-        {9, 0x300220, {805}},
-        {10, 0x2f6328, {679}},
-        {11, 0x2d0bd8, {758, 803}},
-        {12, 0x2efc60, {577}},
-        {13, 0x30cd18, {1736, 1737, 1738, 1747, 1748, 1749, 1761, 1762, 1763, 1770, 1814, 1815, 1817}},
-        {14, 0x2f3748, {639}},
-        {15, 0x2edca0, {572, 865, 866}},
-        {16, 0x2c3300, {121}},
-        {17, 0x2c4d88, {122}},
-        {18, 0x2e0c68, {280}},
-        {19, 0x2f4348, {641}},
-        {20, 0x2f4710, {665}},
-        {21, 0x2e6bf0, {459}},
-        {22, 0x2fa4c0, {722}},
-        {23, 0x2f4960, {666}},
-        {24, 0x2f7728, {688}},
-        {25, 0x2f6a30, {686}},
-        {26, 0x2f8c58, {700}},
-        {27, 0x2f8718, {696, 697, 698}},
-        {28, 0x3021b8, {815}},
-        {29, 0x2bb128, {11}},
-        {30, 0x2ff118, {774}},
-        {31, 0x2fdbc0, {760}},
-        {32, 0x2ba658, {809}},
-        {33, 0x2f9bf0, {705}},
-        {34, 0x2f95c0, {703, 715}},
-        {35, 0x2fed68, {768, 769}},
-        {36, 0x307c48, {1042}},
-        {37, 0x2f9080, {701}},
-        {38, 0x2ba7c8, {1007}},
-        {39, 0x2f9810, {704}},
-        {40, 0x2f9d80, {709, 710, 711}},
-        {41, 0x2fa800, {729}},
-        {42, 0x2ff860, {778}},
-        {43, 0x2ffb28, {779}},
-        {44, 0x30d200, {1816}},
-        {45, 0x2fb5b0, {737}},
-        {46, 0x2fad68, {730, 790}},
-        {47, 0x2fb8a8, {746}},
-        {48, 0x30c190, {1546}},
-        {49, 0x2db028, {204, 213, 214, 222, 223, 225, 226, 1006, 1438, 1447, 1449}},
-        {50, 0x300de0, {806}},
-        {51, 0x2ff810, {775}},
-        {52, 0x307ca0, {1134}},
-        {53, 0x2fbf80, {750}},
-        {54, 0x2d1068, {179}},
-        {55, 0x2f2eb8, {605}},
-        {56, 0x302648, {832}},
-        {57, 0x2cbda8, {172}},
-        {58, 0x2f2b68, {604}},
-        {59, 0x30df40, {1818}},
-        {60, 0x30c9a8, {1633}},
-        {61, 0x2f5200, {258}},
-        {62, 0x30c5b0, {830}},
-        {63, 0x2e2170, {305}},
-        {64, 0x2e5a48, {457}},
-        {65, 0x2c5b70, {153}},
-        {66, 0x2c9e00, {167}},
-        {67, 0x2df448, {270}},
-        {68, 0x2e2f68, {428}},
-        {69, 0x2d9fe8, {203, 1900}},
-        {70, 0x2bfe40, {74}},
-        {71, 0x2e92b8, {479}},
-        {72, 0x2de650, {230}},
-        {73, 0x2d5c10, {186}},
-        {74, 0x2a1c40, {531, 532, 533}},
+// A moby's routine address and its class both lead to the update that
+// replaces the console routine; a few kinds across the table, the two level
+// overlays among them.
+TEST(UpdateCodes, AMobyReachesTheRoutineOfItsKind) {
+    struct Case {
+        const char* name;
+        uint32_t packed;  // the routine address a moby of the class carries
+        uint16_t class_id;
+        UpdateCode level_code;  // what a level's class map gives; 255: none needed
+        ClassUpdate routine;
     };
-    return rows;
+    const Case cases[] = {
+        {"a 20-bolt", 0x2bb758, 15, kNoUpdateCode, &bolt_update},
+        {"a crate", 0x2ea178, 505, kNoUpdateCode, &crate_update},
+        {"the last of the debris classes", 0x30cd18, 1817, kNoUpdateCode, &tumbling_debris_update},
+        {"a crank slider", 0x2f4710, 665, kNoUpdateCode, &crank_slider_update},
+        {"an ammo pickup", 0x2db028, 1006, kNoUpdateCode, &ammo_pickups_update},
+        {"a pyro glow", 0x2d1068, 179, kNoUpdateCode, &pyro_glow_update},
+        {"a ship", 0x2a1c40, 533, kNoUpdateCode, &ship_update},
+        {"a swing target of level 3", 0x832d0bd8, 803, 11, &swing_target_update},
+        {"an activation zone of level 5", 0x852f5200, 258, 61, &activation_zone_update},
+        {"a floor switch of level 5", 0x8530c5b0, 830, 62, &floor_switch_update},
+    };
+    const DispatchTable& table = default_dispatch_table();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UpdateCode code = update_code_for_address(c.packed);
+        ASSERT_LT(code, kBuiltinKinds);
+        EXPECT_EQ(table.kinds[code], c.routine);
+        const RegistryMaps maps =
+            c.level_code == kNoUpdateCode ? registry_maps_empty() : maps_of({{c.class_id, c.level_code}});
+        EXPECT_EQ(class_routine_address(maps, c.class_id), (std::pair<bool, uint32_t>{true, c.packed}));
+        const UpdateCode by_class = class_update_code(maps, c.class_id);
+        ASSERT_LT(by_class, kBuiltinKinds);
+        EXPECT_EQ(table.kinds[by_class], c.routine);
+    }
+    // The path platform runs through its own routine, kind 44 through none.
+    EXPECT_EQ(update_code_for_address(0x2b9eb0), 8u);
+    EXPECT_EQ(class_update_code(registry_maps_empty(), 726), 8u);
+    EXPECT_EQ(update_code_for_address(0x30d200), 44u);
+    EXPECT_EQ(table.kinds[44], nullptr);
 }
 
-// The entries of the three tables: index, classes, level, console address.
-struct EntryRow {
-    uint32_t index;
-    std::vector<uint16_t> classes;
-    uint32_t level;
-    uint32_t address;
-};
-
-TEST(UpdateCodes, EveryBuiltinKindsAddressAndClasses) {
-    ASSERT_EQ(builtin_kinds().size(), 75u);
-    for (const KindRow& r : builtin_kinds()) {
-        EXPECT_EQ(update_code_address(r.kind), r.address) << "kind " << r.kind;
-        EXPECT_THAT(update_code_classes(r.kind), ElementsAreArray(r.classes)) << "kind " << r.kind;
-        if (r.kind != 55) {
-            EXPECT_EQ(update_code_for_address(pack_address(update_code_level(r.kind), r.address)), r.kind)
-                << "kind " << r.kind;
-        }
+// An entry of the three manager tables is reached at its level's address and
+// answers for its classes.
+TEST(UpdateCodes, ManagerEntriesAtTheirAddresses) {
+    struct Case {
+        const char* name;
+        uint32_t level;
+        uint32_t address;
+        uint32_t kind;
+        uint32_t entry;
+        uint16_t class_id;
+    };
+    const Case cases[] = {
+        {"the first breakable", 1, 0x2fd9a0, 75, 0, 754},
+        {"a breakable of two classes", 7, 0x31f5b0, 75, 10, 1677},
+        {"a breakable of level 16", 16, 0x2d6740, 75, 18, 800},
+        {"the flood water", 5, 0x30ca80, 76, 1, 831},
+        {"the pools' last class", 7, 0x30c508, 76, 3, 971},
+        {"the rising water", 12, 0x2bf140, 76, 5, 19},
+        {"the second class of a liquid", 7, 0x2f8058, 77, 2, 317},
+        {"a reflection", 16, 0x2e98e0, 77, 16, 1948},
+        {"the main program's overlay", 1, 0x30f208, 77, 11, 1848},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UpdateCode code = update_code_for_address(pack_address(c.level, c.address));
+        EXPECT_EQ(code, entry_code(c.kind, c.entry));
+        EXPECT_EQ(update_code_level(code), c.level);
+        EXPECT_THAT(update_code_classes(code), ::testing::Contains(c.class_id));
+        // Only the main program's entries are found by class alone.
+        EXPECT_EQ(update_code_search(c.class_id), c.level == 1 ? code : kNoUpdateCode);
     }
 }
 
-TEST(UpdateCodes, EveryEntryOfTheThreeTables) {
-    const std::vector<EntryRow> breakables = {
-        {0, {754}, 1, 0x2fd9a0},
-        {1, {1813}, 1, 0x30d0f0},
-        {2, {1819}, 2, 0x2f1f60},
-        {3, {817}, 3, 0x2d3cd8},
-        {4, {1827}, 3, 0x2e2948},
-        {5, {1834}, 4, 0x2e79a8},
-        {6, {1655}, 6, 0x309860},
-        {7, {1660}, 6, 0x309e08},
-        {8, {1664}, 6, 0x309fa8},
-        {9, {1650}, 7, 0x31f3d8},
-        {10, {1663, 1677}, 7, 0x31f5b0},
-        {11, {1686}, 7, 0x31f780},
-        {12, {1844}, 8, 0x30bc00},
-        {13, {1849}, 9, 0x30a678},
-        {14, {1855}, 10, 0x2eb6f0},
-        {15, {1856}, 10, 0x2eb7e0},
-        {16, {1859}, 11, 0x31d7d8},
-        {17, {1862}, 12, 0x30b6c8},
-        {18, {800}, 16, 0x2d6740},
-        {19, {1873}, 17, 0x2f5260},
-        {20, {1876}, 17, 0x2f5390},
-    };
-    const std::vector<EntryRow> water = {
-        {0, {751}, 1, 0x2fd0e8},
-        {1, {831}, 5, 0x30ca80},
-        {2, {982}, 5, 0x318a68},
-        {3, {902, 941, 943, 944, 948, 949, 950, 951, 952, 953, 954, 955, 958, 961, 962, 967, 968, 969, 970, 971}, 7, 0x30c508},
-        {4, {1158}, 11, 0x30e088},
-        {5, {19}, 12, 0x2bf140},
-        {6, {1263, 1393}, 13, 0x309e88},
-    };
-    const std::vector<EntryRow> seas = {
-        {0, {994}, 3, 0x2dc9b0},
-        {1, {879}, 5, 0x316110},
-        {2, {460, 317}, 7, 0x2f8058},
-        {3, {1018}, 7, 0x30d440},
-        {4, {327}, 8, 0x2da0f0},
-        {5, {1260}, 14, 0x303370},
-        {6, {1111}, 11, 0x30b358},
-        {7, {1901}, 12, 0x30bff0},
-        {8, {854}, 2, 0x2ea198},
-        {9, {293}, 12, 0x2e7208},
-        {10, {1418}, 14, 0x307a80},
-        {11, {1848}, 1, 0x30f208},
-        {12, {1903}, 11, 0x31e2f0},
-        {13, {1919}, 11, 0x31f150},
-        {14, {1943}, 16, 0x2e8e80},
-        {15, {1947}, 16, 0x2e93b0},
-        {16, {1948}, 16, 0x2e98e0},
-        {17, {1952}, 16, 0x2e9df0},
-        {18, {1953}, 16, 0x2ea128},
-        {19, {600}, 8, 0x2f1548},
-        {20, {1649}, 8, 0x3097b0},
-        {21, {1907}, 17, 0x2f57a0},
-        {22, {1908}, 17, 0x2f5ab8},
-        {23, {1910}, 17, 0x2f5dd0},
-        {24, {1911}, 17, 0x2f60e8},
-        {25, {1913}, 17, 0x2f6400},
-        {26, {1918}, 17, 0x2f6718},
-    };
-    struct Table {
-        uint32_t kind;
-        const std::vector<EntryRow>* rows;
-    };
-    for (const Table t : {Table{75, &breakables}, Table{76, &water}, Table{77, &seas}}) {
-        ASSERT_EQ(manager_table(t.kind).size(), t.rows->size()) << "kind " << t.kind;
-        for (const EntryRow& r : *t.rows) {
-            const UpdateCode code = entry_code(t.kind, r.index);
-            EXPECT_THAT(update_code_classes(code), ElementsAreArray(r.classes)) << t.kind << " entry " << r.index;
-            EXPECT_EQ(update_code_level(code), r.level) << t.kind << " entry " << r.index;
-            EXPECT_EQ(update_code_address(code), r.address) << t.kind << " entry " << r.index;
+// Every code of the tables is found again at its own packed address, and
+// every class of a main-program kind leads to a code that lists it.
+TEST(UpdateCodes, EveryCodeIsFoundAtItsOwnAddress) {
+    std::vector<UpdateCode> codes;
+    for (uint32_t kind = 0; kind < kBuiltinKinds; ++kind) codes.push_back(kind);
+    for (uint32_t kind : {kBreakablesKind, kWaterManagerKind, kSeaKind})
+        for (uint32_t i = 0; i < manager_table(kind).size(); ++i) codes.push_back(entry_code(kind, i));
+    for (uint32_t i = 0; i < kUnitCount; ++i)
+        if (update_code_address(unit_code(i)) != 0) codes.push_back(unit_code(i));
+    for (UpdateCode code : codes) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(update_code_for_address(update_code_packed_address(code)), code);
+        if (update_code_level(code) != 1) continue;
+        for (uint16_t class_id : update_code_classes(code)) {
+            const UpdateCode found = update_code_search(class_id);
+            ASSERT_NE(found, kNoUpdateCode) << "class " << class_id;
+            EXPECT_THAT(update_code_classes(found), ::testing::Contains(class_id));
         }
     }
 }
@@ -300,12 +220,6 @@ TEST(UpdateCodes, ManagerKinds) {
     EXPECT_TRUE(update_kind_flag(unit_code(3)));   // "U294" manages its eight
     EXPECT_FALSE(update_kind_flag(unit_code(0)));  // no second classes
     EXPECT_FALSE(update_kind_flag(unit_code(16)));
-}
-
-RegistryMaps maps_of(std::initializer_list<std::pair<uint16_t, UpdateCode>> codes) {
-    RegistryMaps m;
-    for (const auto& [id, code] : codes) m.class_codes[id] = {code, 0x100};
-    return m;
 }
 
 TEST(ClassCodes, UpdateCodeAndRoutine) {

@@ -7,10 +7,16 @@
 // go through many states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "qz-formats/tests/support/overlay_programs.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -174,48 +180,100 @@ TEST(SeaKinds, ThePoolOverlaysColoursValuesAndHeightWindow) {
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(pool->sets[i].count, c.counts[i]) << i;
     }
 }
-TEST(SeaKinds, TheReflectionAndGlassRows) {
-    // Rows 14-18 and 21-26: count, strip addresses, layer parameter, texture,
-    // fixed alpha, bounds, start flag and the second address of each.
-    struct Row {
-        size_t row;
-        uint64_t count;
-        std::array<uint32_t, 4> strips;
-        float parameter;
-        uint16_t texture;
-        uint8_t alpha;
-        bool bounds;
-        uint32_t start;
-        uint32_t second;
+// The reflection and glass rows, as the moved build of the water program
+// gives them and as they run: each row's strips found through its routine's
+// code (every word of the strip tables reads 16, and a low section of zeros
+// holds the points they name), drawn in one shaded layer; on its first tick
+// a row that starts its moby at once marks it, on the next it draws.
+struct GlassRow {
+    uint64_t row;
+    size_t strips;
+    bool bounds;
+    bool starts;
+};
+constexpr GlassRow kGlassRows[] = {
+    {14, 3, true, false}, {15, 1, true, true},  {16, 2, true, true},  {17, 3, false, false},
+    {18, 3, true, true},  {21, 2, false, false}, {22, 1, false, false}, {23, 2, false, false},
+    {24, 1, false, false}, {25, 2, false, false}, {26, 1, false, false},
+};
+
+TEST(SeaKinds, TheReflectionAndGlassRowsDrawTheirStrips) {
+    const formats::testing::BuiltProgram* ref =
+        formats::testing::overlay_program("water_reference", formats::testing::water_reference_layout());
+    const formats::testing::OverlayProgramLayout layout = formats::testing::water_moved_layout();
+    const formats::testing::BuiltProgram* moved = formats::testing::overlay_program("water_moved", layout);
+    ASSERT_TRUE(ref && moved);
+    auto parsed = formats::parse_overlay_image(moved->program.overlay);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+    formats::EeImage image = *parsed;
+    std::vector<uint8_t> bytes(image.bytes.begin(), image.bytes.end());
+    const uint64_t low = bytes.size();
+    bytes.resize(low + 0x1000, 0);
+    const auto put = [&](uint32_t address, uint32_t value) {
+        for (const formats::EeSection& sec : image.sections) {
+            if (sec.base <= address && uint64_t{address} + 4 <= uint64_t{sec.base} + sec.size) {
+                const uint64_t at = sec.data_offset + (address - sec.base);
+                for (uint32_t k = 0; k < 4; ++k) bytes.at(at + k) = static_cast<uint8_t>(value >> (8 * k));
+                return;
+            }
+        }
+        FAIL() << fmt::format("{:#x} is in no section", address);
     };
-    const Row rows[] = {
-        {14, 3, {0x161ef0, 0x161f00, 0x161f20, 0x161f30}, 2.0f, 41, 64, true, 0, 0x2e8d40},
-        {15, 1, {0x161f40, 0x161f60, 0x161f70, 0x161f78}, 2.0f, 41, 64, true, 1, 0x2e9270},
-        {16, 2, {0x161f90, 0x161f98, 0x161fa8, 0x161fb0}, 2.0f, 41, 64, true, 1, 0x2e97a0},
-        {17, 3, {0x161fb8, 0x161fc8, 0x161fe8, 0x161ff8}, 2.0f, 41, 64, false, 0, 0x2e9ce0},
-        {18, 3, {0x162008, 0x162018, 0x162038, 0x162048}, 2.0f, 41, 64, true, 1, 0x2e9fe8},
-        {21, 2, {0x1623f0, 0x1623f8, 0x162408, 0x162410}, 4.0f, 48, 32, false, 0, 0x2f5690},
-        {22, 1, {0x162420, 0x162440, 0x162450, 0x162458}, 4.0f, 48, 32, false, 0, 0x2f59a8},
-        {23, 2, {0x162460, 0x162468, 0x162478, 0x162480}, 4.0f, 48, 32, false, 0, 0x2f5cc0},
-        {24, 1, {0x162490, 0x1624b0, 0x1624c0, 0x1624c8}, 4.0f, 48, 32, false, 0, 0x2f5fd8},
-        {25, 2, {0x1624d0, 0x1624d8, 0x1624e8, 0x1624f0}, 4.0f, 48, 32, false, 0, 0x2f62f0},
-        {26, 1, {0x162500, 0x162520, 0x162530, 0x162538}, 4.0f, 48, 32, false, 0, 0x2f6608},
-    };
-    for (const Row& r : rows) {
-        const SeaKind& k = sea_kinds().at(r.row);
-        SCOPED_TRACE(k.name);
-        const SeaGlassDescriptor* g = std::get_if<SeaGlassDescriptor>(&k.payload);
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(k.variant, 7);
-        EXPECT_EQ(g->routine, k.routine);
-        EXPECT_EQ(g->count, r.count);
-        EXPECT_EQ(g->strips, r.strips);
-        EXPECT_EQ(g->parameter, r.parameter);
-        EXPECT_EQ(g->texture, r.texture);
-        EXPECT_EQ(g->fixed_alpha, r.alpha);
-        EXPECT_EQ(g->bounds, r.bounds);
-        EXPECT_EQ(g->start_flag, r.start);
-        EXPECT_EQ(g->second, r.second);
+    for (uint32_t a = 0x161ef0; a < 0x162540; a += 4) put(formats::testing::water_address_in(layout.water, a), 16);
+    image.sections.push_back({low, 0x1000, 0, 0});
+    image.bytes = bytes;
+
+    formats::CodeMatch match = formats::code_match_new(ref->loaded, moved->loaded);
+    std::vector<std::string> lines;
+    const std::vector<SeaRecord> records = sea_records_build(
+        image, moved->loaded, [&](uint32_t) { return &match; }, [&](const std::string& l) { lines.push_back(l); });
+    for (const GlassRow& g : kGlassRows) {
+        SCOPED_TRACE(sea_kinds().at(g.row).name);
+        const auto it = std::find_if(records.begin(), records.end(),
+                                     [&](const SeaRecord& r) { return r.kind_index == g.row; });
+        ASSERT_NE(it, records.end()) << fmt::format("{}", fmt::join(lines, "\n"));
+        EXPECT_EQ(it->kind, 4u);
+        const StripMesh& m = std::get<StripMesh>(it->payload);
+        ASSERT_EQ(m.strips.size(), g.strips);
+        for (const SeaStrip& strip : m.strips) {
+            EXPECT_EQ(strip.has_bounds, g.bounds);
+            ASSERT_EQ(strip.mesh.strips.size(), 1u);
+            EXPECT_EQ(strip.mesh.strips[0].positions.size(), 16u);
+        }
+        // Reflections: layer parameter 2, texture 41, alpha 64; the glass of
+        // level 17: 4, texture 48, alpha 32.
+        const bool reflection = g.row <= 18;
+        ASSERT_EQ(m.layers.size(), 1u);
+        EXPECT_EQ(m.layers[0], (SeaLayer{3, Ps2Float::from_host(reflection ? 2.0f : 4.0f), ps2::kZero, 0,
+                                         static_cast<uint16_t>(reflection ? 41 : 48), 0,
+                                         static_cast<uint8_t>(reflection ? 64 : 32)}));
+        EXPECT_EQ(m.shading, 2u);
+        EXPECT_EQ(m.texture_scale, Ps2Float::from_host(512.0f));
+    }
+}
+
+TEST(SeaKinds, TheReflectionAndGlassRowsStartAndDraw) {
+    test::SeaLevel l;
+    ServicesContext ctx = l.ctx();
+    ctx.game.current_level = 8;
+    l.hero_at(ctx, 100.0f, 100.0f, 200.0f);
+    for (const GlassRow& g : kGlassRows) {
+        SCOPED_TRACE(sea_kinds().at(g.row).name);
+        const uint64_t slot = test::sea_moby_slot(g.row);
+        const MobyRecord before = l.level.moby(slot);
+        ASSERT_EQ(before.state, 0);
+        ASSERT_NE(before.activation_distance, 255);
+        ASSERT_NE(before.spawn_mark, 255);
+        ctx.game.deferred = deferred_block_new();
+        moby_update_dispatch(entry_code(kSeaKind, static_cast<uint32_t>(g.row)), ctx, slot);
+        const MobyRecord& m = l.level.moby(slot);
+        EXPECT_EQ(ctx.game.water_state.sea_slots.at(g.row).started, 1);
+        EXPECT_EQ(m.activation_distance, g.starts ? 255 : before.activation_distance);
+        EXPECT_EQ(m.spawn_mark, g.starts ? 255 : before.spawn_mark);
+        EXPECT_EQ(m.state, 1);
+        EXPECT_TRUE(ctx.game.deferred.calls.empty());
+        moby_update_dispatch(entry_code(kSeaKind, static_cast<uint32_t>(g.row)), ctx, slot);
+        EXPECT_EQ(ctx.game.deferred.calls.size(), 1u);
     }
 }
 
