@@ -46,9 +46,9 @@ constexpr uint16_t kTrSoundClass = kStationTransportClass;
 constexpr uint16_t kTrDormantFlags = 0x0041;
 constexpr std::array<int32_t, 4> kFerryTexts{3022, 3023, 3019, 3021};
 
-float tp_f(const MobyArray& t, uint64_t m, uint64_t at) { return trh::pvar_f32(t, m, at); }
-void tp_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { trh::set_pvar_f32(t, m, at, v); }
-int32_t tp_i(const MobyArray& t, uint64_t m, uint64_t at) { return trh::pvar_i32(t, m, at); }
+float tx_f(const MobyArray& t, uint64_t m, uint64_t at) { return trh::pvar_f32(t, m, at); }
+void tx_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { trh::set_pvar_f32(t, m, at, v); }
+int32_t tx_i(const MobyArray& t, uint64_t m, uint64_t at) { return trh::pvar_i32(t, m, at); }
 void tr_seti(MobyArray& t, uint64_t m, uint64_t at, int32_t v) {
     pvar_write_u32(t, m, at, std::bit_cast<uint32_t>(v));
 }
@@ -63,7 +63,7 @@ float tr_dist3(const TVec& a, const TVec& b) {
     const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
     return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
 }
-float tp_flat(const TVec& a, const TVec& b) {
+float tx_flat(const TVec& a, const TVec& b) {
     const float dx = b[0] - a[0], dy = b[1] - a[1];
     return host::sqrt_f32(dx * dx + dy * dy);
 }
@@ -71,15 +71,15 @@ float tp_flat(const TVec& a, const TVec& b) {
 // angle_seek_accel on a rotation lane with its speed in the block.
 void tr_seek_lane(MobyArray& t, uint64_t m, Ps2Float& lane, float target, float rate, uint64_t speed_at) {
     float angle = lane.to_host();
-    float speed = tp_f(t, m, speed_at);
+    float speed = tx_f(t, m, speed_at);
     angle_seek_accel(target, rate, rate, kTrTurnTop, angle, speed);
     lane = trh::w(angle);
-    tp_setf(t, m, speed_at, speed);
+    tx_setf(t, m, speed_at, speed);
 }
 
 void tr_stop_voice(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const int32_t v = tp_i(t, m, tpf::kVoice);
+    const int32_t v = tx_i(t, m, tpf::kVoice);
     if (v >= 0 && ctx.sound != nullptr) {
         const uint32_t owner = narrow<uint32_t>(m);
         const VoiceOwner q = sound_voice_query(ctx, v);
@@ -91,7 +91,7 @@ void tr_stop_voice(ServicesContext& ctx, uint64_t m) {
 
 void tr_keep_voice(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const int32_t v = tp_i(t, m, tpf::kVoice);
+    const int32_t v = tx_i(t, m, tpf::kVoice);
     if (ctx.sound != nullptr) {
         if (v >= 0 && ctx.sound->voice_owned(static_cast<uint32_t>(v), narrow<uint32_t>(m))) return;
     } else if (v != -1) {
@@ -122,7 +122,7 @@ bool tr_walking_to_point(const HeroRecord& h) { return h.state == 101 || h.state
 
 int32_t st_station(const MobyArray& t, uint64_t m) { return t[m].scene_state > 4 ? 4 : t[m].scene_state; }
 int32_t st_path(const MobyArray& t, uint64_t m, uint64_t base, int32_t k) {
-    return tp_i(t, m, base + 4 * static_cast<uint64_t>(k));
+    return tx_i(t, m, base + 4 * static_cast<uint64_t>(k));
 }
 // The outbound path of station k, its carry path when it has none.
 int32_t st_first_path(const MobyArray& t, uint64_t m, int32_t k) {
@@ -145,7 +145,7 @@ void st_parked(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (pvar_read_u32(t, m, tpf::kCallEnable) == 0) return;
     const TVec h = trh::vec(ctx.hero.position);
-    const int32_t requested = tp_i(t, m, tpf::kRequested);
+    const int32_t requested = tx_i(t, m, tpf::kRequested);
     int32_t k = 0;
     for (; k < kTrStations; ++k) {
         const int32_t cuboid = st_path(t, m, tpf::kCallCuboid, k);
@@ -159,7 +159,7 @@ void st_parked(ServicesContext& ctx, uint64_t m) {
     t[m].spawn_mark = 128;
     tr_seti(t, m, tpf::kWaypoint, 1);
     tr_seti(t, m, tpf::kRequested, -1);
-    tp_setf(t, m, tpf::kSpeed, kTrCallSpeed);
+    tx_setf(t, m, tpf::kSpeed, kTrCallSpeed);
 }
 
 void st_outbound(ServicesContext& ctx, uint64_t m) {
@@ -192,7 +192,7 @@ void st_dropped_off(ServicesContext& ctx, uint64_t m) {
     transport_level_pitch(t, m);
     const TVec p = trh::vec(t[m].position), h = trh::vec(ctx.hero.position);
     if (st_path(t, m, tpf::kDeparture, st_station(t, m)) == -1) {
-        if (tp_flat(p, h) > 5.0f) t[m].state = trs::kParked;
+        if (tx_flat(p, h) > 5.0f) t[m].state = trs::kParked;
         return;
     }
     if (tr_dist3(p, h) > 15.0f) {
@@ -212,12 +212,12 @@ void st_departing(ServicesContext& ctx, uint64_t m) {
 // ---- The ferry -----------------------------------------------------------------------------
 
 int32_t fy_end_path(const MobyArray& t, uint64_t m, uint32_t end) {
-    return tp_i(t, m, (end & 1u) == 0 ? tpf::kEndPath0 : tpf::kEndPath1);
+    return tx_i(t, m, (end & 1u) == 0 ? tpf::kEndPath0 : tpf::kEndPath1);
 }
 
 void fy_start(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    t[m].scene_state = wrapping_cast<uint8_t>(tp_i(t, m, tpf::kStartEnd));
+    t[m].scene_state = wrapping_cast<uint8_t>(tx_i(t, m, tpf::kStartEnd));
     transport_place_at_start(t, ctx.game, m, fy_end_path(t, m, t[m].scene_state), false);
     tr_seti(t, m, tpf::kFerryMark, -1);
     tr_seti(t, m, tpf::kPause, 0);
@@ -237,19 +237,19 @@ void fy_leave(MobyArray& t, uint64_t m, uint8_t state) {
 // False when a path is unusable: the tick ends at once.
 bool fy_waiting(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const PathPoints* a = tr_path(ctx.game, tp_i(t, m, tpf::kEndPath0));
-    const PathPoints* b = tr_path(ctx.game, tp_i(t, m, tpf::kEndPath1));
+    const PathPoints* a = tr_path(ctx.game, tx_i(t, m, tpf::kEndPath0));
+    const PathPoints* b = tr_path(ctx.game, tx_i(t, m, tpf::kEndPath1));
     if (a == nullptr || b == nullptr) return false;
     const TVec a0 = trh::vec((*a)[0]), b0 = trh::vec((*b)[0]);
     const TVec h = trh::vec(ctx.hero.position);
     const bool hero_at_a = tr_dist3(h, a0) < tr_dist3(h, b0);
     if (pvar_read_u32(t, m, tpf::kActive) == 0) {
         if (pvar_read_u32(t, m, tpf::kWakeNotice) != 0 ||
-            point_in_level_cuboid(ctx, tp_i(t, m, tpf::kWakeCuboid), {h[0], h[1], h[2]})) {
+            point_in_level_cuboid(ctx, tx_i(t, m, tpf::kWakeCuboid), {h[0], h[1], h[2]})) {
             transport_set_grid_flag(ctx, m, true);
             t[m].scene_state = hero_at_a ? 1 : 0;
             t[m].flags = static_cast<uint16_t>(t[m].flags & ~kTrDormantFlags);
-            transport_place_at_start(t, ctx.game, m, tp_i(t, m, hero_at_a ? tpf::kEndPath1 : tpf::kEndPath0), false);
+            transport_place_at_start(t, ctx.game, m, tx_i(t, m, hero_at_a ? tpf::kEndPath1 : tpf::kEndPath0), false);
             t[m].state = tfs::kTravelling;
             pvar_write_u32(t, m, tpf::kActive, 1);
             tr_seti(t, m, tpf::kWaypoint, 1);
@@ -261,7 +261,7 @@ bool fy_waiting(ServicesContext& ctx, uint64_t m) {
         return true;
     }
     if (pvar_read_u32(t, m, tpf::kArmed) != 0 && transport_hero_aboard(ctx.hero, m)) {
-        const int32_t choice = tp_i(t, m, (t[m].scene_state & 1u) == 0 ? tpf::kChoiceEnd0 : tpf::kChoiceEnd1);
+        const int32_t choice = tx_i(t, m, (t[m].scene_state & 1u) == 0 ? tpf::kChoiceEnd0 : tpf::kChoiceEnd1);
         const int32_t text = choice >= 1 && choice <= 4 ? at(kFerryTexts, static_cast<uint64_t>(choice - 1)) : -1;
         show_message_text(ctx.game, kTransportMessageSlot, text);
         ctx.game.prompt_shown = 1;
@@ -294,7 +294,7 @@ bool transport_follow_path(ServicesContext& ctx, uint64_t m, int32_t s) {
     if (path == nullptr) return true;
     MobyArray& t = ctx.table;
     const uint64_t n = path->size();
-    const int32_t raw = tp_i(t, m, tpf::kWaypoint);
+    const int32_t raw = tx_i(t, m, tpf::kWaypoint);
     const uint64_t k = raw < 0 ? 0 : (static_cast<uint64_t>(raw) > n - 1 ? n - 1 : static_cast<uint64_t>(raw));
     const TVec wp = trh::vec(at(*path, k));
     const TVec p = trh::vec(t[m].position);
@@ -306,9 +306,9 @@ bool transport_follow_path(ServicesContext& ctx, uint64_t m, int32_t s) {
         done = k + 1 == n;
     }
     float unused = 0.0f;
-    float speed = tp_f(t, m, tpf::kSpeed);
+    float speed = tx_f(t, m, tpf::kSpeed);
     seek_with_braking(tr_dist3(p, trh::vec(path->back())), kTrTravelRate, kTrTravelRate, kTrTravelTop, unused, speed);
-    tp_setf(t, m, tpf::kSpeed, speed);
+    tx_setf(t, m, tpf::kSpeed, speed);
     float sx = 0.0f, sy = 0.0f, sz = 0.0f;
     if (len != 0.0f) {
         sx = dx * speed / len;
@@ -322,7 +322,7 @@ bool transport_follow_path(ServicesContext& ctx, uint64_t m, int32_t s) {
     tr_seek_lane(t, m, t[m].rotation.y, lean, kTrPitchRate, tpf::kPitchRate);
     tr_seek_lane(t, m, t[m].rotation.z, creature_angle_to(now[0], now[1], wp[0], wp[1]), kTrTurnRate,
                  tpf::kHeadingRate);
-    const float bank = tp_f(t, m, tpf::kSpeed) * tp_f(t, m, tpf::kHeadingRate) * -50.0f;
+    const float bank = tx_f(t, m, tpf::kSpeed) * tx_f(t, m, tpf::kHeadingRate) * -50.0f;
     tr_seek_lane(t, m, t[m].rotation.x, bank, kTrTurnRate, tpf::kRollRate);
     if (done) {
         tr_stop_voice(ctx, m);
@@ -398,10 +398,10 @@ void ravazi_transport_update(ServicesContext& ctx, uint64_t m) {
 void ravazi_transport_ferry_update(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     pvar_extend(t, m, tpf::kFerryBlock);
-    if (tp_i(t, m, tpf::kEndPath0) == -1 || tp_i(t, m, tpf::kEndPath1) == -1) return;
+    if (tx_i(t, m, tpf::kEndPath0) == -1 || tx_i(t, m, tpf::kEndPath1) == -1) return;
     const Ps2Vec p0 = t[m].position, r0 = t[m].rotation;
     tr_report(ctx, m, t[m].state != tfs::kStart && pvar_read_u32(t, m, tpf::kActive) == 1);
-    const int32_t pause = tp_i(t, m, tpf::kPause);
+    const int32_t pause = tx_i(t, m, tpf::kPause);
     if (pause > 0) tr_seti(t, m, tpf::kPause, pause - 1);
     switch (t[m].state) {
         case tfs::kStart: fy_start(ctx, m); break;
@@ -417,7 +417,7 @@ void ravazi_transport_ferry_update(ServicesContext& ctx, uint64_t m) {
     transport_float_step(ctx, m, tpf::kFerryBobOffset, tpf::kFerryBobPhase, tpf::kFerryWobbleA, tpf::kFerryWobbleB, p0,
                          r0);
     if (transport_hero_aboard(ctx.hero, m)) return;
-    if (tp_flat(trh::vec(t[m].position), trh::vec(ctx.hero.position)) > 2.0f && tp_i(t, m, tpf::kPause) == 0)
+    if (tx_flat(trh::vec(t[m].position), trh::vec(ctx.hero.position)) > 2.0f && tx_i(t, m, tpf::kPause) == 0)
         pvar_write_u32(t, m, tpf::kArmed, 1);
 }
 
