@@ -138,7 +138,7 @@ void lift_travel(ServicesContext& ctx, uint64_t slot, uint8_t mode, const PathPo
 
 void lift_step(ServicesContext& ctx, uint64_t slot, uint8_t mode) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < lp::kBlock) t[slot].pvars.resize(lp::kBlock, 0);
+    pvar_extend(t, slot, lp::kBlock);
     const int32_t path = lift_i32(t, slot, lp::kPath);
     if (path < 0 || static_cast<uint64_t>(path) >= ctx.game.path_table.size()) return;
     const PathPoints points = at(ctx.game.path_table, static_cast<uint64_t>(path));

@@ -21,16 +21,11 @@ using host_words::h;
 int32_t slider_i32(const MobyArray& t, uint64_t slot, uint64_t at) {
     return wrapping_cast<int32_t>(pvar_read_u32(t, slot, at));
 }
-uint16_t slider_u16(const MobyArray& t, uint64_t slot, uint64_t at) {
-    return static_cast<uint16_t>(t[slot].pvars[at] | (t[slot].pvars[at + 1] << 8));
-}
-void slider_set_u16(MobyArray& t, uint64_t slot, uint64_t at, uint16_t v) {
-    t[slot].pvars[at] = static_cast<uint8_t>(v & 0xffu);
-    t[slot].pvars[at + 1] = static_cast<uint8_t>(v >> 8);
-}
+uint16_t slider_u16(const MobyArray& t, uint64_t slot, uint64_t at) { return pvar_read_u16(t, slot, at); }
+void slider_set_u16(MobyArray& t, uint64_t slot, uint64_t at, uint16_t v) { pvar_write_u16(t, slot, at, v); }
 
-void slider_event(ServicesContext& ctx, uint64_t slot, uint64_t at) {
-    const int8_t kind = wrapping_cast<int8_t>(ctx.table[slot].pvars[at]);
+void slider_event(ServicesContext& ctx, uint64_t slot, uint64_t offset) {
+    const int8_t kind = wrapping_cast<int8_t>(at(ctx.table[slot].pvars, offset));
     if (kind == -1) return;
     push_moby_event(ctx, kind, 0, slot);
 }
@@ -77,7 +72,7 @@ void linked_slider_update(ServicesContext& ctx, uint64_t slot) {
     const bool at_a = present && linked_state == state_a;
     const bool at_b = present && linked_state == state_b;
 
-    MobyRecord& m = t[slot];
+    const MobyRecord& m = t[slot];
     if (m.state > 4) return;
     const float cx = h(pvar_read_word(t, slot, sp::kClosed));
     const float cy = h(pvar_read_word(t, slot, sp::kClosed + 4));
@@ -123,8 +118,7 @@ void linked_slider_update(ServicesContext& ctx, uint64_t slot) {
         } else if (d > 0.01f) {
             slider_step(t[slot], false);
         } else {
-            MobyRecord& c = t[slot];
-            c.position = {pvar_read_word(t, slot, sp::kClosed), pvar_read_word(t, slot, sp::kClosed + 4),
+            t[slot].position = {pvar_read_word(t, slot, sp::kClosed), pvar_read_word(t, slot, sp::kClosed + 4),
                           pvar_read_word(t, slot, sp::kClosed + 8), f(0.0f)};
             const int32_t voice = static_cast<int16_t>(slider_u16(t, slot, sp::kVoice));
             const VoiceOwner owner = sound_voice_query(ctx, voice);

@@ -78,8 +78,13 @@ TEST(ZezaduLift, StartByteChoosesTopOrBottom) {
     for (const uint8_t start : {uint8_t{0}, uint8_t{1}, uint8_t{7}}) {
         LiftRig rig(start);
         rig.m().scale = f(5.0f);  // a rest timer that does not run out at once
+        pvar_write_u32(rig.level.table, kLift, lp::kWord32, 0xdeadbeefu);
+        pvar_write_u16(rig.level.table, kLift, lp::kShort36, 0xbeef);
         rig.m().pvars.resize(184);  // shorter than the lift's block: the step extends it
         rig.tick();
+        EXPECT_EQ(pvar_read_u32(rig.level.table, kLift, lp::kWord32), 0u);
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kLift, lp::kShort36), 0u);
+        EXPECT_EQ(pvar_read_u32(rig.level.table, kLift, 192), 0u) << "the new bytes are zero";
         EXPECT_EQ(rig.m().pvars.size(), lp::kBlock);
         EXPECT_EQ(rig.m().state, 1);
         EXPECT_EQ(rig.phase(), start) << int(start);

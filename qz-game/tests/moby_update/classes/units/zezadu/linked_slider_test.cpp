@@ -173,11 +173,15 @@ TEST(LinkedSlider, ClosesOntoTheClosedPositionAndStopsItsVoice) {
         rig.tick();
         EXPECT_EQ(rig.m().state, 4);
         rig.link_state(kA);  // A keeps it closing
+        const float open_y = rig.m().position.y.to_host();
+        int model = 0;
+        for (float y = open_y; std::fabs(y - 6.0f) > 0.01f; y -= 0.01f) ++model;
         int ticks = 0;
         while (rig.m().state == 4 && ticks < 100) {
             rig.tick();
             ++ticks;
         }
+        EXPECT_EQ(ticks, model + 1) << "the inward steps, then the landing";
         EXPECT_EQ(rig.m().state, 1);
         EXPECT_EQ(rig.m().position, (Ps2Vec{f(5), f(6), f(7), f(0)}));
         EXPECT_EQ(voices[4].active, !own_voice) << own_voice;
