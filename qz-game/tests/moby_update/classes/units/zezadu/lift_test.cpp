@@ -229,6 +229,7 @@ TEST(ZezaduLift, DescendingLiftPausesOverTheHero) {
         EXPECT_EQ(rig.z(), zz);
         for (int k = 0; k < 29; ++k) rig.tick();
         EXPECT_EQ(rig.z(), zz) << "still waiting";
+        EXPECT_EQ(rig.pv(lp::kSpeed), 0.0f) << "no speed kept through the pause";
         rig.hero_at(40, 40, 0);
         rig.tick();
         rig.tick();

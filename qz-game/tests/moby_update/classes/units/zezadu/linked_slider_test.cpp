@@ -97,7 +97,7 @@ TEST(LinkedSlider, StatesFollowTheLink) {
     const Case cases[] = {
         {1, 1, 1, {}},      {1, kA, 2, {11}},   {1, -1, 2, {11}},   {1, 253, 2, {11}}, {2, kB, 4, {11}},
         {2, kA, 2, {}},     {2, -1, 2, {}},     {3, kB, 4, {11}},   {3, kA, 3, {}},    {3, -1, 3, {}},
-        {4, kB, 2, {11}},   {4, 1, 2, {11}},    {4, kA, 4, {}},     {4, -1, 4, {}},    {5, kA, 5, {}},
+        {4, kB, 2, {11}},   {4, 1, 2, {11}},    {4, kA, 4, {}},     {4, -1, 4, {}},    {5, kA, 5, {}},    {5, kB, 5, {}},
     };
     for (const Case& c : cases) {
         SliderRig rig(kLinkedSliderOutwardA, 1.0f);
