@@ -234,6 +234,8 @@ void digest_fields(Digest& d, const GameState& s) {
               s.help_forced_word);
     }
     if (s.help_blocked != 0) d.add(s.help_blocked);
+    // The mover flags, left out while all zero.
+    if (s.mover_flags != std::array<uint32_t, 16>{}) d.add(s.mover_flags);
     // The hint slot records, left out while all zero, so that digests recorded
     // before they counted stay valid.
     if (s.help_state.area != std::array<uint8_t, 1768>{}) d.add(s.help_state.area);

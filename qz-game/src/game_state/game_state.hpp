@@ -1127,6 +1127,9 @@ struct GameState {
     // Requests the engine side drains after each tick.
     std::vector<SceneRequest> scene_requests;
     std::vector<FlowRequest> flow_requests;
+    // Sixteen words the level's movers and sliders set to 1 while open and to
+    // 0 while closed, for other code to read.
+    std::array<uint32_t, 16> mover_flags{};
     std::deque<SceneRequest> request_history;  // at most 64, oldest first
     uint32_t flow_word = 0;
     std::vector<SceneCommand> scene_queue;   // pending scene commands

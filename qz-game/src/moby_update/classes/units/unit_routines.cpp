@@ -68,6 +68,8 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/linked_slider.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
@@ -198,6 +200,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U287", &hop_gunner_update},
     BuiltUnit{"U287 shot", &hop_gunner_shot_update},
     BuiltUnit{"U267 1059", &zezadu_swamp_update},
+    BuiltUnit{"U248 1013", &linked_slider_update},
+    BuiltUnit{"U255 1474", &zezadu_lift_update},
+    BuiltUnit{"U254 38", &zezadu_lift_mode0_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
     BuiltUnit{"U434 388", &vizod_ship_update},
