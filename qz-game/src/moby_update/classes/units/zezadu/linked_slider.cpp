@@ -14,7 +14,7 @@ namespace qz::game {
 
 namespace {
 
-namespace sp = linked_slider_pvar;
+namespace lsp = linked_slider_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -31,7 +31,7 @@ void slider_event(ServicesContext& ctx, uint64_t slot, uint64_t offset) {
 }
 
 void slider_set_flag(ServicesContext& ctx, uint64_t slot, uint32_t value) {
-    const uint16_t n = slider_u16(ctx.table, slot, sp::kFlagSlot);
+    const uint16_t n = slider_u16(ctx.table, slot, lsp::kFlagSlot);
     if (n >= ctx.game.mover_flags.size()) return;
     ctx.game.mover_flags[n] = value;
 }
@@ -51,13 +51,13 @@ void slider_step(MobyRecord& m, bool outward) {
 
 void linked_slider_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < sp::kBlock) return;
+    if (t[slot].pvars.size() < lsp::kBlock) return;
     {
         const MobyRecord& m = t[slot];
         if (m.respawn_group != 255 && checkpoint_mission_open(ctx, m.respawn_group))
-            pvar_write_u32(t, slot, sp::kLink, 0xffffffffu);
+            pvar_write_u32(t, slot, lsp::kLink, 0xffffffffu);
     }
-    const int32_t link = slider_i32(t, slot, sp::kLink);
+    const int32_t link = slider_i32(t, slot, lsp::kLink);
     bool present = false;
     uint32_t linked_state = 0;
     if (link >= 0 && static_cast<uint64_t>(link) < t.size()) {
@@ -67,38 +67,38 @@ void linked_slider_update(ServicesContext& ctx, uint64_t slot) {
             linked_state = st;
         }
     }
-    const uint32_t state_a = slider_u16(t, slot, sp::kStateA);
-    const uint32_t state_b = pvar_read_u32(t, slot, sp::kStateB);
+    const uint32_t state_a = slider_u16(t, slot, lsp::kStateA);
+    const uint32_t state_b = pvar_read_u32(t, slot, lsp::kStateB);
     const bool at_a = present && linked_state == state_a;
     const bool at_b = present && linked_state == state_b;
 
     const MobyRecord& m = t[slot];
     if (m.state > 4) return;
-    const float cx = h(pvar_read_word(t, slot, sp::kClosed));
-    const float cy = h(pvar_read_word(t, slot, sp::kClosed + 4));
+    const float cx = h(pvar_read_word(t, slot, lsp::kClosed));
+    const float cy = h(pvar_read_word(t, slot, lsp::kClosed + 4));
     const float dx = h(m.position.x) - cx;
     const float dy = h(m.position.y) - cy;
     const float d = host::sqrt_f32(dx * dx + dy * dy);
     switch (m.state) {
     case 0:
-        pvar_write_f32(t, slot, sp::kClosed, m.position.x);
-        pvar_write_f32(t, slot, sp::kClosed + 4, m.position.y);
-        pvar_write_f32(t, slot, sp::kClosed + 8, m.position.z);
-        slider_set_u16(t, slot, sp::kVoice, 0xffffu);
+        pvar_write_f32(t, slot, lsp::kClosed, m.position.x);
+        pvar_write_f32(t, slot, lsp::kClosed + 4, m.position.y);
+        pvar_write_f32(t, slot, lsp::kClosed + 8, m.position.z);
+        slider_set_u16(t, slot, lsp::kVoice, 0xffffu);
         slider_set_flag(ctx, slot, 0);
         t[slot].state = 1;
         break;
     case 1:
         if (present && !at_a) break;
-        slider_event(ctx, slot, sp::kStartEvent);
+        slider_event(ctx, slot, lsp::kStartEvent);
         t[slot].state = 2;
         break;
     case 2:
         if (at_b) {
-            slider_event(ctx, slot, sp::kStartEvent);
+            slider_event(ctx, slot, lsp::kStartEvent);
             t[slot].state = 4;
-        } else if (d > h(pvar_read_word(t, slot, sp::kTravel))) {
-            slider_event(ctx, slot, sp::kStopEvent);
+        } else if (d > h(pvar_read_word(t, slot, lsp::kTravel))) {
+            slider_event(ctx, slot, lsp::kStopEvent);
             slider_set_flag(ctx, slot, 1);
             t[slot].state = 3;
         } else {
@@ -107,25 +107,25 @@ void linked_slider_update(ServicesContext& ctx, uint64_t slot) {
         break;
     case 3:
         if (at_b) {
-            slider_event(ctx, slot, sp::kStartEvent);
+            slider_event(ctx, slot, lsp::kStartEvent);
             t[slot].state = 4;
         }
         break;
     default:  // 4, closing
         if (present && !at_a) {
-            slider_event(ctx, slot, sp::kStartEvent);
+            slider_event(ctx, slot, lsp::kStartEvent);
             t[slot].state = 2;
         } else if (d > 0.01f) {
             slider_step(t[slot], false);
         } else {
-            t[slot].position = {pvar_read_word(t, slot, sp::kClosed), pvar_read_word(t, slot, sp::kClosed + 4),
-                          pvar_read_word(t, slot, sp::kClosed + 8), f(0.0f)};
-            const int32_t voice = static_cast<int16_t>(slider_u16(t, slot, sp::kVoice));
+            t[slot].position = {pvar_read_word(t, slot, lsp::kClosed), pvar_read_word(t, slot, lsp::kClosed + 4),
+                          pvar_read_word(t, slot, lsp::kClosed + 8), f(0.0f)};
+            const int32_t voice = static_cast<int16_t>(slider_u16(t, slot, lsp::kVoice));
             const VoiceOwner owner = sound_voice_query(ctx, voice);
             if (owner.found && owner.owner == slot && ctx.sound != nullptr)
                 ctx.sound->release_voice(wrapping_cast<uint32_t>(voice), wrapping_cast<uint32_t>(slot));
-            slider_set_u16(t, slot, sp::kVoice, 0xffffu);
-            slider_event(ctx, slot, sp::kStopEvent);
+            slider_set_u16(t, slot, lsp::kVoice, 0xffffu);
+            slider_event(ctx, slot, lsp::kStopEvent);
             slider_set_flag(ctx, slot, 0);
             t[slot].state = 1;
         }

@@ -23,11 +23,11 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace lp = zezadu_lift_pvar;
-namespace ph = zezadu_lift_phase;
+namespace zlp = zezadu_lift_pvar;
+namespace zlph = zezadu_lift_phase;
 
-constexpr uint64_t kLift = 1;
-constexpr uint16_t kLiftClass = 1474;
+constexpr uint64_t kZezaduLift = 1;
+constexpr uint16_t kZezaduLiftClass = 1474;
 
 Ps2Vec lift_point(float x, float y, float z) { return {f(x), f(y), f(z), f(0)}; }
 
@@ -38,29 +38,29 @@ struct LiftRig {
     explicit LiftRig(uint8_t start = 1, std::vector<Ps2Vec> path = {lift_point(10, 10, 0), lift_point(10, 10, 8)},
                      float travel = 1.0f) {
         level.game.path_table = {path, {}};
-        MobyRecord& m = level.table.records[kLift];
-        m.class_id = kLiftClass;
+        MobyRecord& m = level.table.records[kZezaduLift];
+        m.class_id = kZezaduLiftClass;
         m.state = 0;
-        m.pvars.assign(lp::kBlock, 0);
-        m.pvars[lp::kStartByte] = start;
-        pvar_write_f32(level.table, kLift, lp::kTravel, f(travel));
+        m.pvars.assign(zlp::kBlock, 0);
+        m.pvars[zlp::kStartByte] = start;
+        pvar_write_f32(level.table, kZezaduLift, zlp::kTravel, f(travel));
         hero_at(50, 50, 0);
     }
-    MobyRecord& m() { return level.table.records[kLift]; }
-    float pv(uint64_t at) { return pvar_read_word(level.table, kLift, at).to_host(); }
+    MobyRecord& m() { return level.table.records[kZezaduLift]; }
+    float pv(uint64_t at) { return pvar_read_word(level.table, kZezaduLift, at).to_host(); }
     float z() { return m().position.z.to_host(); }
     uint8_t phase() { return m().scene_state; }
-    uint16_t pause() { return pvar_read_u16(level.table, kLift, lp::kPause); }
+    uint16_t pause() { return pvar_read_u16(level.table, kZezaduLift, zlp::kPause); }
     void hero_at(float x, float y, float zz) { level.hero.position = {f(x), f(y), f(zz), f(1)}; }
     void ride(bool on) {
         level.hero.ground_hit_kind = on ? 1 : 0;
-        level.hero.ground_hit_moby = on ? kLift : 0;
+        level.hero.ground_hit_moby = on ? kZezaduLift : 0;
         if (on) hero_at(m().position.x.to_host(), m().position.y.to_host(), z() + 0.5f);
     }
     void tick() {
         ServicesContext ctx = level.context(frame++);
-        lift_step(ctx, kLift, mode);
-        if (level.hero.ground_hit_moby == kLift && level.hero.ground_hit_kind == 1) ride(true);
+        lift_step(ctx, kZezaduLift, mode);
+        if (level.hero.ground_hit_moby == kZezaduLift && level.hero.ground_hit_kind == 1) ride(true);
     }
     std::vector<uint8_t> overrides_now() {
         std::vector<uint8_t> out;
@@ -78,21 +78,21 @@ TEST(ZezaduLift, StartByteChoosesTopOrBottom) {
     for (const uint8_t start : {uint8_t{0}, uint8_t{1}, uint8_t{7}}) {
         LiftRig rig(start);
         rig.m().scale = f(5.0f);  // a rest timer that does not run out at once
-        pvar_write_u32(rig.level.table, kLift, lp::kWord32, 0xdeadbeefu);
-        pvar_write_u16(rig.level.table, kLift, lp::kShort36, 0xbeef);
+        pvar_write_u32(rig.level.table, kZezaduLift, zlp::kWord32, 0xdeadbeefu);
+        pvar_write_u16(rig.level.table, kZezaduLift, zlp::kShort36, 0xbeef);
         rig.m().pvars.resize(184);  // shorter than the lift's block: the step extends it
         rig.tick();
-        EXPECT_EQ(pvar_read_u32(rig.level.table, kLift, lp::kWord32), 0u);
-        EXPECT_EQ(pvar_read_u16(rig.level.table, kLift, lp::kShort36), 0u);
-        EXPECT_EQ(pvar_read_u32(rig.level.table, kLift, 192), 0u) << "the new bytes are zero";
-        EXPECT_EQ(rig.m().pvars.size(), lp::kBlock);
+        EXPECT_EQ(pvar_read_u32(rig.level.table, kZezaduLift, zlp::kWord32), 0u);
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kZezaduLift, zlp::kShort36), 0u);
+        EXPECT_EQ(pvar_read_u32(rig.level.table, kZezaduLift, 192), 0u) << "the new bytes are zero";
+        EXPECT_EQ(rig.m().pvars.size(), zlp::kBlock);
         EXPECT_EQ(rig.m().state, 1);
         EXPECT_EQ(rig.phase(), start) << int(start);
-        EXPECT_EQ(rig.pv(lp::kProgress), start == 0 ? 1.0f : 0.0f);
+        EXPECT_EQ(rig.pv(zlp::kProgress), start == 0 ? 1.0f : 0.0f);
         EXPECT_EQ(rig.z(), start == 0 ? 8.0f : 0.0f);
-        EXPECT_EQ(rig.m().pvars[lp::kByte40], 4);
-        EXPECT_EQ(rig.m().pvars[lp::kByte62], 5);
-        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(rig.level.table, kLift, lp::kVoice)), -1);
+        EXPECT_EQ(rig.m().pvars[zlp::kByte40], 4);
+        EXPECT_EQ(rig.m().pvars[zlp::kByte62], 5);
+        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(rig.level.table, kZezaduLift, zlp::kVoice)), -1);
         EXPECT_EQ(rig.m().activation_distance, 255);
     }
 }
@@ -104,7 +104,7 @@ TEST(ZezaduLift, RestTimerDropsTheLiftToTheBottom) {
     LiftRig rig(0);
     MobySpawnTemplate tpl;
     tpl.scale = f(3.0f);
-    rig.level.classes->templates[kLiftClass] = tpl;
+    rig.level.classes->templates[kZezaduLiftClass] = tpl;
     rig.m().scale = f(1.0f);
     float model = 1.0f;
     int drop_tick = -1;
@@ -112,12 +112,12 @@ TEST(ZezaduLift, RestTimerDropsTheLiftToTheBottom) {
         rig.tick();
         model -= 3.0f / 60.0f;
         if (model < 0.0f) drop_tick = k;
-        EXPECT_EQ(rig.phase(), model < 0.0f ? ph::kBottom : ph::kRest) << k;
+        EXPECT_EQ(rig.phase(), model < 0.0f ? zlph::kBottom : zlph::kRest) << k;
     }
     EXPECT_EQ(drop_tick, 19) << "twenty steps of 0.05 end just below 0";
     EXPECT_EQ(rig.m().scale, f(3.0f));
     EXPECT_EQ(rig.z(), 0.0f);
-    EXPECT_EQ(rig.pv(lp::kProgress), 0.0f);
+    EXPECT_EQ(rig.pv(zlp::kProgress), 0.0f);
 }
 
 // Waiting at the bottom: a hero who steps on without having been away (not
@@ -126,21 +126,21 @@ TEST(ZezaduLift, RestTimerDropsTheLiftToTheBottom) {
 TEST(ZezaduLift, ArmedRideStartsTheClimb) {
     for (const int32_t no_hold : {0, 1}) {
         LiftRig rig(1, {lift_point(10, 10, 0), lift_point(10, 10, 8)}, 2.0f);
-        pvar_write_u32(rig.level.table, kLift, lp::kNoHold, static_cast<uint32_t>(no_hold));
+        pvar_write_u32(rig.level.table, kZezaduLift, zlp::kNoHold, static_cast<uint32_t>(no_hold));
         rig.hero_at(10, 10.5f, 0.5f);  // near: not armed
         rig.tick();
         rig.ride(true);
         rig.tick();
-        EXPECT_EQ(rig.phase(), ph::kBottom) << "not armed";
+        EXPECT_EQ(rig.phase(), zlph::kBottom) << "not armed";
         rig.ride(false);
         rig.hero_at(20, 10, 0);
         rig.tick();
-        EXPECT_EQ(pvar_read_u16(rig.level.table, kLift, lp::kArmed), 1);
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kZezaduLift, zlp::kArmed), 1);
         rig.ride(true);
         rig.tick();
-        EXPECT_EQ(rig.phase(), ph::kTravelling);
-        EXPECT_EQ(pvar_read_u16(rig.level.table, kLift, lp::kArmed), 0);
-        EXPECT_EQ(rig.pv(lp::kFullSpeed), 1.0f / 120.0f);
+        EXPECT_EQ(rig.phase(), zlph::kTravelling);
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kZezaduLift, zlp::kArmed), 0);
+        EXPECT_EQ(rig.pv(zlp::kFullSpeed), 1.0f / 120.0f);
         const auto& cache = rig.level.game.hero_snapshot_cache;
         const bool held = cache && cache->first == rig.frame - 1 && cache->second.overrides[0].kind == 0 &&
                           cache->second.overrides[0].word_arg == 114;
@@ -164,12 +164,12 @@ TEST(ZezaduLift, ClimbsAlongItsPathAsTheModelSays) {
             rig.tick();
             rig.ride(true);
             rig.tick();
-            ASSERT_EQ(rig.phase(), ph::kTravelling);
+            ASSERT_EQ(rig.phase(), zlph::kTravelling);
             const float full = 1.0f / 30.0f;
             float speed = 0.0f, s = 0.0f;
             std::vector<uint8_t> ends;
             int ticks = 0;
-            while (rig.phase() == ph::kTravelling && ticks < 200) {
+            while (rig.phase() == zlph::kTravelling && ticks < 200) {
                 rig.tick();
                 ++ticks;
                 speed += full * 0.016666668f;
@@ -189,17 +189,17 @@ TEST(ZezaduLift, ClimbsAlongItsPathAsTheModelSays) {
                 const auto now = rig.overrides_now();
                 ends.insert(ends.end(), now.begin(), now.end());
             }
-            EXPECT_EQ(rig.phase(), mode == 1 ? ph::kTopRidden : ph::kRest);
-            EXPECT_EQ(rig.pv(lp::kProgress), 1.0f);
+            EXPECT_EQ(rig.phase(), mode == 1 ? zlph::kTopRidden : zlph::kRest);
+            EXPECT_EQ(rig.pv(zlp::kProgress), 1.0f);
             EXPECT_EQ(rig.pause(), 15);
-            EXPECT_EQ(rig.pv(lp::kSpeed), 0.0f);
+            EXPECT_EQ(rig.pv(zlp::kSpeed), 0.0f);
             EXPECT_EQ(ends, std::vector<uint8_t>{7});
             // Mode 1 rests at the top until he steps off.
             rig.tick();
-            EXPECT_EQ(rig.phase(), mode == 1 ? ph::kTopRidden : ph::kRest);
+            EXPECT_EQ(rig.phase(), mode == 1 ? zlph::kTopRidden : zlph::kRest);
             rig.ride(false);
             rig.tick();
-            EXPECT_EQ(rig.phase(), ph::kRest);
+            EXPECT_EQ(rig.phase(), zlph::kRest);
         }
     }
 }
@@ -215,12 +215,12 @@ TEST(ZezaduLift, DescendingLiftPausesOverTheHero) {
     for (const Case& c : cases) {
         LiftRig rig(1);
         rig.tick();
-        rig.m().scene_state = ph::kTravelling;
-        pvar_write_f32(rig.level.table, kLift, lp::kFullSpeed, f(-0.01f));
-        pvar_write_f32(rig.level.table, kLift, lp::kProgress, f(0.5f));
+        rig.m().scene_state = zlph::kTravelling;
+        pvar_write_f32(rig.level.table, kZezaduLift, zlp::kFullSpeed, f(-0.01f));
+        pvar_write_f32(rig.level.table, kZezaduLift, zlp::kProgress, f(0.5f));
         rig.tick();  // the jump to the middle of the path
         rig.tick();  // the first tick down
-        ASSERT_LT(rig.pv(lp::kHeightChange), 0.0f);
+        ASSERT_LT(rig.pv(zlp::kHeightChange), 0.0f);
         const float zz = rig.z();
         rig.hero_at(10 + c.dx, 10, zz - c.below);
         rig.tick();
@@ -229,7 +229,7 @@ TEST(ZezaduLift, DescendingLiftPausesOverTheHero) {
         EXPECT_EQ(rig.z(), zz);
         for (int k = 0; k < 29; ++k) rig.tick();
         EXPECT_EQ(rig.z(), zz) << "still waiting";
-        EXPECT_EQ(rig.pv(lp::kSpeed), 0.0f) << "no speed kept through the pause";
+        EXPECT_EQ(rig.pv(zlp::kSpeed), 0.0f) << "no speed kept through the pause";
         rig.hero_at(40, 40, 0);
         rig.tick();
         rig.tick();
@@ -242,8 +242,8 @@ TEST(ZezaduLift, DescendingLiftPausesOverTheHero) {
 TEST(ZezaduLift, MissingOrEmptyPathDoesNothing) {
     for (const int32_t path : {-1, 1, 2}) {
         LiftRig rig(1);
-        rig.m().pvars.resize(lp::kBlock);
-        pvar_write_u32(rig.level.table, kLift, lp::kPath, static_cast<uint32_t>(path));
+        rig.m().pvars.resize(zlp::kBlock);
+        pvar_write_u32(rig.level.table, kZezaduLift, zlp::kPath, static_cast<uint32_t>(path));
         const MobyRecord before = rig.m();
         rig.tick();
         EXPECT_EQ(rig.m(), before) << path;
@@ -261,7 +261,7 @@ TEST(ZezaduLift, InactiveGroupHidesTheLift) {
         groups.bytes[3] = byte;
         ServicesContext ctx = rig.level.context(1);
         ctx.level_groups = &groups;
-        zezadu_lift_update(ctx, kLift);
+        zezadu_lift_update(ctx, kZezaduLift);
         EXPECT_EQ(rig.m().state, byte == 255 ? 1 : 0);
         EXPECT_EQ((rig.m().flags & 0x41) == 0x41, byte != 255);
         EXPECT_EQ(rig.m().kept_in_grid, 0) << "no template: 0; hidden: 0";
@@ -292,7 +292,7 @@ struct LiftRun {
         if (t == 1) {
             MobySpawnTemplate tpl;
             tpl.scale = f(2.0f);
-            rig.level.classes->templates[kLiftClass] = tpl;
+            rig.level.classes->templates[kZezaduLiftClass] = tpl;
             rig.m().scale = f(1.0f);
         }
         if (t == 20 || t == 400 || t == 760) rig.ride(true);

@@ -22,17 +22,17 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace sp = linked_slider_pvar;
+namespace lsp = linked_slider_pvar;
 
-constexpr uint64_t kSlider = 1, kLinkSlot = 2;
-constexpr uint8_t kA = 7, kB = 9;
+constexpr uint64_t kLinkedSlider = 1, kSliderLinkSlot = 2;
+constexpr uint8_t kSliderA = 7, kSliderB = 9;
 
 struct SliderRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(4, 0);
     uint64_t frame = 1;
-    explicit SliderRig(uint16_t class_id = kLinkedSliderOutwardA, float travel = 0.05f, uint64_t slot = kSlider) {
+    explicit SliderRig(uint16_t class_id = kLinkedSliderOutwardA, float travel = 0.05f, uint64_t slot = kLinkedSlider) {
         add(slot, class_id, travel, 3);
-        level.table.records[kLinkSlot].state = 1;
+        level.table.records[kSliderLinkSlot].state = 1;
     }
     void add(uint64_t slot, uint16_t class_id, float travel, uint16_t flag_slot) {
         MobyRecord& m = level.table.records[slot];
@@ -42,18 +42,18 @@ struct SliderRig {
         m.position = {f(5), f(6), f(7), f(1)};
         m.matrix = {};
         m.matrix[5] = f(1.0f);  // row 1 points along +y
-        m.pvars.assign(sp::kBlock, 0);
-        m.pvars[sp::kStartEvent] = 11;
-        m.pvars[sp::kStopEvent] = 12;
-        pvar_write_u32(level.table, slot, sp::kLink, static_cast<uint32_t>(kLinkSlot));
-        pvar_write_u16(level.table, slot, sp::kFlagSlot, flag_slot);
-        pvar_write_u16(level.table, slot, sp::kStateA, kA);
-        pvar_write_u32(level.table, slot, sp::kStateB, kB);
-        pvar_write_f32(level.table, slot, sp::kTravel, f(travel));
+        m.pvars.assign(lsp::kBlock, 0);
+        m.pvars[lsp::kStartEvent] = 11;
+        m.pvars[lsp::kStopEvent] = 12;
+        pvar_write_u32(level.table, slot, lsp::kLink, static_cast<uint32_t>(kSliderLinkSlot));
+        pvar_write_u16(level.table, slot, lsp::kFlagSlot, flag_slot);
+        pvar_write_u16(level.table, slot, lsp::kStateA, kSliderA);
+        pvar_write_u32(level.table, slot, lsp::kStateB, kSliderB);
+        pvar_write_f32(level.table, slot, lsp::kTravel, f(travel));
     }
-    MobyRecord& m(uint64_t slot = kSlider) { return level.table.records[slot]; }
-    void link_state(uint8_t s) { level.table.records[kLinkSlot].state = s; }
-    void tick(uint64_t slot = kSlider) {
+    MobyRecord& m(uint64_t slot = kLinkedSlider) { return level.table.records[slot]; }
+    void link_state(uint8_t s) { level.table.records[kSliderLinkSlot].state = s; }
+    void tick(uint64_t slot = kLinkedSlider) {
         ServicesContext ctx = level.context(frame++);
         linked_slider_update(ctx, slot);
     }
@@ -68,19 +68,19 @@ struct SliderRig {
 TEST(LinkedSlider, SetUpTakesTheClosedPositionAndClearsItsFlag) {
     SliderRig rig;
     rig.level.game.mover_flags[3] = 1;
-    pvar_write_u16(rig.level.table, kSlider, sp::kVoice, 5);
+    pvar_write_u16(rig.level.table, kLinkedSlider, lsp::kVoice, 5);
     rig.tick();
     EXPECT_EQ(rig.m().state, 1);
-    EXPECT_EQ(pvar_read_word(rig.level.table, kSlider, sp::kClosed), f(5));
-    EXPECT_EQ(pvar_read_word(rig.level.table, kSlider, sp::kClosed + 4), f(6));
-    EXPECT_EQ(pvar_read_word(rig.level.table, kSlider, sp::kClosed + 8), f(7));
-    EXPECT_EQ(pvar_read_u16(rig.level.table, kSlider, sp::kVoice), 0xffff);
+    EXPECT_EQ(pvar_read_word(rig.level.table, kLinkedSlider, lsp::kClosed), f(5));
+    EXPECT_EQ(pvar_read_word(rig.level.table, kLinkedSlider, lsp::kClosed + 4), f(6));
+    EXPECT_EQ(pvar_read_word(rig.level.table, kLinkedSlider, lsp::kClosed + 8), f(7));
+    EXPECT_EQ(pvar_read_u16(rig.level.table, kLinkedSlider, lsp::kVoice), 0xffff);
     EXPECT_EQ(rig.flag(), 0u);
 
     // A slot of 16 or more names no flag.
     SliderRig wide;
     wide.level.game.mover_flags.fill(1);
-    pvar_write_u16(wide.level.table, kSlider, sp::kFlagSlot, 16);
+    pvar_write_u16(wide.level.table, kLinkedSlider, lsp::kFlagSlot, 16);
     wide.tick();
     EXPECT_EQ(wide.level.game.mover_flags, (std::array<uint32_t, 16>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
 }
@@ -95,9 +95,9 @@ TEST(LinkedSlider, StatesFollowTheLink) {
         std::vector<int32_t> events;
     };
     const Case cases[] = {
-        {1, 1, 1, {}},      {1, kA, 2, {11}},   {1, -1, 2, {11}},   {1, 253, 2, {11}}, {2, kB, 4, {11}},
-        {2, kA, 2, {}},     {2, -1, 2, {}},     {3, kB, 4, {11}},   {3, kA, 3, {}},    {3, -1, 3, {}},
-        {4, kB, 2, {11}},   {4, 1, 2, {11}},    {4, kA, 4, {}},     {4, -1, 4, {}},    {5, kA, 5, {}},    {5, kB, 5, {}},
+        {1, 1, 1, {}},      {1, kSliderA, 2, {11}},   {1, -1, 2, {11}},   {1, 253, 2, {11}}, {2, kSliderB, 4, {11}},
+        {2, kSliderA, 2, {}},     {2, -1, 2, {}},     {3, kSliderB, 4, {11}},   {3, kSliderA, 3, {}},    {3, -1, 3, {}},
+        {4, kSliderB, 2, {11}},   {4, 1, 2, {11}},    {4, kSliderA, 4, {}},     {4, -1, 4, {}},    {5, kSliderA, 5, {}},    {5, kSliderB, 5, {}},
     };
     for (const Case& c : cases) {
         SliderRig rig(kLinkedSliderOutwardA, 1.0f);
@@ -105,7 +105,7 @@ TEST(LinkedSlider, StatesFollowTheLink) {
         // Open far enough for state 4 to have a step left.
         rig.m().position.y = f(6.5f);
         rig.m().state = c.state;
-        if (c.link == -1) pvar_write_u32(rig.level.table, kSlider, sp::kLink, 0xffffffffu);
+        if (c.link == -1) pvar_write_u32(rig.level.table, kLinkedSlider, lsp::kLink, 0xffffffffu);
         else rig.link_state(static_cast<uint8_t>(c.link));
         rig.tick();
         EXPECT_EQ(rig.m().state, c.after) << int(c.state) << " " << c.link;
@@ -123,7 +123,7 @@ TEST(LinkedSlider, OpensAlongRowOneByClassAndStopsPastTheTravel) {
     };
     for (const Case c : {Case{1013, 1}, Case{1065, 1}, Case{1014, -1}, Case{1064, -1}}) {
         SliderRig rig(c.class_id, 0.05f);
-        rig.link_state(kA);
+        rig.link_state(kSliderA);
         rig.tick();
         rig.tick();  // start event, state 2
         int ticks = 0;
@@ -149,7 +149,7 @@ TEST(LinkedSlider, ArrivalCountsTheHorizontalDistanceOnly) {
     rig.m().matrix[5] = f(0.0f);
     rig.m().matrix[6] = f(1.0f);
     rig.m().matrix[7] = f(0.5f);
-    rig.link_state(kA);
+    rig.link_state(kSliderA);
     for (int k = 0; k < 40; ++k) rig.tick();
     EXPECT_EQ(rig.m().state, 2);
     EXPECT_GT(rig.m().position.z.to_host(), 7.3f);
@@ -162,17 +162,17 @@ TEST(LinkedSlider, ArrivalCountsTheHorizontalDistanceOnly) {
 TEST(LinkedSlider, ClosesOntoTheClosedPositionAndStopsItsVoice) {
     for (const bool own_voice : {true, false}) {
         SliderRig rig;
-        rig.link_state(kA);
+        rig.link_state(kSliderA);
         for (int k = 0; k < 20; ++k) rig.tick();
         ASSERT_EQ(rig.m().state, 3);
         auto& voices = rig.level.rig->sound.voices;
-        voices[4] = {true, own_voice ? static_cast<uint32_t>(kSlider) : 3u, 1};
-        pvar_write_u16(rig.level.table, kSlider, sp::kVoice, 4);
+        voices[4] = {true, own_voice ? static_cast<uint32_t>(kLinkedSlider) : 3u, 1};
+        pvar_write_u16(rig.level.table, kLinkedSlider, lsp::kVoice, 4);
         rig.level.game.moby_events.clear();
-        rig.link_state(kB);
+        rig.link_state(kSliderB);
         rig.tick();
         EXPECT_EQ(rig.m().state, 4);
-        rig.link_state(kA);  // A keeps it closing
+        rig.link_state(kSliderA);  // A keeps it closing
         const float open_y = rig.m().position.y.to_host();
         int model = 0;
         for (float y = open_y; std::fabs(y - 6.0f) > 0.01f; y -= 0.01f) ++model;
@@ -185,7 +185,7 @@ TEST(LinkedSlider, ClosesOntoTheClosedPositionAndStopsItsVoice) {
         EXPECT_EQ(rig.m().state, 1);
         EXPECT_EQ(rig.m().position, (Ps2Vec{f(5), f(6), f(7), f(0)}));
         EXPECT_EQ(voices[4].active, !own_voice) << own_voice;
-        EXPECT_EQ(pvar_read_u16(rig.level.table, kSlider, sp::kVoice), 0xffff);
+        EXPECT_EQ(pvar_read_u16(rig.level.table, kLinkedSlider, lsp::kVoice), 0xffff);
         EXPECT_EQ(rig.events(), (std::vector<int32_t>{11, 12}));
         EXPECT_EQ(rig.flag(), 0u);
     }
@@ -210,8 +210,8 @@ TEST(LinkedSlider, TheRespawnGroupCutsTheLink) {
         groups.states[4] = c.table_state;
         ServicesContext ctx = rig.level.context(1);
         ctx.level_groups = &groups;
-        linked_slider_update(ctx, kSlider);
-        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(rig.level.table, kSlider, sp::kLink)), c.cut ? -1 : 2)
+        linked_slider_update(ctx, kLinkedSlider);
+        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(rig.level.table, kLinkedSlider, lsp::kLink)), c.cut ? -1 : 2)
             << int(c.group) << " " << c.request << " " << int(c.table_state);
     }
 }
@@ -245,15 +245,15 @@ struct SliderRun {
         rig.m(3).matrix[5] = f(0.8f);
     }
     void tick(uint64_t t) {
-        const uint8_t cycle[] = {1, kA, kB, kA};
+        const uint8_t cycle[] = {1, kSliderA, kSliderB, kSliderA};
         rig.link_state(cycle[(t / 150) % 4]);
-        rig.tick(kSlider);
+        rig.tick(kLinkedSlider);
         rig.tick(3);
     }
 };
 
 void slider_digest(Digest& d, const std::unique_ptr<SliderRun>& r) {
-    for (uint64_t s : {kSlider, uint64_t{3}}) {
+    for (uint64_t s : {kLinkedSlider, uint64_t{3}}) {
         const MobyRecord& m = r->rig.m(s);
         d.add(m.state, m.position, m.pvars);
     }
