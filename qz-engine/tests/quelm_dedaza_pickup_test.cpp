@@ -44,7 +44,7 @@ ProgramRun play_pickup(const fs::path& dir, const fs::path& data, const char* sc
 }
 
 // The restart point of a trace line (none recorded yet: empty).
-std::optional<std::array<float, 3>> restart_of(const PlayTraceTick& t) {
+std::optional<std::array<float, 3>> pickup_restart_of(const PlayTraceTick& t) {
     const size_t at = t.line.find("| ckpt [");
     std::array<float, 3> p{};
     if (at == std::string::npos || std::sscanf(t.line.c_str() + at, "| ckpt [%f, %f, %f]", &p[0], &p[1], &p[2]) != 3)
@@ -72,10 +72,10 @@ TEST(QuelmDemoDedazaPickup, TakingItMovesTheRestartToTheCheckpointMobyWhereTheDe
     // point comes: the checkpoint moby's place.
     const int32_t running = trace_running_mobys(ticks[2]);
     const std::array<float, 3> spot = D::kDedazaCheckpointSpot;
-    const auto taken = std::find_if(ticks.begin(), ticks.end(), [&](const PlayTraceTick& t) { return restart_of(t) == spot; });
+    const auto taken = std::find_if(ticks.begin(), ticks.end(), [&](const PlayTraceTick& t) { return pickup_restart_of(t) == spot; });
     ASSERT_NE(taken, ticks.end()) << "never taken: " << ticks.back().line;
     for (auto t = ticks.begin(); t != taken; ++t) {
-        EXPECT_FALSE(restart_of(*t)) << "no restart point before: " << t->line;
+        EXPECT_FALSE(pickup_restart_of(*t)) << "no restart point before: " << t->line;
         EXPECT_EQ(trace_running_mobys(*t) >= running, true) << t->line;
     }
     const float reach = std::hypot(taken->pos[0] - D::kDedazaPickupSpot[0], taken->pos[1] - D::kDedazaPickupSpot[1]);
@@ -92,7 +92,7 @@ TEST(QuelmDemoDedazaPickup, TakingItMovesTheRestartToTheCheckpointMobyWhereTheDe
     EXPECT_NEAR(back.pos[0], spot[0], 1e-3f) << back.line;
     EXPECT_NEAR(back.pos[1], spot[1], 1e-3f) << back.line;
     EXPECT_NEAR(back.pos[2], spot[2], 0.05f) << back.line;
-    EXPECT_EQ(restart_of(back), spot) << back.line;
+    EXPECT_EQ(pickup_restart_of(back), spot) << back.line;
     float yaw = 0.0f;
     ASSERT_TRUE(scan_after(back.line, " yaw ", "%f", &yaw)) << back.line;
     EXPECT_NEAR(yaw, D::kDedazaCheckpointYaw, 1e-4f) << "facing as the checkpoint moby: " << back.line;
@@ -123,7 +123,7 @@ TEST(QuelmDemoDedazaPickup, WithoutTakingItTheDeathBringsHimBackToHisStart) {
     const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(count_of(run.out, "gameplay: death reload done: respawned at the uid-0 moby"), 1u) << run.out;
-    for (const PlayTraceTick& t : play_trace_ticks(run.out)) EXPECT_FALSE(restart_of(t)) << t.line;
+    for (const PlayTraceTick& t : play_trace_ticks(run.out)) EXPECT_FALSE(pickup_restart_of(t)) << t.line;
 }
 
 // The pickup takes the place (blocks, spawn ids) of the escape controller,
