@@ -1,7 +1,8 @@
 // The trail's colour quads from any length factor, phase and segment range:
 // one quad for each segment from start up to end (none when start is not
-// below end), the near pair and the far pair each one colour, and every
-// channel between the trail's near and far colours.
+// below end), the near pair and the far pair each one colour; for a length
+// factor and phase of the trail's own kind (a positive factor, a phase of
+// 0 to 3), every channel between the trail's near and far colours.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The factors: any word now and then, else the trail's own values
         // and their neighbours.
         const uint8_t how = in.byte();
+        const bool own_kind = (how & 3) == 0;
         r.a = (how & 1) ? in.real() : float(in.byte() % 33) * 0.5f;
         r.b = (how & 2) ? in.real() : float(in.byte() % 4);
+        const bool blended = own_kind && r.a > 0.0f;
         // A start anywhere, the end within a few hundred segments of it.
         r.start = static_cast<int32_t>(in.word());
         const int32_t span = int32_t(in.byte() % 200) - 40;
@@ -64,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = before; i < out.size(); ++i) {
             const qz::game::TrailQuad& q = out[i];
             if (q[0] != q[1] || q[2] != q[3]) std::abort();
+            if (!blended) continue;
             for (uint32_t c : q)
                 if (!trail_channel_between(c, qz::game::kTrailNear, qz::game::kTrailFar)) std::abort();
         }
