@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qz-game/src/moby_update/classes/amoeboid.hpp"
+#include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/tests/support/amoeboid_pool.hpp"
 
