@@ -1,5 +1,5 @@
-// Twenty amoeboids awake in their region with the hero among them, one tick
-// of all of them with their animation (target: under 60 us).
+// Twenty amoeboids chasing the hero in their region, one tick of all of
+// them with their animation (target: under 60 us).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,13 +16,13 @@ constexpr uint64_t kAmoebBenchCount = 20;
 
 struct AmoebBenchField : test::AmoeboidPool {
     AmoebBenchField() : AmoeboidPool(int(kAmoebBenchCount) + 2) {
-        for (uint64_t r = 1; r <= kAmoebBenchCount; ++r) {
-            const float x = 98.0f + float(r % 5) * 5.0f, y = 98.0f + float(r / 5) * 5.0f;
-            amoeboid(r, r % 3 == 0 ? kAmoeboidLargeClass : (r % 3 == 1 ? kAmoeboidMiddleClass : kAmoeboidSmallClass), x,
-                     y);
-        }
+        // Large ones, each appearing as the hero steps into the appearance
+        // cuboid (the set-up's first ticks), then chasing him in the region.
+        for (uint64_t r = 1; r <= kAmoebBenchCount; ++r)
+            amoeboid(r, kAmoeboidLargeClass, 98.0f + float(r % 5) * 5.0f, 98.0f + float(r / 5) * 5.0f,
+                     test::kAmoebAppearCuboid);
         ctx.seed = 0xA30EB1u;
-        hero_at(110, 108);
+        hero_at(90, 90);
     }
     void tick() {
         moby(ctx.hero_slot).damage_slot = 255;
@@ -36,10 +36,12 @@ struct AmoebBenchField : test::AmoeboidPool {
     }
 };
 
-// The field after a second of waking and chasing, so that the timed ticks
-// are a fight's and not the first ticks' set-up.
+// The field after the hero has woken them and a second of the chase, so
+// that the timed ticks are a fight's and not the first ticks' set-up.
 std::unique_ptr<AmoebBenchField> amoeb_bench_field() {
     auto f = std::make_unique<AmoebBenchField>();
+    for (int k = 0; k < 30; ++k) f->tick();
+    f->hero_at(108, 106);
     for (int k = 0; k < 60; ++k) f->tick();
     return f;
 }
