@@ -19,7 +19,6 @@ namespace {
 using host_words::f;
 
 constexpr float kReleasePi = 3.1415927f;
-constexpr float kReleaseTwoPi = 6.2831855f;
 
 // Places member `row` at the releaser, with the shared fields a release
 // gives it and, in a large enough block, the first creature values.
@@ -75,10 +74,7 @@ void release_send_off(ServicesContext& ctx, uint64_t row) {
 float release_heading(float hx, float hy, float x, float y) {
     const float dy = hy - y, dx = hx - x;
     if (dx == 0.0f && dy == 0.0f) return -kReleasePi;
-    const float a = host::atan2_f32(dy, dx) + kReleasePi;
-    if (!(a < kReleasePi)) return a - kReleaseTwoPi;
-    if (a < -kReleasePi) return a + kReleaseTwoPi;
-    return a;
+    return host::one_turn_wrap(host::atan2_f32(dy, dx) + kReleasePi);
 }
 
 void group_releaser_update(ServicesContext& ctx, uint64_t slot) {

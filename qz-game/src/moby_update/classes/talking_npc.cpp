@@ -4,6 +4,7 @@
 
 #include "qz-game/src/cinematic/cinematic.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -32,7 +33,6 @@ namespace tnh = creature_host;
 
 constexpr const char* kTalkingNpcNote = "talking npc: Zurorad turret guy states 4/5";
 constexpr float kTalkingNpcPi = 3.1415927f;
-constexpr float kTalkingNpcTwoPi = 6.2831855f;
 constexpr std::array<uint16_t, 2> kTalkingNpcHeadClasses{kTalkingNpcClass, 811};
 constexpr int32_t kTalkingNpcCinematic = 2;
 constexpr int32_t kTalkingNpcHelpMessage = 1009;
@@ -57,13 +57,6 @@ constexpr LookConfig kTalkingNpcLook = [] {
     c.short_timers = 0;
     return c;
 }();
-
-// Into [-pi, pi): pi or more (or NaN) loses 2 pi, below -pi gains it.
-float talking_npc_wrap(float a) {
-    if (!(a < kTalkingNpcPi)) return a - kTalkingNpcTwoPi;
-    if (a < -kTalkingNpcPi) return a + kTalkingNpcTwoPi;
-    return a;
-}
 
 // State 0; false when the character is gone.
 bool talking_npc_start(ServicesContext& ctx, uint64_t m) {
@@ -92,7 +85,7 @@ void talking_npc_wait(ServicesContext& ctx, uint64_t m) {
     spot.flag = 1;
     spot.position = {tnh::w(tnh::f(me.position.x) + 2.2f * host::cos_f32(h)),
                      tnh::w(tnh::f(me.position.y) + 2.2f * host::sin_f32(h)), me.position.z};
-    spot.heading = tnh::w(talking_npc_wrap(h + kTalkingNpcPi));
+    spot.heading = tnh::w(host::one_turn_wrap(h + kTalkingNpcPi));
     ctx.table[m].state = tns::kTalking;
 }
 

@@ -68,12 +68,6 @@ void count_down16(MobyArray& t, uint64_t s, uint64_t o) {
 ChVec vec_of(const Ps2Vec& v) { return {h(v.x), h(v.y), h(v.z), h(v.w)}; }
 Ps2Vec ps2_of(const ChVec& v) { return {f(v[0]), f(v[1]), f(v[2]), f(v[3])}; }
 float chipper_angle_of(float y, float x) { return (y == 0.0f && x == 0.0f) ? 0.0f : host::atan2_f32(y, x); }
-// Into [-pi, pi): from pi down a turn, below -pi up a turn.
-float into_turn(float a) {
-    if (!(a < kPi)) return a - kTwoPi;
-    if (a < -kPi) return a + kTwoPi;
-    return a;
-}
 int32_t chipper_frames(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
 
 void play(ServicesContext& ctx, uint64_t m, uint8_t sequence, int32_t blend) {
@@ -271,7 +265,7 @@ void hit_intake(ServicesContext& ctx, uint64_t m) {
         creature_release_joints(ctx, m, chp::kWalker);
         t[m].state = chs::kIdle;
         const float away = (dx == 0.0f && dy == 0.0f) ? kPi : host::atan2_f32(dy, dx) + kPi;
-        t[m].rotation.z = f(into_turn(away));
+        t[m].rotation.z = f(host::one_turn_wrap(away));
         chipper_wf(t, m, chp::kKnockback, marked ? v * flat : v);
         flash();
         wu16(t, m, chp::kHitPause, chipper_frames(ctx, 30));
@@ -454,7 +448,7 @@ void flinch(ServicesContext& ctx, uint64_t m, const Sense& s) {
         for (size_t i = 0; i < kOffsets.size(); ++i) {
             if (i % 2 == 0) sign = rand_bit16(rand_next(ctx.seed)) ? -1.0f : 1.0f;
             else sign = -sign;
-            const float heading = into_turn(b + sign * kOffsets[i]);
+            const float heading = host::one_turn_wrap(b + sign * kOffsets[i]);
             const float x = p[0] + 6.0f * host::cos_f32(heading) * host::cos_f32(ry);
             const float y = p[1] + 6.0f * host::sin_f32(heading) * host::cos_f32(ry);
             if (region_valid(ctx, region) && region_contains(ctx, static_cast<uint64_t>(region), x, y)) {
@@ -497,7 +491,7 @@ void flinch(ServicesContext& ctx, uint64_t m, const Sense& s) {
     me.position.y = f(h(me.position.y) + speed * (host::sin_f32(eh) * host::cos_f32(ry)));
     me.position.z = f(h(me.position.z) + speed * host::sin_f32(ry));
     const float heading = heading_of(t, m);
-    const float error = into_turn(s.angle - heading);
+    const float error = host::one_turn_wrap(s.angle - heading);
     float c = error / 0.157079637f;
     c = c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
     float rate = chipper_rf(t, m, chp::kTurnRate);
@@ -506,7 +500,7 @@ void flinch(ServicesContext& ctx, uint64_t m, const Sense& s) {
     const float limit = creature_host::abs_f(error);
     rate = rate < -limit ? -limit : (rate > limit ? limit : rate);
     chipper_wf(t, m, chp::kTurnRate, rate);
-    t[m].rotation.z = f(into_turn(heading + rate));
+    t[m].rotation.z = f(host::one_turn_wrap(heading + rate));
 }
 
 void turn(ServicesContext& ctx, uint64_t m, const Sense& s) {
@@ -737,9 +731,9 @@ void dedaza_chip_update(ServicesContext& ctx, uint64_t c) {
     MobyRecord& m = t[c];
     m.position = {f(h(m.position.x) + h(v.x)), f(h(m.position.y) + h(v.y)), f(h(m.position.z) + h(v.z)),
                   f(h(m.position.w) + h(v.w))};
-    m.rotation.x = f(into_turn(h(m.rotation.x) + chipper_rf(t, c, chip_pv::kSpinX)));
-    m.rotation.y = f(into_turn(h(m.rotation.y) + chipper_rf(t, c, chip_pv::kSpinY)));
-    m.rotation.z = f(into_turn(h(m.rotation.z) + chipper_rf(t, c, chip_pv::kSpinZ)));
+    m.rotation.x = f(host::one_turn_wrap(h(m.rotation.x) + chipper_rf(t, c, chip_pv::kSpinX)));
+    m.rotation.y = f(host::one_turn_wrap(h(m.rotation.y) + chipper_rf(t, c, chip_pv::kSpinY)));
+    m.rotation.z = f(host::one_turn_wrap(h(m.rotation.z) + chipper_rf(t, c, chip_pv::kSpinZ)));
     if (m.state == 1) {
         m.scale = f(h(m.scale) * 0.9f);
         if (m.alpha < 4) despawn_moby(ctx, c);

@@ -6,6 +6,7 @@
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
@@ -34,20 +35,12 @@ namespace cars = carriers_state;
 namespace crh = creature_host;
 
 constexpr float kCarrierPi = 3.1415927f;
-constexpr float kCarrierTwoPi = 6.2831855f;
 constexpr float kCarrierSpotReach = 2.7f;
 constexpr float kCarrierShadowRange = 26.0f;
 constexpr uint8_t kCarrierShadowByte = 21;
 constexpr uint8_t kCarrierWreckSequence = 1;
 constexpr uint32_t kSmokeColourA = 0x20202020u, kSmokeColourB = 0x007F7F7Fu;
 constexpr float kSmokeSize = 157500.0f;
-
-// Into [-pi, pi): pi or more (or NaN) loses 2 pi, below -pi gains it.
-float carrier_wrap(float a) {
-    if (!(a < kCarrierPi)) return a - kCarrierTwoPi;
-    if (a < -kCarrierPi) return a + kCarrierTwoPi;
-    return a;
-}
 
 // A console sine or cosine with an infinite or undefined result replaced by
 // the largest float of its sign.
@@ -103,7 +96,7 @@ void carrier_wait(ServicesContext& ctx, uint64_t m) {
     spot.flag = 1;
     spot.position = {crh::w(crh::f(me.position.x) + kCarrierSpotReach * host::cos_f32(h)),
                      crh::w(crh::f(me.position.y) + kCarrierSpotReach * host::sin_f32(h)), me.position.z};
-    spot.heading = crh::w(carrier_wrap(h + kCarrierPi));
+    spot.heading = crh::w(host::one_turn_wrap(h + kCarrierPi));
     ctx.table[m].state = cars::kTalked;
 }
 

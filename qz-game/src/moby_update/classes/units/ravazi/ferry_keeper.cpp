@@ -5,6 +5,7 @@
 #include <array>
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
@@ -32,7 +33,6 @@ namespace fks = ferry_keeper_state;
 namespace fkh = creature_host;
 
 constexpr float kKeeperPi = 3.1415927f;
-constexpr float kKeeperTwoPi = 6.2831855f;
 constexpr float kKeeperSpotReach = 2.3f;
 constexpr std::array<uint16_t, 1> kKeeperHeadClasses{kFerryKeeperClass};
 constexpr uint64_t kKeeperMessage = 12, kKeeperMessageOwned = 49;
@@ -59,12 +59,6 @@ constexpr LookConfig kKeeperLook = [] {
     c.short_timers = 0;
     return c;
 }();
-
-float keeper_wrap(float a) {
-    if (!(a < kKeeperPi)) return a - kKeeperTwoPi;
-    if (a < -kKeeperPi) return a + kKeeperTwoPi;
-    return a;
-}
 
 void keeper_wake_ferry(ServicesContext& ctx, uint64_t m) { link_class1012_record(ctx, m, fkf::kFerry, true); }
 
@@ -111,7 +105,7 @@ void keeper_wait(ServicesContext& ctx, uint64_t m) {
     spot.flag = 1;
     spot.position = {fkh::w(fkh::f(me.position.x) + kKeeperSpotReach * host::cos_f32(h)),
                      fkh::w(fkh::f(me.position.y) + kKeeperSpotReach * host::sin_f32(h)), me.position.z};
-    spot.heading = fkh::w(keeper_wrap(h + kKeeperPi));
+    spot.heading = fkh::w(host::one_turn_wrap(h + kKeeperPi));
     ctx.table[m].state = fks::kTalking;
     keeper_wake_ferry(ctx, m);
 }

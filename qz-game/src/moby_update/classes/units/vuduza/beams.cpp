@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
@@ -44,14 +45,6 @@ BeamVec normalised(const BeamVec& v) {
     if (sq == 0.0f) return v;
     const float l = host::sqrt_f32(sq);
     return {v[0] / l, v[1] / l, v[2] / l, at(v, 3)};
-}
-
-// Brings an angle into [-pi, pi) with one turn: pi or more (or NaN) loses
-// 2 pi, below -pi gains it.
-float beam_phase_wrap(float a) {
-    if (!(a < kBeamPi)) return a - kBeamTwoPi;
-    if (a < -kBeamPi) return a + kBeamTwoPi;
-    return a;
 }
 
 // The fraction of x / 2pi back on the circle: (f - trunc f)·2pi - pi.
@@ -137,9 +130,9 @@ void step_slot(ServicesContext& ctx, BeamSlot& s) {
             at(s.wave_b, k) = p;
         }
     }
-    s.phase_a = beam_phase_wrap(s.phase_a + 0.17453292f);
-    s.phase_b = beam_phase_wrap(s.phase_b + -0.80285144f);
-    s.phase_c = beam_phase_wrap(s.phase_c + 0.052359998f);
+    s.phase_a = host::one_turn_wrap(s.phase_a + 0.17453292f);
+    s.phase_b = host::one_turn_wrap(s.phase_b + -0.80285144f);
+    s.phase_c = host::one_turn_wrap(s.phase_c + 0.052359998f);
     for (uint64_t k = 0; k < 19; ++k) {
         const float kf = static_cast<float>(k);
         const float t = kf / 20.0f;

@@ -9,6 +9,7 @@
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -55,13 +56,6 @@ constexpr float kSwampPi = 3.14159265f;
 constexpr float kSwampTwoPi = 6.28318531f;
 constexpr float kSwampSweep = 0.34906584f;  // 20 degrees
 constexpr float kSwampLook = 5.2f;
-
-// Folded into [-pi, pi): a value at pi or above, or not a number, loses 2 pi.
-float swamp_fold(float a) {
-    if (!(a < kSwampPi)) return a - kSwampTwoPi;
-    if (a < -kSwampPi) return a + kSwampTwoPi;
-    return a;
-}
 
 float swamp_surface(const ServicesContext& ctx, uint64_t moby) {
     const int32_t s = pvar_i32(ctx.table, moby, swp::kSurface);
@@ -159,7 +153,7 @@ void swamp_choose_heading(ServicesContext& ctx, uint64_t moby) {
         if (step != 0.0f && std::isfinite(step)) {
             float swept = 0.0f;
             do {
-                h = swamp_fold(h + step);
+                h = host::one_turn_wrap(h + step);
                 swept += ch::abs_by_compare(step);
                 if (swamp_probe_direction(ctx, moby, h)) {
                     set_pvar_f32(t, moby, swp::kWantedHeading, h);
@@ -175,7 +169,7 @@ void swamp_choose_heading(ServicesContext& ctx, uint64_t moby) {
 void swamp_tilt_toward(ServicesContext& ctx, uint64_t moby, float target, float rate, float damping, float limit) {
     MobyArray& t = ctx.table;
     const float pitch = ch::f(t[moby].rotation.x);
-    const float diff = swamp_fold(target - pitch);
+    const float diff = host::one_turn_wrap(target - pitch);
     float m = diff / 0.15707964f;
     m = m < -1.0f ? -1.0f : (m > 1.0f ? 1.0f : m);
     const float prev = pvar_f32(t, moby, swp::kTiltSpeed);
@@ -183,7 +177,7 @@ void swamp_tilt_toward(ServicesContext& ctx, uint64_t moby, float target, float 
     w = w < -limit ? -limit : (w > limit ? limit : w);
     const float bound = ch::abs_by_compare(diff);
     w = w < -bound ? -bound : (w > bound ? bound : w);
-    t[moby].rotation.x = ch::w(swamp_fold(pitch + w));
+    t[moby].rotation.x = ch::w(host::one_turn_wrap(pitch + w));
     set_pvar_f32(t, moby, swp::kTiltSpeed, w);
 }
 

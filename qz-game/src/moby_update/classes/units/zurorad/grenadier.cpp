@@ -6,6 +6,7 @@
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -38,15 +39,6 @@ namespace {
 namespace grh = creature_host;
 namespace gpv = grenadier_pv;
 namespace gst = grenadier_state;
-
-constexpr float kGrenadierPi = 3.14159265f, kGrenadierTwoPi = 6.28318531f;
-
-// The angle wrap: pi or more (or not a number) loses 2 pi, below -pi gains it.
-float grenadier_wrap(float a) {
-    if (!(a < kGrenadierPi)) return a - kGrenadierTwoPi;
-    if (a < -kGrenadierPi) return a + kGrenadierTwoPi;
-    return a;
-}
 
 std::optional<uint64_t> grenadier_cover(const MobyArray& t, uint64_t moby) {
     const int32_t c = grh::pvar_i32(t, moby, gpv::kCover);
@@ -148,7 +140,7 @@ void grenadier_to_cover(ServicesContext& ctx, uint64_t moby, const GrenadierSens
     grenadier_walk(ctx, moby, c);
     const grh::Vec4 p = grh::vec(t[moby].position);
     const float dx = c[0] - p[0], dy = c[1] - p[1], dz = c[2] - p[2];
-    const float turn = grenadier_wrap(creature_angle_of(dx, dy) - grh::f(t[moby].rotation.z));
+    const float turn = host::one_turn_wrap(creature_angle_of(dx, dy) - grh::f(t[moby].rotation.z));
     if (host::sqrt_f32(dx * dx + dy * dy + dz * dz) < 3.0f && grh::abs_by_compare(turn) < 0.2617994f) {
         if (sense.distance > 6.0f) {
             grenadier_play_sequence(ctx, moby, 5, 10);
@@ -265,7 +257,7 @@ CoverPick grenadier_pick_cover(ServicesContext& ctx, uint64_t moby) {
         if (member == 0xFFFF) break;
         if (member >= t.size() || t[member].class_id == kGrenadierClass || t[member].scene_state != 0) continue;
         const grh::Vec4 q = grh::vec(t[member].position);
-        const float u = grh::abs_by_compare(grenadier_wrap(a - creature_angle_to(p[0], p[1], q[0], q[1])));
+        const float u = grh::abs_by_compare(host::one_turn_wrap(a - creature_angle_to(p[0], p[1], q[0], q[1])));
         const float dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
         const float v = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
         constexpr float kRightAngle = 1.5707964f;
@@ -292,7 +284,7 @@ void grenadier_repick_cover(ServicesContext& ctx, uint64_t moby) {
 
 bool grenadier_in_camera_view(const ServicesContext& ctx, uint64_t moby) {
     const grh::Vec4 c = grenadier_camera(ctx), p = grh::vec(ctx.table[moby].position);
-    const float d = grenadier_wrap(creature_angle_to(c[0], c[1], p[0], p[1]) - grh::f(ctx.camera_yaw));
+    const float d = host::one_turn_wrap(creature_angle_to(c[0], c[1], p[0], p[1]) - grh::f(ctx.camera_yaw));
     return grh::abs_by_compare(d) <= 0.55850536f;
 }
 
@@ -364,6 +356,5 @@ void zurorad_grenadier_update(ServicesContext& ctx, uint64_t moby) {
     creature_flash_tick(ctx, moby, gpv::kFlash);
     pvar_write_u32(t, moby, gpv::kAlert, 0);
 }
-
 
 }  // namespace qz::game
