@@ -134,6 +134,12 @@ void fly_spawn_puffs(ServicesContext& ctx, const FlyerVec& p, const FlyerVec& u)
 
 // ---- State 0: initialisation -------------------------------------------------
 
+const FlyerStartLayout kFlyerStartLayout{
+    fly_pv::kSegment, fly_pv::kPhaseByte, fly_pv::kClearWord, fly_pv::kStartDistance, fly_pv::kStartYaw,
+    fly_pv::kClearFloat, fly_pv::kCurrent, fly_pv::kT, fly_pv::kTension, fly_pv::kBias, fly_pv::kEndTangent,
+    fly_pv::kStartPoint, fly_pv::kEndPoint, fly_pv::kBankStep, fly_pv::kPitchStep, fly_pv::kLateral,
+    fly_pv::kCountdown, fly_pv::kWobbleAmplitude, fly_pv::kWobblePhase, fly_pv::kLookAhead};
+
 void fly_initialise(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     const int32_t path = fly_ri32(t, slot, fly_pv::kPath);
@@ -165,52 +171,7 @@ void fly_initialise(ServicesContext& ctx, uint64_t slot) {
         t[slot].state = 2;
         return;
     }
-    const int32_t n = saturating_cast<int32_t>(static_cast<double>(points->size()));
-    const bool closed = fly_closed(t, slot);
-    pvar_write_u8(t, slot, fly_pv::kPhaseByte, 0);
-    pvar_write_u32(t, slot, fly_pv::kClearWord, 0);
-    flyer_segment_lengths(ctx.game, path, n);
-    int32_t k = fly_ri32(t, slot, fly_pv::kSegment);
-    if (k < 1) {
-        std::vector<PolylinePoint> poly;
-        poly.reserve(points->size());
-        for (const Ps2Vec& p : *points) poly.push_back(fly_host(p));
-        const uint64_t nearest = nearest_point_index(poly, 0.0f, fly_host(t[slot].position));
-        k = static_cast<int32_t>(nearest);
-        if (k == n - 1 && closed) k = 0;
-        fly_wi32(t, slot, fly_pv::kSegment, k);
-    }
-    const FlyerVec s = fly_point(*points, std::max(k, 0));
-    const FlyerVec pos = fly_host(t[slot].position);
-    fly_wf(t, slot, fly_pv::kStartDistance, fly_len3(pos[0] - s[0], pos[1] - s[1], pos[2] - s[2]));
-    fly_wf(t, slot, fly_pv::kStartYaw, fly_atan2(s[1] - pos[1], s[0] - pos[0]));
-    pvar_write_u8(t, slot, fly_pv::kPhaseByte, 2);
-    pvar_write_u32(t, slot, fly_pv::kClearWord, 0);
-    fly_wf(t, slot, fly_pv::kClearFloat, 0.0f);
-    fly_wv(t, slot, fly_pv::kCurrent, s);
-    fly_wf(t, slot, fly_pv::kT, 1.0f);
-    const float tension = fly_rf(t, slot, fly_pv::kTension), bias = fly_rf(t, slot, fly_pv::kBias);
-    const FlyerVec tan = flyer_path_tangent(n, closed, *points, k, 0, tension, bias);
-    fly_wv(t, slot, fly_pv::kEndTangent, tan);
-    fly_wv(t, slot, fly_pv::kStartPoint, s);
-    fly_wv(t, slot, fly_pv::kEndPoint, s);
-    MobyRecord& m = t[slot];
-    m.rotation.x = fly_f(0.0f);
-    m.rotation.y = fly_f(-fly_atan2(tan[2], host::sqrt_f32(tan[0] * tan[0] + tan[1] * tan[1])));
-    m.rotation.z = fly_f(fly_atan2(tan[1], tan[0]));
-    fly_wf(t, slot, fly_pv::kBankStep, 0.0f);
-    fly_wf(t, slot, fly_pv::kPitchStep, 0.0f);
-    t[slot].position = fly_ps2(s);
-    flyer_apply_offset(t, slot, fly_pv::kLateral);
-    pvar_write_u8(t, slot, fly_pv::kCountdown, 7);
-    const float phase = fly_rf(t, slot, fly_pv::kWobblePhase);
-    if (phase > kFlyerTwoPi) {
-        fly_wf(t, slot, fly_pv::kWobblePhase, phase * kFlyerDegree);
-    } else if (phase == -1.0f && fly_rf(t, slot, fly_pv::kWobbleAmplitude) != 0.0f) {
-        fly_wf(t, slot, fly_pv::kWobblePhase, fly_h(ps2_rand_angle(ctx.seed)));
-    }
-    fly_wv(t, slot, fly_pv::kLookAhead, fly_rv(t, slot, fly_pv::kEndPoint));
-    flyer_path_arc_lengths(ctx.game, path, n, closed, tension, bias);
+    flyer_path_start(ctx, slot, kFlyerStartLayout, path, *points, fly_closed(t, slot));
     const uint8_t emitters = fly_ru8(t, slot, fly_pv::kEmitters);
     if ((emitters & kFlyerEmitterParticles) == 0 && (emitters & 0x1e) != 0) {
         for (uint32_t b = 1; b <= 4; ++b) {
@@ -491,6 +452,56 @@ void flyer_apply_offset(MobyArray& table, uint64_t slot, uint64_t offset) {
     m.position.x = fly_f(fly_h(m.position.x) + side[0] * a + up[0] * b);
     m.position.y = fly_f(fly_h(m.position.y) + side[1] * a + up[1] * b);
     m.position.z = fly_f(fly_h(m.position.z) + side[2] * a + up[2] * b);
+}
+
+void flyer_path_start(ServicesContext& ctx, uint64_t slot, const FlyerStartLayout& l, int32_t path,
+                      std::span<const Ps2Vec> points, bool closed) {
+    MobyArray& t = ctx.table;
+    const int32_t n = saturating_cast<int32_t>(static_cast<double>(points.size()));
+    pvar_write_u8(t, slot, l.phase_byte, 0);
+    pvar_write_u32(t, slot, l.clear_word, 0);
+    flyer_segment_lengths(ctx.game, path, n);
+    int32_t k = fly_ri32(t, slot, l.segment);
+    if (k < 1) {
+        std::vector<PolylinePoint> poly;
+        poly.reserve(points.size());
+        for (const Ps2Vec& p : points) poly.push_back(fly_host(p));
+        const uint64_t nearest = nearest_point_index(poly, 0.0f, fly_host(t[slot].position));
+        k = static_cast<int32_t>(nearest);
+        if (k == n - 1 && closed) k = 0;
+        fly_wi32(t, slot, l.segment, k);
+    }
+    const FlyerVec s = fly_point(points, std::max(k, 0));
+    const FlyerVec pos = fly_host(t[slot].position);
+    fly_wf(t, slot, l.start_distance, fly_len3(pos[0] - s[0], pos[1] - s[1], pos[2] - s[2]));
+    fly_wf(t, slot, l.start_yaw, fly_atan2(s[1] - pos[1], s[0] - pos[0]));
+    pvar_write_u8(t, slot, l.phase_byte, 2);
+    pvar_write_u32(t, slot, l.clear_word, 0);
+    pvar_write_u32(t, slot, l.clear_float, 0);
+    fly_wv(t, slot, l.current, s);
+    fly_wf(t, slot, l.t, 1.0f);
+    const float tension = fly_rf(t, slot, l.tension), bias = fly_rf(t, slot, l.bias);
+    const FlyerVec tan = flyer_path_tangent(n, closed, points, k, 0, tension, bias);
+    fly_wv(t, slot, l.end_tangent, tan);
+    fly_wv(t, slot, l.start_point, s);
+    fly_wv(t, slot, l.end_point, s);
+    MobyRecord& m = t[slot];
+    m.rotation.x = fly_f(0.0f);
+    m.rotation.y = fly_f(-fly_atan2(tan[2], host::sqrt_f32(tan[0] * tan[0] + tan[1] * tan[1])));
+    m.rotation.z = fly_f(fly_atan2(tan[1], tan[0]));
+    fly_wf(t, slot, l.bank_step, 0.0f);
+    fly_wf(t, slot, l.pitch_step, 0.0f);
+    m.position = fly_ps2(s);
+    flyer_apply_offset(t, slot, l.lateral);
+    pvar_write_u8(t, slot, l.countdown, 7);
+    const float phase = fly_rf(t, slot, l.wobble_phase);
+    if (phase > kFlyerTwoPi) {
+        fly_wf(t, slot, l.wobble_phase, phase * kFlyerDegree);
+    } else if (phase == -1.0f && fly_rf(t, slot, l.wobble_amplitude) != 0.0f) {
+        fly_wf(t, slot, l.wobble_phase, fly_h(ps2_rand_angle(ctx.seed)));
+    }
+    fly_wv(t, slot, l.look_ahead, fly_rv(t, slot, l.end_point));
+    flyer_path_arc_lengths(ctx.game, path, n, closed, tension, bias);
 }
 
 void flyer_place_attachment(MobyArray& table, uint64_t slot, uint32_t emitter, const FlyerVec& position,

@@ -100,6 +100,22 @@ float flyer_turn_step(float rate, float step, float error);
 // Moves the moby by the lateral offset at `offset` and the vertical at
 // offset + 4, across and above its heading.
 void flyer_apply_offset(MobyArray& table, uint64_t slot, uint64_t offset);
+
+// Where a path follower keeps what its path start writes: the flyer's block
+// and the ravazi craft's hold the same fields at their own offsets.
+struct FlyerStartLayout {
+    uint64_t segment, phase_byte, clear_word, start_distance, start_yaw, clear_float;
+    uint64_t current, t, tension, bias, end_tangent, start_point, end_point;
+    uint64_t bank_step, pitch_step, lateral, countdown, wobble_amplitude, wobble_phase, look_ahead;
+};
+// The start on a path of at least one point: the segment lengths, the
+// segment nearest the follower when none is set (the last point of a closed
+// path counts as point 0), the distance and heading to its point, the
+// follower placed on it facing along its tangent with the side offset
+// applied, the wobble phase settled (degrees above 2 pi become radians, -1
+// with an amplitude draws an angle), and the arc lengths.
+void flyer_path_start(ServicesContext& ctx, uint64_t slot, const FlyerStartLayout& layout, int32_t path,
+                      std::span<const Ps2Vec> points, bool closed);
 // Places the effect moby of emitter slot `emitter` at the position, facing
 // along the direction; nothing for a missing row or a block under 144 bytes.
 void flyer_place_attachment(MobyArray& table, uint64_t slot, uint32_t emitter, const FlyerVec& position,

@@ -81,6 +81,12 @@ AtVec point_of(std::span<const Ps2Vec> points, int64_t i) {
 
 bool looped(const MobyArray& t, uint64_t slot) { return (ru8(t, slot, at_pv::kPathMode) & 0x80) == 0; }
 
+const FlyerStartLayout kRavaziAirStartLayout{
+    at_pv::kPoint, at_pv::kPhaseByte, at_pv::kClearA, at_pv::kStartDistance, at_pv::kStartHeading,
+    at_pv::kClearB, at_pv::kStanding, at_pv::kProgress, at_pv::kTension, at_pv::kBias, at_pv::kEndTangent,
+    at_pv::kStartPoint, at_pv::kEndPoint, at_pv::kRollRate, at_pv::kPitchRate, at_pv::kSideOffset,
+    at_pv::kInitByteC, at_pv::kWobbleAmplitude, at_pv::kWobblePhase, at_pv::kComputed};
+
 // An index past the largest (n - 1 on a loop, 0 on an open path) becomes its
 // remainder.
 int32_t wrap_index(int32_t i, int32_t largest) {
@@ -179,51 +185,7 @@ void initialise(ServicesContext& ctx, uint64_t slot) {
         t[slot].state = 2;
         return;
     }
-    const int32_t n = saturating_cast<int32_t>(static_cast<double>(points->size()));
-    const bool loop = looped(t, slot);
-    pvar_write_u8(t, slot, at_pv::kPhaseByte, 0);
-    wi32(t, slot, at_pv::kClearA, 0);
-    flyer_segment_lengths(ctx.game, path, n);
-    int32_t k = ri32(t, slot, at_pv::kPoint);
-    if (k < 1) {
-        std::vector<PolylinePoint> poly;
-        poly.reserve(points->size());
-        for (const Ps2Vec& p : *points) poly.push_back(host_vec(p));
-        k = static_cast<int32_t>(nearest_point_index(poly, 0.0f, host_vec(t[slot].position)));
-        if (k == n - 1 && loop) k = 0;
-        wi32(t, slot, at_pv::kPoint, k);
-    }
-    const AtVec p = point_of(*points, std::max(k, 0));
-    const AtVec pos = host_vec(t[slot].position);
-    wf(t, slot, at_pv::kStartDistance, len3(pos[0] - p[0], pos[1] - p[1], pos[2] - p[2]));
-    wf(t, slot, at_pv::kStartHeading, angle_of(p[1] - pos[1], p[0] - pos[0]));
-    pvar_write_u8(t, slot, at_pv::kPhaseByte, 2);
-    wi32(t, slot, at_pv::kClearA, 0);
-    wi32(t, slot, at_pv::kClearB, 0);
-    wv(t, slot, at_pv::kStanding, p);
-    wf(t, slot, at_pv::kProgress, 1.0f);
-    const float tension = rf(t, slot, at_pv::kTension), bias = rf(t, slot, at_pv::kBias);
-    const AtVec tan = flyer_path_tangent(n, loop, *points, k, 0, tension, bias);
-    wv(t, slot, at_pv::kEndTangent, tan);
-    wv(t, slot, at_pv::kStartPoint, p);
-    wv(t, slot, at_pv::kEndPoint, p);
-    MobyRecord& m = t[slot];
-    m.rotation.x = f(0.0f);
-    m.rotation.y = f(-angle_of(tan[2], host::sqrt_f32(tan[0] * tan[0] + tan[1] * tan[1])));
-    m.rotation.z = f(angle_of(tan[1], tan[0]));
-    wf(t, slot, at_pv::kRollRate, 0.0f);
-    wf(t, slot, at_pv::kPitchRate, 0.0f);
-    m.position = ps2_vec(p);
-    flyer_apply_offset(t, slot, at_pv::kSideOffset);
-    pvar_write_u8(t, slot, at_pv::kInitByteC, 7);
-    const float phase = rf(t, slot, at_pv::kWobblePhase);
-    if (phase > host::kTwoPi) {
-        wf(t, slot, at_pv::kWobblePhase, phase * kDegree);
-    } else if (rf(t, slot, at_pv::kWobbleAmplitude) != 0.0f && phase == -1.0f) {
-        wf(t, slot, at_pv::kWobblePhase, h(ps2_rand_angle(ctx.seed)));
-    }
-    wv(t, slot, at_pv::kComputed, rv(t, slot, at_pv::kEndPoint));
-    flyer_path_arc_lengths(ctx.game, path, n, loop, tension, bias);
+    flyer_path_start(ctx, slot, kRavaziAirStartLayout, path, *points, looped(t, slot));
     if (ri16(t, slot, at_pv::kWait) > 0) {
         t[slot].state = 3;
         return;
