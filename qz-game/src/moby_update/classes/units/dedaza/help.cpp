@@ -27,27 +27,7 @@ namespace ddh = dedaza_help_pvar;
 constexpr uint32_t kKeyItem = 20, kRideItem = 26, kDedazaOwnedSwitch = 9;
 constexpr uint32_t kRideState = 114, kNearState = 59;
 
-struct DedazaHelpTick {
-    ServicesContext& ctx;
-    uint64_t slot;
-    bool calm;
-    bool in(uint64_t offset) const { return pvar_cuboid_holds_hero(ctx, slot, offset); }
-    GameState& game() const { return ctx.game; }
-    bool free() const { return help_state_free(ctx.game); }
-    int16_t count(uint64_t s) const { return help_slot_count(ctx.game, s); }
-    int16_t event(uint32_t e) const { return tutorial_event(ctx.game, e).shown; }
-    void ask(int32_t m, uint32_t s) const { help_request_b(ctx, m, s); }
-    int32_t word(uint64_t offset) const { return help_word(ctx.table, slot, offset); }
-    void put(uint64_t offset, int32_t v) const { help_put_word(ctx.table, slot, offset, v); }
-    bool owns(uint32_t item) const {
-        const InventoryView& inv = ctx.inventory != nullptr ? *ctx.inventory : neutral_inventory_view();
-        return inv.item_byte(item) != 0;
-    }
-    bool watched_in(uint64_t offset, uint16_t cls, uint8_t state) const {
-        const MobyRecord* w = help_watched(ctx, slot, offset);
-        return w != nullptr && w->class_id == cls && w->state == state;
-    }
-};
+using DedazaHelpTick = HelpUnitTick;
 
 void visit_texts(const DedazaHelpTick& t) {
     const uint8_t group = t.ctx.table[t.slot].respawn_group;

@@ -29,17 +29,7 @@ constexpr uint32_t kAmmoItem = 15, kGroundItem = 8;
 constexpr uint32_t kStateThirty = 30, kStateItem = 116;
 constexpr uint32_t kOwnedSwitch = 12;
 
-struct Tick {
-    ServicesContext& ctx;
-    uint64_t slot;
-    bool calm;
-    bool in(uint64_t offset) const { return pvar_cuboid_holds_hero(ctx, slot, offset); }
-    GameState& game() const { return ctx.game; }
-    bool free() const { return help_state_free(ctx.game); }
-    int16_t count(uint64_t s) const { return help_slot_count(ctx.game, s); }
-    int16_t event(uint32_t e) const { return tutorial_event(ctx.game, e).shown; }
-    void ask(int32_t m, uint32_t s) const { help_request_b(ctx, m, s); }
-};
+using RavaziHelpTick = HelpUnitTick;
 
 const InventoryView& inventory(const ServicesContext& ctx) {
     return ctx.inventory != nullptr ? *ctx.inventory : neutral_inventory_view();
@@ -54,7 +44,7 @@ int32_t ammo_count(const ServicesContext& ctx) {
     return wrapping_cast<int32_t>(inventory(ctx).item_amount(kAmmoItem));
 }
 
-void first_texts(const Tick& t) {
+void first_texts(const RavaziHelpTick& t) {
     const std::vector<uint8_t>& flags = t.game().level_bytes;
     if ((flags.size() > 26 && flags[26] != 0) || !t.calm) return;
     if (t.in(rvh::kBoxFirst) && t.free() && !help_slot_ever_shown(t.game(), 20)) t.ask(3000, 20);
@@ -64,7 +54,7 @@ void first_texts(const Tick& t) {
 
 // The hero restless in cuboid 36 before event 3: once per 60 ticks the
 // counter rises; standing still there at a multiple of 6 he is told.
-void restless_text(const Tick& t) {
+void restless_text(const RavaziHelpTick& t) {
     MobyArray& tb = t.ctx.table;
     const bool inside = t.in(rvh::kBoxRestless);
     if (inside && t.event(3) == 0 && !t.calm) {
@@ -79,7 +69,7 @@ void restless_text(const Tick& t) {
     if (inside && t.calm && t.event(3) == 0 && n != 0 && n % 6 == 0 && t.free() && t.count(22) == 0) t.ask(3002, 22);
 }
 
-void ammo_text(const Tick& t) {
+void ammo_text(const RavaziHelpTick& t) {
     ServicesContext& ctx = t.ctx;
     const UpdateOrder order = moby_update_order(ctx.table, ctx.hero.position, ctx.game.groups);
     const uint64_t near = count_near_hero(order.order, 0, ctx);
@@ -93,7 +83,7 @@ void ammo_text(const Tick& t) {
         t.ask(20000, 74);
 }
 
-void held_texts(const Tick& t) {
+void held_texts(const RavaziHelpTick& t) {
     if (!t.in(rvh::kBoxHeld) || !t.calm) return;
     const HelpUnitReadings& r = help_unit_readings();
     if (r.held_word(t.ctx, 1) < 3 && t.free() && t.count(64) == 0) t.ask(1004, 64);
@@ -101,7 +91,7 @@ void held_texts(const Tick& t) {
         t.ask(1005, 65);
 }
 
-void gate_text(const Tick& t) {
+void gate_text(const RavaziHelpTick& t) {
     MobyArray& tb = t.ctx.table;
     if (help_unit_readings().hero_gate_a(t.ctx) != 0 && t.event(15) == 0) {
         hero_snapshot_refresh(t.ctx);
@@ -128,7 +118,7 @@ void ravazi_help_update(ServicesContext& ctx, uint64_t slot) {
     }
     if (m.state != 1) return;
     const HeroRecord& hero = ctx.hero;
-    const Tick t{ctx, slot, help_hero_calm(hero)};
+    const RavaziHelpTick t{ctx, slot, help_hero_calm(hero)};
     GameState& g = ctx.game;
     if (t.calm && t.in(rvh::kBoxFlag26)) help_raise_flag(g, 26);
     first_texts(t);

@@ -6,6 +6,8 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
+#include "qz-game/src/moby_update/creature/cuboid_tests.hpp"
+#include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 
 namespace qz::game {
 
@@ -47,6 +49,23 @@ const MobyRecord* help_watched(const ServicesContext& ctx, uint64_t slot, uint64
     const int32_t row = help_word(ctx.table, slot, offset);
     if (row < 0 || static_cast<uint64_t>(row) >= ctx.table.size()) return nullptr;
     return &ctx.table[static_cast<uint64_t>(row)];
+}
+
+bool HelpUnitTick::in(uint64_t offset) const { return pvar_cuboid_holds_hero(ctx, slot, offset); }
+GameState& HelpUnitTick::game() const { return ctx.game; }
+bool HelpUnitTick::free() const { return help_state_free(ctx.game); }
+int16_t HelpUnitTick::count(uint64_t s) const { return help_slot_count(ctx.game, s); }
+int16_t HelpUnitTick::event(uint32_t e) const { return tutorial_event(ctx.game, e).shown; }
+void HelpUnitTick::ask(int32_t message, uint32_t s) const { help_request_b(ctx, message, s); }
+int32_t HelpUnitTick::word(uint64_t offset) const { return help_word(ctx.table, slot, offset); }
+void HelpUnitTick::put(uint64_t offset, int32_t value) const { help_put_word(ctx.table, slot, offset, value); }
+bool HelpUnitTick::owns(uint32_t item) const {
+    const InventoryView& inv = ctx.inventory != nullptr ? *ctx.inventory : neutral_inventory_view();
+    return inv.item_byte(item) != 0;
+}
+bool HelpUnitTick::watched_in(uint64_t offset, uint16_t cls, uint8_t st) const {
+    const MobyRecord* w = help_watched(ctx, slot, offset);
+    return w != nullptr && w->class_id == cls && w->state == st;
 }
 
 }  // namespace qz::game

@@ -32,4 +32,23 @@ int64_t help_since_event(const GameState& game, uint32_t e);
 // table; a word past the block's end names moby 0.
 const MobyRecord* help_watched(const ServicesContext& ctx, uint64_t slot, uint64_t offset);
 
+// One tick of a help unit: its cuboids (pvar offsets), the help state and
+// slots, the tutorial events, its own words and what the hero owns.
+struct HelpUnitTick {
+    ServicesContext& ctx;
+    uint64_t slot;
+    bool calm;
+    bool in(uint64_t offset) const;
+    GameState& game() const;
+    bool free() const;
+    int16_t count(uint64_t s) const;
+    int16_t event(uint32_t e) const;
+    void ask(int32_t message, uint32_t s) const;
+    int32_t word(uint64_t offset) const;
+    void put(uint64_t offset, int32_t value) const;
+    bool owns(uint32_t item) const;
+    // The watched word names a moby of class cls in state st.
+    bool watched_in(uint64_t offset, uint16_t cls, uint8_t st) const;
+};
+
 }  // namespace qz::game
