@@ -8,18 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <map>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/fixed_camera_shot.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
-#include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
 namespace {
@@ -36,26 +33,9 @@ struct QuelmDemoRavaziFerry : ::testing::Test {
     static constexpr std::array<float, 3> kInWake = D::kRavaziFerryWakeSpot;
     static constexpr std::array<float, 3> kOutOfWake = {kInWake[0], kInWake[1] - 8.0f, kInWake[2]};
 
-    struct Shot {
-        std::vector<PlayTraceTick> ticks;
-        platform::PngPicture picture;
-    };
+    using Shot = FixedCameraShot;
     // `frames` ticks with the hero standing at `hero`, the picture of the last.
-    Shot shot(const std::array<float, 3>& hero, uint64_t frames) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = "1";
-        env["QZ_CAM"] = "56,60,30,56,24,27";
-        env["QZ_HERO_AT"] = fmt::format("{},{},{}", hero[0], hero[1], hero[2]);
-        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(run.status, 0) << run.err;
-        Shot s;
-        s.ticks = play_trace_ticks(run.out);
-        EXPECT_GE(s.ticks.size(), frames - 1) << run.err;
-        auto png = platform::read_png(dir / "last.png");
-        EXPECT_TRUE(png.ok());
-        if (png.ok()) s.picture = std::move(png.value());
-        return s;
-    }
+    Shot shot(const std::array<float, 3>& hero, uint64_t frames) { return fixed_camera_shot(dir, data, hero, frames); }
 };
 
 // With the hero south of the cuboid the ferry stays dormant and unseen: the

@@ -1,0 +1,47 @@
+// A run of quelm on a demo folder's level 1 with the hero standing at a given
+// place and the camera fixed north of the level-3 paths looking south; the
+// trace of every tick and the picture of the last. Used by the program tests
+// of units that wake when the hero stands in a cuboid.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/src/png_file.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz_build_paths.hpp"
+
+namespace qz::engine::test_support {
+
+struct FixedCameraShot {
+    std::vector<PlayTraceTick> ticks;
+    platform::PngPicture picture;
+};
+
+// `frames` ticks in `dir` of the folder `data`, with the hero at `hero`.
+inline FixedCameraShot fixed_camera_shot(const std::filesystem::path& dir, const std::filesystem::path& data,
+                                         const std::array<float, 3>& hero, uint64_t frames) {
+    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+    env["QZ_LEVEL"] = "1";
+    env["QZ_CAM"] = "56,60,30,56,24,27";
+    env["QZ_HERO_AT"] = fmt::format("{},{},{}", hero[0], hero[1], hero[2]);
+    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+    EXPECT_EQ(run.status, 0) << run.err;
+    FixedCameraShot s;
+    s.ticks = play_trace_ticks(run.out);
+    EXPECT_GE(s.ticks.size(), frames - 1) << run.err;
+    auto png = platform::read_png(dir / "last.png");
+    EXPECT_TRUE(png.ok());
+    if (png.ok()) s.picture = std::move(png.value());
+    return s;
+}
+
+}  // namespace qz::engine::test_support
