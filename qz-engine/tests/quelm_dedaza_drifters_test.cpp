@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/demo_walk.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
@@ -94,14 +95,9 @@ TEST(QuelmDemoDedazaDrifters, TheyWaitThenAppearGrowInAndSinkToTheFloor) {
 // makes a folder, with the drifters it is refused.
 TEST(QuelmDemoDedazaDriftersFolder, SharesItsPlaceWithNone) {
     const fs::path dir = fresh_dir("demo-dedaza-drifters-refusals");
-    for (bool DemoVariant::*other : {&DemoVariant::ravazi_train, &DemoVariant::ravazi_hover_ship,
-                                     &DemoVariant::zurorad_tank, &DemoVariant::ravazi_troopers}) {
-        DemoVariant v;
-        v.*other = true;
-        EXPECT_NO_THROW(write_demo_folder(dir / "alone", v));
-        v.dedaza_drifters = true;
-        EXPECT_THROW(write_demo_folder(dir / "both", v), std::logic_error);
-    }
+    expect_refused_beside(dir, &DemoVariant::dedaza_drifters,
+                          {&DemoVariant::ravazi_train, &DemoVariant::ravazi_hover_ship, &DemoVariant::zurorad_tank,
+                           &DemoVariant::ravazi_troopers});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -132,17 +133,11 @@ TEST(QuelmDemoDedazaPickup, WithoutTakingItTheDeathBringsHimBackToHisStart) {
 // pickup it is refused.
 TEST(QuelmDemoDedazaPickupFolder, SharesItsPlaceWithNone) {
     const fs::path dir = fresh_dir("demo-dedaza-pickup-refusals");
-    for (bool DemoVariant::*other :
-         {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank, &DemoVariant::main_road,
-          &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast, &DemoVariant::ravazi_path_platforms,
-          &DemoVariant::ravazi_train, &DemoVariant::ravazi_hover_ship}) {
-        DemoVariant v;
-        v.fire_guard = other == &DemoVariant::escape;  // the controller waits for the guard
-        v.*other = true;
-        EXPECT_NO_THROW(write_demo_folder(dir / "alone", v));
-        v.dedaza_pickup = true;
-        EXPECT_THROW(write_demo_folder(dir / "both", v), std::logic_error);
-    }
+    expect_refused_beside(dir, &DemoVariant::dedaza_pickup,
+                          {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank,
+                           &DemoVariant::main_road, &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast,
+                           &DemoVariant::ravazi_path_platforms, &DemoVariant::ravazi_train,
+                           &DemoVariant::ravazi_hover_ship});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/fixed_camera_shot.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
@@ -75,18 +76,11 @@ TEST_F(QuelmDemoRavaziFerry, TheFerryWakesAndCrossesOnceTheHeroIsInItsWakeCuboid
 // folder, with the ferry it is refused.
 TEST(QuelmDemoRavaziFerryFolder, SharesItsPlaceAndItsLevelThreeProgramWithNone) {
     const fs::path dir = fresh_dir("demo-ravazi-ferry-refusals");
-    for (bool DemoVariant::*other :
-         {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank, &DemoVariant::main_road,
-          &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast, &DemoVariant::ravazi_path_platforms,
-          &DemoVariant::ravazi_train, &DemoVariant::ravazi_hover_ship, &DemoVariant::swing_point,
-          &DemoVariant::pull_point}) {
-        DemoVariant v;
-        v.fire_guard = other == &DemoVariant::escape;  // the controller waits for the guard
-        v.*other = true;
-        EXPECT_NO_THROW(write_demo_folder(dir / "alone", v));
-        v.ravazi_ferry = true;
-        EXPECT_THROW(write_demo_folder(dir / "both", v), std::logic_error);
-    }
+    expect_refused_beside(dir, &DemoVariant::ravazi_ferry,
+                          {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank,
+                           &DemoVariant::main_road, &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast,
+                           &DemoVariant::ravazi_path_platforms, &DemoVariant::ravazi_train,
+                           &DemoVariant::ravazi_hover_ship, &DemoVariant::swing_point, &DemoVariant::pull_point});
 }
 
 }  // namespace

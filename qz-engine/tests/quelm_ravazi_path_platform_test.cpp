@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/demo_walk.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
@@ -109,15 +110,9 @@ TEST_F(QuelmDemoRavaziPathPlatform, TheHeroStepsOntoAPlatformAndIsCarriedEast) {
 // the platforms it is refused.
 TEST(QuelmDemoRavaziPathPlatformFolder, SharesItsPlaceAndItsLevelThreeProgramWithNone) {
     const fs::path dir = fresh_dir("demo-ravazi-path-platform-refusals");
-    for (bool DemoVariant::*other : {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank,
-                                     &DemoVariant::swing_point, &DemoVariant::pull_point}) {
-        DemoVariant v;
-        v.fire_guard = other == &DemoVariant::escape;  // the controller waits for the guard
-        v.*other = true;
-        EXPECT_NO_THROW(write_demo_folder(dir / "alone", v));
-        v.ravazi_path_platforms = true;
-        EXPECT_THROW(write_demo_folder(dir / "both", v), std::logic_error);
-    }
+    expect_refused_beside(dir, &DemoVariant::ravazi_path_platforms,
+                          {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank,
+                           &DemoVariant::swing_point, &DemoVariant::pull_point});
 }
 
 }  // namespace

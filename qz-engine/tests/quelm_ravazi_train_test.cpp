@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/demo_walk.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
@@ -105,17 +106,10 @@ TEST_F(QuelmDemoRavaziTrain, TheHeroWalksOntoTheCarAndIsCarriedAlongTheTrack) {
 // a folder, with the train it is refused.
 TEST(QuelmDemoRavaziTrainFolder, SharesItsPlaceAndItsLevelThreeProgramWithNone) {
     const fs::path dir = fresh_dir("demo-ravazi-train-refusals");
-    for (bool DemoVariant::*other :
-         {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank, &DemoVariant::main_road,
-          &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast, &DemoVariant::ravazi_path_platforms,
-          &DemoVariant::swing_point, &DemoVariant::pull_point}) {
-        DemoVariant v;
-        v.fire_guard = other == &DemoVariant::escape;  // the controller waits for the guard
-        v.*other = true;
-        EXPECT_NO_THROW(write_demo_folder(dir / "alone", v));
-        v.ravazi_train = true;
-        EXPECT_THROW(write_demo_folder(dir / "both", v), std::logic_error);
-    }
+    expect_refused_beside(dir, &DemoVariant::ravazi_train,
+                          {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank,
+                           &DemoVariant::main_road, &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast,
+                           &DemoVariant::ravazi_path_platforms, &DemoVariant::swing_point, &DemoVariant::pull_point});
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
@@ -142,17 +143,11 @@ TEST_F(QuelmDemoZaduvoTiers, AHitWithFlagBit4TurnsTheFirstTierIntoTheSecond) {
 // folder, with the breakable it is refused.
 TEST(QuelmDemoZaduvoTiersFolder, SharesItsPlaceWithNone) {
     const fs::path dir = fresh_dir("demo-zaduvo-tiers-refusals");
-    for (bool DemoVariant::*other :
-         {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank, &DemoVariant::main_road,
-          &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast, &DemoVariant::ravazi_path_platforms,
-          &DemoVariant::ravazi_train, &DemoVariant::ravazi_hover_ship}) {
-        DemoVariant v;
-        v.fire_guard = other == &DemoVariant::escape;  // the controller waits for the guard
-        v.*other = true;
-        EXPECT_NO_THROW(write_demo_folder(dir / "alone", v));
-        v.zaduvo_breakables = true;
-        EXPECT_THROW(write_demo_folder(dir / "both", v), std::logic_error);
-    }
+    expect_refused_beside(dir, &DemoVariant::zaduvo_breakables,
+                          {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank,
+                           &DemoVariant::main_road, &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast,
+                           &DemoVariant::ravazi_path_platforms, &DemoVariant::ravazi_train,
+                           &DemoVariant::ravazi_hover_ship});
 }
 
 }  // namespace
