@@ -39,6 +39,12 @@ inline float one_turn_wrap(float a) {
     if (a < -kPi) return a + kTwoPi;
     return a;
 }
+// Any angle on the circle by its fraction of a turn: (f - trunc f) 2 pi - pi
+// with f = (a + pi) / 2 pi, so a whole number of turns is taken off.
+inline float truncating_turn_wrap(float a) {
+    const float q = (a + kPi) / kTwoPi;
+    return (q - trunc_f32(q)) * kTwoPi - kPi;
+}
 }  // namespace host
 
 // ps2_rand_float with its bounds and result as host floats, the bits unchanged.

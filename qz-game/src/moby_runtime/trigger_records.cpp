@@ -10,8 +10,13 @@ namespace {
 
 using Mat3 = std::array<std::array<double, 3>, 3>;
 
-// Rz(z) Ry(y) Rx(x).
-Mat3 euler_matrix(const std::array<float, 3>& r) {
+void store_word(std::vector<uint8_t>& block, uint64_t at, uint32_t word) {
+    for (uint64_t i = 0; i < 4; ++i) qz::at(block, at + i) = static_cast<uint8_t>(word >> (8 * i));
+}
+
+}  // namespace
+
+Mat3 euler_matrix_f64(const std::array<float, 3>& r) {
     const double x = r[0], y = r[1], z = r[2];
     const double sx = host::sin_f64(x), cx = host::cos_f64(x);
     const double sy = host::sin_f64(y), cy = host::cos_f64(y);
@@ -20,12 +25,6 @@ Mat3 euler_matrix(const std::array<float, 3>& r) {
              {sz * cy, sz * sy * sx + cz * cx, sz * sy * cx - cz * sx},
              {-sy, cy * sx, cy * cx}}};
 }
-
-void store_word(std::vector<uint8_t>& block, uint64_t at, uint32_t word) {
-    for (uint64_t i = 0; i < 4; ++i) qz::at(block, at + i) = static_cast<uint8_t>(word >> (8 * i));
-}
-
-}  // namespace
 
 std::array<float, 3> matrix_to_euler_f64(const std::array<double, 6>& r) {
     const auto [r00, r01, r02, r10, r11, r12] = r;
@@ -39,7 +38,7 @@ std::array<float, 3> matrix_to_euler_f64(const std::array<double, 6>& r) {
 
 std::array<float, 3> rotation_delta_euler(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) return {0.0f, 0.0f, 0.0f};
-    const Mat3 ma = euler_matrix(a), mb = euler_matrix(b);
+    const Mat3 ma = euler_matrix_f64(a), mb = euler_matrix_f64(b);
     // R = M(b)^T M(a), rows 0 and 1.
     std::array<double, 6> rows{};
     for (size_t i = 0; i < 2; ++i)

@@ -35,6 +35,10 @@ void trigger_record_store(std::vector<uint8_t>& block, uint64_t offset,
 // offset in word 2 or when the block does not hold the record.
 std::optional<MobyTriggerRecord> moby_trigger_record(const MobyRecord& moby);
 
+// Rz(z) Ry(y) Rx(x) of the Euler angles (x, y, z), row by row, with the
+// host's double-precision sines and cosines.
+std::array<std::array<double, 3>, 3> euler_matrix_f64(const std::array<float, 3>& r);
+
 // The Euler angles of the rotation from a to b, computed in double precision
 // with the host's trigonometry; (0, 0, 0) when a and b are equal.
 std::array<float, 3> rotation_delta_euler(const std::array<float, 3>& a, const std::array<float, 3>& b);

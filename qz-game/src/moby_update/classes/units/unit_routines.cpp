@@ -70,6 +70,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
@@ -202,6 +203,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U267 1059", &zezadu_swamp_update},
     BuiltUnit{"U248 1013", &linked_slider_update},
     BuiltUnit{"U255 1474", &zezadu_lift_update},
+    BuiltUnit{"U255 1069", &riding_floats_update},
     BuiltUnit{"U254 38", &zezadu_lift_mode0_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},

@@ -331,10 +331,7 @@ void set_particles(ServicesContext& ctx, uint64_t slot, const ParticleSet& s, co
 
 }  // namespace
 
-float ravazi_air_traffic_truncating_wrap(float v) {
-    const float q = (v + host::kPi) / host::kTwoPi;
-    return (q - host::trunc_f32(q)) * host::kTwoPi - host::kPi;
-}
+float ravazi_air_traffic_truncating_wrap(float v) { return host::truncating_turn_wrap(v); }
 
 void ravazi_air_traffic_stop_engine(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
