@@ -336,6 +336,13 @@ TEST(RidingFloats, UnderWaterItWaitsForItsLinkedMoby) {
         EXPECT_GE(rig.pv(kFloatA, at), -1.5707964f);
         EXPECT_LT(rig.pv(kFloatA, at), 1.5707964f);
     }
+    // An index one past the table names no moby: nothing holds it.
+    FloatRig past;
+    past.tick();
+    past.m(kFloatA).state = rfs::kUnder;
+    pvar_write_u32(past.level.table, kFloatA, rfp::kLink, uint32_t(past.level.table.size()));
+    past.tick();
+    EXPECT_EQ(past.m(kFloatA).state, rfs::kBobbing);
     // A linked moby below state 12 never holds it.
     FloatRig other;
     other.tick();
@@ -437,6 +444,22 @@ TEST(RidingFloats, ASplashWaitsOutItsCooldown) {
         }
         cross(kRest - 0.1f, kRest + 0.1f);
         EXPECT_EQ(rig.splashes(), before + (c.second_splashes ? 2 : 1));
+    }
+}
+
+// A float that stood exactly at its rest height last tick crosses it by
+// leaving it either way.
+TEST(RidingFloats, LeavingTheRestHeightCountsAsACrossing) {
+    for (const float to : {kRest - 0.1f, kRest + 0.1f}) {
+        FloatRig rig;
+        rig.tick();
+        rig.m(kFloatA).state = rfs::kBobbing;
+        pvar_write_f32(rig.level.table, kFloatA, rfp::kLastZ, f(kRest));
+        pvar_write_f32(rig.level.table, kFloatA, rfp::kSpeed, f(0.0f));
+        rig.m(kFloatA).position.z = f(to);
+        const uint64_t before = rig.splashes();
+        rig.tick();
+        EXPECT_EQ(rig.splashes(), before + 1) << to;
     }
 }
 
