@@ -98,6 +98,7 @@ TEST(DedazaCrank, IdleCrankStartsOnAMovedValueOrOnTheHerosInteraction) {
         {"1: the hero with nothing", 1.0f, 6, 0, 0, none, false},
         {"1: the block word holds the start back", 1.0f, 6, 1, 0, 6, false},
         {"1: a negative word wants the hero with nothing", 1.0f, -2, 0, 0, none, true},
+        {"1: word 0 names the moby in slot 0", 1.0f, 0, 0, 0, 0, true},
         {"1: a negative word, the hero with a moby", 1.0f, -2, 0, 0, 6, false},
     };
     for (const Case& c : cases) {
@@ -219,7 +220,8 @@ TEST(DedazaCrank, TurningSoundPlaysWhileTheValueMovesAndEndsAtZero) {
     r.level.rig->sound.voices[static_cast<size_t>(voice)].active = false;
     r.tick(kC);
     EXPECT_EQ(events.size(), 2u) << "an ended voice is requested again";
-    while (r.value() != 0.0f) r.tick(kC);
+    for (int i = 0; i < 200 && r.value() != 0.0f; ++i) r.tick(kC);
+    ASSERT_EQ(r.value(), 0.0f);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events.back().sound, 1) << "the end sound";
     EXPECT_EQ(events.back().kind, 0u);
@@ -367,7 +369,7 @@ TEST(DedazaFloat, SinksByFifteenTimesItsHoldersValue) {
         {"a holder without its value: full height", 1, kDedazaValueHolderClass, 3, 0.5f, 35.75f},
         {"value 1: 15 below", 1, kDedazaValueHolderClass, 64, 1.0f, 20.75f},
         {"value 0.4: 6 below", 1, kDedazaValueHolderClass, 64, 0.4f, 29.75f},
-        {"value 0: full height", 1, kDedazaValueHolderClass, 4, 0.0f, 35.75f},
+        {"a value in a block of 4 bytes: 3 below", 1, kDedazaValueHolderClass, 4, 0.2f, 32.75f},
     };
     for (const Case& c : cases) {
         CrankRig r;
@@ -378,6 +380,13 @@ TEST(DedazaFloat, SinksByFifteenTimesItsHoldersValue) {
         r.tick(kF);
         EXPECT_EQ(r.m(kF).position.z.to_host(), c.z) << c.what;
     }
+    CrankRig first;
+    first.m(0).class_id = kDedazaValueHolderClass;
+    first.m(0).pvars.assign(4, 0);
+    pvar_write_f32(first.level.table, 0, 0, f(0.4f));
+    first.set_i32(kF, dfp::kHolder, 0);
+    first.tick(kF);
+    EXPECT_EQ(first.m(kF).position.z.to_host(), 29.75f) << "a holder in slot 0";
 }
 
 // The bob: z = cos(a) x 0.75 + hover - sink, a the animation frame's angle
@@ -422,6 +431,7 @@ TEST(DedazaFloat, SpinsItsThreePartsThroughTheirManipulators) {
 
 TEST(DedazaFloat, CarryRecordHoldsTheTicksRise) {
     CrankRig r;
+    r.m(kF).position.w = f(0.5f);
     r.m(kF).flags |= moby_flag::kTarget;
     r.set_i32(kF, 8, static_cast<int32_t>(dfp::kRide));
     r.tick(kF);
@@ -433,6 +443,7 @@ TEST(DedazaFloat, CarryRecordHoldsTheTicksRise) {
     const auto second = moby_trigger_record(r.m(kF));
     EXPECT_EQ(second->displacement[2].to_host(), 3.0f) << "the holder down by 0.2: up by 3";
     EXPECT_EQ(second->displacement[0].to_host(), 0.0f);
+    EXPECT_EQ(second->displacement[3].to_host(), 0.0f) << "the fourth lane stands still";
 }
 
 TEST(DedazaFloat, EmptyBlockRemovesShortBlockGrows) {

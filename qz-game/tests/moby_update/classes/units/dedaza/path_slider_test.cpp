@@ -110,7 +110,8 @@ TEST(PathSlider, OnePointPathPinsItForAnyFiniteValue) {
 }
 
 TEST(PathSlider, LinkedWordNamesTheSecondMobyOrNone) {
-    for (int32_t link : {-1, -7, 99}) {
+    const int32_t past = static_cast<int32_t>(CrankRig().level.table.size());
+    for (int32_t link : {-1, -7, past, 99}) {
         CrankRig r;
         r.set_value(0.0f);
         r.set_i32(kS, psp::kLinked, link);
@@ -119,6 +120,11 @@ TEST(PathSlider, LinkedWordNamesTheSecondMobyOrNone) {
         EXPECT_EQ(r.m(kS).position.z.to_host(), 9.0f) << link;
         EXPECT_EQ(r.m(kL).position.z.to_host(), 1.0f) << link << ": only the slider moves";
     }
+    CrankRig zero;
+    zero.set_value(0.0f);
+    zero.set_i32(kS, psp::kLinked, 0);
+    zero.tick(kS);
+    EXPECT_EQ(zero.m(0).position.z.to_host(), 9.0f) << "word 0 names the moby in slot 0";
 }
 
 TEST(PathSlider, BadWordsOrShortBlocksLeaveItWhereItIs) {
@@ -133,6 +139,8 @@ TEST(PathSlider, BadWordsOrShortBlocksLeaveItWhereItIs) {
         {"an empty path", [](CrankRig& r) { r.level.game.path_table[0].clear(); }},
         {"a negative value moby", [](CrankRig& r) { r.set_i32(kS, psp::kValueMoby, -1); }},
         {"a value moby past the table", [](CrankRig& r) { r.set_i32(kS, psp::kValueMoby, 99); }},
+        {"a value moby just past the table",
+         [](CrankRig& r) { r.set_i32(kS, psp::kValueMoby, static_cast<int32_t>(r.level.table.size())); }},
         {"a value moby of 3 bytes", [](CrankRig& r) { r.m(CrankRig::kHolder).pvars.resize(3); }},
     };
     for (const Case& c : cases) {

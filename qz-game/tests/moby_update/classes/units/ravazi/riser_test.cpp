@@ -99,7 +99,8 @@ TEST(Riser, RiseTakesTwoHundredAndFortyOrFortyOneTicks) {
 TEST(Riser, OvershootOfTheLastRisingTickIsKeptForThatTick) {
     RiserRig r(0.0f);
     r.mark();
-    while (r.m().state != kRiserRaised) r.tick();
+    for (int i = 0; i < 400 && r.m().state != kRiserRaised; ++i) r.tick();
+    ASSERT_EQ(r.m().state, kRiserRaised);
     EXPECT_GT(r.z(), 4.0f) << "4.0166..: not clamped";
 }
 
