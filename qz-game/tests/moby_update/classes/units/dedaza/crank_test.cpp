@@ -60,6 +60,13 @@ TEST(DedazaCrank, FirstTickHoldsTheAnimationAndForgetsTheVoice) {
     EXPECT_EQ(r.m(kC).anim.speed.to_host(), 0.0f) << "only the crank moves its phase";
     EXPECT_EQ(r.i32(kC, dcp::kVoice), -1);
     EXPECT_EQ(r.m(kC).anim.target_sequence, 1);
+    // The same start on a twin through the animation service: sequence 1
+    // with a blend of 300 frames scaled.
+    CrankRig twin;
+    ServicesContext ctx = twin.level.context(1);
+    moby_play_anim(ctx, kC, 1, 0, formats::ps2_scale_frames(twin.level.game.frame_time_factor, 300));
+    EXPECT_EQ(r.m(kC).anim.step, twin.m(kC).anim.step);
+    EXPECT_EQ(r.m(kC).anim.current_sequence, twin.m(kC).anim.current_sequence);
 }
 
 TEST(DedazaCrank, EmptyBlockRemovesShortBlockWaits) {
@@ -124,6 +131,7 @@ TEST(DedazaCrank, IdleCrankNeedsAHolderOfClass280WithItsWords) {
     };
     const Case cases[] = {
         {"a class-280 holder of 52 bytes", kDedazaValueHolderClass, 52, 1, true},
+        {"a link to slot 0 when that is the holder", kDedazaValueHolderClass, 52, 0, true},
         {"51 bytes are too few", kDedazaValueHolderClass, 51, 1, false},
         {"another class", 281, 64, 1, false},
         {"a link past the table", kDedazaValueHolderClass, 64, 99, false},
@@ -131,9 +139,14 @@ TEST(DedazaCrank, IdleCrankNeedsAHolderOfClass280WithItsWords) {
     };
     for (const Case& c : cases) {
         CrankRig r;
-        r.m(kH).class_id = c.class_id;
-        r.m(kH).pvars.resize(c.block);
-        r.set_value(0.5f);
+        if (c.link == 0) {
+            r.m(0) = r.m(kH);
+            r.m(kH).class_id = 281;
+        }
+        const uint64_t at = c.link == 0 ? 0 : kH;
+        r.m(at).class_id = c.class_id;
+        r.m(at).pvars.resize(c.block);
+        pvar_write_f32(r.level.table, at, 0, f(0.5f));
         r.set_i32(kC, dcp::kHolder, c.link);
         r.tick(kC);
         r.tick(kC);
@@ -285,6 +298,10 @@ TEST(DedazaCrank, CarriesTheMobyOfItsPartnerWordOnJointZero) {
     EXPECT_EQ(p.y.to_host(), 40.0f);
     EXPECT_EQ(p.z.to_host(), 2.0f);
     EXPECT_EQ(p.w.to_host(), 0.5f) << "the fourth lane stays";
+    CrankRig zero;
+    zero.set_i32(kC, dcp::kPartner, 0);
+    zero.tick(kC);
+    EXPECT_EQ(zero.m(0).position.x.to_host(), 30.0f) << "word 0 carries the moby in slot 0";
     for (int32_t word : {-1, -2, 99}) {
         CrankRig s;
         s.set_i32(kC, dcp::kPartner, word);
@@ -410,9 +427,14 @@ TEST(DedazaFloat, SpinsItsThreePartsThroughTheirManipulators) {
     r.tick(kF);
     pvar_write_f32(r.level.table, kF, dfp::kSpinA, f(3.0f));
     pvar_write_f32(r.level.table, kF, dfp::kSpinB, f(-3.1415925f));
+    pvar_write_f32(r.level.table, kF, dfp::kSpinC, f(-4.0f));
     float a = 3.0f, b = -3.1415925f;
     for (int i = 0; i < 25; ++i) {
         r.tick(kF);
+        if (i == 0) {
+            const float c = -4.0f + 0.3141302f;
+            EXPECT_EQ(r.f32(kF, dfp::kSpinC), c + 3.14159265f + 3.14159265f) << "below -pi: one turn up";
+        }
         a += 0.3141302f;
         if (a >= 3.14159265f) a = a - 3.14159265f - 3.14159265f;
         b += 0.3141302f;

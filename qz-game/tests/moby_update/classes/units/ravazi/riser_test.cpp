@@ -104,6 +104,16 @@ TEST(Riser, OvershootOfTheLastRisingTickIsKeptForThatTick) {
     EXPECT_GT(r.z(), 4.0f) << "4.0166..: not clamped";
 }
 
+TEST(Riser, SumLandingExactlyOnTheTopRaisesIt) {
+    RiserRig r(0.0f);
+    r.tick();
+    r.m().state = kRiserRising;
+    r.m().position.z = f(4.0f - 0.016666668f);
+    r.tick();
+    EXPECT_EQ(r.z(), 4.0f);
+    EXPECT_EQ(r.m().state, kRiserRaised) << "at least the top: raised";
+}
+
 TEST(Riser, BlockGrowsAndOtherStatesDoNothing) {
     RiserRig r(3.0f);
     r.m().pvars.clear();
