@@ -30,22 +30,22 @@ namespace {
 
 using formats::test::f;
 using test::CrankRig;
-namespace dcp = dedaza_crank_pvar;
-namespace dhp = dedaza_holder_pvar;
-namespace dfp = dedaza_float_pvar;
+namespace dcrk = dedaza_crank_pvar;
+namespace dhld = dedaza_holder_pvar;
+namespace dflt = dedaza_float_pvar;
 
-constexpr uint64_t kC = CrankRig::kCrank;
-constexpr uint64_t kF = CrankRig::kFloat;
-constexpr uint64_t kH = CrankRig::kHolder;
+constexpr uint64_t kCrankAt = CrankRig::kCrank;
+constexpr uint64_t kFloatAt = CrankRig::kFloat;
+constexpr uint64_t kHolderAt = CrankRig::kHolder;
 
-float crank_phase(CrankRig& r) { return r.m(kC).anim.phase.to_host(); }
+float dedaza_crank_phase(CrankRig& r) { return r.m(kCrankAt).anim.phase.to_host(); }
 
 // The rig's crank past its first tick: idle, the holder at `value`.
-CrankRig idle_crank(float value, bool with_sound = true) {
+CrankRig dedaza_idle_crank(float value, bool with_sound = true) {
     CrankRig r(with_sound);
     r.set_value(value);
     r.hero(5, std::nullopt);
-    r.tick(kC);
+    r.tick(kCrankAt);
     return r;
 }
 
@@ -53,31 +53,31 @@ CrankRig idle_crank(float value, bool with_sound = true) {
 
 TEST(DedazaCrank, FirstTickHoldsTheAnimationAndForgetsTheVoice) {
     CrankRig r;
-    r.set_i32(kC, dcp::kVoice, 7);
-    r.m(kC).anim.speed = f(1.0f);
-    r.tick(kC);
-    EXPECT_EQ(r.m(kC).state, kDedazaCrankIdle);
-    EXPECT_EQ(r.m(kC).anim.speed.to_host(), 0.0f) << "only the crank moves its phase";
-    EXPECT_EQ(r.i32(kC, dcp::kVoice), -1);
-    EXPECT_EQ(r.m(kC).anim.target_sequence, 1);
+    r.set_i32(kCrankAt, dcrk::kVoice, 7);
+    r.m(kCrankAt).anim.speed = f(1.0f);
+    r.tick(kCrankAt);
+    EXPECT_EQ(r.m(kCrankAt).state, kDedazaCrankIdle);
+    EXPECT_EQ(r.m(kCrankAt).anim.speed.to_host(), 0.0f) << "only the crank moves its phase";
+    EXPECT_EQ(r.i32(kCrankAt, dcrk::kVoice), -1);
+    EXPECT_EQ(r.m(kCrankAt).anim.target_sequence, 1);
     // The same start on a twin through the animation service: sequence 1
     // with a blend of 300 frames scaled.
     CrankRig twin;
     ServicesContext ctx = twin.level.context(1);
-    moby_play_anim(ctx, kC, 1, 0, formats::ps2_scale_frames(twin.level.game.frame_time_factor, 300));
-    EXPECT_EQ(r.m(kC).anim.step, twin.m(kC).anim.step);
-    EXPECT_EQ(r.m(kC).anim.current_sequence, twin.m(kC).anim.current_sequence);
+    moby_play_anim(ctx, kCrankAt, 1, 0, formats::ps2_scale_frames(twin.level.game.frame_time_factor, 300));
+    EXPECT_EQ(r.m(kCrankAt).anim.step, twin.m(kCrankAt).anim.step);
+    EXPECT_EQ(r.m(kCrankAt).anim.current_sequence, twin.m(kCrankAt).anim.current_sequence);
 }
 
 TEST(DedazaCrank, EmptyBlockRemovesShortBlockWaits) {
     CrankRig r;
-    r.m(kC).pvars.clear();
-    r.tick(kC);
-    EXPECT_GE(r.m(kC).state, 253) << "removed";
+    r.m(kCrankAt).pvars.clear();
+    r.tick(kCrankAt);
+    EXPECT_GE(r.m(kCrankAt).state, 253) << "removed";
     CrankRig s;
-    s.m(kC).pvars.resize(15);
-    s.tick(kC);
-    EXPECT_EQ(s.m(kC).state, 0) << "under 16 bytes: nothing";
+    s.m(kCrankAt).pvars.resize(15);
+    s.tick(kCrankAt);
+    EXPECT_EQ(s.m(kCrankAt).state, 0) << "under 16 bytes: nothing";
 }
 
 TEST(DedazaCrank, IdleCrankStartsOnAMovedValueOrOnTheHerosInteraction) {
@@ -111,12 +111,12 @@ TEST(DedazaCrank, IdleCrankStartsOnAMovedValueOrOnTheHerosInteraction) {
     for (const Case& c : cases) {
         CrankRig r;
         r.set_value(c.value);
-        r.set_i32(kC, dcp::kPartner, c.partner);
-        r.set_i32(kC, dcp::kBlocked, static_cast<int32_t>(c.blocked));
-        r.tick(kC);
+        r.set_i32(kCrankAt, dcrk::kPartner, c.partner);
+        r.set_i32(kCrankAt, dcrk::kBlocked, static_cast<int32_t>(c.blocked));
+        r.tick(kCrankAt);
         r.hero(c.hero_state, c.with);
-        r.tick(kC);
-        EXPECT_EQ(r.m(kC).state, c.turns ? kDedazaCrankTurning : kDedazaCrankIdle) << c.what;
+        r.tick(kCrankAt);
+        EXPECT_EQ(r.m(kCrankAt).state, c.turns ? kDedazaCrankTurning : kDedazaCrankIdle) << c.what;
         EXPECT_EQ(r.value(), c.value) << c.what << ": the idle tick writes no value";
     }
 }
@@ -140,26 +140,26 @@ TEST(DedazaCrank, IdleCrankNeedsAHolderOfClass280WithItsWords) {
     for (const Case& c : cases) {
         CrankRig r;
         if (c.link == 0) {
-            r.m(0) = r.m(kH);
-            r.m(kH).class_id = 281;
+            r.m(0) = r.m(kHolderAt);
+            r.m(kHolderAt).class_id = 281;
         }
-        const uint64_t at = c.link == 0 ? 0 : kH;
+        const uint64_t at = c.link == 0 ? 0 : kHolderAt;
         r.m(at).class_id = c.class_id;
         r.m(at).pvars.resize(c.block);
         pvar_write_f32(r.level.table, at, 0, f(0.5f));
-        r.set_i32(kC, dcp::kHolder, c.link);
-        r.tick(kC);
-        r.tick(kC);
-        EXPECT_EQ(r.m(kC).state, c.turns ? kDedazaCrankTurning : kDedazaCrankIdle) << c.what;
+        r.set_i32(kCrankAt, dcrk::kHolder, c.link);
+        r.tick(kCrankAt);
+        r.tick(kCrankAt);
+        EXPECT_EQ(r.m(kCrankAt).state, c.turns ? kDedazaCrankTurning : kDedazaCrankIdle) << c.what;
     }
 }
 
 TEST(DedazaCrank, IdleCrankFollowsAHolderThatIsDone) {
-    CrankRig r = idle_crank(0.25f);
-    r.m(kH).state = kDedazaHolderDoneState;
-    r.tick(kC);
-    EXPECT_EQ(r.m(kC).state, kDedazaCrankIdle) << "a done holder never starts the turn";
-    EXPECT_EQ(crank_phase(r), 0.75f);
+    CrankRig r = dedaza_idle_crank(0.25f);
+    r.m(kHolderAt).state = kDedazaHolderDoneState;
+    r.tick(kCrankAt);
+    EXPECT_EQ(r.m(kCrankAt).state, kDedazaCrankIdle) << "a done holder never starts the turn";
+    EXPECT_EQ(dedaza_crank_phase(r), 0.75f);
 }
 
 // ---- Crank: the turn ----------------------------------------------------------------
@@ -167,48 +167,48 @@ TEST(DedazaCrank, IdleCrankFollowsAHolderThatIsDone) {
 // The phase grows by 1/120 a tick to 1; the holder takes 1 - phase and its
 // angle (1 - phase) x factor x 2 pi, in plain single precision.
 TEST(DedazaCrank, TurnDrivesTheHolderDownToZeroInOneHundredAndTwentyTicks) {
-    CrankRig r = idle_crank(0.999f);
-    r.tick(kC);  // idle: the turn starts
-    ASSERT_EQ(r.m(kC).state, kDedazaCrankTurning);
-    float phase = crank_phase(r);
+    CrankRig r = dedaza_idle_crank(0.999f);
+    r.tick(kCrankAt);  // idle: the turn starts
+    ASSERT_EQ(r.m(kCrankAt).state, kDedazaCrankTurning);
+    float phase = dedaza_crank_phase(r);
     int ticks = 0;
     while (r.value() != 0.0f && ticks < 200) {
-        r.tick(kC);
+        r.tick(kCrankAt);
         ++ticks;
         const float next = phase + 0.008333334f;
         phase = next < 1.0f ? next : 1.0f;
-        ASSERT_EQ(crank_phase(r), phase) << ticks;
+        ASSERT_EQ(dedaza_crank_phase(r), phase) << ticks;
         const float rest = 1.0f - phase;
         ASSERT_EQ(r.value(), rest) << ticks;
-        ASSERT_EQ(r.f32(kH, dhp::kAngle), rest * 2.0f * 6.2831855f) << ticks;
+        ASSERT_EQ(r.f32(kHolderAt, dhld::kAngle), rest * 2.0f * 6.2831855f) << ticks;
     }
     // 120 sums of 0.008333334 stop just short of 1; the 121st is cut to 1.
     EXPECT_EQ(ticks, 121) << "a full turn from phase 0";
-    EXPECT_EQ(crank_phase(r), 1.0f);
-    r.tick(kC);
-    EXPECT_EQ(crank_phase(r), 1.0f) << "held at 1";
-    EXPECT_EQ(r.m(kC).state, kDedazaCrankTurning) << "only a done holder ends the turn";
+    EXPECT_EQ(dedaza_crank_phase(r), 1.0f);
+    r.tick(kCrankAt);
+    EXPECT_EQ(dedaza_crank_phase(r), 1.0f) << "held at 1";
+    EXPECT_EQ(r.m(kCrankAt).state, kDedazaCrankTurning) << "only a done holder ends the turn";
 }
 
 TEST(DedazaCrank, HolderDoneStopsTheTurn) {
-    CrankRig r = idle_crank(0.5f);
-    for (int i = 0; i < 11; ++i) r.tick(kC);
+    CrankRig r = dedaza_idle_crank(0.5f);
+    for (int i = 0; i < 11; ++i) r.tick(kCrankAt);
     r.set_value(0.4f);
-    r.m(kH).state = kDedazaHolderDoneState;
-    r.tick(kC);
-    EXPECT_EQ(r.m(kC).state, kDedazaCrankIdle);
-    EXPECT_EQ(crank_phase(r), 0.6f) << "1 - the holder's value";
+    r.m(kHolderAt).state = kDedazaHolderDoneState;
+    r.tick(kCrankAt);
+    EXPECT_EQ(r.m(kCrankAt).state, kDedazaCrankIdle);
+    EXPECT_EQ(dedaza_crank_phase(r), 0.6f) << "1 - the holder's value";
     EXPECT_EQ(r.value(), 0.4f) << "the done holder keeps its value";
 }
 
 TEST(DedazaCrank, TurnWithoutItsHolderRunsOn) {
-    CrankRig r = idle_crank(0.5f);
-    r.tick(kC);
-    r.m(kH).class_id = 281;
-    const float before = crank_phase(r);
+    CrankRig r = dedaza_idle_crank(0.5f);
+    r.tick(kCrankAt);
+    r.m(kHolderAt).class_id = 281;
+    const float before = dedaza_crank_phase(r);
     const size_t events = r.level.game.moby_events.size();
-    r.tick(kC);
-    EXPECT_EQ(crank_phase(r), before + 0.008333334f);
+    r.tick(kCrankAt);
+    EXPECT_EQ(dedaza_crank_phase(r), before + 0.008333334f);
     EXPECT_EQ(r.value(), 0.5f);
     EXPECT_EQ(r.level.game.moby_events.size(), events) << "no sound without a holder";
 }
@@ -216,41 +216,41 @@ TEST(DedazaCrank, TurnWithoutItsHolderRunsOn) {
 // ---- Crank: sounds ------------------------------------------------------------------
 
 TEST(DedazaCrank, TurningSoundPlaysWhileTheValueMovesAndEndsAtZero) {
-    CrankRig r = idle_crank(0.5f);
+    CrankRig r = dedaza_idle_crank(0.5f);
     auto& events = r.level.game.moby_events;
-    r.tick(kC);  // idle: state 2, the phase unchanged
+    r.tick(kCrankAt);  // idle: state 2, the phase unchanged
     EXPECT_TRUE(events.empty()) << "the idle tick moved nothing";
-    r.tick(kC);
+    r.tick(kCrankAt);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].sound, 0);
     EXPECT_EQ(events[0].kind, 4u);
-    EXPECT_EQ(events[0].slot, kC);
+    EXPECT_EQ(events[0].slot, kCrankAt);
     EXPECT_EQ(events[0].class_id, kDedazaCrankClass);
-    const int32_t voice = r.i32(kC, dcp::kVoice);
+    const int32_t voice = r.i32(kCrankAt, dcrk::kVoice);
     EXPECT_GE(voice, 0) << "the voice is kept";
-    for (int i = 0; i < 5; ++i) r.tick(kC);
+    for (int i = 0; i < 5; ++i) r.tick(kCrankAt);
     EXPECT_EQ(events.size(), 1u) << "no new request while it plays";
     r.level.rig->sound.voices[static_cast<size_t>(voice)].active = false;
-    r.tick(kC);
+    r.tick(kCrankAt);
     EXPECT_EQ(events.size(), 2u) << "an ended voice is requested again";
-    for (int i = 0; i < 200 && r.value() != 0.0f; ++i) r.tick(kC);
+    for (int i = 0; i < 200 && r.value() != 0.0f; ++i) r.tick(kCrankAt);
     ASSERT_EQ(r.value(), 0.0f);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events.back().sound, 1) << "the end sound";
     EXPECT_EQ(events.back().kind, 0u);
-    EXPECT_EQ(r.i32(kC, dcp::kVoice), -1);
+    EXPECT_EQ(r.i32(kCrankAt, dcrk::kVoice), -1);
     ASSERT_FALSE(r.level.rig->sound.releases.empty());
-    EXPECT_EQ(r.level.rig->sound.releases.back().second, kC);
-    r.tick(kC);
+    EXPECT_EQ(r.level.rig->sound.releases.back().second, kCrankAt);
+    r.tick(kCrankAt);
     EXPECT_EQ(events.size(), 3u) << "a phase held at 1 is quiet";
 }
 
 TEST(DedazaCrank, WithoutASoundProviderEveryMovingTickRequestsTheSound) {
-    CrankRig r = idle_crank(0.5f, false);
-    r.tick(kC);
-    for (int i = 0; i < 3; ++i) r.tick(kC);
+    CrankRig r = dedaza_idle_crank(0.5f, false);
+    r.tick(kCrankAt);
+    for (int i = 0; i < 3; ++i) r.tick(kCrankAt);
     EXPECT_EQ(r.level.game.moby_events.size(), 3u) << "no voice is kept, so none plays";
-    EXPECT_EQ(r.i32(kC, dcp::kVoice), -1);
+    EXPECT_EQ(r.i32(kCrankAt, dcrk::kVoice), -1);
 }
 
 TEST(DedazaCrank, SoundAtEitherEndOrStandingStill) {
@@ -268,11 +268,11 @@ TEST(DedazaCrank, SoundAtEitherEndOrStandingStill) {
     };
     for (const Case& c : cases) {
         CrankRig r;
-        r.tick(kC);
-        r.level.rig->sound.voices[3] = {true, static_cast<uint32_t>(kC), 0};
-        r.set_i32(kC, dcp::kVoice, 3);
+        r.tick(kCrankAt);
+        r.level.rig->sound.voices[3] = {true, static_cast<uint32_t>(kCrankAt), 0};
+        r.set_i32(kCrankAt, dcrk::kVoice, 3);
         ServicesContext ctx = r.level.context(9);
-        dedaza_crank_sound(ctx, kC, c.phase, c.old_phase, c.value);
+        dedaza_crank_sound(ctx, kCrankAt, c.phase, c.old_phase, c.value);
         const auto& events = r.level.game.moby_events;
         if (c.sound < 0) {
             EXPECT_TRUE(events.empty()) << c.what;
@@ -282,7 +282,7 @@ TEST(DedazaCrank, SoundAtEitherEndOrStandingStill) {
             ASSERT_EQ(events.size(), 1u) << c.what;
             EXPECT_EQ(events[0].sound, c.sound) << c.what;
         }
-        EXPECT_EQ(r.i32(kC, dcp::kVoice), c.keeps_voice ? 3 : -1) << c.what;
+        EXPECT_EQ(r.i32(kCrankAt, dcrk::kVoice), c.keeps_voice ? 3 : -1) << c.what;
         EXPECT_EQ(r.level.rig->sound.voices[3].active, c.keeps_voice) << c.what;
     }
 }
@@ -292,21 +292,21 @@ TEST(DedazaCrank, SoundAtEitherEndOrStandingStill) {
 TEST(DedazaCrank, CarriesTheMobyOfItsPartnerWordOnJointZero) {
     CrankRig r;
     r.m(CrankRig::kCarried).position = {f(1.0f), f(2.0f), f(3.0f), f(0.5f)};
-    r.tick(kC);
+    r.tick(kCrankAt);
     const Ps2Vec& p = r.m(CrankRig::kCarried).position;
     EXPECT_EQ(p.x.to_host(), 30.0f) << "a class without the joint list: the crank's own point";
     EXPECT_EQ(p.y.to_host(), 40.0f);
     EXPECT_EQ(p.z.to_host(), 2.0f);
     EXPECT_EQ(p.w.to_host(), 0.5f) << "the fourth lane stays";
     CrankRig zero;
-    zero.set_i32(kC, dcp::kPartner, 0);
-    zero.tick(kC);
+    zero.set_i32(kCrankAt, dcrk::kPartner, 0);
+    zero.tick(kCrankAt);
     EXPECT_EQ(zero.m(0).position.x.to_host(), 30.0f) << "word 0 carries the moby in slot 0";
     for (int32_t word : {-1, -2, 99}) {
         CrankRig s;
-        s.set_i32(kC, dcp::kPartner, word);
+        s.set_i32(kCrankAt, dcrk::kPartner, word);
         s.m(CrankRig::kCarried).position = {f(1.0f), f(2.0f), f(3.0f), f(0.5f)};
-        s.tick(kC);
+        s.tick(kCrankAt);
         EXPECT_EQ(s.m(CrankRig::kCarried).position.x.to_host(), 1.0f) << word << ": no moby carried";
     }
 }
@@ -323,18 +323,18 @@ TEST(DedazaCrank, UpdateOrderDecidesBetweenItAndTheBoltCrank) {
     };
     for (const Case c : {Case{"the bolt crank first: the crank's value stays", true},
                          Case{"the crank first: the bolt crank unwinds it", false}}) {
-        CrankRig r = idle_crank(0.5f);
-        r.m(kH).class_id = kBoltCrankClass;
-        r.m(kH).state = 0;
-        r.tick(kH);  // the bolt crank's own first tick (idle, rest height taken)
-        r.tick(kC);  // the crank sees 0.5 - 1/60 and starts
-        ASSERT_EQ(r.m(kC).state, kDedazaCrankTurning) << c.what;
+        CrankRig r = dedaza_idle_crank(0.5f);
+        r.m(kHolderAt).class_id = kBoltCrankClass;
+        r.m(kHolderAt).state = 0;
+        r.tick(kHolderAt);  // the bolt crank's own first tick (idle, rest height taken)
+        r.tick(kCrankAt);  // the crank sees 0.5 - 1/60 and starts
+        ASSERT_EQ(r.m(kCrankAt).state, kDedazaCrankTurning) << c.what;
         for (int i = 0; i < 10; ++i) {
-            if (c.bolt_first) r.tick(kH);
-            r.tick(kC);
-            if (!c.bolt_first) r.tick(kH);
+            if (c.bolt_first) r.tick(kHolderAt);
+            r.tick(kCrankAt);
+            if (!c.bolt_first) r.tick(kHolderAt);
         }
-        const float crank_value = 1.0f - crank_phase(r);
+        const float crank_value = 1.0f - dedaza_crank_phase(r);
         if (c.bolt_first) {
             EXPECT_EQ(r.value(), crank_value) << c.what;
         } else {
@@ -351,21 +351,21 @@ TEST(DedazaFloat, FirstTickDrawsItsSpeedAndThreeSpinAngles) {
     const Ps2Float speed = ps2_rand_float(seed, f(0.5f), f(0.8f));
     std::vector<float> spins;
     for (int k = 0; k < 3; ++k) spins.push_back(ps2_rand_angle(seed).to_host());
-    r.tick(kF);
-    const MobyRecord& m = r.m(kF);
+    r.tick(kFloatAt);
+    const MobyRecord& m = r.m(kFloatAt);
     EXPECT_EQ(r.level.seed, seed) << "four draws";
     EXPECT_EQ(m.anim.speed, speed);
     EXPECT_EQ(m.state, 1);
     EXPECT_EQ(m.activation_distance, 255);
-    EXPECT_EQ(pvar_read_u16(r.level.table, kF, dfp::kMarker), 13);
-    EXPECT_EQ(r.f32(kF, dfp::kHover), 35.0f);
-    const uint64_t at[] = {dfp::kSpinA, dfp::kSpinB, dfp::kSpinC};
+    EXPECT_EQ(pvar_read_u16(r.level.table, kFloatAt, dflt::kMarker), 13);
+    EXPECT_EQ(r.f32(kFloatAt, dflt::kHover), 35.0f);
+    const uint64_t at[] = {dflt::kSpinA, dflt::kSpinB, dflt::kSpinC};
     for (int k = 0; k < 3; ++k) {
         float s = spins[static_cast<size_t>(k)] + 0.3141302f;
         if (s >= 3.14159265f) s = s - 3.14159265f - 3.14159265f;
-        EXPECT_EQ(r.f32(kF, at[k]), s) << "drawn in the order 548, 552, 556, then the first step: " << k;
+        EXPECT_EQ(r.f32(kFloatAt, at[k]), s) << "drawn in the order 548, 552, 556, then the first step: " << k;
     }
-    r.tick(kF);
+    r.tick(kFloatAt);
     EXPECT_EQ(r.level.seed, seed) << "no draws after the first tick";
 }
 
@@ -391,19 +391,19 @@ TEST(DedazaFloat, SinksByFifteenTimesItsHoldersValue) {
     for (const Case& c : cases) {
         CrankRig r;
         r.set_value(c.value);
-        r.m(kH).class_id = c.holder_class;
-        r.m(kH).pvars.resize(c.holder_block);
-        r.set_i32(kF, dfp::kHolder, c.link);
-        r.tick(kF);
-        EXPECT_EQ(r.m(kF).position.z.to_host(), c.z) << c.what;
+        r.m(kHolderAt).class_id = c.holder_class;
+        r.m(kHolderAt).pvars.resize(c.holder_block);
+        r.set_i32(kFloatAt, dflt::kHolder, c.link);
+        r.tick(kFloatAt);
+        EXPECT_EQ(r.m(kFloatAt).position.z.to_host(), c.z) << c.what;
     }
     CrankRig first;
     first.m(0).class_id = kDedazaValueHolderClass;
     first.m(0).pvars.assign(4, 0);
     pvar_write_f32(first.level.table, 0, 0, f(0.4f));
-    first.set_i32(kF, dfp::kHolder, 0);
-    first.tick(kF);
-    EXPECT_EQ(first.m(kF).position.z.to_host(), 29.75f) << "a holder in slot 0";
+    first.set_i32(kFloatAt, dflt::kHolder, 0);
+    first.tick(kFloatAt);
+    EXPECT_EQ(first.m(kFloatAt).position.z.to_host(), 29.75f) << "a holder in slot 0";
 }
 
 // The bob: z = cos(a) x 0.75 + hover - sink, a the animation frame's angle
@@ -411,58 +411,58 @@ TEST(DedazaFloat, SinksByFifteenTimesItsHoldersValue) {
 TEST(DedazaFloat, BobsWithItsAnimationFrame) {
     for (int32_t frame : {0, 20, 59, 80, 117, 118}) {
         CrankRig r;
-        r.set_i32(kF, dfp::kHolder, -1);
-        r.tick(kF);
+        r.set_i32(kFloatAt, dflt::kHolder, -1);
+        r.tick(kFloatAt);
         ServicesContext ctx = r.level.context(5);
-        moby_set_anim_frame(ctx, kF, 0, frame);
-        r.tick(kF);
+        moby_set_anim_frame(ctx, kFloatAt, 0, frame);
+        r.tick(kFloatAt);
         float a = host::fmod_f32(static_cast<float>(frame) * 6.2831855f / 118.0f, 6.2831855f);
         if (a >= 3.14159265f) a = a - 3.14159265f - 3.14159265f;
-        EXPECT_EQ(r.m(kF).position.z.to_host(), host::cos_f32(a) * 0.75f + 35.0f - 15.0f) << frame;
+        EXPECT_EQ(r.m(kFloatAt).position.z.to_host(), host::cos_f32(a) * 0.75f + 35.0f - 15.0f) << frame;
     }
 }
 
 TEST(DedazaFloat, SpinsItsThreePartsThroughTheirManipulators) {
     CrankRig r;
-    r.tick(kF);
-    pvar_write_f32(r.level.table, kF, dfp::kSpinA, f(3.0f));
-    pvar_write_f32(r.level.table, kF, dfp::kSpinB, f(-3.1415925f));
-    pvar_write_f32(r.level.table, kF, dfp::kSpinC, f(-4.0f));
+    r.tick(kFloatAt);
+    pvar_write_f32(r.level.table, kFloatAt, dflt::kSpinA, f(3.0f));
+    pvar_write_f32(r.level.table, kFloatAt, dflt::kSpinB, f(-3.1415925f));
+    pvar_write_f32(r.level.table, kFloatAt, dflt::kSpinC, f(-4.0f));
     float a = 3.0f, b = -3.1415925f;
     for (int i = 0; i < 25; ++i) {
-        r.tick(kF);
+        r.tick(kFloatAt);
         if (i == 0) {
             const float c = -4.0f + 0.3141302f;
-            EXPECT_EQ(r.f32(kF, dfp::kSpinC), c + 3.14159265f + 3.14159265f) << "below -pi: one turn up";
+            EXPECT_EQ(r.f32(kFloatAt, dflt::kSpinC), c + 3.14159265f + 3.14159265f) << "below -pi: one turn up";
         }
         a += 0.3141302f;
         if (a >= 3.14159265f) a = a - 3.14159265f - 3.14159265f;
         b += 0.3141302f;
         if (b >= 3.14159265f) b = b - 3.14159265f - 3.14159265f;
-        ASSERT_EQ(r.f32(kF, dfp::kSpinA), a) << i;
-        ASSERT_EQ(r.f32(kF, dfp::kSpinB), b) << i;
-        for (uint64_t aim : {dfp::kAimA, dfp::kAimB, dfp::kAimC})
-            ASSERT_EQ(r.f32(kF, aim), 0.0f) << i << ": each manipulator took its aim this tick";
+        ASSERT_EQ(r.f32(kFloatAt, dflt::kSpinA), a) << i;
+        ASSERT_EQ(r.f32(kFloatAt, dflt::kSpinB), b) << i;
+        for (uint64_t aim : {dflt::kAimA, dflt::kAimB, dflt::kAimC})
+            ASSERT_EQ(r.f32(kFloatAt, aim), 0.0f) << i << ": each manipulator took its aim this tick";
     }
-    EXPECT_LT(r.f32(kF, dfp::kSpinA), 3.0f) << "wrapped past pi";
-    EXPECT_EQ(r.m(kF).manipulators.size(), 3u) << "joints 0, 1 and 2";
+    EXPECT_LT(r.f32(kFloatAt, dflt::kSpinA), 3.0f) << "wrapped past pi";
+    EXPECT_EQ(r.m(kFloatAt).manipulators.size(), 3u) << "joints 0, 1 and 2";
     // Each part's z angle (record byte 72) has turned toward its spin.
-    for (uint64_t record : {dfp::kManipA, dfp::kManipB, dfp::kManipC})
-        EXPECT_NE(r.f32(kF, record + 72), 0.0f) << record;
+    for (uint64_t record : {dflt::kManipA, dflt::kManipB, dflt::kManipC})
+        EXPECT_NE(r.f32(kFloatAt, record + 72), 0.0f) << record;
 }
 
 TEST(DedazaFloat, CarryRecordHoldsTheTicksRise) {
     CrankRig r;
-    r.m(kF).position.w = f(0.5f);
-    r.m(kF).flags |= moby_flag::kTarget;
-    r.set_i32(kF, 8, static_cast<int32_t>(dfp::kRide));
-    r.tick(kF);
-    const auto first = moby_trigger_record(r.m(kF));
+    r.m(kFloatAt).position.w = f(0.5f);
+    r.m(kFloatAt).flags |= moby_flag::kTarget;
+    r.set_i32(kFloatAt, 8, static_cast<int32_t>(dflt::kRide));
+    r.tick(kFloatAt);
+    const auto first = moby_trigger_record(r.m(kFloatAt));
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->displacement[2].to_host(), 35.75f - 15.0f - 20.0f) << "from the start point, first tick";
     r.set_value(0.8f);
-    r.tick(kF);
-    const auto second = moby_trigger_record(r.m(kF));
+    r.tick(kFloatAt);
+    const auto second = moby_trigger_record(r.m(kFloatAt));
     EXPECT_EQ(second->displacement[2].to_host(), 3.0f) << "the holder down by 0.2: up by 3";
     EXPECT_EQ(second->displacement[0].to_host(), 0.0f);
     EXPECT_EQ(second->displacement[3].to_host(), 0.0f) << "the fourth lane stands still";
@@ -470,14 +470,14 @@ TEST(DedazaFloat, CarryRecordHoldsTheTicksRise) {
 
 TEST(DedazaFloat, EmptyBlockRemovesShortBlockGrows) {
     CrankRig r;
-    r.m(kF).pvars.clear();
-    r.tick(kF);
-    EXPECT_GE(r.m(kF).state, 253);
+    r.m(kFloatAt).pvars.clear();
+    r.tick(kFloatAt);
+    EXPECT_GE(r.m(kFloatAt).state, 253);
     CrankRig s;
-    s.m(kF).pvars.assign(8, 0);
-    s.tick(kF);
-    EXPECT_EQ(s.m(kF).pvars.size(), dfp::kBlock);
-    EXPECT_EQ(s.m(kF).position.z.to_host(), 35.75f) << "the grown link reads 0: the hero's slot, no holder class";
+    s.m(kFloatAt).pvars.assign(8, 0);
+    s.tick(kFloatAt);
+    EXPECT_EQ(s.m(kFloatAt).pvars.size(), dflt::kBlock);
+    EXPECT_EQ(s.m(kFloatAt).position.z.to_host(), 35.75f) << "the grown link reads 0: the hero's slot, no holder class";
 }
 
 // ---- Headless --------------------------------------------------------------------------
@@ -486,39 +486,39 @@ TEST(DedazaFloat, EmptyBlockRemovesShortBlockGrows) {
 // rising 15 and the slider running from the path's first point to its last;
 // on tick 70 the turning voice is ended from outside. The platform's
 // animation is stepped as the runtime would.
-struct CrankRun {
+struct DedazaCrankRun {
     CrankRig rig;
     void tick(uint64_t t) {
         if (t == 10) rig.hero(0, CrankRig::kCarried);
         if (t == 12) rig.hero(40, std::nullopt);
         if (t == 70) {
             for (auto& v : rig.level.rig->sound.voices)
-                if (v.owner == kC) v.active = false;
+                if (v.owner == kCrankAt) v.active = false;
         }
         {
             ServicesContext ctx = rig.level.context(rig.frame);
-            moby_anim_advance(ctx, kF);
+            moby_anim_advance(ctx, kFloatAt);
         }
         rig.tick_all();
     }
 };
 
-void crank_digest(Digest& d, const std::unique_ptr<CrankRun>& r) {
+void dedaza_crank_digest(Digest& d, const std::unique_ptr<DedazaCrankRun>& r) {
     for (const MobyRecord& m : r->rig.level.table.records) d.add(m.state, m.position, m.anim.phase, m.pvars);
     d.add(r->rig.level.seed, static_cast<uint64_t>(r->rig.level.game.moby_events.size()));
 }
 
-const test::GoldenDigests kCrankGoldens[] = {
+const test::GoldenDigests kDedazaCrankGoldens[] = {
     {"DedazaCrankTurn", 150, 0x5784bf6439141d58,
      {0xc8992c7e771fdbfb, 0xa638c51df50a50bb, 0xdb7b318d27446b3d, 0xfa6aec9a250e988e}},
 };
 
 TEST(DedazaCrankHeadless, TurnDrivesPlatformAndSliderRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<CrankRun>(); };
-    const auto tick = [](std::unique_ptr<CrankRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, crank_digest, 150);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, crank_digest, 150)));
-    EXPECT_TRUE(test::matches_golden(kCrankGoldens, "DedazaCrankTurn", digests));
+    const auto build = [] { return std::make_unique<DedazaCrankRun>(); };
+    const auto tick = [](std::unique_ptr<DedazaCrankRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, dedaza_crank_digest, 150);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, dedaza_crank_digest, 150)));
+    EXPECT_TRUE(test::matches_golden(kDedazaCrankGoldens, "DedazaCrankTurn", digests));
     EXPECT_GT(test::distinct_digests(digests), 120u);
     // The run's end: the value at 0, the platform 15 up, the slider at the
     // path's last point with its linked moby.
@@ -526,7 +526,7 @@ TEST(DedazaCrankHeadless, TurnDrivesPlatformAndSliderRepeatablyAndAsPinned) {
     for (uint64_t t = 0; t < 150; ++t) run->tick(t);
     CrankRig& g = run->rig;
     EXPECT_EQ(g.value(), 0.0f);
-    EXPECT_NEAR(g.m(kF).position.z.to_host(), 35.0f, 0.76f);
+    EXPECT_NEAR(g.m(kFloatAt).position.z.to_host(), 35.0f, 0.76f);
     EXPECT_EQ(g.m(CrankRig::kSlider).position, g.level.game.path_table[0][3]);
     EXPECT_EQ(g.m(CrankRig::kLinked).position, g.level.game.path_table[0][3]);
     EXPECT_EQ(g.m(CrankRig::kCarried).position.x.to_host(), 30.0f);

@@ -21,10 +21,10 @@ namespace {
 
 using formats::test::f;
 using test::CrankRig;
-namespace psp = dedaza_path_slider_pvar;
+namespace pslp = dedaza_path_slider_pvar;
 
-constexpr uint64_t kS = CrankRig::kSlider;
-constexpr uint64_t kL = CrankRig::kLinked;
+constexpr uint64_t kSliderAt = CrankRig::kSlider;
+constexpr uint64_t kSliderLinkedAt = CrankRig::kLinked;
 
 float slider_model_lane(float a, float t, float b) {
     const float on_b = t * b;
@@ -83,18 +83,18 @@ TEST(PathSlider, PlacesItselfAndItsLinkedMobyByTheValue) {
         CrankRig r;
         r.set_value(c.value);
         const Ps2Vec start{f(-40.0f), f(-40.0f), f(-40.0f), f(-40.0f)};
-        r.m(kS).position = start;
-        r.m(kL).position = start;
-        r.tick(kS);
-        const Ps2Vec& p = r.m(kS).position;
+        r.m(kSliderAt).position = start;
+        r.m(kSliderLinkedAt).position = start;
+        r.tick(kSliderAt);
+        const Ps2Vec& p = r.m(kSliderAt).position;
         if (!c.at) {
             EXPECT_EQ(p, start) << c.what;
-            EXPECT_EQ(r.m(kL).position, start) << c.what;
+            EXPECT_EQ(r.m(kSliderLinkedAt).position, start) << c.what;
             continue;
         }
         const std::array<float, 4> got{p.x.to_host(), p.y.to_host(), p.z.to_host(), p.w.to_host()};
         EXPECT_EQ(got, *c.at) << c.what;
-        EXPECT_EQ(r.m(kL).position, p) << c.what << ": the linked moby at the same point";
+        EXPECT_EQ(r.m(kSliderLinkedAt).position, p) << c.what << ": the linked moby at the same point";
     }
 }
 
@@ -103,9 +103,9 @@ TEST(PathSlider, OnePointPathPinsItForAnyFiniteValue) {
         CrankRig r;
         r.level.game.path_table[0] = {{f(4.0f), f(5.0f), f(6.0f), f(0.0f)}};
         r.set_value(value);
-        r.tick(kS);
-        EXPECT_EQ(r.m(kS).position.x.to_host(), 4.0f) << value;
-        EXPECT_EQ(r.m(kS).position.z.to_host(), 6.0f) << value;
+        r.tick(kSliderAt);
+        EXPECT_EQ(r.m(kSliderAt).position.x.to_host(), 4.0f) << value;
+        EXPECT_EQ(r.m(kSliderAt).position.z.to_host(), 6.0f) << value;
     }
 }
 
@@ -114,16 +114,16 @@ TEST(PathSlider, LinkedWordNamesTheSecondMobyOrNone) {
     for (int32_t link : {-1, -7, past, 99}) {
         CrankRig r;
         r.set_value(0.0f);
-        r.set_i32(kS, psp::kLinked, link);
-        r.m(kL).position = {f(1.0f), f(1.0f), f(1.0f), f(1.0f)};
-        r.tick(kS);
-        EXPECT_EQ(r.m(kS).position.z.to_host(), 9.0f) << link;
-        EXPECT_EQ(r.m(kL).position.z.to_host(), 1.0f) << link << ": only the slider moves";
+        r.set_i32(kSliderAt, pslp::kLinked, link);
+        r.m(kSliderLinkedAt).position = {f(1.0f), f(1.0f), f(1.0f), f(1.0f)};
+        r.tick(kSliderAt);
+        EXPECT_EQ(r.m(kSliderAt).position.z.to_host(), 9.0f) << link;
+        EXPECT_EQ(r.m(kSliderLinkedAt).position.z.to_host(), 1.0f) << link << ": only the slider moves";
     }
     CrankRig zero;
     zero.set_value(0.0f);
-    zero.set_i32(kS, psp::kLinked, 0);
-    zero.tick(kS);
+    zero.set_i32(kSliderAt, pslp::kLinked, 0);
+    zero.tick(kSliderAt);
     EXPECT_EQ(zero.m(0).position.z.to_host(), 9.0f) << "word 0 names the moby in slot 0";
 }
 
@@ -133,30 +133,30 @@ TEST(PathSlider, BadWordsOrShortBlocksLeaveItWhereItIs) {
         void (*setup)(CrankRig&);
     };
     const Case cases[] = {
-        {"a block of 11 bytes", [](CrankRig& r) { r.m(kS).pvars.resize(11); }},
-        {"a negative path", [](CrankRig& r) { r.set_i32(kS, psp::kPath, -1); }},
-        {"a path past the table", [](CrankRig& r) { r.set_i32(kS, psp::kPath, 1); }},
+        {"a block of 11 bytes", [](CrankRig& r) { r.m(kSliderAt).pvars.resize(11); }},
+        {"a negative path", [](CrankRig& r) { r.set_i32(kSliderAt, pslp::kPath, -1); }},
+        {"a path past the table", [](CrankRig& r) { r.set_i32(kSliderAt, pslp::kPath, 1); }},
         {"an empty path", [](CrankRig& r) { r.level.game.path_table[0].clear(); }},
-        {"a negative value moby", [](CrankRig& r) { r.set_i32(kS, psp::kValueMoby, -1); }},
-        {"a value moby past the table", [](CrankRig& r) { r.set_i32(kS, psp::kValueMoby, 99); }},
+        {"a negative value moby", [](CrankRig& r) { r.set_i32(kSliderAt, pslp::kValueMoby, -1); }},
+        {"a value moby past the table", [](CrankRig& r) { r.set_i32(kSliderAt, pslp::kValueMoby, 99); }},
         {"a value moby just past the table",
-         [](CrankRig& r) { r.set_i32(kS, psp::kValueMoby, static_cast<int32_t>(r.level.table.size())); }},
+         [](CrankRig& r) { r.set_i32(kSliderAt, pslp::kValueMoby, static_cast<int32_t>(r.level.table.size())); }},
         {"a value moby of 3 bytes", [](CrankRig& r) { r.m(CrankRig::kHolder).pvars.resize(3); }},
     };
     for (const Case& c : cases) {
         CrankRig r;
         r.set_value(0.0f);
         c.setup(r);
-        r.m(kS).position = {f(1.0f), f(2.0f), f(3.0f), f(4.0f)};
-        r.tick(kS);
-        EXPECT_EQ(r.m(kS).position.z.to_host(), 3.0f) << c.what;
-        EXPECT_EQ(r.m(kS).pvars.size() >= 11, true) << c.what << ": never grown or cut";
+        r.m(kSliderAt).position = {f(1.0f), f(2.0f), f(3.0f), f(4.0f)};
+        r.tick(kSliderAt);
+        EXPECT_EQ(r.m(kSliderAt).position.z.to_host(), 3.0f) << c.what;
+        EXPECT_EQ(r.m(kSliderAt).pvars.size() >= 11, true) << c.what << ": never grown or cut";
     }
     CrankRig any;
     any.m(CrankRig::kHolder).class_id = 101;
     any.set_value(0.0f);
-    any.tick(kS);
-    EXPECT_EQ(any.m(kS).position.z.to_host(), 9.0f) << "the value moby may be of any class";
+    any.tick(kSliderAt);
+    EXPECT_EQ(any.m(kSliderAt).position.z.to_host(), 9.0f) << "the value moby may be of any class";
 }
 
 }  // namespace
