@@ -121,6 +121,9 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
@@ -237,6 +240,7 @@ enum class PvarsKind : uint8_t {
     RavaziCarrier, RavaziCar, StationTransport, RavaziFerry, FerryKeeper,
     DedazaFlock, DedazaDockFlyer,
     RidingFloat,
+    CrankHolder, DedazaCrank, DedazaFloat, Riser, PathSlider,
 };
 
 struct PvarsSlot {
@@ -459,6 +463,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ShatterPiece, {885, kShatterBurstClass, 900, 936}},
     {PvarsKind::RavaziHelp, {kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass}},
     {PvarsKind::DedazaHelp, {kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass}},
+    {PvarsKind::CrankHolder, {kDedazaValueHolderClass, kDedazaValueHolderClass, kDedazaValueHolderClass, 281}},
+    {PvarsKind::DedazaCrank, {kDedazaCrankClass, kDedazaCrankClass, kDedazaCrankClass, kDedazaCrankClass}},
+    {PvarsKind::DedazaFloat, {kDedazaFloatClass, kDedazaFloatClass, kDedazaFloatClass, kDedazaFloatClass}},
+    {PvarsKind::Riser, {997, 997, 997, 997}},
+    {PvarsKind::PathSlider, {617, 617, 617, 617}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -603,6 +612,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DedazaFlock: return around(dedaza_flock_pvar::kBlock);
         case PvarsKind::RidingFloat: return around(riding_float_pvar::kBlock);
         case PvarsKind::DedazaDockFlyer: return around(dedaza_dock_flyer_pvar::kBlock);
+        case PvarsKind::CrankHolder: return around(dedaza_holder_pvar::kCrankMinimum);
+        case PvarsKind::DedazaCrank: return around(dedaza_crank_pvar::kBlock);
+        case PvarsKind::DedazaFloat: return around(dedaza_float_pvar::kBlock);
+        case PvarsKind::Riser: return around(ravazi_riser_pvar::kBlock);
+        case PvarsKind::PathSlider: return around(dedaza_path_slider_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -985,6 +999,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DedazaFlock: dedaza_flock_update(ctx, slot); return;
         case PvarsKind::RidingFloat: riding_floats_update(ctx, slot); return;
         case PvarsKind::DedazaDockFlyer: dedaza_dock_flyer_update(ctx, slot); return;
+        case PvarsKind::CrankHolder: return;  // its value is the input's and the crank's
+        case PvarsKind::DedazaCrank: dedaza_crank_update(ctx, slot); return;
+        case PvarsKind::DedazaFloat: dedaza_float_update(ctx, slot); return;
+        case PvarsKind::Riser: riser_update(ctx, slot); return;
+        case PvarsKind::PathSlider: path_slider_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
@@ -1311,6 +1330,13 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         // The follower linked to the progress holder as often as not.
         if (s.kind == PvarsKind::PhaseFollower && m.pvars.size() >= 4 && next() < 128)
             pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::PhaseHolder)));
+        // The crank, the slider and the platform on the crank's holder as often as not.
+        if ((s.kind == PvarsKind::DedazaCrank || s.kind == PvarsKind::PathSlider) && m.pvars.size() >= 4 &&
+            next() < 128)
+            pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::CrankHolder)));
+        if (s.kind == PvarsKind::DedazaFloat && m.pvars.size() >= dedaza_float_pvar::kBlock && next() < 128)
+            pvar_write_u32(b.level.table, slot, dedaza_float_pvar::kHolder,
+                           static_cast<uint32_t>(pvars_slot_of(PvarsKind::CrankHolder)));
     }
 
     const ViewRecord view = view_frustum_record({in.on_floor(), in.on_floor(), 6.0f}, {1.0f, 0.0f, 0.0f},

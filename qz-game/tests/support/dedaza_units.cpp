@@ -3,7 +3,10 @@
 #include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
+#include "qz-game/src/moby_update/classes/bolt_crank.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
@@ -123,6 +126,80 @@ void DepartureRig::scene(int64_t selector, uint64_t actors) {
 void DepartureRig::tick() {
     ServicesContext ctx = level.context(frame++);
     dedaza_departure_fx_update(ctx, kEffect);
+}
+
+CrankRig::CrankRig(bool with_sound) : level(MobyRunLevel::plain(6, 2)) {
+    level.with_providers = with_sound;
+    level.game.current_level = 4;
+    FakeClassProvider& classes = *level.classes;
+    classes.data[kDedazaCrankClass] = classes.data[100];
+    std::vector<int16_t> frames;
+    for (int16_t k = 0; k < 120; ++k) frames.push_back(static_cast<int16_t>(16 * k));
+    classes.data[kDedazaFloatClass] = encoded_class({SequenceShape{{0.0f, 0.0f, 0.0f, 2048.0f}, 255, {}, frames, 0.25f}});
+    level.game.class_map_c[kDedazaFloatClass] = {0, 0, 0};
+    level.game.path_table = {{{w(0.0f), w(0.0f), w(5.0f), w(0.0f)},
+                              {w(10.0f), w(0.0f), w(5.0f), w(1.0f)},
+                              {w(10.0f), w(10.0f), w(7.0f), w(0.0f)},
+                              {w(0.0f), w(10.0f), w(9.0f), w(0.0f)}}};
+    MobyRecord& holder = m(kHolder);
+    holder.class_id = kDedazaValueHolderClass;
+    holder.state = 1;
+    holder.pvars.assign(crank_pvar::kSize, 0);
+    set_value(1.0f);
+    set_f32(kHolder, dedaza_holder_pvar::kTurnFactor, 2.0f);
+    MobyRecord& crank = m(kCrank);
+    crank.class_id = kDedazaCrankClass;
+    crank.state = 0;
+    crank.position = {w(30.0f), w(40.0f), w(2.0f), w(0.0f)};
+    crank.pvars.assign(dedaza_crank_pvar::kBlock, 0);
+    set_i32(kCrank, dedaza_crank_pvar::kHolder, static_cast<int32_t>(kHolder));
+    set_i32(kCrank, dedaza_crank_pvar::kPartner, static_cast<int32_t>(kCarried));
+    MobyRecord& platform = m(kFloat);
+    platform.class_id = kDedazaFloatClass;
+    platform.state = 0;
+    platform.position = {w(50.0f), w(50.0f), w(20.0f), w(0.0f)};
+    platform.pvars.assign(dedaza_float_pvar::kBlock, 0);
+    set_i32(kFloat, dedaza_float_pvar::kHolder, static_cast<int32_t>(kHolder));
+    MobyRecord& slider = m(kSlider);
+    slider.class_id = 617;
+    slider.pvars.assign(dedaza_path_slider_pvar::kBlock, 0);
+    set_i32(kSlider, dedaza_path_slider_pvar::kValueMoby, static_cast<int32_t>(kHolder));
+    set_i32(kSlider, dedaza_path_slider_pvar::kLinked, static_cast<int32_t>(kLinked));
+    set_i32(kSlider, dedaza_path_slider_pvar::kPath, 0);
+    m(kLinked).class_id = 101;
+    m(kCarried).class_id = 101;
+}
+
+float CrankRig::value() { return f32(kHolder, dedaza_holder_pvar::kValue); }
+void CrankRig::set_value(float v) { set_f32(kHolder, dedaza_holder_pvar::kValue, v); }
+int32_t CrankRig::i32(uint64_t slot, uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, slot, at)); }
+float CrankRig::f32(uint64_t slot, uint64_t at) { return pvar_read_word(level.table, slot, at).to_host(); }
+void CrankRig::set_i32(uint64_t slot, uint64_t at, int32_t v) {
+    pvar_write_u32(level.table, slot, at, static_cast<uint32_t>(v));
+}
+void CrankRig::set_f32(uint64_t slot, uint64_t at, float v) { pvar_write_f32(level.table, slot, at, w(v)); }
+
+void CrankRig::hero(uint32_t state, std::optional<uint64_t> partner) {
+    level.hero.state = state;
+    level.hero.interaction_target = partner ? HeroSlotRef{1, *partner} : HeroSlotRef{};
+}
+
+void CrankRig::tick(uint64_t slot) {
+    ServicesContext ctx = level.context(frame++);
+    switch (m(slot).class_id) {
+        case kDedazaCrankClass: dedaza_crank_update(ctx, slot); break;
+        case kDedazaFloatClass: dedaza_float_update(ctx, slot); break;
+        case 617: path_slider_update(ctx, slot); break;
+        case kBoltCrankClass: bolt_crank_update(ctx, slot); break;
+        default: break;
+    }
+}
+
+void CrankRig::tick_all() {
+    ServicesContext ctx = level.context(frame++);
+    dedaza_crank_update(ctx, kCrank);
+    dedaza_float_update(ctx, kFloat);
+    path_slider_update(ctx, kSlider);
 }
 
 }  // namespace qz::game::test

@@ -96,6 +96,9 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -247,6 +250,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U294 333", &zurorad_grenadier_update},
     BuiltUnit{"U294 248", &zurorad_grenade_update},
     BuiltUnit{"U268 252", &zurorad_hover_zapper_update},
+    BuiltUnit{"U155 434", &dedaza_crank_update},
+    BuiltUnit{"U155 481", &dedaza_float_update},
+    BuiltUnit{"L03 997", &riser_update},
+    BuiltUnit{"U162 617", &path_slider_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
