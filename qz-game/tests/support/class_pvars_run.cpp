@@ -121,6 +121,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
@@ -239,7 +240,7 @@ enum class PvarsKind : uint8_t {
     TieredBreakable, TieredBreakableB, RavaziDepartureFx, RavaziTurntable, ShatterPiece, RavaziHelp, DedazaHelp,
     RavaziCarrier, RavaziCar, StationTransport, RavaziFerry, FerryKeeper,
     DedazaFlock, DedazaDockFlyer,
-    RidingFloat,
+    RidingFloat, SplineFlyer,
     CrankHolder, DedazaCrank, DedazaFloat, Riser, PathSlider,
 };
 
@@ -431,6 +432,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DedazaFlock, {kDedazaFlockLeaderClass, kDedazaFlockLeaderClass, kDedazaFlockLeaderClass, kDedazaFlockLeaderClass}},
     {PvarsKind::DedazaDockFlyer, {466, 480, 493, 490}},
     {PvarsKind::RidingFloat, {kRidingFloatClass, kRidingFloatClass, kRidingFloatClass, kRidingFloatClass}},
+    {PvarsKind::SplineFlyer, {kZuroradFlyerClass, kZuroradFlyerClass, kZuroradFlyerClass, kZuroradFlyerClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -611,6 +613,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FerryKeeper: return around(ferry_keeper_field::kBlock);
         case PvarsKind::DedazaFlock: return around(dedaza_flock_pvar::kBlock);
         case PvarsKind::RidingFloat: return around(riding_float_pvar::kBlock);
+        case PvarsKind::SplineFlyer: return around(zurorad_flyer_pvar::kBlock);
         case PvarsKind::DedazaDockFlyer: return around(dedaza_dock_flyer_pvar::kBlock);
         case PvarsKind::CrankHolder: return around(dedaza_holder_pvar::kCrankMinimum);
         case PvarsKind::DedazaCrank: return around(dedaza_crank_pvar::kBlock);
@@ -998,6 +1001,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
         case PvarsKind::DedazaFlock: dedaza_flock_update(ctx, slot); return;
         case PvarsKind::RidingFloat: riding_floats_update(ctx, slot); return;
+        case PvarsKind::SplineFlyer: zurorad_flyer_update(ctx, slot); return;
         case PvarsKind::DedazaDockFlyer: dedaza_dock_flyer_update(ctx, slot); return;
         case PvarsKind::CrankHolder: return;  // its value is the input's and the crank's
         case PvarsKind::DedazaCrank: dedaza_crank_update(ctx, slot); return;

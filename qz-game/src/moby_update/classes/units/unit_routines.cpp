@@ -94,6 +94,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
@@ -250,6 +251,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U294 333", &zurorad_grenadier_update},
     BuiltUnit{"U294 248", &zurorad_grenade_update},
     BuiltUnit{"U268 252", &zurorad_hover_zapper_update},
+    BuiltUnit{"U274 438", &zurorad_flyer_update},
     BuiltUnit{"U155 434", &dedaza_crank_update},
     BuiltUnit{"U155 481", &dedaza_float_update},
     BuiltUnit{"L03 997", &riser_update},
