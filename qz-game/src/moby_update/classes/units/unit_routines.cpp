@@ -95,6 +95,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -245,6 +247,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U294 333", &zurorad_grenadier_update},
     BuiltUnit{"U294 248", &zurorad_grenade_update},
     BuiltUnit{"U268 252", &zurorad_hover_zapper_update},
+    BuiltUnit{"U280 452", &zurorad_runner_update},
+    BuiltUnit{"U258 1126", &bolt_thrower_update},
+    BuiltUnit{"U258 880", &thrower_bolt_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
