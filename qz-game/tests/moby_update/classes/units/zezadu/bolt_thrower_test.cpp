@@ -455,6 +455,15 @@ TEST(ThrowerBolt, SeenItLeavesSmokeAtItsReach) {
         EXPECT_LE(speed, 0.0667f) << k;
         EXPECT_EQ(v.w.to_host(), 0.0f);
     }
+    // Without a particle system the puffs are counted and their draws made,
+    // so the random sequence keeps step with a run that draws them.
+    ThrowerField n;
+    n.hero_at(300, 300);
+    const uint64_t d = n.bolt_at(100, 90, 8.5f, 31.0f, 0, 0);
+    const uint32_t start = n.ctx.seed;
+    n.fly(d);
+    EXPECT_EQ(n.game().particle_types.counts.at(51), 3u);
+    EXPECT_EQ(test::steps_between(start, n.ctx.seed), 12);
     // A full pool: each refusal counted, no draws for it.
     ThrowerField g;
     g.hero_at(300, 300);
