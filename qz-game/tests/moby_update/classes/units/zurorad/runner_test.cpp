@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
@@ -80,6 +81,9 @@ struct RunnerField : test::ArenaRig {
         m.state = rns::kStart;
         m.always_active = 1;
         m.pvars.assign(kRunnerBlock, 0);
+        // The level's body for the fall: radius 0.5 (in 1/1024) and height 0.5.
+        set(rnp::kFlight + 32, 512, row);
+        ch::set_pvar_f32(ctx.table, row, rnp::kFlight + 40, 0.5f);
         m.pvars[rnp::kFirstStep] = 1;
         m.pvars[rnp::kSecondStep] = 1;
         set(rnp::kFirstPathLevel, 0, row);
@@ -285,6 +289,7 @@ TEST(RunnerDrop, LoadsWithin6AreKnockedLooseAsItRuns) {
     EXPECT_EQ(f.moby(2).state, 4) << "hit";
     EXPECT_EQ(f.moby(3).state, 1) << "7.07 away: kept";
     EXPECT_EQ(f.runner().anim.target_sequence, 6);
+    EXPECT_NEAR(f.runner().anim.step.to_host() * 20.0f, 1.0f, 1e-5f) << "a blend of 20 frames";
     EXPECT_EQ(f.carried(), (std::vector<int32_t>{4, 5, 7, 8, 9, 10}));
     EXPECT_NEAR(f.x(), 90.0f + 1.0f / 6.0f, 1e-4f) << "a sixth toward point 1";
     // It runs past the stop point without stopping and keeps knocking.
@@ -432,6 +437,39 @@ TEST(RunnerPatrol, TheHeroPast19StopsItAndWithin17SetsItGoingAgain) {
     EXPECT_EQ(static_cast<int8_t>(runner_step_byte(f.ctx.table, kRun)), 1) << "point 1 (114, 112) is farther from him";
 }
 
+TEST(RunnerPatrol, ExactlyNineteenAwayItKeepsPatrolling) {
+    for (const float gap : {19.0f, 19.001f}) {
+        RunnerField f;
+        f.tick();
+        f.runner().state = rns::kPatrolling;
+        f.runner().position = f.game().path_table[1][1];  // already at the next point
+        f.set(rnp::kSecondPoint, 0);
+        f.hero_at(114, 112 + gap);
+        f.tick();
+        EXPECT_EQ(f.runner().state, gap == 19.0f ? rns::kPatrolling : rns::kWatching) << gap;
+    }
+}
+
+TEST(RunnerStart, SeenNearTheCameraItTakesTheGroundBandAndAShadow) {
+    struct Case {
+        const char* what;
+        uint8_t always;
+        float camera_x;
+        uint8_t shadow;
+    };
+    const Case cases[] = {{"seen, 28 away", 1, 118, 23}, {"seen, 29 away", 1, 119, 0}, {"unseen, near", 0, 95, 0}};
+    for (const Case& c : cases) {
+        RunnerField f;
+        f.runner().always_active = c.always;
+        f.runner().position = ch::point(90, 100, 8, 1);
+        f.ctx.view_position = ch::point(c.camera_x, 100, 8, 1);
+        f.runner().state = rns::kWaiting;
+        f.tick();
+        EXPECT_EQ(f.runner().shadow_byte, c.shadow) << c.what;
+        EXPECT_EQ(f.runner().ground_band[1].to_host() != 0.0f, c.shadow != 0) << c.what;
+    }
+}
+
 TEST(RunnerPatrol, ItTurnsBackWhenTheHeroIsNearerTheNextPoint) {
     RunnerField f;
     f.tick();
@@ -518,6 +556,7 @@ TEST(RunnerHits, TheFirstDamagingHitThrowsItBack) {
         f.hero_at(92, 110);
         f.tick();
         f.moby(4).state = 3;  // called in
+        f.runner().pvars[173] = 9;
         f.hit(kRun, c.flags, c.kind);
         f.tick();
         EXPECT_EQ(f.runner().damage_slot, 255) << c.what;
@@ -528,6 +567,7 @@ TEST(RunnerHits, TheFirstDamagingHitThrowsItBack) {
         EXPECT_EQ(ch::pvar_f32(f.ctx.table, kRun, 128), 0.008f);
         EXPECT_EQ(ch::pvar_f32(f.ctx.table, kRun, 140), 0.16666667f);
         EXPECT_EQ(pvar_read_u32(f.ctx.table, kRun, 148), 1u);
+        EXPECT_EQ(f.runner().pvars[173], 0);
     }
 }
 
@@ -551,16 +591,20 @@ TEST(RunnerHits, AHitWhileDyingDoesNotStartTheFallAgain) {
 TEST(RunnerHits, TheFallEndsInABurstOrBelowHeight5) {
     // Thrown on the floor at z 8: it lands and bursts.
     RunnerField f;
+    ParticleSystem system;
+    f.ctx.particles = &system;
     f.tick();
     f.hit(kRun, 0x10000);
     int ticks = 0;
     while (f.runner().state < moby_state::kRemovedStatic && ticks < 600) {
         f.tick();
+
         ++ticks;
     }
     EXPECT_GE(f.runner().state, moby_state::kRemovedStatic);
     EXPECT_GT(ticks, 2);
-    EXPECT_GT(f.game().particle_types.counts.size() + f.game().moby_events.size(), 0u) << "the burst's effects";
+    ASSERT_EQ(f.run.particles.type11.size(), 3u) << "the small burst's three fire sprites";
+    EXPECT_EQ(f.run.particles.type11[0].a.to_host(), 400000.0f) << "at scale 1";
     // Below 5 and still falling: removed.
     RunnerField g;
     g.tick();
@@ -649,11 +693,11 @@ void runner_digest(Digest& d, const std::unique_ptr<RunnerRun>& r) {
 }
 
 const test::GoldenDigests kRunnerGoldens[] = {
-    {"RunnerCourse", 900, 0x5e2e25899905bd8b,
-     {0xb0b88cd4596d234d, 0x7e8905f82176fd34, 0x0046fe49f0e07ec4, 0x4cc867bd4bf5b05d, 0xd1e1db017e10a27a,
-      0x1234cf76428320b8, 0xd0468a05b271f952, 0x538efa25c6102927, 0xa3b23083549a4d1a, 0x9118abba8e0b9831,
-      0x742e2675157825ab, 0x6023418746e39fed, 0xa39748fb5ee872d7, 0xa39748fb5ee872d7, 0xa39748fb5ee872d7,
-      0xa39748fb5ee872d7}},
+    {"RunnerCourse", 900, 0xa40270a16e5fca3c,
+     {0x72f830e16493a3fd, 0x20486ad9024a8311, 0x0e2e95fdf8fff701, 0x657c217424bbadac, 0xea8165f16ed7960e,
+      0x98f6ffce226d58b6, 0xafc22cb97ff107bc, 0xcb17ab2fd6ee4c1c, 0x31eaecaba07606f7, 0x5fbf1165d399eeaa,
+      0x181871f8bf3f6591, 0xbb808ab1d0ccaf99, 0x6168e26b28d4db59, 0x6168e26b28d4db59, 0x6168e26b28d4db59,
+      0x6168e26b28d4db59}},
 };
 
 TEST(RunnerHeadless, TheCoursesRepeatAndArePinned) {
