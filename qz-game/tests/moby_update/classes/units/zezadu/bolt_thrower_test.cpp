@@ -30,6 +30,7 @@
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
 namespace {
@@ -138,6 +139,7 @@ TEST(BoltThrowerStart, HeadingsComeFromTheStartAndEndMobys) {
         {"an end behind the start gains a turn", {100, 110}, {110, 99.99f}, 3, kPi / 2, 2 * kPi - 0.001f},
         {"no end moby: a full turn", {100, 110}, {0, 0}, -1, kPi / 2, 5 * kPi / 2},
         {"an end past the table: a full turn", {100, 110}, {0, 0}, 999, kPi / 2, 5 * kPi / 2},
+        {"the end moby in row 0 (the hero's, at (120, 100))", {100, 110}, {0, 0}, 0, kPi / 2, 2 * kPi},
     };
     for (const Case& c : cases) {
         ThrowerField f;
@@ -158,6 +160,35 @@ TEST(BoltThrowerStart, HeadingsComeFromTheStartAndEndMobys) {
         EXPECT_EQ(f.u16(btp::kBurstCountdown), 7) << c.what;
         EXPECT_EQ(f.thrower().state, bts::kSweeping) << c.what;
         EXPECT_EQ(f.thrower().anim.target_sequence, 1) << c.what;
+    }
+    // The start plays sequence 1 without a blend (a step of the whole way
+    // at once); once a sequence other than 1 ends while sweeping, sequence 1
+    // comes back with a blend of one frame.
+    ThrowerField a;
+    bolt_thrower_update(a.ctx, kThrower);
+    EXPECT_EQ(a.thrower().anim.target_sequence, 1);
+    EXPECT_EQ(a.thrower().anim.step.bits & 0x7F800000u, 0x7F800000u) << "1 / 0: the largest step";
+    struct Replay {
+        const char* what;
+        uint8_t current, target, flags;
+        bool replays;
+    };
+    const Replay replays[] = {
+        {"3 ended", 3, 3, 2, true},
+        {"3 still playing", 3, 3, 0, false},
+        {"1 asked for", 3, 1, 2, false},
+        {"1 playing", 1, 3, 2, false},
+    };
+    for (const Replay& r : replays) {
+        a.thrower().anim.current_sequence = r.current;
+        a.thrower().anim.target_sequence = r.target;
+        a.thrower().anim.advance_flags = r.flags;
+        a.thrower().anim.step = ch::w(0.5f);
+        bolt_thrower_update(a.ctx, kThrower);
+        EXPECT_EQ(a.thrower().anim.step.to_host() == 1.0f, r.replays) << r.what;
+        if (r.replays) {
+            EXPECT_EQ(a.thrower().anim.target_sequence, 1) << r.what;
+        }
     }
     // No start moby: the level's start heading stays.
     ThrowerField g;
@@ -253,6 +284,7 @@ TEST(BoltThrowerShots, ABoltFliesAlongTheHeadingEverySixFramesNearTheHero) {
     const Case cases[] = {
         {"20", 20, 1, 6},   {"40 seen", 40, 1, 6},   {"40 unseen", 40, 0, 12}, {"56 seen", 56, 1, 12},
         {"81 seen", 81, 1, 18}, {"81 unseen", 81, 0, 18}, {"36 unseen", 36, 0, 12}, {"34 unseen", 34, 0, 6},
+        {"80 seen", 80, 1, 12}, {"55 seen", 55, 1, 6},  {"35 unseen", 35, 0, 6},
     };
     for (const Case& c : cases) {
         ThrowerField g;
@@ -349,6 +381,16 @@ TEST(BoltThrowerHits, AHitSpinsItSinksItAndItRisesAgain) {
     EXPECT_NEAR(rise, 10, 1);
 }
 
+TEST(BoltThrowerHits, RisingFromExactlyHomeSweepsAtOnce) {
+    ThrowerField f;
+    f.tick();
+    f.thrower().state = bts::kRising;
+    f.thrower().position.z = ch::w(8.0f);
+    bolt_thrower_update(f.ctx, kThrower);
+    EXPECT_EQ(f.thrower().state, bts::kSweeping);
+    EXPECT_EQ(f.thrower().position.z.to_host(), 8.0f);
+}
+
 TEST(BoltThrowerHits, HitsWhileSpinningSunkOrRisingAndWeakEntriesDoNothing) {
     for (const uint8_t state : {bts::kHit, bts::kSunk, bts::kRising}) {
         ThrowerField f;
@@ -431,10 +473,12 @@ TEST(ThrowerBolt, SeenItLeavesSmokeAtItsReach) {
     f.hero_at(300, 300);
     ParticleSystem system;
     f.ctx.particles = &system;
+    for (uint32_t k = 0; k < 3; ++k) system.particles[k].set_u8(1, 0x55);
     const uint64_t b = f.bolt_at(100, 90, 8.5f, 0.25f, 0, 0);
     for (int i = 0; i < 120; ++i) f.fly(b);
     ASSERT_LT(f.moby(b).state, moby_state::kRemovedStatic);
     const uint32_t seed = f.ctx.seed;
+    uint32_t model_seed = seed;
     f.fly(b);
     EXPECT_GE(f.moby(b).state, moby_state::kRemovedStatic);
     EXPECT_EQ(f.game().particle_types.counts.at(51), 3u);
@@ -442,6 +486,7 @@ TEST(ThrowerBolt, SeenItLeavesSmokeAtItsReach) {
     for (uint32_t k = 0; k < 3; ++k) {
         const Particle& p = system.particles[k];
         EXPECT_EQ(p.type(), 51);
+        EXPECT_EQ(p.flags(), 0);
         EXPECT_EQ(p.blend(), 72);
         EXPECT_EQ(p.colour(), 0x5E806040u);
         EXPECT_EQ(p.u8(9), 68);
@@ -454,6 +499,14 @@ TEST(ThrowerBolt, SeenItLeavesSmokeAtItsReach) {
         EXPECT_GE(speed, 0.0333f) << k;
         EXPECT_LE(speed, 0.0667f) << k;
         EXPECT_EQ(v.w.to_host(), 0.0f);
+        // The model: a random direction, then its speed, both drawn in order.
+        float r[3];
+        for (float& c : r) c = ps2_rand_float(model_seed, ch::w(-1.0f), ch::w(1.0f)).to_host();
+        const float want = ps2_rand_float(model_seed, ch::w(0.033333335f), ch::w(0.06666667f)).to_host();
+        const float length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        EXPECT_NEAR(v.x.to_host(), r[0] / length * want, 1e-8f) << k;
+        EXPECT_NEAR(v.y.to_host(), r[1] / length * want, 1e-8f) << k;
+        EXPECT_NEAR(speed, want, 1e-8f) << k;
     }
     // Without a particle system the puffs are counted and their draws made,
     // so the random sequence keeps step with a run that draws them.
@@ -487,7 +540,9 @@ TEST(ThrowerBolt, NearTheHeroItHitsWhatItMeetsButNotItsThrower) {
     const uint64_t b = f.bolt_at(100, 100, 8.5f, 0.25f, 0, 0);
     int ticks = 0;
     const uint64_t events = f.requests().size();
+    uint32_t model_seed = f.ctx.seed;
     while (f.moby(b).state < moby_state::kRemovedStatic && ticks < 100) {
+        model_seed = f.ctx.seed;
         f.fly(b);
         ++ticks;
     }
@@ -499,6 +554,9 @@ TEST(ThrowerBolt, NearTheHeroItHitsWhatItMeetsButNotItsThrower) {
     EXPECT_EQ(r.hit_kind, 0x10001);
     EXPECT_EQ(r.strength.to_host(), 1.0f);
     EXPECT_EQ(r.direction.x.to_host(), 1.0f);
+    EXPECT_EQ(r.hit_value, 0);
+    EXPECT_EQ(r.byte_a, 1);
+    EXPECT_EQ(r.byte_b, 1);
     EXPECT_NEAR(f.moby(b).position.x.to_host(), 105.0f, 0.05f) << "at the sphere's face";
     EXPECT_EQ(f.moby(b).position.w.to_host(), 1.0f) << "w kept";
     EXPECT_EQ(f.requests().size(), events + 1);
@@ -515,6 +573,22 @@ TEST(ThrowerBolt, NearTheHeroItHitsWhatItMeetsButNotItsThrower) {
                                       s.vector.z.to_host() * s.vector.z.to_host());
         EXPECT_GE(speed, 0.0499f);
         EXPECT_LE(speed, 0.1001f);
+        // The model of a spark struck head-on along +x: the bolt's velocity
+        // turned back (-0.25, 0, 0), an offset half as long in a random
+        // direction, the sum at the drawn speed; the life drawn after it and
+        // one step for the spawn.
+        float o[3];
+        for (float& c : o) c = ps2_rand_float(model_seed, ch::w(-1.0f), ch::w(1.0f)).to_host();
+        const float ol = std::sqrt(o[0] * o[0] + o[1] * o[1] + o[2] * o[2]);
+        const float sum[3] = {-0.25f + o[0] / ol * 0.125f, o[1] / ol * 0.125f, o[2] / ol * 0.125f};
+        const float want = ps2_rand_float(model_seed, ch::w(0.050000004f), ch::w(0.10000001f)).to_host();
+        const int32_t life = ps2_rand_range(model_seed, 10, 15);
+        rand_next(model_seed);
+        const float sl = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        EXPECT_NEAR(s.vector.x.to_host(), sum[0] / sl * want, 1e-6f);
+        EXPECT_NEAR(s.vector.y.to_host(), sum[1] / sl * want, 1e-6f);
+        EXPECT_NEAR(s.vector.z.to_host(), sum[2] / sl * want, 1e-6f);
+        EXPECT_EQ(s.b, life);
     }
 }
 
