@@ -184,10 +184,12 @@ TEST(BoltThrowerStart, HeadingsComeFromTheStartAndEndMobys) {
         a.thrower().anim.target_sequence = r.target;
         a.thrower().anim.advance_flags = r.flags;
         a.thrower().anim.step = ch::w(0.5f);
+        a.thrower().anim.next_frame = 2;
         bolt_thrower_update(a.ctx, kThrower);
         EXPECT_EQ(a.thrower().anim.step.to_host() == 1.0f, r.replays) << r.what;
         if (r.replays) {
             EXPECT_EQ(a.thrower().anim.target_sequence, 1) << r.what;
+            EXPECT_EQ(a.thrower().anim.next_frame, 0) << r.what << ": from its first frame";
         }
     }
     // No start moby: the level's start heading stays.

@@ -180,6 +180,7 @@ TEST(RunnerPath, FetchGivesThePointOrZero) {
     EXPECT_EQ(runner_path_fetch(f.game(), true, 0, 5), zero) << "past the count";
     EXPECT_EQ(runner_path_fetch(f.game(), true, 3, 0), zero) << "an empty path";
     EXPECT_EQ(runner_path_fetch(f.game(), true, 9, 0), zero) << "past the list";
+    EXPECT_EQ(runner_path_fetch(f.game(), true, 4, 0), zero) << "just past the list";
 }
 
 TEST(RunnerPath, StepTowardMovesASixthAndReportsHalfAUnit) {
@@ -241,6 +242,7 @@ TEST(RunnerStart, ItStandsOnItsFirstPointCopiesTheHerosColourAndWaits) {
     g.set(rnp::kFirstPathLevel, 3);
     g.set(rnp::kSecondPoint, 6);
     g.ctx.hero_found = false;
+    g.moby(0).colour = {9, 9, 9, 9};
     g.runner().position = ch::point(5, 5, 5, 1);
     g.tick();
     EXPECT_EQ(g.runner().position, Ps2Vec{});
@@ -555,14 +557,15 @@ TEST(RunnerHits, TheFirstDamagingHitThrowsItBack) {
         f.tick();
         f.hero_at(92, 110);
         f.tick();
-        f.moby(4).state = 3;  // called in
+        for (uint64_t row : {2, 3, 4, 5}) f.moby(row).state = 3;  // called in (5 is not carried)
         f.runner().pvars[173] = 9;
         f.hit(kRun, c.flags, c.kind);
         f.tick();
         EXPECT_EQ(f.runner().damage_slot, 255) << c.what;
         EXPECT_EQ(f.runner().state == rns::kDying, c.dies) << c.what;
         if (!c.dies) continue;
-        EXPECT_EQ(f.moby(4).state, 1) << c.what << ": a called load is let go";
+        for (uint64_t row : {2, 3, 4}) EXPECT_EQ(f.moby(row).state, 1) << c.what << ": a called load is let go";
+        EXPECT_EQ(f.moby(5).state, 3) << c.what << ": not carried";
         EXPECT_EQ(f.runner().pvars[rnp::kFlashValue], 120);
         EXPECT_EQ(ch::pvar_f32(f.ctx.table, kRun, 128), 0.008f);
         EXPECT_EQ(ch::pvar_f32(f.ctx.table, kRun, 140), 0.16666667f);
