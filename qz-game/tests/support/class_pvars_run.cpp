@@ -39,6 +39,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -235,6 +237,7 @@ enum class PvarsKind : uint8_t {
     TieredBreakable, TieredBreakableB, RavaziDepartureFx, RavaziTurntable, ShatterPiece, RavaziHelp, DedazaHelp,
     RavaziCarrier, RavaziCar, StationTransport, RavaziFerry, FerryKeeper,
     DedazaFlock, DedazaDockFlyer,
+    ZuroradRunner, BoltThrower, ThrowerBolt,
 };
 
 struct PvarsSlot {
@@ -456,6 +459,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ShatterPiece, {885, kShatterBurstClass, 900, 936}},
     {PvarsKind::RavaziHelp, {kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass}},
     {PvarsKind::DedazaHelp, {kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass}},
+    {PvarsKind::ZuroradRunner, {kRunnerClass, kRunnerClass, kRunnerClass, kRunnerClass}},
+    {PvarsKind::BoltThrower, {kBoltThrowerClass, kBoltThrowerClass, kBoltThrowerClass, kBoltThrowerClass}},
+    {PvarsKind::ThrowerBolt, {kThrowerBoltClass, kThrowerBoltClass, kThrowerBoltClass, kThrowerBoltClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -599,6 +605,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FerryKeeper: return around(ferry_keeper_field::kBlock);
         case PvarsKind::DedazaFlock: return around(dedaza_flock_pvar::kBlock);
         case PvarsKind::DedazaDockFlyer: return around(dedaza_dock_flyer_pvar::kBlock);
+        case PvarsKind::ZuroradRunner: return around(kRunnerBlock);
+        case PvarsKind::BoltThrower: return around(kBoltThrowerBlock);
+        case PvarsKind::ThrowerBolt: return around(kThrowerBoltBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -715,6 +724,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::Grenadier:
         case PvarsKind::Grenade: return true;
         case PvarsKind::HoverZapper: return true;
+        case PvarsKind::ZuroradRunner:
+        case PvarsKind::BoltThrower:
+        case PvarsKind::ThrowerBolt: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -980,6 +992,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
         case PvarsKind::DedazaFlock: dedaza_flock_update(ctx, slot); return;
         case PvarsKind::DedazaDockFlyer: dedaza_dock_flyer_update(ctx, slot); return;
+        case PvarsKind::ZuroradRunner:
+            // Now and then put into one of its states (or an idle one) first.
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 10);
+            zurorad_runner_update(ctx, slot);
+            return;
+        case PvarsKind::BoltThrower:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 6);
+            bolt_thrower_update(ctx, slot);
+            return;
+        case PvarsKind::ThrowerBolt: thrower_bolt_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
