@@ -161,8 +161,10 @@ void bolt_thrower_shoot(ServicesContext& ctx, uint64_t moby) {
         if (burst == 0 || (countdown & 1u) != 0) {
             const bth::Vec4 muzzle = moby_joint_world(ctx, moby, 0);
             const float heading = t[moby].rotation.z.to_host();
-            const float speed = 0.016666668f * 15.0f;
-            const Ps2Vec velocity = bth::point(host::cos_f32(heading) * speed, host::sin_f32(heading) * speed, 0.0f);
+            // 15 units a second: (cos, sin) x 1/60 x 15, in that order.
+            const float vx = host::cos_f32(heading) * 0.016666668f * 15.0f;
+            const float vy = host::sin_f32(heading) * 0.016666668f * 15.0f;
+            const Ps2Vec velocity = bth::point(vx, vy, 0.0f);
             push_moby_event(ctx, 0, 0, moby);
             spawn_thrower_bolt(ctx, bth::words(muzzle), velocity, moby, bth::pvar_u8(t, moby, btp::kQueryMode));
         }

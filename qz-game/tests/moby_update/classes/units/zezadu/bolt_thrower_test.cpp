@@ -263,8 +263,8 @@ TEST(BoltThrowerShots, ABoltFliesAlongTheHeadingEverySixFramesNearTheHero) {
     const uint64_t b = f.bolts()[0];
     const ch::Vec4 v = ch::pvar_vec(f.ctx.table, b, bbp::kVelocity);
     const float h = f.heading();
-    EXPECT_NEAR(v[0], std::cos(h) * 0.25f, 1e-6f);
-    EXPECT_NEAR(v[1], std::sin(h) * 0.25f, 1e-6f);
+    EXPECT_NEAR(v[0], std::cos(h) / 60.0f * 15.0f, 1e-6f);
+    EXPECT_NEAR(v[1], std::sin(h) / 60.0f * 15.0f, 1e-6f);
     EXPECT_EQ(v[2], 0.0f);
     EXPECT_EQ(pvar_read_u32(f.ctx.table, b, bbp::kThrower), kThrower + 1);
     EXPECT_EQ(pvar_read_u32(f.ctx.table, b, bbp::kQueryMode), 1u);
@@ -715,11 +715,11 @@ void thrower_digest(Digest& d, const std::unique_ptr<ThrowerRun>& r) {
 }
 
 const test::GoldenDigests kThrowerGoldens[] = {
-    {"BoltThrowers", 900, 0x2ea0335a43c09859,
-     {0xa83b8c8af8ea4243, 0x226712edf1c48597, 0x495d6ff706854d43, 0xd9042d7fd768c4f2, 0xa5da3904bf002613,
-      0xf2319edef8709fcc, 0x326be03f24fd7e7d, 0x716656f7a3fba26c, 0xacd4e7f5b3185134, 0x3eae06ece6d0f255,
-      0x27436238e02f2a27, 0x17018b335a9f05e0, 0x6d637c1995dafd84, 0xa3a1223127a8b073, 0x546d5f8ca68fd117,
-      0x5b9f54c7bc1f14d2}},
+    {"BoltThrowers", 900, 0xeccb4a83b784909f,
+     {0xa83b8c8af8ea4243, 0xe9e1082563ab9a9a, 0xf99788c92d554e46, 0x1139680eafd96726, 0xe6348b04efbbf715,
+      0x947018d31d0c94ba, 0x5ae67fe917187297, 0x99f3b7c803f02845, 0xe1f2e8dabd29b9a3, 0x7a0166497cd511bc,
+      0x207e4bf12cc97fa8, 0x97aa71b6aa67aa6d, 0x07b3326c7b69f79d, 0x2fbc35fc469f308f, 0xbb96651e828fe4d4,
+      0x0419432e47c8246f}},
 };
 
 TEST(BoltThrowerHeadless, TheSweepsAndBoltsRepeatAndArePinned) {
