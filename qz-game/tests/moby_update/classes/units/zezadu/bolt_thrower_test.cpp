@@ -42,7 +42,7 @@ namespace bts = bolt_thrower_state;
 
 constexpr uint64_t kThrower = test::kMe;
 constexpr uint64_t kStartRow = 2, kEndRow = 3, kTargetRow = 4;
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kThrowerTestPi = std::numbers::pi_v<float>;
 
 // The arena with a thrower in row 1 (class 1126) at (100, 100, 8), its start
 // moby (row 2) at (110, 100) and its end moby (row 3) at (100, 110): a
@@ -119,7 +119,7 @@ struct ThrowerField : test::ArenaRig {
 };
 
 // atan2 in 0..2 pi, then folded back by the nearest whole turn: a plain model.
-float fold_model(float h) {
+float thrower_fold_model(float h) {
     const double x = std::remainder(static_cast<double>(h), 2.0 * std::numbers::pi);
     return static_cast<float>(x);
 }
@@ -134,12 +134,12 @@ TEST(BoltThrowerStart, HeadingsComeFromTheStartAndEndMobys) {
         float start_heading, end_heading;
     };
     const Case cases[] = {
-        {"a quarter turn", {110, 100}, {100, 110}, 3, 0.0f, kPi / 2},
-        {"a start below zero gains a turn", {100, 90}, {110, 100}, 3, 3 * kPi / 2, 2 * kPi},
-        {"an end behind the start gains a turn", {100, 110}, {110, 99.99f}, 3, kPi / 2, 2 * kPi - 0.001f},
-        {"no end moby: a full turn", {100, 110}, {0, 0}, -1, kPi / 2, 5 * kPi / 2},
-        {"an end past the table: a full turn", {100, 110}, {0, 0}, 999, kPi / 2, 5 * kPi / 2},
-        {"the end moby in row 0 (the hero's, at (120, 100))", {100, 110}, {0, 0}, 0, kPi / 2, 2 * kPi},
+        {"a quarter turn", {110, 100}, {100, 110}, 3, 0.0f, kThrowerTestPi / 2},
+        {"a start below zero gains a turn", {100, 90}, {110, 100}, 3, 3 * kThrowerTestPi / 2, 2 * kThrowerTestPi},
+        {"an end behind the start gains a turn", {100, 110}, {110, 99.99f}, 3, kThrowerTestPi / 2, 2 * kThrowerTestPi - 0.001f},
+        {"no end moby: a full turn", {100, 110}, {0, 0}, -1, kThrowerTestPi / 2, 5 * kThrowerTestPi / 2},
+        {"an end past the table: a full turn", {100, 110}, {0, 0}, 999, kThrowerTestPi / 2, 5 * kThrowerTestPi / 2},
+        {"the end moby in row 0 (the hero's, at (120, 100))", {100, 110}, {0, 0}, 0, kThrowerTestPi / 2, 2 * kThrowerTestPi},
     };
     for (const Case& c : cases) {
         ThrowerField f;
@@ -154,7 +154,7 @@ TEST(BoltThrowerStart, HeadingsComeFromTheStartAndEndMobys) {
         EXPECT_NEAR(f.f32(btp::kEndHeading), c.end_heading, 2e-4f) << c.what;
         EXPECT_NEAR(f.f32(btp::kRange), c.end_heading - c.start_heading, 2e-4f) << c.what;
         EXPECT_EQ(f.f32(btp::kOffset), 0.0f) << c.what;
-        EXPECT_NEAR(f.heading(), fold_model(c.start_heading), 1e-5f) << c.what;
+        EXPECT_NEAR(f.heading(), thrower_fold_model(c.start_heading), 1e-5f) << c.what;
         EXPECT_EQ(f.f32(btp::kHome), 9.5f) << c.what;
         EXPECT_EQ(f.thrower().scene_state, 0) << c.what;
         EXPECT_EQ(f.u16(btp::kBurstCountdown), 7) << c.what;
@@ -198,15 +198,15 @@ TEST(BoltThrowerStart, HeadingsComeFromTheStartAndEndMobys) {
     ch::set_pvar_f32(g.ctx.table, kThrower, btp::kStartHeading, 1.0f);
     g.tick();
     EXPECT_EQ(g.f32(btp::kStartHeading), 1.0f);
-    EXPECT_NEAR(g.f32(btp::kEndHeading), kPi / 2, 2e-4f);
+    EXPECT_NEAR(g.f32(btp::kEndHeading), kThrowerTestPi / 2, 2e-4f);
 }
 
 TEST(BoltThrowerStart, TheFoldKeepsHeadingsInsideHalfATurnEachWay) {
     for (const float h : {0.0f, 1.0f, 3.0f, 3.3f, 4.71f, 6.2f, 6.4f, 9.0f, 12.5f, -0.5f, -3.0f}) {
         const float folded = bolt_thrower_fold(h);
-        EXPECT_NEAR(folded, fold_model(h), 2e-6f) << h;
-        EXPECT_GE(folded, -kPi - 1e-6f) << h;
-        EXPECT_LE(folded, kPi + 1e-6f) << h;
+        EXPECT_NEAR(folded, thrower_fold_model(h), 2e-6f) << h;
+        EXPECT_GE(folded, -kThrowerTestPi - 1e-6f) << h;
+        EXPECT_LE(folded, kThrowerTestPi + 1e-6f) << h;
     }
 }
 
@@ -214,7 +214,7 @@ TEST(BoltThrowerSweep, TheOffsetSweepsToTheRangeAndBack) {
     ThrowerField f;
     f.hero_at(300, 300);  // far: the bolts do not matter here
     f.tick();
-    const float step = 90.0f * (kPi / 180.0f) / 60.0f;
+    const float step = 90.0f * (kThrowerTestPi / 180.0f) / 60.0f;
     f.tick();
     EXPECT_NEAR(f.f32(btp::kOffset), step, 1e-6f);
     EXPECT_NEAR(f.heading(), step, 1e-5f);
@@ -234,7 +234,7 @@ TEST(BoltThrowerSweep, TheOffsetSweepsToTheRangeAndBack) {
     EXPECT_EQ(top, range) << "held at the range when passed";
     EXPECT_EQ(*std::min_element(offsets.begin(), offsets.end()), 0.0f) << "and at 0 on the way back";
     EXPECT_EQ(f.thrower().pvars[btp::kDirection], 0) << "forwards again";
-    EXPECT_NEAR(f.heading(), fold_model(f.f32(btp::kOffset) + f.f32(btp::kStartHeading)), 1e-5f);
+    EXPECT_NEAR(f.heading(), thrower_fold_model(f.f32(btp::kOffset) + f.f32(btp::kStartHeading)), 1e-5f);
 }
 
 TEST(BoltThrowerSweep, AFullTurnSweepFoldsTheHeading) {
@@ -245,9 +245,9 @@ TEST(BoltThrowerSweep, AFullTurnSweepFoldsTheHeading) {
     for (int i = 0; i < 250; ++i) {
         f.tick();
         const float h = f.heading();
-        EXPECT_GE(h, -kPi - 1e-5f);
-        EXPECT_LE(h, kPi + 1e-5f);
-        quadrants.insert(static_cast<int>(std::floor((h + kPi) / (kPi / 2))));
+        EXPECT_GE(h, -kThrowerTestPi - 1e-5f);
+        EXPECT_LE(h, kThrowerTestPi + 1e-5f);
+        quadrants.insert(static_cast<int>(std::floor((h + kThrowerTestPi) / (kThrowerTestPi / 2))));
     }
     EXPECT_GE(quadrants.size(), 4u) << "the whole way round";
     EXPECT_EQ(f.thrower().pvars[btp::kDirection], 1) << "4 seconds a turn: on the way back after 250 ticks";
@@ -349,7 +349,7 @@ TEST(BoltThrowerHits, AHitSpinsItSinksItAndItRisesAgain) {
     // Spinning 12 degrees a tick for 60 ticks.
     const float h0 = f.heading();
     f.tick();
-    EXPECT_NEAR(fold_model(f.heading() - h0), 0.20943953f, 1e-5f);
+    EXPECT_NEAR(thrower_fold_model(f.heading() - h0), 0.20943953f, 1e-5f);
     int spin = 1;
     while (f.thrower().state == bts::kHit && spin < 100) {
         f.tick();
@@ -368,7 +368,7 @@ TEST(BoltThrowerHits, AHitSpinsItSinksItAndItRisesAgain) {
     EXPECT_EQ(sunk, 180);
     EXPECT_NEAR(zs[0], 8.0f - 0.083333336f, 1e-6f);
     EXPECT_EQ(zs.back(), 7.3f);
-    EXPECT_NEAR(f.heading(), fold_model(offset + f.f32(btp::kStartHeading)), 1e-6f)
+    EXPECT_NEAR(f.heading(), thrower_fold_model(offset + f.f32(btp::kStartHeading)), 1e-6f)
         << "the sweep heading, the sweep not moved";
     EXPECT_EQ(f.requests().back().sound, 2);
     EXPECT_EQ(f.thrower().state, bts::kRising);
