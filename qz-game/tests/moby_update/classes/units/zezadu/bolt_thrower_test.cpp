@@ -290,7 +290,8 @@ TEST(BoltThrowerShots, ABoltFliesAlongTheHeadingEverySixFramesNearTheHero) {
     };
     for (const Case& c : cases) {
         ThrowerField g;
-        g.hero_at(100 + c.gap, 100, 30);  // the height does not count
+        g.place(kThrower, 100, 95, 8);
+        g.hero_at(100 + c.gap, 95, 30);  // the height does not count
         g.thrower().always_active = c.always;
         g.tick();
         g.tick();
@@ -381,6 +382,32 @@ TEST(BoltThrowerHits, AHitSpinsItSinksItAndItRisesAgain) {
     EXPECT_EQ(f.thrower().position.z.to_host(), 8.0f);
     EXPECT_NE(f.thrower().flags & moby_flag::kCollected, 0);
     EXPECT_NEAR(rise, 10, 1);
+}
+
+TEST(BoltThrowerHits, TheSpinPlaysSequence4OnceTheCurrentOneEnds) {
+    struct Case {
+        const char* what;
+        uint8_t current, target, flags;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"2 ended", 2, 2, 2, true},
+        {"2 still playing", 2, 2, 0, false},
+        {"4 asked for", 2, 4, 2, false},
+        {"4 playing", 4, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        ThrowerField f;
+        f.tick();
+        f.thrower().state = bts::kHit;
+        pvar_write_u16(f.ctx.table, kThrower, btp::kCountdown, 30);
+        f.thrower().anim.current_sequence = c.current;
+        f.thrower().anim.target_sequence = c.target;
+        f.thrower().anim.advance_flags = c.flags;
+        f.thrower().anim.step = ch::w(0.5f);
+        bolt_thrower_update(f.ctx, kThrower);
+        EXPECT_EQ(f.thrower().anim.target_sequence == 4 && f.thrower().anim.step.to_host() == 1.0f, c.plays) << c.what;
+    }
 }
 
 TEST(BoltThrowerHits, RisingFromExactlyHomeSweepsAtOnce) {
@@ -475,7 +502,10 @@ TEST(ThrowerBolt, SeenItLeavesSmokeAtItsReach) {
     f.hero_at(300, 300);
     ParticleSystem system;
     f.ctx.particles = &system;
-    for (uint32_t k = 0; k < 3; ++k) system.particles[k].set_u8(1, 0x55);
+    for (uint32_t k = 0; k < 3; ++k) {
+        system.particles[k].set_u8(1, 0x55);
+        system.particles[k].set_u8(8, 0x55);
+    }
     const uint64_t b = f.bolt_at(100, 90, 8.5f, 0.25f, 0, 0);
     for (int i = 0; i < 120; ++i) f.fly(b);
     ASSERT_LT(f.moby(b).state, moby_state::kRemovedStatic);
@@ -491,6 +521,7 @@ TEST(ThrowerBolt, SeenItLeavesSmokeAtItsReach) {
         EXPECT_EQ(p.flags(), 0);
         EXPECT_EQ(p.blend(), 72);
         EXPECT_EQ(p.colour(), 0x5E806040u);
+        EXPECT_EQ(p.angle(), 0);
         EXPECT_EQ(p.u8(9), 68);
         EXPECT_EQ(p.u16(10), 120);
         EXPECT_EQ(p.f32(12).to_host(), 6300.0f);
@@ -592,6 +623,16 @@ TEST(ThrowerBolt, NearTheHeroItHitsWhatItMeetsButNotItsThrower) {
         EXPECT_NEAR(s.vector.z.to_host(), sum[2] / sl * want, 1e-6f);
         EXPECT_EQ(s.b, life);
     }
+}
+
+TEST(ThrowerBolt, WithoutAThrowerNothingIsSkipped) {
+    ThrowerField f;
+    f.solid(0, 1.0f);  // the hero's moby in row 0, at (120, 100, 8)
+    const uint64_t b = f.bolt_at(110, 100, 8.0f, 0.25f, 0, 0);
+    pvar_write_u32(f.ctx.table, b, bbp::kThrower, 0);
+    for (int i = 0; i < 60 && f.moby(b).state < moby_state::kRemovedStatic; ++i) f.fly(b);
+    EXPECT_GE(f.moby(b).state, moby_state::kRemovedStatic);
+    EXPECT_NE(f.moby(0).damage_slot, 255) << "row 0 is not skipped for a bolt without a thrower";
 }
 
 TEST(ThrowerBolt, QueryModeZeroFliesThroughTheLevel) {

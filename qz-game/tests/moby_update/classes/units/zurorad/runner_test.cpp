@@ -196,6 +196,8 @@ TEST(RunnerPath, StepTowardMovesASixthAndReportsHalfAUnit) {
         {"just short of 0.5 + 1/6", {0, 0, 0}, {0.67f, 0, 0, 2}, false},
         {"overshoots a near point", {5, 5, 5}, {5.1f, 5, 5, 3}, true},
         {"already there: no move", {2, 2, 2}, {2, 2, 2, 9}, true},
+        {"up and across", {1, 2, 3}, {2, 4, 9, 5}, false},
+        {"down", {1, 2, 3}, {1, 2, 0, 5}, false},
     };
     for (const Case& c : cases) {
         RunnerField f;
@@ -329,8 +331,9 @@ TEST(RunnerDrop, WithNothingLeftToDropItPlaysSequence3EveryTick) {
     f.tick();
     EXPECT_EQ(f.runner().anim.target_sequence, 3);
     f.runner().anim.target_sequence = 6;
-    f.tick();
+    zurorad_runner_update(f.ctx, kRun);
     EXPECT_EQ(f.runner().anim.target_sequence, 3) << "again";
+    EXPECT_NEAR(f.runner().anim.step.to_host() * 20.0f, 1.0f, 1e-5f) << "a blend of 20 frames";
     // A live load out of reach keeps the sequence playing.
     f.set(rnp::kCarried + 12, 10);
     f.runner().anim.target_sequence = 6;
@@ -433,6 +436,9 @@ TEST(RunnerPatrol, TheHeroPast19StopsItAndWithin17SetsItGoingAgain) {
     EXPECT_EQ(f.runner().state, rns::kWatching) << "17..19: it keeps watching";
     EXPECT_EQ(f.x(), 114.0f);
     EXPECT_LT(f.runner().rotation.z.to_host(), -0.5f) << "turning toward -x";
+    f.hero_at(97, 100);
+    f.tick();
+    EXPECT_EQ(f.runner().state, rns::kWatching) << "exactly 17";
     f.hero_at(97.5f, 100);
     f.tick();
     EXPECT_EQ(f.runner().state, rns::kPatrolling);
@@ -450,6 +456,28 @@ TEST(RunnerPatrol, ExactlyNineteenAwayItKeepsPatrolling) {
         f.tick();
         EXPECT_EQ(f.runner().state, gap == 19.0f ? rns::kPatrolling : rns::kWatching) << gap;
     }
+}
+
+TEST(RunnerStart, TheBigHeadScaleGrowsJointOneWhileTheGameAsksForIt) {
+    RunnerField f;
+    f.game().manipulators_enabled = 1;
+    f.tick();
+    EXPECT_NE(f.runner().pvars[rnp::kHeadManip + 1], 0) << "installed";
+    for (uint64_t i = 0; i < 3; ++i) EXPECT_EQ(ch::pvar_f32(f.ctx.table, kRun, rnp::kHeadManip + 32 + 4 * i), 2.5f);
+    f.game().manipulators_enabled = 0;
+    f.tick();
+    EXPECT_EQ(f.runner().pvars[rnp::kHeadManip + 1], 0) << "removed";
+}
+
+TEST(RunnerWait, ACandidateInRowZeroCounts) {
+    RunnerField f;
+    f.set(rnp::kCandidate, 0);
+    f.moby(0).class_id = kRunnerLoadClass;
+    f.tick();
+    f.hero_at(92, 110);
+    f.tick();
+    ASSERT_FALSE(f.carried().empty());
+    EXPECT_EQ(f.carried().front(), 1) << "row 0, index + 1";
 }
 
 TEST(RunnerStart, SeenNearTheCameraItTakesTheGroundBandAndAShadow) {
