@@ -664,7 +664,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
 // and its missile; the support gunship and its dock; the decoy; the swamp
 // creature and the tank's shell; the doom bot; the hover ship, its sweep
-// point, the mine layer and its mine), placed last.
+// point, the mine layer and its mine; the path runner, the bolt thrower and
+// its bolt), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
