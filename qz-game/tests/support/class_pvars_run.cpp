@@ -39,6 +39,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -242,6 +244,7 @@ enum class PvarsKind : uint8_t {
     DedazaFlock, DedazaDockFlyer,
     RidingFloat, SplineFlyer,
     CrankHolder, DedazaCrank, DedazaFloat, Riser, PathSlider,
+    ZuroradRunner, BoltThrower, ThrowerBolt,
 };
 
 struct PvarsSlot {
@@ -470,6 +473,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DedazaFloat, {kDedazaFloatClass, kDedazaFloatClass, kDedazaFloatClass, kDedazaFloatClass}},
     {PvarsKind::Riser, {997, 997, 997, 997}},
     {PvarsKind::PathSlider, {617, 617, 617, 617}},
+    {PvarsKind::ZuroradRunner, {kRunnerClass, kRunnerClass, kRunnerClass, kRunnerClass}},
+    {PvarsKind::BoltThrower, {kBoltThrowerClass, kBoltThrowerClass, kBoltThrowerClass, kBoltThrowerClass}},
+    {PvarsKind::ThrowerBolt, {kThrowerBoltClass, kThrowerBoltClass, kThrowerBoltClass, kThrowerBoltClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -620,6 +626,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DedazaFloat: return around(dedaza_float_pvar::kBlock);
         case PvarsKind::Riser: return around(ravazi_riser_pvar::kBlock);
         case PvarsKind::PathSlider: return around(dedaza_path_slider_pvar::kBlock);
+        case PvarsKind::ZuroradRunner: return around(kRunnerBlock);
+        case PvarsKind::BoltThrower: return around(kBoltThrowerBlock);
+        case PvarsKind::ThrowerBolt: return around(kThrowerBoltBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -676,7 +685,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
 // and its missile; the support gunship and its dock; the decoy; the swamp
 // creature and the tank's shell; the doom bot; the hover ship, its sweep
-// point, the mine layer and its mine), placed last.
+// point, the mine layer and its mine; the path runner, the bolt thrower and
+// its bolt), placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -736,6 +746,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::Grenadier:
         case PvarsKind::Grenade: return true;
         case PvarsKind::HoverZapper: return true;
+        case PvarsKind::ZuroradRunner:
+        case PvarsKind::BoltThrower:
+        case PvarsKind::ThrowerBolt: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1008,6 +1021,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DedazaFloat: dedaza_float_update(ctx, slot); return;
         case PvarsKind::Riser: riser_update(ctx, slot); return;
         case PvarsKind::PathSlider: path_slider_update(ctx, slot); return;
+        case PvarsKind::ZuroradRunner:
+            // Now and then put into one of its states (or an idle one) first.
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 10);
+            zurorad_runner_update(ctx, slot);
+            return;
+        case PvarsKind::BoltThrower:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 6);
+            bolt_thrower_update(ctx, slot);
+            return;
+        case PvarsKind::ThrowerBolt: thrower_bolt_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -100,6 +100,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -256,6 +258,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U155 481", &dedaza_float_update},
     BuiltUnit{"L03 997", &riser_update},
     BuiltUnit{"U162 617", &path_slider_update},
+    BuiltUnit{"U280 452", &zurorad_runner_update},
+    BuiltUnit{"U258 1126", &bolt_thrower_update},
+    BuiltUnit{"U258 880", &thrower_bolt_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
