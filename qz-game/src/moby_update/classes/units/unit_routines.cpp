@@ -70,6 +70,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
@@ -245,6 +246,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U294 333", &zurorad_grenadier_update},
     BuiltUnit{"U294 248", &zurorad_grenade_update},
     BuiltUnit{"U268 252", &zurorad_hover_zapper_update},
+    BuiltUnit{"U260 871", &zezadu_mines_update},
+    BuiltUnit{"U273 1112", &conveyor_mine_update},
+    BuiltUnit{"U272 1110", &hunter_mine_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
