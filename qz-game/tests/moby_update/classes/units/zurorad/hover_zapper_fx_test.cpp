@@ -184,7 +184,8 @@ TEST(HoverZapperArc, NoArcWithoutItsMatrixATargetOrTheBlock) {
         {"a matrix of another moby", [](ArcSetup& f) { f.game().deferred.transforms = {{kZ + 1, {}}}; }, kZ, 0},
         {"target index 0: none", [](ArcSetup& f) { pvar_write_u32(f.ctx.table, kZ, zpv::kArcTarget, 0); }, kZ, 0},
         {"target past the table",
-         [](ArcSetup& f) { pvar_write_u32(f.ctx.table, kZ, zpv::kArcTarget, uint32_t(f.ctx.table.size() + 1)); }, kZ, 0},
+         [](ArcSetup& f) { pvar_write_u32(f.ctx.table, kZ, zpv::kArcTarget, uint32_t(f.ctx.table.size() + 1)); },
+         kZ, 0},
         {"block of 563 bytes", [](ArcSetup& f) { f.zapper().pvars.resize(563); }, kZ, 0},
         {"slot past the table", [](ArcSetup&) {}, 100000, 0},
     };
