@@ -92,6 +92,7 @@ TEST(MineConveyorSetup, TheFirstMineOnVertexZeroTheOthersSpacedFromTheStartVerte
         // Its own first tick: riding, facing its point, at home.
         EXPECT_EQ(f.moby(r).state, cms::kRiding);
         EXPECT_EQ(xyz(f.moby(r).position), want);
+        EXPECT_EQ(f.moby(r).rotation.z, ch::w(0.0f)) << "placed on its point: no direction to face";
         want = kLoopA.walk(seg, along, 7.0f);
     }
     EXPECT_EQ(f.pvi(test::kConveyorA, mcv::kCount), 3);

@@ -107,6 +107,7 @@ TEST(HoverZapperArc, SixQuadsMatchThePlainModel) {
         {"half grown", {99.0f, 101.7f, 8.4f}, 1.0f / 6.0f, 1.0f / 3.0f, {0, -0.07f, 0.11f}, {0, -0.07f, 0.11f}},
         {"beyond 3: clamped across", {110.0f, 104.0f, 8}, 1.0f / 3.0f, 2.0f / 3.0f, {0, 0.2f, 0.05f}, {0, 0.2f, 0.05f}},
         {"straight above", {100, 100, 10}, 1.0f / 3.0f, 2.0f / 3.0f, {0, 0, 0}, {0, 0, 0}},
+        {"straight behind along -x", {98.5f, 100, 8.75f}, 1.0f / 3.0f, 2.0f / 3.0f, {0, 0.1f, 0.1f}, {0, 0.1f, 0.1f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +140,7 @@ TEST(HoverZapperArc, TheTipReachesTheAimedPoint) {
     const Case cases[] = {
         {"near", {101.5f, 100.5f, 8}, {101.5f, 100.5f, 8.25f}},
         {"far: 3 across, the height kept", {110.0f, 100, 8}, {100.0f + 3.0f * 10.0f / std::sqrt(101.0f), 100, 8.25f}},
+        {"3.5 away: clamped too", {103.5f, 100, 9}, {103.0f, 100, 9.25f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
