@@ -31,6 +31,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
@@ -235,6 +236,7 @@ enum class PvarsKind : uint8_t {
     TieredBreakable, TieredBreakableB, RavaziDepartureFx, RavaziTurntable, ShatterPiece, RavaziHelp, DedazaHelp,
     RavaziCarrier, RavaziCar, StationTransport, RavaziFerry, FerryKeeper,
     DedazaFlock, DedazaDockFlyer,
+    SwampMineConveyor, SwampConveyorMine, SwampHunterMine,
 };
 
 struct PvarsSlot {
@@ -456,6 +458,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ShatterPiece, {885, kShatterBurstClass, 900, 936}},
     {PvarsKind::RavaziHelp, {kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass}},
     {PvarsKind::DedazaHelp, {kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass}},
+    {PvarsKind::SwampMineConveyor, {kMineConveyorClass, kMineConveyorClass, kMineConveyorClass, kMineConveyorClass}},
+    {PvarsKind::SwampConveyorMine, {kConveyorMineClass, kConveyorMineClass, kConveyorMineClass, kConveyorMineClass}},
+    {PvarsKind::SwampHunterMine, {kHunterMineClass, kHunterMineClass, kHunterMineClass, kHunterMineClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -599,6 +604,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FerryKeeper: return around(ferry_keeper_field::kBlock);
         case PvarsKind::DedazaFlock: return around(dedaza_flock_pvar::kBlock);
         case PvarsKind::DedazaDockFlyer: return around(dedaza_dock_flyer_pvar::kBlock);
+        case PvarsKind::SwampMineConveyor: return around(mine_conveyor_pv::kBlock);
+        case PvarsKind::SwampConveyorMine: return around(conveyor_mine_pv::kBlock);
+        case PvarsKind::SwampHunterMine: return around(hunter_mine_pv::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -655,7 +663,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // pack biter; the ravazi trooper and the dedaza gunner; the path gunship
 // and its missile; the support gunship and its dock; the decoy; the swamp
 // creature and the tank's shell; the doom bot; the hover ship, its sweep
-// point, the mine layer and its mine), placed last.
+// point, the mine layer and its mine; the swamp mines and their conveyor),
+// placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -715,6 +724,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::Grenadier:
         case PvarsKind::Grenade: return true;
         case PvarsKind::HoverZapper: return true;
+        case PvarsKind::SwampMineConveyor:
+        case PvarsKind::SwampConveyorMine:
+        case PvarsKind::SwampHunterMine: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -980,6 +992,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
         case PvarsKind::DedazaFlock: dedaza_flock_update(ctx, slot); return;
         case PvarsKind::DedazaDockFlyer: dedaza_dock_flyer_update(ctx, slot); return;
+        // Now and then put into one of their states (or a removed one) first.
+        case PvarsKind::SwampMineConveyor:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 2);
+            zezadu_mines_update(ctx, slot);
+            return;
+        case PvarsKind::SwampConveyorMine:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            conveyor_mine_update(ctx, slot);
+            return;
+        case PvarsKind::SwampHunterMine:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            hunter_mine_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -182,31 +182,40 @@ TEST(MineConveyorCarry, EachMineFollowsThePlainWalkInGroupOrder) {
 }
 
 TEST(MineConveyorRespawn, ARemovedMineRidesItsPlaceAndReturnsAtTheStartVertex) {
-    MineField f;
-    f.tick();
-    const uint64_t r = test::kFirstMineA + 1;
-    f.hit(r, test::kHunterA, 1.0f);  // a hunter's class harms a conveyor mine
-    f.tick();
-    ASSERT_GE(f.moby(r).state, moby_state::kRemovedStatic);
-    EXPECT_EQ(f.pvi(r, cmv::kCountdown), 120) << "set at the blast, after the conveyor's turn";
-    int back_at = -1;
-    for (int tick = 0; tick < 2000 && back_at < 0; ++tick) {
-        const int32_t before = f.pvi(r, cmv::kCountdown);
+    for (const bool hero_found : {true, false}) {
+        SCOPED_TRACE(hero_found ? "hero present" : "no hero");
+        MineField f;
         f.tick();
-        if (f.moby(r).state < 128) {
-            back_at = tick;
-            EXPECT_LE(before, 1) << "only once the countdown has run out";
-            EXPECT_EQ(f.pvi(r, cmv::kSegment), 2) << "where its place passes the start vertex";
-            break;
+        f.ctx.hero_found = hero_found;
+        f.moby(0).colour = {1, 2, 3, 4};
+        f.moby(0).render_word = 0x55;
+        const uint64_t r = test::kFirstMineA + 1;
+        const auto colour_before = f.moby(r).colour;
+        f.hit(r, test::kHunterA, 1.0f);  // a hunter's class harms a conveyor mine
+        f.tick();
+        ASSERT_GE(f.moby(r).state, moby_state::kRemovedStatic);
+        EXPECT_EQ(f.pvi(r, cmv::kCountdown), 120) << "set at the blast, after the conveyor's turn";
+        int back_at = -1;
+        for (int tick = 0; tick < 2000 && back_at < 0; ++tick) {
+            const int32_t before = f.pvi(r, cmv::kCountdown);
+            f.tick();
+            if (f.moby(r).state < 128) {
+                back_at = tick;
+                EXPECT_LE(before, 1) << "only once the countdown has run out";
+                EXPECT_EQ(f.pvi(r, cmv::kSegment), 2) << "where its place passes the start vertex";
+                break;
+            }
+            EXPECT_EQ(xyz(f.moby(r).position), pv_xyz(f, r, cmv::kPoint)) << "moved with its place while removed";
         }
-        EXPECT_EQ(xyz(f.moby(r).position), pv_xyz(f, r, cmv::kPoint)) << "moved with its place while removed";
+        ASSERT_GE(back_at, 118);
+        EXPECT_EQ(f.moby(r).scene_state, 0);
+        EXPECT_EQ(f.moby(r).reserved_7f80, 32640);
+        EXPECT_EQ(f.moby(r).damage_slot, 255);
+        EXPECT_EQ(f.moby(r).colour, hero_found ? f.moby(0).colour : colour_before) << "the hero's colours";
+        EXPECT_EQ(f.moby(r).render_word, hero_found ? 0x55u : 0u);
+        f.tick();
+        EXPECT_EQ(f.moby(r).state, cms::kRiding) << "its first tick again";
     }
-    ASSERT_GE(back_at, 118);
-    EXPECT_EQ(f.moby(r).scene_state, 0);
-    EXPECT_EQ(f.moby(r).reserved_7f80, 32640);
-    EXPECT_EQ(f.moby(r).damage_slot, 255);
-    f.tick();
-    EXPECT_EQ(f.moby(r).state, cms::kRiding) << "its first tick again";
 }
 
 TEST(MineConveyorRespawn, WithDelayMinusOneARemovedMineStaysWhereItWas) {
@@ -286,6 +295,55 @@ TEST(MineHits, TheFamilyNeverHarmsAMine) {
     }
 }
 
+TEST(MineHits, AHitWithoutAMobySourceHarmsNobody) {
+    MineField f;
+    f.tick();
+    for (const uint64_t r : {test::kFirstMineA, test::kHunterA}) {
+        HitTemplate h;
+        h.source_kind = 0;  // not a moby's: its source word names the hero's row all the same
+        h.source = 0;
+        h.hit_kind = 0x10000;
+        h.strength = ch::w(1.0f);
+        h.direction_present = 1;
+        damage_submit(f.ctx.table, f.game().damage_table, r, h);
+    }
+    f.moby(0).class_id = 300;
+    f.tick();
+    EXPECT_EQ(f.moby(test::kFirstMineA).state, cms::kRiding);
+    EXPECT_EQ(f.moby(test::kHunterA).state, hms::kWaiting);
+}
+
+TEST(MineShadows, TheConveyorCastsOneOf1Point5AndEachMineOneOf0Point7) {
+    MineField f;
+    f.tick();
+    f.tick();
+    const auto& shadows = f.game().blob_shadows.entries;
+    const auto size_of = [&](uint64_t row) {
+        for (const BlobShadow& b : shadows)
+            if (b.slot == row) return b.size;
+        return -1.0f;
+    };
+    const float conveyor = size_of(test::kConveyorA);
+    ASSERT_GT(conveyor, 0.0f);
+    // All at height 9 over the floor: the sizes keep the ratio of the radii.
+    for (uint64_t r = test::kFirstMineA; r < test::kFirstMineA + 3; ++r)
+        EXPECT_FLOAT_EQ(size_of(r) / conveyor, 0.7f / 1.5f) << r;
+}
+
+TEST(MineGroundBand, OnlyWithTheCameraWithin27) {
+    struct Case {
+        float camera_off;
+        uint8_t shadow_byte;
+    };
+    for (const Case c : {Case{26.0f, 21}, Case{28.0f, 0}}) {
+        SCOPED_TRACE(c.camera_off);
+        MineField f;
+        f.ctx.view_position = ch::point(100.0f + c.camera_off, 150, 9, 1);
+        f.tick();
+        EXPECT_EQ(f.moby(test::kHunterA).shadow_byte, c.shadow_byte);
+    }
+}
+
 // Mine 2 of conveyor A riding with its heading along its edge.
 struct RidingMine : MineField {
     static constexpr uint64_t kRow = test::kFirstMineA;
@@ -311,6 +369,7 @@ TEST(ConveyorMineTrigger, InRangeAndInViewOrTheLinkedMobyNear) {
         {"at 25 degrees", 6 * 0.906f, 6 * 0.423f, -1, 0, true},
         {"behind", -6, 0, -1, 0, false},
         {"behind, a linked moby near", -6, 0, -1, 1, true},
+        {"behind, the linked moby 3.5 above", -6, 0, -1, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,7 +381,7 @@ TEST(ConveyorMineTrigger, InRangeAndInViewOrTheLinkedMobyNear) {
                   p[1] + c.ahead * std::sin(h) + c.across * std::cos(h), p[2] + c.up);
         if (c.linked != 0) {
             // A linked moby (row 9) beside the mine.
-            f.place(test::kHunterB, p[0] + 15, p[1], p[2] + 2);
+            f.place(test::kHunterB, p[0] + 15, p[1], p[2] + (c.linked == 1 ? 2.0f : 3.5f));
             f.moby(test::kHunterB).state = 200;  // not updated
             pvar_write_u32(f.ctx.table, r, cmv::kLinked, uint32_t(test::kHunterB));
         }
@@ -436,6 +495,27 @@ TEST(HunterMine, TheCountdownEndsInABlastAndFarFromHomeItGoesQuietly) {
     EXPECT_GE(f.moby(test::kHunterA).state, moby_state::kRemovedStatic) << "past 64 from home";
     EXPECT_EQ(f.pvi(test::kHunterA, hmv::kCountdown), 50) << "ended there, no countdown step";
     EXPECT_EQ(live_effects(f), effects) << "no blast";
+}
+
+TEST(HunterMine, ATargetOnItsOwnPointGivesNoStep) {
+    MineField f;
+    f.tick();
+    f.moby(test::kHunterA).state = hms::kChasing;
+    const LoopPoint at = xyz(f.moby(test::kHunterA).position);
+    f.hero_at(at[0], at[1], at[2]);
+    f.tick();
+    EXPECT_EQ(xyz(f.moby(test::kHunterA).position), at);
+}
+
+TEST(HunterMine, ItIsSnappedOntoTheFloorItTouches) {
+    MineField f;
+    f.tick();
+    f.moby(test::kHunterA).state = hms::kChasing;
+    f.place(test::kHunterA, 100, 150, 7.8f);
+    ch::set_pvar_vec(f.ctx.table, test::kHunterA, hmv::kHome, {100, 150, 7.8f, 0});
+    f.hero_at(100, 158, 7.8f);
+    f.tick();
+    EXPECT_NEAR(ch::f(f.moby(test::kHunterA).position.z), 7.45f, 1e-4f) << "its probe point, 0.55 above it, on the floor";
 }
 
 TEST(MineBob, RisesThenSinksSevenTicksEach) {
