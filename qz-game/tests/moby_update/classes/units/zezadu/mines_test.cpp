@@ -515,7 +515,8 @@ TEST(HunterMine, ItIsSnappedOntoTheFloorItTouches) {
     ch::set_pvar_vec(f.ctx.table, test::kHunterA, hmv::kHome, {100, 150, 7.8f, 0});
     f.hero_at(100, 158, 7.8f);
     f.tick();
-    EXPECT_NEAR(ch::f(f.moby(test::kHunterA).position.z), 7.45f, 1e-4f) << "its probe point, 0.55 above it, on the floor";
+    EXPECT_NEAR(ch::f(f.moby(test::kHunterA).position.z), 7.45f, 1e-4f)
+        << "its probe point, 0.55 above it, on the floor";
 }
 
 TEST(MineBob, RisesThenSinksSevenTicksEach) {
