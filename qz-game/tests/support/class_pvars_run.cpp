@@ -1124,6 +1124,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or an idle one) first.
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 9);
             zurorad_hover_zapper_update(ctx, slot);
+            // Its arc as the effect drawing asks for it, over whatever
+            // target word and bends the block holds.
+            (void)hover_zapper_arc_hook(ctx.table, ctx.game, slot);
             return;
     }
 }

@@ -278,7 +278,7 @@ void conveyor_setup(ServicesContext& ctx, uint64_t c, int32_t path, const std::v
     }
     swamp_mine_set_i32(t, c, mcv::kStartVertex, start);
     SplineCursor cursor{start, 0.0f};
-    SwampMineVec at = {loop[0].x, loop[0].y, loop[0].z, 0.0f};
+    SwampMineVec spot = {loop[0].x, loop[0].y, loop[0].z, 0.0f};
     const int32_t wanted = swamp_mine_i32(t, c, mcv::kCount);
     const float spacing = swamp_mine_f32(t, c, mcv::kSpacing);
     int32_t placed = 0;
@@ -286,12 +286,12 @@ void conveyor_setup(ServicesContext& ctx, uint64_t c, int32_t path, const std::v
         if (placed >= wanted) break;
         pvar_extend(t, m, cmv::kBlock);
         swamp_mine_set_i32(t, m, cmv::kConveyor, wrapping_cast<int32_t>(static_cast<uint32_t>(c) + 1u));
-        t[m].position = mnh::words(at);
-        mnh::set_pvar_vec(t, m, cmv::kPoint, at);
-        mnh::set_pvar_vec(t, m, cmv::kHome, at);
+        t[m].position = mnh::words(spot);
+        mnh::set_pvar_vec(t, m, cmv::kPoint, spot);
+        mnh::set_pvar_vec(t, m, cmv::kHome, spot);
         swamp_mine_set_i32(t, m, cmv::kSegment, cursor.index);
         swamp_mine_set_i32(t, m, cmv::kSegmentNext, cursor.index + 1);
-        at = swamp_mine_spline_vec(spline_point_at(loop, loop.size(), true, spacing, cursor).point);
+        spot = swamp_mine_spline_vec(spline_point_at(loop, loop.size(), true, spacing, cursor).point);
         ++placed;
     }
     if (placed < wanted) swamp_mine_set_i32(t, c, mcv::kCount, placed);
@@ -317,7 +317,7 @@ void conveyor_carry(ServicesContext& ctx, uint64_t c, int32_t path, const std::v
         ++seen;
         if (t[m].pvars.size() < cmv::kBlock) continue;
         const int32_t segment = std::clamp(swamp_mine_i32(t, m, cmv::kSegment), 0, last);
-        const SplinePoint& v = loop[static_cast<size_t>(segment)];
+        const SplinePoint& v = at(loop, static_cast<size_t>(segment));
         const SwampMineVec was = mnh::pvar_vec(t, m, cmv::kPoint);
         SplineCursor cursor{segment, swamp_mine_space({v.x, v.y, v.z, 0.0f}, was)};
         const SwampMineVec now = swamp_mine_spline_vec(spline_point_at(loop, loop.size(), true, step, cursor).point);

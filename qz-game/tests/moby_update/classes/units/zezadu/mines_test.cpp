@@ -18,6 +18,7 @@
 
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
@@ -128,6 +129,20 @@ TEST(MineConveyorSetup, FewerMembersLowerTheCountAndTheFlagsFollowTheBytes) {
     }
 }
 
+TEST(MineConveyorSetup, GroupZeroIsAGroupAndAFarConveyorStartsAtVertexZero) {
+    MineField f;
+    f.game().groups.groups[0] = f.game().groups.groups[3];
+    pvar_write_u32(f.ctx.table, test::kConveyorA, mcv::kGroup, 0);
+    f.tick();
+    EXPECT_EQ(f.moby(test::kConveyorA).state, 1);
+    EXPECT_EQ(f.moby(test::kFirstMineA).pvars.size(), cmv::kBlock);
+    // No vertex nearer than 1e11: the first is taken.
+    MineField far;
+    far.place(test::kConveyorA, 2e11f, 100, 9);
+    far.tick();
+    EXPECT_EQ(far.pvi(test::kConveyorA, mcv::kStartVertex), 0);
+}
+
 TEST(MineConveyorSetup, NoPathOrAnEmptyOneGivesNoWork) {
     struct Case {
         const char* name;
@@ -179,6 +194,20 @@ TEST(MineConveyorCarry, EachMineFollowsThePlainWalkInGroupOrder) {
             ASSERT_EQ(xyz(f.moby(r).position), p.point) << "riding on its place";
         }
     }
+}
+
+TEST(MineConveyorCarry, ASegmentWordPastTheLoopIsReadAtItsLastVertex) {
+    MineField f;
+    f.tick();
+    const uint64_t r = test::kFirstMineA;
+    pvar_write_u32(f.ctx.table, r, cmv::kSegment, 50);
+    const LoopPoint was = pv_xyz(f, r, cmv::kPoint);
+    f.tick();
+    size_t seg = 2;
+    float along = kLoopA.from_vertex(2, was);
+    const LoopPoint want = kLoopA.walk(seg, along, 6.0f * 0.016666668f);
+    EXPECT_EQ(pv_xyz(f, r, cmv::kPoint), want);
+    EXPECT_EQ(f.pvi(r, cmv::kSegment), int32_t(seg));
 }
 
 TEST(MineConveyorRespawn, ARemovedMineRidesItsPlaceAndReturnsAtTheStartVertex) {
@@ -421,6 +450,24 @@ TEST(ConveyorMineChase, ItHomesInAndBlowsUpOnTheHero) {
     EXPECT_GE(f.moby(r).state, moby_state::kRemovedStatic) << "blown up on contact";
     EXPECT_LT(ticks, 300);
     EXPECT_EQ(f.pvi(r, cmv::kCountdown), 120);
+    // The contact's hit on the hero: along the mine's velocity, strength 1.
+    const auto entry = damage_current_entry(f.ctx.table, f.game().damage_table, 0);
+    ASSERT_TRUE(entry.has_value());
+    const DamageRecord& hit = f.game().damage_table.records[*entry];
+    EXPECT_EQ(hit.source, r);
+    EXPECT_EQ(hit.hit_kind, 65537);
+    EXPECT_EQ(ch::f(hit.strength), 1.0f);
+    EXPECT_EQ(hit.direction, pvar_read_vec4(f.ctx.table, r, cmv::kVelocity));
+}
+
+TEST(ConveyorMineChase, ACountdownWordOfZeroRemovesIt) {
+    RidingMine f;
+    const uint64_t r = RidingMine::kRow;
+    f.moby(r).state = cms::kChasing;
+    pvar_write_u32(f.ctx.table, r, cmv::kCountdown, 0);
+    f.tick();
+    EXPECT_GE(f.moby(r).state, moby_state::kRemovedStatic);
+    EXPECT_EQ(f.pvi(r, cmv::kCountdown), 120) << "the conveyor's delay for its return";
 }
 
 TEST(HunterMine, ItSpinsThenWakesItsGroupAndChases) {
