@@ -29,6 +29,8 @@ inline constexpr uint64_t kHealth = 32, kAfterHit = 38, kFlash = 96, kFlashValue
 inline constexpr uint64_t kPath = 112, kGroup = 116, kCount = 120, kSpeed = 124, kSpacing = 128;
 inline constexpr uint64_t kRespawnDelay = 132, kHalfAngle = 136, kRange = 140, kStartVertex = 144;
 inline constexpr uint64_t kVulnerable = 148, kSolid = 149;
+// The conveyor grows its block with zero bytes to this length on its tick; a
+// mine whose conveyor's block is shorter waits for it.
 inline constexpr uint64_t kBlock = 150;
 }  // namespace mine_conveyor_pv
 
