@@ -31,6 +31,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
@@ -245,6 +246,7 @@ enum class PvarsKind : uint8_t {
     RidingFloat, SplineFlyer,
     CrankHolder, DedazaCrank, DedazaFloat, Riser, PathSlider,
     ZuroradRunner, BoltThrower, ThrowerBolt,
+    SwampMineConveyor, SwampConveyorMine, SwampHunterMine,
 };
 
 struct PvarsSlot {
@@ -476,6 +478,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZuroradRunner, {kRunnerClass, kRunnerClass, kRunnerClass, kRunnerClass}},
     {PvarsKind::BoltThrower, {kBoltThrowerClass, kBoltThrowerClass, kBoltThrowerClass, kBoltThrowerClass}},
     {PvarsKind::ThrowerBolt, {kThrowerBoltClass, kThrowerBoltClass, kThrowerBoltClass, kThrowerBoltClass}},
+    {PvarsKind::SwampMineConveyor, {kMineConveyorClass, kMineConveyorClass, kMineConveyorClass, kMineConveyorClass}},
+    {PvarsKind::SwampConveyorMine, {kConveyorMineClass, kConveyorMineClass, kConveyorMineClass, kConveyorMineClass}},
+    {PvarsKind::SwampHunterMine, {kHunterMineClass, kHunterMineClass, kHunterMineClass, kHunterMineClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -629,6 +634,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZuroradRunner: return around(kRunnerBlock);
         case PvarsKind::BoltThrower: return around(kBoltThrowerBlock);
         case PvarsKind::ThrowerBolt: return around(kThrowerBoltBlock);
+        case PvarsKind::SwampMineConveyor: return around(mine_conveyor_pv::kBlock);
+        case PvarsKind::SwampConveyorMine: return around(conveyor_mine_pv::kBlock);
+        case PvarsKind::SwampHunterMine: return around(hunter_mine_pv::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -687,6 +695,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
 // creature and the tank's shell; the doom bot; the hover ship, its sweep
 // point, the mine layer and its mine; the path runner, the bolt thrower and
 // its bolt), placed last.
+// point, the mine layer and its mine; the swamp mines and their conveyor),
+// placed last.
 bool pvars_tail_fed(PvarsKind kind) {
     switch (kind) {
         case PvarsKind::VazeraLift:
@@ -749,6 +759,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZuroradRunner:
         case PvarsKind::BoltThrower:
         case PvarsKind::ThrowerBolt: return true;
+        case PvarsKind::SwampMineConveyor:
+        case PvarsKind::SwampConveyorMine:
+        case PvarsKind::SwampHunterMine: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1031,6 +1044,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             bolt_thrower_update(ctx, slot);
             return;
         case PvarsKind::ThrowerBolt: thrower_bolt_update(ctx, slot); return;
+        // Now and then put into one of their states (or a removed one) first.
+        case PvarsKind::SwampMineConveyor:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 2);
+            zezadu_mines_update(ctx, slot);
+            return;
+        case PvarsKind::SwampConveyorMine:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            conveyor_mine_update(ctx, slot);
+            return;
+        case PvarsKind::SwampHunterMine:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            hunter_mine_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
@@ -1150,6 +1176,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or an idle one) first.
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 9);
             zurorad_hover_zapper_update(ctx, slot);
+            // Its arc as the effect drawing asks for it, over whatever
+            // target word and bends the block holds.
+            (void)hover_zapper_arc_hook(ctx.table, ctx.game, slot);
             return;
     }
 }

@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 
@@ -62,6 +63,11 @@ FxBatches LevelUnitHooks::voruziz_u493_211_glows_batch_hook(const MobyArray& tab
 
 FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
     return vizod_ship_beam_fx(table, slot);
+}
+
+FxBatch LevelUnitHooks::zurorad_u268_252_arc_batch_hook(const MobyArray& table, const GameState& game,
+                                                        uint64_t slot) {
+    return hover_zapper_arc_hook(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) {
@@ -141,8 +147,9 @@ const MobyRecord* guarded(const MobyArray& table, uint64_t slot, size_t bytes) {
     return m.pvars.size() >= bytes ? &m : nullptr;
 }
 
-// "U268 252 glow": one square at the private position 544, in the colour
-// override's red, green and blue with a quarter alpha.
+// "U268 252 glow": one square at the private position 544, in the red, green
+// and blue of the moby's colour word with a quarter alpha: the zapper's colour
+// turns red while it warns and strikes, and so does its glow.
 FxBillboards glow_of_u268_252(const MobyArray& table, uint64_t slot) {
     const MobyRecord* m = guarded(table, slot, 564);
     if (m == nullptr) return {};
@@ -150,7 +157,7 @@ FxBillboards glow_of_u268_252(const MobyArray& table, uint64_t slot) {
     b.half_size = 0.175f;
     b.camera_offset = 0.2f;
     b.position = {block_f32(m->pvars, 544), block_f32(m->pvars, 548), block_f32(m->pvars, 552)};
-    b.colour = (m->colour_override & 0x00ffffffu) | 0x40000000u;
+    b.colour = uint32_t{m->colour[0]} | uint32_t{m->colour[1]} << 8 | uint32_t{m->colour[2]} << 16 | 0x40000000u;
     return {b};
 }
 

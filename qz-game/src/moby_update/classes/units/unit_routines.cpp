@@ -71,6 +71,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
@@ -261,6 +262,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U280 452", &zurorad_runner_update},
     BuiltUnit{"U258 1126", &bolt_thrower_update},
     BuiltUnit{"U258 880", &thrower_bolt_update},
+    BuiltUnit{"U260 871", &zezadu_mines_update},
+    BuiltUnit{"U273 1112", &conveyor_mine_update},
+    BuiltUnit{"U272 1110", &hunter_mine_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -286,6 +286,7 @@ TEST_F(HooksFixture, TheGlowOfU268IsBuiltFromThePrivateBlock) {
     MobyRecord& m = level.table.records[kSlot];
     const float position[3] = {1.5f, -2.0f, 8.0f};
     std::memcpy(m.pvars.data() + 544, position, sizeof(position));
+    m.colour = {0xc0, 0xb0, 0xa0, 0x7f};
     struct Case {
         size_t block;
         size_t items;
@@ -298,7 +299,7 @@ TEST_F(HooksFixture, TheGlowOfU268IsBuiltFromThePrivateBlock) {
         EXPECT_EQ(b[0].half_size, 0.175f);
         EXPECT_EQ(b[0].camera_offset, 0.2f);
         EXPECT_EQ(b[0].position, (std::array<float, 3>{1.5f, -2.0f, 8.0f}));
-        EXPECT_EQ(b[0].colour, 0x40223344u) << "the override's alpha byte is replaced by 0x40";
+        EXPECT_EQ(b[0].colour, 0x40a0b0c0u) << "the colour word's alpha byte is replaced by 0x40, not the override's";
     }
     EXPECT_TRUE(unit_fx_hooks_a_with(hooks(), level.table, level.game, 44, 99).empty());
 }

@@ -8,11 +8,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "qz-game/src/moby_runtime/fx_items.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 
 namespace qz::game {
 
+struct GameState;
+struct MobyArray;
 struct ServicesContext;
 
 inline constexpr uint16_t kHoverZapperClass = 252;
@@ -36,6 +40,18 @@ inline constexpr uint8_t kWander = 7, kBurst = 99;
 
 // The burst: shells and sparks only, no blast radius (it hits nothing).
 inline constexpr ExplosionRecord kHoverZapperBlast{0.0f, 0.0f, 2.0f, 1.0f, 9.0f, 1.0f, 0.0f, 5, 2, 4, 1, -1, 0};
+
+// The arc's quads, drawn with effect texture 14, additively.
+inline constexpr uint64_t kHoverZapperArcTexture = 14;
+inline constexpr uint32_t kHoverZapperArcNear = 0x3ff08080u, kHoverZapperArcFar = 0x3ff08030u;
+
+// The arc of "U268 252 arc" for the zapper in `moby`: from the joint point
+// its request recorded (the matrix's fourth row) toward its target, at most 3
+// away horizontally and aimed 0.25 above it, bent by the private bend values:
+// three segments, each a ribbon across local z and a crossed one across local
+// y, six quads in all. None without the recorded matrix, with a block shorter
+// than 564 bytes or a target index outside the table.
+std::optional<FxPrimBatch> hover_zapper_arc_hook(const MobyArray& table, const GameState& game, uint64_t moby);
 
 // The update routine of "U268 252".
 void zurorad_hover_zapper_update(ServicesContext& ctx, uint64_t moby);
