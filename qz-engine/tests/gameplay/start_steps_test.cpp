@@ -159,12 +159,14 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
     test_support::write_hand_item_level(root, {});
     {
         StepsRig rig;
-        // The level's classes: the wrench's, item 2's and one no item names.
+        // The level's classes: the wrench's, item 2's, one no item names and
+        // one whose id no moby's 16-bit class can be.
         std::vector<formats::LevelMobyClass>& classes = rig.w.res_mut<LevelData>().mobys.classes;
-        classes.resize(3);
+        classes.resize(4);
         classes[0].class_id = 999;
         classes[1].class_id = 302;
         classes[2].class_id = 71;
+        classes[3].class_id = -1;
         // The hero's class (slot 0) has one still sequence with bit 7 of its flags set.
         auto still = std::make_shared<formats::MobyBindPose>();
         still->sequences.emplace_back(formats::MobySequence{});

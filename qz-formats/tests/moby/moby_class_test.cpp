@@ -414,9 +414,9 @@ TEST(MobyClass, RotationMatrixMirror) {
 TEST(MobyClass, ClassIndexByIdTakesEveryClassTheLastOfAnId) {
     EXPECT_TRUE(class_index_by_id({}).empty());
     std::vector<LevelMobyClass> classes(5);
-    const int32_t ids[] = {71, 608, 71, -3, 5};
+    const int32_t ids[] = {608, 71, 71, -3, 5};
     for (size_t i = 0; i < classes.size(); ++i) classes[i].class_id = ids[i];
-    const std::unordered_map<int32_t, uint64_t> want{{71, 2}, {608, 1}, {-3, 3}, {5, 4}};
+    const std::unordered_map<int32_t, uint64_t> want{{608, 0}, {71, 2}, {-3, 3}, {5, 4}};
     EXPECT_EQ(class_index_by_id(classes), want);
 }
 
