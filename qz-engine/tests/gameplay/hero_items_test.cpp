@@ -128,8 +128,9 @@ using test_support::f32_at;
 
 // The hero at row 0 and six item rows after him: a running class-7 item, a
 // class-9 item flagged hidden, the row recorded as the hero's own, a class
-// the run does not draw, a class-7 item that is not running and a running
-// class-9 item.
+// the level did not load (12), a class-7 item that is not running and a
+// running class-9 item. The level's classes are 7 and 9; no hand item names
+// them, and the run's class map is the run's own.
 struct ItemRig {
     test_support::ScopedEnv env{
         {"QZ_MOBY_LOD", std::nullopt}, {"QZ_MOBY_CPU_LIGHT", std::nullopt}, {"QZ_MOBY_METAL", std::nullopt}};
