@@ -110,7 +110,7 @@ TEST_F(QuelmDemoDoomGlove, AThrownDispenserLandsAndLetsOutFourDoomBots) {
     EXPECT_EQ(ticks[gone].state, 1) << "a new dispenser in hand: " << ticks[gone].tick.line;
     EXPECT_EQ(ticks[gone].bots, bots_before + 4) << ticks[gone].tick.line;
     expect_pinned_digests(
-        ticks, {{0, 0x9fdd42058b4c9a86}, {60, 0xe4f7513c0eea0871}, {150, 0x79e313d3b3b74977}, {299, 0x68eba8ade83e13db}});
+        ticks, {{0, 0x9fdd42058b4c9a86}, {60, 0x7daaf04c41050a73}, {150, 0x8140bb773fe0c429}, {299, 0x9bb256d3e5facba5}});
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(QuelmDemoMineGlove, AThrownMineSettlesArmsAndBobsInPlace) {
     EXPECT_GT(low, D::kCrateSpot[2] + 0.25f) << "above the floor by the bob";
     EXPECT_LT(high, D::kCrateSpot[2] + 0.55f);
     EXPECT_GT(high - low, 0.05f) << "it bobs";
-    expect_pinned_digests(ticks, {{0, 0x81d9826d6d589f87}, {100, 0x131cb873258da251}, {399, 0x05dc123522188bf3}});
+    expect_pinned_digests(ticks, {{0, 0x81d9826d6d589f87}, {100, 0x316934bd4a5a6c13}, {399, 0xf2c3acdd3198eb2d}});
 }
 
 // With the shootable a target: the hero stands west of it, facing it.
@@ -125,7 +125,7 @@ TEST_F(QuelmDemoMineChase, ALaidMineChasesTheShootableAndGoesOffByIt) {
     for (size_t k = end + 1; k < std::min(ticks.size(), end + 10); ++k)
         shake = std::max(shake, std::abs(cam_z(ticks[k]) - cam_z(ticks[end])));
     EXPECT_GT(shake, 0.05f) << "the blast shakes the camera";
-    expect_pinned_digests(ticks, {{0, 0xc82ffce24284ef31}, {150, 0x76cb9dc0856a6962}, {399, 0x22e7a1ac7ee805a9}});
+    expect_pinned_digests(ticks, {{0, 0xc82ffce24284ef31}, {150, 0x219db6b88bc76b9d}, {399, 0x333a1e679a4072d2}});
 }
 
 }  // namespace

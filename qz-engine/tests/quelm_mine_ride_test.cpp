@@ -57,7 +57,7 @@ TEST_F(QuelmDemoMineRide, AMineLaidOnThePlateRestsOnItsDeck) {
         EXPECT_GT(t.at[2], deck + 0.25f) << "above the deck by its bob: " << t.tick.line;
         EXPECT_LT(t.at[2], deck + 0.55f) << t.tick.line;
     }
-    expect_pinned_digests(ticks, {{0, 0x274ff39c75f7a395}, {150, 0x9fd7d4164c94a9b6}, {399, 0x135d65cc6b93d998}});
+    expect_pinned_digests(ticks, {{0, 0x274ff39c75f7a395}, {150, 0xe01173a2bed210a1}, {399, 0xb1c001fa83e2823e}});
 }
 
 // Mines laid on the boxes of the folder whose faces report their outward
@@ -98,7 +98,7 @@ TEST_F(QuelmDemoMineOnABox, ALaidMineComesToRestOnTheLocksPad) {
         EXPECT_GT(t.at[2], top + 0.25f) << "above its top by its bob: " << t.tick.line;
         EXPECT_LT(t.at[2], top + 0.55f) << t.tick.line;
     }
-    expect_pinned_digests(ticks, {{0, 0x731349ac3abb721e}, {150, 0xbee4a4b40cdec901}, {299, 0xba60b53048ac2195}});
+    expect_pinned_digests(ticks, {{0, 0x731349ac3abb721e}, {150, 0x41e4905e7031bf95}, {299, 0xd05d6f0a310c5711}});
 }
 
 // Four units west of the crate the mine comes down on it: the crate takes
@@ -122,7 +122,7 @@ TEST_F(QuelmDemoMineOnABox, OnACrateItGoesOffAndBreaksIt) {
     EXPECT_EQ(crates(ticks.back()), before - 1) << ticks.back().tick.line;
     EXPECT_EQ(ticks.back().mines, 1) << ticks.back().tick.line;
     EXPECT_EQ(ticks.back().state, 0) << "a new mine in hand: " << ticks.back().tick.line;
-    expect_pinned_digests(ticks, {{0, 0x76673c7fcb925d21}, {100, 0xfcbf0562c3f72613}, {199, 0x3bfea19a76d5bb81}});
+    expect_pinned_digests(ticks, {{0, 0x76673c7fcb925d21}, {100, 0x144b36bdb0bfce3f}, {199, 0x8df39aa1f9c04e76}});
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST_F(QuelmDemoMission, ABombDroppingIntoThePoolSplashes) {
         ASSERT_TRUE(b) << ticks[k].line;
         EXPECT_LT((*b)[2], (*in)[2]) << "sinking on: " << ticks[k].line;
     }
-    expect_pins(ticks, {{100, 0xf8cb083cc15ce2ad}, {170, 0xdc4774a4943ef5d1}, {230, 0xbdb508a1dc0692f5}});
+    expect_pins(ticks, {{100, 0xb675348d8bae1289}, {170, 0x07efb6407ea1b17f}, {230, 0x33441e4f824f9d1e}});
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(QuelmDemoRavaziTroopers, TheirVolleysHitTheHeroAndCostHimHealth) {
     ASSERT_EQ(first.ticks.size(), again.ticks.size());
     for (size_t k = 0; k < first.ticks.size(); ++k) EXPECT_EQ(first.ticks[k].line, again.ticks[k].line);
     expect_pinned_digests(first.ticks,
-                          {{0, 0xba7acc5823e88595}, {200, 0x82fa57edbc129613}, {kFrames - 2, 0x2a4bd1948dc2a8f3}});
+                          {{0, 0xba7acc5823e88595}, {200, 0x479a993cf22f8107}, {kFrames - 2, 0x10e2dda23c7dc2f1}});
 }
 
 // The hero placed just south of the west trooper, facing it, swings the

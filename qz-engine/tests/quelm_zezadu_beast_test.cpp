@@ -208,7 +208,7 @@ TEST_F(QuelmDemoZezaduBeast, ABombAgainstTheBeastTakesItsHealth) {
         run_given_item(data, dir, D::kBombGloveItem, 160, "5-9:press circle", east_of_it);
     ASSERT_EQ(ticks.size(), again.size());
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
-    expect_pinned_digests(ticks, {{0, 0x9d731679a3768934}, {80, 0x1ae6c927edc24051}, {158, 0x26763b5333917e52}});
+    expect_pinned_digests(ticks, {{0, 0x9d731679a3768934}, {80, 0x136e52e6df940b72}, {158, 0xf3743c6547d09d45}});
 }
 
 // The pixels that differ between two pictures of one size.

@@ -1,8 +1,8 @@
 // The item run of the play state: the dynamic mobys the hero mesh system
-// draws as the hero's items (the wrench, the weapons and gadgets in his
-// hand, the packs and head gear he wears), with the buffers they are drawn
-// from and what the system keeps between its runs. Level start sizes the
-// buffers for the item count and the joints per item.
+// draws, each spawned moby of a class the level loaded (the hero's items, a
+// flock's members, chips, pieces), with the buffers they are drawn from and
+// what the system keeps between its runs. Level start sizes the buffers for
+// the item count and the joints per item.
 #pragma once
 
 #include <array>
@@ -31,7 +31,7 @@ struct HeroItemRun {
     uint64_t first_dynamic = 0;
     uint64_t count = 0;
     std::optional<uint64_t> skip;  // the hero's own row, never drawn as an item
-    // The classes drawn as items: class id -> index into the level's classes.
+    // The classes drawn: id -> index, for every class of the level's classes.
     std::map<uint16_t, uint64_t> class_map;
     uint32_t joints_per_item = 1;
     // Class id -> the word stored at byte 204 of the item's instance record.

@@ -12,6 +12,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_level.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
+#include "qz-formats/src/moby/class_index.hpp"
 
 namespace qz::engine::gameplay {
 
@@ -43,35 +44,6 @@ bool item_copy_if_changed(std::vector<uint8_t>& to, size_t at, std::span<const u
 
 }  // namespace
 
-std::vector<uint16_t> item_class_candidates(const std::optional<ItemClassTable>& items,
-                                            std::span<const uint16_t> gadget_classes,
-                                            const std::optional<BackItemRecord>& back_items) {
-    std::vector<uint16_t> out;
-    const auto add = [&](uint16_t id) {
-        if (static_cast<int16_t>(id) > 0 && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
-    };
-    if (items)
-        for (const auto& [item, class_id] : items->entries) add(class_id);
-    for (uint16_t id : gadget_classes) add(id);
-    if (back_items) {
-        for (const BackItemEntry& e : back_items->back_packs) add(e.class_id);
-        for (const BackItemEntry& e : back_items->head_items) add(e.class_id);
-    }
-    return out;
-}
-
-std::map<uint16_t, uint64_t> item_class_map(std::span<const formats::LevelMobyClass> classes,
-                                            std::span<const uint16_t> candidates) {
-    std::map<uint16_t, uint64_t> out;
-    for (uint16_t id : candidates)
-        for (size_t i = classes.size(); i-- > 0;)
-            if (classes[i].class_id == int32_t{id}) {
-                out[id] = i;
-                break;
-            }
-    return out;
-}
-
 void start_item_run(World& w, Play& play) {
     HeroItemRun& run = play.items;
     const game::MobyArray& mobys = play.game.tick.mobys;
@@ -79,10 +51,15 @@ void start_item_run(World& w, Play& play) {
     run.count = mobys.size() > mobys.first_dynamic ? mobys.size() - mobys.first_dynamic : 0;
     run.skip = play.hero_moby;
     run.joints_per_item = 1;
-    if (const LevelData* level = w.resource<LevelData>())
+    if (const LevelData* level = w.resource<LevelData>()) {
+        run.class_map.clear();
+        // A moby's class is a 16-bit id: an id outside that range draws none.
+        for (const auto& [id, index] : formats::class_index_by_id(level->mobys.classes))
+            if (id >= 0 && id <= 0xffff) run.class_map.emplace(static_cast<uint16_t>(id), index);
         for (const auto& [id, index] : run.class_map)
             if (index < level->mobys.classes.size())
                 run.joints_per_item = std::max(run.joints_per_item, hero_joint_palette_size(level->mobys.classes[index].cls));
+    }
     run.instance_bytes.assign(run.count * kItemRecordBytes, 0);
     run.joint_bytes = item_identity_joints(run.count * run.joints_per_item);
     run.visible.assign(run.count, 0);
@@ -190,6 +167,8 @@ void update_item_run(World& w, Play& play, const std::optional<MobyLodCamera>& c
         const uint64_t row = run.first_dynamic + i;
         if (row >= mobys.size()) break;
         if (run.skip && *run.skip == row) continue;
+        // The adopted moby is drawn through its placed instance: never here.
+        const bool adopted = play.adopted.present == 1 && play.adopted.moby == row;
         const game::MobyRecord& moby = mobys[row];
         const formats::LevelMobyClass* cls = nullptr;
         std::span<const std::optional<MobySequenceSummary>> sequences;
@@ -199,7 +178,8 @@ void update_item_run(World& w, Play& play, const std::optional<MobyLodCamera>& c
             if (it->second < level->mobys.sequences.size()) sequences = level->mobys.sequences[it->second];
             if (it->second < level->class_data.size()) pose = level->class_data[it->second].get();
         }
-        const ItemView view = classify_item(moby, run, cls, sequences, camera, moby_lod_scale_now(w));
+        const ItemView view =
+            adopted ? ItemView{} : classify_item(moby, run, cls, sequences, camera, moby_lod_scale_now(w));
         if (view.eligible) ++run.eligible;
         run.visible[i] = view.shown ? uint8_t{1} : uint8_t{0};
         run.shown[i] = {uint64_t{view.shown}, view.class_index};

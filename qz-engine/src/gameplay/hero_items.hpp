@@ -1,7 +1,8 @@
-// The hero's item mobys: the dynamic mobys whose class is one of the
-// level's item classes (what the hand items and the back items name) are
-// drawn from their own instance, joint and LOD buffers through the
-// dynamic-slot meshes, once after the game ticks of a frame.
+// The dynamic mobys (the hero's items and whatever else the game logic
+// spawns during play) whose class the level loaded are drawn from their own
+// instance, joint and LOD buffers through the dynamic-slot meshes, once
+// after the game ticks of a frame. The hero's own row and the row the
+// level took over from a placed instance are drawn as placed instances.
 #pragma once
 
 #include <array>
@@ -24,27 +25,17 @@
 
 namespace qz::engine::gameplay {
 
-// The classes the hero's items are drawn with: the classes the item
-// definitions name (positive 16-bit values), the level's gadget classes and
-// the back packs and head items found, each once, in that order.
-std::vector<uint16_t> item_class_candidates(const std::optional<ItemClassTable>& items,
-                                            std::span<const uint16_t> gadget_classes,
-                                            const std::optional<BackItemRecord>& back_items);
-// The candidates the level has a class for: class id -> the index of the
-// last class of that id (the one the level's instances are drawn with).
-std::map<uint16_t, uint64_t> item_class_map(std::span<const formats::LevelMobyClass> classes,
-                                            std::span<const uint16_t> candidates);
-
 // Level start: one item per dynamic slot of the moby table (the hero's row
-// skipped), the joints per item the largest palette of the item classes
-// (one at least), the buffers sized for them (zero instance records,
-// identity joints, default LOD records) and, when the level's moby render
-// state exists, the materials they are drawn with. The class map is kept.
+// skipped), the class map of every class the level loaded (without the
+// level's data the map is left as it is), the joints per item the largest
+// palette of those classes (one at least), the buffers sized for them (zero
+// instance records, identity joints, default LOD records) and, when the
+// level's moby render state exists, the materials they are drawn with.
 void start_item_run(platform::World& w, Play& play);
 
 // How one item is drawn this run.
 struct ItemView {
-    bool eligible = false;  // running and of an item class
+    bool eligible = false;  // running and of a class the level loaded
     bool shown = false;     // eligible, not flagged hidden, not culled
     uint64_t class_index = 0;
     uint8_t alpha = 128;

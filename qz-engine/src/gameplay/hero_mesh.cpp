@@ -312,7 +312,8 @@ void hero_mesh_system(World& w) {
         replace_storage_bytes(*buffers, h.instance_buffer, record);
     }
 
-    // The item mobys, drawn like the hero from their own buffers.
+    // The dynamic mobys (his items and what the game spawned), drawn like the
+    // hero from their own buffers.
     update_item_run(w, *play, camera, frame_lights);
 }
 

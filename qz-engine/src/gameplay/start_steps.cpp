@@ -210,13 +210,6 @@ void GameplayStartSteps::hand_items(World& w, Play& play) {
             say_out(line);
         }
         install_back_packs(play.game.tick, play.back_items, play.level);
-        // The classes the hero's item mobys are drawn with.
-        std::vector<uint16_t> gadgets;
-        if (tables)
-            for (const GadgetClassRecord& g : tables->gadgets) gadgets.push_back(g.class_id);
-        if (const LevelData* level = w.resource<LevelData>())
-            play.items.class_map = item_class_map(level->mobys.classes,
-                                                  item_class_candidates(play.item_classes, gadgets, play.back_items));
     };
     if (!tables) {
         say_err(fmt::format("gameplay: no hand items ({}): the wrench is not created and \u25a1 does nothing\n",
@@ -318,7 +311,7 @@ void GameplayStartSteps::hero_meshes(World& w, Play& play) {
         make_hero_render_assets(w, play.hero_mesh, play.joint_palette_size);
         spawn_start_meshes(w, play, *level);
     }
-    // The item mobys' buffers, sized for the table's dynamic slots.
+    // The dynamic mobys' buffers, sized for the table's dynamic slots.
     start_item_run(w, play);
     // The animation entries of the instances the table did not create are
     // marked changed and become kind 2; so does the hero's entry, which

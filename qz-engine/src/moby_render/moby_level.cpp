@@ -13,6 +13,7 @@
 #include "qz-engine/src/moby_render/moby_light_check.hpp"
 #include "qz-engine/src/world/tie_level.hpp"
 #include "qz-formats/src/level/kep2_level.hpp"
+#include "qz-formats/src/moby/class_index.hpp"
 #include "qz-game/src/collision_query/segment_query.hpp"
 
 namespace qz::engine {
@@ -215,8 +216,7 @@ Res<MobyLevelData> build_moby_level_data(const MobyLevelInput& in) {
     out.cpu_light = env_counts_as("QZ_MOBY_CPU_LIGHT", "1");
     const bool light_check = env_counts_as("QZ_MOBY_LIGHT_CHECK", "1");
 
-    std::unordered_map<int32_t, uint64_t> by_id;
-    for (size_t i = 0; i < out.classes.size(); ++i) by_id[qz::at(out.classes, i).class_id] = i;
+    const std::unordered_map<int32_t, uint64_t> by_id = formats::class_index_by_id(out.classes);
     MobyColourSetCache sets;
     MobyLightCheckTotals check;
     out.light_records = build_instance_render_records(out.instances, by_id, out.classes,

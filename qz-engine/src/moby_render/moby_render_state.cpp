@@ -23,6 +23,7 @@
 #include "qz-engine/src/moby_render/moby_lod.hpp"
 #include "qz-engine/src/moby_render/moby_lod_pass.hpp"
 #include "qz-engine/src/world/occlusion.hpp"
+#include "qz-formats/src/moby/class_index.hpp"
 #include "platform/src/draw_extract.hpp"
 #include "platform/src/material_plugin.hpp"
 #include "platform/src/ui.hpp"
@@ -114,8 +115,7 @@ MobyRenderBuild build_moby_render_state(MobyBuildStats& stats, const MobyRenderI
 
     // Each placed slot's extra classes, as class indices (ids the level has
     // no class for are dropped).
-    std::unordered_map<int32_t, uint64_t> class_by_id;
-    for (size_t c = 0; c < data.classes.size(); ++c) class_by_id[data.classes[c].class_id] = c;
+    const std::unordered_map<int32_t, uint64_t> class_by_id = formats::class_index_by_id(data.classes);
     std::vector<std::vector<uint64_t>> extras(n);
     std::unordered_map<uint32_t, std::vector<uint64_t>> extras_of_id;  // asked once per class id
     if (in.extra_classes_of)

@@ -19,6 +19,7 @@
 #include "qz-formats/src/level/gameplay.hpp"
 #include "qz-formats/src/level/level_core.hpp"
 #include "qz-formats/src/moby/joints.hpp"
+#include "qz-formats/src/moby/class_index.hpp"
 #include "qz-formats/src/moby/moby_class.hpp"
 #include "qz-game/src/moby_update/registry_maps.hpp"
 
@@ -407,8 +408,7 @@ Res<MobySpawnResult> spawn_level_mobys_from(formats::Bytes gameplay, const fs::p
     MobyLevelData& mobys = data.mobys;
     std::vector<MobyInstanceRecord>& instances = mobys.instances;
     // 1. Class id -> class index (the last class of an id, as the render side's).
-    std::unordered_map<int32_t, uint64_t> class_map;
-    for (size_t i = 0; i < mobys.classes.size(); ++i) class_map[mobys.classes[i].class_id] = i;
+    std::unordered_map<int32_t, uint64_t> class_map = formats::class_index_by_id(mobys.classes);
     auto record_of = [&](int32_t class_id) -> const formats::MobyBindPose& {
         const auto it = class_map.find(class_id);
         return it == class_map.end() ? empty_class_record() : spawn_class_record(data, it->second);

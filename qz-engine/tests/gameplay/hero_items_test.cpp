@@ -1,5 +1,5 @@
-// The hero's item mobys: which classes are item classes, how an item is
-// classified, and the item run of the hero mesh system over a small moby
+// The dynamic mobys (the hero's items and what the game spawns): how one
+// is classified, and the item run of the hero mesh system over a small moby
 // table (counters, per-item results, instance records with their palette
 // bases, joint matrices, uploads only on change, the dynamic-slot meshes),
 // digested tick by tick.
@@ -25,6 +25,7 @@
 #include "qz-engine/tests/support/moby_level_files.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/src/containers/bytes.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-engine/tests/support/record_bytes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
@@ -38,29 +39,6 @@ const game::test::GoldenDigests kItemRunGoldens[] = {
     {"HeroItems.ItemRun", 8, 0xfdc0e07952d60df0,
      {0x97efbc306ea4aed9, 0x1693324821b9df9c}},
 };
-
-TEST(HeroItems, TheItemClassesAreTheClassesTheItemsNameThatTheLevelHas) {
-    ItemClassTable table;
-    // Item 0 names nothing, item 3 a negative 16-bit class, item 4 the
-    // wrench's class, which the gadget list names again.
-    table.entries = {{0, 0}, {1, 601}, {2, 607}, {3, 0x8001}, {4, 71}};
-    BackItemRecord back;
-    back.back_packs = {{2, 607}, {3, 608}};
-    back.head_items = {{5, 433}};
-    const std::vector<uint16_t> gadgets = {71, 209};
-    EXPECT_EQ(item_class_candidates(table, gadgets, back), (std::vector<uint16_t>{601, 607, 71, 209, 608, 433}));
-    EXPECT_EQ(item_class_candidates(std::nullopt, {}, back), (std::vector<uint16_t>{607, 608, 433}))
-        << "without hand items: the back items alone";
-    EXPECT_TRUE(item_class_candidates(std::nullopt, {}, std::nullopt).empty());
-
-    std::vector<formats::LevelMobyClass> classes(4);
-    classes[0].class_id = 71;
-    classes[1].class_id = 608;
-    classes[2].class_id = 71;  // a second class of the id: the last one draws
-    classes[3].class_id = 5;
-    const std::vector<uint16_t> candidates = {601, 71, 608, 433};
-    EXPECT_EQ(item_class_map(classes, candidates), (std::map<uint16_t, uint64_t>{{71, 2}, {608, 1}}));
-}
 
 game::MobyRecord item_moby(uint16_t class_id, float y, uint8_t state = 0, uint16_t flags = 0, uint8_t alpha = 128) {
     game::MobyRecord m;
@@ -94,7 +72,7 @@ TEST(HeroItems, AnItemIsEligibleShownFadedOrCulled) {
     const Case cases[] = {
         {"running item", item_moby(7, 100.0f), true, true, true, 128, 0},
         {"not running (state 128)", item_moby(7, 100.0f, 128), true, false, false, 128, 0},
-        {"not an item class", item_moby(8, 100.0f), true, false, false, 128, 0},
+        {"a class the level did not load", item_moby(8, 100.0f), true, false, false, 128, 0},
         {"flag 0x0080", item_moby(7, 100.0f, 0, 0x0080), true, true, false, 128, 0},
         {"flag 0x0001", item_moby(7, 100.0f, 0, 0x0001), true, true, false, 128, 0},
         {"the last 16 units before the 500 cap fade", item_moby(7, 490.0f), true, true, true, 80, 1},
@@ -150,8 +128,9 @@ using test_support::f32_at;
 
 // The hero at row 0 and six item rows after him: a running class-7 item, a
 // class-9 item flagged hidden, the row recorded as the hero's own, a class
-// the run does not draw, a class-7 item that is not running and a running
-// class-9 item.
+// the level did not load (12), a class-7 item that is not running and a
+// running class-9 item. The level's classes are 7 and 9; no hand item names
+// them, and the run's class map is the run's own.
 struct ItemRig {
     test_support::ScopedEnv env{
         {"QZ_MOBY_LOD", std::nullopt}, {"QZ_MOBY_CPU_LIGHT", std::nullopt}, {"QZ_MOBY_METAL", std::nullopt}};
@@ -191,7 +170,6 @@ struct ItemRig {
         play.game.tick.frame = 1;
         play.hero_scale = 1024.0f;
         play.joint_palette_size = 1;
-        play.items.class_map = {{7, class7}, {9, class9}};
         w.insert_resource(std::move(play));
         make_hero_render_assets(w, w.res_mut<Play>().hero_mesh, 1);
         start_item_run(w, w.res_mut<Play>());
@@ -310,6 +288,56 @@ TEST(HeroItems, TheShownItemsGetTheirDynamicSlotMeshes) {
     rig.play().game.tick.frame += 1;
     rig.app.update();
     for (platform::Entity e : item0) EXPECT_EQ(*w.get<platform::Visibility>(e), platform::Visibility::Hidden);
+}
+
+// The game logic spawns into the free dynamic slots during play. A moby of
+// a class the level loaded is drawn from the next frame on, with its own
+// instance record and dynamic-slot set, though no item names its class (the
+// rig has no hand items at all); one of a class the level did not load gets
+// neither. The row the level adopted from a placed instance is drawn as that
+// instance, never a second time here.
+TEST(HeroItems, AMobySpawnedDuringPlayIsDrawnWhenTheLevelLoadedItsClass) {
+    ItemRig rig(true);
+    game::MobyArray& mobys = rig.play().game.tick.mobys;
+    for (const uint64_t row : {4, 5}) {
+        mobys.records[row].state = game::moby_state::kRemoved;
+        mobys.records[row].free_since = 0;
+    }
+    const uint64_t frame = rig.play().game.tick.frame;
+    const game::SlotSpawn loaded = game::moby_slot_spawn(mobys, 9, game::MobySpawnTemplate{}, frame);
+    const game::SlotSpawn unloaded = game::moby_slot_spawn(mobys, 12, game::MobySpawnTemplate{}, frame);
+    ASSERT_TRUE(loaded.taken && unloaded.taken);
+    ASSERT_EQ(std::make_tuple(loaded.slot, unloaded.slot), std::make_tuple(uint64_t{4}, uint64_t{5}));
+    for (const auto& [slot, y] : {std::pair{loaded.slot, 8.0f}, std::pair{unloaded.slot, 9.0f}}) {
+        const game::MobyRecord placed = item_moby(mobys.records[slot].class_id, y);
+        mobys.records[slot].position = placed.position;
+        mobys.records[slot].scale = placed.scale;
+        mobys.records[slot].matrix = placed.matrix;
+    }
+    rig.play().game.tick.frame += 1;
+    rig.app.update();
+    const HeroItemRun& run = rig.run();
+    using Pair = std::pair<uint64_t, uint64_t>;
+    EXPECT_EQ(run.shown[3], (Pair{1, rig.class9})) << "the loaded class's spawn is drawn";
+    EXPECT_EQ(run.shown[4], (Pair{0, 0})) << "the unloaded class's is not";
+    EXPECT_EQ(run.visible, (std::vector<uint8_t>{1, 0, 0, 1, 0, 1}));
+    const std::vector<uint8_t> up = rig.uploaded_instances();
+    ASSERT_EQ(up.size(), 6u * 208);
+    EXPECT_EQ(std::make_tuple(f32_at(up, 3 * 208 + 48), f32_at(up, 3 * 208 + 52), f32_at(up, 3 * 208 + 56)),
+              std::make_tuple(1.0f, 3.0f, -8.0f))
+        << "its instance record, in render axes";
+    EXPECT_TRUE(std::all_of(up.begin() + 4 * 208, up.begin() + 5 * 208, [](uint8_t b) { return b == 0; }));
+    std::vector<std::tuple<uint32_t, uint32_t, MobyBlend>> keys;
+    for (const auto& [key, set] : rig.run().slots->textured) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::tuple<uint32_t, uint32_t, MobyBlend>>{
+                        {0, 7, MobyBlend::Plain}, {3, 9, MobyBlend::Plain}, {5, 9, MobyBlend::Plain}}));
+
+    rig.play().adopted = AdoptedMoby{1, loaded.slot, 0};
+    rig.play().game.tick.frame += 1;
+    rig.app.update();
+    EXPECT_EQ(rig.run().shown[3], (Pair{0, 0})) << "the adopted row";
+    EXPECT_EQ(rig.run().visible[3], 0);
+    EXPECT_EQ(rig.run().visible[5], 1);
 }
 
 }  // namespace

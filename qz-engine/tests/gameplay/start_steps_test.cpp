@@ -11,6 +11,7 @@
 #include <map>
 #include <tuple>
 
+#include "qz-engine/src/gameplay/hero_items.hpp"
 #include "qz-engine/src/gameplay/level_pause_start.hpp"
 #include "qz-engine/src/gameplay/level_state.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
@@ -158,12 +159,14 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
     test_support::write_hand_item_level(root, {});
     {
         StepsRig rig;
-        // The level's classes: the wrench's, item 2's and one no item names.
+        // The level's classes: the wrench's, item 2's, one no item names and
+        // one whose id no moby's 16-bit class can be.
         std::vector<formats::LevelMobyClass>& classes = rig.w.res_mut<LevelData>().mobys.classes;
-        classes.resize(3);
+        classes.resize(4);
         classes[0].class_id = 999;
         classes[1].class_id = 302;
         classes[2].class_id = 71;
+        classes[3].class_id = -1;
         // The hero's class (slot 0) has one still sequence with bit 7 of its flags set.
         auto still = std::make_shared<formats::MobyBindPose>();
         still->sequences.emplace_back(formats::MobySequence{});
@@ -174,8 +177,9 @@ TEST(StartSteps, HandItemsInstallTheTablesOrSayWhatIsMissing) {
         rig.play.hero_anim.phase = formats::Ps2Float::from_host(0.5f);
         GameplayStartSteps steps(root);
         const Said said = capture([&] { steps.hand_items(rig.w, rig.play); });
-        EXPECT_EQ(rig.play.items.class_map, (std::map<uint16_t, uint64_t>{{71, 2}, {302, 1}}))
-            << "the item mobys' classes: those the item definitions and the gadget list name";
+        start_item_run(rig.w, rig.play);
+        EXPECT_EQ(rig.play.items.class_map, (std::map<uint16_t, uint64_t>{{71, 2}, {302, 1}, {999, 0}}))
+            << "the spawned mobys' classes: every class the level loaded, not only those the items name";
         EXPECT_EQ(said.out,
                   "gameplay: hand items: 37 item definitions, 1 gadget classes (wrench 71: true, vure redar def "
                   "Some(ItemDef { slot: 110, attach: 210, o_class: 310, b18: 10 }))\n");

@@ -5952,8 +5952,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.dedaza_flock) {
         spec.placed_mobys.push_back({int32_t(D::kDedazaFlockLeaderClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDedazaFlockLeaderClass)] = small_box_class(D::kDedazaFlockLeaderSide);
-        spec.placed_mobys.push_back({int32_t(D::kDedazaFlockMemberClass), 0, 0, 0, 0, 0, -1, -1});
-        spec.class_blocks[int32_t(D::kDedazaFlockMemberClass)] = small_box_class(D::kDedazaFlockMemberSide);
+        if (!variant.dedaza_flock_members_unloaded) {
+            spec.placed_mobys.push_back({int32_t(D::kDedazaFlockMemberClass), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(D::kDedazaFlockMemberClass)] = small_box_class(D::kDedazaFlockMemberSide);
+        }
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {

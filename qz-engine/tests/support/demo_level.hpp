@@ -1983,6 +1983,9 @@ struct DemoVariant {
     // other moby's, its routine in the level's program and the level-4
     // program. Its members are spawned by it.
     bool dedaza_flock = false;
+    // With `dedaza_flock`: the level loads no class for the flock's members
+    // (the leader still spawns them, and they go undrawn).
+    bool dedaza_flock_members_unloaded = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -1,4 +1,5 @@
 #include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/src/moby/class_index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,17 @@ TEST(MobyClass, RotationMatrixMirror) {
     EXPECT_EQ(none[1].x.bits, 0u);
     EXPECT_EQ(none[1].y, Ps2Float::from_host(-1.0f));
     EXPECT_EQ(none[1].z.bits, 0u);
+}
+
+// Every class of the level is in the map, each id once; an id loaded twice
+// maps to its later class, whose meshes the level draws it with.
+TEST(MobyClass, ClassIndexByIdTakesEveryClassTheLastOfAnId) {
+    EXPECT_TRUE(class_index_by_id({}).empty());
+    std::vector<LevelMobyClass> classes(5);
+    const int32_t ids[] = {608, 71, 71, -3, 5};
+    for (size_t i = 0; i < classes.size(); ++i) classes[i].class_id = ids[i];
+    const std::unordered_map<int32_t, uint64_t> want{{608, 0}, {71, 2}, {-3, 3}, {5, 4}};
+    EXPECT_EQ(class_index_by_id(classes), want);
 }
 
 TEST(MobyClass, SmallHelpers) {
