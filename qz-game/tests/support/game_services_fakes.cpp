@@ -169,7 +169,11 @@ int32_t RecordingGameServices::add_effect_request(const EffectPayload& payload) 
 
 EffectSlot RecordingGameServices::effect_request(uint32_t slot) {
     note("services.effect_request", slot);
-    return light_table && slot < lights.size() ? lights[slot] : EffectSlot{};
+    if (!light_table) return {};
+    if (slot < lights.size()) return lights[slot];
+    if (light_capacity == 0)
+        throw std::out_of_range("a read of effect slot " + std::to_string(slot) + " never handed out");
+    return {};
 }
 
 void RecordingGameServices::set_effect_request(uint32_t slot, const EffectPayload& payload) {

@@ -82,8 +82,9 @@ struct RecordingGameServices final : GameServices {
     // ---- The effect slots. With `light_table` off an add answers
     // `light_answer` and nothing is kept; on, the adds take slots of `lights`:
     // each a new slot at its end (`light_capacity` 0), or the first free one
-    // of the first `light_capacity` slots. Reads past the table find a free
-    // slot; a write or a release past it throws.
+    // of the first `light_capacity` slots. A read past a fixed table finds a
+    // free slot; a read past a growing one, or a write or a release past
+    // either, throws.
     struct EffectCall {
         char kind;  // 'n' add, 's' set, 'f' release
         int32_t slot;
