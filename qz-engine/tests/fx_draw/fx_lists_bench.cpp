@@ -41,7 +41,7 @@ LevelFxMeshes bench_glass_tables() {
 
 struct BenchWorld {
     platform::World w;
-    test_support::FxListHooks hooks;
+    game::test::RecordingUnitHooks hooks = test_support::fx_list_hooks();
     BenchWorld() {
         test_support::add_fx_list_world(w, hooks, {0, 4, 30}, 128, 0, 24);
         gameplay::Play& play = w.res_mut<gameplay::Play>();
@@ -63,13 +63,13 @@ struct BenchWorld {
     // The next tick's items: the sprites and quads move a little.
     void next_tick(uint64_t t) {
         const float s = float(t % 64) * 0.01f;
-        hooks.sprites.clear();
+        test_support::fx_sprites(hooks).clear();
         for (int k = 0; k < 4; ++k) {
             game::FxBillboard b;
             b.half_size = 0.3f;
             b.position = {float(k) + s, 1.0f, 2.0f};
             b.colour = 0x80808080u;
-            hooks.sprites.push_back(b);
+            test_support::fx_sprites(hooks).push_back(b);
         }
         game::FxPrimBatch batch;
         batch.texture = 5;
@@ -80,7 +80,7 @@ struct BenchWorld {
             p.colours = {0x80808080u, 0x80808080u, 0x80808080u, 0x80808080u};
             batch.prims.push_back(p);
         }
-        hooks.batches = {batch};
+        test_support::fx_batches(hooks) = {batch};
         w.res_mut<gameplay::Play>().game.tick.frame = t;
     }
 };

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 constexpr std::array<uint8_t, 3> kListClear{100, 100, 100};
 
 // Record 17's sprites and record 564's batch, as a level unit's hooks give them.
-void set_capture_hooks(test_support::FxListHooks& hooks) {
+void set_capture_hooks(game::test::RecordingUnitHooks& hooks) {
     game::FxBillboard a;
     a.half_size = 0.15f;
     a.position = {-0.55f, 0.0f, 0.2f};
@@ -40,7 +40,7 @@ void set_capture_hooks(test_support::FxListHooks& hooks) {
     game::FxBillboard b = a;
     b.position = {-0.55f, 0.0f, -0.2f};
     b.colour = 0x80802020u;
-    hooks.sprites = {a, b};
+    test_support::fx_sprites(hooks) = {a, b};
     game::FxPrimBatch batch;
     batch.texture = 6;
     game::FxPrim p;
@@ -48,7 +48,7 @@ void set_capture_hooks(test_support::FxListHooks& hooks) {
     p.uv = {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
     p.colours = {0x80808080u, 0x80808080u, 0x80408040u, 0x80408040u};
     batch.prims = {p};
-    hooks.batches = {batch};
+    test_support::fx_batches(hooks) = {batch};
 }
 
 [[noreturn]] void run_fx_lists_app() {
@@ -57,7 +57,7 @@ void set_capture_hooks(test_support::FxListHooks& hooks) {
     app.add_plugin<FxPrimPlugin>();
     app.add_plugin<DisplayBlendPlugin>();
     app.add_plugin<FxDrawPlugin>();
-    static test_support::FxListHooks hooks;
+    static game::test::RecordingUnitHooks hooks = test_support::fx_list_hooks();
     set_capture_hooks(hooks);
     gameplay::EngineMobyRoutines set;
     set.routines.unit_hooks = &hooks;

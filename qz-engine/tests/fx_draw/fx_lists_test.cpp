@@ -106,7 +106,7 @@ const FxMatrix kIdentityAt{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 4, 5, 1};
 // A moby table of eight rows, a game state and the sources of one list walk.
 struct ListRig : ::testing::Test {
     game::test::CallLog log;
-    test_support::FxListHooks hooks;
+    game::test::RecordingUnitHooks hooks = test_support::fx_list_hooks();
     RecordingSources sources;
     GlassTables meshes;
     game::MobyArray mobys;
@@ -148,7 +148,7 @@ TEST_F(ListRig, KindEightMakesOneGroupOfAllItsSprites) {
         {"all of alpha 0", {sprite(0, 0x00FFFFFF), sprite(1, 0x00808080)}, 1, 0, 0},
     };
     for (const Case& c : cases) {
-        hooks.sprites = c.sprites;
+        test_support::fx_sprites(hooks) = c.sprites;
         const auto out = walk({{8, 0, 17, 0, 3}});
         ASSERT_EQ(out.size(), c.groups) << c.what;
         if (c.groups == 0) continue;
@@ -161,7 +161,7 @@ TEST_F(ListRig, KindEightMakesOneGroupOfAllItsSprites) {
 }
 
 TEST_F(ListRig, KindEightSquaresUseTheSpritesSizeAndPush) {
-    hooks.sprites = {sprite(2.0f, 0x80808080, 0.25f, 1.0f)};
+    test_support::fx_sprites(hooks) = {sprite(2.0f, 0x80808080, 0.25f, 1.0f)};
     const auto out = walk({{8, 0, 17, 0, 3}});
     ASSERT_EQ(out.size(), 1u);
     MeshBuffers want;
@@ -181,7 +181,7 @@ TEST_F(ListRig, KindNineMakesOneGroupPerBatchWithQuads) {
     game::FxPrimBatch dark;
     dark.texture = 9;
     dark.prims = {prim(2, 0x00808080)};
-    hooks.batches = {empty, two, dark};
+    test_support::fx_batches(hooks) = {empty, two, dark};
     const auto out = walk({{9, 0, 564, 0, 4}});
     ASSERT_EQ(out.size(), 2u) << "the batch without quads makes no group";
     EXPECT_EQ(out[0].texture, 7u);
@@ -195,7 +195,7 @@ TEST_F(ListRig, KindNineMakesOneGroupPerBatchWithQuads) {
 }
 
 TEST_F(ListRig, TheHooksAreAskedWithTheCallsRecordAndMoby) {
-    hooks.sprites = {sprite(0, 0x80808080)};
+    test_support::fx_sprites(hooks) = {sprite(0, 0x80808080)};
     // Record 259 is another billboard hook: the recording fake's own answer.
     walk({{8, 0, 17, 0, 1}, {9, 0, 564, 0, 2}, {12, 0, 547, 0, 3}, {8, 0, 259, 0, 4}, {9, 0, 91, 0, 99}});
     EXPECT_THAT(log.calls(), ElementsAre("vuduza_u27_billboard_hook(1)", "ririz_u246_1302_hologram_batch_hook(2)",
@@ -573,12 +573,12 @@ TEST_F(ListRig, KindsNotDrawnHereAddNothing) {
 struct DrawRig : ::testing::Test {
     platform::World w;
     game::test::CallLog log;
-    test_support::FxListHooks hooks;
+    game::test::RecordingUnitHooks hooks = test_support::fx_list_hooks();
     platform::Entity camera;
 
     DrawRig() {
         hooks.log = &log;
-        hooks.sprites = {sprite(0, 0x80808080)};
+        test_support::fx_sprites(hooks) = {sprite(0, 0x80808080)};
         camera = test_support::add_fx_list_world(w, hooks, {0, 0, 10}, 8, 5, 12);
         auto& game = play().game.game;
         game.deferred.calls = {{8, 0, 17, 0, 1}, {8, 0, 17, 0, 2}};
@@ -727,7 +727,7 @@ void digest_group(game::Digest& d, const FxPrimGroup& g) {
 // and the hologram: the digest of each tick's two group lists.
 std::vector<uint64_t> run_fx_lists(int ticks) {
     game::test::CallLog log;
-    test_support::FxListHooks hooks;
+    game::test::RecordingUnitHooks hooks = test_support::fx_list_hooks();
     hooks.log = &log;
     RecordingSources sources;
     sources.ring = 0x7F20;
@@ -753,12 +753,12 @@ std::vector<uint64_t> run_fx_lists(int ticks) {
         for (size_t k = 0; k < 16; ++k) mobys.records[1].matrix[k] = Ps2Float::from_host(ship[k]);
         mobys.records[1].position = mobys.records[0].position;
         const FxPoint3 camera{float((t * 37) % 61) - 30.0f, -12.0f + float(t % 5), 6.0f};
-        hooks.sprites = {sprite(s, 0x80808080u | uint32_t(t % 3) << 24, 0.3f, 0.1f), sprite(-s, 0x40FF0000u)};
+        test_support::fx_sprites(hooks) = {sprite(s, 0x80808080u | uint32_t(t % 3) << 24, 0.3f, 0.1f), sprite(-s, 0x40FF0000u)};
         game::FxPrimBatch b;
         b.texture = 6;
         b.flag_a = uint8_t(t % 2);
         b.prims = {prim(s, 0x80404040u), prim(-s, t % 4 == 0 ? 0u : 0x20808080u)};
-        hooks.batches = {b};
+        test_support::fx_batches(hooks) = {b};
         game.hologram.flag = uint8_t(t % 3 != 0);
         for (size_t i = 0; i < 3; ++i)
             game.hologram.points[i] = {Ps2Float::from_host(float(i) + s), Ps2Float::from_host(0.5f),

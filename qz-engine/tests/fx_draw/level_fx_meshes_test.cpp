@@ -537,7 +537,7 @@ TEST_F(FxTablesFolder, TheBubbleAndTheWaterStripsOfTheirLevels) {
 // A frame of draw_fx over a level whose water load kept `tables`, with
 // `calls` in list 1 and the mobys of rows 1 and 2 set up for them: row 1 a
 // ship of class 530 at the origin, row 2 a nanotech glow moby.
-const FxDraw& fx_tables_frame(platform::World& w, test_support::FxListHooks& hooks,
+const FxDraw& fx_tables_frame(platform::World& w, game::test::RecordingUnitHooks& hooks,
                               std::optional<LevelFxMeshes> tables, std::vector<game::DeferredCall> calls) {
     test_support::add_fx_list_world(w, hooks, {0, 0, 10}, 4, 1, 24);
     w.res_mut<LevelData>().water.fx_meshes = std::move(tables);
@@ -560,7 +560,7 @@ TEST(LevelFxMeshTables, TheShipGlassTheLevelReadIsDrawn) {
     ASSERT_TRUE(tables.ship_glass && (*tables.ship_glass)[0]);
     {
         platform::World w;
-        test_support::FxListHooks hooks;
+        game::test::RecordingUnitHooks hooks = test_support::fx_list_hooks();
         const FxDraw& fx = fx_tables_frame(w, hooks, tables, {{2, 0, 0, 0, 1}});
         ASSERT_EQ(fx.list1.entries.size(), 1u) << "the ship of class 530 draws its glass";
         ASSERT_TRUE(fx.list1.entries[0]);
@@ -571,7 +571,7 @@ TEST(LevelFxMeshTables, TheShipGlassTheLevelReadIsDrawn) {
     }
     {
         platform::World w;
-        test_support::FxListHooks hooks;
+        game::test::RecordingUnitHooks hooks = test_support::fx_list_hooks();
         const FxDraw& fx = fx_tables_frame(w, hooks, std::nullopt, {{2, 0, 0, 0, 1}});
         EXPECT_TRUE(fx.list1.entries.empty()) << "a level without tables draws no glass";
     }
@@ -584,7 +584,7 @@ TEST_F(FxTablesFolder, TheNanotechGlowOfTheAssembledProgramIsDrawn) {
     ASSERT_TRUE(r.ok()) << r.error().alternate();
     ASSERT_TRUE(r->fx_meshes && r->fx_meshes->nanotech_glow);
     platform::World w;
-    test_support::FxListHooks hooks;
+    game::test::RecordingUnitHooks hooks = test_support::fx_list_hooks();
     const FxDraw& fx = fx_tables_frame(w, hooks, r->fx_meshes, {{1, 0, 0, 0, 2}, {1, 0, 0, 0, 3}});
     EXPECT_EQ(fx.list1.entries.size(), 3u) << "row 2's strips, glow and refraction quads; row 3 is free";
 }

@@ -243,7 +243,7 @@ std::array<Ps2Float, 16> fx_sources_ps2(const FxMatrix& m) {
 struct FxSourcesDrawRig : ::testing::Test {
     platform::World w;
     game::test::CallLog log;
-    test_support::FxListHooks hooks;
+    game::test::RecordingUnitHooks hooks = test_support::fx_list_hooks();
     const FxPoint3 eye{0, -10, 0};  // the camera at render (0, 0, 10)
 
     FxSourcesDrawRig() {

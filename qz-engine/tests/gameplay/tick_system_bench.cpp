@@ -54,7 +54,8 @@ void BM_GameplayTickFrame(benchmark::State& state) {
     App app;
     World& w = set_up_frame(app, clock);
     game::test::RecordingHeroAnim anim = game::test::live_hero_anim();
-    game::test::QuietGameServices services;
+    game::test::RecordingGameServices services;
+    services.keep_calls = false;
     game::test::RecordingTickSound sound = game::test::quiet_tick_sound();
     game::TickHooks hooks;
     uint64_t mobys_seen = 0;

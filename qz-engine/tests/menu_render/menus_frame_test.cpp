@@ -1,5 +1,6 @@
 #include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/gameplay/pad_script.hpp"
+#include "qz-engine/tests/support/menus_frame_fakes.hpp"
 
 #include <bit>
 #include <cstring>
@@ -68,54 +69,6 @@ TEST(MenusFrame, TheScriptedPadOfAFrame) {
     EXPECT_EQ(gameplay::play_script_pad(script, 18).left_x, 41);
     EXPECT_EQ(gameplay::play_script_pad({}, 5), neutral);
 }
-
-// The driver's neighbours as a record of calls: each body appends one layer
-// and may set the mode; the requests are flags the takes clear.
-class RecordingMenusHubs final : public MenusFrameHubs {
-public:
-    RecordingMenusHubs(gameplay::MenuMode& mode, MenuRt& rt) : mode_(mode), rt_(rt) {}
-    bool front_end_on = false, movie_busy = false, freeze_request = false, card_request = false;
-    bool counts_itself = false;
-    std::optional<uint8_t> body_sets_mode;
-    std::string calls;
-
-    bool front_end_active() override { return front_end_on; }
-    bool front_end_movie_busy() override {
-        note("busy");
-        return movie_busy;
-    }
-    void step_pad(uint64_t frame) override { note("pad" + std::to_string(frame)); }
-    void front_end() override { body("front"); }
-    void watch() override { body("watch"); }
-    void pause_frame() override { body("pause"); }
-    void freeze_frame() override { body("freeze"); }
-    void vendor_frame() override { body("vendor"); }
-    void slideshow() override { body("slideshow"); }
-    void hud_feed_sync() override { note("hud"); }
-    bool take_freeze_request() override {
-        note("freq");
-        return std::exchange(freeze_request, false);
-    }
-    bool take_card_dialog_request() override {
-        note("card");
-        return std::exchange(card_request, false);
-    }
-    void mode_freeze_init(int32_t kind, int32_t argument) override {
-        note("init(" + std::to_string(kind) + "," + std::to_string(argument) + ")");
-        mode_.mode = kMenuModeFreeze;
-    }
-    bool body_counts_run(uint8_t) override { return counts_itself; }
-
-private:
-    void note(const std::string& call) { calls += calls.empty() ? call : " " + call; }
-    void body(const char* name) {
-        note(name);
-        rt_.draw_list.push_back(game::menus::menu_draw::Dim{});
-        if (body_sets_mode) mode_.mode = *body_sets_mode;
-    }
-    gameplay::MenuMode& mode_;
-    MenuRt& rt_;
-};
 
 TEST(MenusFrame, OneRunOfEachModeAndGate) {
     struct Case {
@@ -236,57 +189,43 @@ TEST(MenusFrame, TwoFixedStepsOfOneTickCountOnceInModeZero) {
 // it came from, Start closes the menu; at step 300 the card asks for its
 // dialog. The game tick advances in the first fixed step of a frame while
 // the mode does not hold it; frames alternate one and two fixed steps.
-class ScriptedMenusHubs final : public MenusFrameHubs {
-public:
-    ScriptedMenusHubs(gameplay::MenuMode& mode, MenuRt& rt) : mode_(mode), rt_(rt) {}
-    bool freeze_request = false, card_request = false;
-    uint8_t freeze_return = 0;
-    uint16_t pressed = 0;
-
-    bool front_end_active() override { return false; }
-    bool front_end_movie_busy() override { return false; }
-    void step_pad(uint64_t frame) override { pad(frame); }
-    void front_end() override {}
-    void watch() override {
-        pad(mode_.frame);  // the tick's own pad step, at the same script time
-        rt_.draw_list.push_back(game::menus::menu_draw::Dim{1});
-        if (pressed & kStart) {
-            mode_.mode = kMenuModePause;
-            rt_.snapshot_wanted = 1;
-        }
-    }
-    void pause_frame() override {
-        rt_.draw_list.push_back(game::menus::menu_draw::Dim{2});
-        rt_.draw_list.push_back(game::menus::menu_draw::Dim{3});
-        if (pressed & kStart) mode_.mode = kMenuModeGame;
-        if (pressed & kCross) freeze_request = true;
-    }
-    void freeze_frame() override {
-        rt_.draw_list.push_back(game::menus::menu_draw::Dim{64});
-        if (pressed & kCircle) mode_.mode = freeze_return;
-    }
-    void vendor_frame() override {}
-    void slideshow() override {}
-    void hud_feed_sync() override {}
-    bool take_freeze_request() override { return std::exchange(freeze_request, false); }
-    bool take_card_dialog_request() override { return std::exchange(card_request, false); }
-    void mode_freeze_init(int32_t, int32_t) override {
-        freeze_return = mode_.mode;
-        mode_.mode = kMenuModeFreeze;
-    }
-
+struct ScriptedMenus {
     static constexpr uint16_t kStart = 0x0800, kCross = 0x0040, kCircle = 0x0020;
     std::vector<gameplay::PadScriptStep> script;
-
-private:
+    uint8_t freeze_return = 0;
+    uint16_t pressed = 0, held = 0;
     void pad(uint64_t frame) {
         const uint16_t now = gameplay::play_script_pad(script, frame).buttons;
-        pressed = now & static_cast<uint16_t>(~held_);
-        held_ = now;
+        pressed = now & static_cast<uint16_t>(~held);
+        held = now;
     }
-    gameplay::MenuMode& mode_;
-    MenuRt& rt_;
-    uint16_t held_ = 0;
+    // The bodies, over the fake's requests.
+    void attach(RecordingMenusHubs& hubs, gameplay::MenuMode& mode, MenuRt& rt) {
+        hubs.bodies_draw = false;
+        hubs.on_step_pad = [this](uint64_t frame) { pad(frame); };
+        hubs.on_watch = [this, &mode, &rt] {
+            pad(mode.frame);  // the tick's own pad step, at the same script time
+            rt.draw_list.push_back(game::menus::menu_draw::Dim{1});
+            if (pressed & kStart) {
+                mode.mode = kMenuModePause;
+                rt.snapshot_wanted = 1;
+            }
+        };
+        hubs.on_pause = [this, &mode, &rt, &hubs] {
+            rt.draw_list.push_back(game::menus::menu_draw::Dim{2});
+            rt.draw_list.push_back(game::menus::menu_draw::Dim{3});
+            if (pressed & kStart) mode.mode = kMenuModeGame;
+            if (pressed & kCross) hubs.freeze_request = true;
+        };
+        hubs.on_freeze = [this, &mode, &rt] {
+            rt.draw_list.push_back(game::menus::menu_draw::Dim{64});
+            if (pressed & kCircle) mode.mode = freeze_return;
+        };
+        hubs.on_freeze_init = [this, &mode](int32_t, int32_t) {
+            freeze_return = mode.mode;
+            mode.mode = kMenuModeFreeze;
+        };
+    }
 };
 
 struct ScriptedMenusRun {
@@ -295,11 +234,13 @@ struct ScriptedMenusRun {
 };
 
 ScriptedMenusRun scripted_menus_run(size_t steps) {
-    using S = ScriptedMenusHubs;
+    using S = ScriptedMenus;
     gameplay::MenuMode mode;
     MenuRt rt;
-    S hubs(mode, rt);
-    hubs.script = {script_buttons(100, 100, S::kStart), script_buttons(140, 141, S::kCross),
+    RecordingMenusHubs hubs(mode, rt);
+    S scripted;
+    scripted.attach(hubs, mode, rt);
+    scripted.script = {script_buttons(100, 100, S::kStart), script_buttons(140, 141, S::kCross),
                    script_buttons(170, 170, S::kCircle), script_buttons(200, 200, S::kStart),
                    script_buttons(330, 330, S::kCircle)};
     ScriptedMenusRun out{{}, {0}};

@@ -9,6 +9,7 @@
 #include "qz-engine/src/gameplay/play.hpp"
 #include "qz-engine/src/menu_render/menus_frame.hpp"
 #include "qz-engine/src/menu_render/pause_frame.hpp"
+#include "qz-engine/tests/support/menus_frame_fakes.hpp"
 
 namespace qz::engine::menu_render {
 namespace {
@@ -28,41 +29,20 @@ public:
     }
 };
 
-class BenchPauseDriverHubs final : public MenusFrameHubs {
-public:
-    BenchPauseDriverHubs(MenuRt& rt, gameplay::MenuMode& mode, gameplay::Play& play)
-        : rt_(rt), mode_(mode), play_(play) {}
-    std::string out;
-    bool front_end_active() override { return false; }
-    bool front_end_movie_busy() override { return false; }
-    void step_pad(uint64_t) override {}
-    void front_end() override {}
-    void watch() override {}
-    void pause_frame() override {
-        pause_mode_run(rt_, mode_, play_, 1, nullptr, pause_, mode_.frame, out);
-        out.clear();
-    }
-    void freeze_frame() override {}
-    void vendor_frame() override {}
-    void slideshow() override {}
-    void hud_feed_sync() override {}
-    bool take_freeze_request() override { return false; }
-    bool take_card_dialog_request() override { return false; }
-    void mode_freeze_init(int32_t, int32_t) override {}
-
-private:
-    MenuRt& rt_;
-    gameplay::MenuMode& mode_;
-    gameplay::Play& play_;
-    BenchPauseHubs pause_;
-};
-
 void BM_PauseModeRunOfAnOpenPage(benchmark::State& state) {
     gameplay::MenuMode mode{.mode = kMenuModePause};
     MenuRt rt;
     rt.mode = kMenuModePause;
     gameplay::Play play;
-    BenchPauseDriverHubs hubs(rt, mode, play);
+    BenchPauseHubs pause;
+    std::string out;
+    RecordingMenusHubs hubs(mode, rt);
+    hubs.keep_calls = false;
+    hubs.bodies_draw = false;
+    hubs.on_pause = [&] {
+        pause_mode_run(rt, mode, play, 1, nullptr, pause, mode.frame, out);
+        out.clear();
+    };
     uint64_t tick = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(menus_frame_run(mode, rt, ++tick, hubs));

@@ -16,6 +16,7 @@
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/travel/fades.hpp"
+#include "qz-engine/tests/support/menus_frame_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
 namespace qz::engine::menu_render {
@@ -563,30 +564,6 @@ TEST(PauseFrame, EquipRequestsGoIntoTheHeroStatusSlotBySlot) {
 // with a replay movie (16 fade runs), opened again and closed with a cut
 // scene; per run a digest of the menu record, the post-action, the layers,
 // the play state's menu fields, the level flow, the movies and the lines.
-struct PauseHeadlessHubs final : MenusFrameHubs {
-    MenuRt& rt;
-    gameplay::MenuMode& mode;
-    gameplay::Play& play;
-    PauseFrameFake& fake;
-    std::string& out;
-    PauseHeadlessHubs(MenuRt& r, gameplay::MenuMode& m, gameplay::Play& p, PauseFrameFake& f, std::string& o)
-        : rt(r), mode(m), play(p), fake(f), out(o) {}
-    bool front_end_active() override { return false; }
-    bool front_end_movie_busy() override { return false; }
-    void step_pad(uint64_t) override {}
-    void front_end() override {}
-    void watch() override {}
-    HeroStatus status;
-    void pause_frame() override { pause_mode_run(rt, mode, play, 1, &status, fake, mode.frame, out); }
-    void freeze_frame() override {}
-    void vendor_frame() override {}
-    void slideshow() override {}
-    void hud_feed_sync() override {}
-    bool take_freeze_request() override { return false; }
-    bool take_card_dialog_request() override { return false; }
-    void mode_freeze_init(int32_t, int32_t) override {}
-};
-
 struct PauseHeadlessRun {
     std::vector<uint64_t> digests;
     std::string lines;
@@ -598,7 +575,10 @@ PauseHeadlessRun pause_headless_run() {
     gameplay::Play play;
     PauseFrameFake fake;
     std::string out;
-    PauseHeadlessHubs hubs(rt, mode, play, fake, out);
+    HeroStatus status;
+    RecordingMenusHubs hubs(mode, rt);
+    hubs.bodies_draw = false;
+    hubs.on_pause = [&] { pause_mode_run(rt, mode, play, 1, &status, fake, mode.frame, out); };
     PauseHeadlessRun run;
     for (uint64_t t = 0; t < 120; ++t) {
         // Opened at runs 5, 40 and 80; closed 12 runs after each.
@@ -620,7 +600,7 @@ PauseHeadlessRun pause_headless_run() {
               rt.post_action.pending.discriminant, rt.post_action.pending.first, rt.post_action.pending.second,
               rt.post_action.step, rt.post_action.saved_replay_mode, rt.draw_list.size() + rt.fade_layers.size(),
               rect_alpha(rt.fade_layers),
-              play.menu_mode_word, play.drones_shown, hubs.status.flag, play.game.game.flow_requests.size(),
+              play.menu_mode_word, play.drones_shown, status.flag, play.game.game.flow_requests.size(),
               fake.movies.size(), fake.calls.size(), out);
         out.clear();
         run.digests.push_back(d.finish());

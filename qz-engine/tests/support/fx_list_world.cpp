@@ -12,16 +12,19 @@
 
 namespace qz::engine::test_support {
 
-game::FxBillboards FxListHooks::vuduza_u27_billboard_hook(const game::MobyArray& table, const game::GameState& game,
-                                                          uint64_t slot) {
-    RecordingUnitHooks::vuduza_u27_billboard_hook(table, game, slot);
-    return sprites;
+game::FxBillboards& fx_sprites(game::test::RecordingUnitHooks& hooks) {
+    return hooks.billboard_answers["vuduza_u27_billboard_hook"];
 }
 
-game::FxBatches FxListHooks::ririz_u246_1302_hologram_batch_hook(const game::MobyArray& table,
-                                                                 const game::GameState& game, uint64_t slot) {
-    RecordingUnitHooks::ririz_u246_1302_hologram_batch_hook(table, game, slot);
-    return batches;
+game::FxBatches& fx_batches(game::test::RecordingUnitHooks& hooks) {
+    return hooks.batch_answers["ririz_u246_1302_hologram_batch_hook"];
+}
+
+game::test::RecordingUnitHooks fx_list_hooks() {
+    game::test::RecordingUnitHooks hooks;
+    fx_sprites(hooks);
+    fx_batches(hooks);
+    return hooks;
 }
 
 std::array<uint8_t, 16> fx_glass_point(float x, float y, float z, float w) {
@@ -31,7 +34,7 @@ std::array<uint8_t, 16> fx_glass_point(float x, float y, float z, float w) {
     return out;
 }
 
-platform::Entity add_fx_list_world(platform::World& w, FxListHooks& hooks, platform::Vec3 eye, size_t mobys, uint64_t frame,
+platform::Entity add_fx_list_world(platform::World& w, game::test::RecordingUnitHooks& hooks, platform::Vec3 eye, size_t mobys, uint64_t frame,
                        size_t textures) {
     const platform::Entity camera = w.spawn();
     w.insert(camera, platform::Camera{});

@@ -13,16 +13,12 @@
 
 namespace qz::engine::test_support {
 
-// Record 17's billboard hook and record 564's batch hook give `sprites` and
-// `batches`; every hook call is recorded when `log` is set.
-struct FxListHooks : game::test::RecordingUnitHooks {
-    game::FxBillboards sprites;
-    game::FxBatches batches;
-    game::FxBillboards vuduza_u27_billboard_hook(const game::MobyArray& table, const game::GameState& game,
-                                                 uint64_t slot) override;
-    game::FxBatches ririz_u246_1302_hologram_batch_hook(const game::MobyArray& table, const game::GameState& game,
-                                                        uint64_t slot) override;
-};
+// The unit hooks' recording fake with record 17's billboard hook and record
+// 564's batch hook answering nothing until a test sets their lists
+// (fx_sprites, fx_batches); every hook call is recorded when `log` is set.
+game::test::RecordingUnitHooks fx_list_hooks();
+game::FxBillboards& fx_sprites(game::test::RecordingUnitHooks& hooks);
+game::FxBatches& fx_batches(game::test::RecordingUnitHooks& hooks);
 
 // A glass point: four little-endian floats.
 std::array<uint8_t, 16> fx_glass_point(float x, float y, float z, float w);
@@ -30,7 +26,7 @@ std::array<uint8_t, 16> fx_glass_point(float x, float y, float z, float w);
 // A camera at `eye`, a game of `mobys` moby rows at tick `frame`, the moby
 // routines with `hooks`, a level of `textures` flat grey 2x2 FX textures and
 // the effect drawing's own resource; the camera is returned.
-platform::Entity add_fx_list_world(platform::World& w, FxListHooks& hooks, platform::Vec3 eye, size_t mobys, uint64_t frame,
+platform::Entity add_fx_list_world(platform::World& w, game::test::RecordingUnitHooks& hooks, platform::Vec3 eye, size_t mobys, uint64_t frame,
                        size_t textures);
 
 }  // namespace qz::engine::test_support

@@ -17,6 +17,7 @@ namespace qz::engine::test_support {
 
 TickStepsRig::TickStepsRig(const std::filesystem::path& root, StartProgress start) {
     using namespace qz::engine::gameplay;
+    services.class_rule = game::test::odd_classes_known;
     app.set_clock(clock.clock());
     build_tick_app(app, GameplayPlugin(std::move(start)), 2);
     platform::World& w = app.world();

@@ -29,7 +29,8 @@ VendorModelsClass vendor_models_class(int32_t id, float scale, bool turned_first
 game::vendor::ScreenMobyRecord vendor_models_record(uint16_t id,
                                                     int32_t mode = game::vendor::kScreenFirstFrame);
 
-// Hands over scripted models, one set a frame.
+// The recording fake of the models' source: hands over the script's models,
+// one set a frame, and counts the frames it filled.
 class VendorModelsScript final : public vendor_models::VendorModelsSource {
 public:
     std::function<vendor_models::VendorModelsInput(uint64_t)> script;

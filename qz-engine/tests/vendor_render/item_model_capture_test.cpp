@@ -54,15 +54,18 @@ constexpr uint32_t kItemCapBaked = 0x80208040u;
 // The item on offer: the square at 64 units in front of the camera, off
 // the item canvas's axis (which falls at (336, 200) on the screen) so that
 // it shows at about (96, 210), the middle of the panel below its strip.
-class ItemCapModels final : public vendor_models::VendorModelsSource {
-public:
-    void fill(const platform::World&, vendor_models::VendorModelsInput& input) override {
+std::shared_ptr<ts::VendorModelsScript> item_cap_models() {
+    auto models = std::make_shared<ts::VendorModelsScript>();
+    models->script = [](uint64_t) {
+        vendor_models::VendorModelsInput input;
         game::vendor::ScreenMobyRecord item = ts::vendor_models_record(kItemCapClass);
         const auto f = [](float v) { return formats::Ps2Float::from_host(v); };
         item.position = {f(-30.0f), f(64.0f), f(-1.2f)};
         input.models.listed = {item};
-    }
-};
+        return input;
+    };
+    return models;
+}
 
 [[noreturn]] void run_item_cap_app(bool with_class) {
     using namespace qz::platform;
@@ -84,7 +87,7 @@ public:
     // The two panels, every frame.
     app.insert_resource(VendorFeed{std::make_shared<RecordingVendorScreens>(
         [](VendorRt& rt) { rt.panels = ts::vendor_capture_panels(kVendorItemPanel); })});
-    app.insert_resource(vendor_models::VendorModelsFeed{std::make_shared<ItemCapModels>()});
+    app.insert_resource(vendor_models::VendorModelsFeed{item_cap_models()});
     app.add_plugin<screen_canvas::CanvasPlugin>();
     app.add_plugin<VendorRenderPlugin>();
     app.add_plugin<vendor_models::VendorModelsPlugin>();

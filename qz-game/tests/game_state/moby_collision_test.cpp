@@ -84,26 +84,20 @@ TEST(PoseCache, StampZeroHitsTheZeroEntry) {
     EXPECT_EQ(s.source.pose_fetches, 0u);
 }
 
-// A source that checks the cache's mutex is held while it poses.
-class LockCheckingSource : public test::FakeMobySource {
-public:
-    PoseCache* cache = nullptr;
-    mutable bool locked_during_pose = false;
-    std::vector<Ps2Vec> moby_pose_points(uint64_t slot, uint32_t n) const override {
-        locked_during_pose = !cache->mutex.try_lock();
-        if (!locked_during_pose) cache->mutex.unlock();
-        return FakeMobySource::moby_pose_points(slot, n);
-    }
-};
-
+// The source checks the cache's mutex is held while it poses.
 TEST(PoseCache, MutexIsHeldThroughAMiss) {
-    LockCheckingSource source;
+    test::FakeMobySource source;
     source.views.push_back(test::moby_view(1, vec(10, 10, 10), 1, 1, 5));
     PoseCache cache;
-    source.cache = &cache;
+    bool locked_during_pose = false;
+    source.on_pose = [&cache, &locked_during_pose](uint64_t, uint32_t) {
+        locked_during_pose = !cache.mutex.try_lock();
+        if (!locked_during_pose) cache.mutex.unlock();
+    };
     const MobyCollisionContext ctx{source, {}, nullptr, cache};
     moby_pose_cached(ctx, 0, 5, 10);
-    EXPECT_TRUE(source.locked_during_pose);
+    EXPECT_TRUE(locked_during_pose);
+    EXPECT_EQ(source.pose_fetches, 1u);
     EXPECT_TRUE(cache.mutex.try_lock());
     cache.mutex.unlock();
 }

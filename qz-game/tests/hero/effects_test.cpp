@@ -111,7 +111,7 @@ struct EffectSpawns {
         table[kHeroRow].position = {f(10.0f), f(20.0f), f(30.0f), ps2::kOne};
         table[kHeroRow].rotation = {ps2::kZero, ps2::kZero, f(1.5f), ps2::kZero};
         table[2].render_word = 0x1234;
-        services.spawns = true;
+        services.spawn_rule = spawn_in_free_dynamic_row;
     }
     void event(uint32_t kind, std::array<float, 8> v = {}) {
         EngineEvent e;

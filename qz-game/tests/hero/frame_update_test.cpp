@@ -680,6 +680,7 @@ TEST(HeroSmallServices, RayQueryAndTargetClasses) {
     EXPECT_EQ(far.kind, kHitNone);
     CallLog log;
     RecordingGameServices services{log};
+    services.class_rule = odd_classes_known;
     MobyArray table;
     table.records.resize(10);
     table.records[3].class_id = 501;

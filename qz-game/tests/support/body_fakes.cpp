@@ -6,26 +6,24 @@
 
 namespace qz::game::test {
 
-SpawnedMoby BodyGameServices::spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame_number) {
-    if (refused.contains(class_id)) {
-        log_.add("spawn.refused", class_id);
-        return {};
-    }
-    const SlotSpawn s = spawn_moby_slot(table, classes_, class_id, frame_number);
-    log_.add("spawn", class_id, s.taken ? s.slot : uint64_t{0});
-    return s.taken ? SpawnedMoby{1, s.slot} : SpawnedMoby{};
-}
-
-void BodyGameServices::despawn_moby_at(MobyArray& table, uint64_t row, uint64_t) {
-    log_.add("despawn", row);
-    table[row].state = 254;
-}
-
-void BodyGameServices::run_with_services(const std::function<void(ServicesContext&)>& body) {
-    HeroRecord copy = hero_;
-    ServicesContext ctx = services_context_new(table_, copy, seed_, classes_, game_, frame);
-    body(ctx);
-    log_.add("services.run");
+void body_game_services(RecordingGameServices& services, CallLog& log, MobyArray& table, HeroRecord& hero,
+                        GameState& game, const MobyClassProvider& classes, uint32_t& seed) {
+    services.spawn_rule = [&log, &classes](MobyArray& t, uint16_t class_id, uint64_t frame_number) {
+        const SlotSpawn s = spawn_moby_slot(t, classes, class_id, frame_number);
+        log.add("spawn", class_id, s.taken ? s.slot : uint64_t{0});
+        return s.taken ? SpawnedMoby{1, s.slot} : SpawnedMoby{};
+    };
+    services.despawn_rule = [&log](MobyArray& t, uint64_t row, uint64_t) {
+        log.add("despawn", row);
+        t[row].state = 254;
+    };
+    services.run_rule = [&log, &table, &hero, &game, &classes, &seed](
+                            const std::function<void(ServicesContext&)>& body) {
+        HeroRecord copy = hero;
+        ServicesContext ctx = services_context_new(table, copy, seed, classes, game, 0);
+        body(ctx);
+        log.add("services.run");
+    };
 }
 
 std::pair<bool, uint64_t> RecordingBodyNeighbours::giant_missile_launch(ServicesContext&, Ps2Float heading,
@@ -81,7 +79,7 @@ BodyRunRig::BodyRunRig(uint8_t body, uint32_t state, uint16_t body_class_id) {
     plain.scale = formats::ps2::kOne;
     for (uint16_t c : {body_class::kZinkoLight, body_class::kZinkoGear, body_class::kShockwave, body_class::kHeadBeam})
         classes.templates[c] = plain;
-    services = std::make_unique<BodyGameServices>(log, t, rig.hero, game, classes, rig.seed);
+    body_game_services(services, log, t, rig.hero, game, classes, rig.seed);
     BodySwitchRequest request;
     request.body_switch_state = state;
     request.body_switch_body = body;
@@ -92,7 +90,7 @@ BodyRunRig::BodyRunRig(uint8_t body, uint32_t state, uint16_t body_class_id) {
 }
 
 void BodyRunRig::body_tick() {
-    hero_body_tick(rig.hero, rig.mobys, kHeroRow, rig.anim, *services, sound, rig.seed, frame, neighbours);
+    hero_body_tick(rig.hero, rig.mobys, kHeroRow, rig.anim, services, sound, rig.seed, frame, neighbours);
     ++frame;
 }
 

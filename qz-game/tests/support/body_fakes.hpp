@@ -16,29 +16,12 @@
 
 namespace qz::game::test {
 
-// Slot 3 spawns from the class provider (refused classes fail), slot 4
-// frees the row, slot 12 builds a services context over the table, the game
-// state and a copy of the hero record. Every other slot is quiet.
-class BodyGameServices final : public QuietGameServices {
-public:
-    BodyGameServices(CallLog& log, MobyArray& table, HeroRecord& hero, GameState& game,
-                     const MobyClassProvider& classes, uint32_t& seed)
-        : log_(log), table_(table), hero_(hero), game_(game), classes_(classes), seed_(seed) {}
-    std::set<uint16_t> refused;
-    uint64_t frame = 0;
-
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override;
-    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) override;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override;
-
-private:
-    CallLog& log_;
-    MobyArray& table_;
-    HeroRecord& hero_;
-    GameState& game_;
-    const MobyClassProvider& classes_;
-    uint32_t& seed_;
-};
+// Game services for the body step: a spawn takes a slot from the class
+// provider (each logged "spawn"), a release marks its row 254 (logged
+// "despawn"), and a closure runs over the table, the game state and a copy
+// of the hero record (logged "services.run"). Everything else is quiet.
+void body_game_services(RecordingGameServices& services, CallLog& log, MobyArray& table, HeroRecord& hero,
+                        GameState& game, const MobyClassProvider& classes, uint32_t& seed);
 
 // Logs the missile launches.
 class RecordingBodyNeighbours final : public BodyNeighbours {
@@ -70,6 +53,8 @@ HeroSequenceSet body_sequence_set();
 // follow; the accessory, shockwave and beam classes have templates.
 struct BodyRunRig {
     BodyRunRig(uint8_t body, uint32_t state, uint16_t body_class_id);
+    BodyRunRig(const BodyRunRig&) = delete;
+    BodyRunRig& operator=(const BodyRunRig&) = delete;
     // The body step after a frame update.
     void body_tick();
 
@@ -79,7 +64,7 @@ struct BodyRunRig {
     CallLog log;
     RecordingTickSound sound{log};
     RecordingBodyNeighbours neighbours{log};
-    std::unique_ptr<BodyGameServices> services;
+    RecordingGameServices services;
     uint64_t frame = 0;
 };
 

@@ -195,6 +195,7 @@ MobyCollisionView FakeMobySource::moby_collision_view(uint64_t slot) const {
 std::vector<Ps2Vec> FakeMobySource::moby_pose_points(uint64_t slot, uint32_t n) const {
     ++pose_fetches;
     fetch_log.emplace_back(slot, n);
+    if (on_pose) on_pose(slot, n);
     if (slot >= views.size() || slot >= poses.size() || poses[slot].empty()) return std::vector<Ps2Vec>(n);
     std::vector<Ps2Vec> out(std::min<uint32_t>(n, 256));
     for (size_t i = 0; i < out.size() && i < poses[slot].size(); ++i) out[i] = poses[slot][i];

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -99,12 +100,16 @@ ClassCollision read_class_collision(const ClassCollisionSpec& spec);
 MobyCollisionView moby_view(uint16_t class_id, const Ps2Vec& position, float radius, float scale = 1.0f,
                             uint32_t stamp = 0);
 
-class FakeMobySource : public MobyCollisionSource {
+// The recording fake of the moby array the queries read: the views and
+// poses a test sets, every pose fetch kept, and a test's look as each pose
+// is fetched (before its points are made).
+class FakeMobySource final : public MobyCollisionSource {
 public:
     std::vector<MobyCollisionView> views;
     std::vector<std::vector<Ps2Vec>> poses;  // per slot; missing points read as zero
     mutable uint64_t pose_fetches = 0;
     mutable std::vector<std::pair<uint64_t, uint32_t>> fetch_log;
+    std::function<void(uint64_t slot, uint32_t n)> on_pose;
 
     MobyCollisionView moby_collision_view(uint64_t slot) const override;
     std::vector<Ps2Vec> moby_pose_points(uint64_t slot, uint32_t n) const override;

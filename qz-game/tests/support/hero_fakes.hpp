@@ -1,6 +1,6 @@
 // Fakes and a rig for the hero core's tests: the animation fake (live, over a
 // real hero animation state, in hero_anim_fakes.hpp), the quiet
-// sound (in tick_sound_fakes.hpp) and game services, a synthetic room
+// sound (in tick_sound_fakes.hpp), a synthetic room
 // (floor, ramps, wall, step, drops, pit, slippery floor, a lift) and a rig
 // that runs the hero's frame update in it under a pad.
 #pragma once
@@ -25,43 +25,10 @@
 #include "qz-game/tests/support/call_log.hpp"
 #include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/game_services_fakes.hpp"
 #include "qz-game/tests/support/tick_sound_fakes.hpp"
 
 namespace qz::game::test {
-
-// The null game services: every query misses, every spawn fails and nothing
-// is recorded. Fakes that record a few operations derive from it and
-// override only those.
-struct QuietGameServices : GameServices {
-    std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float, const Ps2Vec&, uint32_t, uint64_t, uint64_t,
-                                            const HitParameters*) override {
-        return {false, 0};
-    }
-    std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
-                                                uint64_t, const HitParameters&) override {
-        return {kHitNone, 0};
-    }
-    void submit_hit(MobyArray&, uint64_t, const HitTemplate&) override {}
-    SpawnedMoby spawn_class_moby(MobyArray&, uint16_t, uint64_t) override { return {}; }
-    void despawn_moby_at(MobyArray&, uint64_t, uint64_t) override {}
-    std::pair<bool, Ps2Vec> query_segment(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
-                                          uint64_t) override {
-        return {false, {}};
-    }
-    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t, uint64_t,
-                                       uint64_t) override {
-        return {};
-    }
-    void moby_area_query(const MobyArray&, uint32_t, const Ps2Vec&, Ps2Float, uint32_t, uint64_t, uint64_t,
-                         const std::array<uint8_t, 40>&, const std::optional<MobyQuerySource>&) override {}
-    void moby_shadow_slot(const MobyArray&, uint64_t, const std::array<uint8_t, 40>&, uint64_t) override {}
-    std::pair<bool, uint8_t> class_lookup(uint16_t) override { return {false, 0}; }
-    int32_t add_effect_request(const EffectPayload&) override { return -1; }
-    EffectSlot effect_request(uint32_t) override { return {}; }
-    void set_effect_request(uint32_t, const EffectPayload&) override {}
-    void clear_effect_request(uint32_t) override {}
-    void run_with_services(const std::function<void(ServicesContext&)>&) override {}
-};
 
 // A water view with one flat surface (or none).
 struct FlatWater final : WaterQuery {

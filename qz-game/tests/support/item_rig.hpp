@@ -79,57 +79,6 @@ inline ItemModel item_model_set() {
     return m;
 }
 
-// Records every query and answers from its scripts.
-struct RecordingItemServices : QuietGameServices {
-    struct Query {
-        char kind;  // 'r' segment with a hit record, 'o' sphere, 's' line, 'h' direct hit
-        Ps2Vec from, to;
-        Ps2Float radius;
-        uint32_t flags;
-        HitTemplate hit;
-        uint64_t mode = 0;
-        uint8_t leave_unmarked = 0;
-        uint64_t target = 0;  // the moby of a direct hit
-    };
-    std::vector<Query> queries;
-    // Answers of the segment queries with a hit record, in order (then none).
-    std::vector<std::pair<uint64_t, uint64_t>> ray_answers;
-    std::pair<bool, uint64_t> sphere_answer{false, 0};
-    SegmentQueryHit line_answer{};
-    std::vector<std::pair<uint16_t, uint8_t>> categories;
-
-    std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float radius, const Ps2Vec& centre, uint32_t flags,
-                                            uint64_t mode, uint64_t, const HitParameters* hit) override {
-        queries.push_back({'o', centre, centre, radius, flags, hit ? hit->hit : HitTemplate{}, mode,
-                           hit ? hit->leave_unmarked : uint8_t{0}});
-        return sphere_answer;
-    }
-    std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
-                                                uint64_t mode, uint64_t, const HitParameters& hit) override {
-        const size_t n = count('r');
-        queries.push_back({'r', from, to, {}, flags, hit.hit, mode, hit.leave_unmarked});
-        return n < ray_answers.size() ? ray_answers[n] : std::pair<uint64_t, uint64_t>{kHitNone, 0};
-    }
-    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags, uint64_t mode,
-                                       uint64_t) override {
-        queries.push_back({'s', from, to, {}, flags, {}, mode});
-        return line_answer;
-    }
-    void submit_hit(MobyArray&, uint64_t moby, const HitTemplate& hit) override {
-        queries.push_back({'h', {}, {}, {}, 0, hit, 0, 0, moby});
-    }
-    std::pair<bool, uint8_t> class_lookup(uint16_t class_id) override {
-        for (const auto& [c, k] : categories)
-            if (c == class_id) return {true, k};
-        return {false, 0};
-    }
-    size_t count(char kind) const {
-        size_t n = 0;
-        for (const Query& q : queries) n += q.kind == kind ? 1 : 0;
-        return n;
-    }
-};
-
 // Records the handler calls of the other rows and the neighbours' calls.
 struct RecordingHandlers final : ItemHandlers {
     std::vector<std::pair<uint32_t, int32_t>> runs;
@@ -174,7 +123,7 @@ struct ItemRig {
     ItemSelection selection;
     MobyArray mobys;
     RecordingHeroAnim anim = live_hero_anim();
-    RecordingItemServices game;
+    RecordingGameServices game;
     RecordingHandlers handlers;
     ItemModel model = item_model_set();
     PadState pad;

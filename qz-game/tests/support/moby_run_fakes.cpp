@@ -360,6 +360,8 @@ FxPrimBatch batch_marked(uint64_t mark) {
 #define QZ_FAKE_BILLBOARD(name)                                                                  \
     FxBillboards RecordingUnitHooks::name(const MobyArray&, const GameState&, uint64_t slot) {   \
         if (log != nullptr) log->add(#name, slot);                                               \
+        if (const auto it = billboard_answers.find(#name); it != billboard_answers.end())        \
+            return it->second;                                                                   \
         return one_billboard(slot);                                                              \
     }
 #define QZ_FAKE_RECORD_BILLBOARD(name)                                                               \
@@ -370,6 +372,8 @@ FxPrimBatch batch_marked(uint64_t mark) {
 #define QZ_FAKE_BATCHES(name)                                                                 \
     FxBatches RecordingUnitHooks::name(const MobyArray&, const GameState&, uint64_t slot) {   \
         if (log != nullptr) log->add(#name, slot);                                            \
+        if (const auto it = batch_answers.find(#name); it != batch_answers.end())             \
+            return it->second;                                                                \
         return {batch_marked(slot)};                                                          \
     }
 #define QZ_FAKE_BATCH(name)                                                                 \

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -266,9 +267,12 @@ struct RecordingNeighbours final : MobyRunNeighbours {
 
 // Every hook logs "hook_name(arguments)" and answers with one item: a
 // billboard or a batch whose texture is the slot (or the index given to an
-// adapter), so a test sees which call reached which hook.
-struct RecordingUnitHooks : UnitHooks {
+// adapter), so a test sees which call reached which hook; a slot's
+// billboard or batch list hook named in the answers below gives those instead.
+struct RecordingUnitHooks final : UnitHooks {
     CallLog* log = nullptr;
+    std::map<std::string, FxBillboards, std::less<>> billboard_answers;
+    std::map<std::string, FxBatches, std::less<>> batch_answers;
 #define QZ_FAKE_FRAME(name) void name(ServicesContext& ctx, uint64_t slot) override;
 #define QZ_FAKE_BILLBOARD(name) FxBillboards name(const MobyArray& table, const GameState& game, uint64_t slot) override;
 #define QZ_FAKE_RECORD_BILLBOARD(name) FxBillboards name(const MobyRecord& moby, uint32_t first, uint32_t end) override;

@@ -239,84 +239,6 @@ CameraStageResult RecordingStages::camera_stage(Play& play, TickStateServices* s
     return {play.tick.camera.view, before};
 }
 
-// ---- Engine services
-
-void RecordingGameServices::moby_area_query(const MobyArray&, uint32_t flags, const Ps2Vec& point, Ps2Float radius,
-                                            uint32_t mode, uint64_t hero_slot, uint64_t hit_kind,
-                                            const std::array<uint8_t, 40>& hit_payload,
-                                            const std::optional<MobyQuerySource>& source) {
-    log.add("services.area_query", flags, point, radius, mode, hero_slot, hit_kind,
-            fmt::format("[{}]", fmt::join(hit_payload, ", ")));
-    area_sources.push_back(source);
-}
-
-void RecordingGameServices::moby_shadow_slot(const MobyArray&, uint64_t moby, const std::array<uint8_t, 40>& payload,
-                                             uint64_t last_word) {
-    log.add("services.shadow_slot", moby, fmt::format("[{}]", fmt::join(payload, ", ")), last_word);
-}
-
-std::pair<bool, uint8_t> RecordingGameServices::class_lookup(uint16_t class_id) {
-    log.add("services.class_lookup", class_id);
-    return {class_id % 2 == 1, static_cast<uint8_t>(class_id & 0xFF)};
-}
-
-std::pair<bool, uint64_t> RecordingGameServices::query_objects(MobyArray&, Ps2Float, const Ps2Vec&, uint32_t flags,
-                                                              uint64_t, uint64_t, const HitParameters* hit) {
-    log.add("services.query_objects", flags, hit != nullptr);
-    return {false, 0};
-}
-std::pair<uint64_t, uint64_t> RecordingGameServices::query_ray_hit(MobyArray&, const Ps2Vec&, const Ps2Vec&,
-                                                                  uint32_t flags, uint64_t, uint64_t,
-                                                                  const HitParameters&) {
-    log.add("services.query_ray_hit", flags);
-    return {kHitNone, 0};
-}
-void RecordingGameServices::submit_hit(MobyArray&, uint64_t row, const HitTemplate&) {
-    log.add("services.submit_hit", row);
-}
-SpawnedMoby RecordingGameServices::spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) {
-    log.add("services.spawn_class_moby", class_id, frame);
-    if (!spawns || std::find(refused.begin(), refused.end(), class_id) != refused.end()) return {};
-    for (uint64_t row = table.first_dynamic; row < table.size(); ++row) {
-        if (table[row].state != moby_state::kRemoved && table[row].state != moby_state::kFree) continue;
-        table[row] = MobyRecord{};
-        table[row].class_id = class_id;
-        table[row].slot_index = static_cast<uint32_t>(row);
-        table[row].state = 0;
-        return {1, row};
-    }
-    return {};
-}
-void RecordingGameServices::despawn_moby_at(MobyArray&, uint64_t row, uint64_t frame) {
-    log.add("services.despawn_moby_at", row, frame);
-}
-std::pair<bool, Ps2Vec> RecordingGameServices::query_segment(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t flags,
-                                                            uint64_t, uint64_t) {
-    log.add("services.query_segment", flags);
-    return {false, {}};
-}
-SegmentQueryHit RecordingGameServices::query_segment_full(MobyArray&, const Ps2Vec&, const Ps2Vec&, uint32_t flags,
-                                                          uint64_t, uint64_t) {
-    log.add("services.query_segment_full", flags);
-    return {};
-}
-int32_t RecordingGameServices::add_effect_request(const EffectPayload& payload) {
-    log.add("services.add_effect_request", payload[0]);
-    return -1;
-}
-EffectSlot RecordingGameServices::effect_request(uint32_t slot) {
-    log.add("services.effect_request", slot);
-    return {};
-}
-void RecordingGameServices::set_effect_request(uint32_t slot, const EffectPayload&) {
-    log.add("services.set_effect_request", slot);
-}
-void RecordingGameServices::clear_effect_request(uint32_t slot) { log.add("services.clear_effect_request", slot); }
-
-void RecordingGameServices::run_with_services(const std::function<void(ServicesContext&)>&) {
-    log.add("services.run");
-}
-
 void RecordingAudioHook::tick_audio(const MobyArray&, const HeroRecord&, const CameraOutput&, uint32_t,
                                     uint64_t frame) {
     log.add("audio.tick", frame);
@@ -437,6 +359,7 @@ void RecordingStateServices::push_camera_request(const CameraRequest& request) {
 // ---- The rig
 
 TickRig::TickRig(Play& play) : state(log, play.game) {
+    services.class_rule = odd_classes_known;
     hooks.moby_frame_hook = [this](MobyArray& table, Play&, uint32_t& seed, const CameraOutput&, const CollisionWorld&,
                                    uint64_t frame) {
         log.add("hooks.moby_frame", frame);

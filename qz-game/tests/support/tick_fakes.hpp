@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/tick/tick.hpp"
 #include "qz-game/tests/support/call_log.hpp"
+#include "qz-game/tests/support/game_services_fakes.hpp"
 #include "qz-game/tests/support/hero_anim_fakes.hpp"
 #include "qz-game/tests/support/tick_sound_fakes.hpp"
 
@@ -147,43 +148,6 @@ struct RecordingStages final : TickStageRoutines {
                               const ItemCallback* item_callback) override;
     CameraStageResult camera_stage(Play& play, TickStateServices* services, uint64_t controlled_row,
                                    const CollisionWorld& world) override;
-};
-
-struct RecordingGameServices final : GameServices {
-    explicit RecordingGameServices(CallLog& l) : log(l) {}
-    CallLog& log;
-    // With `spawns` set a spawn takes the first free dynamic row (a fresh
-    // record of the class in state 0) unless its class is refused; without
-    // it every spawn fails.
-    bool spawns = false;
-    std::vector<uint16_t> refused;
-    std::pair<bool, uint64_t> query_objects(MobyArray& table, Ps2Float radius, const Ps2Vec& centre, uint32_t flags,
-                                            uint64_t ignore_flag, uint64_t ignore_index,
-                                            const HitParameters* hit) override;
-    std::pair<uint64_t, uint64_t> query_ray_hit(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to,
-                                                uint32_t flags, uint64_t ignore_flag, uint64_t ignore_index,
-                                                const HitParameters& hit) override;
-    void submit_hit(MobyArray& table, uint64_t row, const HitTemplate& hit) override;
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override;
-    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) override;
-    std::pair<bool, Ps2Vec> query_segment(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
-                                          uint64_t ignore_flag, uint64_t ignore_index) override;
-    SegmentQueryHit query_segment_full(MobyArray& table, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
-                                       uint64_t ignore_flag, uint64_t ignore_index) override;
-    // The world and table named by each area query, in order (the log line
-    // holds its other arguments).
-    std::vector<std::optional<MobyQuerySource>> area_sources;
-    void moby_area_query(const MobyArray& table, uint32_t flags, const Ps2Vec& point, Ps2Float radius, uint32_t mode,
-                         uint64_t hero_slot, uint64_t hit_kind, const std::array<uint8_t, 40>& hit_payload,
-                         const std::optional<MobyQuerySource>& source) override;
-    void moby_shadow_slot(const MobyArray& table, uint64_t moby, const std::array<uint8_t, 40>& payload,
-                          uint64_t last_word) override;
-    std::pair<bool, uint8_t> class_lookup(uint16_t class_id) override;
-    int32_t add_effect_request(const EffectPayload& payload) override;
-    EffectSlot effect_request(uint32_t slot) override;
-    void set_effect_request(uint32_t slot, const EffectPayload& payload) override;
-    void clear_effect_request(uint32_t slot) override;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override;
 };
 
 struct RecordingAudioHook final : TickAudioHook {

@@ -61,6 +61,7 @@ ViewReading view_reading(const HeroTickContext& env) {
 
 TickLevel::TickLevel(SyntheticLevel built)
     : level(std::move(built)), cell(level.play->game), services(cell, level.classes) {
+    game_services.class_rule = odd_classes_known;
     hooks.moby_frame_hook = [this](MobyArray& table, Play& play, uint32_t& seed, const CameraOutput& view,
                                    const CollisionWorld& w, uint64_t frame) {
         const auto game = cell.borrow_mut();

@@ -66,7 +66,8 @@ void BM_TickOwnSteps(benchmark::State& state) {
     hooks.hero_fx_hook = [](Play&, const CameraOutput&, uint32_t&, uint64_t) {};
     hooks.state_services = &services;
     test::RecordingHeroAnim anim = test::live_hero_anim();
-    test::QuietGameServices game_services;
+    test::RecordingGameServices game_services;
+    game_services.keep_calls = false;
     test::RecordingTickSound sound = test::quiet_tick_sound();
     test::RecordingHeroCore hero;  // answers kind 0: every step takes its full road
     TickRoutines routines = default_tick_routines();

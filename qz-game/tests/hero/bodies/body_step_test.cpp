@@ -30,18 +30,20 @@ uint32_t rgba_of(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 // The hero in a body: the hero's moby is row 0, the body's row 1.
 struct BodyRig {
     explicit BodyRig(uint8_t body, uint16_t body_class_id) : level(body_level(body_class_id)) {
-        services = std::make_unique<BodyGameServices>(log, table(), hero(), game(), *level.classes, seed);
+        body_game_services(services, log, table(), hero(), game(), *level.classes, seed);
         hero().active_body = body;
         hero().body_moby = 1;
         hero().position = {fl(50.0f), fl(60.0f), fl(10.0f), fl(1.0f)};
         hero().rotation = {fl(0.0f), fl(0.0f), fl(0.5f), fl(0.0f)};
         table()[1].state = 0;
     }
+    BodyRig(const BodyRig&) = delete;
+    BodyRig& operator=(const BodyRig&) = delete;
     HeroRecord& hero() { return level.play->tick.hero; }
     MobyArray& table() { return level.play->tick.mobys; }
     GameState& game() { return level.play->game; }
     void tick() {
-        hero_body_tick(hero(), table(), 0, anim, *services, sound, seed, frame, neighbours);
+        hero_body_tick(hero(), table(), 0, anim, services, sound, seed, frame, neighbours);
         ++frame;
     }
 
@@ -50,7 +52,7 @@ struct BodyRig {
     RecordingHeroAnim anim = live_hero_anim(&log);
     RecordingTickSound sound{log};
     RecordingBodyNeighbours neighbours{log};
-    std::unique_ptr<BodyGameServices> services;
+    RecordingGameServices services;
     uint32_t seed = 5;
     uint64_t frame = 100;
 };
@@ -69,7 +71,7 @@ TEST(HeroMobyCommands, EachKindActsOnItsMobyInOrder) {
                        HeroMobyPlaceCommand{place},     MobyRemoveCommand{2},  MobyRemoveCommand{3},
                        MobyFlagsCommand{99, 0x6, 0},    MobyRemoveCommand{99}, HeroMobyHideCommand{0},
                        HeroMobyHideCommand{1}};
-    hero_moby_commands_apply(h, t, 0, *rig.services, 7);
+    hero_moby_commands_apply(h, t, 0, rig.services, 7);
     EXPECT_TRUE(h.moby_commands.empty());
     EXPECT_EQ(t[1].flags, 0x0007);  // (0x101 | 0x6) & ~0x100
     EXPECT_EQ(t[0].flags & 1, 1);   // hidden, shown, hidden again
@@ -82,7 +84,7 @@ TEST(HeroMobyCommands, AHeroMobyPastTheTableTakesNothing) {
     BodyRig rig(0, body_class::kZinko);
     const MobyArray before = rig.table();
     rig.hero().moby_commands = {HeroMobyHideCommand{1}, HeroMobyLinkCommand{5}, HeroMobyPlaceCommand{}};
-    hero_moby_commands_apply(rig.hero(), rig.table(), 500, *rig.services, 0);
+    hero_moby_commands_apply(rig.hero(), rig.table(), 500, rig.services, 0);
     EXPECT_EQ(rig.table(), before);
 }
 
@@ -232,11 +234,11 @@ TEST(ZinkoBodyTick, TheLightFollowsTheWalkingBodyAndItsSizeWalksToEachTarget) {
 
 TEST(ZinkoBodyTick, AFailedSpawnIsTriedAgainNextTick) {
     BodyRig rig(1, body_class::kZinko);
-    rig.services->refused = {body_class::kZinkoLight};
+    rig.services.refused = {body_class::kZinkoLight};
     rig.tick();
     EXPECT_FALSE(rig.hero().zinko_light_moby);
     EXPECT_TRUE(rig.hero().zinko_gear_moby);
-    rig.services->refused.clear();
+    rig.services.refused.clear();
     rig.tick();
     EXPECT_TRUE(rig.hero().zinko_light_moby);
 }

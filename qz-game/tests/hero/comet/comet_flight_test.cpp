@@ -18,17 +18,11 @@
 namespace qz::game::test {
 namespace {
 
-// Also counts the runs inside the moby services (the sweep's).
-struct FlightServices final : RecordingItemServices {
-    int services_runs = 0;
-    void run_with_services(const std::function<void(ServicesContext&)>&) override { ++services_runs; }
-};
-
 struct FlightRig {
     HeroRecord hero;
     MobyArray mobys;
     ItemModel model = item_model_set();
-    FlightServices game;
+    RecordingGameServices game;
     RecordingHeroAnim anim;  // the jump state's first word is the looping flag byte V
     uint32_t seed = 777;
     FlightRig() {
@@ -356,11 +350,11 @@ TEST(CometFlight, TheSweepRunsOnlyOnTheWayBack) {
     FlightRig r;
     for (int i = 0; i < 100 && r.mode() == 10; ++i) r.step();
     ASSERT_EQ(r.mode(), 11);
-    EXPECT_EQ(r.game.services_runs, 0);
+    EXPECT_EQ(r.game.runs, 0u);
     r.step();
-    EXPECT_EQ(r.game.services_runs, 1);
+    EXPECT_EQ(r.game.runs, 1u);
     r.step();
-    EXPECT_EQ(r.game.services_runs, 2);
+    EXPECT_EQ(r.game.runs, 2u);
 }
 
 // On the way back: the catch sequence starts below 5 ticks from the hand,

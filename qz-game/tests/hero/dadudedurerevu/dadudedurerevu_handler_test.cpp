@@ -25,27 +25,14 @@ namespace {
 constexpr uint16_t kPumpModelClass = 410;
 constexpr uint64_t kPumpPanelRow = 1, kPumpControlRow = 2;
 
-// Runs the service bodies on a context over the rig's table, hero and game
-// state, and counts them.
-struct PumpServices final : RecordingItemServices {
-    MobyArray* table = nullptr;
-    HeroRecord* hero = nullptr;
-    uint32_t* seed = nullptr;
-    GameState* game = nullptr;
-    FakeClassProvider classes;
-    int runs = 0;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
-        ++runs;
-        ServicesContext ctx = services_context_new(*table, *hero, *seed, classes, *game, 0);
-        body(ctx);
-    }
-};
-
 // The hero at (10, 20, 30) on the panel (row 1: control row 2, cuboids 0
 // and 1) with the pump drawn and ready; the control allows either use
 // (status 3); two cuboids at (1, 2, 3) and (11, 22, 33).
 struct PumpRig : ItemRig {
-    PumpServices svc;
+    // The services closures run on a context over the rig's table, hero and
+    // game state.
+    RecordingGameServices svc;
+    FakeClassProvider svc_classes;
     NoShotSpawns shots;
     SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
@@ -91,10 +78,10 @@ struct PumpRig : ItemRig {
         rec.shapes = std::make_shared<const formats::LevelShapes>(shapes);
         state->shared_level_record = std::make_shared<const SharedLevelRecord>(rec);
         state->current_level = 4;
-        svc.table = &mobys;
-        svc.hero = &hero;
-        svc.seed = &seed;
-        svc.game = state.get();
+        svc.run_rule = [this](const std::function<void(ServicesContext&)>& body) {
+            ServicesContext ctx = services_context_new(mobys, hero, seed, svc_classes, *state, 0);
+            body(ctx);
+        };
         pad.frames_seen = 30;
         pad.ring_pos = 12;
     }
@@ -284,7 +271,7 @@ TEST(DadudedurerevuUse, LeavingThePanelOrPuttingAwayBreaksTheMoveOff) {
         r.state->water_move_level = rf(0.5f);
         r.run();
         EXPECT_EQ(r.mode(), c.mode);
-        EXPECT_EQ(r.svc.runs, c.cancels ? 1 : 0);
+        EXPECT_EQ(r.svc.runs, c.cancels ? 1u : 0u);
         if (c.cancels) {
             EXPECT_EQ(r.state->water_move_flag, 0);
             EXPECT_EQ(r.state->water_move_level, Ps2Float{});
@@ -321,7 +308,7 @@ TEST(DadudedurerevuUse, TheMoveTogglesThePumpAtTheTopAndEndsInTheOutPose) {
         r.pump().drip_wait = 99;
         r.state->water_move_level = rf(c.level);
         r.run();
-        EXPECT_EQ(r.svc.runs, 1);
+        EXPECT_EQ(r.svc.runs, 1u);
         EXPECT_EQ(r.hero.hydro_full, c.toggles ? 1 - c.full : c.full);
         EXPECT_EQ(r.control(), c.toggles ? 4 + 4 * (1 - c.full) : 3);
         EXPECT_EQ(r.state->water_move_flag, c.toggles ? 1 : 0);
@@ -414,7 +401,7 @@ TEST(DadudedurerevuFull, TheDrawPlaysItsSoundThenWaitsForTheModel) {
     n.press_back(1);
     n.run();
     EXPECT_TRUE(n.hero.deferred_actions.empty());
-    EXPECT_EQ(n.svc.runs, 0);
+    EXPECT_EQ(n.svc.runs, 0u);
 }
 
 // The hero core's side of the poses, played by the rig: a deferred set-state

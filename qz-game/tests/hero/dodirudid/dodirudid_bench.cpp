@@ -54,10 +54,11 @@ BENCHMARK(BM_DodirudidFiringTick15Slots)->Unit(benchmark::kMicrosecond);
 
 // The sphere queries walk every moby of the table with a distance test, as
 // the area query's broad phase would; the probe finds nothing.
-struct DodirudidBenchServices final : test::QuietGameServices {
-    uint64_t touched = 0;
-    std::pair<bool, uint64_t> query_objects(MobyArray& table, Ps2Float radius, const Ps2Vec& centre, uint32_t,
-                                            uint64_t, uint64_t, const HitParameters*) override {
+// The bench's services: every sphere query counts the mobys it touches.
+test::RecordingGameServices dodirudid_bench_services(uint64_t& touched) {
+    test::RecordingGameServices game;
+    game.keep_calls = false;
+    game.sphere_rule = [&touched](MobyArray& table, Ps2Float radius, const Ps2Vec& centre) {
         const float r = radius.to_host();
         for (const MobyRecord& m : table.records) {
             const float dx = m.position.x.to_host() - centre.x.to_host();
@@ -65,9 +66,10 @@ struct DodirudidBenchServices final : test::QuietGameServices {
             const float dz = m.position.z.to_host() - centre.z.to_host();
             if (dx * dx + dy * dy + dz * dz < r * r) ++touched;
         }
-        return {false, 0};
-    }
-};
+        return std::pair<bool, uint64_t>{false, 0};
+    };
+    return game;
+}
 
 // The whole handler on a firing tick, its 15 slots burning, over a table of
 // 300 mobys (each tick starts from the same slots).
@@ -110,7 +112,8 @@ void BM_DodirudidHandlerFiringAmong300Mobys(benchmark::State& state) {
         s.flags = i % 3 == 0 ? 5 : 4;
         s.state = 0;
     }
-    DodirudidBenchServices game;
+    uint64_t touched = 0;
+    test::RecordingGameServices game = dodirudid_bench_services(touched);
     DodirudidEffects effects;
     uint32_t seed = 12345;
     int32_t frame = 0;
@@ -127,7 +130,7 @@ void BM_DodirudidHandlerFiringAmong300Mobys(benchmark::State& state) {
         tick.frame = frame;
         dodirudid_handler(hero, mobys, tick, game, seed, effects);
         benchmark::DoNotOptimize(effects.flames.data());
-        benchmark::DoNotOptimize(game.touched);
+        benchmark::DoNotOptimize(touched);
         frame += 4;
     }
 }

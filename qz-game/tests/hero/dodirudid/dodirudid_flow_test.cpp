@@ -18,60 +18,14 @@ namespace {
 
 constexpr uint16_t kDfGunClass = 216;
 
-// Spawns flame mobys into free rows (or refuses), answers the level probe
-// with a wall at a given distance along +x from a given x, and keeps the
-// point lights it hands out.
-struct DfServices final : RecordingItemServices {
-    bool spawn_ok = true;
-    std::vector<uint16_t> spawned;
-    std::vector<uint64_t> despawned;
-    std::vector<uint64_t> despawn_frames;
-    std::optional<float> wall_x;  // a wall across x = wall_x
-    std::vector<std::pair<Ps2Vec, Ps2Vec>> probes;
-    std::vector<EffectSlot> lights;
-    std::vector<uint32_t> freed;
-
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t) override {
-        spawned.push_back(class_id);
-        if (!spawn_ok) return {};
-        table.records.push_back(MobyRecord{});
-        table.records.back().class_id = class_id;
-        table.records.back().state = 1;
-        return {1, table.size() - 1};
-    }
-    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t frame) override {
-        despawned.push_back(row);
-        despawn_frames.push_back(frame);
-        table[row].state = 254;
-    }
-    std::pair<bool, Ps2Vec> query_segment(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags, uint64_t,
-                                          uint64_t) override {
-        probes.push_back({from, to});
-        EXPECT_EQ(flags, 2u);
-        if (!wall_x) return {false, {}};
-        const float a = from.x.to_host(), b = to.x.to_host();
-        if ((a - *wall_x) * (b - *wall_x) > 0.0f || a == b) return {false, {}};
-        const float k = (*wall_x - a) / (b - a);
-        const auto lerp = [k](Ps2Float p, Ps2Float q) { return rf(p.to_host() + (q.to_host() - p.to_host()) * k); };
-        return {true, {lerp(from.x, to.x), lerp(from.y, to.y), lerp(from.z, to.z), {}}};
-    }
-    int32_t add_effect_request(const EffectPayload& p) override {
-        lights.push_back({1, p});
-        return static_cast<int32_t>(lights.size() - 1);
-    }
-    EffectSlot effect_request(uint32_t slot) override { return qz::at(lights, slot); }
-    void set_effect_request(uint32_t slot, const EffectPayload& p) override { qz::at(lights, slot).payload = p; }
-    void clear_effect_request(uint32_t slot) override {
-        freed.push_back(slot);
-        qz::at(lights, slot).in_use = 0;
-    }
-};
-
 // The hero at (10, 20, 30) aiming along +x with the flame thrower drawn
 // (its model class 216: three sequences of 16 frames, showing the fire pose),
-// 40 units of ammunition.
+// 40 units of ammunition. The services spawn flame mobys at the table's end
+// (or refuse a refused class), release rows to 254, answer the level probe
+// with a wall across x = wall_x, and keep the point lights they hand out.
 struct DfRig : ItemRig {
-    DfServices svc;
+    RecordingGameServices svc;
+    std::optional<float> wall_x;
     NoShotSpawns shots;
     SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
@@ -100,7 +54,21 @@ struct DfRig : ItemRig {
         hero.head_point = {rf(10), rf(20), rf(31), {}};
         hero.equipment.ammo_limited[kDodirudidItem] = 1;
         hero.item_counts[kDodirudidItem] = 40;
+        svc.spawn_rule = spawn_appended(1, {});
+        svc.despawn_rule = release_rows_to(254);
+        svc.light_table = true;
+        svc.probe_rule = [this](const RecordingGameServices::Probe& p) -> std::pair<bool, Ps2Vec> {
+            EXPECT_EQ(p.flags, 2u);
+            if (!wall_x) return {false, {}};
+            const float a = p.from.x.to_host(), b = p.to.x.to_host();
+            if ((a - *wall_x) * (b - *wall_x) > 0.0f || a == b) return {false, {}};
+            const float k = (*wall_x - a) / (b - a);
+            const auto lerp = [k](Ps2Float u, Ps2Float v) { return rf(u.to_host() + (v.to_host() - u.to_host()) * k); };
+            return {true, {lerp(p.from.x, p.to.x), lerp(p.from.y, p.to.y), lerp(p.from.z, p.to.z), {}}};
+        };
     }
+    DfRig(const DfRig&) = delete;
+    DfRig& operator=(const DfRig&) = delete;
     void hold(bool on) {
         const uint32_t was = pad.buttons & pad::kCircle;
         pad.buttons = on ? pad::kCircle : 0;
@@ -167,7 +135,7 @@ TEST(DodirudidFlow, TheFirstTicksDrawTheGunAndTurnToTheFirePose) {
     player.current_sequence = 1;
     r.run();
     EXPECT_EQ(r.mode(), 2u);
-    EXPECT_TRUE(r.svc.spawned.empty());  // the flame moby comes on the first ready tick
+    EXPECT_TRUE(r.svc.spawns.empty());  // the flame moby comes on the first ready tick
 }
 
 // The use state is the held model's: put away (state 4) and drawn again
@@ -324,7 +292,7 @@ TEST(DodirudidFlow, TheLevelProbeGivesTheReach) {
     };
     for (const Case& c : cases) {
         DfRig r;
-        r.svc.wall_x = c.wall_x;
+        r.wall_x = c.wall_x;
         r.hero.equipment.aim.item_upgrade[kDodirudidItem] = c.gold;
         if (c.first_person) {
             r.hero.state = 1;
@@ -337,19 +305,19 @@ TEST(DodirudidFlow, TheLevelProbeGivesTheReach) {
         for (const DodirudidFlame& f : r.fx().flames) EXPECT_NEAR(f.reach, c.reach, 1e-5f) << c.name;
         // The first probe runs from the body centre to the muzzle.
         ASSERT_FALSE(r.svc.probes.empty());
-        EXPECT_EQ(r.svc.probes[0].first.x, rf(10)) << c.name;
+        EXPECT_EQ(r.svc.probes[0].from.x, rf(10)) << c.name;
         const Ps2Vec start = c.first_person ? Ps2Vec{rf(10), rf(20), rf(32), {}} : Ps2Vec{rf(10.5f), rf(20), rf(31), {}};
-        EXPECT_EQ(r.svc.probes[0].second, start) << c.name;
+        EXPECT_EQ(r.svc.probes[0].to, start) << c.name;
         ASSERT_EQ(r.svc.probes.size(), c.reach == 0.0f ? 1u : 2u) << c.name;
         if (c.reach != 0.0f) {
             const float along = (c.gold ? 16.0f : 12.0f) + 0.75f;
             const Ps2Vec end = c.first_person ? Ps2Vec{rf(10), rf(20 + along), rf(32), {}}
                                               : Ps2Vec{rf(10.5f + along), rf(20), rf(31), {}};
-            EXPECT_EQ(r.svc.probes[1].second, end) << c.name;
+            EXPECT_EQ(r.svc.probes[1].to, end) << c.name;
         }
         // The muzzle's two spheres and the damage of the gold weapon.
         size_t spheres = 0;
-        for (const RecordingItemServices::Query& q : r.svc.queries)
+        for (const RecordingGameServices::Query& q : r.svc.queries)
             if (q.kind == 'o' && q.radius == rf(0.42f)) {
                 ++spheres;
                 EXPECT_EQ(q.hit.strength, rf(1.0f + c.gold)) << c.name;
@@ -388,9 +356,9 @@ TEST(DodirudidFlow, AFirstPersonFlameWithoutTheCameraLeavesFromTheMuzzle) {
         t.env.camera_row_c_present = c.row_c;
         r.guns.run_handler(kDodirudidItem, r.hero, r.mobys, r.anim, t, r.svc, r.seed);
         ASSERT_EQ(r.svc.probes.size(), 2u);
-        EXPECT_EQ(r.svc.probes[0].second, c.start);
-        EXPECT_EQ(r.svc.probes[1].first, c.start);
-        EXPECT_EQ(r.svc.probes[1].second, c.end);
+        EXPECT_EQ(r.svc.probes[0].to, c.start);
+        EXPECT_EQ(r.svc.probes[1].from, c.start);
+        EXPECT_EQ(r.svc.probes[1].to, c.end);
         ASSERT_EQ(r.fx().flames.size(), 3u);
         EXPECT_NEAR(r.fx().flames[0].reach, 12.0f, 1e-5f);
     }
@@ -431,13 +399,13 @@ TEST(DodirudidFlow, TheFlamesSmokeAndGlowsGoToTheHerosEffectRequests) {
 
 TEST(DodirudidFlow, TheFlameMobyIsSetUpFollowsTheMuzzleAndGoesWhenPutAway) {
     DfRig r;
-    r.svc.spawn_ok = false;
+    r.svc.refused = {kDodirudidFlameClass};
     r.run();
     EXPECT_EQ(r.dd().flame_moby_present, 0u);
-    r.svc.spawn_ok = true;
+    r.svc.refused.clear();
     r.hero.equipment.held_frames = 0x12345;
     r.run();
-    ASSERT_EQ(r.svc.spawned, (std::vector<uint16_t>{kDodirudidFlameClass, kDodirudidFlameClass}));
+    ASSERT_EQ(r.svc.spawned_classes(), (std::vector<uint16_t>{kDodirudidFlameClass, kDodirudidFlameClass}));
     ASSERT_EQ(r.dd().flame_moby_present, 1u);
     const MobyRecord& m = r.mobys[r.dd().flame_moby];
     EXPECT_EQ(m.flags, 0x0304);
@@ -477,10 +445,10 @@ TEST(DodirudidFlow, TheFlameMobyIsSetUpFollowsTheMuzzleAndGoesWhenPutAway) {
     const size_t queued = r.hero.equipment.gadget_sound_queue.size();
     r.run();
     EXPECT_EQ(r.mode(), 4u);
-    EXPECT_EQ(r.svc.despawned, std::vector<uint64_t>{row});
+    EXPECT_EQ(r.svc.despawned_rows(), std::vector<uint64_t>{row});
     EXPECT_EQ(r.dd().flame_moby_present, 0u);
     EXPECT_EQ(r.dd().light_slot, 0xffffffffu);
-    EXPECT_EQ(r.svc.freed.size(), 1u);
+    EXPECT_EQ(r.svc.freed().size(), 1u);
     EXPECT_EQ(r.hero.equipment.gadget_sound_queue.size(), queued + 1);
     for (const FlameSlot& s : r.dd().flame_slots) EXPECT_EQ(s.state, 2);
     EXPECT_TRUE(r.fx().flames.empty());
@@ -517,9 +485,11 @@ TEST(DodirudidFlow, DrawingAnotherItemPutsTheFlameOut) {
         items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), r.svc, r.handlers);
         items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), r.svc, r.handlers);
         const bool out = held != kDodirudidItem;
-        EXPECT_EQ(r.svc.despawn_frames, out ? std::vector<uint64_t>{0} : std::vector<uint64_t>{}) << held;
+        std::vector<uint64_t> despawn_frames;
+        for (const auto& [row, at] : r.svc.despawns) despawn_frames.push_back(at);
+        EXPECT_EQ(despawn_frames, out ? std::vector<uint64_t>{0} : std::vector<uint64_t>{}) << held;
         EXPECT_EQ(r.dd().flame_moby_present, out ? 0u : 1u) << held;
-        EXPECT_EQ(r.svc.freed.size(), out ? 1u : 0u) << held;
+        EXPECT_EQ(r.svc.freed().size(), out ? 1u : 0u) << held;
     }
 }
 
@@ -532,7 +502,7 @@ struct DfRun {
 DfRun df_build(uint8_t gold) {
     DfRun b{std::make_unique<DfRig>()};
     b.rig->hero.equipment.aim.item_upgrade[kDodirudidItem] = gold;
-    b.rig->svc.wall_x = 19.0f;
+    b.rig->wall_x = 19.0f;
     return b;
 }
 
@@ -550,7 +520,7 @@ void df_digest(Digest& d, const DfRun& b) {
     d.add(uint32_t{r.mode()}, r.seed, s.flame_moby_present, s.flame_moby, s.light_slot, s.fire_hold, s.smoke_timer,
           s.use_ticks, e.dodirudid_use.bursts, e.dodirudid_use.hold_pose_request, r.hero.item_counts[kDodirudidItem],
           e.shots[kDodirudidItem], e.gadget_sound_queue.size(), e.trigger_sounds.size(), e.hero_requests.size(),
-          r.svc.queries.size(), r.svc.despawned.size());
+          r.svc.queries.size(), r.svc.despawns.size());
     for (const FlameSlot& f : s.flame_slots) d.add(f.position, f.velocity, f.travel, f.size, f.life, f.state);
     for (const DodirudidFlame& f : r.fx().flames) d.add(f.flags, f.reach, f.params.size, f.position, f.velocity);
     for (const DodirudidSmoke& f : r.fx().smoke) d.add(f.gold_flag, f.position, f.velocity, f.size);
@@ -586,7 +556,7 @@ TEST(DodirudidFlow, AHeldBurstAShortOneAndThePutAwayArePinned) {
         EXPECT_EQ(r.mode(), 4u);
         EXPECT_EQ(r.hero.equipment.dodirudid_use.bursts, 1);
         EXPECT_EQ(r.hero.item_counts[kDodirudidItem], 40 - 5);
-        EXPECT_EQ(r.svc.despawned.size(), 1u);
+        EXPECT_EQ(r.svc.despawns.size(), 1u);
         EXPECT_EQ(r.hero.equipment.trigger_sounds.size(), 0u);
     }
 }

@@ -219,14 +219,6 @@ TEST(DodirudidHandler, AmmunitionIsSpentOnlyOnEveryTenthTick) {
     EXPECT_FALSE(dodirudid_spend_ammo(hero, 37, 10));
 }
 
-// Records the despawns and the freed effect slots.
-struct DhtStopServices final : QuietGameServices {
-    std::vector<std::pair<uint64_t, uint64_t>> despawns;  // row, frame
-    std::vector<uint32_t> freed;
-    void despawn_moby_at(MobyArray&, uint64_t row, uint64_t frame) override { despawns.push_back({row, frame}); }
-    void clear_effect_request(uint32_t slot) override { freed.push_back(slot); }
-};
-
 TEST(DodirudidHandler, StoppingPutsOutTheFlameMobyTheLightTheLoopAndTheSlots) {
     struct Row {
         const char* name;
@@ -262,13 +254,13 @@ TEST(DodirudidHandler, StoppingPutsOutTheFlameMobyTheLightTheLoopAndTheSlots) {
         hero.equipment.gadget_loops[1].active = 1;  // another weapon's loop is left alone
         ItemTickInfo tick;
         tick.frame = 77;
-        DhtStopServices game;
+        RecordingGameServices game;
         dodirudid_stop(s, hero, mobys, tick, game);
         EXPECT_EQ(s.flame_moby_present, 0u);
         using DhtDespawns = std::vector<std::pair<uint64_t, uint64_t>>;
         const DhtDespawns despawned = r.despawned ? DhtDespawns{{2, 77}} : DhtDespawns{};
         EXPECT_EQ(game.despawns, despawned);
-        EXPECT_EQ(game.freed, r.light != 0xffffffffu ? std::vector<uint32_t>{r.light} : std::vector<uint32_t>{});
+        EXPECT_EQ(game.freed(), r.light != 0xffffffffu ? std::vector<uint32_t>{r.light} : std::vector<uint32_t>{});
         EXPECT_EQ(s.light_slot, 0xffffffffu);
         const std::vector<GadgetSoundCommand> stop = {GadgetSoundCommand{6, 0, 0, 0, 0, 0, 0}};
         EXPECT_EQ(hero.equipment.gadget_sound_queue, r.loop_active ? stop : std::vector<GadgetSoundCommand>{});
@@ -277,38 +269,27 @@ TEST(DodirudidHandler, StoppingPutsOutTheFlameMobyTheLightTheLoopAndTheSlots) {
 }
 
 // Eight effect slots, as the game state keeps them.
-struct DhtLightServices final : QuietGameServices {
-    std::array<EffectSlot, 8> slots{};
-    std::vector<uint32_t> freed;
-    int32_t add_effect_request(const EffectPayload& payload) override {
-        for (uint32_t i = 0; i < slots.size(); ++i)
-            if (slots[i].in_use == 0) {
-                slots[i] = {1, payload};
-                return static_cast<int32_t>(i);
-            }
-        return -1;
-    }
-    EffectSlot effect_request(uint32_t slot) override { return slot < 8 ? slots[slot] : EffectSlot{}; }
-    void set_effect_request(uint32_t slot, const EffectPayload& payload) override { slots.at(slot) = {1, payload}; }
-    void clear_effect_request(uint32_t slot) override {
-        slots.at(slot).in_use = 0;
-        freed.push_back(slot);
-    }
-};
+RecordingGameServices dht_light_services() {
+    RecordingGameServices game;
+    game.light_table = true;
+    game.light_capacity = 8;
+    game.lights.resize(8);
+    return game;
+}
 
 float dht_word(uint32_t bits) { return Ps2Float::from_bits(bits).to_host(); }
 
 TEST(DodirudidHandler, TheLightStartsBlackGlowsOrangeWhileFiringAndFadesOutAfter) {
-    DhtLightServices game;
-    game.slots[0].in_use = 1;  // taken by someone else
+    RecordingGameServices game = dht_light_services();
+    game.lights[0].in_use = 1;  // taken by someone else
     uint32_t light = 0xffffffffu;
     dodirudid_take_light(light, {f(10), f(20), f(30)}, game);
     ASSERT_EQ(light, 1u);
     const EffectPayload black = {0, 0, 0, 0, f(10).bits, f(20).bits, f(30).bits, f(7.5f).bits};
-    EXPECT_EQ(game.slots[1].payload, black);
+    EXPECT_EQ(game.lights[1].payload, black);
     dodirudid_take_light(light, {f(1), f(1), f(1)}, game);  // one is held already
     EXPECT_EQ(light, 1u);
-    EXPECT_EQ(game.slots[2].in_use, 0u);
+    EXPECT_EQ(game.lights[2].in_use, 0u);
 
     // The flicker: c = sin(2 pi t / 120 - pi) / 2 + 1/2 is 0 at tick 30, 1 at
     // tick 90 and 1/2 at 0, 60 and 120; the green target is 0.45 + 0.1 c.
@@ -318,9 +299,9 @@ TEST(DodirudidHandler, TheLightStartsBlackGlowsOrangeWhileFiringAndFadesOutAfter
     } ticks[] = {{0, 0.5f}, {30, 0.45f}, {60, 0.5f}, {90, 0.55f}, {120, 0.5f}, {210, 0.55f}};
     for (const auto& t : ticks) {
         SCOPED_TRACE(t.frame);
-        game.slots[1].payload = black;
+        game.lights[1].payload = black;
         dodirudid_glow_light(light, t.frame, {4, 5, 6}, game);
-        const EffectPayload& p = game.slots[1].payload;
+        const EffectPayload& p = game.lights[1].payload;
         EXPECT_FLOAT_EQ(dht_word(p[0]), 0.1f);
         EXPECT_NEAR(dht_word(p[1]), 0.1f * t.green_target, 3e-7f);
         EXPECT_EQ(dht_word(p[2]), 0.0f);
@@ -330,8 +311,8 @@ TEST(DodirudidHandler, TheLightStartsBlackGlowsOrangeWhileFiringAndFadesOutAfter
         EXPECT_EQ(dht_word(p[7]), 7.5f);
     }
     for (int i = 0; i < 200; ++i) dodirudid_glow_light(light, 90, {4, 5, 6}, game);
-    EXPECT_NEAR(dht_word(game.slots[1].payload[0]), 1.0f, 1e-5f);
-    EXPECT_NEAR(dht_word(game.slots[1].payload[1]), 0.55f, 1e-5f);
+    EXPECT_NEAR(dht_word(game.lights[1].payload[0]), 1.0f, 1e-5f);
+    EXPECT_NEAR(dht_word(game.lights[1].payload[1]), 0.55f, 1e-5f);
 
     // Fading: 10% a tick toward black, freed once below 0.001 long.
     int ticks_lit = 0;
@@ -341,17 +322,17 @@ TEST(DodirudidHandler, TheLightStartsBlackGlowsOrangeWhileFiringAndFadesOutAfter
     }
     // |c| = 1.1683 (1, 0.55, 0, 0.25): 1.1683 * 0.9^n < 0.001 first at n = 68.
     EXPECT_EQ(ticks_lit, 68);
-    EXPECT_EQ(game.freed, std::vector<uint32_t>{1});
-    EXPECT_EQ(game.slots[0].in_use, 1u);
+    EXPECT_EQ(game.freed(), std::vector<uint32_t>{1});
+    EXPECT_EQ(game.lights[0].in_use, 1u);
 
     // A slot no longer in use is forgotten, not freed; none taken stays none.
     light = 3;
     dodirudid_fade_light(light, game);
     dodirudid_glow_light(light, 0, {}, game);
-    EXPECT_EQ(game.slots[3].in_use, 0u);
+    EXPECT_EQ(game.lights[3].in_use, 0u);
     EXPECT_EQ(light, 0xffffffffu);
-    EXPECT_EQ(game.freed, std::vector<uint32_t>{1});
-    for (EffectSlot& s : game.slots) s.in_use = 1;
+    EXPECT_EQ(game.freed(), std::vector<uint32_t>{1});
+    for (EffectSlot& s : game.lights) s.in_use = 1;
     dodirudid_take_light(light, {}, game);
     EXPECT_EQ(light, 0xffffffffu);
 }
@@ -456,23 +437,6 @@ TEST(DodirudidHandler, ASlotWithTenTicksLeftLeavesTwoGlowsAndOneUnderTwoIsFreed)
     EXPECT_EQ(seed, end);
 }
 
-// Records the sphere queries with their hits.
-struct DhtDamageServices final : QuietGameServices {
-    struct Sphere {
-        Ps2Float radius;
-        Ps2Vec centre;
-        uint32_t flags;
-        uint64_t mode, source;
-        HitTemplate hit;
-    };
-    std::vector<Sphere> spheres;
-    std::pair<bool, uint64_t> query_objects(MobyArray&, Ps2Float radius, const Ps2Vec& centre, uint32_t flags,
-                                            uint64_t mode, uint64_t source, const HitParameters* hit) override {
-        spheres.push_back({radius, centre, flags, mode, source, hit ? hit->hit : HitTemplate{}});
-        return {false, 0};
-    }
-};
-
 TEST(DodirudidHandler, TheHitRecordsOfTheMuzzleAndTheSlots) {
     // The record's words by offset: 0 kind 1, 8 the source, 16/20 the
     // direction, 24 1.0, 28 0x45afdf66, 32 0x10000, 36 the damage, 40 1,
@@ -495,19 +459,20 @@ TEST(DodirudidHandler, TheHitRecordsOfTheMuzzleAndTheSlots) {
         }
     }
     MobyArray mobys;
-    DhtDamageServices game;
+    RecordingGameServices game;
     dodirudid_muzzle_damage(mobys, game, 3, {10, 20, 5}, {0, 2, 0}, {3, 0, 4}, 1);
-    ASSERT_EQ(game.spheres.size(), 2u);
+    const auto spheres = game.of_kind('o');
+    ASSERT_EQ(spheres.size(), 2u);
     const std::array<float, 2> ys = {19.4f, 18.4f};
     for (size_t i = 0; i < 2; ++i) {
-        const auto& s = game.spheres[i];
+        const auto& s = spheres[i];
         EXPECT_EQ(s.radius, f(0.42f));
-        EXPECT_EQ(s.centre.x, f(10));
-        EXPECT_FLOAT_EQ(s.centre.y.to_host(), ys[i]);
-        EXPECT_EQ(s.centre.z, f(5));
+        EXPECT_EQ(s.from.x, f(10));
+        EXPECT_FLOAT_EQ(s.from.y.to_host(), ys[i]);
+        EXPECT_EQ(s.from.z, f(5));
         EXPECT_EQ(s.flags, 5u);
         EXPECT_EQ(s.mode, 1u);
-        EXPECT_EQ(s.source, 3u);
+        EXPECT_EQ(s.ignore_index, 3u);
         EXPECT_EQ(s.hit, dodirudid_hit(3, 0.6f, 0.0f, 1, false));  // D's unit x and y
     }
 
@@ -519,18 +484,19 @@ TEST(DodirudidHandler, TheHitRecordsOfTheMuzzleAndTheSlots) {
     slots[4].state = 1;  // new slots burn too
     slots[4].size = f(420000.0f);
     slots[4].position = {Ps2Float::from_bits(0x7f800000u), f(1), Ps2Float::from_bits(0x00000001u)};
-    DhtDamageServices game2;
+    RecordingGameServices game2;
     dodirudid_slot_damage(slots, mobys, game2, 9, 0);
-    ASSERT_EQ(game2.spheres.size(), 2u);
-    EXPECT_EQ(game2.spheres[0].radius, f(0.25f));
-    EXPECT_EQ(game2.spheres[0].centre, (Ps2Vec{f(40), f(41), f(42), f(0)}));
-    EXPECT_EQ(game2.spheres[0].flags, 0u);
-    EXPECT_EQ(game2.spheres[0].mode, 1u);
-    EXPECT_EQ(game2.spheres[0].hit, dodirudid_hit(9, 0.0f, -0.6f, 0, true));
-    EXPECT_EQ(game2.spheres[1].radius, f(1.0f));
-    EXPECT_EQ(game2.spheres[1].centre.x.bits, 0x7f7fffffu);  // the exponent 255 read as the largest float
-    EXPECT_EQ(game2.spheres[1].centre.z.bits, 0u);           // a denormal as zero
-    EXPECT_EQ(game2.spheres[1].hit, dodirudid_hit(9, 0.0f, 0.0f, 0, true));  // no velocity: no direction
+    const auto spheres2 = game2.of_kind('o');
+    ASSERT_EQ(spheres2.size(), 2u);
+    EXPECT_EQ(spheres2[0].radius, f(0.25f));
+    EXPECT_EQ(spheres2[0].from, (Ps2Vec{f(40), f(41), f(42), f(0)}));
+    EXPECT_EQ(spheres2[0].flags, 0u);
+    EXPECT_EQ(spheres2[0].mode, 1u);
+    EXPECT_EQ(spheres2[0].hit, dodirudid_hit(9, 0.0f, -0.6f, 0, true));
+    EXPECT_EQ(spheres2[1].radius, f(1.0f));
+    EXPECT_EQ(spheres2[1].from.x.bits, 0x7f7fffffu);  // the exponent 255 read as the largest float
+    EXPECT_EQ(spheres2[1].from.z.bits, 0u);           // a denormal as zero
+    EXPECT_EQ(spheres2[1].hit, dodirudid_hit(9, 0.0f, 0.0f, 0, true));  // no velocity: no direction
 }
 
 }  // namespace

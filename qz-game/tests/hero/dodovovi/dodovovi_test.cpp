@@ -29,24 +29,13 @@ namespace {
 
 constexpr uint16_t kDvFistClass = 218;
 
-// Runs each closure over the rig's table, hero and seed, a game state of
-// its own and the scripted sphere query.
-struct DvServices final : RecordingItemServices {
-    MobyArray* table = nullptr;
-    HeroRecord* hero = nullptr;
-    uint32_t* seed = nullptr;
+// What the services closures run over besides the rig's table, hero and
+// seed: a class set, a game state of their own and the scripted sphere query.
+struct DvClosureWorld {
     FakeClassProvider classes;
     RecordingNeighbours neighbours;  // the sphere queries scripted in turn
     MobyRoutines routines{};
     std::unique_ptr<GameState> state = std::make_unique<GameState>();
-    int runs = 0;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
-        ++runs;
-        routines.neighbours = &neighbours;
-        ServicesContext ctx = services_context_new(*table, *hero, *seed, classes, *state, 0);
-        ctx.routines = &routines;
-        body(ctx);
-    }
     size_t coin_calls() const {
         size_t n = 0;
         for (const DeferredCall& c : state->deferred.second) n += c.kind == deferred_kind::kCoin ? 1 : 0;
@@ -68,7 +57,8 @@ formats::MobyBindPose dv_pose() {
 // The hero holding the fist (class 218) at (10.5, 20, 31), its second row
 // along +y; the camera 5 behind on -x.
 struct DvRig : ItemRig {
-    DvServices svc;
+    RecordingGameServices svc;
+    DvClosureWorld dvw;
     NoShotSpawns shots;
     SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
@@ -89,10 +79,15 @@ struct DvRig : ItemRig {
         m.layer.anim.current_sequence = 1;
         m.layer.anim.target_sequence = 1;
         hero.held_item = m;
-        svc.table = &mobys;
-        svc.hero = &hero;
-        svc.seed = &seed;
+        svc.run_rule = [this](const std::function<void(ServicesContext&)>& body) {
+            dvw.routines.neighbours = &dvw.neighbours;
+            ServicesContext ctx = services_context_new(mobys, hero, seed, dvw.classes, *dvw.state, 0);
+            ctx.routines = &dvw.routines;
+            body(ctx);
+        };
     }
+    DvRig(const DvRig&) = delete;
+    DvRig& operator=(const DvRig&) = delete;
     ItemTickInfo info() {
         ItemTickInfo t = tick();
         t.env.camera_eye = {rf(5.5f), rf(20), rf(31)};
@@ -268,7 +263,7 @@ TEST(DodovoviHandler, ArcsLiveTwoTicksAndDrawTheirValues) {
         SCOPED_TRACE(r.frame);
         r.at_frame(row.frame);
         const uint32_t before = r.seed;
-        const size_t coins = r.svc.coin_calls();
+        const size_t coins = r.dvw.coin_calls();
         const int32_t tick = r.frame;
         r.run();
         EXPECT_EQ(steps_between(before, r.seed), row.draws);
@@ -276,7 +271,7 @@ TEST(DodovoviHandler, ArcsLiveTwoTicksAndDrawTheirValues) {
             EXPECT_EQ(a.life, row.life);
             EXPECT_EQ(a.brightness, row.brightness);
         }
-        EXPECT_EQ(r.svc.coin_calls(), coins + (row.drawn ? 1 : 0));
+        EXPECT_EQ(r.dvw.coin_calls(), coins + (row.drawn ? 1 : 0));
         if (row.drawn) {
             EXPECT_EQ(r.dv().wall_tick, tick);
         }
@@ -387,7 +382,7 @@ struct DvStrikeRig : DvRig {
         mobys.records[3].flags = 0x4000;
         MobySpawnTemplate t;
         t.kind_word = 0x105;
-        svc.classes.templates[600] = t;
+        dvw.classes.templates[600] = t;
         hero.held_item->held_item_class = kDvFistClass;
     }
     void drop(float x, uint8_t exclude) {
@@ -408,13 +403,13 @@ TEST(DodovoviStrikes, EachPointHitsWhatIsNearAndCountsIt) {
     r.drop(7, 0);
     r.drop(8, 1);
     r.drop(9, 0);
-    r.svc.neighbours.sphere_answers = {{2, 3}, {}, {3}};
+    r.dvw.neighbours.sphere_answers = {{2, 3}, {}, {3}};
     const uint32_t seed = r.seed;
     r.drain();
     EXPECT_TRUE(r.hero.dodovovi_strike_points.empty());
-    ASSERT_EQ(r.svc.neighbours.sphere_asked.size(), 3u);
+    ASSERT_EQ(r.dvw.neighbours.sphere_asked.size(), 3u);
     for (size_t k = 0; k < 3; ++k) {
-        const RecordingNeighbours::SphereQuery& q = r.svc.neighbours.sphere_asked[k];
+        const RecordingNeighbours::SphereQuery& q = r.dvw.neighbours.sphere_asked[k];
         EXPECT_EQ(q.centre.x, rf(7.0f + static_cast<float>(k)));
         EXPECT_EQ(q.radius, rf(0.8f));
         EXPECT_EQ(q.flags, 0u);
@@ -441,13 +436,13 @@ TEST(DodovoviStrikes, EachPointHitsWhatIsNearAndCountsIt) {
     EXPECT_EQ(h.hit_value, kDvFistClass);
     EXPECT_EQ(h.byte_a, 0u);
     EXPECT_EQ(h.byte_b, 3u);
-    EXPECT_TRUE(damage_current_entry(r.mobys, r.svc.state->damage_table, 2).has_value());
-    EXPECT_TRUE(damage_current_entry(r.mobys, r.svc.state->damage_table, 3).has_value());
+    EXPECT_TRUE(damage_current_entry(r.mobys, r.dvw.state->damage_table, 2).has_value());
+    EXPECT_TRUE(damage_current_entry(r.mobys, r.dvw.state->damage_table, 3).has_value());
     // A second drain while the swing has hit: counted, no sound; the list
     // holds only this drain's hits. Category 9 sparks too.
-    r.svc.classes.templates[600].kind_word = 9;
+    r.dvw.classes.templates[600].kind_word = 9;
     r.drop(7, 0);
-    r.svc.neighbours.sphere_answers.push_back({2});
+    r.dvw.neighbours.sphere_answers.push_back({2});
     r.drain();
     EXPECT_EQ(r.dv().strike_hits, (std::vector<FistHit>{{2, 600}}));
     EXPECT_EQ(r.dv().hit_count, 4);
@@ -463,14 +458,14 @@ TEST(DodovoviStrikes, WithoutAHeldModelThePointsAreDroppedUnasked) {
     r.drop(7, 0);
     r.drain();
     EXPECT_TRUE(r.hero.dodovovi_strike_points.empty());
-    EXPECT_TRUE(r.svc.neighbours.sphere_asked.empty());
-    EXPECT_EQ(r.svc.runs, 0);
+    EXPECT_TRUE(r.dvw.neighbours.sphere_asked.empty());
+    EXPECT_EQ(r.svc.runs, 0u);
     EXPECT_EQ(r.dv().strike_hits, (std::vector<FistHit>{{2, 600}}));
     EXPECT_EQ(r.dv().strike_count, 0);
     // No points, no services call at all.
     DvStrikeRig idle;
     idle.drain();
-    EXPECT_EQ(idle.svc.runs, 0);
+    EXPECT_EQ(idle.svc.runs, 0u);
 }
 
 TEST(DodovoviMesh, LivingArcsBecomeStripsAndTheGlowSquareFacesTheEye) {
@@ -577,8 +572,8 @@ void dv_run_tick(DvRun& b, uint64_t t) {
     }
     if (r.hero.state == kDodovoviLunge && b.lunge_tick >= 11 && b.lunge_tick <= 21) {
         r.drop(static_cast<float>(b.lunge_tick), 0);
-        r.svc.neighbours.sphere_answers.resize(r.svc.neighbours.sphere_asked.size());
-        r.svc.neighbours.sphere_answers.push_back(b.lunge_tick < 14 ? std::vector<uint64_t>{2} : std::vector<uint64_t>{});
+        r.dvw.neighbours.sphere_answers.resize(r.dvw.neighbours.sphere_asked.size());
+        r.dvw.neighbours.sphere_answers.push_back(b.lunge_tick < 14 ? std::vector<uint64_t>{2} : std::vector<uint64_t>{});
     }
     r.at_frame(r.hero.state == kDodovoviLunge ? b.lunge_tick : 0);
     r.drain();
@@ -587,7 +582,7 @@ void dv_run_tick(DvRun& b, uint64_t t) {
 
 void dv_run_digest(Digest& d, const DvRun& b) {
     const DvStrikeRig& r = *b.rig;
-    d.add(r.hero.state, r.seed, r.hero.equipment.trigger_sounds, r.hero.equipment.swing_hit, r.svc.coin_calls());
+    d.add(r.hero.state, r.seed, r.hero.equipment.trigger_sounds, r.hero.equipment.swing_hit, r.dvw.coin_calls());
     digest_fields(d, r.hero.equipment);
 }
 

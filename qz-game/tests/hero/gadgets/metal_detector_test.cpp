@@ -22,22 +22,6 @@
 namespace qz::game::test {
 namespace {
 
-// Runs each closure over the rig's table, hero and seed and a game state of
-// its own.
-struct MdServices final : RecordingItemServices {
-    MobyArray* table = nullptr;
-    HeroRecord* hero = nullptr;
-    uint32_t* seed = nullptr;
-    FakeClassProvider classes;
-    std::unique_ptr<GameState> state = std::make_unique<GameState>();
-    int runs = 0;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
-        ++runs;
-        ServicesContext ctx = services_context_new(*table, *hero, *seed, classes, *state, 0);
-        body(ctx);
-    }
-};
-
 struct MdThrow {
     uint64_t moby;
     std::array<float, 3> position;
@@ -68,17 +52,21 @@ ItemClassRecord md_class() {
 }
 
 // The hero at (10, 20, 30) facing +x, the detector in hand at (10.5, 20, 31)
-// and drawn for 30 ticks; a treasure at row 2.
+// and drawn for 30 ticks; a treasure at row 2. Each services closure runs
+// over the rig's table, hero and seed and a game state of its own.
 struct MdRig : ItemRig {
-    MdServices md;
+    RecordingGameServices md;
+    FakeClassProvider md_classes;
+    std::unique_ptr<GameState> md_state = std::make_unique<GameState>();
     MdBolts bolts;
     MdRig() {
         auto classes = std::make_shared<std::vector<ItemClassRecord>>(*model.classes);
         classes->push_back(md_class());
         model.classes = classes;
-        md.table = &mobys;
-        md.hero = &hero;
-        md.seed = &seed;
+        md.run_rule = [this](const std::function<void(ServicesContext&)>& body) {
+            ServicesContext ctx = services_context_new(mobys, hero, seed, md_classes, *md_state, 0);
+            body(ctx);
+        };
         hero.held_item_id = kDezuzUraradorItem;
         hero.position = {rf(10), rf(20), rf(30), {}};
         HeldItem m;
@@ -90,7 +78,9 @@ struct MdRig : ItemRig {
         hero.equipment.held_frames = 30;
         mobys.records[0].state = 1;
     }
-    GameState& game_state() { return *md.state; }
+    MdRig(const MdRig&) = delete;
+    MdRig& operator=(const MdRig&) = delete;
+    GameState& game_state() { return *md_state; }
     // The use state, kept in the held model.
     uint8_t& mode() { return hero.held_item->held_item_mode; }
     // The treasure with its bolts, published as the nearest at the distance.
@@ -451,7 +441,7 @@ TEST(DezuzUrarador, DrawnAgainItRunsItsFirstTickAgain) {
     r.hero.equipment.detector.rotation = {0.5f, 0.5f, 0.5f, 0.5f};
     r.hero.equipment.detector.beam_end = {1, 2, 3};
     GameState& g = r.game_state();
-    const int runs = r.md.runs;
+    const size_t runs = r.md.runs;
     r.step(pad::kCircle);
     EXPECT_EQ(r.mode(), 1u);
     EXPECT_EQ(r.hero.equipment.detector.rotation, (std::array<float, 4>{0, 0, 0, 1}));
@@ -466,12 +456,12 @@ TEST(DezuzUrarador, NothingWithoutAHeldModelAndNoBeamPastModeTwo) {
     r.hero.held_item.reset();
     r.step(pad::kCircle);
     EXPECT_FALSE(r.hero.held_item);
-    EXPECT_EQ(r.md.runs, 0);
+    EXPECT_EQ(r.md.runs, 0u);
     MdRig s;
     s.mode() = 3;
     s.treasure(10, 5.0f);
     s.step(pad::kCircle);
-    EXPECT_EQ(s.md.runs, 0);
+    EXPECT_EQ(s.md.runs, 0u);
     EXPECT_TRUE(s.hero.equipment.gadget_sound_queue.empty());
     EXPECT_EQ(s.hero.equipment.detector.head, (std::array<float, 3>{10.5f, 20, 31}));
 }

@@ -22,16 +22,6 @@ namespace {
 constexpr uint16_t kZdLauncherClass = 216;
 constexpr uint64_t kZdMissileRow = 2;
 
-// Runs the service body on an arena context.
-struct ZdServices final : RecordingItemServices {
-    ServicesContext* ctx = nullptr;
-    int runs = 0;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
-        ++runs;
-        if (ctx) body(*ctx);
-    }
-};
-
 // Records each launch; answers from its script (then "none"), and for a
 // launched answer puts a running bomb into the moby table and starts its
 // view in the context's game state, as the bomb's class does.
@@ -68,13 +58,15 @@ struct RecordingLauncher final : ZadazeruLauncher {
 // with row 2.
 struct ZdRig : ItemRig {
     ArenaRig arena{4};
-    ZdServices svc;
+    RecordingGameServices svc;  // its closures run on the arena's context
     RecordingLauncher launcher;
     NoShotSpawns shots;
     SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds, nullptr, nullptr, nullptr, &launcher};
+    ZdRig(const ZdRig&) = delete;
+    ZdRig& operator=(const ZdRig&) = delete;
     ZdRig() {
-        svc.ctx = &arena.ctx;
+        svc.run_rule = [this](const std::function<void(ServicesContext&)>& body) { body(arena.ctx); };
         launcher.mobys = &mobys;
         launcher.answers = {{true, kZdMissileRow}, {true, kZdMissileRow}, {true, kZdMissileRow}};
         ItemClassRecord cls;
@@ -187,7 +179,7 @@ TEST(ZadazeruFlow, APressLaunchesFromTheModelAndKeepsTheBomb) {
     EXPECT_EQ(c.origin, (ZadazeruPoint{10.5f, 20, 31}));
     EXPECT_EQ(c.point, (ZadazeruPoint{11.1f, 20, 31}));
     // The launch runs in the tick's services: its view is in their game state.
-    EXPECT_EQ(r.svc.runs, 1);
+    EXPECT_EQ(r.svc.runs, 1u);
     EXPECT_EQ(r.arena.ctx.game.zadazeru_view.active, 1u);
     EXPECT_EQ(r.arena.ctx.game.zadazeru_view.overlay, 1);
     EXPECT_EQ(r.zd(), (ZadazeruState{1, kZdMissileRow, 60}));

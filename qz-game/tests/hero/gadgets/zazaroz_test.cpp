@@ -75,20 +75,10 @@ TEST(ZazarozRings, ANewRingWaitsForAFreeRecordAndNoneStartWhileOff) {
     for (const TauntRing& r : z.taunt_rings) EXPECT_EQ(r.active, 0);
 }
 
-// Runs the service body on an arena context and counts the calls.
-struct ZzServices final : RecordingItemServices {
-    ServicesContext* ctx = nullptr;
-    int runs = 0;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
-        ++runs;
-        if (ctx) body(*ctx);
-    }
-};
-
 // The hero at (10, 20, 30) with the whistle drawn (class 214: four
 // sequences, resting in sequence 1), the fire button on circle.
 struct ZzRig : ItemRig {
-    ZzServices svc;
+    RecordingGameServices svc;
     NoShotSpawns shots;
     SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
@@ -193,7 +183,7 @@ TEST(ZazarozFlow, AFreshPressStartsAtOnceWithADelayDraw) {
         EXPECT_EQ(c.b, 4u);
         EXPECT_EQ(r.hero.taunt_index, 2u);
         EXPECT_EQ(r.zz().taunt_calls, 1u);
-        EXPECT_EQ(r.svc.runs, 1);
+        EXPECT_EQ(r.svc.runs, 1u);
     }
 }
 
@@ -324,7 +314,7 @@ TEST(ZazarozLure, TheLureCallKeepsWhatTheLureReports) {
     crate(2, 502, 106);  // lured, never attacked
     crate(3, 502, 140);  // beyond the reach
     ZzRig r;
-    r.svc.ctx = &arena.ctx;
+    r.svc.run_rule = [&arena](const std::function<void(ServicesContext&)>& body) { body(arena.ctx); };
     r.hero.held_item->held_item_position = {rf(104), rf(100), rf(8)};
     r.zz().taunt_radius = 30.0f;
     r.zz().taunt_delay = 99;

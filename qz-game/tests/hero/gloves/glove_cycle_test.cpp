@@ -15,31 +15,28 @@
 namespace qz::game::test {
 namespace {
 
-// Spawns into the first free row past the hero's (or fails), frees on a
-// despawn; both recorded.
-struct CycleServices final : QuietGameServices {
-    bool spawn_fails = false;
-    std::vector<uint16_t> spawns;
-    std::vector<uint64_t> despawns;
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t) override {
-        spawns.push_back(class_id);
-        if (spawn_fails) return {};
-        for (uint64_t row = 1; row < table.size(); ++row) {
-            if (table[row].state < 254) continue;
-            MobyRecord m;
-            m.class_id = class_id;
-            m.state = 0;
-            m.scale = rf(1.0f);
-            table[row] = m;
-            return {1, row};
-        }
-        return {};
+// A spawn into the first free row past the hero's.
+SpawnedMoby glove_cycle_spawn(MobyArray& table, uint16_t class_id, uint64_t) {
+    for (uint64_t row = 1; row < table.size(); ++row) {
+        if (table[row].state < 254) continue;
+        MobyRecord m;
+        m.class_id = class_id;
+        m.state = 0;
+        m.scale = rf(1.0f);
+        table[row] = m;
+        return {1, row};
     }
-    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t) override {
-        despawns.push_back(row);
-        table[row].state = 254;
-    }
-};
+    return {};
+}
+
+// Spawns through glove_cycle_spawn (a test takes the rule away to make them
+// fail), frees on a despawn.
+RecordingGameServices glove_cycle_services() {
+    RecordingGameServices game;
+    game.spawn_rule = glove_cycle_spawn;
+    game.despawn_rule = release_rows_to(254);
+    return game;
+}
 
 constexpr uint16_t kGloveModel = 410;
 
@@ -67,7 +64,7 @@ ItemModel glove_model_set() {
 struct CycleRig {
     HeroRecord hero = hero_record_default();
     MobyArray mobys;
-    CycleServices game;
+    RecordingGameServices game = glove_cycle_services();
     RecordingGloveObjects objects;
     ItemModel model = glove_model_set();
     PadState pad;
@@ -280,7 +277,7 @@ TEST(GloveCycle, EmptyThrowPerGlove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         CycleRig r(c.id);
-        r.game.spawn_fails = true;  // nothing gets into the hand before the throw
+        r.game.spawn_rule = nullptr;  // nothing gets into the hand before the throw
         r.hero.held_item->held_item_mode = 3;
         r.step();
         EXPECT_EQ(r.mode(), c.mode_after);
@@ -327,9 +324,9 @@ TEST(GloveCycle, CancelRules) {
     EXPECT_EQ(b.mode(), 6);
     EXPECT_TRUE(b.game.despawns.empty());
     b.step();
-    EXPECT_EQ(b.game.despawns, (std::vector<uint64_t>{bomb}));
+    EXPECT_EQ(b.game.despawned_rows(), (std::vector<uint64_t>{bomb}));
     EXPECT_EQ(b.g().hold, 1u);
-    b.game.spawn_fails = true;
+    b.game.spawn_rule = nullptr;
     b.step();  // the hold check finds the slot freed; the next despawn does not come
     EXPECT_EQ(b.game.despawns.size(), 1u);
     EXPECT_EQ(b.g().hold, 0u);
@@ -379,13 +376,13 @@ TEST(GloveCycle, TheHoldCheckMarksTheHeldObject) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CycleRig r(20);
-        r.game.spawn_fails = false;
+        r.game.spawn_rule = glove_cycle_spawn;
         r.step();  // the canister is made at the end of the tick
         ASSERT_EQ(r.g().hold, 1u);
         const uint64_t can = r.g().object;
         EXPECT_EQ(r.mobys[can].held_marker, 0u);
         c.spoil(r.mobys.records[can]);
-        r.game.spawn_fails = true;
+        r.game.spawn_rule = nullptr;
         r.step();
         EXPECT_EQ(r.mobys[can].held_marker, c.marker);
     }
@@ -395,7 +392,7 @@ TEST(GloveCycle, AnObjectPastTheTableIsForgotten) {
     CycleRig r(20);
     r.g().hold = 1;
     r.g().object = r.mobys.size();
-    r.game.spawn_fails = true;
+    r.game.spawn_rule = nullptr;
     r.step();
     EXPECT_EQ(r.g().hold, 0u);
     EXPECT_EQ(r.g().placed, 0u);
@@ -488,10 +485,10 @@ TEST(GloveInput, WhenTheThrowStarts) {
 
 // ---- Headless: each glove drawn, two throws -------------------------------------------
 
-uint64_t glove_tick_digest(const ItemRig& r, const CycleServices& game, const RecordingGloveObjects& objects) {
+uint64_t glove_tick_digest(const ItemRig& r, const RecordingGameServices& game, const RecordingGloveObjects& objects) {
     Digest d;
     d.add(r.hero);
-    d.add(r.seed, game.spawns, game.despawns, objects.calls.size());
+    d.add(r.seed, game.spawned_classes(), game.despawned_rows(), objects.calls.size());
     for (const MobyRecord& m : r.mobys.records) d.add(m.class_id, m.state, m.position, m.rotation, m.pvars);
     return d.finish();
 }
@@ -509,7 +506,7 @@ GloveRun glove_headless_run(uint32_t id) {
     for (size_t i = 1; i < 8; ++i) r.mobys.records[i].state = 255;
     r.hero.equipment.aim.aim_vector = {rf(1), rf(0), rf(0)};
     r.selection.selected = id;
-    CycleServices game;
+    RecordingGameServices game = glove_cycle_services();
     RecordingGloveObjects objects;
     NoShotSpawns shots;
     SilentGunSounds sounds;
@@ -528,7 +525,7 @@ GloveRun glove_headless_run(uint32_t id) {
         ++r.frame;
         run.digests.push_back(glove_tick_digest(r, game, objects));
     }
-    run.spawns = game.spawns;
+    run.spawns = game.spawned_classes();
     run.throws = r.hero.equipment.gloves.throws;
     return run;
 }

@@ -20,41 +20,20 @@
 namespace qz::game::test {
 namespace {
 
-// Spawns into the next row of the table (or fails), and answers the segment
-// queries from a script; both are recorded.
-struct GloveServices final : QuietGameServices {
-    bool spawn_fails = false;
-    std::vector<std::pair<uint16_t, uint64_t>> spawns;
-    struct Line {
-        Ps2Vec from, to;
-        uint32_t flags;
-        uint64_t mode, skip;
-    };
-    std::vector<Line> lines;
-    SegmentQueryHit answer{};
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override {
-        spawns.emplace_back(class_id, frame);
-        if (spawn_fails) return {};
-        MobyRecord m;
-        m.class_id = class_id;
-        m.state = 0;
-        m.scale = rf(2.0f);
-        table.records.push_back(m);
-        return {1, table.size() - 1};
-    }
-    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
-                                       uint64_t mode, uint64_t skip) override {
-        lines.push_back({from, to, flags, mode, skip});
-        return answer;
-    }
-};
+RecordingGameServices glove_throw_services() {
+    RecordingGameServices game;
+    game.spawn_rule = spawn_appended(0, Ps2Float::from_host(2.0f));
+    return game;
+}
 
 // The hero at (10, 20, 30) facing and aiming along +x, the hero moby at row
 // 0 of a four-row table, the launch point at (10.5, 20, 31).
+// The services spawn into the next row of the table (a test takes the rule
+// away to make them fail) and answer the segment queries as the test sets.
 struct GloveRig {
     HeroRecord hero = hero_record_default();
     MobyArray mobys;
-    GloveServices game;
+    RecordingGameServices game = glove_throw_services();
     test::RecordingGloveObjects objects;
     PadState pad;
     uint32_t seed = 777;
@@ -351,24 +330,24 @@ TEST(GloveProbe, KindsOfAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GloveRig r;
-        r.game.answer.kind = c.kind;
-        r.game.answer.point = {rf(1), rf(2), rf(3), {}};
-        r.game.answer.normal = {rf(0), rf(-1), rf(0), {}};
+        r.game.line_answer.kind = c.kind;
+        r.game.line_answer.point = {rf(1), rf(2), rf(3), {}};
+        r.game.line_answer.normal = {rf(0), rf(-1), rf(0), {}};
         const GloveHit h = glove_probe(r.mobys, 0, nullptr, r.game, {0, 0, 1e-40f}, {1, 0, 0});
         EXPECT_EQ(h.found, c.found);
         if (c.found) {
             EXPECT_EQ(h.point, (GlovePoint{1, 2, 3}));
             EXPECT_EQ(h.normal, (GlovePoint{0, -1, 0}));
         }
-        ASSERT_EQ(r.game.lines.size(), 1u);
-        EXPECT_EQ(r.game.lines[0].flags, 0u);
-        EXPECT_EQ(r.game.lines[0].mode, 1u);
-        EXPECT_EQ(r.game.lines[0].from.z.bits, 0u);  // the denormal flushed
+        ASSERT_EQ(r.game.count('s'), 1u);
+        EXPECT_EQ(r.game.of_kind('s')[0].flags, 0u);
+        EXPECT_EQ(r.game.of_kind('s')[0].mode, 1u);
+        EXPECT_EQ(r.game.of_kind('s')[0].from.z.bits, 0u);  // the denormal flushed
     }
     // The whole-world kind asks the world: the room's wall at x 98.
     const CollisionWorld world{hero_room_level()};
     GloveRig r;
-    r.game.answer.kind = 0xFFFFFFFFull;
+    r.game.line_answer.kind = 0xFFFFFFFFull;
     const GloveHit wall = glove_probe(r.mobys, 0, &world, r.game, {115, 102, 11.5f}, {124, 102, 11.5f});
     ASSERT_TRUE(wall.found);
     EXPECT_NEAR(wall.point[0], 120.0f, 1e-3f);
@@ -467,7 +446,8 @@ TEST(GloveSpawns, DrawsAndClassesPerGlove) {
         EXPECT_EQ(s.second, 4u);
         EXPECT_EQ(lcg_steps(before, r.seed), c.draws);
         ASSERT_EQ(r.game.spawns.size(), 1u);
-        EXPECT_EQ(r.game.spawns[0], (std::pair<uint16_t, uint64_t>{c.class_id, 40}));
+        EXPECT_EQ(r.game.spawns[0].class_id, c.class_id);
+        EXPECT_EQ(r.game.spawns[0].frame, 40u);
         if (*c.object_call != 0) {
             ASSERT_FALSE(r.objects.calls.empty());
             EXPECT_EQ(r.objects.calls[0], c.object_call);
@@ -476,7 +456,7 @@ TEST(GloveSpawns, DrawsAndClassesPerGlove) {
         }
         // A failed spawn creates nothing, draws nothing and calls no class.
         GloveRig f;
-        f.game.spawn_fails = true;
+        f.game.spawn_rule = nullptr;
         const uint32_t seed = f.seed;
         const ItemTickInfo ft = f.tick();
         EXPECT_EQ(c.spawn(f.hero, f.mobys, GloveCall{ft, f.game, f.seed, f.objects}), (GloveSpawn{false, 0}));
@@ -823,9 +803,9 @@ TEST(GloveReleases, MineDecoyAndCanisterAtAWall) {
         SCOPED_TRACE(c.what);
         GloveRig r;
         if (c.hit) {
-            r.game.answer.kind = 1;
-            r.game.answer.point = {rf(10.4f), rf(20), rf(31), {}};
-            r.game.answer.normal = {rf(-1), rf(0), rf(0), {}};
+            r.game.line_answer.kind = 1;
+            r.game.line_answer.point = {rf(10.4f), rf(20), rf(31), {}};
+            r.game.line_answer.normal = {rf(-1), rf(0), rf(0), {}};
         }
         const uint64_t obj = r.add_object(c.class_id, 128);
         MobyRecord& o = r.mobys.records[obj];
@@ -837,14 +817,14 @@ TEST(GloveReleases, MineDecoyAndCanisterAtAWall) {
         if (c.class_id == 74) mine_glove_release(r.hero, r.mobys, call, obj, launch);
         if (c.class_id == 203) decoy_glove_release(r.hero, r.mobys, call, obj, launch);
         if (c.class_id == 230) doom_glove_release(r.hero, r.mobys, call, obj, launch);
-        ASSERT_EQ(r.game.lines.size(), 1u);
-        EXPECT_EQ(r.game.lines[0].skip, 0u);
+        ASSERT_EQ(r.game.count('s'), 1u);
+        EXPECT_EQ(r.game.of_kind('s')[0].ignore_index, 0u);
         const MobyRecord& m = r.mobys[obj];
         if (c.class_id == 74) {
             EXPECT_EQ(r.objects.calls, (std::vector<std::string>{"mine 4"}));
             EXPECT_EQ(r.objects.point, launch.aim_start);
-            EXPECT_EQ(r.game.lines[0].from.z.to_host(), 30.5f);
-            EXPECT_EQ(r.game.lines[0].to.x.to_host(), 10.6f);
+            EXPECT_EQ(r.game.of_kind('s')[0].from.z.to_host(), 30.5f);
+            EXPECT_EQ(r.game.of_kind('s')[0].to.x.to_host(), 10.6f);
             if (c.hit) {
                 EXPECT_FLOAT_EQ(m.position.x.to_host(), 10.4f - 0.0026944447f);
                 EXPECT_FLOAT_EQ(glove_pvar_f32(m, 0), -0.06f);
@@ -852,8 +832,8 @@ TEST(GloveReleases, MineDecoyAndCanisterAtAWall) {
         }
         if (c.class_id == 203) {
             // The probe reaches 0.2 beyond the launch point.
-            EXPECT_FLOAT_EQ(r.game.lines[0].to.x.to_host(), 10.7f);
-            EXPECT_EQ(r.game.lines[0].from.z.to_host(), 31.0f);
+            EXPECT_FLOAT_EQ(r.game.of_kind('s')[0].to.x.to_host(), 10.7f);
+            EXPECT_EQ(r.game.of_kind('s')[0].from.z.to_host(), 31.0f);
             EXPECT_EQ(m.state, c.hit ? 4 : 2);
             EXPECT_EQ(m.position.x.to_host(), c.hit ? 10.4f : 10.5f);
             EXPECT_EQ(glove_pvar_f32(m, 16), c.hit ? 0.0f : 0.2f);
@@ -866,7 +846,7 @@ TEST(GloveReleases, MineDecoyAndCanisterAtAWall) {
         }
         if (c.class_id == 230) {
             EXPECT_EQ(m.state, 2);
-            EXPECT_EQ(r.game.lines[0].to.x.to_host(), 10.5f);
+            EXPECT_EQ(r.game.of_kind('s')[0].to.x.to_host(), 10.5f);
             if (c.hit) {
                 EXPECT_FLOAT_EQ(m.position.x.to_host(), 10.4f - 0.0024722225f);
                 EXPECT_FLOAT_EQ(glove_pvar_f32(m, 0), -0.06f);
@@ -880,9 +860,9 @@ TEST(GloveReleases, MineDecoyAndCanisterAtAWall) {
 
 TEST(GloveReleases, DecoyTiltFromASlopedWall) {
     GloveRig r;
-    r.game.answer.kind = 0;
-    r.game.answer.point = {rf(10.4f), rf(20), rf(31), {}};
-    r.game.answer.normal = {rf(0), rf(-0.6f), rf(0.8f), {}};
+    r.game.line_answer.kind = 0;
+    r.game.line_answer.point = {rf(10.4f), rf(20), rf(31), {}};
+    r.game.line_answer.normal = {rf(0), rf(-0.6f), rf(0.8f), {}};
     const uint64_t obj = r.add_object(203, 112);
     r.mobys.records[obj].rotation.z = rf(0.5f);
     const ItemTickInfo t = r.tick();

@@ -260,7 +260,7 @@ TEST(ItemSpine, TheJumpAttacksStrikeAtItsPoint) {
     r.update();
     EXPECT_EQ(r.hero.wrench_slam_request, 0u);
     ASSERT_EQ(r.game.count('o'), 1u);
-    const RecordingItemServices::Query& q = r.game.queries.front();
+    const RecordingGameServices::Query& q = r.game.queries.front();
     EXPECT_EQ(q.from, (Ps2Vec{rf(1), rf(2), rf(3), rf(4)}));
     EXPECT_EQ(q.radius, rf(0.4f));
     EXPECT_EQ(q.flags, 16u);
@@ -1084,22 +1084,21 @@ TEST(ItemSpine, TheHeldItemsGlowsAgainstTheirTable) {
 namespace qz::game::test {
 namespace {
 
-// Runs each closure over the rig's table and a game state of its own, on a
-// copy of the hero record.
-struct HeroLightServices final : RecordingItemServices {
-    MobyArray* table = nullptr;
-    const HeroRecord* hero = nullptr;
+// What the services closures run over: the rig's table and a game state of
+// their own, on a copy of the hero record.
+struct HeroLightWorld {
     uint32_t seed = 7;
     FakeClassProvider classes;
     std::unique_ptr<GameState> state = std::make_unique<GameState>();
-    int runs = 0;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
-        ++runs;
-        HeroRecord copy = *hero;
-        ServicesContext ctx = services_context_new(*table, copy, seed, classes, *state, 0);
-        body(ctx);
-    }
 };
+
+void hero_light_runs(RecordingGameServices& game, HeroLightWorld& world, MobyArray& table, const HeroRecord& hero) {
+    game.run_rule = [&world, &table, &hero](const std::function<void(ServicesContext&)>& body) {
+        HeroRecord copy = hero;
+        ServicesContext ctx = services_context_new(table, copy, world.seed, world.classes, *world.state, 0);
+        body(ctx);
+    };
+}
 
 // The hero's light: lit for the glider and the thruster pack while not busy,
 // reset each tick while the hero is himself and left alone while a body is
@@ -1131,9 +1130,9 @@ TEST(ItemSpine, TheHeroLightAndTheLightHook) {
     };
     for (const Case& c : cases) {
         ItemRig r;
-        HeroLightServices game;
-        game.table = &r.mobys;
-        game.hero = &r.hero;
+        RecordingGameServices game;
+        HeroLightWorld world;
+        hero_light_runs(game, world, r.mobys, r.hero);
         r.hero.pack_item = c.pack;
         r.hero.pack_busy = c.busy;
         r.hero.active_body = c.body;
@@ -1151,8 +1150,8 @@ TEST(ItemSpine, TheHeroLightAndTheLightHook) {
         } else {
             EXPECT_EQ(got.type, 255) << c.what;
         }
-        EXPECT_EQ(game.runs, c.call ? 1 : 0) << c.what;
-        const std::vector<DeferredCall>& calls = game.state->deferred.calls;
+        EXPECT_EQ(game.runs, c.call ? 1u : 0u) << c.what;
+        const std::vector<DeferredCall>& calls = world.state->deferred.calls;
         ASSERT_EQ(calls.size(), c.call ? 1u : 0u) << c.what;
         if (c.call) {
             EXPECT_EQ(calls[0], (DeferredCall{19, 0, 0, 0, 0})) << c.what << ": kind 19 on the hero's moby";
@@ -1163,16 +1162,16 @@ TEST(ItemSpine, TheHeroLightAndTheLightHook) {
 // A full call queue takes no more; the light is lit all the same.
 TEST(ItemSpine, TheLightHookOnAFullQueue) {
     ItemRig r;
-    HeroLightServices game;
-    game.table = &r.mobys;
-    game.hero = &r.hero;
-    game.state->deferred.calls.assign(64, DeferredCall{10, 0, 0, 0, 1});
+    RecordingGameServices game;
+    HeroLightWorld world;
+    hero_light_runs(game, world, r.mobys, r.hero);
+    world.state->deferred.calls.assign(64, DeferredCall{10, 0, 0, 0, 1});
     r.hero.pack_item = 3;
     items_update(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), game, r.handlers);
     EXPECT_EQ(r.hero.equipment.hero_light.type, 4);
-    EXPECT_EQ(game.runs, 1);
-    ASSERT_EQ(game.state->deferred.calls.size(), 64u);
-    EXPECT_EQ(game.state->deferred.calls.back().kind, 10);
+    EXPECT_EQ(game.runs, 1u);
+    ASSERT_EQ(world.state->deferred.calls.size(), 64u);
+    EXPECT_EQ(world.state->deferred.calls.back().kind, 10);
 }
 
 }  // namespace

@@ -519,7 +519,7 @@ TEST(Wrench, HitRules) {
     mobys.records[2].pvars[0] = 16;
     mobys.records[2].pvars[16 + 9] = 1;
     mobys.records[2].pvars[16 + 30] = 0x2;
-    RecordingItemServices game;
+    RecordingGameServices game;
     game.categories = {{7, 18}};
     EXPECT_FALSE(wrench_hit_counts(0, 2, mobys, game)) << "a level hit";
     EXPECT_FALSE(wrench_hit_counts(1, 1, mobys, game)) << "category 18";

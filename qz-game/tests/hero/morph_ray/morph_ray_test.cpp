@@ -50,7 +50,7 @@ MobyRecord mrt_enemy(float x, float y, float z, float resistance = 1.0f, int16_t
 }
 
 TEST(MorphTargets, OnlyLiveTargetableEnemiesWithAHeaderAreCandidates) {
-    RecordingItemServices game;
+    RecordingGameServices game;
     game.categories = {{kMrtEnemyClass, 5}, {77, 4}, {1422, 5}, {1106, 5}};
     MobyArray mobys;
     mobys.records.push_back(mrt_enemy(1, 2, 3));  // 0: a candidate
@@ -183,57 +183,37 @@ struct MrtNeighbours final : MorphRayNeighbours {
     }
 };
 
-// Keeps the point lights it hands out and answers the beam's segment with a
-// wall at `wall_x` when set.
-struct MrtServices final : RecordingItemServices {
-    std::vector<EffectSlot> lights;
-    std::vector<uint32_t> freed;
-    std::optional<float> wall_x;
-    int32_t add_effect_request(const EffectPayload& p) override {
-        lights.push_back({1, p});
-        return static_cast<int32_t>(lights.size() - 1);
-    }
-    EffectSlot effect_request(uint32_t slot) override { return qz::at(lights, slot); }
-    void set_effect_request(uint32_t slot, const EffectPayload& p) override { qz::at(lights, slot).payload = p; }
-    void clear_effect_request(uint32_t slot) override {
-        freed.push_back(slot);
-        qz::at(lights, slot).in_use = 0;
-    }
-    std::pair<bool, Ps2Vec> query_segment(MobyArray&, const Ps2Vec& from, const Ps2Vec&, uint32_t flags, uint64_t,
-                                          uint64_t) override {
-        EXPECT_EQ(flags, 20u);
-        if (!wall_x) return {false, {}};
-        return {true, {rf(*wall_x), from.y, from.z, {}}};
-    }
-    // The closures run over the rig's table, hero and seed and a game state
-    // of their own.
-    MobyArray* table = nullptr;
-    HeroRecord* hero = nullptr;
-    uint32_t* seed = nullptr;
-    FakeClassProvider classes;
-    std::unique_ptr<GameState> state = std::make_unique<GameState>();
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
-        ServicesContext ctx = services_context_new(*table, *hero, *seed, classes, *state, 0);
-        body(ctx);
-    }
-};
-
 // The hero's moby at (10, 20, 30) facing +x, the Vazor-e-Vid drawn and
 // ready (its model at (10.5, 20, 31) with no attach points, so the muzzle is
 // there), an enemy of resistance 1 and toughness 10 six ahead in row 1.
+// The services keep the point lights they hand out, answer the beam's
+// segment with a wall at `wall_x` when set, and run their closures over the
+// rig's table, hero and seed and a game state of their own.
 struct MrtRig : ItemRig {
-    MrtServices svc;
+    RecordingGameServices svc;
+    std::optional<float> wall_x;
+    FakeClassProvider svc_classes;
+    std::unique_ptr<GameState> svc_state = std::make_unique<GameState>();
     MrtNeighbours beam;
     NoShotSpawns shots;
     SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
     std::vector<uint64_t> target_rows{1};
     std::array<Ps2Vec, 3> camera_rows{};
+    MrtRig(const MrtRig&) = delete;
+    MrtRig& operator=(const MrtRig&) = delete;
     MrtRig() {
-        svc.table = &mobys;
-        svc.hero = &hero;
-        svc.seed = &seed;
         svc.categories = {{kMrtEnemyClass, 5}};
+        svc.light_table = true;
+        svc.probe_rule = [this](const RecordingGameServices::Probe& p) -> std::pair<bool, Ps2Vec> {
+            EXPECT_EQ(p.flags, 20u);
+            if (!wall_x) return {false, {}};
+            return {true, {rf(*wall_x), p.from.y, p.from.z, {}}};
+        };
+        svc.run_rule = [this](const std::function<void(ServicesContext&)>& body) {
+            ServicesContext ctx = services_context_new(mobys, hero, seed, svc_classes, *svc_state, 0);
+            body(ctx);
+        };
         guns.set_morph_neighbours(beam);
         ItemClassRecord gun;
         gun.class_id = kMrtGunClass;
@@ -362,7 +342,7 @@ TEST(MorphRayFlow, TheBeamReachesItsTargetAWallOrEightUnits) {
     for (const Case& c : cases) {
         MrtRig r;
         r.target_rows = c.rows;
-        r.svc.wall_x = c.wall_x;
+        r.wall_x = c.wall_x;
         r.hold(true);
         r.run();
         ASSERT_EQ(r.beam.targets.size(), 1u);
@@ -506,7 +486,7 @@ TEST(MorphRayFlow, TheLightFollowsTheMuzzleAndFadesFor20Ticks) {
     }
     EXPECT_EQ(red[0], rf(1.0f).bits);
     EXPECT_EQ(red[10], rf(0.5f).bits);
-    EXPECT_EQ(r.svc.freed, std::vector<uint32_t>{0});
+    EXPECT_EQ(r.svc.freed(), std::vector<uint32_t>{0});
     EXPECT_EQ(r.ms().morph_light_slot, 0xffffffffu);
     // Freed on the 20th tick after the last firing one.
     EXPECT_EQ(red[19], rf(0.05f).bits);
@@ -526,13 +506,13 @@ TEST(MorphRayFlow, HoldingAnotherItemPutsTheBeamOut) {
     EXPECT_EQ(r.ms().morph_beam.ended, 1);
     EXPECT_EQ(r.ms().target_held, 0u);
     EXPECT_EQ(r.ms().morph_firing, 0);
-    EXPECT_EQ(r.svc.freed, std::vector<uint32_t>{0});
+    EXPECT_EQ(r.svc.freed(), std::vector<uint32_t>{0});
     EXPECT_EQ(r.hero.equipment.gadget_sound_queue.back(), (GadgetSoundCommand{6, 0, 0, 5, 0, 0, 0}));
     // Once out it is not put out again.
     const size_t queued = r.hero.equipment.gadget_sound_queue.size();
     r.guns.stop_items_not_held(r.hero, r.svc);
     EXPECT_EQ(r.hero.equipment.gadget_sound_queue.size(), queued);
-    EXPECT_EQ(r.svc.freed.size(), 1u);
+    EXPECT_EQ(r.svc.freed().size(), 1u);
 }
 
 // Fire held ticks 1..30 (a morph on tick 20, then the second enemy), let go
@@ -544,7 +524,7 @@ struct MrtRun {
 MrtRun mrt_build(uint8_t gold) {
     MrtRun b{std::make_unique<MrtRig>()};
     b.rig->hero.equipment.aim.item_upgrade[kMorphRayItem] = gold;
-    b.rig->svc.wall_x = 15.0f;
+    b.rig->wall_x = 15.0f;
     b.rig->mobys.records[2] = mrt_enemy(15.0f, 20.5f, 30, 1.5f, 20);
     return b;
 }
@@ -586,7 +566,7 @@ TEST(MorphRayFlow, TwoHeldRunsAndTheirMorphsArePinned) {
         ASSERT_EQ(b.rig->beam.morphs.size(), 2u);
         EXPECT_EQ(b.rig->beam.morphs[0].first, 1u);
         EXPECT_EQ(b.rig->beam.morphs[1].first, 2u);
-        EXPECT_EQ(b.rig->svc.freed.size(), 1u);
+        EXPECT_EQ(b.rig->svc.freed().size(), 1u);
     }
 }
 

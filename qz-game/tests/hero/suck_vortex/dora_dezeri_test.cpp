@@ -26,25 +26,15 @@ namespace {
 
 constexpr uint16_t kDzCreatureClass = 577;  // capture kind 0
 
-// Runs each closure with a services context over the rig's table, hero and
-// a game state of its own.
-struct DzServices final : RecordingItemServices {
-    MobyArray* table = nullptr;
-    HeroRecord* hero = nullptr;
-    uint32_t* seed = nullptr;
+// What the services closures run over besides the rig's table, hero and
+// seed: a class set and a game state of their own, the particles and world a
+// test gives, at the rig's tick.
+struct DzClosureWorld {
     FakeClassProvider classes;
     std::unique_ptr<GameState> state = std::make_unique<GameState>();
     ParticleSystem* particles = nullptr;
     const CollisionWorld* world = nullptr;
     uint64_t frame = 0;
-    int runs = 0;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
-        ++runs;
-        ServicesContext ctx = services_context_new(*table, *hero, *seed, classes, *state, frame);
-        ctx.particles = particles;
-        ctx.collision_world = world;
-        body(ctx);
-    }
 };
 
 uint64_t dz_record_offset() { return capture_profile_of_kind(0, kDzCreatureClass)->record_offset; }
@@ -66,11 +56,17 @@ MobyRecord dz_creature(float x, float y, float z) {
 
 // The hero at (10, 20, 30) facing +x with the Dora Dezeri drawn.
 struct DzRig : ItemRig {
-    DzServices dz;
+    RecordingGameServices dz;
+    DzClosureWorld dzw;
+    DzRig(const DzRig&) = delete;
+    DzRig& operator=(const DzRig&) = delete;
     DzRig() {
-        dz.table = &mobys;
-        dz.hero = &hero;
-        dz.seed = &seed;
+        dz.run_rule = [this](const std::function<void(ServicesContext&)>& body) {
+            ServicesContext ctx = services_context_new(mobys, hero, seed, dzw.classes, *dzw.state, dzw.frame);
+            ctx.particles = dzw.particles;
+            ctx.collision_world = dzw.world;
+            body(ctx);
+        };
         hero.position = {rf(10), rf(20), rf(30), {}};
         hero.held_item_id = kDoraDezeriItem;
         hero.held_item_tag = 2;
@@ -96,7 +92,7 @@ struct DzRig : ItemRig {
     bool camera_row_c = true;
     void step(bool held) {
         pad.buttons = held ? pad::kCircle : 0;
-        dz.frame = static_cast<uint64_t>(frame);
+        dzw.frame = static_cast<uint64_t>(frame);
         ItemTickInfo info = tick();
         info.env.camera_eye = eye;
         info.env.camera_rows = camera_rows;
@@ -105,7 +101,7 @@ struct DzRig : ItemRig {
         suck_cannon_update(hero, mobys, info, dz, seed);
         ++frame;
     }
-    HeldEnemyState& held() { return dz.state->held_enemies; }
+    HeldEnemyState& held() { return dzw.state->held_enemies; }
     // The use state, kept in the held model.
     uint8_t& mode() { return hero.held_item->held_item_mode; }
 };
@@ -163,7 +159,7 @@ TEST(DoraDezeri, DrawnAnewItStartsFromItsFirstTick) {
 
 TEST(DoraDezeri, WithoutTheServicesNothingRuns) {
     DzRig r;
-    RecordingItemServices quiet;
+    RecordingGameServices quiet;
     r.pad.buttons = pad::kCircle;
     suck_cannon_update(r.hero, r.mobys, r.tick(), quiet, r.seed);
     EXPECT_EQ(r.mode(), 0u);
@@ -215,7 +211,7 @@ TEST(DoraDezeri, TheLevelInTheWayKeepsACreatureOut) {
     const CollisionWorld world{hero_room_level()};
     for (const float x : {119.0f, 124.0f}) {
         DzRig r;
-        r.dz.world = &world;
+        r.dzw.world = &world;
         r.hero.position = {rf(115), rf(102), rf(11), {}};
         r.hero.held_item->held_item_position = {rf(116), rf(102), rf(12)};
         r.eye = {rf(114), rf(102), rf(12.5f)};
@@ -467,7 +463,7 @@ TEST(DoraDezeri, TheSweepDrawsOncePerThingWithoutAProfile) {
     r.mobys.records.push_back(pickup);
     SuckVortex v;
     uint32_t before = r.seed;
-    ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+    ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dzw.classes, *r.dzw.state, 0);
     const std::vector<uint64_t> rows{1, 2, 9};
     const SuckCapture got = suck_capture_candidates(ctx, rows, {11, 20, 31}, 0.0f, 0.0f, v);
     EXPECT_EQ(steps_between(before, r.seed), 2);  // row 9 lies past the table
@@ -495,7 +491,7 @@ TEST(DoraDezeri, TheSweepLeavesAPickupOutsideTheSpinesRings) {
     v.ring_light.fill(8);
     for (auto& p : v.spine) p = {15.0f, 23.0f, 31.0f};  // 3 units off: past the widest ring (2.8)
     const uint32_t before = r.seed;
-    ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+    ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dzw.classes, *r.dzw.state, 0);
     const std::vector<uint64_t> rows{1};
     EXPECT_EQ(suck_capture_candidates(ctx, rows, {11, 20, 31}, 0.0f, 0.0f, v).swept, 0);
     EXPECT_EQ(steps_between(before, r.seed), 1);
@@ -705,7 +701,7 @@ TEST(DoraDezeri, IsTheHandlerOfRow9) {
     r.pad.buttons = 0;
     handlers.run_handler(kDoraDezeriItem, r.hero, r.mobys, r.anim, r.tick(), r.dz, r.seed);
     EXPECT_EQ(r.mode(), 1u);
-    EXPECT_EQ(r.dz.runs, 2);  // the slot refresh and the grid release
+    EXPECT_EQ(r.dz.runs, 2u);  // the slot refresh and the grid release
 }
 
 // The pull's state rules on a kind-4 creature (its state saved and restored,
@@ -743,7 +739,7 @@ TEST(DoraDezeri, ThePullsStateRulesByProfile) {
     constexpr uint16_t kExemptClass = 903;  // capture kind 10: states 9, 11 and 13 exempt
     for (const Case& c : cases) {
         DzRig r;
-        r.dz.state->capture_kinds = {
+        r.dzw.state->capture_kinds = {
             {kSavedClass, 4}, {kListedClass, 9}, {kExemptClass, 10}, {kDzCreatureClass, 0}};
         MobyRecord m = dz_creature(14, 20, 31);
         m.class_id = c.kind == 4    ? kSavedClass
@@ -755,7 +751,7 @@ TEST(DoraDezeri, ThePullsStateRulesByProfile) {
         m.state = c.moby_state;
         m.pvars[rec + capture_field::kState] = static_cast<uint8_t>(c.rig_state);
         r.mobys.records.push_back(m);
-        ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+        ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dzw.classes, *r.dzw.state, 0);
         EXPECT_EQ(suck_pull(ctx, 1, {11, 20, 31}), c.result) << c.name;
         EXPECT_EQ(r.mobys[1].state, c.state_after) << c.name;
         EXPECT_EQ(r.mobys[1].scene_state, c.saved_after) << c.name;
@@ -764,7 +760,7 @@ TEST(DoraDezeri, ThePullsStateRulesByProfile) {
     // Let go (an exempt record gives 0), the kind-4 creature takes back the
     // state it had, not its profile's.
     DzRig r;
-    r.dz.state->capture_kinds = {{kSavedClass, 4}};
+    r.dzw.state->capture_kinds = {{kSavedClass, 4}};
     MobyRecord m = dz_creature(14, 20, 31);
     m.class_id = kSavedClass;
     const uint64_t rec = capture_profile_of_kind(4, kSavedClass)->record_offset;
@@ -773,7 +769,7 @@ TEST(DoraDezeri, ThePullsStateRulesByProfile) {
     m.scene_state = 2;
     m.pvars[rec + capture_field::kState] = capture_state_value::kExempt;
     r.mobys.records.push_back(m);
-    ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+    ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dzw.classes, *r.dzw.state, 0);
     EXPECT_EQ(suck_pull(ctx, 1, {11, 20, 31}), 0u);
     EXPECT_EQ(r.mobys[1].state, 2);
 }
@@ -798,7 +794,7 @@ TEST(DoraDezeri, DrawnInTheAnimationSpeedIsOne) {
         m.pvars[dz_record_offset() + capture_field::kState] = static_cast<uint8_t>(c.rig_state);
         r.mobys.records.push_back(m);
         pvar_write_f32(r.mobys, 1, dz_record_offset() + capture_field::kProgress, rf(c.progress));
-        ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dz.classes, *r.dz.state, 0);
+        ServicesContext ctx = services_context_new(r.mobys, r.hero, r.seed, r.dzw.classes, *r.dzw.state, 0);
         suck_capture(ctx, 1, {11, 20, 31});
         EXPECT_EQ(pvar_read_u16(r.mobys, 1, dz_record_offset() + capture_field::kState), c.rig_after) << c.name;
         EXPECT_FLOAT_EQ(r.mobys[1].anim.speed.to_host(), c.rig_after == c.rig_state ? 1.75f : 1.0f) << c.name;
@@ -871,7 +867,7 @@ struct DzSeen {
 std::vector<uint64_t> dz_headless(DzSeen* seen = nullptr) {
     DzRig r;
     ParticleSystem particles = particle_system_new(std::nullopt, {});
-    r.dz.particles = &particles;
+    r.dzw.particles = &particles;
     r.mobys.records.push_back(dz_creature(15, 20, 31));
     MobyRecord pickup;
     pickup.state = 1;

@@ -42,28 +42,16 @@ MobyRecord ra_target(float x, float y, float z, uint16_t word = 0) {
     return m;
 }
 
-struct LightServices final : RecordingItemServices {
-    int32_t next_light = 3;
-    std::vector<std::pair<char, int32_t>> lights;
-    std::vector<EffectPayload> payloads;
-    int32_t add_effect_request(const EffectPayload& p) override {
-        lights.push_back({'n', next_light});
-        payloads.push_back(p);
-        return next_light;
-    }
-    void set_effect_request(uint32_t slot, const EffectPayload& p) override {
-        lights.push_back({'s', static_cast<int32_t>(slot)});
-        payloads.push_back(p);
-    }
-    void clear_effect_request(uint32_t slot) override { lights.push_back({'f', static_cast<int32_t>(slot)}); }
-};
+// An effect call as (kind, slot): 'n' a new slot, 's' a set, 'f' a release.
+std::pair<char, int32_t> ra_light_call(const RecordingGameServices::EffectCall& c) { return {c.kind, c.slot}; }
 
 // The hero at (10, 20, 30) facing +x with the Rodoz Aved in use, the fire
-// button held, the camera behind him looking along +x.
+// button held, the camera behind him looking along +x; a new light is slot 3.
 struct RaRig : ItemRig {
-    LightServices lit;
+    RecordingGameServices lit;
     std::vector<uint64_t> rows;
     RaRig() {
+        lit.light_answer = 3;
         hero.position = {rf(10), rf(20), rf(30), {}};
         hero.held_item_id = kRodozAvedItem;
         hero.held_item_tag = 2;
@@ -537,7 +525,7 @@ TEST(RodozAvedUse, EndsOnReleaseOutOfAmmunitionAndWhenPutAway) {
     p.fire();
     EXPECT_EQ(p.beam().light, -1);
     EXPECT_EQ(p.mode(), 4u);
-    EXPECT_EQ(p.lit.lights.back(), (std::pair<char, int32_t>{'f', 3}));
+    EXPECT_EQ(ra_light_call(p.lit.effect_calls.back()), (std::pair<char, int32_t>{'f', 3}));
 }
 
 // The light rises a tenth a firing tick from its first (which asks for the
@@ -558,13 +546,14 @@ TEST(RodozAvedUse, TheLightRisesWhileFiringAndFadesAfter) {
     EXPECT_EQ(levels, (std::vector<int32_t>{0, 1, 2, 3, 2, 1, 0, 0}));
     const std::vector<GadgetSoundCommand> stop{GadgetSoundCommand{6, 0, 0, 3, 0, 0, 0}};
     EXPECT_EQ(stops, (std::vector<std::vector<GadgetSoundCommand>>{stop, {}, {}, {}}));
-    ASSERT_EQ(r.lit.payloads.size(), 9u);  // the new slot, then one set per tick
+    const std::vector<EffectPayload> payloads = r.lit.light_payloads();
+    ASSERT_EQ(payloads.size(), 9u);  // the new slot, then one set per tick
     // The new slot: dark, at the held model, radius 7.5.
-    EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[0][7]).to_host(), 7.5f);
+    EXPECT_FLOAT_EQ(Ps2Float::from_bits(payloads[0][7]).to_host(), 7.5f);
     for (size_t t = 0; t < levels.size(); ++t) {
         const float k = static_cast<float>(levels[t]) / 10.0f;
-        EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[t + 1][0]).to_host(), 0.7f * k) << t;
-        EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.lit.payloads[t + 1][2]).to_host(), k) << t;
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(payloads[t + 1][0]).to_host(), 0.7f * k) << t;
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(payloads[t + 1][2]).to_host(), k) << t;
     }
 }
 
@@ -615,7 +604,7 @@ TEST(RodozAvedUse, NotHeldItsLightMarksAndLoopStop) {
         r.hero.held_item_id = c.held;
         r.hero.equipment.gadget_loops[3].active = c.loop3;
         r.hero.equipment.gadget_sound_queue.clear();
-        const size_t lights_before = r.lit.lights.size();
+        const size_t lights_before = r.lit.effect_calls.size();
         NoShotSpawns shots;
         SilentGunSounds sounds;
         GunItemHandlers handlers(shots, sounds);
@@ -624,9 +613,9 @@ TEST(RodozAvedUse, NotHeldItsLightMarksAndLoopStop) {
         EXPECT_EQ(r.beam().light, c.stopped ? -1 : 3) << c.name;
         EXPECT_EQ(r.beam().drawn, c.stopped ? 0u : 1u) << c.name;
         EXPECT_EQ(r.beam().firing, c.stopped ? 0u : 1u) << c.name;
-        EXPECT_EQ(r.lit.lights.size() - lights_before, c.stopped ? 1u : 0u) << c.name;
+        EXPECT_EQ(r.lit.effect_calls.size() - lights_before, c.stopped ? 1u : 0u) << c.name;
         if (c.stopped) {
-            EXPECT_EQ(r.lit.lights.back(), (std::pair<char, int32_t>{'f', 3})) << c.name;
+            EXPECT_EQ(ra_light_call(r.lit.effect_calls.back()), (std::pair<char, int32_t>{'f', 3})) << c.name;
         }
         const auto& q = r.hero.equipment.gadget_sound_queue;
         EXPECT_EQ(static_cast<size_t>(std::count(q.begin(), q.end(), GadgetSoundCommand{6, 0, 0, 3, 0, 0, 0})),

@@ -18,21 +18,16 @@ constexpr uint16_t kTbTargetClass = 500;
 
 Ps2Float tb_f(float v) { return Ps2Float::from_host(v); }
 
-// Every query misses; the target class is of kind 5.
-struct TbServices final : test::QuietGameServices {
-    std::pair<bool, uint8_t> class_lookup(uint16_t class_id) override {
-        return class_id == kTbTargetClass ? std::pair<bool, uint8_t>{true, 5} : std::pair<bool, uint8_t>{false, 0};
-    }
-};
-
 struct TbRig {
     HeroRecord hero = hero_record_default();
     MobyArray mobys;
     std::vector<uint64_t> rows;
     PadState pad;
-    TbServices game;
+    test::RecordingGameServices game;  // every query misses; the target class is of kind 5
     uint32_t seed = 77;
     TbRig() {
+        game.keep_calls = false;
+        game.categories = {{kTbTargetClass, 5}};
         hero.position = {tb_f(0), tb_f(0), tb_f(0), {}};
         hero.held_item_id = kRodozAvedItem;
         hero.held_item_tag = 2;

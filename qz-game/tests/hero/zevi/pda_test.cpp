@@ -184,39 +184,39 @@ TEST(PdaNotice, NothingOpenOnlyQueuesTheFlowRequest) {
     EXPECT_EQ(g.flow_requests, (std::vector<FlowRequest>{FlowRequest{2, 4, 0}, FlowRequest{}}));
 }
 
-// Runs each service body on a context over its own game state.
-struct PdaServices final : RecordingItemServices {
+// What each services closure runs over: a context of its own with the help open.
+struct PdaClosureWorld {
     GameState state = open_help();
     MobyArray table;
     HeroRecord hero = hero_record_default();
     uint32_t seed = 0;
     FakeClassProvider classes;
-    int runs = 0;
-    void run_with_services(const std::function<void(ServicesContext&)>& body) override {
-        ++runs;
-        ServicesContext ctx{false, 0, table, hero, seed, classes, nullptr, nullptr, state};
-        body(ctx);
-    }
 };
 
 TEST(PdaNotice, TheDispatchRunsItOnceAfterTheInputWithOrWithoutAModel) {
     for (const bool held : {true, false}) {
         ItemRig r;
-        PdaServices svc;
+        RecordingGameServices svc;
+        PdaClosureWorld world;
+        svc.run_rule = [&world](const std::function<void(ServicesContext&)>& body) {
+            ServicesContext ctx{false, 0, world.table, world.hero, world.seed, world.classes, nullptr, nullptr,
+                                world.state};
+            body(ctx);
+        };
         if (held) {
             r.update();  // the wrench drawn
             ASSERT_TRUE(r.hero.held_item);
         }
         r.hero.equipment.pda_notice_pending = 1;
         item_dispatch(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), svc, r.handlers);
-        EXPECT_EQ(svc.runs, 1) << held;
+        EXPECT_EQ(svc.runs, 1u) << held;
         EXPECT_EQ(r.hero.equipment.pda_notice_pending, 0) << held;
-        EXPECT_EQ(svc.state.help_state.open, 0) << held;
-        EXPECT_EQ(svc.state.help_state.talk_state, 5u) << held;
-        EXPECT_EQ(svc.state.flow_requests.size(), 1u) << held;
+        EXPECT_EQ(world.state.help_state.open, 0) << held;
+        EXPECT_EQ(world.state.help_state.talk_state, 5u) << held;
+        EXPECT_EQ(world.state.flow_requests.size(), 1u) << held;
         item_dispatch(r.hero, r.selection, r.mobys, r.anim, r.seed, r.tick(), svc, r.handlers);
-        EXPECT_EQ(svc.runs, 1) << "read once: " << held;
-        EXPECT_EQ(svc.state.flow_requests.size(), 1u) << held;
+        EXPECT_EQ(svc.runs, 1u) << "read once: " << held;
+        EXPECT_EQ(world.state.flow_requests.size(), 1u) << held;
     }
 }
 

@@ -15,13 +15,6 @@
 namespace qz::game {
 namespace {
 
-struct Spawner final : test::QuietGameServices {
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override {
-        const SlotSpawn s = moby_slot_spawn(table, class_id, std::nullopt, frame);
-        return s.taken ? SpawnedMoby{1, s.slot} : SpawnedMoby{};
-    }
-};
-
 void BM_BlasterShotUpdate10(benchmark::State& state) {
     test::SyntheticLevelBuilder builder;
     builder.dynamic_slots(10);
@@ -30,7 +23,9 @@ void BM_BlasterShotUpdate10(benchmark::State& state) {
     ParticleSystem particles;
     rig.ctx.particles = &particles;
     rig.ctx.hero.position = {Ps2Float::from_host(100), Ps2Float::from_host(100), Ps2Float::from_host(8), {}};
-    Spawner spawner;
+    test::RecordingGameServices spawner;
+    spawner.keep_calls = false;
+    spawner.spawn_rule = test::spawn_into_slots;
     ItemTickInfo tick;
     tick.env.hero_row = 0;
     HeroRecord hero;

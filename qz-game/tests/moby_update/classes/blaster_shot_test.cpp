@@ -56,32 +56,18 @@ uint64_t img_u64(const ImageRequest& r, uint64_t o) { return uint64_t{img_u32(r,
 // ---- The launch ------------------------------------------------------------------
 
 // Spawns into the table's first free dynamic slot; the segment query answers
-// what the test sets; every despawn is kept.
-struct ShotServices final : test::QuietGameServices {
-    bool spawn_ok = true;
-    SegmentQueryHit segment{};
-    std::vector<std::array<Ps2Vec, 2>> segments;
-    std::vector<uint64_t> despawned;
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override {
-        if (!spawn_ok) return {};
-        const SlotSpawn s = moby_slot_spawn(table, class_id, std::nullopt, frame);
-        return s.taken ? SpawnedMoby{1, s.slot} : SpawnedMoby{};
-    }
-    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t, uint64_t,
-                                       uint64_t) override {
-        segments.push_back({from, to});
-        return segment;
-    }
-    void despawn_moby_at(MobyArray& table, uint64_t row, uint64_t) override {
-        despawned.push_back(row);
-        table[row].state = moby_state::kRemoved;
-    }
-};
+// what the test sets; a release marks its row removed.
+test::RecordingGameServices shot_services() {
+    test::RecordingGameServices game;
+    game.spawn_rule = test::spawn_into_slots;
+    game.despawn_rule = test::release_rows_to(moby_state::kRemoved);
+    return game;
+}
 
 struct LaunchRig {
     HeroRecord hero;
     MobyArray mobys = test::synthetic_moby_table(2, 4);
-    ShotServices game;
+    test::RecordingGameServices game = shot_services();
     ItemTickInfo tick;
     uint32_t seed = 0x1234567u;
     LaunchRig() {
@@ -136,9 +122,9 @@ TEST(BlasterShotLaunch, WritesTheBlockTheRotationAndTheRecord) {
         EXPECT_EQ(m.always_active, 1);
         EXPECT_EQ(m.spawn_mark, 127) << "its view radius";
         // The wall check runs from the muzzle to the spawn point.
-        ASSERT_EQ(r.game.segments.size(), 1u);
-        EXPECT_EQ(r.game.segments[0][0].x.to_host(), 99.5f);
-        EXPECT_EQ(r.game.segments[0][1].x.to_host(), 100.0f);
+        ASSERT_EQ(r.game.count('s'), 1u);
+        EXPECT_EQ(r.game.of_kind('s').at(0).from.x.to_host(), 99.5f);
+        EXPECT_EQ(r.game.of_kind('s').at(0).to.x.to_host(), 100.0f);
     }
 }
 
@@ -262,12 +248,12 @@ TEST(BlasterShotLaunch, QueuesTheGlowThenSeventeenTrailSprites) {
 
 TEST(BlasterShotLaunch, AFailedSpawnQueuesAndDrawsNothing) {
     LaunchRig r;
-    r.game.spawn_ok = false;
+    r.game.spawn_rule = nullptr;
     const uint32_t seed = r.seed;
     EXPECT_EQ(r.launch(LaunchRig::basic()), 0);
     EXPECT_TRUE(r.hero.effect_requests.empty());
     EXPECT_EQ(r.seed, seed);
-    EXPECT_TRUE(r.game.segments.empty());
+    EXPECT_TRUE((r.game.count('s') == 0));
 }
 
 TEST(BlasterShotLaunch, AWallAtTheMuzzleBurstsTheShotThere) {
@@ -279,9 +265,9 @@ TEST(BlasterShotLaunch, AWallAtTheMuzzleBurstsTheShotThere) {
         LaunchRig r;
         CollisionWorld world;
         if (c.services_hit) {
-            r.game.segment.kind = kHitLevel;
-            r.game.segment.point = wv(99.75f, 100, 10);
-            r.game.segment.normal = wv(-3, 0, 0);
+            r.game.line_answer.kind = kHitLevel;
+            r.game.line_answer.point = wv(99.75f, 100, 10);
+            r.game.line_answer.normal = wv(-3, 0, 0);
         } else {
             test::LevelBuilder b;
             // A wall across x = 99.75 facing -x.
@@ -295,7 +281,7 @@ TEST(BlasterShotLaunch, AWallAtTheMuzzleBurstsTheShotThere) {
         l.yaw = 0.0f;
         const uint32_t seed = r.seed;
         EXPECT_EQ(r.launch(l), 0) << c.name;
-        EXPECT_EQ(r.game.despawned, (std::vector<uint64_t>{2})) << c.name;
+        EXPECT_EQ(r.game.despawned_rows(), (std::vector<uint64_t>{2})) << c.name;
         ASSERT_EQ(r.hero.effect_requests.size(), 8u) << c.name;
         // Five sparks at the hit point, their speeds within [0.05, 0.1);
         // the shot's velocity, mirrored off the wall, points them back.
@@ -637,7 +623,7 @@ TEST(BlasterShotFlight, TrailSpritesAreLinkedLaidBackAndFreed) {
     // The launch's requests, run through the particle pass.
     HeroRecord hero;
     MobyArray& t = r.ctx.table;
-    ShotServices services;
+    test::RecordingGameServices services = shot_services();
     ItemTickInfo tick;
     tick.env.hero_row = 0;
     // The shot takes the rig's row: spawn it there.
@@ -789,7 +775,7 @@ TEST(BlasterShotSeam, TheGunsShotRecordLaunchesAShot) {
     spawns.blaster_shot_spawn(r.hero, r.mobys, r.tick, r.game, r.seed, shot);
     EXPECT_EQ(spawns.launched, 1u);
     EXPECT_EQ(r.mobys[2].class_id, kBlasterShotClass);
-    r.game.spawn_ok = false;
+    r.game.spawn_rule = nullptr;
     spawns.blaster_shot_spawn(r.hero, r.mobys, r.tick, r.game, r.seed, shot);
     EXPECT_EQ(spawns.launched, 1u);
 }
@@ -834,7 +820,7 @@ std::vector<uint64_t> shot_run(uint8_t ricochet, bool camera = false) {
         HeroRecord& hero = r.ctx.hero;
         MobyArray& table = r.ctx.table;
         if (t % 20 == 0 && t < 60) {
-            ShotServices services;
+            test::RecordingGameServices services = shot_services();
             ItemTickInfo info;
             info.env.hero_row = 0;
             info.frame = static_cast<int32_t>(t);

@@ -99,19 +99,12 @@ TEST(BoardWeaponTarget, TheBestSlotWithinBothConesIsChosen) {
     EXPECT_EQ(board_weapon_pick_target(&ahead, {}, past), std::nullopt);
 }
 
-// Spawns missiles into new rows (or refuses).
-struct BwServices final : RecordingItemServices {
-    bool spawn_ok = true;
-    std::vector<std::pair<uint16_t, uint64_t>> spawned;
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override {
-        spawned.push_back({class_id, frame});
-        if (!spawn_ok) return {};
-        table.records.push_back(MobyRecord{});
-        table.records.back().class_id = class_id;
-        table.records.back().scale = rf(0.5f);
-        return {1, table.size() - 1};
-    }
-};
+// Spawns missiles into new rows (a test takes the rule away to refuse them).
+RecordingGameServices bw_services() {
+    RecordingGameServices svc;
+    svc.spawn_rule = spawn_appended(moby_state::kFree, Ps2Float::from_host(0.5f));
+    return svc;
+}
 
 uint32_t bw_word(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t{b.at(at)} | uint32_t{b.at(at + 1)} << 8 | uint32_t{b.at(at + 2)} << 16 |
@@ -122,7 +115,7 @@ uint32_t bw_word(const std::vector<uint8_t>& b, size_t at) {
 // the rig's gun without attach points: the muzzle is the model's place),
 // fire on the circle button, the race record in the tick view.
 struct BwRig : ItemRig {
-    BwServices svc;
+    RecordingGameServices svc = bw_services();
     NoShotSpawns shots;
     SilentGunSounds sounds;
     GunItemHandlers guns{shots, sounds};
@@ -251,7 +244,7 @@ TEST(BoardWeaponInput, TheLastChargeIsSpentAsTheCooldownEndsAndNoShotFollows) {
     int spent_tick = -1;
     for (int t = 0; t < 160; ++t) {
         r.tick_with(true);
-        if (r.svc.spawned.size() > shot_ticks.size()) shot_ticks.push_back(t);
+        if (r.svc.spawns.size() > shot_ticks.size()) shot_ticks.push_back(t);
         if (spent_tick < 0 && r.w().charges == 0) spent_tick = t;
         if (t == 49) { EXPECT_EQ(r.w().cooldown, 1); }
     }
@@ -266,7 +259,7 @@ TEST(BoardWeaponInput, TheLastChargeIsSpentAsTheCooldownEndsAndNoShotFollows) {
     std::vector<int> ticks;
     for (int t = 0; t < 160; ++t) {
         two.tick_with(true);
-        if (two.svc.spawned.size() > ticks.size()) ticks.push_back(t);
+        if (two.svc.spawns.size() > ticks.size()) ticks.push_back(t);
     }
     EXPECT_EQ(ticks, (std::vector<int>{0, 50}));
     EXPECT_EQ(two.w().charges, 0);
@@ -290,17 +283,20 @@ TEST(BoardWeaponFire, TheRequestLaunchesABoardMissileFromTheMuzzle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BwRig r;
-        r.svc.spawn_ok = c.spawn_ok;
+        if (!c.spawn_ok) r.svc.spawn_rule = nullptr;
         r.frame = 77;
         r.w().request = {c.tag, c.target, rf(0.75f), rf(-0.125f)};
         const std::vector<MobyRecord> before = r.mobys.records;
         const size_t rows = r.mobys.size();
         r.fire();
         EXPECT_EQ(r.w().request.tag, 2u);
-        ASSERT_EQ(r.svc.spawned.size(), c.spawned);
+        ASSERT_EQ(r.svc.spawns.size(), c.spawned);
         EXPECT_EQ(r.hero.equipment.trigger_sounds.size(), c.sounds);
         if (c.sounds) { EXPECT_EQ(r.hero.equipment.trigger_sounds[0], 0); }
-        if (c.spawned) { EXPECT_EQ(r.svc.spawned[0], (std::pair<uint16_t, uint64_t>{kBoardMissileClass, 77})); }
+        if (c.spawned) {
+            EXPECT_EQ(r.svc.spawns[0].class_id, kBoardMissileClass);
+            EXPECT_EQ(r.svc.spawns[0].frame, 77u);
+        }
         if (!c.spawned || !c.spawn_ok) {
             // A failed spawn answers row 0, which is the hero's: nothing is written there.
             EXPECT_EQ(r.mobys.size(), rows);
@@ -373,7 +369,7 @@ TEST(BoardWeaponRun, AFireScriptOnTheBoardIsRepeatableAndPinned) {
     std::vector<uint64_t> targets;
     for (uint64_t t = 0; t < 240; ++t) {
         bw_run_tick(run, t);
-        if (run.rig->svc.spawned.size() > targets.size()) {
+        if (run.rig->svc.spawns.size() > targets.size()) {
             const MobyRecord& m = run.rig->mobys.records.back();
             targets.push_back(bw_word(m.pvars, board_missile_field::kTarget));
         }

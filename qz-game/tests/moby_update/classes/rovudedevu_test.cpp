@@ -39,37 +39,20 @@ MobyRecord rv_target(float x, float y, float z, uint8_t radius = 0) {
     return m;
 }
 
-struct RvServices final : RecordingItemServices {
-    std::vector<uint64_t> spawned;
-    std::vector<EffectPayload> lights;
-    std::vector<char> light_calls;
-    std::vector<uint32_t> freed;
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t) override {
-        if (class_id != kRovudedevuMissileClass) return {};
-        table.records.emplace_back();
-        table.records.back().class_id = class_id;
-        table.records.back().state = 1;
-        spawned.push_back(table.records.size() - 1);
-        return {1, table.records.size() - 1};
-    }
-    int32_t add_effect_request(const EffectPayload& p) override {
-        light_calls.push_back('n');
-        lights.push_back(p);
-        return 2;
-    }
-    void set_effect_request(uint32_t, const EffectPayload& p) override {
-        light_calls.push_back('s');
-        lights.push_back(p);
-    }
-    void clear_effect_request(uint32_t slot) override {
-        light_calls.push_back('f');
-        freed.push_back(slot);
-    }
-};
+// Spawns missiles (and nothing else) into new rows; a new light is slot 2.
+RecordingGameServices rv_services() {
+    RecordingGameServices rv;
+    rv.spawn_rule = [](MobyArray& table, uint16_t class_id, uint64_t frame) {
+        if (class_id != kRovudedevuMissileClass) return SpawnedMoby{};
+        return spawn_appended(1, {})(table, class_id, frame);
+    };
+    rv.light_answer = 2;
+    return rv;
+}
 
 // The hero at (10, 20, 30) facing +x with the Rovudedevu drawn and ten missiles.
 struct RvRig : ItemRig {
-    RvServices rv;
+    RecordingGameServices rv = rv_services();
     RvRig() {
         hero.position = {rf(10), rf(20), rf(30), {}};
         hero.held_item_id = kRovudedevuItem;
@@ -129,7 +112,7 @@ TEST(Rovudedevu, DrawingAnotherItemPutsTheLightOut) {
         s.smoke_ticks = 4;
         s.fire_delay = 20;
         handlers.stop_items_not_held(r.hero, r.rv);
-        EXPECT_EQ(r.rv.freed, c.freed);
+        EXPECT_EQ(r.rv.freed(), c.freed);
         EXPECT_EQ(s.light_slot, c.cleared ? 0xffffffffu : c.slot);
         EXPECT_EQ(s.light_countdown, c.cleared ? 0 : 9);
         EXPECT_EQ(s.smoke_ticks, c.cleared ? 0 : 4);
@@ -141,9 +124,9 @@ TEST(Rovudedevu, HoldingFireShootsEvery35Ticks) {
     RvRig r;
     std::vector<int> shots;
     for (int t = 0; t < 80; ++t) {
-        const size_t before = r.rv.spawned.size();
+        const size_t before = r.rv.spawned_rows().size();
         r.step(true);
-        if (r.rv.spawned.size() != before) shots.push_back(t);
+        if (r.rv.spawned_rows().size() != before) shots.push_back(t);
     }
     EXPECT_EQ(shots, (std::vector<int>{0, 35, 70}));
     EXPECT_EQ(r.hero.item_counts[kRovudedevuItem], 7);
@@ -165,7 +148,7 @@ TEST(Rovudedevu, TheShotRecoilsOrAsksForTheHoldPose) {
         r.hero.state_phase = c.phase;
         r.hero.stick_magnitude = rf(c.stick);
         r.step(true);
-        ASSERT_EQ(r.rv.spawned.size(), 1u);
+        ASSERT_EQ(r.rv.spawned_rows().size(), 1u);
         EXPECT_EQ(r.hero.anim_request, c.recoil ? 1u : 0u) << c.state << " " << c.phase << " " << c.stick;
         if (c.recoil) {
             EXPECT_EQ(r.hero.anim_request_seq, 54);
@@ -178,7 +161,7 @@ TEST(Rovudedevu, AnEmptyLauncherClicksEvery35TicksAndSpendsNothing) {
     RvRig r;
     r.hero.item_counts[kRovudedevuItem] = 0;
     for (int t = 0; t < 71; ++t) r.step(true);
-    EXPECT_TRUE(r.rv.spawned.empty());
+    EXPECT_TRUE(r.rv.spawned_rows().empty());
     EXPECT_EQ(r.hero.equipment.trigger_sounds, (std::vector<int32_t>{1, 1, 1}));
     EXPECT_EQ(r.hero.item_counts[kRovudedevuItem], 0);
     // An id without limited ammunition never runs dry.
@@ -186,7 +169,7 @@ TEST(Rovudedevu, AnEmptyLauncherClicksEvery35TicksAndSpendsNothing) {
     u.hero.equipment.ammo_limited[kRovudedevuItem] = 0;
     u.hero.item_counts[kRovudedevuItem] = 0;
     u.step(true);
-    EXPECT_EQ(u.rv.spawned.size(), 1u);
+    EXPECT_EQ(u.rv.spawned_rows().size(), 1u);
 }
 
 TEST(Rovudedevu, TheMuzzleLightRisesThenFallsOver15Ticks) {
@@ -196,13 +179,14 @@ TEST(Rovudedevu, TheMuzzleLightRisesThenFallsOver15Ticks) {
     r.hero.equipment.rovudedevu.light_slot = 5;  // left from before: the first tick forgets it
     r.step(true);
     for (int t = 0; t < 16; ++t) r.step(false);
-    ASSERT_EQ(r.rv.lights.size(), 15u);
-    EXPECT_EQ(r.rv.light_calls.front(), 'n');
-    EXPECT_EQ(r.rv.light_calls.back(), 'f');
+    const std::vector<EffectPayload> lights = r.rv.light_payloads();
+    ASSERT_EQ(lights.size(), 15u);
+    EXPECT_EQ(r.rv.effect_kinds().front(), 'n');
+    EXPECT_EQ(r.rv.effect_kinds().back(), 'f');
     for (size_t i = 0; i < 15; ++i) {
-        EXPECT_NEAR(Ps2Float::from_bits(r.rv.lights[i][0]).to_host(), want[i], 1e-6f) << i;
-        EXPECT_NEAR(Ps2Float::from_bits(r.rv.lights[i][1]).to_host(), 0.8f * want[i], 1e-6f) << i;
-        EXPECT_FLOAT_EQ(Ps2Float::from_bits(r.rv.lights[i][7]).to_host(), 7.0f);
+        EXPECT_NEAR(Ps2Float::from_bits(lights[i][0]).to_host(), want[i], 1e-6f) << i;
+        EXPECT_NEAR(Ps2Float::from_bits(lights[i][1]).to_host(), 0.8f * want[i], 1e-6f) << i;
+        EXPECT_FLOAT_EQ(Ps2Float::from_bits(lights[i][7]).to_host(), 7.0f);
     }
     EXPECT_EQ(r.hero.equipment.rovudedevu.light_slot, 0xffffffffu);
 }
@@ -235,7 +219,7 @@ TEST(Rovudedevu, DrawsOfTheBlastAndTheTrailingSmoke) {
     f.hero.equipment.aim.cinematic_aim = 1;
     const uint32_t before = f.seed;
     f.step(true);
-    EXPECT_EQ(f.rv.spawned.size(), 1u);
+    EXPECT_EQ(f.rv.spawned_rows().size(), 1u);
     EXPECT_EQ(steps_between(before, f.seed), 0);
 }
 
@@ -432,8 +416,8 @@ TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
     r.mobys.records.push_back(rv_target(30, 20, 30));
     r.mobys.records[1].pvars[4 + 12] = 30;  // a top speed of 0.5
     rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.1f, -0.2f, 1.0f, 0.3f, 0.4f, {11, 20, 31}, 1, 1, r.hero);
-    ASSERT_EQ(r.rv.spawned.size(), 1u);
-    const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+    ASSERT_EQ(r.rv.spawned_rows().size(), 1u);
+    const MobyRecord& m = r.mobys.records[r.rv.spawned_rows()[0]];
     ASSERT_EQ(m.pvars.size(), 128u);
     const auto u32 = [&](size_t o) {
         return uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 | uint32_t{m.pvars[o + 2]} << 16 |
@@ -467,7 +451,7 @@ TEST(RovudedevuMissile, SpawnsHomingOnTheLockedTarget) {
 TEST(RovudedevuMissile, WithoutALockItFliesOnTheDefaults) {
     RvRig r;
     rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
-    const MobyRecord& m = r.mobys.records[r.rv.spawned.at(0)];
+    const MobyRecord& m = r.mobys.records[r.rv.spawned_rows().at(0)];
     const auto u32 = [&](size_t o) {
         return uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 | uint32_t{m.pvars[o + 2]} << 16 |
                uint32_t{m.pvars[o + 3]} << 24;
@@ -493,7 +477,7 @@ TEST(RovudedevuMissile, TheHerosSpeedSetsTheCarryTicks) {
         RvRig r;
         r.hero.velocity = {rf(c.vx), {}, rf(c.vz), {}};
         rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
-        const MobyRecord& m = r.mobys.records[r.rv.spawned.at(0)];
+        const MobyRecord& m = r.mobys.records[r.rv.spawned_rows().at(0)];
         const auto u16 = [&](size_t o) { return static_cast<uint16_t>(m.pvars[o] | m.pvars[o + 1] << 8); };
         EXPECT_EQ(u16(missile_field::kCarryLeft), c.ticks);
         EXPECT_EQ(u16(missile_field::kCarryTotal), c.ticks);
@@ -547,8 +531,8 @@ TEST(RovudedevuMissile, TheTargetsHeaderSetsTheHomingOfTheSpawn) {
         if (t.pvars.size() > 34) t.pvars[34] = 0x05;  // the mark keeps the byte's other bits
         rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, {11, 20, 31}, c.kind, c.moby,
                                   r.hero);
-        ASSERT_EQ(r.rv.spawned.size(), 1u);
-        const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+        ASSERT_EQ(r.rv.spawned_rows().size(), 1u);
+        const MobyRecord& m = r.mobys.records[r.rv.spawned_rows()[0]];
         const auto u32 = [&](size_t o) {
             return uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 | uint32_t{m.pvars[o + 2]} << 16 |
                    uint32_t{m.pvars[o + 3]} << 24;
@@ -592,12 +576,12 @@ TEST(RovudedevuMissile, ABlockedWayOutStartsTheMissileAtTheHit) {
             r.rv.line_answer.point = {rf(10.5f), rf(20), rf(30.5f), {}};
         }
         rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31}, 0, 0, r.hero);
-        ASSERT_EQ(r.rv.spawned.size(), 1u);
-        const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+        ASSERT_EQ(r.rv.spawned_rows().size(), 1u);
+        const MobyRecord& m = r.mobys.records[r.rv.spawned_rows()[0]];
         EXPECT_FLOAT_EQ(m.position.x.to_host(), c.x);
         EXPECT_EQ(m.scene_state, c.impact);
         ASSERT_EQ(r.rv.count('s'), 1u);
-        const RecordingItemServices::Query& q = r.rv.queries.back();
+        const RecordingGameServices::Query& q = r.rv.queries.back();
         EXPECT_FLOAT_EQ(q.from.x.to_host(), 10.0f);
         EXPECT_FLOAT_EQ(q.to.x.to_host(), 11.0f);
         EXPECT_EQ(q.flags, 0u);
@@ -613,8 +597,8 @@ TEST(RovudedevuMissile, TheLaunchDoublesTheSizeAndBuildsTheMatrix) {
     ASSERT_EQ(rovudedevu_missile_launch(r.mobys, r.tick(), r.rv, 0.0f, 0.0f, 0.75f, 0.6f, -0.3f, {11, 20, 31}, 0, 0,
                                         r.hero),
               1);
-    ASSERT_EQ(r.rv.spawned.size(), 1u);
-    const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+    ASSERT_EQ(r.rv.spawned_rows().size(), 1u);
+    const MobyRecord& m = r.mobys.records[r.rv.spawned_rows()[0]];
     EXPECT_EQ(m.scale.to_host(), MobyRecord{}.scale.to_host() * 2.0f);
     const Ps2Mat4 rows = matrix_from_euler_ps2({Ps2Float{}, rf(-0.3f), rf(0.6f)});
     for (size_t i = 0; i < 3; ++i) {
@@ -634,7 +618,7 @@ TEST(RovudedevuMissile, TheLaunchDoublesTheSizeAndBuildsTheMatrix) {
     EXPECT_FLOAT_EQ(lone.rv.queries.back().from.x.to_host(), 11.0f) << "from the launch point itself";
 
     RvRig none;
-    QuietGameServices refusing;
+    RecordingGameServices refusing;
     EXPECT_EQ(rovudedevu_missile_launch(none.mobys, none.tick(), refusing, 0.0f, 0.0f, 0.75f, 0.0f, 0.0f, {11, 20, 31},
                                         0, 0, none.hero),
               0);
@@ -652,8 +636,8 @@ TEST(Rovudedevu, AFirstPersonLockAimsAtItsOwnHeight) {
     s.lock_timer = 10;
     s.lock_height = 2.0f;
     r.step(true);
-    ASSERT_EQ(r.rv.spawned.size(), 1u);
-    const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+    ASSERT_EQ(r.rv.spawned_rows().size(), 1u);
+    const MobyRecord& m = r.mobys.records[r.rv.spawned_rows()[0]];
     const uint32_t z = uint32_t{m.pvars[missile_field::kAimPoint + 8]} |
                        uint32_t{m.pvars[missile_field::kAimPoint + 9]} << 8 |
                        uint32_t{m.pvars[missile_field::kAimPoint + 10]} << 16 |
@@ -686,8 +670,8 @@ TEST(Rovudedevu, TheUpperBodysAimTakesTheModelsYawAndItsOwnPitch) {
         r.hero.equipment.aim.torso_aim_pitch = rf(-0.2f);
         r.hero.state = c.state;
         r.step(true);
-        ASSERT_EQ(r.rv.spawned.size(), 1u);
-        const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+        ASSERT_EQ(r.rv.spawned_rows().size(), 1u);
+        const MobyRecord& m = r.mobys.records[r.rv.spawned_rows()[0]];
         const auto f32 = [&](size_t o) {
             return Ps2Float::from_bits(uint32_t{m.pvars[o]} | uint32_t{m.pvars[o + 1]} << 8 |
                                        uint32_t{m.pvars[o + 2]} << 16 | uint32_t{m.pvars[o + 3]} << 24)
@@ -728,7 +712,7 @@ TEST(Rovudedevu, TheLevelBetweenTheCameraAndATargetKeepsItUnlocked) {
         t.env.target_rows = std::vector<uint64_t>{1};
         if (c.with_world) t.env.world = &world;
         rovudedevu_handler(r.hero, r.mobys, t, r.rv, r.seed);
-        ASSERT_EQ(r.rv.spawned.size(), 1u);
+        ASSERT_EQ(r.rv.spawned_rows().size(), 1u);
         const RovudedevuState& s = r.hero.equipment.rovudedevu;
         EXPECT_EQ(s.lock_kind, c.locked ? 1u : 0u);
         if (c.locked) {
@@ -768,8 +752,8 @@ TEST(Rovudedevu, AFirstPersonShotWithoutTheCameraLeavesFromTheHero) {
         t.env.camera_present = c.camera;
         t.env.camera_row_c_present = c.row_c;
         rovudedevu_handler(r.hero, r.mobys, t, r.rv, r.seed);
-        ASSERT_EQ(r.rv.spawned.size(), 1u);
-        const MobyRecord& m = r.mobys.records[r.rv.spawned[0]];
+        ASSERT_EQ(r.rv.spawned_rows().size(), 1u);
+        const MobyRecord& m = r.mobys.records[r.rv.spawned_rows()[0]];
         EXPECT_NEAR(m.position.x.to_host(), c.x, 1e-5f);
         EXPECT_NEAR(m.position.y.to_host(), c.y, 1e-5f);
         EXPECT_NEAR(m.position.z.to_host(), c.z, 1e-5f);
@@ -802,7 +786,7 @@ TEST(Rovudedevu, IsTheHandlerOfRow11) {
     GunItemHandlers handlers(shots, sounds);
     r.pad.buttons = pad::kCircle;
     handlers.run_handler(kRovudedevuItem, r.hero, r.mobys, r.anim, r.tick(), r.rv, r.seed);
-    EXPECT_EQ(r.rv.spawned.size(), 1u);
+    EXPECT_EQ(r.rv.spawned_rows().size(), 1u);
     EXPECT_EQ(r.hero.equipment.rovudedevu.fire_delay, 35);
 }
 
@@ -829,12 +813,12 @@ std::vector<uint64_t> rv_headless(std::vector<uint32_t>* homing = nullptr) {
         rovudedevu_handler(r.hero, r.mobys, info, r.rv, r.seed);
         ++r.frame;
         Digest d;
-        d.add(r.hero.equipment, r.seed, r.hero.effect_requests, r.rv.spawned, r.rv.lights.size());
-        for (uint64_t s : r.rv.spawned) d.add(r.mobys.records[s].pvars, r.mobys.records[s].position);
+        d.add(r.hero.equipment, r.seed, r.hero.effect_requests, r.rv.spawned_rows(), r.rv.light_payloads().size());
+        for (uint64_t s : r.rv.spawned_rows()) d.add(r.mobys.records[s].pvars, r.mobys.records[s].position);
         out.push_back(d.finish());
     }
     if (homing)
-        for (uint64_t m : r.rv.spawned) homing->push_back(r.mobys.records[m].pvars[missile_field::kTarget]);
+        for (uint64_t m : r.rv.spawned_rows()) homing->push_back(r.mobys.records[m].pvars[missile_field::kTarget]);
     return out;
 }
 

@@ -34,27 +34,13 @@ int32_t zmt_i(const MobyArray& t, uint64_t row, uint64_t o) {
     return std::bit_cast<int32_t>(pvar_read_u32(t, row, o));
 }
 
-// Spawns into the first free dynamic slot (or fails); the segment query
-// answers what the test sets and keeps its ends.
-struct ZeviServices final : test::QuietGameServices {
-    bool spawn_ok = true;
-    SegmentQueryHit segment{};
-    std::vector<std::array<Ps2Vec, 2>> segments;
-    std::vector<uint64_t> ignored;
-    SpawnedMoby spawn_class_moby(MobyArray& table, uint16_t class_id, uint64_t frame) override {
-        if (!spawn_ok) return {};
-        const SlotSpawn s = moby_slot_spawn(table, class_id, std::nullopt, frame);
-        return s.taken ? SpawnedMoby{1, s.slot} : SpawnedMoby{};
-    }
-    std::vector<std::pair<uint32_t, uint64_t>> query_words;  // the flags and the kinds asked for
-    SegmentQueryHit query_segment_full(MobyArray&, const Ps2Vec& from, const Ps2Vec& to, uint32_t flags,
-                                       uint64_t kinds, uint64_t ignore) override {
-        segments.push_back({from, to});
-        query_words.emplace_back(flags, kinds);
-        ignored.push_back(ignore);
-        return segment;
-    }
-};
+// Spawns into the first free dynamic slot (a test takes the rule away to
+// make it fail); the segment query answers what the test sets.
+test::RecordingGameServices zevi_services() {
+    test::RecordingGameServices game;
+    game.spawn_rule = test::spawn_into_slots;
+    return game;
+}
 
 constexpr uint64_t kZmtTarget = 1;
 constexpr uint64_t kZmtFirst = 2;  // the first dynamic row
@@ -62,7 +48,7 @@ constexpr uint64_t kZmtFirst = 2;  // the first dynamic row
 struct ZeviRig {
     HeroRecord hero;
     MobyArray mobys = test::synthetic_moby_table(2, 6);
-    ZeviServices game;
+    test::RecordingGameServices game = zevi_services();
     ItemTickInfo tick;
     uint32_t seed = 0x0BADF00Du;
     ZeviRig() {
@@ -189,15 +175,16 @@ TEST(ZeviMissileLaunch, AWallBetweenTheFirerAndTheLaunchPointStartsItExploding) 
     };
     for (const Case c : {Case{kHitNone, false}, Case{~uint64_t{0}, false}, Case{0, true}, Case{1, true}}) {
         ZeviRig r;
-        r.game.segment.kind = c.kind;
-        r.game.segment.point = test::vec(10.5f, 20, 3.5f);
+        r.game.line_answer.kind = c.kind;
+        r.game.line_answer.point = test::vec(10.5f, 20, 3.5f);
         ASSERT_EQ(r.launch(false), 1);
         const MobyRecord& m = r.mobys[kZmtFirst];
-        ASSERT_EQ(r.game.segments.size(), 1u);
-        EXPECT_EQ(r.game.segments[0][0].x.to_host(), 10.0f) << "from the firer";
-        EXPECT_EQ(r.game.segments[0][1].x.to_host(), 11.0f);
-        EXPECT_EQ(r.game.ignored[0], 0u);
-        EXPECT_EQ(r.game.query_words.at(0), (std::pair<uint32_t, uint64_t>{0, 1}));
+        ASSERT_EQ(r.game.count('s'), 1u);
+        EXPECT_EQ(r.game.of_kind('s').at(0).from.x.to_host(), 10.0f) << "from the firer";
+        EXPECT_EQ(r.game.of_kind('s').at(0).to.x.to_host(), 11.0f);
+        EXPECT_EQ(r.game.of_kind('s').at(0).ignore_index, 0u);
+        EXPECT_EQ(r.game.of_kind('s').at(0).flags, 0u);
+        EXPECT_EQ(r.game.of_kind('s').at(0).mode, 1u);
         EXPECT_EQ(m.scene_state, c.blocked ? 2 : 0) << c.kind;
         EXPECT_EQ(zmt_i(r.mobys, kZmtFirst, zf::kInWall), c.blocked ? 1 : 0);
         EXPECT_EQ(m.position.x.to_host(), c.blocked ? 10.5f : 11.0f);
@@ -207,18 +194,18 @@ TEST(ZeviMissileLaunch, AWallBetweenTheFirerAndTheLaunchPointStartsItExploding) 
     ZeviRig r;
     r.tick.env.hero_row = 999;
     ASSERT_EQ(r.launch(false), 1);
-    EXPECT_EQ(r.game.segments.at(0)[0].x.to_host(), 11.0f);
+    EXPECT_EQ(r.game.of_kind('s').at(0).from.x.to_host(), 11.0f);
     EXPECT_EQ(zmt_i(r.mobys, kZmtFirst, zf::kFirer), 0);
 }
 
 TEST(ZeviMissileLaunch, AFailedSpawnDrawsNothing) {
     ZeviRig r;
-    r.game.spawn_ok = false;
+    r.game.spawn_rule = nullptr;
     const uint32_t before = r.seed;
     EXPECT_EQ(r.launch(true), 0);
     EXPECT_EQ(r.seed, before);
     EXPECT_TRUE(r.hero.equipment.gadget_sound_queue.empty());
-    EXPECT_TRUE(r.game.segments.empty());
+    EXPECT_TRUE((r.game.count('s') == 0));
 }
 
 TEST(ZeviMissileLaunch, ASalvoDrawsFourTimesAMissile) {
@@ -241,7 +228,7 @@ TEST(ZeviMissileSeam, TheLaunchersRocketsAreMissiles) {
         << "aimed at the lock's height above the target's position";
     EXPECT_EQ(zmt_f(r.mobys, kZmtFirst, zf::kHeight), 1.5f);
     EXPECT_EQ(zmt_i(r.mobys, kZmtFirst + 1, zf::kTarget), 0) << "no lock, no target";
-    r.game.spawn_ok = false;
+    r.game.spawn_rule = nullptr;
     rockets.spawn(r.hero, r.mobys, r.tick, r.game, r.seed, 1, kZmtTarget, 1.5f, test::vec(11, 20, 4), 0.5f, -0.25f);
     EXPECT_EQ(rockets.launched, 2u);
 }
@@ -273,8 +260,8 @@ TEST(ZeviMissileHeadless, ASalvoOfFourIsPinned) {
     auto tick = [](ZeviSalvoLevel& l, uint64_t t) {
         ZeviRig& r = l.rig;
         r.tick.frame = static_cast<int32_t>(t);
-        r.game.segment.kind = t == 18 ? 0 : kHitNone;
-        r.game.segment.point = test::vec(10.5f, 20, 3.5f);
+        r.game.line_answer.kind = t == 18 ? 0 : kHitNone;
+        r.game.line_answer.point = test::vec(10.5f, 20, 3.5f);
         if (t % 9 == 0 && t < 36) r.launch(true, kZmtTarget, 0.5f);
     };
     EXPECT_TRUE(test::runs_repeatably(build, tick, zmt_digest, 40));

@@ -101,7 +101,7 @@ TEST(HeroTick, TheZuvovuzazGoesOnAndOffThroughTheTick) {
     constexpr uint64_t kOn = 10, kOff = 50, kTicks = 90;
     auto build = [] {
         auto t = std::make_unique<HeroTick>(Ps2Vec{f(100.5f), f(102), f(10), {}});
-        t->rig->services.spawns = true;
+        t->rig->services.spawn_rule = spawn_in_free_dynamic_row;
         return t;
     };
     struct Seen {
