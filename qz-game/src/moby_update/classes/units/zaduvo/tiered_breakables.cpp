@@ -28,11 +28,11 @@ namespace tcp = tier_chunk_pvar;
 using host_words::f;
 using host_words::h;
 
-constexpr uint64_t kNoHitKind = 2;
+constexpr uint64_t kTieredNoHitKind = 2;
 constexpr uint32_t kBreakingHitBit = 0x04;
-constexpr float kRate = 0.016666668f;
+constexpr float kTierRate = 0.016666668f;
 // pi / 2048: the chunk's angle step.
-constexpr Ps2Float kAngleStep = ps2_scale_down<11>(ps2::kPi);
+constexpr Ps2Float kTierAngleStep = ps2_scale_down<11>(ps2::kPi);
 
 struct TbV3 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
@@ -58,7 +58,7 @@ TierHit tier_hit(ServicesContext& ctx, uint64_t slot) {
         m.damage_slot = 255;
         return hit;
     }
-    if (r.source_kind == kNoHitKind) return hit;
+    if (r.source_kind == kTieredNoHitKind) return hit;
     hit = {true, h(r.direction.x), h(r.direction.y), h(r.direction.z), h(r.direction.w)};
     return hit;
 }
@@ -140,7 +140,7 @@ Ps2Vec piece_velocity(TbV3 d, float dw, float m, float s, const TierHit& hit) {
     TbV3 v;
     const float len = length_of(d);
     if (len != 0.0f) {
-        const float k = m * s * kRate / len;
+        const float k = m * s * kTierRate / len;
         v = {d.x * k, d.y * k, d.z * k};
     }
     return {f(v.x), f(v.y), f(v.z), f(dw + hit.hw)};
@@ -178,7 +178,7 @@ bool spawn_tier_chunk(ServicesContext& ctx, float size, uint64_t owner, const Ps
     for (Ps2Float& a : turn) {
         step = rand_step(step);
         const int32_t field = static_cast<int32_t>(rand_field12(step)) - 2048;
-        a = ps2_mul(ps2_int_to_float(field), kAngleStep);
+        a = ps2_mul(ps2_int_to_float(field), kTierAngleStep);
     }
     ctx.seed = step;
     MobyRecord& c = t[s.slot];
