@@ -1,0 +1,1190 @@
+// The zurorad gunships: the first tick that spawns and places the parts
+// (missing anchors, failed spawns, the respawn check), the pinning of the
+// parts against a plain model for the three classes, the looping sound,
+// the falling parts with their smoke and splash, the patrol with its bombs
+// (a zero segment included), the jump onto the combat path, the hits on
+// core, mid and outer parts with the breaks they lead to, the drones
+// launched at the turret and its attacker slots, the break-up, and a
+// headless run of four gunships on patrol, in combat and breaking apart.
+#include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "qz-game/src/core/digest.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace gch = creature_host;
+namespace gpv = gunship_pvar;
+
+constexpr uint64_t kGunshipRow = 1;
+constexpr uint64_t kGunshipTurretRow = 5;  // the manned turret the drones fly at
+constexpr uint16_t kGunshipPartClasses[] = {441, 442, 443, 445, 448, 449, 450, 451, 464, 465};
+
+// The level: the hero at row 0, four level rows for gunships and the
+// turret's row, then free slots. Every gunship and part class has one
+// moved joint in each of ten joint lists, so a joint sits off the moby's
+// origin by its scale; the part classes' templates give them scales of
+// their own.
+struct GunshipRig {
+    test::MobyRunLevel level;
+    uint64_t frame = 1;
+    explicit GunshipRig(uint64_t free_slots = 120) : level(test::MobyRunLevel::plain(5, free_slots)) {
+        const std::vector<std::vector<uint8_t>> lists(10, std::vector<uint8_t>{0});
+        float scale = 1.0f;
+        for (uint16_t c : kGunshipPartClasses) {
+            level.classes->data[c] = test::moved_joint_class();
+            level.game.class_joints[c] = lists;
+            MobySpawnTemplate t;
+            t.scale = gch::w(scale);
+            scale += 0.25f;
+            level.classes->templates[c] = t;
+        }
+        for (uint16_t c : {kGunshipLargeClass, kGunshipMidClass, kGunshipSmallClass}) {
+            level.classes->data[c] = test::moved_joint_class({0, 0, 0x2d41, 0x2d41});
+            level.game.class_joints[c] = lists;
+        }
+        MobySpawnTemplate bomber;
+        bomber.scale = gch::w(2.0f);
+        level.classes->templates[kGunshipBomberClass] = bomber;
+        level.hero.position = gch::point(120, 140, 60, 1);
+        level.view_position = gch::point(100, 100, 80, 1);
+        MobyRecord& turret = m(kGunshipTurretRow);
+        turret.class_id = 440;
+        turret.state = 1;
+        turret.position = gch::point(110, 110, 40, 1);
+        turret.pvars.assign(kAttackerBlock, 0);
+    }
+    MobyRecord& m(uint64_t row) { return level.table.records[row]; }
+    // The level's group table: every group alive on the current level.
+    LevelGroupRecords groups = [] {
+        LevelGroupRecords g;
+        g.level = 1;
+        return g;
+    }();
+    ServicesContext context(uint64_t at) {
+        ServicesContext ctx = level.context(at);
+        groups.level = level.game.current_level;
+        ctx.level_groups = &groups;
+        return ctx;
+    }
+    // A gunship of the class at the row, with patrol path p and combat path c.
+    void add(uint64_t row, uint16_t class_id, int32_t patrol, int32_t combat = -1) {
+        MobyRecord& g = m(row);
+        g.class_id = class_id;
+        g.state = 0;
+        g.scale = gch::w(1.5f);
+        g.position = gch::point(60, 60, 50, 1);
+        g.pvars.assign(gunship_config(class_id).block_size, 0);
+        set(gpv::kPatrolPath, patrol, row);
+        set(gpv::kCombatPath, combat, row);
+        pvar_write_u8(level.table, row, gpv::kCombatStep, 1);
+        pvar_write_u32(level.table, row, gunship_config(class_id).target_offset, kGunshipTurretRow);
+    }
+    int32_t i32(uint64_t at, uint64_t row = kGunshipRow) {
+        return static_cast<int32_t>(pvar_read_u32(level.table, row, at));
+    }
+    void set(uint64_t at, int32_t v, uint64_t row = kGunshipRow) {
+        pvar_write_u32(level.table, row, at, static_cast<uint32_t>(v));
+    }
+    std::optional<uint64_t> part(uint64_t k, uint64_t row = kGunshipRow) {
+        ServicesContext ctx = context(frame);
+        return gunship_part_moby(ctx, row, k);
+    }
+    void tick(uint64_t row = kGunshipRow) {
+        ServicesContext ctx = context(frame++);
+        zurorad_gunship_update(ctx, row);
+    }
+    void tick_part(uint64_t row) {
+        ServicesContext ctx = context(frame++);
+        gunship_part_update(ctx, row);
+    }
+    // Every live gunship and part once, in slot order.
+    void tick_all() {
+        ServicesContext ctx = context(frame++);
+        for (uint64_t s = 0; s < level.table.size(); ++s) {
+            const MobyRecord& r = level.table.records[s];
+            if (r.state >= 128) continue;
+            if (r.class_id == kGunshipLargeClass || r.class_id == kGunshipMidClass || r.class_id == kGunshipSmallClass)
+                zurorad_gunship_update(ctx, s);
+            else if (is_part_class(r.class_id))
+                gunship_part_update(ctx, s);
+        }
+    }
+    static bool is_part_class(uint16_t c) {
+        for (uint16_t p : kGunshipPartClasses)
+            if (p == c) return true;
+        return false;
+    }
+    // A hit on the row that counts (flag bit 0), of the kind given.
+    void hit(uint64_t row, uint64_t kind = 1) {
+        HitTemplate h;
+        h.source_kind = kind;
+        h.hit_kind = 0x10000;
+        h.strength = gch::w(1.0f);
+        damage_submit(level.table, level.game.damage_table, row, h);
+    }
+    uint16_t counter(uint64_t row = kGunshipRow) {
+        return pvar_read_u16(level.table, row, gunship_config(m(row).class_id).damage_offset);
+    }
+    void set_counter(uint16_t v, uint64_t row = kGunshipRow) {
+        pvar_write_u16(level.table, row, gunship_config(m(row).class_id).damage_offset, v);
+    }
+    uint64_t parts_named(uint64_t row = kGunshipRow) {
+        uint64_t n = 0;
+        for (uint64_t k = 1; k < gunship_config(m(row).class_id).parts.size(); ++k) n += part(k, row).has_value();
+        return n;
+    }
+    // The events of the kind pushed for the row so far.
+    uint64_t events(int32_t kind, uint64_t row = kGunshipRow) {
+        uint64_t n = 0;
+        for (const MobyEvent& e : level.game.moby_events) n += e.slot == row && e.sound == kind;
+        return n;
+    }
+};
+
+PathPoints gunship_path(const std::vector<std::array<float, 3>>& at) {
+    PathPoints p;
+    for (const auto& a : at) p.push_back(gch::point(a[0], a[1], a[2], 1.0f));
+    return p;
+}
+
+// A loop around (100, 100) at height 50, radius 20, of n points.
+PathPoints gunship_loop(float cx, float cy, float z, float radius, int n) {
+    std::vector<std::array<float, 3>> at;
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831855f * static_cast<float>(i) / static_cast<float>(n);
+        at.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a), z});
+    }
+    return gunship_path(at);
+}
+
+// A rig with one gunship of the class set up on a loop (patrol path 0,
+// combat path 1), its first tick run.
+GunshipRig gunship_set_up_rig(uint16_t class_id, uint64_t free_slots = 120) {
+    GunshipRig rig(free_slots);
+    rig.level.game.path_table = {gunship_loop(100, 100, 50, 20, 12), gunship_loop(100, 100, 45, 12, 8)};
+    rig.add(kGunshipRow, class_id, 0, 1);
+    rig.tick();
+    return rig;
+}
+
+bool gunship_same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// ---- The first tick --------------------------------------------------------------
+
+TEST(ZuroradGunshipSetUp, EachClassSpawnsItsPartsOnceAndStartsOnPatrol) {
+    struct Case {
+        uint16_t class_id;
+        uint64_t parts;       // part mobys spawned
+        uint64_t block;       // bytes the block grows to
+        uint64_t hub_pieces;  // class-443 parts
+    };
+    // A class outside 444 and 462 is built as class 463.
+    for (const Case& c : {Case{444, 33, 656, 24}, Case{462, 12, 320, 8}, Case{463, 16, 384, 8}, Case{999, 16, 384, 8}}) {
+        SCOPED_TRACE(c.class_id);
+        GunshipRig rig = gunship_set_up_rig(c.class_id);
+        EXPECT_EQ(rig.m(kGunshipRow).state, gunship_state::kPatrol);
+        EXPECT_EQ(rig.m(kGunshipRow).pvars.size(), c.block);
+        EXPECT_EQ(rig.i32(gpv::kParts), static_cast<int32_t>(kGunshipRow + 1));
+        EXPECT_EQ(rig.parts_named(), c.parts);
+        EXPECT_NE(rig.m(kGunshipRow).flags & 0x4000u, 0);
+        // On the first point of the loop, heading for the second.
+        const PathPoints& loop = rig.level.game.path_table[0];
+        EXPECT_EQ(rig.m(kGunshipRow).position, loop[0]);
+        const float want = host::atan2_f32(gch::f(loop[1].y) - gch::f(loop[0].y), gch::f(loop[1].x) - gch::f(loop[0].x));
+        EXPECT_TRUE(gunship_same_bits(gch::f(rig.m(kGunshipRow).rotation.z), want));
+        uint64_t hub_pieces = 0;
+        std::set<uint64_t> slots;
+        for (uint64_t k = 1; k < gunship_config(c.class_id).parts.size(); ++k) {
+            const uint64_t p = rig.part(k).value();
+            slots.insert(p);
+            const MobyRecord& r = rig.m(p);
+            EXPECT_EQ(r.spawn_mark, 255);
+            EXPECT_EQ(r.activation_distance, 255);
+            EXPECT_EQ(r.always_active, 1);
+            EXPECT_NE(r.flags & 0x4000u, 0);
+            if (r.class_id != 443) continue;
+            ++hub_pieces;
+            // A hub piece follows a hub (class 448) and its record names it.
+            const std::optional<uint64_t> owner =
+                static_cast<uint64_t>(rig.i32(gpv::kParts + 16 * k + 4)) - 1;
+            EXPECT_EQ(rig.m(*owner).class_id, 448);
+        }
+        EXPECT_EQ(slots.size(), c.parts);
+        EXPECT_EQ(hub_pieces, c.hub_pieces);
+        // A second tick spawns nothing more.
+        const uint32_t free_before = rig.level.table.free_count;
+        rig.tick();
+        EXPECT_EQ(rig.parts_named(), c.parts);
+        EXPECT_EQ(rig.level.table.free_count, free_before);
+    }
+}
+
+TEST(ZuroradGunshipSetUp, PartsMeetTheirAnchorsJointAndTakeMirrorAndSize) {
+    // Class 463: part 2 (442) is placed against the hub (part 3), part 4
+    // (441) against part 2; parts 6 and 8 are mirrored, part 1 is sized.
+    GunshipRig rig = gunship_set_up_rig(463);
+    ServicesContext ctx = rig.context(rig.frame);
+    const uint64_t hub = rig.part(3).value(), arm = rig.part(2).value(), gun = rig.part(4).value();
+    EXPECT_EQ(rig.i32(gpv::kParts + 16 * 2 + 4), static_cast<int32_t>(hub + 1));
+    EXPECT_EQ(rig.i32(gpv::kParts + 16 * 4 + 4), static_cast<int32_t>(arm + 1));
+    EXPECT_EQ(rig.m(arm).rotation, rig.m(hub).rotation);
+    // A fresh moby's rows are zero until its refresh, so the placement puts
+    // the gun's origin on the arm's joint 0 (the arm has not moved since).
+    const HostVec4 want = moby_joint_world(ctx, arm, 0);
+    const gch::Vec4 have = gch::vec(rig.m(gun).position);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(have[i], want[i]) << i;
+    EXPECT_NE(gch::vec(rig.m(arm).position)[0], want[0]);
+    uint64_t mirrored = 0;
+    for (uint64_t k = 1; k < 17; ++k) {
+        const MobyRecord& p = rig.m(rig.part(k).value());
+        if ((p.flags & 0x8000u) != 0) {
+            ++mirrored;
+            EXPECT_TRUE(k == 6 || k == 8) << k;
+        }
+    }
+    EXPECT_EQ(mirrored, 2u);
+    const MobyRecord& sized = rig.m(rig.part(1).value());
+    EXPECT_FLOAT_EQ(gch::f(sized.scale), 0.75f * rig.level.classes->template_scale(sized.class_id));
+    EXPECT_FLOAT_EQ(gch::f(rig.m(hub).scale), rig.level.classes->template_scale(448));
+}
+
+TEST(ZuroradGunshipSetUp, TheHerosColoursGoOntoEveryPart) {
+    GunshipRig rig(120);
+    rig.level.game.path_table = {gunship_loop(100, 100, 50, 20, 12)};
+    rig.m(0).render_word = 0x12345678;
+    rig.m(0).colour = {9, 8, 7, 6};
+    rig.add(kGunshipRow, 462, 0);
+    rig.tick();
+    for (uint64_t k = 1; k < 13; ++k) {
+        const MobyRecord& p = rig.m(rig.part(k).value());
+        EXPECT_EQ(p.render_word, 0x12345678u);
+        EXPECT_EQ(p.colour, (std::array<uint8_t, 4>{9, 8, 7, 6}));
+    }
+}
+
+TEST(ZuroradGunshipSetUp, FailedSpawnsLeaveTheirRecordsAndSkipThePartsAnchoredOnThem) {
+    // Four free slots for class 444: parts 3, 1, 2 and the hub 7 spawn; hub
+    // 8 fails (its record keeps the owner and joints), hub 9 anchored on 8
+    // and part 5 anchored on 9 are skipped (records all zero), part 6 on hub
+    // 7 and everything after fail for want of slots.
+    GunshipRig rig = gunship_set_up_rig(444, 4);
+    for (uint64_t k : {3, 1, 2, 7}) EXPECT_TRUE(rig.part(k).has_value()) << k;
+    const uint64_t rec8 = gpv::kParts + 16 * 8;
+    EXPECT_EQ(rig.i32(rec8), 0);
+    EXPECT_EQ(rig.i32(rec8 + 4), static_cast<int32_t>(kGunshipRow + 1));
+    EXPECT_EQ(rig.i32(rec8 + 8), 1);
+    EXPECT_EQ(rig.i32(rec8 + 12), 1);
+    for (uint64_t k : {9, 5})
+        for (uint64_t w = 0; w < 16; w += 4) EXPECT_EQ(rig.i32(gpv::kParts + 16 * k + w), 0) << k;
+    // Part 6 was tried against hub 7: its record names hub 7 as its owner.
+    EXPECT_EQ(rig.i32(gpv::kParts + 16 * 6 + 4), static_cast<int32_t>(rig.part(7).value() + 1));
+    // Part 4 follows part 6, which is missing: its owner reference is 0.
+    EXPECT_EQ(rig.i32(gpv::kParts + 16 * 4 + 4), 0);
+    EXPECT_EQ(rig.m(kGunshipRow).state, gunship_state::kPatrol);
+}
+
+TEST(ZuroradGunshipSetUp, ARemovedRespawnGroupTakesTheGunshipAwayBeforeItSpawns) {
+    for (const bool by_request : {true, false}) {
+        SCOPED_TRACE(by_request);
+        GunshipRig rig;
+        rig.level.game.path_table = {gunship_loop(100, 100, 50, 20, 12)};
+        rig.add(kGunshipRow, 444, 0);
+        rig.m(kGunshipRow).respawn_group = 3;
+        if (by_request)
+            rig.level.game.flow_requests.push_back({2, 3, 0});
+        else
+            rig.groups.states[3] = 255;
+        ServicesContext ctx = rig.context(rig.frame);
+        const uint32_t seed = rig.level.seed;
+        zurorad_gunship_update(ctx, kGunshipRow);
+        EXPECT_EQ(rig.m(kGunshipRow).state, moby_state::kRemovedStatic);
+        EXPECT_EQ(rig.parts_named(), 0u);
+        EXPECT_EQ(rig.level.seed, seed);  // no launch timer drawn
+    }
+}
+
+TEST(ZuroradGunshipSetUp, WithoutAPatrolPathItStaysWhereTheLevelPutIt) {
+    GunshipRig rig;
+    rig.add(kGunshipRow, 462, 7);
+    const Ps2Vec at = rig.m(kGunshipRow).position;
+    rig.tick();
+    EXPECT_EQ(rig.m(kGunshipRow).position, at);
+    EXPECT_EQ(rig.m(kGunshipRow).state, gunship_state::kPatrol);
+    EXPECT_EQ(rig.parts_named(), 12u);
+}
+
+TEST(ZuroradGunshipSetUp, TheLaunchTimerIsDrawnScaledAndOfItsClasssWidth) {
+    for (uint16_t c : {444, 462, 463}) {
+        SCOPED_TRACE(c);
+        GunshipRig rig;
+        rig.level.game.frame_time_factor = gch::w(0.5f);
+        rig.add(kGunshipRow, c, -1);
+        uint32_t seed = rig.level.seed;
+        const int32_t frames = static_cast<int32_t>(
+            ps2_rand_float(seed, gch::w(300.0f), gch::w(600.0f)).to_host());
+        rig.tick();
+        const GunshipConfig& cfg = gunship_config(c);
+        const int32_t stored = c == 462 ? int32_t{pvar_read_u16(rig.level.table, kGunshipRow, cfg.launch_timer_offset)}
+                                        : rig.i32(cfg.launch_timer_offset);
+        EXPECT_EQ(stored, formats::ps2_scale_frames(gch::w(0.5f), frames));
+        EXPECT_GE(stored, 150);
+        EXPECT_LT(stored, 300);
+    }
+}
+
+// The class-463 layout puts the 32-bit launch timer at 378 across the 16-bit
+// damage counter at 380: the counter is the timer's upper half.
+TEST(ZuroradGunshipSetUp, TheSmallGunshipsDamageCounterIsItsLaunchTimersUpperHalf) {
+    GunshipRig rig = gunship_set_up_rig(463);
+    const GunshipConfig& c = gunship_config(463);
+    const uint32_t timer = pvar_read_u32(rig.level.table, kGunshipRow, c.launch_timer_offset);
+    EXPECT_LT(timer, 0x10000u);
+    EXPECT_EQ(rig.counter(), 0u);
+    rig.m(kGunshipRow).state = gunship_state::kCombat;
+    rig.hit(kGunshipRow);
+    rig.tick();
+    EXPECT_EQ(rig.counter(), 1u);
+    EXPECT_EQ(pvar_read_u32(rig.level.table, kGunshipRow, c.launch_timer_offset), timer + 0x10000u);
+}
+
+// ---- The looping sound -----------------------------------------------------------
+
+TEST(ZuroradGunshipSound, ALostVoiceIsStartedAgainAndAKeptOneLeftAlone) {
+    GunshipRig rig = gunship_set_up_rig(462);
+    const uint64_t started = rig.events(3);
+    EXPECT_EQ(started, 1u);
+    rig.tick();
+    // The first voice still plays for the gunship: no new event.
+    EXPECT_EQ(rig.events(3), 1u);
+    for (auto& v : rig.level.rig->sound.voices)
+        if (v.owner == kGunshipRow) v.active = false;
+    rig.tick();
+    EXPECT_EQ(rig.events(3), 2u);
+    EXPECT_EQ(rig.level.game.moby_events.back().kind, 4u);
+}
+
+TEST(ZuroradGunshipSound, WithoutASoundSideOnlyTheNoneVoiceStartsTheSound) {
+    GunshipRig rig;
+    rig.level.with_providers = false;
+    rig.level.game.path_table = {gunship_loop(100, 100, 50, 20, 12)};
+    rig.add(kGunshipRow, 463, 0);
+    const uint64_t voice_at = gunship_config(463).voice_offset;
+    pvar_write_u16(rig.level.table, kGunshipRow, voice_at, 0xFFFF);
+    rig.tick();
+    EXPECT_EQ(rig.events(3), 1u);
+    EXPECT_EQ(pvar_read_u16(rig.level.table, kGunshipRow, voice_at), 0xFFFF);
+    pvar_write_u16(rig.level.table, kGunshipRow, voice_at, 7);
+    rig.tick();
+    EXPECT_EQ(rig.events(3), 1u);
+}
+
+// ---- Pinning the parts ---------------------------------------------------------------
+
+// The pinning written out plainly: each part takes the gunship's heading and
+// moves by the difference of its owner's parent joint and its own child
+// joint (the joint's offset from the class data, turned by the moby's rows);
+// the rotors turn by pi/360 (the middle hub of the large gunship backward),
+// the large gunship's turret faces the hero, and a mirrored part of the
+// small gunship gets its second row negated after the refresh.
+void gunship_follow_model(ServicesContext& ctx, uint64_t g, uint64_t count, uint8_t mode) {
+    MobyArray& t = ctx.table;
+    const auto named = [&](int32_t n) -> std::optional<uint64_t> {
+        if (n < 1 || static_cast<uint64_t>(n) > t.size()) return std::nullopt;
+        return static_cast<uint64_t>(n - 1);
+    };
+    const auto word = [&](uint64_t k, uint64_t w) {
+        return static_cast<int32_t>(pvar_read_u32(t, g, gpv::kParts + 16 * k + w));
+    };
+    const auto joint = [&](uint64_t s, int32_t b) {
+        const HostVec4 o = class_joint_offset(ctx, s, static_cast<uint32_t>(b));
+        const MobyRecord& r = t[s];
+        std::array<float, 4> out{};
+        for (int j = 0; j < 3; ++j)
+            out[j] = ((r.position[j].to_host() + o[0] * r.matrix[j].to_host()) + o[1] * r.matrix[4 + j].to_host()) +
+                     o[2] * r.matrix[8 + j].to_host();
+        out[3] = r.position.w.to_host();
+        return out;
+    };
+    for (uint64_t k = 1; k < count; ++k) {
+        const std::optional<uint64_t> p = named(word(k, 0));
+        if (!p) continue;
+        t[*p].rotation.z = t[g].rotation.z;
+        const auto e = joint(*p, word(k, 8));
+        const auto d = joint(named(word(k, 4)).value_or(g), word(k, 12));
+        for (int j = 0; j < 4; ++j) t[*p].position[j] = gch::w(t[*p].position[j].to_host() + (d[j] - e[j]));
+    }
+    const auto spin = [&](uint64_t k, float by) {
+        if (const std::optional<uint64_t> p = named(word(k, 0)))
+            t[*p].rotation.x = gch::w(wrap_angle(t[*p].rotation.x.to_host() + by));
+    };
+    if (mode == 0) {
+        spin(7, 0.008726647f);
+        spin(8, -0.008726647f);
+        spin(9, 0.008726647f);
+        if (const std::optional<uint64_t> p = named(word(3, 0))) {
+            const float dy = ctx.hero.position.y.to_host() - t[*p].position.y.to_host();
+            const float dx = ctx.hero.position.x.to_host() - t[*p].position.x.to_host();
+            t[*p].rotation.z = gch::w(host::atan2_f32(dy, dx));
+        }
+    } else {
+        spin(3, 0.008726647f);
+    }
+    for (uint64_t k = 1; k < count; ++k) {
+        const std::optional<uint64_t> p = named(word(k, 0));
+        if (!p) continue;
+        moby_refresh_grid(ctx.game, t, ctx.classes, *p);
+        if (mode == 2 && (t[*p].flags & 0x8000u) != 0)
+            for (int i = 4; i < 8; ++i) t[*p].matrix[i] = gch::w(-t[*p].matrix[i].to_host());
+    }
+}
+
+TEST(ZuroradGunshipFollow, PinsEveryClassesPartsAsThePlainModelDoes) {
+    for (uint16_t c : {444, 462, 463}) {
+        SCOPED_TRACE(c);
+        GunshipRig rig = gunship_set_up_rig(c);
+        const GunshipConfig& cfg = gunship_config(c);
+        // The gunship moved and turned since the parts were placed; a part
+        // rolled and one part's owner is gone (it follows the gunship).
+        MobyRecord& g = rig.m(kGunshipRow);
+        g.position = gch::point(71.5f, 64.25f, 52.0f, 1.0f);
+        g.rotation = gch::point(0.1f, -0.2f, 2.9f, 0.0f);
+        {
+            ServicesContext ctx = rig.context(rig.frame);
+            moby_refresh_grid(ctx.game, ctx.table, ctx.classes, kGunshipRow);
+        }
+        rig.m(rig.part(3).value()).rotation.x = gch::w(3.14f);  // wraps past pi
+        rig.set(gpv::kParts + 16 * 4 + 4, 0);
+        const uint64_t detached = rig.part(2).value();
+        rig.set(gpv::kParts + 16 * 2, 0);  // part 2 detached: no longer followed
+        const MobyArray before = rig.level.table;
+        {
+            ServicesContext ctx = rig.context(rig.frame);
+            gunship_parts_follow(ctx, kGunshipRow, cfg.parts.size(), cfg.mode);
+        }
+        const MobyArray by_code = rig.level.table;
+        rig.level.table = before;
+        {
+            ServicesContext ctx = rig.context(rig.frame);
+            gunship_follow_model(ctx, kGunshipRow, cfg.parts.size(), cfg.mode);
+        }
+        for (uint64_t s = 0; s < by_code.size(); ++s) EXPECT_TRUE(by_code.records[s] == rig.level.table.records[s]) << s;
+        // The model moved the parts: the comparison is not of two untouched tables.
+        EXPECT_FALSE(rig.level.table == before);
+        // The detached part stayed where it was.
+        EXPECT_EQ(by_code.records[detached].position, before.records[detached].position);
+        EXPECT_EQ(by_code.records[detached].rotation, before.records[detached].rotation);
+    }
+}
+
+TEST(ZuroradGunshipFollow, OnlyTheSmallGunshipNegatesItsMirroredPartsSecondRow) {
+    for (uint16_t c : {444, 463}) {
+        SCOPED_TRACE(c);
+        GunshipRig rig = gunship_set_up_rig(c);
+        const GunshipConfig& cfg = gunship_config(c);
+        ServicesContext ctx = rig.context(rig.frame);
+        gunship_parts_follow(ctx, kGunshipRow, cfg.parts.size(), cfg.mode);
+        for (uint64_t k = 1; k < cfg.parts.size(); ++k) {
+            const uint64_t p = rig.part(k).value();
+            MobyRecord fresh = rig.m(p);
+            MobyArray one = rig.level.table;
+            moby_refresh_grid(ctx.game, one, ctx.classes, p);
+            const bool mirrored = (fresh.flags & 0x8000u) != 0;
+            for (int i = 4; i < 8; ++i) {
+                const float want = one.records[p].matrix[i].to_host();
+                EXPECT_EQ(fresh.matrix[i].to_host(), (mirrored && cfg.mode == 2) ? -want : want) << k;
+            }
+        }
+    }
+}
+
+TEST(ZuroradGunshipFollow, TheLargeGunshipsTurretFacesTheHeroAndItsHubsSpin) {
+    GunshipRig rig = gunship_set_up_rig(444);
+    const uint64_t turret = rig.part(3).value();
+    std::array<float, 3> hubs{};
+    for (int i = 0; i < 3; ++i) hubs[i] = gch::f(rig.m(rig.part(7 + i).value()).rotation.x);
+    ServicesContext ctx = rig.context(rig.frame);
+    gunship_parts_follow(ctx, kGunshipRow, 34, 0);
+    const MobyRecord& q = rig.m(turret);
+    EXPECT_EQ(gch::f(q.rotation.z), host::atan2_f32(140.0f - gch::f(q.position.y), 120.0f - gch::f(q.position.x)));
+    EXPECT_NE(q.rotation.z, rig.m(kGunshipRow).rotation.z);
+    EXPECT_NEAR(gch::f(rig.m(rig.part(7).value()).rotation.x) - hubs[0], 0.0087266f, 1e-6f);
+    EXPECT_NEAR(gch::f(rig.m(rig.part(8).value()).rotation.x) - hubs[1], -0.0087266f, 1e-6f);
+    EXPECT_NEAR(gch::f(rig.m(rig.part(9).value()).rotation.x) - hubs[2], 0.0087266f, 1e-6f);
+}
+
+// ---- Falling parts -----------------------------------------------------------------
+
+struct GunshipFallingPart {
+    GunshipRig rig;
+    uint64_t row = 2;
+    GunshipFallingPart(float x, float y, float z, uint8_t state = 1) {
+        MobyRecord& p = rig.m(row);
+        p.class_id = 448;
+        p.state = state;
+        p.position = gch::point(x, y, z, 1.0f);
+        p.pvars.assign(16, 0);
+        gch::set_pvar_vec(rig.level.table, row, gunship_part_pvar::kVelocity, {0.1f, -0.05f, 0.2f, 0.0f});
+    }
+    MobyRecord& me() { return rig.m(row); }
+};
+
+TEST(ZuroradGunshipPart, ADetachedPartDrawsItsSpinAndFallsUnderItsPull) {
+    GunshipFallingPart part(100, 100, 200);
+    uint32_t seed = part.rig.level.seed;
+    const float roll = gch::f(ps2_rand_float(seed, gch::w(-0.02617994f), gch::w(0.02617994f)));
+    const float pitch = gch::f(ps2_rand_float(seed, gch::w(-0.02617994f), gch::w(0.02617994f)));
+    part.rig.tick_part(part.row);
+    EXPECT_EQ(part.me().state, 2);
+    EXPECT_EQ(part.me().pvars.size(), 32u);
+    EXPECT_EQ(gch::pvar_f32(part.rig.level.table, part.row, gunship_part_pvar::kRollRate), roll);
+    EXPECT_EQ(gch::pvar_f32(part.rig.level.table, part.row, gunship_part_pvar::kPitchRate), pitch);
+    const int32_t timer = part.rig.i32(gunship_part_pvar::kTimer, part.row);
+    EXPECT_GE(timer, 90);
+    EXPECT_LT(timer, 150);
+    // The pull is two float steps above 0.0015.
+    const float vz = 0.2f - std::bit_cast<float>(std::bit_cast<uint32_t>(0.0015f) + 2);
+    EXPECT_EQ(gch::pvar_vec(part.rig.level.table, part.row, 0)[2], vz);
+    EXPECT_EQ(gch::f(part.me().position.z), 200.0f + vz);
+    EXPECT_EQ(gch::f(part.me().rotation.x), roll);
+    EXPECT_EQ(gch::f(part.me().rotation.y), pitch);
+    // Its velocity is kept: the second tick falls faster.
+    part.rig.tick_part(part.row);
+    EXPECT_LT(gch::pvar_vec(part.rig.level.table, part.row, 0)[2], vz);
+}
+
+TEST(ZuroradGunshipPart, AttachedAndUnknownStatesDoNothing) {
+    for (uint8_t s : {0, 4, 9}) {
+        GunshipFallingPart part(100, 100, 200, s);
+        const MobyRecord before = part.me();
+        const uint32_t seed = part.rig.level.seed;
+        part.rig.tick_part(part.row);
+        EXPECT_TRUE(part.me() == before) << int(s);
+        EXPECT_EQ(part.rig.level.seed, seed);
+    }
+}
+
+TEST(ZuroradGunshipPart, APartLeavingTheBoxIsRemoved) {
+    struct Case {
+        float x, y, z;
+        uint8_t state;
+        bool removed;
+    };
+    const Case cases[] = {
+        {7.5f, 100, 200, 2, true},   {100, 500.5f, 200, 2, true}, {100, 100, 500.5f, 2, true},
+        {100, 100, 499, 2, false},   {8.1f, 499.9f, 20, 2, false}, {100, 100, 8.5f, 3, false},
+        {100, 100, 7.0f, 3, true},   {600, 100, 300, 3, true},     {100, 100, 800, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z << " state " << int(c.state));
+        GunshipFallingPart part(c.x, c.y, c.z, c.state);
+        gch::set_pvar_vec(part.rig.level.table, part.row, 0, {0, 0, 0.0015000002f, 0});
+        part.rig.tick_part(part.row);
+        EXPECT_EQ(part.me().state >= moby_state::kRemovedStatic, c.removed);
+    }
+}
+
+TEST(ZuroradGunshipPart, ItsSmokeDrawsOnceATickAndFourMoreWhenItSmokes) {
+    // The type-11 spawn's own draws (the load mirror without a particle
+    // system) are measured apart and taken off.
+    uint64_t smoked = 0, plain = 0;
+    for (uint32_t seed = 1; seed < 400 && (smoked < 5 || plain < 5); seed += 7) {
+        GunshipFallingPart part(100, 100, 200, 2);
+        part.rig.level.with_providers = false;
+        part.rig.level.seed = seed;
+        const uint32_t before = part.rig.level.seed;
+        part.rig.tick_part(part.row);
+        uint32_t s = before;
+        rand_next(s);
+        const bool smokes = rand_field15(s) % 3 == 0;
+        int mirror = 0;
+        if (smokes) {
+            GunshipFallingPart probe(100, 100, 200, 2);
+            probe.rig.level.with_providers = false;
+            ServicesContext ctx = probe.rig.context(1);
+            const uint32_t at = probe.rig.level.seed;
+            spawn_particle_type11(ctx, gch::w(100000.0f), gch::w(0.2f), probe.me().position, {}, {1, 1, 20, 30, 0, 0});
+            mirror = test::steps_between(at, probe.rig.level.seed);
+        }
+        EXPECT_EQ(test::steps_between(before, part.rig.level.seed), smokes ? 5 + mirror : 1) << seed;
+        (smokes ? smoked : plain) += 1;
+    }
+    EXPECT_GE(smoked, 5u);
+    EXPECT_GE(plain, 5u);
+}
+
+TEST(ZuroradGunshipPart, BelowTheWaterlineItSplashesFiftyDropsAndFallsOn) {
+    GunshipFallingPart part(100, 120, 15.201f, 2);
+    gch::set_pvar_vec(part.rig.level.table, part.row, 0, {0, 0, 0, 0});
+    const uint32_t before = part.rig.level.seed;
+    part.rig.tick_part(part.row);
+    EXPECT_EQ(part.me().state, 3);
+    const std::vector<Type02Params>& drops = part.rig.level.rig->particles.type02;
+    ASSERT_EQ(drops.size(), 50u);
+    // The draws: the smoke's one or five (with its type-11 mirror), then
+    // seven for each drop (angle, two offsets, three lifetimes and the
+    // spawn's own).
+    const int steps = test::steps_between(before, part.rig.level.seed);
+    const int smoke_steps = steps - 350;
+    EXPECT_TRUE(smoke_steps == 1 || smoke_steps >= 5) << steps;
+    // Replay the drops' draws from where the smoke left the seed.
+    uint32_t s = before;
+    for (int i = 0; i < smoke_steps; ++i) rand_next(s);
+    float sum_c = 0, sum_s = 0;
+    for (const Type02Params& d : drops) {
+        const float a = ps2_rand_angle(s).to_host();
+        const float dx = ps2_rand_float(s, gch::w(-3.0f), gch::w(3.0f)).to_host();
+        const float dy = ps2_rand_float(s, gch::w(-3.0f), gch::w(3.0f)).to_host();
+        std::array<int32_t, 3> times{};
+        for (int32_t& n : times) n = static_cast<int32_t>(ps2_rand_float(s, gch::w(30.0f), gch::w(60.0f)).to_host());
+        ps2_rand_float(s, gch::w(0.0f), gch::w(255.0f));
+        sum_c += host::cos_f32(a);
+        sum_s += host::sin_f32(a);
+        EXPECT_EQ(gch::f(d.position.x), 100.0f + dx);
+        EXPECT_EQ(gch::f(d.position.y), 120.0f + dy);
+        EXPECT_EQ(gch::f(d.end_velocity[0]), 2.0f * sum_c);
+        EXPECT_EQ(gch::f(d.end_velocity[1]), 2.0f * sum_s);
+        EXPECT_EQ(gch::f(d.velocity[2]), 0.06666667f);
+        EXPECT_EQ(gch::f(d.end_velocity[2]), -0.016666668f);
+        EXPECT_EQ(d.time_a, times[0]);
+        EXPECT_EQ(d.time_b, times[1]);
+        EXPECT_EQ(d.time_c, times[2]);
+        EXPECT_EQ(d.start_colour, std::bit_cast<uint32_t>(6.1494794f));
+        EXPECT_EQ(d.options, -1);
+    }
+    // Falling on after the splash, it neither smokes nor splashes again.
+    const uint32_t after = part.rig.level.seed;
+    part.rig.tick_part(part.row);
+    EXPECT_EQ(part.rig.level.seed, after);
+    EXPECT_EQ(drops.size(), 50u);
+}
+
+// ---- Patrol and bombs ----------------------------------------------------------------
+
+TEST(ZuroradGunshipPatrol, ItFliesItsLoopATwelfthATickAndMovesOnNearEachPoint) {
+    for (uint16_t c : {444, 462, 463}) {
+        SCOPED_TRACE(c);
+        GunshipRig rig = gunship_set_up_rig(c);
+        const PathPoints& loop = rig.level.game.path_table[0];
+        std::set<int32_t> points;
+        for (int i = 0; i < 900; ++i) {
+            const gch::Vec4 a = gch::vec(rig.m(kGunshipRow).position);
+            rig.tick();
+            const gch::Vec4 b = gch::vec(rig.m(kGunshipRow).position);
+            const float d = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                      (b[2] - a[2]) * (b[2] - a[2]));
+            EXPECT_LE(d, 0.0834f);
+            points.insert(rig.i32(gpv::kPatrolPoint));
+        }
+        EXPECT_GE(points.size(), 4u);
+        // Parts are carried along: the hub stays near the gunship.
+        const gch::Vec4 hub = gch::vec(rig.m(rig.part(3).value()).position);
+        const gch::Vec4 g = gch::vec(rig.m(kGunshipRow).position);
+        EXPECT_LT(std::abs(hub[0] - g[0]) + std::abs(hub[1] - g[1]), 2.0f);
+        // Round the loop: it has been near the far side.
+        EXPECT_TRUE(points.count(static_cast<int32_t>(loop.size() / 2)) == 1);
+    }
+}
+
+TEST(ZuroradGunshipPatrol, TwoPointsAtOnePlaceGiveTheNextSegmentsHeadingNotANaN) {
+    for (uint16_t c : {462, 463}) {
+        SCOPED_TRACE(c);
+        GunshipRig rig;
+        rig.level.game.path_table = {gunship_path({{90, 90, 50}, {90, 90, 50}, {110, 90, 50}, {100, 110, 50}})};
+        rig.add(kGunshipRow, c, 0);
+        rig.tick();
+        rig.tick();
+        const float h = gch::f(rig.m(kGunshipRow).rotation.z);
+        EXPECT_FALSE(std::isnan(h));
+        // Segment 0 -> 1 has no length: the heading is the one of 1 -> 2 (east).
+        EXPECT_EQ(h, 0.0f);
+        for (uint64_t k = 1; k < gunship_config(c).parts.size(); ++k)
+            EXPECT_FALSE(std::isnan(gch::f(rig.m(rig.part(k).value()).rotation.z))) << k;
+    }
+}
+
+TEST(ZuroradGunshipPatrol, AMissingPatrolPathHoldsTheGunshipInPlace) {
+    GunshipRig rig = gunship_set_up_rig(463);
+    rig.set(gpv::kPatrolPath, 9);
+    const MobyArray before = rig.level.table;
+    rig.tick();
+    EXPECT_EQ(rig.m(kGunshipRow).position, before.records[kGunshipRow].position);
+    EXPECT_EQ(rig.m(rig.part(3).value()).rotation, before.records[rig.part(3).value()].rotation);
+}
+
+TEST(ZuroradGunshipPatrol, WhenTheTimerRunsOutTheGunPartDropsABombAndTheTimerIsArmedAgain) {
+    for (uint16_t c : {444, 462, 463}) {
+        SCOPED_TRACE(c);
+        GunshipRig rig = gunship_set_up_rig(c);
+        const GunshipConfig& cfg = gunship_config(c);
+        if (c == 462)
+            pvar_write_u16(rig.level.table, kGunshipRow, cfg.launch_timer_offset, 1);
+        else
+            rig.set(cfg.launch_timer_offset, 1);
+        rig.tick();
+        uint64_t bombs = 0, bomb = 0;
+        for (uint64_t s = 0; s < rig.level.table.size(); ++s)
+            if (rig.m(s).class_id == kGunshipBomberClass && rig.m(s).state < 128) ++bombs, bomb = s;
+        ASSERT_EQ(bombs, 1u);
+        const MobyRecord& b = rig.m(bomb);
+        const uint64_t gun = rig.part(4).value();
+        EXPECT_EQ(b.state, 5);
+        EXPECT_EQ(b.rotation.z, rig.m(gun).rotation.z);
+        EXPECT_EQ(gch::f(b.rotation.y), 0.0f);
+        EXPECT_EQ(rig.i32(gunship_bomber_pvar::kTarget, bomb), 0);
+        const float elevation = gch::pvar_f32(rig.level.table, bomb, gunship_bomber_pvar::kElevation);
+        EXPECT_GE(elevation, -0.5235988f);
+        EXPECT_LT(elevation, -0.2617994f);
+        EXPECT_EQ(gch::pvar_f32(rig.level.table, bomb, gunship_bomber_pvar::kRadius), 70.0f);
+        // The bomb leaves at a sixth of a unit along the gunship's way.
+        const gch::Vec4 v = gch::pvar_vec(rig.level.table, bomb, gunship_bomber_pvar::kVelocity);
+        EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0.16666667f, 1e-6f);
+        EXPECT_FLOAT_EQ(gch::f(b.scale), 1.5f);
+        EXPECT_EQ(b.colour[0], 0x80);
+        EXPECT_EQ(b.colour[1], 0x40);
+        EXPECT_EQ(b.colour[2], 0x50);
+        const int32_t timer = c == 462 ? int32_t{pvar_read_u16(rig.level.table, kGunshipRow, cfg.launch_timer_offset)}
+                                       : rig.i32(cfg.launch_timer_offset);
+        EXPECT_GE(timer, 300);
+        EXPECT_LT(timer, 600);
+    }
+}
+
+TEST(ZuroradGunshipPatrol, TheMidGunshipJumpsAlongItsPathInItsScene) {
+    struct Case {
+        uint32_t flow;
+        uint16_t enabled;
+        int32_t word, stage, frame;
+        bool jumps;
+    };
+    const Case cases[] = {{2, 1, 0, 0, 2, true},  {1, 1, 0, 0, 2, false}, {2, 0, 0, 0, 2, false},
+                          {2, 1, -1, 0, 2, false}, {2, 1, 0, 1, 2, false}, {2, 1, 0, 0, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flow << c.enabled << c.word << c.stage << c.frame);
+        GunshipRig rig = gunship_set_up_rig(462);
+        rig.level.game.path_table[0] = gunship_loop(100, 100, 50, 20, 20);
+        pvar_write_u16(rig.level.table, kGunshipRow, gpv::kSceneJump, c.enabled);
+        rig.level.game.flow_mode = c.flow;
+        rig.level.game.small_units.scene_word = c.word;
+        rig.level.game.small_units.scene_stage = c.stage;
+        rig.level.game.small_units.scene_frame = c.frame;
+        rig.tick();
+        EXPECT_EQ(rig.i32(gpv::kPatrolPoint) >= 15, c.jumps);
+        const float x = gch::f(rig.m(kGunshipRow).position.x);
+        const float px = gch::f(rig.level.game.path_table[0][15].x);
+        EXPECT_EQ(std::abs(x - px) < 0.2f, c.jumps);
+    }
+}
+
+// ---- Combat ----------------------------------------------------------------------------
+
+GunshipRig gunship_in_combat(uint16_t class_id) {
+    GunshipRig rig = gunship_set_up_rig(class_id);
+    rig.m(kGunshipRow).state = gunship_state::kEnterCombat;
+    rig.tick();
+    return rig;
+}
+
+TEST(ZuroradGunshipCombat, TheTurretsSwitchPutsItOnTheCombatPathsFirstPoint) {
+    for (uint16_t c : {444, 462, 463}) {
+        SCOPED_TRACE(c);
+        GunshipRig rig = gunship_set_up_rig(c);
+        rig.m(kGunshipRow).rotation.x = gch::w(0.3f);
+        rig.m(kGunshipRow).state = gunship_state::kEnterCombat;
+        rig.tick();
+        const PathPoints& path = rig.level.game.path_table[1];
+        EXPECT_EQ(rig.m(kGunshipRow).state, gunship_state::kCombat);
+        EXPECT_EQ(rig.m(kGunshipRow).position, path[0]);
+        EXPECT_EQ(gch::f(rig.m(kGunshipRow).rotation.x), c == 444 ? 0.0f : 0.3f);
+        const float want = host::atan2_f32(gch::f(path[1].y) - gch::f(path[0].y), gch::f(path[1].x) - gch::f(path[0].x));
+        EXPECT_EQ(gch::f(rig.m(kGunshipRow).rotation.z), want);
+        EXPECT_EQ(gch::f(rig.m(rig.part(3).value()).rotation.z) == want, c != 444);
+    }
+}
+
+TEST(ZuroradGunshipCombat, AStepOfZeroKeepsItCirclingItsPoint) {
+    GunshipRig rig = gunship_in_combat(463);
+    pvar_write_u8(rig.level.table, kGunshipRow, gpv::kCombatStep, 0);
+    const Ps2Vec home = rig.level.game.path_table[1][0];
+    for (int i = 0; i < 300; ++i) rig.tick();
+    const gch::Vec4 p = gch::vec(rig.m(kGunshipRow).position), h = gch::vec(home);
+    EXPECT_LT(std::abs(p[0] - h[0]) + std::abs(p[1] - h[1]), 0.2f);
+    EXPECT_EQ(rig.i32(gpv::kCombatPoint), 0);
+    // With a step of -1 it flies the loop backward.
+    pvar_write_u8(rig.level.table, kGunshipRow, gpv::kCombatStep, 0xFF);
+    for (int i = 0; i < 300; ++i) rig.tick();
+    EXPECT_EQ(rig.i32(gpv::kCombatPoint), 6);
+}
+
+// The hits of one tick on the listed parts (0: the gunship), with the
+// counter starting at `counter`: the counter after, the event kinds pushed
+// and how many parts broke off.
+struct GunshipHitOutcome {
+    uint16_t counter = 0;
+    std::vector<int32_t> events;
+    uint64_t broken = 0;
+    uint8_t state = 0;
+    int steps = 0;
+};
+
+GunshipHitOutcome gunship_hits(uint16_t class_id, const std::vector<uint64_t>& parts, uint16_t counter,
+                               uint64_t kind = 1) {
+    GunshipRig rig = gunship_in_combat(class_id);
+    rig.set_counter(counter);
+    for (uint64_t k : parts) rig.hit(k == 0 ? kGunshipRow : rig.part(k).value(), kind);
+    const uint64_t named = rig.parts_named();
+    const size_t events = rig.level.game.moby_events.size();
+    // The draws of the tick without the hits, to count the random break.
+    GunshipRig quiet = gunship_in_combat(class_id);
+    quiet.set_counter(0);
+    quiet.level.seed = rig.level.seed;
+    const uint32_t quiet_seed = quiet.level.seed;
+    quiet.tick();
+    const uint32_t seed = rig.level.seed;
+    rig.tick();
+    GunshipHitOutcome o;
+    o.counter = rig.counter();
+    for (size_t i = events; i < rig.level.game.moby_events.size(); ++i)
+        if (rig.level.game.moby_events[i].slot == kGunshipRow && rig.level.game.moby_events[i].sound != 3)
+            o.events.push_back(rig.level.game.moby_events[i].sound);
+    o.broken = named - rig.parts_named();
+    o.state = rig.m(kGunshipRow).state;
+    o.steps = test::steps_between(seed, rig.level.seed) - test::steps_between(quiet_seed, quiet.level.seed);
+    // A broken part's blast draws on its own: measured apart and taken off.
+    if (o.broken != 0) {
+        GunshipRig probe = gunship_in_combat(class_id);
+        ServicesContext ctx = probe.context(probe.frame);
+        const uint32_t at = probe.level.seed;
+        spawn_explosion_fx(ctx, explosion_records::kFxStandard, 2.0f, 13.0f, kGunshipRow,
+                           probe.m(kGunshipRow).position, -1);
+        o.steps -= test::steps_between(at, probe.level.seed);
+    }
+    return o;
+}
+
+TEST(ZuroradGunshipCombat, HitsCountBySeverityAndBreakAPartAtTheThreshold) {
+    struct Case {
+        const char* what;
+        uint16_t class_id;
+        std::vector<uint64_t> parts;
+        uint16_t counter;
+        uint16_t counter_after;
+        std::vector<int32_t> events;
+        uint64_t broken;
+        int steps;  // the random break's draw, beside the tick's own
+    };
+    // Class 463: core 0..2, mid 3..8, outer 9..16, threshold 12.
+    // Class 444: core 0..6, mid 7..9, outer 10..33, threshold 8.
+    const Case cases[] = {
+        {"no hits", 463, {}, 0, 0, {}, 0, 0},
+        {"the gunship itself is a core part", 463, {0}, 0, 1, {1}, 0, 0},
+        {"core", 463, {1}, 0, 1, {1}, 0, 0},
+        {"two cores count once", 463, {1, 2}, 0, 1, {1}, 0, 0},
+        {"mid", 463, {5}, 0, 2, {1}, 0, 0},
+        {"core and mid", 463, {1, 5}, 0, 2, {1}, 0, 0},
+        {"mid then core", 463, {5, 1}, 0, 2, {1}, 0, 0},
+        {"outer", 463, {10}, 0, 4, {2}, 0, 0},
+        {"two outers count once", 463, {10, 12}, 0, 4, {2}, 0, 0},
+        {"core and outer", 463, {1, 10}, 0, 5, {2}, 0, 0},
+        {"mid and outer", 463, {5, 10}, 0, 6, {2}, 0, 0},
+        {"outer at the threshold breaks it", 463, {10}, 9, 1, {}, 1, 0},
+        {"core at the threshold breaks a random part", 463, {1}, 11, 0, {}, 1, 1},
+        {"mid at the threshold breaks a random part", 463, {5}, 10, 0, {}, 1, 1},
+        {"a hit of kind 2 does not count", 463, {1}, 0, 0, {}, 0, 0},
+        {"large: core", 444, {3}, 0, 1, {1}, 0, 0},
+        {"large: mid", 444, {8}, 0, 2, {1}, 0, 0},
+        {"large: outer", 444, {20}, 0, 4, {2}, 0, 0},
+        {"large: core at the threshold", 444, {3}, 7, 0, {}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool kind2 = std::string_view(c.what).find("kind 2") != std::string_view::npos;
+        const GunshipHitOutcome o = gunship_hits(c.class_id, c.parts, c.counter, kind2 ? 2 : 1);
+        EXPECT_EQ(o.counter, c.counter_after);
+        EXPECT_EQ(o.events, c.events);
+        EXPECT_EQ(o.broken, c.broken);
+        EXPECT_EQ(o.state, gunship_state::kCombat);
+        EXPECT_EQ(o.steps, c.steps);
+    }
+}
+
+TEST(ZuroradGunshipCombat, TheOuterPartHitIsTheOneThatBreaksAndFliesOffItsOwner) {
+    GunshipRig rig = gunship_in_combat(463);
+    rig.set_counter(11);
+    const uint64_t p = rig.part(12).value();
+    const uint64_t owner = static_cast<uint64_t>(rig.i32(gpv::kParts + 16 * 12 + 4)) - 1;
+    EXPECT_NE(owner, kGunshipRow);
+    const gch::Vec4 from = gch::vec(rig.m(owner).position), was = gch::vec(rig.m(p).position);
+    rig.hit(p);
+    rig.tick();
+    EXPECT_FALSE(rig.part(12).has_value());
+    EXPECT_EQ(rig.m(p).state, 1);
+    const gch::Vec4 v = gch::pvar_vec(rig.level.table, p, 0);
+    // A sixth of a unit a tick away from its owner (the hub).
+    const float dx = was[0] - from[0], dy = was[1] - from[1], dz = was[2] - from[2];
+    const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    EXPECT_NEAR(v[0], dx / len / 6.0f, 1e-6f);
+    EXPECT_NEAR(v[1], dy / len / 6.0f, 1e-6f);
+    EXPECT_NEAR(v[2], dz / len / 6.0f, 1e-6f);
+    // The broken part is no longer hit or followed.
+    const Ps2Vec at = rig.m(p).position;
+    EXPECT_EQ(rig.counter(), 3u);
+    rig.hit(p);
+    rig.tick();
+    EXPECT_EQ(rig.m(p).position, at);
+    EXPECT_EQ(rig.counter(), 3u);
+}
+
+TEST(ZuroradGunshipCombat, AHitWithoutItsFlagIsLetGoAndAKindTwoRecordKept) {
+    GunshipRig rig = gunship_in_combat(462);
+    HitTemplate h;
+    h.source_kind = 1;
+    h.hit_kind = 0x20000;
+    h.strength = gch::w(1.0f);
+    damage_submit(rig.level.table, rig.level.game.damage_table, kGunshipRow, h);
+    const uint64_t mid = rig.part(3).value();
+    rig.hit(mid, 2);
+    rig.tick();
+    EXPECT_EQ(rig.m(kGunshipRow).damage_slot, 255);
+    EXPECT_NE(rig.m(mid).damage_slot, 255);
+    EXPECT_EQ(rig.counter(), 0u);
+}
+
+TEST(ZuroradGunshipCombat, WithNoBreakablePartLeftItBreaksApartWithItsEvent) {
+    for (uint16_t c : {444, 463}) {
+        SCOPED_TRACE(c);
+        GunshipRig rig = gunship_in_combat(c);
+        const GunshipConfig& cfg = gunship_config(c);
+        for (uint64_t k = cfg.first_breakable; k < cfg.parts.size(); ++k) rig.set(gpv::kParts + 16 * k, 0);
+        rig.set_counter(static_cast<uint16_t>(cfg.damage_threshold - 1));
+        rig.hit(kGunshipRow);
+        const size_t events = rig.level.game.moby_events.size();
+        rig.tick();
+        EXPECT_EQ(rig.m(kGunshipRow).state, gunship_state::kBreakApart);
+        ASSERT_EQ(rig.level.game.moby_events.size(), events + 1);
+        EXPECT_EQ(rig.level.game.moby_events.back().sound, c == 444 ? 0 : 1);
+        // The next tick every attached part flies off a twelfth a tick and the
+        // gunship is gone.
+        std::vector<uint64_t> parts;
+        for (uint64_t k = 1; k < cfg.first_breakable; ++k) parts.push_back(rig.part(k).value());
+        rig.tick();
+        EXPECT_EQ(rig.m(kGunshipRow).state, moby_state::kRemovedStatic);
+        for (uint64_t p : parts) {
+            EXPECT_EQ(rig.m(p).state, 1);
+            const gch::Vec4 v = gch::pvar_vec(rig.level.table, p, 0);
+            const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            EXPECT_TRUE(len == 0.0f || std::abs(len - 0.083333336f) < 1e-6f) << len;
+        }
+        EXPECT_EQ(rig.parts_named(), 0u);
+    }
+}
+
+// ---- Drones ----------------------------------------------------------------------------
+
+TEST(ZuroradGunshipDrone, TheUnitByteLaunchesADroneAtTheTurretAndRegistersIt) {
+    for (uint16_t c : {444, 462, 463}) {
+        SCOPED_TRACE(c);
+        GunshipRig rig = gunship_in_combat(c);
+        rig.m(kGunshipRow).scene_state = 1;
+        rig.tick();
+        EXPECT_EQ(rig.m(kGunshipRow).scene_state, 0);
+        const int32_t slot1 = static_cast<int32_t>(pvar_read_u32(rig.level.table, kGunshipTurretRow, kAttackerSlots));
+        ASSERT_GT(slot1, 0);
+        const uint64_t drone = static_cast<uint64_t>(slot1 - 1);
+        const MobyRecord& d = rig.m(drone);
+        EXPECT_EQ(d.class_id, kGunshipBomberClass);
+        EXPECT_EQ(d.state, 1);
+        EXPECT_FLOAT_EQ(gch::f(d.scale), 0.4f);
+        EXPECT_EQ(rig.i32(gunship_bomber_pvar::kTarget, drone), static_cast<int32_t>(kGunshipTurretRow + 1));
+        const float e = gch::pvar_f32(rig.level.table, drone, gunship_bomber_pvar::kElevation);
+        EXPECT_GE(e, 0.17453292f);
+        EXPECT_LT(e, 0.5235988f);
+        // It faces the camera.
+        const gch::Vec4 p = gch::vec(d.position);
+        EXPECT_NEAR(gch::f(d.rotation.z), std::atan2(100.0f - p[1], 100.0f - p[0]), 1e-5f);
+        EXPECT_NEAR(gch::f(d.rotation.y),
+                    -std::atan2(80.0f - p[2], std::hypot(100.0f - p[0], 100.0f - p[1])), 1e-5f);
+    }
+}
+
+TEST(ZuroradGunshipDrone, ATargetOutOfRangeSkipsTheLaunchButClearsTheByte) {
+    GunshipRig rig = gunship_in_combat(462);
+    rig.set(gunship_config(462).target_offset, 100000);
+    rig.m(kGunshipRow).scene_state = 4;
+    const uint32_t free_before = rig.level.table.free_count;
+    rig.tick();
+    EXPECT_EQ(rig.m(kGunshipRow).scene_state, 0);
+    EXPECT_EQ(rig.level.table.free_count, free_before);
+}
+
+TEST(ZuroradGunshipDrone, APatrollingGunshipKeepsTheByteUntilItFights) {
+    GunshipRig rig = gunship_set_up_rig(463);
+    rig.m(kGunshipRow).scene_state = 1;
+    rig.tick();
+    EXPECT_EQ(rig.m(kGunshipRow).scene_state, 1);
+}
+
+TEST(ZuroradGunshipDrone, TheAzimuthStaysOutsideTheNarrowBandAndTheLargeGunshipsMuzzleAlternates) {
+    std::set<uint64_t> muzzles;
+    uint64_t launches = 0;
+    for (uint32_t seed = 3; launches < 200; seed += 11) {
+        GunshipRig rig = gunship_in_combat(444);
+        rig.level.seed = seed;
+        // The turret right behind the gunship, so the azimuth centres on 0.
+        const gch::Vec4 g = gch::vec(rig.m(kGunshipRow).position);
+        rig.m(kGunshipTurretRow).position = gch::point(g[0] - 10.0f, g[1], g[2], 1.0f);
+        rig.m(kGunshipRow).scene_state = 1;
+        ServicesContext ctx = rig.context(rig.frame);
+        const HostVec4 three = moby_joint_world(ctx, rig.part(3).value(), 1);
+        const HostVec4 four = moby_joint_world(ctx, rig.part(4).value(), 1);
+        rig.tick();
+        const int32_t n = static_cast<int32_t>(pvar_read_u32(rig.level.table, kGunshipTurretRow, kAttackerSlots));
+        ASSERT_GT(n, 0);
+        const uint64_t drone = static_cast<uint64_t>(n - 1);
+        ++launches;
+        const float az = gch::pvar_f32(rig.level.table, drone, gunship_bomber_pvar::kAzimuth);
+        EXPECT_FALSE(az > -0.34f && az < 0.34f) << az;
+        EXPECT_GE(az, -3.1415927f);
+        EXPECT_LT(az, 3.1415927f);
+        // The parts moved this tick: the muzzle is near one of the two joints.
+        const gch::Vec4 p = gch::vec(rig.m(drone).position);
+        const float d3 = std::abs(p[0] - three[0]) + std::abs(p[1] - three[1]);
+        const float d4 = std::abs(p[0] - four[0]) + std::abs(p[1] - four[1]);
+        muzzles.insert(d3 < d4 ? 3 : 4);
+    }
+    EXPECT_EQ(muzzles, (std::set<uint64_t>{3, 4}));
+}
+
+TEST(ZuroradGunshipDrone, TheAttackerSlotsFillInOrderAndAShortOrFullBlockTakesNone) {
+    GunshipRig rig;
+    ServicesContext ctx = rig.context(1);
+    for (uint64_t a = 10; a < 20; ++a) register_attacker(ctx, kGunshipTurretRow, a);
+    for (uint64_t i = 0; i < 8; ++i)
+        EXPECT_EQ(pvar_read_u32(rig.level.table, kGunshipTurretRow, kAttackerSlots + 4 * i), 11 + i);
+    EXPECT_EQ(pvar_read_u32(rig.level.table, kGunshipTurretRow, kAttackerSlots + 32), 0u);
+    pvar_write_u32(rig.level.table, kGunshipTurretRow, kAttackerSlots + 8, 0);
+    register_attacker(ctx, kGunshipTurretRow, 40);
+    EXPECT_EQ(pvar_read_u32(rig.level.table, kGunshipTurretRow, kAttackerSlots + 8), 41u);
+    rig.m(kGunshipTurretRow).pvars.assign(kAttackerBlock - 1, 0);
+    register_attacker(ctx, kGunshipTurretRow, 50);
+    for (uint8_t b : rig.m(kGunshipTurretRow).pvars) EXPECT_EQ(b, 0);
+}
+
+TEST(ZuroradGunshipDrone, AnInfiniteCameraIsTakenAsTheLargestFloat) {
+    GunshipRig rig;
+    rig.level.view_position = gch::point(INFINITY, 0, 0, 1);
+    ServicesContext ctx = rig.context(1);
+    const GunshipLaunch l = gunship_launch_bomber(ctx, 0.2f, 1.0f, {10, 0, 0, 1}, false, 0, {0, 0, 0, 0});
+    ASSERT_TRUE(l.spawned);
+    EXPECT_EQ(gch::f(rig.m(l.slot).rotation.z), 0.0f);
+    EXPECT_EQ(gch::f(rig.m(l.slot).rotation.y), -0.0f);
+    EXPECT_FALSE(std::isnan(gch::f(rig.m(l.slot).rotation.y)));
+}
+
+// ---- Routine table ----------------------------------------------------------------------
+
+TEST(ZuroradGunshipRoutines, TheGunshipAndPartRowsRunTheirRoutines) {
+    for (uint64_t k : {496, 497, 498}) EXPECT_EQ(unit_routines()[k], &zurorad_gunship_update) << kUnitRows[k].name;
+    EXPECT_EQ(unit_routines()[499], &gunship_part_update);
+}
+
+// ---- Headless --------------------------------------------------------------------------
+
+// Four gunships (444, 462, 463, 463) on their patrol loops for 1,200 ticks,
+// then switched into combat as the turret would; from then on a hit every
+// few ticks on a part drawn from the seed, a drone asked of each gunship
+// every 150 ticks, until they break apart and their parts fall.
+struct GunshipBattle {
+    GunshipRig rig{160};
+    uint32_t chooser = 77;
+    GunshipBattle() {
+        rig.level.game.path_table = {gunship_loop(100, 100, 50, 30, 12), gunship_loop(150, 120, 70, 25, 9),
+                                     gunship_loop(80, 160, 40, 20, 7),   gunship_loop(200, 200, 90, 40, 16),
+                                     gunship_loop(110, 110, 60, 15, 8),  gunship_loop(140, 100, 55, 12, 6),
+                                     gunship_loop(90, 140, 45, 10, 5),   gunship_loop(190, 190, 85, 18, 10)};
+        const uint16_t classes[] = {444, 462, 463, 463};
+        for (uint64_t i = 0; i < 4; ++i) rig.add(1 + i, classes[i], static_cast<int32_t>(i), static_cast<int32_t>(4 + i));
+        pvar_write_u8(rig.level.table, 4, gpv::kCombatStep, 0xFF);
+    }
+    void tick(uint64_t t) {
+        if (t == 1200)
+            for (uint64_t g = 1; g <= 4; ++g)
+                if (rig.m(g).state == gunship_state::kPatrol) rig.m(g).state = gunship_state::kEnterCombat;
+        if (t > 1200) {
+            const uint64_t g = 1 + (rand_next(chooser) >> 16) % 4;
+            if (rig.m(g).state < 128 && rig.m(g).class_id != 0) {
+                const uint64_t n = gunship_config(rig.m(g).class_id).parts.size();
+                const uint64_t k = (rand_next(chooser) >> 16) % n;
+                if (const std::optional<uint64_t> p = rig.part(k, g)) rig.hit(*p);
+            }
+        }
+        if (t > 1200 && t % 150 == 0)
+            for (uint64_t g = 1; g <= 4; ++g) rig.m(g).scene_state = 1;
+        rig.tick_all();
+    }
+};
+
+void gunship_battle_digest(Digest& d, const std::unique_ptr<GunshipBattle>& b) {
+    for (const MobyRecord& m : b->rig.level.table.records)
+        d.add(m.state, m.position, m.rotation, m.matrix, m.scale, m.flags, m.damage_slot, m.scene_state, m.pvars);
+    d.add(b->rig.level.seed, static_cast<uint64_t>(b->rig.level.game.moby_events.size()),
+          static_cast<uint64_t>(b->rig.level.rig->particles.type02.size()),
+          static_cast<uint64_t>(b->rig.level.rig->particles.type11.size()));
+}
+
+const test::GoldenDigests kGunshipGoldens[] = {
+    {"ZuroradGunships", 2400, 0x4de161f69071e13a,
+     {0xf580a85212f9522f, 0x75a651e9a553f905, 0xdc40dab9729867a1, 0x8ee23ea8bb3cdcd5, 0xf4b2be83f26fb1e7,
+      0xd535c189c6f30e51, 0xff69bfb31c53f13f, 0x46722eec254844db, 0x16811c5fd4cf933f, 0x645772081d02cf02,
+      0x181cd222161a4340, 0x5597f56b54c2758d, 0xc46295ddc0f66320, 0xfb87d30f98c6ae76, 0xb75b43e40b309598,
+      0x72cfddbfda539a8d, 0x1572634011d8468a, 0x74a5f42e03a3a98e, 0xd4c52ec3681ab16b, 0x344906adc576a297,
+      0xb5fcc0f7bfc8f0c1, 0x48b4a24bd7408077, 0x95616aa5346f7480, 0xdac049a9ef478f06, 0x4c3e23f9e3365773,
+      0x7f021cb98799453b, 0x9f84f02ad3febf07, 0x188d72a7d15f7ad0, 0xdd452a872a0c5f23, 0x663977e0c9ce0333,
+      0x0c93e5d25f9fe0bc, 0xce2308a4ead504da, 0x9135420f87e481cb, 0x2a2452c90b664d84, 0x46bdf0a1209f5d89,
+      0x417983aa06fe079c, 0xca1801898362c797, 0xca1801898362c797, 0xca1801898362c797, 0xca1801898362c797,
+      0xca1801898362c797}},
+};
+
+TEST(ZuroradGunshipHeadless, FourGunshipsPatrolFightAndBreakApartAsPinned) {
+    const auto build = [] { return std::make_unique<GunshipBattle>(); };
+    const auto tick = [](std::unique_ptr<GunshipBattle>& b, uint64_t t) { b->tick(t); };
+    const auto digests = test::run_headless(build, tick, gunship_battle_digest, 2400);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, gunship_battle_digest, 2400)));
+    EXPECT_TRUE(test::matches_golden(kGunshipGoldens, "ZuroradGunships", digests));
+    EXPECT_GT(test::distinct_digests(digests), 2000u);
+    // The run ends with the gunships gone.
+    auto b = build();
+    for (uint64_t t = 0; t < 2400; ++t) b->tick(t);
+    for (uint64_t g = 1; g <= 4; ++g) EXPECT_GE(b->rig.m(g).state, 128) << g;
+}
+
+}  // namespace
+}  // namespace qz::game
