@@ -35,7 +35,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
-#include "qz-game/tests/support/moved_joint_class.hpp"
+#include "qz-game/tests/support/gunship_field.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -44,157 +44,12 @@ namespace {
 namespace gch = creature_host;
 namespace gpv = gunship_pvar;
 
-constexpr uint64_t kGunshipRow = 1;
-constexpr uint64_t kGunshipTurretRow = 5;  // the manned turret the drones fly at
-constexpr uint16_t kGunshipPartClasses[] = {441, 442, 443, 445, 448, 449, 450, 451, 464, 465};
-
-// The level: the hero at row 0, four level rows for gunships and the
-// turret's row, then free slots. Every gunship and part class has one
-// moved joint in each of ten joint lists, so a joint sits off the moby's
-// origin by its scale; the part classes' templates give them scales of
-// their own.
-struct GunshipRig {
-    test::MobyRunLevel level;
-    uint64_t frame = 1;
-    explicit GunshipRig(uint64_t free_slots = 120) : level(test::MobyRunLevel::plain(5, free_slots)) {
-        const std::vector<std::vector<uint8_t>> lists(10, std::vector<uint8_t>{0});
-        float scale = 1.0f;
-        for (uint16_t c : kGunshipPartClasses) {
-            level.classes->data[c] = test::moved_joint_class();
-            level.game.class_joints[c] = lists;
-            MobySpawnTemplate t;
-            t.scale = gch::w(scale);
-            scale += 0.25f;
-            level.classes->templates[c] = t;
-        }
-        for (uint16_t c : {kGunshipLargeClass, kGunshipMidClass, kGunshipSmallClass}) {
-            level.classes->data[c] = test::moved_joint_class({0, 0, 0x2d41, 0x2d41});
-            level.game.class_joints[c] = lists;
-        }
-        MobySpawnTemplate bomber;
-        bomber.scale = gch::w(2.0f);
-        level.classes->templates[kGunshipBomberClass] = bomber;
-        level.hero.position = gch::point(120, 140, 60, 1);
-        level.view_position = gch::point(100, 100, 80, 1);
-        MobyRecord& turret = m(kGunshipTurretRow);
-        turret.class_id = 440;
-        turret.state = 1;
-        turret.position = gch::point(110, 110, 40, 1);
-        turret.pvars.assign(kAttackerBlock, 0);
-    }
-    MobyRecord& m(uint64_t row) { return level.table.records[row]; }
-    // The level's group table: every group alive on the current level.
-    LevelGroupRecords groups = [] {
-        LevelGroupRecords g;
-        g.level = 1;
-        return g;
-    }();
-    ServicesContext context(uint64_t at) {
-        ServicesContext ctx = level.context(at);
-        groups.level = level.game.current_level;
-        ctx.level_groups = &groups;
-        return ctx;
-    }
-    // A gunship of the class at the row, with patrol path p and combat path c.
-    void add(uint64_t row, uint16_t class_id, int32_t patrol, int32_t combat = -1) {
-        MobyRecord& g = m(row);
-        g.class_id = class_id;
-        g.state = 0;
-        g.scale = gch::w(1.5f);
-        g.position = gch::point(60, 60, 50, 1);
-        g.pvars.assign(gunship_config(class_id).block_size, 0);
-        set(gpv::kPatrolPath, patrol, row);
-        set(gpv::kCombatPath, combat, row);
-        pvar_write_u8(level.table, row, gpv::kCombatStep, 1);
-        pvar_write_u32(level.table, row, gunship_config(class_id).target_offset, kGunshipTurretRow);
-    }
-    int32_t i32(uint64_t at, uint64_t row = kGunshipRow) {
-        return static_cast<int32_t>(pvar_read_u32(level.table, row, at));
-    }
-    void set(uint64_t at, int32_t v, uint64_t row = kGunshipRow) {
-        pvar_write_u32(level.table, row, at, static_cast<uint32_t>(v));
-    }
-    std::optional<uint64_t> part(uint64_t k, uint64_t row = kGunshipRow) {
-        ServicesContext ctx = context(frame);
-        return gunship_part_moby(ctx, row, k);
-    }
-    void tick(uint64_t row = kGunshipRow) {
-        ServicesContext ctx = context(frame++);
-        zurorad_gunship_update(ctx, row);
-    }
-    void tick_part(uint64_t row) {
-        ServicesContext ctx = context(frame++);
-        gunship_part_update(ctx, row);
-    }
-    // Every live gunship and part once, in slot order.
-    void tick_all() {
-        ServicesContext ctx = context(frame++);
-        for (uint64_t s = 0; s < level.table.size(); ++s) {
-            const MobyRecord& r = level.table.records[s];
-            if (r.state >= 128) continue;
-            if (r.class_id == kGunshipLargeClass || r.class_id == kGunshipMidClass || r.class_id == kGunshipSmallClass)
-                zurorad_gunship_update(ctx, s);
-            else if (is_part_class(r.class_id))
-                gunship_part_update(ctx, s);
-        }
-    }
-    static bool is_part_class(uint16_t c) {
-        for (uint16_t p : kGunshipPartClasses)
-            if (p == c) return true;
-        return false;
-    }
-    // A hit on the row that counts (flag bit 0), of the kind given.
-    void hit(uint64_t row, uint64_t kind = 1) {
-        HitTemplate h;
-        h.source_kind = kind;
-        h.hit_kind = 0x10000;
-        h.strength = gch::w(1.0f);
-        damage_submit(level.table, level.game.damage_table, row, h);
-    }
-    uint16_t counter(uint64_t row = kGunshipRow) {
-        return pvar_read_u16(level.table, row, gunship_config(m(row).class_id).damage_offset);
-    }
-    void set_counter(uint16_t v, uint64_t row = kGunshipRow) {
-        pvar_write_u16(level.table, row, gunship_config(m(row).class_id).damage_offset, v);
-    }
-    uint64_t parts_named(uint64_t row = kGunshipRow) {
-        uint64_t n = 0;
-        for (uint64_t k = 1; k < gunship_config(m(row).class_id).parts.size(); ++k) n += part(k, row).has_value();
-        return n;
-    }
-    // The events of the kind pushed for the row so far.
-    uint64_t events(int32_t kind, uint64_t row = kGunshipRow) {
-        uint64_t n = 0;
-        for (const MobyEvent& e : level.game.moby_events) n += e.slot == row && e.sound == kind;
-        return n;
-    }
-};
-
-PathPoints gunship_path(const std::vector<std::array<float, 3>>& at) {
-    PathPoints p;
-    for (const auto& a : at) p.push_back(gch::point(a[0], a[1], a[2], 1.0f));
-    return p;
-}
-
-// A loop around (100, 100) at height 50, radius 20, of n points.
-PathPoints gunship_loop(float cx, float cy, float z, float radius, int n) {
-    std::vector<std::array<float, 3>> at;
-    for (int i = 0; i < n; ++i) {
-        const float a = 6.2831855f * static_cast<float>(i) / static_cast<float>(n);
-        at.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a), z});
-    }
-    return gunship_path(at);
-}
-
-// A rig with one gunship of the class set up on a loop (patrol path 0,
-// combat path 1), its first tick run.
-GunshipRig gunship_set_up_rig(uint16_t class_id, uint64_t free_slots = 120) {
-    GunshipRig rig(free_slots);
-    rig.level.game.path_table = {gunship_loop(100, 100, 50, 20, 12), gunship_loop(100, 100, 45, 12, 8)};
-    rig.add(kGunshipRow, class_id, 0, 1);
-    rig.tick();
-    return rig;
-}
+using test::GunshipField;
+using test::gunship_loop;
+using test::gunship_path;
+using test::gunship_set_up_field;
+using test::kGunshipRow;
+using test::kGunshipTurretRow;
 
 bool gunship_same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
@@ -210,7 +65,7 @@ TEST(ZuroradGunshipSetUp, EachClassSpawnsItsPartsOnceAndStartsOnPatrol) {
     // A class outside 444 and 462 is built as class 463.
     for (const Case& c : {Case{444, 33, 656, 24}, Case{462, 12, 320, 8}, Case{463, 16, 384, 8}, Case{999, 16, 384, 8}}) {
         SCOPED_TRACE(c.class_id);
-        GunshipRig rig = gunship_set_up_rig(c.class_id);
+        GunshipField rig = gunship_set_up_field(c.class_id);
         EXPECT_EQ(rig.m(kGunshipRow).state, gunship_state::kPatrol);
         EXPECT_EQ(rig.m(kGunshipRow).pvars.size(), c.block);
         EXPECT_EQ(rig.i32(gpv::kParts), static_cast<int32_t>(kGunshipRow + 1));
@@ -251,7 +106,7 @@ TEST(ZuroradGunshipSetUp, EachClassSpawnsItsPartsOnceAndStartsOnPatrol) {
 TEST(ZuroradGunshipSetUp, PartsMeetTheirAnchorsJointAndTakeMirrorAndSize) {
     // Class 463: part 2 (442) is placed against the hub (part 3), part 4
     // (441) against part 2; parts 6 and 8 are mirrored, part 1 is sized.
-    GunshipRig rig = gunship_set_up_rig(463);
+    GunshipField rig = gunship_set_up_field(463);
     ServicesContext ctx = rig.context(rig.frame);
     const uint64_t hub = rig.part(3).value(), arm = rig.part(2).value(), gun = rig.part(4).value();
     EXPECT_EQ(rig.i32(gpv::kParts + 16 * 2 + 4), static_cast<int32_t>(hub + 1));
@@ -278,7 +133,7 @@ TEST(ZuroradGunshipSetUp, PartsMeetTheirAnchorsJointAndTakeMirrorAndSize) {
 }
 
 TEST(ZuroradGunshipSetUp, TheHerosColoursGoOntoEveryPart) {
-    GunshipRig rig(120);
+    GunshipField rig(120);
     rig.level.game.path_table = {gunship_loop(100, 100, 50, 20, 12)};
     rig.m(0).render_word = 0x12345678;
     rig.m(0).colour = {9, 8, 7, 6};
@@ -296,7 +151,7 @@ TEST(ZuroradGunshipSetUp, FailedSpawnsLeaveTheirRecordsAndSkipThePartsAnchoredOn
     // 8 fails (its record keeps the owner and joints), hub 9 anchored on 8
     // and part 5 anchored on 9 are skipped (records all zero), part 6 on hub
     // 7 and everything after fail for want of slots.
-    GunshipRig rig = gunship_set_up_rig(444, 4);
+    GunshipField rig = gunship_set_up_field(444, 4);
     for (uint64_t k : {3, 1, 2, 7}) EXPECT_TRUE(rig.part(k).has_value()) << k;
     const uint64_t rec8 = gpv::kParts + 16 * 8;
     EXPECT_EQ(rig.i32(rec8), 0);
@@ -315,7 +170,7 @@ TEST(ZuroradGunshipSetUp, FailedSpawnsLeaveTheirRecordsAndSkipThePartsAnchoredOn
 TEST(ZuroradGunshipSetUp, ARemovedRespawnGroupTakesTheGunshipAwayBeforeItSpawns) {
     for (const bool by_request : {true, false}) {
         SCOPED_TRACE(by_request);
-        GunshipRig rig;
+        GunshipField rig;
         rig.level.game.path_table = {gunship_loop(100, 100, 50, 20, 12)};
         rig.add(kGunshipRow, 444, 0);
         rig.m(kGunshipRow).respawn_group = 3;
@@ -333,7 +188,7 @@ TEST(ZuroradGunshipSetUp, ARemovedRespawnGroupTakesTheGunshipAwayBeforeItSpawns)
 }
 
 TEST(ZuroradGunshipSetUp, WithoutAPatrolPathItStaysWhereTheLevelPutIt) {
-    GunshipRig rig;
+    GunshipField rig;
     rig.add(kGunshipRow, 462, 7);
     const Ps2Vec at = rig.m(kGunshipRow).position;
     rig.tick();
@@ -345,7 +200,7 @@ TEST(ZuroradGunshipSetUp, WithoutAPatrolPathItStaysWhereTheLevelPutIt) {
 TEST(ZuroradGunshipSetUp, TheLaunchTimerIsDrawnScaledAndOfItsClasssWidth) {
     for (uint16_t c : {444, 462, 463}) {
         SCOPED_TRACE(c);
-        GunshipRig rig;
+        GunshipField rig;
         rig.level.game.frame_time_factor = gch::w(0.5f);
         rig.add(kGunshipRow, c, -1);
         uint32_t seed = rig.level.seed;
@@ -364,7 +219,7 @@ TEST(ZuroradGunshipSetUp, TheLaunchTimerIsDrawnScaledAndOfItsClasssWidth) {
 // The class-463 layout puts the 32-bit launch timer at 378 across the 16-bit
 // damage counter at 380: the counter is the timer's upper half.
 TEST(ZuroradGunshipSetUp, TheSmallGunshipsDamageCounterIsItsLaunchTimersUpperHalf) {
-    GunshipRig rig = gunship_set_up_rig(463);
+    GunshipField rig = gunship_set_up_field(463);
     const GunshipConfig& c = gunship_config(463);
     const uint32_t timer = pvar_read_u32(rig.level.table, kGunshipRow, c.launch_timer_offset);
     EXPECT_LT(timer, 0x10000u);
@@ -379,7 +234,7 @@ TEST(ZuroradGunshipSetUp, TheSmallGunshipsDamageCounterIsItsLaunchTimersUpperHal
 // ---- The looping sound -----------------------------------------------------------
 
 TEST(ZuroradGunshipSound, ALostVoiceIsStartedAgainAndAKeptOneLeftAlone) {
-    GunshipRig rig = gunship_set_up_rig(462);
+    GunshipField rig = gunship_set_up_field(462);
     const uint64_t started = rig.events(3);
     EXPECT_EQ(started, 1u);
     rig.tick();
@@ -393,7 +248,7 @@ TEST(ZuroradGunshipSound, ALostVoiceIsStartedAgainAndAKeptOneLeftAlone) {
 }
 
 TEST(ZuroradGunshipSound, WithoutASoundSideOnlyTheNoneVoiceStartsTheSound) {
-    GunshipRig rig;
+    GunshipField rig;
     rig.level.with_providers = false;
     rig.level.game.path_table = {gunship_loop(100, 100, 50, 20, 12)};
     rig.add(kGunshipRow, 463, 0);
@@ -470,7 +325,7 @@ void gunship_follow_model(ServicesContext& ctx, uint64_t g, uint64_t count, uint
 TEST(ZuroradGunshipFollow, PinsEveryClassesPartsAsThePlainModelDoes) {
     for (uint16_t c : {444, 462, 463}) {
         SCOPED_TRACE(c);
-        GunshipRig rig = gunship_set_up_rig(c);
+        GunshipField rig = gunship_set_up_field(c);
         const GunshipConfig& cfg = gunship_config(c);
         // The gunship moved and turned since the parts were placed; a part
         // rolled and one part's owner is gone (it follows the gunship).
@@ -508,7 +363,7 @@ TEST(ZuroradGunshipFollow, PinsEveryClassesPartsAsThePlainModelDoes) {
 TEST(ZuroradGunshipFollow, OnlyTheSmallGunshipNegatesItsMirroredPartsSecondRow) {
     for (uint16_t c : {444, 463}) {
         SCOPED_TRACE(c);
-        GunshipRig rig = gunship_set_up_rig(c);
+        GunshipField rig = gunship_set_up_field(c);
         const GunshipConfig& cfg = gunship_config(c);
         ServicesContext ctx = rig.context(rig.frame);
         gunship_parts_follow(ctx, kGunshipRow, cfg.parts.size(), cfg.mode);
@@ -527,7 +382,7 @@ TEST(ZuroradGunshipFollow, OnlyTheSmallGunshipNegatesItsMirroredPartsSecondRow) 
 }
 
 TEST(ZuroradGunshipFollow, TheLargeGunshipsTurretFacesTheHeroAndItsHubsSpin) {
-    GunshipRig rig = gunship_set_up_rig(444);
+    GunshipField rig = gunship_set_up_field(444);
     const uint64_t turret = rig.part(3).value();
     std::array<float, 3> hubs{};
     for (int i = 0; i < 3; ++i) hubs[i] = gch::f(rig.m(rig.part(7 + i).value()).rotation.x);
@@ -544,7 +399,7 @@ TEST(ZuroradGunshipFollow, TheLargeGunshipsTurretFacesTheHeroAndItsHubsSpin) {
 // ---- Falling parts -----------------------------------------------------------------
 
 struct GunshipFallingPart {
-    GunshipRig rig;
+    GunshipField rig;
     uint64_t row = 2;
     GunshipFallingPart(float x, float y, float z, uint8_t state = 1) {
         MobyRecord& p = rig.m(row);
@@ -692,7 +547,7 @@ TEST(ZuroradGunshipPart, BelowTheWaterlineItSplashesFiftyDropsAndFallsOn) {
 TEST(ZuroradGunshipPatrol, ItFliesItsLoopATwelfthATickAndMovesOnNearEachPoint) {
     for (uint16_t c : {444, 462, 463}) {
         SCOPED_TRACE(c);
-        GunshipRig rig = gunship_set_up_rig(c);
+        GunshipField rig = gunship_set_up_field(c);
         const PathPoints& loop = rig.level.game.path_table[0];
         std::set<int32_t> points;
         for (int i = 0; i < 900; ++i) {
@@ -717,7 +572,7 @@ TEST(ZuroradGunshipPatrol, ItFliesItsLoopATwelfthATickAndMovesOnNearEachPoint) {
 TEST(ZuroradGunshipPatrol, TwoPointsAtOnePlaceGiveTheNextSegmentsHeadingNotANaN) {
     for (uint16_t c : {462, 463}) {
         SCOPED_TRACE(c);
-        GunshipRig rig;
+        GunshipField rig;
         rig.level.game.path_table = {gunship_path({{90, 90, 50}, {90, 90, 50}, {110, 90, 50}, {100, 110, 50}})};
         rig.add(kGunshipRow, c, 0);
         rig.tick();
@@ -732,7 +587,7 @@ TEST(ZuroradGunshipPatrol, TwoPointsAtOnePlaceGiveTheNextSegmentsHeadingNotANaN)
 }
 
 TEST(ZuroradGunshipPatrol, AMissingPatrolPathHoldsTheGunshipInPlace) {
-    GunshipRig rig = gunship_set_up_rig(463);
+    GunshipField rig = gunship_set_up_field(463);
     rig.set(gpv::kPatrolPath, 9);
     const MobyArray before = rig.level.table;
     rig.tick();
@@ -743,7 +598,7 @@ TEST(ZuroradGunshipPatrol, AMissingPatrolPathHoldsTheGunshipInPlace) {
 TEST(ZuroradGunshipPatrol, WhenTheTimerRunsOutTheGunPartDropsABombAndTheTimerIsArmedAgain) {
     for (uint16_t c : {444, 462, 463}) {
         SCOPED_TRACE(c);
-        GunshipRig rig = gunship_set_up_rig(c);
+        GunshipField rig = gunship_set_up_field(c);
         const GunshipConfig& cfg = gunship_config(c);
         if (c == 462)
             pvar_write_u16(rig.level.table, kGunshipRow, cfg.launch_timer_offset, 1);
@@ -789,7 +644,7 @@ TEST(ZuroradGunshipPatrol, TheMidGunshipJumpsAlongItsPathInItsScene) {
                           {2, 1, -1, 0, 2, false}, {2, 1, 0, 1, 2, false}, {2, 1, 0, 0, 3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flow << c.enabled << c.word << c.stage << c.frame);
-        GunshipRig rig = gunship_set_up_rig(462);
+        GunshipField rig = gunship_set_up_field(462);
         rig.level.game.path_table[0] = gunship_loop(100, 100, 50, 20, 20);
         pvar_write_u16(rig.level.table, kGunshipRow, gpv::kSceneJump, c.enabled);
         rig.level.game.flow_mode = c.flow;
@@ -806,8 +661,8 @@ TEST(ZuroradGunshipPatrol, TheMidGunshipJumpsAlongItsPathInItsScene) {
 
 // ---- Combat ----------------------------------------------------------------------------
 
-GunshipRig gunship_in_combat(uint16_t class_id) {
-    GunshipRig rig = gunship_set_up_rig(class_id);
+GunshipField gunship_in_combat(uint16_t class_id) {
+    GunshipField rig = gunship_set_up_field(class_id);
     rig.m(kGunshipRow).state = gunship_state::kEnterCombat;
     rig.tick();
     return rig;
@@ -816,7 +671,7 @@ GunshipRig gunship_in_combat(uint16_t class_id) {
 TEST(ZuroradGunshipCombat, TheTurretsSwitchPutsItOnTheCombatPathsFirstPoint) {
     for (uint16_t c : {444, 462, 463}) {
         SCOPED_TRACE(c);
-        GunshipRig rig = gunship_set_up_rig(c);
+        GunshipField rig = gunship_set_up_field(c);
         rig.m(kGunshipRow).rotation.x = gch::w(0.3f);
         rig.m(kGunshipRow).state = gunship_state::kEnterCombat;
         rig.tick();
@@ -831,7 +686,7 @@ TEST(ZuroradGunshipCombat, TheTurretsSwitchPutsItOnTheCombatPathsFirstPoint) {
 }
 
 TEST(ZuroradGunshipCombat, AStepOfZeroKeepsItCirclingItsPoint) {
-    GunshipRig rig = gunship_in_combat(463);
+    GunshipField rig = gunship_in_combat(463);
     pvar_write_u8(rig.level.table, kGunshipRow, gpv::kCombatStep, 0);
     const Ps2Vec home = rig.level.game.path_table[1][0];
     for (int i = 0; i < 300; ++i) rig.tick();
@@ -857,13 +712,13 @@ struct GunshipHitOutcome {
 
 GunshipHitOutcome gunship_hits(uint16_t class_id, const std::vector<uint64_t>& parts, uint16_t counter,
                                uint64_t kind = 1) {
-    GunshipRig rig = gunship_in_combat(class_id);
+    GunshipField rig = gunship_in_combat(class_id);
     rig.set_counter(counter);
     for (uint64_t k : parts) rig.hit(k == 0 ? kGunshipRow : rig.part(k).value(), kind);
     const uint64_t named = rig.parts_named();
     const size_t events = rig.level.game.moby_events.size();
     // The draws of the tick without the hits, to count the random break.
-    GunshipRig quiet = gunship_in_combat(class_id);
+    GunshipField quiet = gunship_in_combat(class_id);
     quiet.set_counter(0);
     quiet.level.seed = rig.level.seed;
     const uint32_t quiet_seed = quiet.level.seed;
@@ -880,7 +735,7 @@ GunshipHitOutcome gunship_hits(uint16_t class_id, const std::vector<uint64_t>& p
     o.steps = test::steps_between(seed, rig.level.seed) - test::steps_between(quiet_seed, quiet.level.seed);
     // A broken part's blast draws on its own: measured apart and taken off.
     if (o.broken != 0) {
-        GunshipRig probe = gunship_in_combat(class_id);
+        GunshipField probe = gunship_in_combat(class_id);
         ServicesContext ctx = probe.context(probe.frame);
         const uint32_t at = probe.level.seed;
         spawn_explosion_fx(ctx, explosion_records::kFxStandard, 2.0f, 13.0f, kGunshipRow,
@@ -937,7 +792,7 @@ TEST(ZuroradGunshipCombat, HitsCountBySeverityAndBreakAPartAtTheThreshold) {
 }
 
 TEST(ZuroradGunshipCombat, TheOuterPartHitIsTheOneThatBreaksAndFliesOffItsOwner) {
-    GunshipRig rig = gunship_in_combat(463);
+    GunshipField rig = gunship_in_combat(463);
     rig.set_counter(11);
     const uint64_t p = rig.part(12).value();
     const uint64_t owner = static_cast<uint64_t>(rig.i32(gpv::kParts + 16 * 12 + 4)) - 1;
@@ -964,7 +819,7 @@ TEST(ZuroradGunshipCombat, TheOuterPartHitIsTheOneThatBreaksAndFliesOffItsOwner)
 }
 
 TEST(ZuroradGunshipCombat, AHitWithoutItsFlagIsLetGoAndAKindTwoRecordKept) {
-    GunshipRig rig = gunship_in_combat(462);
+    GunshipField rig = gunship_in_combat(462);
     HitTemplate h;
     h.source_kind = 1;
     h.hit_kind = 0x20000;
@@ -981,7 +836,7 @@ TEST(ZuroradGunshipCombat, AHitWithoutItsFlagIsLetGoAndAKindTwoRecordKept) {
 TEST(ZuroradGunshipCombat, WithNoBreakablePartLeftItBreaksApartWithItsEvent) {
     for (uint16_t c : {444, 463}) {
         SCOPED_TRACE(c);
-        GunshipRig rig = gunship_in_combat(c);
+        GunshipField rig = gunship_in_combat(c);
         const GunshipConfig& cfg = gunship_config(c);
         for (uint64_t k = cfg.first_breakable; k < cfg.parts.size(); ++k) rig.set(gpv::kParts + 16 * k, 0);
         rig.set_counter(static_cast<uint16_t>(cfg.damage_threshold - 1));
@@ -1012,7 +867,7 @@ TEST(ZuroradGunshipCombat, WithNoBreakablePartLeftItBreaksApartWithItsEvent) {
 TEST(ZuroradGunshipDrone, TheUnitByteLaunchesADroneAtTheTurretAndRegistersIt) {
     for (uint16_t c : {444, 462, 463}) {
         SCOPED_TRACE(c);
-        GunshipRig rig = gunship_in_combat(c);
+        GunshipField rig = gunship_in_combat(c);
         rig.m(kGunshipRow).scene_state = 1;
         rig.tick();
         EXPECT_EQ(rig.m(kGunshipRow).scene_state, 0);
@@ -1036,7 +891,7 @@ TEST(ZuroradGunshipDrone, TheUnitByteLaunchesADroneAtTheTurretAndRegistersIt) {
 }
 
 TEST(ZuroradGunshipDrone, ATargetOutOfRangeSkipsTheLaunchButClearsTheByte) {
-    GunshipRig rig = gunship_in_combat(462);
+    GunshipField rig = gunship_in_combat(462);
     rig.set(gunship_config(462).target_offset, 100000);
     rig.m(kGunshipRow).scene_state = 4;
     const uint32_t free_before = rig.level.table.free_count;
@@ -1046,7 +901,7 @@ TEST(ZuroradGunshipDrone, ATargetOutOfRangeSkipsTheLaunchButClearsTheByte) {
 }
 
 TEST(ZuroradGunshipDrone, APatrollingGunshipKeepsTheByteUntilItFights) {
-    GunshipRig rig = gunship_set_up_rig(463);
+    GunshipField rig = gunship_set_up_field(463);
     rig.m(kGunshipRow).scene_state = 1;
     rig.tick();
     EXPECT_EQ(rig.m(kGunshipRow).scene_state, 1);
@@ -1056,7 +911,7 @@ TEST(ZuroradGunshipDrone, TheAzimuthStaysOutsideTheNarrowBandAndTheLargeGunships
     std::set<uint64_t> muzzles;
     uint64_t launches = 0;
     for (uint32_t seed = 3; launches < 200; seed += 11) {
-        GunshipRig rig = gunship_in_combat(444);
+        GunshipField rig = gunship_in_combat(444);
         rig.level.seed = seed;
         // The turret right behind the gunship, so the azimuth centres on 0.
         const gch::Vec4 g = gch::vec(rig.m(kGunshipRow).position);
@@ -1084,7 +939,7 @@ TEST(ZuroradGunshipDrone, TheAzimuthStaysOutsideTheNarrowBandAndTheLargeGunships
 }
 
 TEST(ZuroradGunshipDrone, TheAttackerSlotsFillInOrderAndAShortOrFullBlockTakesNone) {
-    GunshipRig rig;
+    GunshipField rig;
     ServicesContext ctx = rig.context(1);
     for (uint64_t a = 10; a < 20; ++a) register_attacker(ctx, kGunshipTurretRow, a);
     for (uint64_t i = 0; i < 8; ++i)
@@ -1099,7 +954,7 @@ TEST(ZuroradGunshipDrone, TheAttackerSlotsFillInOrderAndAShortOrFullBlockTakesNo
 }
 
 TEST(ZuroradGunshipDrone, AnInfiniteCameraIsTakenAsTheLargestFloat) {
-    GunshipRig rig;
+    GunshipField rig;
     rig.level.view_position = gch::point(INFINITY, 0, 0, 1);
     ServicesContext ctx = rig.context(1);
     const GunshipLaunch l = gunship_launch_bomber(ctx, 0.2f, 1.0f, {10, 0, 0, 1}, false, 0, {0, 0, 0, 0});
@@ -1123,7 +978,7 @@ TEST(ZuroradGunshipRoutines, TheGunshipAndPartRowsRunTheirRoutines) {
 // few ticks on a part drawn from the seed, a drone asked of each gunship
 // every 150 ticks, until they break apart and their parts fall.
 struct GunshipBattle {
-    GunshipRig rig{160};
+    GunshipField rig{160};
     uint32_t chooser = 77;
     GunshipBattle() {
         rig.level.game.path_table = {gunship_loop(100, 100, 50, 30, 12), gunship_loop(150, 120, 70, 25, 9),
