@@ -298,7 +298,7 @@ void gunship_parts_follow(ServicesContext& ctx, uint64_t gunship, uint64_t part_
     static constexpr GunshipRotor kRotors[] = {{3, 1.0f}, {7, 1.0f}, {8, -1.0f}, {9, 1.0f}};
     for (const GunshipRotor& r : kRotors) {
         if ((mode == 0) == (r.part == 3)) continue;
-        if (const std::optional<uint64_t> p = gunship_part_moby(ctx, gunship, r.part); p && r.part < part_count)
+        if (const std::optional<uint64_t> p = gunship_part_moby(ctx, gunship, r.part))
             gunship_add_wrapped(t[*p].rotation.x, kGunshipRotorStep * r.factor);
     }
     if (mode == 0) {

@@ -103,6 +103,29 @@ TEST(ZuroradGunshipSetUp, EachClassSpawnsItsPartsOnceAndStartsOnPatrol) {
     }
 }
 
+TEST(ZuroradGunshipSetUp, ItStartsFacingTheSecondPointOfItsPath) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> second;
+        float heading;
+    };
+    const Case cases[] = {
+        {"east", {70, 60, 50}, 0.0f},
+        {"west, straight back along x", {50, 60, 50}, 3.1415927f},
+        {"north", {60, 70, 52}, 1.5707964f},
+        {"on the first point", {60, 60, 50}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GunshipField rig;
+        rig.level.game.path_table = {gunship_path({{60, 60, 50}, c.second})};
+        rig.add(kGunshipRow, 463, 0);
+        rig.m(kGunshipRow).rotation.z = gch::w(0.7f);
+        rig.tick();
+        EXPECT_EQ(gch::f(rig.m(kGunshipRow).rotation.z), c.heading);
+    }
+}
+
 TEST(ZuroradGunshipSetUp, PartsMeetTheirAnchorsJointAndTakeMirrorAndSize) {
     // Class 463: part 2 (442) is placed against the hub (part 3), part 4
     // (441) against part 2; parts 6 and 8 are mirrored, part 1 is sized.
@@ -850,7 +873,11 @@ TEST(ZuroradGunshipCombat, WithNoBreakablePartLeftItBreaksApartWithItsEvent) {
         // gunship is gone.
         std::vector<uint64_t> parts;
         for (uint64_t k = 1; k < cfg.first_breakable; ++k) parts.push_back(rig.part(k).value());
+        // A part right at the gunship's centre drops straight down.
+        rig.m(parts[0]).position = rig.m(kGunshipRow).position;
+        rig.m(parts[0]).position.w = gch::w(3.0f);
         rig.tick();
+        EXPECT_EQ(gch::pvar_vec(rig.level.table, parts[0], 0), (gch::Vec4{0.0f, 0.0f, 0.0f, 2.0f}));
         EXPECT_EQ(rig.m(kGunshipRow).state, moby_state::kRemovedStatic);
         for (uint64_t p : parts) {
             EXPECT_EQ(rig.m(p).state, 1);
