@@ -14,11 +14,17 @@ namespace gfpv = gunship_pvar;
 
 GunshipField::GunshipField(uint64_t free_slots) : level(MobyRunLevel::plain(5, free_slots)) {
     groups.level = level.game.current_level;
-    const std::vector<std::vector<uint8_t>> lists(10, std::vector<uint8_t>{0});
+    // A part's odd joints are the moved joint and its even ones its origin;
+    // the gunship's the other way round.
+    std::vector<std::vector<uint8_t>> part_lists(10), lists(10);
+    for (size_t i = 0; i < lists.size(); i += 2) {
+        lists[i] = {0};
+        part_lists[i + 1] = {0};
+    }
     float scale = 1.0f;
     for (uint16_t c : kGunshipPartClasses) {
         level.classes->data[c] = moved_joint_class();
-        level.game.class_joints[c] = lists;
+        level.game.class_joints[c] = part_lists;
         MobySpawnTemplate t;
         t.scale = gfw::w(scale);
         scale += 0.25f;

@@ -1,8 +1,9 @@
 // The field of the gunship tests and benchmarks: the hero at row 0, four
 // level rows for gunships and a turret row with its attacker slots, then
-// free slots. Every gunship and part class has one moved joint in each of
-// ten joint lists, so a joint sits off the moby's origin by its scale; the
-// part classes' spawn templates give them scales of their own.
+// free slots. Every gunship and part class has one moved joint that some of
+// its joint lists name (the others give the moby's origin), so a joint sits
+// off the origin by its scale; the part classes' spawn templates give them
+// scales of their own.
 #pragma once
 
 #include <array>

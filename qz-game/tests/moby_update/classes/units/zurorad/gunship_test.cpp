@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -140,7 +141,11 @@ TEST(ZuroradGunshipSetUp, PartsMeetTheirAnchorsJointAndTakeMirrorAndSize) {
     const HostVec4 want = moby_joint_world(ctx, arm, 0);
     const gch::Vec4 have = gch::vec(rig.m(gun).position);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(have[i], want[i]) << i;
-    EXPECT_NE(gch::vec(rig.m(arm).position)[0], want[0]);
+    // The arm met the hub's joint 1, off the hub's origin.
+    const HostVec4 hub_joint = moby_joint_world(ctx, hub, 1);
+    const gch::Vec4 arm_at = gch::vec(rig.m(arm).position);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(arm_at[i], hub_joint[i]) << i;
+    EXPECT_NE(arm_at[0], gch::vec(rig.m(hub).position)[0]);
     uint64_t mirrored = 0;
     for (uint64_t k = 1; k < 17; ++k) {
         const MobyRecord& p = rig.m(rig.part(k).value());
@@ -226,11 +231,17 @@ TEST(ZuroradGunshipSetUp, TheLaunchTimerIsDrawnScaledAndOfItsClasssWidth) {
         GunshipField rig;
         rig.level.game.frame_time_factor = gch::w(0.5f);
         rig.add(kGunshipRow, c, -1);
+        const GunshipConfig& cfg = gunship_config(c);
+        // The level's bytes beside a 16-bit timer stay; a 32-bit one is
+        // written whole.
+        rig.set(cfg.launch_timer_offset, -1);
         uint32_t seed = rig.level.seed;
         const int32_t frames = static_cast<int32_t>(
             ps2_rand_float(seed, gch::w(300.0f), gch::w(600.0f)).to_host());
         rig.tick();
-        const GunshipConfig& cfg = gunship_config(c);
+        if (c == 462) {
+            EXPECT_EQ(pvar_read_u16(rig.level.table, kGunshipRow, cfg.launch_timer_offset + 2), 0xFFFF);
+        }
         const int32_t stored = c == 462 ? int32_t{pvar_read_u16(rig.level.table, kGunshipRow, cfg.launch_timer_offset)}
                                         : rig.i32(cfg.launch_timer_offset);
         EXPECT_EQ(stored, formats::ps2_scale_frames(gch::w(0.5f), frames));
@@ -550,7 +561,10 @@ TEST(ZuroradGunshipPart, BelowTheWaterlineItSplashesFiftyDropsAndFallsOn) {
         EXPECT_EQ(gch::f(d.position.y), 120.0f + dy);
         EXPECT_EQ(gch::f(d.end_velocity[0]), 2.0f * sum_c);
         EXPECT_EQ(gch::f(d.end_velocity[1]), 2.0f * sum_s);
-        EXPECT_EQ(gch::f(d.velocity[2]), 0.06666667f);
+        EXPECT_EQ(d.velocity, (std::array<Ps2Float, 3>{gch::w(0.0f), gch::w(0.0f), gch::w(0.06666667f)}));
+        EXPECT_EQ(gch::f(d.start_size), 3.0f);
+        EXPECT_EQ(gch::f(d.end_size), 6.0f);
+        EXPECT_EQ(d.end_colour, d.start_colour);
         EXPECT_EQ(gch::f(d.end_velocity[2]), -0.016666668f);
         EXPECT_EQ(d.time_a, times[0]);
         EXPECT_EQ(d.time_b, times[1]);
@@ -665,20 +679,23 @@ TEST(ZuroradGunshipPatrol, TheMidGunshipJumpsAlongItsPathInItsScene) {
     };
     const Case cases[] = {{2, 1, 0, 0, 2, true},  {1, 1, 0, 0, 2, false}, {2, 0, 0, 0, 2, false},
                           {2, 1, -1, 0, 2, false}, {2, 1, 0, 1, 2, false}, {2, 1, 0, 0, 3, false}};
+    for (const int points : {20, 16, 15}) {
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.flow << c.enabled << c.word << c.stage << c.frame);
+        SCOPED_TRACE(testing::Message() << points << " points " << c.flow << c.enabled << c.word << c.stage << c.frame);
+        const bool jumps = c.jumps && points > 15;
         GunshipField rig = gunship_set_up_field(462);
-        rig.level.game.path_table[0] = gunship_loop(100, 100, 50, 20, 20);
+        rig.level.game.path_table[0] = gunship_loop(100, 100, 50, 20, points);
         pvar_write_u16(rig.level.table, kGunshipRow, gpv::kSceneJump, c.enabled);
         rig.level.game.flow_mode = c.flow;
         rig.level.game.small_units.scene_word = c.word;
         rig.level.game.small_units.scene_stage = c.stage;
         rig.level.game.small_units.scene_frame = c.frame;
         rig.tick();
-        EXPECT_EQ(rig.i32(gpv::kPatrolPoint) >= 15, c.jumps);
+        EXPECT_EQ(rig.i32(gpv::kPatrolPoint) >= 15, jumps);
         const float x = gch::f(rig.m(kGunshipRow).position.x);
-        const float px = gch::f(rig.level.game.path_table[0][15].x);
-        EXPECT_EQ(std::abs(x - px) < 0.2f, c.jumps);
+        const float px = gch::f(rig.level.game.path_table[0][std::min(points - 1, 15)].x);
+        EXPECT_EQ(std::abs(x - px) < 0.2f, jumps);
+    }
     }
 }
 
@@ -781,6 +798,7 @@ TEST(ZuroradGunshipCombat, HitsCountBySeverityAndBreakAPartAtTheThreshold) {
     };
     // Class 463: core 0..2, mid 3..8, outer 9..16, threshold 12.
     // Class 444: core 0..6, mid 7..9, outer 10..33, threshold 8.
+    // Class 462: core 0..2, mid 3..4, outer 5..12, threshold 8.
     const Case cases[] = {
         {"no hits", 463, {}, 0, 0, {}, 0, 0},
         {"the gunship itself is a core part", 463, {0}, 0, 1, {1}, 0, 0},
@@ -801,6 +819,9 @@ TEST(ZuroradGunshipCombat, HitsCountBySeverityAndBreakAPartAtTheThreshold) {
         {"large: mid", 444, {8}, 0, 2, {1}, 0, 0},
         {"large: outer", 444, {20}, 0, 4, {2}, 0, 0},
         {"large: core at the threshold", 444, {3}, 7, 0, {}, 1, 1},
+        {"mid class: core below the threshold", 462, {1}, 6, 7, {1}, 0, 0},
+        {"mid class: core at the threshold", 462, {1}, 7, 0, {}, 1, 1},
+        {"mid class: mid at the threshold", 462, {4}, 6, 0, {}, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -914,6 +935,29 @@ TEST(ZuroradGunshipDrone, TheUnitByteLaunchesADroneAtTheTurretAndRegistersIt) {
         EXPECT_NEAR(gch::f(d.rotation.z), std::atan2(100.0f - p[1], 100.0f - p[0]), 1e-5f);
         EXPECT_NEAR(gch::f(d.rotation.y),
                     -std::atan2(80.0f - p[2], std::hypot(100.0f - p[0], 100.0f - p[1])), 1e-5f);
+    }
+}
+
+TEST(ZuroradGunshipDrone, ItsElevationAndAzimuthAreTheTicksOnlyDraws) {
+    // Class 462 launches from its gun part without a draw for the muzzle:
+    // the tick draws the elevation, then the azimuth's spread.
+    for (uint32_t seed : {5u, 77u, 1234u, 99999u}) {
+        SCOPED_TRACE(seed);
+        GunshipField rig = gunship_in_combat(462);
+        rig.level.seed = seed;
+        rig.m(kGunshipRow).scene_state = 1;
+        rig.tick();
+        uint32_t s = seed;
+        const float elevation = ps2_rand_float(s, gch::w(0.17453292f), gch::w(0.5235988f)).to_host();
+        const gch::Vec4 g = gch::vec(rig.m(kGunshipRow).position), t = gch::vec(rig.m(kGunshipTurretRow).position);
+        float az = wrap_angle(host::atan2_f32(t[1] - g[1], t[0] - g[0]) + 3.1415927f);
+        az = wrap_angle(az + ps2_rand_float(s, gch::w(-0.2617994f), gch::w(0.7853982f)).to_host());
+        if (az > 0.0f && az < 0.34f) az = 0.34f;
+        if (az > -0.34f && az <= 0.0f) az = -0.34f;
+        EXPECT_EQ(rig.level.seed, s);
+        const uint64_t drone = pvar_read_u32(rig.level.table, kGunshipTurretRow, kAttackerSlots) - 1;
+        EXPECT_EQ(gch::pvar_f32(rig.level.table, drone, gunship_bomber_pvar::kElevation), elevation);
+        EXPECT_EQ(gch::pvar_f32(rig.level.table, drone, gunship_bomber_pvar::kAzimuth), az);
     }
 }
 
@@ -1043,16 +1087,16 @@ void gunship_battle_digest(Digest& d, const std::unique_ptr<GunshipBattle>& b) {
 }
 
 const test::GoldenDigests kGunshipGoldens[] = {
-    {"ZuroradGunships", 2400, 0x4de161f69071e13a,
-     {0xf580a85212f9522f, 0x75a651e9a553f905, 0xdc40dab9729867a1, 0x8ee23ea8bb3cdcd5, 0xf4b2be83f26fb1e7,
-      0xd535c189c6f30e51, 0xff69bfb31c53f13f, 0x46722eec254844db, 0x16811c5fd4cf933f, 0x645772081d02cf02,
-      0x181cd222161a4340, 0x5597f56b54c2758d, 0xc46295ddc0f66320, 0xfb87d30f98c6ae76, 0xb75b43e40b309598,
-      0x72cfddbfda539a8d, 0x1572634011d8468a, 0x74a5f42e03a3a98e, 0xd4c52ec3681ab16b, 0x344906adc576a297,
-      0xb5fcc0f7bfc8f0c1, 0x48b4a24bd7408077, 0x95616aa5346f7480, 0xdac049a9ef478f06, 0x4c3e23f9e3365773,
-      0x7f021cb98799453b, 0x9f84f02ad3febf07, 0x188d72a7d15f7ad0, 0xdd452a872a0c5f23, 0x663977e0c9ce0333,
-      0x0c93e5d25f9fe0bc, 0xce2308a4ead504da, 0x9135420f87e481cb, 0x2a2452c90b664d84, 0x46bdf0a1209f5d89,
-      0x417983aa06fe079c, 0xca1801898362c797, 0xca1801898362c797, 0xca1801898362c797, 0xca1801898362c797,
-      0xca1801898362c797}},
+    {"ZuroradGunships", 2400, 0x4d06473ddb7fe67d,
+     {0x7bfdc1063b58c923, 0xfaa63882820864aa, 0xc85037ed104e43eb, 0xecb3ac2271d92465, 0xc82d0b7344082e1e,
+      0x103a87956cd5bd3e, 0xf71206b985e34f56, 0x00d1ecd4b7b5eaf6, 0x98fae0230878fc48, 0x896e7b42c330dcba,
+      0x03c4705b43f4794d, 0x19bbe119e95ab244, 0x748dd1633792180e, 0xf51f09a9bc11ece6, 0x9fea09d334ae5531,
+      0x23580d64a3faaae4, 0x597f8b72fec1256d, 0xe508fb13f53925a4, 0x346e262e11bb4f43, 0x5b8482ec959b9f49,
+      0xedb3e2b3073f578f, 0xd9be941b8b9f0053, 0x111f62b48f46410d, 0x88f1fc3b4b0dcb2a, 0x15170fb5b65f9cef,
+      0x3c6bd3ae52024f50, 0x9dc7539c7d5970f6, 0xce68cfe0211ffe57, 0x5fd90a455694a331, 0xaee90e4a83723c16,
+      0xf5d95f53de8fa618, 0x9cbb49457666d1e5, 0x5a0767fa45a381ec, 0x215fc568245887c8, 0xaa60a7d1735470be,
+      0xe882fc89875d8731, 0xe882fc89875d8731, 0xe882fc89875d8731, 0xe882fc89875d8731, 0xe882fc89875d8731,
+      0xe882fc89875d8731}},
 };
 
 TEST(ZuroradGunshipHeadless, FourGunshipsPatrolFightAndBreakApartAsPinned) {
