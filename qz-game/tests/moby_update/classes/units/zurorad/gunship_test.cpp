@@ -835,6 +835,31 @@ TEST(ZuroradGunshipCombat, HitsCountBySeverityAndBreakAPartAtTheThreshold) {
     }
 }
 
+TEST(ZuroradGunshipCombat, TheRandomBreakFindsTheLastBreakablePartWhereverItsDrawStarts) {
+    for (uint32_t seed = 1; seed < 400; seed += 19) {
+        SCOPED_TRACE(seed);
+        GunshipField rig = gunship_in_combat(462);
+        const GunshipConfig& cfg = gunship_config(462);
+        const uint64_t last = cfg.parts.size() - 1;
+        for (uint64_t k = cfg.first_breakable; k < last; ++k) rig.set(gpv::kParts + 16 * k, 0);
+        const uint64_t p = rig.part(last).value();
+        rig.set_counter(static_cast<uint16_t>(cfg.damage_threshold - 1));
+        rig.hit(kGunshipRow);
+        rig.level.seed = seed;
+        const MobyArray before = rig.level.table;
+        rig.tick();
+        EXPECT_FALSE(rig.part(last).has_value());
+        EXPECT_EQ(rig.m(p).state, 1);
+        EXPECT_EQ(rig.m(kGunshipRow).state, gunship_state::kCombat);
+        // Nothing past the parts' records was taken for a part: only the
+        // one part changed its state.
+        uint64_t changed = 0;
+        for (uint64_t s = 0; s < before.size(); ++s)
+            changed += before.records[s].state < 128 && before.records[s].state != rig.m(s).state;
+        EXPECT_EQ(changed, 1u);
+    }
+}
+
 TEST(ZuroradGunshipCombat, TheOuterPartHitIsTheOneThatBreaksAndFliesOffItsOwner) {
     GunshipField rig = gunship_in_combat(463);
     rig.set_counter(11);
