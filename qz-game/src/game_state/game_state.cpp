@@ -355,6 +355,7 @@ void digest_fields(Digest& d, const GameState& s) {
     if (s.small_units != SmallUnitWords{}) {
         const SmallUnitWords& u = s.small_units;
         d.add(u.scene_word, u.scene_stage, u.pool.centre, u.pool.level, u.pool.radius, u.pool.enabled);
+        if (u.scene_frame != 0) d.add(u.scene_frame);
     }
     // The gadgetbots' command, switch and counter, left out while untouched.
     if (s.bots.command != 0 || s.bots.large_bots != 0 || s.bots.nearby_bots != 0) digest_fields(d, s.bots);

@@ -889,8 +889,9 @@ struct UnitMaps {
 // marker buffer in which a vuduza pulse light stamps its group's word with
 // the frame (so that a group is queued for its glow once a tick), the two
 // words the vuduza pose prop reads to hide while the flow mode is 2 (the
-// first -1 or not, the second a stage; written by the scene side), and the
-// pool a floating object bobs in when no water body lies under it.
+// first -1 or not, the second a stage; written by the scene side) with the
+// scene's frame word beside them, and the pool a floating object bobs in
+// when no water body lies under it.
 struct UnitPool {
     std::array<Ps2Float, 2> centre{};  // x, y
     Ps2Float level{};
@@ -901,6 +902,7 @@ struct UnitPool {
 struct SmallUnitWords {
     int32_t scene_word = 0;
     int32_t scene_stage = 0;
+    int32_t scene_frame = 0;
     UnitPool pool;
     friend bool operator==(const SmallUnitWords&, const SmallUnitWords&) = default;
 };

@@ -42,6 +42,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -223,6 +224,7 @@ enum class PvarsKind : uint8_t {
     HopGunner, HopShot,
     Grenadier, Grenade,
     HoverZapper,
+    ZuroradGunship, ZuroradGunshipPart,
     VizodShipPieces,
     VizodShipMine,
     VizodShipMissile,
@@ -457,6 +459,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::Grenadier, {kGrenadierClass, kGrenadierClass, kGrenadierClass, kGrenadierClass}},
     {PvarsKind::Grenade, {kGrenadeClass, kGrenadeClass, kGrenadeClass, kGrenadeClass}},
     {PvarsKind::HoverZapper, {kHoverZapperClass, kHoverZapperClass, kHoverZapperClass, kHoverZapperClass}},
+    {PvarsKind::ZuroradGunship, {kGunshipLargeClass, kGunshipMidClass, kGunshipSmallClass, kGunshipSmallClass}},
+    {PvarsKind::ZuroradGunshipPart, {441, 443, 448, 465}},
     {PvarsKind::DoomBot, {kDoomBotClass, kDoomBotClass, kDoomBotClass, kDoomBotClass}},
     {PvarsKind::DedazaDrifter, {kDedazaDrifterClass, kDedazaDrifterClass, kDedazaDrifterClass, kDedazaDrifterClass}},
     {PvarsKind::PhaseHolder, {kPhaseHolderClass, kPhaseHolderClass, kPhaseHolderClass, kPhaseHolderClass}},
@@ -655,6 +659,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Grenadier: return around(kGrenadierBlock);
         case PvarsKind::Grenade: return around(kGrenadeBlock);
         case PvarsKind::HoverZapper: return around(kHoverZapperBlock);
+        // Any block up to the large gunship's, part records and all.
+        case PvarsKind::ZuroradGunship: return (size_t{byte} * 657) / 256;
+        case PvarsKind::ZuroradGunshipPart: return around(gunship_part_pvar::kBlock);
         case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::TieredBreakable:
         case PvarsKind::TieredBreakableB: return around(tiered_breakable_pvar::kBlock);
@@ -762,6 +769,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SwampMineConveyor:
         case PvarsKind::SwampConveyorMine:
         case PvarsKind::SwampHunterMine: return true;
+        case PvarsKind::ZuroradGunship:
+        case PvarsKind::ZuroradGunshipPart: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1179,6 +1188,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Its arc as the effect drawing asks for it, over whatever
             // target word and bends the block holds.
             (void)hover_zapper_arc_hook(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::ZuroradGunship:
+            // Now and then put into one of its states (or an idle one) first,
+            // and asked for a drone.
+            if ((entry & 12) == 12) {
+                constexpr std::array<uint8_t, 6> kGunshipFuzzStates{0, 1, 2, 3, 99, 7};
+                ctx.table[slot].state = kGunshipFuzzStates[(entry >> 4) % kGunshipFuzzStates.size()];
+                ctx.table[slot].scene_state = static_cast<uint8_t>(entry & 1);
+            }
+            zurorad_gunship_update(ctx, slot);
+            return;
+        case PvarsKind::ZuroradGunshipPart:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            gunship_part_update(ctx, slot);
             return;
     }
 }

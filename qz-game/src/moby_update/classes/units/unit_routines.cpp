@@ -96,6 +96,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
@@ -265,6 +266,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U260 871", &zezadu_mines_update},
     BuiltUnit{"U273 1112", &conveyor_mine_update},
     BuiltUnit{"U272 1110", &hunter_mine_update},
+    BuiltUnit{"U276 444", &zurorad_gunship_update},
+    BuiltUnit{"U278 462", &zurorad_gunship_update},
+    BuiltUnit{"U279 463", &zurorad_gunship_update},
+    BuiltUnit{"U276 parts", &gunship_part_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
