@@ -118,7 +118,8 @@ bool launcher_take_hit(ServicesContext& ctx, uint64_t slot) {
     const DamageRecord rec = launcher_hit(ctx, slot);
     HitReaction r;
     creature_hit_react(r, ctx, slot, rec, slp::kHealth, 0, 4);
-    if (r.reaction_code == 1 || r.reaction_code == 2) launcher_put(ctx, slot, slp::kHealth, 0.0f);
+    // The reaction's step is the code that ends the launcher outright.
+    if (r.step == 1 || r.step == 2) launcher_put(ctx, slot, slp::kHealth, 0.0f);
     if (r.response < 2 || !launcher_hit_counts(ctx, rec)) return false;
     const float damage = h(formats::ps2_to_ieee(r.damage));
     const float health = launcher_f32(ctx, slot, slp::kHealth);
