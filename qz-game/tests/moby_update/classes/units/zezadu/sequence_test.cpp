@@ -28,18 +28,18 @@ namespace {
 using formats::test::f;
 namespace zsq = zezadu_sequence_pvar;
 
-constexpr uint64_t kScript = 1, kGone = 2, kGuard = 3, kLast = 4, kAlso = 5;
-constexpr uint16_t kScriptClass = 436;
+constexpr uint64_t kSeqScript = 1, kSeqGone = 2, kSeqGuard = 3, kSeqLast = 4, kSeqAlso = 5;
+constexpr uint16_t kSeqScriptClass = 436;
 
 // Cuboid 0 the first trigger around (20, 20, 0), cuboid 1 the second
 // around (60, 20, 0) (half-size 2); matrices 2 and 3 the hero's places,
 // with headings 0.5 and -1.25.
-struct ScriptRig {
+struct SeqScriptRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(6, 0);
     test::RecordingSound sound;
     bool with_sound = true;
     uint64_t frame = 1;
-    explicit ScriptRig(int32_t first = 0, int32_t second = 1, int32_t place_a = 2, int32_t place_b = 3) {
+    explicit SeqScriptRig(int32_t first = 0, int32_t second = 1, int32_t place_a = 2, int32_t place_b = 3) {
         auto shapes = std::make_shared<formats::LevelShapes>();
         formats::ShapeRecord a = test::cuboid_at(30.0f, 30.0f, 5.0f), b = test::cuboid_at(70.0f, 30.0f, 6.0f);
         test::put_shape_float(a, 120, 0.5f);
@@ -55,28 +55,28 @@ struct ScriptRig {
             level.table.records[r].position = {f(float(r)), f(0.0f), f(0.0f), f(1.0f)};
         }
         MobyRecord& m = s();
-        m.class_id = kScriptClass;
+        m.class_id = kSeqScriptClass;
         m.state = 0;
         m.pvars.assign(8, 0);  // short: the step makes it 32 bytes
-        pvar_extend(level.table, kScript, zsq::kBlock);
+        pvar_extend(level.table, kSeqScript, zsq::kBlock);
         put(zsq::kFirstCuboid, first);
         put(zsq::kSecondCuboid, second);
-        put(zsq::kGoneAfterFirst, int32_t(kGone));
-        put(zsq::kGuard, int32_t(kGuard));
-        put(zsq::kLastHidden, int32_t(kLast));
-        put(zsq::kAlsoHidden, int32_t(kAlso));
+        put(zsq::kGoneAfterFirst, int32_t(kSeqGone));
+        put(zsq::kGuard, int32_t(kSeqGuard));
+        put(zsq::kLastHidden, int32_t(kSeqLast));
+        put(zsq::kAlsoHidden, int32_t(kSeqAlso));
         put(zsq::kFirstPlace, place_a);
         put(zsq::kSecondPlace, place_b);
         hero_at(0, 0, 0);
     }
-    MobyRecord& s() { return level.table.records[kScript]; }
+    MobyRecord& s() { return level.table.records[kSeqScript]; }
     MobyRecord& m(uint64_t r) { return level.table.records[r]; }
-    void put(uint64_t at, int32_t v) { pvar_write_u32(level.table, kScript, at, static_cast<uint32_t>(v)); }
+    void put(uint64_t at, int32_t v) { pvar_write_u32(level.table, kSeqScript, at, static_cast<uint32_t>(v)); }
     void hero_at(float x, float y, float z) { level.hero.position = {f(x), f(y), f(z), f(1.0f)}; }
     void tick() {
         ServicesContext ctx = level.context(frame++);
         ctx.sound = with_sound ? &sound : nullptr;
-        zezadu_sequence_update(ctx, kScript);
+        zezadu_sequence_update(ctx, kSeqScript);
     }
     // The flow side finishing its step.
     void step_done() { level.game.flow_mode = 0; }
@@ -102,14 +102,14 @@ struct ScriptRig {
     }
 };
 
-using FlowList = std::vector<std::pair<uint32_t, uint64_t>>;
+using SeqFlowList = std::vector<std::pair<uint32_t, uint64_t>>;
 
 // The whole script: entry step, first trigger with its two steps and the
 // placement at matrix 2, the shows and the music switch, the wait for the
 // guard, the second trigger with its placement at matrix 3 (held, 114), the
 // cut-scene request, the last step, the rectangle, the cinematic, the end.
 TEST(ZezaduSequence, RunsTheScriptInItsOrder) {
-    ScriptRig r;
+    SeqScriptRig r;
     r.level.game.flow_mode = 1;  // a request still pending: state 0 waits
     r.tick();
     EXPECT_EQ(r.s().state, 0);
@@ -120,30 +120,30 @@ TEST(ZezaduSequence, RunsTheScriptInItsOrder) {
     r.tick();
     EXPECT_EQ(r.s().state, 2);
     EXPECT_EQ(r.byte(40), 1);
-    EXPECT_EQ(r.flows(), (FlowList{{0, 0}}));
+    EXPECT_EQ(r.flows(), (SeqFlowList{{0, 0}}));
     EXPECT_EQ(r.level.game.flow_mode, 2u);
     r.tick();
     EXPECT_EQ(r.s().state, 2) << "the step is running";
     r.step_done();
     for (int k = 0; k < 10; ++k) r.tick();
     EXPECT_EQ(r.s().state, 4) << "waits at the first trigger";
-    EXPECT_FALSE(r.removed(kGone));
+    EXPECT_FALSE(r.removed(kSeqGone));
 
     r.hero_at(20.5f, 19.0f, 1.0f);
     r.tick();
     EXPECT_EQ(r.s().state, 5);
     EXPECT_EQ(r.byte(41), 1);
-    EXPECT_TRUE(r.hidden(kGuard));
-    EXPECT_TRUE(r.hidden(kAlso));
-    EXPECT_FALSE(r.hidden(kLast));
-    EXPECT_TRUE(r.removed(kGone)) << "removed as the trigger fires";
-    EXPECT_EQ(r.flows(), (FlowList{{0, 0}, {0, 1}}));
+    EXPECT_TRUE(r.hidden(kSeqGuard));
+    EXPECT_TRUE(r.hidden(kSeqAlso));
+    EXPECT_FALSE(r.hidden(kSeqLast));
+    EXPECT_TRUE(r.removed(kSeqGone)) << "removed as the trigger fires";
+    EXPECT_EQ(r.flows(), (SeqFlowList{{0, 0}, {0, 1}}));
     r.tick();
     EXPECT_EQ(r.s().state, 5);
     r.step_done();
     r.tick();
     EXPECT_EQ(r.s().state, 6);
-    EXPECT_EQ(r.flows(), (FlowList{{0, 0}, {0, 1}, {0, 2}}));
+    EXPECT_EQ(r.flows(), (SeqFlowList{{0, 0}, {0, 1}, {0, 2}}));
     r.step_done();
     r.tick();
     EXPECT_EQ(r.s().state, 7);
@@ -154,16 +154,16 @@ TEST(ZezaduSequence, RunsTheScriptInItsOrder) {
     EXPECT_EQ(r.placement_word(), 0u);
     r.tick();
     EXPECT_EQ(r.s().state, 8);
-    EXPECT_FALSE(r.hidden(kGuard));
-    EXPECT_FALSE(r.hidden(kAlso));
+    EXPECT_FALSE(r.hidden(kSeqGuard));
+    EXPECT_FALSE(r.hidden(kSeqAlso));
     EXPECT_EQ(r.sound.values_set, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 4}}));
 
     // The guard still lives: the second trigger waits with the hero inside.
     r.hero_at(60.0f, 21.0f, 0.0f);
     for (int k = 0; k < 3; ++k) r.tick();
     EXPECT_EQ(r.s().state, 8);
-    EXPECT_FALSE(r.hidden(kLast)) << "hidden only as the state leaves 8";
-    r.m(kGuard).state = 254;
+    EXPECT_FALSE(r.hidden(kSeqLast)) << "hidden only as the state leaves 8";
+    r.m(kSeqGuard).state = 254;
     // An open help message of the help voice that is still speaking.
     HelpState& help = r.level.game.help_state;
     help.open = 1;
@@ -175,7 +175,7 @@ TEST(ZezaduSequence, RunsTheScriptInItsOrder) {
     r.tick();
     EXPECT_EQ(r.s().state, 9);
     EXPECT_EQ(r.byte(42), 1);
-    EXPECT_TRUE(r.hidden(kLast));
+    EXPECT_TRUE(r.hidden(kSeqLast));
     p = r.placed();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->pose_position, (std::array<Ps2Float, 3>{f(70.0f), f(30.0f), f(6.0f)}));
@@ -200,8 +200,8 @@ TEST(ZezaduSequence, RunsTheScriptInItsOrder) {
     r.step_done();
     r.tick();
     EXPECT_EQ(r.s().state, 12);
-    EXPECT_TRUE(r.removed(kLast));
-    EXPECT_EQ(r.flows(), (FlowList{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 8}, {0, 4}, {12, 8}, {11, 8}}));
+    EXPECT_TRUE(r.removed(kSeqLast));
+    EXPECT_EQ(r.flows(), (SeqFlowList{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 8}, {0, 4}, {12, 8}, {11, 8}}));
     ASSERT_GE(r.level.game.cinematic_seen.size(), 9u);
     EXPECT_EQ(r.level.game.cinematic_seen[8], 1);
     p = r.placed();
@@ -210,9 +210,9 @@ TEST(ZezaduSequence, RunsTheScriptInItsOrder) {
     EXPECT_EQ(r.placement_word(), 0u);
     r.tick();
     EXPECT_EQ(r.s().state, 13);
-    EXPECT_FALSE(r.removed(kScript));
+    EXPECT_FALSE(r.removed(kSeqScript));
     r.tick();
-    EXPECT_TRUE(r.removed(kScript));
+    EXPECT_TRUE(r.removed(kSeqScript));
 }
 
 // The level map: exactly the bits of rows 12..71, columns 135..220 are
@@ -220,7 +220,7 @@ TEST(ZezaduSequence, RunsTheScriptInItsOrder) {
 // only the bytes it has.
 TEST(ZezaduSequence, ClearsTheMapRectangleOnly) {
     for (const size_t size : {size_t{32768}, size_t{64 * 40 + 20}}) {
-        ScriptRig r;
+        SeqScriptRig r;
         r.level.game.map_state.fog.assign(size, 0xFF);
         r.s().state = 11;
         r.tick();
@@ -254,15 +254,15 @@ TEST(ZezaduSequence, PullsTheLastMobyToTheHero) {
         {{10.5f, 0.0f, 2.0f}, {10.5f, 0.0f, 2.0f}},
     };
     for (const Case& c : cases) {
-        ScriptRig r;
+        SeqScriptRig r;
         r.hero_at(10.0f, 0.0f, 2.0f);
-        r.m(kLast).position = {f(c.from[0]), f(c.from[1]), f(c.from[2]), f(1.0f)};
+        r.m(kSeqLast).position = {f(c.from[0]), f(c.from[1]), f(c.from[2]), f(1.0f)};
         r.s().state = 11;
         r.tick();
-        EXPECT_NEAR(r.m(kLast).position.x.to_host(), c.expected[0], 1e-5);
-        EXPECT_NEAR(r.m(kLast).position.y.to_host(), c.expected[1], 1e-5);
-        EXPECT_NEAR(r.m(kLast).position.z.to_host(), c.expected[2], 1e-5);
-        EXPECT_TRUE(r.removed(kLast));
+        EXPECT_NEAR(r.m(kSeqLast).position.x.to_host(), c.expected[0], 1e-5);
+        EXPECT_NEAR(r.m(kSeqLast).position.y.to_host(), c.expected[1], 1e-5);
+        EXPECT_NEAR(r.m(kSeqLast).position.z.to_host(), c.expected[2], 1e-5);
+        EXPECT_TRUE(r.removed(kSeqLast));
     }
 }
 
@@ -270,13 +270,13 @@ TEST(ZezaduSequence, PullsTheLastMobyToTheHero) {
 // first trigger is skipped (4 to 7) with no flow step of its own; after
 // byte 42 too, state 8 goes on to 12, which removes a live last moby.
 TEST(ZezaduSequence, ReloadSkipsTheStepsDone) {
-    ScriptRig r;
+    SeqScriptRig r;
     r.level.game.level_bytes.assign(128, 0);
     r.level.game.level_bytes[40] = 1;
     r.level.game.level_bytes[41] = 1;
     r.level.game.flow_mode = 1;
     r.tick();
-    EXPECT_TRUE(r.removed(kGone));
+    EXPECT_TRUE(r.removed(kSeqGone));
     EXPECT_EQ(r.s().state, 0);
     r.step_done();
     std::vector<uint8_t> states;
@@ -289,10 +289,10 @@ TEST(ZezaduSequence, ReloadSkipsTheStepsDone) {
     r.level.game.level_bytes[42] = 1;
     r.tick();
     EXPECT_EQ(r.s().state, 12);
-    EXPECT_TRUE(r.hidden(kLast)) << "hidden as the state leaves 8";
+    EXPECT_TRUE(r.hidden(kSeqLast)) << "hidden as the state leaves 8";
     r.tick();
     EXPECT_EQ(r.s().state, 13);
-    EXPECT_TRUE(r.removed(kLast));
+    EXPECT_TRUE(r.removed(kSeqLast));
     EXPECT_TRUE(r.flows().empty());
 }
 
@@ -301,19 +301,19 @@ TEST(ZezaduSequence, ReloadSkipsTheStepsDone) {
 // invalid moby indexes are skipped; no sound provider, no music switch.
 TEST(ZezaduSequence, MissingCuboidsMatricesAndMobysAreSkipped) {
     {
-        ScriptRig r(-1, -1);
+        SeqScriptRig r(-1, -1);
         r.s().state = 4;
         r.tick();
         EXPECT_EQ(r.s().state, 8);
-        EXPECT_TRUE(r.removed(kGone)) << "the state left 4";
-        r.m(kGuard).state = 253;
+        EXPECT_TRUE(r.removed(kSeqGone)) << "the state left 4";
+        r.m(kSeqGuard).state = 253;
         r.tick();
         EXPECT_EQ(r.s().state, 13);
-        EXPECT_TRUE(r.hidden(kLast));
+        EXPECT_TRUE(r.hidden(kSeqLast));
         EXPECT_TRUE(r.flows().empty());
     }
     {
-        ScriptRig r(0, 1, 9, -1);
+        SeqScriptRig r(0, 1, 9, -1);
         r.with_sound = false;
         r.put(zsq::kGuard, -1);
         r.put(zsq::kAlsoHidden, 5000);
@@ -346,13 +346,13 @@ TEST(ZezaduSequence, TheRegistryRowRunsTheScript) {
 // the level is reloaded (a fresh controller and mobys, the level bytes
 // kept); the guard dies at 400 and the hero walks into the second cuboid at
 // 430.
-struct ScriptRun {
-    ScriptRig rig;
+struct SeqScriptRun {
+    SeqScriptRig rig;
     uint64_t request_tick = 0;
     size_t requests = 0;
     void reload() {
         rig.s().state = 0;
-        for (uint64_t r : {kGone, kGuard, kLast, kAlso}) {
+        for (uint64_t r : {kSeqGone, kSeqGuard, kSeqLast, kSeqAlso}) {
             rig.m(r).state = 1;
             rig.m(r).flags = 0;
         }
@@ -361,7 +361,7 @@ struct ScriptRun {
         if (t == 100) rig.hero_at(20.0f, 20.0f, 0.5f);
         if (t == 150) rig.hero_at(30.0f, 30.0f, 5.0f);
         if (t == 300) reload();
-        if (t == 400) rig.m(kGuard).state = 254;
+        if (t == 400) rig.m(kSeqGuard).state = 254;
         if (t == 430) rig.hero_at(61.0f, 19.0f, 0.0f);
         if (rig.level.game.flow_requests.size() != requests) {
             requests = rig.level.game.flow_requests.size();
@@ -372,7 +372,7 @@ struct ScriptRun {
     }
 };
 
-void script_digest(Digest& d, const std::unique_ptr<ScriptRun>& r) {
+void seq_script_digest(Digest& d, const std::unique_ptr<SeqScriptRun>& r) {
     const GameState& g = r->rig.level.game;
     for (uint64_t s = 1; s <= 5; ++s) {
         const MobyRecord& m = r->rig.level.table.records[s];
@@ -386,7 +386,7 @@ void script_digest(Digest& d, const std::unique_ptr<ScriptRun>& r) {
     d.add(fog_sum);
 }
 
-const test::GoldenDigests kScriptGoldens[] = {
+const test::GoldenDigests kSeqScriptGoldens[] = {
     {"ZezaduSequence", 900, 0xbfc654472efd20fe,
      {0xd98a2537403f5363, 0xe4fc5c22f4ff002b, 0xc89e5fef3ab390aa, 0x96b6db1ade2ad410, 0x96b6db1ade2ad410,
       0xf0d18ec34e3d086a, 0xea57d50184a05334, 0xa7f1a64a3efbcb07, 0xe74eb70c5aef8f02, 0x381ab3b4b76834b8,
@@ -395,18 +395,18 @@ const test::GoldenDigests kScriptGoldens[] = {
 };
 
 TEST(ZezaduSequenceHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<ScriptRun>(); };
-    const auto tick = [](std::unique_ptr<ScriptRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, script_digest, 900);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, script_digest, 900)));
-    EXPECT_TRUE(test::matches_golden(kScriptGoldens, "ZezaduSequence", digests));
+    const auto build = [] { return std::make_unique<SeqScriptRun>(); };
+    const auto tick = [](std::unique_ptr<SeqScriptRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, seq_script_digest, 900);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, seq_script_digest, 900)));
+    EXPECT_TRUE(test::matches_golden(kSeqScriptGoldens, "ZezaduSequence", digests));
     EXPECT_GT(test::distinct_digests(digests), 10u);
     // The triggers in order: the first visit's three steps, none after the
     // reload until the second trigger's, and the controller gone.
-    ScriptRun run;
+    SeqScriptRun run;
     for (uint64_t t = 0; t < 900; ++t) run.tick(t);
-    EXPECT_EQ(run.rig.flows(), (FlowList{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 8}, {0, 4}, {12, 8}, {11, 8}}));
-    EXPECT_TRUE(run.rig.removed(kScript));
+    EXPECT_EQ(run.rig.flows(), (SeqFlowList{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 8}, {0, 4}, {12, 8}, {11, 8}}));
+    EXPECT_TRUE(run.rig.removed(kSeqScript));
     EXPECT_EQ(run.rig.sound.values_set.size(), 2u) << "the music switch on both visits";
 }
 

@@ -36,15 +36,15 @@ using formats::test::f;
 namespace slp = shell_launcher_pvar;
 namespace lsp = launcher_shell_pvar;
 
-constexpr uint64_t kLauncher = 1, kBystander = 2;
-constexpr float kLx = 110.0f, kLy = 110.0f, kLz = 8.0f;
-constexpr float kGravity = 0.0027222226f, kSpeed = 0.116666675f;
-constexpr float kModelPi = 3.14159265f;
+constexpr uint64_t kSlLauncher = 1, kSlBystander = 2;
+constexpr float kSlX = 110.0f, kSlY = 110.0f, kSlZ = 8.0f;
+constexpr float kSlGravity = 0.0027222226f, kSlSpeed = 0.116666675f;
+constexpr float kSlPi = 3.14159265f;
 
 // The launcher's class: the head (joint 0) at its origin and three barrels
 // one unit out at headings 0, 120 and -120 degrees, half a unit up (joint
 // lists 1, 2 and 3).
-formats::MobyBindPose launcher_class() {
+formats::MobyBindPose sl_launcher_class() {
     formats::test::ClassSpec spec;
     spec.joint_count = 4;
     spec.skeleton.assign(4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
@@ -66,44 +66,44 @@ formats::MobyBindPose launcher_class() {
 // bystander moby of class 100.
 struct LauncherField : test::ArenaRig {
     explicit LauncherField(uint64_t dynamic = 48) : ArenaRig(4, test::SyntheticLevelBuilder().dynamic_slots(dynamic)) {
-        level.level.classes->data[kShellLauncherClass] = launcher_class();
+        level.level.classes->data[kShellLauncherClass] = sl_launcher_class();
         game().class_joints[kShellLauncherClass] = {{}, {1}, {2}, {3}};
         MobySpawnTemplate shell;
         shell.scale = f(1.0f);
         level.level.classes->templates[kLauncherShellClass] = shell;
-        MobyRecord& m = moby(kLauncher);
+        MobyRecord& m = moby(kSlLauncher);
         m.class_id = kShellLauncherClass;
         m.state = 0;
         m.scale = f(1.0f);
         m.matrix = {};
         m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = f(1.0f);
         m.pvars.assign(slp::kBlock, 0);
-        place(kLauncher, kLx, kLy, kLz);
-        moby(kLauncher).position.w = f(1.0f);
-        pvar_write_f32(ctx.table, kLauncher, slp::kHealth, f(5.0f));
-        pvar_write_u32(ctx.table, kLauncher, slp::kStartDelay, 30);
-        moby(kBystander).class_id = 100;
-        moby(kBystander).state = 1;
-        place(kBystander, 60.0f, 60.0f, 8.0f);
+        place(kSlLauncher, kSlX, kSlY, kSlZ);
+        moby(kSlLauncher).position.w = f(1.0f);
+        pvar_write_f32(ctx.table, kSlLauncher, slp::kHealth, f(5.0f));
+        pvar_write_u32(ctx.table, kSlLauncher, slp::kStartDelay, 30);
+        moby(kSlBystander).class_id = 100;
+        moby(kSlBystander).state = 1;
+        place(kSlBystander, 60.0f, 60.0f, 8.0f);
         ctx.hero_found = true;
         ctx.hero_slot = 0;
-        hero_at(kLx + 8.0f, kLy);
+        hero_at(kSlX + 8.0f, kSlY);
     }
-    void hero_at(float x, float y, float z = kLz) {
+    void hero_at(float x, float y, float z = kSlZ) {
         ctx.hero.position = {f(x), f(y), f(z), f(1.0f)};
         ctx.view_position = ctx.hero.position;
         moby(0).position = ctx.hero.position;
     }
-    void camera_at(float x, float y) { ctx.view_position = {f(x), f(y), f(kLz), f(1.0f)}; }
-    float pv(uint64_t at, uint64_t row = kLauncher) { return pvar_read_word(ctx.table, row, at).to_host(); }
-    int32_t pi32(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(ctx.table, kLauncher, at)); }
+    void camera_at(float x, float y) { ctx.view_position = {f(x), f(y), f(kSlZ), f(1.0f)}; }
+    float pv(uint64_t at, uint64_t row = kSlLauncher) { return pvar_read_word(ctx.table, row, at).to_host(); }
+    int32_t pi32(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(ctx.table, kSlLauncher, at)); }
     void launcher_tick() {
-        shell_launcher_update(ctx, kLauncher);
+        shell_launcher_update(ctx, kSlLauncher);
         ++ctx.frame;
     }
     // The launcher, then every live shell in slot order.
     void tick() {
-        shell_launcher_update(ctx, kLauncher);
+        shell_launcher_update(ctx, kSlLauncher);
         for (uint64_t s : shells()) launcher_shell_update(ctx, s);
         ++ctx.frame;
     }
@@ -115,9 +115,9 @@ struct LauncherField : test::ArenaRig {
     }
     // A burst under way with the next attempt due on the next tick.
     void bursting() {
-        moby(kLauncher).state = shell_launcher_state::kBurst;
-        pvar_write_u32(ctx.table, kLauncher, slp::kDeadline, static_cast<uint32_t>(ctx.frame + 1000));
-        pvar_write_u16(ctx.table, kLauncher, slp::kShotCountdown, 0);
+        moby(kSlLauncher).state = shell_launcher_state::kBurst;
+        pvar_write_u32(ctx.table, kSlLauncher, slp::kDeadline, static_cast<uint32_t>(ctx.frame + 1000));
+        pvar_write_u16(ctx.table, kSlLauncher, slp::kShotCountdown, 0);
     }
     void hit(uint64_t source, float strength, int32_t kind = 0x10000) {
         HitTemplate h;
@@ -127,7 +127,7 @@ struct LauncherField : test::ArenaRig {
         h.strength = f(strength);
         h.direction_present = 1;
         h.direction = {f(1.0f), f(0.0f), f(0.0f), f(0.0f)};
-        damage_submit(ctx.table, game().damage_table, kLauncher, h);
+        damage_submit(ctx.table, game().damage_table, kSlLauncher, h);
     }
     size_t events(uint64_t slot, int32_t sound, uint32_t kind) const {
         size_t n = 0;
@@ -136,9 +136,9 @@ struct LauncherField : test::ArenaRig {
     }
 };
 
-float model_wrap(float a) {
-    if (a >= kModelPi || std::isnan(a)) return a - kModelPi - kModelPi;
-    if (a < -kModelPi) return a + kModelPi + kModelPi;
+float sl_model_wrap(float a) {
+    if (a >= kSlPi || std::isnan(a)) return a - kSlPi - kSlPi;
+    if (a < -kSlPi) return a + kSlPi + kSlPi;
     return a;
 }
 
@@ -153,18 +153,18 @@ TEST(ShellLauncher, StartPauseAndBurstTiming) {
     const uint32_t draw = rand_field15(rand_next(model_seed)) % 11;
     r.launcher_tick();
     EXPECT_EQ(test::steps_between(model_seed, r.ctx.seed), 0);
-    EXPECT_EQ(r.moby(kLauncher).state, 1);
+    EXPECT_EQ(r.moby(kSlLauncher).state, 1);
     EXPECT_EQ(r.pi32(slp::kDeadline), int32_t(1000 + 30 + draw));
-    EXPECT_EQ(r.events(kLauncher, 0, 4), 1u);
+    EXPECT_EQ(r.events(kSlLauncher, 0, 4), 1u);
     EXPECT_EQ(r.pv(slp::kSpin), 0.296706f) << "the head turns from the start tick on";
     std::vector<uint64_t> shot_frames;
     uint64_t burst_start = 0, burst_end = 0, second_burst = 0;
     for (int k = 0; k < 400; ++k) {
-        const uint8_t before = r.moby(kLauncher).state;
+        const uint8_t before = r.moby(kSlLauncher).state;
         const size_t n = r.shells().size();
         const uint64_t frame = r.ctx.frame;
         r.launcher_tick();
-        const uint8_t after = r.moby(kLauncher).state;
+        const uint8_t after = r.moby(kSlLauncher).state;
         if (before == 1 && after == 2 && burst_start == 0) burst_start = frame;
         else if (before == 1 && after == 2 && second_burst == 0) second_burst = frame;
         if (before == 2 && after == 1 && burst_end == 0) burst_end = frame;
@@ -176,7 +176,7 @@ TEST(ShellLauncher, StartPauseAndBurstTiming) {
     ASSERT_GE(shot_frames.size(), 26u);
     for (size_t k = 0; k < 26; ++k) EXPECT_EQ(shot_frames[k], burst_start + 1 + 7 * k) << k;
     EXPECT_GT(shot_frames[26], second_burst);
-    EXPECT_EQ(static_cast<int16_t>(pvar_read_u16(r.ctx.table, kLauncher, slp::kShotCounter)),
+    EXPECT_EQ(static_cast<int16_t>(pvar_read_u16(r.ctx.table, kSlLauncher, slp::kShotCounter)),
               static_cast<int16_t>(shot_frames.size() - 26)) << "the counter starts again with each burst";
 }
 
@@ -197,28 +197,28 @@ TEST(ShellLauncher, FiresByCameraDistanceAndAlternation) {
     for (const Case& c : cases) {
         LauncherField r;
         r.bursting();
-        r.moby(kLauncher).always_active = c.always;
-        r.camera_at(kLx + c.distance, kLy);
-        pvar_write_u32(r.ctx.table, kLauncher, slp::kAlternate, c.bit);
+        r.moby(kSlLauncher).always_active = c.always;
+        r.camera_at(kSlX + c.distance, kSlY);
+        pvar_write_u32(r.ctx.table, kSlLauncher, slp::kAlternate, c.bit);
         const uint32_t seed = r.ctx.seed;
         r.launcher_tick();
         EXPECT_EQ(r.shells().size(), c.fires ? 1u : 0u) << c.distance << " " << c.bit;
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kLauncher, slp::kAlternate), c.fires ? (c.bit ^ 1u) : c.bit);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kSlLauncher, slp::kAlternate), c.fires ? (c.bit ^ 1u) : c.bit);
         EXPECT_EQ(test::steps_between(seed, r.ctx.seed), c.fires ? 7 : 0) << "two for the shot, five for the shell";
     }
     // After a near shot the bit is 1 and the next far attempt fires.
     LauncherField r;
     r.bursting();
-    r.camera_at(kLx + 30.0f, kLy);
+    r.camera_at(kSlX + 30.0f, kSlY);
     r.launcher_tick();
-    r.camera_at(kLx + 60.0f, kLy);
+    r.camera_at(kSlX + 60.0f, kSlY);
     for (int k = 0; k < 7; ++k) r.launcher_tick();
     EXPECT_EQ(r.shells().size(), 2u);
     for (int k = 0; k < 7; ++k) r.launcher_tick();
     EXPECT_EQ(r.shells().size(), 2u) << "the far shot flipped the bit back";
 }
 
-struct ModelShot {
+struct SlModelShot {
     float heading, vx, vy, vz;
     HostVec4 muzzle;
     std::array<Ps2Float, 3> rotation;
@@ -226,33 +226,33 @@ struct ModelShot {
 };
 
 // The shot as the launcher should make it, from the seed before it.
-ModelShot model_shot(LauncherField& r, uint32_t seed, float heading) {
-    ModelShot m{};
+SlModelShot sl_model_shot(LauncherField& r, uint32_t seed, float heading) {
+    SlModelShot m{};
     m.heading = heading;
     const float ahead = ps2_rand_float(seed, f(3.0f), f(11.0f)).to_host();
     const float side = ps2_rand_float(seed, f(-2.0f), f(2.0f)).to_host();
     const float ox = ahead * std::cos(heading) - side * std::sin(heading);
     const float oy = ahead * std::sin(heading) + side * std::cos(heading);
     const float len = std::sqrt(ox * ox + oy * oy);
-    m.vx = ox / len * kSpeed;
-    m.vy = oy / len * kSpeed;
-    const float aim = model_wrap(heading - 0.296706f);
+    m.vx = ox / len * kSlSpeed;
+    m.vy = oy / len * kSlSpeed;
+    const float aim = sl_model_wrap(heading - 0.296706f);
     float best = 100.0f;
     for (uint32_t j = 1; j <= 3; ++j) {
-        const HostVec4 p = moby_joint_world(r.ctx, kLauncher, j);
-        float d = std::fabs(std::atan2(p[1] - kLy, p[0] - kLx) - aim);
-        if (d >= kModelPi) d = 2.0f * kModelPi - d;
+        const HostVec4 p = moby_joint_world(r.ctx, kSlLauncher, j);
+        float d = std::fabs(std::atan2(p[1] - kSlY, p[0] - kSlX) - aim);
+        if (d >= kSlPi) d = 2.0f * kSlPi - d;
         if (d < best) {
             best = d;
             m.muzzle = p;
         }
     }
-    const float tx = kLx + ox - m.muzzle[0], ty = kLy + oy - m.muzzle[1];
-    const float t = std::sqrt(tx * tx + ty * ty) / kSpeed;
-    m.vz = (kGravity * t * t / 2.0f - (m.muzzle[2] - kLz)) / t;
+    const float tx = kSlX + ox - m.muzzle[0], ty = kSlY + oy - m.muzzle[1];
+    const float t = std::sqrt(tx * tx + ty * ty) / kSlSpeed;
+    m.vz = (kSlGravity * t * t / 2.0f - (m.muzzle[2] - kSlZ)) / t;
     for (Ps2Float& a : m.rotation) a = ps2_rand_angle(seed);
-    m.spin_y = ps2_rand_signed(seed, f(100.0f), f(300.0f)).to_host() * (kModelPi / 180.0f) / 60.0f;
-    m.spin_z = ps2_rand_signed(seed, f(100.0f), f(300.0f)).to_host() * (kModelPi / 180.0f) / 60.0f;
+    m.spin_y = ps2_rand_signed(seed, f(100.0f), f(300.0f)).to_host() * (kSlPi / 180.0f) / 60.0f;
+    m.spin_z = ps2_rand_signed(seed, f(100.0f), f(300.0f)).to_host() * (kSlPi / 180.0f) / 60.0f;
     return m;
 }
 
@@ -269,15 +269,15 @@ TEST(ShellLauncher, ShotFollowsThePlainModel) {
     for (const Case& c : cases) {
         LauncherField r;
         // Barrel 2 sits where the class puts it.
-        EXPECT_NEAR(moby_joint_world(r.ctx, kLauncher, 2)[1], kLy + 0.866f, 0.01f);
-        r.hero_at(kLx + c.hero_dx, kLy + c.hero_dy);
+        EXPECT_NEAR(moby_joint_world(r.ctx, kSlLauncher, 2)[1], kSlY + 0.866f, 0.01f);
+        r.hero_at(kSlX + c.hero_dx, kSlY + c.hero_dy);
         r.bursting();
-        pvar_write_f32(r.ctx.table, kLauncher, slp::kAimHeading, f(c.burst_heading));
-        pvar_write_u16(r.ctx.table, kLauncher, slp::kShotCounter, 5);
+        pvar_write_f32(r.ctx.table, kSlLauncher, slp::kAimHeading, f(c.burst_heading));
+        pvar_write_u16(r.ctx.table, kSlLauncher, slp::kShotCounter, 5);
         const bool near = std::sqrt(c.hero_dx * c.hero_dx + c.hero_dy * c.hero_dy) < 20.0f;
         const float heading = near ? std::atan2(c.hero_dy, c.hero_dx) : c.burst_heading;
-        const ModelShot m = model_shot(r, r.ctx.seed, heading);
-        r.moby(kLauncher).always_active = 1;
+        const SlModelShot m = sl_model_shot(r, r.ctx.seed, heading);
+        r.moby(kSlLauncher).always_active = 1;
         r.launcher_tick();
         const std::vector<uint64_t> s = r.shells();
         ASSERT_EQ(s.size(), 1u);
@@ -296,9 +296,9 @@ TEST(ShellLauncher, ShotFollowsThePlainModel) {
         EXPECT_EQ(shell.rotation.z, m.rotation[2]);
         EXPECT_NEAR(r.pv(lsp::kSpinY, s[0]), m.spin_y, 1e-7);
         EXPECT_NEAR(r.pv(lsp::kSpinZ, s[0]), m.spin_z, 1e-7);
-        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(r.ctx.table, s[0], lsp::kLauncher)), int32_t(kLauncher));
+        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(r.ctx.table, s[0], lsp::kLauncher)), int32_t(kSlLauncher));
         EXPECT_EQ(static_cast<int16_t>(pvar_read_u16(r.ctx.table, s[0], lsp::kShot)), 5);
-        EXPECT_EQ(pvar_read_u16(r.ctx.table, kLauncher, slp::kShotCounter), 6);
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kSlLauncher, slp::kShotCounter), 6);
         EXPECT_EQ(shell.activation_distance, 255);
         EXPECT_EQ(shell.always_active, 1);
         EXPECT_EQ(shell.spawn_mark, 255);
@@ -311,11 +311,11 @@ TEST(ShellLauncher, ShotFollowsThePlainModel) {
 // velocity, each shell's arc is followed to that height.
 TEST(ShellLauncher, FarAimShellsComeDownAheadOfTheHeading) {
     LauncherField r;
-    r.hero_at(kLx + 30.0f, kLy + 30.0f);
-    r.moby(kLauncher).always_active = 1;
+    r.hero_at(kSlX + 30.0f, kSlY + 30.0f);
+    r.moby(kSlLauncher).always_active = 1;
     r.bursting();
     const float heading = 0.7f;
-    pvar_write_f32(r.ctx.table, kLauncher, slp::kAimHeading, f(heading));
+    pvar_write_f32(r.ctx.table, kSlLauncher, slp::kAimHeading, f(heading));
     size_t checked = 0;
     for (int k = 0; k < 180; ++k) {
         const size_t before = r.shells().size();
@@ -326,9 +326,9 @@ TEST(ShellLauncher, FarAimShellsComeDownAheadOfTheHeading) {
         const Ps2Vec v = pvar_read_vec4(r.ctx.table, s, lsp::kVelocity);
         const float vx = v.x.to_host(), vy = v.y.to_host(), vz = v.z.to_host();
         const float mx = r.moby(s).position.x.to_host() - vx, my = r.moby(s).position.y.to_host() - vy;
-        const float dz = r.moby(s).position.z.to_host() - kLz;
-        const float t = (vz + std::sqrt(vz * vz + 2.0f * kGravity * dz)) / kGravity;
-        const float dx = mx + vx * t - kLx, dy = my + vy * t - kLy;
+        const float dz = r.moby(s).position.z.to_host() - kSlZ;
+        const float t = (vz + std::sqrt(vz * vz + 2.0f * kSlGravity * dz)) / kSlGravity;
+        const float dx = mx + vx * t - kSlX, dy = my + vy * t - kSlY;
         const float ahead = dx * std::cos(heading) + dy * std::sin(heading);
         const float side = -dx * std::sin(heading) + dy * std::cos(heading);
         // The arc leaves from the muzzle, up to a unit off the launcher's
@@ -347,7 +347,7 @@ TEST(ShellLauncher, FarAimShellsComeDownAheadOfTheHeading) {
 TEST(ShellLauncher, ShellFliesSpinsAndFallsOutOfTheWorldSilently) {
     LauncherField r;
     ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(50.0f), f(50.0f), f(3.0f), f(1.0f)},
-                                     {f(0.1f), f(0.0f), f(-0.2f), f(0.0f)}, int32_t(kLauncher), 0));
+                                     {f(0.1f), f(0.0f), f(-0.2f), f(0.0f)}, int32_t(kSlLauncher), 0));
     const uint64_t s = r.shells().at(0);
     float x = 50.0f, z = 3.0f, vz = -0.2f;
     float ry = r.moby(s).rotation.y.to_host(), rz = r.moby(s).rotation.z.to_host();
@@ -359,9 +359,9 @@ TEST(ShellLauncher, ShellFliesSpinsAndFallsOutOfTheWorldSilently) {
         ++ticks;
         x += 0.1f;
         z += vz;
-        vz -= kGravity;
-        ry = model_wrap(ry + sy);
-        rz = model_wrap(rz + sz);
+        vz -= kSlGravity;
+        ry = sl_model_wrap(ry + sy);
+        rz = sl_model_wrap(rz + sz);
         EXPECT_EQ(r.moby(s).position.x.to_host(), x);
         EXPECT_EQ(r.moby(s).position.z.to_host(), z);
         EXPECT_EQ(r.moby(s).rotation.y.to_host(), ry);
@@ -405,18 +405,18 @@ TEST(ShellLauncher, ShellBurstsOnWhatItHits) {
         r.moby(obstacle).state = 1;
         r.place(obstacle, 100.0f, 100.0f, 10.0f);
         r.solid(obstacle, 0.6f);
-        r.moby(kBystander).class_id = 100;
-        r.place(kBystander, 101.0f, 100.0f, 9.0f);
-        r.solid(kBystander, 0.3f);
+        r.moby(kSlBystander).class_id = 100;
+        r.place(kSlBystander, 101.0f, 100.0f, 9.0f);
+        r.solid(kSlBystander, 0.3f);
         ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(100.0f), f(12.0f), f(1.0f)},
-                                         {f(0.0f), f(0.0f), f(-0.3f), f(0.0f)}, int32_t(kLauncher), 0));
+                                         {f(0.0f), f(0.0f), f(-0.3f), f(0.0f)}, int32_t(kSlLauncher), 0));
         const uint64_t s = r.shells().back();  // after the obstacle's row
         r.moby(s).always_active = c.drawn;
         for (int k = 0; k < 5; ++k) launcher_shell_update(r.ctx, s);  // z 12 to 10.5
         EXPECT_EQ(r.moby(s).state < 128, c.passes) << c.obstacle << " " << int(c.drawn) << " " << c.hero_dx;
         for (int k = 0; k < 20 && r.moby(s).state < 128; ++k) launcher_shell_update(r.ctx, s);
         EXPECT_GE(r.moby(s).state, 128) << "gone once it hit the floor";
-        EXPECT_EQ(r.moby(kBystander).damage_slot != 255, c.blast) << c.obstacle << " " << int(c.drawn);
+        EXPECT_EQ(r.moby(kSlBystander).damage_slot != 255, c.blast) << c.obstacle << " " << int(c.drawn);
         if (!c.blast) {
             EXPECT_GE(r.events(s, 0, 0), 1u) << "the vanish's event";
         }
@@ -431,9 +431,9 @@ TEST(ShellLauncher, ShellBurstsOnWhatItHits) {
 // one that ends it at once, whatever its health.
 TEST(ShellLauncher, HitsHurtUnlessTheyAreItsOwnShells) {
     const auto armed = [](LauncherField& r, uint8_t weight) {
-        r.moby(kLauncher).state = 1;
-        r.moby(kLauncher).pvars[slp::kHealth + 8] = weight;
-        r.moby(kBystander).class_id = 100;
+        r.moby(kSlLauncher).state = 1;
+        r.moby(kSlLauncher).pvars[slp::kHealth + 8] = weight;
+        r.moby(kSlBystander).class_id = 100;
     };
     const auto wrecks = [](LauncherField& r) {
         std::vector<uint16_t> spawned;
@@ -445,48 +445,48 @@ TEST(ShellLauncher, HitsHurtUnlessTheyAreItsOwnShells) {
     {
         LauncherField r;
         armed(r, 1);
-        r.hit(kBystander, 2.0f);
+        r.hit(kSlBystander, 2.0f);
         r.launcher_tick();
         EXPECT_GT(r.pv(slp::kHealth), 0.0f);
         EXPECT_LT(r.pv(slp::kHealth), 5.0f);
-        EXPECT_EQ(r.moby(kLauncher).pvars[slp::kFlashValue], 250);
-        EXPECT_EQ(pvar_read_u16(r.ctx.table, kLauncher, slp::kFlashTimer), 60);
-        EXPECT_EQ(r.moby(kLauncher).damage_slot, 255);
-        EXPECT_LT(r.moby(kLauncher).state, 128);
+        EXPECT_EQ(r.moby(kSlLauncher).pvars[slp::kFlashValue], 250);
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kSlLauncher, slp::kFlashTimer), 60);
+        EXPECT_EQ(r.moby(kSlLauncher).damage_slot, 255);
+        EXPECT_LT(r.moby(kSlLauncher).state, 128);
     }
     {
         LauncherField r;
         armed(r, 1);
-        r.moby(kBystander).class_id = kLauncherShellClass;
-        r.hit(kBystander, 2.0f);
+        r.moby(kSlBystander).class_id = kLauncherShellClass;
+        r.hit(kSlBystander, 2.0f);
         r.launcher_tick();
         EXPECT_FLOAT_EQ(r.pv(slp::kHealth), 5.0f) << "its own shell";
-        EXPECT_EQ(r.moby(kLauncher).pvars[slp::kFlashValue], 0);
-        EXPECT_EQ(r.moby(kLauncher).damage_slot, 255);
+        EXPECT_EQ(r.moby(kSlLauncher).pvars[slp::kFlashValue], 0);
+        EXPECT_EQ(r.moby(kSlLauncher).damage_slot, 255);
     }
     {
         LauncherField r;
         armed(r, 1);
-        r.hit(kBystander, 2.0f, 0x100000);
+        r.hit(kSlBystander, 2.0f, 0x100000);
         r.launcher_tick();
         EXPECT_FLOAT_EQ(r.pv(slp::kHealth), 5.0f) << "no hit bit of the launcher's";
-        EXPECT_EQ(r.moby(kLauncher).damage_slot, 255);
+        EXPECT_EQ(r.moby(kSlLauncher).damage_slot, 255);
     }
     {
         LauncherField r;
         armed(r, 1);
-        r.hit(kBystander, 50.0f);
+        r.hit(kSlBystander, 50.0f);
         r.launcher_tick();
-        EXPECT_GE(r.moby(kLauncher).state, 128);
+        EXPECT_GE(r.moby(kSlLauncher).state, 128);
         EXPECT_FLOAT_EQ(r.pv(slp::kHealth), 0.0f);
         EXPECT_EQ(wrecks(r), (std::vector<uint16_t>{1569, 1570}));
     }
     {
         LauncherField r;
         armed(r, 0);
-        r.hit(kBystander, 0.5f);
+        r.hit(kSlBystander, 0.5f);
         r.launcher_tick();
-        EXPECT_GE(r.moby(kLauncher).state, 128) << "a light launcher ends at once";
+        EXPECT_GE(r.moby(kSlLauncher).state, 128) << "a light launcher ends at once";
         EXPECT_EQ(wrecks(r), (std::vector<uint16_t>{1569, 1570}));
     }
 }
@@ -495,11 +495,11 @@ TEST(ShellLauncher, HitsHurtUnlessTheyAreItsOwnShells) {
 // longer 0 after it), wrapped by pi twice.
 TEST(ShellLauncher, HeadSpinsAndWraps) {
     LauncherField r;
-    r.hero_at(kLx + 150.0f, kLy);  // no target, no shot
+    r.hero_at(kSlX + 150.0f, kSlY);  // no target, no shot
     float model = 0.0f;
     for (int k = 0; k < 300; ++k) {
         r.launcher_tick();
-        model = model_wrap(model + 0.296706f);
+        model = sl_model_wrap(model + 0.296706f);
         ASSERT_EQ(r.pv(slp::kSpin), model) << k;
     }
 }
@@ -507,10 +507,10 @@ TEST(ShellLauncher, HeadSpinsAndWraps) {
 // A launcher whose block is short does nothing past its shadow.
 TEST(ShellLauncher, ShortBlockDoesNothing) {
     LauncherField r;
-    r.moby(kLauncher).pvars.resize(199);
+    r.moby(kSlLauncher).pvars.resize(199);
     const uint32_t seed = r.ctx.seed;
     for (int k = 0; k < 5; ++k) r.launcher_tick();
-    EXPECT_EQ(r.moby(kLauncher).state, 0);
+    EXPECT_EQ(r.moby(kSlLauncher).state, 0);
     EXPECT_EQ(r.ctx.seed, seed);
 }
 
@@ -539,12 +539,12 @@ struct LauncherRun {
         t = k;
         const float a = 0.01f * float(k);
         const float radius = k < 500 ? 9.0f : (k < 800 ? 30.0f : (k < 1000 ? 60.0f : 12.0f));
-        field.hero_at(kLx + radius * std::cos(a), kLy + radius * std::sin(a));
+        field.hero_at(kSlX + radius * std::cos(a), kSlY + radius * std::sin(a));
         field.tick();
     }
 };
 
-void launcher_digest(Digest& d, const std::unique_ptr<LauncherRun>& r) {
+void sl_launcher_digest(Digest& d, const std::unique_ptr<LauncherRun>& r) {
     const MobyArray& t = r->field.ctx.table;
     d.add(r->field.ctx.seed);
     for (uint64_t s = 1; s < t.size(); ++s) {
@@ -554,7 +554,7 @@ void launcher_digest(Digest& d, const std::unique_ptr<LauncherRun>& r) {
     d.add(static_cast<uint64_t>(r->field.ctx.game.moby_events.size()));
 }
 
-const test::GoldenDigests kLauncherGoldens[] = {
+const test::GoldenDigests kSlLauncherGoldens[] = {
     {"ShellLauncher", 1200, 0x15e9fe5bd16eb5c0,
      {0x6135d1be4b798046, 0xde0386c20ac227c0, 0xdb65362ce8808b52, 0x0880ac74540cf10e, 0xe447e23d5570c7a3,
       0x9b55e1eb1a0e9fd7, 0x70af8e6d758a6342, 0xa1be1d65f6e44ebb, 0xb6f104ff67bbe24c, 0xaea89b9987bf59c3,
@@ -566,9 +566,9 @@ const test::GoldenDigests kLauncherGoldens[] = {
 TEST(ShellLauncherHeadless, RunsRepeatablyAndAsPinned) {
     const auto build = [] { return std::make_unique<LauncherRun>(); };
     const auto tick = [](std::unique_ptr<LauncherRun>& r, uint64_t k) { r->tick(k); };
-    const auto digests = test::run_headless(build, tick, launcher_digest, 1200);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, launcher_digest, 1200)));
-    EXPECT_TRUE(test::matches_golden(kLauncherGoldens, "ShellLauncher", digests));
+    const auto digests = test::run_headless(build, tick, sl_launcher_digest, 1200);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, sl_launcher_digest, 1200)));
+    EXPECT_TRUE(test::matches_golden(kSlLauncherGoldens, "ShellLauncher", digests));
     EXPECT_GT(test::distinct_digests(digests), 1000u);
     // Shells were lobbed and burst all along: never more than a burst's
     // worth in the air, and every one gone by the end of its pause.
@@ -584,7 +584,7 @@ TEST(ShellLauncherHeadless, RunsRepeatablyAndAsPinned) {
     }
     EXPECT_GT(spawned, 80u);
     EXPECT_LE(most, 26u);
-    EXPECT_LT(run.field.moby(kLauncher).state, 128);
+    EXPECT_LT(run.field.moby(kSlLauncher).state, 128);
 }
 
 }  // namespace
