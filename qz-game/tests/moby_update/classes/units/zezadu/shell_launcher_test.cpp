@@ -423,6 +423,54 @@ TEST(ShellLauncher, ShellBurstsOnWhatItHits) {
     }
 }
 
+// The shell's queries leave out the moby that fired it: named as the
+// launcher, a moby in the shell's way is passed; with no valid launcher
+// (-1, or past the table) the shell bursts on it.
+TEST(ShellLauncher, ShellPassesTheMobyThatFiredIt) {
+    const int32_t rows = 4 + 1 + 48;
+    for (const int32_t owner : {3, -1, rows + 10}) {
+        LauncherField r;
+        const uint64_t obstacle = 3;
+        r.moby(obstacle).class_id = 100;
+        r.moby(obstacle).state = 1;
+        r.place(obstacle, 100.0f, 100.0f, 10.0f);
+        r.solid(obstacle, 0.6f);
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(100.0f), f(12.0f), f(1.0f)},
+                                         {f(0.0f), f(0.0f), f(-0.3f), f(0.0f)}, owner, 0));
+        const uint64_t s = r.shells().back();
+        for (int k = 0; k < 5; ++k) launcher_shell_update(r.ctx, s);
+        EXPECT_EQ(r.moby(s).state < 128, owner == 3) << owner;
+    }
+}
+
+// The burst by the camera's distance and the shot number: the blast's
+// sound plays unless the shot is odd and the camera farther than 50; the
+// white flash shell comes only for an odd shot near the camera.
+TEST(ShellLauncher, BurstDependsOnCameraDistanceAndShotNumber) {
+    struct Case {
+        float camera;
+        int16_t shot;
+        bool sound, flash;
+    };
+    const Case cases[] = {{60.0f, 2, true, false}, {60.0f, 1, false, false}, {60.0f, -1, false, false},
+                          {10.0f, 4, true, false}, {10.0f, 5, true, true},   {50.0f, 7, true, true}};
+    for (const Case& c : cases) {
+        LauncherField r;
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(100.0f), f(8.9f), f(1.0f)},
+                                         {f(0.0f), f(0.0f), f(-0.3f), f(0.0f)}, int32_t(kSlLauncher), c.shot));
+        const uint64_t s = r.shells().back();
+        r.camera_at(100.0f + c.camera, 100.0f);
+        const size_t events = r.events(s, 0, 0);
+        for (int k = 0; k < 5 && r.moby(s).state < 128; ++k) launcher_shell_update(r.ctx, s);
+        ASSERT_GE(r.moby(s).state, 128) << "burst on the floor";
+        EXPECT_EQ(r.events(s, 0, 0) - events, c.sound ? 1u : 0u) << c.camera << " " << c.shot;
+        size_t flashes = 0;
+        for (uint64_t k = 0; k < r.ctx.table.size(); ++k)
+            flashes += r.moby(k).class_id == 112 && r.moby(k).state < 128;
+        EXPECT_EQ(flashes, c.flash ? 1u : 0u) << c.camera << " " << c.shot;
+    }
+}
+
 // Hits on a launcher of weight class 1 (the damage record's byte 8):
 // another moby's hit lowers the health (flash 250, timer 60); a hit of the
 // launcher's own shells does nothing; a record without a hit bit of the
