@@ -316,7 +316,7 @@ TEST(ZezaduSequence, MissingCuboidsMatricesAndMobysAreSkipped) {
         SeqScriptRig r(0, 1, 9, -1);
         r.with_sound = false;
         r.put(zsq::kGuard, -1);
-        r.put(zsq::kAlsoHidden, 5000);
+        r.put(zsq::kAlsoHidden, static_cast<int32_t>(r.level.table.size()));  // just past the table
         r.s().state = 6;
         r.tick();
         EXPECT_EQ(r.s().state, 7);

@@ -193,6 +193,7 @@ TEST(ShellLauncher, FiresByCameraDistanceAndAlternation) {
     const Case cases[] = {
         {30.0f, 0, 0, true},  {30.0f, 1, 0, true},  {60.0f, 0, 0, false}, {60.0f, 1, 0, true},
         {89.5f, 1, 0, true},  {90.0f, 1, 0, false}, {95.0f, 0, 1, true},  {39.9f, 0, 0, true},
+        {40.0f, 0, 0, false},
     };
     for (const Case& c : cases) {
         LauncherField r;
@@ -263,13 +264,22 @@ TEST(ShellLauncher, ShotFollowsThePlainModel) {
     struct Case {
         float hero_dx, hero_dy;  // the hero (the aim point when nearer than 20)
         float burst_heading;
+        float turned = 0.0f;  // the launcher's own turn: 60 degrees puts a barrel on the half turn
     };
-    const Case cases[] = {{8.0f, 0.0f, 2.0f}, {-6.0f, 5.0f, 0.0f}, {0.0f, -12.0f, 1.0f}, {30.0f, 0.0f, 2.5f},
-                          {0.0f, 25.0f, -2.0f}, {0.0f, 40.0f, -3.0f}};
+    const Case cases[] = {{8.0f, 0.0f, 2.0f},         {-6.0f, 5.0f, 0.0f},  {0.0f, -12.0f, 1.0f},
+                          {30.0f, 0.0f, 2.5f},        {0.0f, 25.0f, -2.0f}, {0.0f, 40.0f, -3.0f},
+                          {0.0f, 40.0f, -2.75f, 1.0471976f}, {0.0f, 40.0f, 3.13f, 1.0471976f}};
     for (const Case& c : cases) {
         LauncherField r;
+        if (c.turned != 0.0f) {
+            const float co = std::cos(c.turned), si = std::sin(c.turned);
+            MobyRecord& m = r.moby(kSlLauncher);
+            m.matrix[0] = f(co), m.matrix[1] = f(si), m.matrix[4] = f(-si), m.matrix[5] = f(co);
+        }
         // Barrel 2 sits where the class puts it.
-        EXPECT_NEAR(moby_joint_world(r.ctx, kSlLauncher, 2)[1], kSlY + 0.866f, 0.01f);
+        if (c.turned == 0.0f) {
+            EXPECT_NEAR(moby_joint_world(r.ctx, kSlLauncher, 2)[1], kSlY + 0.866f, 0.01f);
+        }
         r.hero_at(kSlX + c.hero_dx, kSlY + c.hero_dy);
         r.bursting();
         pvar_write_f32(r.ctx.table, kSlLauncher, slp::kAimHeading, f(c.burst_heading));
@@ -528,6 +538,8 @@ TEST(ShellLauncher, HitsHurtUnlessTheyAreItsOwnShells) {
         EXPECT_GE(r.moby(kSlLauncher).state, 128);
         EXPECT_FLOAT_EQ(r.pv(slp::kHealth), 0.0f);
         EXPECT_EQ(wrecks(r), (std::vector<uint16_t>{1569, 1570}));
+        EXPECT_EQ(r.events(kSlLauncher, 1, 0), 1u) << "the blast's sound";
+        EXPECT_FALSE(r.ctx.game.shake_requests.empty()) << "the blast shakes the view";
     }
     {
         LauncherField r;
