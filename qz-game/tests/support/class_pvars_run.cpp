@@ -32,6 +32,8 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/sequence.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
@@ -235,6 +237,7 @@ enum class PvarsKind : uint8_t {
     TieredBreakable, TieredBreakableB, RavaziDepartureFx, RavaziTurntable, ShatterPiece, RavaziHelp, DedazaHelp,
     RavaziCarrier, RavaziCar, StationTransport, RavaziFerry, FerryKeeper,
     DedazaFlock, DedazaDockFlyer,
+    ZezaduSequence, ShellLauncher, LauncherShell,
 };
 
 struct PvarsSlot {
@@ -424,6 +427,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FerryKeeper, {kFerryKeeperClass, kFerryKeeperClass, kFerryKeeperClass, kFerryKeeperClass}},
     {PvarsKind::DedazaFlock, {kDedazaFlockLeaderClass, kDedazaFlockLeaderClass, kDedazaFlockLeaderClass, kDedazaFlockLeaderClass}},
     {PvarsKind::DedazaDockFlyer, {466, 480, 493, 490}},
+    {PvarsKind::ZezaduSequence, {436, 436, 436, 436}},
+    {PvarsKind::ShellLauncher, {kShellLauncherClass, kShellLauncherClass, kShellLauncherClass, kShellLauncherClass}},
+    {PvarsKind::LauncherShell, {kLauncherShellClass, kLauncherShellClass, kLauncherShellClass, kLauncherShellClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -599,6 +605,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FerryKeeper: return around(ferry_keeper_field::kBlock);
         case PvarsKind::DedazaFlock: return around(dedaza_flock_pvar::kBlock);
         case PvarsKind::DedazaDockFlyer: return around(dedaza_dock_flyer_pvar::kBlock);
+        case PvarsKind::ZezaduSequence: return around(zezadu_sequence_pvar::kBlock);
+        case PvarsKind::ShellLauncher: return around(shell_launcher_pvar::kBlock);
+        case PvarsKind::LauncherShell: return around(launcher_shell_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -980,6 +989,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RavaziMover: ravazi_mover_update(ctx, slot); return;
         case PvarsKind::DedazaFlock: dedaza_flock_update(ctx, slot); return;
         case PvarsKind::DedazaDockFlyer: dedaza_dock_flyer_update(ctx, slot); return;
+        case PvarsKind::ZezaduSequence: zezadu_sequence_update(ctx, slot); return;
+        case PvarsKind::ShellLauncher: shell_launcher_update(ctx, slot); return;
+        case PvarsKind::LauncherShell: launcher_shell_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
