@@ -388,6 +388,19 @@ TEST(ShellLauncher, ShellFliesSpinsAndFallsOutOfTheWorldSilently) {
     q.moby(t).pvars.resize(31);
     launcher_shell_update(q.ctx, t);
     EXPECT_EQ(q.moby(t).position.x, f(50.0f));
+
+    // Exactly on the box's faces (height 2, x 1021) is still inside.
+    for (const auto& [from, v] : {std::pair{std::array<float, 3>{50.0f, 50.0f, 2.5f}, std::array<float, 3>{0.0f, 0.0f, -0.5f}},
+                                  std::pair{std::array<float, 3>{1020.5f, 50.0f, 30.0f}, std::array<float, 3>{0.5f, 0.0f, 0.0f}}}) {
+        LauncherField e;
+        ASSERT_TRUE(spawn_launcher_shell(e.ctx, {f(from[0]), f(from[1]), f(from[2]), f(1.0f)},
+                                         {f(v[0]), f(v[1]), f(v[2]), f(0.0f)}, -1, 0));
+        const uint64_t u = e.shells().at(0);
+        launcher_shell_update(e.ctx, u);
+        EXPECT_LT(e.moby(u).state, 128) << from[0] << " " << from[2];
+        launcher_shell_update(e.ctx, u);
+        EXPECT_GE(e.moby(u).state, 128) << "one step further out";
+    }
 }
 
 // A shell coming down onto a moby standing on the floor at (100, 100):
