@@ -33,6 +33,8 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/sequence.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
@@ -249,6 +251,7 @@ enum class PvarsKind : uint8_t {
     CrankHolder, DedazaCrank, DedazaFloat, Riser, PathSlider,
     ZuroradRunner, BoltThrower, ThrowerBolt,
     SwampMineConveyor, SwampConveyorMine, SwampHunterMine,
+    ZezaduSequence, ShellLauncher, LauncherShell,
 };
 
 struct PvarsSlot {
@@ -440,6 +443,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DedazaDockFlyer, {466, 480, 493, 490}},
     {PvarsKind::RidingFloat, {kRidingFloatClass, kRidingFloatClass, kRidingFloatClass, kRidingFloatClass}},
     {PvarsKind::SplineFlyer, {kZuroradFlyerClass, kZuroradFlyerClass, kZuroradFlyerClass, kZuroradFlyerClass}},
+    {PvarsKind::ZezaduSequence, {436, 436, 436, 436}},
+    {PvarsKind::ShellLauncher, {kShellLauncherClass, kShellLauncherClass, kShellLauncherClass, kShellLauncherClass}},
+    {PvarsKind::LauncherShell, {kLauncherShellClass, kLauncherShellClass, kLauncherShellClass, kLauncherShellClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -641,6 +647,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SwampMineConveyor: return around(mine_conveyor_pv::kBlock);
         case PvarsKind::SwampConveyorMine: return around(conveyor_mine_pv::kBlock);
         case PvarsKind::SwampHunterMine: return around(hunter_mine_pv::kBlock);
+        case PvarsKind::ZezaduSequence: return around(zezadu_sequence_pvar::kBlock);
+        case PvarsKind::ShellLauncher: return around(shell_launcher_pvar::kBlock);
+        case PvarsKind::LauncherShell: return around(launcher_shell_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1066,6 +1075,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
             hunter_mine_update(ctx, slot);
             return;
+        case PvarsKind::ZezaduSequence: zezadu_sequence_update(ctx, slot); return;
+        case PvarsKind::ShellLauncher: shell_launcher_update(ctx, slot); return;
+        case PvarsKind::LauncherShell: launcher_shell_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

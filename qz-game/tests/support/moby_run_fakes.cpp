@@ -257,7 +257,7 @@ void RecordingSound::store_value(const std::array<uint8_t, 16>& v) {
     for (size_t i = 0; i < 4; ++i) words[i] = Ps2Float{formats::load_le32(v.data() + 4 * i)};
     log->add("sound.store_value", words[0], words[1], words[2], words[3]);
 }
-void RecordingSound::set_value(uint32_t, uint32_t) {}
+void RecordingSound::set_value(uint32_t id, uint32_t value) { values_set.emplace_back(id, value); }
 void RecordingSound::set_voice_pitch(uint32_t voice, int32_t pitch) {
     if (log != nullptr) log->add("sound.set_voice_pitch", voice, pitch);
 }

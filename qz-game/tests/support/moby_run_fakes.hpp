@@ -203,6 +203,8 @@ struct RecordingSound final : SoundProvider {
     std::vector<std::pair<uint32_t, uint32_t>> second_values;
     std::vector<std::pair<uint32_t, uint32_t>> releases;
     std::vector<std::pair<uint32_t, uint32_t>> sounds_played;
+    // Every (id, value) handed to set_value, in order.
+    std::vector<std::pair<uint32_t, uint32_t>> values_set;
 
     int32_t play_event(const MobyEvent& event, uint32_t& seed) override;
     bool voice_owned(uint32_t voice, uint32_t owner) override;

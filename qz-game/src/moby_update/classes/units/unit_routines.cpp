@@ -72,6 +72,8 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/sequence.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
@@ -213,6 +215,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U255 1474", &zezadu_lift_update},
     BuiltUnit{"U255 1069", &riding_floats_update},
     BuiltUnit{"U254 38", &zezadu_lift_mode0_update},
+    BuiltUnit{"U248 436", &zezadu_sequence_update},
+    BuiltUnit{"U252 1041", &shell_launcher_update},
+    BuiltUnit{"U252 882", &launcher_shell_update},
     BuiltUnit{"1009 laser", &ship_laser_update},
     BuiltUnit{"U424 69", &zidedi_combat_ship_update},
     BuiltUnit{"U434 388", &vizod_ship_update},
