@@ -29,7 +29,7 @@ namespace {
 namespace ch = creature_host;
 namespace zpv = hover_zapper_pv;
 namespace zst = hover_zapper_state;
-constexpr uint64_t kZ = test::kZapperRow;
+constexpr uint64_t kZapperFxRow = test::kZapperRow;
 constexpr uint16_t kGlowRecord = 44, kArcRecord = 45;
 
 using ArcPoint = std::array<float, 3>;
@@ -72,7 +72,7 @@ std::array<std::array<ArcPoint, 4>, 6> arc_model(ArcPoint s, ArcPoint t, float a
     return out;
 }
 
-// A zapper in row kZ whose arc request recorded the joint point S, its
+// A zapper in row kZapperFxRow whose arc request recorded the joint point S, its
 // target the hero (row 0) at T, and the bend values written as a strike does.
 struct ArcSetup : test::ZapperField {
     ArcPoint s{100, 100, 9}, target{101.5f, 100.5f, 8};
@@ -83,16 +83,16 @@ struct ArcSetup : test::ZapperField {
         MobyTransform m{};
         m[0] = m[5] = m[10] = m[15] = ch::w(1.0f);
         m[12] = ch::w(s[0]), m[13] = ch::w(s[1]), m[14] = ch::w(s[2]);
-        game().deferred.transforms[kZ] = m;
-        pvar_write_u32(ctx.table, kZ, zpv::kArcTarget, 1);
-        ch::set_pvar_f32(ctx.table, kZ, zpv::kBend1At, at1);
-        ch::set_pvar_f32(ctx.table, kZ, zpv::kBend2At, at2);
-        ch::set_pvar_f32(ctx.table, kZ, zpv::kBend1Y, bend1[1]);
-        ch::set_pvar_f32(ctx.table, kZ, zpv::kBend1Z, bend1[2]);
-        ch::set_pvar_f32(ctx.table, kZ, zpv::kBend2Y, bend2[1]);
-        ch::set_pvar_f32(ctx.table, kZ, zpv::kBend2Z, bend2[2]);
+        game().deferred.transforms[kZapperFxRow] = m;
+        pvar_write_u32(ctx.table, kZapperFxRow, zpv::kArcTarget, 1);
+        ch::set_pvar_f32(ctx.table, kZapperFxRow, zpv::kBend1At, at1);
+        ch::set_pvar_f32(ctx.table, kZapperFxRow, zpv::kBend2At, at2);
+        ch::set_pvar_f32(ctx.table, kZapperFxRow, zpv::kBend1Y, bend1[1]);
+        ch::set_pvar_f32(ctx.table, kZapperFxRow, zpv::kBend1Z, bend1[2]);
+        ch::set_pvar_f32(ctx.table, kZapperFxRow, zpv::kBend2Y, bend2[1]);
+        ch::set_pvar_f32(ctx.table, kZapperFxRow, zpv::kBend2Z, bend2[2]);
     }
-    FxBatches arc() { return unit_fx_hooks_b(ctx.table, game(), kArcRecord, kZ); }
+    FxBatches arc() { return unit_fx_hooks_b(ctx.table, game(), kArcRecord, kZapperFxRow); }
 };
 
 TEST(HoverZapperArc, SixQuadsMatchThePlainModel) {
@@ -181,14 +181,14 @@ TEST(HoverZapperArc, NoArcWithoutItsMatrixATargetOrTheBlock) {
         size_t batches;
     };
     const Case cases[] = {
-        {"as written", [](ArcSetup&) {}, kZ, 1},
-        {"no recorded matrix", [](ArcSetup& f) { f.game().deferred.transforms.clear(); }, kZ, 0},
-        {"a matrix of another moby", [](ArcSetup& f) { f.game().deferred.transforms = {{kZ + 1, {}}}; }, kZ, 0},
-        {"target index 0: none", [](ArcSetup& f) { pvar_write_u32(f.ctx.table, kZ, zpv::kArcTarget, 0); }, kZ, 0},
+        {"as written", [](ArcSetup&) {}, kZapperFxRow, 1},
+        {"no recorded matrix", [](ArcSetup& f) { f.game().deferred.transforms.clear(); }, kZapperFxRow, 0},
+        {"a matrix of another moby", [](ArcSetup& f) { f.game().deferred.transforms = {{kZapperFxRow + 1, {}}}; }, kZapperFxRow, 0},
+        {"target index 0: none", [](ArcSetup& f) { pvar_write_u32(f.ctx.table, kZapperFxRow, zpv::kArcTarget, 0); }, kZapperFxRow, 0},
         {"target past the table",
-         [](ArcSetup& f) { pvar_write_u32(f.ctx.table, kZ, zpv::kArcTarget, uint32_t(f.ctx.table.size() + 1)); },
-         kZ, 0},
-        {"block of 563 bytes", [](ArcSetup& f) { f.zapper().pvars.resize(563); }, kZ, 0},
+         [](ArcSetup& f) { pvar_write_u32(f.ctx.table, kZapperFxRow, zpv::kArcTarget, uint32_t(f.ctx.table.size() + 1)); },
+         kZapperFxRow, 0},
+        {"block of 563 bytes", [](ArcSetup& f) { f.zapper().pvars.resize(563); }, kZapperFxRow, 0},
         {"slot past the table", [](ArcSetup&) {}, 100000, 0},
     };
     for (const Case& c : cases) {
@@ -205,11 +205,11 @@ TEST(HoverZapperArc, EachRequestDrawsOneAngle) {
     test::ZapperField f;
     f.tick();
     f.hero_at(101.5f, 100, 8);
-    f.place(kZ, 100, 100, 8.2f);
+    f.place(kZapperFxRow, 100, 100, 8.2f);
     f.zapper().state = zst::kStrike;
-    hover_zapper_set_anim(f.ctx, kZ, 3, 0);
-    pvar_write_u32(f.ctx.table, kZ, zpv::kArcTarget, 1);
-    pvar_write_vec4(f.ctx.table, kZ, zpv::kTarget, f.ctx.hero.position);
+    hover_zapper_set_anim(f.ctx, kZapperFxRow, 3, 0);
+    pvar_write_u32(f.ctx.table, kZapperFxRow, zpv::kArcTarget, 1);
+    pvar_write_vec4(f.ctx.table, kZapperFxRow, zpv::kTarget, f.ctx.hero.position);
     int requests = 0;
     while (f.zapper().state == zst::kStrike && requests < 40) {
         const uint32_t before = f.ctx.seed;
@@ -218,7 +218,7 @@ TEST(HoverZapperArc, EachRequestDrawsOneAngle) {
         requests += asked ? 1 : 0;
         EXPECT_EQ(test::steps_between(before, f.ctx.seed), asked ? 1 : 0) << "tick of request " << requests;
         if (asked) {
-            EXPECT_EQ(unit_fx_hooks_b(f.ctx.table, f.game(), kArcRecord, kZ).size(), 1u);
+            EXPECT_EQ(unit_fx_hooks_b(f.ctx.table, f.game(), kArcRecord, kZapperFxRow).size(), 1u);
         }
     }
     EXPECT_EQ(requests, 6);
@@ -229,7 +229,7 @@ TEST(HoverZapperGlow, ItTakesTheColourWordNotTheOverride) {
     f.tick();
     f.zapper().colour = {160, 40, 40, 0x7f};
     f.zapper().colour_override = 0x00ff00ffu;
-    const FxBillboards g = unit_fx_hooks_a(f.ctx.table, f.game(), kGlowRecord, kZ);
+    const FxBillboards g = unit_fx_hooks_a(f.ctx.table, f.game(), kGlowRecord, kZapperFxRow);
     ASSERT_EQ(g.size(), 1u);
     EXPECT_EQ(g[0].colour, 0x402828a0u) << "red, green, blue of the colour word, alpha 0x40";
 }
@@ -243,8 +243,8 @@ struct ZapperFxRun : test::ZapperField {
         if (t == 420) hero_at(128, 100, 8);
         if (t % 25 == 0) run.sound.voices = {};
         tick();
-        glow = unit_fx_hooks_a(ctx.table, game(), kGlowRecord, kZ);
-        arc = unit_fx_hooks_b(ctx.table, game(), kArcRecord, kZ);
+        glow = unit_fx_hooks_a(ctx.table, game(), kGlowRecord, kZapperFxRow);
+        arc = unit_fx_hooks_b(ctx.table, game(), kArcRecord, kZapperFxRow);
         if (!glow.empty()) {
             const uint32_t c = glow[0].colour;
             const int red = int(c & 0xff), green = int((c >> 8) & 0xff);
