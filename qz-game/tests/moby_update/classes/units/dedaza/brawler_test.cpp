@@ -1,0 +1,619 @@
+// The dedaza brawler: its first tick and the short block, the hits (the
+// class-176 cost and half slide, the hit lock), the looping sound with and
+// without a provider, the strafing quadrant and its 100-degree hold, the
+// pack's goal against a plain model, the patrol's skips and wrap, the guard
+// post taken only without a cooldown and left with one, the area that
+// refuses steps, the breath's draws, the registry row and a headless run of
+// three brawlers on the hero.
+#include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
+
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/region/targets.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_creatures.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace bp = brawler_pvar;
+namespace bs = brawler_state;
+namespace bh = creature_host;
+
+constexpr uint64_t kB1 = 1, kB2 = 2, kB3 = 3, kHitter = 4;
+constexpr int32_t kBrawlerPatrol = 2;  // the path index of the patrol
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// The unit arena with the patrol: path 2 runs (100, 146), (108, 146),
+// (112, 152), (96, 152) at height 8, through the guard cuboids 2 and 3.
+struct BrawlerRig : test::UnitArena {
+    BrawlerRig() : UnitArena(5) {
+        animated(kDedazaBrawlerClass, 10, 48);
+        auto p = [](float x, float y) { return bh::point(x, y, 8, 0); };
+        game().path_table.push_back({p(100, 146), p(108, 146), p(112, 152), p(96, 152)});
+        hero_at(140, 100);
+        ctx.seed = 0x5a17u;
+    }
+    // A brawler in state 0 at the point, kept to the territory (area 0)
+    // unless it patrols, sight range 8, guard cuboids 2 and 3.
+    void brawler(uint64_t row, float x, float y, int32_t patrol = -1) {
+        MobyRecord& m = moby(row);
+        m.class_id = kDedazaBrawlerClass;
+        m.state = bs::kStart;
+        m.always_active = 1;
+        m.pvars.assign(bp::kSize, 0);
+        place(row, x, y, 8);
+        m.matrix = {};
+        m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = formats::ps2::kOne;
+        set_i(row, bp::kArea, patrol == -1 ? test::kUnitTerritory : -1);
+        set_i(row, bp::kPatrolPath, patrol);
+        set_i(row, bp::kPatrolPoint, 0);
+        set_i(row, bp::kGuardCuboids, test::kUnitPostCuboid);
+        set_i(row, bp::kGuardCuboids + 4, test::kUnitWakeCuboid);
+        set_i(row, bp::kGuardCuboids + 8, -1);
+        set_i(row, bp::kGuardCuboids + 12, -1);
+        set_i(row, bp::kVoice, -1);
+        bh::set_pvar_f32(ctx.table, row, bp::kSight, 8.0f);
+    }
+    void set_i(uint64_t row, uint64_t at, int32_t v) { pvar_write_u32(ctx.table, row, at, std::bit_cast<uint32_t>(v)); }
+    float f(uint64_t row, uint64_t at) { return bh::pvar_f32(ctx.table, row, at); }
+    void setf(uint64_t row, uint64_t at, float v) { bh::set_pvar_f32(ctx.table, row, at, v); }
+    uint8_t state(uint64_t row = kB1) { return moby(row).state; }
+    // Defence weight 1 in place of the set-up's 0, with which every hit is
+    // fatal: hits then flinch.
+    void weighty(uint64_t row) { pvar_write_u8(ctx.table, row, 40, 1); }
+    void step(uint64_t row = kB1) {
+        dedaza_brawler_update(ctx, row);
+        if (!gone(row)) moby_anim_advance(ctx, row);
+    }
+    // A class-code hit (0x10000, strength 0.5) on the row, from the moby
+    // in kHitter of the class given (none for 0).
+    void hit_from(uint64_t row, uint16_t source_class, float strength = 0.5f) {
+        HitTemplate h;
+        if (source_class != 0) {
+            moby(kHitter).class_id = source_class;
+            moby(kHitter).state = 1;
+            place(kHitter, 100, 110, 8);
+            h.source_kind = 1;
+            h.source = kHitter;
+        }
+        h.hit_kind = 0x10000;
+        h.strength = bh::w(strength);
+        h.direction_present = 1;
+        h.direction = bh::point(1, 0, 1, 0);
+        damage_submit(ctx.table, game().damage_table, row, h);
+    }
+    float x(uint64_t row = kB1) { return bh::f(moby(row).position.x); }
+    float y(uint64_t row = kB1) { return bh::f(moby(row).position.y); }
+};
+
+TEST(DedazaBrawler, TheFirstTickWritesItsRecordAndPicksIdleOrPatrol) {
+    for (int32_t patrol : {-1, kBrawlerPatrol}) {
+        BrawlerRig r;
+        r.brawler(kB1, patrol == -1 ? 110 : 100, patrol == -1 ? 110 : 140, patrol);
+        r.step();
+        EXPECT_EQ(r.state(), patrol == -1 ? bs::kIdle : bs::kPatrol) << patrol;
+        EXPECT_EQ(r.f(kB1, bp::kHealth), 1.0f);
+        EXPECT_EQ(bh::pvar_u8(r.ctx.table, kB1, bp::kAlive), 1);
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kAttackCooldown), 60) << "counted before the set-up";
+        EXPECT_EQ(r.f(kB1, bp::kHome + 8), 8.0f);
+        EXPECT_EQ(r.moby(kB1).activation_distance, 32);
+    }
+    BrawlerRig r;
+    r.brawler(kB1, 110, 110);
+    r.moby(kB1).pvars.resize(bp::kSize - 1);
+    r.step();
+    EXPECT_EQ(r.state(), bs::kStart) << "a block short of 688 bytes does nothing";
+    EXPECT_EQ(r.moby(kB1).activation_distance, 0);
+}
+
+TEST(DedazaBrawler, AMarkerOtherThanOneRemovesItSilently) {
+    BrawlerRig r;
+    r.brawler(kB1, 110, 110);
+    r.step();
+    pvar_write_u8(r.ctx.table, kB1, bp::kAlive, 2);
+    const size_t events = r.game().moby_events.size();
+    r.step();
+    EXPECT_TRUE(r.gone(kB1));
+    for (size_t k = events; k < r.game().moby_events.size(); ++k)
+        EXPECT_NE(r.game().moby_events[k].sound, 1) << "no death sound";
+}
+
+// A hit of the classes that cost exactly 1.0, that halve the slide, both or
+// neither; the flinch's slide starts at 10 / 15 at a frame factor of 1.
+TEST(DedazaBrawler, HitsOfClass176CostOneAndSlideHalfAsFar) {
+    struct Case {
+        uint16_t source;
+        bool costs_one;
+        bool half_slide;
+    };
+    float plain_damage = -1.0f;
+    for (const Case& c : {Case{200, false, false}, Case{176, true, true}, Case{177, true, false},
+                          Case{305, false, true}, Case{0, false, false}}) {
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110);
+        r.step();
+        r.weighty(kB1);
+        r.setf(kB1, bp::kHealth, 3.0f);
+        r.hit_from(kB1, c.source);
+        r.step();
+        ASSERT_EQ(r.state(), bs::kFlinch) << c.source;
+        const float lost = 3.0f - r.f(kB1, bp::kHealth);
+        if (c.costs_one) {
+            EXPECT_EQ(lost, 1.0f) << c.source;
+        } else {
+            plain_damage = lost;
+            EXPECT_GT(lost, 0.0f) << c.source;
+            EXPECT_NE(lost, 1.0f) << c.source << ": the reaction's own damage";
+        }
+        const float full = 10.0f / 15.0f;
+        const float slide_at_start = c.half_slide ? full * 0.5f : full;
+        // The slide ran once this tick: v - 10 / 225.
+        EXPECT_EQ(r.f(kB1, bp::kSlide), slide_at_start - 10.0f / 225.0f) << c.source;
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kAggravation), 240 - 1) << c.source;
+        // The heading turns away from the source (the hero at (140, 100)
+        // without a source moby, else the hitter at (100, 110)): the
+        // brawler at (110, 110) looks toward it.
+        const float heading = bh::f(r.moby(kB1).rotation.z);
+        EXPECT_NEAR(heading, c.source == 0 ? std::atan2(-10.0f, 30.0f) : kPi, 1e-5f) << c.source;
+    }
+    EXPECT_NE(plain_damage, 1.0f) << "the plain hit must differ for the table to mean anything";
+}
+
+TEST(DedazaBrawler, TheHitLockKeepsASecondHitFromReacting) {
+    BrawlerRig r;
+    r.brawler(kB1, 110, 110);
+    r.step();
+    r.weighty(kB1);
+    r.setf(kB1, bp::kHealth, 3.0f);
+    r.hit_from(kB1, 176);
+    r.step();
+    ASSERT_EQ(r.f(kB1, bp::kHealth), 2.0f);
+    const uint8_t lock = bh::pvar_u8(r.ctx.table, kB1, bp::kHitLock);
+    EXPECT_EQ(lock, 20);
+    for (int k = 0; k < 5; ++k) {
+        r.hit_from(kB1, 176);
+        r.step();
+    }
+    EXPECT_EQ(r.f(kB1, bp::kHealth), 2.0f) << "no reaction while the lock runs";
+    EXPECT_EQ(bh::pvar_u8(r.ctx.table, kB1, bp::kHitLock), 15);
+    EXPECT_EQ(r.moby(kB1).damage_slot, 255);
+}
+
+TEST(DedazaBrawler, AFatalHitBurstsAndRemovesIt) {
+    BrawlerRig r;
+    test::RecordingSound sound;
+    r.ctx.sound = &sound;
+    r.brawler(kB1, 110, 110);
+    r.step();
+    const int32_t voice = bh::pvar_i32(r.ctx.table, kB1, bp::kVoice);
+    ASSERT_GE(voice, 0);
+    r.hit_from(kB1, 176);
+    r.step();
+    EXPECT_TRUE(r.gone(kB1));
+    ASSERT_FALSE(sound.releases.empty());
+    EXPECT_EQ(sound.releases.back(), (std::pair<uint32_t, uint32_t>{uint32_t(voice), uint32_t(kB1)}));
+    EXPECT_EQ(r.game().moby_events.back().sound, 1) << "the death sound";
+}
+
+TEST(DedazaBrawler, TheSoundRestartsOnlyWhileTheSequenceIsAtMostSeven) {
+    BrawlerRig r;
+    test::RecordingSound sound;
+    r.ctx.sound = &sound;
+    r.brawler(kB1, 110, 110);
+    r.step();
+    const int32_t voice = bh::pvar_i32(r.ctx.table, kB1, bp::kVoice);
+    ASSERT_GE(voice, 0);
+    const auto starts = [&] {
+        size_t n = 0;
+        for (const MobyEvent& e : r.game().moby_events) n += e.sound == 0 && e.kind == 4 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(starts(), 1u);
+    r.step();
+    EXPECT_EQ(starts(), 1u) << "still playing";
+    sound.voices[size_t(voice)] = {};
+    r.step();
+    EXPECT_EQ(starts(), 2u) << "gone: started again";
+    ASSERT_FALSE(sound.second_values.empty());
+    EXPECT_EQ(sound.second_values.back().second, 989u) << "the level, 1024 moved by 34.13 toward 614.4";
+    // Sequence 8 (the flinch's) stops it and nothing restarts it.
+    const int32_t again = bh::pvar_i32(r.ctx.table, kB1, bp::kVoice);
+    r.moby(kB1).state = bs::kFlinch;
+    moby_play_anim(r.ctx, kB1, 8, 0, 1);
+    sound.voices[size_t(again)] = {};
+    const size_t released = sound.releases.size();
+    r.step();
+    EXPECT_EQ(starts(), 2u);
+    EXPECT_EQ(bh::pvar_i32(r.ctx.table, kB1, bp::kVoice), -1);
+    EXPECT_EQ(sound.releases.size(), released + 1);
+}
+
+TEST(DedazaBrawler, WithoutAProviderTheVoiceStaysNoneAndTheSmoothingRuns) {
+    BrawlerRig r;
+    r.ctx.sound = nullptr;
+    r.brawler(kB1, 110, 110);
+    for (int k = 0; k < 3; ++k) r.step();
+    EXPECT_EQ(bh::pvar_i32(r.ctx.table, kB1, bp::kVoice), -1);
+    // Each tick starts again at 1024 and moves one step toward 614.4.
+    EXPECT_EQ(r.f(kB1, bp::kSoundLevel), 1024.0f - 34.133335f);
+    EXPECT_EQ(r.f(kB1, bp::kSoundPitch), 0.0f);
+    moby_play_anim(r.ctx, kB1, 2, 0, 1);
+    r.step();
+    EXPECT_EQ(r.f(kB1, bp::kSoundLevel), 1024.0f) << "sequence 2 aims at 1024";
+    EXPECT_EQ(r.f(kB1, bp::kSoundPitch), -0.13333334f) << "and a pitch of -2, one step";
+}
+
+// The chase's quadrant: kept while the goal stays within 100 degrees of it,
+// else the one g = f + 45 degrees falls in; the sequence follows it.
+TEST(DedazaBrawler, TheStrafeQuadrantHoldsWithin100Degrees) {
+    struct Case {
+        uint8_t quadrant;
+        float degrees;  // the goal's direction from the heading (0)
+        uint8_t after;
+        uint8_t sequence;
+    };
+    const Case cases[] = {
+        {0, 90.0f, 0, 1},   {0, 99.0f, 0, 1},    {0, 101.0f, 1, 4},  {0, -101.0f, 3, 3}, {1, -20.0f, 0, 1},
+        {2, 170.0f, 2, 1},  {3, -179.0f, 3, 1},  {1, -95.0f, 3, 3},  {2, 10.0f, 0, 1},   {3, 0.0f, 3, 1},
+        {0, 160.0f, 2, 2},
+    };
+    for (const Case& c : cases) {
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110);
+        r.step();
+        r.moby(kB1).rotation.z = bh::w(0.0f);
+        moby_play_anim(r.ctx, kB1, 1, 0, 1);
+        pvar_write_u8(r.ctx.table, kB1, bp::kQuadrant, c.quadrant);
+        pvar_write_u16(r.ctx.table, kB1, bp::kWalkHold, 0);
+        const float a = c.degrees * kPi / 180.0f;
+        BrawlerGoal goal;
+        goal.point = {110 + 5 * std::cos(a), 110 + 5 * std::sin(a), 8, 0};
+        brawler_strafe_walk(r.ctx, kB1, goal);
+        EXPECT_EQ(bh::pvar_u8(r.ctx.table, kB1, bp::kQuadrant), c.after) << c.quadrant << " " << c.degrees;
+        EXPECT_EQ(r.moby(kB1).anim.target_sequence, c.sequence) << c.quadrant << " " << c.degrees;
+        // The walk goes 0.05 along the quadrant's direction.
+        const float walk = static_cast<float>(c.after) * kPi / 2.0f;
+        EXPECT_NEAR(r.x() - 110.0f, 0.05f * std::cos(walk), 1e-4f) << c.quadrant << " " << c.degrees;
+        EXPECT_NEAR(r.y() - 110.0f, 0.05f * std::sin(walk), 1e-4f) << c.quadrant << " " << c.degrees;
+    }
+}
+
+TEST(DedazaBrawler, TheStrafeStandsCloseToItsGoalAndAtTheAreaEdge) {
+    {
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110);
+        r.step();
+        moby_play_anim(r.ctx, kB1, 4, 0, 1);
+        BrawlerGoal goal;
+        goal.point = {110.05f, 110, 8, 0};
+        brawler_strafe_walk(r.ctx, kB1, goal);
+        EXPECT_EQ(r.moby(kB1).anim.target_sequence, 0) << "closer than 0.1: stand";
+        EXPECT_EQ(r.x(), 110.0f);
+        // The hold keeps the next change back 15 frames.
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kWalkHold), 15);
+        goal.point = {100, 110, 8, 0};
+        brawler_strafe_walk(r.ctx, kB1, goal);
+        EXPECT_EQ(r.moby(kB1).anim.target_sequence, 0) << "held";
+    }
+    BrawlerRig r;
+    r.brawler(kB1, 123.98f, 110);  // the territory ends at x = 124
+    r.step();
+    r.moby(kB1).rotation.z = bh::w(0.0f);
+    moby_play_anim(r.ctx, kB1, 1, 0, 1);
+    pvar_write_u16(r.ctx.table, kB1, bp::kWalkHold, 0);
+    const float before = r.x();
+    BrawlerGoal goal;
+    goal.point = {130, 110, 8, 0};
+    brawler_strafe_walk(r.ctx, kB1, goal);
+    EXPECT_EQ(r.x(), before) << "the step would leave the area";
+    EXPECT_EQ(r.moby(kB1).anim.target_sequence, 0);
+    EXPECT_EQ(brawler_step(r.ctx, kB1, {124.5f, 110, 8, 0}, 0.57f), 0.0f);
+    EXPECT_EQ(r.x(), before);
+    EXPECT_FALSE(brawler_in_area(r.ctx, kB1, {124.5f, 110, 8, 0}));
+    r.set_i(kB1, bp::kArea, 7);  // past the table: unbounded
+    EXPECT_TRUE(brawler_in_area(r.ctx, kB1, {124.5f, 110, 8, 0}));
+    EXPECT_EQ(brawler_step(r.ctx, kB1, {124.0f, 110, 8, 0}, 0.57f), 8.0f);
+    EXPECT_EQ(r.x(), 124.0f);
+}
+
+// ---- The pack's goal against a plain model -------------------------------------------------
+
+struct PackModel {
+    std::array<float, 4> point{};
+    float angle = 0;
+};
+float model_atan(float dy, float dx) { return dx == 0.0f && dy == 0.0f ? 0.0f : std::atan2(dy, dx); }
+
+PackModel pack_model(const std::vector<std::array<float, 4>>& pack, size_t me, const std::array<float, 4>& target) {
+    const auto& b = pack[me];
+    const auto flat = [](const std::array<float, 4>& p, const std::array<float, 4>& q) {
+        return std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]));
+    };
+    float weight = 0;
+    std::array<float, 4> push{};
+    bool nearest = true;
+    for (size_t o = 0; o < pack.size(); ++o) {
+        if (o == me) continue;
+        if (flat(b, pack[o]) < 3.0f) {
+            weight += 6.0f;
+            for (int c = 0; c < 4; ++c) push[c] += 6.0f * (b[c] - pack[o][c]);
+        }
+        if (flat(pack[o], target) < flat(b, target)) nearest = false;
+    }
+    PackModel out;
+    if (nearest) {
+        out.point = target;
+    } else {
+        const float ax = b[0] - target[0], ay = b[1] - target[1], az = b[2] - target[2], aw = b[3] - target[3];
+        const float d = std::sqrt(ax * ax + ay * ay);
+        const float l = std::sqrt(ax * ax + ay * ay + az * az);
+        float k = 0;
+        if (d < 4.5f) k = 50;
+        if (d > 5.5f) k = -50;
+        const std::array<float, 4> ring =
+            l == 0.0f ? std::array<float, 4>{0, 0, 0, aw} : std::array<float, 4>{ax * k / l, ay * k / l, az * k / l, aw};
+        for (int c = 0; c < 4; ++c) out.point[c] = b[c] + (push[c] + ring[c]) / (weight + 10.0f);
+    }
+    if (flat(b, out.point) >= 1.0f) {
+        out.angle = model_atan(out.point[1] - b[1], out.point[0] - b[0]);
+    } else {
+        out.point = b;
+        out.angle = model_atan(target[1] - b[1], target[0] - b[0]);
+    }
+    return out;
+}
+
+TEST(DedazaBrawler, ThePackGoalMatchesAPlainModelBitForBit) {
+    std::mt19937 gen(0xb7a3u);
+    std::uniform_real_distribution<float> around(-7.0f, 7.0f);
+    std::uniform_int_distribution<int> size(1, 3);
+    int spread = 0;
+    for (int round = 0; round < 300; ++round) {
+        BrawlerRig r;
+        const float hx = 110, hy = 110;
+        r.hero_at(hx, hy);
+        const int n = size(gen);
+        std::vector<std::array<float, 4>> pack;
+        for (int k = 0; k < n; ++k) {
+            const uint64_t row = kB1 + uint64_t(k);
+            // Now and then two brawlers on one point, or one on the hero.
+            float x = hx + around(gen), y = hy + around(gen);
+            if (round % 17 == 0 && k == 1) x = pack[0][0], y = pack[0][1];
+            if (round % 23 == 0 && k == 0) x = hx, y = hy;
+            r.brawler(row, x, y);
+            r.moby(row).position.w = bh::w(0.25f * float(k));
+            r.moby(row).activation_distance = 32;
+            pack.push_back(bh::vec(r.moby(row).position));
+        }
+        const std::array<float, 4> target = bh::vec(r.moby(0).position);
+        for (int k = 0; k < n; ++k) {
+            BrawlerGoal goal;
+            const float angle = brawler_pack_goal(goal, r.ctx, kB1 + uint64_t(k), 8.0f);
+            const PackModel want = pack_model(pack, size_t(k), target);
+            EXPECT_EQ(std::bit_cast<uint32_t>(angle), std::bit_cast<uint32_t>(want.angle)) << round << " " << k;
+            EXPECT_EQ(goal.angle, angle);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(std::bit_cast<uint32_t>(goal.point[c]), std::bit_cast<uint32_t>(want.point[c]))
+                    << round << " " << k << " lane " << c;
+            if (want.point != target && want.point != pack[size_t(k)]) ++spread;
+        }
+    }
+    EXPECT_GT(spread, 100) << "the ring and the push must be reached";
+}
+
+TEST(DedazaBrawler, ASingleBrawlerRunsStraightAtItsTarget) {
+    BrawlerRig r;
+    r.hero_at(110, 110);
+    r.brawler(kB1, 104, 107);
+    r.moby(kB1).activation_distance = 32;
+    BrawlerGoal goal;
+    const float angle = brawler_pack_goal(goal, r.ctx, kB1, 8.0f);
+    EXPECT_EQ(goal.point, bh::vec(r.moby(0).position));
+    EXPECT_FLOAT_EQ(angle, std::atan2(3.0f, 6.0f));
+}
+
+// ---- Patrol and guard posts -----------------------------------------------------------------
+
+TEST(DedazaBrawler, ThePatrolSkipsPointsBehindAndNearAndWraps) {
+    struct Case {
+        const char* what;
+        float x, y, heading;
+        int32_t point;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"ahead: kept", 96, 146, 0.0f, 0, 0},
+        {"behind: skipped", 104, 146, 0.0f, 0, 1},
+        {"just inside 135 degrees: kept", 100 - std::cos(2.3f) * 4, 146 - std::sin(2.3f) * 4, 0.0f, 0, 0},
+        {"just past 135 degrees: skipped", 100 - std::cos(2.4f) * 4, 146 - std::sin(2.4f) * 4, 0.0f, 0, 1},
+        {"within 1.0: skipped", 100.5f, 146.5f, 3.0f, 0, 1},
+        {"the last point wraps", 96.5f, 152.3f, 0.0f, 3, 0},
+        {"out of range: (0, 0), wraps", 90, 152, 1.5f, 9, 0},
+    };
+    for (const Case& c : cases) {
+        BrawlerRig r;
+        r.brawler(kB1, c.x, c.y, kBrawlerPatrol);
+        r.step();
+        r.place(kB1, c.x, c.y, 8);
+        r.moby(kB1).rotation.z = bh::w(c.heading);
+        r.set_i(kB1, bp::kPatrolPoint, c.point);
+        TargetPick none;
+        BrawlerGoal goal;
+        brawler_patrol_goal(goal, r.ctx, kB1, none, 100.0f);
+        EXPECT_EQ(bh::pvar_i32(r.ctx.table, kB1, bp::kPatrolPoint), c.after) << c.what;
+    }
+}
+
+TEST(DedazaBrawler, AGuardPostIsTakenOnlyWithoutACooldownAndLeftWithOne) {
+    for (uint16_t cooldown : {0, 3}) {
+        BrawlerRig r;
+        r.brawler(kB1, 108.5f, 146.5f, kBrawlerPatrol);  // inside cuboid 3
+        r.step();
+        pvar_write_u16(r.ctx.table, kB1, bp::kAttackCooldown, cooldown);
+        r.set_i(kB1, bp::kPatrolPoint, 2);
+        TargetPick none;
+        BrawlerGoal goal;
+        brawler_patrol_goal(goal, r.ctx, kB1, none, 100.0f);
+        EXPECT_EQ(r.state(), cooldown == 0 ? bs::kPost : bs::kPatrol) << cooldown;
+        if (cooldown == 0) {
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kGuardTaken), test::kUnitWakeCuboid);
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kGuardPhase), 0);
+        }
+    }
+    // A post reached, posed and left: the tick by tick run of the post.
+    BrawlerRig r;
+    r.brawler(kB1, 108.5f, 146.5f, kBrawlerPatrol);
+    r.step();
+    r.moby(kB1).state = bs::kPost;
+    pvar_write_u16(r.ctx.table, kB1, bp::kGuardTaken, test::kUnitWakeCuboid);
+    pvar_write_u16(r.ctx.table, kB1, bp::kGuardPhase, 0);
+    r.set_i(kB1, bp::kPatrolPoint, 2);
+    r.moby(kB1).rotation.z = bh::w(1.0f);  // turned off the post's heading 0
+    std::set<uint16_t> phases;
+    int ticks = 0;
+    while (r.state() == bs::kPost && ticks < 2000) {
+        r.step();
+        phases.insert(pvar_read_u16(r.ctx.table, kB1, bp::kGuardPhase));
+        ++ticks;
+    }
+    EXPECT_EQ(r.state(), bs::kPatrol);
+    EXPECT_EQ(phases, (std::set<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kAttackCooldown), 240) << "leaving sets 240 frames";
+    EXPECT_NEAR(r.x(), 108.0f, 1.0f);
+    EXPECT_NEAR(r.y(), 146.0f, 1.0f);
+}
+
+// ---- The breath --------------------------------------------------------------------------
+
+TEST(DedazaBrawler, TheBreathDrawsSevenStepsOnlyWithTheCameraNear) {
+    for (float camera : {19.0f, 21.0f}) {
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110);
+        r.step();
+        r.moby(kB1).state = bs::kFlinch;  // no movement draws
+        moby_play_anim(r.ctx, kB1, 8, 0, 1);
+        r.ctx.view_position = bh::point(110 + camera, 110, 30, 0);
+        r.moby(kB1).always_active = 0;
+        const uint32_t before = r.ctx.seed;
+        const uint64_t puffs = r.game().particle_types.counts[22];
+        dedaza_brawler_update(r.ctx, kB1);
+        // Six draws of the breath and the type-22 spawn's own without a
+        // particle system.
+        EXPECT_EQ(test::steps_between(before, r.ctx.seed), camera < 20.0f ? 7 : 0) << camera;
+        EXPECT_EQ(r.game().particle_types.counts[22], puffs + (camera < 20.0f ? 1 : 0)) << camera;
+    }
+}
+
+TEST(DedazaBrawler, TheRegistryRowRunsTheBrawler) {
+    const auto routines = unit_routines();
+    bool found = false;
+    for (size_t k = 0; k < kUnitCount; ++k) {
+        if (kUnitRows[k].name != "U163 340") continue;
+        found = true;
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110);
+        routines[k](r.ctx, kB1);
+        EXPECT_EQ(r.state(), bs::kIdle);
+    }
+    EXPECT_TRUE(found);
+}
+
+// ---- A headless run --------------------------------------------------------------------------
+
+// Two brawlers in the territory and one on the patrol; the hero walks in
+// from the east, circles inside the territory, crosses to the patrol and
+// back; a light hit on the first at 300 (given defence weight 1 so that it
+// flinches), a fatal one on the second at 480.
+struct BrawlerPack : BrawlerRig {
+    ParticleSystem particles;
+    test::RecordingSound sound;
+    std::set<uint8_t> seen;
+    BrawlerPack() {
+        run.install(ctx, &particles);
+        ctx.sound = &sound;
+        brawler(kB1, 104, 104);
+        brawler(kB2, 118, 114);
+        brawler(kB3, 100, 146, kBrawlerPatrol);
+        hero_at(140, 110);
+    }
+    void tick(uint64_t t) {
+        ctx.frame = t;
+        const float s = static_cast<float>(t);
+        if (t < 120) {
+            hero_at(140 - 0.2f * s, 110);
+        } else if (t < 420) {
+            const float a = 0.015f * (s - 120);
+            hero_at(110 + 6 * std::cos(a), 110 + 6 * std::sin(a));
+        } else {
+            const float k = std::min(1.0f, (s - 420) / 120);
+            hero_at(116 - 12 * k, 110 + 34 * k);
+        }
+        if (t == 1) weighty(kB1);
+        if (t == 300 && !gone(kB1)) hit_from(kB1, 200);
+        if (t == 480 && !gone(kB2)) hit_from(kB2, 176, 4.0f);
+        for (uint64_t row : {kB1, kB2, kB3}) {
+            if (gone(row)) continue;
+            step(row);
+            if (!gone(row)) seen.insert(state(row));
+        }
+    }
+};
+
+const test::GoldenDigests kBrawlerGoldens[] = {
+    {"BrawlerPack", 660, 0x6b39b7da014fc5dd,
+     {0x37b9c6185a185ccc, 0xe1ccc748e6822333, 0x71a33aa00924b82e, 0x4f1813fb1213a96c, 0x719a37454dc94786,
+      0xca1c7c0773123705, 0x320191161bca81db, 0x3b91d589118f9fa7, 0x499d2eebf82142b1, 0x7b10f581ae11c131,
+      0x470c906d43dce698, 0xdc34bab1ef08419d}},
+};
+
+TEST(DedazaBrawlerHeadless, APackOnTheHeroRunsRepeatablyAndAsPinned) {
+    auto build = [] { return std::make_unique<BrawlerPack>(); };
+    auto tick = [](std::unique_ptr<BrawlerPack>& v, uint64_t t) { v->tick(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<BrawlerPack>& v) {
+        for (uint64_t s : {kB1, kB2, kB3}) {
+            const MobyRecord& m = v->ctx.table[s];
+            d.add(m.position, m.rotation, m.pvars, m.state, m.anim.target_sequence, m.anim.current_sequence);
+        }
+        d.add(v->ctx.seed, v->game().moby_events.size(), v->particles.particles.size());
+        for (const DamageRecord& r : v->game().damage_table.records) d.add(r.target, r.source, r.hit_kind);
+    };
+    const auto digests = test::run_headless(build, tick, digest, 660);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 660)));
+    EXPECT_TRUE(test::matches_golden(kBrawlerGoldens, "BrawlerPack", digests));
+    EXPECT_GT(test::distinct_digests(digests), 500u);
+}
+
+TEST(DedazaBrawlerHeadless, ThePackChasesStrikesFlinchesPatrolsAndLosesOne) {
+    BrawlerPack p;
+    for (uint64_t t = 0; t < 660; ++t) p.tick(t);
+    EXPECT_TRUE(p.seen.contains(bs::kIdle));
+    EXPECT_TRUE(p.seen.contains(bs::kChase));
+    EXPECT_TRUE(p.seen.contains(bs::kStrike));
+    EXPECT_TRUE(p.seen.contains(bs::kFlinch));
+    EXPECT_TRUE(p.seen.contains(bs::kPatrol));
+    EXPECT_TRUE(p.seen.contains(bs::kPost));
+    EXPECT_TRUE(p.gone(kB2)) << "the fatal hit";
+    EXPECT_FALSE(p.gone(kB1));
+}
+
+}  // namespace
+}  // namespace qz::game
