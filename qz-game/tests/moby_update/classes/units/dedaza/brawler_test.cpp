@@ -29,6 +29,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/brawler_field.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -38,72 +39,10 @@ namespace bp = brawler_pvar;
 namespace bs = brawler_state;
 namespace bh = creature_host;
 
-constexpr uint64_t kB1 = 1, kB2 = 2, kB3 = 3, kHitter = 4;
-constexpr int32_t kBrawlerPatrol = 2;  // the path index of the patrol
+using test::BrawlerRig;
+constexpr uint64_t kB1 = 1, kB2 = 2, kB3 = 3;
+constexpr int32_t kBrawlerPatrol = test::kBrawlerPatrolPath;
 constexpr float kPi = std::numbers::pi_v<float>;
-
-// The unit arena with the patrol: path 2 runs (100, 146), (108, 146),
-// (112, 152), (96, 152) at height 8, through the guard cuboids 2 and 3.
-struct BrawlerRig : test::UnitArena {
-    BrawlerRig() : UnitArena(5) {
-        animated(kDedazaBrawlerClass, 10, 48);
-        auto p = [](float x, float y) { return bh::point(x, y, 8, 0); };
-        game().path_table.push_back({p(100, 146), p(108, 146), p(112, 152), p(96, 152)});
-        hero_at(140, 100);
-        ctx.seed = 0x5a17u;
-    }
-    // A brawler in state 0 at the point, kept to the territory (area 0)
-    // unless it patrols, sight range 8, guard cuboids 2 and 3.
-    void brawler(uint64_t row, float x, float y, int32_t patrol = -1) {
-        MobyRecord& m = moby(row);
-        m.class_id = kDedazaBrawlerClass;
-        m.state = bs::kStart;
-        m.always_active = 1;
-        m.pvars.assign(bp::kSize, 0);
-        place(row, x, y, 8);
-        m.matrix = {};
-        m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = formats::ps2::kOne;
-        set_i(row, bp::kArea, patrol == -1 ? test::kUnitTerritory : -1);
-        set_i(row, bp::kPatrolPath, patrol);
-        set_i(row, bp::kPatrolPoint, 0);
-        set_i(row, bp::kGuardCuboids, test::kUnitPostCuboid);
-        set_i(row, bp::kGuardCuboids + 4, test::kUnitWakeCuboid);
-        set_i(row, bp::kGuardCuboids + 8, -1);
-        set_i(row, bp::kGuardCuboids + 12, -1);
-        set_i(row, bp::kVoice, -1);
-        bh::set_pvar_f32(ctx.table, row, bp::kSight, 8.0f);
-    }
-    void set_i(uint64_t row, uint64_t at, int32_t v) { pvar_write_u32(ctx.table, row, at, std::bit_cast<uint32_t>(v)); }
-    float f(uint64_t row, uint64_t at) { return bh::pvar_f32(ctx.table, row, at); }
-    void setf(uint64_t row, uint64_t at, float v) { bh::set_pvar_f32(ctx.table, row, at, v); }
-    uint8_t state(uint64_t row = kB1) { return moby(row).state; }
-    // Defence weight 1 in place of the set-up's 0, with which every hit is
-    // fatal: hits then flinch.
-    void weighty(uint64_t row) { pvar_write_u8(ctx.table, row, 40, 1); }
-    void step(uint64_t row = kB1) {
-        dedaza_brawler_update(ctx, row);
-        if (!gone(row)) moby_anim_advance(ctx, row);
-    }
-    // A class-code hit (0x10000, strength 0.5) on the row, from the moby
-    // in kHitter of the class given (none for 0).
-    void hit_from(uint64_t row, uint16_t source_class, float strength = 0.5f) {
-        HitTemplate h;
-        if (source_class != 0) {
-            moby(kHitter).class_id = source_class;
-            moby(kHitter).state = 1;
-            place(kHitter, 100, 110, 8);
-            h.source_kind = 1;
-            h.source = kHitter;
-        }
-        h.hit_kind = 0x10000;
-        h.strength = bh::w(strength);
-        h.direction_present = 1;
-        h.direction = bh::point(1, 0, 1, 0);
-        damage_submit(ctx.table, game().damage_table, row, h);
-    }
-    float x(uint64_t row = kB1) { return bh::f(moby(row).position.x); }
-    float y(uint64_t row = kB1) { return bh::f(moby(row).position.y); }
-};
 
 TEST(DedazaBrawler, TheFirstTickWritesItsRecordAndPicksIdleOrPatrol) {
     for (int32_t patrol : {-1, kBrawlerPatrol}) {
