@@ -8,6 +8,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 
 #include <bit>
+#include <optional>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -460,6 +461,174 @@ TEST(DedazaBrawler, TheBreathDrawsSevenStepsOnlyWithTheCameraNear) {
         EXPECT_EQ(test::steps_between(before, r.ctx.seed), camera < 20.0f ? 7 : 0) << camera;
         EXPECT_EQ(r.game().particle_types.counts[22], puffs + (camera < 20.0f ? 1 : 0)) << camera;
     }
+}
+
+// The puff against a plain model of its draws: the brawler turned a
+// quarter round, so that its rows carry the local drift (x, y, z) to
+// (-y, x, z).
+TEST(DedazaBrawler, TheBreathPuffFollowsItsDrawsAndTheBrawlersRows) {
+    for (uint32_t seed : {0x1234u, 0x9e3779b9u, 0x77u, 0xfffff0u}) {
+        BrawlerRig r;
+        ParticleSystem particles;
+        r.run.install(r.ctx, &particles);
+        r.brawler(kB1, 110, 110);
+        r.step();
+        r.moby(kB1).state = bs::kFlinch;
+        moby_play_anim(r.ctx, kB1, 8, 0, 1);
+        MobyRecord& m = r.moby(kB1);
+        m.matrix = {};
+        m.matrix[1] = formats::ps2::kOne;                    // row 0: (0, 1, 0)
+        m.matrix[4] = formats::ps2_neg(formats::ps2::kOne);  // row 1: (-1, 0, 0)
+        m.matrix[10] = m.matrix[15] = formats::ps2::kOne;
+        r.ctx.view_position = bh::point(112, 110, 30, 0);
+        r.creature.type22.clear();
+        r.ctx.seed = seed;
+        dedaza_brawler_update(r.ctx, kB1);
+        ASSERT_EQ(r.creature.type22.size(), 1u) << seed;
+        uint32_t model = seed;
+        const float a = ps2_rand_float(model, bh::w(1.0f), bh::w(-1.0f)).to_host();
+        const float b = ps2_rand_float(model, bh::w(1.0f), bh::w(-1.0f)).to_host();
+        const float c = ps2_rand_float(model, bh::w(0.8f), bh::w(1.2f)).to_host();
+        const uint32_t raw = rand_next(model);
+        const Ps2Float size = ps2_rand_float(model, bh::w(75000.0f), bh::w(100000.0f));
+        const uint32_t last = rand_next(model);
+        const bool odd = (raw & 0x10000u) != 0;
+        const uint32_t field = (last >> 16) & 0x7fffu;
+        const uint32_t life = odd ? field % 6 + 10 : field % 11 + 20;
+        const float lx = a * 0.1f / 60.0f, ly = b * 0.1f / 60.0f, lz = -2.5f * c / 60.0f;
+        const Type22Request& q = r.creature.type22[0];
+        EXPECT_EQ(q.words[4], bh::w(0.0f * lx + -1.0f * ly).bits) << seed;
+        EXPECT_EQ(q.words[5], bh::w(1.0f * lx + 0.0f * ly).bits) << seed;
+        EXPECT_EQ(q.words[6], bh::w(lz).bits) << seed;
+        EXPECT_EQ(q.words[8], size.bits) << seed;
+        EXPECT_EQ(q.words[9], odd ? 0x400f0f7fu : 0x407f7f7fu) << seed;
+        EXPECT_EQ(q.words[10], 0x272727u) << seed;
+        EXPECT_EQ(q.words[11], life) << seed;
+        EXPECT_EQ(q.words[0], m.position.x.bits) << "joint 0 of the one-joint class: its origin";
+    }
+}
+
+TEST(DedazaBrawler, AHopLiftsItAndLandsItIdle) {
+    BrawlerRig r;
+    r.brawler(kB1, 110, 110);
+    r.step();
+    r.moby(kB1).state = bs::kHop;
+    r.step();
+    {
+        BrawlerRig fresh;
+        fresh.brawler(kB1, 110, 110);
+        fresh.step();
+        ASSERT_TRUE(moby_play_anim(fresh.ctx, kB1, 5, 0, 5));
+        moby_anim_advance(fresh.ctx, kB1);
+        EXPECT_EQ(r.moby(kB1).anim, fresh.moby(kB1).anim) << "sequence 5 blended over 5";
+    }
+    EXPECT_GT(bh::f(r.moby(kB1).position.z), 8.1f) << "lifted by the fall speed's -0.1278";
+    int ticks = 0;
+    while (r.state() == bs::kHop && ticks++ < 200) r.step();
+    EXPECT_EQ(r.state(), bs::kIdle);
+    EXPECT_EQ(r.moby(kB1).anim.target_sequence, 0);
+    EXPECT_GT(bh::f(r.moby(kB1).position.z), 9.0f) << "still high when the hop's sequence ends";
+    // The landing's sequence 0 blends over 10.
+    BrawlerRig fresh;
+    fresh.brawler(kB1, 110, 110);
+    fresh.step();
+    fresh.moby(kB1).anim = r.moby(kB1).anim;
+    fresh.moby(kB1).anim.target_sequence = 5;
+    ASSERT_TRUE(moby_play_anim(fresh.ctx, kB1, 0, 0, 10));
+    EXPECT_EQ(r.moby(kB1).anim.step, fresh.moby(kB1).anim.step);
+    for (int k = 0; k < 120; ++k) r.step();
+    EXPECT_EQ(bh::f(r.moby(kB1).position.z), 8.0f) << "then down on the floor";
+}
+
+TEST(DedazaBrawler, TheFirstTickOverwritesItsCreatureBytes) {
+    BrawlerRig r;
+    r.brawler(kB1, 110, 110);
+    for (uint64_t at = 496; at < 500; ++at) r.moby(kB1).pvars[at] = 0xaa;
+    r.step();
+    const auto& b = r.moby(kB1).pvars;
+    EXPECT_EQ((std::array<uint8_t, 4>{b[496], b[497], b[498], b[499]}), (std::array<uint8_t, 4>{2, 0, 5, 94}));
+}
+
+// The strike's reach: a solid moby of radius 0.4 is hit while it lies
+// within 0.5 + 0.4 of a limb joint (all at the brawler's origin here).
+TEST(DedazaBrawler, TheStrikeHitsWhatLiesWithinHalfAUnitOfItsLimbs) {
+    struct Case {
+        float gap;
+        bool hit;
+    };
+    for (const Case& c : {Case{0.85f, true}, Case{0.95f, false}}) {
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110);
+        r.step();
+        r.hero_at(113, 110);
+        r.stand(kB2, 110 + c.gap, 110, 8);
+        r.moby(kB1).state = bs::kStrike;
+        moby_play_anim(r.ctx, kB1, 7, 20, 0);
+        for (int k = 0; k < 3; ++k) moby_anim_advance(r.ctx, kB1);
+        ASSERT_EQ(r.moby(kB1).anim.current_sequence, 7);
+        ASSERT_GT(moby_anim_frame(r.ctx, kB1), 15.0f);
+        pvar_write_u16(r.ctx.table, kB1, bp::kAttackCooldown, 500);
+        dedaza_brawler_update(r.ctx, kB1);
+        const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kB2);
+        EXPECT_EQ(e.has_value(), c.hit) << c.gap;
+        if (e) {
+            const DamageRecord& d = r.game().damage_table.records[*e];
+            EXPECT_EQ(d.source, kB1);
+            EXPECT_EQ(d.hit_kind, 0x10000);
+            EXPECT_EQ(bh::f(d.strength), 1.0f);
+            EXPECT_NEAR(bh::f(d.direction.x), 0.166666672f, 1e-6f) << "toward the hero, a sixth long";
+            EXPECT_EQ(bh::f(d.direction.y), 0.0f);
+        }
+        // The hero is found and is not what was hit first: no cap.
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kAttackCooldown), 499) << c.gap;
+    }
+}
+
+TEST(DedazaBrawler, AStrikeThatFindsNoTargetAndHitsNothingCapsTheCooldown) {
+    for (bool hero_away : {true, false}) {
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110);
+        r.step();
+        r.hero_at(113, 110);
+        if (hero_away) r.ctx.hero.state = 114;  // a hero state no creature targets
+        r.moby(kB1).state = bs::kStrike;
+        moby_play_anim(r.ctx, kB1, 7, 20, 0);
+        for (int k = 0; k < 3; ++k) moby_anim_advance(r.ctx, kB1);
+        pvar_write_u16(r.ctx.table, kB1, bp::kAttackCooldown, 500);
+        dedaza_brawler_update(r.ctx, kB1);
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kAttackCooldown), hero_away ? 59 : 499) << hero_away;
+    }
+}
+
+// The walking limits of the strafe: a body radius of 0.57 lets it walk up to
+// a wall 1.0 away, and a drop of 4 off the ledge is refused.
+TEST(DedazaBrawler, TheStrafeKeepsItsLimitsAtAWallAndALedge) {
+    {
+        BrawlerRig r;
+        r.brawler(kB1, 120, 159.0f, kBrawlerPatrol);  // unbounded; the wall at y = 160
+        r.step();
+        r.moby(kB1).rotation.z = bh::w(kPi / 2.0f);
+        moby_play_anim(r.ctx, kB1, 1, 0, 1);
+        pvar_write_u8(r.ctx.table, kB1, bp::kQuadrant, 0);
+        BrawlerGoal goal;
+        goal.point = {120, 170, 8, 0};
+        brawler_strafe_walk(r.ctx, kB1, goal);
+        EXPECT_NEAR(r.y(), 159.05f, 1e-4f);
+        EXPECT_EQ(r.moby(kB1).anim.target_sequence, 1) << "the step stood";
+    }
+    BrawlerRig r;
+    r.brawler(kB1, 199.97f, 110, kBrawlerPatrol);
+    r.place(kB1, 199.97f, 110, 12);  // on the plateau's edge
+    r.step();
+    r.place(kB1, 199.97f, 110, 12);
+    r.moby(kB1).rotation.z = bh::w(0.0f);
+    moby_play_anim(r.ctx, kB1, 1, 0, 1);
+    pvar_write_u8(r.ctx.table, kB1, bp::kQuadrant, 0);
+    BrawlerGoal goal;
+    goal.point = {210, 110, 8, 0};
+    brawler_strafe_walk(r.ctx, kB1, goal);
+    EXPECT_LT(r.x(), 200.0f) << "not over the edge";
+    EXPECT_EQ(r.moby(kB1).anim.target_sequence, 0) << "the step failed";
 }
 
 TEST(DedazaBrawler, TheRegistryRowRunsTheBrawler) {
