@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
@@ -200,6 +201,13 @@ TEST(DedazaBrawler, WithoutAProviderTheVoiceStaysNoneAndTheSmoothingRuns) {
     r.step();
     EXPECT_EQ(r.f(kB1, bp::kSoundLevel), 1024.0f) << "sequence 2 aims at 1024";
     EXPECT_EQ(r.f(kB1, bp::kSoundPitch), -0.13333334f) << "and a pitch of -2, one step";
+    moby_play_anim(r.ctx, kB1, 1, 0, 1);
+    r.step();
+    EXPECT_EQ(r.f(kB1, bp::kSoundLevel), 1024.0f) << "sequence 1 aims at 1024";
+    EXPECT_EQ(r.f(kB1, bp::kSoundPitch), 0.13333334f) << "and a pitch of 3";
+    moby_play_anim(r.ctx, kB1, 6, 0, 1);
+    r.step();
+    EXPECT_EQ(r.f(kB1, bp::kSoundLevel), 1024.0f - 34.133335f) << "sequence 6 aims at 819.2";
 }
 
 // The chase's quadrant: kept while the goal stays within 100 degrees of it,
@@ -419,6 +427,30 @@ TEST(DedazaBrawler, AGuardPostIsTakenOnlyWithoutACooldownAndLeftWithOne) {
             EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kGuardPhase), 0);
         }
     }
+    // Only the four ids count, and a point on the cuboid's face lies inside.
+    struct Edge {
+        const char* what;
+        float x;
+        bool fifth;
+        bool taken;
+    };
+    for (const Edge& c : {Edge{"on the face", 110.0f, false, true}, Edge{"past it", 110.01f, false, false},
+                          Edge{"a fifth id", 108.0f, true, false}}) {
+        BrawlerRig r;
+        r.brawler(kB1, c.x, 146, kBrawlerPatrol);
+        r.step();
+        r.place(kB1, c.x, 146, 8);
+        pvar_write_u16(r.ctx.table, kB1, bp::kAttackCooldown, 0);
+        r.set_i(kB1, bp::kPatrolPoint, 2);
+        if (c.fifth) {
+            for (uint64_t k = 0; k < 4; ++k) r.set_i(kB1, bp::kGuardCuboids + 4 * k, -1);
+            r.set_i(kB1, bp::kGuardCuboids + 16, test::kUnitWakeCuboid);
+        }
+        TargetPick none;
+        BrawlerGoal goal;
+        brawler_patrol_goal(goal, r.ctx, kB1, none, 100.0f);
+        EXPECT_EQ(r.state(), c.taken ? bs::kPost : bs::kPatrol) << c.what;
+    }
     // A post reached, posed and left: the tick by tick run of the post.
     BrawlerRig r;
     r.brawler(kB1, 108.5f, 146.5f, kBrawlerPatrol);
@@ -562,6 +594,8 @@ TEST(DedazaBrawler, TheStrikeHitsWhatLiesWithinHalfAUnitOfItsLimbs) {
         r.step();
         r.hero_at(113, 110);
         r.stand(kB2, 110 + c.gap, 110, 8);
+        r.solid(kB1, 0.4f);  // its own body lies in the reach too
+        r.follow(kB1);
         r.moby(kB1).state = bs::kStrike;
         moby_play_anim(r.ctx, kB1, 7, 20, 0);
         for (int k = 0; k < 3; ++k) moby_anim_advance(r.ctx, kB1);
@@ -571,6 +605,7 @@ TEST(DedazaBrawler, TheStrikeHitsWhatLiesWithinHalfAUnitOfItsLimbs) {
         dedaza_brawler_update(r.ctx, kB1);
         const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kB2);
         EXPECT_EQ(e.has_value(), c.hit) << c.gap;
+        EXPECT_FALSE(damage_current_entry(r.ctx.table, r.game().damage_table, kB1).has_value()) << "never itself";
         if (e) {
             const DamageRecord& d = r.game().damage_table.records[*e];
             EXPECT_EQ(d.source, kB1);
@@ -629,6 +664,47 @@ TEST(DedazaBrawler, TheStrafeKeepsItsLimitsAtAWallAndALedge) {
     brawler_strafe_walk(r.ctx, kB1, goal);
     EXPECT_LT(r.x(), 200.0f) << "not over the edge";
     EXPECT_EQ(r.moby(kB1).anim.target_sequence, 0) << "the step failed";
+}
+
+// Against the wall (y = 160) closer than its radius: the states that
+// stand in place are pushed off it, a flinch holds still.
+TEST(DedazaBrawler, AFlinchHoldsStillWhereStandingInPlaceIsPushedOffAWall) {
+    for (uint8_t st : {bs::kFlinch, bs::kStrike}) {
+        BrawlerRig r;
+        r.brawler(kB1, 120, 159.7f, kBrawlerPatrol);
+        r.step();
+        r.place(kB1, 120, 159.7f, 8);
+        r.moby(kB1).state = st;
+        moby_play_anim(r.ctx, kB1, st == bs::kFlinch ? 8 : 0, 0, 1);
+        pvar_write_u16(r.ctx.table, kB1, bp::kAttackCooldown, 100);
+        dedaza_brawler_update(r.ctx, kB1);
+        if (st == bs::kFlinch) EXPECT_EQ(r.y(), 159.7f);
+        else EXPECT_LT(r.y(), 159.7f) << "pushed off the wall";
+    }
+}
+
+// The slide's unit is 10 / (15 x the frame factor) with the product a
+// console one: a factor whose console product differs from the plain one.
+TEST(DedazaBrawler, TheSlideTakesTheConsoleProductOfTheFrameFactor) {
+    float factor = 0;
+    for (float cand : {1.1f, 1.3f, 0.7f, 1.7f, 0.9f, 1.23f, 0.77f}) {
+        if (formats::ps2_mul(bh::w(cand), bh::w(15.0f)).to_host() != cand * 15.0f) {
+            factor = cand;
+            break;
+        }
+    }
+    ASSERT_NE(factor, 0.0f) << "no factor tells the two products apart";
+    BrawlerRig r;
+    r.game().frame_time_factor = bh::w(factor);
+    r.brawler(kB1, 110, 110);
+    r.step();
+    r.weighty(kB1);
+    r.setf(kB1, bp::kHealth, 3.0f);
+    r.hit_from(kB1, 200);
+    r.step();
+    ASSERT_EQ(r.state(), bs::kFlinch);
+    const float q = formats::ps2_mul(bh::w(factor), bh::w(15.0f)).to_host();
+    EXPECT_EQ(r.f(kB1, bp::kSlide), 10.0f / q - 10.0f / (q * q));
 }
 
 TEST(DedazaBrawler, TheRegistryRowRunsTheBrawler) {
