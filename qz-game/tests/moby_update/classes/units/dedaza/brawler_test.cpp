@@ -707,6 +707,74 @@ TEST(DedazaBrawler, TheSlideTakesTheConsoleProductOfTheFrameFactor) {
     EXPECT_EQ(r.f(kB1, bp::kSlide), 10.0f / q - 10.0f / (q * q));
 }
 
+// Held by the capture: its sound stops and nothing else runs, no fall, no
+// breath, until the capture lets go.
+TEST(DedazaBrawler, HeldByTheCaptureItKeepsStillAndSilent) {
+    BrawlerRig r;
+    test::RecordingSound sound;
+    r.ctx.sound = &sound;
+    r.brawler(kB1, 110, 110);
+    r.step();
+    const int32_t voice = bh::pvar_i32(r.ctx.table, kB1, bp::kVoice);
+    ASSERT_GE(voice, 0);
+    r.moby(kB1).state = bs::kRig;
+    r.place(kB1, 110, 110, 9);  // above the floor
+    r.ctx.view_position = bh::point(111, 110, 9, 0);
+    const uint32_t seed = r.ctx.seed;
+    for (int k = 0; k < 5; ++k) dedaza_brawler_update(r.ctx, kB1);
+    EXPECT_EQ(r.state(), bs::kRig);
+    EXPECT_EQ(bh::pvar_i32(r.ctx.table, kB1, bp::kVoice), -1);
+    ASSERT_FALSE(sound.releases.empty());
+    EXPECT_EQ(sound.releases.front().first, uint32_t(voice));
+    EXPECT_EQ(bh::f(r.moby(kB1).position.z), 9.0f) << "no fall";
+    EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 0) << "no breath";
+}
+
+TEST(DedazaBrawler, BigHeadsScaleJointSevenAndTakeTheScaleOffAgain) {
+    BrawlerRig r;
+    r.brawler(kB1, 110, 110);
+    r.setf(kB1, bp::kHeadManip + 44, 7.0f);  // past the three scale words
+    r.game().manipulators_enabled = 1;
+    r.step();
+    for (uint64_t k = 0; k < 3; ++k) EXPECT_EQ(r.f(kB1, bp::kHeadManip + 32 + 4 * k), 2.9f) << k;
+    EXPECT_EQ(r.f(kB1, bp::kHeadManip + 44), 7.0f);
+    EXPECT_EQ(r.moby(kB1).pvars[bp::kHeadManip + 1], 1) << "installed";
+    r.game().manipulators_enabled = 0;
+    r.step();
+    EXPECT_EQ(r.moby(kB1).pvars[bp::kHeadManip + 1], 0) << "taken off";
+    EXPECT_TRUE(r.moby(kB1).manipulators.empty());
+}
+
+TEST(DedazaBrawler, ARefusedSoundSetsNoVoice) {
+    BrawlerRig r;
+    test::RecordingSound sound;
+    sound.refuse = true;
+    r.ctx.sound = &sound;
+    r.brawler(kB1, 110, 110);
+    for (int k = 0; k < 3; ++k) r.step();
+    EXPECT_EQ(bh::pvar_i32(r.ctx.table, kB1, bp::kVoice), -1);
+    EXPECT_TRUE(sound.first_values.empty());
+    EXPECT_TRUE(sound.second_values.empty());
+}
+
+// Reactions past the knock-backs (weight 2 gives step 7) cost health and
+// aggravate, and change nothing more.
+TEST(DedazaBrawler, AReactionPastTheKnockBacksOnlyCostsHealth) {
+    BrawlerRig r;
+    r.brawler(kB1, 110, 110);
+    r.step();
+    pvar_write_u8(r.ctx.table, kB1, 40, 2);
+    r.setf(kB1, bp::kHealth, 3.0f);
+    const uint8_t before = r.state();
+    r.hit_from(kB1, 200);
+    r.step();
+    EXPECT_EQ(r.state(), before);
+    EXPECT_LT(r.f(kB1, bp::kHealth), 3.0f);
+    EXPECT_EQ(r.f(kB1, bp::kSlide), 0.0f);
+    EXPECT_EQ(bh::pvar_u8(r.ctx.table, kB1, bp::kHitLock), 0);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kAggravation), 239);
+}
+
 TEST(DedazaBrawler, TheRegistryRowRunsTheBrawler) {
     const auto routines = unit_routines();
     bool found = false;
