@@ -71,10 +71,10 @@ bool bm_area_valid(const ServicesContext& ctx, int32_t area) {
 BmVec bm_patrol_point(const ServicesContext& ctx, uint64_t m) {
     const int32_t path = bmh::pvar_i32(ctx.table, m, bmp::kPatrolPath);
     if (!bm_area_valid(ctx, path)) return {};
-    const PathPoints& points = ctx.game.path_table[static_cast<size_t>(path)];
+    const PathPoints& points = qz::at(ctx.game.path_table, static_cast<size_t>(path));
     const int32_t i = bmh::pvar_i32(ctx.table, m, bmp::kPatrolPoint);
     if (i < 0 || static_cast<uint64_t>(i) >= points.size()) return {};
-    return bmh::vec(points[static_cast<size_t>(i)]);
+    return bmh::vec(qz::at(points, static_cast<size_t>(i)));
 }
 
 const formats::LevelShape* bm_cuboid(const ServicesContext& ctx, int32_t id) {
@@ -120,7 +120,7 @@ float brawler_patrol_goal(BrawlerGoal& goal, ServicesContext& ctx, uint64_t moby
     }
     const BmVec p = bm_patrol_point(ctx, moby);
     if (bm_flat(here, p) < 1.0f || bm_fold(bm_heading(t, moby) - bm_angle_to(here, p)) > 2.3561945f) {
-        const uint64_t count = ctx.game.path_table[static_cast<size_t>(path)].size();
+        const uint64_t count = qz::at(ctx.game.path_table, static_cast<size_t>(path)).size();
         const int32_t i = bmh::pvar_i32(t, moby, bmp::kPatrolPoint);
         const int64_t next = int64_t{i} + 1;
         pvar_write_u32(t, moby, bmp::kPatrolPoint,

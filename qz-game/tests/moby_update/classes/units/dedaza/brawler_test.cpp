@@ -396,6 +396,8 @@ TEST(DedazaBrawler, ThePatrolSkipsPointsBehindAndNearAndWraps) {
         {"within 1.0: skipped", 100.5f, 146.5f, 3.0f, 0, 1},
         {"the last point wraps", 96.5f, 152.3f, 0.0f, 3, 0},
         {"out of range: (0, 0), wraps", 90, 152, 1.5f, 9, 0},
+        {"one past the last: (0, 0), wraps", 90, 152, 1.5f, 4, 0},
+        {"one past the last, ahead toward (0, 0): kept", 90, 152, -2.1f, 4, 4},
     };
     for (const Case& c : cases) {
         BrawlerRig r;
@@ -499,7 +501,8 @@ TEST(DedazaBrawler, TheBreathDrawsSevenStepsOnlyWithTheCameraNear) {
 // quarter round, so that its rows carry the local drift (x, y, z) to
 // (-y, x, z).
 TEST(DedazaBrawler, TheBreathPuffFollowsItsDrawsAndTheBrawlersRows) {
-    for (uint32_t seed : {0x1234u, 0x9e3779b9u, 0x77u, 0xfffff0u}) {
+    std::set<bool> kinds;
+    for (uint32_t seed = 0x1234u; seed < 0x1234u + 24u * 0x3779u; seed += 0x3779u) {
         BrawlerRig r;
         ParticleSystem particles;
         r.run.install(r.ctx, &particles);
@@ -537,7 +540,9 @@ TEST(DedazaBrawler, TheBreathPuffFollowsItsDrawsAndTheBrawlersRows) {
         EXPECT_EQ(q.words[10], 0x272727u) << seed;
         EXPECT_EQ(q.words[11], life) << seed;
         EXPECT_EQ(q.words[0], m.position.x.bits) << "joint 0 of the one-joint class: its origin";
+        kinds.insert(odd);
     }
+    EXPECT_EQ(kinds.size(), 2u) << "both the short grey-red and the long grey puffs";
 }
 
 TEST(DedazaBrawler, AHopLiftsItAndLandsItIdle) {
@@ -592,7 +597,7 @@ TEST(DedazaBrawler, TheStrikeHitsWhatLiesWithinHalfAUnitOfItsLimbs) {
         BrawlerRig r;
         r.brawler(kB1, 110, 110);
         r.step();
-        r.hero_at(113, 110);
+        r.hero_at(113, 114);
         r.stand(kB2, 110 + c.gap, 110, 8);
         r.solid(kB1, 0.4f);  // its own body lies in the reach too
         r.follow(kB1);
@@ -611,12 +616,30 @@ TEST(DedazaBrawler, TheStrikeHitsWhatLiesWithinHalfAUnitOfItsLimbs) {
             EXPECT_EQ(d.source, kB1);
             EXPECT_EQ(d.hit_kind, 0x10000);
             EXPECT_EQ(bh::f(d.strength), 1.0f);
-            EXPECT_NEAR(bh::f(d.direction.x), 0.166666672f, 1e-6f) << "toward the hero, a sixth long";
-            EXPECT_EQ(bh::f(d.direction.y), 0.0f);
+            // Toward the hero (3, 4, 0 away), a sixth long.
+            EXPECT_NEAR(bh::f(d.direction.x), 0.1f, 1e-6f);
+            EXPECT_NEAR(bh::f(d.direction.y), 0.13333334f, 1e-6f);
+            EXPECT_EQ(bh::f(d.direction.z), 0.0f);
         }
         // The hero is found and is not what was hit first: no cap.
         EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kAttackCooldown), 499) << c.gap;
     }
+}
+
+TEST(DedazaBrawler, AStrikeThatHitsItsTargetFirstCapsTheCooldown) {
+    BrawlerRig r;
+    r.brawler(kB1, 110, 110);
+    r.step();
+    r.hero_at(110.8f, 110);
+    r.solid(0, 0.4f);
+    r.follow(0);
+    r.moby(kB1).state = bs::kStrike;
+    moby_play_anim(r.ctx, kB1, 7, 20, 0);
+    for (int k = 0; k < 3; ++k) moby_anim_advance(r.ctx, kB1);
+    pvar_write_u16(r.ctx.table, kB1, bp::kAttackCooldown, 500);
+    dedaza_brawler_update(r.ctx, kB1);
+    ASSERT_TRUE(damage_current_entry(r.ctx.table, r.game().damage_table, 0).has_value()) << "the hero's moby hit";
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kAttackCooldown), 59);
 }
 
 TEST(DedazaBrawler, AStrikeThatFindsNoTargetAndHitsNothingCapsTheCooldown) {
@@ -636,7 +659,8 @@ TEST(DedazaBrawler, AStrikeThatFindsNoTargetAndHitsNothingCapsTheCooldown) {
 }
 
 // The walking limits of the strafe: a body radius of 0.57 lets it walk up to
-// a wall 1.0 away, and a drop of 4 off the ledge is refused.
+// a wall 1.0 away and just past 0.64 from it (the probes reach a little past
+// the body), and a drop of 4 off the ledge is refused.
 TEST(DedazaBrawler, TheStrafeKeepsItsLimitsAtAWallAndALedge) {
     {
         BrawlerRig r;
@@ -650,6 +674,25 @@ TEST(DedazaBrawler, TheStrafeKeepsItsLimitsAtAWallAndALedge) {
         brawler_strafe_walk(r.ctx, kB1, goal);
         EXPECT_NEAR(r.y(), 159.05f, 1e-4f);
         EXPECT_EQ(r.moby(kB1).anim.target_sequence, 1) << "the step stood";
+    }
+    // Just clear of the wall with a body of 0.57, and just not.
+    for (const auto& [from, clear] : {std::pair{159.31f, true}, std::pair{159.33f, false}}) {
+        BrawlerRig r;
+        r.brawler(kB1, 120, from, kBrawlerPatrol);
+        r.step();
+        r.place(kB1, 120, from, 8);
+        r.moby(kB1).rotation.z = bh::w(kPi / 2.0f);
+        moby_play_anim(r.ctx, kB1, 1, 0, 1);
+        pvar_write_u8(r.ctx.table, kB1, bp::kQuadrant, 0);
+        BrawlerGoal goal;
+        goal.point = {120, 170, 8, 0};
+        brawler_strafe_walk(r.ctx, kB1, goal);
+        if (clear) {
+            EXPECT_NEAR(r.y(), from + 0.05f, 1e-4f) << from;
+        } else {
+            EXPECT_LT(r.y(), from + 0.05f - 1e-4f) << from;
+        }
+        EXPECT_EQ(r.moby(kB1).anim.target_sequence, clear ? 1 : 0) << from;
     }
     BrawlerRig r;
     r.brawler(kB1, 199.97f, 110, kBrawlerPatrol);
@@ -773,6 +816,59 @@ TEST(DedazaBrawler, AReactionPastTheKnockBacksOnlyCostsHealth) {
     EXPECT_EQ(r.f(kB1, bp::kSlide), 0.0f);
     EXPECT_EQ(bh::pvar_u8(r.ctx.table, kB1, bp::kHitLock), 0);
     EXPECT_EQ(pvar_read_u16(r.ctx.table, kB1, bp::kAggravation), 239);
+}
+
+// The touch: the hero within 1.5 (3-D) of an idle or chasing brawler
+// starts its strike at once.
+TEST(DedazaBrawler, TheHeroWithinOneAndAHalfStartsTheStrike) {
+    struct Case {
+        float dx, dy, dz;
+        uint8_t state;
+        bool strike;
+    };
+    const Case cases[] = {
+        {0, 1.4f, 0, bs::kIdle, true},  {0, 1.6f, 0, bs::kIdle, false},  {0, 0, 1.4f, bs::kChase, true},
+        {0, 0, 1.6f, bs::kChase, false}, {1.0f, 1.0f, 0.4f, bs::kIdle, true}, {1.0f, 1.0f, 0.8f, bs::kIdle, false},
+        {0, 1.0f, 0, bs::kPatrol, false},
+    };
+    for (const Case& c : cases) {
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110, c.state == bs::kPatrol ? kBrawlerPatrol : -1);
+        r.step();
+        r.moby(kB1).state = c.state;
+        r.hero_at(110 + c.dx, 110 + c.dy, 8 + c.dz);
+        pvar_write_u16(r.ctx.table, kB1, bp::kAttackCooldown, 30);
+        pvar_write_u16(r.ctx.table, kB1, bp::kNoticed, 1);
+        r.setf(kB1, bp::kSight, 0.5f);  // nothing noticed from the rule of sight
+        dedaza_brawler_update(r.ctx, kB1);
+        EXPECT_EQ(r.state() == bs::kStrike, c.strike) << c.dx << " " << c.dy << " " << c.dz;
+        if (c.strike) {
+            EXPECT_EQ(r.moby(kB1).anim.target_sequence, 7);
+        }
+    }
+}
+
+TEST(DedazaBrawler, IdleRestartsItsRestOnlyAfterAnotherSequenceEnds) {
+    for (uint8_t settled : {uint8_t{0}, uint8_t{6}}) {
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110);
+        r.step();
+        r.moby(kB1).anim.current_sequence = settled;
+        r.moby(kB1).anim.target_sequence = 1;
+        r.moby(kB1).anim.advance_flags = 2;
+        dedaza_brawler_update(r.ctx, kB1);
+        EXPECT_EQ(r.moby(kB1).anim.target_sequence, settled == 0 ? 1 : 0) << int(settled);
+    }
+}
+
+TEST(DedazaBrawler, TheFirstTickStartsItsFallFromRest) {
+    BrawlerRig r;
+    r.brawler(kB1, 110, 110);
+    r.place(kB1, 110, 110, 13);
+    r.setf(kB1, bp::kFallSpeed, 0.5f);
+    r.step();
+    EXPECT_EQ(r.f(kB1, bp::kFallSpeed), 0.0027222226f);
+    EXPECT_EQ(bh::f(r.moby(kB1).position.z), 13.0f - 0.0027222226f);
 }
 
 TEST(DedazaBrawler, TheRegistryRowRunsTheBrawler) {
