@@ -222,7 +222,7 @@ TEST(DedazaBrawler, TheStrafeQuadrantHoldsWithin100Degrees) {
     const Case cases[] = {
         {0, 90.0f, 0, 1},   {0, 99.0f, 0, 1},    {0, 101.0f, 1, 4},  {0, -101.0f, 3, 3}, {1, -20.0f, 0, 1},
         {2, 170.0f, 2, 1},  {3, -179.0f, 3, 1},  {1, -95.0f, 3, 3},  {2, 10.0f, 0, 1},   {3, 0.0f, 3, 1},
-        {0, 160.0f, 2, 2},
+        {0, 160.0f, 2, 2}, {2, 50.0f, 1, 4},
     };
     for (const Case& c : cases) {
         BrawlerRig r;
@@ -349,6 +349,7 @@ TEST(DedazaBrawler, ThePackGoalMatchesAPlainModelBitForBit) {
             if (round % 23 == 0 && k == 0) x = hx, y = hy;
             r.brawler(row, x, y);
             r.moby(row).position.w = bh::w(0.25f * float(k));
+            r.moby(row).position.z = bh::w(8.0f + 0.5f * around(gen));
             r.moby(row).activation_distance = 32;
             pack.push_back(bh::vec(r.moby(row).position));
         }
@@ -829,7 +830,7 @@ TEST(DedazaBrawler, TheHeroWithinOneAndAHalfStartsTheStrike) {
     const Case cases[] = {
         {0, 1.4f, 0, bs::kIdle, true},  {0, 1.6f, 0, bs::kIdle, false},  {0, 0, 1.4f, bs::kChase, true},
         {0, 0, 1.6f, bs::kChase, false}, {1.0f, 1.0f, 0.4f, bs::kIdle, true}, {1.0f, 1.0f, 0.8f, bs::kIdle, false},
-        {0, 1.0f, 0, bs::kPatrol, false},
+        {0, 1.0f, 0, bs::kPatrol, false}, {0, 1.5f, 0, bs::kIdle, false},
     };
     for (const Case& c : cases) {
         BrawlerRig r;
@@ -869,6 +870,22 @@ TEST(DedazaBrawler, TheFirstTickStartsItsFallFromRest) {
     r.step();
     EXPECT_EQ(r.f(kB1, bp::kFallSpeed), 0.0027222226f);
     EXPECT_EQ(bh::f(r.moby(kB1).position.z), 13.0f - 0.0027222226f);
+}
+
+TEST(DedazaBrawler, ItsShadowIsRefreshedWhileDrawnAndNearTheCamera) {
+    struct Case {
+        uint8_t drawn;
+        float camera;
+        uint8_t shadow;
+    };
+    for (const Case& c : {Case{1, 20.0f, 21}, Case{0, 20.0f, 0}, Case{1, 28.0f, 0}}) {
+        BrawlerRig r;
+        r.brawler(kB1, 110, 110);
+        r.moby(kB1).always_active = c.drawn;
+        r.ctx.view_position = bh::point(110, 110, 8 + c.camera, 0);
+        r.step();
+        EXPECT_EQ(r.moby(kB1).shadow_byte, c.shadow) << int(c.drawn) << " " << c.camera;
+    }
 }
 
 TEST(DedazaBrawler, TheRegistryRowRunsTheBrawler) {
