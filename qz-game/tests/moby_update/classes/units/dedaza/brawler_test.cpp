@@ -57,6 +57,14 @@ TEST(DedazaBrawler, TheFirstTickWritesItsRecordAndPicksIdleOrPatrol) {
         EXPECT_EQ(pvar_read_u16(r.ctx.table, kBrawler1, brp::kAttackCooldown), 60) << "counted before the set-up";
         EXPECT_EQ(r.f(kBrawler1, brp::kHome + 8), 8.0f);
         EXPECT_EQ(r.moby(kBrawler1).activation_distance, 32);
+        if (patrol != -1) {
+            // The patrol walk starts sequence 1 blended over 10.
+            BrawlerRig fresh;
+            fresh.brawler(kBrawler1, 100, 140, patrol);
+            ASSERT_TRUE(moby_play_anim(fresh.ctx, kBrawler1, 1, 0, 10));
+            moby_anim_advance(fresh.ctx, kBrawler1);
+            EXPECT_EQ(r.moby(kBrawler1).anim, fresh.moby(kBrawler1).anim);
+        }
     }
     BrawlerRig r;
     r.brawler(kBrawler1, 110, 110);
@@ -222,7 +230,7 @@ TEST(DedazaBrawler, TheStrafeQuadrantHoldsWithin100Degrees) {
     const Case cases[] = {
         {0, 90.0f, 0, 1},   {0, 99.0f, 0, 1},    {0, 101.0f, 1, 4},  {0, -101.0f, 3, 3}, {1, -20.0f, 0, 1},
         {2, 170.0f, 2, 1},  {3, -179.0f, 3, 1},  {1, -95.0f, 3, 3},  {2, 10.0f, 0, 1},   {3, 0.0f, 3, 1},
-        {0, 160.0f, 2, 2}, {2, 50.0f, 1, 4},
+        {0, 160.0f, 2, 2}, {2, 50.0f, 1, 4}, {2, -170.0f, 2, 1},
     };
     for (const Case& c : cases) {
         BrawlerRig r;
@@ -367,6 +375,21 @@ TEST(DedazaBrawler, ThePackGoalMatchesAPlainModelBitForBit) {
         }
     }
     EXPECT_GT(spread, 100) << "the ring and the push must be reached";
+    // One exactly 1.0 from the target behind a nearer one.
+    BrawlerRig r;
+    r.hero_at(110, 110);
+    r.brawler(kBrawler1, 111, 110);
+    r.brawler(kBrawler2, 110.5f, 110);
+    std::vector<std::array<float, 4>> pack;
+    for (uint64_t row : {kBrawler1, kBrawler2}) {
+        r.moby(row).activation_distance = 32;
+        pack.push_back(brh::vec(r.moby(row).position));
+    }
+    BrawlerGoal goal;
+    brawler_pack_goal(goal, r.ctx, kBrawler1, 8.0f);
+    const BrawlerPackModel want = brawler_pack_model(pack, 0, brh::vec(r.moby(0).position));
+    EXPECT_EQ(goal.point, want.point);
+    EXPECT_EQ(goal.angle, want.angle);
 }
 
 TEST(DedazaBrawler, ASingleBrawlerRunsStraightAtItsTarget) {
