@@ -503,7 +503,7 @@ TEST(DedazaBrawler, AGuardPostIsTakenOnlyWithoutACooldownAndLeftWithOne) {
 // ---- The breath --------------------------------------------------------------------------
 
 TEST(DedazaBrawler, TheBreathDrawsSevenStepsOnlyWithTheCameraNear) {
-    for (float camera : {19.0f, 21.0f}) {
+    for (float camera : {19.0f, 20.0f, 21.0f}) {
         BrawlerRig r;
         r.brawler(kBrawler1, 110, 110);
         r.step();
@@ -908,6 +908,18 @@ TEST(DedazaBrawler, ItsShadowIsRefreshedWhileDrawnAndNearTheCamera) {
         r.ctx.view_position = brh::point(110, 110, 8 + c.camera, 0);
         r.step();
         EXPECT_EQ(r.moby(kBrawler1).shadow_byte, c.shadow) << int(c.drawn) << " " << c.camera;
+    }
+}
+
+// More than 5.0 below its home height it bursts (the floor at 8 here).
+TEST(DedazaBrawler, FallenFiveBelowHomeItBursts) {
+    for (const auto& [home, lost] : {std::pair{13.5f, true}, std::pair{12.5f, false}}) {
+        BrawlerRig r;
+        r.brawler(kBrawler1, 110, 110);
+        r.step();
+        r.setf(kBrawler1, brp::kHome + 8, home);
+        r.step();
+        EXPECT_EQ(r.gone(kBrawler1), lost) << home;
     }
 }
 
