@@ -131,6 +131,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
@@ -252,6 +253,7 @@ enum class PvarsKind : uint8_t {
     ZuroradRunner, BoltThrower, ThrowerBolt,
     SwampMineConveyor, SwampConveyorMine, SwampHunterMine,
     ZezaduSequence, ShellLauncher, LauncherShell,
+    DedazaBrawler,
 };
 
 struct PvarsSlot {
@@ -446,6 +448,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZezaduSequence, {436, 436, 436, 436}},
     {PvarsKind::ShellLauncher, {kShellLauncherClass, kShellLauncherClass, kShellLauncherClass, kShellLauncherClass}},
     {PvarsKind::LauncherShell, {kLauncherShellClass, kLauncherShellClass, kLauncherShellClass, kLauncherShellClass}},
+    {PvarsKind::DedazaBrawler, {kDedazaBrawlerClass, kDedazaBrawlerClass, kDedazaBrawlerClass, kDedazaBrawlerClass}},
     {PvarsKind::PathGunship, {kPathGunshipClass, kPathGunshipClass, kPathGunshipClass, kPathGunshipClass}},
     {PvarsKind::PathGunshipMissile,
      {kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass, kPathGunshipMissileClass}},
@@ -650,6 +653,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZezaduSequence: return around(zezadu_sequence_pvar::kBlock);
         case PvarsKind::ShellLauncher: return around(shell_launcher_pvar::kBlock);
         case PvarsKind::LauncherShell: return around(launcher_shell_pvar::kBlock);
+        case PvarsKind::DedazaBrawler: return around(brawler_pvar::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1078,6 +1082,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZezaduSequence: zezadu_sequence_update(ctx, slot); return;
         case PvarsKind::ShellLauncher: shell_launcher_update(ctx, slot); return;
         case PvarsKind::LauncherShell: launcher_shell_update(ctx, slot); return;
+        case PvarsKind::DedazaBrawler: dedaza_brawler_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

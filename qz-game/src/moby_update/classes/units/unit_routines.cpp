@@ -106,6 +106,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -275,6 +276,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U278 462", &zurorad_gunship_update},
     BuiltUnit{"U279 463", &zurorad_gunship_update},
     BuiltUnit{"U276 parts", &gunship_part_update},
+    BuiltUnit{"U163 340", &dedaza_brawler_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -375,25 +375,10 @@ void gn_knocked(ServicesContext& ctx, uint64_t m) {
     pvar_write_u32(t, m, dgf::kRetreatCooldown, static_cast<uint32_t>(gn_frames(ctx, 120)));
 }
 
-// The entry the damage slot names when it is the gunner's own and carries
-// a hit bit (0x210000); an entry of its own without one frees the slot.
-DamageRecord gn_hit_record(ServicesContext& ctx, uint64_t m) {
-    DamageRecord none;
-    none.source_kind = kNoHitKind;
-    const std::optional<uint8_t> e = damage_current_entry(ctx.table, ctx.game.damage_table, m);
-    if (!e) return none;
-    const DamageRecord& rec = qz::at(ctx.game.damage_table.records, *e);
-    if ((static_cast<uint32_t>(rec.hit_kind) & 0x210000u) == 0) {
-        ctx.table[m].damage_slot = 255;
-        return none;
-    }
-    return rec;
-}
-
 // The hit of the tick: the countdowns, then a flinch, a slide or the fall.
 void gn_take_hit(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const DamageRecord rec = gn_hit_record(ctx, m);
+    const DamageRecord rec = gunner_hit_record(ctx, m);
     HitReaction r;
     creature_hit_react(r, ctx, m, rec, dgf::kHealth, 0, 4);
     const uint16_t lock = pvar_read_u16(t, m, dgf::kHitLock);
@@ -574,6 +559,21 @@ void gn_spark(ServicesContext& ctx, const GnVec& at, float size) {
 }
 
 }  // namespace
+
+// The entry the damage slot names when it is the gunner's own and carries
+// a hit bit (0x210000); an entry of its own without one frees the slot.
+DamageRecord gunner_hit_record(ServicesContext& ctx, uint64_t m) {
+    DamageRecord none;
+    none.source_kind = kNoHitKind;
+    const std::optional<uint8_t> e = damage_current_entry(ctx.table, ctx.game.damage_table, m);
+    if (!e) return none;
+    const DamageRecord& rec = qz::at(ctx.game.damage_table.records, *e);
+    if ((static_cast<uint32_t>(rec.hit_kind) & 0x210000u) == 0) {
+        ctx.table[m].damage_slot = 255;
+        return none;
+    }
+    return rec;
+}
 
 bool gunner_try_retreat(ServicesContext& ctx, uint64_t moby, const GunnerSense& sense, int32_t far_blend,
                         int32_t near_blend) {

@@ -12,6 +12,7 @@
 
 namespace qz::game {
 
+struct DamageRecord;
 struct MobyArray;
 struct ServicesContext;
 
@@ -78,6 +79,12 @@ bool gunner_facing_point(const MobyArray& t, uint64_t moby, float x, float y);
 // segments of the body's outline with two sparks at each, and the gunner
 // removed.
 void gunner_explode(ServicesContext& ctx, uint64_t moby);
+
+// The entry the moby's damage slot names when it is the moby's own and
+// carries a hit bit (0x210000); an entry of its own without one frees the
+// slot. No hit is a record of source kind 2. The brawler reads its hits so
+// too.
+DamageRecord gunner_hit_record(ServicesContext& ctx, uint64_t moby);
 
 // The gunner's update ("U164 427").
 void dedaza_gunner_update(ServicesContext& ctx, uint64_t moby);
