@@ -93,6 +93,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/bomber.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -245,6 +246,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U294 333", &zurorad_grenadier_update},
     BuiltUnit{"U294 248", &zurorad_grenade_update},
     BuiltUnit{"U268 252", &zurorad_hover_zapper_update},
+    BuiltUnit{"U273 435", &zurorad_bomber_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
