@@ -191,6 +191,7 @@ TEST(ZuroradBomber, StartDelayRunsOnlyWithTheHeroNearThePathEnd) {
     f.tick();
     EXPECT_EQ(f.moby(kBomberRow).state, bst::kRun);
     EXPECT_EQ(f.moby(kBomberRow).spawn_mark, 64);
+    EXPECT_EQ(f.moby(kBomberRow).kept_in_grid, 0);  // no class template
     EXPECT_EQ(f.events(1), 1u);
     EXPECT_FLOAT_EQ(f.moby(kBomberRow).rotation.z.to_host(), 0.0f);  // toward point 1, along +x
     // A scene in progress holds the waiting bomber.
@@ -247,6 +248,12 @@ TEST(ZuroradBomber, TwoPointPathBlowsUpOnItsFirstFlyingTickWithoutATarget) {
     BomberField f;
     f.seti(kBomberRow, bpv::kPath, 1);
     f.moby(kTargetRow).class_id = 600;
+    // Two loose pieces below the blast point: one straight under it, one a
+    // unit across.
+    f.moby(kBigRow).class_id = 551;
+    f.moby(kBigRow).scale = ch::w(1.0f);
+    f.place(kLooseRow, 120, 120, 10);
+    f.place(kBigRow, 121, 120, 10);
     f.tick();
     f.seti(kBomberRow, bpv::kStartDelay, 1);
     f.hero_at(122, 120, 48);
@@ -256,6 +263,12 @@ TEST(ZuroradBomber, TwoPointPathBlowsUpOnItsFirstFlyingTickWithoutATarget) {
     EXPECT_EQ(f.moby(kBomberRow).state, bst::kEnd);
     EXPECT_EQ(f.live_of(784) + f.live_of(785), 30u);  // no target destroyed
     EXPECT_FALSE(f.gone(kTargetRow));
+    const Ps2Vec under = pvar_read_vec4(f.ctx.table, kLooseRow, 48);
+    EXPECT_EQ(under.x.to_host(), 0.0f);
+    EXPECT_EQ(under.y.to_host(), 0.0f);
+    const Ps2Vec across = pvar_read_vec4(f.ctx.table, kBigRow, 48);
+    EXPECT_FLOAT_EQ(across.x.to_host(), 0.20000002f);
+    EXPECT_EQ(across.y.to_host(), 0.0f);
 }
 
 TEST(ZuroradBomber, AStepOfZeroCirclesItsPoint) {

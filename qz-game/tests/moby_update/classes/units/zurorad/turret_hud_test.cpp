@@ -266,6 +266,9 @@ TEST(TurretHud, HealthRingAtFullHalfAndNoHealth) {
     HudRig r;
     r.set(thp::kHealth, 150);
     EXPECT_EQ(r.items()[8 + 31].colour, rgba_lerp_ps2(Ps2Float::from_host(0.5f), 0x6000ffffu, 0x6000ff00u));
+    // Just above half health the blend is already the upper one.
+    r.set(thp::kHealth, 101);
+    EXPECT_EQ(r.items()[8 + 31].colour, rgba_lerp_ps2(Ps2Float::from_host(0.01f), 0x6000ffffu, 0x6000ff00u));
 }
 
 TEST(TurretHud, HealthRingSegmentsRunClockwiseFromTheTop) {
