@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -369,6 +370,68 @@ TEST(ZuroradBomber, DroneApproachesDivesAndStrikesTheTurret) {
     EXPECT_EQ(v, (ch::Vec4{0, 0, 0, 0}));
     f.tick(drone);
     EXPECT_TRUE(f.gone(drone));
+}
+
+// The drone's exhaust leaves across its world rows 1 and 2; the path
+// bomber trails fire and smoke, two particles a flying tick.
+TEST(ZuroradBomber, ExhaustAndTrailParticles) {
+    BomberField f;
+    auto system = std::make_unique<ParticleSystem>();
+    f.ctx.particles = system.get();
+    const uint64_t drone = f.spawned(bst::kApproach, 160, 140, 60);
+    f.seti(drone, bpv::kTarget, int32_t(kTurretRow) + 1);
+    std::array<Ps2Float, 16>& m = f.moby(drone).matrix;
+    m.fill(ch::w(0.0f));
+    m[5] = ch::w(1.0f), m[7] = ch::w(0.5f);                        // row 1 (0, 1, 0, 0.5)
+    m[8] = ch::w(1.0f), m[10] = ch::w(2.0f), m[11] = ch::w(0.25f);  // row 2 (1, 0, 2, 0.25)
+    auto& out = f.run.particles.type04;
+    for (int n = 0; n < 12; ++n) {
+        out.clear();
+        f.tick(drone);
+        ASSERT_EQ(out.size(), 1u);
+        const Type04Params& p = out[0];
+        EXPECT_EQ(p.colour_a, 0x400080ffu);
+        EXPECT_EQ(p.colour_b, 0x000040ffu);
+        EXPECT_EQ(p.frames, formats::ps2_scale_frames(f.game().frame_time_factor, 40));
+        EXPECT_EQ(p.start_size, 100);
+        EXPECT_EQ(p.growth, 200);
+        EXPECT_EQ(p.blend_index, 1);
+        EXPECT_EQ(p.position, f.moby(drone).position);
+        const float x = p.velocity.x.to_host(), y = p.velocity.y.to_host(), z = p.velocity.z.to_host();
+        EXPECT_NEAR(z, 2.0f * x, 1e-7f);  // row 2's direction
+        EXPECT_LE(std::sqrt(x * x + y * y + z * z), 1.0f / 60.0f + 1e-7f);
+        EXPECT_EQ(p.velocity.w.to_host(), 0.75f);
+    }
+
+    f.tick();
+    f.seti(kBomberRow, bpv::kStartDelay, 1);
+    f.hero_at(125, 104, 44);
+    f.tick();
+    ASSERT_EQ(f.moby(kBomberRow).state, bst::kRun);
+    for (int n = 0; n < 12; ++n) {
+        out.clear();
+        f.tick();
+        ASSERT_EQ(out.size(), 2u);
+        const struct {
+            int32_t lo1, hi1, lo2, hi2;
+            uint32_t a, b;
+            uint8_t flag;
+        } rows[] = {{30, 45, 40, 70, 0x6f00afffu, 0x000000ffu, 1}, {60, 120, 100, 150, 0x1fffffffu, 0x004f4f4fu, 0}};
+        for (size_t k = 0; k < 2; ++k) {
+            const Type04Params& p = out[k];
+            EXPECT_EQ(p.colour_a, rows[k].a);
+            EXPECT_EQ(p.colour_b, rows[k].b);
+            EXPECT_EQ(p.blend_index, rows[k].flag);
+            EXPECT_EQ(p.start_size, 40);
+            EXPECT_GE(p.frames, rows[k].lo1);
+            EXPECT_LE(p.frames, rows[k].hi1);
+            EXPECT_GE(p.growth, rows[k].lo2);
+            EXPECT_LE(p.growth, rows[k].hi2);
+            const float x = p.velocity.x.to_host(), y = p.velocity.y.to_host(), z = p.velocity.z.to_host();
+            EXPECT_LE(std::sqrt(x * x + y * y + z * z), 0.033333335f + 1e-7f);
+            EXPECT_EQ(p.velocity.w.to_host(), 0.0f);
+        }
+    }
 }
 
 TEST(ZuroradBomber, DroneWithoutItsTargetEndsAndAShortBlockIsNotHurt) {
