@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -258,8 +259,10 @@ TEST(ZuroradBomber, TwoPointPathBlowsUpOnItsFirstFlyingTickWithoutATarget) {
     f.tick();
     f.seti(kBomberRow, bpv::kStartDelay, 1);
     f.hero_at(122, 120, 48);
+    f.moby(kBomberRow).rotation.z = ch::w(1.0f);
     f.tick();
     ASSERT_EQ(f.moby(kBomberRow).state, bst::kRun);
+    EXPECT_EQ(f.moby(kBomberRow).rotation.z.to_host(), 0.0f);  // toward point 1
     f.tick();
     EXPECT_EQ(f.moby(kBomberRow).state, bst::kEnd);
     EXPECT_EQ(f.live_of(784) + f.live_of(785), 30u);  // no target destroyed
@@ -387,6 +390,8 @@ TEST(ZuroradBomber, ExhaustAndTrailParticles) {
     auto& out = f.run.particles.type04;
     for (int n = 0; n < 12; ++n) {
         out.clear();
+        uint32_t seed = f.ctx.seed;  // the exhaust makes the tick's only draws
+        const float u = ps2_rand_float(seed, ch::w(0.0f), ch::w(1.0f)).to_host();
         f.tick(drone);
         ASSERT_EQ(out.size(), 1u);
         const Type04Params& p = out[0];
@@ -399,7 +404,7 @@ TEST(ZuroradBomber, ExhaustAndTrailParticles) {
         EXPECT_EQ(p.position, f.moby(drone).position);
         const float x = p.velocity.x.to_host(), y = p.velocity.y.to_host(), z = p.velocity.z.to_host();
         EXPECT_NEAR(z, 2.0f * x, 1e-7f);  // row 2's direction
-        EXPECT_LE(std::sqrt(x * x + y * y + z * z), 1.0f / 60.0f + 1e-7f);
+        EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), u / 60.0f, 1e-7f);
         EXPECT_EQ(p.velocity.w.to_host(), 0.75f);
     }
 
@@ -444,6 +449,10 @@ TEST(ZuroradBomber, DroneWithoutItsTargetEndsAndAShortBlockIsNotHurt) {
     f.seti(far, bpv::kTarget, 100000);
     f.tick(far);
     EXPECT_EQ(f.moby(far).state, bst::kEnd);
+    const uint64_t past = f.spawned(bst::kApproach, 160, 140, 60);
+    f.seti(past, bpv::kTarget, static_cast<int32_t>(f.ctx.table.size()) + 1);  // one past the last row
+    f.tick(past);
+    EXPECT_EQ(f.moby(past).state, bst::kEnd);
 
     f.moby(kTurretRow).pvars.resize(175);
     const int32_t health = f.geti(kTurretRow, 88);
