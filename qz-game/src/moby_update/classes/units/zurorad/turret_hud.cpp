@@ -17,7 +17,7 @@ namespace qz::game {
 
 namespace {
 
-namespace thp = turret_hud_pvar;
+namespace thudp = turret_hud_pvar;
 
 // Colours, bytes R, G, B, A from the low byte.
 constexpr uint32_t kTurretHudDrone = 0x60ffffffu;
@@ -84,7 +84,7 @@ void turret_hud_drones(ServicesContext& ctx, uint64_t turret, uint8_t radar_opti
     MobyArray& t = ctx.table;
     const bool mirror = radar_option == 0;
     for (uint64_t k = 0; k < 8; ++k) {
-        const uint64_t at = thp::kAttackers + 4 * k;
+        const uint64_t at = thudp::kAttackers + 4 * k;
         const std::optional<uint64_t> d = turret_hud_moby(t, int64_t{turret_hud_slot(t, turret, at)} - 1);
         if (!d) continue;
         if ((t[*d].state & 0x80u) != 0) {
@@ -101,7 +101,7 @@ void turret_hud_drones(ServicesContext& ctx, uint64_t turret, uint8_t radar_opti
 void turret_hud_gunships(const ServicesContext& ctx, uint64_t turret, std::vector<HudQuad>& out) {
     const MobyArray& t = ctx.table;
     for (uint64_t k = 0; k < 4; ++k) {
-        const std::optional<uint64_t> g = turret_hud_moby(t, turret_hud_slot(t, turret, thp::kGunships + 4 * k));
+        const std::optional<uint64_t> g = turret_hud_moby(t, turret_hud_slot(t, turret, thudp::kGunships + 4 * k));
         if (!g || t[*g].state >= 127) continue;
         out.push_back(turret_hud_mark(turret_hud_polar(t[turret], t[*g], true), 2752.0f, 3008.0f, 2112.0f, 2368.0f,
                                       kTurretHudGunship));
@@ -109,7 +109,7 @@ void turret_hud_gunships(const ServicesContext& ctx, uint64_t turret, std::vecto
 }
 
 void turret_hud_health(const ServicesContext& ctx, uint64_t turret, std::vector<HudQuad>& out) {
-    const int32_t health = turret_hud_slot(ctx.table, turret, thp::kHealth);
+    const int32_t health = turret_hud_slot(ctx.table, turret, thudp::kHealth);
     const float h = static_cast<float>(health);
     const uint32_t c =
         health >= 101 ? rgba_lerp_ps2(Ps2Float::from_host((h - 100.0f) / 100.0f), kTurretHudHealthYellow,
@@ -134,7 +134,7 @@ void turret_hud_health(const ServicesContext& ctx, uint64_t turret, std::vector<
 }
 
 void turret_hud_reticles(const ServicesContext& ctx, uint64_t turret, std::vector<HudQuad>& out) {
-    const int32_t k = turret_hud_slot(ctx.table, turret, thp::kLockCounter);
+    const int32_t k = turret_hud_slot(ctx.table, turret, thudp::kLockCounter);
     const int32_t s = formats::ps2_scale_frames(ctx.game.frame_time_factor, 15);
     const float kf = static_cast<float>(k), sf = static_cast<float>(s);
     const uint32_t colour =
@@ -177,7 +177,7 @@ void hud_push_dial_quads(std::vector<HudQuad>& items, float x_offset) {
 
 std::vector<HudQuad> turret_hud_items(ServicesContext& ctx, uint64_t turret, uint8_t radar_option) {
     std::vector<HudQuad> items;
-    if (turret >= ctx.table.size() || ctx.table[turret].pvars.size() < thp::kBlock) return items;
+    if (turret >= ctx.table.size() || ctx.table[turret].pvars.size() < thudp::kBlock) return items;
     hud_push_dial_quads(items, 180.0f);
     turret_hud_drones(ctx, turret, radar_option, items);
     turret_hud_gunships(ctx, turret, items);

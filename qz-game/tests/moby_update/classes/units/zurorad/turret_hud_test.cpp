@@ -23,7 +23,7 @@
 namespace qz::game {
 namespace {
 
-namespace thp = turret_hud_pvar;
+namespace thudp = turret_hud_pvar;
 
 constexpr uint64_t kHudTurret = 1;
 constexpr uint64_t kHudDroneA = 2, kHudDroneB = 3, kHudDroneDead = 4;
@@ -53,10 +53,10 @@ struct HudRig {
             ctx.table[k].state = 1;
             ctx.table[k].position = pt(100, 100, 10);
         }
-        ctx.table[kHudTurret].pvars.assign(thp::kBlock, 0);
+        ctx.table[kHudTurret].pvars.assign(thudp::kBlock, 0);
         ctx.table[kHudTurret].rotation.z = Ps2Float::from_host(0.3f);
         ctx.table[kHudTurret].rotation.y = Ps2Float::from_host(-0.2f);
-        set(thp::kHealth, 200);
+        set(thudp::kHealth, 200);
         for (uint64_t k = 0; k < 4; ++k) gunship(k, -1);  // row 0 is a valid index
     }
     static Ps2Vec pt(float x, float y, float z) {
@@ -64,8 +64,8 @@ struct HudRig {
     }
     void set(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kHudTurret, at, std::bit_cast<uint32_t>(v)); }
     int32_t get(uint64_t at) { return std::bit_cast<int32_t>(pvar_read_u32(ctx.table, kHudTurret, at)); }
-    void attacker(uint64_t k, int32_t v) { set(thp::kAttackers + 4 * k, v); }
-    void gunship(uint64_t k, int32_t v) { set(thp::kGunships + 4 * k, v); }
+    void attacker(uint64_t k, int32_t v) { set(thudp::kAttackers + 4 * k, v); }
+    void gunship(uint64_t k, int32_t v) { set(thudp::kGunships + 4 * k, v); }
     std::vector<HudQuad> items(uint8_t option = 0) { return turret_hud_items(ctx, kHudTurret, option); }
 };
 
@@ -209,10 +209,10 @@ TEST(TurretHud, DeadDroneSlotIsClearedAndBreakingGunshipStillShows) {
     r.gunship(1, int32_t(kHudShipGone));
     const std::vector<HudQuad> q = r.items();
     EXPECT_EQ(q.size(), 4u + 1u + 1u + 4u + 32u + 2u);
-    EXPECT_EQ(r.get(thp::kAttackers + 4), 0);
-    EXPECT_EQ(r.get(thp::kAttackers + 8), int32_t(kHudDroneA) + 1);
-    EXPECT_EQ(r.get(thp::kAttackers + 16), 999);  // out of range: skipped, kept
-    EXPECT_EQ(r.get(thp::kGunships + 4), int32_t(kHudShipGone));
+    EXPECT_EQ(r.get(thudp::kAttackers + 4), 0);
+    EXPECT_EQ(r.get(thudp::kAttackers + 8), int32_t(kHudDroneA) + 1);
+    EXPECT_EQ(r.get(thudp::kAttackers + 16), 999);  // out of range: skipped, kept
+    EXPECT_EQ(r.get(thudp::kGunships + 4), int32_t(kHudShipGone));
     EXPECT_EQ(q[5].colour, 0x600080ffu);
 }
 
@@ -245,7 +245,7 @@ TEST(TurretHud, HealthRingAtFullHalfAndNoHealth) {
     };
     for (const auto& c : cases) {
         HudRig r;
-        r.set(thp::kHealth, c.health);
+        r.set(thudp::kHealth, c.health);
         const std::vector<HudQuad> q = r.items();
         ASSERT_EQ(q.size(), 42u);
         uint32_t lit = c.colour;
@@ -264,10 +264,10 @@ TEST(TurretHud, HealthRingAtFullHalfAndNoHealth) {
     }
     // Between the table's points the colour is the blend of its two ends.
     HudRig r;
-    r.set(thp::kHealth, 150);
+    r.set(thudp::kHealth, 150);
     EXPECT_EQ(r.items()[8 + 31].colour, rgba_lerp_ps2(Ps2Float::from_host(0.5f), 0x6000ffffu, 0x6000ff00u));
     // Just above half health the blend is already the upper one.
-    r.set(thp::kHealth, 101);
+    r.set(thudp::kHealth, 101);
     EXPECT_EQ(r.items()[8 + 31].colour, rgba_lerp_ps2(Ps2Float::from_host(0.01f), 0x6000ffffu, 0x6000ff00u));
 }
 
@@ -297,7 +297,7 @@ TEST(TurretHud, LockReticleColoursAndTurns) {
     } cases[] = {{0, 0x5000ff00u}, {15, 0x5000ffffu}, {30, 0x500000ffu}, {-5, 0}, {45, 0}};
     for (const auto& c : cases) {
         HudRig r;
-        r.set(thp::kLockCounter, c.lock);
+        r.set(thudp::kLockCounter, c.lock);
         const std::vector<HudQuad> q = r.items();
         if (c.colour != 0) {
             EXPECT_EQ(q[40].colour, c.colour) << c.lock;
@@ -306,12 +306,12 @@ TEST(TurretHud, LockReticleColoursAndTurns) {
     }
     // Past the ends the blend runs on from its colours, as the blend does.
     HudRig over;
-    over.set(thp::kLockCounter, 45);
+    over.set(thudp::kLockCounter, 45);
     EXPECT_EQ(over.items()[40].colour, rgba_lerp_ps2(Ps2Float::from_host(2.0f), 0x5000ffffu, 0x500000ffu));
     // At double frame time the lock is yellow after half the ticks.
     HudRig fast;
     fast.ctx.game.frame_time_factor = Ps2Float::from_host(0.5f);
-    fast.set(thp::kLockCounter, formats::ps2_scale_frames(Ps2Float::from_host(0.5f), 15));
+    fast.set(thudp::kLockCounter, formats::ps2_scale_frames(Ps2Float::from_host(0.5f), 15));
     EXPECT_EQ(fast.items()[40].colour, 0x5000ffffu);
 
     HudRig r;
@@ -324,13 +324,13 @@ TEST(TurretHud, LockReticleColoursAndTurns) {
 
 TEST(TurretHud, ShortBlockDrawsNothingAndKeepsItsSlots) {
     HudRig r;
-    r.ctx.table[kHudTurret].pvars.resize(thp::kBlock - 1);
+    r.ctx.table[kHudTurret].pvars.resize(thudp::kBlock - 1);
     r.ctx.table[kHudDroneDead].state = 0x90;
-    pvar_write_u32(r.ctx.table, kHudTurret, thp::kAttackers, uint32_t(kHudDroneDead) + 1);
+    pvar_write_u32(r.ctx.table, kHudTurret, thudp::kAttackers, uint32_t(kHudDroneDead) + 1);
     r.ctx.game.hud_quads.push_back(HudQuad{});
     turret_hud_hook(r.ctx, kHudTurret);
     EXPECT_EQ(r.ctx.game.hud_quads.size(), 1u);
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, kHudTurret, thp::kAttackers), uint32_t(kHudDroneDead) + 1);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kHudTurret, thudp::kAttackers), uint32_t(kHudDroneDead) + 1);
 }
 
 TEST(TurretHud, FrameHookDispatcherAppendsTheItems) {
@@ -382,8 +382,8 @@ TEST(TurretHud, ItemsOfSeveralStatesArePinned) {
         r.ctx.table[kHudDroneA].position = HudRig::pt(105, 104, 14);
         r.attacker(6, int32_t(kHudDroneA) + 1);
         r.gunship(3, int32_t(kHudShipA));
-        r.set(thp::kHealth, 100);
-        r.set(thp::kLockCounter, 9);
+        r.set(thudp::kHealth, 100);
+        r.set(thudp::kLockCounter, 9);
         got.push_back(hud_items_digest(r.items()));
     }
     {
@@ -392,8 +392,8 @@ TEST(TurretHud, ItemsOfSeveralStatesArePinned) {
         r.ctx.table[kHudTurret].rotation.y = Ps2Float::from_host(0.45f);
         r.ctx.table[kHudShipB].position = HudRig::pt(-40, 220, 80);
         r.gunship(2, int32_t(kHudShipB));
-        r.set(thp::kHealth, 37);
-        r.set(thp::kLockCounter, 26);
+        r.set(thudp::kHealth, 37);
+        r.set(thudp::kLockCounter, 26);
         got.push_back(hud_items_digest(r.items(1)));
     }
     const std::vector<uint64_t> pinned{0x47ac7dcefaeeaeb5, 0x8f20bef87d774040, 0x9f32a91b37d89caa};
