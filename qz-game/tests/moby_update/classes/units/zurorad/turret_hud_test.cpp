@@ -139,7 +139,7 @@ TEST(TurretHud, ItemsInDrawingOrderWithDialsAroundTheirCentres) {
     for (const HudQuad& item : q) EXPECT_EQ(item.mode, 0);
 }
 
-// A mark's corners, from the Part's plain reading: the distance times 7.5 at
+// A mark's corners, written out plainly: the distance times 7.5 at
 // the angle off the turret's heading, the square's two corners.
 struct MarkModel {
     float sx, sy;
