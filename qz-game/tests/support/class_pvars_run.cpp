@@ -39,6 +39,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/bomber.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -215,6 +217,7 @@ enum class PvarsKind : uint8_t {
     HopGunner, HopShot,
     Grenadier, Grenade,
     HoverZapper,
+    ZuroradBomber, TurretHud,
     VizodShipPieces,
     VizodShipMine,
     VizodShipMissile,
@@ -456,6 +459,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ShatterPiece, {885, kShatterBurstClass, 900, 936}},
     {PvarsKind::RavaziHelp, {kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass, kRavaziHelpClass}},
     {PvarsKind::DedazaHelp, {kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass, kDedazaHelpClass}},
+    {PvarsKind::ZuroradBomber, {435, 435, 435, 435}},
+    {PvarsKind::TurretHud, {440, 440, 440, 440}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -617,6 +622,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::Grenadier: return around(kGrenadierBlock);
         case PvarsKind::Grenade: return around(kGrenadeBlock);
         case PvarsKind::HoverZapper: return around(kHoverZapperBlock);
+        case PvarsKind::ZuroradBomber: return around(bomber_pvar::kBlock);
+        case PvarsKind::TurretHud: return around(turret_hud_pvar::kBlock);
         case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::TieredBreakable:
         case PvarsKind::TieredBreakableB: return around(tiered_breakable_pvar::kBlock);
@@ -715,6 +722,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::Grenadier:
         case PvarsKind::Grenade: return true;
         case PvarsKind::HoverZapper: return true;
+        case PvarsKind::ZuroradBomber:
+        case PvarsKind::TurretHud: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1099,6 +1108,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or an idle one) first.
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 9);
             zurorad_hover_zapper_update(ctx, slot);
+            return;
+        case PvarsKind::ZuroradBomber:
+            // Now and then put into one of its roles (or past them) first.
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 8);
+            zurorad_bomber_update(ctx, slot);
+            return;
+        case PvarsKind::TurretHud:
+            // Its slots name arbitrary rows; the display drops dead drones from them.
+            turret_hud_hook(ctx, slot);
             return;
     }
 }
