@@ -45,6 +45,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/bomber.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
@@ -228,6 +230,7 @@ enum class PvarsKind : uint8_t {
     Grenadier, Grenade,
     HoverZapper,
     ZuroradGunship, ZuroradGunshipPart,
+    ZuroradBomber, TurretHud,
     VizodShipPieces,
     VizodShipMine,
     VizodShipMissile,
@@ -494,6 +497,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SwampMineConveyor, {kMineConveyorClass, kMineConveyorClass, kMineConveyorClass, kMineConveyorClass}},
     {PvarsKind::SwampConveyorMine, {kConveyorMineClass, kConveyorMineClass, kConveyorMineClass, kConveyorMineClass}},
     {PvarsKind::SwampHunterMine, {kHunterMineClass, kHunterMineClass, kHunterMineClass, kHunterMineClass}},
+    {PvarsKind::ZuroradBomber, {435, 435, 435, 435}},
+    {PvarsKind::TurretHud, {440, 440, 440, 440}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -675,6 +680,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         // Any block up to the large gunship's, part records and all.
         case PvarsKind::ZuroradGunship: return (size_t{byte} * 657) / 256;
         case PvarsKind::ZuroradGunshipPart: return around(gunship_part_pvar::kBlock);
+        case PvarsKind::ZuroradBomber: return around(bomber_pvar::kBlock);
+        case PvarsKind::TurretHud: return around(turret_hud_pvar::kBlock);
         case PvarsKind::DoomBot: return around(doom_bot_field::kBlock);
         case PvarsKind::TieredBreakable:
         case PvarsKind::TieredBreakableB: return around(tiered_breakable_pvar::kBlock);
@@ -784,6 +791,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SwampHunterMine: return true;
         case PvarsKind::ZuroradGunship:
         case PvarsKind::ZuroradGunshipPart: return true;
+        case PvarsKind::ZuroradBomber:
+        case PvarsKind::TurretHud: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1219,6 +1228,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZuroradGunshipPart:
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
             gunship_part_update(ctx, slot);
+            return;
+        case PvarsKind::ZuroradBomber:
+            // Now and then put into one of its roles (or past them) first.
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 8);
+            zurorad_bomber_update(ctx, slot);
+            return;
+        case PvarsKind::TurretHud:
+            // Its slots name arbitrary rows; the display drops dead drones from them.
+            turret_hud_hook(ctx, slot);
             return;
     }
 }

@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
@@ -43,6 +44,10 @@ FxBillboards LevelUnitHooks::vuduza_u36_1440_eye_billboard_hook(const MobyArray&
 
 void LevelUnitHooks::dadurude_u384_1242_hud_frame_hook(ServicesContext& ctx, uint64_t slot) {
     dadurude_combat_ship_hud(ctx, slot);
+}
+
+void LevelUnitHooks::zurorad_u275_440_hud_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    turret_hud_hook(ctx, slot);
 }
 
 void LevelUnitHooks::vuduza_u37_1471_beams_frame_hook(ServicesContext& ctx, uint64_t slot) {

@@ -99,6 +99,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/bomber.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
@@ -277,6 +278,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U279 463", &zurorad_gunship_update},
     BuiltUnit{"U276 parts", &gunship_part_update},
     BuiltUnit{"U163 340", &dedaza_brawler_update},
+    BuiltUnit{"U273 435", &zurorad_bomber_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
