@@ -38,7 +38,7 @@ namespace qz::game {
 namespace {
 
 namespace slp = shell_launcher_pvar;
-namespace lsp = launcher_shell_pvar;
+namespace slsp = launcher_shell_pvar;
 namespace sls = shell_launcher_state;
 using host_words::f;
 using host_words::h;
@@ -298,12 +298,12 @@ bool spawn_launcher_shell(ServicesContext& ctx, const Ps2Vec& position, const Ps
     const float s1 = h(ps2_rand_signed(ctx.seed, f(100.0f), f(300.0f)));
     const float s2 = h(ps2_rand_signed(ctx.seed, f(100.0f), f(300.0f)));
     t[s.slot].position = position;
-    if (t[s.slot].pvars.size() >= lsp::kBlock) {
-        pvar_write_vec4(t, s.slot, lsp::kVelocity, velocity);
-        pvar_write_u32(t, s.slot, lsp::kLauncher, wrapping_cast<uint32_t>(launcher));
-        pvar_write_u16(t, s.slot, lsp::kShot, wrapping_cast<uint16_t>(shot_number));
-        pvar_write_f32(t, s.slot, lsp::kSpinY, f(s1 * host::kPi180 / 60.0f));
-        pvar_write_f32(t, s.slot, lsp::kSpinZ, f(s2 * host::kPi180 / 60.0f));
+    if (t[s.slot].pvars.size() >= slsp::kBlock) {
+        pvar_write_vec4(t, s.slot, slsp::kVelocity, velocity);
+        pvar_write_u32(t, s.slot, slsp::kLauncher, wrapping_cast<uint32_t>(launcher));
+        pvar_write_u16(t, s.slot, slsp::kShot, wrapping_cast<uint16_t>(shot_number));
+        pvar_write_f32(t, s.slot, slsp::kSpinY, f(s1 * host::kPi180 / 60.0f));
+        pvar_write_f32(t, s.slot, slsp::kSpinZ, f(s2 * host::kPi180 / 60.0f));
     }
     moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
     return true;
@@ -311,16 +311,16 @@ bool spawn_launcher_shell(ServicesContext& ctx, const Ps2Vec& position, const Ps
 
 void launcher_shell_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < lsp::kBlock) return;
+    if (t[slot].pvars.size() < slsp::kBlock) return;
     const Ps2Vec old = t[slot].position;
-    Ps2Vec v = pvar_read_vec4(t, slot, lsp::kVelocity);
+    Ps2Vec v = pvar_read_vec4(t, slot, slsp::kVelocity);
     t[slot].position = {f(h(old.x) + h(v.x)), f(h(old.y) + h(v.y)), f(h(old.z) + h(v.z)), f(h(old.w) + h(v.w))};
     v.z = f(h(v.z) - kLauncherShellGravity);
-    pvar_write_vec4(t, slot, lsp::kVelocity, v);
-    t[slot].rotation.y = f(launcher_wrap(h(t[slot].rotation.y) + launcher_f32(ctx, slot, lsp::kSpinY)));
-    t[slot].rotation.z = f(launcher_wrap(h(t[slot].rotation.z) + launcher_f32(ctx, slot, lsp::kSpinZ)));
+    pvar_write_vec4(t, slot, slsp::kVelocity, v);
+    t[slot].rotation.y = f(launcher_wrap(h(t[slot].rotation.y) + launcher_f32(ctx, slot, slsp::kSpinY)));
+    t[slot].rotation.z = f(launcher_wrap(h(t[slot].rotation.z) + launcher_f32(ctx, slot, slsp::kSpinZ)));
 
-    const int32_t launcher = launcher_i32(ctx, slot, lsp::kLauncher);
+    const int32_t launcher = launcher_i32(ctx, slot, slsp::kLauncher);
     const bool ignore = launcher >= 0 && static_cast<uint64_t>(launcher) < t.size();
     const uint64_t ignore_index = ignore ? static_cast<uint64_t>(launcher) : 0;
     const Ps2Vec now = t[slot].position;
@@ -331,7 +331,7 @@ void launcher_shell_update(ServicesContext& ctx, uint64_t slot) {
         if (t[slot].always_active == 0 && launcher_flat(now, ctx.hero.position) >= kLauncherQuietBurst) {
             push_moby_event(ctx, 0, 0, slot);
         } else {
-            const int16_t shot = wrapping_cast<int16_t>(pvar_read_u16(t, slot, lsp::kShot));
+            const int16_t shot = wrapping_cast<int16_t>(pvar_read_u16(t, slot, slsp::kShot));
             explode_at(ctx, launcher_shell_burst(launcher_flat(now, ctx.view_position), shot), slot, now, 0);
         }
         despawn_moby(ctx, slot);

@@ -29,7 +29,7 @@ namespace qz::game {
 namespace {
 
 namespace gsh = creature_host;
-namespace gpv = gunship_pvar;
+namespace gunp = gunship_pvar;
 namespace gpp = gunship_part_pvar;
 
 // Eight hub pieces around a hub part: parent joints 2 to 9, class 443.
@@ -119,7 +119,7 @@ std::optional<uint64_t> gunship_ref(const MobyArray& t, int32_t n) {
     return static_cast<uint64_t>(n) - 1;
 }
 
-uint64_t gunship_record(uint64_t k) { return gpv::kParts + gpv::kPartRecord * k; }
+uint64_t gunship_record(uint64_t k) { return gunp::kParts + gunp::kPartRecord * k; }
 
 void gunship_write_i32(MobyArray& t, uint64_t slot, uint64_t at, int32_t v) {
     pvar_write_u32(t, slot, at, wrapping_cast<uint32_t>(v));
@@ -205,7 +205,7 @@ void gunship_set_up(ServicesContext& ctx, uint64_t slot, const GunshipConfig& c)
     }
     gunship_arm_timer(ctx, slot, c);
     t[slot].flags |= 0x4000u;
-    const std::vector<Ps2Vec> path = path_points_clone(ctx.game, gsh::pvar_i32(t, slot, gpv::kPatrolPath));
+    const std::vector<Ps2Vec> path = path_points_clone(ctx.game, gsh::pvar_i32(t, slot, gunp::kPatrolPath));
     if (!path.empty()) t[slot].position = path[0];
     gunship_write_i32(t, slot, gunship_record(0), narrow<int32_t>(slot + 1));
     for (uint64_t k : c.spawn_order) gunship_spawn_part(ctx, slot, c, k);

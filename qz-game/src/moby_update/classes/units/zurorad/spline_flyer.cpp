@@ -27,8 +27,8 @@ namespace qz::game {
 
 namespace {
 
-namespace zfp = zurorad_flyer_pvar;
-namespace zfs = zurorad_flyer_state;
+namespace sfp = zurorad_flyer_pvar;
+namespace sfs = zurorad_flyer_state;
 using host_words::f;
 using host_words::h;
 using SplineFlyerVec = std::array<float, 4>;
@@ -81,9 +81,9 @@ std::vector<Ps2Vec> spline_flyer_points(const GameState& game, int32_t index) {
 // flyer is gone (below the floor height, or touching something).
 bool spline_flyer_fall(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    SplineFlyerVec v = spline_flyer_lanes(pvar_read_vec4(t, slot, zfp::kFall));
+    SplineFlyerVec v = spline_flyer_lanes(pvar_read_vec4(t, slot, sfp::kFall));
     v[2] -= kSplineFlyerGravity;
-    pvar_write_vec4(t, slot, zfp::kFall, spline_flyer_words(v));
+    pvar_write_vec4(t, slot, sfp::kFall, spline_flyer_words(v));
     MobyRecord& m = t[slot];
     const float r = h(m.rotation.x);
     m.rotation.x = f(r + host::one_turn_wrap(r + kSplineFlyerTumble));
@@ -108,7 +108,7 @@ bool spline_flyer_fall(ServicesContext& ctx, uint64_t slot) {
 // points, the height drawn. False when there is no spline (the flyer goes).
 bool spline_flyer_start(ServicesContext& ctx, uint64_t slot, const std::vector<Ps2Vec>& points) {
     MobyArray& t = ctx.table;
-    if (wrapping_cast<int32_t>(pvar_read_u32(t, slot, zfp::kSpline)) == -1) {
+    if (wrapping_cast<int32_t>(pvar_read_u32(t, slot, sfp::kSpline)) == -1) {
         despawn_moby(ctx, slot);
         return false;
     }
@@ -120,26 +120,26 @@ bool spline_flyer_start(ServicesContext& ctx, uint64_t slot, const std::vector<P
         length = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
     }
     const float n = static_cast<float>(points.size());
-    spline_flyer_put(t, slot, zfp::kPace, 0.75000006f / length);
-    spline_flyer_put(t, slot, zfp::kAlong, spline_flyer_f32(t, slot, zfp::kAlong) * n);
-    spline_flyer_put(t, slot, zfp::kHeight, h(ps2_rand_signed(ctx.seed, f(0.0f), f(5.0f))));
-    t[slot].state = zfs::kFlying;
+    spline_flyer_put(t, slot, sfp::kPace, 0.75000006f / length);
+    spline_flyer_put(t, slot, sfp::kAlong, spline_flyer_f32(t, slot, sfp::kAlong) * n);
+    spline_flyer_put(t, slot, sfp::kHeight, h(ps2_rand_signed(ctx.seed, f(0.0f), f(5.0f))));
+    t[slot].state = sfs::kFlying;
     t[slot].activation_distance = 255;
     return true;
 }
 
 void spline_flyer_fly(ServicesContext& ctx, uint64_t slot, const std::vector<Ps2Vec>& points) {
     MobyArray& t = ctx.table;
-    const float along = spline_flyer_f32(t, slot, zfp::kAlong);
+    const float along = spline_flyer_f32(t, slot, sfp::kAlong);
     const PathSample s = path_sample(points, points.size(), true, along, true);
     MobyRecord& m = t[slot];
     m.position = {f(s.position[0]), f(s.position[1]), f(s.position[2]), f(s.position[3])};
     m.rotation = {f(s.orientation[0]), f(s.orientation[1] * 0.5f), f(s.orientation[2]), f(s.orientation[3])};
-    m.position.z = f(h(m.position.z) + spline_flyer_f32(t, slot, zfp::kHeight));
+    m.position.z = f(h(m.position.z) + spline_flyer_f32(t, slot, sfp::kHeight));
     const float n = static_cast<float>(points.size());
-    float next = along + spline_flyer_f32(t, slot, zfp::kPace);
+    float next = along + spline_flyer_f32(t, slot, sfp::kPace);
     if (next > n) next -= n;
-    spline_flyer_put(t, slot, zfp::kAlong, next);
+    spline_flyer_put(t, slot, sfp::kAlong, next);
 }
 
 // A hit from a shot (flag 0x10000, not of kind 2) brings a flying craft down.
@@ -152,27 +152,27 @@ void spline_flyer_hit(ServicesContext& ctx, uint64_t slot, const SplineFlyerVec&
         t[slot].damage_slot = 255;
         return;
     }
-    if (r.source_kind == 2 || t[slot].state == zfs::kShotDown) return;
+    if (r.source_kind == 2 || t[slot].state == sfs::kShotDown) return;
     if (ctx.hero.state == kSplineFlyerMountedState) story_flag_raise(ctx, kZuroradFlyerStoryFlag);
-    pvar_write_vec4(t, slot, zfp::kFall,
+    pvar_write_vec4(t, slot, sfp::kFall,
                     spline_flyer_words({moved[0], moved[1], moved[2] + 1.0f / 30.0f, moved[3]}));
     explode_at(ctx, kSplineFlyerBlast, slot, t[slot].position, 0);
-    t[slot].state = zfs::kShotDown;
+    t[slot].state = sfs::kShotDown;
 }
 
 }  // namespace
 
 void zurorad_flyer_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < zfp::kBlock) return;
+    if (t[slot].pvars.size() < sfp::kBlock) return;
     const SplineFlyerVec before = spline_flyer_lanes(t[slot].position);
     const std::vector<Ps2Vec> points =
-        spline_flyer_points(ctx.game, wrapping_cast<int32_t>(pvar_read_u32(t, slot, zfp::kSpline)));
-    if (t[slot].state == zfs::kShotDown) {
+        spline_flyer_points(ctx.game, wrapping_cast<int32_t>(pvar_read_u32(t, slot, sfp::kSpline)));
+    if (t[slot].state == sfs::kShotDown) {
         if (!spline_flyer_fall(ctx, slot)) return;
     } else {
-        if (t[slot].state == zfs::kStart && !spline_flyer_start(ctx, slot, points)) return;
-        if (t[slot].state == zfs::kFlying) spline_flyer_fly(ctx, slot, points);
+        if (t[slot].state == sfs::kStart && !spline_flyer_start(ctx, slot, points)) return;
+        if (t[slot].state == sfs::kFlying) spline_flyer_fly(ctx, slot, points);
     }
     MobyRecord& m = t[slot];
     const SplineFlyerVec p = spline_flyer_lanes(m.position);

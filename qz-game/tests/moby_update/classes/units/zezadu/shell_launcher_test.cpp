@@ -34,7 +34,7 @@ namespace {
 
 using formats::test::f;
 namespace slp = shell_launcher_pvar;
-namespace lsp = launcher_shell_pvar;
+namespace slsp = launcher_shell_pvar;
 
 constexpr uint64_t kSlLauncher = 1, kSlBystander = 2;
 constexpr float kSlX = 110.0f, kSlY = 110.0f, kSlZ = 8.0f;
@@ -292,7 +292,7 @@ TEST(ShellLauncher, ShotFollowsThePlainModel) {
         const std::vector<uint64_t> s = r.shells();
         ASSERT_EQ(s.size(), 1u);
         EXPECT_NEAR(r.pv(slp::kAimHeading), heading, 1e-6) << c.hero_dx << " " << c.hero_dy;
-        const Ps2Vec v = pvar_read_vec4(r.ctx.table, s[0], lsp::kVelocity);
+        const Ps2Vec v = pvar_read_vec4(r.ctx.table, s[0], slsp::kVelocity);
         EXPECT_NEAR(v.x.to_host(), m.vx, 1e-6);
         EXPECT_NEAR(v.y.to_host(), m.vy, 1e-6);
         EXPECT_NEAR(v.z.to_host(), m.vz, 1e-5);
@@ -304,10 +304,10 @@ TEST(ShellLauncher, ShotFollowsThePlainModel) {
         EXPECT_EQ(shell.rotation.x, m.rotation[0]);
         EXPECT_EQ(shell.rotation.y, m.rotation[1]);
         EXPECT_EQ(shell.rotation.z, m.rotation[2]);
-        EXPECT_NEAR(r.pv(lsp::kSpinY, s[0]), m.spin_y, 1e-7);
-        EXPECT_NEAR(r.pv(lsp::kSpinZ, s[0]), m.spin_z, 1e-7);
-        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(r.ctx.table, s[0], lsp::kLauncher)), int32_t(kSlLauncher));
-        EXPECT_EQ(static_cast<int16_t>(pvar_read_u16(r.ctx.table, s[0], lsp::kShot)), 5);
+        EXPECT_NEAR(r.pv(slsp::kSpinY, s[0]), m.spin_y, 1e-7);
+        EXPECT_NEAR(r.pv(slsp::kSpinZ, s[0]), m.spin_z, 1e-7);
+        EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(r.ctx.table, s[0], slsp::kLauncher)), int32_t(kSlLauncher));
+        EXPECT_EQ(static_cast<int16_t>(pvar_read_u16(r.ctx.table, s[0], slsp::kShot)), 5);
         EXPECT_EQ(pvar_read_u16(r.ctx.table, kSlLauncher, slp::kShotCounter), 6);
         EXPECT_EQ(shell.activation_distance, 255);
         EXPECT_EQ(shell.always_active, 1);
@@ -333,7 +333,7 @@ TEST(ShellLauncher, FarAimShellsComeDownAheadOfTheHeading) {
         const std::vector<uint64_t> now = r.shells();
         if (now.size() == before) continue;
         const uint64_t s = now.back();
-        const Ps2Vec v = pvar_read_vec4(r.ctx.table, s, lsp::kVelocity);
+        const Ps2Vec v = pvar_read_vec4(r.ctx.table, s, slsp::kVelocity);
         const float vx = v.x.to_host(), vy = v.y.to_host(), vz = v.z.to_host();
         const float mx = r.moby(s).position.x.to_host() - vx, my = r.moby(s).position.y.to_host() - vy;
         const float dz = r.moby(s).position.z.to_host() - kSlZ;
@@ -361,7 +361,7 @@ TEST(ShellLauncher, ShellFliesSpinsAndFallsOutOfTheWorldSilently) {
     const uint64_t s = r.shells().at(0);
     float x = 50.0f, z = 3.0f, vz = -0.2f;
     float ry = r.moby(s).rotation.y.to_host(), rz = r.moby(s).rotation.z.to_host();
-    const float sy = r.pv(lsp::kSpinY, s), sz = r.pv(lsp::kSpinZ, s);
+    const float sy = r.pv(slsp::kSpinY, s), sz = r.pv(slsp::kSpinZ, s);
     const size_t events_before = r.ctx.game.moby_events.size();
     int ticks = 0;
     while (r.moby(s).state < 128 && ticks < 20) {
@@ -376,7 +376,7 @@ TEST(ShellLauncher, ShellFliesSpinsAndFallsOutOfTheWorldSilently) {
         EXPECT_EQ(r.moby(s).position.z.to_host(), z);
         EXPECT_EQ(r.moby(s).rotation.y.to_host(), ry);
         EXPECT_EQ(r.moby(s).rotation.z.to_host(), rz);
-        EXPECT_EQ(pvar_read_vec4(r.ctx.table, s, lsp::kVelocity).z.to_host(), vz);
+        EXPECT_EQ(pvar_read_vec4(r.ctx.table, s, slsp::kVelocity).z.to_host(), vz);
     }
     EXPECT_EQ(ticks, 5) << "z 3 falls below 2 on the fifth tick";
     EXPECT_EQ(r.ctx.game.moby_events.size(), events_before) << "no burst, no event";

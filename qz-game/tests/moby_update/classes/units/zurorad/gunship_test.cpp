@@ -43,7 +43,7 @@ namespace qz::game {
 namespace {
 
 namespace gch = creature_host;
-namespace gpv = gunship_pvar;
+namespace gunsp = gunship_pvar;
 
 using test::GunshipField;
 using test::gunship_loop;
@@ -69,7 +69,7 @@ TEST(ZuroradGunshipSetUp, EachClassSpawnsItsPartsOnceAndStartsOnPatrol) {
         GunshipField rig = gunship_set_up_field(c.class_id);
         EXPECT_EQ(rig.m(kGunshipRow).state, gunship_state::kPatrol);
         EXPECT_EQ(rig.m(kGunshipRow).pvars.size(), c.block);
-        EXPECT_EQ(rig.i32(gpv::kParts), static_cast<int32_t>(kGunshipRow + 1));
+        EXPECT_EQ(rig.i32(gunsp::kParts), static_cast<int32_t>(kGunshipRow + 1));
         EXPECT_EQ(rig.parts_named(), c.parts);
         EXPECT_NE(rig.m(kGunshipRow).flags & 0x4000u, 0);
         // On the first point of the loop, heading for the second.
@@ -91,7 +91,7 @@ TEST(ZuroradGunshipSetUp, EachClassSpawnsItsPartsOnceAndStartsOnPatrol) {
             ++hub_pieces;
             // A hub piece follows a hub (class 448) and its record names it.
             const std::optional<uint64_t> owner =
-                static_cast<uint64_t>(rig.i32(gpv::kParts + 16 * k + 4)) - 1;
+                static_cast<uint64_t>(rig.i32(gunsp::kParts + 16 * k + 4)) - 1;
             EXPECT_EQ(rig.m(*owner).class_id, 448);
         }
         EXPECT_EQ(slots.size(), c.parts);
@@ -133,8 +133,8 @@ TEST(ZuroradGunshipSetUp, PartsMeetTheirAnchorsJointAndTakeMirrorAndSize) {
     GunshipField rig = gunship_set_up_field(463);
     ServicesContext ctx = rig.context(rig.frame);
     const uint64_t hub = rig.part(3).value(), arm = rig.part(2).value(), gun = rig.part(4).value();
-    EXPECT_EQ(rig.i32(gpv::kParts + 16 * 2 + 4), static_cast<int32_t>(hub + 1));
-    EXPECT_EQ(rig.i32(gpv::kParts + 16 * 4 + 4), static_cast<int32_t>(arm + 1));
+    EXPECT_EQ(rig.i32(gunsp::kParts + 16 * 2 + 4), static_cast<int32_t>(hub + 1));
+    EXPECT_EQ(rig.i32(gunsp::kParts + 16 * 4 + 4), static_cast<int32_t>(arm + 1));
     EXPECT_EQ(rig.m(arm).rotation, rig.m(hub).rotation);
     // A fresh moby's rows are zero until its refresh, so the placement puts
     // the gun's origin on the arm's joint 0 (the arm has not moved since).
@@ -181,17 +181,17 @@ TEST(ZuroradGunshipSetUp, FailedSpawnsLeaveTheirRecordsAndSkipThePartsAnchoredOn
     // 7 and everything after fail for want of slots.
     GunshipField rig = gunship_set_up_field(444, 4);
     for (uint64_t k : {3, 1, 2, 7}) EXPECT_TRUE(rig.part(k).has_value()) << k;
-    const uint64_t rec8 = gpv::kParts + 16 * 8;
+    const uint64_t rec8 = gunsp::kParts + 16 * 8;
     EXPECT_EQ(rig.i32(rec8), 0);
     EXPECT_EQ(rig.i32(rec8 + 4), static_cast<int32_t>(kGunshipRow + 1));
     EXPECT_EQ(rig.i32(rec8 + 8), 1);
     EXPECT_EQ(rig.i32(rec8 + 12), 1);
     for (uint64_t k : {9, 5})
-        for (uint64_t w = 0; w < 16; w += 4) EXPECT_EQ(rig.i32(gpv::kParts + 16 * k + w), 0) << k;
+        for (uint64_t w = 0; w < 16; w += 4) EXPECT_EQ(rig.i32(gunsp::kParts + 16 * k + w), 0) << k;
     // Part 6 was tried against hub 7: its record names hub 7 as its owner.
-    EXPECT_EQ(rig.i32(gpv::kParts + 16 * 6 + 4), static_cast<int32_t>(rig.part(7).value() + 1));
+    EXPECT_EQ(rig.i32(gunsp::kParts + 16 * 6 + 4), static_cast<int32_t>(rig.part(7).value() + 1));
     // Part 4 follows part 6, which is missing: its owner reference is 0.
-    EXPECT_EQ(rig.i32(gpv::kParts + 16 * 4 + 4), 0);
+    EXPECT_EQ(rig.i32(gunsp::kParts + 16 * 4 + 4), 0);
     EXPECT_EQ(rig.m(kGunshipRow).state, gunship_state::kPatrol);
 }
 
@@ -311,7 +311,7 @@ void gunship_follow_model(ServicesContext& ctx, uint64_t g, uint64_t count, uint
         return static_cast<uint64_t>(n - 1);
     };
     const auto word = [&](uint64_t k, uint64_t w) {
-        return static_cast<int32_t>(pvar_read_u32(t, g, gpv::kParts + 16 * k + w));
+        return static_cast<int32_t>(pvar_read_u32(t, g, gunsp::kParts + 16 * k + w));
     };
     const auto joint = [&](uint64_t s, int32_t b) {
         const HostVec4 o = class_joint_offset(ctx, s, static_cast<uint32_t>(b));
@@ -371,9 +371,9 @@ TEST(ZuroradGunshipFollow, PinsEveryClassesPartsAsThePlainModelDoes) {
             moby_refresh_grid(ctx.game, ctx.table, ctx.classes, kGunshipRow);
         }
         rig.m(rig.part(3).value()).rotation.x = gch::w(3.14f);  // wraps past pi
-        rig.set(gpv::kParts + 16 * 4 + 4, 0);
+        rig.set(gunsp::kParts + 16 * 4 + 4, 0);
         const uint64_t detached = rig.part(2).value();
-        rig.set(gpv::kParts + 16 * 2, 0);  // part 2 detached: no longer followed
+        rig.set(gunsp::kParts + 16 * 2, 0);  // part 2 detached: no longer followed
         const MobyArray before = rig.level.table;
         {
             ServicesContext ctx = rig.context(rig.frame);
@@ -594,7 +594,7 @@ TEST(ZuroradGunshipPatrol, ItFliesItsLoopATwelfthATickAndMovesOnNearEachPoint) {
             const float d = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
                                       (b[2] - a[2]) * (b[2] - a[2]));
             EXPECT_LE(d, 0.0834f);
-            points.insert(rig.i32(gpv::kPatrolPoint));
+            points.insert(rig.i32(gunsp::kPatrolPoint));
         }
         EXPECT_GE(points.size(), 4u);
         // Parts are carried along: the hub stays near the gunship.
@@ -625,7 +625,7 @@ TEST(ZuroradGunshipPatrol, TwoPointsAtOnePlaceGiveTheNextSegmentsHeadingNotANaN)
 
 TEST(ZuroradGunshipPatrol, AMissingPatrolPathHoldsTheGunshipInPlace) {
     GunshipField rig = gunship_set_up_field(463);
-    rig.set(gpv::kPatrolPath, 9);
+    rig.set(gunsp::kPatrolPath, 9);
     const MobyArray before = rig.level.table;
     rig.tick();
     EXPECT_EQ(rig.m(kGunshipRow).position, before.records[kGunshipRow].position);
@@ -685,13 +685,13 @@ TEST(ZuroradGunshipPatrol, TheMidGunshipJumpsAlongItsPathInItsScene) {
         const bool jumps = c.jumps && points > 15;
         GunshipField rig = gunship_set_up_field(462);
         rig.level.game.path_table[0] = gunship_loop(100, 100, 50, 20, points);
-        pvar_write_u16(rig.level.table, kGunshipRow, gpv::kSceneJump, c.enabled);
+        pvar_write_u16(rig.level.table, kGunshipRow, gunsp::kSceneJump, c.enabled);
         rig.level.game.flow_mode = c.flow;
         rig.level.game.small_units.scene_word = c.word;
         rig.level.game.small_units.scene_stage = c.stage;
         rig.level.game.small_units.scene_frame = c.frame;
         rig.tick();
-        EXPECT_EQ(rig.i32(gpv::kPatrolPoint) >= 15, jumps);
+        EXPECT_EQ(rig.i32(gunsp::kPatrolPoint) >= 15, jumps);
         const float x = gch::f(rig.m(kGunshipRow).position.x);
         const float px = gch::f(rig.level.game.path_table[0][std::min(points - 1, 15)].x);
         EXPECT_EQ(std::abs(x - px) < 0.2f, jumps);
@@ -727,16 +727,16 @@ TEST(ZuroradGunshipCombat, TheTurretsSwitchPutsItOnTheCombatPathsFirstPoint) {
 
 TEST(ZuroradGunshipCombat, AStepOfZeroKeepsItCirclingItsPoint) {
     GunshipField rig = gunship_in_combat(463);
-    pvar_write_u8(rig.level.table, kGunshipRow, gpv::kCombatStep, 0);
+    pvar_write_u8(rig.level.table, kGunshipRow, gunsp::kCombatStep, 0);
     const Ps2Vec home = rig.level.game.path_table[1][0];
     for (int i = 0; i < 300; ++i) rig.tick();
     const gch::Vec4 p = gch::vec(rig.m(kGunshipRow).position), h = gch::vec(home);
     EXPECT_LT(std::abs(p[0] - h[0]) + std::abs(p[1] - h[1]), 0.2f);
-    EXPECT_EQ(rig.i32(gpv::kCombatPoint), 0);
+    EXPECT_EQ(rig.i32(gunsp::kCombatPoint), 0);
     // With a step of -1 it flies the loop backward.
-    pvar_write_u8(rig.level.table, kGunshipRow, gpv::kCombatStep, 0xFF);
+    pvar_write_u8(rig.level.table, kGunshipRow, gunsp::kCombatStep, 0xFF);
     for (int i = 0; i < 300; ++i) rig.tick();
-    EXPECT_EQ(rig.i32(gpv::kCombatPoint), 6);
+    EXPECT_EQ(rig.i32(gunsp::kCombatPoint), 6);
 }
 
 // The hits of one tick on the listed parts (0: the gunship), with the
@@ -841,7 +841,7 @@ TEST(ZuroradGunshipCombat, TheRandomBreakFindsTheLastBreakablePartWhereverItsDra
         GunshipField rig = gunship_in_combat(462);
         const GunshipConfig& cfg = gunship_config(462);
         const uint64_t last = cfg.parts.size() - 1;
-        for (uint64_t k = cfg.first_breakable; k < last; ++k) rig.set(gpv::kParts + 16 * k, 0);
+        for (uint64_t k = cfg.first_breakable; k < last; ++k) rig.set(gunsp::kParts + 16 * k, 0);
         const uint64_t p = rig.part(last).value();
         rig.set_counter(static_cast<uint16_t>(cfg.damage_threshold - 1));
         rig.hit(kGunshipRow);
@@ -864,7 +864,7 @@ TEST(ZuroradGunshipCombat, TheOuterPartHitIsTheOneThatBreaksAndFliesOffItsOwner)
     GunshipField rig = gunship_in_combat(463);
     rig.set_counter(11);
     const uint64_t p = rig.part(12).value();
-    const uint64_t owner = static_cast<uint64_t>(rig.i32(gpv::kParts + 16 * 12 + 4)) - 1;
+    const uint64_t owner = static_cast<uint64_t>(rig.i32(gunsp::kParts + 16 * 12 + 4)) - 1;
     EXPECT_NE(owner, kGunshipRow);
     const gch::Vec4 from = gch::vec(rig.m(owner).position), was = gch::vec(rig.m(p).position);
     rig.hit(p);
@@ -907,7 +907,7 @@ TEST(ZuroradGunshipCombat, WithNoBreakablePartLeftItBreaksApartWithItsEvent) {
         SCOPED_TRACE(c);
         GunshipField rig = gunship_in_combat(c);
         const GunshipConfig& cfg = gunship_config(c);
-        for (uint64_t k = cfg.first_breakable; k < cfg.parts.size(); ++k) rig.set(gpv::kParts + 16 * k, 0);
+        for (uint64_t k = cfg.first_breakable; k < cfg.parts.size(); ++k) rig.set(gunsp::kParts + 16 * k, 0);
         rig.set_counter(static_cast<uint16_t>(cfg.damage_threshold - 1));
         rig.hit(kGunshipRow);
         const size_t events = rig.level.game.moby_events.size();
@@ -1083,7 +1083,7 @@ struct GunshipBattle {
                                      gunship_loop(90, 140, 45, 10, 5),   gunship_loop(190, 190, 85, 18, 10)};
         const uint16_t classes[] = {444, 462, 463, 463};
         for (uint64_t i = 0; i < 4; ++i) rig.add(1 + i, classes[i], static_cast<int32_t>(i), static_cast<int32_t>(4 + i));
-        pvar_write_u8(rig.level.table, 4, gpv::kCombatStep, 0xFF);
+        pvar_write_u8(rig.level.table, 4, gunsp::kCombatStep, 0xFF);
     }
     void tick(uint64_t t) {
         if (t == 1200)

@@ -28,8 +28,8 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace zfp = zurorad_flyer_pvar;
-namespace zfs = zurorad_flyer_state;
+namespace sfp = zurorad_flyer_pvar;
+namespace sfs = zurorad_flyer_state;
 
 constexpr uint64_t kFlyer = 1;
 
@@ -45,15 +45,15 @@ struct FlyerRig {
         level.game.splines = {std::move(spline)};
         MobyRecord& m = level.table.records[kFlyer];
         m.class_id = kZuroradFlyerClass;
-        m.state = zfs::kStart;
+        m.state = sfs::kStart;
         m.damage_slot = 255;
         m.position = {f(40), f(40), f(30), f(1)};
         m.matrix[0] = f(1);
         m.matrix[5] = f(1);
         m.matrix[10] = f(1);
-        m.pvars.assign(zfp::kBlock, 0);
-        pvar_write_u32(level.table, kFlyer, zfp::kSpline, uint32_t(index));
-        pvar_write_f32(level.table, kFlyer, zfp::kAlong, f(along));
+        m.pvars.assign(sfp::kBlock, 0);
+        pvar_write_u32(level.table, kFlyer, sfp::kSpline, uint32_t(index));
+        pvar_write_f32(level.table, kFlyer, sfp::kAlong, f(along));
     }
     MobyRecord& m() { return level.table.records[kFlyer]; }
     float pv(uint64_t at) { return pvar_read_word(level.table, kFlyer, at).to_host(); }
@@ -108,7 +108,7 @@ TEST(SplineFlyer, NoSplineRemovesItAndAShortBlockDoesNothing) {
     short_block.m().pvars.resize(31);
     const MobyRecord before = short_block.m();
     short_block.tick();
-    EXPECT_EQ(short_block.m().state, zfs::kStart);
+    EXPECT_EQ(short_block.m().state, sfs::kStart);
     EXPECT_EQ(short_block.m().position, before.position);
 }
 
@@ -128,11 +128,11 @@ TEST(SplineFlyer, TheStartSetsPaceAndPlace) {
     for (const Case& c : cases) {
         FlyerRig rig(c.spline);
         rig.tick();
-        EXPECT_EQ(rig.m().state, zfs::kFlying);
+        EXPECT_EQ(rig.m().state, sfs::kFlying);
         EXPECT_EQ(rig.m().activation_distance, 255);
-        EXPECT_FLOAT_EQ(rig.pv(zfp::kPace), c.pace);
-        EXPECT_FLOAT_EQ(rig.pv(zfp::kAlong), c.along);
-        EXPECT_LE(std::fabs(rig.pv(zfp::kHeight)), 5.0f);
+        EXPECT_FLOAT_EQ(rig.pv(sfp::kPace), c.pace);
+        EXPECT_FLOAT_EQ(rig.pv(sfp::kAlong), c.along);
+        EXPECT_LE(std::fabs(rig.pv(sfp::kHeight)), 5.0f);
     }
 }
 
@@ -142,11 +142,11 @@ TEST(SplineFlyer, TheStartSetsPaceAndPlace) {
 TEST(SplineFlyer, ItFliesTheSplineAndWrapsPastTheEnd) {
     FlyerRig rig;
     rig.tick();
-    const float height = rig.pv(zfp::kHeight);
+    const float height = rig.pv(sfp::kHeight);
     std::vector<Ps2Vec> points;
     for (const SplinePoint& p : flyer_square()) points.push_back({f(p.x), f(p.y), f(p.z), f(p.length)});
     for (int n = 0; n < 50; ++n) {
-        const float along = rig.pv(zfp::kAlong);
+        const float along = rig.pv(sfp::kAlong);
         rig.tick();
         const PathSample s = path_sample(points, points.size(), true, along, true);
         EXPECT_EQ(rig.m().position.x.to_host(), s.position[0]) << n;
@@ -155,12 +155,12 @@ TEST(SplineFlyer, ItFliesTheSplineAndWrapsPastTheEnd) {
         EXPECT_EQ(rig.m().rotation.y.to_host(), s.orientation[1] * 0.5f) << n;
         EXPECT_EQ(rig.m().rotation.z.to_host(), s.orientation[2]) << n;
     }
-    pvar_write_f32(rig.level.table, kFlyer, zfp::kAlong, f(3.0f));
-    pvar_write_f32(rig.level.table, kFlyer, zfp::kPace, f(1.0f));
+    pvar_write_f32(rig.level.table, kFlyer, sfp::kAlong, f(3.0f));
+    pvar_write_f32(rig.level.table, kFlyer, sfp::kPace, f(1.0f));
     rig.tick();
-    EXPECT_EQ(rig.pv(zfp::kAlong), 4.0f) << "exactly the count stays";
+    EXPECT_EQ(rig.pv(sfp::kAlong), 4.0f) << "exactly the count stays";
     rig.tick();
-    EXPECT_EQ(rig.pv(zfp::kAlong), 1.0f);
+    EXPECT_EQ(rig.pv(sfp::kAlong), 1.0f);
 }
 
 // The hit table: only flag 0x10000 from another kind than 2 brings it down
@@ -174,8 +174,8 @@ TEST(SplineFlyer, WhatAHitDoes) {
         uint8_t state;
         uint64_t story;
     };
-    for (const Case c : {Case{0x10000, 1, 0, zfs::kShotDown, 0}, Case{0x10000, 1, 50, zfs::kShotDown, 1},
-                         Case{0x10000, 2, 50, zfs::kFlying, 0}, Case{0x20, 1, 50, zfs::kFlying, 0}}) {
+    for (const Case c : {Case{0x10000, 1, 0, sfs::kShotDown, 0}, Case{0x10000, 1, 50, sfs::kShotDown, 1},
+                         Case{0x10000, 2, 50, sfs::kFlying, 0}, Case{0x20, 1, 50, sfs::kFlying, 0}}) {
         FlyerRig rig;
         rig.tick();
         rig.tick();
@@ -186,9 +186,9 @@ TEST(SplineFlyer, WhatAHitDoes) {
         EXPECT_EQ(rig.m().state, c.state) << c.flags << " " << c.kind;
         EXPECT_EQ(rig.m().damage_slot, 255);
         EXPECT_EQ(rig.story_flags_raised(), c.story);
-        if (c.state == zfs::kShotDown) {
+        if (c.state == sfs::kShotDown) {
             // The fall starts at this tick's movement, a thirtieth upward more.
-            const Ps2Vec v = pvar_read_vec4(rig.level.table, kFlyer, zfp::kFall);
+            const Ps2Vec v = pvar_read_vec4(rig.level.table, kFlyer, sfp::kFall);
             EXPECT_EQ(v.x.to_host(), rig.m().position.x.to_host() - before.x.to_host());
             EXPECT_EQ(v.z.to_host(), rig.m().position.z.to_host() - before.z.to_host() + 1.0f / 30.0f);
         }
@@ -198,13 +198,13 @@ TEST(SplineFlyer, WhatAHitDoes) {
     rig.tick();
     rig.hit(0x10000);
     rig.tick();
-    ASSERT_EQ(rig.m().state, zfs::kShotDown);
-    const Ps2Vec v = pvar_read_vec4(rig.level.table, kFlyer, zfp::kFall);
+    ASSERT_EQ(rig.m().state, sfs::kShotDown);
+    const Ps2Vec v = pvar_read_vec4(rig.level.table, kFlyer, sfp::kFall);
     rig.hit(0x10000);
     rig.tick();
     EXPECT_EQ(rig.m().damage_slot, 255);
-    EXPECT_EQ(pvar_read_vec4(rig.level.table, kFlyer, zfp::kFall).x, v.x);
-    EXPECT_EQ(pvar_read_vec4(rig.level.table, kFlyer, zfp::kFall).z.to_host(), v.z.to_host() - 0.0041666673f);
+    EXPECT_EQ(pvar_read_vec4(rig.level.table, kFlyer, sfp::kFall).x, v.x);
+    EXPECT_EQ(pvar_read_vec4(rig.level.table, kFlyer, sfp::kFall).z.to_host(), v.z.to_host() - 0.0041666673f);
 }
 
 // The fall: gravity a tick, the tumble, the pitch along the velocity; below
@@ -217,9 +217,9 @@ TEST(SplineFlyer, TheFallEndsBelowTenOrOnTheFloor) {
         rig.tick();
         rig.hit(0x10000);
         rig.tick();
-        ASSERT_EQ(rig.m().state, zfs::kShotDown);
+        ASSERT_EQ(rig.m().state, sfs::kShotDown);
         const uint64_t after_first = rig.particle_requests();
-        float vz = pvar_read_vec4(rig.level.table, kFlyer, zfp::kFall).z.to_host();
+        float vz = pvar_read_vec4(rig.level.table, kFlyer, sfp::kFall).z.to_host();
         float z = rig.m().position.z.to_host();
         int ticks = 0;
         while (!rig.gone() && ticks < 2000) {
@@ -301,7 +301,7 @@ struct SplineFlyerRun {
         MobyRecord& b = rig.level.table.records[2];
         b = rig.m();
         b.always_active = 0;
-        pvar_write_f32(rig.level.table, 2, zfp::kAlong, f(0.6f));
+        pvar_write_f32(rig.level.table, 2, sfp::kAlong, f(0.6f));
     }
     void tick(uint64_t t) {
         if (t == 400) {
@@ -341,7 +341,7 @@ TEST(SplineFlyerHeadless, TheShotFlyerFallsAndTheOtherFliesOn) {
     EXPECT_GT(gone_at, 400u);
     EXPECT_LT(gone_at, 700u);
     EXPECT_EQ(run.rig.story_flags_raised(), 1u);
-    EXPECT_EQ(run.rig.level.table.records[2].state, zfs::kFlying);
+    EXPECT_EQ(run.rig.level.table.records[2].state, sfs::kFlying);
     EXPECT_GT(run.rig.requests_of(2), 390u) << "the first flyer's trail";
 }
 
