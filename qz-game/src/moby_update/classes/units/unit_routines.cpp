@@ -99,6 +99,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -254,6 +255,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U155 481", &dedaza_float_update},
     BuiltUnit{"L03 997", &riser_update},
     BuiltUnit{"U162 617", &path_slider_update},
+    BuiltUnit{"U295 424", &zurorad_ferry_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
