@@ -28,9 +28,9 @@ namespace qz::game {
 
 namespace {
 
-namespace zfp = zurorad_ferry_pvar;
-namespace zfs = zurorad_ferry_state;
-namespace zfd = zurorad_ferry_dock;
+namespace zrfp = zurorad_ferry_pvar;
+namespace zrfs = zurorad_ferry_state;
+namespace zrfd = zurorad_ferry_dock;
 using host_words::f;
 using host_words::h;
 
@@ -83,25 +83,25 @@ float zferry_distance(const Ps2Vec& a, const Ps2Vec& b) {
 
 // Docks at `from`, headed toward `toward`.
 void zferry_dock_at(MobyArray& t, uint64_t slot, const Ps2Vec& from, const Ps2Vec& toward) {
-    pvar_write_vec4(t, slot, zfp::kBasePosition, from);
-    zferry_put(t, slot, zfp::kBaseYaw, host::angle_of(h(toward.y) - h(from.y), h(toward.x) - h(from.x)));
+    pvar_write_vec4(t, slot, zrfp::kBasePosition, from);
+    zferry_put(t, slot, zrfp::kBaseYaw, host::angle_of(h(toward.y) - h(from.y), h(toward.x) - h(from.x)));
 }
 
 void zferry_start(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    for (const uint64_t at : {zfp::kJointX, zfp::kJointY, zfp::kJointZ, zfp::kWord284}) zferry_put(t, slot, at, 0.0f);
-    if (zferry_i32(t, slot, zfp::kPathA) == -1) {
-        pvar_write_vec4(t, slot, zfp::kBasePosition, t[slot].position);
-        pvar_write_vec4(t, slot, zfp::kBaseRotation, t[slot].rotation);
-        zferry_put_i32(t, slot, zfp::kInService, 1);
-        t[slot].state = zfs::kFixed;
+    for (const uint64_t at : {zrfp::kJointX, zrfp::kJointY, zrfp::kJointZ, zrfp::kWord284}) zferry_put(t, slot, at, 0.0f);
+    if (zferry_i32(t, slot, zrfp::kPathA) == -1) {
+        pvar_write_vec4(t, slot, zrfp::kBasePosition, t[slot].position);
+        pvar_write_vec4(t, slot, zrfp::kBaseRotation, t[slot].rotation);
+        zferry_put_i32(t, slot, zrfp::kInService, 1);
+        t[slot].state = zrfs::kFixed;
         return;
     }
-    pvar_write_u16(t, slot, zfp::kMark, 0xFFFF);
-    zferry_put_i32(t, slot, zfp::kDock, zfd::kNone);
+    pvar_write_u16(t, slot, zrfp::kMark, 0xFFFF);
+    zferry_put_i32(t, slot, zrfp::kDock, zrfd::kNone);
     zurorad_ferry_pick_dock(ctx, slot);
     t[slot].activation_distance = 255;
-    t[slot].state = zfs::kDocked;
+    t[slot].state = zrfs::kDocked;
 }
 
 bool zferry_hero_aboard(const ServicesContext& ctx, uint64_t slot) {
@@ -117,79 +117,79 @@ void zferry_docked(ServicesContext& ctx, uint64_t slot) {
     // A conversation holds the ferry (the game state keeps no "no moby"
     // value beside the conversation flag, so the flag alone tells).
     if (ctx.game.interaction_active != 0) return;
-    const int32_t deck = zferry_i32(t, slot, zfp::kDeck);
+    const int32_t deck = zferry_i32(t, slot, zrfp::kDeck);
     if (deck >= 0 && !zurorad_ferry_on_deck(ctx, ctx.hero.position, deck)) return;
     const uint32_t shown = zurorad_ferry_prompt(t, ctx.game, slot);
     if ((ctx.hero.input.pad.pressed & 0x10u) != 0 && shown != 0 && ctx.hero.airborne_frames == 0)
-        t[slot].state = zfs::kTravelling;
+        t[slot].state = zrfs::kTravelling;
 }
 
 void zferry_travelling(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     HeroSnapshot& view = hero_snapshot_refresh(ctx);
-    view.two_values = {1, wrapping_cast<int16_t>(pvar_read_u16(t, slot, zfp::kDeck))};
+    view.two_values = {1, wrapping_cast<int16_t>(pvar_read_u16(t, slot, zrfp::kDeck))};
     view.two_words = {5, 5};
 
-    const float target = zferry_f32(t, slot, zfp::kTarget);
-    float progress = zferry_f32(t, slot, zfp::kProgress), speed = zferry_f32(t, slot, zfp::kProgressSpeed);
+    const float target = zferry_f32(t, slot, zrfp::kTarget);
+    float progress = zferry_f32(t, slot, zrfp::kProgress), speed = zferry_f32(t, slot, zrfp::kProgressSpeed);
     seek_with_braking(target, kZuroradFerryRate, kZuroradFerryRate, kZuroradFerryTop, progress, speed);
-    zferry_put(t, slot, zfp::kProgress, progress);
-    zferry_put(t, slot, zfp::kProgressSpeed, speed);
-    zferry_put(t, slot, zfp::kJointX, wrap_angle(zferry_f32(t, slot, zfp::kJointX) + speed * kZuroradFerryJointSpin));
+    zferry_put(t, slot, zrfp::kProgress, progress);
+    zferry_put(t, slot, zrfp::kProgressSpeed, speed);
+    zferry_put(t, slot, zrfp::kJointX, wrap_angle(zferry_f32(t, slot, zrfp::kJointX) + speed * kZuroradFerryJointSpin));
 
-    if (const PathPoints* route = zferry_route_points(ctx.game, zferry_i32(t, slot, zfp::kRoute))) {
+    if (const PathPoints* route = zferry_route_points(ctx.game, zferry_i32(t, slot, zrfp::kRoute))) {
         const float at_t = static_cast<float>(route->size() - 1) * progress;
         const PathSample s = path_sample(*route, route->size(), false, at_t, true);
-        pvar_write_vec4(t, slot, zfp::kBasePosition, {f(s.position[0]), f(s.position[1]), f(s.position[2]), f(s.position[3])});
-        pvar_write_vec4(t, slot, zfp::kBaseRotation,
+        pvar_write_vec4(t, slot, zrfp::kBasePosition, {f(s.position[0]), f(s.position[1]), f(s.position[2]), f(s.position[3])});
+        pvar_write_vec4(t, slot, zrfp::kBaseRotation,
                         {f(s.orientation[0]), f(s.orientation[1]), f(s.orientation[2]), f(s.orientation[3])});
     }
-    zferry_put(t, slot, zfp::kBaseRotation + 4, 0.0f);
+    zferry_put(t, slot, zrfp::kBaseRotation + 4, 0.0f);
 
     if (std::fabs(progress - target) < kZuroradFerryTurnReach) {
-        float turn = zferry_f32(t, slot, zfp::kTurn), turn_speed = zferry_f32(t, slot, zfp::kTurnSpeed);
+        float turn = zferry_f32(t, slot, zrfp::kTurn), turn_speed = zferry_f32(t, slot, zrfp::kTurnSpeed);
         seek_with_braking(kZuroradFerryHalfTurn, kZuroradFerryTurnRate, kZuroradFerryTurnRate, kZuroradFerryTurnTop,
                           turn, turn_speed);
-        zferry_put(t, slot, zfp::kTurn, turn);
-        zferry_put(t, slot, zfp::kTurnSpeed, turn_speed);
+        zferry_put(t, slot, zrfp::kTurn, turn);
+        zferry_put(t, slot, zrfp::kTurnSpeed, turn_speed);
     } else {
-        zferry_put(t, slot, zfp::kTurn, 0.0f);
+        zferry_put(t, slot, zrfp::kTurn, 0.0f);
     }
-    float yaw = zferry_f32(t, slot, zfp::kBaseYaw);
+    float yaw = zferry_f32(t, slot, zrfp::kBaseYaw);
     if (target == 0.0f) yaw = wrap_angle(yaw + kZuroradFerryHalfTurn);
-    yaw = wrap_angle(yaw + zferry_f32(t, slot, zfp::kTurn));
-    zferry_put(t, slot, zfp::kBaseYaw, yaw);
+    yaw = wrap_angle(yaw + zferry_f32(t, slot, zrfp::kTurn));
+    zferry_put(t, slot, zrfp::kBaseYaw, yaw);
 
     if (progress == target) {
         zurorad_ferry_pick_dock(ctx, slot);
-        t[slot].state = zfs::kDocked;
+        t[slot].state = zrfs::kDocked;
     }
 }
 
 // Joint 0 turns 1.5 degrees a tick about x (its record installed first).
 void zferry_joint(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() <= zfp::kJointPresent || at(t[slot].pvars, zfp::kJointPresent) == 0)
-        joint_manip_install(ctx, slot, 0, slot, zfp::kJoint);
-    const float x = wrap_angle(zferry_f32(t, slot, zfp::kJointX) + kZuroradFerryJointStep);
-    zferry_put(t, slot, zfp::kJointX, x);
+    if (t[slot].pvars.size() <= zrfp::kJointPresent || at(t[slot].pvars, zrfp::kJointPresent) == 0)
+        joint_manip_install(ctx, slot, 0, slot, zrfp::kJoint);
+    const float x = wrap_angle(zferry_f32(t, slot, zrfp::kJointX) + kZuroradFerryJointStep);
+    zferry_put(t, slot, zrfp::kJointX, x);
     const std::array<float, 4> q =
-        manip_rotation(x, zferry_f32(t, slot, zfp::kJointY), zferry_f32(t, slot, zfp::kJointZ));
-    joint_manip_store(ctx, slot, slot, zfp::kJoint, {f(q[0]).bits, f(q[1]).bits, f(q[2]).bits, f(q[3]).bits});
+        manip_rotation(x, zferry_f32(t, slot, zrfp::kJointY), zferry_f32(t, slot, zrfp::kJointZ));
+    joint_manip_store(ctx, slot, slot, zrfp::kJoint, {f(q[0]).bits, f(q[1]).bits, f(q[2]).bits, f(q[3]).bits});
 }
 
 // The heave and the sway about the base pose, which the moby takes.
 void zferry_motion(MobyArray& t, uint64_t slot) {
-    Ps2Vec p = pvar_read_vec4(t, slot, zfp::kBasePosition);
-    Ps2Vec r = pvar_read_vec4(t, slot, zfp::kBaseRotation);
+    Ps2Vec p = pvar_read_vec4(t, slot, zrfp::kBasePosition);
+    Ps2Vec r = pvar_read_vec4(t, slot, zrfp::kBaseRotation);
     const auto phase = [&](uint64_t at, float step) {
         const float a = wrap_angle(zferry_f32(t, slot, at) + step);
         zferry_put(t, slot, at, a);
         return host::sin_f32(a);
     };
-    p.z = f(h(p.z) + phase(zfp::kHeave, kZuroradFerryHeaveStep) * kZuroradFerryHeave);
-    const float pitch = wrap_angle(h(r.y) + phase(zfp::kPitchPhase, kZuroradFerryPitchStep) * kZuroradFerrySway);
-    const float roll = wrap_angle(h(r.x) + phase(zfp::kRollPhase, kZuroradFerryRollStep) * kZuroradFerrySway);
+    p.z = f(h(p.z) + phase(zrfp::kHeave, kZuroradFerryHeaveStep) * kZuroradFerryHeave);
+    const float pitch = wrap_angle(h(r.y) + phase(zrfp::kPitchPhase, kZuroradFerryPitchStep) * kZuroradFerrySway);
+    const float roll = wrap_angle(h(r.x) + phase(zrfp::kRollPhase, kZuroradFerryRollStep) * kZuroradFerrySway);
     r.x = f(std::clamp(roll, -kZuroradFerryTiltLimit, kZuroradFerryTiltLimit));
     r.y = f(std::clamp(pitch, -kZuroradFerryTiltLimit, kZuroradFerryTiltLimit));
     t[slot].position = p;
@@ -197,7 +197,7 @@ void zferry_motion(MobyArray& t, uint64_t slot) {
 }
 
 void zferry_deck(ServicesContext& ctx, uint64_t slot) {
-    const int32_t index = zferry_i32(ctx.table, slot, zfp::kDeck);
+    const int32_t index = zferry_i32(ctx.table, slot, zrfp::kDeck);
     if (index < 0 || static_cast<uint64_t>(index) >= ctx.game.path_table.size()) return;
     PathPoints& region = at(ctx.game.path_table, static_cast<uint64_t>(index));
     if (region.size() != kZuroradFerryDeck.size()) return;
@@ -232,15 +232,15 @@ void zurorad_ferry_retire(MobyArray& table, uint64_t slot) {
     m.always_active = 0;
     m.flags = static_cast<uint16_t>(m.flags | kZuroradFerryOutOfService);
     m.kept_in_grid = 0;
-    zferry_put_i32(table, slot, zfp::kInService, 0);
+    zferry_put_i32(table, slot, zrfp::kInService, 0);
 }
 
 uint32_t zurorad_ferry_prompt(MobyArray& table, GameState& game, uint64_t slot) {
     int32_t text = kZuroradFerryTextB;
-    const int32_t route = zferry_i32(table, slot, zfp::kRoute);
-    if (zferry_f32(table, slot, zfp::kTarget) > 0.9f) text = kZuroradFerryTextHome;
-    else if (route == zferry_i32(table, slot, zfp::kPathA)) text = kZuroradFerryTextA;
-    else if (route == zferry_i32(table, slot, zfp::kPathC)) text = kZuroradFerryTextC;
+    const int32_t route = zferry_i32(table, slot, zrfp::kRoute);
+    if (zferry_f32(table, slot, zrfp::kTarget) > 0.9f) text = kZuroradFerryTextHome;
+    else if (route == zferry_i32(table, slot, zrfp::kPathA)) text = kZuroradFerryTextA;
+    else if (route == zferry_i32(table, slot, zrfp::kPathC)) text = kZuroradFerryTextC;
     return show_message_text(game, kZuroradFerryMessageSlot, text);
 }
 
@@ -255,8 +255,8 @@ bool zurorad_ferry_on_deck(const ServicesContext& ctx, const Ps2Vec& point, int3
 
 void zurorad_ferry_pick_dock(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const int32_t index_a = zferry_i32(t, slot, zfp::kPathA), index_b = zferry_i32(t, slot, zfp::kPathB),
-                  index_c = zferry_i32(t, slot, zfp::kPathC);
+    const int32_t index_a = zferry_i32(t, slot, zrfp::kPathA), index_b = zferry_i32(t, slot, zrfp::kPathB),
+                  index_c = zferry_i32(t, slot, zrfp::kPathC);
     const PathPoints* a = zferry_route_points(ctx.game, index_a);
     const PathPoints* b = zferry_route_points(ctx.game, index_b);
     const PathPoints* c = zferry_route_points(ctx.game, index_c);
@@ -265,34 +265,34 @@ void zurorad_ferry_pick_dock(ServicesContext& ctx, uint64_t slot) {
     const float da = zferry_distance(hero, a->front()), dc = zferry_distance(hero, c->back()),
                 db = zferry_distance(hero, b->front());
     const float nearer = da < dc ? da : dc;  // dC when dA is not a number
-    int32_t choice = zfd::kCommon;
-    if (nearer > db) choice = zfd::kStartB;
-    else if (dc > da) choice = zfd::kStartA;
-    if (choice == zferry_i32(t, slot, zfp::kDock)) return;
+    int32_t choice = zrfd::kCommon;
+    if (nearer > db) choice = zrfd::kStartB;
+    else if (dc > da) choice = zrfd::kStartA;
+    if (choice == zferry_i32(t, slot, zrfp::kDock)) return;
 
-    zferry_put_i32(t, slot, zfp::kDock, choice);
-    zferry_put(t, slot, zfp::kProgress, 0.0f);
-    zferry_put(t, slot, zfp::kTarget, 1.0f);
+    zferry_put_i32(t, slot, zrfp::kDock, choice);
+    zferry_put(t, slot, zrfp::kProgress, 0.0f);
+    zferry_put(t, slot, zrfp::kTarget, 1.0f);
     MobyRecord& m = t[slot];
     const std::optional<MobySpawnTemplate> spawn = ctx.classes.class_spawn_template(m.class_id);
     m.kept_in_grid = spawn ? spawn->kept_in_grid : 0;
     m.always_active = 1;
     m.flags = static_cast<uint16_t>(m.flags & ~kZuroradFerryOutOfService);
-    zferry_put_i32(t, slot, zfp::kInService, 1);
+    zferry_put_i32(t, slot, zrfp::kInService, 1);
 
-    if (choice == zfd::kStartA || choice == zfd::kStartB) {
-        const PathPoints& route = choice == zfd::kStartA ? *a : *b;
+    if (choice == zrfd::kStartA || choice == zrfd::kStartB) {
+        const PathPoints& route = choice == zrfd::kStartA ? *a : *b;
         zferry_dock_at(t, slot, at(route, uint64_t{0}), at(route, uint64_t{1}));
-        zferry_put_i32(t, slot, zfp::kRoute, choice == zfd::kStartA ? index_a : index_b);
+        zferry_put_i32(t, slot, zrfp::kRoute, choice == zrfd::kStartA ? index_a : index_b);
         return;
     }
     zferry_dock_at(t, slot, c->back(), at(*c, c->size() - 2));
-    zferry_put(t, slot, zfp::kProgress, 1.0f);
-    zferry_put(t, slot, zfp::kTarget, 0.0f);
-    if (level_request_pending(ctx, pvar_read_u32(t, slot, zfp::kFlagRouteB))) {
-        zferry_put_i32(t, slot, zfp::kRoute, index_b);
-    } else if (level_request_pending(ctx, pvar_read_u32(t, slot, zfp::kFlagRouteA))) {
-        zferry_put_i32(t, slot, zfp::kRoute, index_a);
+    zferry_put(t, slot, zrfp::kProgress, 1.0f);
+    zferry_put(t, slot, zrfp::kTarget, 0.0f);
+    if (level_request_pending(ctx, pvar_read_u32(t, slot, zrfp::kFlagRouteB))) {
+        zferry_put_i32(t, slot, zrfp::kRoute, index_b);
+    } else if (level_request_pending(ctx, pvar_read_u32(t, slot, zrfp::kFlagRouteA))) {
+        zferry_put_i32(t, slot, zrfp::kRoute, index_a);
     } else {
         const float dx = h(hero.x) - h(t[slot].position.x), dy = h(hero.y) - h(t[slot].position.y);
         if (host::sqrt_f32(dx * dx + dy * dy) > kZuroradFerryFarAway || ctx.frame < kZuroradFerryEarlyFrames)
@@ -302,12 +302,12 @@ void zurorad_ferry_pick_dock(ServicesContext& ctx, uint64_t slot) {
 
 void zurorad_ferry_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, slot, zfp::kBlock);
+    pvar_extend(t, slot, zrfp::kBlock);
     const Ps2Vec before = t[slot].position;
     const std::array<Ps2Float, 3> turned_from{t[slot].rotation.x, t[slot].rotation.y, t[slot].rotation.z};
 
     MobyRecord& m = t[slot];
-    if (ctx.game.flow_mode == 2 || zferry_i32(t, slot, zfp::kInService) == 0) {
+    if (ctx.game.flow_mode == 2 || zferry_i32(t, slot, zrfp::kInService) == 0) {
         m.always_active = 0;
         m.flags = static_cast<uint16_t>(m.flags | kZuroradFerryOutOfService);
     } else {
@@ -317,9 +317,9 @@ void zurorad_ferry_update(ServicesContext& ctx, uint64_t slot) {
     zferry_joint(ctx, slot);
 
     switch (t[slot].state) {
-        case zfs::kStart: zferry_start(ctx, slot); break;
-        case zfs::kDocked: zferry_docked(ctx, slot); break;
-        case zfs::kTravelling: zferry_travelling(ctx, slot); break;
+        case zrfs::kStart: zferry_start(ctx, slot); break;
+        case zrfs::kDocked: zferry_docked(ctx, slot); break;
+        case zrfs::kTravelling: zferry_travelling(ctx, slot); break;
         default: break;
     }
 
@@ -328,7 +328,7 @@ void zurorad_ferry_update(ServicesContext& ctx, uint64_t slot) {
     const MobyRecord& n = t[slot];
     const std::array<Ps2Float, 4> moved{f(h(n.position.x) - h(before.x)), f(h(n.position.y) - h(before.y)),
                                         f(h(n.position.z) - h(before.z)), f(h(n.position.w) - h(before.w))};
-    trigger_record_store(t[slot].pvars, zfp::kMotion, moved, turned_from, {n.rotation.x, n.rotation.y, n.rotation.z});
+    trigger_record_store(t[slot].pvars, zrfp::kMotion, moved, turned_from, {n.rotation.x, n.rotation.y, n.rotation.z});
 }
 
 }  // namespace qz::game

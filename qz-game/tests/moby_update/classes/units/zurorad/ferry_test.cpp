@@ -28,74 +28,74 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace zfp = zurorad_ferry_pvar;
-namespace zfs = zurorad_ferry_state;
-namespace zfd = zurorad_ferry_dock;
+namespace ztfp = zurorad_ferry_pvar;
+namespace ztfs = zurorad_ferry_state;
+namespace ztfd = zurorad_ferry_dock;
 
-constexpr uint64_t kFerry = 1;
-constexpr uint16_t kFerryClass = 424;
-constexpr int32_t kPathA = 0, kPathB = 1, kPathC = 2, kDeck = 3;
-constexpr uint32_t kOpensA = 6, kOpensB = 7;
+constexpr uint64_t kZfSlot = 1;
+constexpr uint16_t kZfClass = 424;
+constexpr int32_t kZfPathA = 0, kZfPathB = 1, kZfPathC = 2, kZfDeck = 3;
+constexpr uint32_t kZfOpensA = 6, kZfOpensB = 7;
 
-Ps2Vec pt(float x, float y, float z = 0.0f, float w = 1.0f) { return {f(x), f(y), f(z), f(w)}; }
-float hv(Ps2Float v) { return v.to_host(); }
-float host_wrap(float a) { return a >= 3.1415927f ? a - 6.2831855f : a; }
+Ps2Vec zf_pt(float x, float y, float z = 0.0f, float w = 1.0f) { return {f(x), f(y), f(z), f(w)}; }
+float zf_hv(Ps2Float v) { return v.to_host(); }
+float zf_wrap(float a) { return a >= 3.1415927f ? a - 6.2831855f : a; }
 
 // Path A runs east from the origin to the common dock at (80, 0); path B
 // comes down from (0, 60) to it; path C's last point, the common dock
 // itself, is the end of a short spur from (80, 40).
-struct FerryRig {
+struct ZuroradFerryRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(3, 0);
     LevelGroupRecords groups;  // the level flow's flags: 255 opens a route
     uint64_t frame = 10;
-    FerryRig() {
+    ZuroradFerryRig() {
         level.game.current_level = 8;
         groups.level = 8;
         level.game.path_table = {
-            {pt(0, 0), pt(20, 0), pt(40, 0), pt(60, 0), pt(80, 0)},
-            {pt(0, 60), pt(40, 30), pt(80, 0)},
-            {pt(80, 40), pt(80, 20), pt(80, 0)},
+            {zf_pt(0, 0), zf_pt(20, 0), zf_pt(40, 0), zf_pt(60, 0), zf_pt(80, 0)},
+            {zf_pt(0, 60), zf_pt(40, 30), zf_pt(80, 0)},
+            {zf_pt(80, 40), zf_pt(80, 20), zf_pt(80, 0)},
             std::vector<Ps2Vec>(8),
         };
         MobyRecord& m = ferry();
-        m.class_id = kFerryClass;
-        m.state = zfs::kStart;
-        m.position = pt(5, 5, 0);
+        m.class_id = kZfClass;
+        m.state = ztfs::kStart;
+        m.position = zf_pt(5, 5, 0);
         m.matrix[0] = f(1);
         m.matrix[5] = f(1);
         m.matrix[10] = f(1);
-        m.pvars.assign(zfp::kBlock, 0);
-        put_i32(zfp::kPathA, kPathA);
-        put_i32(zfp::kPathB, kPathB);
-        put_i32(zfp::kPathC, kPathC);
-        put_i32(zfp::kDeck, kDeck);
-        pvar_write_u32(level.table, kFerry, zfp::kFlagRouteA, kOpensA);
-        pvar_write_u32(level.table, kFerry, zfp::kFlagRouteB, kOpensB);
-        level.classes->templates[kFerryClass] = MobySpawnTemplate{.kept_in_grid = 3};
+        m.pvars.assign(ztfp::kBlock, 0);
+        put_i32(ztfp::kPathA, kZfPathA);
+        put_i32(ztfp::kPathB, kZfPathB);
+        put_i32(ztfp::kPathC, kZfPathC);
+        put_i32(ztfp::kDeck, kZfDeck);
+        pvar_write_u32(level.table, kZfSlot, ztfp::kFlagRouteA, kZfOpensA);
+        pvar_write_u32(level.table, kZfSlot, ztfp::kFlagRouteB, kZfOpensB);
+        level.classes->templates[kZfClass] = MobySpawnTemplate{.kept_in_grid = 3};
         hero_at(-3, 0, 0);
     }
-    MobyRecord& ferry() { return level.table.records[kFerry]; }
-    void put_i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kFerry, at, uint32_t(v)); }
-    void put(uint64_t at, float v) { pvar_write_f32(level.table, kFerry, at, f(v)); }
-    int32_t pi(uint64_t at) { return int32_t(pvar_read_u32(level.table, kFerry, at)); }
-    float pv(uint64_t at) { return pvar_read_word(level.table, kFerry, at).to_host(); }
-    void hero_at(float x, float y, float z) { level.hero.position = pt(x, y, z); }
+    MobyRecord& ferry() { return level.table.records[kZfSlot]; }
+    void put_i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kZfSlot, at, uint32_t(v)); }
+    void put(uint64_t at, float v) { pvar_write_f32(level.table, kZfSlot, at, f(v)); }
+    int32_t pi(uint64_t at) { return int32_t(pvar_read_u32(level.table, kZfSlot, at)); }
+    float pv(uint64_t at) { return pvar_read_word(level.table, kZfSlot, at).to_host(); }
+    void hero_at(float x, float y, float z) { level.hero.position = zf_pt(x, y, z); }
     void aboard(bool on) {
         level.hero.ground_hit_kind = on ? 1 : 0;
-        level.hero.ground_hit_moby = on ? kFerry : 0;
+        level.hero.ground_hit_moby = on ? kZfSlot : 0;
     }
     // Stands the hero on the deck, 1.5 ahead of the hull's origin.
     void on_deck() {
         aboard(true);
         const MobyRecord& m = ferry();
-        hero_at(hv(m.position.x) + 1.5f * hv(m.matrix[0]), hv(m.position.y) + 1.5f * hv(m.matrix[1]),
-                hv(m.position.z));
+        hero_at(zf_hv(m.position.x) + 1.5f * zf_hv(m.matrix[0]), zf_hv(m.position.y) + 1.5f * zf_hv(m.matrix[1]),
+                zf_hv(m.position.z));
     }
     void press(bool on) { level.hero.input.pad.pressed = on ? 0x10u : 0u; }
     // The runtime's rows of the heading alone (the tilts are small).
     void rebuild_rows() {
         MobyRecord& m = ferry();
-        const float c = std::cos(hv(m.rotation.z)), s = std::sin(hv(m.rotation.z));
+        const float c = std::cos(zf_hv(m.rotation.z)), s = std::sin(zf_hv(m.rotation.z));
         m.matrix = {};
         m.matrix[0] = f(c);
         m.matrix[1] = f(s);
@@ -110,11 +110,11 @@ struct FerryRig {
     }
     void tick() {
         ServicesContext ctx = context(frame++);
-        zurorad_ferry_update(ctx, kFerry);
+        zurorad_ferry_update(ctx, kZfSlot);
     }
     void pick() {
         ServicesContext ctx = context(frame);
-        zurorad_ferry_pick_dock(ctx, kFerry);
+        zurorad_ferry_pick_dock(ctx, kZfSlot);
     }
     void open_route(uint32_t flag) { groups.states[flag] = 255; }
 };
@@ -143,30 +143,30 @@ TEST(ZuroradFerry, ChoosesTheDockNearestTheHeroTiesGoingToTheCommonDockThenToAOr
     };
     const float east = 0.0f, north = 1.5707964f, down = std::atan2(-30.0f, 40.0f);
     const Case cases[] = {
-        {"near the start of A", pt(3, 1), zfd::kStartA, pt(0, 0), east},
-        {"near the start of B", pt(2, 58), zfd::kStartB, pt(0, 60), down},
-        {"near the common dock", pt(78, 2), zfd::kCommon, pt(80, 0), north},
-        {"as far from A as from C", pt(40, 10), zfd::kCommon, pt(80, 0), north},
+        {"near the start of A", zf_pt(3, 1), ztfd::kStartA, zf_pt(0, 0), east},
+        {"near the start of B", zf_pt(2, 58), ztfd::kStartB, zf_pt(0, 60), down},
+        {"near the common dock", zf_pt(78, 2), ztfd::kCommon, zf_pt(80, 0), north},
+        {"as far from A as from C", zf_pt(40, 10), ztfd::kCommon, zf_pt(80, 0), north},
         // B as far as the nearer of A and C: not B.
-        {"as far from B as from A", pt(0, 30), zfd::kStartA, pt(0, 0), east},
-        {"a hero position not a number", pt(nan, 0), zfd::kCommon, pt(80, 0), north},
+        {"as far from B as from A", zf_pt(0, 30), ztfd::kStartA, zf_pt(0, 0), east},
+        {"a hero position not a number", zf_pt(nan, 0), ztfd::kCommon, zf_pt(80, 0), north},
     };
     for (const Case& c : cases) {
-        FerryRig rig;
-        rig.put_i32(zfp::kDock, zfd::kNone);
-        rig.hero_at(hv(c.hero.x), hv(c.hero.y), hv(c.hero.z));
-        rig.open_route(kOpensA);
+        ZuroradFerryRig rig;
+        rig.put_i32(ztfp::kDock, ztfd::kNone);
+        rig.hero_at(zf_hv(c.hero.x), zf_hv(c.hero.y), zf_hv(c.hero.z));
+        rig.open_route(kZfOpensA);
         rig.pick();
-        EXPECT_EQ(rig.pi(zfp::kDock), c.dock) << c.name;
-        EXPECT_EQ(pvar_read_vec4(rig.level.table, kFerry, zfp::kBasePosition), c.base) << c.name;
-        EXPECT_NEAR(rig.pv(zfp::kBaseYaw), c.yaw, 1e-6f) << c.name;
-        const bool home = c.dock == zfd::kCommon;
-        EXPECT_EQ(rig.pv(zfp::kProgress), home ? 1.0f : 0.0f) << c.name;
-        EXPECT_EQ(rig.pv(zfp::kTarget), home ? 0.0f : 1.0f) << c.name;
-        EXPECT_EQ(rig.pi(zfp::kRoute), c.dock == zfd::kStartB ? kPathB : kPathA) << c.name;
+        EXPECT_EQ(rig.pi(ztfp::kDock), c.dock) << c.name;
+        EXPECT_EQ(pvar_read_vec4(rig.level.table, kZfSlot, ztfp::kBasePosition), c.base) << c.name;
+        EXPECT_NEAR(rig.pv(ztfp::kBaseYaw), c.yaw, 1e-6f) << c.name;
+        const bool home = c.dock == ztfd::kCommon;
+        EXPECT_EQ(rig.pv(ztfp::kProgress), home ? 1.0f : 0.0f) << c.name;
+        EXPECT_EQ(rig.pv(ztfp::kTarget), home ? 0.0f : 1.0f) << c.name;
+        EXPECT_EQ(rig.pi(ztfp::kRoute), c.dock == ztfd::kStartB ? kZfPathB : kZfPathA) << c.name;
         EXPECT_EQ(rig.ferry().kept_in_grid, 3) << c.name;
         EXPECT_EQ(rig.ferry().always_active, 1) << c.name;
-        EXPECT_EQ(rig.pi(zfp::kInService), 1) << c.name;
+        EXPECT_EQ(rig.pi(ztfp::kInService), 1) << c.name;
     }
 }
 
@@ -180,29 +180,29 @@ TEST(ZuroradFerry, TheCommonDockTakesTheRouteTheLevelFlowOpenedOrRetires) {
         bool retired;
     };
     const Case cases[] = {
-        {"B open", false, true, 78, 10, kPathB, false},
-        {"both open: B first", true, true, 78, 10, kPathB, false},
-        {"A open", true, false, 78, 10, kPathA, false},
+        {"B open", false, true, 78, 10, kZfPathB, false},
+        {"both open: B first", true, true, 78, 10, kZfPathB, false},
+        {"A open", true, false, 78, 10, kZfPathA, false},
         {"none open, hero near", false, false, 78, 10, -5, false},
         {"none open, hero beyond 32", false, false, 120.5f, 10, -5, true},
         {"none open, the first frames", false, false, 78, 4, -5, true},
         {"none open, frame 5", false, false, 78, 5, -5, false},
     };
     for (const Case& c : cases) {
-        FerryRig rig;
+        ZuroradFerryRig rig;
         rig.frame = c.frame;
-        rig.put_i32(zfp::kDock, zfd::kNone);
-        rig.put_i32(zfp::kRoute, -5);
+        rig.put_i32(ztfp::kDock, ztfd::kNone);
+        rig.put_i32(ztfp::kRoute, -5);
         rig.ferry().flags = 0;
         rig.hero_at(c.hero_x, 3, 0);
         // The horizontal distance counts from the ferry where it stands.
-        rig.ferry().position = pt(80, 0, 0);
-        if (c.open_a) rig.open_route(kOpensA);
-        if (c.open_b) rig.open_route(kOpensB);
+        rig.ferry().position = zf_pt(80, 0, 0);
+        if (c.open_a) rig.open_route(kZfOpensA);
+        if (c.open_b) rig.open_route(kZfOpensB);
         rig.pick();
-        ASSERT_EQ(rig.pi(zfp::kDock), zfd::kCommon) << c.name;
-        EXPECT_EQ(rig.pi(zfp::kRoute), c.route) << c.name;
-        EXPECT_EQ(rig.pi(zfp::kInService), c.retired ? 0 : 1) << c.name;
+        ASSERT_EQ(rig.pi(ztfp::kDock), ztfd::kCommon) << c.name;
+        EXPECT_EQ(rig.pi(ztfp::kRoute), c.route) << c.name;
+        EXPECT_EQ(rig.pi(ztfp::kInService), c.retired ? 0 : 1) << c.name;
         EXPECT_EQ(rig.ferry().always_active, c.retired ? 0 : 1) << c.name;
         EXPECT_EQ(rig.ferry().flags & kZuroradFerryOutOfService, c.retired ? 1 : 0) << c.name;
         EXPECT_EQ(rig.ferry().kept_in_grid, c.retired ? 0 : 3) << c.name;
@@ -211,12 +211,12 @@ TEST(ZuroradFerry, TheCommonDockTakesTheRouteTheLevelFlowOpenedOrRetires) {
 
 TEST(ZuroradFerry, AChoiceAlreadyMadeOrAPathItCannotUseLeavesTheFerryWhereItIs) {
     {
-        FerryRig rig;
-        rig.put_i32(zfp::kDock, zfd::kStartA);
-        rig.put(zfp::kProgress, 0.5f);
+        ZuroradFerryRig rig;
+        rig.put_i32(ztfp::kDock, ztfd::kStartA);
+        rig.put(ztfp::kProgress, 0.5f);
         rig.hero_at(3, 1, 0);
         rig.pick();
-        EXPECT_EQ(rig.pv(zfp::kProgress), 0.5f) << "the same dock again";
+        EXPECT_EQ(rig.pv(ztfp::kProgress), 0.5f) << "the same dock again";
     }
     struct Case {
         const char* name;
@@ -225,19 +225,19 @@ TEST(ZuroradFerry, AChoiceAlreadyMadeOrAPathItCannotUseLeavesTheFerryWhereItIs) 
         bool shorten;  // cut path C down to one point instead
     };
     const Case cases[] = {
-        {"A past the list", zfp::kPathA, 4, false}, {"B negative", zfp::kPathB, -1, false},
-        {"C past the list", zfp::kPathC, 99, false}, {"C of one point", zfp::kPathC, kPathC, true},
+        {"A past the list", ztfp::kPathA, 4, false}, {"B negative", ztfp::kPathB, -1, false},
+        {"C past the list", ztfp::kPathC, 99, false}, {"C of one point", ztfp::kPathC, kZfPathC, true},
     };
     for (const Case& c : cases) {
-        FerryRig rig;
-        rig.put_i32(zfp::kDock, zfd::kNone);
+        ZuroradFerryRig rig;
+        rig.put_i32(ztfp::kDock, ztfd::kNone);
         rig.put_i32(c.at, c.index);
-        if (c.shorten) rig.level.game.path_table[kPathC].resize(1);
+        if (c.shorten) rig.level.game.path_table[kZfPathC].resize(1);
         rig.hero_at(3, 1, 0);
         rig.pick();
-        EXPECT_EQ(rig.pi(zfp::kDock), zfd::kNone) << c.name;
-        EXPECT_EQ(rig.pi(zfp::kInService), 0) << c.name;
-        EXPECT_EQ(pvar_read_vec4(rig.level.table, kFerry, zfp::kBasePosition), Ps2Vec{}) << c.name;
+        EXPECT_EQ(rig.pi(ztfp::kDock), ztfd::kNone) << c.name;
+        EXPECT_EQ(rig.pi(ztfp::kInService), 0) << c.name;
+        EXPECT_EQ(pvar_read_vec4(rig.level.table, kZfSlot, ztfp::kBasePosition), Ps2Vec{}) << c.name;
     }
 }
 
@@ -251,27 +251,27 @@ TEST(ZuroradFerry, TheRideTextNamesTheTripAhead) {
         int32_t text;
     };
     const Case cases[] = {
-        {"outward", 1.0f, kPathB, 8013}, {"just above 0.9", 0.90000004f, kPathA, 8013},
-        {"back along A", 0.0f, kPathA, 8016}, {"0.9 is not outward", 0.9f, kPathA, 8016},
-        {"back along C", 0.0f, kPathC, 8015}, {"back along B", 0.0f, kPathB, 8014},
+        {"outward", 1.0f, kZfPathB, 8013}, {"just above 0.9", 0.90000004f, kZfPathA, 8013},
+        {"back along A", 0.0f, kZfPathA, 8016}, {"0.9 is not outward", 0.9f, kZfPathA, 8016},
+        {"back along C", 0.0f, kZfPathC, 8015}, {"back along B", 0.0f, kZfPathB, 8014},
     };
     for (const Case& c : cases) {
-        FerryRig rig;
-        rig.put(zfp::kTarget, c.target);
-        rig.put_i32(zfp::kRoute, c.route);
-        EXPECT_EQ(zurorad_ferry_prompt(rig.level.table, rig.level.game, kFerry), 1u) << c.name;
+        ZuroradFerryRig rig;
+        rig.put(ztfp::kTarget, c.target);
+        rig.put_i32(ztfp::kRoute, c.route);
+        EXPECT_EQ(zurorad_ferry_prompt(rig.level.table, rig.level.game, kZfSlot), 1u) << c.name;
         EXPECT_EQ(rig.level.game.message_box_text_id, c.text) << c.name;
         EXPECT_EQ(rig.level.game.message_box_owner, 10u) << c.name;
-        EXPECT_EQ(zurorad_ferry_prompt(rig.level.table, rig.level.game, kFerry), 2u) << c.name;
+        EXPECT_EQ(zurorad_ferry_prompt(rig.level.table, rig.level.game, kZfSlot), 2u) << c.name;
     }
-    FerryRig rig;
+    ZuroradFerryRig rig;
     rig.level.game.message_box_owner = 4;
-    EXPECT_EQ(zurorad_ferry_prompt(rig.level.table, rig.level.game, kFerry), 0u) << "another's text shows";
+    EXPECT_EQ(zurorad_ferry_prompt(rig.level.table, rig.level.game, kZfSlot), 0u) << "another's text shows";
 }
 
 // A docked ferry at the start of A with the hero on its deck.
-FerryRig docked_at_a() {
-    FerryRig rig;
+ZuroradFerryRig zurorad_docked_at_a() {
+    ZuroradFerryRig rig;
     rig.hero_at(3, 1, 0);
     rig.tick();
     rig.rebuild_rows();
@@ -295,64 +295,64 @@ TEST(ZuroradFerry, TheTriangleStartsTheTripOnlyWhenTheHeroMayBoard) {
         {"another's text holds the box", false, false, false, true, false, true, false, false},
     };
     for (const Case& c : cases) {
-        FerryRig rig = docked_at_a();
-        ASSERT_EQ(rig.ferry().state, zfs::kDocked) << c.name;
-        ASSERT_EQ(rig.pi(zfp::kDock), zfd::kStartA) << c.name;
+        ZuroradFerryRig rig = zurorad_docked_at_a();
+        ASSERT_EQ(rig.ferry().state, ztfs::kDocked) << c.name;
+        ASSERT_EQ(rig.pi(ztfp::kDock), ztfd::kStartA) << c.name;
         rig.level.game.interaction_active = c.talking ? 1 : 0;
         // Across the side wall: pushed back by the 0.5 circle.
-        if (c.off_deck) rig.hero_at(hv(rig.ferry().position.x) + 1.5f, hv(rig.ferry().position.y) + 1.4f, 0);
-        if (c.no_deck_region) rig.put_i32(zfp::kDeck, -1);
+        if (c.off_deck) rig.hero_at(zf_hv(rig.ferry().position.x) + 1.5f, zf_hv(rig.ferry().position.y) + 1.4f, 0);
+        if (c.no_deck_region) rig.put_i32(ztfp::kDeck, -1);
         rig.level.hero.airborne_frames = c.just_placed ? 1 : 0;
         if (c.box_taken) rig.level.game.message_box_owner = 4;
         rig.press(c.pressed);
         rig.tick();
         EXPECT_EQ(rig.level.game.message_box_owner == 10u, c.prompted) << c.name;
-        EXPECT_EQ(rig.ferry().state, c.leaves ? zfs::kTravelling : zfs::kDocked) << c.name;
+        EXPECT_EQ(rig.ferry().state, c.leaves ? ztfs::kTravelling : ztfs::kDocked) << c.name;
     }
 }
 
 TEST(ZuroradFerry, WhileNobodyIsAboardTheFerryFollowsTheHerosNearestDock) {
-    FerryRig rig = docked_at_a();
+    ZuroradFerryRig rig = zurorad_docked_at_a();
     rig.aboard(false);
     rig.hero_at(2, 57, 0);
     rig.tick();
-    EXPECT_EQ(rig.pi(zfp::kDock), zfd::kStartB);
-    EXPECT_EQ(hv(rig.ferry().position.x), 0.0f);
-    EXPECT_EQ(hv(rig.ferry().position.y), 60.0f);
+    EXPECT_EQ(rig.pi(ztfp::kDock), ztfd::kStartB);
+    EXPECT_EQ(zf_hv(rig.ferry().position.x), 0.0f);
+    EXPECT_EQ(zf_hv(rig.ferry().position.y), 60.0f);
     // Aboard, it stays where it is whatever the nearest dock.
     rig.aboard(true);
     rig.hero_at(3, 1, 0);
     rig.tick();
-    EXPECT_EQ(rig.pi(zfp::kDock), zfd::kStartB);
+    EXPECT_EQ(rig.pi(ztfp::kDock), ztfd::kStartB);
 }
 
 // ---- The trip -------------------------------------------------------------------
 
 TEST(ZuroradFerry, TheTripReachesItsTargetOnlyExactlyAndTurnsAboutNearTheEnd) {
-    FerryRig rig = docked_at_a();
+    ZuroradFerryRig rig = zurorad_docked_at_a();
     rig.press(true);
     rig.tick();
     rig.press(false);
-    ASSERT_EQ(rig.ferry().state, zfs::kTravelling);
+    ASSERT_EQ(rig.ferry().state, ztfs::kTravelling);
     float last = 0.0f, turn_max = 0.0f;
     int ticks = 0;
     bool turned_early = false;
-    while (rig.ferry().state == zfs::kTravelling && ticks < 3000) {
+    while (rig.ferry().state == ztfs::kTravelling && ticks < 3000) {
         rig.tick();
         rig.rebuild_rows();
         rig.on_deck();
         ++ticks;
-        const float p = rig.pv(zfp::kProgress);
+        const float p = rig.pv(ztfp::kProgress);
         EXPECT_GE(p, last);
         last = p;
-        const float turn = rig.pv(zfp::kTurn);
+        const float turn = rig.pv(ztfp::kTurn);
         if (1.0f - p >= 0.2f && turn != 0.0f) turned_early = true;
         turn_max = std::max(turn_max, turn);
-        EXPECT_LE(rig.pv(zfp::kProgressSpeed), 0.0013333333f);
+        EXPECT_LE(rig.pv(ztfp::kProgressSpeed), 0.0013333333f);
         const HeroSnapshot& s = rig.level.game.hero_snapshot_cache->second;
-        if (rig.ferry().state == zfs::kTravelling) {
+        if (rig.ferry().state == ztfs::kTravelling) {
             EXPECT_EQ(s.two_values[0], 1);
-            EXPECT_EQ(s.two_values[1], kDeck);
+            EXPECT_EQ(s.two_values[1], kZfDeck);
             EXPECT_EQ(s.two_words[0], 5);
             EXPECT_EQ(s.two_words[1], 5);
         }
@@ -365,47 +365,47 @@ TEST(ZuroradFerry, TheTripReachesItsTargetOnlyExactlyAndTurnsAboutNearTheEnd) {
     // next tick.
     EXPECT_NEAR(turn_max, 3.14159f, 0.002f);
     // At the end of A: the common dock, ready to go back along A.
-    EXPECT_EQ(rig.ferry().state, zfs::kDocked);
-    EXPECT_EQ(rig.pi(zfp::kDock), zfd::kCommon);
-    EXPECT_EQ(rig.pv(zfp::kTarget), 0.0f);
-    EXPECT_EQ(rig.pi(zfp::kRoute), kPathA);
-    EXPECT_NEAR(hv(rig.ferry().position.x), 80.0f, 1e-3f);
+    EXPECT_EQ(rig.ferry().state, ztfs::kDocked);
+    EXPECT_EQ(rig.pi(ztfp::kDock), ztfd::kCommon);
+    EXPECT_EQ(rig.pv(ztfp::kTarget), 0.0f);
+    EXPECT_EQ(rig.pi(ztfp::kRoute), kZfPathA);
+    EXPECT_NEAR(zf_hv(rig.ferry().position.x), 80.0f, 1e-3f);
 }
 
 TEST(ZuroradFerry, OnTheWayBackTheHullIsTurnedAboutAndTheTurnStartsAgainFromNothing) {
-    FerryRig rig = docked_at_a();
-    rig.ferry().state = zfs::kTravelling;
-    rig.put(zfp::kProgress, 0.15f);
-    rig.put(zfp::kTarget, 0.0f);
-    rig.put(zfp::kTurn, 2.5f);
-    rig.put(zfp::kTurnSpeed, 0.05f);
+    ZuroradFerryRig rig = zurorad_docked_at_a();
+    rig.ferry().state = ztfs::kTravelling;
+    rig.put(ztfp::kProgress, 0.15f);
+    rig.put(ztfp::kTarget, 0.0f);
+    rig.put(ztfp::kTurn, 2.5f);
+    rig.put(ztfp::kTurnSpeed, 0.05f);
     rig.tick();
     // Within 0.2 of target 0 the turn goes on toward pi.
-    EXPECT_GT(rig.pv(zfp::kTurn), 2.5f);
-    EXPECT_NEAR(rig.pv(zfp::kBaseYaw), host_wrap(3.14159f + rig.pv(zfp::kTurn)), 1e-6f);
+    EXPECT_GT(rig.pv(ztfp::kTurn), 2.5f);
+    EXPECT_NEAR(rig.pv(ztfp::kBaseYaw), zf_wrap(3.14159f + rig.pv(ztfp::kTurn)), 1e-6f);
     // Far from its target (progress 1 is 1 away from target 0) it is 0 again
     // and the sampled heading of A (east) is turned about.
-    rig.put(zfp::kProgress, 1.0f);
+    rig.put(ztfp::kProgress, 1.0f);
     rig.tick();
-    EXPECT_EQ(rig.pv(zfp::kTurn), 0.0f);
-    EXPECT_NEAR(rig.pv(zfp::kBaseYaw), 3.14159f, 1e-6f);
-    EXPECT_NEAR(hv(rig.ferry().rotation.z), 3.14159f, 1e-6f);
-    EXPECT_EQ(rig.pv(zfp::kBaseRotation + 4), 0.0f);
+    EXPECT_EQ(rig.pv(ztfp::kTurn), 0.0f);
+    EXPECT_NEAR(rig.pv(ztfp::kBaseYaw), 3.14159f, 1e-6f);
+    EXPECT_NEAR(zf_hv(rig.ferry().rotation.z), 3.14159f, 1e-6f);
+    EXPECT_EQ(rig.pv(ztfp::kBaseRotation + 4), 0.0f);
 }
 
 TEST(ZuroradFerry, AnUnusableRouteLeavesThePoseUnsampledButStillTurnsTheStoredYaw) {
-    FerryRig rig = docked_at_a();
-    rig.ferry().state = zfs::kTravelling;
-    rig.put_i32(zfp::kRoute, 77);
-    rig.put(zfp::kTarget, 0.0f);
-    rig.put(zfp::kProgress, 0.5f);
-    const Ps2Vec base = pvar_read_vec4(rig.level.table, kFerry, zfp::kBasePosition);
-    rig.put(zfp::kBaseYaw, 0.25f);
+    ZuroradFerryRig rig = zurorad_docked_at_a();
+    rig.ferry().state = ztfs::kTravelling;
+    rig.put_i32(ztfp::kRoute, 77);
+    rig.put(ztfp::kTarget, 0.0f);
+    rig.put(ztfp::kProgress, 0.5f);
+    const Ps2Vec base = pvar_read_vec4(rig.level.table, kZfSlot, ztfp::kBasePosition);
+    rig.put(ztfp::kBaseYaw, 0.25f);
     rig.tick();
-    EXPECT_EQ(pvar_read_vec4(rig.level.table, kFerry, zfp::kBasePosition), base);
-    EXPECT_NEAR(rig.pv(zfp::kBaseYaw), 0.25f + 3.14159f - 2.0f * 3.1415927f, 1e-6f) << "turned about and wrapped";
+    EXPECT_EQ(pvar_read_vec4(rig.level.table, kZfSlot, ztfp::kBasePosition), base);
+    EXPECT_NEAR(rig.pv(ztfp::kBaseYaw), 0.25f + 3.14159f - 2.0f * 3.1415927f, 1e-6f) << "turned about and wrapped";
     rig.tick();
-    EXPECT_NEAR(rig.pv(zfp::kBaseYaw), 0.25f, 1e-5f) << "turned about again";
+    EXPECT_NEAR(rig.pv(ztfp::kBaseYaw), 0.25f, 1e-5f) << "turned about again";
 }
 
 // ---- The motion and the deck ---------------------------------------------------------
@@ -415,9 +415,9 @@ TEST(ZuroradFerry, TheHeaveAndSwayFollowTheirPhasesAndTheTiltsStayWithinTenDegre
         float roll, pitch;
     };
     for (const Case c : {Case{0.0f, 0.0f}, Case{3.0f, -3.0f}, Case{-0.17f, 0.17f}, Case{1.0f, 2.9f}}) {
-        FerryRig rig;
-        rig.put_i32(zfp::kPathA, -1);
-        rig.ferry().rotation = pt(c.roll, c.pitch, 0.5f, 0.0f);
+        ZuroradFerryRig rig;
+        rig.put_i32(ztfp::kPathA, -1);
+        rig.ferry().rotation = zf_pt(c.roll, c.pitch, 0.5f, 0.0f);
         double heave = 0, pitch = 0, roll = 0;
         const auto wrap = [](double a) { return a >= M_PI ? a - 2 * M_PI : a < -M_PI ? a + 2 * M_PI : a; };
         for (int n = 1; n <= 400; ++n) {
@@ -426,28 +426,28 @@ TEST(ZuroradFerry, TheHeaveAndSwayFollowTheirPhasesAndTheTiltsStayWithinTenDegre
             pitch = wrap(pitch + 0.028216157);
             roll = wrap(roll + 0.015417076);
             const MobyRecord& m = rig.ferry();
-            EXPECT_NEAR(hv(m.position.z), 0.25 * std::sin(heave), 1e-5) << n;
+            EXPECT_NEAR(zf_hv(m.position.z), 0.25 * std::sin(heave), 1e-5) << n;
             const double want_pitch = std::clamp(wrap(c.pitch + 0.08726646 * std::sin(pitch)), -0.17453292, 0.17453292);
             const double want_roll = std::clamp(wrap(c.roll + 0.08726646 * std::sin(roll)), -0.17453292, 0.17453292);
-            EXPECT_NEAR(hv(m.rotation.y), want_pitch, 1e-5) << n;
-            EXPECT_NEAR(hv(m.rotation.x), want_roll, 1e-5) << n;
-            EXPECT_LE(std::fabs(hv(m.rotation.x)), 0.17453292f);
-            EXPECT_LE(std::fabs(hv(m.rotation.y)), 0.17453292f);
-            EXPECT_EQ(hv(m.rotation.z), 0.5f);
+            EXPECT_NEAR(zf_hv(m.rotation.y), want_pitch, 1e-5) << n;
+            EXPECT_NEAR(zf_hv(m.rotation.x), want_roll, 1e-5) << n;
+            EXPECT_LE(std::fabs(zf_hv(m.rotation.x)), 0.17453292f);
+            EXPECT_LE(std::fabs(zf_hv(m.rotation.y)), 0.17453292f);
+            EXPECT_EQ(zf_hv(m.rotation.z), 0.5f);
         }
     }
 }
 
 // The outline by a plain model: each point the position plus the axes
 // weighted by its coordinates, the fourth lane also adding the point's w.
-std::array<Ps2Vec, 8> model_outline(const std::array<Ps2Float, 16>& m, const Ps2Vec& p) {
+std::array<Ps2Vec, 8> zurorad_model_outline(const std::array<Ps2Float, 16>& m, const Ps2Vec& p) {
     std::array<Ps2Vec, 8> out{};
     for (size_t i = 0; i < 8; ++i) {
         const auto& d = kZuroradFerryDeck[i];
         const auto lane = [&](size_t l, float base) {
-            return f(base + d[0] * hv(m[l]) + d[1] * hv(m[4 + l]) + d[2] * hv(m[8 + l]));
+            return f(base + d[0] * zf_hv(m[l]) + d[1] * zf_hv(m[4 + l]) + d[2] * zf_hv(m[8 + l]));
         };
-        out[i] = {lane(0, hv(p.x)), lane(1, hv(p.y)), lane(2, hv(p.z)), lane(3, hv(p.w) + d[3])};
+        out[i] = {lane(0, zf_hv(p.x)), lane(1, zf_hv(p.y)), lane(2, zf_hv(p.z)), lane(3, zf_hv(p.w) + d[3])};
     }
     return out;
 }
@@ -461,9 +461,9 @@ TEST(ZuroradFerry, TheDeckOutlineMatchesAPlainModelBitForBit) {
     for (int n = 0; n < 500; ++n) {
         std::array<Ps2Float, 16> m{};
         for (auto& v : m) v = f(draw(-1.5f, 1.5f));
-        const Ps2Vec p = pt(draw(-500, 500), draw(-500, 500), draw(-50, 50), draw(-2, 2));
+        const Ps2Vec p = zf_pt(draw(-500, 500), draw(-500, 500), draw(-50, 50), draw(-2, 2));
         const auto got = zurorad_ferry_deck_outline(m, p);
-        const auto want = model_outline(m, p);
+        const auto want = zurorad_model_outline(m, p);
         for (size_t i = 0; i < 8; ++i) EXPECT_EQ(got[i], want[i]) << n << " point " << i;
     }
     // Headed north (turned a quarter): the bow's starboard corner (3.75,
@@ -472,9 +472,9 @@ TEST(ZuroradFerry, TheDeckOutlineMatchesAPlainModelBitForBit) {
     north[1] = f(1);
     north[4] = f(-1);
     north[10] = f(1);
-    const auto deck = zurorad_ferry_deck_outline(north, pt(10, 20, 2, 0));
-    EXPECT_EQ(deck[3], pt(10.6f, 23.75f, 1.55f, 1.0f));
-    EXPECT_EQ(deck[0], pt(11.25f, 19.8f, 1.55f, 1.0f));
+    const auto deck = zurorad_ferry_deck_outline(north, zf_pt(10, 20, 2, 0));
+    EXPECT_EQ(deck[3], zf_pt(10.6f, 23.75f, 1.55f, 1.0f));
+    EXPECT_EQ(deck[0], zf_pt(11.25f, 19.8f, 1.55f, 1.0f));
 }
 
 TEST(ZuroradFerry, TheDeckRegionIsRewrittenOnlyWhenItHoldsEightPoints) {
@@ -485,28 +485,28 @@ TEST(ZuroradFerry, TheDeckRegionIsRewrittenOnlyWhenItHoldsEightPoints) {
         bool rewritten;
     };
     const Case cases[] = {
-        {"eight points", kDeck, 8, true}, {"seven points", kDeck, 7, false},
-        {"nine points", kDeck, 9, false}, {"past the list", 4, 8, false}, {"none", -1, 8, false},
+        {"eight points", kZfDeck, 8, true}, {"seven points", kZfDeck, 7, false},
+        {"nine points", kZfDeck, 9, false}, {"past the list", 4, 8, false}, {"none", -1, 8, false},
     };
     for (const Case& c : cases) {
-        FerryRig rig;
-        rig.level.game.path_table[kDeck].assign(c.points, pt(-7, -7, -7, -7));
-        rig.put_i32(zfp::kDeck, c.index);
+        ZuroradFerryRig rig;
+        rig.level.game.path_table[kZfDeck].assign(c.points, zf_pt(-7, -7, -7, -7));
+        rig.put_i32(ztfp::kDeck, c.index);
         rig.tick();
-        const std::vector<Ps2Vec>& region = rig.level.game.path_table[kDeck];
+        const std::vector<Ps2Vec>& region = rig.level.game.path_table[kZfDeck];
         ASSERT_EQ(region.size(), c.points) << c.name;
         const MobyRecord& m = rig.ferry();
         if (c.rewritten) {
-            const auto want = model_outline(m.matrix, m.position);
+            const auto want = zurorad_model_outline(m.matrix, m.position);
             for (size_t i = 0; i < 8; ++i) EXPECT_EQ(region[i], want[i]) << c.name << " " << i;
         } else {
-            for (const Ps2Vec& q : region) EXPECT_EQ(q, pt(-7, -7, -7, -7)) << c.name;
+            for (const Ps2Vec& q : region) EXPECT_EQ(q, zf_pt(-7, -7, -7, -7)) << c.name;
         }
     }
 }
 
 TEST(ZuroradFerry, TheDeckTestCountsAPointAboardUnlessTheWallsPushItOut) {
-    FerryRig rig = docked_at_a();  // hull at the origin heading east, the region in step
+    ZuroradFerryRig rig = zurorad_docked_at_a();  // hull at the origin heading east, the region in step
     ServicesContext ctx = rig.context(rig.frame);
     struct Case {
         const char* name;
@@ -514,41 +514,41 @@ TEST(ZuroradFerry, TheDeckTestCountsAPointAboardUnlessTheWallsPushItOut) {
         bool aboard;
     };
     const Case cases[] = {
-        {"mid-deck", pt(1.5f, 0), true},
-        {"0.6 inside the port wall", pt(1.5f, 0.65f), true},
-        {"0.4 inside the port wall", pt(1.5f, 0.85f), false},
-        {"beyond the starboard wall", pt(1.5f, -1.4f), false},
-        {"at the stern, which has no wall", pt(-0.2f, 0), true},
+        {"mid-deck", zf_pt(1.5f, 0), true},
+        {"0.6 inside the port wall", zf_pt(1.5f, 0.65f), true},
+        {"0.4 inside the port wall", zf_pt(1.5f, 0.85f), false},
+        {"beyond the starboard wall", zf_pt(1.5f, -1.4f), false},
+        {"at the stern, which has no wall", zf_pt(-0.2f, 0), true},
     };
-    for (const Case& c : cases) EXPECT_EQ(zurorad_ferry_on_deck(ctx, c.point, kDeck), c.aboard) << c.name;
-    EXPECT_TRUE(zurorad_ferry_on_deck(ctx, pt(1.5f, 0.85f), -1)) << "no region";
+    for (const Case& c : cases) EXPECT_EQ(zurorad_ferry_on_deck(ctx, c.point, kZfDeck), c.aboard) << c.name;
+    EXPECT_TRUE(zurorad_ferry_on_deck(ctx, zf_pt(1.5f, 0.85f), -1)) << "no region";
 }
 
 // ---- The rest of the tick ------------------------------------------------------------------
 
 TEST(ZuroradFerry, AFerryWithoutARouteStaysPutInServiceAndNeverPrompts) {
-    FerryRig rig;
-    rig.put_i32(zfp::kPathA, -1);
-    rig.ferry().position = pt(30, 40, 2);
-    rig.ferry().rotation = pt(0, 0, 1.25f, 0);
+    ZuroradFerryRig rig;
+    rig.put_i32(ztfp::kPathA, -1);
+    rig.ferry().position = zf_pt(30, 40, 2);
+    rig.ferry().rotation = zf_pt(0, 0, 1.25f, 0);
     rig.hero_at(30, 40, 2);
     rig.aboard(true);
     rig.press(true);
     for (int n = 0; n < 200; ++n) rig.tick();
     const MobyRecord& m = rig.ferry();
-    EXPECT_EQ(m.state, zfs::kFixed);
-    EXPECT_EQ(pvar_read_vec4(rig.level.table, kFerry, zfp::kBasePosition), pt(30, 40, 2));
-    EXPECT_EQ(hv(m.position.x), 30.0f);
-    EXPECT_EQ(hv(m.position.y), 40.0f);
-    EXPECT_EQ(hv(m.rotation.z), 1.25f);
+    EXPECT_EQ(m.state, ztfs::kFixed);
+    EXPECT_EQ(pvar_read_vec4(rig.level.table, kZfSlot, ztfp::kBasePosition), zf_pt(30, 40, 2));
+    EXPECT_EQ(zf_hv(m.position.x), 30.0f);
+    EXPECT_EQ(zf_hv(m.position.y), 40.0f);
+    EXPECT_EQ(zf_hv(m.rotation.z), 1.25f);
     EXPECT_EQ(rig.level.game.message_box_owner, 0u);
     EXPECT_EQ(m.always_active, 1);
     EXPECT_EQ(m.flags & kZuroradFerryOutOfService, 0);
-    EXPECT_EQ(rig.pi(zfp::kDock), 0) << "never chose a dock";
+    EXPECT_EQ(rig.pi(ztfp::kDock), 0) << "never chose a dock";
 }
 
 TEST(ZuroradFerry, ALevelFlowStepOrARetiredFerryShowsOutOfService) {
-    FerryRig rig = docked_at_a();
+    ZuroradFerryRig rig = zurorad_docked_at_a();
     rig.tick();
     EXPECT_EQ(rig.ferry().always_active, 1);
     rig.level.game.flow_mode = 2;
@@ -558,35 +558,35 @@ TEST(ZuroradFerry, ALevelFlowStepOrARetiredFerryShowsOutOfService) {
     rig.level.game.flow_mode = 0;
     rig.tick();
     EXPECT_EQ(rig.ferry().flags & kZuroradFerryOutOfService, 0);
-    zurorad_ferry_retire(rig.level.table, kFerry);
-    EXPECT_EQ(rig.pi(zfp::kInService), 0);
+    zurorad_ferry_retire(rig.level.table, kZfSlot);
+    EXPECT_EQ(rig.pi(ztfp::kInService), 0);
     EXPECT_EQ(rig.ferry().kept_in_grid, 0);
     rig.tick();
     EXPECT_EQ(rig.ferry().always_active, 0);
 }
 
 TEST(ZuroradFerry, JointZeroTurnsADegreeAndAHalfATickAndWraps) {
-    FerryRig rig;
-    rig.put_i32(zfp::kPathA, -1);
+    ZuroradFerryRig rig;
+    rig.put_i32(ztfp::kPathA, -1);
     rig.ferry().pvars.resize(150);  // a short block: the tick extends it
     rig.tick();
-    EXPECT_EQ(rig.ferry().pvars[zfp::kJointPresent] != 0, true);
-    EXPECT_GE(rig.ferry().pvars.size(), zfp::kBlock);
+    EXPECT_EQ(rig.ferry().pvars[ztfp::kJointPresent] != 0, true);
+    EXPECT_GE(rig.ferry().pvars.size(), ztfp::kBlock);
     // The start zeroes the angle after the first step.
-    EXPECT_EQ(rig.pv(zfp::kJointX), 0.0f);
+    EXPECT_EQ(rig.pv(ztfp::kJointX), 0.0f);
     double angle = 0.0;
     for (int n = 2; n <= 300; ++n) {
         rig.tick();
         angle += 0.026179941;
         if (angle >= M_PI) angle -= 2 * M_PI;
-        EXPECT_NEAR(rig.pv(zfp::kJointX), angle, 2e-5) << n;
-        EXPECT_EQ(rig.pv(zfp::kJointY), 0.0f);
+        EXPECT_NEAR(rig.pv(ztfp::kJointX), angle, 2e-5) << n;
+        EXPECT_EQ(rig.pv(ztfp::kJointY), 0.0f);
     }
-    EXPECT_EQ(rig.ferry().pvars[zfp::kJoint], 0) << "on joint 0";
+    EXPECT_EQ(rig.ferry().pvars[ztfp::kJoint], 0) << "on joint 0";
 }
 
 TEST(ZuroradFerry, TheMotionRecordHoldsTheTicksMove) {
-    FerryRig rig = docked_at_a();
+    ZuroradFerryRig rig = zurorad_docked_at_a();
     rig.press(true);
     rig.tick();
     rig.press(false);
@@ -594,11 +594,11 @@ TEST(ZuroradFerry, TheMotionRecordHoldsTheTicksMove) {
         const Ps2Vec before = rig.ferry().position;
         rig.tick();
         const Ps2Vec now = rig.ferry().position;
-        const Ps2Vec moved = pvar_read_vec4(rig.level.table, kFerry, zfp::kMotion + 16);
-        EXPECT_EQ(hv(moved.x), hv(now.x) - hv(before.x)) << n;
-        EXPECT_EQ(hv(moved.z), hv(now.z) - hv(before.z)) << n;
+        const Ps2Vec moved = pvar_read_vec4(rig.level.table, kZfSlot, ztfp::kMotion + 16);
+        EXPECT_EQ(zf_hv(moved.x), zf_hv(now.x) - zf_hv(before.x)) << n;
+        EXPECT_EQ(zf_hv(moved.z), zf_hv(now.z) - zf_hv(before.z)) << n;
     }
-    EXPECT_GT(hv(rig.ferry().position.x), 0.5f) << "under way";
+    EXPECT_GT(zf_hv(rig.ferry().position.x), 0.5f) << "under way";
 }
 
 // ---- Headless ---------------------------------------------------------------------------
@@ -607,9 +607,9 @@ TEST(ZuroradFerry, TheMotionRecordHoldsTheTicksMove) {
 // follows), boards at tick 40 and presses the triangle at 60; the ferry
 // carries him along A to the common dock; he presses again at 1,000 and it
 // brings him back along A, turned about; 1,800 ticks.
-struct FerryRun {
-    FerryRig rig;
-    FerryRun() { rig.hero_at(2, 57, 0); }
+struct ZuroradFerryRun {
+    ZuroradFerryRig rig;
+    ZuroradFerryRun() { rig.hero_at(2, 57, 0); }
     void tick(uint64_t t) {
         if (t == 20) rig.hero_at(3, 1, 0);
         if (t >= 40) rig.on_deck();
@@ -619,10 +619,10 @@ struct FerryRun {
     }
 };
 
-void ferry_digest(Digest& d, const std::unique_ptr<FerryRun>& r) {
+void zurorad_ferry_digest(Digest& d, const std::unique_ptr<ZuroradFerryRun>& r) {
     const MobyRecord& m = r->rig.ferry();
     d.add(m.state, m.position, m.rotation, m.flags, m.always_active, m.kept_in_grid, m.pvars);
-    for (const Ps2Vec& q : r->rig.level.game.path_table[kDeck]) d.add(q);
+    for (const Ps2Vec& q : r->rig.level.game.path_table[kZfDeck]) d.add(q);
     d.add(r->rig.level.game.message_box_owner, r->rig.level.game.message_box_text_id);
 }
 
@@ -638,38 +638,38 @@ const test::GoldenDigests kZuroradFerryGoldens[] = {
 };
 
 TEST(ZuroradFerryHeadless, WaitsAtTheNearestDockCarriesTheHeroAlongAAndBack) {
-    FerryRun run;
+    ZuroradFerryRun run;
     uint64_t at_b = 0, left = 0, arrived = 0, back_out = 0, home = 0;
     float far_x = 0.0f;
     for (uint64_t t = 0; t < 1800; ++t) {
         const uint8_t was = run.rig.ferry().state;
         run.tick(t);
         const uint8_t now = run.rig.ferry().state;
-        if (t == 10) at_b = uint64_t(run.rig.pi(zfp::kDock));
-        if (was == zfs::kDocked && now == zfs::kTravelling) (left == 0 ? left : back_out) = t;
-        if (was == zfs::kTravelling && now == zfs::kDocked) (arrived == 0 ? arrived : home) = t;
-        far_x = std::max(far_x, hv(run.rig.ferry().position.x));
+        if (t == 10) at_b = uint64_t(run.rig.pi(ztfp::kDock));
+        if (was == ztfs::kDocked && now == ztfs::kTravelling) (left == 0 ? left : back_out) = t;
+        if (was == ztfs::kTravelling && now == ztfs::kDocked) (arrived == 0 ? arrived : home) = t;
+        far_x = std::max(far_x, zf_hv(run.rig.ferry().position.x));
         if (left != 0 && arrived == 0 && t % 100 == 0) {
-            EXPECT_NEAR(hv(run.rig.ferry().position.y), 0.0f, 1e-4f) << "follows A, " << t;
+            EXPECT_NEAR(zf_hv(run.rig.ferry().position.y), 0.0f, 1e-4f) << "follows A, " << t;
             EXPECT_EQ(run.rig.level.game.message_box_text_id, 8013);
         }
     }
-    EXPECT_EQ(at_b, uint64_t(zfd::kStartB));
+    EXPECT_EQ(at_b, uint64_t(ztfd::kStartB));
     EXPECT_EQ(left, 60u);
     EXPECT_GT(arrived, 800u);
     EXPECT_EQ(back_out, 1000u);
     EXPECT_GT(home, 1750u);
     EXPECT_NEAR(far_x, 80.0f, 1e-3f);
-    EXPECT_EQ(run.rig.pi(zfp::kDock), zfd::kStartA);
-    EXPECT_EQ(run.rig.ferry().state, zfs::kDocked);
-    EXPECT_NEAR(hv(run.rig.ferry().position.x), 0.0f, 1e-3f);
+    EXPECT_EQ(run.rig.pi(ztfp::kDock), ztfd::kStartA);
+    EXPECT_EQ(run.rig.ferry().state, ztfs::kDocked);
+    EXPECT_NEAR(zf_hv(run.rig.ferry().position.x), 0.0f, 1e-3f);
 }
 
 TEST(ZuroradFerryHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<FerryRun>(); };
-    const auto tick = [](std::unique_ptr<FerryRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, ferry_digest, 1800);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, ferry_digest, 1800)));
+    const auto build = [] { return std::make_unique<ZuroradFerryRun>(); };
+    const auto tick = [](std::unique_ptr<ZuroradFerryRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, zurorad_ferry_digest, 1800);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, zurorad_ferry_digest, 1800)));
     EXPECT_TRUE(test::matches_golden(kZuroradFerryGoldens, "ZuroradFerry", digests));
     EXPECT_GT(test::distinct_digests(digests), 1500u);
 }
