@@ -123,6 +123,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
@@ -241,6 +242,7 @@ enum class PvarsKind : uint8_t {
     DedazaFlock, DedazaDockFlyer,
     RidingFloat,
     CrankHolder, DedazaCrank, DedazaFloat, Riser, PathSlider,
+    ZuroradFerry,
 };
 
 struct PvarsSlot {
@@ -468,6 +470,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DedazaFloat, {kDedazaFloatClass, kDedazaFloatClass, kDedazaFloatClass, kDedazaFloatClass}},
     {PvarsKind::Riser, {997, 997, 997, 997}},
     {PvarsKind::PathSlider, {617, 617, 617, 617}},
+    {PvarsKind::ZuroradFerry, {424, 424, 424, 424}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -617,6 +620,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DedazaFloat: return around(dedaza_float_pvar::kBlock);
         case PvarsKind::Riser: return around(ravazi_riser_pvar::kBlock);
         case PvarsKind::PathSlider: return around(dedaza_path_slider_pvar::kBlock);
+        case PvarsKind::ZuroradFerry: return around(zurorad_ferry_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1004,6 +1008,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DedazaFloat: dedaza_float_update(ctx, slot); return;
         case PvarsKind::Riser: riser_update(ctx, slot); return;
         case PvarsKind::PathSlider: path_slider_update(ctx, slot); return;
+        case PvarsKind::ZuroradFerry: zurorad_ferry_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
