@@ -169,7 +169,7 @@ void zferry_travelling(ServicesContext& ctx, uint64_t slot) {
 // Joint 0 turns 1.5 degrees a tick about x (its record installed first).
 void zferry_joint(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() <= zrfp::kJointPresent || at(t[slot].pvars, zrfp::kJointPresent) == 0)
+    if (at(t[slot].pvars, zrfp::kJointPresent) == 0)  // the block holds 336 bytes by now
         joint_manip_install(ctx, slot, 0, slot, zrfp::kJoint);
     const float x = wrap_angle(zferry_f32(t, slot, zrfp::kJointX) + kZuroradFerryJointStep);
     zferry_put(t, slot, zrfp::kJointX, x);

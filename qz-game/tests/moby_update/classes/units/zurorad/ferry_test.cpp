@@ -7,11 +7,13 @@
 // outline against a plainly written model, a ferry without a route, the
 // out-of-service display, joint 0's spin, the motion record, and a headless
 // trip out along A and back, pinned.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,8 +44,8 @@ float zf_hv(Ps2Float v) { return v.to_host(); }
 float zf_wrap(float a) { return a >= 3.1415927f ? a - 6.2831855f : a; }
 
 // Path A runs east from the origin to the common dock at (80, 0); path B
-// comes down from (0, 60) to it; path C's last point, the common dock
-// itself, is the end of a short spur from (80, 40).
+// comes down from (0, 60), 10 up, to it; path C's last point, the common
+// dock itself, is the end of a two-point spur from (80, 20).
 struct ZuroradFerryRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(3, 0);
     LevelGroupRecords groups;  // the level flow's flags: 255 opens a route
@@ -53,8 +55,8 @@ struct ZuroradFerryRig {
         groups.level = 8;
         level.game.path_table = {
             {zf_pt(0, 0), zf_pt(20, 0), zf_pt(40, 0), zf_pt(60, 0), zf_pt(80, 0)},
-            {zf_pt(0, 60), zf_pt(40, 30), zf_pt(80, 0)},
-            {zf_pt(80, 40), zf_pt(80, 20), zf_pt(80, 0)},
+            {zf_pt(0, 60, 10), zf_pt(40, 30), zf_pt(80, 0)},
+            {zf_pt(80, 20), zf_pt(80, 0)},
             std::vector<Ps2Vec>(8),
         };
         MobyRecord& m = ferry();
@@ -144,7 +146,9 @@ TEST(ZuroradFerry, ChoosesTheDockNearestTheHeroTiesGoingToTheCommonDockThenToAOr
     const float east = 0.0f, north = 1.5707964f, down = std::atan2(-30.0f, 40.0f);
     const Case cases[] = {
         {"near the start of A", zf_pt(3, 1), ztfd::kStartA, zf_pt(0, 0), east},
-        {"near the start of B", zf_pt(2, 58), ztfd::kStartB, zf_pt(0, 60), down},
+        {"near the start of B", zf_pt(2, 58), ztfd::kStartB, zf_pt(0, 60, 10), down},
+        // 30 from B level with it, 31.6 from A below: the height counts.
+        {"level with the start of B", zf_pt(0, 30, 10), ztfd::kStartB, zf_pt(0, 60, 10), down},
         {"near the common dock", zf_pt(78, 2), ztfd::kCommon, zf_pt(80, 0), north},
         {"as far from A as from C", zf_pt(40, 10), ztfd::kCommon, zf_pt(80, 0), north},
         // B as far as the nearer of A and C: not B.
@@ -207,6 +211,17 @@ TEST(ZuroradFerry, TheCommonDockTakesTheRouteTheLevelFlowOpenedOrRetires) {
         EXPECT_EQ(rig.ferry().flags & kZuroradFerryOutOfService, c.retired ? 1 : 0) << c.name;
         EXPECT_EQ(rig.ferry().kept_in_grid, c.retired ? 0 : 3) << c.name;
     }
+}
+
+TEST(ZuroradFerry, AClassWithoutASpawnTemplateKeepsTheFerryOutOfTheGrid) {
+    ZuroradFerryRig rig;
+    rig.level.classes->templates.erase(kZfClass);
+    rig.put_i32(ztfp::kDock, ztfd::kNone);
+    rig.ferry().kept_in_grid = 9;
+    rig.hero_at(3, 1, 0);
+    rig.pick();
+    EXPECT_EQ(rig.pi(ztfp::kDock), ztfd::kStartA);
+    EXPECT_EQ(rig.ferry().kept_in_grid, 0);
 }
 
 TEST(ZuroradFerry, AChoiceAlreadyMadeOrAPathItCannotUseLeavesTheFerryWhereItIs) {
@@ -487,13 +502,19 @@ TEST(ZuroradFerry, TheDeckRegionIsRewrittenOnlyWhenItHoldsEightPoints) {
     const Case cases[] = {
         {"eight points", kZfDeck, 8, true}, {"seven points", kZfDeck, 7, false},
         {"nine points", kZfDeck, 9, false}, {"past the list", 4, 8, false}, {"none", -1, 8, false},
+        {"the first of the list", 0, 8, true},
     };
     for (const Case& c : cases) {
         ZuroradFerryRig rig;
-        rig.level.game.path_table[kZfDeck].assign(c.points, zf_pt(-7, -7, -7, -7));
+        if (c.index == 0) {  // the deck first, path A last
+            std::swap(rig.level.game.path_table[0], rig.level.game.path_table[kZfDeck]);
+            rig.put_i32(ztfp::kPathA, kZfDeck);
+        }
+        const uint64_t deck = c.index == 0 ? 0 : kZfDeck;
+        rig.level.game.path_table[deck].assign(c.points, zf_pt(-7, -7, -7, -7));
         rig.put_i32(ztfp::kDeck, c.index);
         rig.tick();
-        const std::vector<Ps2Vec>& region = rig.level.game.path_table[kZfDeck];
+        const std::vector<Ps2Vec>& region = rig.level.game.path_table[deck];
         ASSERT_EQ(region.size(), c.points) << c.name;
         const MobyRecord& m = rig.ferry();
         if (c.rewritten) {
@@ -519,6 +540,9 @@ TEST(ZuroradFerry, TheDeckTestCountsAPointAboardUnlessTheWallsPushItOut) {
         {"0.4 inside the port wall", zf_pt(1.5f, 0.85f), false},
         {"beyond the starboard wall", zf_pt(1.5f, -1.4f), false},
         {"at the stern, which has no wall", zf_pt(-0.2f, 0), true},
+        // A circle of 0.5 pushed out by less than 0.001 still counts aboard.
+        {"0.4995 inside the port wall", zf_pt(1.5f, 0.7505f), true},
+        {"0.4985 inside the port wall", zf_pt(1.5f, 0.7515f), false},
     };
     for (const Case& c : cases) EXPECT_EQ(zurorad_ferry_on_deck(ctx, c.point, kZfDeck), c.aboard) << c.name;
     EXPECT_TRUE(zurorad_ferry_on_deck(ctx, zf_pt(1.5f, 0.85f), -1)) << "no region";
@@ -627,8 +651,8 @@ void zurorad_ferry_digest(Digest& d, const std::unique_ptr<ZuroradFerryRun>& r) 
 }
 
 const test::GoldenDigests kZuroradFerryGoldens[] = {
-    {"ZuroradFerry", 1800, 0x713c6408e775ba36,
-     {0x0eb7d2c2565c45f8, 0x9a00271f7163c36c, 0x275cc759cd1c0dc2, 0x1614b1fd0d2f6ca1, 0xcc0b5954ee1bdf35,
+    {"ZuroradFerry", 1800, 0xd7b91c0a5af0ebaf,
+     {0x7efd9a3eb7fd7e5a, 0x9a00271f7163c36c, 0x275cc759cd1c0dc2, 0x1614b1fd0d2f6ca1, 0xcc0b5954ee1bdf35,
       0x602d4b2da82a7b59, 0xb80132de30ac4607, 0x8e6d153fd1bd5662, 0xa16faf0e11aaff77, 0xebdddd26a2502761,
       0x66ab695832518823, 0xfa16afcdda3ab08b, 0x1137a26eea47a342, 0x28c265455e211db6, 0x6bb68630c316e941,
       0xd70982b43702aaf8, 0x3d193e8c6de181d1, 0xd2dd0e6f53e57f41, 0xbff4fbf3f1edc3fa, 0x803cc32dbd22751d,
