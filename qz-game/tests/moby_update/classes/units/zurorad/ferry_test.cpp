@@ -178,19 +178,21 @@ TEST(ZuroradFerry, TheCommonDockTakesTheRouteTheLevelFlowOpenedOrRetires) {
     struct Case {
         const char* name;
         bool open_a, open_b;
-        float hero_x;
+        float hero_x, hero_y;
         uint64_t frame;
         int32_t route;  // -5: left as it was
         bool retired;
     };
     const Case cases[] = {
-        {"B open", false, true, 78, 10, kZfPathB, false},
-        {"both open: B first", true, true, 78, 10, kZfPathB, false},
-        {"A open", true, false, 78, 10, kZfPathA, false},
-        {"none open, hero near", false, false, 78, 10, -5, false},
-        {"none open, hero beyond 32", false, false, 120.5f, 10, -5, true},
-        {"none open, the first frames", false, false, 78, 4, -5, true},
-        {"none open, frame 5", false, false, 78, 5, -5, false},
+        {"B open", false, true, 78, 13, 10, kZfPathB, false},
+        {"both open: B first", true, true, 78, 13, 10, kZfPathB, false},
+        {"A open", true, false, 78, 13, 10, kZfPathA, false},
+        {"none open, hero near", false, false, 78, 13, 10, -5, false},
+        {"none open, hero beyond 32", false, false, 112.5f, 10, 10, -5, true},
+        {"none open, hero 31 across", false, false, 80, 41, 10, -5, false},
+        {"none open, hero 33 across, 10 above", false, false, 80, 43, 10, -5, true},
+        {"none open, the first frames", false, false, 78, 13, 4, -5, true},
+        {"none open, frame 5", false, false, 78, 13, 5, -5, false},
     };
     for (const Case& c : cases) {
         ZuroradFerryRig rig;
@@ -198,9 +200,9 @@ TEST(ZuroradFerry, TheCommonDockTakesTheRouteTheLevelFlowOpenedOrRetires) {
         rig.put_i32(ztfp::kDock, ztfd::kNone);
         rig.put_i32(ztfp::kRoute, -5);
         rig.ferry().flags = 0;
-        rig.hero_at(c.hero_x, 3, 0);
         // The horizontal distance counts from the ferry where it stands.
-        rig.ferry().position = zf_pt(80, 0, 0);
+        rig.ferry().position = zf_pt(80, 10, 0);
+        rig.hero_at(c.hero_x, c.hero_y, c.hero_y > 40 ? 10.0f : 0.0f);
         if (c.open_a) rig.open_route(kZfOpensA);
         if (c.open_b) rig.open_route(kZfOpensB);
         rig.pick();
@@ -285,8 +287,13 @@ TEST(ZuroradFerry, TheRideTextNamesTheTripAhead) {
 }
 
 // A docked ferry at the start of A with the hero on its deck.
-ZuroradFerryRig zurorad_docked_at_a() {
+ZuroradFerryRig zurorad_docked_at_a(bool deck_first = false) {
     ZuroradFerryRig rig;
+    if (deck_first) {  // the deck region first in the list, path A last
+        std::swap(rig.level.game.path_table[0], rig.level.game.path_table[kZfDeck]);
+        rig.put_i32(ztfp::kPathA, kZfDeck);
+        rig.put_i32(ztfp::kDeck, 0);
+    }
     rig.hero_at(3, 1, 0);
     rig.tick();
     rig.rebuild_rows();
@@ -299,6 +306,8 @@ TEST(ZuroradFerry, TheTriangleStartsTheTripOnlyWhenTheHeroMayBoard) {
         const char* name;
         bool talking, off_deck, just_placed, box_taken, no_deck_region, pressed;
         bool prompted, leaves;
+        uint64_t contact_kind = 1, contact_moby = kZfSlot;
+        bool deck_first = false;  // the deck region first in the list
     };
     const Case cases[] = {
         {"boards", false, false, false, false, false, true, true, true},
@@ -308,9 +317,13 @@ TEST(ZuroradFerry, TheTriangleStartsTheTripOnlyWhenTheHeroMayBoard) {
         {"off the deck, no deck region", false, true, false, false, true, true, true, true},
         {"just placed", false, false, true, false, false, true, true, false},
         {"another's text holds the box", false, false, false, true, false, true, false, false},
+        {"standing on another moby", false, false, false, false, false, true, false, false, 1, 2},
+        {"no contact, the ferry named", false, false, false, false, false, true, false, false, 0, kZfSlot},
+        {"off a deck region first in the list", false, true, false, false, false, true, false, false, 1, kZfSlot,
+         true},
     };
     for (const Case& c : cases) {
-        ZuroradFerryRig rig = zurorad_docked_at_a();
+        ZuroradFerryRig rig = zurorad_docked_at_a(c.deck_first);
         ASSERT_EQ(rig.ferry().state, ztfs::kDocked) << c.name;
         ASSERT_EQ(rig.pi(ztfp::kDock), ztfd::kStartA) << c.name;
         rig.level.game.interaction_active = c.talking ? 1 : 0;
@@ -319,6 +332,8 @@ TEST(ZuroradFerry, TheTriangleStartsTheTripOnlyWhenTheHeroMayBoard) {
         if (c.no_deck_region) rig.put_i32(ztfp::kDeck, -1);
         rig.level.hero.airborne_frames = c.just_placed ? 1 : 0;
         if (c.box_taken) rig.level.game.message_box_owner = 4;
+        rig.level.hero.ground_hit_kind = c.contact_kind;
+        rig.level.hero.ground_hit_moby = c.contact_moby;
         rig.press(c.pressed);
         rig.tick();
         EXPECT_EQ(rig.level.game.message_box_owner == 10u, c.prompted) << c.name;
@@ -605,6 +620,12 @@ TEST(ZuroradFerry, JointZeroTurnsADegreeAndAHalfATickAndWraps) {
         if (angle >= M_PI) angle -= 2 * M_PI;
         EXPECT_NEAR(rig.pv(ztfp::kJointX), angle, 2e-5) << n;
         EXPECT_EQ(rig.pv(ztfp::kJointY), 0.0f);
+        // The record holds the turn about x alone, by the stored angle.
+        const float half = rig.pv(ztfp::kJointX) / 2;
+        EXPECT_NEAR(std::fabs(rig.pv(ztfp::kJoint + 16)), std::fabs(std::sin(half)), 1e-6f) << n;
+        EXPECT_EQ(rig.pv(ztfp::kJoint + 20), 0.0f) << n;
+        EXPECT_EQ(rig.pv(ztfp::kJoint + 24), 0.0f) << n;
+        EXPECT_NEAR(rig.pv(ztfp::kJoint + 28), std::cos(half), 1e-6f) << n;
     }
     EXPECT_EQ(rig.ferry().pvars[ztfp::kJoint], 0) << "on joint 0";
 }
