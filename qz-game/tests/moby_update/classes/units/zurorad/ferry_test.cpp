@@ -423,6 +423,25 @@ TEST(ZuroradFerry, OnTheWayBackTheHullIsTurnedAboutAndTheTurnStartsAgainFromNoth
     EXPECT_EQ(rig.pv(ztfp::kBaseRotation + 4), 0.0f);
 }
 
+TEST(ZuroradFerry, UnderWayAlongBTheBasePoseIsTheRoutesSample) {
+    ZuroradFerryRig rig;
+    rig.hero_at(2, 57, 0);
+    rig.tick();
+    ASSERT_EQ(rig.pi(ztfp::kDock), ztfd::kStartB);
+    rig.ferry().state = ztfs::kTravelling;
+    rig.put(ztfp::kProgress, 0.25f);
+    rig.put(ztfp::kProgressSpeed, 0.001f);
+    rig.tick();
+    // On B's first leg, from (0, 60, 10) to (40, 30, 0), headed down it.
+    const Ps2Vec base = pvar_read_vec4(rig.level.table, kZfSlot, ztfp::kBasePosition);
+    const float x = zf_hv(base.x);
+    EXPECT_GT(x, 20.0f);
+    EXPECT_LT(x, 22.0f);
+    EXPECT_NEAR(zf_hv(base.y), 60.0f - 0.75f * x, 1e-4f);
+    EXPECT_NEAR(zf_hv(base.z), 10.0f - 0.25f * x, 1e-4f);
+    EXPECT_NEAR(rig.pv(ztfp::kBaseYaw), std::atan2(-30.0f, 40.0f), 1e-5f);
+}
+
 TEST(ZuroradFerry, AnUnusableRouteLeavesThePoseUnsampledButStillTurnsTheStoredYaw) {
     ZuroradFerryRig rig = zurorad_docked_at_a();
     rig.ferry().state = ztfs::kTravelling;
