@@ -132,6 +132,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
@@ -257,6 +258,7 @@ enum class PvarsKind : uint8_t {
     SwampMineConveyor, SwampConveyorMine, SwampHunterMine,
     ZezaduSequence, ShellLauncher, LauncherShell,
     DedazaBrawler,
+    ZuroradFerry,
 };
 
 struct PvarsSlot {
@@ -499,6 +501,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SwampHunterMine, {kHunterMineClass, kHunterMineClass, kHunterMineClass, kHunterMineClass}},
     {PvarsKind::ZuroradBomber, {435, 435, 435, 435}},
     {PvarsKind::TurretHud, {440, 440, 440, 440}},
+    {PvarsKind::ZuroradFerry, {424, 424, 424, 424}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -659,6 +662,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ShellLauncher: return around(shell_launcher_pvar::kBlock);
         case PvarsKind::LauncherShell: return around(launcher_shell_pvar::kBlock);
         case PvarsKind::DedazaBrawler: return around(brawler_pvar::kSize);
+        case PvarsKind::ZuroradFerry: return around(zurorad_ferry_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1092,6 +1096,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ShellLauncher: shell_launcher_update(ctx, slot); return;
         case PvarsKind::LauncherShell: launcher_shell_update(ctx, slot); return;
         case PvarsKind::DedazaBrawler: dedaza_brawler_update(ctx, slot); return;
+        case PvarsKind::ZuroradFerry: zurorad_ferry_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -108,6 +108,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -279,6 +280,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U276 parts", &gunship_part_update},
     BuiltUnit{"U163 340", &dedaza_brawler_update},
     BuiltUnit{"U273 435", &zurorad_bomber_update},
+    BuiltUnit{"U295 424", &zurorad_ferry_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
