@@ -69,6 +69,8 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_slider.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
@@ -265,6 +267,12 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U260 871", &zezadu_mines_update},
     BuiltUnit{"U273 1112", &conveyor_mine_update},
     BuiltUnit{"U272 1110", &hunter_mine_update},
+    BuiltUnit{"U276 1128", &mover_1128_update},
+    BuiltUnit{"U263 104", &mover_104_update},
+    BuiltUnit{"U247", &mover_1063_update},
+    BuiltUnit{"U278 1133", &swing_1133_update},
+    BuiltUnit{"U258 529", &class_switch_529_update},
+    BuiltUnit{"U279 1142", &ammo_supply_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -1,0 +1,228 @@
+// Small swamp-level props (see small.hpp).
+#include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "qz-game/src/core/convert.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/ammo_pickups.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/spline/spline.hpp"
+
+namespace qz::game {
+
+namespace {
+
+using host_words::f;
+using host_words::h;
+namespace swp = swing_1133_pvar;
+namespace asp = ammo_supply_pvar;
+
+constexpr float kSmallPropsPi = 3.14159265f;
+constexpr float kSmallPropsTwoPi = 6.28318531f;
+
+int32_t small_props_i32(const MobyArray& t, uint64_t slot, uint64_t at) {
+    return wrapping_cast<int32_t>(pvar_read_u32(t, slot, at));
+}
+float small_props_f(const MobyArray& t, uint64_t slot, uint64_t at) { return h(pvar_read_word(t, slot, at)); }
+
+// The linked moby's state, or none when the index is out of range or the
+// moby is despawned (253, 254).
+bool small_props_link_state(const MobyArray& t, int32_t link, uint8_t& state) {
+    if (link < 0 || static_cast<uint64_t>(link) >= t.size()) return false;
+    state = t[static_cast<uint64_t>(link)].state;
+    return state != 253 && state != 254;
+}
+
+// At or above pi (or not a number): minus 2 pi; below -pi: plus 2 pi.
+float swing_1133_wrap(float a) {
+    if (!(a < kSmallPropsPi)) return a - kSmallPropsTwoPi;
+    if (a < -kSmallPropsPi) return a + kSmallPropsTwoPi;
+    return a;
+}
+
+}  // namespace
+
+void swing_1133_update(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    if (t[slot].pvars.size() < swp::kBlock) return;
+    uint8_t s = 0;
+    const bool linked = small_props_link_state(t, small_props_i32(t, slot, swp::kLink), s);
+    const int32_t release = small_props_i32(t, slot, swp::kRelease);
+    switch (t[slot].state) {
+    case 0:
+        t[slot].rotation.y = f(0.0f);
+        pvar_write_f32(t, slot, swp::kSpeed, f(0.0f));
+        t[slot].state = 1;
+        break;
+    case 1: {
+        if (linked && s != release) break;
+        const float speed = small_props_f(t, slot, swp::kStrength) / 60.0f;
+        pvar_write_f32(t, slot, swp::kSpeed, f(speed));
+        t[slot].rotation.y = f(speed);
+        push_moby_event(ctx, 0, 0, slot);
+        t[slot].state = 3;
+        break;
+    }
+    case 3: {
+        const float angle0 = h(t[slot].rotation.y);
+        float speed = small_props_f(t, slot, swp::kStrength) * host::cos_f32(angle0) / 60.0f +
+                      small_props_f(t, slot, swp::kSpeed);
+        const float angle = swing_1133_wrap(angle0 + speed);
+        speed = swing_1133_wrap(speed) * small_props_f(t, slot, swp::kDamping);
+        t[slot].rotation.y = f(angle);
+        pvar_write_f32(t, slot, swp::kSpeed, f(speed));
+        if (linked && s == small_props_i32(t, slot, swp::kEnd)) t[slot].state = 4;
+        break;
+    }
+    case 4:
+        if (linked && s != release) {
+            const float angle = swing_1133_wrap(h(t[slot].rotation.y) - small_props_f(t, slot, swp::kReturn));
+            t[slot].rotation.y = f(angle);
+            if (angle > 0.0f) {
+                t[slot].rotation.y = f(0.0f);
+                pvar_write_f32(t, slot, swp::kSpeed, f(0.0f));
+                t[slot].state = 1;
+            }
+        } else {
+            push_moby_event(ctx, 0, 0, slot);
+            t[slot].state = 2;
+        }
+        break;
+    default: break;
+    }
+}
+
+void class_switch_529_update(ServicesContext& ctx, uint64_t slot) {
+    MobyRecord& m = ctx.table[slot];
+    m.activation_distance = 8;
+    m.class_id = kClassSwitchShownClass;
+    // A full queue (64 calls) drops the call.
+    deferred_push(ctx.game.deferred, DeferredCall{2, 0, 0, 0, slot});
+}
+
+AmmoPercent4 pvar_percent4(const ServicesContext& ctx, const uint64_t (&offsets)[4], uint64_t slot) {
+    AmmoPercent4 out{};
+    for (int i = 0; i < 4; ++i)
+        out.p[i] = static_cast<float>(small_props_i32(ctx.table, slot, offsets[i])) / 100.0f;
+    return out;
+}
+
+namespace {
+
+constexpr uint32_t kAmmoSupplyWeapons[3] = {10, 15, 20};
+
+// Whether the avoided moby exists and lies within 12 (across the ground) of p.
+bool ammo_supply_too_near(const MobyArray& t, int32_t avoid, const SplineVec& p) {
+    if (avoid < 0 || static_cast<uint64_t>(avoid) >= t.size()) return false;
+    const MobyRecord& a = t[static_cast<uint64_t>(avoid)];
+    if (a.state == 253 || a.state == 254) return false;
+    const float dx = h(a.position.x) - p.x;
+    const float dy = h(a.position.y) - p.y;
+    return dx * dx + dy * dy < 144.0f;
+}
+
+void ammo_supply_measure(ServicesContext& ctx, uint64_t slot, uint64_t path) {
+    PathPoints& points = ctx.game.path_table[path];
+    float sum = 0.0f;
+    for (uint64_t i = 0; i < points.size(); ++i) {
+        const Ps2Vec& a = points[i];
+        const Ps2Vec& b = points[(i + 1) % points.size()];
+        const float dx = h(b.x) - h(a.x), dy = h(b.y) - h(a.y), dz = h(b.z) - h(a.z);
+        const float d = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+        points[i].w = f(d);
+        sum += d;
+    }
+    pvar_write_f32(ctx.table, slot, asp::kLength, f(sum));
+}
+
+// The pickups of one weapon along the path.
+void ammo_supply_weapon(ServicesContext& ctx, uint64_t slot, const std::vector<SplinePoint>& points, uint32_t weapon,
+                        const AmmoPercent4& pc) {
+    MobyArray& t = ctx.table;
+    const InventoryView& inv = ctx.inventory != nullptr ? *ctx.inventory : neutral_inventory_view();
+    const int32_t count = inv.item_value(weapon);
+    const int32_t maximum = inv.item_first_word(weapon);
+    const float length = small_props_f(t, slot, asp::kLength);
+    float distance = h(ps2_rand_float(ctx.seed, f(0.0f), f(length)));
+    const float fraction = static_cast<float>(count) / static_cast<float>(maximum);
+    const int32_t n = small_props_i32(t, slot, asp::kCount);
+    if (!(pc.p[0] <= fraction && fraction < pc.p[1]) || n == 0) return;
+    const float want = pc.p[2] * static_cast<float>(maximum) - static_cast<float>(count);
+    const float cap = pc.p[3] * static_cast<float>(maximum);
+    const float chosen = small_props_i32(t, slot, asp::kLarger) != 0 ? std::max(want, cap) : std::min(want, cap);
+    int32_t total = saturating_cast<int32_t>(chosen + 0.5f);
+    if (total < 1 || points.empty()) return;
+    int32_t share = total / n;
+    if (share == 0) share = total;
+    total -= share;
+    const int32_t avoid = small_props_i32(t, slot, asp::kAvoid);
+    // A path lying wholly near the avoided moby (or of no length) has no free
+    // point: after one lap of searching the weapon's remaining pickups are
+    // skipped.
+    const int32_t lap = saturating_cast<int32_t>(host::ceil_f32(length / 10.0f)) + 1;
+    int32_t searched = 0;
+    for (;;) {
+        SplineCursor cursor{};
+        const SplineSample at = spline_point_at(points, points.size(), true, distance, cursor);
+        if (ammo_supply_too_near(t, avoid, at.point)) {
+            if (++searched >= lap) return;
+            distance += 10.0f;
+            continue;
+        }
+        searched = 0;
+        spawn_ammo_pickup(ctx, Ps2Vec{f(at.point.x), f(at.point.y), f(at.point.z), f(0.0f)},
+                          static_cast<int32_t>(weapon), share, 0);
+        const float gap = h(ps2_rand_float(ctx.seed, f(length / 10.0f), f(2.0f)));
+        if (total < 1) return;
+        share = std::min(total, share);
+        total -= share;
+        distance += gap;
+    }
+}
+
+}  // namespace
+
+void ammo_supply_update(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    if (t[slot].pvars.size() < asp::kBlock) return;
+    const int32_t cuboid = small_props_i32(t, slot, asp::kCuboid);
+    const int32_t path = small_props_i32(t, slot, asp::kPath);
+    switch (t[slot].state) {
+    case 0:
+        if (cuboid == -1 || path == -1) {
+            despawn_moby(ctx, slot);
+            return;
+        }
+        if (path < 0 || static_cast<uint64_t>(path) >= ctx.game.path_table.size()) return;
+        ammo_supply_measure(ctx, slot, static_cast<uint64_t>(path));
+        t[slot].state = 1;
+        break;
+    case 1: {
+        if (!hero_in_cuboid(ctx, cuboid)) return;
+        if (path < 0 || static_cast<uint64_t>(path) >= ctx.game.path_table.size()) return;
+        const PathPoints& source = ctx.game.path_table[static_cast<uint64_t>(path)];
+        std::vector<SplinePoint> points;
+        points.reserve(source.size());
+        for (const Ps2Vec& p : source) points.push_back({h(p.x), h(p.y), h(p.z), h(p.w)});
+        const uint64_t offsets[4] = {asp::kLow, asp::kHigh, asp::kWant, asp::kCap};
+        const AmmoPercent4 pc = pvar_percent4(ctx, offsets, slot);
+        for (uint32_t weapon : kAmmoSupplyWeapons) ammo_supply_weapon(ctx, slot, points, weapon, pc);
+        t[slot].state = 2;
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace qz::game
