@@ -71,6 +71,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/lift_467.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
@@ -273,6 +274,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U278 1133", &swing_1133_update},
     BuiltUnit{"U258 529", &class_switch_529_update},
     BuiltUnit{"U279 1142", &ammo_supply_update},
+    BuiltUnit{"U283 467", &lift_467_update},
+    BuiltUnit{"U256 1080", &sinking_float_update},
+    BuiltUnit{"U274 1113", &breakable_1113_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

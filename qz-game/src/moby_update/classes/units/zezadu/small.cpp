@@ -11,6 +11,11 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/classes/path_platform.hpp"
+#include "qz-game/src/moby_update/creature/debris.hpp"
 #include "qz-game/src/moby_update/creature/ammo_pickups.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
@@ -101,6 +106,143 @@ void swing_1133_update(ServicesContext& ctx, uint64_t slot) {
         break;
     default: break;
     }
+}
+
+void sinking_float_update(ServicesContext& ctx, uint64_t slot) {
+    namespace sfp = sinking_float_pvar;
+    MobyArray& t = ctx.table;
+    if (t[slot].pvars.size() < sfp::kBlock) return;
+    const Ps2Vec before = t[slot].position;
+    bool removed = false;
+    switch (t[slot].state) {
+    case 0: {
+        pvar_write_f32(t, slot, 32, f(0.0f));
+        pvar_write_u16(t, slot, 36, 0);
+        pvar_write_u8(t, slot, 40, 4);
+        pvar_write_u16(t, slot, 62, 13);
+        MobyRecord& m = t[slot];
+        m.colour = {80, 64, 16, 0};
+        const Ps2Float tilt = f(0.034906585f), lift = f(0.02f);
+        m.rotation.x = f(h(m.rotation.x) + h(ps2_rand_float(ctx.seed, ps2_neg(tilt), tilt)));
+        m.rotation.y = f(h(m.rotation.y) + h(ps2_rand_float(ctx.seed, ps2_neg(tilt), tilt)));
+        m.position.z = f(h(m.position.z) + h(ps2_rand_float(ctx.seed, ps2_neg(lift), lift)));
+        m.state = 1;
+        break;
+    }
+    case 1: {
+        if (!path_platform_ridden(ctx.hero, slot)) break;
+        MobyRecord& m = t[slot];
+        pvar_write_f32(t, slot, sfp::kTiltX, m.rotation.x);
+        pvar_write_f32(t, slot, sfp::kTiltY, m.rotation.y);
+        const int32_t timer = formats::ps2_scale_frames(ctx.game.frame_time_factor, 30);
+        pvar_write_u16(t, slot, sfp::kTimer, wrapping_cast<uint16_t>(std::max(timer, 0)));
+        const int16_t kind = wrapping_cast<int16_t>(pvar_read_u16(t, slot, sfp::kEvent));
+        if (kind != -1) push_moby_event(ctx, kind, 0, slot);
+        m.state = 2;
+        break;
+    }
+    case 2: {
+        const uint16_t timer = pvar_read_u16(t, slot, sfp::kTimer);
+        const float tf = static_cast<float>(timer);
+        float hx = (tf * 0.75f + kSmallPropsPi) / kSmallPropsTwoPi;
+        float ky = (tf * 0.89f + kSmallPropsPi) / kSmallPropsTwoPi;
+        hx -= host::floor_f32(hx);
+        ky -= host::floor_f32(ky);
+        constexpr float kDegree = kSmallPropsPi / 180.0f;
+        MobyRecord& m = t[slot];
+        m.rotation.x = f(host::sin_f32(hx * kSmallPropsTwoPi - kSmallPropsPi) * kDegree);
+        m.rotation.y = f(host::cos_f32(ky * kSmallPropsTwoPi - kSmallPropsPi) * kDegree);
+        m.position.z = f(h(m.position.z) - 0.002f);
+        if (timer == 0) {
+            pvar_write_f32(t, slot, sfp::kSink, f(0.002f));
+            m.state = 3;
+        } else {
+            pvar_write_u16(t, slot, sfp::kTimer, static_cast<uint16_t>(timer - 1));
+        }
+        break;
+    }
+    case 3: {
+        const float speed = h(pvar_read_word(t, slot, sfp::kSink)) + 0.0027222226f;
+        pvar_write_f32(t, slot, sfp::kSink, f(speed));
+        MobyRecord& m = t[slot];
+        const float a = (1.3962634f - h(m.rotation.x)) * 0.05f;
+        m.rotation.x = f(h(m.rotation.x) + a);
+        const float z = h(m.position.z) - (2.0f * host::sin_f32(a) + speed);
+        m.position.z = f(z);
+        if (z < 2.0f) removed = true;
+        break;
+    }
+    default: break;
+    }
+    const MobyRecord& m = t[slot];
+    const std::array<formats::Ps2Float, 3> no_turn{f(0.0f), f(0.0f), f(0.0f)};
+    trigger_record_store(t[slot].pvars, sfp::kRide,
+                         {f(h(m.position.x) - h(before.x)), f(h(m.position.y) - h(before.y)),
+                          f(h(m.position.z) - h(before.z)), f(h(m.position.w) - h(before.w))},
+                         no_turn, no_turn);
+    if (removed) despawn_moby(ctx, slot);
+}
+
+namespace {
+
+bool breakable_1113_breaks(const MobyArray& t, const DamageRecord& r) {
+    if (r.source_kind != 1) return false;
+    if (r.strength.bits != f(kBreakableBeamStrength).bits) return false;
+    if (r.source >= t.size()) return false;
+    const MobyRecord& s = t[r.source];
+    return (s.class_id == 1045 && s.state == 8) || (s.class_id == 1106 && s.state == 9);
+}
+
+void breakable_1113_shards(ServicesContext& ctx, uint64_t slot) {
+    namespace bkp = breakable_1113_pvar;
+    const MobyArray& t = ctx.table;
+    const MobyRecord& m = t[slot];
+    const float half[3] = {h(pvar_read_word(t, slot, bkp::kHalf)), h(pvar_read_word(t, slot, bkp::kHalf + 4)),
+                           h(pvar_read_word(t, slot, bkp::kHalf + 8))};
+    float e[3];
+    for (uint64_t c = 0; c < 3; ++c)
+        e[c] = h(m.matrix[c]) * half[0] + h(m.matrix[4 + c]) * half[1] + h(m.matrix[8 + c]) * half[2];
+    const uint32_t shards = pvar_read_u32(t, slot, bkp::kShards);
+    for (uint32_t i = 0; i < shards; ++i) {
+        const Ps2Vec base = ctx.table[slot].position;
+        const float ox = h(ps2_rand_float(ctx.seed, f(-e[0]), f(e[0]))) * 0.5f;
+        const float oy = h(ps2_rand_float(ctx.seed, f(-e[1]), f(e[1]))) * 0.5f;
+        const float oz = h(ps2_rand_float(ctx.seed, f(1.5f), f(e[2])));
+        Ps2Vec v{};
+        ps2_rand_direction(ctx.seed, f(0.083333336f), f(0.16666667f), v);
+        float vz = h(v.z);
+        if (vz < 0.0f) vz = -vz;
+        if (vz < 0.033333335f) vz += 0.033333335f;
+        DebrisSpin piece;
+        piece.scale = h(ps2_rand_float(ctx.seed, f(0.41f), f(0.5f)));
+        piece.value = static_cast<int32_t>(rand_field15(rand_next(ctx.seed)) % 31 + 50);
+        piece.gravity = 1.0f;
+        piece.spin = 1.0f;
+        piece.life_seconds = 0.75f;
+        piece.position = {h(base.x) + ox, h(base.y) + oy, h(base.z) + oz, h(base.w)};
+        piece.velocity = {h(v.x), h(v.y), vz, h(v.w)};
+        piece.class_id = static_cast<uint16_t>(696 + i % 3);
+        spawn_debris_spin(ctx, piece);
+    }
+}
+
+}  // namespace
+
+void breakable_1113_update(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    if (t[slot].pvars.size() < breakable_1113_pvar::kBlock) return;
+    const std::optional<uint8_t> e = damage_current_entry(t, ctx.game.damage_table, slot);
+    if (!e) return;
+    const DamageRecord r = at(ctx.game.damage_table.records, *e);
+    if ((wrapping_cast<uint32_t>(r.hit_kind) & 0x30000u) == 0) {
+        t[slot].damage_slot = 255;
+        return;
+    }
+    if (!breakable_1113_breaks(t, r)) return;
+    breakable_1113_shards(ctx, slot);
+    const ExplosionRecord blast{3.0f, 1.0f, 4.0f, 2.0f, 9.0f, 1.0f, 15.0f, 10, 3, 16, 1, 0, 0};
+    explode_at(ctx, blast, slot, r.hit_point, 0);
+    despawn_moby(ctx, slot);
 }
 
 void class_switch_529_update(ServicesContext& ctx, uint64_t slot) {

@@ -35,6 +35,34 @@ inline constexpr uint64_t kAvoid = 36;   // signed 32-bit moby index pickups kee
 inline constexpr uint64_t kBlock = 40;
 }  // namespace ammo_supply_pvar
 
+namespace sinking_float_pvar {
+inline constexpr uint64_t kRide = 96;       // the rider record
+inline constexpr uint64_t kTimer = 160;     // 16-bit wobble timer
+inline constexpr uint64_t kEvent = 162;     // signed 16-bit event kind when stepped on, -1 none
+inline constexpr uint64_t kSink = 164;      // float sinking speed
+inline constexpr uint64_t kTiltX = 168;     // float rotation x when stepped on
+inline constexpr uint64_t kTiltY = 172;     // float rotation y when stepped on
+inline constexpr uint64_t kBlock = 176;
+}  // namespace sinking_float_pvar
+
+// "U256 1080" (z is height): 0 set-up, 1 floating, 2 wobbling under the
+// hero, 3 sinking, removed below height 2. Riders move with it.
+void sinking_float_update(ServicesContext& ctx, uint64_t slot);
+
+namespace breakable_1113_pvar {
+inline constexpr uint64_t kShards = 0;  // 32-bit number of shards
+inline constexpr uint64_t kHalf = 4;    // three floats: half extents along the moby's axes
+inline constexpr uint64_t kBlock = 16;
+}  // namespace breakable_1113_pvar
+
+// The one attack that breaks "U274 1113": kind 1 with a flag bit of
+// 0x30000 from class 1045 in state 8 or class 1106 in state 9, of strength
+// 1.000123 exactly.
+inline constexpr float kBreakableBeamStrength = 1.000123f;
+
+// "U274 1113": whole until that hit, then shards, a blast and gone.
+void breakable_1113_update(ServicesContext& ctx, uint64_t slot);
+
 // "U278 1133" (the angle is rotation y): 0 set-up, 1 waiting for the
 // release state, 3 swinging, 4 returning, 2 stopped for good.
 void swing_1133_update(ServicesContext& ctx, uint64_t slot);
