@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
@@ -334,11 +336,239 @@ TEST(ClassSwitch, ShowsClass533AndQueuesOneCallATick) {
     EXPECT_EQ(level.game.deferred.calls.size(), kDeferredQueueLimit);
 }
 
+// The sinking float: set-up (its block values, colour and three draws),
+// the wait for the hero standing on it (ground contact, or the ledge contact
+// in the ledge kind or state 28, the hold flag blocking the ground one), the
+// wobble, the sink and the removal below height 2, the rider record.
+namespace sfp = sinking_float_pvar;
+
+struct FloatRig {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(4, 0);
+    uint64_t frame = 1;
+    FloatRig() {
+        MobyRecord& m = level.table.records[1];
+        m.class_id = 1080;
+        m.state = 0;
+        m.position = {f(50), f(60), f(10), f(1)};
+        m.pvars.assign(sfp::kBlock, 0xaa);
+        pvar_write_u16(level.table, 1, sfp::kEvent, 21);
+    }
+    MobyRecord& m() { return level.table.records[1]; }
+    void tick() {
+        ServicesContext ctx = level.context(frame++);
+        sinking_float_update(ctx, 1);
+    }
+    void stand() {
+        level.hero.ground_hit_kind = 1;
+        level.hero.ground_hit_moby = 1;
+    }
+    float z() { return m().position.z.to_host(); }
+};
+
+TEST(SinkingFloat, SetsUpThenWaitsForTheHeroOnIt) {
+    FloatRig rig;
+    const uint32_t seed = rig.level.seed;
+    rig.tick();
+    EXPECT_EQ(test::steps_between(seed, rig.level.seed), 3);
+    EXPECT_EQ(rig.m().state, 1);
+    EXPECT_EQ(pvar_read_u32(rig.level.table, 1, 32), 0u);
+    EXPECT_EQ(pvar_read_u16(rig.level.table, 1, 36), 0);
+    EXPECT_EQ(rig.m().pvars[40], 4);
+    EXPECT_EQ(pvar_read_u16(rig.level.table, 1, 62), 13);
+    EXPECT_EQ(rig.m().colour, (std::array<uint8_t, 4>{80, 64, 16, 0}));
+    EXPECT_LE(std::abs(rig.m().rotation.x.to_host()), 0.035f);
+    EXPECT_LE(std::abs(rig.m().rotation.y.to_host()), 0.035f);
+    EXPECT_LE(std::abs(rig.z() - 10.0f), 0.0201f);
+
+    struct Case {
+        const char* what;
+        uint32_t kind, state;
+        bool ground, ledge, hold, steps_on;
+    };
+    const Case cases[] = {
+        {"standing on it", hero_kind::kIdle, 0, true, false, false, true},
+        {"the ground hold set", hero_kind::kIdle, 0, true, false, true, false},
+        {"only the ledge contact", hero_kind::kIdle, 0, false, true, false, false},
+        {"hanging on it", hero_kind::kLedge, 0, false, true, false, true},
+        {"state 28 on its ledge", hero_kind::kIdle, 28, true, true, false, true},
+        {"hanging, ground contact only", hero_kind::kLedge, 0, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        FloatRig r;
+        r.tick();
+        r.level.hero.state_kind = c.kind;
+        r.level.hero.state = c.state;
+        r.level.hero.ground_hit_kind = c.ground ? 1 : 0;
+        r.level.hero.ground_hit_moby = 1;
+        r.level.hero.ledge_hit_kind = c.ledge ? 1 : 0;
+        r.level.hero.ledge_hit_moby = 1;
+        r.level.hero.ground_hold = c.hold ? 1 : 0;
+        r.tick();
+        EXPECT_EQ(r.m().state, c.steps_on ? 2 : 1) << c.what;
+        EXPECT_EQ(r.level.game.moby_events.size(), c.steps_on ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(SinkingFloat, WobblesSinksAndGoesCarryingItsRider) {
+    FloatRig rig;
+    rig.tick();
+    rig.stand();
+    rig.tick();
+    ASSERT_EQ(rig.m().state, 2);
+    const int timer = pvar_read_u16(rig.level.table, 1, sfp::kTimer);
+    EXPECT_EQ(timer, 30);
+    int wobble = 0;
+    while (rig.m().state == 2 && wobble < 100) {
+        const float z = rig.z();
+        const float t = static_cast<float>(pvar_read_u16(rig.level.table, 1, sfp::kTimer));
+        rig.tick();
+        ++wobble;
+        // The tilt as written plainly: a degree's sine and cosine wave.
+        double hx = (t * 0.75 + 3.14159265) / 6.28318531, ky = (t * 0.89 + 3.14159265) / 6.28318531;
+        hx -= std::floor(hx);
+        ky -= std::floor(ky);
+        EXPECT_NEAR(rig.m().rotation.x.to_host(), std::sin(hx * 6.28318531 - 3.14159265) * 3.14159265 / 180, 1e-6);
+        EXPECT_NEAR(rig.m().rotation.y.to_host(), std::cos(ky * 6.28318531 - 3.14159265) * 3.14159265 / 180, 1e-6);
+        EXPECT_FLOAT_EQ(rig.z(), z - 0.002f);
+        EXPECT_FLOAT_EQ(pvar_read_word(rig.level.table, 1, sfp::kRide + 24).to_host(), rig.z() - z);
+    }
+    EXPECT_EQ(wobble, timer + 1);
+    EXPECT_EQ(pvar_read_word(rig.level.table, 1, sfp::kSink), f(0.002f));
+    float last = rig.z(), speed = 0.002f;
+    int sink = 0;
+    while (rig.m().state == 3 && sink < 1000) {
+        // The sink as written plainly: the tilt eases toward 80 degrees and
+        // the float drops by twice the sine of the tilt's step plus a speed
+        // that grows each tick.
+        const float tilt = rig.m().rotation.x.to_host();
+        rig.tick();
+        ++sink;
+        speed += 0.0027222226f;
+        const float a = (1.3962634f - tilt) * 0.05f;
+        EXPECT_FLOAT_EQ(rig.m().rotation.x.to_host(), tilt + a);
+        EXPECT_NEAR(rig.z(), last - (2.0f * std::sin(a) + speed), 1e-5);
+        last = rig.z();
+        for (uint64_t k = 0; k < 3; ++k) EXPECT_EQ(pvar_read_u32(rig.level.table, 1, sfp::kRide + 4 * k), 0u);
+    }
+    EXPECT_LT(last, 2.0f);
+    EXPECT_GE(rig.m().state, moby_state::kRemovedStatic);
+
+    // A wobble timer of 0 sinks on the second tick of wobbling.
+    FloatRig quick;
+    quick.tick();
+    quick.stand();
+    quick.level.game.frame_time_factor = f(0.0f);
+    quick.tick();
+    ASSERT_EQ(pvar_read_u16(quick.level.table, 1, sfp::kTimer), 0);
+    quick.tick();
+    EXPECT_EQ(quick.m().state, 3);
+    const float z = quick.z();
+    quick.tick();
+    EXPECT_LT(quick.z(), z - 0.004f);
+}
+
+// The breakable: only the beam's hit (kind 1 with a flag bit of 0x30000,
+// from class 1045 in state 8 or 1106 in state 9, strength 1.000123) breaks it
+// into its shards of classes 696, 697, 698 in turn; a hit with neither flag
+// bit frees the damage slot, one with a flag bit but not the beam's stays.
+namespace bkp = breakable_1113_pvar;
+
+struct BreakRig {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(6, 16);
+    uint64_t frame = 1;
+    BreakRig() {
+        MobyRecord& m = level.table.records[1];
+        m.class_id = 1113;
+        m.state = 1;
+        m.position = {f(20), f(20), f(5), f(1)};
+        m.matrix = {};
+        m.matrix[0] = f(1);
+        m.matrix[5] = f(1);
+        m.matrix[10] = f(1);
+        m.pvars.assign(bkp::kBlock, 0);
+        pvar_write_u32(level.table, 1, bkp::kShards, 4);
+        pvar_write_f32(level.table, 1, bkp::kHalf, f(2));
+        pvar_write_f32(level.table, 1, bkp::kHalf + 4, f(3));
+        pvar_write_f32(level.table, 1, bkp::kHalf + 8, f(4));
+    }
+    void hit(uint64_t source_kind, int32_t flags, uint16_t from_class, uint8_t from_state, float strength) {
+        MobyRecord& a = level.table.records[2];
+        a.class_id = from_class;
+        a.state = from_state;
+        DamageRecord& r = level.game.damage_table.records[7];
+        r.source_kind = source_kind;
+        r.source = 2;
+        r.target = 1;
+        r.hit_kind = flags;
+        r.strength = f(strength);
+        r.hit_point = {f(21), f(20), f(6), f(1)};
+        level.table.records[1].damage_slot = 7;
+    }
+    void tick() {
+        ServicesContext ctx = level.context(frame++);
+        breakable_1113_update(ctx, 1);
+    }
+    std::vector<uint16_t> shards() const {
+        std::vector<uint16_t> out;
+        for (const MobyRecord& m : level.table.records)
+            if (m.state < moby_state::kRemovedStatic && m.class_id >= 696 && m.class_id <= 698) out.push_back(m.class_id);
+        return out;
+    }
+};
+
+TEST(Breakable1113, OnlyTheBeamBreaksIt) {
+    struct Case {
+        const char* what;
+        uint64_t source_kind;
+        int32_t flags;
+        uint16_t from_class;
+        uint8_t from_state;
+        float strength;
+        bool breaks;
+        uint8_t slot_after;  // when whole
+    };
+    const Case cases[] = {
+        {"the beam", 1, 0x10000, 1045, 8, 1.000123f, true, 0},
+        {"the other beam", 1, 0x20000, 1106, 9, 1.000123f, true, 0},
+        {"the same attacker at strength 1", 1, 0x10000, 1045, 8, 1.0f, false, 7},
+        {"the attacker in another state", 1, 0x10000, 1045, 9, 1.000123f, false, 7},
+        {"another attacker class", 1, 0x10000, 1106, 8, 1.000123f, false, 7},
+        {"another source kind", 2, 0x10000, 1045, 8, 1.000123f, false, 7},
+        {"no flag bit", 1, 0x40000, 1045, 8, 1.000123f, false, 255},
+    };
+    for (const Case& c : cases) {
+        BreakRig rig;
+        rig.hit(c.source_kind, c.flags, c.from_class, c.from_state, c.strength);
+        rig.tick();
+        const MobyRecord& m = rig.level.table.records[1];
+        EXPECT_EQ(m.state >= moby_state::kRemovedStatic, c.breaks) << c.what;
+        if (c.breaks) {
+            EXPECT_EQ(rig.shards(), (std::vector<uint16_t>{696, 697, 698, 696})) << c.what;
+        } else {
+            EXPECT_TRUE(rig.shards().empty()) << c.what;
+            EXPECT_EQ(m.damage_slot, c.slot_after) << c.what;
+        }
+    }
+    // The shards lie within half the extents across and from 1.5 up to the top.
+    BreakRig rig;
+    rig.hit(1, 0x10000, 1045, 8, 1.000123f);
+    rig.tick();
+    for (const MobyRecord& m : rig.level.table.records) {
+        if (m.state >= moby_state::kRemovedStatic || m.class_id < 696 || m.class_id > 698) continue;
+        EXPECT_LE(std::abs(m.position.x.to_host() - 20.0f), 1.0f);
+        EXPECT_LE(std::abs(m.position.y.to_host() - 20.0f), 1.5f);
+        EXPECT_GE(m.position.z.to_host(), 6.5f);
+        EXPECT_LE(m.position.z.to_host(), 9.0f);
+    }
+}
+
 TEST(ZezaduSmall, RowsUseTheRoutines) {
     int found = 0;
     for (size_t k = 0; k < kUnitCount; ++k) {
         const auto name = kUnitRows[k].name;
         const UnitRoutine want = name == "U278 1133"   ? &swing_1133_update
+                                 : name == "U256 1080" ? &sinking_float_update
+                                 : name == "U274 1113" ? &breakable_1113_update
                                  : name == "U258 529"  ? &class_switch_529_update
                                  : name == "U279 1142" ? &ammo_supply_update
                                                        : nullptr;
@@ -346,14 +576,19 @@ TEST(ZezaduSmall, RowsUseTheRoutines) {
         EXPECT_EQ(unit_routines()[k], want) << name;
         ++found;
     }
-    EXPECT_EQ(found, 3);
+    EXPECT_EQ(found, 5);
 }
 
 // The ammo supply with the hero walking in and out of its cuboid while his
-// ammunition runs down, and a swing on a cycling link; 600 ticks.
+// ammunition runs down, a swing on a cycling link, a float the hero steps on
+// at tick 100, a breakable the beam hits at tick 200 (a weaker hit first)
+// and a class switch; 600 ticks.
 struct SmallRun {
     SupplyRig supply;
     SwingRig swing;
+    FloatRig floater;
+    BreakRig breakable;
+    test::MobyRunLevel switcher = test::MobyRunLevel::plain(4, 0);
     void tick(uint64_t t) {
         const float x = 60.0f + static_cast<float>(t % 200);
         supply.arena.hero_at(x, 120);
@@ -362,6 +597,14 @@ struct SmallRun {
         const uint8_t cycle[] = {1, 5, 6, 1, 5};
         swing.level.table.records[2].state = cycle[(t / 120) % 5];
         swing.tick();
+        if (t == 100) floater.stand();
+        if (floater.m().state < moby_state::kRemovedStatic) floater.tick();
+        if (t == 150) breakable.hit(1, 0x10000, 1045, 8, 1.0f);
+        if (t == 200) breakable.hit(1, 0x10000, 1045, 8, kBreakableBeamStrength);
+        if (breakable.level.table.records[1].state < moby_state::kRemovedStatic) breakable.tick();
+        switcher.game.deferred.calls.clear();
+        ServicesContext ctx = switcher.context(t + 1);
+        class_switch_529_update(ctx, 1);
     }
 };
 
@@ -371,13 +614,18 @@ void small_digest(Digest& d, const std::unique_ptr<SmallRun>& r) {
     d.add(r->supply.arena.ctx.seed);
     const MobyRecord& m = r->swing.m();
     d.add(m.state, m.rotation, m.pvars, static_cast<uint64_t>(r->swing.level.game.moby_events.size()));
+    const MobyRecord& fl = r->floater.m();
+    d.add(fl.state, fl.position, fl.rotation, fl.pvars, r->floater.level.seed);
+    for (const MobyRecord& b : r->breakable.level.table.records) d.add(b.state, b.class_id, b.position);
+    d.add(r->breakable.level.seed, r->switcher.table.records[1].class_id,
+          static_cast<uint64_t>(r->switcher.game.deferred.calls.size()));
 }
 
 const test::GoldenDigests kSmallGoldens[] = {
-    {"ZezaduSmallProps", 600, 0x4592f1077cbed025,
-     {0xab61fa5c860b1c10, 0x5a23a4b80fced757, 0x916d4704d7e5c099, 0x1b054d635e43f0bf, 0x265edae467d01f75,
-      0x2d2f534bd86b88d2, 0xf1af3ed077f53f27, 0x5ff8a8bab3f8c4eb, 0x2dd013c30f9f2961, 0x54796450afaefb38,
-      0x3c6f9c3f34bdb2d4}},
+    {"ZezaduSmallProps", 600, 0x7effee3d6f29546e,
+     {0x027a2e5e37aed980, 0x85e6879481cf2241, 0xa687ef81c902de7e, 0x927d6294292e5f49, 0xf84823bcc31750e5,
+      0x86a2e072fa5e11e7, 0x0ee6dab5bb8cf7c6, 0x798fc550eb06afc7, 0xcd6d5dcc34a35420, 0xc46391e633e0b48a,
+      0x5e80e8c33a4855a2}},
 };
 
 TEST(ZezaduSmallHeadless, RunsRepeatablyAndAsPinned) {
@@ -390,6 +638,9 @@ TEST(ZezaduSmallHeadless, RunsRepeatablyAndAsPinned) {
     SmallRun once;
     for (uint64_t t = 0; t < 600; ++t) once.tick(t);
     EXPECT_EQ(once.supply.amounts(10), (std::vector<int32_t>{10, 10, 10}));
+    EXPECT_GE(once.floater.m().state, moby_state::kRemovedStatic);
+    EXPECT_GE(once.breakable.level.table.records[1].state, moby_state::kRemovedStatic);
+    EXPECT_EQ(once.breakable.shards().size(), 4u);
 }
 
 }  // namespace
