@@ -277,6 +277,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U283 467", &lift_467_update},
     BuiltUnit{"U256 1080", &sinking_float_update},
     BuiltUnit{"U274 1113", &breakable_1113_update},
+    BuiltUnit{"U284 1789", &scene_sparks_1789_update},
+    BuiltUnit{"U280 1552", &scene_sparks_1552_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -16,6 +16,10 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/path_platform.hpp"
 #include "qz-game/src/moby_update/creature/debris.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
+#include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/particles/type23.hpp"
 #include "qz-game/src/moby_update/creature/ammo_pickups.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
@@ -243,6 +247,82 @@ void breakable_1113_update(ServicesContext& ctx, uint64_t slot) {
     const ExplosionRecord blast{3.0f, 1.0f, 4.0f, 2.0f, 9.0f, 1.0f, 15.0f, 10, 3, 16, 1, 0, 0};
     explode_at(ctx, blast, slot, r.hit_point, 0);
     despawn_moby(ctx, slot);
+}
+
+namespace {
+
+// State 0 makes the moby always updated; true once in state 1 with a scene playing.
+bool scene_sparks_playing(ServicesContext& ctx, uint64_t slot) {
+    MobyRecord& m = ctx.table[slot];
+    if (m.state == 0) {
+        m.activation_distance = 255;
+        m.state = 1;
+        return false;
+    }
+    return m.state == 1 && ctx.game.flow_mode == 2 && ctx.game.pending_scene.has_value();
+}
+
+Ps2Vec scene_sparks_joint(const SceneActor& actor, uint32_t n) {
+    const std::array<float, 4> p = scene_joint_position(actor, n);
+    return {f(p[0]), f(p[1]), f(p[2]), f(p[3])};
+}
+
+// Ten puffs at a joint of the actor.
+void scene_sparks_puffs(ServicesContext& ctx, const Ps2Vec& at) {
+    for (int i = 0; i < 10; ++i) {
+        const Ps2Float size = ps2_rand_float(ctx.seed, f(20000.0f), f(200000.0f));
+        const uint32_t alpha = 32 + rand_field15(rand_next(ctx.seed)) % 97;
+        int32_t spin = static_cast<int32_t>(rand_field15(rand_next(ctx.seed)) % 5);
+        if (rand_bit16(rand_next(ctx.seed))) spin = -spin;
+        ctx.game.particle_types.counts[23] += 1;
+        if (ctx.particles == nullptr) continue;
+        const auto [ok, row] = particle_type23_spawn(*ctx.particles, ctx.seed, f(0.6f), f(1.0f), f(1.01f), size, at,
+                                                     spin, Ps2Vec{}, (alpha << 24) | 0x7f7f7fu);
+        if (!ok) {
+            ctx.game.particle_types.failed += 1;
+            continue;
+        }
+        const int32_t life = formats::ps2_scale_frames(
+            ctx.game.frame_time_factor, 60 + static_cast<int32_t>(rand_field15(rand_next(ctx.seed)) % 31));
+        Particle& q = qz::at(ctx.particles->particles, row);
+        q.set_frames(wrapping_cast<int16_t>(life));
+        q.set_puff_fade_frames(wrapping_cast<uint8_t>(life));
+        q.set_puff_phase(2);
+        q.set_puff_peak_alpha(static_cast<uint8_t>(alpha));
+    }
+}
+
+}  // namespace
+
+void scene_sparks_1789_update(ServicesContext& ctx, uint64_t slot) {
+    if (!scene_sparks_playing(ctx, slot)) return;
+    const PendingScene& scene = *ctx.game.pending_scene;
+    const uint64_t pick = scene.scene == 1 ? 3 : scene.scene == 2 ? 4 : ~uint64_t{0};
+    if (pick >= scene.actors.size()) return;
+    const SceneActor actor = scene.actors[pick];
+    for (uint32_t j = 0; j < 3; ++j) {
+        const Ps2Vec a = scene_sparks_joint(actor, j);
+        const Ps2Vec b = scene_sparks_joint(actor, j + 3);
+        const float dx = h(b.x) - h(a.x), dy = h(b.y) - h(a.y), dz = h(b.z) - h(a.z);
+        const float len = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+        const float k = len == 0.0f ? 0.0f : 0.1f / len;
+        creature_splash_fx(ctx, f(150000.0f), f(150000.0f), a, a, Ps2Vec{f(dx * k), f(dy * k), f(dz * k), f(0.0f)});
+    }
+}
+
+void scene_sparks_1552_update(ServicesContext& ctx, uint64_t slot) {
+    if (!scene_sparks_playing(ctx, slot)) return;
+    const PendingScene scene = *ctx.game.pending_scene;
+    if (scene.scene == 3 || scene.scene == 4) {
+        if (scene.actors.size() >= 3) creature_motion_fx(ctx, scene.actors[2]);
+        return;
+    }
+    if (scene.scene != 2) return;
+    uint64_t pick = ~uint64_t{0};
+    if (scene.frame == formats::ps2_scale_frames(ctx.game.frame_time_factor, 2766)) pick = 6;
+    else if (scene.frame == formats::ps2_scale_frames(ctx.game.frame_time_factor, 2698)) pick = 7;
+    if (pick >= scene.actors.size()) return;
+    for (uint32_t j = 0; j < 4; ++j) scene_sparks_puffs(ctx, scene_sparks_joint(scene.actors[pick], j));
 }
 
 void class_switch_529_update(ServicesContext& ctx, uint64_t slot) {

@@ -63,6 +63,14 @@ inline constexpr float kBreakableBeamStrength = 1.000123f;
 // "U274 1113": whole until that hit, then shards, a blast and gone.
 void breakable_1113_update(ServicesContext& ctx, uint64_t slot);
 
+// "U284 1789": while a scene plays, splashes from three joint pairs of the
+// scene's chosen actor (choice 1: actor 3, 2: actor 4).
+void scene_sparks_1789_update(ServicesContext& ctx, uint64_t slot);
+// "U280 1552": while a scene plays, the motion glow of actor 2 (choices 3
+// and 4), or on two scaled frames of choice 2 puffs from the first four
+// joints of actor 6 or 7.
+void scene_sparks_1552_update(ServicesContext& ctx, uint64_t slot);
+
 // "U278 1133" (the angle is rotation y): 0 set-up, 1 waiting for the
 // release state, 3 swinging, 4 returning, 2 stopped for good.
 void swing_1133_update(ServicesContext& ctx, uint64_t slot);

@@ -562,6 +562,108 @@ TEST(Breakable1113, OnlyTheBeamBreaksIt) {
     }
 }
 
+// The scene sparks: nothing without a playing scene, nothing on their
+// set-up tick; "U284 1789" splashes from actor 3 or 4 by the choice, "U280
+// 1552" glows from actor 2 on choices 3 and 4 and puffs from actor 6 or 7 on
+// exactly the two scaled frames of choice 2.
+struct SparksRig {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(4, 0);
+    uint64_t frame = 1;
+    SparksRig() {
+        level.table.records[1].class_id = 1789;
+        level.table.records[1].state = 0;
+    }
+    void scene(int64_t choice, int32_t scene_frame, uint64_t actors) {
+        std::vector<SceneActor> list;
+        for (uint64_t i = 0; i < actors; ++i)
+            list.push_back(test::scene_test_actor(100, std::nullopt, {10.0f * static_cast<float>(i), 5, 5}, 6));
+        level.play_scene(choice, scene_frame, list);
+    }
+    uint64_t requests() const {
+        uint64_t n = 0;
+        for (const auto& [type, count] : level.game.particle_types.counts) n += count;
+        return n;
+    }
+    uint64_t puffs() const {
+        const auto it = level.game.particle_types.counts.find(23);
+        return it == level.game.particle_types.counts.end() ? 0 : it->second;
+    }
+    void tick(void (*update)(ServicesContext&, uint64_t)) {
+        ServicesContext ctx = level.context(frame++);
+        update(ctx, 1);
+    }
+};
+
+TEST(SceneSparks, SplashesFromTheChosenActorWhileAScenePlays) {
+    struct Case {
+        const char* what;
+        bool playing;
+        int64_t choice;
+        uint64_t actors;
+        bool emits;
+    };
+    const Case cases[] = {
+        {"choice 1, actor 3", true, 1, 4, true},   {"choice 2, actor 4", true, 2, 5, true},
+        {"choice 2 without actor 4", true, 2, 4, false}, {"choice 1 without actor 3", true, 1, 3, false},
+        {"another choice", true, 3, 6, false},   {"no scene playing", false, 1, 4, false},
+    };
+    for (const Case& c : cases) {
+        SparksRig rig;
+        rig.scene(c.choice, 0, c.actors);
+        rig.tick(&scene_sparks_1789_update);
+        EXPECT_EQ(rig.level.table.records[1].activation_distance, 255) << c.what;
+        EXPECT_EQ(rig.requests(), 0u) << c.what;
+        if (!c.playing) rig.level.game.flow_mode = 0;
+        rig.tick(&scene_sparks_1789_update);
+        EXPECT_EQ(rig.requests() > 0, c.emits) << c.what;
+    }
+}
+
+TEST(SceneSparks, PuffsOnlyOnTheTwoScaledFrames) {
+    const int32_t a = formats::ps2_scale_frames(test::MobyRunLevel::plain(1, 0).game.frame_time_factor, 2766);
+    const int32_t b = formats::ps2_scale_frames(test::MobyRunLevel::plain(1, 0).game.frame_time_factor, 2698);
+    struct Case {
+        const char* what;
+        int64_t choice;
+        int32_t frame;
+        uint64_t actors;
+        uint64_t puffs;
+        bool glow;
+    };
+    const Case cases[] = {
+        {"first frame, actor 6", 2, a, 7, 40, false},
+        {"second frame, actor 7", 2, b, 8, 40, false},
+        {"second frame without actor 7", 2, b, 7, 0, false},
+        {"the frame after", 2, a + 1, 8, 0, false},
+        {"the frame before", 2, b - 1, 8, 0, false},
+        {"choice 3 glows from actor 2", 3, a, 3, 0, true},
+        {"choice 4 glows from actor 2", 4, 0, 3, 0, true},
+        {"choice 4 without actor 2", 4, 0, 2, 0, false},
+        {"choice 1", 1, a, 8, 0, false},
+    };
+    for (const Case& c : cases) {
+        SparksRig rig;
+        rig.level.table.records[1].class_id = 1552;
+        rig.scene(c.choice, c.frame, c.actors);
+        rig.tick(&scene_sparks_1552_update);
+        const uint32_t seed = rig.level.seed;
+        rig.tick(&scene_sparks_1552_update);
+        // Per puff: size, alpha, offset and its sign, the spawn's five, the lifetime.
+        if (c.puffs == 40) {
+            EXPECT_EQ(test::steps_between(seed, rig.level.seed), 400) << c.what;
+        }
+        if (c.glow) {
+            // The glow's own requests, none of them the forty puffs.
+            EXPECT_GT(rig.requests(), 0u) << c.what;
+            EXPECT_LT(rig.puffs(), 40u) << c.what;
+        } else {
+            EXPECT_EQ(rig.puffs(), c.puffs) << c.what;
+            EXPECT_EQ(rig.requests(), c.puffs) << c.what;
+        }
+        EXPECT_EQ(rig.level.game.particle_types.failed, 0u) << c.what;
+    }
+}
+
 TEST(ZezaduSmall, RowsUseTheRoutines) {
     int found = 0;
     for (size_t k = 0; k < kUnitCount; ++k) {
@@ -569,6 +671,8 @@ TEST(ZezaduSmall, RowsUseTheRoutines) {
         const UnitRoutine want = name == "U278 1133"   ? &swing_1133_update
                                  : name == "U256 1080" ? &sinking_float_update
                                  : name == "U274 1113" ? &breakable_1113_update
+                                 : name == "U284 1789" ? &scene_sparks_1789_update
+                                 : name == "U280 1552" ? &scene_sparks_1552_update
                                  : name == "U258 529"  ? &class_switch_529_update
                                  : name == "U279 1142" ? &ammo_supply_update
                                                        : nullptr;
@@ -576,7 +680,7 @@ TEST(ZezaduSmall, RowsUseTheRoutines) {
         EXPECT_EQ(unit_routines()[k], want) << name;
         ++found;
     }
-    EXPECT_EQ(found, 5);
+    EXPECT_EQ(found, 7);
 }
 
 // The ammo supply with the hero walking in and out of its cuboid while his
@@ -589,7 +693,13 @@ struct SmallRun {
     FloatRig floater;
     BreakRig breakable;
     test::MobyRunLevel switcher = test::MobyRunLevel::plain(4, 0);
+    SparksRig splash, puff;
     void tick(uint64_t t) {
+        const int32_t a = formats::ps2_scale_frames(puff.level.game.frame_time_factor, 2766);
+        splash.scene(static_cast<int64_t>((t / 100) % 3), static_cast<int32_t>(t), 5);
+        splash.tick(&scene_sparks_1789_update);
+        puff.scene((t / 150) % 2 == 0 ? 2 : 3, a - 300 + static_cast<int32_t>(t), 8);
+        puff.tick(&scene_sparks_1552_update);
         const float x = 60.0f + static_cast<float>(t % 200);
         supply.arena.hero_at(x, 120);
         supply.inventory.values[10] = std::max(0, 45 - static_cast<int32_t>(t / 3));
@@ -617,15 +727,16 @@ void small_digest(Digest& d, const std::unique_ptr<SmallRun>& r) {
     const MobyRecord& fl = r->floater.m();
     d.add(fl.state, fl.position, fl.rotation, fl.pvars, r->floater.level.seed);
     for (const MobyRecord& b : r->breakable.level.table.records) d.add(b.state, b.class_id, b.position);
+    d.add(r->splash.level.seed, r->splash.requests(), r->puff.level.seed, r->puff.requests(), r->puff.puffs());
     d.add(r->breakable.level.seed, r->switcher.table.records[1].class_id,
           static_cast<uint64_t>(r->switcher.game.deferred.calls.size()));
 }
 
 const test::GoldenDigests kSmallGoldens[] = {
-    {"ZezaduSmallProps", 600, 0x7effee3d6f29546e,
-     {0x027a2e5e37aed980, 0x85e6879481cf2241, 0xa687ef81c902de7e, 0x927d6294292e5f49, 0xf84823bcc31750e5,
-      0x86a2e072fa5e11e7, 0x0ee6dab5bb8cf7c6, 0x798fc550eb06afc7, 0xcd6d5dcc34a35420, 0xc46391e633e0b48a,
-      0x5e80e8c33a4855a2}},
+    {"ZezaduSmallProps", 600, 0x04f8aca048406c8f,
+     {0xd87bf09b3c3f846b, 0xf667cf0bb309ba2c, 0x69ed9044434c2d22, 0x0018629316bb4359, 0xbb4e3ac665a04384,
+      0xca6cdf8155dd7f91, 0x4f361fea68d57e8b, 0x2e3ebccf6254dedf, 0x91b7dfd4994939c1, 0xe9d50cfc95a69a36,
+      0xaa133675cdc5bfb3}},
 };
 
 TEST(ZezaduSmallHeadless, RunsRepeatablyAndAsPinned) {
@@ -641,6 +752,8 @@ TEST(ZezaduSmallHeadless, RunsRepeatablyAndAsPinned) {
     EXPECT_GE(once.floater.m().state, moby_state::kRemovedStatic);
     EXPECT_GE(once.breakable.level.table.records[1].state, moby_state::kRemovedStatic);
     EXPECT_EQ(once.breakable.shards().size(), 4u);
+    EXPECT_GT(once.splash.requests(), 0u);
+    EXPECT_GE(once.puff.puffs(), 40u);
 }
 
 }  // namespace
