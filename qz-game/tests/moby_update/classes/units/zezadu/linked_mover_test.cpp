@@ -35,8 +35,9 @@ struct MoverRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(4, 0);
     uint64_t frame = 1;
     MoverRig() { level.table.records[kMoverLink].state = 1; }
-    // A mover with its record at `base`, rows turned by 30 degrees about z,
-    // going 2 along row 0 and 1 along row 2 at 3 out and 6 back per second.
+    // A mover with its record at `base`, rows turned by 30 degrees about z
+    // and about x, going 2 along row 0, 0.5 along row 1 and 1 along row 2 at
+    // 3 out and 6 back per second.
     void add(uint64_t slot, uint64_t base, uint64_t block, uint32_t flag = 3) {
         MobyRecord& m = level.table.records[slot];
         m.class_id = 1128;
@@ -46,14 +47,18 @@ struct MoverRig {
         m.matrix = {};
         m.matrix[0] = f(0.8660254f);
         m.matrix[1] = f(0.5f);
-        m.matrix[4] = f(-0.5f);
-        m.matrix[5] = f(0.8660254f);
-        m.matrix[10] = f(1.0f);
+        m.matrix[4] = f(-0.4330127f);
+        m.matrix[5] = f(0.75f);
+        m.matrix[6] = f(0.5f);
+        m.matrix[8] = f(0.25f);
+        m.matrix[9] = f(-0.4330127f);
+        m.matrix[10] = f(0.8660254f);
         m.pvars.assign(block, 0);
         set_i32(slot, base + lmp::kLink, static_cast<int32_t>(kMoverLink));
         set_i32(slot, base + lmp::kRelease, kMoverRelease);
         set_i32(slot, base + lmp::kBack, kMoverBack);
         set_f(slot, base + lmp::kEnd, 2.0f);
+        set_f(slot, base + lmp::kEnd + 4, 0.5f);
         set_f(slot, base + lmp::kEnd + 8, 1.0f);
         set_f(slot, base + lmp::kOutSpeed, 3.0f);
         set_f(slot, base + lmp::kBackSpeed, 6.0f);
@@ -173,6 +178,7 @@ TEST(LinkedMover, StepAgreesWithThePlainMoverOverModesAndLinks) {
                 for (int r = 0; r < 3; ++r) plain.rows[r][c] = bits_of(rig.m().matrix[r * 4 + c]);
             }
             plain.end[0] = 2.0f;
+            plain.end[1] = 0.5f;
             plain.end[2] = 1.0f;
             plain.out = 3.0f;
             plain.back = 6.0f;
@@ -212,14 +218,14 @@ TEST(LinkedMover, WithoutALinkItOpensOnItsFirstHomeTickAndStaysOpen) {
     EXPECT_EQ(rig.m().state, 1);
     rig.step(kLinkedMoverAuto);
     EXPECT_EQ(rig.m().state, 2);
-    EXPECT_FLOAT_EQ(rig.get_f(kMover, lmp::kTravel), std::sqrt(5.0f));
+    EXPECT_FLOAT_EQ(rig.get_f(kMover, lmp::kTravel), std::sqrt(5.25f));
     for (int i = 0; i < 300; ++i) rig.step(kLinkedMoverAuto);
     EXPECT_EQ(rig.m().state, 3);
     EXPECT_EQ(rig.flag(), 1u);
     // At the end exactly: home plus the world offset.
-    EXPECT_EQ(bits_of(rig.m().position.x), 5.0f + 2.0f * 0.8660254f);
-    EXPECT_EQ(bits_of(rig.m().position.y), 6.0f + 2.0f * 0.5f);
-    EXPECT_EQ(bits_of(rig.m().position.z), 8.0f);
+    EXPECT_EQ(bits_of(rig.m().position.x), 5.0f + (2.0f * 0.8660254f + 0.5f * -0.4330127f + 1.0f * 0.25f));
+    EXPECT_EQ(bits_of(rig.m().position.y), 6.0f + (2.0f * 0.5f + 0.5f * 0.75f + 1.0f * -0.4330127f));
+    EXPECT_EQ(bits_of(rig.m().position.z), 7.0f + (2.0f * 0.0f + 0.5f * 0.5f + 1.0f * 0.8660254f));
 }
 
 // A link in state 253 or 254 is gone: an automatic mover waiting at home
@@ -441,10 +447,10 @@ void mover_digest(Digest& d, const std::unique_ptr<MoverRun>& r) {
 }
 
 const test::GoldenDigests kMoverGoldens[] = {
-    {"LinkedMovers", 600, 0x38c7d3950e149302,
-     {0x84ac02faef0a833c, 0x84ac02faef0a833c, 0x698568e3f4a2c344, 0x1eb3a99e96bb2fbd, 0x74a3878bce5bf1b5,
-      0x0e450cd1f4bb830b, 0x707a68435d72b859, 0x89065a77ecbe118b, 0x98830d9947fd0f02, 0x98830d9947fd0f02,
-      0x98830d9947fd0f02}},
+    {"LinkedMovers", 600, 0x4089247249ba42b7,
+     {0xca5899a885efd09a, 0xca5899a885efd09a, 0x488e9f3201ae0c0d, 0xc4c088a1807a91c5, 0xfb5f400689c7dd6d,
+      0xad7f24a9b7724826, 0x27e9920abf155cae, 0xff01fe3e1b28a316, 0x551822237967f5ee, 0x551822237967f5ee,
+      0x551822237967f5ee}},
 };
 
 TEST(LinkedMoverHeadless, RunsRepeatablyAndAsPinned) {

@@ -194,6 +194,14 @@ TEST(AmmoSupply, AvoidedMobyAndTheBoundedSearch) {
             EXPECT_GE(dx * dx + dy * dy, 144.0f);
         }
     }
+    // An avoided index past the table names no moby.
+    {
+        SupplyRig rig;
+        rig.inventory.values[10] = 10;
+        rig.set(asp::kAvoid, 1000000);
+        rig.run_inside();
+        EXPECT_EQ(rig.amounts(10), (std::vector<int32_t>{10, 10, 10}));
+    }
     struct Case {
         const char* what;
         PathPoints path;

@@ -71,10 +71,12 @@ TEST(Lift467, FollowsTheFractionAtASixthATick) {
     EXPECT_EQ(rig.z(), 10.0f);
     rig.level.table.records[2].pvars.resize(8);
     pvar_write_f32(rig.level.table, 2, 0, f(1.0f));
-    rig.level.table.records[2].state = 253;
-    rig.tick();
-    EXPECT_EQ(rig.z(), 10.0f);
-    EXPECT_EQ(rig.level.table.records[1].state, 1);
+    for (uint8_t gone : {uint8_t{253}, uint8_t{254}}) {
+        rig.level.table.records[2].state = gone;
+        rig.tick();
+        EXPECT_EQ(rig.z(), 10.0f) << int(gone);
+        EXPECT_EQ(rig.level.table.records[1].state, 1);
+    }
 }
 
 // Linked to a lock (615 or 575): no fraction followed; when the lock
