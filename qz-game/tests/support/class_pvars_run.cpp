@@ -124,6 +124,9 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/lift_467.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
@@ -247,6 +250,8 @@ enum class PvarsKind : uint8_t {
     CrankHolder, DedazaCrank, DedazaFloat, Riser, PathSlider,
     ZuroradRunner, BoltThrower, ThrowerBolt,
     SwampMineConveyor, SwampConveyorMine, SwampHunterMine,
+    SwampMover1128, SwampMover104, SwampMover1063, Lift467, SwampSwing, ClassSwitch529, SinkingFloat,
+    BeamBreakable, SceneSparks1789, SceneSparks1552, AmmoSupply,
 };
 
 struct PvarsSlot {
@@ -481,6 +486,17 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SwampMineConveyor, {kMineConveyorClass, kMineConveyorClass, kMineConveyorClass, kMineConveyorClass}},
     {PvarsKind::SwampConveyorMine, {kConveyorMineClass, kConveyorMineClass, kConveyorMineClass, kConveyorMineClass}},
     {PvarsKind::SwampHunterMine, {kHunterMineClass, kHunterMineClass, kHunterMineClass, kHunterMineClass}},
+    {PvarsKind::SwampMover1128, {1128, 1128, 1128, 1128}},
+    {PvarsKind::SwampMover104, {104, 106, 1129, 104}},
+    {PvarsKind::SwampMover1063, {1063, 1078, 1079, 1131}},
+    {PvarsKind::Lift467, {467, 472, 467, 472}},
+    {PvarsKind::SwampSwing, {1133, 1133, 1133, 1133}},
+    {PvarsKind::ClassSwitch529, {529, 529, 529, 529}},
+    {PvarsKind::SinkingFloat, {1080, 1080, 1080, 1080}},
+    {PvarsKind::BeamBreakable, {1113, 1114, 1115, 1116}},
+    {PvarsKind::SceneSparks1789, {1789, 1789, 1789, 1789}},
+    {PvarsKind::SceneSparks1552, {1552, 1552, 1552, 1552}},
+    {PvarsKind::AmmoSupply, {1142, 1142, 1142, 1142}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -637,6 +653,17 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SwampMineConveyor: return around(mine_conveyor_pv::kBlock);
         case PvarsKind::SwampConveyorMine: return around(conveyor_mine_pv::kBlock);
         case PvarsKind::SwampHunterMine: return around(hunter_mine_pv::kBlock);
+        case PvarsKind::SwampMover1128: return around(linked_mover_pvar::kBlock1128);
+        case PvarsKind::SwampMover104: return around(linked_mover_pvar::kBlock104);
+        case PvarsKind::SwampMover1063: return around(linked_mover_pvar::kBlock1063);
+        case PvarsKind::Lift467: return around(lift_467_pvar::kBlock);
+        case PvarsKind::SwampSwing: return around(swing_1133_pvar::kBlock);
+        case PvarsKind::ClassSwitch529: return around(0);
+        case PvarsKind::SinkingFloat: return around(sinking_float_pvar::kBlock);
+        case PvarsKind::BeamBreakable: return around(breakable_1113_pvar::kBlock);
+        case PvarsKind::SceneSparks1789: return around(0);
+        case PvarsKind::SceneSparks1552: return around(0);
+        case PvarsKind::AmmoSupply: return around(ammo_supply_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1056,6 +1083,31 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::SwampHunterMine:
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
             hunter_mine_update(ctx, slot);
+            return;
+        case PvarsKind::SwampMover1128:
+        case PvarsKind::SwampMover104:
+        case PvarsKind::SwampMover1063:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 6);
+            if (kind == PvarsKind::SwampMover1128) mover_1128_update(ctx, slot);
+            else if (kind == PvarsKind::SwampMover104) mover_104_update(ctx, slot);
+            else mover_1063_update(ctx, slot);
+            return;
+        case PvarsKind::Lift467: lift_467_update(ctx, slot); return;
+        case PvarsKind::SwampSwing:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            swing_1133_update(ctx, slot);
+            return;
+        case PvarsKind::ClassSwitch529: class_switch_529_update(ctx, slot); return;
+        case PvarsKind::SinkingFloat:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 4);
+            sinking_float_update(ctx, slot);
+            return;
+        case PvarsKind::BeamBreakable: breakable_1113_update(ctx, slot); return;
+        case PvarsKind::SceneSparks1789: scene_sparks_1789_update(ctx, slot); return;
+        case PvarsKind::SceneSparks1552: scene_sparks_1552_update(ctx, slot); return;
+        case PvarsKind::AmmoSupply:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 3);
+            ammo_supply_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
