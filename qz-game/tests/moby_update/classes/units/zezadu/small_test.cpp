@@ -101,6 +101,13 @@ TEST(AmmoSupply, MeasuresItsPathThenWaitsForTheHero) {
     const PathPoints& p = rig.arena.ctx.game.path_table[kSupplyPath];
     for (const Ps2Vec& v : p) EXPECT_EQ(v.w, f(40));
     EXPECT_EQ(pvar_read_word(rig.arena.ctx.table, kSupplyRow, asp::kLength), f(160));
+    // Segments measured in three dimensions, the last back to the first.
+    SupplyRig steep;
+    steep.arena.ctx.game.path_table[kSupplyPath] = {{f(0), f(0), f(0), f(0)}, {f(3), f(4), f(12), f(0)}};
+    steep.tick();
+    EXPECT_EQ(steep.arena.ctx.game.path_table[kSupplyPath][0].w, f(13));
+    EXPECT_EQ(steep.arena.ctx.game.path_table[kSupplyPath][1].w, f(13));
+    EXPECT_EQ(pvar_read_word(steep.arena.ctx.table, kSupplyRow, asp::kLength), f(26));
     rig.inventory.values[10] = 10;
     const uint32_t seed = rig.arena.ctx.seed;
     for (int i = 0; i < 5; ++i) rig.tick();
