@@ -129,6 +129,9 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/lift_467.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
@@ -259,6 +262,8 @@ enum class PvarsKind : uint8_t {
     ZezaduSequence, ShellLauncher, LauncherShell,
     DedazaBrawler,
     ZuroradFerry,
+    SwampMover1128, SwampMover104, SwampMover1063, Lift467, SwampSwing, ClassSwitch529, SinkingFloat,
+    BeamBreakable, SceneSparks1789, SceneSparks1552, AmmoSupply,
 };
 
 struct PvarsSlot {
@@ -502,6 +507,17 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZuroradBomber, {435, 435, 435, 435}},
     {PvarsKind::TurretHud, {440, 440, 440, 440}},
     {PvarsKind::ZuroradFerry, {424, 424, 424, 424}},
+    {PvarsKind::SwampMover1128, {1128, 1128, 1128, 1128}},
+    {PvarsKind::SwampMover104, {104, 106, 1129, 104}},
+    {PvarsKind::SwampMover1063, {1063, 1078, 1079, 1131}},
+    {PvarsKind::Lift467, {467, 472, 467, 472}},
+    {PvarsKind::SwampSwing, {1133, 1133, 1133, 1133}},
+    {PvarsKind::ClassSwitch529, {529, 529, 529, 529}},
+    {PvarsKind::SinkingFloat, {1080, 1080, 1080, 1080}},
+    {PvarsKind::BeamBreakable, {1113, 1114, 1115, 1116}},
+    {PvarsKind::SceneSparks1789, {1789, 1789, 1789, 1789}},
+    {PvarsKind::SceneSparks1552, {1552, 1552, 1552, 1552}},
+    {PvarsKind::AmmoSupply, {1142, 1142, 1142, 1142}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -663,6 +679,17 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::LauncherShell: return around(launcher_shell_pvar::kBlock);
         case PvarsKind::DedazaBrawler: return around(brawler_pvar::kSize);
         case PvarsKind::ZuroradFerry: return around(zurorad_ferry_pvar::kBlock);
+        case PvarsKind::SwampMover1128: return around(linked_mover_pvar::kBlock1128);
+        case PvarsKind::SwampMover104: return around(linked_mover_pvar::kBlock104);
+        case PvarsKind::SwampMover1063: return around(linked_mover_pvar::kBlock1063);
+        case PvarsKind::Lift467: return around(lift_467_pvar::kBlock);
+        case PvarsKind::SwampSwing: return around(swing_1133_pvar::kBlock);
+        case PvarsKind::ClassSwitch529: return around(0);
+        case PvarsKind::SinkingFloat: return around(sinking_float_pvar::kBlock);
+        case PvarsKind::BeamBreakable: return around(breakable_1113_pvar::kBlock);
+        case PvarsKind::SceneSparks1789: return around(0);
+        case PvarsKind::SceneSparks1552: return around(0);
+        case PvarsKind::AmmoSupply: return around(ammo_supply_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1097,6 +1124,31 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::LauncherShell: launcher_shell_update(ctx, slot); return;
         case PvarsKind::DedazaBrawler: dedaza_brawler_update(ctx, slot); return;
         case PvarsKind::ZuroradFerry: zurorad_ferry_update(ctx, slot); return;
+        case PvarsKind::SwampMover1128:
+        case PvarsKind::SwampMover104:
+        case PvarsKind::SwampMover1063:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 6);
+            if (kind == PvarsKind::SwampMover1128) mover_1128_update(ctx, slot);
+            else if (kind == PvarsKind::SwampMover104) mover_104_update(ctx, slot);
+            else mover_1063_update(ctx, slot);
+            return;
+        case PvarsKind::Lift467: lift_467_update(ctx, slot); return;
+        case PvarsKind::SwampSwing:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            swing_1133_update(ctx, slot);
+            return;
+        case PvarsKind::ClassSwitch529: class_switch_529_update(ctx, slot); return;
+        case PvarsKind::SinkingFloat:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 4);
+            sinking_float_update(ctx, slot);
+            return;
+        case PvarsKind::BeamBreakable: breakable_1113_update(ctx, slot); return;
+        case PvarsKind::SceneSparks1789: scene_sparks_1789_update(ctx, slot); return;
+        case PvarsKind::SceneSparks1552: scene_sparks_1552_update(ctx, slot); return;
+        case PvarsKind::AmmoSupply:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 3);
+            ammo_supply_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

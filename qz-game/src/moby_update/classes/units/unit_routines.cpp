@@ -69,6 +69,9 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_slider.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/lift_467.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
@@ -281,6 +284,17 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U163 340", &dedaza_brawler_update},
     BuiltUnit{"U273 435", &zurorad_bomber_update},
     BuiltUnit{"U295 424", &zurorad_ferry_update},
+    BuiltUnit{"U276 1128", &mover_1128_update},
+    BuiltUnit{"U263 104", &mover_104_update},
+    BuiltUnit{"U247", &mover_1063_update},
+    BuiltUnit{"U278 1133", &swing_1133_update},
+    BuiltUnit{"U258 529", &class_switch_529_update},
+    BuiltUnit{"U279 1142", &ammo_supply_update},
+    BuiltUnit{"U283 467", &lift_467_update},
+    BuiltUnit{"U256 1080", &sinking_float_update},
+    BuiltUnit{"U274 1113", &breakable_1113_update},
+    BuiltUnit{"U284 1789", &scene_sparks_1789_update},
+    BuiltUnit{"U280 1552", &scene_sparks_1552_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
