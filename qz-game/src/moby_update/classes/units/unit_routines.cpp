@@ -102,6 +102,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grind_mine.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
@@ -265,6 +267,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U260 871", &zezadu_mines_update},
     BuiltUnit{"U273 1112", &conveyor_mine_update},
     BuiltUnit{"U272 1110", &hunter_mine_update},
+    BuiltUnit{"U280", &grind_mine_update},
+    BuiltUnit{"U292 help", &zurorad_help_update},
+    BuiltUnit{"U281", &zurorad_emitter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
