@@ -125,6 +125,9 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grind_mine.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/emitter.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
@@ -247,6 +250,7 @@ enum class PvarsKind : uint8_t {
     CrankHolder, DedazaCrank, DedazaFloat, Riser, PathSlider,
     ZuroradRunner, BoltThrower, ThrowerBolt,
     SwampMineConveyor, SwampConveyorMine, SwampHunterMine,
+    GrindMine, ZuroradEmitter, ZuroradHelp,
 };
 
 struct PvarsSlot {
@@ -481,6 +485,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SwampMineConveyor, {kMineConveyorClass, kMineConveyorClass, kMineConveyorClass, kMineConveyorClass}},
     {PvarsKind::SwampConveyorMine, {kConveyorMineClass, kConveyorMineClass, kConveyorMineClass, kConveyorMineClass}},
     {PvarsKind::SwampHunterMine, {kHunterMineClass, kHunterMineClass, kHunterMineClass, kHunterMineClass}},
+    {PvarsKind::GrindMine, {kGrindMineClass, kGrindMineClass, kGrindMineClass, kGrindMineClass}},
+    {PvarsKind::ZuroradEmitter,
+     {kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass}},
+    {PvarsKind::ZuroradHelp, {kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -637,6 +645,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SwampMineConveyor: return around(mine_conveyor_pv::kBlock);
         case PvarsKind::SwampConveyorMine: return around(conveyor_mine_pv::kBlock);
         case PvarsKind::SwampHunterMine: return around(hunter_mine_pv::kBlock);
+        case PvarsKind::GrindMine: return around(grind_mine_pvar::kBlock);
+        case PvarsKind::ZuroradEmitter: return around(zurorad_emitter_pvar::kBlock);
+        case PvarsKind::ZuroradHelp: return around(zurorad_help_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -762,6 +773,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SwampMineConveyor:
         case PvarsKind::SwampConveyorMine:
         case PvarsKind::SwampHunterMine: return true;
+        case PvarsKind::GrindMine:
+        case PvarsKind::ZuroradEmitter:
+        case PvarsKind::ZuroradHelp: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1057,6 +1071,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
             hunter_mine_update(ctx, slot);
             return;
+        // The riding and fading states are set by whoever places the mine.
+        case PvarsKind::GrindMine:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            grind_mine_update(ctx, slot);
+            return;
+        case PvarsKind::ZuroradEmitter: zurorad_emitter_update(ctx, slot); return;
+        case PvarsKind::ZuroradHelp: zurorad_help_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -111,7 +111,8 @@ void grind_mine_ride(ServicesContext& ctx, uint64_t slot) {
     // The next point, (n + i + s) mod n taken non-negative, in 64 bits so
     // that no index or step wraps.
     const int64_t n = static_cast<int64_t>(rail->size());
-    const int64_t sum = n + int64_t{grind_mine_i32(t, slot, gmp::kPoint)} + int64_t{grind_mine_i32(t, slot, gmp::kStep)};
+    const int64_t sum =
+        n + int64_t{grind_mine_i32(t, slot, gmp::kPoint)} + int64_t{grind_mine_i32(t, slot, gmp::kStep)};
     const int64_t c = ((sum % n) + n) % n;
     const SplinePoint& goal = at(*rail, static_cast<uint64_t>(c));
     const float dx = goal.x - h(m.position.x), dy = goal.y - h(m.position.y), dz = goal.z - h(m.position.z);
