@@ -172,6 +172,13 @@ TEST(GrindMine, WhatEndsARestingMine) {
         EXPECT_EQ(rig.gone(), c.gone);
         EXPECT_EQ(rig.bystander_hit(), c.bystander_hit);
         EXPECT_EQ(rig.game().moby_events.size(), events + (c.gone ? 1 : 0)) << "the event before the blast";
+        if (c.gone) {
+            const MobyEvent& e = rig.game().moby_events.at(events);
+            EXPECT_EQ(e.slot, test::kMe);
+            EXPECT_EQ(e.sound, 0);
+            EXPECT_EQ(e.kind, 0u);
+            EXPECT_EQ(e.class_id, kGrindMineClass);
+        }
         if (!c.gone && c.slot_after == 255) {
             EXPECT_EQ(rig.m().damage_slot, 255);
         }
@@ -254,6 +261,7 @@ TEST(GrindMine, TheEndOfTheRail) {
     const Case cases[] = {
         {"hero 17.5 away at the end", 100, 120, 0, 5, true, 0, 1},
         {"hero 27.4 away at the end", 100, 110, 0, 5, false, gms::kFading, 0},
+        {"hero exactly 24 across at the end", 125.5f, 137.40192f, 0, 5, false, gms::kFading, 0},
         {"hurt hero close mid-rail", 103, 140.5f, 66, 0, true, 0, 0},
         {"hero close but not hurt", 103, 140.5f, 0, 0, false, gms::kRiding, 0},
     };
@@ -263,9 +271,16 @@ TEST(GrindMine, TheEndOfTheRail) {
         rig.ride(1, c.point, 1);
         rig.ctx.hero.state = c.hero_state;
         rig.hero_at(c.hero_x, c.hero_y);
+        if (c.hero_x == 125.5f) {
+            rig.hero_at(rig.m().position.x.to_host() + 24.0f, rig.m().position.y.to_host());
+        }
         const size_t events = rig.game().moby_events.size();
         rig.tick();
         EXPECT_EQ(rig.gone(), c.gone);
+        if (c.events == 1) {
+            EXPECT_EQ(rig.game().moby_events.back().sound, 0);
+            EXPECT_EQ(rig.game().moby_events.back().kind, 0u);
+        }
         if (!c.gone) {
             EXPECT_EQ(rig.m().state, c.state);
         }
@@ -329,11 +344,11 @@ TEST(GrindMine, ItFadesOutAndGoes) {
 
 // A resting mine at (140, 100) that a hurt hero passes at tick 200; one
 // riding rail 0 forwards with the hero far (it fades at the end); one riding
-// rail 1 backwards with the hero within 24 at the end (it explodes). 600
-// ticks.
+// rail 1 backwards with the hero within 24 at the end (it explodes); one
+// resting at (150, 90) that is shot at tick 100. 600 ticks.
 struct GrindMineRun {
     MineRig rig;
-    static constexpr uint64_t kForward = 3, kBackward = 4;
+    static constexpr uint64_t kForward = 3, kBackward = 4, kShot = 5;
     GrindMineRun() {
         MobyRecord base = rig.m();
         for (const uint64_t row : {kForward, kBackward}) rig.moby(row) = base;
@@ -342,6 +357,8 @@ struct GrindMineRun {
         rig.ride(1, 0, -1);
         rig.moby(kBackward) = rig.m();
         rig.moby(test::kMe) = base;
+        rig.moby(kShot) = base;
+        rig.place(kShot, 150, 90, 9);
         rig.hero_at(104, 140);
     }
     void tick(uint64_t t) {
@@ -349,28 +366,40 @@ struct GrindMineRun {
             rig.ctx.hero.state = kGrindMineHurtState;
             rig.hero_at(141, 100);
         }
+        if (t == 100) {
+            HitTemplate h;
+            h.source_kind = 1;
+            h.hit_kind = 0x10000;
+            h.strength = ch::w(1.0f);
+            damage_submit(rig.ctx.table, rig.game().damage_table, kShot, h);
+        }
         if (t == 201) {
             rig.ctx.hero.state = 0;
             rig.hero_at(104, 140);
         }
-        for (const uint64_t row : {test::kMe, kForward, kBackward})
+        for (const uint64_t row : {test::kMe, kForward, kBackward, kShot})
             if (rig.moby(row).state < moby_state::kRemovedStatic) grind_mine_update(rig.ctx, row);
     }
 };
 
 void grind_mine_digest(Digest& d, const std::unique_ptr<GrindMineRun>& r) {
-    for (const uint64_t row : {test::kMe, GrindMineRun::kForward, GrindMineRun::kBackward}) {
+    for (const uint64_t row : {test::kMe, GrindMineRun::kForward, GrindMineRun::kBackward, GrindMineRun::kShot}) {
         const MobyRecord& m = r->rig.moby(row);
         d.add(m.state, m.position, m.rotation, m.alpha, m.pvars);
     }
     d.add(r->rig.ctx.seed, uint64_t(r->rig.game().moby_events.size()));
+    // What the blasts left: particles of each type and the mobys they made.
+    for (const auto& [type, count] : r->rig.game().particle_types.counts) d.add(type, count);
+    uint64_t live = 0;
+    for (const MobyRecord& m : r->rig.ctx.table.records) live += m.state < moby_state::kRemovedStatic ? 1 : 0;
+    d.add(live);
 }
 
 const test::GoldenDigests kGrindMineGoldens[] = {
-    {"GrindMine", 600, 0x2d59dd192a523ebe,
-     {0x1e96aa4195505480, 0x28eb8b1af02851f5, 0x53c6a27f83fe6b8e, 0xad9c9591f2e7ecea, 0x1ec0cc58d8a916a5,
-      0xba02ca37c4d23fed, 0xb5ef2da1f80b443c, 0xb5ef2da1f80b443c, 0xb5ef2da1f80b443c, 0xb5ef2da1f80b443c,
-      0xb5ef2da1f80b443c}},
+    {"GrindMine", 600, 0xe4e52866fad9a1bc,
+     {0x9a947422d418bc86, 0x4a637a9804d05e19, 0xfbd18fa9916d5b60, 0xf29f91fc73a2b5cf, 0x2acb5ab45e4012d1,
+      0xd3c70ef0b7e0ec1c, 0x87525386265820f4, 0x87525386265820f4, 0x87525386265820f4, 0x87525386265820f4,
+      0x87525386265820f4}},
 };
 
 // What the run shows: the resting mine goes at tick 200, the forward rider
@@ -388,6 +417,7 @@ TEST(GrindMineHeadless, RestingRidingFadingExploding) {
             backward_gone = int64_t(t);
     }
     EXPECT_EQ(resting_gone, 200);
+    EXPECT_GE(run.rig.moby(GrindMineRun::kShot).state, moby_state::kRemovedStatic) << "shot at 100";
     EXPECT_GT(forward_fading, 250);
     EXPECT_GT(forward_gone, forward_fading + 20);
     EXPECT_GT(backward_gone, 250);
