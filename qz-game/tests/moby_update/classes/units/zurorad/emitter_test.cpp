@@ -293,7 +293,9 @@ struct ZuroradEmitterRun {
         rig.level.table.records[3] = rig.m();
         rig.level.table.records[kEmitter] = base;
     }
+    size_t before = 0;  // the particles sent before this tick
     void tick(uint64_t t) {
+        before = rig.sent().size();
         if (t == 300) rig.level.game.frame_time_factor = f(0.5f);
         ServicesContext ctx = rig.level.context(rig.frame++);
         for (const uint64_t row : {kEmitter, uint64_t{2}, uint64_t{3}}) zurorad_emitter_update(ctx, row);
@@ -304,17 +306,17 @@ void zurorad_emitter_digest(Digest& d, const std::unique_ptr<ZuroradEmitterRun>&
     for (const uint64_t row : {kEmitter, uint64_t{2}, uint64_t{3}}) d.add(r->rig.level.table.records[row].pvars);
     const std::vector<Type02Params>& sent = r->rig.level.rig->particles.type02;
     d.add(r->rig.level.seed, uint64_t(sent.size()));
-    if (!sent.empty()) {
-        const Type02Params& p = sent.back();
+    for (size_t k = r->before; k < sent.size(); ++k) {
+        const Type02Params& p = sent[k];
         d.add(p.position, p.velocity, p.start_size, p.end_velocity, p.end_size, p.start_colour, p.end_colour,
               p.time_a, p.time_b, p.time_c, p.options);
     }
 }
 
 const test::GoldenDigests kZuroradEmitterGoldens[] = {
-    {"ZuroradEmitter", 600, 0x1f35f390aefe9df2,
-     {0x4a734d61db8dcc7e, 0x6a823325b0734722, 0x9fc631adbed0610c, 0x3065bdfbf70f12ba, 0xb0bf0ddf85b8bf5c,
-      0xde97a35a595a2144, 0x936525cc52caa1c8, 0x0682f508ce543153, 0x00f5b560321222d1, 0x528aecfecf63c564,
+    {"ZuroradEmitter", 600, 0x564060f65d1708be,
+     {0x81cde8d61797d93c, 0x6e19a4568b879c2b, 0x8070bc93f9bb4804, 0x1e2c4ee1d684fb71, 0xf5c3bf3f0d92cd22,
+      0x2fbcd3aa506ad298, 0x9d2a7ebdee279e4d, 0xff50d5abb75472f0, 0x1a4f23ab161e1ce3, 0x5c672d24a01f41a4,
       0xc2bc65cd6e019da7}},
 };
 
