@@ -359,6 +359,8 @@ struct GrindMineRun {
         rig.moby(test::kMe) = base;
         rig.moby(kShot) = base;
         rig.place(kShot, 150, 90, 9);
+        // A bystander 2.5 from the resting mine, within its hero-contact blast.
+        rig.bystander();
         rig.hero_at(104, 140);
     }
     void tick(uint64_t t) {
@@ -388,18 +390,16 @@ void grind_mine_digest(Digest& d, const std::unique_ptr<GrindMineRun>& r) {
         d.add(m.state, m.position, m.rotation, m.alpha, m.pvars);
     }
     d.add(r->rig.ctx.seed, uint64_t(r->rig.game().moby_events.size()));
-    // What the blasts left: particles of each type and the mobys they made.
-    for (const auto& [type, count] : r->rig.game().particle_types.counts) d.add(type, count);
-    uint64_t live = 0;
-    for (const MobyRecord& m : r->rig.ctx.table.records) live += m.state < moby_state::kRemovedStatic ? 1 : 0;
-    d.add(live);
+    // What the blasts left: the game state (hits, lights, shakes, particle
+    // counts) and every moby, the shells and debris they made among them.
+    d.add(r->rig.game(), r->rig.ctx.table);
 }
 
 const test::GoldenDigests kGrindMineGoldens[] = {
-    {"GrindMine", 600, 0xe4e52866fad9a1bc,
-     {0x9a947422d418bc86, 0x4a637a9804d05e19, 0xfbd18fa9916d5b60, 0xf29f91fc73a2b5cf, 0x2acb5ab45e4012d1,
-      0xd3c70ef0b7e0ec1c, 0x87525386265820f4, 0x87525386265820f4, 0x87525386265820f4, 0x87525386265820f4,
-      0x87525386265820f4}},
+    {"GrindMine", 600, 0xea7f8578aa0c370b,
+     {0x7d1b91256e028a63, 0x44bbf916628be000, 0x9f3aa9e8db89adaf, 0x4dac72d2702db1ec, 0x837d512e6b8c8fa6,
+      0xeb0c532ddf92ce91, 0x3dda1e004412fa7c, 0x3dda1e004412fa7c, 0x3dda1e004412fa7c, 0x3dda1e004412fa7c,
+      0x3dda1e004412fa7c}},
 };
 
 // What the run shows: the resting mine goes at tick 200, the forward rider
@@ -418,6 +418,7 @@ TEST(GrindMineHeadless, RestingRidingFadingExploding) {
     }
     EXPECT_EQ(resting_gone, 200);
     EXPECT_GE(run.rig.moby(GrindMineRun::kShot).state, moby_state::kRemovedStatic) << "shot at 100";
+    EXPECT_TRUE(run.rig.bystander_hit()) << "the hero-contact blast";
     EXPECT_GT(forward_fading, 250);
     EXPECT_GT(forward_gone, forward_fading + 20);
     EXPECT_GT(backward_gone, 250);
