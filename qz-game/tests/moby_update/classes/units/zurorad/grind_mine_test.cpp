@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ namespace ch = creature_host;
 namespace gmp = grind_mine_pvar;
 namespace gms = grind_mine_state;
 
-constexpr uint64_t kVictim = 2;
+constexpr uint64_t kVictim = 2, kFarVictim = 6;
 
 // Six points on a circle of radius 3 around the centre at height 9, each
 // point's fourth lane its number.
@@ -81,16 +82,22 @@ struct MineRig : test::UnitArena {
         h.strength = ch::w(1.0f);
         damage_submit(ctx.table, game().damage_table, test::kMe, h);
     }
-    // A solid bystander 2.5 from the mine, within the large blast only.
+    // Solid bystanders 2.5 from the mine, within the large blast only, and
+    // 3.5 from it, beyond every blast.
     void bystander() {
-        moby(kVictim).class_id = 60;
-        moby(kVictim).state = 1;
-        const Ps2Vec& p = m().position;
-        place(kVictim, p.x.to_host() + 2.5f, p.y.to_host(), p.z.to_host());
-        solid(kVictim, 0.3f);
-        follow(kVictim);
+        for (const auto& [row, dx] : {std::pair{kVictim, 2.5f}, std::pair{kFarVictim, 3.5f}}) {
+            moby(row).class_id = 60;
+            moby(row).state = 1;
+            const Ps2Vec& p = m().position;
+            place(row, p.x.to_host() + dx, p.y.to_host(), p.z.to_host());
+            solid(row, 0.3f);
+            follow(row);
+        }
     }
     bool bystander_hit() { return damage_current_entry(ctx.table, game().damage_table, kVictim).has_value(); }
+    bool far_bystander_hit() {
+        return damage_current_entry(ctx.table, game().damage_table, kFarVictim).has_value();
+    }
 };
 
 TEST(GrindMine, TheRegistryRowRunsIt) {
@@ -171,6 +178,7 @@ TEST(GrindMine, WhatEndsARestingMine) {
         rig.tick();
         EXPECT_EQ(rig.gone(), c.gone);
         EXPECT_EQ(rig.bystander_hit(), c.bystander_hit);
+        EXPECT_FALSE(rig.far_bystander_hit());
         EXPECT_EQ(rig.game().moby_events.size(), events + (c.gone ? 1 : 0)) << "the event before the blast";
         if (c.gone) {
             const MobyEvent& e = rig.game().moby_events.at(events);
@@ -396,10 +404,10 @@ void grind_mine_digest(Digest& d, const std::unique_ptr<GrindMineRun>& r) {
 }
 
 const test::GoldenDigests kGrindMineGoldens[] = {
-    {"GrindMine", 600, 0xea7f8578aa0c370b,
-     {0x7d1b91256e028a63, 0x44bbf916628be000, 0x9f3aa9e8db89adaf, 0x4dac72d2702db1ec, 0x837d512e6b8c8fa6,
-      0xeb0c532ddf92ce91, 0x3dda1e004412fa7c, 0x3dda1e004412fa7c, 0x3dda1e004412fa7c, 0x3dda1e004412fa7c,
-      0x3dda1e004412fa7c}},
+    {"GrindMine", 600, 0x95f9ff28484a5983,
+     {0x45d8e53692983090, 0xe9c946dcf3d74a7a, 0x48ce359764ea4a78, 0x6a3c77e738038df4, 0x8236c634a325a0d0,
+      0xe847d7e2741d36b8, 0xcac90b1fcbe0adff, 0xcac90b1fcbe0adff, 0xcac90b1fcbe0adff, 0xcac90b1fcbe0adff,
+      0xcac90b1fcbe0adff}},
 };
 
 // What the run shows: the resting mine goes at tick 200, the forward rider
