@@ -95,6 +95,16 @@ struct MineRig : test::UnitArena {
         }
     }
     bool bystander_hit() { return damage_current_entry(ctx.table, game().damage_table, kVictim).has_value(); }
+    // A solid bystander 0.8 from the mine (row 3), within any blast that hits.
+    void near_bystander() {
+        moby(3).class_id = 60;
+        moby(3).state = 1;
+        const Ps2Vec& p = m().position;
+        place(3, p.x.to_host(), p.y.to_host() + 0.8f, p.z.to_host());
+        solid(3, 0.3f);
+        follow(3);
+    }
+    bool near_bystander_hit() { return damage_current_entry(ctx.table, game().damage_table, 3).has_value(); }
     bool far_bystander_hit() {
         return damage_current_entry(ctx.table, game().damage_table, kFarVictim).has_value();
     }
@@ -171,6 +181,7 @@ TEST(GrindMine, WhatEndsARestingMine) {
         MineRig rig;
         rig.tick();
         rig.bystander();
+        rig.near_bystander();
         rig.ctx.hero.state = c.hero_state;
         rig.hero_at(140 - c.hero_dx, 100, 20);
         if (c.flags != 0) rig.hit(c.flags, c.kind);
@@ -179,6 +190,7 @@ TEST(GrindMine, WhatEndsARestingMine) {
         EXPECT_EQ(rig.gone(), c.gone);
         EXPECT_EQ(rig.bystander_hit(), c.bystander_hit);
         EXPECT_FALSE(rig.far_bystander_hit());
+        EXPECT_EQ(rig.near_bystander_hit(), c.bystander_hit) << "only the hero-contact blast hits";
         EXPECT_EQ(rig.game().moby_events.size(), events + (c.gone ? 1 : 0)) << "the event before the blast";
         if (c.gone) {
             const MobyEvent& e = rig.game().moby_events.at(events);
