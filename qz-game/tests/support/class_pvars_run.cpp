@@ -133,6 +133,9 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/lift_467.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grind_mine.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/emitter.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -264,6 +267,7 @@ enum class PvarsKind : uint8_t {
     ZuroradFerry,
     SwampMover1128, SwampMover104, SwampMover1063, Lift467, SwampSwing, ClassSwitch529, SinkingFloat,
     BeamBreakable, SceneSparks1789, SceneSparks1552, AmmoSupply,
+    GrindMine, ZuroradEmitter, ZuroradHelp,
 };
 
 struct PvarsSlot {
@@ -518,6 +522,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SceneSparks1789, {1789, 1789, 1789, 1789}},
     {PvarsKind::SceneSparks1552, {1552, 1552, 1552, 1552}},
     {PvarsKind::AmmoSupply, {1142, 1142, 1142, 1142}},
+    {PvarsKind::GrindMine, {kGrindMineClass, kGrindMineClass, kGrindMineClass, kGrindMineClass}},
+    {PvarsKind::ZuroradEmitter,
+     {kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass}},
+    {PvarsKind::ZuroradHelp, {kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -690,6 +698,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SceneSparks1789: return around(0);
         case PvarsKind::SceneSparks1552: return around(0);
         case PvarsKind::AmmoSupply: return around(ammo_supply_pvar::kBlock);
+        case PvarsKind::GrindMine: return around(grind_mine_pvar::kBlock);
+        case PvarsKind::ZuroradEmitter: return around(zurorad_emitter_pvar::kBlock);
+        case PvarsKind::ZuroradHelp: return around(zurorad_help_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -824,6 +835,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZuroradGunshipPart: return true;
         case PvarsKind::ZuroradBomber:
         case PvarsKind::TurretHud: return true;
+        case PvarsKind::GrindMine:
+        case PvarsKind::ZuroradEmitter:
+        case PvarsKind::ZuroradHelp: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1149,6 +1163,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 3);
             ammo_supply_update(ctx, slot);
             return;
+        // The riding and fading states are set by whoever places the mine.
+        case PvarsKind::GrindMine:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            grind_mine_update(ctx, slot);
+            return;
+        case PvarsKind::ZuroradEmitter: zurorad_emitter_update(ctx, slot); return;
+        case PvarsKind::ZuroradHelp: zurorad_help_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

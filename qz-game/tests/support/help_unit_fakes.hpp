@@ -18,6 +18,8 @@ struct ScriptedHelpUnitReadings final : HelpUnitReadings {
     int32_t hero_gate_a(const ServicesContext&) const override { return gate_a; }
     int32_t hero_gate_b(const ServicesContext&) const override { return gate_b; }
     int32_t held_word(const ServicesContext&, uint32_t k) const override { return k < 2 ? held[k] : 0; }
+    float hint_off = -1.0f;
+    float hero_hint_off(const ServicesContext&) const override { return hint_off; }
 };
 
 }  // namespace qz::game::test

@@ -109,6 +109,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grind_mine.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -295,6 +297,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U274 1113", &breakable_1113_update},
     BuiltUnit{"U284 1789", &scene_sparks_1789_update},
     BuiltUnit{"U280 1552", &scene_sparks_1552_update},
+    BuiltUnit{"U280", &grind_mine_update},
+    BuiltUnit{"U292 help", &zurorad_help_update},
+    BuiltUnit{"U281", &zurorad_emitter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

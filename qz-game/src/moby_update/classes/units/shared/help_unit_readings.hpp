@@ -9,7 +9,9 @@
 // reads them all as 0: the crank rule never waits on the hero's byte, the
 // swing counter never counts, slot 118 stays on, the ravazi help-3006
 // counter never counts, the dedaza nearby counter never runs, and the ravazi
-// held-item hint 1005 is never asked for.
+// held-item hint 1005 is never asked for. The zurorad help unit also reads
+// a float of the hero's that switches its hint 8005 off once it is above
+// -0.1; the program reads it as -1, so that hint stays on.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +29,11 @@ public:
     virtual int32_t hero_gate_b(const ServicesContext& ctx) const = 0;
     // Word k (0 or 1) of the hero's held record.
     virtual int32_t held_word(const ServicesContext& ctx, uint32_t k) const = 0;
+    // The hero's hint-off float.
+    virtual float hero_hint_off(const ServicesContext& ctx) const = 0;
 };
 
-// All read 0.
+// All read 0 but the hint-off float, which reads -1.
 class ZeroHelpUnitReadings final : public HelpUnitReadings {
 public:
     uint8_t hero_leave_mark(const ServicesContext&) const override { return 0; }
@@ -37,6 +41,7 @@ public:
     int32_t hero_gate_a(const ServicesContext&) const override { return 0; }
     int32_t hero_gate_b(const ServicesContext&) const override { return 0; }
     int32_t held_word(const ServicesContext&, uint32_t) const override { return 0; }
+    float hero_hint_off(const ServicesContext&) const override { return -1.0f; }
 };
 
 // The readings in use: ZeroHelpUnitReadings unless others were set.

@@ -73,4 +73,22 @@ TankAim tank_aim_targets(float dx, float dy, float dz, float heading);
 // The turret's rotation: the pitch about axis 1, then the yaw about axis 2.
 Ps2Vec tank_turret_rotation(float pitch, float yaw);
 
+// The level's help hints ("U292 help", class 1349): an invisible moby that
+// watches four level cuboids. In area A the hero is reminded of message 8000
+// without item 29, or of 8001 with it (first only marked; silent once level
+// byte 47 is set); in area B, once cinematic 10 was seen, of 8002 without
+// item 28 or of 8005 with it (first only marked). Entering area C while
+// grinding (state kind 15) arms the watch of area D, where story flag 11 is
+// raised, until the hero is hurt on a rail (state 66). The hero's hint-off
+// reading above -0.1 switches hint 8005 off; grinding sets level byte 47.
+namespace zurorad_help_pvar {
+inline constexpr uint64_t kCuboidA = 0, kCuboidB = 4, kCuboidC = 8, kCuboidD = 12;  // i32, -1: none
+inline constexpr uint64_t kMode = 16;   // i32: 0 waiting for area C, 1 watching area D
+inline constexpr uint64_t kBlock = 20;  // the block's size once the mode is 1
+}  // namespace zurorad_help_pvar
+
+inline constexpr uint16_t kZuroradHelpClass = 1349;
+
+void zurorad_help_update(ServicesContext& ctx, uint64_t slot);
+
 }  // namespace qz::game
