@@ -58,6 +58,8 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -2482,6 +2484,75 @@ std::vector<uint8_t> demo_dedaza_flock_block() {
     return b;
 }
 
+// ---- The level-7 lift and riding floats ---------------------------------------------
+//
+// Their routines lie here, over the code's filler (where the beast's do: the
+// two are never combined), and at the units' own addresses in the level-7
+// program, where the level start finds them.
+constexpr uint32_t kDemoZezaduLiftRoutine = 0x2BEA00, kDemoZezaduLiftReference = 0x2CDB28;
+constexpr uint32_t kDemoZezaduFloatRoutine = 0x2BEA20, kDemoZezaduFloatReference = 0x3112C8;
+static_assert(D::kZezaduFloatClass == game::kRidingFloatClass);
+
+// The two in the level-7 program's address order, each body loads of
+// constants no other routine here loads.
+std::array<DemoOneClassUnit, 2> demo_zezadu_ride_units() {
+    return {{{D::kZezaduLiftClass, kDemoZezaduLiftRoutine, kDemoZezaduLiftReference,
+              demo_two_load_routine(0x34011474u, 0x341E2CDBu)},
+             {D::kZezaduFloatClass, kDemoZezaduFloatRoutine, kDemoZezaduFloatReference,
+              demo_two_load_routine(0x34011069u, 0x341E3112u)}}};
+}
+
+// The level-7 program: both classes and their routines in address order,
+// zero words between them (a stack-down word after the lift's, so that its
+// body ends there).
+std::vector<uint8_t> demo_zezadu_rides_reference_overlay() {
+    const std::array<DemoOneClassUnit, 2> units = demo_zezadu_ride_units();
+    std::vector<uint32_t> table, code;
+    const uint32_t base = units.front().reference;
+    for (size_t k = 0; k < units.size(); ++k) {
+        table.insert(table.end(), {units[k].class_id, units[k].reference, 0});
+        code.resize((units[k].reference - base) / 4, 0);
+        code.insert(code.end(), units[k].body.begin(), units[k].body.end());
+        if (k + 1 < units.size()) code.push_back(units[k].body.front());
+    }
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {base, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
+// The lift's 204-byte block: its ride record at 96 (named by word 2), level
+// path `path`, starting at the bottom, armed, D::kZezaduLiftTravel seconds
+// of travel, no voice, holding the hero it carries.
+std::vector<uint8_t> demo_zezadu_lift_block(int32_t path) {
+    namespace lp = game::zezadu_lift_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(8, int32_t(lp::kRide));
+    b[lp::kStartByte] = 1;
+    put(lp::kTravel, D::kZezaduLiftTravel);
+    put(lp::kPath, path);
+    put(lp::kArmed, uint16_t{1});
+    put(lp::kVoice, int32_t{-1});
+    return b;
+}
+
+// A float's 208-byte block: its motion record at 96 (named by word 2),
+// resting at the floor's height, marked to come back, no linked moby, no
+// delay; `leader` marks the group's leader.
+std::vector<uint8_t> demo_zezadu_float_block(bool leader) {
+    namespace fp = game::riding_float_pvar;
+    std::vector<uint8_t> b(fp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(8, int32_t(fp::kMotion));
+    put(fp::kLink, int32_t{-1});
+    put(fp::kRest, D::kFloorHeight);
+    b[fp::kComesBack] = 1;
+    b[fp::kLeader] = leader ? 1 : 0;
+    put(fp::kSplashWait, int32_t{-1});
+    return b;
+}
+
 // ---- The toad -----------------------------------------------------------------
 //
 // The level-0 program is the level's own but for its fire-field tables, so
@@ -4152,6 +4223,10 @@ int32_t demo_ferry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // them).
 constexpr int32_t kDemoFlockSpawnId = kDemoEscapeSpawnId;
 int32_t demo_flock_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-7 lift and floats take that place too (never combined with any
+// of them).
+constexpr int32_t kDemoZezaduRidesSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zezadu_rides_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4525,6 +4600,19 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.dedaza_flock)
         out.push_back(demo_object(D::kDedazaFlockLeaderClass, D::kDedazaFlockCentre, kDemoFlockSpawnId,
                                   demo_flock_pvar(variant)));
+    // The level-7 lift at the bottom of its path and the two floats in the
+    // pit, after everything else, all three in the ride group.
+    if (variant.zezadu_rides) {
+        out.push_back(demo_object(D::kZezaduLiftClass, D::kZezaduLiftBottom, kDemoZezaduRidesSpawnId,
+                                  demo_zezadu_rides_pvar(variant)));
+        out.back().respawn_group = D::kZezaduRideGroup;
+        for (size_t k = 0; k < D::kZezaduFloatSpots.size(); ++k) {
+            out.push_back(demo_object(D::kZezaduFloatClass, D::kZezaduFloatSpots[k],
+                                      kDemoZezaduRidesSpawnId + 1 + int32_t(k),
+                                      demo_zezadu_rides_pvar(variant) + 1 + int32_t(k)));
+            out.back().respawn_group = D::kZezaduRideGroup;
+        }
+    }
     return out;
 }
 
@@ -5293,6 +5381,20 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_flock_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_dedaza_flock_block());
     }
+    // The lift's block and its path (bottom to top), the floats' blocks.
+    if (variant.zezadu_rides) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
+            variant.ravazi_ferry || variant.dedaza_flock)
+            throw std::logic_error("demo level: the lift and floats, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_zezadu_rides_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zezadu_lift_block(int32_t(level_paths.size())));
+        const auto& a = D::kZezaduLiftBottom;
+        const auto& e = D::kZezaduLiftTop;
+        level_paths.push_back({point(a[0], a[1], a[2]), point(e[0], e[1], e[2])});
+        for (size_t k = 0; k < D::kZezaduFloatSpots.size(); ++k) blocks.push_back(demo_zezadu_float_block(k == 0));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -5955,6 +6057,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         if (!variant.dedaza_flock_members_unloaded) {
             spec.placed_mobys.push_back({int32_t(D::kDedazaFlockMemberClass), 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[int32_t(D::kDedazaFlockMemberClass)] = small_box_class(D::kDedazaFlockMemberSide);
+        }
+    }
+    // The lift's and the floats' plates, which carry the hero.
+    if (variant.zezadu_rides) {
+        for (const uint16_t c : {D::kZezaduLiftClass, D::kZezaduFloatClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = lift_plate_class(variant.outward_boxes);
         }
     }
     // The tutorial hints' class, a small box that is never drawn.
@@ -6667,6 +6776,16 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.dedaza_flock) {
         put_one_class_level_code(start.extra_overlay_sections, demo_dedaza_flock_unit());
         put_file(dir / "levels/04/overlay.bin", demo_one_class_reference_overlay(demo_dedaza_flock_unit()));
+    }
+    // The lift's and the floats', the level-7 program, and level 1's mission
+    // bytes: the ride group's done.
+    if (variant.zezadu_rides) {
+        if (variant.zezadu_beast) throw std::logic_error("demo level: the rides' and the beast's level-7 programs");
+        for (const DemoOneClassUnit& u : demo_zezadu_ride_units()) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/07/overlay.bin", demo_zezadu_rides_reference_overlay());
+        std::array<uint8_t, 16> missions{};
+        missions[D::kZezaduRideGroup] = 255;
+        start.level_missions[1] = missions;
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

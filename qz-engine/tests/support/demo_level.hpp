@@ -1306,6 +1306,30 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kDedazaFlockCentre = {56.0f, 60.0f, 23.0f};
     static constexpr float kDedazaFlockRadius = 16.0f, kDedazaFlockLeaderSide = 1.2f, kDedazaFlockMemberSide = 0.8f;
     static constexpr int32_t kDedazaFlockMembers = 6;
+    // With `zezadu_rides`, two rides of level 7, both plates
+    // (kVazeraLiftPlateSide square, kVazeraLiftPlateHeight high) whose
+    // routines lie in the level's program and at the units' addresses in the
+    // level-7 program. Both are in respawn group kZezaduRideGroup, which the
+    // start state marks done on level 1 (its mission byte 255): the lift runs
+    // and the floats start out sunk. The lift (kZezaduLiftClass) waits at
+    // kZezaduLiftBottom on the floor, armed, and once the hero stands on it
+    // rises straight to kZezaduLiftTop in kZezaduLiftTravel seconds of full
+    // speed after its ramp. The two floats (kZezaduFloatClass, the first the
+    // leader, both marked to come back) rest at the floor's height in the
+    // pit, at kZezaduFloatSpots, the first flush with the pit's west edge:
+    // they start five under their rest, come up and bob to a stop, and sink
+    // under a rider by kZezaduFloatRiderSink a tick, down to kZezaduFloatSag
+    // under their rest. Walking east from kZezaduFloatWalkStart the hero
+    // steps onto the first.
+    static constexpr uint16_t kZezaduLiftClass = 1474, kZezaduFloatClass = 1069;
+    static constexpr uint8_t kZezaduRideGroup = 1;
+    static constexpr std::array<float, 3> kZezaduLiftBottom = {62.0f, 90.0f, 20.0f};
+    static constexpr std::array<float, 3> kZezaduLiftTop = {62.0f, 90.0f, 24.0f};
+    static constexpr float kZezaduLiftTravel = 2.0f;
+    static constexpr std::array<std::array<float, 3>, 2> kZezaduFloatSpots = {
+        {{49.5f, 80.0f, 20.0f}, {53.5f, 80.0f, 20.0f}}};
+    static constexpr float kZezaduFloatRiderSink = 0.004166667f, kZezaduFloatSag = 2.6f;
+    static constexpr std::array<float, 3> kZezaduFloatWalkStart = {46.0f, 80.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -1986,6 +2010,16 @@ struct DemoVariant {
     // With `dedaza_flock`: the level loads no class for the flock's members
     // (the leader still spawns them, and they go undrawn).
     bool dedaza_flock_members_unloaded = false;
+    // The level also holds the level-7 lift and two riding floats (placed
+    // after everything else, in the place of the tank, the cart and the
+    // escape controller, never combined with them, the troopers, the beast,
+    // the path platforms, the train, the hover ship, the drifters, the
+    // pickup, the breakable, the ferry or the flock), their blocks after
+    // every other moby's, the lift's path after the other paths, level 1's
+    // mission bytes in the start state, both routines in the level's program
+    // and the level-7 program (never combined with the beast, whose level-7
+    // program it is).
+    bool zezadu_rides = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

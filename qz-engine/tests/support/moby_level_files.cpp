@@ -37,6 +37,7 @@ std::vector<uint8_t> moby_instance_section(const std::vector<PlacedMoby>& placed
         fields[i].first_value = placed[i].reward;
         fields[i].rule_flags = placed[i].rule_flags;
         fields[i].talk_slot = placed[i].talk_slot;
+        fields[i].slot_key = placed[i].respawn_group;
     }
     std::vector<uint8_t> s = ft::moby_instances_section(fields);
     for (size_t i = 0; i < placed.size(); ++i) {

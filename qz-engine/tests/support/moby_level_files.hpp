@@ -32,6 +32,7 @@ struct PlacedMoby {
     uint8_t update_range = 0;   // at byte 36: updated within this distance of the view (255: always)
     uint16_t mode_bits = 0;     // at byte 96 (written when not 0): ORed into the moby's flags
     int32_t talk_slot = -1;     // at byte 0x74: the talk slot within the level's range (-1: none)
+    uint8_t respawn_group = 0;  // at byte 4: the group whose mission byte the moby's class may read
 };
 
 // The "moby_instances" section of these instances (rotation about z only).

@@ -65,7 +65,11 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
     if (spec.mirror != 0) globals.push_back(7);
     if (spec.move_codes_on != 0) globals.push_back(28);
     s.global_sections = table_of(game::kGlobalScope, globals, 0x300000);
-    s.level_sections = table_of(game::kLevelScope, {3001, 3003, 3007}, 0x380000);
+    // The mission bytes only when a level names them, so that the other
+    // folders stay as they were.
+    s.level_sections = spec.level_missions.empty() ? table_of(game::kLevelScope, {3001, 3003, 3007}, 0x380000)
+                                                   : table_of(game::kLevelScope, {3001, 3003, 3004, 3007}, 0x380000);
+    for (const auto& [level, bytes] : spec.level_missions) s.levels.at(level).flags_3004 = bytes;
     s.word_19 = spec.max_hit_points;
     s.bolts = spec.bolts;
     s.word_1003 = spec.play_time;

@@ -5,6 +5,7 @@
 // item definitions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -46,6 +47,9 @@ struct StartStateFiles {
     // Progress flag 28 (global section 28, written only when set): the move
     // codes are recognised in play.
     uint8_t move_codes_on = 0;
+    // The mission bytes of a level's record (level section 3004, written
+    // only when a level is named), by level; zeros for the others.
+    std::map<uint32_t, std::array<uint8_t, 16>> level_missions;
 };
 
 // Level items of the vendor table: item 11 at level 1, 12 at level 2.
