@@ -34,7 +34,7 @@ namespace {
 
 using host_words::f;
 using host_words::h;
-namespace swp = swing_1133_pvar;
+namespace sw1133p = swing_1133_pvar;
 namespace asp = ammo_supply_pvar;
 
 constexpr float kSmallPropsPi = 3.14159265f;
@@ -64,20 +64,20 @@ float swing_1133_wrap(float a) {
 
 void swing_1133_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (t[slot].pvars.size() < swp::kBlock) return;
+    if (t[slot].pvars.size() < sw1133p::kBlock) return;
     uint8_t s = 0;
-    const bool linked = small_props_link_state(t, small_props_i32(t, slot, swp::kLink), s);
-    const int32_t release = small_props_i32(t, slot, swp::kRelease);
+    const bool linked = small_props_link_state(t, small_props_i32(t, slot, sw1133p::kLink), s);
+    const int32_t release = small_props_i32(t, slot, sw1133p::kRelease);
     switch (t[slot].state) {
     case 0:
         t[slot].rotation.y = f(0.0f);
-        pvar_write_f32(t, slot, swp::kSpeed, f(0.0f));
+        pvar_write_f32(t, slot, sw1133p::kSpeed, f(0.0f));
         t[slot].state = 1;
         break;
     case 1: {
         if (linked && s != release) break;
-        const float speed = small_props_f(t, slot, swp::kStrength) / 60.0f;
-        pvar_write_f32(t, slot, swp::kSpeed, f(speed));
+        const float speed = small_props_f(t, slot, sw1133p::kStrength) / 60.0f;
+        pvar_write_f32(t, slot, sw1133p::kSpeed, f(speed));
         t[slot].rotation.y = f(speed);
         push_moby_event(ctx, 0, 0, slot);
         t[slot].state = 3;
@@ -85,22 +85,22 @@ void swing_1133_update(ServicesContext& ctx, uint64_t slot) {
     }
     case 3: {
         const float angle0 = h(t[slot].rotation.y);
-        float speed = small_props_f(t, slot, swp::kStrength) * host::cos_f32(angle0) / 60.0f +
-                      small_props_f(t, slot, swp::kSpeed);
+        float speed = small_props_f(t, slot, sw1133p::kStrength) * host::cos_f32(angle0) / 60.0f +
+                      small_props_f(t, slot, sw1133p::kSpeed);
         const float angle = swing_1133_wrap(angle0 + speed);
-        speed = swing_1133_wrap(speed) * small_props_f(t, slot, swp::kDamping);
+        speed = swing_1133_wrap(speed) * small_props_f(t, slot, sw1133p::kDamping);
         t[slot].rotation.y = f(angle);
-        pvar_write_f32(t, slot, swp::kSpeed, f(speed));
-        if (linked && s == small_props_i32(t, slot, swp::kEnd)) t[slot].state = 4;
+        pvar_write_f32(t, slot, sw1133p::kSpeed, f(speed));
+        if (linked && s == small_props_i32(t, slot, sw1133p::kEnd)) t[slot].state = 4;
         break;
     }
     case 4:
         if (linked && s != release) {
-            const float angle = swing_1133_wrap(h(t[slot].rotation.y) - small_props_f(t, slot, swp::kReturn));
+            const float angle = swing_1133_wrap(h(t[slot].rotation.y) - small_props_f(t, slot, sw1133p::kReturn));
             t[slot].rotation.y = f(angle);
             if (angle > 0.0f) {
                 t[slot].rotation.y = f(0.0f);
-                pvar_write_f32(t, slot, swp::kSpeed, f(0.0f));
+                pvar_write_f32(t, slot, sw1133p::kSpeed, f(0.0f));
                 t[slot].state = 1;
             }
         } else {

@@ -28,7 +28,7 @@ namespace {
 
 using formats::test::f;
 namespace asp = ammo_supply_pvar;
-namespace swp = swing_1133_pvar;
+namespace sw1133p = swing_1133_pvar;
 
 constexpr uint64_t kSupplyRow = 3, kSupplyAvoidRow = 4;
 constexpr int32_t kSupplyPath = 1;
@@ -252,13 +252,13 @@ struct SwingRig {
         MobyRecord& m = level.table.records[1];
         m.class_id = 1133;
         m.state = 0;
-        m.pvars.assign(swp::kBlock, 0);
-        pvar_write_u32(level.table, 1, swp::kLink, 2);
-        pvar_write_u32(level.table, 1, swp::kRelease, 5);
-        pvar_write_u32(level.table, 1, swp::kEnd, 6);
-        pvar_write_f32(level.table, 1, swp::kStrength, f(3.0f));
-        pvar_write_f32(level.table, 1, swp::kDamping, f(0.99f));
-        pvar_write_f32(level.table, 1, swp::kReturn, f(0.02f));
+        m.pvars.assign(sw1133p::kBlock, 0);
+        pvar_write_u32(level.table, 1, sw1133p::kLink, 2);
+        pvar_write_u32(level.table, 1, sw1133p::kRelease, 5);
+        pvar_write_u32(level.table, 1, sw1133p::kEnd, 6);
+        pvar_write_f32(level.table, 1, sw1133p::kStrength, f(3.0f));
+        pvar_write_f32(level.table, 1, sw1133p::kDamping, f(0.99f));
+        pvar_write_f32(level.table, 1, sw1133p::kReturn, f(0.02f));
         level.table.records[2].state = 1;
     }
     MobyRecord& m() { return level.table.records[1]; }
@@ -267,7 +267,7 @@ struct SwingRig {
         swing_1133_update(ctx, 1);
     }
     float angle() { return m().rotation.y.to_host(); }
-    float speed() const { return pvar_read_word(level.table, 1, swp::kSpeed).to_host(); }
+    float speed() const { return pvar_read_word(level.table, 1, sw1133p::kSpeed).to_host(); }
 };
 
 TEST(Swing, ReleaseSwingReturnAndStop) {
@@ -355,7 +355,7 @@ TEST(ClassSwitch, ShowsClass533AndQueuesOneCallATick) {
 // the wait for the hero standing on it (ground contact, or the ledge contact
 // in the ledge kind or state 28, the hold flag blocking the ground one), the
 // wobble, the sink and the removal below height 2, the rider record.
-namespace sfp = sinking_float_pvar;
+namespace sink1080p = sinking_float_pvar;
 
 struct FloatRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(4, 0);
@@ -365,8 +365,8 @@ struct FloatRig {
         m.class_id = 1080;
         m.state = 0;
         m.position = {f(50), f(60), f(10), f(1)};
-        m.pvars.assign(sfp::kBlock, 0xaa);
-        pvar_write_u16(level.table, 1, sfp::kEvent, 21);
+        m.pvars.assign(sink1080p::kBlock, 0xaa);
+        pvar_write_u16(level.table, 1, sink1080p::kEvent, 21);
     }
     MobyRecord& m() { return level.table.records[1]; }
     void tick() {
@@ -430,12 +430,12 @@ TEST(SinkingFloat, WobblesSinksAndGoesCarryingItsRider) {
     rig.stand();
     rig.tick();
     ASSERT_EQ(rig.m().state, 2);
-    const int timer = pvar_read_u16(rig.level.table, 1, sfp::kTimer);
+    const int timer = pvar_read_u16(rig.level.table, 1, sink1080p::kTimer);
     EXPECT_EQ(timer, 30);
     int wobble = 0;
     while (rig.m().state == 2 && wobble < 100) {
         const float z = rig.z();
-        const float t = static_cast<float>(pvar_read_u16(rig.level.table, 1, sfp::kTimer));
+        const float t = static_cast<float>(pvar_read_u16(rig.level.table, 1, sink1080p::kTimer));
         rig.tick();
         ++wobble;
         // The tilt as written plainly: a degree's sine and cosine wave.
@@ -445,10 +445,10 @@ TEST(SinkingFloat, WobblesSinksAndGoesCarryingItsRider) {
         EXPECT_NEAR(rig.m().rotation.x.to_host(), std::sin(hx * 6.28318531 - 3.14159265) * 3.14159265 / 180, 1e-6);
         EXPECT_NEAR(rig.m().rotation.y.to_host(), std::cos(ky * 6.28318531 - 3.14159265) * 3.14159265 / 180, 1e-6);
         EXPECT_FLOAT_EQ(rig.z(), z - 0.002f);
-        EXPECT_FLOAT_EQ(pvar_read_word(rig.level.table, 1, sfp::kRide + 24).to_host(), rig.z() - z);
+        EXPECT_FLOAT_EQ(pvar_read_word(rig.level.table, 1, sink1080p::kRide + 24).to_host(), rig.z() - z);
     }
     EXPECT_EQ(wobble, timer + 1);
-    EXPECT_EQ(pvar_read_word(rig.level.table, 1, sfp::kSink), f(0.002f));
+    EXPECT_EQ(pvar_read_word(rig.level.table, 1, sink1080p::kSink), f(0.002f));
     float last = rig.z(), speed = 0.002f;
     int sink = 0;
     while (rig.m().state == 3 && sink < 1000) {
@@ -463,7 +463,7 @@ TEST(SinkingFloat, WobblesSinksAndGoesCarryingItsRider) {
         EXPECT_FLOAT_EQ(rig.m().rotation.x.to_host(), tilt + a);
         EXPECT_NEAR(rig.z(), last - (2.0f * std::sin(a) + speed), 1e-5);
         last = rig.z();
-        for (uint64_t k = 0; k < 3; ++k) EXPECT_EQ(pvar_read_u32(rig.level.table, 1, sfp::kRide + 4 * k), 0u);
+        for (uint64_t k = 0; k < 3; ++k) EXPECT_EQ(pvar_read_u32(rig.level.table, 1, sink1080p::kRide + 4 * k), 0u);
     }
     EXPECT_LT(last, 2.0f);
     EXPECT_GE(rig.m().state, moby_state::kRemovedStatic);
@@ -474,7 +474,7 @@ TEST(SinkingFloat, WobblesSinksAndGoesCarryingItsRider) {
     quick.stand();
     quick.level.game.frame_time_factor = f(0.0f);
     quick.tick();
-    ASSERT_EQ(pvar_read_u16(quick.level.table, 1, sfp::kTimer), 0);
+    ASSERT_EQ(pvar_read_u16(quick.level.table, 1, sink1080p::kTimer), 0);
     quick.tick();
     EXPECT_EQ(quick.m().state, 3);
     const float z = quick.z();
