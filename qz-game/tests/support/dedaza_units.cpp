@@ -13,7 +13,7 @@
 namespace qz::game::test {
 
 namespace {
-Ps2Float w(float v) { return Ps2Float::from_host(v); }
+Ps2Float dedaza_unit_word(float v) { return Ps2Float::from_host(v); }
 }  // namespace
 
 DrifterField::DrifterField(uint64_t drifters, bool floor) : level(MobyRunLevel::plain(drifters, 4)), count(drifters) {
@@ -31,19 +31,19 @@ void DrifterField::place(uint64_t slot, std::array<float, 3> at) {
     MobyRecord& d = level.table.records[slot];
     d.class_id = kDedazaDrifterClass;
     d.state = 0;
-    d.scale = w(1.0f);
-    d.position = {w(at[0]), w(at[1]), w(at[2]), w(1.0f)};
+    d.scale = dedaza_unit_word(1.0f);
+    d.position = {dedaza_unit_word(at[0]), dedaza_unit_word(at[1]), dedaza_unit_word(at[2]), dedaza_unit_word(1.0f)};
     d.pvars.assign(dedaza_drifter_pvar::kBlock, 0);
 }
 
-void DrifterField::camera(std::array<float, 3> at) { level.view_position = {w(at[0]), w(at[1]), w(at[2]), w(1.0f)}; }
+void DrifterField::camera(std::array<float, 3> at) { level.view_position = {dedaza_unit_word(at[0]), dedaza_unit_word(at[1]), dedaza_unit_word(at[2]), dedaza_unit_word(1.0f)}; }
 
 void DrifterField::plate(uint64_t slot, std::array<float, 3> at) {
     constexpr uint16_t kPlateClass = 901;
     MobyRecord& m = level.table.records[slot];
     m.class_id = kPlateClass;
     m.state = 1;
-    m.position = {w(at[0]), w(at[1]), w(at[2]), w(1.0f)};
+    m.position = {dedaza_unit_word(at[0]), dedaza_unit_word(at[1]), dedaza_unit_word(at[2]), dedaza_unit_word(1.0f)};
     ClassCollisionSpec spec;
     spec.vertices = {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}};
     spec.faces = {{0, 1, 2, 6}, {1, 3, 2, 6}};
@@ -51,10 +51,10 @@ void DrifterField::plate(uint64_t slot, std::array<float, 3> at) {
     map[kPlateClass] = read_class_collision(spec);
     level.game.class_collisions = std::make_shared<const ClassCollisionMap>(map);
     m.bounds = scale_to_query_units(m.position);
-    m.bounds.w = scale_to_query_units(w(3.0f));
-    m.scale = w(1.0f);
+    m.bounds.w = scale_to_query_units(dedaza_unit_word(3.0f));
+    m.scale = dedaza_unit_word(1.0f);
     m.matrix = {};
-    m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = w(1.0f);
+    m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = dedaza_unit_word(1.0f);
     m.kept_in_grid = 1;
     grid_enter(level.game.spatial_grid->cells, static_cast<uint16_t>(slot), m.bounds);
     m.grid_rect = grid_cell_rect(m.bounds);
@@ -77,9 +77,9 @@ PhaseFollowerRig::PhaseFollowerRig(uint64_t followers, uint16_t class_id, bool w
     classes.data[kPhaseFollowerIdleClass] = classes.data[100];
     classes.data[kPhaseFollowerMovingClass] = classes.data[101];
     classes.templates[kPhaseFollowerIdleClass] =
-        MobySpawnTemplate{.scale = w(1.5f), .kept_in_grid = 1, .priority = 4, .template_byte = 7};
+        MobySpawnTemplate{.scale = dedaza_unit_word(1.5f), .kept_in_grid = 1, .priority = 4, .template_byte = 7};
     classes.templates[kPhaseFollowerMovingClass] =
-        MobySpawnTemplate{.scale = w(0.5f), .kept_in_grid = 0, .priority = 9, .template_byte = 3};
+        MobySpawnTemplate{.scale = dedaza_unit_word(0.5f), .kept_in_grid = 0, .priority = 9, .template_byte = 3};
     MobyRecord& holder = level.table.records[kHolder];
     holder.class_id = kPhaseHolderClass;
     holder.state = 1;
@@ -93,7 +93,7 @@ PhaseFollowerRig::PhaseFollowerRig(uint64_t followers, uint16_t class_id, bool w
     }
 }
 
-void PhaseFollowerRig::progress(float value) { pvar_write_f32(level.table, kHolder, 0, w(value)); }
+void PhaseFollowerRig::progress(float value) { pvar_write_f32(level.table, kHolder, 0, dedaza_unit_word(value)); }
 
 void PhaseFollowerRig::tick(uint64_t slot) {
     ServicesContext ctx = level.context(frame++);
@@ -137,10 +137,10 @@ CrankRig::CrankRig(bool with_sound) : level(MobyRunLevel::plain(6, 2)) {
     for (int16_t k = 0; k < 120; ++k) frames.push_back(static_cast<int16_t>(16 * k));
     classes.data[kDedazaFloatClass] = encoded_class({SequenceShape{{0.0f, 0.0f, 0.0f, 2048.0f}, 255, {}, frames, 0.25f}});
     level.game.class_map_c[kDedazaFloatClass] = {0, 0, 0};
-    level.game.path_table = {{{w(0.0f), w(0.0f), w(5.0f), w(0.0f)},
-                              {w(10.0f), w(0.0f), w(5.0f), w(1.0f)},
-                              {w(10.0f), w(10.0f), w(7.0f), w(0.0f)},
-                              {w(0.0f), w(10.0f), w(9.0f), w(0.0f)}}};
+    level.game.path_table = {{{dedaza_unit_word(0.0f), dedaza_unit_word(0.0f), dedaza_unit_word(5.0f), dedaza_unit_word(0.0f)},
+                              {dedaza_unit_word(10.0f), dedaza_unit_word(0.0f), dedaza_unit_word(5.0f), dedaza_unit_word(1.0f)},
+                              {dedaza_unit_word(10.0f), dedaza_unit_word(10.0f), dedaza_unit_word(7.0f), dedaza_unit_word(0.0f)},
+                              {dedaza_unit_word(0.0f), dedaza_unit_word(10.0f), dedaza_unit_word(9.0f), dedaza_unit_word(0.0f)}}};
     MobyRecord& holder = m(kHolder);
     holder.class_id = kDedazaValueHolderClass;
     holder.state = 1;
@@ -150,14 +150,14 @@ CrankRig::CrankRig(bool with_sound) : level(MobyRunLevel::plain(6, 2)) {
     MobyRecord& crank = m(kCrank);
     crank.class_id = kDedazaCrankClass;
     crank.state = 0;
-    crank.position = {w(30.0f), w(40.0f), w(2.0f), w(0.0f)};
+    crank.position = {dedaza_unit_word(30.0f), dedaza_unit_word(40.0f), dedaza_unit_word(2.0f), dedaza_unit_word(0.0f)};
     crank.pvars.assign(dedaza_crank_pvar::kBlock, 0);
     set_i32(kCrank, dedaza_crank_pvar::kHolder, static_cast<int32_t>(kHolder));
     set_i32(kCrank, dedaza_crank_pvar::kPartner, static_cast<int32_t>(kCarried));
     MobyRecord& platform = m(kFloat);
     platform.class_id = kDedazaFloatClass;
     platform.state = 0;
-    platform.position = {w(50.0f), w(50.0f), w(20.0f), w(0.0f)};
+    platform.position = {dedaza_unit_word(50.0f), dedaza_unit_word(50.0f), dedaza_unit_word(20.0f), dedaza_unit_word(0.0f)};
     platform.pvars.assign(dedaza_float_pvar::kBlock, 0);
     set_i32(kFloat, dedaza_float_pvar::kHolder, static_cast<int32_t>(kHolder));
     MobyRecord& slider = m(kSlider);
@@ -177,7 +177,7 @@ float CrankRig::f32(uint64_t slot, uint64_t at) { return pvar_read_word(level.ta
 void CrankRig::set_i32(uint64_t slot, uint64_t at, int32_t v) {
     pvar_write_u32(level.table, slot, at, static_cast<uint32_t>(v));
 }
-void CrankRig::set_f32(uint64_t slot, uint64_t at, float v) { pvar_write_f32(level.table, slot, at, w(v)); }
+void CrankRig::set_f32(uint64_t slot, uint64_t at, float v) { pvar_write_f32(level.table, slot, at, dedaza_unit_word(v)); }
 
 void CrankRig::hero(uint32_t state, std::optional<uint64_t> partner) {
     level.hero.state = state;
