@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -60,10 +61,6 @@ bool bw_ended(const MobyArray& t, uint64_t m) { return (t[m].anim.advance_flags 
 void bw_play(ServicesContext& ctx, uint64_t m, uint8_t s, int32_t n) {
     moby_play_anim(ctx, m, s, 0, bw_frames(ctx.game, n));
 }
-// Unless s is already the sequence being played.
-void bw_play_new(ServicesContext& ctx, uint64_t m, uint8_t s, int32_t n) {
-    if (ctx.table[m].anim.target_sequence != s) bw_play(ctx, m, s, n);
-}
 float bw_flat(const BwVec& a, const BwVec& b) {
     const float dx = b[0] - a[0], dy = b[1] - a[1];
     return host::sqrt_f32(dx * dx + dy * dy);
@@ -98,13 +95,7 @@ void bw_cap_cooldown(ServicesContext& ctx, uint64_t m) {
 // The scaled head while the game's big heads are on; the manipulator is
 // taken off otherwise.
 void bw_head(ServicesContext& ctx, uint64_t m) {
-    if (ctx.game.manipulators_enabled == 0) {
-        joint_manip_remove(ctx, m, m, bwp::kHeadManip);
-        return;
-    }
-    joint_manip_install(ctx, m, 7, m, bwp::kHeadManip);
-    for (uint64_t k = 0; k < 3; ++k) bw_setf(ctx.table, m, bwp::kHeadManip + 32 + 4 * k, 2.9f);
-    joint_manip_find(ctx, m, m, bwp::kHeadManip);
+    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.9f, m, 7, m, bwp::kHeadManip);
 }
 
 void bw_stop_sound(ServicesContext& ctx, uint64_t m) {
@@ -185,7 +176,7 @@ bool bw_take_hit(ServicesContext& ctx, uint64_t m) {
         return false;
     }
     if (r.step < 3 || r.step > 6) return true;
-    bw_play_new(ctx, m, 8, 5);
+    bw_play(ctx, m, 8, 5);
     float slide = 10.0f / bw_fifteen_factor(ctx.game);
     if (from_moby && (source_class == 305 || source_class == 176)) slide = slide * 0.5f;
     bw_setf(t, m, bwp::kSlide, slide);
@@ -315,18 +306,18 @@ bool bw_state(ServicesContext& ctx, uint64_t m, const BwTick& k, BrawlerGoal& go
         const Ps2Vec before = t[m].position;
         creature_wander_step(ctx, m, 0.35f, 0.25f, bwp::kWander);
         if (!brawler_in_area(ctx, m, bw_pos(t, m))) t[m].position = before;
-        if (t[m].anim.current_sequence != 0 && bw_ended(t, m)) bw_play_new(ctx, m, 0, 5);
+        if (t[m].anim.current_sequence != 0 && bw_ended(t, m)) bw_play(ctx, m, 0, 5);
         brawler_engage_step(ctx, m, k.target, k.distance, 0);
         break;
     }
     case bws::kHop:
         if (t[m].anim.target_sequence == 5) {
             if (bw_ended(t, m)) {
-                bw_play_new(ctx, m, 0, 10);
+                bw_play(ctx, m, 0, 10);
                 t[m].state = bws::kIdle;
             }
         } else {
-            bw_play_new(ctx, m, 5, 5);
+            bw_play(ctx, m, 5, 5);
             bw_setf(t, m, bwp::kFallSpeed, -0.127800018f);
         }
         break;
@@ -341,7 +332,7 @@ bool bw_state(ServicesContext& ctx, uint64_t m, const BwTick& k, BrawlerGoal& go
         } else if (!aggravated) {
             goal.point = bwh::pvar_vec(t, m, bwp::kHome);
             if (bw_flat(bw_pos(t, m), goal.point) < 1.0f) {
-                bw_play_new(ctx, m, 0, 10);
+                bw_play(ctx, m, 0, 10);
                 t[m].state = bws::kIdle;
             }
         }
@@ -351,7 +342,7 @@ bool bw_state(ServicesContext& ctx, uint64_t m, const BwTick& k, BrawlerGoal& go
     case bws::kPost: brawler_post_step(goal, ctx, m, k.target, k.distance); break;
     case bws::kFlinch:
         if ((t[m].anim.current_sequence == 8 && k.frame > 30.0f) || bw_ended(t, m)) {
-            bw_play_new(ctx, m, 0, 10);
+            bw_play(ctx, m, 0, 10);
             t[m].state = bws::kIdle;
             pvar_write_u16(t, m, bwp::kAttackCooldown, 0);
         }
@@ -359,7 +350,7 @@ bool bw_state(ServicesContext& ctx, uint64_t m, const BwTick& k, BrawlerGoal& go
     case bws::kStrike:
         brawler_pack_goal(goal, ctx, m, brawler_sight_range(t, m));
         if (brawler_attack_cooldown(t, m) == 0 && (k.frame > 44.0f || bw_ended(t, m))) {
-            bw_play_new(ctx, m, 0, 5);
+            bw_play(ctx, m, 0, 5);
             brawler_set_attack_cooldown(t, ctx.game, m);
             t[m].state = bws::kIdle;
             pvar_write_u16(t, m, bwp::kNoticed, static_cast<uint16_t>(pvar_read_u16(t, m, bwp::kNoticed) | 2u));
@@ -448,7 +439,7 @@ void brawler_set_attack_cooldown(MobyArray& t, const GameState& game, uint64_t m
 }
 
 void brawler_start_strike(ServicesContext& ctx, uint64_t m) {
-    bw_play_new(ctx, m, 7, 10);
+    bw_play(ctx, m, 7, 10);
     pvar_write_u16(ctx.table, m, bwp::kAttackCooldown, wrapping_cast<uint16_t>(bw_frames(ctx.game, 60)));
     ctx.table[m].state = bws::kStrike;
 }
