@@ -489,6 +489,9 @@ struct HeroRecord {
     // pauses its talk states and the ferry keeper shows the second form of
     // its hand-over message. Nothing of the hero writes it yet.
     uint8_t hero_gate_c = 0;
+    // A hero value the swamp creature tests: while it is 0 the creature
+    // gives up closing in or swallowing. Nothing of the hero writes it yet.
+    uint16_t swallow_guard = 0;
     std::array<int32_t, 37> item_counts{};  // the per-item counts (ammunition) the start state hands in
     HeroProgress progress;  // the rest of what the engine hands in before each tick and takes back
     uint32_t button_word = 0;

@@ -168,6 +168,10 @@ struct HeroSnapshot {
     uint8_t clear_link = 0;  // the hero's link slot goes back to -1
     uint8_t save_here = 0;   // the hero's current placement becomes the saved one
     uint8_t hydro_state = 2;  // 2: no request; else the hydro gadget's full byte
+    // Written by the swamp creature as it swallows the hero: the swallowed-state
+    // word (0) and its two bytes (1 each).
+    uint32_t swallowed_state = 0;
+    std::array<uint8_t, 2> swallowed_bytes{};
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

@@ -34,6 +34,7 @@
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
@@ -451,6 +452,191 @@ void swamp_vertical_fall(ServicesContext& ctx, uint64_t moby) {
     ch::set_pvar_vec(ctx.table, moby, swp::kVelocity, v);
 }
 
+void swamp_swim_step(ServicesContext& ctx, uint64_t moby, float accel, float brake, float max_speed) {
+    MobyArray& t = ctx.table;
+    ch::Vec4 v = ch::pvar_vec(t, moby, swp::kVelocity);
+    float z = ch::f(t[moby].position.z);
+    if (z > swamp_surface(ctx, moby) - 0.3f) v[2] = v[2] + -0.16333334f;
+    // Only the new vertical speed is kept; the height itself is not moved.
+    seek_with_braking(pvar_f32(t, moby, swp::kWantedHeight), accel, brake, max_speed, z, v[2]);
+    ch::Vec4 moved = v;
+    const uint32_t r = moby_move_collide(ctx, moby, 1.0f, 1.0f, 0.0f, moved, 16);
+    if ((r & move_bits::kCorrected) != 0)
+        for (float& lane : v) lane = lane * 0.5f;
+    ch::set_pvar_vec(t, moby, swp::kVelocity, v);
+}
+
+bool swamp_mate_attacking(const ServicesContext& ctx, uint64_t moby) {
+    const uint8_t group = ctx.table[moby].group;
+    if (group >= 128) return false;
+    for (uint64_t mate : group_members_filtered(ctx, group, group_filter::kAlive)) {
+        if (mate == moby || mate >= ctx.table.size()) continue;
+        const uint8_t s = ctx.table[mate].state;
+        if (s == swamp_state::kClosingIn || s == swamp_state::kSwallowing || s == swamp_state::kSwallowed) return true;
+    }
+    return false;
+}
+
+bool swamp_hero_at_mouth(ServicesContext& ctx, uint64_t moby) {
+    const HostVec4 j = moby_joint_world(ctx, moby, 0);
+    const CollisionResult hit = collision_probe_ctx(ctx, ch::point(j[0], j[1], j[2], j[3]), ch::w(1.5f), 33, 1, moby);
+    return hit.kind == kHitMoby && ctx.hero_found && hit.moby_index == ctx.hero_slot;
+}
+
+namespace {
+
+constexpr float kSwampDeepTurn = 0.00048481373f, kSwampDeepDamp = 0.0012605158f, kSwampDeepTop = 0.029088823f;
+constexpr float kSwampLungeTurn = 0.003490659f, kSwampLungeTop = 0.20943953f;
+constexpr float kSwampHeldTurn = 0.00043633237f, kSwampHeldDamp = 0.00087266474f, kSwampHeldTop = 0.052359883f;
+
+// The swim of a resting or wandering creature.
+void swamp_deep_swim(ServicesContext& ctx, uint64_t moby) {
+    swamp_swim_step(ctx, moby, 0.0041666673f, 0.013888891f, 0.13333334f);
+}
+
+// The cruising move along the wanted heading; whether it is aligned.
+bool swamp_deep_cruise(ServicesContext& ctx, uint64_t moby) {
+    return swamp_set_move_vector(ctx, moby, pvar_f32(ctx.table, moby, swp::kWantedHeading), 0.20943952f, 0.0016666669f,
+                                 0.5235988f, 0.0011111113f, 0.116666675f, 0.050000004f);
+}
+
+// Back to the deep water's rest: sequence 0, a countdown of 60..179.
+void swamp_deep_rest(ServicesContext& ctx, uint64_t moby) {
+    moby_play_anim(ctx, moby, 0, 0, ch::scaled_frames(ctx, 10));
+    swamp_countdown_draw(ctx, moby, 120, 60);
+    ctx.table[moby].state = swamp_state::kDeepRest;
+}
+
+void swamp_deep_to_state(ServicesContext& ctx, uint64_t moby, uint8_t sequence, uint8_t state) {
+    moby_play_anim(ctx, moby, sequence, 0, ch::scaled_frames(ctx, 10));
+    ctx.table[moby].state = state;
+}
+
+// The lunge at the hero begins where the creature is now, from no progress.
+void swamp_lunge_start(ServicesContext& ctx, uint64_t moby, uint32_t start_mode) {
+    MobyArray& t = ctx.table;
+    moby_play_anim(ctx, moby, 2, start_mode, ch::scaled_frames(ctx, 2));
+    t[moby].kept_in_grid = 0;
+    t[moby].state = swamp_state::kSwallowing;
+    set_pvar_f32(t, moby, swp::kSwallow, 0.0f);
+    pvar_write_vec4(t, moby, swp::kLunge, t[moby].position);
+}
+
+void swamp_state_deep_rest(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    if (moby_anim_flag1(ctx.table, moby) != 0) moby_play_anim_if_new(ctx, moby, 0, 0, ch::scaled_frames(ctx, 10));
+    if (sense.hunting && sense.target.found == 0) {
+        swamp_start_wander(ctx, moby, sense.expired);
+    } else {
+        if (sense.hunting && sense.hero_target && !swamp_mate_attacking(ctx, moby))
+            swamp_deep_to_state(ctx, moby, 1, swamp_state::kClosingIn);
+        if (sense.hero_target && swamp_hero_at_mouth(ctx, moby)) swamp_lunge_start(ctx, moby, 0);
+        else swamp_start_wander(ctx, moby, sense.expired);
+    }
+    swamp_velocity_scaled(ctx, moby, 0.95f);
+    swamp_deep_swim(ctx, moby);
+}
+
+void swamp_state_deep_wander(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    if (moby_anim_flag1(t, moby) != 0) moby_play_anim_if_new(ctx, moby, 1, 0, ch::scaled_frames(ctx, 10));
+    if (sense.hunting && sense.hero_target) {
+        if (!swamp_mate_attacking(ctx, moby)) swamp_deep_to_state(ctx, moby, 1, swamp_state::kClosingIn);
+    } else {
+        moby_turn_damped(ctx, moby, pvar_f32(t, moby, swp::kWantedHeading), kSwampDeepTurn, kSwampDeepDamp,
+                         kSwampDeepTop, swp::kTurnSpeed);
+        swamp_tilt_toward(ctx, moby, 0.0f, kSwampDeepTurn, kSwampDeepDamp, kSwampDeepTop);
+        if (sense.expired && swamp_in_home_cuboid(ctx, moby)) swamp_deep_rest(ctx, moby);
+    }
+    swamp_choose_heading(ctx, moby);
+    if (swamp_deep_cruise(ctx, moby) && sense.expired) swamp_deep_rest(ctx, moby);
+    if (sense.hero_target && swamp_hero_at_mouth(ctx, moby)) swamp_lunge_start(ctx, moby, 0);
+    swamp_deep_swim(ctx, moby);
+}
+
+void swamp_state_closing_in(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    const ch::Vec4 p = ch::vec(t[moby].position), target = ch::vec(sense.target.position);
+    const float a = creature_angle_to(p[0], p[1], target[0], target[1]);
+    moby_turn_damped(ctx, moby, a, kSwampLungeTurn, 0.0f, kSwampLungeTop, swp::kTurnSpeed);
+    const float tx = target[0] - p[0], ty = target[1] - p[1];
+    const float reach = host::sqrt_f32(tx * tx + ty * ty);
+    swamp_tilt_toward(ctx, moby, -host::atan2_f32(target[2] - p[2], reach), kSwampLungeTurn, 0.0f, kSwampLungeTop);
+    const ch::Vec4 hero = ch::vec(ctx.hero.position);
+    const float hx = hero[0] - p[0], hy = hero[1] - p[1];
+    const auto close_move = [&] {
+        return swamp_set_move_vector(ctx, moby, a, 0.20943952f, 0.005555556f, 0.5235988f, 0.00083333347f, 0.33333334f,
+                                     0.083333336f);
+    };
+    if (host::sqrt_f32(hx * hx + hy * hy) < 3.0f) {
+        swamp_brake(ctx, moby);
+        if (close_move()) swamp_lunge_start(ctx, moby, 4);
+    } else {
+        close_move();
+    }
+    set_pvar_f32(t, moby, swp::kWantedHeight, target[2] - 0.25f);
+    swamp_swim_step(ctx, moby, 0.010555557f, 0.0f, 0.6333334f);
+    if (!sense.hunting || ctx.hero.swallow_guard == 0) swamp_deep_to_state(ctx, moby, 1, swamp_state::kDeepWander);
+}
+
+// The hero swallowed: the snapshot marked, the hero held by an override
+// (when a slot is free) and taken out of the grid's reach.
+void swamp_swallow_hero(ServicesContext& ctx) {
+    HeroSnapshot& s = hero_snapshot_refresh(ctx);
+    s.swallowed_state = 0;
+    HeroOverride held;
+    held.kind = 0;
+    held.byte_arg = 1;
+    held.word_arg = 61;
+    hero_snapshot_add_override(s, held);
+    s.swallowed_bytes = {1, 1};
+    if (ctx.hero_found && ctx.hero_slot < ctx.table.size()) ctx.table[ctx.hero_slot].rig_word = 0xffffffffu;
+}
+
+void swamp_state_swallowing(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) {
+    MobyArray& t = ctx.table;
+    const HostVec4 j = moby_joint_world(ctx, moby, 0);
+    const ch::Vec4 target = ch::vec(sense.target.position), old = ch::vec(t[moby].position);
+    const float a = creature_angle_to(j[0], j[1], target[0], target[1]);
+    moby_turn_damped(ctx, moby, a, kSwampLungeTurn, 0.0f, kSwampLungeTop, swp::kTurnSpeed);
+    t[moby].rotation.x = ch::w(ch::f(t[moby].rotation.x) * 0.7f);
+    const float progress = pvar_f32(t, moby, swp::kSwallow) + 0.028f;
+    set_pvar_f32(t, moby, swp::kSwallow, progress);
+    const float k = progress < 1.0f ? progress : 1.0f;
+    const ch::Vec4 start = ch::pvar_vec(t, moby, swp::kLunge);
+    ch::Vec4 now{}, v{};
+    for (size_t i = 0; i < 4; ++i) {
+        // The mouth is brought onto the target.
+        const float aim = target[i] - (j[i] - old[i]);
+        now[i] = start[i] + k * (aim - start[i]);
+        v[i] = now[i] - old[i];
+    }
+    t[moby].position = ch::words(now);
+    ch::set_pvar_vec(t, moby, swp::kVelocity, v);
+    if (progress >= 1.0f) {
+        swamp_swallow_hero(ctx);
+        t[moby].state = swamp_state::kSwallowed;
+    } else {
+        set_pvar_f32(t, moby, swp::kWantedHeading, a);
+    }
+    if (!sense.hunting && ctx.hero.swallow_guard == 0) {
+        set_pvar_f32(t, moby, swp::kSwallow, 0.0f);
+        swamp_deep_to_state(ctx, moby, 1, swamp_state::kDeepWander);
+    }
+}
+
+void swamp_state_swallowed(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    swamp_choose_heading(ctx, moby);
+    swamp_deep_cruise(ctx, moby);
+    swamp_swim_step(ctx, moby, 0.0033333339f, 0.013888891f, 0.116666675f);
+    moby_turn_damped(ctx, moby, pvar_f32(t, moby, swp::kWantedHeading), kSwampHeldTurn, kSwampHeldDamp, kSwampHeldTop,
+                     swp::kTurnSpeed);
+    swamp_tilt_toward(ctx, moby, 0.0f, kSwampHeldTurn, kSwampHeldDamp, kSwampHeldTop);
+    if (moby_anim_flag1(t, moby) != 0) moby_play_anim_if_new(ctx, moby, 1, 0, ch::scaled_frames(ctx, 10));
+}
+
+}  // namespace
+
 namespace {
 
 // To the middling water's wander: sequence 4, a countdown of 300..499, a
@@ -557,6 +743,20 @@ void SwampStatesOwn::run(ServicesContext& ctx, uint64_t moby, const SwampSense& 
     MobyArray& t = ctx.table;
     const bool ended = moby_anim_flag1(t, moby) != 0;
     switch (t[moby].state) {
+        case swamp_state::kDeepRest:
+            swamp_state_deep_rest(ctx, moby, sense);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kDeepWander:
+            swamp_state_deep_wander(ctx, moby, sense);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kClosingIn:
+            swamp_state_closing_in(ctx, moby, sense);
+            return swamp_pending_change(ctx, moby, sense);
+        case swamp_state::kSwallowing:
+            return swamp_state_swallowing(ctx, moby, sense);
+        case swamp_state::kSwallowed:
+            swamp_state_swallowed(ctx, moby);
+            return swamp_pending_change(ctx, moby, sense);
         case swamp_state::kMiddlingRest:
             if (sense.hunting) swamp_to_attack(ctx, moby);
             else if (sense.expired) swamp_middling_wander(ctx, moby);
@@ -598,7 +798,7 @@ void SwampStatesOwn::run(ServicesContext& ctx, uint64_t moby, const SwampSense& 
             if (ended) swamp_settle_state(ctx, moby);
             return;
         default:
-            // StandIn: the states of deep water.
+            // State 3 and the states past 17 have no work.
             return;
     }
 }

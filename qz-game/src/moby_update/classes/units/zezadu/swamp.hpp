@@ -22,14 +22,15 @@ inline constexpr uint64_t kSwampCreatureBlock = 400;
 // Private offsets of the creature's block.
 namespace swamp_pv {
 inline constexpr uint64_t kHealth = 32, kVelocity = 208, kStart = 224, kHome = 240, kRoam = 272, kHomeCuboid = 276;
-inline constexpr uint64_t kSurface = 280, kTurnSpeed = 288, kTiltSpeed = 292, kGround = 304, kCountdown = 308;
+inline constexpr uint64_t kLunge = 256, kSurface = 280, kTurnSpeed = 288, kTiltSpeed = 292, kGround = 304, kCountdown = 308;
 inline constexpr uint64_t kWantedHeight = 312, kWantedHeading = 316, kSweep = 320, kHunt = 324, kSwallow = 332;
 inline constexpr uint64_t kAfterHit = 38, kFlash = 96, kFlashValue = 103, kMotion = 112, kHeadManip = 336;
 }  // namespace swamp_pv
 
 // The states the tick frame names.
 namespace swamp_state {
-inline constexpr uint8_t kStart = 0, kMiddlingRest = 7, kMiddlingWander = 8, kMiddlingClose = 9, kBiting = 10,
+inline constexpr uint8_t kStart = 0, kDeepRest = 1, kDeepWander = 2, kClosingIn = 4, kSwallowing = 5,
+                         kSwallowed = 6, kMiddlingRest = 7, kMiddlingWander = 8, kMiddlingClose = 9, kBiting = 10,
                          kAfterBite = 11, kKnockedBack = 12, kStunned = 13, kDying = 14, kShallowRest = 15,
                          kEnteringShallows = 16, kLeavingShallows = 17;
 }
@@ -53,9 +54,10 @@ public:
     virtual void run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) = 0;
 };
 
-// The states of middling water (resting, wandering, closing in, biting and
-// after a bite), the hit reactions, the dying and the shallows (7 to 17);
-// those of deep water are not built yet.
+// The states of deep water (resting, wandering, closing in, swallowing and
+// holding the swallowed hero), of middling water (resting, wandering,
+// closing in, biting and after a bite), the hit reactions, the dying and the
+// shallows.
 class SwampStatesOwn final : public SwampStates {
 public:
     void run(ServicesContext& ctx, uint64_t moby, const SwampSense& sense) override;
@@ -84,6 +86,16 @@ void swamp_shallow_fall(ServicesContext& ctx, uint64_t moby);
 // The fall of middling water: gravity, the move against the level, the
 // velocity kept (halved when the move was corrected).
 void swamp_vertical_fall(ServicesContext& ctx, uint64_t moby);
+
+// The swim of deep water: gravity while above the water line, the vertical
+// speed sought toward the wanted height, the move against the level, the
+// velocity kept (halved when the move was corrected).
+void swamp_swim_step(ServicesContext& ctx, uint64_t moby, float accel, float brake, float max_speed);
+// Whether another alive member of the creature's group is closing in or
+// swallowing, or holds the hero.
+bool swamp_mate_attacking(const ServicesContext& ctx, uint64_t moby);
+// Whether the hero is within reach of the creature's mouth (joint 0).
+bool swamp_hero_at_mouth(ServicesContext& ctx, uint64_t moby);
 
 // The depth classes (kept in the unit byte).
 namespace swamp_depth {
