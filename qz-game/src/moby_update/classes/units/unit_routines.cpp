@@ -88,6 +88,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_npc_u210.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
@@ -279,6 +280,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U276 parts", &gunship_part_update},
     BuiltUnit{"U163 340", &dedaza_brawler_update},
     BuiltUnit{"U273 435", &zurorad_bomber_update},
+    BuiltUnit{"U210 920", &scene_npc_u210_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
