@@ -91,6 +91,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_npc_u210.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
@@ -300,6 +301,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U280", &grind_mine_update},
     BuiltUnit{"U292 help", &zurorad_help_update},
     BuiltUnit{"U281", &zurorad_emitter_update},
+    BuiltUnit{"U210 920", &scene_npc_u210_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
