@@ -97,6 +97,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/manned_turret.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
@@ -270,6 +271,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U278 462", &zurorad_gunship_update},
     BuiltUnit{"U279 463", &zurorad_gunship_update},
     BuiltUnit{"U276 parts", &gunship_part_update},
+    BuiltUnit{"U275 440", &zurorad_turret_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
