@@ -12,7 +12,8 @@ namespace qz::game::test {
 namespace gfw = creature_host;
 namespace gfpv = gunship_pvar;
 
-GunshipField::GunshipField(uint64_t free_slots) : level(MobyRunLevel::plain(5, free_slots)) {
+GunshipField::GunshipField(uint64_t free_slots, uint64_t level_rows)
+    : level(MobyRunLevel::plain(level_rows, free_slots)) {
     groups.level = level.game.current_level;
     // A part's odd joints are the moved joint and its even ones its origin;
     // the gunship's the other way round.

@@ -20,6 +20,8 @@ namespace qz::game::test {
 inline constexpr uint64_t kGunshipRow = 1;
 inline constexpr uint64_t kGunshipTurretRow = 5;  // the manned turret the drones fly at
 inline constexpr uint16_t kGunshipTurretClass = 440;
+// With six level rows: the moby the turret tells when the hero leaves.
+inline constexpr uint64_t kGunshipLinkedRow = 6;
 inline constexpr std::array<uint16_t, 10> kGunshipPartClasses = {441, 442, 443, 445, 448, 449, 450, 451, 464, 465};
 
 struct GunshipField {
@@ -28,7 +30,7 @@ struct GunshipField {
     // The level's group table: every group alive on the current level.
     LevelGroupRecords groups;
 
-    explicit GunshipField(uint64_t free_slots = 120);
+    explicit GunshipField(uint64_t free_slots = 120, uint64_t level_rows = 5);
     MobyRecord& m(uint64_t row) { return level.table.records[row]; }
     ServicesContext context(uint64_t at);
     // A gunship of the class at the row, with patrol path `patrol` and

@@ -104,6 +104,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/bomber.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/manned_turret.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/dock_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
@@ -302,6 +303,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U292 help", &zurorad_help_update},
     BuiltUnit{"U281", &zurorad_emitter_update},
     BuiltUnit{"U210 920", &scene_npc_u210_update},
+    BuiltUnit{"U275 440", &zurorad_turret_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
