@@ -105,6 +105,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/debris_pieces.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
@@ -277,6 +278,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U279 463", &zurorad_gunship_update},
     BuiltUnit{"U276 parts", &gunship_part_update},
     BuiltUnit{"U163 340", &dedaza_brawler_update},
+    BuiltUnit{"U268", &zurorad_debris_piece_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
