@@ -113,6 +113,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/runner.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grind_mine.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/emitter.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/debris_pieces.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -304,6 +305,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U281", &zurorad_emitter_update},
     BuiltUnit{"U210 920", &scene_npc_u210_update},
     BuiltUnit{"U275 440", &zurorad_turret_update},
+    BuiltUnit{"U268", &zurorad_debris_piece_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
