@@ -56,6 +56,7 @@ using ch::set_pvar_f32;
 constexpr float kSwampPi = 3.14159265f;
 constexpr float kSwampTwoPi = 6.28318531f;
 constexpr float kSwampSweep = 0.34906584f;  // 20 degrees
+constexpr int32_t kSwampSweepProbes = 3600;
 constexpr float kSwampLook = 5.2f;
 
 float swamp_surface(const ServicesContext& ctx, uint64_t moby) {
@@ -151,16 +152,23 @@ void swamp_choose_heading(ServicesContext& ctx, uint64_t moby) {
         if (swamp_probe_direction(ctx, moby, h)) return;
         const float step = pvar_f32(t, moby, swp::kSweep);
         // A step of 0 or not finite never sums to a full turn: no direction.
+        // Nor does one too small to add to the sum, and one below a tenth
+        // of a degree would take more probes than a tick can afford: the
+        // search ends after kSwampSweepProbes steps or once the sum stops
+        // growing.
         if (step != 0.0f && std::isfinite(step)) {
             float swept = 0.0f;
+            int32_t probes = 0;
             do {
                 h = host::one_turn_wrap(h + step);
-                swept += ch::abs_by_compare(step);
+                const float grown = swept + ch::abs_by_compare(step);
+                if (grown == swept) break;
+                swept = grown;
                 if (swamp_probe_direction(ctx, moby, h)) {
                     set_pvar_f32(t, moby, swp::kWantedHeading, h);
                     return;
                 }
-            } while (swept < kSwampTwoPi);
+            } while (swept < kSwampTwoPi && ++probes < kSwampSweepProbes);
         }
     }
     const ch::Vec4 home = ch::pvar_vec(t, moby, swp::kHome), p = ch::vec(t[moby].position);

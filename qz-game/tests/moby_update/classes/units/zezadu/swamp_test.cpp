@@ -106,6 +106,8 @@ TEST(SwampCreatureMoves, TheHeadingChoiceAndItsSweep) {
         {"blocked: swept anticlockwise", 50, 142, up, step, 0, 's'},
         {"a sweep of 0: none free, home", 50, 142, up, 0.0f, 0, 'h'},
         {"a sweep not finite: home", 50, 142, up, nan, 0, 'h'},
+        {"a sweep too small to add up: home", 50, 142, up, 1e-30f, 0, 'h'},
+        {"a sweep of a thousandth of a degree: home after its probes", 50, 142, up, 1.7453292e-5f, 0, 'h'},
         {"no roaming region: home", 50, 136, 1.0f, step, 7, 'h'},
     };
     for (const Case& c : cases) {
