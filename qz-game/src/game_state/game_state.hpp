@@ -628,6 +628,16 @@ struct TongueCrawler {
 // The swamp beast's effect block: its tongue, the fire line and the shimmer
 // the effect hooks draw. One per game state; the crawler list always holds
 // exactly 200 entries.
+// What the manned turret and its HUD read: bit 0 of the flag byte forces the
+// turret's leaving test (the turret clears it when the hero leaves); a
+// non-zero stick option keeps the stick's y sign (it is turned over at 0); a
+// non-zero radar option keeps the radar's x sign (mirrored at 0).
+struct TurretInputs {
+    uint8_t flag_byte = 0;
+    uint32_t stick_option = 0;
+    uint8_t radar_option = 0;
+};
+
 struct BeastFxBlock {
     std::vector<TongueCrawler> crawlers = std::vector<TongueCrawler>(kBeastEffectCount);
     std::array<Ps2Vec, 10> points{};  // the chain: 0 the root at the mouth, 9 the tip
@@ -1256,6 +1266,7 @@ struct GameState {
     LightningRecords lightning_records;
     std::array<SweepRecord, 2> sweep_records{};
     BeastFxBlock beast_effects;
+    TurretInputs turret_inputs;
     SentryRecords sentry_records;
     LevelResources level_resources;
     TowerRecord tower_record;

@@ -29,6 +29,9 @@ inline constexpr uint8_t kDormant = 128;      // 128..252: live, not updated
 inline constexpr uint8_t kRemovedStatic = 253;  // never reused
 inline constexpr uint8_t kRemoved = 254;        // reusable from its free-since frame on
 inline constexpr uint8_t kFree = 255;           // the first one ends every scan
+
+// A removed slot (253 or 254): what a unit that follows a linked moby checks.
+constexpr bool is_removed(uint8_t state) { return state == kRemovedStatic || state == kRemoved; }
 }  // namespace moby_state
 
 // Flag bits (the flags word).

@@ -46,7 +46,7 @@ std::optional<HeroSnapshot> comet_sweep(ServicesContext& ctx, const std::array<P
     const float sx = cs_host(strike_point[0]), sy = cs_host(strike_point[1]), sz = cs_host(strike_point[2]);
     for (const uint64_t row : candidates) {
         const MobyRecord& m = ctx.table[row];
-        if (m.state == 253 || m.state == 254) break;
+        if (moby_state::is_removed(m.state)) break;
         const bool creature = cs_creature(ctx, m);
         if (!creature && !cs_pickup(m)) continue;
         const float dx = cs_host(m.position.x) - sx, dy = cs_host(m.position.y) - sy, dz = cs_host(m.position.z) - sz;

@@ -62,7 +62,7 @@ void dz_put_f32(std::array<uint8_t, 64>& block, size_t offset, Ps2Float v) {
     for (size_t i = 0; i < 4; ++i) qz::at(block, offset + i) = static_cast<uint8_t>(v.bits >> (8 * i));
 }
 
-bool dz_gone(const MobyRecord& m) { return m.state == 253 || m.state == 254; }
+bool dz_gone(const MobyRecord& m) { return moby_state::is_removed(m.state); }
 
 // The first free slot, 0..4 then 5..9 with the extra slots.
 std::optional<size_t> dz_free_slot(const HeldEnemyState& held) {

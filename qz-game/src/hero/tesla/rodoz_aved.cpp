@@ -72,7 +72,7 @@ RaTargetBlock ra_target_block(const MobyRecord& m) {
     return {true, word, Ps2Float::from_bits(bits).to_host()};
 }
 
-bool ra_gone(const MobyRecord& m) { return m.state == 253 || m.state == 254; }
+bool ra_gone(const MobyRecord& m) { return moby_state::is_removed(m.state); }
 
 HitTemplate ra_hit(uint64_t hero_row, const TV& direction, float word, float damage, uint8_t last) {
     HitTemplate h;

@@ -52,7 +52,7 @@ float zv_block_f32(const MobyRecord& m, uint32_t offset, size_t at) {
 }
 
 bool zv_despawned(const MobyRecord& m) {
-    return m.state == moby_state::kRemovedStatic || m.state == moby_state::kRemoved;
+    return moby_state::is_removed(m.state);
 }
 
 bool zv_live(const MobyArray& mobys, uint64_t t) { return t < mobys.size() && !zv_despawned(mobys[t]); }

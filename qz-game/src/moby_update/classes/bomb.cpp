@@ -146,7 +146,7 @@ void bomb_track(ServicesContext& ctx, uint64_t row, const BombArcResult& landing
     bool keep = false;
     if (tracked > 0 && static_cast<uint64_t>(tracked) - 1 < t.size()) {
         const MobyRecord& m = t[static_cast<uint64_t>(tracked) - 1];
-        keep = m.state != 253 && m.state != 254 && (m.flags & 0x10u) != 0 && ticks < 31;
+        keep = !moby_state::is_removed(m.state) && (m.flags & 0x10u) != 0 && ticks < 31;
     }
     if (!keep) {
         pvar_write_u32(t, row, bf::kTrackedTicks, 0);

@@ -60,7 +60,7 @@ std::optional<uint64_t> wreck_target(const ServicesContext& ctx, uint64_t row) {
     if (index < 0 || static_cast<uint64_t>(index) >= ctx.table.size()) return std::nullopt;
     const MobyRecord& m = ctx.table[static_cast<uint64_t>(index)];
     if (int32_t{m.class_id} != wch::pvar_i32(ctx.table, row, wreck_pvar::kTargetClass)) return std::nullopt;
-    if (m.state == moby_state::kRemovedStatic || m.state == moby_state::kRemoved) return std::nullopt;
+    if (moby_state::is_removed(m.state)) return std::nullopt;
     return static_cast<uint64_t>(index);
 }
 

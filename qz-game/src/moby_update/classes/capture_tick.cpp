@@ -390,7 +390,7 @@ uint32_t fired_tick(ServicesContext& ctx, uint64_t row, uint64_t R, uint16_t sta
     const int32_t target = pvar_i32(t, row, R + cf::kTarget);
     const int32_t countdown = pvar_i32(t, row, R + cf::kCountdown);
     if (target > 0 && static_cast<uint64_t>(target - 1) < t.size() &&
-        t[static_cast<uint64_t>(target - 1)].state != 253 && t[static_cast<uint64_t>(target - 1)].state != 254 &&
+        !moby_state::is_removed(t[static_cast<uint64_t>(target - 1)].state) &&
         countdown < scaled_frames(ctx, 300) - scaled_frames(ctx, 5)) {
         const Vec4 tp = vec(t[static_cast<uint64_t>(target - 1)].position);
         const Vec4 T = {tp[0], tp[1], tp[2] + pvar_f32(t, row, R + cf::kTargetHeight), tp[3]};

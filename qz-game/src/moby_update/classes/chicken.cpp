@@ -110,7 +110,7 @@ uint8_t ck_peck_sequence(ServicesContext& ctx) { return rand_bit16(rand_next(ctx
 void ck_sound(ServicesContext& ctx, uint64_t row, int32_t sound) { push_moby_event(ctx, sound, 0, row); }
 
 bool ck_present(const MobyRecord& m) {
-    return m.state != moby_state::kRemovedStatic && m.state != moby_state::kRemoved;
+    return !moby_state::is_removed(m.state);
 }
 
 ChickenPoint ck_point(const Ps2Vec& p) { return {ck_h(p.x), ck_h(p.y), ck_h(p.z), ck_h(p.w)}; }

@@ -93,7 +93,7 @@ void dt_set_target(ServicesContext& ctx, uint64_t row, std::optional<uint64_t> t
     pvar_write_u32(ctx.table, row, dtf::kTarget, t ? wrapping_cast<uint32_t>(*t + 1) : 0u);
 }
 bool dt_is_hero(const ServicesContext& ctx, uint64_t i) { return ctx.hero_found && ctx.hero_slot == i; }
-bool dt_gone(const MobyRecord& m) { return m.state == 253 || m.state == 254; }
+bool dt_gone(const MobyRecord& m) { return moby_state::is_removed(m.state); }
 // One generator step; true one time in four (both bits 0x30000 clear).
 bool dt_quarter(ServicesContext& ctx) { return (rand_next(ctx.seed) & 0x30000u) == 0; }
 void dt_set_velocity(ServicesContext& ctx, uint64_t row, const DtV4& v) {

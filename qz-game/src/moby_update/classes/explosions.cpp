@@ -298,7 +298,7 @@ void spawn_explosion_fx(ServicesContext& ctx, const ExplosionFxRecord& record, f
         ctx.game.shake_requests.push_back({blast_word(scale * 0.1f), wrapping_cast<uint32_t>(blast_sc(ctx, 20)), 0});
     if (source) {
         const uint8_t state = ctx.table[*source].state;
-        if (sound != -1 && state != 253 && state != 254 && record.with_sound != 0)
+        if (sound != -1 && !moby_state::is_removed(state) && record.with_sound != 0)
             push_moby_event(ctx, sound, 0, *source);
     }
     if (glow == 0.0f) return;

@@ -107,7 +107,7 @@ const CaptureProfile* capture_profile(const ServicesContext& ctx, uint64_t row) 
 
 std::optional<uint64_t> capture_record_offset(const ServicesContext& ctx, uint64_t row) {
     const MobyRecord& m = ctx.table[row];
-    if (m.state == moby_state::kRemovedStatic || m.state == moby_state::kRemoved) return std::nullopt;
+    if (moby_state::is_removed(m.state)) return std::nullopt;
     if (m.pvars.empty() || m.hero_candidate != 1) return std::nullopt;
     const CaptureProfile* p = capture_profile(ctx, row);
     if (p == nullptr || m.pvars.size() < p->record_offset + capture_field::kSize) return std::nullopt;

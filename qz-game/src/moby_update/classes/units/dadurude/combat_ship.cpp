@@ -859,7 +859,7 @@ void lock(ServicesContext& ctx, uint64_t row, const std::vector<uint64_t>& targe
         return;
     }
     if (const std::optional<uint64_t> r = link_row(ctx, get(sp::kTargetLink)))
-        if (t[*r].state == 253 || t[*r].state == 254) put(sp::kTargetLink, 0);
+        if (moby_state::is_removed(t[*r].state)) put(sp::kTargetLink, 0);
     uint16_t shown = 0;
     for (const uint64_t m : targets) shown = static_cast<uint16_t>(shown + (t[m].always_active != 0));
     pvar_write_u16(t, row, sp::kTargets, static_cast<uint16_t>(targets.size()));

@@ -86,7 +86,7 @@ void hd_play10(ServicesContext& ctx, uint64_t m, uint8_t n) { hd_play(ctx, m, n,
 bool hd_live(const MobyArray& t, int32_t index) {
     if (index < 0 || static_cast<uint64_t>(index) >= t.size()) return false;
     const uint8_t s = t[static_cast<uint64_t>(index)].state;
-    return s != moby_state::kRemovedStatic && s != moby_state::kRemoved;
+    return !moby_state::is_removed(s);
 }
 
 // ---- The run path --------------------------------------------------------------------

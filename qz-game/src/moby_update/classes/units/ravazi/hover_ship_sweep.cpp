@@ -146,7 +146,7 @@ void sweep_fly(ServicesContext& ctx, uint64_t m, const SweepOwner& owner, const 
     const int32_t left = life < 2 ? 0 : life - 1;
     pvar_write_u32(t, m, hswf::kLife, std::bit_cast<uint32_t>(left));
     const uint8_t os = t[owner.row].state;
-    if (left == 0 || os == 253 || os == 254) t[m].state = kHoverSweepEnding;
+    if (left == 0 || moby_state::is_removed(os)) t[m].state = kHoverSweepEnding;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ bool lm_owner(const MobyArray& t, uint64_t m, uint64_t& owner) {
 }
 bool lm_owner_alive(const MobyArray& t, uint64_t m) {
     uint64_t o = 0;
-    return lm_owner(t, m, o) && t[o].state != 253 && t[o].state != 254;
+    return lm_owner(t, m, o) && !moby_state::is_removed(t[o].state);
 }
 
 // The burst's effect moby.

@@ -53,7 +53,7 @@ int16_t rg_i16(const MobyArray& t, uint64_t slot, uint64_t at) {
 }
 uint8_t rg_u8(const MobyArray& t, uint64_t slot, uint64_t at) { return qz::at(t[slot].pvars, at); }
 
-bool rg_removed(uint8_t state) { return state == moby_state::kRemoved || state == moby_state::kRemovedStatic; }
+bool rg_removed(uint8_t state) { return moby_state::is_removed(state); }
 
 // The slot moby at list place k when the index names a moby, else none.
 std::optional<uint64_t> rg_slot_moby(const MobyArray& t, uint64_t launcher, uint64_t k) {

@@ -30,7 +30,7 @@ constexpr float kRgsCrowd = 1.8f;
 
 float rgs_clamp(float v) { return v < 5.0f ? 5.0f : (v > 1018.0f ? 1018.0f : v); }
 
-bool rgs_removed(uint8_t state) { return state == moby_state::kRemoved || state == moby_state::kRemovedStatic; }
+bool rgs_removed(uint8_t state) { return moby_state::is_removed(state); }
 
 // The moby a link word of n + 1 names.
 std::optional<uint64_t> rgs_linked(const MobyArray& t, uint64_t shot, uint64_t at) {

@@ -208,7 +208,7 @@ void tu_to_approach(ServicesContext& ctx, uint64_t m) {
         const std::optional<uint64_t> r = tu_link(t, m, tuf::kTroopers + 4 * k);
         if (!r) continue;
         const MobyRecord& tr = t[*r];
-        if (tr.state == moby_state::kRemovedStatic || tr.state == moby_state::kRemoved) continue;
+        if (moby_state::is_removed(tr.state)) continue;
         if (tr.class_id == kTuTrooperClass && tr.state == kTuTrooperParked) continue;
         t[*r].state = kTuTrooperParked;
         break;

@@ -947,7 +947,7 @@ bool group_has_active_member(const ServicesContext& ctx, uint8_t group) {
 
 bool moby_is_live(const MobyArray& t, bool present, uint64_t index) {
     if (!present || index >= t.size()) return false;
-    return t[index].state != moby_state::kRemovedStatic && t[index].state != moby_state::kRemoved;
+    return !moby_state::is_removed(t[index].state);
 }
 
 std::string trooper_deleted_text(const ServicesContext& ctx, uint64_t moby, std::string_view reason) {

@@ -354,7 +354,7 @@ void boss_crawler_wave(ServicesContext& ctx, uint64_t row) {
     arena_boss_circle_step(ctx, row);
     for (const uint64_t m : arena_boss_group(ctx, boss_i32(t, row, abp::kCrawlerGroup))) {
         const uint8_t s = t[m].state;
-        if (t[m].class_id == kCrawlerClass && s != 253 && s != 254 && s != crawler_state::kThrown) return;
+        if (t[m].class_id == kCrawlerClass && !moby_state::is_removed(s) && s != crawler_state::kThrown) return;
     }
     boss_start_attack(ctx, row);
 }

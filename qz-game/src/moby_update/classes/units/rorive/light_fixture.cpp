@@ -289,7 +289,7 @@ std::optional<uint64_t> ge_head(const MobyArray& t, uint64_t slot) {
     const std::optional<uint64_t> head = ge_linked(t, slot, gep::kHead);
     if (!head) return std::nullopt;
     const MobyRecord& m = t[*head];
-    if (m.class_id != kGunHeadClass || m.state == 253 || m.state == 254) return std::nullopt;
+    if (m.class_id != kGunHeadClass || moby_state::is_removed(m.state)) return std::nullopt;
     return head;
 }
 

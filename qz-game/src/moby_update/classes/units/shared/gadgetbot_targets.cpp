@@ -62,7 +62,7 @@ bool is_free_bot(const MobyArray& t, uint64_t row) {
     const uint32_t link = pvar_read_u32(t, row, pv::kTargetLink);
     if (!names_moby(t, link)) return true;
     const uint8_t state = t[link - 1].state;
-    return state == moby_state::kRemovedStatic || state == moby_state::kRemoved;
+    return moby_state::is_removed(state);
 }
 
 struct Scored {

@@ -54,7 +54,7 @@ int32_t word_i32(const MobyArray& t, uint64_t row, uint64_t offset) {
 bool link_lost(const MobyArray& t, int32_t k) {
     if (k < 0 || static_cast<uint64_t>(k) >= t.size()) return true;
     const uint8_t s = t[static_cast<uint64_t>(k)].state;
-    return s == 253 || s == 254;
+    return moby_state::is_removed(s);
 }
 
 // A hero coordinate for the requests: the console's infinities and NaNs

@@ -202,8 +202,7 @@ void choose_target(ServicesContext& ctx, uint64_t row) {
     }
     const int32_t rival = ch::pvar_i32(t, row, bp::kRival);
     if (rival < 0) return;
-    if (uint64_t(rival) >= t.size() || t[uint64_t(rival)].state == moby_state::kRemovedStatic ||
-        t[uint64_t(rival)].state == moby_state::kRemoved) {
+    if (uint64_t(rival) >= t.size() || moby_state::is_removed(t[uint64_t(rival)].state)) {
         pvar_write_u32(t, row, bp::kRival, 0xFFFFFFFFu);
         return;
     }

@@ -56,7 +56,7 @@ void vuduza_help_update(ServicesContext& ctx, uint64_t slot) {
         const int32_t row = help_watched_row(ctx.table[slot].pvars, hp::kWatched + 4 * w);
         if (row < 0 || static_cast<uint64_t>(row) >= ctx.table.size()) continue;
         const uint8_t state = ctx.table[static_cast<uint64_t>(row)].state;
-        if (state != 253 && state != 254) continue;
+        if (!moby_state::is_removed(state)) continue;
         const int32_t n = ctx.hero.health >= 4 ? 2 : 1;
         help_request_b(ctx, n, static_cast<uint32_t>(n));
     }

@@ -252,8 +252,7 @@ bool toad_state_step(ServicesContext& ctx, uint64_t moby) {
         case 0: return toad_start(ctx, moby);
         case 1: {
             const int32_t link = pvar_i32(t, moby, 492);
-            if (link < 0 || uint64_t(link) >= t.size() || t[uint64_t(link)].state == moby_state::kRemovedStatic ||
-                t[uint64_t(link)].state == moby_state::kRemoved) {
+            if (link < 0 || uint64_t(link) >= t.size() || moby_state::is_removed(t[uint64_t(link)].state)) {
                 t[moby].state = 8;
                 anim_unless_current(ctx, moby, 4, 10);
             } else {

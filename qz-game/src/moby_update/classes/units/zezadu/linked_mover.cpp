@@ -87,7 +87,7 @@ uint32_t linked_mover_step(ServicesContext& ctx, uint64_t slot, uint64_t base, u
     int32_t s = 0;
     if (link >= 0 && static_cast<uint64_t>(link) < t.size()) {
         s = t[static_cast<uint64_t>(link)].state;
-        alive = s != 253 && s != 254;
+        alive = !moby_state::is_removed(s);
         free = s == 255;
     }
     const uint32_t status = (alive ? 1u : 0u) | (free ? 0x100u : 0u);

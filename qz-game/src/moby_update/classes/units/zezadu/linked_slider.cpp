@@ -62,7 +62,7 @@ void linked_slider_update(ServicesContext& ctx, uint64_t slot) {
     uint32_t linked_state = 0;
     if (link >= 0 && static_cast<uint64_t>(link) < t.size()) {
         const uint8_t st = t[static_cast<uint64_t>(link)].state;
-        if (st != 253 && st != 254) {
+        if (!moby_state::is_removed(st)) {
             present = true;
             linked_state = st;
         }

@@ -75,7 +75,7 @@ float swamp_mine_fold(float a) {
 }
 
 bool swamp_mine_removed(const MobyRecord& m) {
-    return m.state == moby_state::kRemovedStatic || m.state == moby_state::kRemoved;
+    return moby_state::is_removed(m.state);
 }
 
 bool swamp_mine_of_family(uint16_t class_id) {

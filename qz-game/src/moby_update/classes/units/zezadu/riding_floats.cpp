@@ -62,7 +62,7 @@ MobyRecord* riding_link(MobyArray& t, uint64_t slot) {
     const int32_t link = riding_i32(t, slot, rfp::kLink);
     if (link < 0 || static_cast<uint64_t>(link) >= t.size()) return nullptr;
     MobyRecord& m = t[static_cast<uint64_t>(link)];
-    if (m.state == moby_state::kRemovedStatic || m.state == moby_state::kRemoved || m.state == moby_state::kFree)
+    if (moby_state::is_removed(m.state) || m.state == moby_state::kFree)
         return nullptr;
     return &m;
 }

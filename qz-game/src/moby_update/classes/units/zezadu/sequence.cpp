@@ -52,7 +52,7 @@ std::optional<uint64_t> sequence_moby(const ServicesContext& ctx, uint64_t slot,
 bool sequence_live(const ServicesContext& ctx, std::optional<uint64_t> m) {
     if (!m) return false;
     const uint8_t s = ctx.table[*m].state;
-    return s != 253 && s != 254;
+    return !moby_state::is_removed(s);
 }
 
 void sequence_remove(ServicesContext& ctx, uint64_t slot, uint64_t at) {

@@ -50,7 +50,7 @@ float small_props_f(const MobyArray& t, uint64_t slot, uint64_t at) { return h(p
 bool small_props_link_state(const MobyArray& t, int32_t link, uint8_t& state) {
     if (link < 0 || static_cast<uint64_t>(link) >= t.size()) return false;
     state = t[static_cast<uint64_t>(link)].state;
-    return state != 253 && state != 254;
+    return !moby_state::is_removed(state);
 }
 
 // At or above pi (or not a number): minus 2 pi; below -pi: plus 2 pi.
@@ -348,7 +348,7 @@ constexpr uint32_t kAmmoSupplyWeapons[3] = {10, 15, 20};
 bool ammo_supply_too_near(const MobyArray& t, int32_t avoid, const SplineVec& p) {
     if (avoid < 0 || static_cast<uint64_t>(avoid) >= t.size()) return false;
     const MobyRecord& a = t[static_cast<uint64_t>(avoid)];
-    if (a.state == 253 || a.state == 254) return false;
+    if (moby_state::is_removed(a.state)) return false;
     const float dx = h(a.position.x) - p.x;
     const float dy = h(a.position.y) - p.y;
     return dx * dx + dy * dy < 144.0f;

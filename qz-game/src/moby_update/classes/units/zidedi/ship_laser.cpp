@@ -73,7 +73,7 @@ int32_t refresh_target(ServicesContext& ctx, uint64_t row) {
     if (const std::optional<uint64_t> target = linked_row(t, link)) {
         const MobyRecord& m = t[*target];
         const V3 seen{lf(t, row, lp::kSeen), lf(t, row, lp::kSeen + 4), lf(t, row, lp::kSeen + 8)};
-        if (m.state != moby_state::kRemovedStatic && m.state != moby_state::kRemoved &&
+        if (!moby_state::is_removed(m.state) &&
             hv::length(hv::sub(hv::point(m.position), seen)) <= kSeenJump)
             return link;
     }

@@ -565,7 +565,7 @@ void vizod_tail(ServicesContext& ctx, uint64_t row, VizodShipFight& fight) {
     if (t[row].state != vzs::kGloat) {
         const uint32_t ship = pvar_read_u32(t, row, vzp::kShipRow);
         const bool ship_flies = ship < t.size() && t[ship].class_id == kVizodShipPlayerShipClass &&
-                                t[ship].state != 253 && t[ship].state != 254 && t[ship].state != 7;
+                                !moby_state::is_removed(t[ship].state) && t[ship].state != 7;
         if (!ship_flies) {
             t[row].state = vzs::kGloat;
             pvar_write_u16(t, row, vzp::kSaidLines, vizod_ship_gloat_line(ctx, row) ? 1 : 0);

@@ -458,7 +458,7 @@ std::optional<uint64_t> va_link(const MobyArray& t, uint64_t row, uint64_t at) {
     if (link <= 0 || static_cast<uint64_t>(link - 1) >= t.size()) return std::nullopt;
     return static_cast<uint64_t>(link - 1);
 }
-bool va_alive(const MobyRecord& m) { return m.state != 253 && m.state != 254; }
+bool va_alive(const MobyRecord& m) { return !moby_state::is_removed(m.state); }
 // A fresh linked moby: state 0, always lit and shown.
 void va_fresh(MobyRecord& m) {
     m.state = 0;

@@ -88,7 +88,7 @@ std::optional<uint64_t> vp_valid(const MobyArray& t, int32_t link) {
 // The same when its moby is neither dying nor dead.
 std::optional<uint64_t> vp_linked(const MobyArray& t, int32_t link) {
     const std::optional<uint64_t> r = vp_valid(t, link);
-    if (!r || t[*r].state == 253 || t[*r].state == 254) return std::nullopt;
+    if (!r || moby_state::is_removed(t[*r].state)) return std::nullopt;
     return r;
 }
 bool vp_present(const MobyArray& t, int32_t link) { return vp_linked(t, link).has_value(); }

@@ -80,7 +80,7 @@ void hop_gunner_choose_target(ServicesContext& ctx, uint64_t moby) {
     const uint32_t r = rand_next(ctx.seed);
     if ((r & 0x30000u) != 0) {
         const std::optional<uint64_t> kept = hop_link(t, moby, hpv::kTargetLink);
-        if (kept && t[*kept].state != moby_state::kRemovedStatic && t[*kept].state != moby_state::kRemoved) {
+        if (kept && !moby_state::is_removed(t[*kept].state)) {
             pvar_write_vec4(t, moby, hpv::kTarget, t[*kept].position);
         } else {
             pvar_write_u32(t, moby, hpv::kTargetLink, 0);

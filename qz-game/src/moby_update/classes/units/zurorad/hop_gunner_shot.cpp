@@ -59,7 +59,7 @@ void hop_shot_trail(ServicesContext& ctx, const hsh::Vec4& p, const hsh::Vec4& v
 void hop_shot_fly(ServicesContext& ctx, uint64_t shot) {
     MobyArray& t = ctx.table;
     const std::optional<uint64_t> target = hop_shot_link(t, shot, hsp::kTarget);
-    if (!target || t[*target].state == moby_state::kRemovedStatic || t[*target].state == moby_state::kRemoved)
+    if (!target || moby_state::is_removed(t[*target].state))
         t[shot].state = hop_shot_state::kBursting;
     const Ps2Vec from = t[shot].position;
     const hsh::Vec4 p = hsh::vec(from), v = hsh::pvar_vec(t, shot, hsp::kVelocity);

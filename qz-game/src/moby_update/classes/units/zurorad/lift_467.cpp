@@ -40,7 +40,7 @@ void lift_467_update(ServicesContext& ctx, uint64_t slot) {
         const int32_t link = wrapping_cast<int32_t>(pvar_read_u32(t, slot, l467::kLink));
         if (link < 0 || static_cast<uint64_t>(link) >= t.size()) break;
         const MobyRecord& l = t[static_cast<uint64_t>(link)];
-        if (l.state == 253 || l.state == 254) break;
+        if (moby_state::is_removed(l.state)) break;
         if (l.class_id == 615 || l.class_id == 575) {
             if (l.state != 4) break;
             set_level_int(ctx, kLift467LevelInt, 1);

@@ -464,8 +464,16 @@ void turret_release_hero(ServicesContext& ctx, uint64_t turret, bool won) {
     turret_notify_link(ctx, *linked, won);
 }
 
+uint8_t GameStateTurretInputs::flag_byte(const ServicesContext& ctx) const { return ctx.game.turret_inputs.flag_byte; }
+
+void GameStateTurretInputs::clear_flag_byte(ServicesContext& ctx) { ctx.game.turret_inputs.flag_byte = 0; }
+
+uint32_t GameStateTurretInputs::stick_option(const ServicesContext& ctx) const {
+    return ctx.game.turret_inputs.stick_option;
+}
+
 void zurorad_turret_update(ServicesContext& ctx, uint64_t slot) {
-    MannedTurretInputsStandIn inputs;
+    GameStateTurretInputs inputs;
     zurorad_turret_update(ctx, slot, inputs);
 }
 

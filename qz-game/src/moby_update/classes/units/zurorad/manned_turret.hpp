@@ -68,15 +68,15 @@ public:
     virtual void clear_flag_byte(ServicesContext& ctx) = 0;
     virtual uint32_t stick_option(const ServicesContext& ctx) const = 0;
 };
-// Until the game state carries them: the flag byte 0 and the option word 0.
-class MannedTurretInputsStandIn final : public MannedTurretInputs {
+// The game state's turret inputs.
+class GameStateTurretInputs final : public MannedTurretInputs {
 public:
-    uint8_t flag_byte(const ServicesContext&) const override { return 0; }
-    void clear_flag_byte(ServicesContext&) override {}
-    uint32_t stick_option(const ServicesContext&) const override { return 0; }
+    uint8_t flag_byte(const ServicesContext& ctx) const override;
+    void clear_flag_byte(ServicesContext& ctx) override;
+    uint32_t stick_option(const ServicesContext& ctx) const override;
 };
 
-// The routine of class 440 (the stand-in's inputs).
+// The routine of class 440 (the game state's inputs).
 void zurorad_turret_update(ServicesContext& ctx, uint64_t slot);
 void zurorad_turret_update(ServicesContext& ctx, uint64_t slot, MannedTurretInputs& inputs);
 

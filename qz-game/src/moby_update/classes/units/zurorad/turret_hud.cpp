@@ -188,7 +188,7 @@ std::vector<HudQuad> turret_hud_items(ServicesContext& ctx, uint64_t turret, uin
 }
 
 void turret_hud_hook(ServicesContext& ctx, uint64_t turret) {
-    std::vector<HudQuad> items = turret_hud_items(ctx, turret, kTurretHudRadarOption);
+    std::vector<HudQuad> items = turret_hud_items(ctx, turret, ctx.game.turret_inputs.radar_option);
     ctx.game.hud_quads.insert(ctx.game.hud_quads.end(), items.begin(), items.end());
 }
 

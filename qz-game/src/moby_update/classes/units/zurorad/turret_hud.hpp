@@ -41,10 +41,8 @@ void hud_push_dial_quads(std::vector<HudQuad>& items, float x_offset);
 // mirrored left to right while it is 0.
 std::vector<HudQuad> turret_hud_items(ServicesContext& ctx, uint64_t turret, uint8_t radar_option);
 
-// The game state holds no radar option yet: the hook draws as with it at 0.
-inline constexpr uint8_t kTurretHudRadarOption = 0;
-
-// The frame hook: the items appended to the game state's HUD list.
+// The frame hook: the items (with the game state's radar option) appended to
+// the game state's HUD list.
 void turret_hud_hook(ServicesContext& ctx, uint64_t turret);
 
 }  // namespace qz::game

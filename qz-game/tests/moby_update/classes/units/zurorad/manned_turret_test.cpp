@@ -229,12 +229,24 @@ TEST(ZuroradTurretSeat, TheFlagByteForcesTheLeaveWhenMarkedAndDropsTheHealthOver
     }
 }
 
-TEST(ZuroradTurretSeat, TheRoutineTableRunsTheTurretOnTheStandInsInputs) {
-    MannedTurretInputsStandIn s;
-    GunshipField f;
-    ServicesContext ctx = f.context(1);
-    EXPECT_EQ(s.flag_byte(ctx), 0);
-    EXPECT_EQ(s.stick_option(ctx), 0u);
+TEST(ZuroradTurretSeat, TheRoutineReadsAndClearsTheGameStatesFlagByte) {
+    // The one-argument routine (the routine table's) reads the game state's
+    // turret inputs: its flag byte forces the leave, and the leave clears the
+    // whole byte.
+    TurretRig r;
+    r.f.tick_all();
+    r.tick_turret();
+    r.turret().scene_state = manned_turret_unit::kSeated;
+    r.tick_turret();
+    r.f.level.game.turret_inputs.flag_byte = 0x81;
+    {
+        ServicesContext ctx = r.f.context(r.f.frame++);
+        ctx.game.deferred = deferred_block_new();
+        zurorad_turret_update(ctx, kGunshipTurretRow);
+    }
+    EXPECT_EQ(r.f.level.game.turret_inputs.flag_byte, 0);
+    EXPECT_EQ(r.turret().state, manned_turret_state::kEmpty);
+    EXPECT_EQ(r.inputs.clears, 0);  // the rig's own inputs were not asked
 }
 
 // ---- Aiming --------------------------------------------------------------------------

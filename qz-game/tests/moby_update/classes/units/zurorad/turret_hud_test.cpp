@@ -333,18 +333,27 @@ TEST(TurretHud, ShortBlockDrawsNothingAndKeepsItsSlots) {
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kHudTurret, thudp::kAttackers), uint32_t(kHudDroneDead) + 1);
 }
 
-TEST(TurretHud, FrameHookDispatcherAppendsTheItems) {
-    HudRig r;
-    r.attacker(0, int32_t(kHudDroneA) + 1);
-    HudQuad earlier{};
-    earlier.texture = 99;
-    r.ctx.game.hud_quads.push_back(earlier);
-    const std::vector<HudQuad> expected = r.items();
-    LevelUnitHooks hooks;
-    unit_frame_hooks_with(hooks, r.ctx, 502, kHudTurret);
-    ASSERT_EQ(r.ctx.game.hud_quads.size(), 1 + expected.size());
-    EXPECT_EQ(r.ctx.game.hud_quads[0].texture, 99u);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), r.ctx.game.hud_quads.begin() + 1));
+TEST(TurretHud, FrameHookDispatcherAppendsTheItemsWithTheGameStatesRadarOption) {
+    std::vector<HudQuad> drawn[2];
+    for (uint8_t option : {uint8_t{0}, uint8_t{1}}) {
+        HudRig r;
+        r.ctx.table[kHudDroneA].position = HudRig::pt(103.0f, 101.0f, 12.0f);
+        r.attacker(0, int32_t(kHudDroneA) + 1);
+        r.ctx.game.turret_inputs.radar_option = option;
+        HudQuad earlier{};
+        earlier.texture = 99;
+        r.ctx.game.hud_quads.push_back(earlier);
+        const std::vector<HudQuad> expected = r.items(option);
+        LevelUnitHooks hooks;
+        unit_frame_hooks_with(hooks, r.ctx, 502, kHudTurret);
+        ASSERT_EQ(r.ctx.game.hud_quads.size(), 1 + expected.size());
+        EXPECT_EQ(r.ctx.game.hud_quads[0].texture, 99u);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), r.ctx.game.hud_quads.begin() + 1));
+        drawn[option] = expected;
+    }
+    // The drone beside the heading is mirrored only while the option is 0.
+    ASSERT_GT(drawn[0].size(), 4u);
+    EXPECT_NE(drawn[0][4].corners, drawn[1][4].corners);
 }
 
 // The items of a few turret states, pinned: full health with two drones and
