@@ -1267,6 +1267,12 @@ struct GameState {
     std::array<SweepRecord, 2> sweep_records{};
     BeastFxBlock beast_effects;
     TurretInputs turret_inputs;
+    // The trail-length switch (the engine copies it in before every tick).
+    uint8_t trail_length_switch = 0;
+    // The racers' slow-down counter and the race options (a non-zero first
+    // byte switches their slow-down off).
+    int32_t slow_down_counter = 0;
+    std::vector<uint8_t> race_options;
     SentryRecords sentry_records;
     LevelResources level_resources;
     TowerRecord tower_record;
