@@ -55,7 +55,7 @@ void particle_type31_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
         return;
     }
     const ParticleMobySnapshot& moby = ps.moby_snapshots.at(uint64_t{field} - 1);
-    if (moby_state::is_removed(moby.state)) {
+    if (moby.state == 253 || moby.state == 254) {
         smoke::release(ps, slot);
         return;
     }

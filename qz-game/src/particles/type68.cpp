@@ -46,7 +46,7 @@ void particle_type68_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed) {
     }
     const uint64_t moby = uint64_t{reference} - 1;
     const ParticleMobySnapshot& s = ps.moby_snapshots.at(moby);
-    if (s.class_id != p.u16(streak68::kClass) || moby_state::is_removed(s.state)) {
+    if (s.class_id != p.u16(streak68::kClass) || s.state == 253 || s.state == 254) {
         smoke::release(ps, slot);
         return;
     }

@@ -72,7 +72,7 @@ void particle_type74_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     const ParticleMobySnapshot* link = nullptr;
     if (p.type() == 74 && !p.is_free() && reference != 0 && ps.moby_snapshots.contains(uint64_t{reference} - 1)) {
         const ParticleMobySnapshot& s = ps.moby_snapshots.at(uint64_t{reference} - 1);
-        if (!moby_state::is_removed(s.state)) link = &s;
+        if (s.state != 253 && s.state != 254) link = &s;
     }
     const Type74Ramp ramp = sprite74_ramp_of(at(ps.ramp_list, ramp_index - 1));
     const int32_t left = p.frames();

@@ -529,7 +529,7 @@ void water_swinging_update(ServicesContext& ctx, uint64_t slot) {
     const RideRecord& ride = ctx.game.ride;
     if (ride.active != 0 && ride.moby < ctx.table.size()) {
         const MobyRecord& r = ctx.table[ride.moby];
-        if (r.class_id == 69 && !moby_state::is_removed(r.state) && ctx.hero.state == 50) return;
+        if (r.class_id == 69 && r.state != 253 && r.state != 254 && ctx.hero.state == 50) return;
     }
     WaterState& water = ctx.game.water_state;
     const int32_t body = wk_word_i32(ctx, slot, 4);
