@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "qz-game/src/cameras/swing/swing_camera.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero/item_step.hpp"
@@ -18,8 +19,6 @@ namespace qz::game {
 struct ItemModel;
 
 inline constexpr uint32_t kVivavezevItem = 12;
-inline constexpr uint16_t kSwingPointClass = 803;
-inline constexpr uint16_t kPullPointClass = 758;
 inline constexpr uint16_t kVivavezevHookClass = 209;
 
 // The Vivavezev's events of one handler tick.

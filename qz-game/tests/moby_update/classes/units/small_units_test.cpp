@@ -243,10 +243,10 @@ TEST(VazeraConveyor, ASpeedThatReachesZeroExactlyStopsAndTurnsThatTick) {
 
 constexpr uint64_t kFloat = 1;
 
-struct FloatRig {
+struct SmallUnitFloatRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(1, 0);
     uint64_t frame = 1;
-    FloatRig() {
+    SmallUnitFloatRig() {
         MobyRecord& m = bob();
         m.class_id = 695;
         m.state = 0;
@@ -267,7 +267,7 @@ TEST(RozozuzFloat, SpringsHomeWithItsPullCappedAndItsVelocityDamped) {
         float push;
     };
     for (const Case& c : {Case{2.0f}, Case{-2.0f}, Case{5.0f}, Case{0.5f}}) {
-        FloatRig rig;
+        SmallUnitFloatRig rig;
         EXPECT_EQ(pvar_read_vec4(rig.level.table, kFloat, float_pv::kHome).x, f(30.0f));
         rig.bob().position.x = f(30.0f + c.push);
         float x = 30.0f + c.push, v = 0.0f;
@@ -288,7 +288,7 @@ TEST(RozozuzFloat, SpringsHomeWithItsPullCappedAndItsVelocityDamped) {
 }
 
 TEST(RozozuzFloat, MovesAtMostASixthOfAUnitATick) {
-    FloatRig rig;
+    SmallUnitFloatRig rig;
     pvar_write_f32(rig.level.table, kFloat, float_pv::kVelocityX, f(3.0f));
     pvar_write_f32(rig.level.table, kFloat, float_pv::kVelocityY, f(-4.0f));
     rig.update();
@@ -307,7 +307,7 @@ TEST(RozozuzFloat, ItsGroundStepLooksAheadFromATenthAboveIt) {
         bool moves;
     };
     for (const Case& c : {Case{10.125, true}, Case{10.0625, false}}) {
-        FloatRig rig;
+        SmallUnitFloatRig rig;
         test::LevelBuilder b;
         b.floor(6, 8, 9, 11, 10.0, 1);
         b.quad({7, 10, 2}, {31, 38, c.foot}, {31, 42, c.foot}, {31, 42, 12}, {31, 38, 12}, 2);
@@ -329,7 +329,7 @@ TEST(RozozuzFloat, TheHeroStandingOnItPushesItOutToOneUnit) {
     };
     for (const Case& c : {Case{30.3f, 40.4f, 10.2f, true}, Case{30.0f, 40.0f, 10.0f, true},
                           Case{30.3f, 40.4f, 10.8f, false}, Case{31.2f, 40.0f, 10.0f, false}}) {
-        FloatRig rig;
+        SmallUnitFloatRig rig;
         rig.level.hero.position = {f(c.hx), f(c.hy), f(c.hz), f(1.0f)};
         rig.update();
         const float dx = rig.bob().position.x.to_host() - c.hx, dy = rig.bob().position.y.to_host() - c.hy;
@@ -359,7 +359,7 @@ TEST(RozozuzFloat, BobsTowardThePoolLevelAtMostAFiftiethOfAUnitATick) {
                           {"outside its radius", 1, 10.3f, 0.5f, 0.0f},
                           {"on its radius", 1, 10.3f, 1.0f, 0.0f}};
     for (const Case& c : cases) {
-        FloatRig rig;
+        SmallUnitFloatRig rig;
         UnitPool& pool = rig.level.game.small_units.pool;
         pool.enabled = c.enabled;
         pool.centre = {f(31.0f), f(40.0f)};
@@ -371,17 +371,17 @@ TEST(RozozuzFloat, BobsTowardThePoolLevelAtMostAFiftiethOfAUnitATick) {
 }
 
 TEST(RozozuzFloat, ShortBlocksAndOtherStatesDoNothing) {
-    FloatRig exact;
+    SmallUnitFloatRig exact;
     exact.bob().pvars.resize(float_pv::kBlock);
     exact.bob().position.x = f(33.0f);
     exact.update();
     EXPECT_NE(exact.bob().position.x, f(33.0f)) << "24 bytes are enough";
-    FloatRig rig;
+    SmallUnitFloatRig rig;
     rig.bob().pvars.resize(float_pv::kBlock - 1);
     rig.bob().position.x = f(33.0f);
     rig.update();
     EXPECT_EQ(rig.bob().position.x, f(33.0f));
-    FloatRig other;
+    SmallUnitFloatRig other;
     other.bob().state = 2;
     other.bob().position.x = f(33.0f);
     other.update();

@@ -93,10 +93,10 @@ TEST(RidingFloats, TheRigidMotionMatchesAPlainDoubleModel) {
 constexpr uint64_t kFloatA = 1, kFloatB = 2, kFloatC = 3, kLinked = 4;
 constexpr float kRest = 10.0f;
 
-struct FloatRig {
+struct RidingFloatRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(5, 0);
     uint64_t frame = 1;
-    FloatRig() {
+    RidingFloatRig() {
         for (uint64_t s : {kFloatA, kFloatB, kFloatC}) add_float(s, float(10 * s), 20.0f);
         level.table.records[kLinked].state = 1;
         hero_at(200, 200, 0);
@@ -160,7 +160,7 @@ TEST(RidingFloats, TheStartAndARemovedGroup) {
     };
     for (const Case c : {Case{false, 1, rfs::kAfloat, kRest}, Case{false, 0, rfs::kAfloat, kRest},
                          Case{true, 1, rfs::kBobbing, kRest - 5}, Case{true, 0, 255, kRest - 5}}) {
-        FloatRig rig;
+        RidingFloatRig rig;
         rig.m(kFloatA).rotation = {f(0.1f), f(0.2f), f(0.5f), f(0)};
         rig.m(kFloatA).pvars[rfp::kComesBack] = c.comes_back;
         if (c.removed_group) {
@@ -187,7 +187,7 @@ TEST(RidingFloats, TheStartAndARemovedGroup) {
 TEST(RidingFloats, AnOddDrawTurnsTheHeadingHalfRound) {
     int turned = 0, kept = 0;
     for (uint32_t seed = 1; seed < 40; ++seed) {
-        FloatRig rig;
+        RidingFloatRig rig;
         rig.level.seed = seed;
         rig.m(kFloatA).rotation.z = f(0.5f);
         const bool odd = ((seed * 1103515245u + 12345u) & 1u) != 0;
@@ -214,7 +214,7 @@ TEST(RidingFloats, TheRockingPoseFollowsTheCounter) {
         return (q - std::trunc(q)) * 6.2831855f - 3.14159265f;
     };
     for (const int32_t c : {0, 1, 7, 30, 250, 4000, -3}) {
-        FloatRig rig;
+        RidingFloatRig rig;
         pvar_write_f32(rig.level.table, kFloatA, rfp::kBaseX, f(0.1f));
         pvar_write_f32(rig.level.table, kFloatA, rfp::kBaseY, f(-0.2f));
         pvar_write_u32(rig.level.table, kFloatA, rfp::kCounter, uint32_t(c));
@@ -224,7 +224,7 @@ TEST(RidingFloats, TheRockingPoseFollowsTheCounter) {
         EXPECT_FLOAT_EQ(rig.m(kFloatA).rotation.y.to_host(), -0.2f + std::cos(on_circle(0.89f * cf)) * 0.017453292f)
             << c;
     }
-    FloatRig tiny;
+    RidingFloatRig tiny;
     pvar_write_f32(tiny.level.table, kFloatA, rfp::kBaseX, Ps2Float::from_bits(0x80000001u));
     pvar_write_u32(tiny.level.table, kFloatA, rfp::kCounter, 0);
     riding_floats_rock(kFloatA, tiny.level.table);
@@ -236,7 +236,7 @@ TEST(RidingFloats, TheRockingPoseFollowsTheCounter) {
 
 // With no signal a float stays as it is, tick after tick.
 TEST(RidingFloats, AFloatWithoutASignalNeverMoves) {
-    FloatRig rig;
+    RidingFloatRig rig;
     rig.tick();
     const MobyRecord before = rig.m(kFloatA);
     for (int n = 0; n < 300; ++n) rig.tick();
@@ -250,7 +250,7 @@ TEST(RidingFloats, AFloatWithoutASignalNeverMoves) {
 // the next. Each then counts its own delay down to 1 and sinks, d - 1 ticks
 // after it took the signal.
 TEST(RidingFloats, TheLeadersSignalReachesTheGroupAndEachWaitsItsDelay) {
-    FloatRig rig;
+    RidingFloatRig rig;
     rig.group_of_three();
     const std::initializer_list<uint64_t> all{kFloatA, kFloatB, kFloatC};
     rig.tick(all);
@@ -280,7 +280,7 @@ TEST(RidingFloats, TheLeadersSignalReachesTheGroupAndEachWaitsItsDelay) {
 // falls; below fifteen under its rest it is removed, or waits under water.
 TEST(RidingFloats, SinkingEndsFifteenBelowTheRest) {
     for (const uint8_t comes_back : {uint8_t{0}, uint8_t{1}}) {
-        FloatRig rig;
+        RidingFloatRig rig;
         rig.m(kFloatA).pvars[rfp::kComesBack] = comes_back;
         rig.tick();
         rig.m(kFloatA).state = rfs::kSinking;
@@ -311,7 +311,7 @@ TEST(RidingFloats, SinkingEndsFifteenBelowTheRest) {
 // with a short block or a byte 239 below 2; then it draws its speed and
 // phases and comes up bobbing, level.
 TEST(RidingFloats, UnderWaterItWaitsForItsLinkedMoby) {
-    FloatRig rig;
+    RidingFloatRig rig;
     rig.tick();
     rig.m(kFloatA).state = rfs::kUnder;
     rig.m(kFloatA).rotation.x = f(1.2f);
@@ -337,14 +337,14 @@ TEST(RidingFloats, UnderWaterItWaitsForItsLinkedMoby) {
         EXPECT_LT(rig.pv(kFloatA, at), 1.5707964f);
     }
     // An index one past the table names no moby: nothing holds it.
-    FloatRig past;
+    RidingFloatRig past;
     past.tick();
     past.m(kFloatA).state = rfs::kUnder;
     pvar_write_u32(past.level.table, kFloatA, rfp::kLink, uint32_t(past.level.table.size()));
     past.tick();
     EXPECT_EQ(past.m(kFloatA).state, rfs::kBobbing);
     // A linked moby below state 12 never holds it.
-    FloatRig other;
+    RidingFloatRig other;
     other.tick();
     other.m(kFloatA).state = rfs::kUnder;
     pvar_write_u32(other.level.table, kFloatA, rfp::kLink, uint32_t(kLinked));
@@ -356,7 +356,7 @@ TEST(RidingFloats, UnderWaterItWaitsForItsLinkedMoby) {
 // The group leader's delay end sets off its linked moby: its block grows to
 // 414 bytes, byte 413 takes the leader's value and its state becomes 12.
 TEST(RidingFloats, TheLeaderSetsOffItsLinkedMoby) {
-    FloatRig rig;
+    RidingFloatRig rig;
     rig.tick();
     MobyRecord& a = rig.m(kFloatA);
     a.pvars[rfp::kLeader] = 1;
@@ -374,7 +374,7 @@ TEST(RidingFloats, TheLeaderSetsOffItsLinkedMoby) {
 // A rider sinks the bobbing float 0.004166667 a tick to 2.6 below its rest,
 // where it holds; the carry offset of a level float is (almost) nothing.
 TEST(RidingFloats, ARiderSinksItSlowlyToItsHold) {
-    FloatRig rig;
+    RidingFloatRig rig;
     rig.tick();
     rig.m(kFloatA).state = rfs::kBobbing;
     rig.ride(kFloatA, true);
@@ -397,7 +397,7 @@ TEST(RidingFloats, ARiderSinksItSlowlyToItsHold) {
 // The carry itself: a platform turned a quarter about z moves a hero one
 // unit east of it to one unit north, the offset lifted by the height.
 TEST(RidingFloats, TheCarryOffsetIsTheRigidMotionLessTheHero) {
-    FloatRig rig;
+    RidingFloatRig rig;
     rig.hero_at(11, 20, 10);
     ServicesContext ctx = rig.level.context(5);
     riding_carry_hero(ctx, kFloatA, {0, 0, 0}, {0, 0, 1.5707964f}, 0.25f);
@@ -420,7 +420,7 @@ TEST(RidingFloats, ASplashWaitsOutItsCooldown) {
         bool second_splashes;
     };
     for (const Case c : {Case{1.0f, false}, Case{0.02f, true}}) {
-        FloatRig rig;
+        RidingFloatRig rig;
         rig.level.game.frame_time_factor = f(c.factor);
         rig.tick();
         rig.m(kFloatA).state = rfs::kBobbing;
@@ -451,7 +451,7 @@ TEST(RidingFloats, ASplashWaitsOutItsCooldown) {
 // leaving it either way.
 TEST(RidingFloats, LeavingTheRestHeightCountsAsACrossing) {
     for (const float to : {kRest - 0.1f, kRest + 0.1f}) {
-        FloatRig rig;
+        RidingFloatRig rig;
         rig.tick();
         rig.m(kFloatA).state = rfs::kBobbing;
         pvar_write_f32(rig.level.table, kFloatA, rfp::kLastZ, f(kRest));
@@ -471,7 +471,7 @@ TEST(RidingFloats, LeavingTheRestHeightCountsAsACrossing) {
 // leader at tick 500, back at its rest by then, and leaves at 1,150; 1,400
 // ticks.
 struct FloatRun {
-    FloatRig rig;
+    RidingFloatRig rig;
     FloatRun() {
         rig.group_of_three();
         MobyRecord& a = rig.m(kFloatA);

@@ -357,10 +357,10 @@ TEST(ClassSwitch, ShowsClass533AndQueuesOneCallATick) {
 // wobble, the sink and the removal below height 2, the rider record.
 namespace sink1080p = sinking_float_pvar;
 
-struct FloatRig {
+struct SinkingFloatRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(4, 0);
     uint64_t frame = 1;
-    FloatRig() {
+    SinkingFloatRig() {
         MobyRecord& m = level.table.records[1];
         m.class_id = 1080;
         m.state = 0;
@@ -381,7 +381,7 @@ struct FloatRig {
 };
 
 TEST(SinkingFloat, SetsUpThenWaitsForTheHeroOnIt) {
-    FloatRig rig;
+    SinkingFloatRig rig;
     const uint32_t seed = rig.level.seed;
     rig.tick();
     EXPECT_EQ(test::steps_between(seed, rig.level.seed), 3);
@@ -409,7 +409,7 @@ TEST(SinkingFloat, SetsUpThenWaitsForTheHeroOnIt) {
         {"hanging, ground contact only", hero_kind::kLedge, 0, true, false, false, false},
     };
     for (const Case& c : cases) {
-        FloatRig r;
+        SinkingFloatRig r;
         r.tick();
         r.level.hero.state_kind = c.kind;
         r.level.hero.state = c.state;
@@ -425,7 +425,7 @@ TEST(SinkingFloat, SetsUpThenWaitsForTheHeroOnIt) {
 }
 
 TEST(SinkingFloat, WobblesSinksAndGoesCarryingItsRider) {
-    FloatRig rig;
+    SinkingFloatRig rig;
     rig.tick();
     rig.stand();
     rig.tick();
@@ -469,7 +469,7 @@ TEST(SinkingFloat, WobblesSinksAndGoesCarryingItsRider) {
     EXPECT_GE(rig.m().state, moby_state::kRemovedStatic);
 
     // A wobble timer of 0 sinks on the second tick of wobbling.
-    FloatRig quick;
+    SinkingFloatRig quick;
     quick.tick();
     quick.stand();
     quick.level.game.frame_time_factor = f(0.0f);
@@ -705,7 +705,7 @@ TEST(ZezaduSmall, RowsUseTheRoutines) {
 struct SmallRun {
     SupplyRig supply;
     SwingRig swing;
-    FloatRig floater;
+    SinkingFloatRig floater;
     BreakRig breakable;
     test::MobyRunLevel switcher = test::MobyRunLevel::plain(4, 0);
     SparksRig splash, puff;
