@@ -159,10 +159,13 @@ TEST(ZuroradFlame, ShownTestQueuesBothHookCalls) {
         {"behind the view", 0.0f, -1, 0, false},
         {"behind the view but always active", 0.0f, -1, 1, true},
         {"always active, beyond", -21.0f, 0, 1, false},
+        {"in view but beyond the view's far 255 (reach 400)", -280.0f, 1, 0, false},
+        {"the same, always active", -280.0f, 1, 1, true},
     };
     for (const Case& c : cases) {
         FlameRig r;
         r.m().always_active = c.always;
+        if (c.camera_y < -100.0f) r.m().spawn_mark = 400;
         r.camera_at(10.0f, c.camera_y, 3.0f);
         const ViewRecord view = flame_view({10.0f, c.camera_y, 3.0f}, c.view >= 0 ? 1.0f : -1.0f);
         ServicesContext ctx = r.ctx();
@@ -294,6 +297,57 @@ TEST(ZuroradFlame, LightWandersAboutTheSheetAtItsSpeed) {
     EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 0.05f, 1e-6f) << "moved by its speed";
     EXPECT_NEAR(dx * (q.z.to_host() - 3.0f) - dz * (q.x.to_host() - 10.0f), 0.0f, 1e-6f) << "toward the target";
     EXPECT_EQ(s.sphere[3].to_host(), 12.0f) << "its radius";
+}
+
+// A slot byte that names no slot (8 to 254, as level data might leave it):
+// while shown nothing is taken or touched; once hidden the byte becomes 255.
+TEST(ZuroradFlame, SlotByteNamingNoSlotIsLeftAlone) {
+    for (const uint8_t held : {uint8_t{8}, uint8_t{9}, uint8_t{200}, uint8_t{254}}) {
+        FlameRig r;
+        r.update();
+        r.level.game.light_slots.slots[0].state = 0;
+        r.set_u8(zfp::kLightSlot, held);
+        const LightSlots before = r.level.game.light_slots;
+        r.update();
+        r.calm_flicker();
+        r.hook();
+        EXPECT_EQ(r.u8(zfp::kLightSlot), held) << int(held);
+        EXPECT_EQ(r.level.game.light_slots, before) << int(held);
+        r.camera_at(10.0f, -30.0f, 3.0f);
+        r.update();
+        EXPECT_EQ(r.u8(zfp::kLightSlot), kZuroradFlameNoLight) << int(held);
+        EXPECT_EQ(r.level.game.light_slots, before) << int(held);
+    }
+}
+
+// Turned about all three axes, the new target still lies where the sheet's
+// corner, half its width across and half its lift height (with the wander
+// draws) put it.
+TEST(ZuroradFlame, LightTargetFollowsATurnedSheet) {
+    FlameRig r;
+    r.m().rotation = {f(0.4f), f(-0.3f), f(1.2f), f(0.0f)};
+    r.update();
+    r.calm_flicker();
+    pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 50);
+    pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown, 50);
+    uint32_t model = r.level.seed;
+    r.hook();
+    const float r1 = ps2_rand_float(model, f(-1.0f), f(1.0f)).to_host();
+    const float r2 = ps2_rand_float(model, f(-2.0f), f(2.0f)).to_host();
+    const ZuroradFlameSheet sheet = zurorad_flame_sheet(r.level.table, kFlameSlot, static_cast<float>(r.frame + 1));
+    const auto unit_of = [](const ZuroradFlameVec& v) {
+        const float n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return std::array<float, 3>{v[0] / n, v[1] / n, v[2] / n};
+    };
+    const std::array<float, 3> across = unit_of(sheet.column_step), down = unit_of(sheet.row_step);
+    const std::array<float, 3> p{10.0f, 20.0f, 3.0f};
+    const Ps2Vec q = pvar_read_vec4(r.level.table, kFlameSlot, zfp::kLightTarget);
+    const std::array<float, 3> got{q.x.to_host(), q.y.to_host(), q.z.to_host()};
+    for (size_t k = 0; k < 3; ++k) {
+        const float want = sheet.top_left[k] + (2.0f + r1) * 0.5f * across[k] - (3.0f + r2) * 0.5f * down[k] + p[k];
+        EXPECT_NEAR(got[k], want, 1e-5f) << k;
+    }
+    EXPECT_GT(std::fabs(across[1]), 0.1f) << "the sheet is turned: its y lanes count";
 }
 
 // A light of no speed sitting on its target does not move (the step's
