@@ -9,7 +9,7 @@ namespace qz::game::test {
 
 namespace {
 using formats::test::f;
-namespace zfp = zurorad_flame_pvar;
+namespace zflame_pv = zurorad_flame_pvar;
 }  // namespace
 
 ZuroradFlameRig::ZuroradFlameRig() {
@@ -25,77 +25,77 @@ ZuroradFlameRig::ZuroradFlameRig() {
     m.position = {f(10.0f), f(20.0f), f(3.0f), f(0.0f)};
     m.spawn_mark = 40;
     m.always_active = 0;
-    m.pvars.assign(zfp::kBlock, 0);
-    set_f(zfp::kWidth, 2.0f);
-    set_f(zfp::kLift, 3.0f);
-    set_u8(zfp::kColumns, 8);
-    set_u8(zfp::kRows, 6);
-    set_u8(zfp::kFlags, 0x4);
-    set_u8(zfp::kTexFirst, 3);
-    set_u8(zfp::kTexFrames, 4);
-    set_u8(zfp::kTexHold, 1);
-    set_u8(zfp::kRed, 200);
-    set_u8(zfp::kBlue, 50);
-    set_u8(zfp::kGreen, 100);
-    set_u8(zfp::kAlphaScale, 100);
+    m.pvars.assign(zflame_pv::kBlock, 0);
+    set_f(zflame_pv::kWidth, 2.0f);
+    set_f(zflame_pv::kLift, 3.0f);
+    set_u8(zflame_pv::kColumns, 8);
+    set_u8(zflame_pv::kRows, 6);
+    set_u8(zflame_pv::kFlags, 0x4);
+    set_u8(zflame_pv::kTexFirst, 3);
+    set_u8(zflame_pv::kTexFrames, 4);
+    set_u8(zflame_pv::kTexHold, 1);
+    set_u8(zflame_pv::kRed, 200);
+    set_u8(zflame_pv::kBlue, 50);
+    set_u8(zflame_pv::kGreen, 100);
+    set_u8(zflame_pv::kAlphaScale, 100);
     const std::array<std::pair<uint64_t, float>, 27> sheet{{
-        {zfp::kTimeTop, 0.05f},      {zfp::kTimeBottom, 0.1f},  {zfp::kSideTop, 0.2f},
-        {zfp::kSideBottom, 0.1f},    {zfp::kUpTop, 0.15f},      {zfp::kUpBottom, 0.05f},
-        {zfp::kWaveAcross, 3.0f},    {zfp::kWaveDownUp, 2.0f},  {zfp::kWaveDown, 1.5f},
-        {zfp::kWaveAcrossUp, 0.5f},  {zfp::kUSpeed, 0.01f},     {zfp::kUWobble, 0.05f},
-        {zfp::kURate, 0.3f},         {zfp::kVSpeed, -0.02f},    {zfp::kVWobble, 0.04f},
-        {zfp::kVRate, 0.2f},         {zfp::kSwayAmount, 0.1f},  {zfp::kSwayRate, 0.05f},
-        {zfp::kPhaseATop, 0.2f},     {zfp::kPhaseABottom, 0.6f}, {zfp::kPhaseBTop, 0.3f},
-        {zfp::kPhaseBBottom, 0.1f},  {zfp::kNormalAcross, 0.1f}, {zfp::kNormalDown, 0.05f},
-        {zfp::kLeftTop, 2.5f},       {zfp::kRightTop, 2.8f},    {zfp::kFalloffAcross, 0.5f},
+        {zflame_pv::kTimeTop, 0.05f},     {zflame_pv::kTimeBottom, 0.1f},   {zflame_pv::kSideTop, 0.2f},
+        {zflame_pv::kSideBottom, 0.1f},   {zflame_pv::kUpTop, 0.15f},       {zflame_pv::kUpBottom, 0.05f},
+        {zflame_pv::kWaveAcross, 3.0f},   {zflame_pv::kWaveDownUp, 2.0f},   {zflame_pv::kWaveDown, 1.5f},
+        {zflame_pv::kWaveAcrossUp, 0.5f}, {zflame_pv::kUSpeed, 0.01f},      {zflame_pv::kUWobble, 0.05f},
+        {zflame_pv::kURate, 0.3f},        {zflame_pv::kVSpeed, -0.02f},     {zflame_pv::kVWobble, 0.04f},
+        {zflame_pv::kVRate, 0.2f},        {zflame_pv::kSwayAmount, 0.1f},   {zflame_pv::kSwayRate, 0.05f},
+        {zflame_pv::kPhaseATop, 0.2f},    {zflame_pv::kPhaseABottom, 0.6f}, {zflame_pv::kPhaseBTop, 0.3f},
+        {zflame_pv::kPhaseBBottom, 0.1f}, {zflame_pv::kNormalAcross, 0.1f}, {zflame_pv::kNormalDown, 0.05f},
+        {zflame_pv::kLeftTop, 2.5f},      {zflame_pv::kRightTop, 2.8f},     {zflame_pv::kFalloffAcross, 0.5f},
     }};
     for (const auto& [at, v] : sheet) set_f(at, v);
-    set_f(zfp::kFalloffDown, 0.7f);
-    for (uint64_t k = 0; k < 4; ++k) set_u8(zfp::kBlend + k, std::array<uint8_t, 4>{0, 2, 0, 1}[k]);
-    set_f(zfp::kFlickerVariance, 0.3f);
-    set_f(zfp::kFlickerSpeed, 0.1f);
-    set_f(zfp::kColumnWeight, 0.5f);
-    set_f(zfp::kRowWeight, 0.4f);
-    set_f(zfp::kFirstWeight, 0.3f);
+    set_f(zflame_pv::kFalloffDown, 0.7f);
+    for (uint64_t k = 0; k < 4; ++k) set_u8(zflame_pv::kBlend + k, std::array<uint8_t, 4>{0, 2, 0, 1}[k]);
+    set_f(zflame_pv::kFlickerVariance, 0.3f);
+    set_f(zflame_pv::kFlickerSpeed, 0.1f);
+    set_f(zflame_pv::kColumnWeight, 0.5f);
+    set_f(zflame_pv::kRowWeight, 0.4f);
+    set_f(zflame_pv::kFirstWeight, 0.3f);
     // Steam.
-    set_f(zfp::kSteamSpeed, 0.02f);
-    set_f(zfp::kSteamRise, 0.05f);
-    set_f(zfp::kSteamSizeLow, 0.3f);
-    set_f(zfp::kSteamSizeHigh, 0.6f);
-    pvar_write_u16(level.table, kZuroradFlameSlot, zfp::kSteamColour, 0x4080);
-    set_u8(zfp::kSteamColourByte, 0xC0);
-    set_u8(zfp::kSteamAlpha, 100);
-    set_u8(zfp::kSteamLife, 40);
-    set_u8(zfp::kSteamCount, 16);
-    set_u8(zfp::kSteamInterval, 4);
-    set_f(zfp::kSteamSpread, 0.8f);
-    set_f(zfp::kSteamBase, 0.5f);
-    set_f(zfp::kSteamVariable, 1.0f);
+    set_f(zflame_pv::kSteamSpeed, 0.02f);
+    set_f(zflame_pv::kSteamRise, 0.05f);
+    set_f(zflame_pv::kSteamSizeLow, 0.3f);
+    set_f(zflame_pv::kSteamSizeHigh, 0.6f);
+    pvar_write_u16(level.table, kZuroradFlameSlot, zflame_pv::kSteamColour, 0x4080);
+    set_u8(zflame_pv::kSteamColourByte, 0xC0);
+    set_u8(zflame_pv::kSteamAlpha, 100);
+    set_u8(zflame_pv::kSteamLife, 40);
+    set_u8(zflame_pv::kSteamCount, 16);
+    set_u8(zflame_pv::kSteamInterval, 4);
+    set_f(zflame_pv::kSteamSpread, 0.8f);
+    set_f(zflame_pv::kSteamBase, 0.5f);
+    set_f(zflame_pv::kSteamVariable, 1.0f);
     // Embers.
-    set_f(zfp::kEmberSpeed, 0.03f);
-    set_f(zfp::kEmberRise, 0.06f);
-    set_f(zfp::kEmberSizeLow, 0.1f);
-    set_f(zfp::kEmberSizeHigh, 0.2f);
-    pvar_write_u32(level.table, kZuroradFlameSlot, zfp::kEmberWordA, 0x3F800000u);
-    pvar_write_u32(level.table, kZuroradFlameSlot, zfp::kEmberWordB, 0x11223344u);
-    pvar_write_u16(level.table, kZuroradFlameSlot, zfp::kEmberLifeLow, 30);
-    pvar_write_u16(level.table, kZuroradFlameSlot, zfp::kEmberLifeHigh, 45);
-    set_u8(zfp::kEmberCount, 16);
-    set_u8(zfp::kEmberInterval, 6);
-    set_f(zfp::kEmberSpread, 0.9f);
-    set_f(zfp::kEmberWeight, 0.5f);
-    set_f(zfp::kEmberBase, 0.3f);
-    set_f(zfp::kEmberVariable, 1.2f);
+    set_f(zflame_pv::kEmberSpeed, 0.03f);
+    set_f(zflame_pv::kEmberRise, 0.06f);
+    set_f(zflame_pv::kEmberSizeLow, 0.1f);
+    set_f(zflame_pv::kEmberSizeHigh, 0.2f);
+    pvar_write_u32(level.table, kZuroradFlameSlot, zflame_pv::kEmberWordA, 0x3F800000u);
+    pvar_write_u32(level.table, kZuroradFlameSlot, zflame_pv::kEmberWordB, 0x11223344u);
+    pvar_write_u16(level.table, kZuroradFlameSlot, zflame_pv::kEmberLifeLow, 30);
+    pvar_write_u16(level.table, kZuroradFlameSlot, zflame_pv::kEmberLifeHigh, 45);
+    set_u8(zflame_pv::kEmberCount, 16);
+    set_u8(zflame_pv::kEmberInterval, 6);
+    set_f(zflame_pv::kEmberSpread, 0.9f);
+    set_f(zflame_pv::kEmberWeight, 0.5f);
+    set_f(zflame_pv::kEmberBase, 0.3f);
+    set_f(zflame_pv::kEmberVariable, 1.2f);
     // The light.
-    set_u8(zfp::kLightRed, 100);
-    set_u8(zfp::kLightGreen, 60);
-    set_u8(zfp::kLightBlue, 20);
-    set_u8(zfp::kLightRadius, 12);
-    set_u8(zfp::kLightIntensity, 80);
-    set_u8(zfp::kWanderAcross, 1);
-    set_u8(zfp::kWanderAlong, 2);
-    set_f(zfp::kWanderSpeed, 0.05f);
-    set_f(zfp::kFadeWidth, 10.0f);
+    set_u8(zflame_pv::kLightRed, 100);
+    set_u8(zflame_pv::kLightGreen, 60);
+    set_u8(zflame_pv::kLightBlue, 20);
+    set_u8(zflame_pv::kLightRadius, 12);
+    set_u8(zflame_pv::kLightIntensity, 80);
+    set_u8(zflame_pv::kWanderAcross, 1);
+    set_u8(zflame_pv::kWanderAlong, 2);
+    set_f(zflame_pv::kWanderSpeed, 0.05f);
+    set_f(zflame_pv::kFadeWidth, 10.0f);
 }
 void ZuroradFlameRig::update() {
     ServicesContext c = ctx();
@@ -110,8 +110,8 @@ void ZuroradFlameRig::hook(bool with_particles) {
 
 void ZuroradFlameRig::calm_flicker() {
     for (uint64_t k = 0; k < 8; ++k) {
-        set_f(zfp::kFlicker + 4 * k, 0.5f);
-        set_f(zfp::kFlickerTarget + 4 * k, 0.9f);
+        set_f(zflame_pv::kFlicker + 4 * k, 0.5f);
+        set_f(zflame_pv::kFlickerTarget + 4 * k, 0.9f);
     }
 }
 

@@ -32,7 +32,9 @@ struct ZuroradFlameRig {
     float f32(uint64_t at) { return pvar_read_word(level.table, kZuroradFlameSlot, at).to_host(); }
     uint8_t u8(uint64_t offset) { return at(m().pvars, offset); }
     int32_t i32(uint64_t at) { return wrapping_cast<int32_t>(pvar_read_u32(level.table, kZuroradFlameSlot, at)); }
-    void camera_at(float x, float y, float z) { level.view_position = {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float{}}; }
+    void camera_at(float x, float y, float z) {
+        level.view_position = {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float{}};
+    }
     ServicesContext ctx() {
         level.game.run_frame = frame + 1;
         return level.context(frame);

@@ -23,7 +23,7 @@ namespace qz::game {
 
 namespace {
 
-namespace zfp = zurorad_flame_pvar;
+namespace zflame_pv = zurorad_flame_pvar;
 using host_words::f;
 using host_words::h;
 using FlameVec = ZuroradFlameVec;
@@ -56,8 +56,8 @@ float flame_rise_of(float o) {
 }
 
 // The point P + (-rise / |w|) w + (across / |U|) U, its fourth lane P.w + e1 + e2.
-std::array<Ps2Float, 4> flame_particle_point(const Ps2Vec& p, const ZuroradFlameSheet& sheet, float rise,
-                                             float across, bool lanes_ba) {
+std::array<Ps2Float, 4> flame_particle_point(const Ps2Vec& p, const ZuroradFlameSheet& sheet, float rise, float across,
+                                             bool lanes_ba) {
     const FlameVec down = flame_along(sheet.row_step, -rise);
     const FlameVec side = flame_along(sheet.column_step, across);
     const float fourth = lanes_ba ? (h(p.w) + sheet.lane_b) + sheet.lane_a : (h(p.w) + sheet.lane_a) + sheet.lane_b;
@@ -67,23 +67,23 @@ std::array<Ps2Float, 4> flame_particle_point(const Ps2Vec& p, const ZuroradFlame
 
 // Frees the light slot the flame holds.
 void flame_release_light(ServicesContext& ctx, uint64_t slot) {
-    const uint8_t held = flame_u8(ctx.table, slot, zfp::kLightSlot);
+    const uint8_t held = flame_u8(ctx.table, slot, zflame_pv::kLightSlot);
     if (held == kZuroradFlameNoLight) return;
     if (held < 8) at(ctx.game.light_slots.slots, held).state = 0;
-    flame_set_u8(ctx.table, slot, zfp::kLightSlot, kZuroradFlameNoLight);
+    flame_set_u8(ctx.table, slot, zflame_pv::kLightSlot, kZuroradFlameNoLight);
 }
 
 void flame_start(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    flame_set_u8(t, slot, zfp::kLightSlot, kZuroradFlameNoLight);
-    pvar_write_u32(t, slot, zfp::kSteamCountdown, flame_u8(t, slot, zfp::kSteamInterval));
-    pvar_write_vec4(t, slot, zfp::kLightTarget, at(t.records, slot).position);
-    for (const uint64_t at_repeat : {zfp::kURepeat, zfp::kVRepeat})
+    flame_set_u8(t, slot, zflame_pv::kLightSlot, kZuroradFlameNoLight);
+    pvar_write_u32(t, slot, zflame_pv::kSteamCountdown, flame_u8(t, slot, zflame_pv::kSteamInterval));
+    pvar_write_vec4(t, slot, zflame_pv::kLightTarget, at(t.records, slot).position);
+    for (const uint64_t at_repeat : {zflame_pv::kURepeat, zflame_pv::kVRepeat})
         if (flame_f32(t, slot, at_repeat) == 0.0f) flame_set_f32(t, slot, at_repeat, 1.0f);
-    const Ps2Float variance = pvar_read_word(t, slot, zfp::kFlickerVariance);
+    const Ps2Float variance = pvar_read_word(t, slot, zflame_pv::kFlickerVariance);
     for (uint64_t k = 0; k < 8; ++k) {
-        pvar_write_f32(t, slot, zfp::kFlicker + 4 * k, ps2_rand_float(ctx.seed, variance, f(1.0f)));
-        pvar_write_f32(t, slot, zfp::kFlickerTarget + 4 * k, ps2_rand_float(ctx.seed, variance, f(1.0f)));
+        pvar_write_f32(t, slot, zflame_pv::kFlicker + 4 * k, ps2_rand_float(ctx.seed, variance, f(1.0f)));
+        pvar_write_f32(t, slot, zflame_pv::kFlickerTarget + 4 * k, ps2_rand_float(ctx.seed, variance, f(1.0f)));
     }
     at(t.records, slot).state = 1;
 }
@@ -92,19 +92,19 @@ void flame_start(ServicesContext& ctx, uint64_t slot) {
 void flame_keep_light(ServicesContext& ctx, uint64_t slot, float fade) {
     MobyArray& t = ctx.table;
     const std::array<uint32_t, 3> colour{
-        f(static_cast<float>(flame_u8(t, slot, zfp::kLightRed)) * fade / 100.0f).bits,
-        f(static_cast<float>(flame_u8(t, slot, zfp::kLightGreen)) * fade / 100.0f).bits,
-        f(static_cast<float>(flame_u8(t, slot, zfp::kLightBlue)) * fade / 100.0f).bits};
-    const uint8_t held = flame_u8(t, slot, zfp::kLightSlot);
+        f(static_cast<float>(flame_u8(t, slot, zflame_pv::kLightRed)) * fade / 100.0f).bits,
+        f(static_cast<float>(flame_u8(t, slot, zflame_pv::kLightGreen)) * fade / 100.0f).bits,
+        f(static_cast<float>(flame_u8(t, slot, zflame_pv::kLightBlue)) * fade / 100.0f).bits};
+    const uint8_t held = flame_u8(t, slot, zflame_pv::kLightSlot);
     if (held == kZuroradFlameNoLight) {
-        const Ps2Vec target = pvar_read_vec4(t, slot, zfp::kLightTarget);
+        const Ps2Vec target = pvar_read_vec4(t, slot, zflame_pv::kLightTarget);
         const std::array<uint32_t, 8> payload{
-            colour[0],     colour[1],     colour[2],
-            f(static_cast<float>(flame_u8(t, slot, zfp::kLightIntensity)) / 100.0f).bits,
-            target.x.bits, target.y.bits, target.z.bits,
-            f(static_cast<float>(flame_u8(t, slot, zfp::kLightRadius))).bits};
+            colour[0],     colour[1],
+            colour[2],     f(static_cast<float>(flame_u8(t, slot, zflame_pv::kLightIntensity)) / 100.0f).bits,
+            target.x.bits, target.y.bits,
+            target.z.bits, f(static_cast<float>(flame_u8(t, slot, zflame_pv::kLightRadius))).bits};
         const std::optional<uint32_t> taken = slot8_insert(ctx.game.light_slots, payload, ctx.game.load_extra);
-        flame_set_u8(t, slot, zfp::kLightSlot, taken ? wrapping_cast<uint8_t>(*taken) : kZuroradFlameNoLight);
+        flame_set_u8(t, slot, zflame_pv::kLightSlot, taken ? wrapping_cast<uint8_t>(*taken) : kZuroradFlameNoLight);
     } else if (held < 8) {
         LightSlot& s = at(ctx.game.light_slots.slots, held);
         if (s.state != 0)
@@ -114,10 +114,10 @@ void flame_keep_light(ServicesContext& ctx, uint64_t slot, float fade) {
 
 void flame_flicker(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const float variance = flame_f32(t, slot, zfp::kFlickerVariance);
-    const float step = flame_f32(t, slot, zfp::kFlickerSpeed) * variance;
+    const float variance = flame_f32(t, slot, zflame_pv::kFlickerVariance);
+    const float step = flame_f32(t, slot, zflame_pv::kFlickerSpeed) * variance;
     for (uint64_t k = 0; k < 8; ++k) {
-        const uint64_t c_at = zfp::kFlicker + 4 * k, t_at = zfp::kFlickerTarget + 4 * k;
+        const uint64_t c_at = zflame_pv::kFlicker + 4 * k, t_at = zflame_pv::kFlickerTarget + 4 * k;
         float c = flame_f32(t, slot, c_at);
         const float target = flame_f32(t, slot, t_at);
         bool reached = false;
@@ -135,22 +135,23 @@ void flame_flicker(ServicesContext& ctx, uint64_t slot) {
 
 void flame_steam_burst(ServicesContext& ctx, uint64_t slot, const ZuroradFlameSheet& sheet) {
     MobyArray& t = ctx.table;
-    const int32_t left = wrapping_cast<int32_t>(pvar_read_u32(t, slot, zfp::kSteamCountdown));
+    const int32_t left = wrapping_cast<int32_t>(pvar_read_u32(t, slot, zflame_pv::kSteamCountdown));
     if (left >= 2) {
-        pvar_write_u32(t, slot, zfp::kSteamCountdown, wrapping_cast<uint32_t>(left - 1));
+        pvar_write_u32(t, slot, zflame_pv::kSteamCountdown, wrapping_cast<uint32_t>(left - 1));
         return;
     }
-    pvar_write_u32(t, slot, zfp::kSteamCountdown,
-                   wrapping_cast<uint32_t>(flame_frames(ctx, flame_u8(t, slot, zfp::kSteamInterval))));
-    const uint8_t count = flame_u8(t, slot, zfp::kSteamCount);
-    const float width = flame_f32(t, slot, zfp::kWidth);
-    const float spread = flame_f32(t, slot, zfp::kSteamSpread);
-    const float base = flame_f32(t, slot, zfp::kSteamBase), variable = flame_f32(t, slot, zfp::kSteamVariable);
-    const float speed = flame_f32(t, slot, zfp::kSteamSpeed), rise = flame_f32(t, slot, zfp::kSteamRise);
-    const uint16_t colour = pvar_read_u16(t, slot, zfp::kSteamColour);
-    const uint8_t colour_byte = flame_u8(t, slot, zfp::kSteamColourByte);
-    const float alpha_scale = static_cast<float>(flame_u8(t, slot, zfp::kSteamAlpha));
-    const uint8_t life = flame_u8(t, slot, zfp::kSteamLife);
+    pvar_write_u32(t, slot, zflame_pv::kSteamCountdown,
+                   wrapping_cast<uint32_t>(flame_frames(ctx, flame_u8(t, slot, zflame_pv::kSteamInterval))));
+    const uint8_t count = flame_u8(t, slot, zflame_pv::kSteamCount);
+    const float width = flame_f32(t, slot, zflame_pv::kWidth);
+    const float spread = flame_f32(t, slot, zflame_pv::kSteamSpread);
+    const float base = flame_f32(t, slot, zflame_pv::kSteamBase),
+                variable = flame_f32(t, slot, zflame_pv::kSteamVariable);
+    const float speed = flame_f32(t, slot, zflame_pv::kSteamSpeed), rise = flame_f32(t, slot, zflame_pv::kSteamRise);
+    const uint16_t colour = pvar_read_u16(t, slot, zflame_pv::kSteamColour);
+    const uint8_t colour_byte = flame_u8(t, slot, zflame_pv::kSteamColourByte);
+    const float alpha_scale = static_cast<float>(flame_u8(t, slot, zflame_pv::kSteamAlpha));
+    const uint8_t life = flame_u8(t, slot, zflame_pv::kSteamLife);
     const Ps2Vec p = at(t.records, slot).position;
     for (uint8_t n = 0; n < count; ++n) {
         const float a = h(flame_rand(ctx, -1.0f, 1.0f));
@@ -164,8 +165,8 @@ void flame_steam_burst(ServicesContext& ctx, uint64_t slot, const ZuroradFlameSh
         q.velocity[1] = flame_rand(ctx, -speed, speed);
         q.velocity[2] = flame_rand(ctx, 0.0f, rise);
         q.fourth_step = 0;
-        q.size = ps2_rand_float(ctx.seed, pvar_read_word(t, slot, zfp::kSteamSizeLow),
-                                pvar_read_word(t, slot, zfp::kSteamSizeHigh));
+        q.size = ps2_rand_float(ctx.seed, pvar_read_word(t, slot, zflame_pv::kSteamSizeLow),
+                                pvar_read_word(t, slot, zflame_pv::kSteamSizeHigh));
         q.kept = 0;
         q.frames = flame_frames(ctx, life);
         q.colour = {wrapping_cast<uint8_t>(colour), wrapping_cast<uint8_t>(colour >> 8), colour_byte,
@@ -191,25 +192,28 @@ int32_t flame_ember_extra(ServicesContext& ctx, int32_t low, int32_t high) {
 
 void flame_ember_burst(ServicesContext& ctx, uint64_t slot, const ZuroradFlameSheet& sheet) {
     MobyArray& t = ctx.table;
-    const uint16_t left = pvar_read_u16(t, slot, zfp::kEmberCountdown);
+    const uint16_t left = pvar_read_u16(t, slot, zflame_pv::kEmberCountdown);
     if (left >= 2) {
-        pvar_write_u16(t, slot, zfp::kEmberCountdown, wrapping_cast<uint16_t>(left - 1));
+        pvar_write_u16(t, slot, zflame_pv::kEmberCountdown, wrapping_cast<uint16_t>(left - 1));
         return;
     }
-    pvar_write_u16(t, slot, zfp::kEmberCountdown,
-                   wrapping_cast<uint16_t>(flame_frames(ctx, flame_u8(t, slot, zfp::kEmberInterval))));
-    const uint8_t count = flame_u8(t, slot, zfp::kEmberCount);
-    const float width = flame_f32(t, slot, zfp::kWidth);
-    const float spread = flame_f32(t, slot, zfp::kEmberSpread), weight = flame_f32(t, slot, zfp::kEmberWeight);
-    const float base = flame_f32(t, slot, zfp::kEmberBase), variable = flame_f32(t, slot, zfp::kEmberVariable);
-    const float speed = flame_f32(t, slot, zfp::kEmberSpeed), rise = flame_f32(t, slot, zfp::kEmberRise);
-    const int32_t life_low = pvar_read_u16(t, slot, zfp::kEmberLifeLow);
-    const int32_t life_high = pvar_read_u16(t, slot, zfp::kEmberLifeHigh);
-    const uint32_t word_a = pvar_read_u32(t, slot, zfp::kEmberWordA), word_b = pvar_read_u32(t, slot, zfp::kEmberWordB);
+    pvar_write_u16(t, slot, zflame_pv::kEmberCountdown,
+                   wrapping_cast<uint16_t>(flame_frames(ctx, flame_u8(t, slot, zflame_pv::kEmberInterval))));
+    const uint8_t count = flame_u8(t, slot, zflame_pv::kEmberCount);
+    const float width = flame_f32(t, slot, zflame_pv::kWidth);
+    const float spread = flame_f32(t, slot, zflame_pv::kEmberSpread),
+                weight = flame_f32(t, slot, zflame_pv::kEmberWeight);
+    const float base = flame_f32(t, slot, zflame_pv::kEmberBase),
+                variable = flame_f32(t, slot, zflame_pv::kEmberVariable);
+    const float speed = flame_f32(t, slot, zflame_pv::kEmberSpeed), rise = flame_f32(t, slot, zflame_pv::kEmberRise);
+    const int32_t life_low = pvar_read_u16(t, slot, zflame_pv::kEmberLifeLow);
+    const int32_t life_high = pvar_read_u16(t, slot, zflame_pv::kEmberLifeHigh);
+    const uint32_t word_a = pvar_read_u32(t, slot, zflame_pv::kEmberWordA),
+                   word_b = pvar_read_u32(t, slot, zflame_pv::kEmberWordB);
     const Ps2Vec p = at(t.records, slot).position;
     for (uint8_t n = 0; n < count; ++n) {
-        const Ps2Float size = ps2_rand_float(ctx.seed, pvar_read_word(t, slot, zfp::kEmberSizeLow),
-                                             pvar_read_word(t, slot, zfp::kEmberSizeHigh));
+        const Ps2Float size = ps2_rand_float(ctx.seed, pvar_read_word(t, slot, zflame_pv::kEmberSizeLow),
+                                             pvar_read_word(t, slot, zflame_pv::kEmberSizeHigh));
         const int32_t extra = flame_ember_extra(ctx, life_low, life_high);
         const int32_t life = flame_frames(ctx, strict_add(life_low, extra));
         const float a = h(flame_rand(ctx, -1.0f, 1.0f));
@@ -219,7 +223,8 @@ void flame_ember_burst(ServicesContext& ctx, uint64_t slot, const ZuroradFlameSh
         const float vx = h(flame_rand(ctx, -speed, speed)) * e;
         const float vy = h(flame_rand(ctx, -speed, speed)) * e;
         const float vz = h(flame_rand(ctx, 0.0f, rise)) * e;
-        const std::array<Ps2Float, 4> at_point = flame_particle_point(p, sheet, up * variable + base, o * 0.5f * width, true);
+        const std::array<Ps2Float, 4> at_point =
+            flame_particle_point(p, sheet, up * variable + base, o * 0.5f * width, true);
         Type22Request q;
         for (size_t k = 0; k < 4; ++k) at(q.words, k) = at(at_point, k).bits;
         q.words[4] = f(vx).bits;
@@ -236,34 +241,33 @@ void flame_ember_burst(ServicesContext& ctx, uint64_t slot, const ZuroradFlameSh
 
 void flame_wander_light(ServicesContext& ctx, uint64_t slot, const ZuroradFlameSheet& sheet) {
     MobyArray& t = ctx.table;
-    const uint8_t held = flame_u8(t, slot, zfp::kLightSlot);
+    const uint8_t held = flame_u8(t, slot, zflame_pv::kLightSlot);
     if (held >= 8) return;
     LightSlot& s = at(ctx.game.light_slots.slots, held);
     if (s.state == 0) return;
-    const Ps2Vec q = pvar_read_vec4(t, slot, zfp::kLightTarget);
+    const Ps2Vec q = pvar_read_vec4(t, slot, zflame_pv::kLightTarget);
     const FlameVec diff{h(q.x) - h(s.sphere[0]), h(q.y) - h(s.sphere[1]), h(q.z) - h(s.sphere[2]), 0.0f};
     const float d = flame_length(diff);
-    const float speed = flame_f32(t, slot, zfp::kWanderSpeed);
+    const float speed = flame_f32(t, slot, zflame_pv::kWanderSpeed);
     if (speed > d) {
-        const float across = static_cast<float>(flame_u8(t, slot, zfp::kWanderAcross));
-        const float along = static_cast<float>(flame_u8(t, slot, zfp::kWanderAlong));
+        const float across = static_cast<float>(flame_u8(t, slot, zflame_pv::kWanderAcross));
+        const float along = static_cast<float>(flame_u8(t, slot, zflame_pv::kWanderAlong));
         const float r1 = h(flame_rand(ctx, -across, across));
         const float r2 = h(flame_rand(ctx, -along, along));
-        const FlameVec side = flame_along(sheet.column_step, (flame_f32(t, slot, zfp::kWidth) + r1) * 0.5f);
-        const FlameVec down = flame_along(sheet.row_step, (flame_f32(t, slot, zfp::kLift) + r2) * -0.5f);
+        const FlameVec side = flame_along(sheet.column_step, (flame_f32(t, slot, zflame_pv::kWidth) + r1) * 0.5f);
+        const FlameVec down = flame_along(sheet.row_step, (flame_f32(t, slot, zflame_pv::kLift) + r2) * -0.5f);
         const Ps2Vec p = at(t.records, slot).position;
         const FlameVec& tl = sheet.top_left;
-        pvar_write_vec4(t, slot, zfp::kLightTarget,
+        pvar_write_vec4(t, slot, zflame_pv::kLightTarget,
                         Ps2Vec{f(((tl[0] + side[0]) + down[0]) + h(p.x)), f(((tl[1] + side[1]) + down[1]) + h(p.y)),
-                               f(((tl[2] + side[2]) + down[2]) + h(p.z)),
-                               f((h(p.w) + sheet.lane_a) + sheet.lane_b)});
+                               f(((tl[2] + side[2]) + down[2]) + h(p.z)), f((h(p.w) + sheet.lane_a) + sheet.lane_b)});
         return;
     }
     // A light already on its target with no speed stays put (the fraction
     // would be 0 / 0).
     const float k = d == 0.0f ? 0.0f : speed / d;
     for (size_t lane = 0; lane < 3; ++lane) at(s.sphere, lane) = f(h(at(s.sphere, lane)) + at(diff, lane) * k);
-    s.sphere[3] = f(static_cast<float>(flame_u8(t, slot, zfp::kLightRadius)));
+    s.sphere[3] = f(static_cast<float>(flame_u8(t, slot, zflame_pv::kLightRadius)));
 }
 
 }  // namespace
@@ -277,11 +281,11 @@ float zurorad_flame_fade(float d, float reach, float width) {
 
 void zurorad_flame_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (at(t.records, slot).pvars.size() < zfp::kBlock) return;
+    if (at(t.records, slot).pvars.size() < zflame_pv::kBlock) return;
     if (at(t.records, slot).state == 0) flame_start(ctx, slot);
 
     MobyRecord& m = at(t.records, slot);
-    const float width = flame_f32(t, slot, zfp::kWidth), lift = flame_f32(t, slot, zfp::kLift);
+    const float width = flame_f32(t, slot, zflame_pv::kWidth), lift = flame_f32(t, slot, zflame_pv::kLift);
     const float larger = lift > width ? lift : width;
     const std::optional<MobySpawnTemplate> tmpl = ctx.classes.class_spawn_template(kZuroradFlameClass);
     const float template_scale = tmpl ? h(tmpl->scale) : 0.0f;
@@ -291,13 +295,13 @@ void zurorad_flame_update(ServicesContext& ctx, uint64_t slot) {
                              h(m.position.z) - h(ctx.view_position.z), 0.0f};
     const float d = flame_length(to_camera);
     const float reach = static_cast<float>(wrapping_cast<int16_t>(m.spawn_mark));
-    const float fade = zurorad_flame_fade(d, reach, flame_f32(t, slot, zfp::kFadeWidth));
-    flame_set_f32(t, slot, zfp::kFade, fade);
+    const float fade = zurorad_flame_fade(d, reach, flame_f32(t, slot, zflame_pv::kFadeWidth));
+    flame_set_f32(t, slot, zflame_pv::kFade, fade);
 
     bool shown = d <= reach;
     if (shown && m.always_active == 0 && ctx.view != nullptr) {
         const Ps2Vec sphere{m.position.x, m.position.y, m.position.z,
-                            f(static_cast<float>(flame_u8(t, slot, zfp::kLightRadius)))};
+                            f(static_cast<float>(flame_u8(t, slot, zflame_pv::kLightRadius)))};
         shown = !sphere_outside_view(*ctx.view, f(255.0f), sphere);
     }
 
@@ -308,24 +312,24 @@ void zurorad_flame_update(ServicesContext& ctx, uint64_t slot) {
             if (deferred_push(ctx.game.deferred, deferred_call_of(code | deferred_kind::kFrameHook, slot)))
                 deferred_push(ctx.game.deferred, deferred_call_of(code | deferred_kind::kBatches, slot));
         }
-        if ((flame_u8(t, slot, zfp::kFlags) & 0x4u) != 0) flame_keep_light(ctx, slot, fade);
+        if ((flame_u8(t, slot, zflame_pv::kFlags) & 0x4u) != 0) flame_keep_light(ctx, slot, fade);
     } else {
         flame_release_light(ctx, slot);
     }
-    flame_set_u8(t, slot, zfp::kFlags, flame_u8(t, slot, zfp::kFlags) | 0x2u);
+    flame_set_u8(t, slot, zflame_pv::kFlags, flame_u8(t, slot, zflame_pv::kFlags) | 0x2u);
 }
 
 void zurorad_flame_frame_hook(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    if (at(t.records, slot).pvars.size() < zfp::kBlock) return;
+    if (at(t.records, slot).pvars.size() < zflame_pv::kBlock) return;
     flame_flicker(ctx, slot);
-    if ((flame_u8(t, slot, zfp::kFlags) & 0x2u) == 0) return;
+    if ((flame_u8(t, slot, zflame_pv::kFlags) & 0x2u) == 0) return;
     const float time = static_cast<float>(wrapping_cast<int32_t>(ctx.game.run_frame));
     const ZuroradFlameSheet sheet = zurorad_flame_sheet(t, slot, time);
     flame_steam_burst(ctx, slot, sheet);
     flame_ember_burst(ctx, slot, sheet);
     flame_wander_light(ctx, slot, sheet);
-    flame_set_u8(t, slot, zfp::kFlags, flame_u8(t, slot, zfp::kFlags) ^ 0x2u);
+    flame_set_u8(t, slot, zflame_pv::kFlags, flame_u8(t, slot, zflame_pv::kFlags) ^ 0x2u);
 }
 
 }  // namespace qz::game

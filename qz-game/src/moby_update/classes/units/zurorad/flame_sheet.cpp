@@ -14,7 +14,7 @@ namespace qz::game {
 
 namespace {
 
-namespace zfs = zurorad_flame_pvar;
+namespace zsheet_pv = zurorad_flame_pvar;
 using FlameSheetVec = ZuroradFlameVec;
 
 float flame_sheet_f32(const MobyArray& t, uint64_t slot, uint64_t offset) {
@@ -74,17 +74,17 @@ float zurorad_flame_lerp8(const std::array<float, 8>& values, float s) {
 
 ZuroradFlameSheet zurorad_flame_sheet(const MobyArray& t, uint64_t slot, float time) {
     const MobyRecord& m = at(t.records, slot);
-    const uint32_t columns = flame_sheet_u8(t, slot, zfs::kColumns);
-    const uint32_t rows = flame_sheet_u8(t, slot, zfs::kRows);
+    const uint32_t columns = flame_sheet_u8(t, slot, zsheet_pv::kColumns);
+    const uint32_t rows = flame_sheet_u8(t, slot, zsheet_pv::kRows);
     const float fc_count = static_cast<float>(columns), fr_count = static_cast<float>(rows);
 
     const Ps2Mat4 axes = matrix_from_euler_ps2({m.rotation.x, m.rotation.y, m.rotation.z});
     const FlameSheetVec r0 = flame_sheet_row(axes[0]), r2 = flame_sheet_row(axes[2]);
 
-    const float width = flame_sheet_f32(t, slot, zfs::kWidth);
-    const float lift = flame_sheet_f32(t, slot, zfs::kLift);
-    const float left_top = flame_sheet_f32(t, slot, zfs::kLeftTop);
-    const float right_top = flame_sheet_f32(t, slot, zfs::kRightTop);
+    const float width = flame_sheet_f32(t, slot, zsheet_pv::kWidth);
+    const float lift = flame_sheet_f32(t, slot, zsheet_pv::kLift);
+    const float left_top = flame_sheet_f32(t, slot, zsheet_pv::kLeftTop);
+    const float right_top = flame_sheet_f32(t, slot, zsheet_pv::kRightTop);
     const FlameSheetVec half = flame_sheet_scaled(r0, width / 2.0f);
     const FlameSheetVec minus_half = flame_sheet_scaled(half, -1.0f);
     const FlameSheetVec tl = flame_sheet_diff(flame_sheet_scaled(r2, 0.01f + left_top), half);
@@ -104,23 +104,26 @@ ZuroradFlameSheet zurorad_flame_sheet(const MobyArray& t, uint64_t slot, float t
     const float w_size = flame_sheet_length(w);
 
     std::array<float, 8> flicker{};
-    for (size_t k = 0; k < 8; ++k) at(flicker, k) = flame_sheet_f32(t, slot, zfs::kFlicker + 4 * k);
-    const float sway = host::sin_f32(zurorad_flame_wrap(flame_sheet_f32(t, slot, zfs::kSwayRate) * time));
+    for (size_t k = 0; k < 8; ++k) at(flicker, k) = flame_sheet_f32(t, slot, zsheet_pv::kFlicker + 4 * k);
+    const float sway = host::sin_f32(zurorad_flame_wrap(flame_sheet_f32(t, slot, zsheet_pv::kSwayRate) * time));
     const float first = at(flicker, 0);
 
     const auto between = [&](uint64_t top, uint64_t bottom, float k) {
         const float a = flame_sheet_f32(t, slot, top);
         return a + (flame_sheet_f32(t, slot, bottom) - a) * k;
     };
-    const float sway_amount = flame_sheet_f32(t, slot, zfs::kSwayAmount);
-    const float k1 = flame_sheet_f32(t, slot, zfs::kWaveAcross), k2 = flame_sheet_f32(t, slot, zfs::kWaveDownUp);
-    const float k3 = flame_sheet_f32(t, slot, zfs::kWaveDown), k4 = flame_sheet_f32(t, slot, zfs::kWaveAcrossUp);
-    const float b1 = flame_sheet_f32(t, slot, zfs::kNormalAcross), b2 = flame_sheet_f32(t, slot, zfs::kNormalDown);
-    const float col_weight = flame_sheet_f32(t, slot, zfs::kColumnWeight);
-    const float row_weight = flame_sheet_f32(t, slot, zfs::kRowWeight);
-    const float first_weight = flame_sheet_f32(t, slot, zfs::kFirstWeight);
-    const float fall_across = flame_sheet_f32(t, slot, zfs::kFalloffAcross);
-    const float fall_down = flame_sheet_f32(t, slot, zfs::kFalloffDown);
+    const float sway_amount = flame_sheet_f32(t, slot, zsheet_pv::kSwayAmount);
+    const float k1 = flame_sheet_f32(t, slot, zsheet_pv::kWaveAcross),
+                k2 = flame_sheet_f32(t, slot, zsheet_pv::kWaveDownUp);
+    const float k3 = flame_sheet_f32(t, slot, zsheet_pv::kWaveDown),
+                k4 = flame_sheet_f32(t, slot, zsheet_pv::kWaveAcrossUp);
+    const float b1 = flame_sheet_f32(t, slot, zsheet_pv::kNormalAcross),
+                b2 = flame_sheet_f32(t, slot, zsheet_pv::kNormalDown);
+    const float col_weight = flame_sheet_f32(t, slot, zsheet_pv::kColumnWeight);
+    const float row_weight = flame_sheet_f32(t, slot, zsheet_pv::kRowWeight);
+    const float first_weight = flame_sheet_f32(t, slot, zsheet_pv::kFirstWeight);
+    const float fall_across = flame_sheet_f32(t, slot, zsheet_pv::kFalloffAcross);
+    const float fall_down = flame_sheet_f32(t, slot, zsheet_pv::kFalloffDown);
 
     ZuroradFlameSheet out;
     out.top_left = tl;
@@ -139,11 +142,11 @@ ZuroradFlameSheet zurorad_flame_sheet(const MobyArray& t, uint64_t slot, float t
         }
         if (i == rows) out.column_step = u;
         const float u_size = flame_sheet_length(u);
-        const float a0 = between(zfs::kTimeTop, zfs::kTimeBottom, o);
-        const float a1 = between(zfs::kSideTop, zfs::kSideBottom, o);
-        const float a2 = between(zfs::kUpTop, zfs::kUpBottom, o);
-        const float a4 = between(zfs::kPhaseBTop, zfs::kPhaseBBottom, o);
-        const float a3 = between(zfs::kPhaseATop, zfs::kPhaseABottom, fi / fc_count);
+        const float a0 = between(zsheet_pv::kTimeTop, zsheet_pv::kTimeBottom, o);
+        const float a1 = between(zsheet_pv::kSideTop, zsheet_pv::kSideBottom, o);
+        const float a2 = between(zsheet_pv::kUpTop, zsheet_pv::kUpBottom, o);
+        const float a4 = between(zsheet_pv::kPhaseBTop, zsheet_pv::kPhaseBBottom, o);
+        const float a3 = between(zsheet_pv::kPhaseATop, zsheet_pv::kPhaseABottom, fi / fc_count);
         const float row_flicker = zurorad_flame_lerp8(flicker, o);
         const float row_envelope = host::sin_f32(o * host::kPi);
         for (uint32_t j = 0; j <= columns; ++j) {
@@ -164,14 +167,14 @@ ZuroradFlameSheet zurorad_flame_sheet(const MobyArray& t, uint64_t slot, float t
                      (b1 * host::sin_f32(zurorad_flame_wrap(p + k1 * x)) +
                       b2 * host::sin_f32(zurorad_flame_wrap(p + k3 * o))) /
                      n_size;
-            if (w_size != 0.0f)
-                l = ((1.0f - x) * (lift - right_top) + (lift - left_top) * x) * g * (1.0f - o) / w_size;
+            if (w_size != 0.0f) l = ((1.0f - x) * (lift - right_top) + (lift - left_top) * x) * g * (1.0f - o) / w_size;
             FlameSheetVec point{};
             for (size_t k = 0; k < 3; ++k) {
                 const float base = at(left, k) + fj * at(u, k);
                 at(point, k) = (((base + d1 * at(u, k)) + d2 * at(w, k)) + d3 * at(n, k)) + -l * at(w, k);
             }
-            at(point, 3) = 1.0f / ((fall_down * o + 1.0f - fall_down) * (fall_across * (g * g * g) + 1.0f - fall_across));
+            at(point, 3) =
+                1.0f / ((fall_down * o + 1.0f - fall_down) * (fall_across * (g * g * g) + 1.0f - fall_across));
             out.points.push_back(point);
         }
     }
@@ -179,8 +182,8 @@ ZuroradFlameSheet zurorad_flame_sheet(const MobyArray& t, uint64_t slot, float t
 }
 
 std::vector<float> zurorad_flame_u_coords(const MobyArray& t, uint64_t slot, float su) {
-    const uint32_t columns = flame_sheet_u8(t, slot, zfs::kColumns);
-    const float step = (1.0f / static_cast<float>(columns)) / flame_sheet_f32(t, slot, zfs::kURepeat);
+    const uint32_t columns = flame_sheet_u8(t, slot, zsheet_pv::kColumns);
+    const float step = (1.0f / static_cast<float>(columns)) / flame_sheet_f32(t, slot, zsheet_pv::kURepeat);
     std::vector<float> out;
     out.reserve(static_cast<size_t>(columns) + 1);
     for (uint32_t j = 0; j <= columns; ++j) out.push_back(step * static_cast<float>(j) + su);
@@ -188,8 +191,8 @@ std::vector<float> zurorad_flame_u_coords(const MobyArray& t, uint64_t slot, flo
 }
 
 std::vector<float> zurorad_flame_v_coords(const MobyArray& t, uint64_t slot, float sv) {
-    const uint32_t rows = flame_sheet_u8(t, slot, zfs::kRows);
-    const float step = (1.0f / static_cast<float>(rows)) / flame_sheet_f32(t, slot, zfs::kVRepeat);
+    const uint32_t rows = flame_sheet_u8(t, slot, zsheet_pv::kRows);
+    const float step = (1.0f / static_cast<float>(rows)) / flame_sheet_f32(t, slot, zsheet_pv::kVRepeat);
     std::vector<float> out;
     out.reserve(static_cast<size_t>(rows) + 1);
     for (uint32_t i = 0; i <= rows; ++i) out.push_back(step * static_cast<float>(i) + sv);
@@ -197,15 +200,15 @@ std::vector<float> zurorad_flame_v_coords(const MobyArray& t, uint64_t slot, flo
 }
 
 uint64_t zurorad_flame_texture(const MobyArray& t, uint64_t slot, uint64_t frame) {
-    uint8_t index = flame_sheet_u8(t, slot, zfs::kTexFirst);
-    const uint8_t frames = flame_sheet_u8(t, slot, zfs::kTexFrames);
+    uint8_t index = flame_sheet_u8(t, slot, zsheet_pv::kTexFirst);
+    const uint8_t frames = flame_sheet_u8(t, slot, zsheet_pv::kTexFrames);
     if (frames != 0) {
         const int32_t counter = wrapping_cast<int32_t>(frame);
-        const int32_t hold = int32_t{flame_sheet_u8(t, slot, zfs::kTexHold)} + 1;
+        const int32_t hold = int32_t{flame_sheet_u8(t, slot, zsheet_pv::kTexHold)} + 1;
         const int32_t step = (counter / hold) % int32_t{frames};
         index = wrapping_cast<uint8_t>(int32_t{index} + step);
     }
-    const bool bank0 = (flame_sheet_u8(t, slot, zfs::kFlags) & 0x1u) != 0;
+    const bool bank0 = (flame_sheet_u8(t, slot, zsheet_pv::kFlags) & 0x1u) != 0;
     return bank0 ? uint64_t{index} : uint64_t{index} + 40;
 }
 
@@ -213,34 +216,36 @@ std::optional<FxPrimBatch> zurorad_flame_draw_hook(const MobyArray& t, const Gam
     if (slot >= t.size()) return std::nullopt;
     const MobyRecord& m = t.records[slot];
     if (m.pvars.size() <= 351) return std::nullopt;
-    const uint32_t columns = flame_sheet_u8(t, slot, zfs::kColumns);
-    const uint32_t rows = flame_sheet_u8(t, slot, zfs::kRows);
+    const uint32_t columns = flame_sheet_u8(t, slot, zsheet_pv::kColumns);
+    const uint32_t rows = flame_sheet_u8(t, slot, zsheet_pv::kRows);
     if (columns == 0 || rows == 0) return std::nullopt;
 
     const float time = static_cast<float>(wrapping_cast<int32_t>(game.run_frame));
     const ZuroradFlameSheet sheet = zurorad_flame_sheet(t, slot, time);
-    const float fade = flame_sheet_f32(t, slot, zfs::kFade);
-    const float alpha_f =
-        static_cast<float>(m.alpha) * (static_cast<float>(flame_sheet_u8(t, slot, zfs::kAlphaScale)) * fade) *
-        0.0078125f;
+    const float fade = flame_sheet_f32(t, slot, zsheet_pv::kFade);
+    const float alpha_f = static_cast<float>(m.alpha) *
+                          (static_cast<float>(flame_sheet_u8(t, slot, zsheet_pv::kAlphaScale)) * fade) * 0.0078125f;
     const int32_t alpha = int32_t{wrapping_cast<uint8_t>(saturating_cast<int32_t>(alpha_f))};
 
     const std::array<uint8_t, 4> additive_blend{0, 2, 0, 1};
     bool additive = true;
-    for (size_t k = 0; k < 4; ++k) additive = additive && flame_sheet_u8(t, slot, zfs::kBlend + k) == at(additive_blend, k);
+    for (size_t k = 0; k < 4; ++k)
+        additive = additive && flame_sheet_u8(t, slot, zsheet_pv::kBlend + k) == at(additive_blend, k);
 
-    const float su = zurorad_flame_frac(flame_sheet_f32(t, slot, zfs::kUSpeed) * time +
-                                        flame_sheet_f32(t, slot, zfs::kUWobble) *
-                                            host::sin_f32(zurorad_flame_wrap(flame_sheet_f32(t, slot, zfs::kURate) * time)));
-    const float sv = zurorad_flame_frac(flame_sheet_f32(t, slot, zfs::kVSpeed) * time +
-                                        flame_sheet_f32(t, slot, zfs::kVWobble) *
-                                            host::sin_f32(zurorad_flame_wrap(flame_sheet_f32(t, slot, zfs::kVRate) * time)));
+    const float su =
+        zurorad_flame_frac(flame_sheet_f32(t, slot, zsheet_pv::kUSpeed) * time +
+                           flame_sheet_f32(t, slot, zsheet_pv::kUWobble) *
+                               host::sin_f32(zurorad_flame_wrap(flame_sheet_f32(t, slot, zsheet_pv::kURate) * time)));
+    const float sv =
+        zurorad_flame_frac(flame_sheet_f32(t, slot, zsheet_pv::kVSpeed) * time +
+                           flame_sheet_f32(t, slot, zsheet_pv::kVWobble) *
+                               host::sin_f32(zurorad_flame_wrap(flame_sheet_f32(t, slot, zsheet_pv::kVRate) * time)));
     const std::vector<float> u = zurorad_flame_u_coords(t, slot, su);
     const std::vector<float> v = zurorad_flame_v_coords(t, slot, sv);
 
-    const uint8_t red = flame_sheet_u8(t, slot, zfs::kRed);
-    const uint8_t green = flame_sheet_u8(t, slot, zfs::kGreen);
-    const uint8_t blue = flame_sheet_u8(t, slot, zfs::kBlue);
+    const uint8_t red = flame_sheet_u8(t, slot, zsheet_pv::kRed);
+    const uint8_t green = flame_sheet_u8(t, slot, zsheet_pv::kGreen);
+    const uint8_t blue = flame_sheet_u8(t, slot, zsheet_pv::kBlue);
     const std::array<float, 3> origin{m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()};
     const size_t across = static_cast<size_t>(columns) + 1;
 

@@ -25,33 +25,33 @@ struct MobyArray;
 // The flame's private block as the sheet and the flame unit read it (byte
 // offsets; float unless noted).
 namespace zurorad_flame_pvar {
-inline constexpr uint64_t kWidth = 0;         // sheet width W
-inline constexpr uint64_t kLift = 4;          // lift height h
-inline constexpr uint64_t kColumns = 8;       // byte C
-inline constexpr uint64_t kRows = 9;          // byte N
-inline constexpr uint64_t kFlags = 10;        // byte: 0x1 texture bank 0, 0x2 refreshed, 0x4 owns a light
-inline constexpr uint64_t kTexFirst = 12;     // byte: first texture index
-inline constexpr uint64_t kTexFrames = 13;    // byte: frame count, 0 = fixed
-inline constexpr uint64_t kTexHold = 14;      // byte: frames per step minus 1
-inline constexpr uint64_t kRed = 16;          // bytes red, blue, green in this order
+inline constexpr uint64_t kWidth = 0;       // sheet width W
+inline constexpr uint64_t kLift = 4;        // lift height h
+inline constexpr uint64_t kColumns = 8;     // byte C
+inline constexpr uint64_t kRows = 9;        // byte N
+inline constexpr uint64_t kFlags = 10;      // byte: 0x1 texture bank 0, 0x2 refreshed, 0x4 owns a light
+inline constexpr uint64_t kTexFirst = 12;   // byte: first texture index
+inline constexpr uint64_t kTexFrames = 13;  // byte: frame count, 0 = fixed
+inline constexpr uint64_t kTexHold = 14;    // byte: frames per step minus 1
+inline constexpr uint64_t kRed = 16;        // bytes red, blue, green in this order
 inline constexpr uint64_t kBlue = 17;
 inline constexpr uint64_t kGreen = 18;
-inline constexpr uint64_t kAlphaScale = 19;   // byte
-inline constexpr uint64_t kTimeTop = 20, kTimeBottom = 24;            // a0
-inline constexpr uint64_t kSideTop = 28, kSideBottom = 36;            // a1
-inline constexpr uint64_t kUpTop = 32, kUpBottom = 40;                // a2
-inline constexpr uint64_t kWaveAcross = 44;   // k1
-inline constexpr uint64_t kWaveDownUp = 48;   // k2
-inline constexpr uint64_t kWaveDown = 52;     // k3
-inline constexpr uint64_t kWaveAcrossUp = 56; // k4
-inline constexpr uint64_t kBlend = 60;        // four blend selector bytes
+inline constexpr uint64_t kAlphaScale = 19;                 // byte
+inline constexpr uint64_t kTimeTop = 20, kTimeBottom = 24;  // a0
+inline constexpr uint64_t kSideTop = 28, kSideBottom = 36;  // a1
+inline constexpr uint64_t kUpTop = 32, kUpBottom = 40;      // a2
+inline constexpr uint64_t kWaveAcross = 44;                 // k1
+inline constexpr uint64_t kWaveDownUp = 48;                 // k2
+inline constexpr uint64_t kWaveDown = 52;                   // k3
+inline constexpr uint64_t kWaveAcrossUp = 56;               // k4
+inline constexpr uint64_t kBlend = 60;                      // four blend selector bytes
 inline constexpr uint64_t kUSpeed = 64, kUWobble = 68, kURate = 72;
 inline constexpr uint64_t kVSpeed = 76, kVWobble = 80, kVRate = 84;
 inline constexpr uint64_t kSwayAmount = 88, kSwayRate = 92;
-inline constexpr uint64_t kPhaseATop = 96, kPhaseABottom = 104;       // a3
-inline constexpr uint64_t kPhaseBTop = 100, kPhaseBBottom = 108;      // a4
+inline constexpr uint64_t kPhaseATop = 96, kPhaseABottom = 104;   // a3
+inline constexpr uint64_t kPhaseBTop = 100, kPhaseBBottom = 108;  // a4
 inline constexpr uint64_t kURepeat = 112, kVRepeat = 116;
-inline constexpr uint64_t kNormalAcross = 120, kNormalDown = 124;     // b1, b2
+inline constexpr uint64_t kNormalAcross = 120, kNormalDown = 124;  // b1, b2
 inline constexpr uint64_t kLeftTop = 128, kRightTop = 132;
 inline constexpr uint64_t kFlickerVariance = 136;  // R
 inline constexpr uint64_t kFlickerSpeed = 140;     // S
@@ -67,29 +67,29 @@ inline constexpr uint64_t kSteamLife = 240;        // byte
 inline constexpr uint64_t kSteamCount = 242;       // byte
 inline constexpr uint64_t kSteamInterval = 243;    // byte
 inline constexpr uint64_t kSteamSpread = 244;
-inline constexpr uint64_t kSteamCountdown = 248;   // signed 32-bit
+inline constexpr uint64_t kSteamCountdown = 248;  // signed 32-bit
 inline constexpr uint64_t kSteamBase = 252, kSteamVariable = 256;
 // The type-22 particles.
 inline constexpr uint64_t kEmberSpeed = 260, kEmberRise = 264, kEmberSizeLow = 268, kEmberSizeHigh = 272;
 inline constexpr uint64_t kEmberWordA = 276, kEmberWordB = 280;
 inline constexpr uint64_t kEmberLifeLow = 284, kEmberLifeHigh = 286;  // 16-bit
-inline constexpr uint64_t kEmberCount = 288;       // byte
-inline constexpr uint64_t kEmberInterval = 289;    // byte
-inline constexpr uint64_t kEmberCountdown = 290;   // 16-bit
+inline constexpr uint64_t kEmberCount = 288;                          // byte
+inline constexpr uint64_t kEmberInterval = 289;                       // byte
+inline constexpr uint64_t kEmberCountdown = 290;                      // 16-bit
 inline constexpr uint64_t kEmberSpread = 292, kEmberWeight = 296;
 inline constexpr uint64_t kEmberBase = 300, kEmberVariable = 304;
 // The light.
 inline constexpr uint64_t kLightRed = 308, kLightGreen = 309, kLightBlue = 310;  // bytes, per cent
-inline constexpr uint64_t kLightRadius = 311;      // byte
-inline constexpr uint64_t kLightIntensity = 312;   // byte, per cent
-inline constexpr uint64_t kWanderAcross = 313, kWanderAlong = 314;  // bytes
-inline constexpr uint64_t kLightSlot = 315;        // byte, 255 = none
+inline constexpr uint64_t kLightRadius = 311;                                    // byte
+inline constexpr uint64_t kLightIntensity = 312;                                 // byte, per cent
+inline constexpr uint64_t kWanderAcross = 313, kWanderAlong = 314;               // bytes
+inline constexpr uint64_t kLightSlot = 315;                                      // byte, 255 = none
 inline constexpr uint64_t kWanderSpeed = 316;
-inline constexpr uint64_t kLightTarget = 320;      // 4 floats
+inline constexpr uint64_t kLightTarget = 320;  // 4 floats
 inline constexpr uint64_t kFadeWidth = 336;
 inline constexpr uint64_t kFade = 340;
 inline constexpr uint64_t kFalloffAcross = 344, kFalloffDown = 348;
-inline constexpr uint64_t kBlock = 352;            // shorter blocks do nothing
+inline constexpr uint64_t kBlock = 352;  // shorter blocks do nothing
 }  // namespace zurorad_flame_pvar
 
 using ZuroradFlameVec = std::array<float, 4>;

@@ -25,7 +25,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace zfp = zurorad_flame_pvar;
+namespace zflame_pv = zurorad_flame_pvar;
 
 constexpr float kSheetPi = 3.14159265f;
 
@@ -44,15 +44,17 @@ struct SheetParams {
 
 // The sheet offsets that carry floats.
 constexpr std::array<uint64_t, 43> kSheetFloats{
-    zfp::kWidth,        zfp::kLift,          zfp::kTimeTop,       zfp::kTimeBottom,    zfp::kSideTop,
-    zfp::kSideBottom,   zfp::kUpTop,         zfp::kUpBottom,      zfp::kWaveAcross,    zfp::kWaveDownUp,
-    zfp::kWaveDown,     zfp::kWaveAcrossUp,  zfp::kUSpeed,        zfp::kUWobble,       zfp::kURate,
-    zfp::kVSpeed,       zfp::kVWobble,       zfp::kVRate,         zfp::kSwayAmount,    zfp::kSwayRate,
-    zfp::kPhaseATop,    zfp::kPhaseABottom,  zfp::kPhaseBTop,     zfp::kPhaseBBottom,  zfp::kURepeat,
-    zfp::kVRepeat,      zfp::kNormalAcross,  zfp::kNormalDown,    zfp::kLeftTop,       zfp::kRightTop,
-    zfp::kFlicker,      zfp::kFlicker + 4,   zfp::kFlicker + 8,   zfp::kFlicker + 12,  zfp::kFlicker + 16,
-    zfp::kFlicker + 20, zfp::kFlicker + 24,  zfp::kFlicker + 28,  zfp::kColumnWeight,  zfp::kRowWeight,
-    zfp::kFirstWeight,  zfp::kFalloffAcross, zfp::kFalloffDown};
+    zflame_pv::kWidth,        zflame_pv::kLift,          zflame_pv::kTimeTop,      zflame_pv::kTimeBottom,
+    zflame_pv::kSideTop,      zflame_pv::kSideBottom,    zflame_pv::kUpTop,        zflame_pv::kUpBottom,
+    zflame_pv::kWaveAcross,   zflame_pv::kWaveDownUp,    zflame_pv::kWaveDown,     zflame_pv::kWaveAcrossUp,
+    zflame_pv::kUSpeed,       zflame_pv::kUWobble,       zflame_pv::kURate,        zflame_pv::kVSpeed,
+    zflame_pv::kVWobble,      zflame_pv::kVRate,         zflame_pv::kSwayAmount,   zflame_pv::kSwayRate,
+    zflame_pv::kPhaseATop,    zflame_pv::kPhaseABottom,  zflame_pv::kPhaseBTop,    zflame_pv::kPhaseBBottom,
+    zflame_pv::kURepeat,      zflame_pv::kVRepeat,       zflame_pv::kNormalAcross, zflame_pv::kNormalDown,
+    zflame_pv::kLeftTop,      zflame_pv::kRightTop,      zflame_pv::kFlicker,      zflame_pv::kFlicker + 4,
+    zflame_pv::kFlicker + 8,  zflame_pv::kFlicker + 12,  zflame_pv::kFlicker + 16, zflame_pv::kFlicker + 20,
+    zflame_pv::kFlicker + 24, zflame_pv::kFlicker + 28,  zflame_pv::kColumnWeight, zflame_pv::kRowWeight,
+    zflame_pv::kFirstWeight,  zflame_pv::kFalloffAcross, zflame_pv::kFalloffDown};
 
 MobyArray sheet_table(const SheetParams& p) {
     MobyArray t;
@@ -61,9 +63,9 @@ MobyArray sheet_table(const SheetParams& p) {
     m.state = 1;
     m.position = {f(5.0f), f(-7.0f), f(2.0f), f(0.0f)};
     m.rotation = {f(p.rotation[0]), f(p.rotation[1]), f(p.rotation[2]), f(0.0f)};
-    m.pvars.assign(zfp::kBlock, 0);
-    m.pvars[zfp::kColumns] = p.columns;
-    m.pvars[zfp::kRows] = p.rows;
+    m.pvars.assign(zflame_pv::kBlock, 0);
+    m.pvars[zflame_pv::kColumns] = p.columns;
+    m.pvars[zflame_pv::kRows] = p.rows;
     for (const auto& [at, v] : p.floats) pvar_write_f32(t, 1, at, f(v));
     return t;
 }
@@ -74,12 +76,15 @@ SheetParams random_sheet(std::mt19937& rng) {
     p.columns = static_cast<uint8_t>(std::uniform_int_distribution<int>(1, 9)(rng));
     p.rows = static_cast<uint8_t>(std::uniform_int_distribution<int>(1, 7)(rng));
     for (float& a : p.rotation) a = 2.0f * any(rng);
-    for (const uint64_t at : kSheetFloats) p.floats.emplace_back(at, at >= zfp::kFlicker && at < 176 ? unit(rng) : any(rng));
+    for (const uint64_t at : kSheetFloats)
+        p.floats.emplace_back(at, at >= zflame_pv::kFlicker && at < 176 ? unit(rng) : any(rng));
     for (auto& [at, v] : p.floats) {
-        if (at == zfp::kWidth || at == zfp::kLift) v = 1.0f + unit(rng) * 3.0f;
-        if (at == zfp::kLeftTop || at == zfp::kRightTop) v = 1.0f + unit(rng) * 3.0f;
-        if (at == zfp::kFalloffAcross || at == zfp::kFalloffDown) v = unit(rng);
-        if (at == zfp::kSideTop || at == zfp::kSideBottom || at == zfp::kUpTop || at == zfp::kUpBottom) v = small(rng);
+        if (at == zflame_pv::kWidth || at == zflame_pv::kLift) v = 1.0f + unit(rng) * 3.0f;
+        if (at == zflame_pv::kLeftTop || at == zflame_pv::kRightTop) v = 1.0f + unit(rng) * 3.0f;
+        if (at == zflame_pv::kFalloffAcross || at == zflame_pv::kFalloffDown) v = unit(rng);
+        if (at == zflame_pv::kSideTop || at == zflame_pv::kSideBottom || at == zflame_pv::kUpTop ||
+            at == zflame_pv::kUpBottom)
+            v = small(rng);
     }
     return p;
 }
@@ -94,7 +99,7 @@ struct SheetModel {
         const float q = (x + kSheetPi) / 6.2831855f;
         return (q - host::trunc_f32(q)) * 6.2831855f - kSheetPi;
     }
-    float flick(int k) const { return p.get(zfp::kFlicker + 4 * static_cast<uint64_t>(k)); }
+    float flick(int k) const { return p.get(zflame_pv::kFlicker + 4 * static_cast<uint64_t>(k)); }
     float lerp8(float s) const {
         const int32_t q = saturating_cast<int32_t>(8.0f * s);
         const float r = 8.0f * s - static_cast<float>(q);
@@ -106,13 +111,13 @@ struct SheetModel {
         const Ps2Mat4 m = matrix_from_euler_ps2({f(p.rotation[0]), f(p.rotation[1]), f(p.rotation[2])});
         const V r0{m[0].x.to_host(), m[0].y.to_host(), m[0].z.to_host()};
         const V r2{m[2].x.to_host(), m[2].y.to_host(), m[2].z.to_host()};
-        const float W = p.get(zfp::kWidth), h = p.get(zfp::kLift);
+        const float W = p.get(zflame_pv::kWidth), h = p.get(zflame_pv::kLift);
         const float C = p.columns, N = p.rows;
         V H, TL, TR, w, v;
         for (int k = 0; k < 3; ++k) {
             H[k] = r0[k] * (W / 2.0f);
-            TL[k] = r2[k] * (0.01f + p.get(zfp::kLeftTop)) - H[k];
-            TR[k] = r2[k] * (0.01f + p.get(zfp::kRightTop)) + H[k];
+            TL[k] = r2[k] * (0.01f + p.get(zflame_pv::kLeftTop)) - H[k];
+            TR[k] = r2[k] * (0.01f + p.get(zflame_pv::kRightTop)) + H[k];
         }
         for (int k = 0; k < 3; ++k) {
             w[k] = (-H[k] - TL[k]) / N;
@@ -121,9 +126,11 @@ struct SheetModel {
         const V e{TR[0] - TL[0], TR[1] - TL[1], TR[2] - TL[2]};
         V n{e[1] * w[2] - e[2] * w[1], e[2] * w[0] - e[0] * w[2], e[0] * w[1] - e[1] * w[0]};
         const float nl = len(n);
-        if (nl == 0.0f) n = {0, 0, 0};
-        else n = {n[0] / nl, n[1] / nl, n[2] / nl};
-        const float s = std::sin(wrap(p.get(zfp::kSwayRate) * time));
+        if (nl == 0.0f)
+            n = {0, 0, 0};
+        else
+            n = {n[0] / nl, n[1] / nl, n[2] / nl};
+        const float s = std::sin(wrap(p.get(zflame_pv::kSwayRate) * time));
         const float O = static_cast<float>(i) / N, X = static_cast<float>(j) / C;
         V L, U;
         for (int k = 0; k < 3; ++k) {
@@ -133,30 +140,32 @@ struct SheetModel {
         auto lerp = [&](uint64_t top, uint64_t bottom, float by) {
             return p.get(top) + (p.get(bottom) - p.get(top)) * by;
         };
-        const float a0 = lerp(zfp::kTimeTop, zfp::kTimeBottom, O), a1 = lerp(zfp::kSideTop, zfp::kSideBottom, O);
-        const float a2 = lerp(zfp::kUpTop, zfp::kUpBottom, O), a4 = lerp(zfp::kPhaseBTop, zfp::kPhaseBBottom, O);
-        const float a3 = lerp(zfp::kPhaseATop, zfp::kPhaseABottom, static_cast<float>(i) / C);
+        const float a0 = lerp(zflame_pv::kTimeTop, zflame_pv::kTimeBottom, O),
+                    a1 = lerp(zflame_pv::kSideTop, zflame_pv::kSideBottom, O);
+        const float a2 = lerp(zflame_pv::kUpTop, zflame_pv::kUpBottom, O),
+                    a4 = lerp(zflame_pv::kPhaseBTop, zflame_pv::kPhaseBBottom, O);
+        const float a3 = lerp(zflame_pv::kPhaseATop, zflame_pv::kPhaseABottom, static_cast<float>(i) / C);
         const float fr = lerp8(O), er = std::sin(O * kSheetPi);
         const float fc = lerp8(X), ec = std::sin(X * kSheetPi), g = std::sqrt(std::fabs(ec));
-        const float k1 = p.get(zfp::kWaveAcross), k2 = p.get(zfp::kWaveDownUp), k3 = p.get(zfp::kWaveDown),
-                    k4 = p.get(zfp::kWaveAcrossUp);
-        const float ph = p.get(zfp::kSwayAmount) * s + time * a0 + p.get(zfp::kColumnWeight) * fc +
-                         p.get(zfp::kRowWeight) * fr + p.get(zfp::kFirstWeight) * flick(0);
+        const float k1 = p.get(zflame_pv::kWaveAcross), k2 = p.get(zflame_pv::kWaveDownUp),
+                    k3 = p.get(zflame_pv::kWaveDown), k4 = p.get(zflame_pv::kWaveAcrossUp);
+        const float ph = p.get(zflame_pv::kSwayAmount) * s + time * a0 + p.get(zflame_pv::kColumnWeight) * fc +
+                         p.get(zflame_pv::kRowWeight) * fr + p.get(zflame_pv::kFirstWeight) * flick(0);
         const float lu = len(U), lw = len(w), ln = len(n);
         const float d1 = lu == 0 ? 0 : std::cos(wrap(k3 * O + (a3 + ph + k1 * X))) * a1 * g * fc / lu;
         const float d2 = lw == 0 ? 0 : std::sin(wrap(a4 + ph + k2 * O + k4 * X)) * a2 * g * fc / lw;
         const float d3 = ln == 0 ? 0
                                  : ec * er *
-                                       (p.get(zfp::kNormalAcross) * std::sin(wrap(ph + k1 * X)) +
-                                        p.get(zfp::kNormalDown) * std::sin(wrap(ph + k3 * O))) /
+                                       (p.get(zflame_pv::kNormalAcross) * std::sin(wrap(ph + k1 * X)) +
+                                        p.get(zflame_pv::kNormalDown) * std::sin(wrap(ph + k3 * O))) /
                                        ln;
         const float l = lw == 0 ? 0
-                                : ((1 - X) * (h - p.get(zfp::kRightTop)) + (h - p.get(zfp::kLeftTop)) * X) * g *
-                                      (1 - O) / lw;
+                                : ((1 - X) * (h - p.get(zflame_pv::kRightTop)) + (h - p.get(zflame_pv::kLeftTop)) * X) *
+                                      g * (1 - O) / lw;
         std::array<float, 4> out{};
         for (int k = 0; k < 3; ++k)
             out[k] = L[k] + static_cast<float>(j) * U[k] + d1 * U[k] + d2 * w[k] + d3 * n[k] + -l * w[k];
-        const float fa = p.get(zfp::kFalloffAcross), fd = p.get(zfp::kFalloffDown);
+        const float fa = p.get(zflame_pv::kFalloffAcross), fd = p.get(zflame_pv::kFalloffDown);
         out[3] = 1.0f / ((fd * O + 1 - fd) * (fa * (g * g * g) + 1 - fa));
         return out;
     }
@@ -190,9 +199,9 @@ TEST(ZuroradFlameSheet, StillSheetIsTheFlatQuadrilateral) {
     SheetParams p;
     p.columns = 4;
     p.rows = 2;
-    p.floats = {{zfp::kWidth, 2.0f},        {zfp::kLift, 3.0f},          {zfp::kLeftTop, 3.0f},
-                {zfp::kRightTop, 3.0f},     {zfp::kFalloffAcross, 0.5f}, {zfp::kFalloffDown, 0.25f},
-                {zfp::kWaveAcross, 2.0f},   {zfp::kTimeTop, 1.0f},       {zfp::kFlicker, 0.7f}};
+    p.floats = {{zflame_pv::kWidth, 2.0f},      {zflame_pv::kLift, 3.0f},          {zflame_pv::kLeftTop, 3.0f},
+                {zflame_pv::kRightTop, 3.0f},   {zflame_pv::kFalloffAcross, 0.5f}, {zflame_pv::kFalloffDown, 0.25f},
+                {zflame_pv::kWaveAcross, 2.0f}, {zflame_pv::kTimeTop, 1.0f},       {zflame_pv::kFlicker, 0.7f}};
     const MobyArray t = sheet_table(p);
     const ZuroradFlameSheet s = zurorad_flame_sheet(t, 1, 37.0f);
     ASSERT_EQ(s.points.size(), 15u);
@@ -221,7 +230,7 @@ TEST(ZuroradFlameSheet, LeftColumnStaysOnTheEdge) {
         const SheetParams p = random_sheet(rng);
         const MobyArray t = sheet_table(p);
         const ZuroradFlameSheet s = zurorad_flame_sheet(t, 1, 500.0f + static_cast<float>(run));
-        const float fa = p.get(zfp::kFalloffAcross), fd = p.get(zfp::kFalloffDown);
+        const float fa = p.get(zflame_pv::kFalloffAcross), fd = p.get(zflame_pv::kFalloffDown);
         for (int i = 0; i <= p.rows; ++i) {
             const ZuroradFlameVec& pt = s.points[static_cast<size_t>(i * (p.columns + 1))];
             for (size_t k = 0; k < 3; ++k)
@@ -237,9 +246,12 @@ TEST(ZuroradFlameSheet, WrapFracAndLerp8) {
         float x, want;
     };
     const WrapCase wraps[] = {
-        {0.0f, 0.0f}, {1.5707964f, 1.5707964f}, {4.712389f, -1.5707964f}, {-1.0f, -1.0f},
+        {0.0f, 0.0f},
+        {1.5707964f, 1.5707964f},
+        {4.712389f, -1.5707964f},
+        {-1.0f, -1.0f},
         {7.0f, 7.0f - 6.2831855f},
-        {-4.712389f, -4.712389f}, // below -pi the fraction keeps its sign: no turn added
+        {-4.712389f, -4.712389f},  // below -pi the fraction keeps its sign: no turn added
     };
     for (const WrapCase& c : wraps) EXPECT_NEAR(zurorad_flame_wrap(c.x), c.want, 2e-6f) << c.x;
 
@@ -265,17 +277,17 @@ MobyArray draw_table(uint8_t columns, uint8_t rows) {
     SheetParams p;
     p.columns = columns;
     p.rows = rows;
-    p.floats = {{zfp::kWidth, 2.0f},     {zfp::kLift, 3.0f},        {zfp::kLeftTop, 3.0f},
-                {zfp::kRightTop, 3.0f},  {zfp::kURepeat, 2.0f},     {zfp::kVRepeat, 1.0f},
-                {zfp::kFade, 0.5f},      {zfp::kFalloffAcross, 0.5f}};
+    p.floats = {{zflame_pv::kWidth, 2.0f},    {zflame_pv::kLift, 3.0f},         {zflame_pv::kLeftTop, 3.0f},
+                {zflame_pv::kRightTop, 3.0f}, {zflame_pv::kURepeat, 2.0f},      {zflame_pv::kVRepeat, 1.0f},
+                {zflame_pv::kFade, 0.5f},     {zflame_pv::kFalloffAcross, 0.5f}};
     MobyArray t = sheet_table(p);
     MobyRecord& m = t.records[1];
     m.alpha = 0x80;
-    m.pvars[zfp::kRed] = 200;
-    m.pvars[zfp::kBlue] = 50;
-    m.pvars[zfp::kGreen] = 100;
-    m.pvars[zfp::kAlphaScale] = 100;
-    m.pvars[zfp::kTexFirst] = 7;
+    m.pvars[zflame_pv::kRed] = 200;
+    m.pvars[zflame_pv::kBlue] = 50;
+    m.pvars[zflame_pv::kGreen] = 100;
+    m.pvars[zflame_pv::kAlphaScale] = 100;
+    m.pvars[zflame_pv::kTexFirst] = 7;
     return t;
 }
 
@@ -356,10 +368,10 @@ TEST(ZuroradFlameSheet, TextureIndexStepsThroughItsFrames) {
     for (const Case& c : cases) {
         MobyArray t = draw_table(1, 1);
         MobyRecord& m = t.records[1];
-        m.pvars[zfp::kTexFirst] = c.first;
-        m.pvars[zfp::kTexFrames] = c.frames;
-        m.pvars[zfp::kTexHold] = c.hold;
-        m.pvars[zfp::kFlags] = c.flags;
+        m.pvars[zflame_pv::kTexFirst] = c.first;
+        m.pvars[zflame_pv::kTexFrames] = c.frames;
+        m.pvars[zflame_pv::kTexHold] = c.hold;
+        m.pvars[zflame_pv::kFlags] = c.flags;
         EXPECT_EQ(zurorad_flame_texture(t, 1, c.frame), c.index) << c.what;
     }
 }
@@ -369,12 +381,14 @@ TEST(ZuroradFlameSheet, AdditiveOnlyForItsBlendSelectors) {
         std::array<uint8_t, 4> selectors;
         uint8_t additive;
     };
-    const Case cases[] = {{{0, 2, 0, 1}, 1}, {{0, 2, 0, 0}, 0}, {{1, 2, 0, 1}, 0}, {{0, 0, 0, 1}, 0}, {{0, 2, 1, 1}, 0}};
+    const Case cases[] = {
+        {{0, 2, 0, 1}, 1}, {{0, 2, 0, 0}, 0}, {{1, 2, 0, 1}, 0}, {{0, 0, 0, 1}, 0}, {{0, 2, 1, 1}, 0}};
     GameState game = game_state_new();
     for (const Case& c : cases) {
         MobyArray t = draw_table(1, 1);
-        for (size_t k = 0; k < 4; ++k) t.records[1].pvars[zfp::kBlend + k] = c.selectors[k];
-        EXPECT_EQ(zurorad_flame_draw_hook(t, game, 1)->flag_a, c.additive) << int(c.selectors[0]) << int(c.selectors[3]);
+        for (size_t k = 0; k < 4; ++k) t.records[1].pvars[zflame_pv::kBlend + k] = c.selectors[k];
+        EXPECT_EQ(zurorad_flame_draw_hook(t, game, 1)->flag_a, c.additive)
+            << int(c.selectors[0]) << int(c.selectors[3]);
     }
 }
 
@@ -396,8 +410,8 @@ TEST(ZuroradFlameSheet, AlphaFollowsOpacityScaleAndFade) {
     for (const Case& c : cases) {
         MobyArray t = draw_table(2, 1);
         t.records[1].alpha = c.opacity;
-        t.records[1].pvars[zfp::kAlphaScale] = c.scale;
-        pvar_write_f32(t, 1, zfp::kFade, f(c.fade));
+        t.records[1].pvars[zflame_pv::kAlphaScale] = c.scale;
+        pvar_write_f32(t, 1, zflame_pv::kFade, f(c.fade));
         EXPECT_EQ(zurorad_flame_draw_hook(t, game, 1)->prims[0].colours[0] >> 24, c.corner) << c.what;
     }
 }
@@ -406,7 +420,7 @@ TEST(ZuroradFlameSheet, AlphaFollowsOpacityScaleAndFade) {
 // rather than a division by zero.
 TEST(ZuroradFlameSheet, CornerOfDivisorBelowOneHasNoAlpha) {
     MobyArray t = draw_table(2, 1);
-    pvar_write_f32(t, 1, zfp::kFalloffAcross, f(-2.0f));  // 1 / (1 x 3) at the side
+    pvar_write_f32(t, 1, zflame_pv::kFalloffAcross, f(-2.0f));  // 1 / (1 x 3) at the side
     GameState game = game_state_new();
     const std::optional<FxPrimBatch> b = zurorad_flame_draw_hook(t, game, 1);
     ASSERT_TRUE(b.has_value());
@@ -427,7 +441,7 @@ TEST(ZuroradFlameSheet, CoordinatesScrollAndMayGoNegative) {
     EXPECT_EQ(v[2], 1.5f);
 
     // Scrolling backward: su = frac(-0.3 x T) < 0 at T = 1.
-    pvar_write_f32(t, 1, zfp::kUSpeed, f(-0.3f));
+    pvar_write_f32(t, 1, zflame_pv::kUSpeed, f(-0.3f));
     GameState game = game_state_new();
     game.run_frame = 1;
     const std::optional<FxPrimBatch> b = zurorad_flame_draw_hook(t, game, 1);

@@ -18,6 +18,7 @@
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
@@ -25,7 +26,6 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/flame_sheet.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/particles/particles.hpp"
-#include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -36,7 +36,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace zfp = zurorad_flame_pvar;
+namespace zflame_pv = zurorad_flame_pvar;
 
 constexpr uint64_t kFlameSlot = 1;
 constexpr uint16_t kFlameDrawRecord = 495;
@@ -44,7 +44,7 @@ constexpr uint16_t kFlameRecord = 494;
 
 using FlameRig = test::ZuroradFlameRig;
 
-float word_f(uint32_t w) { return std::bit_cast<float>(w); }
+float flame_word_f(uint32_t w) { return std::bit_cast<float>(w); }
 
 // ---- Start ---------------------------------------------------------------------------
 
@@ -61,23 +61,24 @@ TEST(ZuroradFlame, StartSetsItsCountersTargetAndSixteenFlickerDraws) {
     };
     for (const Case& c : cases) {
         FlameRig r;
-        r.set_f(zfp::kURepeat, c.u_repeat);
-        r.set_f(zfp::kVRepeat, c.v_repeat);
-        r.set_u8(zfp::kFlags, 0);  // no light: the start's draws are the only ones
+        r.set_f(zflame_pv::kURepeat, c.u_repeat);
+        r.set_f(zflame_pv::kVRepeat, c.v_repeat);
+        r.set_u8(zflame_pv::kFlags, 0);  // no light: the start's draws are the only ones
         uint32_t model = r.level.seed;
         r.update();
         EXPECT_EQ(r.m().state, 1) << c.what;
-        EXPECT_EQ(r.f32(zfp::kURepeat), c.u_after) << c.what;
-        EXPECT_EQ(r.f32(zfp::kVRepeat), c.v_after) << c.what;
-        EXPECT_EQ(r.i32(zfp::kSteamCountdown), 4) << c.what << ": byte 243";
-        EXPECT_EQ(r.u8(zfp::kLightSlot), kZuroradFlameNoLight) << c.what;
-        EXPECT_EQ(pvar_read_vec4(r.level.table, kFlameSlot, zfp::kLightTarget), r.m().position) << c.what;
+        EXPECT_EQ(r.f32(zflame_pv::kURepeat), c.u_after) << c.what;
+        EXPECT_EQ(r.f32(zflame_pv::kVRepeat), c.v_after) << c.what;
+        EXPECT_EQ(r.i32(zflame_pv::kSteamCountdown), 4) << c.what << ": byte 243";
+        EXPECT_EQ(r.u8(zflame_pv::kLightSlot), kZuroradFlameNoLight) << c.what;
+        EXPECT_EQ(pvar_read_vec4(r.level.table, kFlameSlot, zflame_pv::kLightTarget), r.m().position) << c.what;
         // Current and target of each value in turn, between R and 1.
         for (uint64_t k = 0; k < 8; ++k) {
             const Ps2Float current = ps2_rand_float(model, f(0.3f), f(1.0f));
             const Ps2Float target = ps2_rand_float(model, f(0.3f), f(1.0f));
-            EXPECT_EQ(pvar_read_word(r.level.table, kFlameSlot, zfp::kFlicker + 4 * k), current) << c.what << k;
-            EXPECT_EQ(pvar_read_word(r.level.table, kFlameSlot, zfp::kFlickerTarget + 4 * k), target) << c.what << k;
+            EXPECT_EQ(pvar_read_word(r.level.table, kFlameSlot, zflame_pv::kFlicker + 4 * k), current) << c.what << k;
+            EXPECT_EQ(pvar_read_word(r.level.table, kFlameSlot, zflame_pv::kFlickerTarget + 4 * k), target)
+                << c.what << k;
         }
         EXPECT_EQ(r.level.seed, model) << c.what << ": sixteen steps";
         EXPECT_EQ(r.m().scale.to_host(), 3.0f * 2.0f * 0.25f) << c.what << ": the lift height is the larger";
@@ -100,8 +101,8 @@ TEST(ZuroradFlame, ScaleTakesTheLargerSizeAndTheTemplate) {
     for (const Case& c : cases) {
         FlameRig r;
         if (!c.with_template) r.level.classes->templates.erase(kZuroradFlameClass);
-        r.set_f(zfp::kWidth, c.width);
-        r.set_f(zfp::kLift, c.lift);
+        r.set_f(zflame_pv::kWidth, c.width);
+        r.set_f(zflame_pv::kLift, c.lift);
         r.update();
         EXPECT_EQ(r.m().scale.to_host(), c.scale) << c.what;
     }
@@ -109,7 +110,7 @@ TEST(ZuroradFlame, ScaleTakesTheLargerSizeAndTheTemplate) {
 
 TEST(ZuroradFlame, BlockShorterThanItsBytesDoesNothing) {
     FlameRig r;
-    r.m().pvars.resize(zfp::kBlock - 1);
+    r.m().pvars.resize(zflame_pv::kBlock - 1);
     const uint32_t seed = r.level.seed;
     r.update();
     r.hook();
@@ -139,8 +140,7 @@ TEST(ZuroradFlame, FadeFallsAcrossTheLastWidthOfTheDrawDistance) {
 
 // A view looking along +y from the camera, or away from it.
 ViewRecord flame_view(const std::array<float, 3>& at, float forward_y) {
-    return view_frustum_record(at, {0.0f, forward_y, 0.0f}, {-forward_y, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.7f,
-                               0.5f);
+    return view_frustum_record(at, {0.0f, forward_y, 0.0f}, {-forward_y, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.7f, 0.5f);
 }
 
 TEST(ZuroradFlame, ShownTestQueuesBothHookCalls) {
@@ -175,12 +175,12 @@ TEST(ZuroradFlame, ShownTestQueuesBothHookCalls) {
             ASSERT_EQ(r.queue().size(), 2u) << c.what;
             EXPECT_EQ(r.queue()[0], (DeferredCall{12, 0, kFlameDrawRecord, 0, kFlameSlot})) << c.what;
             EXPECT_EQ(r.queue()[1], (DeferredCall{9, 0, kFlameDrawRecord, 0, kFlameSlot})) << c.what;
-            EXPECT_NE(r.u8(zfp::kLightSlot), kZuroradFlameNoLight) << c.what;
+            EXPECT_NE(r.u8(zflame_pv::kLightSlot), kZuroradFlameNoLight) << c.what;
         } else {
             EXPECT_TRUE(r.queue().empty()) << c.what;
-            EXPECT_EQ(r.u8(zfp::kLightSlot), kZuroradFlameNoLight) << c.what;
+            EXPECT_EQ(r.u8(zflame_pv::kLightSlot), kZuroradFlameNoLight) << c.what;
         }
-        EXPECT_EQ(r.u8(zfp::kFlags) & 0x2, 0x2) << c.what << ": refreshed in every case";
+        EXPECT_EQ(r.u8(zflame_pv::kFlags) & 0x2, 0x2) << c.what << ": refreshed in every case";
     }
 }
 
@@ -207,13 +207,13 @@ TEST(ZuroradFlame, LightTakesTheFirstFreeSlotWithItsColourAndSphere) {
     r.level.game.light_slots.slots[0].state = 1;
     r.camera_at(10.0f, -15.0f, 3.0f);  // 35 away: fade 0.5
     r.update();
-    ASSERT_EQ(r.u8(zfp::kLightSlot), 1);
+    ASSERT_EQ(r.u8(zflame_pv::kLightSlot), 1);
     const LightSlot& s = r.level.game.light_slots.slots[1];
     EXPECT_EQ(s.state, 1);
-    EXPECT_EQ(word_f(s.colour[0]), 100.0f * 0.5f / 100.0f);
-    EXPECT_EQ(word_f(s.colour[1]), 60.0f * 0.5f / 100.0f);
-    EXPECT_EQ(word_f(s.colour[2]), 20.0f * 0.5f / 100.0f);
-    EXPECT_EQ(word_f(s.colour[3]), 0.8f) << "intensity, not faded";
+    EXPECT_EQ(flame_word_f(s.colour[0]), 100.0f * 0.5f / 100.0f);
+    EXPECT_EQ(flame_word_f(s.colour[1]), 60.0f * 0.5f / 100.0f);
+    EXPECT_EQ(flame_word_f(s.colour[2]), 20.0f * 0.5f / 100.0f);
+    EXPECT_EQ(flame_word_f(s.colour[3]), 0.8f) << "intensity, not faded";
     EXPECT_EQ(s.sphere[0].to_host(), 10.0f);
     EXPECT_EQ(s.sphere[1].to_host(), 20.0f);
     EXPECT_EQ(s.sphere[2].to_host(), 3.0f);
@@ -225,9 +225,9 @@ TEST(ZuroradFlame, LightTakesTheFirstFreeSlotWithItsColourAndSphere) {
     r.level.game.light_slots.slots[1].colour[3] = f(0.25f).bits;
     r.camera_at(10.0f, 0.0f, 3.0f);
     r.update();
-    EXPECT_EQ(r.u8(zfp::kLightSlot), 1);
-    EXPECT_EQ(word_f(s.colour[0]), 1.0f);
-    EXPECT_EQ(word_f(s.colour[3]), 0.25f);
+    EXPECT_EQ(r.u8(zflame_pv::kLightSlot), 1);
+    EXPECT_EQ(flame_word_f(s.colour[0]), 1.0f);
+    EXPECT_EQ(flame_word_f(s.colour[3]), 0.25f);
     EXPECT_EQ(s.sphere[0].to_host(), 11.0f);
     EXPECT_EQ(r.level.game.light_slots.keys[1], 1u) << "not taken again";
 
@@ -235,7 +235,7 @@ TEST(ZuroradFlame, LightTakesTheFirstFreeSlotWithItsColourAndSphere) {
     r.camera_at(10.0f, -30.0f, 3.0f);
     r.update();
     EXPECT_EQ(s.state, 0);
-    EXPECT_EQ(r.u8(zfp::kLightSlot), kZuroradFlameNoLight);
+    EXPECT_EQ(r.u8(zflame_pv::kLightSlot), kZuroradFlameNoLight);
 }
 
 TEST(ZuroradFlame, NoLightWhenLoadedFullOrUnasked) {
@@ -252,37 +252,37 @@ TEST(ZuroradFlame, NoLightWhenLoadedFullOrUnasked) {
     };
     for (const Case& c : cases) {
         FlameRig r;
-        r.set_u8(zfp::kFlags, c.flags);
+        r.set_u8(zflame_pv::kFlags, c.flags);
         r.level.game.load_extra = f(c.load);
         for (int i = 0; i < c.busy; ++i) r.level.game.light_slots.slots[static_cast<size_t>(i)].state = 1;
         const LightSlots before = r.level.game.light_slots;
         r.update();
-        EXPECT_EQ(r.u8(zfp::kLightSlot), kZuroradFlameNoLight) << c.what;
+        EXPECT_EQ(r.u8(zflame_pv::kLightSlot), kZuroradFlameNoLight) << c.what;
         EXPECT_EQ(r.level.game.light_slots, before) << c.what;
         EXPECT_EQ(r.queue().size(), 2u) << c.what << ": still drawn";
     }
     FlameRig at_limit;
     at_limit.level.game.load_extra = f(0.8f);
     at_limit.update();
-    EXPECT_EQ(at_limit.u8(zfp::kLightSlot), 0) << "0.8 itself still takes a slot";
+    EXPECT_EQ(at_limit.u8(zflame_pv::kLightSlot), 0) << "0.8 itself still takes a slot";
 }
 
 TEST(ZuroradFlame, LightWandersAboutTheSheetAtItsSpeed) {
     FlameRig r;
     r.update();  // takes slot 0 at the flame's own point: on its target
     r.calm_flicker();
-    ASSERT_EQ(r.u8(zfp::kLightSlot), 0);
+    ASSERT_EQ(r.u8(zflame_pv::kLightSlot), 0);
     LightSlot& s = r.level.game.light_slots.slots[0];
     s.sphere[3] = f(5.0f);
     // Steps 0: the countdowns hold, so the only draws are the new target's two.
-    pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 50);
-    pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown, 50);
+    pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 50);
+    pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown, 50);
     uint32_t model = r.level.seed;
     r.hook();
     const float r1 = ps2_rand_float(model, f(-1.0f), f(1.0f)).to_host();
     const float r2 = ps2_rand_float(model, f(-2.0f), f(2.0f)).to_host();
     EXPECT_EQ(r.level.seed, model);
-    const Ps2Vec q = pvar_read_vec4(r.level.table, kFlameSlot, zfp::kLightTarget);
+    const Ps2Vec q = pvar_read_vec4(r.level.table, kFlameSlot, zflame_pv::kLightTarget);
     // The sheet stands upright on its base (no rotation): across is x, up is z.
     EXPECT_NEAR(q.x.to_host(), 10.0f - 1.0f + (2.0f + r1) * 0.5f, 1e-5f);
     EXPECT_NEAR(q.y.to_host(), 20.0f, 1e-6f);
@@ -306,16 +306,16 @@ TEST(ZuroradFlame, SlotByteNamingNoSlotIsLeftAlone) {
         FlameRig r;
         r.update();
         r.level.game.light_slots.slots[0].state = 0;
-        r.set_u8(zfp::kLightSlot, held);
+        r.set_u8(zflame_pv::kLightSlot, held);
         const LightSlots before = r.level.game.light_slots;
         r.update();
         r.calm_flicker();
         r.hook();
-        EXPECT_EQ(r.u8(zfp::kLightSlot), held) << int(held);
+        EXPECT_EQ(r.u8(zflame_pv::kLightSlot), held) << int(held);
         EXPECT_EQ(r.level.game.light_slots, before) << int(held);
         r.camera_at(10.0f, -30.0f, 3.0f);
         r.update();
-        EXPECT_EQ(r.u8(zfp::kLightSlot), kZuroradFlameNoLight) << int(held);
+        EXPECT_EQ(r.u8(zflame_pv::kLightSlot), kZuroradFlameNoLight) << int(held);
         EXPECT_EQ(r.level.game.light_slots, before) << int(held);
     }
 }
@@ -328,8 +328,8 @@ TEST(ZuroradFlame, LightTargetFollowsATurnedSheet) {
     r.m().rotation = {f(0.4f), f(-0.3f), f(1.2f), f(0.0f)};
     r.update();
     r.calm_flicker();
-    pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 50);
-    pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown, 50);
+    pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 50);
+    pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown, 50);
     uint32_t model = r.level.seed;
     r.hook();
     const float r1 = ps2_rand_float(model, f(-1.0f), f(1.0f)).to_host();
@@ -341,7 +341,7 @@ TEST(ZuroradFlame, LightTargetFollowsATurnedSheet) {
     };
     const std::array<float, 3> across = unit_of(sheet.column_step), down = unit_of(sheet.row_step);
     const std::array<float, 3> p{10.0f, 20.0f, 3.0f};
-    const Ps2Vec q = pvar_read_vec4(r.level.table, kFlameSlot, zfp::kLightTarget);
+    const Ps2Vec q = pvar_read_vec4(r.level.table, kFlameSlot, zflame_pv::kLightTarget);
     const std::array<float, 3> got{q.x.to_host(), q.y.to_host(), q.z.to_host()};
     for (size_t k = 0; k < 3; ++k) {
         const float want = sheet.top_left[k] + (2.0f + r1) * 0.5f * across[k] - (3.0f + r2) * 0.5f * down[k] + p[k];
@@ -354,7 +354,7 @@ TEST(ZuroradFlame, LightTargetFollowsATurnedSheet) {
 // fraction would be 0 / 0 and the light's position not a number).
 TEST(ZuroradFlame, LightOfNoSpeedOnItsTargetStaysPut) {
     FlameRig r;
-    r.set_f(zfp::kWanderSpeed, 0.0f);
+    r.set_f(zflame_pv::kWanderSpeed, 0.0f);
     r.update();
     r.calm_flicker();
     r.hook();
@@ -385,19 +385,19 @@ TEST(ZuroradFlame, FlickerStepsTowardItsTargetAndDrawsOnArrival) {
         FlameRig r;
         r.update();
         r.calm_flicker();
-        r.set_u8(zfp::kFlags, 0);  // bit 0x2 clear: only the flicker runs
-        r.set_f(zfp::kFlicker + 12, c.current);
-        r.set_f(zfp::kFlickerTarget + 12, c.target);
+        r.set_u8(zflame_pv::kFlags, 0);  // bit 0x2 clear: only the flicker runs
+        r.set_f(zflame_pv::kFlicker + 12, c.current);
+        r.set_f(zflame_pv::kFlickerTarget + 12, c.target);
         uint32_t model = r.level.seed;
         r.hook();
-        EXPECT_EQ(r.f32(zfp::kFlicker + 12), c.after) << c.what;
-        EXPECT_EQ(r.f32(zfp::kFlicker), 0.5f + step) << c.what;
+        EXPECT_EQ(r.f32(zflame_pv::kFlicker + 12), c.after) << c.what;
+        EXPECT_EQ(r.f32(zflame_pv::kFlicker), 0.5f + step) << c.what;
         if (c.draws) {
             const Ps2Float t = ps2_rand_float(model, f(1.0f - 0.3f), f(1.0f));
-            EXPECT_EQ(pvar_read_word(r.level.table, kFlameSlot, zfp::kFlickerTarget + 12), t) << c.what;
+            EXPECT_EQ(pvar_read_word(r.level.table, kFlameSlot, zflame_pv::kFlickerTarget + 12), t) << c.what;
             EXPECT_GE(t.to_host(), 0.7f) << c.what << ": between 1 - R and 1 now";
         } else {
-            EXPECT_EQ(r.f32(zfp::kFlickerTarget + 12), c.target) << c.what;
+            EXPECT_EQ(r.f32(zflame_pv::kFlickerTarget + 12), c.target) << c.what;
         }
         EXPECT_EQ(r.level.seed, model) << c.what;
     }
@@ -405,22 +405,22 @@ TEST(ZuroradFlame, FlickerStepsTowardItsTargetAndDrawsOnArrival) {
 
 TEST(ZuroradFlame, FrameHookRunsItsBurstsOncePerUpdate) {
     FlameRig r;
-    r.set_u8(zfp::kFlags, 0);
+    r.set_u8(zflame_pv::kFlags, 0);
     r.update();
     r.calm_flicker();
-    pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 1);
-    pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown, 1);
+    pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 1);
+    pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown, 1);
     r.hook();
     EXPECT_EQ(r.level.game.particle_types.counts[43], 16u);
     EXPECT_EQ(r.embers.type22.size(), 16u);
-    EXPECT_EQ(r.u8(zfp::kFlags) & 0x2, 0) << "cleared";
-    pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 1);
-    pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown, 1);
+    EXPECT_EQ(r.u8(zflame_pv::kFlags) & 0x2, 0) << "cleared";
+    pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 1);
+    pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown, 1);
     r.hook();
     EXPECT_EQ(r.level.game.particle_types.counts[43], 16u) << "a second run without an update: flicker only";
     EXPECT_EQ(r.embers.type22.size(), 16u);
     r.update();
-    pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 1);
+    pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 1);
     r.hook();
     EXPECT_EQ(r.level.game.particle_types.counts[43], 32u);
 }
@@ -434,22 +434,19 @@ TEST(ZuroradFlame, BurstCountdownsHoldThenReload) {
         uint64_t steam_made, embers_made;
     };
     const Case cases[] = {
-        {5, 9, 4, 8, 0, 0},
-        {2, 2, 1, 1, 0, 0},
-        {1, 1, 4, 6, 16, 16},
-        {0, 0, 4, 6, 16, 16},
-        {-3, 65535, 4, 65534, 16, 0},
+        {5, 9, 4, 8, 0, 0},   {2, 2, 1, 1, 0, 0},           {1, 1, 4, 6, 16, 16},
+        {0, 0, 4, 6, 16, 16}, {-3, 65535, 4, 65534, 16, 0},
     };
     for (const Case& c : cases) {
         FlameRig r;
-        r.set_u8(zfp::kFlags, 0);
+        r.set_u8(zflame_pv::kFlags, 0);
         r.update();
         r.calm_flicker();
-        pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, static_cast<uint32_t>(c.steam));
-        pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown, c.embers);
+        pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, static_cast<uint32_t>(c.steam));
+        pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown, c.embers);
         r.hook();
-        EXPECT_EQ(r.i32(zfp::kSteamCountdown), c.steam_after) << c.steam;
-        EXPECT_EQ(pvar_read_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown), c.embers_after) << c.embers;
+        EXPECT_EQ(r.i32(zflame_pv::kSteamCountdown), c.steam_after) << c.steam;
+        EXPECT_EQ(pvar_read_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown), c.embers_after) << c.embers;
         EXPECT_EQ(r.level.game.particle_types.counts[43], c.steam_made) << c.steam;
         EXPECT_EQ(r.embers.type22.size(), c.embers_made) << c.embers;
     }
@@ -461,11 +458,11 @@ TEST(ZuroradFlame, BurstCountdownsHoldThenReload) {
 TEST(ZuroradFlame, SteamParticlesMatchAPlainModel) {
     for (const bool with_particles : {true, false}) {
         FlameRig r;
-        r.set_u8(zfp::kFlags, 0);
+        r.set_u8(zflame_pv::kFlags, 0);
         r.update();
         r.calm_flicker();
-        pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 1);
-        pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown, 9);
+        pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 1);
+        pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown, 9);
         uint32_t model = r.level.seed;
         r.hook(with_particles);
         const std::vector<Particle>& pool = r.level.particles->particles;
@@ -480,13 +477,13 @@ TEST(ZuroradFlame, SteamParticlesMatchAPlainModel) {
             if (!with_particles) continue;
             const Particle& p = pool[n];
             const float rise = std::sqrt(std::fabs(std::cos(o * 3.14159265f))) * 1.0f + 0.5f;
-            EXPECT_NEAR(word_f(p.u32(16)), 10.0f + 2.0f * o * 0.5f, 1e-5f) << n;
-            EXPECT_NEAR(word_f(p.u32(20)), 20.0f, 1e-6f) << n;
-            EXPECT_NEAR(word_f(p.u32(24)), 3.0f + rise, 2e-5f) << n;
-            EXPECT_EQ(word_f(p.u32(32)), vx) << n;
-            EXPECT_EQ(word_f(p.u32(36)), vy) << n;
-            EXPECT_EQ(word_f(p.u32(40)), vz) << n;
-            EXPECT_EQ(word_f(p.u32(12)), size) << n;
+            EXPECT_NEAR(flame_word_f(p.u32(16)), 10.0f + 2.0f * o * 0.5f, 1e-5f) << n;
+            EXPECT_NEAR(flame_word_f(p.u32(20)), 20.0f, 1e-6f) << n;
+            EXPECT_NEAR(flame_word_f(p.u32(24)), 3.0f + rise, 2e-5f) << n;
+            EXPECT_EQ(flame_word_f(p.u32(32)), vx) << n;
+            EXPECT_EQ(flame_word_f(p.u32(36)), vy) << n;
+            EXPECT_EQ(flame_word_f(p.u32(40)), vz) << n;
+            EXPECT_EQ(flame_word_f(p.u32(12)), size) << n;
             EXPECT_EQ(p.u8(52), 0x80) << n;
             EXPECT_EQ(p.u8(53), 0x40) << n;
             EXPECT_EQ(p.u8(54), 0xC0) << n;
@@ -500,11 +497,11 @@ TEST(ZuroradFlame, SteamParticlesMatchAPlainModel) {
 
 TEST(ZuroradFlame, FullPoolCountsFailedSteam) {
     FlameRig r;
-    r.set_u8(zfp::kFlags, 0);
+    r.set_u8(zflame_pv::kFlags, 0);
     r.update();
     r.calm_flicker();
-    pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 1);
-    pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown, 9);
+    pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 1);
+    pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown, 9);
     for (uint32_t i = 0; i < kParticlePoolSize; ++i) particle_alloc(*r.level.particles, 2);
     uint32_t model = r.level.seed;
     r.hook();
@@ -526,13 +523,13 @@ TEST(ZuroradFlame, EmbersMatchAPlainModelAndTheirLifeRange) {
     };
     for (const Case& c : cases) {
         FlameRig r;
-        r.set_u8(zfp::kFlags, 0);
+        r.set_u8(zflame_pv::kFlags, 0);
         r.update();
         r.calm_flicker();
-        pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberLifeLow, c.low);
-        pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberLifeHigh, c.high);
-        pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 9);
-        pvar_write_u16(r.level.table, kFlameSlot, zfp::kEmberCountdown, 1);
+        pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberLifeLow, c.low);
+        pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberLifeHigh, c.high);
+        pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 9);
+        pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown, 1);
         uint32_t model = r.level.seed;
         r.hook();
         ASSERT_EQ(r.embers.type22.size(), 16u) << c.what;
@@ -551,14 +548,14 @@ TEST(ZuroradFlame, EmbersMatchAPlainModelAndTheirLifeRange) {
             const float vy = ps2_rand_float(model, f(-0.03f), f(0.03f)).to_host() * e;
             const float vz = ps2_rand_float(model, f(0.0f), f(0.06f)).to_host() * e;
             rand_next(model);  // the spawn's own step
-            EXPECT_EQ(word_f(q.words[8]), size) << c.what;
+            EXPECT_EQ(flame_word_f(q.words[8]), size) << c.what;
             EXPECT_EQ(static_cast<int32_t>(q.words[11]), int32_t{c.low} + extra) << c.what;
-            EXPECT_EQ(word_f(q.words[4]), vx) << c.what;
-            EXPECT_EQ(word_f(q.words[5]), vy) << c.what;
-            EXPECT_EQ(word_f(q.words[6]), vz) << c.what;
+            EXPECT_EQ(flame_word_f(q.words[4]), vx) << c.what;
+            EXPECT_EQ(flame_word_f(q.words[5]), vy) << c.what;
+            EXPECT_EQ(flame_word_f(q.words[6]), vz) << c.what;
             EXPECT_EQ(q.words[7], 0u) << c.what;
-            EXPECT_NEAR(word_f(q.words[0]), 10.0f + o * 0.5f * 2.0f, 1e-5f) << c.what;
-            EXPECT_NEAR(word_f(q.words[2]), 3.0f + (up * 1.2f + 0.3f), 2e-5f) << c.what;
+            EXPECT_NEAR(flame_word_f(q.words[0]), 10.0f + o * 0.5f * 2.0f, 1e-5f) << c.what;
+            EXPECT_NEAR(flame_word_f(q.words[2]), 3.0f + (up * 1.2f + 0.3f), 2e-5f) << c.what;
             EXPECT_EQ(q.words[9], 0x3F800000u) << c.what;
             EXPECT_EQ(q.words[10], 0x11223344u) << c.what;
         }
@@ -576,7 +573,7 @@ TEST(ZuroradFlame, RoutineAndHooksAreReachedByTheirRecords) {
     FlameRig r;
     r.update();
     r.calm_flicker();
-    pvar_write_u32(r.level.table, kFlameSlot, zfp::kSteamCountdown, 1);
+    pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 1);
     ServicesContext ctx = r.ctx();
     unit_frame_hooks_with(r.hooks, ctx, kFlameDrawRecord, kFlameSlot);
     EXPECT_EQ(r.level.game.particle_types.counts[43], 16u) << "the frame hook ran";
@@ -603,9 +600,9 @@ struct FlameRun {
         copy.always_active = 1;
         copy.spawn_mark = 30;
         rig.level.table.records[2] = copy;
-        pvar_write_u8(rig.level.table, 2, zfp::kFlags, 0x1);
-        pvar_write_u8(rig.level.table, 2, zfp::kColumns, 5);
-        pvar_write_u8(rig.level.table, 2, zfp::kRows, 3);
+        pvar_write_u8(rig.level.table, 2, zflame_pv::kFlags, 0x1);
+        pvar_write_u8(rig.level.table, 2, zflame_pv::kColumns, 5);
+        pvar_write_u8(rig.level.table, 2, zflame_pv::kRows, 3);
     }
     void tick(uint64_t t) {
         const float y = -25.0f + 0.15f * static_cast<float>(t % 600 < 300 ? t % 600 : 600 - t % 600);
@@ -632,7 +629,8 @@ void flame_digest(Digest& d, const std::unique_ptr<FlameRun>& r) {
     for (const auto& [type, count] : r->rig.level.game.particle_types.counts) d.add(type, count);
     d.add(r->rig.level.game.particle_types.failed);
     for (uint32_t i = 0; i < kParticlePoolSize; ++i)
-        if (((r->rig.level.particles->in_use[i / 8] >> (i % 8)) & 1u) != 0) d.add(i, r->rig.level.particles->particles[i].bytes);
+        if (((r->rig.level.particles->in_use[i / 8] >> (i % 8)) & 1u) != 0)
+            d.add(i, r->rig.level.particles->particles[i].bytes);
     for (const Type22Request& q : r->rig.embers.type22) d.add(q.words);
     d.add(r->rig.level.seed);
     d.add(r->drawn);
@@ -640,7 +638,9 @@ void flame_digest(Digest& d, const std::unique_ptr<FlameRun>& r) {
 }
 
 const test::GoldenDigests kFlameGoldens[] = {
-    {"ZuroradFlames", 600, 0x8fc04e85d7a959c1,
+    {"ZuroradFlames",
+     600,
+     0x8fc04e85d7a959c1,
      {0x8cf628c48f012358, 0xce57bbe9d16166dd, 0x4c1328c4af17e300, 0x579376659ffc8507, 0x4ba88c5ca23abcfb,
       0xd0db0dc86248c19a, 0x53a9edd90056e32e, 0x1d5cbacd953263e0, 0x81ec96927549e6cb, 0xc32c1d10e5f5daa5,
       0xe7d37f9b47d61caf}},
@@ -661,12 +661,12 @@ TEST(ZuroradFlameHeadless, RunsRepeatablyAndAsPinned) {
     for (uint64_t t = 0; t < 600; ++t) {
         run.tick(t);
         drawn_both += run.drawn.size() == 2 ? 1 : 0;
-        (run.rig.u8(zfp::kLightSlot) == kZuroradFlameNoLight ? unlit : lit) += 1;
+        (run.rig.u8(zflame_pv::kLightSlot) == kZuroradFlameNoLight ? unlit : lit) += 1;
     }
     EXPECT_GT(drawn_both, 100);
     EXPECT_GT(lit, 400);
     EXPECT_GT(unlit, 20);
-    EXPECT_EQ(run.rig.u8(zfp::kLightSlot), kZuroradFlameNoLight) << "out of reach at the end";
+    EXPECT_EQ(run.rig.u8(zflame_pv::kLightSlot), kZuroradFlameNoLight) << "out of reach at the end";
     EXPECT_EQ(run.rig.level.game.light_slots.slots[0].state, 0);
 }
 
