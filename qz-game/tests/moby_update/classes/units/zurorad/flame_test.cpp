@@ -350,6 +350,42 @@ TEST(ZuroradFlame, LightTargetFollowsATurnedSheet) {
     EXPECT_GT(std::fabs(across[1]), 0.1f) << "the sheet is turned: its y lanes count";
 }
 
+// The steam of a turned flame leaves from P, up the sheet against its row
+// step and across along its bottom row's step.
+TEST(ZuroradFlame, SteamOfATurnedFlameFollowsItsSheet) {
+    FlameRig r;
+    r.m().rotation = {f(0.4f), f(-0.3f), f(1.2f), f(0.0f)};
+    r.m().position.w = f(1.5f);
+    r.set_u8(zflame_pv::kFlags, 0);
+    r.update();
+    r.calm_flicker();
+    pvar_write_u32(r.level.table, kFlameSlot, zflame_pv::kSteamCountdown, 1);
+    pvar_write_u16(r.level.table, kFlameSlot, zflame_pv::kEmberCountdown, 9);
+    uint32_t model = r.level.seed;
+    r.hook();
+    const ZuroradFlameSheet sheet = zurorad_flame_sheet(r.level.table, kFlameSlot, static_cast<float>(r.frame + 1));
+    const auto unit_of = [](const ZuroradFlameVec& v) {
+        const float n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return std::array<float, 3>{v[0] / n, v[1] / n, v[2] / n};
+    };
+    const std::array<float, 3> across = unit_of(sheet.column_step), down = unit_of(sheet.row_step);
+    const std::array<float, 3> p{10.0f, 20.0f, 3.0f};
+    for (uint32_t n = 0; n < 16; ++n) {
+        const float a = ps2_rand_float(model, f(-1.0f), f(1.0f)).to_host();
+        const float o = ps2_rand_float(model, f(0.0f), f(a * 0.8f)).to_host();
+        model = rand_steps(model, 5);
+        const float rise = std::sqrt(std::fabs(std::cos(o * 3.14159265f))) * 1.0f + 0.5f;
+        const Particle& q = r.level.particles->particles[n];
+        for (uint32_t k = 0; k < 3; ++k) {
+            const float want = p[k] - rise * down[k] + 2.0f * o * 0.5f * across[k];
+            EXPECT_NEAR(flame_word_f(q.u32(16 + 4 * k)), want, 2e-5f) << n << " lane " << k;
+        }
+        EXPECT_EQ(flame_word_f(q.u32(28)), 1.5f) << n << ": the fourth lane carries the moby's";
+    }
+    EXPECT_GT(std::fabs(down[1]), 0.1f) << "turned: every lane counts";
+    EXPECT_GT(std::fabs(across[2]), 0.1f);
+}
+
 // A light of no speed sitting on its target does not move (the step's
 // fraction would be 0 / 0 and the light's position not a number).
 TEST(ZuroradFlame, LightOfNoSpeedOnItsTargetStaysPut) {
@@ -400,6 +436,33 @@ TEST(ZuroradFlame, FlickerStepsTowardItsTargetAndDrawsOnArrival) {
             EXPECT_EQ(r.f32(zflame_pv::kFlickerTarget + 12), c.target) << c.what;
         }
         EXPECT_EQ(r.level.seed, model) << c.what;
+    }
+}
+
+// A step that lands exactly on the target (0.125 a frame) counts as
+// reaching it, rising or falling.
+TEST(ZuroradFlame, FlickerLandingExactlyOnItsTargetDraws) {
+    struct Case {
+        const char* what;
+        float current, target;
+    };
+    const Case cases[] = {{"rising onto it", 0.5f, 0.625f}, {"falling onto it", 0.75f, 0.625f}};
+    for (const Case& c : cases) {
+        FlameRig r;
+        r.update();
+        r.calm_flicker();
+        r.set_u8(zflame_pv::kFlags, 0);
+        r.set_f(zflame_pv::kFlickerVariance, 0.5f);
+        r.set_f(zflame_pv::kFlickerSpeed, 0.25f);
+        r.set_f(zflame_pv::kFlicker, c.current);
+        r.set_f(zflame_pv::kFlickerTarget, c.target);
+        uint32_t model = r.level.seed;
+        r.hook();
+        EXPECT_EQ(r.f32(zflame_pv::kFlicker), 0.625f) << c.what;
+        EXPECT_EQ(pvar_read_word(r.level.table, kFlameSlot, zflame_pv::kFlickerTarget),
+                  ps2_rand_float(model, f(0.5f), f(1.0f)))
+            << c.what;
+        EXPECT_EQ(r.level.seed, model) << c.what << ": that one draw only";
     }
 }
 
