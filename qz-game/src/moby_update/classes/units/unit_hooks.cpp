@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 
@@ -73,6 +74,15 @@ FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, 
 FxBatch LevelUnitHooks::zurorad_u268_252_arc_batch_hook(const MobyArray& table, const GameState& game,
                                                         uint64_t slot) {
     return hover_zapper_arc_hook(table, game, slot);
+}
+
+void LevelUnitHooks::zurorad_u286_671_draw_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    zurorad_flame_frame_hook(ctx, slot);
+}
+
+FxBatch LevelUnitHooks::zurorad_u286_671_draw_batch_hook(const MobyArray& table, const GameState& game,
+                                                         uint64_t slot) {
+    return zurorad_flame_draw_hook(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::burning_wreck_glow_batch(const MobyArray& table, const GameState& game, uint64_t slot) {
