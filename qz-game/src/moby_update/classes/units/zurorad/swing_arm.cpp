@@ -158,7 +158,7 @@ void zurorad_swing_arm_update(ServicesContext& ctx, uint64_t slot) {
     t[slot].state = 2;
     push_moby_event(ctx, 1, 0, slot);
     const int32_t voice = zurorad_arm_i32(t, slot, zsa::kVoice);
-    if (ctx.sound != nullptr && zurorad_arm_voice_ours(ctx, voice, slot)) zurorad_arm_stop(ctx, slot, voice);
+    if (zurorad_arm_voice_ours(ctx, voice, slot)) zurorad_arm_stop(ctx, slot, voice);
 }
 
 void zurorad_scene_motion_fx_update(ServicesContext& ctx, uint64_t slot) {

@@ -151,6 +151,17 @@ TEST(ZuroradSwingArm, TheAngleFollowsTheController) {
         EXPECT_EQ(rig.m().position.x.to_host(), 40.0f + 30.0f * a.x.to_host()) << c.what;
         EXPECT_EQ(rig.m().position.z.to_host(), 60.0f + 30.0f * a.z.to_host()) << c.what;
     }
+    // The controller may be any moby of the table, slot 0 too; one past the
+    // table's end is none.
+    for (const bool past : {false, true}) {
+        ArmRig rig(kZuroradSilentArmClass, 20, 90);
+        rig.tick();
+        rig.level.table.records[0].pvars.assign(4, 0);
+        pvar_write_f32(rig.level.table, 0, 0, f(0.5f));
+        rig.i32(zsa::kController, past ? int32_t(rig.level.table.size()) : 0);
+        rig.tick();
+        EXPECT_NEAR(rig.m().rotation.y.to_host(), (past ? 20 : 55) * kSaDegree, 2e-6) << past;
+    }
     // A jump of h from 0 to 1 reaches the end angle in one tick.
     ArmRig rig(kZuroradSilentArmClass, 10, 80);
     rig.tick();
