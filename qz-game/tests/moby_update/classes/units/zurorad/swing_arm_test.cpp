@@ -238,6 +238,25 @@ TEST(ZuroradSwingArm, TheSoundRisesFadesAndStops) {
     EXPECT_EQ(rig.i32(zsa::kVolume), 1);
 }
 
+// The difference to the target is folded at pi: a rotation a whole turn
+// from it counts as still (kept as it is, the sound not started); one a
+// half turn and a bit away moves onto the target.
+TEST(ZuroradSwingArm, AWholeTurnAwayCountsAsStill) {
+    struct Case {
+        float rotation;
+        bool moves;
+    };
+    for (const Case c : {Case{6.2831855f, false}, Case{-6.2831855f, false}, Case{3.2f, true}, Case{0.001f, true}}) {
+        ArmRig rig(kZuroradSwingArmClass, 0, 90);
+        rig.tick();
+        rig.i32(zsa::kVoice, -1);
+        rig.m().rotation.y = f(c.rotation);
+        rig.tick();
+        EXPECT_EQ(rig.m().rotation.y.to_host(), c.moves ? 0.0f : c.rotation) << c.rotation;
+        EXPECT_EQ(rig.level.game.moby_events.size(), c.moves ? 1u : 0u) << c.rotation;
+    }
+}
+
 // A voice another moby owns now counts as lost: moving starts a new one;
 // still, nothing is touched.
 TEST(ZuroradSwingArm, ALostVoiceIsStartedAgain) {
