@@ -26,7 +26,8 @@ namespace wfp = weather_fall_pvar;
 using host_words::f;
 using host_words::h;
 
-// How one variant falls: fast rain, or the slow fall of level 12.
+// How one variant falls: fast rain (type-0 streaks), or the slow fall of
+// level 12 (type-73 drops).
 struct WeatherFallVariant {
     float fall;       // units per second
     float slowing;    // per unit beyond 8 of a far drop
@@ -35,14 +36,13 @@ struct WeatherFallVariant {
     float timer_low;  // seconds x the frame-time factor
     float timer_high;
     float count_base, wind_share, wind_divisor;
-    uint8_t type;
     bool splashes;
 };
 
 constexpr WeatherFallVariant kWeatherRain{18.0f, 0.15f, 0.033333335f, 0.083333336f, 2.0f, 10.0f,
-                                         4.0f,  4.0f,  0.11785114f,  0,            true};
+                                         4.0f,  4.0f,  0.11785114f,  true};
 constexpr WeatherFallVariant kWeatherSlowFall{5.0f, 0.2f, 0.016666668f, 0.041666668f, 20.0f, 10.0f,
-                                             2.0f, 1.0f, 0.05892557f,  73,           false};
+                                             2.0f, 1.0f, 0.05892557f,  false};
 constexpr float kWeatherTick = 0.016666668f;
 
 const WeatherFallVariant& weather_variant(bool slow) { return slow ? kWeatherSlowFall : kWeatherRain; }
