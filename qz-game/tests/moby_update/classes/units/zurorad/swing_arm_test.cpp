@@ -40,11 +40,11 @@ namespace zpr = zurorad_particle_ring_pvar;
 namespace zpw = zurorad_particle_row_pvar;
 using RainSpawn = test::RecordingParticles::RainSpawn;
 
-constexpr uint64_t kArm = 1, kController = 2;
+constexpr uint64_t kSaArm = 1, kSaController = 2;
 constexpr float kSaDegree = 0.017453292f;
 
 // The arm's third axis, from the console's rotation matrix.
-Ps2Vec arm_axis(float x, float y, float z) { return formats::euler_to_matrix(f(x), f(y), f(z))[2]; }
+Ps2Vec sa_arm_axis(float x, float y, float z) { return formats::euler_to_matrix(f(x), f(y), f(z))[2]; }
 
 TEST(ZuroradSwingArm, TheRegistryRowsRunThem) {
     struct Case {
@@ -66,30 +66,30 @@ TEST(ZuroradSwingArm, TheRegistryRowsRunThem) {
     }
 }
 
-struct ArmRig {
+struct SaArmRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(3, 2);
     uint64_t frame = 1;
-    explicit ArmRig(uint16_t class_id = kZuroradSwingArmClass, float start = 0.0f, float end = 90.0f) {
-        MobyRecord& m = level.table.records[kArm];
+    explicit SaArmRig(uint16_t class_id = kZuroradSwingArmClass, float start = 0.0f, float end = 90.0f) {
+        MobyRecord& m = level.table.records[kSaArm];
         m.class_id = class_id;
         m.state = 0;
         m.position = {f(40), f(50), f(60), f(1)};
         m.pvars.assign(16, 0);
-        i32(zsa::kController, int32_t(kController));
-        pvar_write_f32(level.table, kArm, zsa::kEndAngle, f(end));
-        pvar_write_f32(level.table, kArm, zsa::kStartAngle, f(start));
-        MobyRecord& c = level.table.records[kController];
+        i32(zsa::kController, int32_t(kSaController));
+        pvar_write_f32(level.table, kSaArm, zsa::kEndAngle, f(end));
+        pvar_write_f32(level.table, kSaArm, zsa::kStartAngle, f(start));
+        MobyRecord& c = level.table.records[kSaController];
         c.class_id = 101;
         c.state = 1;
         c.pvars.assign(8, 0);
     }
-    MobyRecord& m() { return level.table.records[kArm]; }
-    void i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kArm, at, uint32_t(v)); }
-    int32_t i32(uint64_t at) { return int32_t(pvar_read_u32(level.table, kArm, at)); }
-    void swing(float h) { pvar_write_f32(level.table, kController, 0, f(h)); }
+    MobyRecord& m() { return level.table.records[kSaArm]; }
+    void i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kSaArm, at, uint32_t(v)); }
+    int32_t i32(uint64_t at) { return int32_t(pvar_read_u32(level.table, kSaArm, at)); }
+    void swing(float h) { pvar_write_f32(level.table, kSaController, 0, f(h)); }
     void tick() {
         ServicesContext ctx = level.context(frame++);
-        zurorad_swing_arm_update(ctx, kArm);
+        zurorad_swing_arm_update(ctx, kSaArm);
     }
     test::RecordingSound& sound() { return level.rig->sound; }
     int32_t step() { return 1024 / std::max(formats::ps2_scale_frames(level.game.frame_time_factor, 60), 1); }
@@ -99,23 +99,23 @@ struct ArmRig {
 // bytes and moves nothing; from the second the arm hangs 30 along its third
 // axis from the pivot, all four lanes.
 TEST(ZuroradSwingArm, StartsAtItsPivotAndHangsFromIt) {
-    ArmRig rig;
+    SaArmRig rig;
     rig.tick();
     EXPECT_EQ(rig.m().state, 1);
     EXPECT_EQ(rig.m().pvars.size(), zsa::kBlock);
-    EXPECT_EQ(pvar_read_vec4(rig.level.table, kArm, zsa::kPivot), (Ps2Vec{f(40), f(50), f(60), f(1)}));
+    EXPECT_EQ(pvar_read_vec4(rig.level.table, kSaArm, zsa::kPivot), (Ps2Vec{f(40), f(50), f(60), f(1)}));
     EXPECT_EQ(rig.m().position, (Ps2Vec{f(40), f(50), f(60), f(1)}));
     rig.m().rotation = {f(0.3f), f(0.0f), f(-1.2f), f(0)};
     rig.tick();
     const float y = rig.m().rotation.y.to_host();
     EXPECT_EQ(y, 0.0f);
-    const Ps2Vec a = arm_axis(0.3f, 0.0f, -1.2f);
+    const Ps2Vec a = sa_arm_axis(0.3f, 0.0f, -1.2f);
     EXPECT_EQ(rig.m().position.x.to_host(), 40.0f + 30.0f * a.x.to_host());
     EXPECT_EQ(rig.m().position.y.to_host(), 50.0f + 30.0f * a.y.to_host());
     EXPECT_EQ(rig.m().position.z.to_host(), 60.0f + 30.0f * a.z.to_host());
     EXPECT_EQ(rig.m().position.w.to_host(), 1.0f + 30.0f * a.w.to_host());
     // Unturned, the arm stands 30 straight up.
-    ArmRig up;
+    SaArmRig up;
     up.tick();
     up.tick();
     EXPECT_EQ(up.m().position, (Ps2Vec{f(40), f(50), f(90), f(1)}));
@@ -138,23 +138,23 @@ TEST(ZuroradSwingArm, TheAngleFollowsTheController) {
                           Case{"the short way round", -100, 100, 0.25f, -1, 8, -140},
                           Case{"no controller", 20, 90, 0.5f, -5, 8, 20}, Case{"off the table", 20, 90, 0.5f, 999, 8, 20},
                           Case{"a short block", 20, 90, 0.5f, -1, 3, 20}, Case{"four bytes", 20, 90, 0.5f, -1, 4, 55}}) {
-        ArmRig rig(kZuroradSilentArmClass, c.start, c.end);
+        SaArmRig rig(kZuroradSilentArmClass, c.start, c.end);
         rig.tick();
         rig.swing(c.h);
-        rig.level.table.records[kController].pvars.resize(c.controller_block);
+        rig.level.table.records[kSaController].pvars.resize(c.controller_block);
         if (c.controller != -1) rig.i32(zsa::kController, c.controller);
         rig.tick();
         EXPECT_NEAR(rig.m().rotation.y.to_host(), c.degrees * kSaDegree, 2e-6) << c.what;
         EXPECT_GE(rig.m().rotation.y.to_host(), -3.1415927f) << c.what;
         EXPECT_LT(rig.m().rotation.y.to_host(), 3.1415927f) << c.what;
-        const Ps2Vec a = arm_axis(0, rig.m().rotation.y.to_host(), 0);
+        const Ps2Vec a = sa_arm_axis(0, rig.m().rotation.y.to_host(), 0);
         EXPECT_EQ(rig.m().position.x.to_host(), 40.0f + 30.0f * a.x.to_host()) << c.what;
         EXPECT_EQ(rig.m().position.z.to_host(), 60.0f + 30.0f * a.z.to_host()) << c.what;
     }
     // The controller may be any moby of the table, slot 0 too; one past the
     // table's end is none.
     for (const bool past : {false, true}) {
-        ArmRig rig(kZuroradSilentArmClass, 20, 90);
+        SaArmRig rig(kZuroradSilentArmClass, 20, 90);
         rig.tick();
         rig.level.table.records[0].pvars.assign(4, 0);
         pvar_write_f32(rig.level.table, 0, 0, f(0.5f));
@@ -163,7 +163,7 @@ TEST(ZuroradSwingArm, TheAngleFollowsTheController) {
         EXPECT_NEAR(rig.m().rotation.y.to_host(), (past ? 20 : 55) * kSaDegree, 2e-6) << past;
     }
     // A jump of h from 0 to 1 reaches the end angle in one tick.
-    ArmRig rig(kZuroradSilentArmClass, 10, 80);
+    SaArmRig rig(kZuroradSilentArmClass, 10, 80);
     rig.tick();
     rig.tick();
     EXPECT_NEAR(rig.m().rotation.y.to_host(), 10 * kSaDegree, 1e-6);
@@ -179,7 +179,7 @@ TEST(ZuroradSwingArm, InfiniteRotationLanesAsTheLargestFinite) {
     const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
     std::vector<Ps2Vec> places;
     for (const std::array<float, 2> xz : {std::array<float, 2>{inf, -inf}, {big, -big}}) {
-        ArmRig rig(kZuroradSilentArmClass);
+        SaArmRig rig(kZuroradSilentArmClass);
         rig.tick();
         rig.m().rotation.x = f(xz[0]);
         rig.m().rotation.z = f(xz[1]);
@@ -196,7 +196,7 @@ TEST(ZuroradSwingArm, InfiniteRotationLanesAsTheLargestFinite) {
 // of a second up to 1024; still, it falls by the same step while above 255,
 // then the voice is released and -1 kept.
 TEST(ZuroradSwingArm, TheSoundRisesFadesAndStops) {
-    ArmRig rig;
+    SaArmRig rig;
     rig.tick();
     const int32_t s = rig.step();
     ASSERT_EQ(s, 17);
@@ -228,7 +228,7 @@ TEST(ZuroradSwingArm, TheSoundRisesFadesAndStops) {
     EXPECT_TRUE(rig.sound().releases.empty());
     rig.tick();
     EXPECT_EQ(rig.i32(zsa::kVoice), -1);
-    EXPECT_EQ(rig.sound().releases, (std::vector<std::pair<uint32_t, uint32_t>>{{0, uint32_t(kArm)}}));
+    EXPECT_EQ(rig.sound().releases, (std::vector<std::pair<uint32_t, uint32_t>>{{0, uint32_t(kSaArm)}}));
     // Once stopped, still ticks do nothing more; a move starts it again.
     rig.tick();
     EXPECT_EQ(rig.sound().releases.size(), 1u);
@@ -247,7 +247,7 @@ TEST(ZuroradSwingArm, AWholeTurnAwayCountsAsStill) {
         bool moves;
     };
     for (const Case c : {Case{6.2831855f, false}, Case{-6.2831855f, false}, Case{3.2f, true}, Case{0.001f, true}}) {
-        ArmRig rig(kZuroradSwingArmClass, 0, 90);
+        SaArmRig rig(kZuroradSwingArmClass, 0, 90);
         rig.tick();
         rig.i32(zsa::kVoice, -1);
         rig.m().rotation.y = f(c.rotation);
@@ -260,7 +260,7 @@ TEST(ZuroradSwingArm, AWholeTurnAwayCountsAsStill) {
 // A voice another moby owns now counts as lost: moving starts a new one;
 // still, nothing is touched.
 TEST(ZuroradSwingArm, ALostVoiceIsStartedAgain) {
-    ArmRig rig;
+    SaArmRig rig;
     rig.tick();
     rig.swing(0.5f);
     rig.tick();
@@ -279,7 +279,7 @@ TEST(ZuroradSwingArm, ALostVoiceIsStartedAgain) {
 // Without a sound provider a voice other than -1 counts as owned: the volume
 // is kept in the block, no voice is touched; a refused start keeps -1.
 TEST(ZuroradSwingArm, WithoutASoundProvider) {
-    ArmRig rig;
+    SaArmRig rig;
     rig.level.with_providers = false;
     rig.tick();
     rig.i32(zsa::kVoice, -1);
@@ -316,7 +316,7 @@ TEST(ZuroradSwingArm, TheFullSwingSetsTheLevelByteOnce) {
     for (const Case& c : {Case{"full", 468, 1.0f, 5, 53}, Case{"below zero", 468, 1.0f, -3, 48},
                           Case{"all but", 468, 0.999f, 5, -1}, Case{"silent", 469, 1.0f, 5, -1},
                           Case{"past the table", 468, 1.0f, 100, 148}}) {
-        ArmRig rig(c.class_id, 0, 60);
+        SaArmRig rig(c.class_id, 0, 60);
         rig.tick();
         rig.i32(zsa::kLevelByte, c.number);
         rig.swing(c.h);
@@ -413,13 +413,13 @@ TEST(ZuroradSceneMotionFx, PlaysTheChosenActor) {
 
 // ---- Particle ring -------------------------------------------------------
 
-constexpr uint64_t kRing = 1;
+constexpr uint64_t kSaRing = 1;
 
-struct RingRig {
+struct SaRingRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
     uint64_t frame = 1;
-    RingRig() {
-        MobyRecord& m = level.table.records[kRing];
+    SaRingRig() {
+        MobyRecord& m = level.table.records[kSaRing];
         m.class_id = kZuroradParticleRingClass;
         m.state = 1;
         m.position = {f(100), f(100), f(30), f(2)};
@@ -438,12 +438,12 @@ struct RingRig {
         f32(zpr::kAngleHigh, 270);  // pi / 2
         hero(100, 100);
     }
-    void i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kRing, at, uint32_t(v)); }
-    void f32(uint64_t at, float v) { pvar_write_f32(level.table, kRing, at, f(v)); }
+    void i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kSaRing, at, uint32_t(v)); }
+    void f32(uint64_t at, float v) { pvar_write_f32(level.table, kSaRing, at, f(v)); }
     void hero(float x, float y) { level.hero.position = {f(x), f(y), f(500), f(1)}; }
     void tick() {
         ServicesContext ctx = level.context(frame++);
-        falling_particle_ring_update(ctx, kRing);
+        falling_particle_ring_update(ctx, kSaRing);
     }
     const std::vector<RainSpawn>& sent() { return level.rig->particles.rain; }
     uint64_t counted() {
@@ -457,7 +457,7 @@ struct RingRig {
 // ring point (the emitter's z), with the emitter's height less offset 32 as
 // its floor, offset 0 as its kind and the drift globals in its velocity.
 TEST(ZuroradParticleRing, ParticlesAgainstAPlainModel) {
-    RingRig rig;
+    SaRingRig rig;
     rig.level.game.console_globals[0x162360] = std::bit_cast<uint32_t>(0.05f);
     rig.level.game.console_globals[0x162364] = std::bit_cast<uint32_t>(-0.02f);
     rig.hero(112, 100);  // within the ring's sweep: some points fall in the clear zone
@@ -514,11 +514,11 @@ TEST(ZuroradParticleRing, WakeRadiusClearZoneAndTries) {
                           Case{"all within the clear zone", 100, 30, 6, 48, 12, 0},
                           Case{"no tries", 100, 4, 0, 48, 0, 0}, Case{"tries below 0", 100, 4, -2, 48, 0, 0},
                           Case{"a short block", 100, 4, 6, 47, 0, 0}}) {
-        RingRig rig;
+        SaRingRig rig;
         rig.hero(c.hero_x, 100);
         rig.f32(zpr::kClearRadius, c.clear);
         rig.i32(zpr::kTries, c.tries);
-        rig.level.table.records[kRing].pvars.resize(c.block);
+        rig.level.table.records[kSaRing].pvars.resize(c.block);
         const uint32_t seed = rig.level.seed;
         rig.tick();
         EXPECT_EQ(rig.sent().size(), c.made) << c.what;
@@ -531,14 +531,14 @@ TEST(ZuroradParticleRing, WakeRadiusClearZoneAndTries) {
 // Counted without a particle system (five draws each, no spawn); a refusal
 // is counted as failed.
 TEST(ZuroradParticleRing, CountsWithoutASystemAndRefusals) {
-    RingRig rig;
+    SaRingRig rig;
     rig.level.with_providers = false;
     const uint32_t seed = rig.level.seed;
     rig.tick();
     EXPECT_EQ(rig.counted(), 6u);
     EXPECT_EQ(test::steps_between(seed, rig.level.seed), 30);
     EXPECT_TRUE(rig.sent().empty());
-    RingRig full;
+    SaRingRig full;
     full.level.rig->particles.full = true;
     full.tick();
     EXPECT_EQ(full.counted(), 6u);
@@ -547,13 +547,13 @@ TEST(ZuroradParticleRing, CountsWithoutASystemAndRefusals) {
 
 // ---- Particle row ---------------------------------------------------------
 
-constexpr uint64_t kRow = 1;
+constexpr uint64_t kSaRow = 1;
 
-struct RowRig {
+struct SaRowRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(2, 0);
     uint64_t frame = 1;
-    RowRig() {
-        MobyRecord& m = level.table.records[kRow];
+    SaRowRig() {
+        MobyRecord& m = level.table.records[kSaRow];
         m.class_id = kZuroradParticleRowClass;
         m.state = 1;
         m.position = {f(10), f(20), f(30), f(4)};
@@ -567,11 +567,11 @@ struct RowRig {
         f32(zpw::kThirdLow, -2);
         f32(zpw::kThirdHigh, 6);
     }
-    void i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kRow, at, uint32_t(v)); }
-    void f32(uint64_t at, float v) { pvar_write_f32(level.table, kRow, at, f(v)); }
+    void i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kSaRow, at, uint32_t(v)); }
+    void f32(uint64_t at, float v) { pvar_write_f32(level.table, kSaRow, at, f(v)); }
     void tick() {
         ServicesContext ctx = level.context(frame++);
-        zurorad_particle_row_update(ctx, kRow);
+        zurorad_particle_row_update(ctx, kSaRow);
     }
     const std::vector<test::RecordingParticles::Type77Spawn>& sent() { return level.rig->particles.type77; }
     uint64_t counted() {
@@ -585,8 +585,8 @@ struct RowRig {
 // and frames handed on. Unturned and turned.
 TEST(ZuroradParticleRow, PointsAlongTheSideAxis) {
     for (const std::array<float, 3> rot : {std::array<float, 3>{0, 0, 0}, {0, 0, 1.5707964f}, {0.4f, -0.3f, 2.0f}}) {
-        RowRig rig;
-        rig.level.table.records[kRow].rotation = {f(rot[0]), f(rot[1]), f(rot[2]), f(0)};
+        SaRowRig rig;
+        rig.level.table.records[kSaRow].rotation = {f(rot[0]), f(rot[1]), f(rot[2]), f(0)};
         uint32_t s = rig.level.seed;
         rig.tick();
         ASSERT_EQ(rig.sent().size(), 3u);
@@ -628,11 +628,11 @@ TEST(ZuroradParticleRow, CountsRefusalsAndIdling) {
     for (const Case& c : {Case{"without a system", false, false, 3, 40, 3, 0, 9},
                           Case{"refused", true, true, 3, 40, 3, 3, 9}, Case{"none", true, false, 0, 40, 0, 0, 0},
                           Case{"below 0", true, false, -4, 40, 0, 0, 0}, Case{"a short block", true, false, 3, 39, 0, 0, 0}}) {
-        RowRig rig;
+        SaRowRig rig;
         rig.level.with_providers = c.system;
         rig.level.rig->particles.full = c.full;
         rig.i32(zpw::kCount, c.count);
-        rig.level.table.records[kRow].pvars.resize(c.block);
+        rig.level.table.records[kSaRow].pvars.resize(c.block);
         const uint32_t seed = rig.level.seed;
         rig.tick();
         EXPECT_EQ(rig.counted(), c.counted) << c.what;
