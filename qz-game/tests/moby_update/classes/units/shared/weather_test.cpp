@@ -444,6 +444,33 @@ TEST(WeatherFall, TheSlowFallKeepsTheFourthLane) {
     EXPECT_EQ(rig.drops()[2].velocity[2].to_host(), -5.0f / 60.0f);
 }
 
+// Through the game's own particle routines: rain leaves type-0 streaks in
+// the pool starting at the drops' points, the slow fall type-73 drops; the
+// same draws as the recording rig's (the spawns' own included).
+TEST(WeatherFall, TheGamesParticleRoutinesMakeTheDrops) {
+    for (const uint32_t level : {8u, 12u}) {
+        WeatherRig recorded(level), real(level);
+        recorded.running(0.01f, 0.02f, 4);
+        real.running(0.01f, 0.02f, 4);
+        recorded.tick();
+        ServicesContext ctx = real.level.context(1);
+        ctx.routines = nullptr;  // the game's routines
+        ctx.view_vector = {f(1), f(0), f(0)};
+        weather_fall_update(ctx, kWeather);
+        EXPECT_EQ(real.level.seed, recorded.level.seed) << level;
+        const ParticleSystem& ps = *real.level.particles;
+        ASSERT_EQ(ps.live_count, 9) << level;
+        const uint8_t type = level == 12 ? 73 : 0;
+        for (uint32_t k = 0; k < 9; ++k) {
+            const Particle& p = ps.particles[k];
+            EXPECT_EQ(p.u8(0), type) << level << " " << k;
+            EXPECT_EQ(p.f32(16), recorded.drops()[k].position.x) << level << " " << k;
+            EXPECT_EQ(p.f32(20), recorded.drops()[k].position.y) << level << " " << k;
+            EXPECT_EQ(p.f32(24).to_host(), 30.0f) << level << " " << k;
+        }
+    }
+}
+
 // ---- Headless -------------------------------------------------------------
 
 // 600 ticks of weather, the camera circling a grid whose east part is low
