@@ -641,6 +641,34 @@ TEST(ZuroradParticleRow, CountsRefusalsAndIdling) {
     }
 }
 
+// Through the game's own particle routines: the row's sparks and the ring's
+// streaks lie in the pool where the recording rig saw them sent.
+TEST(ZuroradParticleRow, TheGamesParticleRoutinesMakeThem) {
+    SaRowRig recorded, real;
+    recorded.tick();
+    ServicesContext ctx = real.level.context(1);
+    ctx.routines = nullptr;
+    zurorad_particle_row_update(ctx, kSaRow);
+    const ParticleSystem& ps = *real.level.particles;
+    ASSERT_EQ(ps.live_count, 3);
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(ps.particles[k].u8(0), 77);
+        EXPECT_EQ(ps.particles[k].f32(16), recorded.sent()[k].position.x) << k;
+        EXPECT_EQ(ps.particles[k].f32(28), recorded.sent()[k].position.w) << k;
+    }
+    SaRingRig ring_recorded, ring_real;
+    ring_recorded.tick();
+    ServicesContext rctx = ring_real.level.context(1);
+    rctx.routines = nullptr;
+    falling_particle_ring_update(rctx, kSaRing);
+    EXPECT_EQ(ring_real.level.seed, ring_recorded.level.seed);
+    ASSERT_EQ(ring_real.level.particles->live_count, 6);
+    for (uint32_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(ring_real.level.particles->particles[k].u8(0), 0);
+        EXPECT_EQ(ring_real.level.particles->particles[k].f32(16), ring_recorded.sent()[k].position.x) << k;
+    }
+}
+
 // ---- Headless -------------------------------------------------------------
 
 // 600 ticks: a loud arm under a controller whose h sweeps up and down (and
