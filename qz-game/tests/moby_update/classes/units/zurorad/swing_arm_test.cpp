@@ -257,6 +257,34 @@ TEST(ZuroradSwingArm, AWholeTurnAwayCountsAsStill) {
     }
 }
 
+// The rise stops at 1024: a volume of 1023 still rises past it, 1024 does
+// not; a start the provider refuses keeps -1 and touches no voice.
+TEST(ZuroradSwingArm, TheRiseAndARefusedStart) {
+    struct Case {
+        int32_t volume;
+        int32_t after;
+    };
+    for (const Case c : {Case{1023, 1023 + 17}, Case{1024, 1024}, Case{2000, 2000}, Case{-50, -50 + 17}}) {
+        SaArmRig rig;
+        rig.tick();
+        rig.swing(0.5f);
+        rig.tick();  // started: voice 0
+        rig.i32(zsa::kVolume, c.volume);
+        rig.swing(0.0f);
+        rig.tick();
+        EXPECT_EQ(rig.i32(zsa::kVolume), c.after) << c.volume;
+    }
+    SaArmRig rig;
+    rig.sound().refuse = true;
+    rig.tick();
+    rig.swing(0.5f);
+    rig.tick();
+    EXPECT_EQ(rig.i32(zsa::kVoice), -1);
+    EXPECT_EQ(rig.i32(zsa::kVolume), 1);
+    EXPECT_TRUE(rig.sound().second_values.empty());
+    EXPECT_EQ(rig.level.game.moby_events.size(), 1u);
+}
+
 // A voice another moby owns now counts as lost: moving starts a new one;
 // still, nothing is touched.
 TEST(ZuroradSwingArm, ALostVoiceIsStartedAgain) {
