@@ -439,10 +439,25 @@ public:
     // The thruster effect object's particles (class 167), run every tick of
     // its active phase; it sets the object's effect-started word.
     virtual void infobot_effect(ServicesContext& ctx, uint64_t slot) = 0;
+    // A rain streak (type 0) with its floor height, kind and velocity per
+    // tick; whether it spawned and its pool slot.
+    virtual std::pair<bool, uint32_t> particle_type00_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float floor,
+                                                            const std::array<Ps2Float, 3>& position, int32_t kind,
+                                                            const std::array<Ps2Float, 3>& velocity) = 0;
+    // A slow drop (type 73) with its floor height, kind and velocity per tick.
+    virtual bool particle_type73_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float floor, const Ps2Vec& position,
+                                       int32_t kind, const std::array<Ps2Float, 3>& velocity) = 0;
+    // A moving spark (type 77): its size, position, velocity and life in
+    // frames; whether it spawned and its pool slot.
+    virtual std::pair<bool, uint32_t> particle_type77_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+                                                            const std::array<Ps2Float, 3>& velocity,
+                                                            int32_t frames) = 0;
+    // A drop's landing flash where the point meets the ground.
+    virtual void particle_emit_shared(ParticleSystem& ps, const Ps2Vec& point) = 0;
 };
 
 // The particle subsystem's routines as the game runs them: the pool's slots,
-// the per-frame moby step, the spawns of types 2, 4, 5, 8, 11, 12, 15, 23,
+// the per-frame moby step, the spawns of types 0, 2, 4, 5, 8, 11, 12, 15, 23,
 // 25, 27, 52, 59, 60, 61, 62, 64, 69, 74 and 79 and the type-13 and type-53
 // record fills, each defined beside its type.
 class GameParticleRoutines final : public ParticleRoutines {
@@ -516,6 +531,16 @@ public:
     // The pack's flame at the thruster effect object (thruster_flame.cpp):
     // it keeps the last puff's point and sets effect-started.
     void infobot_effect(ServicesContext& ctx, uint64_t slot) override;
+    // The rain streak (type00.cpp), the slow drop and its landing flash
+    // (type73.cpp) and the moving spark (type77.cpp).
+    std::pair<bool, uint32_t> particle_type00_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float floor,
+                                                    const std::array<Ps2Float, 3>& position, int32_t kind,
+                                                    const std::array<Ps2Float, 3>& velocity) override;
+    bool particle_type73_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float floor, const Ps2Vec& position,
+                               int32_t kind, const std::array<Ps2Float, 3>& velocity) override;
+    std::pair<bool, uint32_t> particle_type77_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+                                                    const std::array<Ps2Float, 3>& velocity, int32_t frames) override;
+    void particle_emit_shared(ParticleSystem& ps, const Ps2Vec& point) override;
 };
 
 }  // namespace qz::game

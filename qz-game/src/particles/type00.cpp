@@ -123,4 +123,12 @@ void particle_type00_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     drift::set_hf(p, kRainVelocity + 8, drift::hf(p, kRainVelocity + 8) + -9.8f * ps.step_squared.to_host());
 }
 
+std::pair<bool, uint32_t> GameParticleRoutines::particle_type00_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                                     Ps2Float floor,
+                                                                     const std::array<Ps2Float, 3>& position,
+                                                                     int32_t kind,
+                                                                     const std::array<Ps2Float, 3>& velocity) {
+    return qz::game::particle_type00_spawn(ps, seed, floor, position, kind, velocity);
+}
+
 }  // namespace qz::game

@@ -12,10 +12,7 @@
 
 namespace qz::game {
 
-namespace {
-
-// The grid's height at the cell under (x, y); none outside the grid.
-std::optional<float> drop73_grid_height(const GroundHeightGrid& grid, float x, float y) {
+std::optional<float> rain_grid_height(const GroundHeightGrid& grid, float x, float y) {
     const int64_t index = int64_t{saturating_cast<int32_t>(y)} * int64_t{grid.width} + saturating_cast<int32_t>(x);
     if (index < 0 || index > std::numeric_limits<int32_t>::max()) return std::nullopt;
     if (static_cast<uint64_t>(index) >= grid.bytes.size()) return std::nullopt;
@@ -23,8 +20,6 @@ std::optional<float> drop73_grid_height(const GroundHeightGrid& grid, float x, f
     const float low = grid.lowest.to_host(), high = grid.highest.to_host();
     return (cell / -255.0f + 1.0f) * (high - low) + low;
 }
-
-}  // namespace
 
 bool particle_type73_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float floor, const Ps2Vec& position, int32_t kind,
                            const std::array<Ps2Float, 3>& velocity) {
@@ -75,7 +70,7 @@ void particle_type73_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
         saturating_cast<int32_t>(ny) != saturating_cast<int32_t>(y)) {
         const GroundHeightGrid* grid = ps.ground_marks.height_grid.get();
         float ground = 0.0f;
-        if (grid != nullptr) ground = drop73_grid_height(*grid, nx, ny).value_or(0.0f);
+        if (grid != nullptr) ground = rain_grid_height(*grid, nx, ny).value_or(0.0f);
         const float rain_floor = ps.rain_floor.to_host();
         const float h = rain_floor <= ground ? ground : rain_floor;
         if (nz < h) {
@@ -93,7 +88,7 @@ void particle_emit_shared(ParticleSystem& ps, const Ps2Vec& point) {
     const GroundHeightGrid* grid = ps.ground_marks.height_grid.get();
     if (grid == nullptr) return;
     const float x = point.x.to_host(), y = point.y.to_host();
-    const std::optional<float> cell = drop73_grid_height(*grid, x, y);
+    const std::optional<float> cell = rain_grid_height(*grid, x, y);
     if (!cell) return;
     const float step = (grid->highest.to_host() - grid->lowest.to_host()) / 256.0f;
     const float h = *cell + step;
@@ -108,6 +103,16 @@ void particle_emit_shared(ParticleSystem& ps, const Ps2Vec& point) {
     const float distance = host::sqrt_f32(vx * vx + vy * vy);
     const int32_t alpha = saturating_cast<int32_t>(distance / 60.0f * 191.0f + 64.0f);
     particle_type01_spawn(ps, {hit.point.x, hit.point.y, hit.point.z, point.w}, wrapping_cast<uint8_t>(alpha));
+}
+
+bool GameParticleRoutines::particle_type73_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float floor,
+                                                 const Ps2Vec& position, int32_t kind,
+                                                 const std::array<Ps2Float, 3>& velocity) {
+    return qz::game::particle_type73_spawn(ps, seed, floor, position, kind, velocity);
+}
+
+void GameParticleRoutines::particle_emit_shared(ParticleSystem& ps, const Ps2Vec& point) {
+    qz::game::particle_emit_shared(ps, point);
 }
 
 }  // namespace qz::game

@@ -5,10 +5,16 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "qz-game/src/particles/particle_system.hpp"
 
 namespace qz::game {
+
+// The height of the grid's cell under (x, y): the cell int(y) x width +
+// int(x), lowest + (1 - byte / 255) x (highest - lowest); none when the
+// index overflows 32 bits or lies outside the grid.
+std::optional<float> rain_grid_height(const GroundHeightGrid& grid, float x, float y);
 
 namespace drop73 {
 // +32 the velocity (three words), +44 the floor height.

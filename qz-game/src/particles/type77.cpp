@@ -39,4 +39,11 @@ void particle_type77_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     smoke::count_down_releases(ps, slot);
 }
 
+std::pair<bool, uint32_t> GameParticleRoutines::particle_type77_spawn(ParticleSystem& ps, Ps2Float size,
+                                                                     const Ps2Vec& position,
+                                                                     const std::array<Ps2Float, 3>& velocity,
+                                                                     int32_t frames) {
+    return qz::game::particle_type77_spawn(ps, size, position, velocity, frames);
+}
+
 }  // namespace qz::game

@@ -135,6 +135,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grind_mine.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/emitter.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
@@ -270,6 +272,7 @@ enum class PvarsKind : uint8_t {
     BeamBreakable, SceneSparks1789, SceneSparks1552, AmmoSupply,
     GrindMine, ZuroradEmitter, ZuroradHelp,
     ZuroradFlame,
+    WeatherFall, ZuroradSwingArm, ZuroradSceneMotion, ZuroradParticleRing, ZuroradParticleRow,
 };
 
 struct PvarsSlot {
@@ -529,6 +532,15 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass}},
     {PvarsKind::ZuroradHelp, {kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass}},
     {PvarsKind::ZuroradFlame, {kZuroradFlameClass, kZuroradFlameClass, kZuroradFlameClass, kZuroradFlameClass}},
+    {PvarsKind::WeatherFall, {kWeatherFallClass, kWeatherFallClass, kWeatherFallClass, kWeatherFallClass}},
+    {PvarsKind::ZuroradSwingArm,
+     {kZuroradSwingArmClass, kZuroradSilentArmClass, kZuroradSwingArmClass, kZuroradSilentArmClass}},
+    {PvarsKind::ZuroradSceneMotion,
+     {kZuroradSceneMotionClass, kZuroradSceneMotionClass, kZuroradSceneMotionClass, kZuroradSceneMotionClass}},
+    {PvarsKind::ZuroradParticleRing,
+     {kZuroradParticleRingClass, kZuroradParticleRingClass, kZuroradParticleRingClass, kZuroradParticleRingClass}},
+    {PvarsKind::ZuroradParticleRow,
+     {kZuroradParticleRowClass, kZuroradParticleRowClass, kZuroradParticleRowClass, kZuroradParticleRowClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -705,6 +717,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZuroradEmitter: return around(zurorad_emitter_pvar::kBlock);
         case PvarsKind::ZuroradHelp: return around(zurorad_help_pvar::kBlock);
         case PvarsKind::ZuroradFlame: return around(zurorad_flame_pvar::kBlock);
+        case PvarsKind::WeatherFall: return around(weather_fall_pvar::kBlock);
+        case PvarsKind::ZuroradSwingArm: return around(zurorad_swing_arm_pvar::kBlock);
+        case PvarsKind::ZuroradSceneMotion: return around(0);
+        case PvarsKind::ZuroradParticleRing: return around(zurorad_particle_ring_pvar::kBlock);
+        case PvarsKind::ZuroradParticleRow: return around(zurorad_particle_row_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -843,6 +860,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZuroradEmitter:
         case PvarsKind::ZuroradHelp: return true;
         case PvarsKind::ZuroradFlame: return true;
+        case PvarsKind::WeatherFall:
+        case PvarsKind::ZuroradSwingArm:
+        case PvarsKind::ZuroradSceneMotion:
+        case PvarsKind::ZuroradParticleRing:
+        case PvarsKind::ZuroradParticleRow: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1182,6 +1204,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             zurorad_flame_frame_hook(ctx, slot);
             (void)zurorad_flame_draw_hook(ctx.table, ctx.game, slot);
             return;
+        // The weather's state and its console globals come from the input.
+        case PvarsKind::WeatherFall:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 3);
+            weather_fall_update(ctx, slot);
+            return;
+        case PvarsKind::ZuroradSwingArm: zurorad_swing_arm_update(ctx, slot); return;
+        case PvarsKind::ZuroradSceneMotion: zurorad_scene_motion_fx_update(ctx, slot); return;
+        case PvarsKind::ZuroradParticleRing: falling_particle_ring_update(ctx, slot); return;
+        case PvarsKind::ZuroradParticleRow: zurorad_particle_row_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
@@ -1397,6 +1428,16 @@ void pvars_fire_ranges(MobyArray& table, uint64_t slot) {
     if (high + 1u == low) pvar_write_u32(table, slot, 52, low);
 }
 
+// The ring's tries and the row's particles per tick, like the weather's
+// drops per tick, are loop counts the level gives: one in the billions runs
+// for a very long time, as it would on the console, so the fuzzed counts
+// stay within -8 .. 55.
+void pvars_particle_count(MobyArray& table, uint64_t slot, uint64_t offset) {
+    if (table.records[slot].pvars.size() < offset + 4) return;
+    const uint32_t w = pvar_read_u32(table, slot, offset);
+    pvar_write_u32(table, slot, offset, static_cast<uint32_t>(static_cast<int32_t>(w % 64) - 8));
+}
+
 // The boss ship's current path slot names one of its five slots; a byte past
 // them stops at the slot's range check, so the fuzzed one is kept to 0 .. 4.
 void pvars_vizod_slot(MobyArray& table, uint64_t slot) {
@@ -1531,6 +1572,10 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::WanderingLight) pvars_wander_ranges(b.level.table, slot);
         if (s.kind == PvarsKind::Dispenser) pvars_dispenser_amount(b.level.table, slot);
         if (s.kind == PvarsKind::VizodShip) pvars_vizod_slot(b.level.table, slot);
+        if (s.kind == PvarsKind::ZuroradParticleRing)
+            pvars_particle_count(b.level.table, slot, zurorad_particle_ring_pvar::kTries);
+        if (s.kind == PvarsKind::ZuroradParticleRow)
+            pvars_particle_count(b.level.table, slot, zurorad_particle_row_pvar::kCount);
         // The follower linked to the progress holder as often as not.
         if (s.kind == PvarsKind::PhaseFollower && m.pvars.size() >= 4 && next() < 128)
             pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::PhaseHolder)));
@@ -1541,6 +1586,27 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::DedazaFloat && m.pvars.size() >= dedaza_float_pvar::kBlock && next() < 128)
             pvar_write_u32(b.level.table, slot, dedaza_float_pvar::kHolder,
                            static_cast<uint32_t>(pvars_slot_of(PvarsKind::CrankHolder)));
+    }
+
+    // The weather's height grid (any width, any size, any heights) and its
+    // console globals (any words, or absent).
+    {
+        auto grid = std::make_shared<GroundHeightGrid>();
+        grid->width = in.tail_u8() % 80;
+        grid->bytes.resize(size_t{in.tail_u8()} * 40);
+        const uint8_t fill = in.tail_u8();
+        for (size_t k = 0; k < grid->bytes.size(); ++k) grid->bytes[k] = static_cast<uint8_t>(k * 37 + fill);
+        grid->lowest = Ps2Float::from_bits(in.tail_u8() < 192 ? std::bit_cast<uint32_t>(-10.0f) : in.tail_u32());
+        grid->highest = Ps2Float::from_bits(in.tail_u8() < 192 ? std::bit_cast<uint32_t>(20.0f) : in.tail_u32());
+        if (in.tail_u8() < 224) b.level.particles->ground_marks.height_grid = grid;
+        for (const uint32_t address : {0x162360u, 0x162364u, 0x162370u}) {
+            const uint8_t how = in.tail_u8();
+            if (how < 96) continue;
+            b.level.game.console_globals[address] =
+                how < 192 ? std::bit_cast<uint32_t>(static_cast<float>(how % 16) / 64.0f) : in.tail_u32();
+        }
+        const uint8_t drops = in.tail_u8();
+        if (drops >= 64) b.level.game.console_globals[0x162374u] = static_cast<uint32_t>(drops % 64 - 8);
     }
 
     const ViewRecord view = view_frustum_record({in.on_floor(), in.on_floor(), 6.0f}, {1.0f, 0.0f, 0.0f},

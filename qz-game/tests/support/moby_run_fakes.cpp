@@ -206,6 +206,40 @@ void RecordingParticles::infobot_effect(ServicesContext&, uint64_t slot) {
     add("infobot_effect", slot);
 }
 
+std::pair<bool, uint32_t> RecordingParticles::particle_type00_spawn(ParticleSystem& ps, uint32_t& seed,
+                                                                    Ps2Float floor,
+                                                                    const std::array<Ps2Float, 3>& position,
+                                                                    int32_t kind,
+                                                                    const std::array<Ps2Float, 3>& velocity) {
+    rain.push_back({0, floor, {position[0], position[1], position[2], Ps2Float{}}, kind, velocity});
+    const auto taken = spawn_at(ps, 0);
+    if (taken.first && kind >= 0 && kind <= 2) rand_next(seed);
+    return taken;
+}
+
+bool RecordingParticles::particle_type73_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float floor,
+                                               const Ps2Vec& position, int32_t kind,
+                                               const std::array<Ps2Float, 3>& velocity) {
+    rain.push_back({73, floor, position, kind, velocity});
+    if (!spawn(ps, 73)) return false;
+    if (kind == 0 || kind == 1) rand_next(seed);
+    rand_next(seed);
+    return true;
+}
+
+std::pair<bool, uint32_t> RecordingParticles::particle_type77_spawn(ParticleSystem& ps, Ps2Float size,
+                                                                    const Ps2Vec& position,
+                                                                    const std::array<Ps2Float, 3>& velocity,
+                                                                    int32_t frames) {
+    type77.push_back({size, position, velocity, frames});
+    return spawn_at(ps, 77);
+}
+
+void RecordingParticles::particle_emit_shared(ParticleSystem&, const Ps2Vec& point) {
+    landings.push_back(point);
+    add("particle_emit_shared", landings.size());
+}
+
 // ---- Sound -------------------------------------------------------------------
 
 int32_t RecordingSound::play_event(const MobyEvent& event, uint32_t&) {

@@ -125,6 +125,27 @@ struct RecordingParticles final : ParticleRoutines {
     std::vector<Type62Spawn> type62;      // the type-62 requests handed over (one step each when placed)
     std::vector<Type64Record> type64;     // the type-64 records handed over
     std::vector<uint64_t> infobot_effects;  // the slots whose thruster effect ran
+    struct RainSpawn {
+        uint8_t type = 0;  // 0 or 73
+        Ps2Float floor{};
+        Ps2Vec position{};  // type 0 hands over x, y and z only (w is 0)
+        int32_t kind = 0;
+        std::array<Ps2Float, 3> velocity{};
+        friend bool operator==(const RainSpawn&, const RainSpawn&) = default;
+    };
+    // The type-0 and type-73 requests handed over: a placed type-0 streak of
+    // kind 0 to 2 takes one generator step, a placed type-73 drop one for
+    // kinds 0 and 1 and one more for its rotation, as the spawn routines do.
+    std::vector<RainSpawn> rain;
+    struct Type77Spawn {
+        Ps2Float size{};
+        Ps2Vec position{};
+        std::array<Ps2Float, 3> velocity{};
+        int32_t frames = 0;
+        friend bool operator==(const Type77Spawn&, const Type77Spawn&) = default;
+    };
+    std::vector<Type77Spawn> type77;  // the type-77 requests handed over (no draws)
+    std::vector<Ps2Vec> landings;     // the points handed to particle_emit_shared
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(Particle& record, const Type13Fill& fill) override;
@@ -171,6 +192,14 @@ struct RecordingParticles final : ParticleRoutines {
                                                     const std::array<int32_t, 4>& ints) override;
     void particles_moby_step(ServicesContext& ctx) override;
     void infobot_effect(ServicesContext& ctx, uint64_t slot) override;
+    std::pair<bool, uint32_t> particle_type00_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float floor,
+                                                    const std::array<Ps2Float, 3>& position, int32_t kind,
+                                                    const std::array<Ps2Float, 3>& velocity) override;
+    bool particle_type73_spawn(ParticleSystem& ps, uint32_t& seed, Ps2Float floor, const Ps2Vec& position,
+                               int32_t kind, const std::array<Ps2Float, 3>& velocity) override;
+    std::pair<bool, uint32_t> particle_type77_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
+                                                    const std::array<Ps2Float, 3>& velocity, int32_t frames) override;
+    void particle_emit_shared(ParticleSystem& ps, const Ps2Vec& point) override;
 
 private:
     bool spawn(ParticleSystem& ps, uint8_t type);

@@ -119,6 +119,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
 
 namespace qz::game {
 
@@ -308,6 +310,12 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U275 440", &zurorad_turret_update},
     BuiltUnit{"U268", &zurorad_debris_piece_update},
     BuiltUnit{"U286 671", &zurorad_flame_update},
+    BuiltUnit{"U317 1400", &weather_fall_update},
+    BuiltUnit{"U433 1400", &weather_fall_update},
+    BuiltUnit{"U305 468", &zurorad_swing_arm_update},
+    BuiltUnit{"U318 1553", &zurorad_scene_motion_fx_update},
+    BuiltUnit{"U319 1629", &falling_particle_ring_update},
+    BuiltUnit{"U320 1641", &zurorad_particle_row_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
