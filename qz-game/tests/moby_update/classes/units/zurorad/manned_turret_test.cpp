@@ -63,33 +63,7 @@ public:
 struct TurretRig {
     GunshipField f{160, 6};
     TurretInputsFake inputs;
-    explicit TurretRig(bool marked = true) {
-        f.level.game.path_table = {test::gunship_loop(100, 100, 50, 30, 12), test::gunship_loop(150, 120, 70, 25, 9),
-                                   test::gunship_loop(80, 160, 40, 20, 7),   test::gunship_loop(200, 200, 90, 40, 16),
-                                   test::gunship_loop(110, 110, 60, 15, 8),  test::gunship_loop(140, 100, 55, 12, 6),
-                                   test::gunship_loop(90, 140, 45, 10, 5),   test::gunship_loop(190, 190, 85, 18, 10)};
-        const uint16_t classes[] = {444, 462, 463, 463};
-        for (uint64_t i = 0; i < 4; ++i)
-            f.add(1 + i, classes[i], static_cast<int32_t>(i), static_cast<int32_t>(4 + i));
-        MobyRecord& t = f.m(kGunshipTurretRow);
-        t.state = 0;
-        t.respawn_group = kTurretGroup;
-        t.position = tch::point(110, 110, 40, 1);
-        t.rotation = tch::point(0, 0, 0.5f, 0);
-        t.pvars.assign(tp::kBlock, 0);
-        for (int32_t k = 0; k < 4; ++k) f.set(tp::kGunships + 4 * static_cast<uint64_t>(k), 1 + k, kGunshipTurretRow);
-        f.set(tp::kLinked, static_cast<int32_t>(kGunshipLinkedRow), kGunshipTurretRow);
-        MobyRecord& l = f.m(kGunshipLinkedRow);
-        l.class_id = 900;
-        l.state = 0;
-        l.position = tch::point(104, 110, 40, 1);
-        l.rotation = tch::point(0, 0, 1.0f, 0);
-        l.pvars.assign(56, 0);
-        f.groups.states[kTurretGroup] = marked ? 255 : 0;
-        put_hero(110, 110, 40);
-        refresh(kGunshipTurretRow);
-        refresh(kGunshipLinkedRow);
-    }
+    explicit TurretRig(bool marked = true) { test::gunship_turret_battle(f, kTurretGroup, marked); }
     MobyRecord& turret() { return f.m(kGunshipTurretRow); }
     void put_hero(float x, float y, float z) {
         f.level.hero.position = tch::point(x, y, z, 1);
