@@ -347,6 +347,46 @@ TEST(ZuroradTurretWaves, TheGunshipNearestTheHerosHeadingIsAskedAndTheDronesSpee
     EXPECT_EQ(r.u16(tp::kWaveTimer), 240);
 }
 
+// Whichever gunship lies dead ahead of the hero is asked, the first as
+// well as the last; a gunship word naming the row just past the table counts
+// as a gunship gone.
+TEST(ZuroradTurretWaves, EachGunshipDeadAheadIsTheOneAskedAndARowPastTheTableIsGone) {
+    for (uint64_t ahead = 1; ahead <= 4; ++ahead) {
+        TurretRig r;
+        r.seat();
+        // The hero faces +x from (110.4, 110): the gunship ahead is east of
+        // him, the others north.
+        r.f.level.hero.rotation.z = tch::w(0.0f);
+        for (uint64_t g = 1; g <= 4; ++g)
+            r.f.m(g).position = g == ahead ? tch::point(200, 111, 50, 1) : tch::point(110, 300, 50, 1);
+        pvar_write_u16(r.f.level.table, kGunshipTurretRow, tp::kWaveTimer, 0);
+        r.tick_turret();
+        EXPECT_EQ(r.f.m(ahead).scene_state, 1) << ahead;
+        EXPECT_EQ(r.f.level.table.records[kGunshipTurretRow].pvars.at(tp::kChosen), ahead - 1) << ahead;
+    }
+    TurretRig r;
+    r.seat();
+    r.f.set(tp::kGunships, static_cast<int32_t>(r.f.level.table.size()), kGunshipTurretRow);
+    pvar_write_u16(r.f.level.table, kGunshipTurretRow, tp::kWaveTimer, 0);
+    r.tick_turret();
+    EXPECT_EQ(r.f32(tp::kDroneSpeed), 12.5f) << "one of the four gone";
+    EXPECT_EQ(r.u16(tp::kWaveTimer), 240);
+}
+
+// With the hero's row outside the table the turret takes nobody in.
+TEST(ZuroradTurretSeat, AHeroRowOutsideTheTableIsNeverSeated) {
+    TurretRig r;
+    r.f.tick_all();
+    r.tick_turret();
+    MobyArray& table = r.f.level.table;
+    ServicesContext ctx = r.f.context(r.f.frame++);
+    ctx.game.deferred = deferred_block_new();
+    ctx.hero_slot = table.size();
+    zurorad_turret_update(ctx, kGunshipTurretRow, r.inputs);
+    EXPECT_EQ(r.turret().scene_state, manned_turret_unit::kFree);
+    EXPECT_EQ(r.turret().state, manned_turret_state::kEmpty);
+}
+
 TEST(ZuroradTurretEnd, AllGunshipsGoneEndTheBattleOnlyWhenTheGroupIsNotMarked) {
     for (bool marked : {true, false}) {
         TurretRig r(marked);
