@@ -139,6 +139,8 @@ TEST(SwampCreatureStates, MiddlingWaterRestWanderAndCloseIn) {
         {"wandering home with the countdown out: resting", swamp_state::kMiddlingWander, 170, 1, 140,
          swamp_state::kMiddlingRest, 3},
         {"wandering on", swamp_state::kMiddlingWander, 170, 50, 136, swamp_state::kMiddlingWander, 3},
+        {"wandering at home, the countdown running: wandering on", swamp_state::kMiddlingWander, 170, 50, 140,
+         swamp_state::kMiddlingWander, 3},
         {"wandering, the hero hunted", swamp_state::kMiddlingWander, 145, 50, 136, swamp_state::kMiddlingClose, 4},
         {"closing in, the hero gone: wandering", swamp_state::kMiddlingClose, 170, 50, 136,
          swamp_state::kMiddlingWander, 4},

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
@@ -143,6 +145,30 @@ TEST(ZuroradTurretSeat, TakingTheSeatMovesTheCameraOntoTheTurretWithTinyLanesAsS
     EXPECT_EQ(ctx.view_position.y.bits, 0u);
     EXPECT_EQ(ctx.view_position.z.to_host(), 40.0f);
     EXPECT_EQ(ctx.view_position.w.to_host(), 1.0f);
+}
+
+// Once the seat's camera count has run out, every seated tick hands the
+// camera two records, each its flag word 1 and three floats in the bytes
+// after it: the camera point, then the turret's roll, pitch and heading.
+TEST(ZuroradTurretSeat, TheSeatedTurretHandsTheCameraItsPointAndAngles) {
+    TurretRig r;
+    r.seat();
+    for (int k = 0; k < 3; ++k) r.tick_turret();
+    const auto word = [](const std::array<uint8_t, 16>& rec, size_t i) {
+        uint32_t v = 0;
+        for (size_t b = 0; b < 4; ++b) v |= uint32_t{rec[4 * i + b]} << (8 * b);
+        return v;
+    };
+    const SceneRecordPair* last = nullptr;
+    for (const SceneRequest& q : r.f.level.game.scene_requests)
+        if (const auto* p = std::get_if<SceneRecordPair>(&q.body)) last = p;
+    ASSERT_NE(last, nullptr);
+    for (const auto& rec : last->records) EXPECT_EQ(word(rec, 0), 1u);
+    const MobyRecord& t = r.turret();
+    EXPECT_EQ(word(last->records[1], 1), t.rotation.x.bits);
+    EXPECT_EQ(word(last->records[1], 2), t.rotation.y.bits);
+    EXPECT_EQ(word(last->records[1], 3), t.rotation.z.bits);
+    EXPECT_GT(std::bit_cast<float>(word(last->records[0], 3)), 40.0f) << "above the turret";
 }
 
 TEST(ZuroradTurretSeat, TheSeatWaitsForTheGroupTheDistanceAndTheHeight) {
