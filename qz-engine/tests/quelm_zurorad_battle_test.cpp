@@ -179,6 +179,56 @@ TEST_F(QuelmDemoZuroradBattle, TheSeatedHeroFightsTheGunshipsAndTheirDrones) {
     expect_pinned_digests(ticks, {{0, 0xcdeb431e373091b0}, {600, 0x0b31d7fa793ba153}, {kFrames - 2, 0x5d25d495c4df18e2}});
 }
 
+// A dumped moby's state and place, by class (the first of the class).
+struct BattleDumped {
+    bool found = false;
+    unsigned state = 0;
+    std::array<float, 3> pos{};
+};
+BattleDumped battle_dumped(const std::string& out, unsigned class_id) {
+    for (size_t at = out.find("dump:   moby "); at != std::string::npos; at = out.find("dump:   moby ", at + 1)) {
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        unsigned long long row = 0;
+        unsigned c = 0;
+        BattleDumped d;
+        const size_t st = line.find(" state "), pos = line.find("pos (");
+        if (std::sscanf(line.c_str(), "dump:   moby %llu class %u", &row, &c) != 2 || c != class_id ||
+            st == std::string::npos || pos == std::string::npos ||
+            std::sscanf(line.c_str() + st, " state %x", &d.state) != 1 ||
+            std::sscanf(line.c_str() + pos, "pos (%f, %f, %f)", &d.pos[0], &d.pos[1], &d.pos[2]) != 3)
+            continue;
+        d.found = true;
+        return d;
+    }
+    return {};
+}
+
+// Away from the battle, at tick 110 of the seated run: the path bomber
+// waits at its spot (state 3), the grenadier has gone to find cover (state
+// 1), the hover zapper has lifted off the floor to its hover and roams its
+// region, and the hop gunner, with the view farther than 40 from it, still
+// waits for its first tick.
+TEST_F(QuelmDemoZuroradBattle, TheBomberGrenadierZapperAndHopGunnerStandAwayFromTheBattle) {
+    const std::string out = run(120, kBattleOnTurret, {{"QZ_MOBY_DUMP_AT", "110"}, {"QZ_MOBY_DUMP_RADIUS", "500"}});
+    const BattleDumped bomber = battle_dumped(out, D::kZuroradDroneClass);
+    ASSERT_TRUE(bomber.found) << out.substr(0, 3000);
+    EXPECT_EQ(bomber.state, 3u);
+    EXPECT_EQ(bomber.pos, D::kZuroradBomberSpot);
+    const BattleDumped grenadier = battle_dumped(out, D::kZuroradGrenadierClass);
+    ASSERT_TRUE(grenadier.found);
+    EXPECT_EQ(grenadier.state, 1u);
+    const BattleDumped zapper = battle_dumped(out, D::kZuroradZapperClass);
+    ASSERT_TRUE(zapper.found);
+    EXPECT_NE(zapper.state, 0u);
+    EXPECT_GT(zapper.pos[2], D::kFloorHeight + 2.0f) << "hovering";
+    EXPECT_LT(std::abs(zapper.pos[0] - D::kZuroradZapperSpot[0]), 4.5f) << "in its region";
+    EXPECT_LT(std::abs(zapper.pos[1] - D::kZuroradZapperSpot[1]), 4.5f) << "in its region";
+    const BattleDumped gunner = battle_dumped(out, D::kZuroradHopGunnerClass);
+    ASSERT_TRUE(gunner.found);
+    EXPECT_EQ(gunner.state, 0u);
+    EXPECT_EQ(gunner.pos, D::kZuroradHopGunnerSpot);
+}
+
 // The pixels that differ between two pictures of one size: in the lower
 // band's left half (the health dial), its right half (the radar) and the
 // middle (the reticles).

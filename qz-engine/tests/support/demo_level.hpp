@@ -1345,9 +1345,11 @@ struct DemoLevel {
     // itself in waves. Away from the battle stand a path bomber of the same
     // class waiting with no path at kZuroradBomberSpot, a hop gunner
     // (kZuroradHopGunnerClass, its gun of kZuroradHopGunClass) at
-    // kZuroradHopGunnerSpot, a grenadier (kZuroradGrenadierClass) at
-    // kZuroradGrenadierSpot and a hover zapper (kZuroradZapperClass) at
-    // kZuroradZapperSpot, none of them with a path, cover or region.
+    // kZuroradHopGunnerSpot on its hop and patrol paths, which wakes once
+    // the view comes within 40 of it, a grenadier (kZuroradGrenadierClass)
+    // with no cover to take at kZuroradGrenadierSpot and a hover zapper
+    // (kZuroradZapperClass) wandering the square region round
+    // kZuroradZapperSpot.
     static constexpr uint16_t kZuroradTurretClass = 440, kZuroradBarrelClass = 566;
     static constexpr std::array<uint16_t, 4> kZuroradGunshipClasses = {444, 462, 463, 463};
     static constexpr std::array<uint16_t, 10> kZuroradGunshipPartClasses = {441, 442, 443, 445, 448,
