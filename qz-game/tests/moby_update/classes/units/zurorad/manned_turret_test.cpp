@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -114,6 +115,14 @@ TEST(ZuroradTurretSeat, TheHeroInTheSeatIsTakenInAndThePatrollingGunshipsSwitchT
     r.tick_turret();
     EXPECT_EQ(r.turret().scene_state, manned_turret_unit::kSeated);
     EXPECT_EQ(r.turret().state, manned_turret_state::kEmpty);
+    // Stepping in asks for the hero's seated state, 50.
+    {
+        const HeroSnapshot in = hero_snapshot(r.f.context(r.f.frame - 1));
+        bool asked = false;
+        for (const HeroOverride& o : in.overrides)
+            asked = asked || (o.kind == flow_override::kState && o.word_arg == 50 && o.byte_arg == 1);
+        EXPECT_TRUE(asked);
+    }
     r.tick_turret();
     EXPECT_EQ(r.turret().state, manned_turret_state::kSeated);
     for (uint64_t g = 1; g <= 3; ++g) EXPECT_EQ(r.f.m(g).state, gunship_state::kEnterCombat) << g;
@@ -304,6 +313,30 @@ TEST(ZuroradTurretFire, TheBarrelsFireInTurnWithSparksAFlashAndShakes) {
     EXPECT_GT(test::steps_between(before, r.f.level.seed), 26);
     EXPECT_EQ(r.f.level.rig->particles.type27.size() - particles, 6u);
     EXPECT_EQ(r.f.level.game.shake_requests.size(), 2u);
+    // Five sparks flying off the muzzle at 0.05 to 0.1 a tick for 5 to 10
+    // frames, then the muzzle flash crawling along the shot at 1/120 for 4 to
+    // 7 frames, ten times the sparks' size; no velocity has a fourth lane.
+    const auto& made = r.f.level.rig->particles.type27;
+    for (size_t k = particles; k < made.size(); ++k) {
+        const bool flash = k + 1 == made.size();
+        const Ps2Vec& v = made[k].vector;
+        const float len = std::sqrt(v.x.to_host() * v.x.to_host() + v.y.to_host() * v.y.to_host() +
+                                    v.z.to_host() * v.z.to_host());
+        EXPECT_EQ(v.w.to_host(), 0.0f) << k;
+        EXPECT_EQ(made[k].size.to_host(), flash ? 500000.0f : 50000.0f) << k;
+        if (flash) {
+            EXPECT_NEAR(len, 1.0f / 120.0f, 1e-6f);
+            EXPECT_GE(made[k].b, 4);
+            EXPECT_LE(made[k].b, 7);
+        } else {
+            EXPECT_GE(len, 0.05f - 1e-6f) << k;
+            EXPECT_LE(len, 0.1f + 1e-6f) << k;
+            EXPECT_GE(made[k].b, 5) << k;
+            EXPECT_LE(made[k].b, 10) << k;
+            EXPECT_EQ(made[k].a, made[particles].a) << "one spark colour";
+        }
+    }
+    EXPECT_NE(made.back().a, made[particles].a) << "the flash's own colour";
     for (int k = 0; k < 20; ++k) r.tick_turret();
     EXPECT_EQ(r.count_class(kShellClass), 2u);
     EXPECT_EQ(r.u16(tp::kBarrelSelect), 0);
