@@ -289,6 +289,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.swamp_creature ? fmt::format(" swamp at {} st {}", trace_list(v.swamp_creature->place, 3),
                                             v.swamp_creature->state)
                               : std::string()) +
+            (v.manned_turret ? fmt::format(" turret st {} seat {} hp {} quads {} gunships {} drones {}", v.manned_turret->state,
+                                    v.manned_turret->seat, v.manned_turret->health, v.manned_turret->hud_quads, v.manned_turret->gunships,
+                                    v.manned_turret->drones)
+                      : std::string()) +
             (v.splashes != 0 ? fmt::format(" splashes {}", v.splashes) : std::string()) +
             (v.unit_fx_quads != 0 ? fmt::format(" unit fx quads {}", v.unit_fx_quads) : std::string()) +
             (v.seller ? fmt::format(" seller st {} item {} owned {} {} prompt {}", v.seller->state, v.seller->item,
@@ -485,6 +489,10 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                                                   std::bit_cast<float>(block_word(m.pvars, 32))};
         if (running && !v.swamp_creature && m.class_id == 1059)
             v.swamp_creature = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
+        if (running && !v.manned_turret && m.class_id == 440 && m.pvars.size() >= 176)
+            v.manned_turret = PlayTraceValues::MannedTurretShown{m.state, m.scene_state,
+                                                    std::bit_cast<int32_t>(block_word(m.pvars, 88)),
+                                                    play.game.game.hud_quads.size(), 0, 0};
         if (running && m.class_id == 775) ++v.splashes;
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});
@@ -644,6 +652,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (call.kind == game::deferred_kind::kBatches)
             for (const game::FxPrimBatch& b : game::unit_fx_hooks_b(t.mobys, play.game.game, call.value, call.argument))
                 v.unit_fx_quads += b.prims.size();
+    if (v.manned_turret)
+        for (const game::MobyRecord& m : t.mobys.records) {
+            if (m.state >= game::moby_state::kDormant) continue;
+            v.manned_turret->gunships += m.class_id == 444 || m.class_id == 462 || m.class_id == 463;
+            v.manned_turret->drones += m.class_id == 435 && (m.state == 1 || m.state == 2);
+        }
     game::Digest digest;
     game::digest_fields(digest, play.game);
     {

@@ -449,6 +449,21 @@ struct PlayTraceValues {
     };
     std::optional<BeastShown> beast;
     std::optional<CreatureShown> swamp_creature;
+    // The first running manned turret (class 440) with its 176-byte block:
+    // its state, its unit byte (1 while the hero sits in it), its health
+    // (the word at 88) and the items of the frame's HUD list (its display's,
+    // drawn while he is seated); with the running gunships (classes 444, 462
+    // and 463) and attack drones (class 435 in state 1 or 2) of the level
+    // (shown after the swamp creature).
+    struct MannedTurretShown {
+        uint32_t state = 0;
+        uint32_t seat = 0;
+        int32_t health = 0;
+        uint64_t hud_quads = 0;
+        uint64_t gunships = 0;
+        uint64_t drones = 0;
+    };
+    std::optional<MannedTurretShown> manned_turret;
     // The running splash mobys (class 775), shown after the drones when
     // there is one.
     uint64_t splashes = 0;

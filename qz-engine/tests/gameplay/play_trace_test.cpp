@@ -124,6 +124,12 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
              v.swamp_creature = PlayTraceValues::CreatureShown{{80.0f, 40.0f, 19.5f}, 15};
          },
          " flame - beast at [44.000, 62.000, 20.000] st 3 phase 1 hp 12.50 swamp at [80.000, 40.000, 19.500] st 15 | menu"},
+        {"the manned turret's state, seat, health, HUD items, gunships and drones, after the swamp creature",
+         [](PlayTraceValues& v) {
+             v.swamp_creature = PlayTraceValues::CreatureShown{{80.0f, 40.0f, 19.5f}, 15};
+             v.manned_turret = PlayTraceValues::MannedTurretShown{5, 1, -40, 54, 3, 2};
+         },
+         " swamp at [80.000, 40.000, 19.500] st 15 turret st 5 seat 1 hp -40 quads 54 gunships 3 drones 2 | menu"},
         {"the sand nest's place, state and health after the shark's",
          [](PlayTraceValues& v) { v.sand_nest = PlayTraceValues::NestShown{{36.0f, 66.0f, 20.0f}, 3, 1.5f}; },
          " guard - shark - nest [36.000, 66.000, 20.000] st 3 hp 1.50 fire 0 scroll"},
@@ -424,6 +430,38 @@ TEST(PlayTrace, TheFirstRunningSwampBeastAndCreature) {
     ASSERT_TRUE(v.swamp_creature);
     EXPECT_EQ(v.swamp_creature->place[0], 6.0f);
     EXPECT_EQ(v.swamp_creature->state, 14u);
+}
+
+// The turret shown is the first running one with its whole block: its
+// unit byte is its seat, the word at 88 its health, the HUD list's length its
+// items; the gunships counted are the running ones of the three classes, the
+// drones the running class-435 mobys in state 1 or 2 (a waiting path bomber
+// is none).
+TEST(PlayTrace, TheFirstRunningMannedTurretWithTheGunshipsAndDrones) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).manned_turret) << "no turret";
+    auto moby = [](uint16_t class_id, uint8_t state, uint64_t block = 0, int32_t health = 0) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        m.scene_state = 1;
+        m.pvars.assign(block, 0);
+        if (block >= 92) std::memcpy(m.pvars.data() + 88, &health, 4);
+        return m;
+    };
+    t.mobys.records = {moby(440, game::moby_state::kDormant, 176, 7), moby(440, 5, 120, 8), moby(440, 5, 176, 130),
+                       moby(440, 4, 176, 9), moby(444, 1), moby(462, 3), moby(463, game::moby_state::kDormant),
+                       moby(463, 99), moby(435, 1), moby(435, 2), moby(435, 3), moby(435, game::moby_state::kDormant)};
+    play.game.game.hud_quads.resize(54);
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.manned_turret);
+    EXPECT_EQ(v.manned_turret->state, 5u);
+    EXPECT_EQ(v.manned_turret->seat, 1u);
+    EXPECT_EQ(v.manned_turret->health, 130);
+    EXPECT_EQ(v.manned_turret->hud_quads, 54u);
+    EXPECT_EQ(v.manned_turret->gunships, 3u);
+    EXPECT_EQ(v.manned_turret->drones, 2u);
 }
 
 // The worn items come from the attachment table: shown of all, the first

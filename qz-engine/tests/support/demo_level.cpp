@@ -60,6 +60,13 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/bomber.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/manned_turret.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -942,6 +949,7 @@ PlacedMoby demo_object(int32_t class_id, const std::array<float, 3>& position, i
     return m;
 }
 constexpr uint32_t kDemoDynamicSlots = 64;
+constexpr uint32_t kDemoBattleDynamicSlots = 160;
 // How near the view the ten placed mobys south of the start are updated.
 constexpr uint8_t kPlacedMobyReach = 64;
 
@@ -2551,6 +2559,156 @@ std::vector<uint8_t> demo_zezadu_float_block(bool leader) {
     b[fp::kLeader] = leader ? 1 : 0;
     put(fp::kSplashWait, int32_t{-1});
     return b;
+}
+
+// ---- The level-8 gunship battle ---------------------------------------------------
+//
+// The routines of the turret, the three gunship classes, their parts, the
+// bomber (and drone), the hop gunner and its shot, the grenadier and the
+// zapper lie here, over the code's filler, and at the units' own addresses
+// in the level-8 program, where the level start finds them. The ten part
+// classes share one routine; the hop gunner's gun and the turret's barrels
+// have none.
+struct DemoZuroradRoutine {
+    std::vector<uint16_t> classes;
+    uint32_t here, reference;
+    std::vector<uint32_t> body;
+};
+std::vector<DemoZuroradRoutine> demo_zurorad_battle_routines() {
+    const auto& g = D::kZuroradGunshipClasses;
+    const auto& parts = D::kZuroradGunshipPartClasses;
+    static_assert(D::kZuroradTurretClass == game::kMannedTurretClass);
+    static_assert(D::kZuroradBarrelClass == game::kMannedTurretBarrelClass);
+    static_assert(D::kZuroradDroneClass == game::kGunshipBomberClass);
+    static_assert(D::kZuroradHopGunnerClass == game::kHopGunnerClass && D::kZuroradHopGunClass == game::kHopGunClass);
+    static_assert(D::kZuroradHopShotClass == game::kHopShotClass);
+    static_assert(D::kZuroradGrenadierClass == game::kGrenadierClass);
+    static_assert(D::kZuroradZapperClass == game::kHoverZapperClass);
+    return {{{D::kZuroradZapperClass}, 0x2BEB20, 0x2D2AF0, demo_two_load_routine(0x34010252u, 0x341E2D2Au)},
+            {{D::kZuroradGrenadierClass}, 0x2BEB00, 0x2DABF0, demo_two_load_routine(0x34010333u, 0x341E2DABu)},
+            {{D::kZuroradDroneClass}, 0x2BEAA0, 0x2DD3C0, demo_two_load_routine(0x34010435u, 0x341E2DD3u)},
+            {{D::kZuroradTurretClass}, 0x2BEA00, 0x2E0328, demo_two_load_routine(0x34010440u, 0x341E2E03u)},
+            {std::vector<uint16_t>(parts.begin(), parts.end()), 0x2BEA80, 0x2E16C0,
+             demo_two_load_routine(0x34010441u, 0x341E2E16u)},
+            {{g[0]}, 0x2BEA20, 0x2E24E8, demo_two_load_routine(0x34010444u, 0x341E2E24u)},
+            {{g[1]}, 0x2BEA40, 0x2E8CD0, demo_two_load_routine(0x34010462u, 0x341E2E8Cu)},
+            {{g[2]}, 0x2BEA60, 0x2E9B70, demo_two_load_routine(0x34010463u, 0x341E2E9Bu)},
+            {{D::kZuroradHopGunnerClass}, 0x2BEAC0, 0x301158, demo_two_load_routine(0x34011023u, 0x341E3011u)},
+            {{D::kZuroradHopShotClass}, 0x2BEAE0, 0x307298, demo_two_load_routine(0x34011292u, 0x341E3072u)}};
+}
+
+// The level-8 program: every class and its routine, the routines in address
+// order, zero words between them (a stack-down word after each one that
+// another follows, so that its body ends there).
+std::vector<uint8_t> demo_zurorad_battle_reference_overlay() {
+    const std::vector<DemoZuroradRoutine> routines = demo_zurorad_battle_routines();
+    std::vector<uint32_t> table, code;
+    const uint32_t base = routines.front().reference;
+    for (size_t k = 0; k < routines.size(); ++k) {
+        if (k > 0 && routines[k].reference <= routines[k - 1].reference)
+            throw std::logic_error("demo level: the battle's routines out of address order");
+        for (const uint16_t c : routines[k].classes) table.insert(table.end(), {c, routines[k].reference, 0});
+        code.resize((routines[k].reference - base) / 4, 0);
+        code.insert(code.end(), routines[k].body.begin(), routines[k].body.end());
+        if (k + 1 < routines.size()) code.push_back(routines[k].body.front());
+    }
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {base, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
+// In the level's program: the routines over the code's filler, and the
+// classes in the class table after the others.
+void put_zurorad_battle_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    const std::vector<DemoZuroradRoutine> routines = demo_zurorad_battle_routines();
+    for (const DemoZuroradRoutine& r : routines) demo_code_words(sections, r.here, r.body);
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            for (const DemoZuroradRoutine& r : routines)
+                for (const uint16_t c : r.classes) {
+                    const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{c, r.here, 0});
+                    s.data.insert(s.data.end(), entry.begin(), entry.end());
+                }
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the gunship battle");
+}
+
+// The turret's 176-byte block: its gunships the moby rows `gunships`, no
+// linked moby; the rest its set-up fills.
+std::vector<uint8_t> demo_zurorad_turret_block(const std::array<int32_t, 4>& gunships) {
+    namespace tp = game::manned_turret_pvar;
+    std::vector<uint8_t> b(tp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    for (size_t k = 0; k < gunships.size(); ++k) word(tp::kGunships + 4 * k, gunships[k]);
+    word(tp::kLinked, -1);
+    return b;
+}
+
+// A gunship's block (its class's length): patrol loop `patrol`, combat loop
+// `combat`, a combat step of one point, the turret's row as its target.
+std::vector<uint8_t> demo_zurorad_gunship_block(uint16_t class_id, int32_t patrol, int32_t combat, int32_t turret) {
+    namespace gp = game::gunship_pvar;
+    const game::GunshipConfig& c = game::gunship_config(class_id);
+    std::vector<uint8_t> b(c.block_size, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(gp::kPatrolPath, patrol);
+    word(gp::kCombatPath, combat);
+    b[gp::kCombatStep] = 1;
+    word(c.target_offset, turret);
+    return b;
+}
+
+// The path bomber's 160-byte block: no path (it waits), no debris cuboid,
+// level byte 44 for its group.
+std::vector<uint8_t> demo_zurorad_bomber_block() {
+    namespace bp = game::bomber_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(bp::kPath, -1);
+    word(bp::kDebrisCuboid, -1);
+    return b;
+}
+
+// The hop gunner's 528-byte block: hop path `hop` (also its region), patrol
+// path `patrol`, no target link, no gun yet.
+std::vector<uint8_t> demo_zurorad_hop_gunner_block(int32_t hop, int32_t patrol) {
+    namespace hp = game::hop_pv;
+    std::vector<uint8_t> b(game::kHopGunnerBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(hp::kHopPath, hop);
+    word(hp::kRegion, hop);
+    word(hp::kPatrolPath, patrol);
+    word(hp::kTargetLink, -1);
+    return b;
+}
+
+// The hover zapper's 564-byte block: its region `region` (a square round
+// its spot), the rest its first tick fills.
+std::vector<uint8_t> demo_zurorad_zapper_block(int32_t region) {
+    std::vector<uint8_t> b(game::kHoverZapperBlock, 0);
+    std::memcpy(b.data() + game::hover_zapper_pv::kRegion, &region, 4);
+    return b;
+}
+
+// A gunship's or a part's model: a box `half` x 512 across on joint 0 and
+// ten joints a unit apart along x (the parts' tables pin to joints 0 to 9),
+// two sequences.
+std::vector<uint8_t> demo_zurorad_gunship_class(float half) {
+    const int16_t h = int16_t(half * 512.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{int16_t(-h), int16_t(-h), int16_t(-h / 2)}, {h, h, int16_t(h / 2)}, 0, 0}};
+    c.joints = 10;
+    c.joint_rest = std::vector<std::array<float, 3>>(10, {0, 0, 0});
+    for (size_t j = 1; j < 10; ++j) c.joint_rest[j] = {float(j % 3) * 300.0f, float(j % 2) * 300.0f, 0};
+    c.sequences = 2;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 0, float(2 * h)};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
 }
 
 // ---- The toad -----------------------------------------------------------------
@@ -4227,6 +4385,10 @@ int32_t demo_flock_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // of them).
 constexpr int32_t kDemoZezaduRidesSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_rides_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-8 gunship battle takes that place too (never combined with any
+// of them).
+constexpr int32_t kDemoZuroradBattleSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zurorad_battle_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4613,6 +4775,26 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.back().respawn_group = D::kZezaduRideGroup;
         }
     }
+    // The level-8 battle, after everything else: the turret in its group,
+    // the four gunships at their patrol loops' first points, the bomber, the
+    // hop gunner, the grenadier and the zapper.
+    if (variant.zurorad_battle) {
+        const int32_t id = kDemoZuroradBattleSpawnId, pv = demo_zurorad_battle_pvar(variant);
+        out.push_back(demo_object(D::kZuroradTurretClass, D::kZuroradTurretSpot, id, pv));
+        out.back().respawn_group = D::kZuroradTurretGroup;
+        for (size_t k = 0; k < D::kZuroradGunshipClasses.size(); ++k) {
+            const auto& l = D::kZuroradGunshipLoops[k];
+            out.push_back(demo_object(D::kZuroradGunshipClasses[k], {l[0] + l[2], l[1], l[3]}, id + 1 + int32_t(k),
+                                      pv + 1 + int32_t(k)));
+        }
+        const std::array<std::pair<uint16_t, std::array<float, 3>>, 4> others = {
+            {{D::kZuroradDroneClass, D::kZuroradBomberSpot},
+             {D::kZuroradHopGunnerClass, D::kZuroradHopGunnerSpot},
+             {D::kZuroradGrenadierClass, D::kZuroradGrenadierSpot},
+             {D::kZuroradZapperClass, D::kZuroradZapperSpot}}};
+        for (size_t k = 0; k < others.size(); ++k)
+            out.push_back(demo_object(others[k].first, others[k].second, id + 5 + int32_t(k), pv + 5 + int32_t(k)));
+    }
     return out;
 }
 
@@ -4894,7 +5076,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // beside the placed mobys (the crate's bolts and pieces take them).
     const bool helmet = variant.helmet, drip = variant.drip, wandering_light = variant.wandering_light;
     std::vector<uint8_t> instances = moby_instance_section(placed_mobys(variant));
-    std::memcpy(instances.data() + 4, &kDemoDynamicSlots, 4);
+    // The gunship battle's parts and drones take many more.
+    const uint32_t dynamic_slots = variant.zurorad_battle ? kDemoBattleDynamicSlots : kDemoDynamicSlots;
+    std::memcpy(instances.data() + 4, &dynamic_slots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
     // The camera records: the level's two records without parameters, the
@@ -5394,6 +5578,51 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& e = D::kZezaduLiftTop;
         level_paths.push_back({point(a[0], a[1], a[2]), point(e[0], e[1], e[2])});
         for (size_t k = 0; k < D::kZezaduFloatSpots.size(); ++k) blocks.push_back(demo_zezadu_float_block(k == 0));
+    }
+    // The battle's blocks: the turret's naming its gunships' rows, the
+    // gunships' naming their loops (patrol, then combat, a third smaller and
+    // ten higher) and the turret's row, the bomber's, the hop gunner's with
+    // its hop path (two points) and patrol path (three), the grenadier's, and
+    // the zapper's with its region (a square round its spot).
+    if (variant.zurorad_battle) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
+            variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides)
+            throw std::logic_error("demo level: the gunship battle, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_zurorad_battle_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t turret = -1;
+        for (size_t k = 0; k < placed.size() && turret < 0; ++k)
+            if (placed[k].class_id == D::kZuroradTurretClass) turret = int32_t(k);
+        blocks.push_back(demo_zurorad_turret_block({turret + 1, turret + 2, turret + 3, turret + 4}));
+        const auto loop = [&](float cx, float cy, float r, float z) {
+            formats::PathPoints path;
+            for (int i = 0; i < 12; ++i) {
+                const float a = 6.2831855f * float(i) / 12.0f;
+                path.push_back(point(cx + r * std::cos(a), cy + r * std::sin(a), z));
+            }
+            level_paths.push_back(path);
+        };
+        for (size_t k = 0; k < D::kZuroradGunshipClasses.size(); ++k) {
+            const auto& l = D::kZuroradGunshipLoops[k];
+            const int32_t first = int32_t(level_paths.size());
+            loop(l[0], l[1], l[2], l[3]);
+            loop(l[0], l[1], l[2] * (2.0f / 3.0f), l[3] + 10.0f);
+            blocks.push_back(demo_zurorad_gunship_block(D::kZuroradGunshipClasses[k], first, first + 1, turret));
+        }
+        blocks.push_back(demo_zurorad_bomber_block());
+        const auto& h = D::kZuroradHopGunnerSpot;
+        const int32_t hop = int32_t(level_paths.size());
+        level_paths.push_back({point(h[0], h[1], h[2]), point(h[0] + 4.0f, h[1], h[2])});
+        level_paths.push_back({point(h[0], h[1], h[2]), point(h[0], h[1] + 6.0f, h[2]), point(h[0] + 6.0f, h[1] + 6.0f, h[2])});
+        blocks.push_back(demo_zurorad_hop_gunner_block(hop, hop + 1));
+        blocks.push_back(std::vector<uint8_t>(game::kGrenadierBlock, 0));
+        const auto& z = D::kZuroradZapperSpot;
+        const int32_t region = int32_t(level_paths.size());
+        level_paths.push_back({point(z[0] - 4.0f, z[1] - 4.0f, z[2]), point(z[0] + 4.0f, z[1] - 4.0f, z[2]),
+                               point(z[0] + 4.0f, z[1] + 4.0f, z[2]), point(z[0] - 4.0f, z[1] + 4.0f, z[2])});
+        blocks.push_back(demo_zurorad_zapper_block(region));
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -6065,6 +6294,27 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[int32_t(c)] = lift_plate_class(variant.outward_boxes);
         }
+    }
+    // The battle's models: the turret a box, its barrels long thin boxes, the
+    // gunships and their parts boxes of ten joints, the drone (and bomber)
+    // and the infantry small boxes.
+    if (variant.zurorad_battle) {
+        const auto add = [&spec](uint16_t c, std::vector<uint8_t> model) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = std::move(model);
+        };
+        add(D::kZuroradTurretClass, small_box_class(2.0f));
+        add(D::kZuroradBarrelClass, small_box_class(0.4f));
+        add(D::kZuroradGunshipClasses[0], demo_zurorad_gunship_class(3.0f));
+        add(D::kZuroradGunshipClasses[1], demo_zurorad_gunship_class(2.0f));
+        add(D::kZuroradGunshipClasses[2], demo_zurorad_gunship_class(1.5f));
+        for (const uint16_t c : D::kZuroradGunshipPartClasses) add(c, demo_zurorad_gunship_class(0.5f));
+        add(D::kZuroradDroneClass, small_box_class(0.6f));
+        add(D::kZuroradHopGunnerClass, small_box_class(0.8f));
+        add(D::kZuroradHopGunClass, small_box_class(0.2f));
+        add(D::kZuroradHopShotClass, small_box_class(0.1f));
+        add(D::kZuroradGrenadierClass, small_box_class(0.8f));
+        add(D::kZuroradZapperClass, small_box_class(0.5f));
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -6785,6 +7035,16 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_file(dir / "levels/07/overlay.bin", demo_zezadu_rides_reference_overlay());
         std::array<uint8_t, 16> missions{};
         missions[D::kZezaduRideGroup] = 255;
+        start.level_missions[1] = missions;
+    }
+    // The battle's, the level-8 program, and level 1's mission bytes: the
+    // turret's group done.
+    if (variant.zurorad_battle) {
+        if (variant.zurorad_tank) throw std::logic_error("demo level: the battle's and the tank's level-8 programs");
+        put_zurorad_battle_level_code(start.extra_overlay_sections);
+        put_file(dir / "levels/08/overlay.bin", demo_zurorad_battle_reference_overlay());
+        std::array<uint8_t, 16> missions{};
+        missions[D::kZuroradTurretGroup] = 255;
         start.level_missions[1] = missions;
     }
     // The talk tables (the seller's script, the talker's), and in the

@@ -1330,6 +1330,42 @@ struct DemoLevel {
         {{49.5f, 80.0f, 20.0f}, {53.5f, 80.0f, 20.0f}}};
     static constexpr float kZezaduFloatRiderSink = 0.004166667f, kZezaduFloatSag = 2.6f;
     static constexpr std::array<float, 3> kZezaduFloatWalkStart = {46.0f, 80.0f, 20.0f};
+    // With `zurorad_battle`, the level-8 gunship battle, its routines in the
+    // level's program and at the units' addresses in the level-8 program:
+    // the manned turret (kZuroradTurretClass, its two barrels of
+    // kZuroradBarrelClass spawned at its set-up) on the floor at
+    // kZuroradTurretSpot facing east, in respawn group kZuroradTurretGroup,
+    // which the start state marks done on level 1 (its mission byte 255), so
+    // that the hero standing at its spot is seated; four gunships of
+    // kZuroradGunshipClasses, each circling its patrol loop (centre
+    // kZuroradGunshipLoops[k], radius and height in the last two lanes) with
+    // its combat loop a third smaller above it, each spawning its parts
+    // (kZuroradGunshipPartClasses) at its set-up; a seated turret switches
+    // them to combat and sends their attack drones (kZuroradDroneClass) at
+    // itself in waves. Away from the battle stand a path bomber of the same
+    // class waiting with no path at kZuroradBomberSpot, a hop gunner
+    // (kZuroradHopGunnerClass, its gun of kZuroradHopGunClass) at
+    // kZuroradHopGunnerSpot on its hop and patrol paths, which wakes once
+    // the view comes within 40 of it, a grenadier (kZuroradGrenadierClass)
+    // with no cover to take at kZuroradGrenadierSpot and a hover zapper
+    // (kZuroradZapperClass) wandering the square region round
+    // kZuroradZapperSpot.
+    static constexpr uint16_t kZuroradTurretClass = 440, kZuroradBarrelClass = 566;
+    static constexpr std::array<uint16_t, 4> kZuroradGunshipClasses = {444, 462, 463, 463};
+    static constexpr std::array<uint16_t, 10> kZuroradGunshipPartClasses = {441, 442, 443, 445, 448,
+                                                                            449, 450, 451, 464, 465};
+    static constexpr uint16_t kZuroradDroneClass = 435, kZuroradHopGunnerClass = 1023, kZuroradHopGunClass = 1025;
+    static constexpr uint16_t kZuroradHopShotClass = 1292, kZuroradGrenadierClass = 333, kZuroradZapperClass = 252;
+    static constexpr uint8_t kZuroradTurretGroup = 2;
+    static constexpr std::array<float, 3> kZuroradTurretSpot = {84.0f, 84.0f, 20.0f};
+    static constexpr std::array<std::array<float, 4>, 4> kZuroradGunshipLoops = {{{140.0f, 84.0f, 40.0f, 50.0f},
+                                                                                  {130.0f, 130.0f, 30.0f, 60.0f},
+                                                                                  {84.0f, 150.0f, 35.0f, 45.0f},
+                                                                                  {150.0f, 40.0f, 30.0f, 55.0f}}};
+    static constexpr std::array<float, 3> kZuroradBomberSpot = {40.0f, 90.0f, 30.0f};
+    static constexpr std::array<float, 3> kZuroradHopGunnerSpot = {36.0f, 36.0f, 20.0f};
+    static constexpr std::array<float, 3> kZuroradGrenadierSpot = {92.0f, 36.0f, 20.0f};
+    static constexpr std::array<float, 3> kZuroradZapperSpot = {36.0f, 60.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2020,6 +2056,16 @@ struct DemoVariant {
     // and the level-7 program (never combined with the beast, whose level-7
     // program it is).
     bool zezadu_rides = false;
+    // The level also holds the level-8 gunship battle (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with them or with the other variants that
+    // take that place, nor with the tank's level-8 program): the turret, the
+    // four gunships, the bomber, the hop gunner, the grenadier and the
+    // zapper, their blocks after every other moby's, the gunships' loops
+    // after the other paths, level 1's mission bytes in the start state, 160
+    // dynamic slots for the gunships' parts and the drones, the routines in
+    // the level's program and the level-8 program.
+    bool zurorad_battle = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -4,7 +4,9 @@
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/manned_turret.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 
 namespace qz::game::test {
@@ -155,6 +157,37 @@ GunshipField gunship_set_up_field(uint16_t class_id, uint64_t free_slots) {
     f.add(kGunshipRow, class_id, 0, 1);
     f.tick();
     return f;
+}
+
+void gunship_turret_battle(GunshipField& f, uint8_t group, bool marked) {
+    namespace gtp = manned_turret_pvar;
+    f.level.game.path_table = {gunship_loop(100, 100, 50, 30, 12), gunship_loop(150, 120, 70, 25, 9),
+                               gunship_loop(80, 160, 40, 20, 7),   gunship_loop(200, 200, 90, 40, 16),
+                               gunship_loop(110, 110, 60, 15, 8),  gunship_loop(140, 100, 55, 12, 6),
+                               gunship_loop(90, 140, 45, 10, 5),   gunship_loop(190, 190, 85, 18, 10)};
+    const uint16_t classes[] = {444, 462, 463, 463};
+    for (uint64_t i = 0; i < 4; ++i) f.add(1 + i, classes[i], static_cast<int32_t>(i), static_cast<int32_t>(4 + i));
+    MobyRecord& t = f.m(kGunshipTurretRow);
+    t.state = 0;
+    t.respawn_group = group;
+    t.position = gfw::point(110, 110, 40, 1);
+    t.rotation = gfw::point(0, 0, 0.5f, 0);
+    t.pvars.assign(gtp::kBlock, 0);
+    for (int32_t k = 0; k < 4; ++k) f.set(gtp::kGunships + 4 * static_cast<uint64_t>(k), 1 + k, kGunshipTurretRow);
+    f.set(gtp::kLinked, static_cast<int32_t>(kGunshipLinkedRow), kGunshipTurretRow);
+    MobyRecord& l = f.m(kGunshipLinkedRow);
+    l.class_id = 900;
+    l.state = 0;
+    l.position = gfw::point(104, 110, 40, 1);
+    l.rotation = gfw::point(0, 0, 1.0f, 0);
+    l.pvars.assign(56, 0);
+    f.groups.states[group] = marked ? 255 : 0;
+    f.level.hero.position = gfw::point(110, 110, 40, 1);
+    f.m(0).position = gfw::point(110, 110, 40, 1);
+    for (const uint64_t row : {kGunshipTurretRow, kGunshipLinkedRow}) {
+        ServicesContext ctx = f.context(f.frame);
+        moby_refresh_grid(ctx.game, ctx.table, ctx.classes, row);
+    }
 }
 
 }  // namespace qz::game::test

@@ -64,4 +64,11 @@ PathPoints gunship_loop(float cx, float cy, float z, float radius, int n);
 // path 1), its first tick run.
 GunshipField gunship_set_up_field(uint16_t class_id, uint64_t free_slots = 120);
 
+// The turret's battle on a field of six level rows: four gunships (444, 462,
+// 463, 463) at rows 1..4 on patrol loops with combat loops, the manned
+// turret at its row not yet set up (respawn group `group`, marked or not,
+// its gunships and linked moby named), the linked moby (class 900, a 56-byte
+// block) beside it and the hero standing in the seat.
+void gunship_turret_battle(GunshipField& f, uint8_t group, bool marked);
+
 }  // namespace qz::game::test

@@ -139,6 +139,8 @@ TEST(SwampCreatureStates, MiddlingWaterRestWanderAndCloseIn) {
         {"wandering home with the countdown out: resting", swamp_state::kMiddlingWander, 170, 1, 140,
          swamp_state::kMiddlingRest, 3},
         {"wandering on", swamp_state::kMiddlingWander, 170, 50, 136, swamp_state::kMiddlingWander, 3},
+        {"wandering at home, the countdown running: wandering on", swamp_state::kMiddlingWander, 170, 50, 140,
+         swamp_state::kMiddlingWander, 3},
         {"wandering, the hero hunted", swamp_state::kMiddlingWander, 145, 50, 136, swamp_state::kMiddlingClose, 4},
         {"closing in, the hero gone: wandering", swamp_state::kMiddlingClose, 170, 50, 136,
          swamp_state::kMiddlingWander, 4},
@@ -587,6 +589,64 @@ TEST(SwampCreatureStatesHeadless, DeepWaterRepeatsAndIsPinned) {
     for (const uint8_t s : {swamp_state::kDeepWander, swamp_state::kClosingIn, swamp_state::kSwallowing,
                             swamp_state::kSwallowed})
         EXPECT_GT(seen[s], 0) << int(s);
+    EXPECT_LT(run.me().state, moby_state::kRemovedStatic);
+}
+
+// Deep water for 2,000 ticks with the hero kept out of the hunting region
+// for the first 1,200 ticks (the creature rests, wanders off, swims home and
+// rests again, over and over), then standing in the pool drifting about (it
+// closes in on him) and away again from tick 1,600 (it goes back to
+// wandering and resting).
+struct DeepRestRun : DeepRun {
+    DeepRestRun() { ctx.seed = 0x2468u; }
+    void tick_at(uint64_t t) {
+        if (me().state >= moby_state::kRemovedStatic) return;
+        const float drift = 0.02f * static_cast<float>(t % 97);
+        if (t >= 1200 && t < 1600) hero_at(141.0f - drift, 134.0f + drift, 5.2f);
+        else hero_at(170.0f, 136.0f, 5.2f);
+        step();
+    }
+};
+
+const test::GoldenDigests kSwampDeepRestGoldens[] = {
+    {"SwampCreatureDeepRest", 2000, 0xea2ff7a275e6729e,
+     {0x36e5fcb59d171735, 0xd9c7529434f914aa, 0x164ae3f78f84d627, 0x66a59e06ac2433ea, 0x3a9b3be87e106b19,
+      0x1ce0632652a41488, 0xd85ee8425be0d2cf, 0xd1c5c4296fbddb7a, 0xa9d953ffabb0ecaf, 0x56c8703778ff6a46,
+      0x28060a1cc751db17, 0x3b694b75242a20c1, 0x4c5b29c5134d0c31, 0xbf03894bb5ce9dd3, 0x368853f47968075a,
+      0xac48415708a8728c, 0x6e9608ed9199b6a8, 0xc068ebe64b187bd7, 0x3889a4d82b66b798, 0x919e7227a7536fe8,
+      0xb93e58d37e41cece, 0x5381da8850f7f6fd, 0x53fa5b801f6fda90, 0x93ef814e4410caf7, 0xb4e0601d7d000f8a,
+      0x0d6a53fa1bba5a3b, 0x4f8ab852bcf37900, 0x2bf146599f8770a2, 0xa74af859d8a673e1, 0x97461c8a6ac8699b,
+      0xbfe981bdb70b4b76, 0x87cd6b5d92a1df4e, 0xfe6704bba2841b29, 0xa556c281c7b526b4, 0x727e3991291e8a93}},
+};
+
+TEST(SwampCreatureStatesHeadless, DeepWaterRestsBetweenItsWandersAndIsPinned) {
+    auto build = [] { return std::make_unique<DeepRestRun>(); };
+    auto tick = [](std::unique_ptr<DeepRestRun>& f, uint64_t t) { f->tick_at(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<DeepRestRun>& f) { d.add(f->full_digest()); };
+    const auto digests = test::run_headless(build, tick, digest, 2000);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 2000)));
+    EXPECT_TRUE(test::matches_golden(kSwampDeepRestGoldens, "SwampCreatureDeepRest", digests));
+    DeepRestRun run;
+    // The rests entered from a wander before the hero comes, and the states
+    // seen while he stands in the pool and after.
+    int rests = 0, wanders = 0;
+    std::array<int, 18> in_pool{}, after{};
+    uint8_t last = run.me().state;
+    for (uint64_t t = 0; t < 2000; ++t) {
+        run.tick_at(t);
+        const uint8_t s = run.me().state;
+        if (t < 1200 && last == swamp_state::kDeepWander && s == swamp_state::kDeepRest) ++rests;
+        if (t < 1200 && last == swamp_state::kDeepRest && s == swamp_state::kDeepWander) ++wanders;
+        if (t < 1200) {
+            EXPECT_TRUE(s == swamp_state::kDeepRest || s == swamp_state::kDeepWander) << t << " " << int(s);
+        }
+        if (s < in_pool.size()) ++(t >= 1200 && t < 1600 ? in_pool : after)[s];
+        last = s;
+    }
+    EXPECT_GE(rests, 2) << "it rests again after wandering";
+    EXPECT_GE(wanders, 2);
+    EXPECT_GT(in_pool[swamp_state::kClosingIn], 0);
+    EXPECT_GT(after[swamp_state::kDeepRest], 0) << "back to rest once the hero is gone";
     EXPECT_LT(run.me().state, moby_state::kRemovedStatic);
 }
 

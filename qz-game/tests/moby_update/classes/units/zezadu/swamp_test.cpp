@@ -165,6 +165,7 @@ TEST(SwampCreatureMoves, TheWanderStartsOnlyOnceTheCountdownRanOut) {
         EXPECT_NEAR(r.pf(swp::kWantedHeading), angle, 1e-6f) << seed;
         EXPECT_EQ(r.me().state, 2);
         EXPECT_EQ(r.me().anim.target_sequence, 1);
+        EXPECT_EQ(r.me().anim.next_frame, 0) << "from its first frame";
         EXPECT_NEAR(ch::f(r.me().anim.step), 0.1f, 1e-6f);  // blended in over 10 ticks
     }
 }

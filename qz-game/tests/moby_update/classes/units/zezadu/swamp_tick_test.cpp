@@ -167,6 +167,7 @@ TEST(SwampCreatureTick, TheHuntingTestAndItsTarget) {
         {"near, outside the region", 156, 0, 1, false, true, true},
         {"30 or more away: no target", 166.5f, 0, 1, false, false, false},
         {"roaming region 0 hunts so in any state", 166.5f, 0, 9, false, false, false},
+        {"roaming region 0 from state 7: near, in the region", 140, 0, 9, true, true, true},
         {"another roaming region below state 7", 166.5f, 1, 1, false, false, false},
         {"another region from state 7: the target kept", 166.5f, 1, 7, false, true, true},
         {"another region from state 7: in the region", 140, 1, 7, true, true, true},
@@ -194,6 +195,23 @@ TEST(SwampCreatureTick, TheHuntingTestAndItsTarget) {
     r->ctx.hero.head_point.z = ch::w(INFINITY);
     r->tick();
     EXPECT_EQ(ch::f(r->states.calls.back().sense.target.aim_point.z), std::numeric_limits<float>::max());
+}
+
+// The hero's reach of 30 is the flat distance from the creature: with the
+// creature off the diagonal at (136, 132), the hero 28 east of it is a
+// target and 34 east of it is none.
+TEST(SwampCreatureTick, TheReachIsTheFlatDistanceFromTheCreature) {
+    struct Case {
+        float hero_x;
+        bool found;
+    };
+    for (const Case c : {Case{164.0f, true}, Case{170.0f, false}}) {
+        auto r = swamp_set_up();
+        r->place(kSwampTickRow, 136, 132, 5.0f);
+        r->hero_at(c.hero_x, 132, 5);
+        r->tick();
+        EXPECT_EQ(r->states.calls.back().sense.target.found != 0, c.found) << c.hero_x;
+    }
 }
 
 // The sum of every height of every body's three grids.

@@ -12,15 +12,18 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/gunship.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -63,33 +66,7 @@ public:
 struct TurretRig {
     GunshipField f{160, 6};
     TurretInputsFake inputs;
-    explicit TurretRig(bool marked = true) {
-        f.level.game.path_table = {test::gunship_loop(100, 100, 50, 30, 12), test::gunship_loop(150, 120, 70, 25, 9),
-                                   test::gunship_loop(80, 160, 40, 20, 7),   test::gunship_loop(200, 200, 90, 40, 16),
-                                   test::gunship_loop(110, 110, 60, 15, 8),  test::gunship_loop(140, 100, 55, 12, 6),
-                                   test::gunship_loop(90, 140, 45, 10, 5),   test::gunship_loop(190, 190, 85, 18, 10)};
-        const uint16_t classes[] = {444, 462, 463, 463};
-        for (uint64_t i = 0; i < 4; ++i)
-            f.add(1 + i, classes[i], static_cast<int32_t>(i), static_cast<int32_t>(4 + i));
-        MobyRecord& t = f.m(kGunshipTurretRow);
-        t.state = 0;
-        t.respawn_group = kTurretGroup;
-        t.position = tch::point(110, 110, 40, 1);
-        t.rotation = tch::point(0, 0, 0.5f, 0);
-        t.pvars.assign(tp::kBlock, 0);
-        for (int32_t k = 0; k < 4; ++k) f.set(tp::kGunships + 4 * static_cast<uint64_t>(k), 1 + k, kGunshipTurretRow);
-        f.set(tp::kLinked, static_cast<int32_t>(kGunshipLinkedRow), kGunshipTurretRow);
-        MobyRecord& l = f.m(kGunshipLinkedRow);
-        l.class_id = 900;
-        l.state = 0;
-        l.position = tch::point(104, 110, 40, 1);
-        l.rotation = tch::point(0, 0, 1.0f, 0);
-        l.pvars.assign(56, 0);
-        f.groups.states[kTurretGroup] = marked ? 255 : 0;
-        put_hero(110, 110, 40);
-        refresh(kGunshipTurretRow);
-        refresh(kGunshipLinkedRow);
-    }
+    explicit TurretRig(bool marked = true) { test::gunship_turret_battle(f, kTurretGroup, marked); }
     MobyRecord& turret() { return f.m(kGunshipTurretRow); }
     void put_hero(float x, float y, float z) {
         f.level.hero.position = tch::point(x, y, z, 1);
@@ -138,6 +115,14 @@ TEST(ZuroradTurretSeat, TheHeroInTheSeatIsTakenInAndThePatrollingGunshipsSwitchT
     r.tick_turret();
     EXPECT_EQ(r.turret().scene_state, manned_turret_unit::kSeated);
     EXPECT_EQ(r.turret().state, manned_turret_state::kEmpty);
+    // Stepping in asks for the hero's seated state, 50.
+    {
+        const HeroSnapshot in = hero_snapshot(r.f.context(r.f.frame - 1));
+        bool asked = false;
+        for (const HeroOverride& o : in.overrides)
+            asked = asked || (o.kind == flow_override::kState && o.word_arg == 50 && o.byte_arg == 1);
+        EXPECT_TRUE(asked);
+    }
     r.tick_turret();
     EXPECT_EQ(r.turret().state, manned_turret_state::kSeated);
     for (uint64_t g = 1; g <= 3; ++g) EXPECT_EQ(r.f.m(g).state, gunship_state::kEnterCombat) << g;
@@ -169,6 +154,30 @@ TEST(ZuroradTurretSeat, TakingTheSeatMovesTheCameraOntoTheTurretWithTinyLanesAsS
     EXPECT_EQ(ctx.view_position.y.bits, 0u);
     EXPECT_EQ(ctx.view_position.z.to_host(), 40.0f);
     EXPECT_EQ(ctx.view_position.w.to_host(), 1.0f);
+}
+
+// Once the seat's camera count has run out, every seated tick hands the
+// camera two records, each its flag word 1 and three floats in the bytes
+// after it: the camera point, then the turret's roll, pitch and heading.
+TEST(ZuroradTurretSeat, TheSeatedTurretHandsTheCameraItsPointAndAngles) {
+    TurretRig r;
+    r.seat();
+    for (int k = 0; k < 3; ++k) r.tick_turret();
+    const auto word = [](const std::array<uint8_t, 16>& rec, size_t i) {
+        uint32_t v = 0;
+        for (size_t b = 0; b < 4; ++b) v |= uint32_t{rec[4 * i + b]} << (8 * b);
+        return v;
+    };
+    const SceneRecordPair* last = nullptr;
+    for (const SceneRequest& q : r.f.level.game.scene_requests)
+        if (const auto* p = std::get_if<SceneRecordPair>(&q.body)) last = p;
+    ASSERT_NE(last, nullptr);
+    for (const auto& rec : last->records) EXPECT_EQ(word(rec, 0), 1u);
+    const MobyRecord& t = r.turret();
+    EXPECT_EQ(word(last->records[1], 1), t.rotation.x.bits);
+    EXPECT_EQ(word(last->records[1], 2), t.rotation.y.bits);
+    EXPECT_EQ(word(last->records[1], 3), t.rotation.z.bits);
+    EXPECT_GT(std::bit_cast<float>(word(last->records[0], 3)), 40.0f) << "above the turret";
 }
 
 TEST(ZuroradTurretSeat, TheSeatWaitsForTheGroupTheDistanceAndTheHeight) {
@@ -304,6 +313,30 @@ TEST(ZuroradTurretFire, TheBarrelsFireInTurnWithSparksAFlashAndShakes) {
     EXPECT_GT(test::steps_between(before, r.f.level.seed), 26);
     EXPECT_EQ(r.f.level.rig->particles.type27.size() - particles, 6u);
     EXPECT_EQ(r.f.level.game.shake_requests.size(), 2u);
+    // Five sparks flying off the muzzle at 0.05 to 0.1 a tick for 5 to 10
+    // frames, then the muzzle flash crawling along the shot at 1/120 for 4 to
+    // 7 frames, ten times the sparks' size; no velocity has a fourth lane.
+    const auto& made = r.f.level.rig->particles.type27;
+    for (size_t k = particles; k < made.size(); ++k) {
+        const bool flash = k + 1 == made.size();
+        const Ps2Vec& v = made[k].vector;
+        const float len = std::sqrt(v.x.to_host() * v.x.to_host() + v.y.to_host() * v.y.to_host() +
+                                    v.z.to_host() * v.z.to_host());
+        EXPECT_EQ(v.w.to_host(), 0.0f) << k;
+        EXPECT_EQ(made[k].size.to_host(), flash ? 500000.0f : 50000.0f) << k;
+        if (flash) {
+            EXPECT_NEAR(len, 1.0f / 120.0f, 1e-6f);
+            EXPECT_GE(made[k].b, 4);
+            EXPECT_LE(made[k].b, 7);
+        } else {
+            EXPECT_GE(len, 0.05f - 1e-6f) << k;
+            EXPECT_LE(len, 0.1f + 1e-6f) << k;
+            EXPECT_GE(made[k].b, 5) << k;
+            EXPECT_LE(made[k].b, 10) << k;
+            EXPECT_EQ(made[k].a, made[particles].a) << "one spark colour";
+        }
+    }
+    EXPECT_NE(made.back().a, made[particles].a) << "the flash's own colour";
     for (int k = 0; k < 20; ++k) r.tick_turret();
     EXPECT_EQ(r.count_class(kShellClass), 2u);
     EXPECT_EQ(r.u16(tp::kBarrelSelect), 0);
@@ -371,6 +404,46 @@ TEST(ZuroradTurretWaves, TheGunshipNearestTheHerosHeadingIsAskedAndTheDronesSpee
     EXPECT_EQ(r.f.level.table.records[kGunshipTurretRow].pvars.at(tp::kChosen), 2);
     EXPECT_EQ(r.f32(tp::kDroneSpeed), 12.5f);
     EXPECT_EQ(r.u16(tp::kWaveTimer), 240);
+}
+
+// Whichever gunship lies dead ahead of the hero is asked, the first as
+// well as the last; a gunship word naming the row just past the table counts
+// as a gunship gone.
+TEST(ZuroradTurretWaves, EachGunshipDeadAheadIsTheOneAskedAndARowPastTheTableIsGone) {
+    for (uint64_t ahead = 1; ahead <= 4; ++ahead) {
+        TurretRig r;
+        r.seat();
+        // The hero faces +x from (110.4, 110): the gunship ahead is east of
+        // him, the others north.
+        r.f.level.hero.rotation.z = tch::w(0.0f);
+        for (uint64_t g = 1; g <= 4; ++g)
+            r.f.m(g).position = g == ahead ? tch::point(200, 111, 50, 1) : tch::point(110, 300, 50, 1);
+        pvar_write_u16(r.f.level.table, kGunshipTurretRow, tp::kWaveTimer, 0);
+        r.tick_turret();
+        EXPECT_EQ(r.f.m(ahead).scene_state, 1) << ahead;
+        EXPECT_EQ(r.f.level.table.records[kGunshipTurretRow].pvars.at(tp::kChosen), ahead - 1) << ahead;
+    }
+    TurretRig r;
+    r.seat();
+    r.f.set(tp::kGunships, static_cast<int32_t>(r.f.level.table.size()), kGunshipTurretRow);
+    pvar_write_u16(r.f.level.table, kGunshipTurretRow, tp::kWaveTimer, 0);
+    r.tick_turret();
+    EXPECT_EQ(r.f32(tp::kDroneSpeed), 12.5f) << "one of the four gone";
+    EXPECT_EQ(r.u16(tp::kWaveTimer), 240);
+}
+
+// With the hero's row outside the table the turret takes nobody in.
+TEST(ZuroradTurretSeat, AHeroRowOutsideTheTableIsNeverSeated) {
+    TurretRig r;
+    r.f.tick_all();
+    r.tick_turret();
+    MobyArray& table = r.f.level.table;
+    ServicesContext ctx = r.f.context(r.f.frame++);
+    ctx.game.deferred = deferred_block_new();
+    ctx.hero_slot = table.size();
+    zurorad_turret_update(ctx, kGunshipTurretRow, r.inputs);
+    EXPECT_EQ(r.turret().scene_state, manned_turret_unit::kFree);
+    EXPECT_EQ(r.turret().state, manned_turret_state::kEmpty);
 }
 
 TEST(ZuroradTurretEnd, AllGunshipsGoneEndTheBattleOnlyWhenTheGroupIsNotMarked) {
