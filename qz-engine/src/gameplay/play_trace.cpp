@@ -289,6 +289,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.swamp_creature ? fmt::format(" swamp at {} st {}", trace_list(v.swamp_creature->place, 3),
                                             v.swamp_creature->state)
                               : std::string()) +
+            (v.brawler ? fmt::format(" brawler at {} st {} hp {:.2f}", trace_list(v.brawler->place, 3),
+                                     v.brawler->state, finite_or_largest(v.brawler->health))
+                       : std::string()) +
             (v.splashes != 0 ? fmt::format(" splashes {}", v.splashes) : std::string()) +
             (v.unit_fx_quads != 0 ? fmt::format(" unit fx quads {}", v.unit_fx_quads) : std::string()) +
             (v.seller ? fmt::format(" seller st {} item {} owned {} {} prompt {}", v.seller->state, v.seller->item,
@@ -485,6 +488,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                                                   std::bit_cast<float>(block_word(m.pvars, 32))};
         if (running && !v.swamp_creature && m.class_id == 1059)
             v.swamp_creature = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
+        if (running && !v.brawler && m.class_id == 340 && m.pvars.size() >= 688)
+            v.brawler = PlayTraceValues::BeastShown{trace_xyz(m.position), m.state, 0,
+                                                    std::bit_cast<float>(block_word(m.pvars, 32))};
         if (running && m.class_id == 775) ++v.splashes;
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});

@@ -449,6 +449,10 @@ struct PlayTraceValues {
     };
     std::optional<BeastShown> beast;
     std::optional<CreatureShown> swamp_creature;
+    // The first running level-4 brawler (class 340) with its 688-byte block:
+    // its place, its state and its health (the float at 32), shown after the
+    // swamp creature.
+    std::optional<BeastShown> brawler;
     // The running splash mobys (class 775), shown after the drones when
     // there is one.
     uint64_t splashes = 0;
