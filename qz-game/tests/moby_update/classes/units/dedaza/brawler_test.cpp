@@ -192,6 +192,26 @@ TEST(DedazaBrawler, ASecondHitWhileFlinchingStartsTheFlinchOver) {
     EXPECT_EQ(r.state(), brs::kFlinch) << "the flinch started over outlasts the first";
 }
 
+// Its target is the hero wherever he stands, its territory (which ends at
+// x = 124) or not: aggravated, it chases him out of the territory within
+// twice its sight of 8; beyond that it does not.
+TEST(DedazaBrawler, AggravatedItChasesTheHeroOutOfItsTerritory) {
+    for (const auto& [hero_x, chases] : {std::pair{130.0f, true}, std::pair{138.0f, true}, std::pair{141.0f, false}}) {
+        BrawlerRig r;
+        r.brawler(kBrawler1, 123.5f, 110);
+        r.hero_at(hero_x, 110);
+        r.step();
+        pvar_write_u16(r.ctx.table, kBrawler1, brp::kAttackCooldown, 0);
+        pvar_write_u16(r.ctx.table, kBrawler1, brp::kAggravation, 200);
+        bool chased = false;
+        for (int k = 0; k < 90 && !chased; ++k) {
+            r.step();
+            chased = r.state() == brs::kChase;
+        }
+        EXPECT_EQ(chased, chases) << hero_x;
+    }
+}
+
 TEST(DedazaBrawler, AFatalHitBurstsAndRemovesIt) {
     BrawlerRig r;
     test::RecordingSound sound;
@@ -958,7 +978,8 @@ TEST(DedazaBrawler, ItsShadowIsRefreshedWhileDrawnAndNearTheCamera) {
 
 // More than 5.0 below its home height it bursts (the floor at 8 here).
 TEST(DedazaBrawler, FallenFiveBelowHomeItBursts) {
-    for (const auto& [home, lost] : {std::pair{13.5f, true}, std::pair{12.5f, false}}) {
+    // Exactly five below home it stays.
+    for (const auto& [home, lost] : {std::pair{13.5f, true}, std::pair{12.5f, false}, std::pair{13.0f, false}}) {
         BrawlerRig r;
         r.brawler(kBrawler1, 110, 110);
         r.step();
