@@ -4,7 +4,7 @@
 // hero stands, the crank turns by itself (its partner word lets him turn it
 // interacting with nothing), its holder's value falls from 1 to 0 in two
 // seconds and the floating platform rises with it, carrying the hero dropped
-// onto it 15 units up. The brawler comes at the hero standing within its
+// onto it 15 units up, and the path slider along its path. The brawler comes at the hero standing within its
 // sight and strikes at him.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
@@ -52,7 +52,8 @@ DedazaBrawlerSeen dedaza_brawler_seen(const PlayTraceTick& t) {
 // height at its spot (the value 1 sinks it the whole 15) at 15 / 120 a tick
 // (the crank's full turn in 120 ticks), never faster, up to 15 above it,
 // where the platform and he stay, bobbing less than its 0.75. He never
-// leaves the plate's square. Two runs trace alike; the digests are pinned.
+// leaves the plate's square. The slider follows the same value along its
+// path. Two runs trace alike; the digests are pinned.
 TEST_F(QuelmDemoDedazaUnits, TheTurningCrankLiftsTheFloatingPlatformAndTheHeroOnIt) {
     write_demo_folder(data, {.dedaza_units = true});
     constexpr uint64_t kFrames = 240;
@@ -77,6 +78,28 @@ TEST_F(QuelmDemoDedazaUnits, TheTurningCrankLiftsTheFloatingPlatformAndTheHeroOn
         }
     }
     EXPECT_GT(rising, 100u) << "carried up at the turn's rate for most of its 120 ticks";
+    // The slider goes with the same value from its path's first point to
+    // its last, 12 units north, at 12 / 120 a tick while the crank turns,
+    // and stays at the last.
+    const auto& path = D::kDedazaSliderPath;
+    const float slide = (path[2][1] - path[0][1]) / float(D::kDedazaCrankTurnTicks);
+    std::vector<std::array<float, 3>> slider;
+    for (const PlayTraceTick& t : ticks) {
+        std::array<float, 3> at{};
+        ASSERT_TRUE(scan_after(t.line, " slider at ", "[%f, %f, %f]", &at[0], &at[1], &at[2])) << t.line;
+        slider.push_back(at);
+    }
+    EXPECT_NEAR(slider.front()[1], path[0][1], 2.0f * slide) << ticks.front().line;
+    size_t sliding = 0;
+    for (size_t k = 1; k < slider.size(); ++k) {
+        EXPECT_FLOAT_EQ(slider[k][0], path[0][0]) << ticks[k].line;
+        EXPECT_FLOAT_EQ(slider[k][2], path[0][2]) << ticks[k].line;
+        EXPECT_GE(slider[k][1], slider[k - 1][1]) << "north only: " << ticks[k].line;
+        EXPECT_LT(slider[k][1] - slider[k - 1][1], slide + 1e-3f) << ticks[k].line;
+        if (std::fabs(slider[k][1] - slider[k - 1][1] - slide) < 1e-3f) ++sliding;
+    }
+    EXPECT_GT(sliding, 100u);
+    EXPECT_FLOAT_EQ(slider.back()[1], path[2][1]) << ticks.back().line;
     ASSERT_LT(first_rise, 20u) << "rising from the first ticks";
     EXPECT_NEAR(ticks.front().pos[2], low, D::kDedazaFloatBob + 0.01f)
         << "from the plate at its spot: " << ticks.front().line;

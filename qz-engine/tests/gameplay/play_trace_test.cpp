@@ -130,6 +130,12 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
              v.brawler = PlayTraceValues::BeastShown{{36.0f, 70.5f, 20.0f}, 7, 0, 0.75f};
          },
          " swamp at [80.000, 40.000, 19.500] st 15 brawler at [36.000, 70.500, 20.000] st 7 hp 0.75 | menu"},
+        {"the path slider's place, after the brawler",
+         [](PlayTraceValues& v) {
+             v.brawler = PlayTraceValues::BeastShown{{36.0f, 70.5f, 20.0f}, 7, 0, 0.75f};
+             v.path_slider = std::array<float, 3>{33.0f, 43.25f, 21.0f};
+         },
+         " brawler at [36.000, 70.500, 20.000] st 7 hp 0.75 slider at [33.000, 43.250, 21.000] | menu"},
         {"the sand nest's place, state and health after the shark's",
          [](PlayTraceValues& v) { v.sand_nest = PlayTraceValues::NestShown{{36.0f, 66.0f, 20.0f}, 3, 1.5f}; },
          " guard - shark - nest [36.000, 66.000, 20.000] st 3 hp 1.50 fire 0 scroll"},
@@ -454,6 +460,26 @@ TEST(PlayTrace, TheFirstRunningBrawler) {
     EXPECT_EQ(v.brawler->place[0], 4.0f);
     EXPECT_EQ(v.brawler->state, 7u);
     EXPECT_EQ(v.brawler->health, 0.5f);
+}
+
+// The slider shown is the first running one with its whole block.
+TEST(PlayTrace, TheFirstRunningPathSlider) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).path_slider) << "no slider";
+    auto slider = [](uint8_t state, float x, uint64_t block) {
+        game::MobyRecord m;
+        m.class_id = 617;
+        m.state = state;
+        m.position.x = formats::Ps2Float::from_host(x);
+        m.pvars.assign(block, 0);
+        return m;
+    };
+    t.mobys.records = {slider(game::moby_state::kDormant, 1.0f, 12), slider(1, 2.0f, 11), slider(1, 4.0f, 12),
+                       slider(1, 6.0f, 12)};
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.path_slider);
+    EXPECT_EQ((*v.path_slider)[0], 4.0f);
 }
 
 // The worn items come from the attachment table: shown of all, the first
