@@ -123,6 +123,14 @@
 // - only in the folder written with the item seller: a seller east of the
 //   start's south lane that offers an item through the overlay's talk
 //   tables; the hero who walks up to it and presses Triangle buys it.
+// - only in the folder written with the level-4 units: west of the wall
+//   block a crank that turns once the hero stands, driving its value holder
+//   from 1 to 0, a floating platform that rises 15 with it (carrying the hero
+//   on it), a path slider that slides along its path with it, and a brawler
+//   that comes at the hero and strikes.
+// - only in the folder written with the riser: a level-3 riser's plate west
+//   of the wall block that rises 4 from the first tick, carrying the hero on
+//   it.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
