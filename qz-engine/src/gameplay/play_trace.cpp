@@ -293,6 +293,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                     v.manned_turret->seat, v.manned_turret->health, v.manned_turret->hud_quads, v.manned_turret->gunships,
                                     v.manned_turret->drones)
                       : std::string()) +
+            (v.brawler ? fmt::format(" brawler at {} st {} hp {:.2f}", trace_list(v.brawler->place, 3),
+                                     v.brawler->state, finite_or_largest(v.brawler->health))
+                       : std::string()) +
+            (v.path_slider ? fmt::format(" slider at {}", trace_list(*v.path_slider, 3)) : std::string()) +
             (v.splashes != 0 ? fmt::format(" splashes {}", v.splashes) : std::string()) +
             (v.unit_fx_quads != 0 ? fmt::format(" unit fx quads {}", v.unit_fx_quads) : std::string()) +
             (v.seller ? fmt::format(" seller st {} item {} owned {} {} prompt {}", v.seller->state, v.seller->item,
@@ -493,6 +497,10 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.manned_turret = PlayTraceValues::MannedTurretShown{m.state, m.scene_state,
                                                     std::bit_cast<int32_t>(block_word(m.pvars, 88)),
                                                     play.game.game.hud_quads.size(), 0, 0};
+        if (running && !v.brawler && m.class_id == 340 && m.pvars.size() >= 688)
+            v.brawler = PlayTraceValues::BeastShown{trace_xyz(m.position), m.state, 0,
+                                                    std::bit_cast<float>(block_word(m.pvars, 32))};
+        if (running && !v.path_slider && m.class_id == 617 && m.pvars.size() >= 12) v.path_slider = trace_xyz(m.position);
         if (running && m.class_id == 775) ++v.splashes;
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});

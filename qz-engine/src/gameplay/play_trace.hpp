@@ -464,6 +464,13 @@ struct PlayTraceValues {
         uint64_t drones = 0;
     };
     std::optional<MannedTurretShown> manned_turret;
+    // The first running level-4 brawler (class 340) with its 688-byte block:
+    // its place, its state and its health (the float at 32), shown after the
+    // swamp creature.
+    std::optional<BeastShown> brawler;
+    // The first running level-4 path slider (class 617) with its 12-byte
+    // block: its place, shown after the brawler.
+    std::optional<std::array<float, 3>> path_slider;
     // The running splash mobys (class 775), shown after the drones when
     // there is one.
     uint64_t splashes = 0;

@@ -130,6 +130,18 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
              v.manned_turret = PlayTraceValues::MannedTurretShown{5, 1, -40, 54, 3, 2};
          },
          " swamp at [80.000, 40.000, 19.500] st 15 turret st 5 seat 1 hp -40 quads 54 gunships 3 drones 2 | menu"},
+        {"the brawler's place, state and health, after the swamp creature",
+         [](PlayTraceValues& v) {
+             v.swamp_creature = PlayTraceValues::CreatureShown{{80.0f, 40.0f, 19.5f}, 15};
+             v.brawler = PlayTraceValues::BeastShown{{36.0f, 70.5f, 20.0f}, 7, 0, 0.75f};
+         },
+         " swamp at [80.000, 40.000, 19.500] st 15 brawler at [36.000, 70.500, 20.000] st 7 hp 0.75 | menu"},
+        {"the path slider's place, after the brawler",
+         [](PlayTraceValues& v) {
+             v.brawler = PlayTraceValues::BeastShown{{36.0f, 70.5f, 20.0f}, 7, 0, 0.75f};
+             v.path_slider = std::array<float, 3>{33.0f, 43.25f, 21.0f};
+         },
+         " brawler at [36.000, 70.500, 20.000] st 7 hp 0.75 slider at [33.000, 43.250, 21.000] | menu"},
         {"the sand nest's place, state and health after the shark's",
          [](PlayTraceValues& v) { v.sand_nest = PlayTraceValues::NestShown{{36.0f, 66.0f, 20.0f}, 3, 1.5f}; },
          " guard - shark - nest [36.000, 66.000, 20.000] st 3 hp 1.50 fire 0 scroll"},
@@ -462,6 +474,48 @@ TEST(PlayTrace, TheFirstRunningMannedTurretWithTheGunshipsAndDrones) {
     EXPECT_EQ(v.manned_turret->hud_quads, 54u);
     EXPECT_EQ(v.manned_turret->gunships, 3u);
     EXPECT_EQ(v.manned_turret->drones, 2u);
+// The brawler shown is the first running one with its whole block, its
+// health the float at 32.
+TEST(PlayTrace, TheFirstRunningBrawler) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).brawler) << "no brawler";
+    auto brawler = [](uint8_t state, float x, uint64_t block, float health) {
+        game::MobyRecord m;
+        m.class_id = 340;
+        m.state = state;
+        m.position.x = formats::Ps2Float::from_host(x);
+        m.pvars.assign(block, 0);
+        if (block >= 36) std::memcpy(m.pvars.data() + 32, &health, 4);
+        return m;
+    };
+    t.mobys.records = {brawler(game::moby_state::kDormant, 1.0f, 688, 1.0f), brawler(3, 2.0f, 687, 2.0f),
+                       brawler(7, 4.0f, 688, 0.5f), brawler(1, 6.0f, 688, 3.0f)};
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.brawler);
+    EXPECT_EQ(v.brawler->place[0], 4.0f);
+    EXPECT_EQ(v.brawler->state, 7u);
+    EXPECT_EQ(v.brawler->health, 0.5f);
+}
+
+// The slider shown is the first running one with its whole block.
+TEST(PlayTrace, TheFirstRunningPathSlider) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).path_slider) << "no slider";
+    auto slider = [](uint8_t state, float x, uint64_t block) {
+        game::MobyRecord m;
+        m.class_id = 617;
+        m.state = state;
+        m.position.x = formats::Ps2Float::from_host(x);
+        m.pvars.assign(block, 0);
+        return m;
+    };
+    t.mobys.records = {slider(game::moby_state::kDormant, 1.0f, 12), slider(1, 2.0f, 11), slider(1, 4.0f, 12),
+                       slider(1, 6.0f, 12)};
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.path_slider);
+    EXPECT_EQ((*v.path_slider)[0], 4.0f);
 }
 
 // The worn items come from the attachment table: shown of all, the first

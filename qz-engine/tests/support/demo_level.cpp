@@ -9,6 +9,7 @@
 #include <numbers>
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <tuple>
 
@@ -67,6 +68,10 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/manned_turret.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -2513,8 +2518,16 @@ std::array<DemoOneClassUnit, 2> demo_zezadu_ride_units() {
 // The level-7 program: both classes and their routines in address order,
 // zero words between them (a stack-down word after the lift's, so that its
 // body ends there).
+std::vector<uint8_t> demo_units_reference_overlay(std::span<const DemoOneClassUnit> units);
 std::vector<uint8_t> demo_zezadu_rides_reference_overlay() {
     const std::array<DemoOneClassUnit, 2> units = demo_zezadu_ride_units();
+    return demo_units_reference_overlay(units);
+}
+
+// A level program of several units: their classes and routines in address
+// order, zero words between them (a stack-down word after each body but the
+// last, so that each body ends there).
+std::vector<uint8_t> demo_units_reference_overlay(std::span<const DemoOneClassUnit> units) {
     std::vector<uint32_t> table, code;
     const uint32_t base = units.front().reference;
     for (size_t k = 0; k < units.size(); ++k) {
@@ -2709,6 +2722,93 @@ std::vector<uint8_t> demo_zurorad_gunship_class(float half) {
     c.sphere = {0, 0, 0, float(2 * h)};
     c.sequence_spheres = true;
     return class_of_boxes(c);
+}
+
+// ---- The level-4 crank, float, slider and brawler; the level-3 riser -----------------
+//
+// Their routines lie here, over the code's filler (where the flock's and the
+// rides' do: never combined), and at the units' own addresses in the level-4
+// (and level-3) programs, where the level start finds them.
+static_assert(D::kDedazaCrankClass == game::kDedazaCrankClass);
+static_assert(D::kDedazaFloatClass == game::kDedazaFloatClass);
+static_assert(D::kDedazaHolderClass == game::kDedazaValueHolderClass);
+static_assert(D::kDedazaBrawlerClass == game::kDedazaBrawlerClass);
+static_assert(D::kDedazaFloatRise == game::kDedazaFloatHover);
+static_assert(D::kRavaziRiserRise == game::kRiserHeight);
+
+// The four level-4 units in the level-4 program's address order, each body
+// loads of constants no other routine here loads.
+std::array<DemoOneClassUnit, 4> demo_dedaza_units() {
+    return {{{D::kDedazaBrawlerClass, 0x2BEA00, 0x2C2270, demo_two_load_routine(0x34010340u, 0x341E2C22u)},
+             {D::kDedazaCrankClass, 0x2BEA20, 0x2C6BB8, demo_two_load_routine(0x34010434u, 0x341E2C6Bu)},
+             {D::kDedazaFloatClass, 0x2BEA40, 0x2CDDA0, demo_two_load_routine(0x34010481u, 0x341E2CDDu)},
+             {D::kDedazaSliderClass, 0x2BEA60, 0x2D6F68, demo_two_load_routine(0x34010617u, 0x341E2D6Fu)}}};
+}
+
+DemoOneClassUnit demo_ravazi_riser_unit() {
+    return {D::kRavaziRiserClass, 0x2BEA00, 0x2DCA30, demo_two_load_routine(0x34010997u, 0x341E2DCAu)};
+}
+
+// The rows the units' blocks name: the holder's, in the moby table.
+struct DemoDedazaRows {
+    int32_t holder = -1;
+};
+
+// The holder's block: the value 1 at 0, the full-turn factor 1 at 48.
+std::vector<uint8_t> demo_dedaza_holder_block() {
+    std::vector<uint8_t> b(64, 0);
+    const float one = 1.0f;
+    std::memcpy(b.data() + game::dedaza_holder_pvar::kValue, &one, 4);
+    std::memcpy(b.data() + game::dedaza_holder_pvar::kTurnFactor, &one, 4);
+    return b;
+}
+
+// The crank's block: the holder, partner -2 (the hero, interacting with
+// nothing, may turn it; nothing carried), no voice, not blocked.
+std::vector<uint8_t> demo_dedaza_crank_block(const DemoDedazaRows& rows) {
+    namespace cp = game::dedaza_crank_pvar;
+    std::vector<uint8_t> b(cp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(cp::kHolder, rows.holder);
+    word(cp::kPartner, -2);
+    word(cp::kVoice, -1);
+    return b;
+}
+
+// The float's block: its carry record at 96 (named by word 2), the holder.
+std::vector<uint8_t> demo_dedaza_float_block(const DemoDedazaRows& rows) {
+    namespace fp = game::dedaza_float_pvar;
+    std::vector<uint8_t> b(fp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, int32_t(fp::kRide));
+    word(fp::kHolder, rows.holder);
+    return b;
+}
+
+// The slider's block: the holder's value, nothing linked, level path `path`.
+std::vector<uint8_t> demo_dedaza_slider_block(const DemoDedazaRows& rows, int32_t path) {
+    namespace sp = game::dedaza_path_slider_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(sp::kValueMoby, rows.holder);
+    word(sp::kLinked, -1);
+    word(sp::kPath, path);
+    return b;
+}
+
+// The brawler's 688-byte block: sight D::kDedazaBrawlerSight, no bounding
+// area, patrol path, guard cuboids or voice.
+std::vector<uint8_t> demo_dedaza_brawler_block() {
+    namespace bp = game::brawler_pvar;
+    std::vector<uint8_t> b(bp::kSize, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const float sight = D::kDedazaBrawlerSight;
+    std::memcpy(b.data() + bp::kSight, &sight, 4);
+    word(bp::kArea, -1);
+    word(bp::kPatrolPath, -1);
+    for (uint64_t k = 0; k < 4; ++k) word(bp::kGuardCuboids + 4 * k, -1);
+    word(bp::kVoice, -1);
+    return b;
 }
 
 // ---- The toad -----------------------------------------------------------------
@@ -3687,6 +3787,56 @@ std::vector<uint8_t> pose_cycler_class() {
     return class_of_boxes(c);
 }
 
+// A level-4 unit's model: a box `side` units across, not solid, on `joints`
+// joints with `sequences` sequences of two frames.
+std::vector<uint8_t> demo_dedaza_box_class(float side, uint8_t joints, size_t sequences) {
+    const int16_t half = int16_t(side * 512.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{int16_t(-half), int16_t(-half), 0}, {half, half, int16_t(2 * half)}, 0, 0}};
+    c.joints = joints;
+    c.sequences = sequences;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, float(half), float(2 * half)};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
+// The floating platform: the lift's plate (solid, carrying its riders) on
+// the three joints its spinning parts turn.
+std::vector<uint8_t> demo_dedaza_float_class(bool outward_first) {
+    constexpr int16_t kHalf = int16_t(D::kVazeraLiftPlateSide * 512.0f);
+    constexpr int16_t kTop = int16_t(D::kVazeraLiftPlateHeight * 1024.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{-kHalf, -kHalf, 0}, {kHalf, kHalf, kTop}, 0, 0}};
+    c.joints = 3;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 64, 2200};
+    c.collision = box_collision_blob({-kHalf, -kHalf, 0}, {kHalf, kHalf, kTop}, 10, outward_first);
+    c.sequence_spheres = true;
+    c.mode_bits = 0x20;
+    return class_of_boxes(c);
+}
+
+// The brawler: a box of D::kDedazaBrawlerSide on eight joints, its limbs
+// (joints 1 to 4) D::kDedazaBrawlerReach ahead of it at half its height, ten
+// sequences of 48 frames (the strike's runs past frame 44).
+std::vector<uint8_t> demo_dedaza_brawler_class() {
+    const int16_t half = int16_t(D::kDedazaBrawlerSide * 512.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{int16_t(-half), int16_t(-half), 0}, {half, half, int16_t(2 * half)}, 0, 0}};
+    c.joints = 8;
+    c.joint_rest = {{0, 0, 0}, {D::kDedazaBrawlerReach, 0, 0.5f * D::kDedazaBrawlerSide}};
+    c.sequences = 10;
+    c.frames = 48;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, float(half), float(2 * half)};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // The helmet's and the drip's model: a box `side` units across, not solid.
 std::vector<uint8_t> small_box_class(float side) {
     const int16_t half = int16_t(side * 512.0f);
@@ -4389,6 +4539,11 @@ int32_t demo_zezadu_rides_pvar(const DemoVariant& v) { return demo_escape_pvar(v
 // of them).
 constexpr int32_t kDemoZuroradBattleSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zurorad_battle_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-4 units and the level-3 riser take that place too (never
+// combined with any of them).
+constexpr int32_t kDemoDedazaUnitsSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dedaza_units_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+constexpr int32_t kDemoRiserSpawnId = kDemoEscapeSpawnId;
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4795,6 +4950,21 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         for (size_t k = 0; k < others.size(); ++k)
             out.push_back(demo_object(others[k].first, others[k].second, id + 5 + int32_t(k), pv + 5 + int32_t(k)));
     }
+    // The level-4 holder, crank, float, slider (at its path's first point)
+    // and brawler, after everything else, each with its block.
+    if (variant.dedaza_units) {
+        const std::array<std::pair<uint16_t, std::array<float, 3>>, 5> units = {
+            {{D::kDedazaHolderClass, D::kDedazaHolderSpot},
+             {D::kDedazaCrankClass, D::kDedazaCrankSpot},
+             {D::kDedazaFloatClass, D::kDedazaFloatSpot},
+             {D::kDedazaSliderClass, D::kDedazaSliderPath[0]},
+             {D::kDedazaBrawlerClass, D::kDedazaBrawlerSpot}}};
+        for (size_t k = 0; k < units.size(); ++k)
+            out.push_back(demo_object(units[k].first, units[k].second, kDemoDedazaUnitsSpawnId + int32_t(k),
+                                      demo_dedaza_units_pvar(variant) + int32_t(k)));
+    }
+    // The level-3 riser, after everything else, with no block.
+    if (variant.ravazi_riser) out.push_back(demo_object(D::kRavaziRiserClass, D::kRavaziRiserSpot, kDemoRiserSpawnId));
     return out;
 }
 
@@ -5623,6 +5793,32 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         level_paths.push_back({point(z[0] - 4.0f, z[1] - 4.0f, z[2]), point(z[0] + 4.0f, z[1] - 4.0f, z[2]),
                                point(z[0] + 4.0f, z[1] + 4.0f, z[2]), point(z[0] - 4.0f, z[1] + 4.0f, z[2])});
         blocks.push_back(demo_zurorad_zapper_block(region));
+    // The level-4 units' blocks (in their placing order) and the slider's
+    // path.
+    if (variant.dedaza_units || variant.ravazi_riser) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
+            variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides ||
+            (variant.dedaza_units && variant.ravazi_riser) ||
+            (variant.ravazi_riser && (variant.swing_point || variant.pull_point)))
+            throw std::logic_error(
+                "demo level: the level-4 units, the riser, the tank, the cart and the escape controller take one place");
+    }
+    if (variant.dedaza_units) {
+        if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        DemoDedazaRows rows;
+        for (size_t k = 0; k < placed.size() && rows.holder < 0; ++k)
+            if (placed[k].class_id == D::kDedazaHolderClass) rows.holder = int32_t(k);
+        blocks.push_back(demo_dedaza_holder_block());
+        blocks.push_back(demo_dedaza_crank_block(rows));
+        blocks.push_back(demo_dedaza_float_block(rows));
+        blocks.push_back(demo_dedaza_slider_block(rows, int32_t(level_paths.size())));
+        blocks.push_back(demo_dedaza_brawler_block());
+        formats::PathPoints path;
+        for (const auto& p : D::kDedazaSliderPath) path.push_back(point(p[0], p[1], p[2]));
+        level_paths.push_back(path);
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -6315,6 +6511,22 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         add(D::kZuroradHopShotClass, small_box_class(0.1f));
         add(D::kZuroradGrenadierClass, small_box_class(0.8f));
         add(D::kZuroradZapperClass, small_box_class(0.5f));
+    // The level-4 units' models: the holder, crank and slider small boxes,
+    // the float's plate on three joints, the brawler's box on eight.
+    if (variant.dedaza_units) {
+        for (const uint16_t c : {D::kDedazaHolderClass, D::kDedazaCrankClass, D::kDedazaSliderClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = demo_dedaza_box_class(0.6f, 1, 2);
+        }
+        spec.placed_mobys.push_back({int32_t(D::kDedazaFloatClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDedazaFloatClass)] = demo_dedaza_float_class(variant.outward_boxes);
+        spec.placed_mobys.push_back({int32_t(D::kDedazaBrawlerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDedazaBrawlerClass)] = demo_dedaza_brawler_class();
+    }
+    // The riser's plate.
+    if (variant.ravazi_riser) {
+        spec.placed_mobys.push_back({int32_t(D::kRavaziRiserClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRavaziRiserClass)] = lift_plate_class(variant.outward_boxes);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -7046,6 +7258,17 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         std::array<uint8_t, 16> missions{};
         missions[D::kZuroradTurretGroup] = 255;
         start.level_missions[1] = missions;
+    // The level-4 units' routines and the level-4 program.
+    if (variant.dedaza_units) {
+        for (const DemoOneClassUnit& u : demo_dedaza_units()) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/04/overlay.bin", demo_units_reference_overlay(demo_dedaza_units()));
+    }
+    // The riser's routine, the level-3 program, and its spawn id recorded
+    // destroyed on level 1.
+    if (variant.ravazi_riser) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_riser_unit());
+        put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_riser_unit()));
+        start.level_destroyed[1] = {int16_t(kDemoRiserSpawnId)};
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

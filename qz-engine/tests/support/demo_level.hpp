@@ -123,6 +123,14 @@
 // - only in the folder written with the item seller: a seller east of the
 //   start's south lane that offers an item through the overlay's talk
 //   tables; the hero who walks up to it and presses Triangle buys it.
+// - only in the folder written with the level-4 units: west of the wall
+//   block a crank that turns once the hero stands, driving its value holder
+//   from 1 to 0, a floating platform that rises 15 with it (carrying the hero
+//   on it), a path slider that slides along its path with it, and a brawler
+//   that comes at the hero and strikes.
+// - only in the folder written with the riser: a level-3 riser's plate west
+//   of the wall block that rises 4 from the first tick, carrying the hero on
+//   it.
 //
 // - the pause menu: the overlay holds a small page graph (the main page
 //   DemoLevel::kPauseMainPage with a list, a text panel, a grid and a
@@ -1366,6 +1374,50 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZuroradHopGunnerSpot = {36.0f, 36.0f, 20.0f};
     static constexpr std::array<float, 3> kZuroradGrenadierSpot = {92.0f, 36.0f, 20.0f};
     static constexpr std::array<float, 3> kZuroradZapperSpot = {36.0f, 60.0f, 20.0f};
+    // With `dedaza_units`, four units of level 4 in the strip west of the
+    // wall block, their routines in the level's program and at the units'
+    // addresses in the level-4 program.
+    // - The value holder (kDedazaHolderClass, a small box with no routine of
+    //   its own) at kDedazaHolderSpot holds the value 1 and a full-turn
+    //   factor of 1.
+    // - The crank (kDedazaCrankClass, a small box) at kDedazaCrankSpot names
+    //   the holder and carries nothing; its partner word (-2) lets the hero
+    //   turn it interacting with nothing, so once he stands or walks it
+    //   turns, the holder's value falling from 1 to 0 in kDedazaCrankTurnTicks
+    //   ticks.
+    // - The floating platform (kDedazaFloatClass, a plate kVazeraLiftPlateSide
+    //   square and kVazeraLiftPlateHeight high that carries riders, with three
+    //   spinning joints) at kDedazaFloatSpot follows the holder: it hovers
+    //   kDedazaFloatRise x (1 - value) above its spot, bobbing
+    //   kDedazaFloatBob with its animation, and so rises kDedazaFloatRise
+    //   while the crank turns.
+    // - The path slider (kDedazaSliderClass, a small box) slides with the
+    //   same value along kDedazaSliderPath, from its first point to its last.
+    // - A brawler (kDedazaBrawlerClass, a box of kDedazaBrawlerSide on eight
+    //   joints, its limbs kDedazaBrawlerReach ahead of it, ten sequences of
+    //   48 frames) at kDedazaBrawlerSpot, sight range kDedazaBrawlerSight, no
+    //   patrol, guard posts or bounding area: it wanders near home and comes
+    //   at the hero within its sight, striking him once close.
+    static constexpr uint16_t kDedazaHolderClass = 280, kDedazaCrankClass = 434, kDedazaFloatClass = 481;
+    static constexpr uint16_t kDedazaSliderClass = 617, kDedazaBrawlerClass = 340;
+    static constexpr std::array<float, 3> kDedazaHolderSpot = {34.0f, 44.0f, 20.0f};
+    static constexpr std::array<float, 3> kDedazaCrankSpot = {34.0f, 46.0f, 20.0f};
+    static constexpr std::array<float, 3> kDedazaFloatSpot = {36.0f, 36.0f, 20.0f};
+    static constexpr std::array<std::array<float, 3>, 3> kDedazaSliderPath = {
+        {{33.0f, 40.0f, 21.0f}, {33.0f, 46.0f, 21.0f}, {33.0f, 52.0f, 21.0f}}};
+    static constexpr int32_t kDedazaCrankTurnTicks = 120;
+    static constexpr float kDedazaFloatRise = 15.0f, kDedazaFloatBob = 0.75f;
+    static constexpr std::array<float, 3> kDedazaBrawlerSpot = {36.0f, 72.0f, 20.0f};
+    static constexpr float kDedazaBrawlerSight = 8.0f, kDedazaBrawlerSide = 1.0f, kDedazaBrawlerReach = 0.8f;
+    // With `ravazi_riser`, the level-3 riser (kRavaziRiserClass, a plate
+    // kVazeraLiftPlateSide square and kVazeraLiftPlateHeight high, solid to
+    // the moby collision) at kRavaziRiserSpot, its routine in the level's
+    // program and at the unit's address in the level-3 program. Its spawn id
+    // is recorded destroyed on level 1 in the start state, so from the first
+    // tick it rises kRavaziRiserRise at kRavaziRiserStep a tick and stays up.
+    static constexpr uint16_t kRavaziRiserClass = 997;
+    static constexpr std::array<float, 3> kRavaziRiserSpot = {36.0f, 36.0f, 20.0f};
+    static constexpr float kRavaziRiserRise = 4.0f, kRavaziRiserStep = 1.0f / 60.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2066,6 +2118,22 @@ struct DemoVariant {
     // dynamic slots for the gunships' parts and the drones, the routines in
     // the level's program and the level-8 program.
     bool zurorad_battle = false;
+    // The level also holds the level-4 value holder, crank, floating
+    // platform, path slider and brawler (placed after everything else, in the
+    // place of the tank, the cart and the escape controller, never combined
+    // with them, the troopers, the beast, the path platforms, the train, the
+    // hover ship, the drifters, the pickup, the breakable, the ferry, the
+    // flock or the rides), their blocks after every other moby's, the
+    // slider's path after the other paths, their routines in the level's
+    // program and the level-4 program.
+    bool dedaza_units = false;
+    // The level also holds the level-3 riser (placed after everything else,
+    // in that same place, never combined with any of those nor with
+    // `dedaza_units`), its spawn id recorded destroyed on level 1 in the
+    // start state, its routine in the level's program and the level-3
+    // program (never combined with the swing or pull point, whose level-3
+    // program it is).
+    bool ravazi_riser = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -1,5 +1,7 @@
 #include "qz-engine/tests/support/start_state_files.hpp"
 
+#include <stdexcept>
+
 #include <fmt/format.h>
 
 #include "qz-engine/tests/support/synthetic_data.hpp"
@@ -67,9 +69,19 @@ void write_start_state_files(const fs::path& root, const StartStateFiles& spec) 
     s.global_sections = table_of(game::kGlobalScope, globals, 0x300000);
     // The mission bytes only when a level names them, so that the other
     // folders stay as they were.
-    s.level_sections = spec.level_missions.empty() ? table_of(game::kLevelScope, {3001, 3003, 3007}, 0x380000)
-                                                   : table_of(game::kLevelScope, {3001, 3003, 3004, 3007}, 0x380000);
+    // The same for the destroyed spawn ids.
+    std::vector<uint32_t> level_sections = {3001, 3003};
+    if (!spec.level_missions.empty()) level_sections.push_back(3004);
+    if (!spec.level_destroyed.empty()) level_sections.push_back(3005);
+    level_sections.push_back(3007);
+    s.level_sections = table_of(game::kLevelScope, level_sections, 0x380000);
     for (const auto& [level, bytes] : spec.level_missions) s.levels.at(level).flags_3004 = bytes;
+    for (const auto& [level, ids] : spec.level_destroyed)
+        for (const int16_t id : ids) {
+            if (id < 0 || size_t(id) >= 8 * s.levels.at(level).killed_bits.size())
+                throw std::logic_error("start state: a destroyed spawn id outside the level's bits");
+            s.levels.at(level).killed_bits.at(size_t(id) / 8) |= uint8_t(1u << (id % 8));
+        }
     s.word_19 = spec.max_hit_points;
     s.bolts = spec.bolts;
     s.word_1003 = spec.play_time;

@@ -50,6 +50,10 @@ struct StartStateFiles {
     // The mission bytes of a level's record (level section 3004, written
     // only when a level is named), by level; zeros for the others.
     std::map<uint32_t, std::array<uint8_t, 16>> level_missions;
+    // The spawn ids recorded destroyed in a level's record (level section
+    // 3005, written only when a level is named), by level; none for the
+    // others.
+    std::map<uint32_t, std::vector<int16_t>> level_destroyed;
 };
 
 // Level items of the vendor table: item 11 at level 1, 12 at level 2.

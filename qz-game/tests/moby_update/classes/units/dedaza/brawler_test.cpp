@@ -147,6 +147,71 @@ TEST(DedazaBrawler, TheHitLockKeepsASecondHitFromReacting) {
     EXPECT_EQ(r.moby(kBrawler1).damage_slot, 255);
 }
 
+// Once the lock has run out a second hit reacts while the first flinch still
+// plays: it costs again, the slide starts afresh at its full speed, the lock
+// and the flinch's sequence start over and the brawler faces its new hitter,
+// so it still flinches when the first flinch would have ended.
+TEST(DedazaBrawler, ASecondHitWhileFlinchingStartsTheFlinchOver) {
+    const auto first_flinch = [](BrawlerRig& r) {
+        r.brawler(kBrawler1, 110, 110);
+        r.step();
+        r.weighty(kBrawler1);
+        r.setf(kBrawler1, brp::kHealth, 3.0f);
+        r.hit_from(kBrawler1, 176);
+        r.step();
+        for (int k = 0; k < 20; ++k) r.step();
+    };
+    // The first flinch alone: how long it lasts from here.
+    BrawlerRig alone;
+    first_flinch(alone);
+    ASSERT_EQ(alone.state(), brs::kFlinch) << "still flinching when the lock has run out";
+    ASSERT_EQ(brh::pvar_u8(alone.ctx.table, kBrawler1, brp::kHitLock), 0);
+    int left = 0;
+    while (alone.state() == brs::kFlinch && left < 200) {
+        alone.step();
+        ++left;
+    }
+    ASSERT_LT(left, 200) << "the flinch ends";
+
+    BrawlerRig r;
+    first_flinch(r);
+    const float slide_before = r.f(kBrawler1, brp::kSlide);
+    // The second hit, from a class-177 hitter west of it: one more, the
+    // full slide. Turned away since the first, it faces its hitter again.
+    r.moby(kBrawler1).rotation.z = brh::w(0.5f);
+    r.hit_from(kBrawler1, 177);
+    r.step();
+    ASSERT_EQ(r.state(), brs::kFlinch);
+    EXPECT_EQ(r.f(kBrawler1, brp::kHealth), 1.0f) << "the second hit costs";
+    EXPECT_EQ(r.f(kBrawler1, brp::kSlide), 10.0f / 15.0f - 10.0f / 225.0f) << "the slide starts afresh";
+    EXPECT_LT(slide_before, r.f(kBrawler1, brp::kSlide));
+    EXPECT_EQ(brh::pvar_u8(r.ctx.table, kBrawler1, brp::kHitLock), 20);
+    EXPECT_NEAR(std::fabs(brh::f(r.moby(kBrawler1).rotation.z)), kBrawlerTestPi, 1e-5f) << "faces its hitter";
+    EXPECT_EQ(r.moby(kBrawler1).anim.target_sequence, 8);
+    for (int k = 1; k < left + 1; ++k) r.step();
+    EXPECT_EQ(r.state(), brs::kFlinch) << "the flinch started over outlasts the first";
+}
+
+// Its target is the hero wherever he stands, its territory (which ends at
+// x = 124) or not: aggravated, it chases him out of the territory within
+// twice its sight of 8; beyond that it does not.
+TEST(DedazaBrawler, AggravatedItChasesTheHeroOutOfItsTerritory) {
+    for (const auto& [hero_x, chases] : {std::pair{130.0f, true}, std::pair{138.0f, true}, std::pair{141.0f, false}}) {
+        BrawlerRig r;
+        r.brawler(kBrawler1, 123.5f, 110);
+        r.hero_at(hero_x, 110);
+        r.step();
+        pvar_write_u16(r.ctx.table, kBrawler1, brp::kAttackCooldown, 0);
+        pvar_write_u16(r.ctx.table, kBrawler1, brp::kAggravation, 200);
+        bool chased = false;
+        for (int k = 0; k < 90 && !chased; ++k) {
+            r.step();
+            chased = r.state() == brs::kChase;
+        }
+        EXPECT_EQ(chased, chases) << hero_x;
+    }
+}
+
 TEST(DedazaBrawler, AFatalHitBurstsAndRemovesIt) {
     BrawlerRig r;
     test::RecordingSound sound;
@@ -913,7 +978,8 @@ TEST(DedazaBrawler, ItsShadowIsRefreshedWhileDrawnAndNearTheCamera) {
 
 // More than 5.0 below its home height it bursts (the floor at 8 here).
 TEST(DedazaBrawler, FallenFiveBelowHomeItBursts) {
-    for (const auto& [home, lost] : {std::pair{13.5f, true}, std::pair{12.5f, false}}) {
+    // Exactly five below home it stays.
+    for (const auto& [home, lost] : {std::pair{13.5f, true}, std::pair{12.5f, false}, std::pair{13.0f, false}}) {
         BrawlerRig r;
         r.brawler(kBrawler1, 110, 110);
         r.step();

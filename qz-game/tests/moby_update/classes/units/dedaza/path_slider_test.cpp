@@ -127,6 +127,20 @@ TEST(PathSlider, LinkedWordNamesTheSecondMobyOrNone) {
     EXPECT_EQ(zero.m(0).position.z.to_host(), 9.0f) << "word 0 names the moby in slot 0";
 }
 
+// The value word names any row of the table, row 0 as well: with its value
+// 0 the slider goes to the last point, with 1 to the first.
+TEST(PathSlider, TheValueMobyMayBeInRowZero) {
+    for (const auto& [value, z] : {std::pair{0.0f, 9.0f}, std::pair{1.0f, 5.0f}}) {
+        CrankRig r;
+        r.set_value(0.5f);
+        r.m(0).pvars.assign(4, 0);
+        pvar_write_f32(r.level.table, 0, 0, f(value));
+        r.set_i32(kSliderAt, pslp::kValueMoby, 0);
+        r.tick(kSliderAt);
+        EXPECT_EQ(r.m(kSliderAt).position.z.to_host(), z) << value;
+    }
+}
+
 TEST(PathSlider, BadWordsOrShortBlocksLeaveItWhereItIs) {
     struct Case {
         const char* what;
