@@ -5793,6 +5793,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         level_paths.push_back({point(z[0] - 4.0f, z[1] - 4.0f, z[2]), point(z[0] + 4.0f, z[1] - 4.0f, z[2]),
                                point(z[0] + 4.0f, z[1] + 4.0f, z[2]), point(z[0] - 4.0f, z[1] + 4.0f, z[2])});
         blocks.push_back(demo_zurorad_zapper_block(region));
+    }
     // The level-4 units' blocks (in their placing order) and the slider's
     // path.
     if (variant.dedaza_units || variant.ravazi_riser) {
@@ -6511,6 +6512,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         add(D::kZuroradHopShotClass, small_box_class(0.1f));
         add(D::kZuroradGrenadierClass, small_box_class(0.8f));
         add(D::kZuroradZapperClass, small_box_class(0.5f));
+    }
     // The level-4 units' models: the holder, crank and slider small boxes,
     // the float's plate on three joints, the brawler's box on eight.
     if (variant.dedaza_units) {
@@ -7258,6 +7260,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         std::array<uint8_t, 16> missions{};
         missions[D::kZuroradTurretGroup] = 255;
         start.level_missions[1] = missions;
+    }
     // The level-4 units' routines and the level-4 program.
     if (variant.dedaza_units) {
         for (const DemoOneClassUnit& u : demo_dedaza_units()) put_one_class_level_code(start.extra_overlay_sections, u);
