@@ -32,7 +32,7 @@ namespace qz::game {
 namespace {
 
 namespace trp = trail_rider_pvar;
-namespace trh = creature_host;
+namespace rdh = creature_host;
 
 constexpr uint32_t kRiderGlowKey = 0x2d6f4800u, kRiderTrailsKey = 0x2d792000u;
 constexpr uint32_t kRiderRedTint = 0x80000080u, kRiderGreyTint = 0x80202020u;
@@ -47,20 +47,20 @@ constexpr std::array<std::array<float, 3>, 3> kRiderTrailPoints{{
 }};
 constexpr std::array<uint64_t, 3> kRiderHistories{trp::kTrailA, trp::kTrailB, trp::kTrailC};
 
-float rider_f(const MobyArray& t, uint64_t m, uint64_t at) { return trh::pvar_f32(t, m, at); }
-void rider_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { trh::set_pvar_f32(t, m, at, v); }
+float rider_f(const MobyArray& t, uint64_t m, uint64_t at) { return rdh::pvar_f32(t, m, at); }
+void rider_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { rdh::set_pvar_f32(t, m, at, v); }
 
 // The rider's path: a path of the table with points (a path without points
 // leaves the rider where it is, as an index outside the table does).
-PathPoints* rider_path(ServicesContext& ctx, uint64_t m) {
-    const int32_t p = trh::pvar_i32(ctx.table, m, trp::kPath);
+PathPoints* rider_own_path(ServicesContext& ctx, uint64_t m) {
+    const int32_t p = rdh::pvar_i32(ctx.table, m, trp::kPath);
     if (p < 0 || static_cast<uint64_t>(p) >= ctx.game.path_table.size()) return nullptr;
     PathPoints& points = qz::at(ctx.game.path_table, static_cast<uint64_t>(p));
     return points.empty() ? nullptr : &points;
 }
 
 float rider_gap(const Ps2Vec& a, const Ps2Vec& b) {
-    const float dx = trh::f(b.x) - trh::f(a.x), dy = trh::f(b.y) - trh::f(a.y), dz = trh::f(b.z) - trh::f(a.z);
+    const float dx = rdh::f(b.x) - rdh::f(a.x), dy = rdh::f(b.y) - rdh::f(a.y), dz = rdh::f(b.z) - rdh::f(a.z);
     return host::sqrt_f32((dx * dx + dy * dy) + dz * dz);
 }
 
@@ -104,13 +104,13 @@ float rider_pulse(MobyArray& t, uint64_t m, uint64_t at, float step) {
 
 void rider_start(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    t[m].scale = trh::w(ctx.classes.template_scale(t[m].class_id) * 0.5f);
+    t[m].scale = rdh::w(ctx.classes.template_scale(t[m].class_id) * 0.5f);
     t[m].activation_distance = 255;
     t[m].spawn_mark = 255;
     pvar_write_f32(t, m, trp::kTint, ps2_rand_angle(ctx.seed));
     pvar_write_u32(t, m, trp::kVoice, 0xFFFFFFFFu);
     pvar_write_f32(t, m, trp::kGlowPulse, ps2_rand_angle(ctx.seed));
-    if (PathPoints* path = rider_path(ctx, m)) {
+    if (PathPoints* path = rider_own_path(ctx, m)) {
         rider_path_prepare(*path);
         rider_setf(t, m, trp::kFirstLeg, path->size() > 1 ? rider_gap(qz::at(*path, 0), qz::at(*path, 1)) : 0.0f);
         rider_setf(t, m, trp::kParam, static_cast<float>(path->size()) * rider_f(t, m, trp::kStart));
@@ -120,7 +120,7 @@ void rider_start(ServicesContext& ctx, uint64_t m) {
 
 void rider_ride(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    PathPoints* path = rider_path(ctx, m);
+    PathPoints* path = rider_own_path(ctx, m);
     if (path == nullptr) return;
     const float count = static_cast<float>(path->size());
     const float leg = rider_f(t, m, trp::kFirstLeg);
@@ -132,13 +132,13 @@ void rider_ride(ServicesContext& ctx, uint64_t m) {
     rider_setf(t, m, trp::kParam, param);
     const PathPoints points = *path;
     const PathSample s = path_sample(points, points.size(), true, param, true);
-    t[m].position = trh::words(s.position);
-    t[m].rotation = trh::point(s.orientation[3], s.orientation[1], s.orientation[2], s.orientation[3]);
+    t[m].position = rdh::words(s.position);
+    t[m].rotation = rdh::point(s.orientation[3], s.orientation[1], s.orientation[2], s.orientation[3]);
 }
 
 void rider_sound(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const int32_t voice = trh::pvar_i32(t, m, trp::kVoice);
+    const int32_t voice = rdh::pvar_i32(t, m, trp::kVoice);
     if (ctx.sound != nullptr) {
         const VoiceOwner q = sound_voice_query(ctx, voice);
         if (q.found && q.owner == m) return;
@@ -152,36 +152,36 @@ void rider_history(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (ctx.frame % 4 == 0) {
         pvar_write_u16(t, m, trp::kHead, static_cast<uint16_t>((pvar_read_u16(t, m, trp::kHead) + 1u) & 15u));
-        const int16_t length = trh::pvar_i16(t, m, trp::kLength);
+        const int16_t length = rdh::pvar_i16(t, m, trp::kLength);
         const float limit = ctx.game.trail_length_switch != 0 ? 16.0f : 5.0f;
         if (static_cast<float>(length) < limit)
             pvar_write_u16(t, m, trp::kLength, static_cast<uint16_t>(length + 1));
     }
     const uint64_t head = pvar_read_u16(t, m, trp::kHead) & 15u;
     const MobyRecord& r = t[m];
-    const trh::Vec4 p = trh::vec(r.position);
+    const rdh::Vec4 p = rdh::vec(r.position);
     for (size_t k = 0; k < kRiderTrailPoints.size(); ++k) {
         const std::array<float, 3>& local = qz::at(kRiderTrailPoints, k);
         std::array<float, 3> at{};
         for (uint64_t c = 0; c < 3; ++c)
-            qz::at(at, c) = ((local[0] * trh::f(qz::at(r.matrix, c)) + local[1] * trh::f(qz::at(r.matrix, 4 + c))) +
-                             local[2] * trh::f(qz::at(r.matrix, 8 + c))) +
+            qz::at(at, c) = ((local[0] * rdh::f(qz::at(r.matrix, c)) + local[1] * rdh::f(qz::at(r.matrix, 4 + c))) +
+                             local[2] * rdh::f(qz::at(r.matrix, 8 + c))) +
                             qz::at(p, c);
-        pvar_write_vec4(t, m, qz::at(kRiderHistories, k) + 16 * head, trh::point(at[0], at[1], at[2], 1.0f));
+        pvar_write_vec4(t, m, qz::at(kRiderHistories, k) + 16 * head, rdh::point(at[0], at[1], at[2], 1.0f));
     }
 }
 
 void rider_fly(ServicesContext& ctx, uint64_t m, const std::optional<Ps2Float>& hit) {
     MobyArray& t = ctx.table;
     const float tint = rider_pulse(t, m, trp::kTint, 0.20943953f);
-    t[m].colour_override = rgba_lerp_ps2(trh::w((host::sin_f32(tint) + 1.0f) * 0.5f), kRiderRedTint, kRiderGreyTint);
+    t[m].colour_override = rgba_lerp_ps2(rdh::w((host::sin_f32(tint) + 1.0f) * 0.5f), kRiderRedTint, kRiderGreyTint);
     rider_ride(ctx, m);
     rider_sound(ctx, m);
     rider_history(ctx, m);
     // A rider without a group is drawn by no hook: it queues nothing.
     if (t[m].group != kRiderNoGroup)
         rider_request(ctx, m, kRiderTrailsKey, kTrailRiderTrailsAddress, deferred_kind::kBatches);
-    const trh::Vec4 p = trh::vec(t[m].position);
+    const rdh::Vec4 p = rdh::vec(t[m].position);
     if (p[0] < 8.0f || p[1] < 8.0f) {
         t[m].kept_in_grid = 0;
     } else {
@@ -195,11 +195,11 @@ void rider_destroyed(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     push_moby_event(ctx, 0, 0, m);
     for (int k = 0; k < 3; ++k) {
-        const int32_t life = trh::scaled_frames(ctx, 90);
+        const int32_t life = rdh::scaled_frames(ctx, 90);
         const MobyRecord& r = t[m];
         Ps2Vec velocity =
-            trh::point(0.15f * trh::f(qz::at(r.matrix, 0)), 0.15f * trh::f(qz::at(r.matrix, 1)),
-                       0.15f * trh::f(qz::at(r.matrix, 2)) + 0.08f, 0.15f * trh::f(qz::at(r.matrix, 3)));
+            rdh::point(0.15f * rdh::f(qz::at(r.matrix, 0)), 0.15f * rdh::f(qz::at(r.matrix, 1)),
+                       0.15f * rdh::f(qz::at(r.matrix, 2)) + 0.08f, 0.15f * rdh::f(qz::at(r.matrix, 3)));
         Ps2Vec spin{};
         (void)spawn_moby_spread(ctx, m, kTrailRiderDebrisClass, r.position, r.rotation, life, 0, velocity, spin,
                                 Ps2Vec{});
@@ -211,9 +211,9 @@ void rider_glow(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (t[m].group == kRiderNoGroup || t[m].always_active == 0) return;
     for (uint32_t j = 0; j < 3; ++j)
-        trh::set_pvar_vec(t, m, trp::kJoints + 16 * j, moby_joint_world(ctx, m, j));
+        rdh::set_pvar_vec(t, m, trp::kJoints + 16 * j, moby_joint_world(ctx, m, j));
     const float a = rider_pulse(t, m, trp::kGlowPulse, 0.031997703f);
-    t[m].colour_override = rgba_lerp_ps2(trh::w(host::sin_f32(a) * 0.5f + 0.5f), kRiderGlowA, kRiderGlowB);
+    t[m].colour_override = rgba_lerp_ps2(rdh::w(host::sin_f32(a) * 0.5f + 0.5f), kRiderGlowA, kRiderGlowB);
     pvar_write_u32(t, m, trp::kGlowColour, (t[m].colour_override & 0x00FFFFFFu) | 0x30000000u);
     rider_request(ctx, m, kRiderGlowKey, kTrailRiderGlowsAddress, deferred_kind::kBillboards);
 }
@@ -235,11 +235,11 @@ bool rider_drawn(const MobyRecord& r) { return r.class_id == kTrailRiderClass &&
 
 void rider_path_prepare(std::span<formats::Ps2Vec> points) {
     const size_t n = points.size();
-    if (n < 3 || trh::f(qz::at(points, 0).w) != -1.0f) return;
+    if (n < 3 || rdh::f(qz::at(points, 0).w) != -1.0f) return;
     const auto heading = [&](size_t a, size_t b) {
         const Ps2Vec& p = qz::at(points, a);
         const Ps2Vec& q = qz::at(points, b);
-        return creature_angle_to(trh::f(p.x), trh::f(p.y), trh::f(q.x), trh::f(q.y));
+        return creature_angle_to(rdh::f(p.x), rdh::f(p.y), rdh::f(q.x), rdh::f(q.y));
     };
     std::vector<float> turns(n);
     float greatest = 0.0f;
@@ -247,15 +247,15 @@ void rider_path_prepare(std::span<formats::Ps2Vec> points) {
         const size_t before = i == 0 ? n - 1 : i - 1;
         const size_t after = i + 1 == n ? 0 : i + 1;
         qz::at(turns, i) = wrap_angle(heading(i, after) - heading(before, i));
-        const float size = trh::abs_by_compare(qz::at(turns, i));
+        const float size = rdh::abs_by_compare(qz::at(turns, i));
         if (i >= 1 && i + 1 < n && size > greatest) greatest = size;
     }
     const float scale = 1.0471976f / greatest;
-    for (size_t i = 0; i < n; ++i) qz::at(points, i).w = trh::w(qz::at(turns, i) * scale);
+    for (size_t i = 0; i < n; ++i) qz::at(points, i).w = rdh::w(qz::at(turns, i) * scale);
 }
 
 void rorive_trail_rider_update(ServicesContext& ctx, uint64_t row) {
-    if (trh::f(ctx.view_position.z) < kTrailRiderCameraFloor) return;
+    if (rdh::f(ctx.view_position.z) < kTrailRiderCameraFloor) return;
     pvar_ensure_len(ctx, row, trp::kBlock);
     const std::optional<Ps2Float> hit = rider_hit(ctx, row);
     switch (ctx.table[row].state) {
@@ -274,7 +274,7 @@ FxBillboards rorive_trail_rider_glows(const MobyArray& table, const GameState& g
         if (!rider_drawn(r) || r.always_active == 0) continue;
         const uint32_t colour = pvar_read_u32(table, s, trp::kGlowColour);
         for (uint64_t j = 0; j < 3; ++j) {
-            const trh::Vec4 p = trh::pvar_vec(table, s, trp::kJoints + 16 * j);
+            const rdh::Vec4 p = rdh::pvar_vec(table, s, trp::kJoints + 16 * j);
             out.push_back({0.45f, 0.4f, {p[0], p[1], p[2]}, colour});
         }
     }
@@ -293,15 +293,15 @@ FxPrimBatch rorive_trail_rider_trails(const MobyArray& table, const GameState& g
     for (uint64_t s : rider_group(table, game, row)) {
         const MobyRecord& r = table[s];
         if (!rider_drawn(r) || r.state != 1) continue;
-        const int16_t recorded = trh::pvar_i16(table, s, trp::kLength);
+        const int16_t recorded = rdh::pvar_i16(table, s, trp::kLength);
         const int32_t count = recorded < 0 ? 0 : (recorded > 16 ? 16 : recorded);
         const uint32_t head = qz::at(r.pvars, trp::kHead);
         for (int32_t k = 0; k < count; ++k) {
             const uint64_t older = (head - static_cast<uint32_t>(k) - 1u) & 15u;
             const uint64_t newer = (head - static_cast<uint32_t>(k)) & 15u;
             for (uint64_t history : kRiderHistories) {
-                const trh::Vec4 a = trh::pvar_vec(table, s, history + 16 * older);
-                const trh::Vec4 b = trh::pvar_vec(table, s, history + 16 * newer);
+                const rdh::Vec4 a = rdh::pvar_vec(table, s, history + 16 * older);
+                const rdh::Vec4 b = rdh::pvar_vec(table, s, history + 16 * newer);
                 FxPrim q;
                 q.uv = {{{0.0f, 0.5f}, {1.0f, 0.5f}, {0.0f, 0.5f}, {1.0f, 0.5f}}};
                 q.corners = {{{a[0], a[1], a[2] + 0.15f},

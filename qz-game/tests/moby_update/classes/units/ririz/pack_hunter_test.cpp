@@ -30,8 +30,8 @@
 namespace qz::game {
 namespace {
 
-namespace hp = pack_hunter_pvar;
-namespace hs = pack_hunter_state;
+namespace hunp = pack_hunter_pvar;
+namespace huns = pack_hunter_state;
 
 constexpr uint64_t kHuntA = 1, kHuntB = 2, kHuntC = 3, kHuntD = 4;
 // The leap point added to the arena's cuboids: inside the territory.
@@ -57,18 +57,18 @@ struct HunterArena : test::UnitArena {
         place(row, x, y, 8);
         MobyRecord& m = moby(row);
         m.class_id = kPackHunterClass;
-        m.state = hs::kInit;
+        m.state = huns::kInit;
         m.always_active = 1;
         m.rotation = {};
         m.matrix = {};
         m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = formats::ps2::kOne;
-        m.pvars.assign(hp::kBlock, 0);
-        i32(row, hp::kRegion, test::kUnitTerritory);
-        f32(row, hp::kRunSpeed, 3.0f);
-        u32(row, hp::kLongestPause, 30);
-        f32(row, hp::kJitterDegrees, 20.0f);
-        i32(row, hp::kAmbushCuboid, -1);
-        u32(row, hp::kLeapPoint, kHuntLeapPoint);
+        m.pvars.assign(hunp::kBlock, 0);
+        i32(row, hunp::kRegion, test::kUnitTerritory);
+        f32(row, hunp::kRunSpeed, 3.0f);
+        u32(row, hunp::kLongestPause, 30);
+        f32(row, hunp::kJitterDegrees, 20.0f);
+        i32(row, hunp::kAmbushCuboid, -1);
+        u32(row, hunp::kLeapPoint, kHuntLeapPoint);
     }
     void f32(uint64_t row, uint64_t at, float v) { pvar_write_f32(ctx.table, row, at, test::f32(v)); }
     void i32(uint64_t row, uint64_t at, int32_t v) { pvar_write_u32(ctx.table, row, at, static_cast<uint32_t>(v)); }
@@ -103,41 +103,41 @@ TEST(PackHunter, StartTakesItsBranch) {
         float range;  // read after the tick
     };
     const Case cases[] = {
-        {"guard, even with an ambush and awake", 1, 1, 0, hs::kGuard, 30.0f},
-        {"ambush", 0, 1, 0, hs::kAmbush, 30.0f},
-        {"awake", 0, 1, -1, hs::kWaking, 30.0f},
-        {"asleep: its range is set to 30 by the start", 0, 0, -1, hs::kAsleep, 30.0f},
+        {"guard, even with an ambush and awake", 1, 1, 0, huns::kGuard, 30.0f},
+        {"ambush", 0, 1, 0, huns::kAmbush, 30.0f},
+        {"awake", 0, 1, -1, huns::kWaking, 30.0f},
+        {"asleep: its range is set to 30 by the start", 0, 0, -1, huns::kAsleep, 30.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HunterArena r;
         r.hunter(kHuntA, 110, 110);
-        r.u32(kHuntA, hp::kGuard, c.guard);
-        r.u32(kHuntA, hp::kStartAwake, c.awake);
-        r.i32(kHuntA, hp::kAmbushCuboid, c.ambush);
+        r.u32(kHuntA, hunp::kGuard, c.guard);
+        r.u32(kHuntA, hunp::kStartAwake, c.awake);
+        r.i32(kHuntA, hunp::kAmbushCuboid, c.ambush);
         r.update(kHuntA);
         const MobyRecord& m = r.moby(kHuntA);
         EXPECT_EQ(int(m.state), int(c.state));
         EXPECT_EQ(m.flags & 0x5000, 0x5000);
-        EXPECT_EQ(r.get_f(kHuntA, hp::kHealth), 4.0f);
-        EXPECT_EQ(r.get_f(kHuntA, hp::kHome), 110.0f);
-        EXPECT_EQ(r.get_f(kHuntA, hp::kHome + 4), 110.0f);
-        EXPECT_EQ(r.get_u(kHuntA, hp::kWalk), 819u);
-        EXPECT_EQ(r.get_f(kHuntA, hp::kTopSpeed), 3.0f * 0.016666668f);
-        EXPECT_EQ(r.get_f(kHuntA, hp::kRange), c.range);
-        const float reach = r.get_f(kHuntA, hp::kTauntReach);
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kHealth), 4.0f);
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kHome), 110.0f);
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kHome + 4), 110.0f);
+        EXPECT_EQ(r.get_u(kHuntA, hunp::kWalk), 819u);
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kTopSpeed), 3.0f * 0.016666668f);
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kRange), c.range);
+        const float reach = r.get_f(kHuntA, hunp::kTauntReach);
         EXPECT_GE(reach, 0.0f);
         EXPECT_LT(reach, 1.0f);
-        const float pulse = r.get_f(kHuntA, hp::kPulse);
+        const float pulse = r.get_f(kHuntA, hunp::kPulse);
         EXPECT_GE(pulse, -3.1415927f);
         EXPECT_LT(pulse, 3.1415927f);
     }
     HunterArena shortblock;
     shortblock.hunter(kHuntA, 110, 110);
-    shortblock.moby(kHuntA).pvars.resize(hp::kBlock - 1);
+    shortblock.moby(kHuntA).pvars.resize(hunp::kBlock - 1);
     const uint32_t seed = shortblock.ctx.seed;
     shortblock.update(kHuntA);
-    EXPECT_EQ(shortblock.moby(kHuntA).state, hs::kInit) << "a block under 544 bytes: nothing";
+    EXPECT_EQ(shortblock.moby(kHuntA).state, huns::kInit) << "a block under 544 bytes: nothing";
     EXPECT_EQ(shortblock.ctx.seed, seed);
 }
 
@@ -150,39 +150,39 @@ TEST(PackHunter, TheGroupWakesTogetherWhenOneIsTouched) {
     for (uint64_t row : {kHuntA, kHuntB, kHuntC}) r.update(row);
     r.hero_at(111, 110);  // beside A, inside its own range 0? no: the hero must reference it
     for (uint64_t row : {kHuntA, kHuntB, kHuntC}) r.update(row);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kAsleep) << "range 0 while asleep: the hero beside it is not seen";
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kAsleep) << "range 0 while asleep: the hero beside it is not seen";
     r.ctx.hero.second_reference = {1, kHuntA};
     r.update(kHuntA);
-    EXPECT_EQ(r.get_f(kHuntA, hp::kRange), 6.0f);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kWaking);
-    EXPECT_EQ(r.moby(kHuntB).state, hs::kWaking) << "its group mate wakes with it";
-    EXPECT_EQ(r.moby(kHuntC).state, hs::kAsleep) << "a hunter of no group sleeps on";
+    EXPECT_EQ(r.get_f(kHuntA, hunp::kRange), 6.0f);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kWaking);
+    EXPECT_EQ(r.moby(kHuntB).state, huns::kWaking) << "its group mate wakes with it";
+    EXPECT_EQ(r.moby(kHuntC).state, huns::kAsleep) << "a hunter of no group sleeps on";
 }
 
 TEST(PackHunter, AlertCountdownRunsDownAndIsRedrawnOnRequest) {
     HunterArena r;
     r.hunter(kHuntA, 110, 110);
     r.update(kHuntA);
-    r.u32(kHuntA, hp::kAlert, 2);
+    r.u32(kHuntA, hunp::kAlert, 2);
     r.update(kHuntA);
-    EXPECT_EQ(r.get_u(kHuntA, hp::kAlert), 1u);
-    EXPECT_EQ(r.get_f(kHuntA, hp::kRange), 36.0f) << "36 while the countdown runs";
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kAlert), 1u);
+    EXPECT_EQ(r.get_f(kHuntA, hunp::kRange), 36.0f) << "36 while the countdown runs";
     r.update(kHuntA);
-    EXPECT_EQ(r.get_u(kHuntA, hp::kAlert), 0u) << "below 2 becomes 0";
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kAlert), 0u) << "below 2 becomes 0";
     r.update(kHuntA);
-    EXPECT_EQ(r.get_f(kHuntA, hp::kRange), 0.0f);
-    r.u32(kHuntA, hp::kRearm, 7);
+    EXPECT_EQ(r.get_f(kHuntA, hunp::kRange), 0.0f);
+    r.u32(kHuntA, hunp::kRearm, 7);
     r.update(kHuntA);
-    EXPECT_EQ(r.get_u(kHuntA, hp::kRearm), 0u);
-    const uint32_t alert = r.get_u(kHuntA, hp::kAlert);
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kRearm), 0u);
+    const uint32_t alert = r.get_u(kHuntA, hunp::kAlert);
     EXPECT_GE(alert, 179u);
     EXPECT_LT(alert, 240u);
     // The frame-time factor scales the draw: 2.0 gives 358..478.
     r.game().frame_time_factor = test::f32(2.0f);
-    r.u32(kHuntA, hp::kRearm, 1);
+    r.u32(kHuntA, hunp::kRearm, 1);
     r.update(kHuntA);
-    EXPECT_GE(r.get_u(kHuntA, hp::kAlert), 359u);
-    EXPECT_LT(r.get_u(kHuntA, hp::kAlert), 480u);
+    EXPECT_GE(r.get_u(kHuntA, hunp::kAlert), 359u);
+    EXPECT_LT(r.get_u(kHuntA, hunp::kAlert), 480u);
 }
 
 // ---- Hits ---------------------------------------------------------------------------------
@@ -198,11 +198,11 @@ TEST(PackHunter, HitsByKindStateAndGuard) {
         uint8_t after;
     };
     const Case cases[] = {
-        {"another hunter's attack: nothing", hs::kWatch, true, 4.0f, 0, false, hs::kWatch},
-        {"in the ambush: ignored", hs::kAmbush, false, 4.0f, 0, false, hs::kAmbush},
-        {"in the death throw: ignored", hs::kThrown, false, 4.0f, 0, false, hs::kThrown},
-        {"health reaching exactly 0 kills", hs::kWatch, false, 0.5f, 0, true, hs::kThrown},
-        {"a guard is never knocked back", hs::kGuard, false, 4.0f, 1, true, hs::kGuard},
+        {"another hunter's attack: nothing", huns::kWatch, true, 4.0f, 0, false, huns::kWatch},
+        {"in the ambush: ignored", huns::kAmbush, false, 4.0f, 0, false, huns::kAmbush},
+        {"in the death throw: ignored", huns::kThrown, false, 4.0f, 0, false, huns::kThrown},
+        {"health reaching exactly 0 kills", huns::kWatch, false, 0.5f, 0, true, huns::kThrown},
+        {"a guard is never knocked back", huns::kGuard, false, 4.0f, 1, true, huns::kGuard},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,21 +212,21 @@ TEST(PackHunter, HitsByKindStateAndGuard) {
         r.update(kHuntA);
         r.update(kHuntB);
         r.moby(kHuntA).state = c.state;
-        r.f32(kHuntA, hp::kHealth, c.health);
-        r.u32(kHuntA, hp::kGuard, c.guard);
+        r.f32(kHuntA, hunp::kHealth, c.health);
+        r.u32(kHuntA, hunp::kGuard, c.guard);
         if (c.by_sibling) r.hit_by(kHuntA, kHuntB, 1.0f);
         else r.hit(kHuntA, 1.0f, false);
         r.update(kHuntA);
         EXPECT_EQ(r.moby(kHuntA).damage_slot, 255) << "the slot is cleared in every case";
-        EXPECT_EQ(r.get_f(kHuntA, hp::kHealth) != c.health, c.damaged);
-        if (c.state != hs::kThrown) {
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kHealth) != c.health, c.damaged);
+        if (c.state != huns::kThrown) {
             EXPECT_EQ(int(r.moby(kHuntA).state), int(c.after));
         }
         if (c.damaged && c.guard != 0) {
-            EXPECT_EQ(r.moby(kHuntA).pvars[hp::kFlashColour], 250);
+            EXPECT_EQ(r.moby(kHuntA).pvars[hunp::kFlashColour], 250);
         }
         if (!c.damaged) {
-            EXPECT_EQ(r.moby(kHuntA).pvars[hp::kFlash], 0) << "no flash";
+            EXPECT_EQ(r.moby(kHuntA).pvars[hunp::kFlash], 0) << "no flash";
         }
     }
 }
@@ -234,36 +234,36 @@ TEST(PackHunter, HitsByKindStateAndGuard) {
 TEST(PackHunter, AHitKnocksBackThenTheHunterBacksOffFacingItsTarget) {
     HunterArena r;
     r.hunter(kHuntA, 110, 110);
-    r.u32(kHuntA, hp::kStartAwake, 1);
+    r.u32(kHuntA, hunp::kStartAwake, 1);
     r.update(kHuntA);
-    r.moby(kHuntA).state = hs::kWatch;
+    r.moby(kHuntA).state = huns::kWatch;
     r.hit(kHuntA, 1.0f, false);
     r.update(kHuntA);
-    ASSERT_EQ(r.moby(kHuntA).state, hs::kKnocked);
-    EXPECT_LT(r.get_f(kHuntA, hp::kHealth), 4.0f);
+    ASSERT_EQ(r.moby(kHuntA).state, huns::kKnocked);
+    EXPECT_LT(r.get_f(kHuntA, hunp::kHealth), 4.0f);
     EXPECT_EQ(r.moby(kHuntA).anim.target_sequence, 9);
-    EXPECT_EQ(r.get_f(kHuntA, hp::kApexFrame), 5.0f);
-    EXPECT_EQ(r.get_f(kHuntA, hp::kLandFrame), 8.5f);
+    EXPECT_EQ(r.get_f(kHuntA, hunp::kApexFrame), 5.0f);
+    EXPECT_EQ(r.get_f(kHuntA, hunp::kLandFrame), 8.5f);
     bool landed = false;
     for (int i = 0; i < 200 && !landed; ++i) {
         r.update(kHuntA);
-        landed = r.moby(kHuntA).state == hs::kBackOff;
+        landed = r.moby(kHuntA).state == huns::kBackOff;
     }
     ASSERT_TRUE(landed) << "state " << int(r.moby(kHuntA).state);
-    EXPECT_EQ(r.get_u(kHuntA, hp::kTimer), 30u);
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kTimer), 30u);
     // Backing off: it faces the hero while it walks away from him.
     const float x0 = r.moby(kHuntA).position.x.to_host();
     r.hero_at(x0 + 1.5f, r.moby(kHuntA).position.y.to_host());
     for (int i = 0; i < 20; ++i) r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kBackOff);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kBackOff);
     EXPECT_LT(r.moby(kHuntA).position.x.to_host(), x0) << "away from the hero at +x";
     EXPECT_LT(std::fabs(r.moby(kHuntA).rotation.z.to_host()), 0.3f) << "facing +x, toward him";
     for (int i = 0; i < 9; ++i) r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kBackOff);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kBackOff);
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kSwipe) << "the timer ran out on its 30th tick";
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kSwipe) << "the timer ran out on its 30th tick";
     EXPECT_EQ(r.moby(kHuntA).anim.target_sequence, 4);
-    EXPECT_EQ(r.get_f(kHuntA, hp::kTopSpeed), 0.083333336f);
+    EXPECT_EQ(r.get_f(kHuntA, hunp::kTopSpeed), 0.083333336f);
 }
 
 TEST(PackHunter, AKnockBackLandingOutsideTheRegionRemovesIt) {
@@ -272,11 +272,11 @@ TEST(PackHunter, AKnockBackLandingOutsideTheRegionRemovesIt) {
         HunterArena r;
         r.hunter(kHuntA, 110, 110);
         r.update(kHuntA);
-        r.i32(kHuntA, hp::kRegion, region);
-        r.moby(kHuntA).state = hs::kWatch;
+        r.i32(kHuntA, hunp::kRegion, region);
+        r.moby(kHuntA).state = huns::kWatch;
         r.hit(kHuntA, 1.0f, false);
         r.update(kHuntA);
-        ASSERT_EQ(r.moby(kHuntA).state, hs::kKnocked);
+        ASSERT_EQ(r.moby(kHuntA).state, huns::kKnocked);
         for (int i = 0; i < 200 && !r.gone(kHuntA); ++i) r.update(kHuntA);
         EXPECT_TRUE(r.gone(kHuntA));
     }
@@ -286,12 +286,12 @@ TEST(PackHunter, DeathThrowBurstsOnLandingOrEndsBelowHeight2) {
     HunterArena r;
     r.hunter(kHuntA, 110, 110);
     r.update(kHuntA);
-    r.moby(kHuntA).state = hs::kWatch;
-    r.f32(kHuntA, hp::kHealth, 0.25f);
+    r.moby(kHuntA).state = huns::kWatch;
+    r.f32(kHuntA, hunp::kHealth, 0.25f);
     const std::vector<bool> before = r.live();
     r.hit(kHuntA, 1.0f, false);
     r.update(kHuntA);
-    ASSERT_EQ(r.moby(kHuntA).state, hs::kThrown);
+    ASSERT_EQ(r.moby(kHuntA).state, huns::kThrown);
     EXPECT_EQ(r.moby(kHuntA).flags & 0x1000, 0);
     EXPECT_EQ(r.moby(kHuntA).anim.target_sequence, 10);
     for (int i = 0; i < 300 && !r.gone(kHuntA); ++i) {
@@ -308,7 +308,7 @@ TEST(PackHunter, DeathThrowBurstsOnLandingOrEndsBelowHeight2) {
     HunterArena fall;
     fall.hunter(kHuntA, 60, 60);
     fall.update(kHuntA);
-    fall.moby(kHuntA).state = hs::kThrown;
+    fall.moby(kHuntA).state = huns::kThrown;
     fall.moby(kHuntA).position.z = test::f32(1.9f);
     fall.update(kHuntA);
     EXPECT_TRUE(fall.gone(kHuntA));
@@ -354,15 +354,15 @@ TEST(PackHunter, SpreadBearingMatchesThePlainModel) {
         bool grouped;
     };
     const Case cases[] = {
-        {"a lone hunter: its plain bearing", {{113, 111, hs::kChase}}, false},
+        {"a lone hunter: its plain bearing", {{113, 111, huns::kChase}}, false},
         {"alone in its group", {}, true},
-        {"one chaser 60 degrees round", {{110 + 3 * 0.5f, 110 + 3 * 0.8660254f, hs::kChase}}, true},
-        {"one on each side", {{111, 113, hs::kChase}, {111, 107, hs::kChase}}, true},
-        {"a watcher farther off is skipped", {{110, 116, hs::kWatch}}, true},
-        {"a watcher nearer the target counts", {{110, 111.5f, hs::kWatch}}, true},
-        {"several on one side: the nearest angle wins", {{112, 113, hs::kChase}, {110.5f, 113, hs::kChase},
-                                                          {108, 113, hs::kChase}}, true},
-        {"behind it, past the quarter turns", {{106, 110.2f, hs::kChase}}, true},
+        {"one chaser 60 degrees round", {{110 + 3 * 0.5f, 110 + 3 * 0.8660254f, huns::kChase}}, true},
+        {"one on each side", {{111, 113, huns::kChase}, {111, 107, huns::kChase}}, true},
+        {"a watcher farther off is skipped", {{110, 116, huns::kWatch}}, true},
+        {"a watcher nearer the target counts", {{110, 111.5f, huns::kWatch}}, true},
+        {"several on one side: the nearest angle wins", {{112, 113, huns::kChase}, {110.5f, 113, huns::kChase},
+                                                          {108, 113, huns::kChase}}, true},
+        {"behind it, past the quarter turns", {{106, 110.2f, huns::kChase}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,8 +379,8 @@ TEST(PackHunter, SpreadBearingMatchesThePlainModel) {
         }
         for (uint64_t s : rows) r.update(s);
         for (size_t k = 0; k < rows.size(); ++k) {
-            r.moby(rows[k]).state = k == 0 ? hs::kChase : c.others[k - 1].state;
-            r.u32(rows[k], hp::kTargetLink, uint32_t(r.ctx.hero_slot + 1));
+            r.moby(rows[k]).state = k == 0 ? huns::kChase : c.others[k - 1].state;
+            r.u32(rows[k], hunp::kTargetLink, uint32_t(r.ctx.hero_slot + 1));
         }
         if (c.grouped) {
             auto& groups = r.game().groups.groups;
@@ -391,7 +391,7 @@ TEST(PackHunter, SpreadBearingMatchesThePlainModel) {
             }
             // The hunter itself is a member of the list; so are the others.
             for (size_t k = 1; k < rows.size(); ++k)
-                model.push_back({c.others[k - 1].x, c.others[k - 1].y, 8.0, c.others[k - 1].state == hs::kChase ? 1.0 : 0.0});
+                model.push_back({c.others[k - 1].x, c.others[k - 1].y, 8.0, c.others[k - 1].state == huns::kChase ? 1.0 : 0.0});
             model.push_back({113, 110, 8, 1});
         }
         const float got = pack_hunter_spread_bearing(r.ctx, kHuntA);
@@ -410,9 +410,9 @@ TEST(PackHunter, TwoChasersPartToAQuarterTurnAndHold) {
     r.hunter(kHuntB, 113, 113);
     r.group(0, {kHuntA, kHuntB});
     for (uint64_t s : {kHuntA, kHuntB}) {
-        r.u32(s, hp::kStartAwake, 1);
+        r.u32(s, hunp::kStartAwake, 1);
         r.update(s);
-        r.moby(s).state = hs::kChase;
+        r.moby(s).state = huns::kChase;
         r.moby(s).anim.target_sequence = 1;
     }
     r.ctx.hero.hurt_countdown = 1000;  // no attack: they keep chasing
@@ -420,8 +420,8 @@ TEST(PackHunter, TwoChasersPartToAQuarterTurnAndHold) {
         r.ctx.frame = uint64_t(t) + 1;
         for (uint64_t s : {kHuntA, kHuntB}) r.update(s);
     }
-    ASSERT_EQ(r.moby(kHuntA).state, hs::kChase);
-    ASSERT_EQ(r.moby(kHuntB).state, hs::kChase);
+    ASSERT_EQ(r.moby(kHuntA).state, huns::kChase);
+    ASSERT_EQ(r.moby(kHuntB).state, huns::kChase);
     const auto bearing = [&](uint64_t s) {
         return std::atan2(r.moby(s).position.y.to_host() - 110.0f, r.moby(s).position.x.to_host() - 110.0f);
     };
@@ -445,15 +445,15 @@ TEST(PackHunter, AttackStartsOnlyWhileTheHurtCooldownIsShort) {
         float dz;
         uint8_t state;
     };
-    const Case cases[] = {{9, 0, hs::kSwipe}, {10, 0, hs::kChase}, {0, 1.5f, hs::kChase}};
+    const Case cases[] = {{9, 0, huns::kSwipe}, {10, 0, huns::kChase}, {0, 1.5f, huns::kChase}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cooldown);
         HunterArena r;
         r.hero_at(110, 110, 8 + c.dz);
         r.hunter(kHuntA, 111.5f, 110);
-        r.u32(kHuntA, hp::kStartAwake, 1);
+        r.u32(kHuntA, hunp::kStartAwake, 1);
         r.update(kHuntA);
-        r.moby(kHuntA).state = hs::kChase;
+        r.moby(kHuntA).state = huns::kChase;
         r.ctx.hero.hurt_countdown = c.cooldown;
         r.update(kHuntA);
         EXPECT_EQ(int(r.moby(kHuntA).state), int(c.state));
@@ -465,15 +465,15 @@ TEST(PackHunter, ChaseGivesUpFarFromHomeOrWithoutSight) {
     r.hero_at(114, 114);
     r.hunter(kHuntA, 110, 110);
     r.update(kHuntA);
-    r.moby(kHuntA).state = hs::kChase;
+    r.moby(kHuntA).state = huns::kChase;
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kChase) << "the hero in sight";
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kChase) << "the hero in sight";
     r.hero_at(150, 150);  // out of the territory: no sight
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kHome);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kHome);
     // Going home it walks back and, there, watches.
-    for (int i = 0; i < 400 && r.moby(kHuntA).state == hs::kHome; ++i) r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kWatch);
+    for (int i = 0; i < 400 && r.moby(kHuntA).state == huns::kHome; ++i) r.update(kHuntA);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kWatch);
 }
 
 TEST(PackHunter, HuntingALostTargetEndsWithTheAlert) {
@@ -481,17 +481,17 @@ TEST(PackHunter, HuntingALostTargetEndsWithTheAlert) {
     r.hero_at(150, 150);
     r.hunter(kHuntA, 110, 110);
     r.update(kHuntA);
-    r.moby(kHuntA).state = hs::kWatch;
-    r.u32(kHuntA, hp::kAlert, 0);
+    r.moby(kHuntA).state = huns::kWatch;
+    r.u32(kHuntA, hunp::kAlert, 0);
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kWatch) << "no alert: it just stands";
-    r.u32(kHuntA, hp::kAlert, 5);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kWatch) << "no alert: it just stands";
+    r.u32(kHuntA, hunp::kAlert, 5);
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kHunt);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kHunt);
     int hunted = 1;
-    for (; hunted < 10 && r.moby(kHuntA).state == hs::kHunt; ++hunted) r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kHome) << "the countdown ran out";
-    EXPECT_EQ(r.get_u(kHuntA, hp::kAlert), 0u);
+    for (; hunted < 10 && r.moby(kHuntA).state == huns::kHunt; ++hunted) r.update(kHuntA);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kHome) << "the countdown ran out";
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kAlert), 0u);
     EXPECT_EQ(hunted, 5) << "4 ticks of 5 frames: hunting while 4, 3, 2, 1 were left";
 }
 
@@ -502,23 +502,23 @@ TEST(PackHunter, HuntingTauntsAtAWallWithinItsReach) {
         float reach;
         uint8_t state;
     };
-    for (const Case& c : {Case{1.0f, hs::kTaunt}, Case{0.3f, hs::kHunt}}) {
+    for (const Case& c : {Case{1.0f, huns::kTaunt}, Case{0.3f, huns::kHunt}}) {
         SCOPED_TRACE(c.reach);
         HunterArena r;
         r.hero_at(88, 110);
         r.hunter(kHuntA, 96.6f, 110);
         r.update(kHuntA);
-        r.moby(kHuntA).state = hs::kHunt;
-        r.u32(kHuntA, hp::kAlert, 100);
-        r.f32(kHuntA, hp::kTauntReach, c.reach);
+        r.moby(kHuntA).state = huns::kHunt;
+        r.u32(kHuntA, hunp::kAlert, 100);
+        r.f32(kHuntA, hunp::kTauntReach, c.reach);
         r.update(kHuntA);
         EXPECT_EQ(int(r.moby(kHuntA).state), int(c.state));
         EXPECT_GE(r.moby(kHuntA).position.x.to_host(), 96.49f) << "held off the wall";
-        if (c.state == hs::kTaunt) {
+        if (c.state == huns::kTaunt) {
             EXPECT_EQ(r.moby(kHuntA).anim.target_sequence, 5);
             r.cycle(kHuntA, 5);
             r.update(kHuntA);
-            EXPECT_EQ(r.moby(kHuntA).state, hs::kHunt) << "back to the hunt when the taunt is done";
+            EXPECT_EQ(r.moby(kHuntA).state, huns::kHunt) << "back to the hunt when the taunt is done";
         }
     }
 }
@@ -530,14 +530,14 @@ TEST(PackHunter, SwipeHitsInFrontOfJoint0BetweenFrames1And8) {
     r.follow(r.ctx.hero_slot);
     r.hunter(kHuntA, 110, 110);
     r.update(kHuntA);
-    r.moby(kHuntA).state = hs::kSwipe;
+    r.moby(kHuntA).state = huns::kSwipe;
     moby_play_anim(r.ctx, kHuntA, 4, 0, 0);
     r.moby(r.ctx.hero_slot).damage_slot = 255;
     r.update(kHuntA);
     EXPECT_FALSE(damage_current_entry(r.ctx.table, r.game().damage_table, r.ctx.hero_slot)) << "frame 0: no strike";
     for (int i = 0; i < 3; ++i) moby_anim_advance(r.ctx, kHuntA);
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kSwipe);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kSwipe);
     const auto e = damage_current_entry(r.ctx.table, r.game().damage_table, r.ctx.hero_slot);
     ASSERT_TRUE(e);
     const DamageRecord& d = r.game().damage_table.records[*e];
@@ -551,30 +551,30 @@ TEST(PackHunter, SwipeHitsInFrontOfJoint0BetweenFrames1And8) {
 TEST(PackHunter, AmbushWaitsForTheHeroInItsCuboidThenLeapsToItsPoint) {
     HunterArena r;
     r.hunter(kHuntA, 120, 118);
-    r.i32(kHuntA, hp::kAmbushCuboid, test::kUnitCuboidA);
+    r.i32(kHuntA, hunp::kAmbushCuboid, test::kUnitCuboidA);
     r.update(kHuntA);
-    ASSERT_EQ(r.moby(kHuntA).state, hs::kAmbush);
+    ASSERT_EQ(r.moby(kHuntA).state, huns::kAmbush);
     r.hero_at(130, 130);
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kAmbush);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kAmbush);
     r.hero_at(140.5f, 139.5f);
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kCrouch);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kCrouch);
     EXPECT_EQ(r.moby(kHuntA).anim.target_sequence, 3);
     r.cycle(kHuntA, 3);
     r.update(kHuntA);
     EXPECT_EQ(r.moby(kHuntA).anim.target_sequence, 6) << "the crouch";
     r.cycle(kHuntA, 6);
     r.update(kHuntA);
-    ASSERT_EQ(r.moby(kHuntA).state, hs::kLeap);
-    EXPECT_EQ(r.get_f(kHuntA, hp::kHome), 112.0f) << "home is the leap point";
-    EXPECT_EQ(r.get_f(kHuntA, hp::kHome + 12), 1.0f);
+    ASSERT_EQ(r.moby(kHuntA).state, huns::kLeap);
+    EXPECT_EQ(r.get_f(kHuntA, hunp::kHome), 112.0f) << "home is the leap point";
+    EXPECT_EQ(r.get_f(kHuntA, hunp::kHome + 12), 1.0f);
     const float d = std::sqrt(8.0f * 8.0f + 10.0f * 10.0f);
-    EXPECT_FLOAT_EQ(r.get_f(kHuntA, hp::kLaunchSpeed), d / 60.0f);
-    EXPECT_FLOAT_EQ(r.get_f(kHuntA, hp::kLaunchUp), 0.5f * 0.005555556f * 60.0f) << "level ground: g t / 2";
-    EXPECT_EQ(r.get_u(kHuntA, hp::kFlightMode), 5u);
-    for (int i = 0; i < 200 && r.moby(kHuntA).state == hs::kLeap; ++i) r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kWatch);
+    EXPECT_FLOAT_EQ(r.get_f(kHuntA, hunp::kLaunchSpeed), d / 60.0f);
+    EXPECT_FLOAT_EQ(r.get_f(kHuntA, hunp::kLaunchUp), 0.5f * 0.005555556f * 60.0f) << "level ground: g t / 2";
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kFlightMode), 5u);
+    for (int i = 0; i < 200 && r.moby(kHuntA).state == huns::kLeap; ++i) r.update(kHuntA);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kWatch);
     EXPECT_NEAR(r.moby(kHuntA).position.x.to_host(), 112.0f, 1.5f);
 }
 
@@ -583,37 +583,37 @@ TEST(PackHunter, ALeapOfNoDistanceHasNoVerticalSpeed) {
         SCOPED_TRACE(found);
         HunterArena r;
         r.hunter(kHuntA, 112, 108);
-        r.i32(kHuntA, hp::kAmbushCuboid, test::kUnitCuboidA);
-        if (!found) r.u32(kHuntA, hp::kLeapPoint, 99);
+        r.i32(kHuntA, hunp::kAmbushCuboid, test::kUnitCuboidA);
+        if (!found) r.u32(kHuntA, hunp::kLeapPoint, 99);
         r.update(kHuntA);
-        r.moby(kHuntA).state = hs::kCrouch;
+        r.moby(kHuntA).state = huns::kCrouch;
         r.cycle(kHuntA, 6);
         r.update(kHuntA);
-        ASSERT_EQ(r.moby(kHuntA).state, hs::kLeap);
-        EXPECT_EQ(r.get_f(kHuntA, hp::kLaunchSpeed), 0.0f);
-        EXPECT_EQ(r.get_f(kHuntA, hp::kLaunchUp), 0.0f) << "no 0 / 0";
-        EXPECT_EQ(r.get_f(kHuntA, hp::kHome), 112.0f) << "a missing record keeps the old home";
+        ASSERT_EQ(r.moby(kHuntA).state, huns::kLeap);
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kLaunchSpeed), 0.0f);
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kLaunchUp), 0.0f) << "no 0 / 0";
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kHome), 112.0f) << "a missing record keeps the old home";
     }
 }
 
 TEST(PackHunter, GuardFacesTheHeroAndSwipesWithin4) {
     HunterArena r;
     r.hunter(kHuntA, 110, 110);
-    r.u32(kHuntA, hp::kGuard, 1);
+    r.u32(kHuntA, hunp::kGuard, 1);
     r.update(kHuntA);
-    ASSERT_EQ(r.moby(kHuntA).state, hs::kGuard);
+    ASSERT_EQ(r.moby(kHuntA).state, huns::kGuard);
     r.hero_at(110, 115);  // +y, 5 away
     for (int i = 0; i < 120; ++i) r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kGuard);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kGuard);
     EXPECT_NEAR(r.moby(kHuntA).rotation.z.to_host(), 1.5707964f, 0.01f) << "turned toward the hero";
     EXPECT_EQ(r.moby(kHuntA).position.x.to_host(), 110.0f) << "it stays put";
     r.hero_at(110, 113.9f);
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kGuardSwipe);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kGuardSwipe);
     EXPECT_EQ(r.moby(kHuntA).anim.target_sequence, 4);
     r.cycle(kHuntA, 4);
     r.update(kHuntA);
-    EXPECT_EQ(r.moby(kHuntA).state, hs::kGuard) << "the swipe's cycle done (frame 0)";
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kGuard) << "the swipe's cycle done (frame 0)";
 }
 
 TEST(PackHunter, TheRegistryRowRunsTheHunter) {
@@ -639,9 +639,9 @@ struct HunterRun : HunterArena {
         hunter(kHuntB, 116, 108);
         group(0, {kHuntA, kHuntB});
         hunter(kHuntC, 120, 120);
-        i32(kHuntC, hp::kAmbushCuboid, test::kUnitCuboidA);
+        i32(kHuntC, hunp::kAmbushCuboid, test::kUnitCuboidA);
         hunter(kHuntD, 100, 120);
-        u32(kHuntD, hp::kGuard, 1);
+        u32(kHuntD, hunp::kGuard, 1);
         solid(ctx.hero_slot, 0.6f);
     }
     void hero_path(uint64_t t) {
@@ -656,7 +656,7 @@ struct HunterRun : HunterArena {
         hero_path(t);
         follow(ctx.hero_slot);
         if (t == 400 || t == 700) hit(kHuntA, 1.0f, false);
-        if (t % 300 == 150) u32(kHuntB, hp::kRearm, 1);
+        if (t % 300 == 150) u32(kHuntB, hunp::kRearm, 1);
         ctx.hero.hurt_countdown = (t / 90) % 2 == 0 ? 0 : 40;
         moby(ctx.hero_slot).damage_slot = 255;
         for (uint64_t r = kHuntA; r <= kHuntD; ++r) {
@@ -707,9 +707,9 @@ TEST(PackHunterHeadless, TheRunGoesThroughTheStates) {
     std::string got;
     for (size_t s = 0; s < seen.size(); ++s)
         if (seen[s] != 0) got += std::to_string(s) + ":" + std::to_string(seen[s]) + " ";
-    for (uint8_t s : {hs::kAsleep, hs::kWaking, hs::kAmbush, hs::kCrouch, hs::kLeap, hs::kWatch, hs::kChase,
-                      hs::kSwipe, hs::kHunt, hs::kHome, hs::kBackOff, hs::kKnocked, hs::kGuard, hs::kGuardSwipe,
-                      hs::kPause})
+    for (uint8_t s : {huns::kAsleep, huns::kWaking, huns::kAmbush, huns::kCrouch, huns::kLeap, huns::kWatch, huns::kChase,
+                      huns::kSwipe, huns::kHunt, huns::kHome, huns::kBackOff, huns::kKnocked, huns::kGuard, huns::kGuardSwipe,
+                      huns::kPause})
         EXPECT_GT(seen[s], 0u) << "state " << int(s) << "; seen " << got;
 }
 

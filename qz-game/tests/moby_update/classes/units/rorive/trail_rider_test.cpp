@@ -30,7 +30,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace tp = trail_rider_pvar;
+namespace ridp = trail_rider_pvar;
 
 constexpr uint64_t kRiderA = 1, kRiderB = 2, kRiderLone = 3;
 constexpr uint16_t kTrailsRow = 168, kGlowsRow = 169;
@@ -73,8 +73,8 @@ struct RiderRig {
         r.matrix = {};
         r.matrix[0] = r.matrix[5] = r.matrix[10] = r.matrix[15] = f(1.0f);
         r.pvars.assign(8, 0);
-        pvar_write_u32(level.table, slot, tp::kPath, static_cast<uint32_t>(path));
-        pvar_write_f32(level.table, slot, tp::kStart, f(start));
+        pvar_write_u32(level.table, slot, ridp::kPath, static_cast<uint32_t>(path));
+        pvar_write_f32(level.table, slot, ridp::kStart, f(start));
         if (g != 255) level.game.groups.groups[0]->push_back(static_cast<uint16_t>(slot));
     }
     MobyRecord& m(uint64_t slot = kRiderA) { return level.table.records[slot]; }
@@ -180,14 +180,14 @@ TEST(TrailRider, StartGrowsTheBlockScalesAndPlacesTheParameter) {
     r.rider(kRiderA, 0, 0.25f);
     const uint32_t seed = r.level.seed;
     r.tick();
-    EXPECT_EQ(r.m().pvars.size(), tp::kBlock);
+    EXPECT_EQ(r.m().pvars.size(), ridp::kBlock);
     EXPECT_EQ(r.m().state, 1);
     EXPECT_EQ(r.m().scale.to_host(), 0.4f);
     EXPECT_EQ(r.m().activation_distance, 255);
     EXPECT_EQ(r.m().spawn_mark, 255);
-    EXPECT_EQ(r.i32(tp::kVoice), -1);
-    EXPECT_EQ(r.f32(tp::kParam), 3.0f) << "12 points x 0.25";
-    EXPECT_NEAR(r.f32(tp::kFirstLeg), 2 * 20 * std::sin(3.14159265 / 12), 1e-4);
+    EXPECT_EQ(r.i32(ridp::kVoice), -1);
+    EXPECT_EQ(r.f32(ridp::kParam), 3.0f) << "12 points x 0.25";
+    EXPECT_NEAR(r.f32(ridp::kFirstLeg), 2 * 20 * std::sin(3.14159265 / 12), 1e-4);
     EXPECT_EQ(r.level.seed, rand_steps(seed, 2)) << "two angles drawn";
     EXPECT_NEAR(r.level.game.path_table[0][3].w.to_host(), 1.0471976f, 1e-5f) << "the path prepared in the table";
 }
@@ -201,7 +201,7 @@ TEST(TrailRider, RideRunsHalfAUnitATickRoundThePath) {
     for (int i = 0; i < 400; ++i) {
         r.tick();
         at.push_back({r.m().position.x.to_host(), r.m().position.y.to_host(), r.m().position.z.to_host()});
-        most = std::max(most, r.f32(tp::kParam));
+        most = std::max(most, r.f32(ridp::kParam));
     }
     for (size_t i = 1; i < at.size(); ++i) {
         const float dx = at[i][0] - at[i - 1][0], dy = at[i][1] - at[i - 1][1];
@@ -235,7 +235,7 @@ TEST(TrailRider, APathWithoutPointsOrAFirstSegmentOfNoLengthLeavesItStill) {
         r.m().position = {f(5.0f), f(6.0f), f(70.0f), f(1.0f)};
         for (int i = 0; i < 20; ++i) r.tick();
         EXPECT_EQ(r.m().state, 1) << c.what;
-        EXPECT_EQ(r.f32(tp::kParam), 0.0f) << c.what;
+        EXPECT_EQ(r.f32(ridp::kParam), 0.0f) << c.what;
         EXPECT_TRUE(std::isfinite(r.m().position.x.to_host())) << c.what;
         if (c.path.empty()) {
             EXPECT_EQ(r.m().position.x.to_host(), 5.0f) << c.what;
@@ -259,12 +259,12 @@ TEST(TrailRider, BelowCameraHeight55NothingHappens) {
     r.tick();
     EXPECT_EQ(r.m().state, 1);
     r.tick();
-    const float param = r.f32(tp::kParam);
-    const int16_t length = static_cast<int16_t>(pvar_read_u16(r.level.table, kRiderA, tp::kLength));
+    const float param = r.f32(ridp::kParam);
+    const int16_t length = static_cast<int16_t>(pvar_read_u16(r.level.table, kRiderA, ridp::kLength));
     r.level.view_position.z = f(10.0f);
     for (int i = 0; i < 8; ++i) r.tick();
-    EXPECT_EQ(r.f32(tp::kParam), param) << "frozen in flight";
-    EXPECT_EQ(static_cast<int16_t>(pvar_read_u16(r.level.table, kRiderA, tp::kLength)), length);
+    EXPECT_EQ(r.f32(ridp::kParam), param) << "frozen in flight";
+    EXPECT_EQ(static_cast<int16_t>(pvar_read_u16(r.level.table, kRiderA, ridp::kLength)), length);
 }
 
 // ---- Draw requests, hits and sound ----------------------------------------------------------------
@@ -287,7 +287,7 @@ TEST(TrailRider, OnlyTheFirstRiderOfAGroupQueuesItsFramesRequests) {
     EXPECT_EQ(r.calls(deferred_kind::kBatches, kTrailsRow), 1u) << "a new frame: again, by whoever is first";
     EXPECT_EQ(r.level.game.deferred.calls[0].argument, kRiderB);
     // The rider of no group keeps the red and grey pulse and asks for nothing.
-    const float a = r.f32(tp::kTint, kRiderLone);
+    const float a = r.f32(ridp::kTint, kRiderLone);
     EXPECT_EQ(r.m(kRiderLone).colour_override,
               rgba_lerp_ps2(f((std::sin(a) + 1.0f) * 0.5f), 0x80000080u, 0x80202020u));
     // A full queue: the stamps are set, nothing queued.
@@ -303,13 +303,13 @@ TEST(TrailRider, GlowColourPulsesBetweenBlueAndGreenWithAlpha30) {
     r.rider(kRiderA, 0, 0.0f);
     r.tick();
     r.tick();
-    const float a = r.f32(tp::kGlowPulse);
+    const float a = r.f32(ridp::kGlowPulse);
     const uint32_t tint = rgba_lerp_ps2(f(std::sin(a) * 0.5f + 0.5f), 0x001e1eb4u, 0x001eb41eu);
     EXPECT_EQ(r.m().colour_override, tint);
-    EXPECT_EQ(static_cast<uint32_t>(r.i32(tp::kGlowColour)), (tint & 0xffffffu) | 0x30000000u);
+    EXPECT_EQ(static_cast<uint32_t>(r.i32(ridp::kGlowColour)), (tint & 0xffffffu) | 0x30000000u);
     r.m().always_active = 0;
     r.tick();
-    EXPECT_EQ(r.f32(tp::kGlowPulse), a) << "no shadow flag: no glow step";
+    EXPECT_EQ(r.f32(ridp::kGlowPulse), a) << "no shadow flag: no glow step";
 }
 
 TEST(TrailRider, HitsByKindStrengthAndBit) {
@@ -369,7 +369,7 @@ TEST(TrailRider, LoopingSoundRestartsWhenItsVoiceEnds) {
     ASSERT_EQ(r.level.game.moby_events.size(), 1u);
     EXPECT_EQ(r.level.game.moby_events[0].sound, 1);
     EXPECT_EQ(r.level.game.moby_events[0].kind, 4u);
-    const int32_t voice = r.i32(tp::kVoice);
+    const int32_t voice = r.i32(ridp::kVoice);
     ASSERT_GE(voice, 0);
     for (int i = 0; i < 5; ++i) r.tick();
     EXPECT_EQ(r.level.game.moby_events.size(), 1u) << "playing: kept";
@@ -390,12 +390,12 @@ TEST(TrailRider, TrailHistoryOpensAnEntryEvery4TicksUpToItsLimit) {
         r.rider(kRiderA, 0, 0.0f);
         r.tick_at(1);
         for (uint64_t t = 2; t <= 100; ++t) r.tick_at(t);
-        const int16_t length = static_cast<int16_t>(pvar_read_u16(r.level.table, kRiderA, tp::kLength));
+        const int16_t length = static_cast<int16_t>(pvar_read_u16(r.level.table, kRiderA, ridp::kLength));
         EXPECT_EQ(length, sw != 0 ? 16 : 5);
-        EXPECT_EQ(pvar_read_u16(r.level.table, kRiderA, tp::kHead), 25u % 16u) << "25 multiples of 4 in 2..100";
+        EXPECT_EQ(pvar_read_u16(r.level.table, kRiderA, ridp::kHead), 25u % 16u) << "25 multiples of 4 in 2..100";
         // The newest entry holds this tick's point A: 1.2 behind, 0.4 left, 0.45 up.
-        const uint64_t head = pvar_read_u16(r.level.table, kRiderA, tp::kHead);
-        const Ps2Vec a = pvar_read_vec4(r.level.table, kRiderA, tp::kTrailA + 16 * head);
+        const uint64_t head = pvar_read_u16(r.level.table, kRiderA, ridp::kHead);
+        const Ps2Vec a = pvar_read_vec4(r.level.table, kRiderA, ridp::kTrailA + 16 * head);
         EXPECT_EQ(a.x.to_host(), r.m().position.x.to_host() - 1.2f);
         EXPECT_EQ(a.y.to_host(), r.m().position.y.to_host() + 0.4f);
         EXPECT_EQ(a.z.to_host(), r.m().position.z.to_host() + 0.45f);
@@ -440,9 +440,9 @@ TEST(TrailRider, GlowsHookDrawsEveryShadowedMemberOfTheGroup) {
     ASSERT_EQ(g.size(), 6u);
     for (size_t k = 0; k < g.size(); ++k) {
         const uint64_t s = k < 3 ? kRiderA : kRiderB;
-        const Ps2Vec p = pvar_read_vec4(r.level.table, s, tp::kJoints + 16 * (k % 3));
+        const Ps2Vec p = pvar_read_vec4(r.level.table, s, ridp::kJoints + 16 * (k % 3));
         EXPECT_EQ(g[k], (FxBillboard{0.45f, 0.4f, {p.x.to_host(), p.y.to_host(), p.z.to_host()},
-                                     pvar_read_u32(r.level.table, s, tp::kGlowColour)}))
+                                     pvar_read_u32(r.level.table, s, ridp::kGlowColour)}))
             << k;
     }
     LevelUnitHooks hooks;
@@ -451,7 +451,7 @@ TEST(TrailRider, GlowsHookDrawsEveryShadowedMemberOfTheGroup) {
     EXPECT_TRUE(rorive_trail_rider_glows(r.level.table, r.level.game, 999).empty()) << "outside the table";
     r.m(kRiderB).always_active = 0;
     EXPECT_EQ(rorive_trail_rider_glows(r.level.table, r.level.game, kRiderA).size(), 3u) << "no shadow flag";
-    r.m(kRiderA).pvars.resize(tp::kBlock - 1);
+    r.m(kRiderA).pvars.resize(ridp::kBlock - 1);
     EXPECT_TRUE(rorive_trail_rider_glows(r.level.table, r.level.game, kRiderA).empty()) << "a short block";
 }
 
@@ -472,11 +472,11 @@ TEST(TrailRider, TrailsHookDrawsThreeRibbonsPerRecordedSegment) {
         EXPECT_EQ(b.texture, 19u);
         EXPECT_EQ(b.flag_a, 1);
         EXPECT_EQ(b.flag_b, 0);
-        const uint32_t head = pvar_read_u16(r.level.table, kRiderA, tp::kHead);
+        const uint32_t head = pvar_read_u16(r.level.table, kRiderA, ridp::kHead);
         for (int k = 0; k < length; ++k) {
             for (int h = 0; h < 3; ++h) {
                 const FxPrim& q = b.prims[size_t(3 * k + h)];
-                const uint64_t base = tp::kTrailA + 0x100 * uint64_t(h);
+                const uint64_t base = ridp::kTrailA + 0x100 * uint64_t(h);
                 const Ps2Vec older = pvar_read_vec4(r.level.table, kRiderA, base + 16 * ((head - k - 1) & 15u));
                 const Ps2Vec newer = pvar_read_vec4(r.level.table, kRiderA, base + 16 * ((head - k) & 15u));
                 EXPECT_EQ(q.corners[0][2], older.z.to_host() + 0.15f);
@@ -529,7 +529,7 @@ struct RiderRun {
         rig.level.view_position.z = f(t >= 300 && t < 340 ? 40.0f : 70.0f);
         rig.level.game.run_frame = t;
         if (t == 250) {
-            const int32_t v = rig.i32(tp::kVoice, kRiderB);
+            const int32_t v = rig.i32(ridp::kVoice, kRiderB);
             if (v >= 0) rig.level.rig->sound.voices[static_cast<size_t>(v)].active = false;
         }
         if (t == 500) rig.hit(2.0f, 0, 0x10000, kRiderB);
