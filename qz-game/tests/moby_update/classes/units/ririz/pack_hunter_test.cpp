@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -183,6 +184,67 @@ TEST(PackHunter, AlertCountdownRunsDownAndIsRedrawnOnRequest) {
     r.update(kHuntA);
     EXPECT_GE(r.get_u(kHuntA, hunp::kAlert), 359u);
     EXPECT_LT(r.get_u(kHuntA, hunp::kAlert), 480u);
+}
+
+TEST(PackHunter, EveryTickItsTintPulsesItsScaleFollowsTheClassAndNearTheCameraItsShadowDarkens) {
+    HunterArena r;
+    r.level.level.classes->templates[kPackHunterClass] = MobySpawnTemplate{.scale = test::f32(1.5f)};
+    r.hunter(kHuntA, 110, 110);
+    r.update(kHuntA);
+    for (int i = 0; i < 3; ++i) {
+        const float before = r.get_f(kHuntA, hunp::kPulse);
+        r.update(kHuntA);
+        float want = before + 0.052359883f;
+        if (want >= 3.1415927f) want = (want - 3.1415927f) - 3.1415927f;
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kPulse), want) << "three degrees a tick";
+        const float k = (std::sin(want) + 1.0f) * 0.5f;
+        EXPECT_EQ(r.moby(kHuntA).colour_override, rgba_lerp_ps2(test::f32(k), 0x80808080u, 0x80604040u));
+    }
+    EXPECT_EQ(r.moby(kHuntA).scale.to_host(), 0.8f * 1.5f);
+    struct Case {
+        float camera_z;
+        uint8_t shadow;
+    };
+    for (const Case& c : {Case{8 + 26.9f, 21}, Case{8 + 27.1f, 0}}) {
+        HunterArena s;
+        s.hunter(kHuntA, 110, 110);
+        s.ctx.view_position = test::vec(110, 110, c.camera_z);
+        s.update(kHuntA);
+        EXPECT_EQ(s.moby(kHuntA).shadow_byte, c.shadow) << c.camera_z;
+    }
+}
+
+TEST(PackHunter, ContactBumpsOnlyWhileMovingAndOneTickInFour) {
+    struct Case {
+        uint8_t state;
+        uint64_t frame;
+        bool bumps;
+    };
+    const Case cases[] = {
+        {huns::kHome, 1, true},   // (1 ^ 1) & 3 == 0
+        {huns::kHome, 2, false},
+        {huns::kHome, 5, true},
+        {huns::kWatch, 1, false},
+        {huns::kBackOff, 9, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state) * 100 + int(c.frame));
+        HunterArena r;
+        r.hero_at(110.5f, 110);
+        r.solid(r.ctx.hero_slot, 0.6f);
+        r.follow(r.ctx.hero_slot);
+        r.hunter(kHuntA, 110, 110);
+        r.update(kHuntA);
+        r.moby(kHuntA).state = c.state;
+        r.moby(r.ctx.hero_slot).damage_slot = 255;
+        r.ctx.frame = c.frame;
+        r.update(kHuntA);
+        const auto e = damage_current_entry(r.ctx.table, r.game().damage_table, r.ctx.hero_slot);
+        EXPECT_EQ(e.has_value(), c.bumps);
+        if (e) {
+            EXPECT_EQ(r.game().damage_table.records[*e].strength.to_host(), 0.9f);
+        }
+    }
 }
 
 // ---- Hits ---------------------------------------------------------------------------------
