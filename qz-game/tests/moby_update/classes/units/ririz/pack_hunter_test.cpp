@@ -116,6 +116,7 @@ TEST(PackHunter, StartTakesItsBranch) {
         r.u32(kHuntA, hunp::kGuard, c.guard);
         r.u32(kHuntA, hunp::kStartAwake, c.awake);
         r.i32(kHuntA, hunp::kAmbushCuboid, c.ambush);
+        r.moby(kHuntA).anim.target_sequence = 7;
         r.update(kHuntA);
         const MobyRecord& m = r.moby(kHuntA);
         EXPECT_EQ(int(m.state), int(c.state));
@@ -132,6 +133,10 @@ TEST(PackHunter, StartTakesItsBranch) {
         const float pulse = r.get_f(kHuntA, hunp::kPulse);
         EXPECT_GE(pulse, -3.1415927f);
         EXPECT_LT(pulse, 3.1415927f);
+        if (c.state != huns::kAmbush) {
+            moby_anim_advance(r.ctx, kHuntA);
+            EXPECT_EQ(moby_anim_frame(r.ctx, kHuntA), 1.0f) << "its sequence started at frame 0";
+        }
     }
     HunterArena shortblock;
     shortblock.hunter(kHuntA, 110, 110);
@@ -414,6 +419,7 @@ TEST(PackHunter, SpreadBearingMatchesThePlainModel) {
         const char* what;
         std::vector<Member> others;
         bool grouped;
+        float hx = 113;
     };
     const Case cases[] = {
         {"a lone hunter: its plain bearing", {{113, 111, huns::kChase}}, false},
@@ -425,12 +431,13 @@ TEST(PackHunter, SpreadBearingMatchesThePlainModel) {
         {"several on one side: the nearest angle wins", {{112, 113, huns::kChase}, {110.5f, 113, huns::kChase},
                                                           {108, 113, huns::kChase}}, true},
         {"behind it, past the quarter turns", {{106, 110.2f, huns::kChase}}, true},
+        {"a watcher exactly as near as it is skipped", {{113, 114, huns::kWatch}}, true, 115},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HunterArena r;
         r.hero_at(110, 110);
-        r.hunter(kHuntA, 113, 110);
+        r.hunter(kHuntA, c.hx, 110);
         std::vector<uint64_t> rows{kHuntA};
         std::vector<std::array<double, 4>> model;
         uint64_t row = kHuntB;
@@ -454,10 +461,10 @@ TEST(PackHunter, SpreadBearingMatchesThePlainModel) {
             // The hunter itself is a member of the list; so are the others.
             for (size_t k = 1; k < rows.size(); ++k)
                 model.push_back({c.others[k - 1].x, c.others[k - 1].y, 8.0, c.others[k - 1].state == huns::kChase ? 1.0 : 0.0});
-            model.push_back({113, 110, 8, 1});
+            model.push_back({c.hx, 110, 8, 1});
         }
         const float got = pack_hunter_spread_bearing(r.ctx, kHuntA);
-        const double want = spread_model(110, 110, model, 113, 110, 8, 8);
+        const double want = spread_model(110, 110, model, c.hx, 110, 8, 8);
         EXPECT_NEAR(got, want, 2e-6);
     }
 }
@@ -606,6 +613,36 @@ TEST(PackHunter, SwipeHitsInFrontOfJoint0BetweenFrames1And8) {
     EXPECT_EQ(d.source, kHuntA);
     EXPECT_EQ(d.hit_kind, 1);
     EXPECT_EQ(d.strength.to_host(), 1.0f);
+    // Strictly between frames 1 and 8: at frame 8 itself, and at frame 1, none.
+    for (int frames : {1, 8}) {
+        SCOPED_TRACE(frames);
+        moby_play_anim(r.ctx, kHuntA, 4, 0, 0);
+        for (int i = 0; i < frames; ++i) moby_anim_advance(r.ctx, kHuntA);
+        ASSERT_EQ(moby_anim_frame(r.ctx, kHuntA), float(frames));
+        r.moby(r.ctx.hero_slot).damage_slot = 255;
+        r.update(kHuntA);
+        EXPECT_FALSE(damage_current_entry(r.ctx.table, r.game().damage_table, r.ctx.hero_slot));
+    }
+}
+
+// A target exactly at the range from home is still in sight; past it, not.
+TEST(PackHunter, SightReachesExactlyTheRangeFromHome) {
+    struct Case {
+        float hero_x;
+        uint8_t state;
+    };
+    for (const Case& c : {Case{130.0f, huns::kPause}, Case{130.01f, huns::kWatch}}) {
+        SCOPED_TRACE(c.hero_x);
+        HunterArena r;
+        r.hero_at(c.hero_x, 100);
+        r.hunter(kHuntA, 100, 100);
+        r.i32(kHuntA, hunp::kRegion, -1);
+        r.update(kHuntA);
+        r.moby(kHuntA).state = huns::kWatch;
+        r.update(kHuntA);
+        EXPECT_EQ(r.get_f(kHuntA, hunp::kRange), 30.0f);
+        EXPECT_EQ(int(r.moby(kHuntA).state), int(c.state));
+    }
 }
 
 // ---- Ambush and guard -------------------------------------------------------------------------
