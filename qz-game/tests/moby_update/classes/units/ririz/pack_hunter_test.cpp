@@ -611,6 +611,7 @@ TEST(PackHunter, SwipeHitsInFrontOfJoint0BetweenFrames1And8) {
     ASSERT_TRUE(e);
     const DamageRecord& d = r.game().damage_table.records[*e];
     EXPECT_EQ(d.source, kHuntA);
+    EXPECT_EQ(d.source_kind, 1u);
     EXPECT_EQ(d.hit_kind, 1);
     EXPECT_EQ(d.strength.to_host(), 1.0f);
     // Strictly between frames 1 and 8: at frame 8 itself, and at frame 1, none.
@@ -623,6 +624,46 @@ TEST(PackHunter, SwipeHitsInFrontOfJoint0BetweenFrames1And8) {
         r.update(kHuntA);
         EXPECT_FALSE(damage_current_entry(r.ctx.table, r.game().damage_table, r.ctx.hero_slot));
     }
+}
+
+// The strike's sphere of 0.5: the hero's body (0.6) 1.15 from joint 0 is missed.
+TEST(PackHunter, SwipeReachesHalfAUnitFromJoint0) {
+    for (float gap : {1.05f, 1.15f}) {
+        SCOPED_TRACE(gap);
+        HunterArena r;
+        r.hero_at(110 + gap, 110);
+        r.solid(r.ctx.hero_slot, 0.6f);
+        r.follow(r.ctx.hero_slot);
+        r.hunter(kHuntA, 110, 110);
+        r.update(kHuntA);
+        r.moby(kHuntA).state = huns::kSwipe;
+        moby_play_anim(r.ctx, kHuntA, 4, 0, 0);
+        for (int i = 0; i < 3; ++i) moby_anim_advance(r.ctx, kHuntA);
+        r.moby(r.ctx.hero_slot).damage_slot = 255;
+        r.update(kHuntA);
+        EXPECT_EQ(damage_current_entry(r.ctx.table, r.game().damage_table, r.ctx.hero_slot).has_value(), gap < 1.1f);
+    }
+}
+
+// A decoy (class 203 in state 3) nearer than the hero is the target: its row
+// + 1 and sight 1.
+TEST(PackHunter, ANearerDecoyIsTheTarget) {
+    HunterArena r;
+    r.hero_at(118, 110);
+    r.hunter(kHuntA, 110, 110);
+    r.place(6, 113, 111, 8);
+    r.moby(6).class_id = 203;
+    r.moby(6).state = 3;
+    r.update(kHuntA);
+    r.moby(kHuntA).state = huns::kWatch;
+    r.update(kHuntA);
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kTargetLink), 7u);
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kSight), 1u);
+    EXPECT_EQ(r.get_f(kHuntA, hunp::kTarget), 113.0f);
+    r.moby(6).state = 2;
+    r.update(kHuntA);
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kTargetLink), uint32_t(r.ctx.hero_slot + 1)) << "the hero again";
+    EXPECT_EQ(r.get_u(kHuntA, hunp::kSight), 0u);
 }
 
 // A target exactly at the range from home is still in sight; past it, not.
@@ -654,6 +695,9 @@ TEST(PackHunter, AmbushWaitsForTheHeroInItsCuboidThenLeapsToItsPoint) {
     r.update(kHuntA);
     ASSERT_EQ(r.moby(kHuntA).state, huns::kAmbush);
     r.hero_at(130, 130);
+    r.update(kHuntA);
+    EXPECT_EQ(r.moby(kHuntA).state, huns::kAmbush);
+    r.hero_at(130, 140);  // level with the cuboid in y only
     r.update(kHuntA);
     EXPECT_EQ(r.moby(kHuntA).state, huns::kAmbush);
     r.hero_at(140.5f, 139.5f);
