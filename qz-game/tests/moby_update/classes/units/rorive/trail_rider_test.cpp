@@ -190,6 +190,13 @@ TEST(TrailRider, StartGrowsTheBlockScalesAndPlacesTheParameter) {
     EXPECT_NEAR(r.f32(ridp::kFirstLeg), 2 * 20 * std::sin(3.14159265 / 12), 1e-4);
     EXPECT_EQ(r.level.seed, rand_steps(seed, 2)) << "two angles drawn";
     EXPECT_NEAR(r.level.game.path_table[0][3].w.to_host(), 1.0471976f, 1e-5f) << "the path prepared in the table";
+    // The first segment measured in three dimensions: 3 across, 4 up.
+    RiderRig climb;
+    climb.level.game.path_table = {rider_points({{0, 0, 60}, {3, 0, 64}, {3, 5, 64}, {0, 5, 60}})};
+    climb.rider(kRiderA, 0, 0.5f);
+    climb.tick();
+    EXPECT_EQ(climb.f32(ridp::kFirstLeg), 5.0f);
+    EXPECT_EQ(climb.f32(ridp::kParam), 2.0f);
 }
 
 TEST(TrailRider, RideRunsHalfAUnitATickRoundThePath) {
@@ -354,8 +361,15 @@ TEST(TrailRider, DestroyedItPlaysItsSoundThrowsThreePiecesAndGoes) {
     ASSERT_EQ(r.level.game.moby_events.size(), events + 1);
     EXPECT_EQ(r.level.game.moby_events.back().sound, 0);
     int pieces = 0;
-    for (const MobyRecord& m : r.level.table.records)
-        if (m.class_id == kTrailRiderDebrisClass && !moby_state::is_removed(m.state)) ++pieces;
+    for (uint64_t s = 0; s < r.level.table.records.size(); ++s) {
+        const MobyRecord& m = r.level.table.records[s];
+        if (m.class_id != kTrailRiderDebrisClass || moby_state::is_removed(m.state)) continue;
+        ++pieces;
+        const Ps2Vec v = pvar_read_vec4(r.level.table, s, 0);
+        EXPECT_EQ(v.x.to_host(), 0.15f) << "thrown forward along the first row";
+        EXPECT_EQ(v.y.to_host(), 0.0f);
+        EXPECT_EQ(v.z.to_host(), 0.08f) << "and a little up";
+    }
     EXPECT_EQ(pieces, 3);
     EXPECT_TRUE(moby_state::is_removed(r.m().state));
     EXPECT_TRUE(r.level.game.deferred.calls.empty()) << "no draw request on its last tick";
@@ -449,6 +463,11 @@ TEST(TrailRider, GlowsHookDrawsEveryShadowedMemberOfTheGroup) {
     EXPECT_EQ(unit_fx_hooks_a_with(hooks, r.level.table, r.level.game, kGlowsRow, kRiderA), g);
     EXPECT_TRUE(rorive_trail_rider_glows(r.level.table, r.level.game, kRiderLone).empty()) << "no group";
     EXPECT_TRUE(rorive_trail_rider_glows(r.level.table, r.level.game, 999).empty()) << "outside the table";
+    EXPECT_TRUE(rorive_trail_rider_glows(r.level.table, r.level.game, r.level.table.size()).empty());
+    r.m(kRiderLone).group = 1;  // one past the group table
+    EXPECT_TRUE(rorive_trail_rider_glows(r.level.table, r.level.game, kRiderLone).empty());
+    EXPECT_TRUE(rorive_trail_rider_trails(r.level.table, r.level.game, kRiderLone).prims.empty());
+    r.m(kRiderLone).group = 255;
     r.m(kRiderB).always_active = 0;
     EXPECT_EQ(rorive_trail_rider_glows(r.level.table, r.level.game, kRiderA).size(), 3u) << "no shadow flag";
     r.m(kRiderA).pvars.resize(ridp::kBlock - 1);
