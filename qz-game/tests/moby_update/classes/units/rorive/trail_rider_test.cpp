@@ -360,6 +360,7 @@ TEST(TrailRider, DestroyedItPlaysItsSoundThrowsThreePiecesAndGoes) {
     r.tick();
     ASSERT_EQ(r.level.game.moby_events.size(), events + 1);
     EXPECT_EQ(r.level.game.moby_events.back().sound, 0);
+    EXPECT_EQ(r.level.game.moby_events.back().kind, 0u);
     int pieces = 0;
     for (uint64_t s = 0; s < r.level.table.records.size(); ++s) {
         const MobyRecord& m = r.level.table.records[s];
