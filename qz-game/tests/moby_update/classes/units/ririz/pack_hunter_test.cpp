@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/particles/colour_blend.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -163,6 +164,40 @@ TEST(PackHunter, TheGroupWakesTogetherWhenOneIsTouched) {
     EXPECT_EQ(r.moby(kHuntA).state, huns::kWaking);
     EXPECT_EQ(r.moby(kHuntB).state, huns::kWaking) << "its group mate wakes with it";
     EXPECT_EQ(r.moby(kHuntC).state, huns::kAsleep) << "a hunter of no group sleeps on";
+}
+
+// Woken far from the hero it stands and watches, sequence 2 from a random
+// frame of its 10 (the draw 0..9); near him it chases.
+TEST(PackHunter, WokenItWatchesFromARandomFrameOrChases) {
+    int nonzero = 0;
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        HunterArena r;
+        r.hunter(kHuntA, 110, 110);
+        r.u32(kHuntA, hunp::kStartAwake, 1);
+        r.update(kHuntA);
+        ASSERT_EQ(r.moby(kHuntA).state, huns::kWaking);
+        r.cycle(kHuntA, 3);
+        r.ctx.seed = seed;
+        uint32_t copy = seed;
+        const int want = int(ps2_rand_float(copy, test::f32(0.0f), test::f32(9.0f)).to_host());
+        nonzero += want != 0;
+        r.update(kHuntA);
+        EXPECT_EQ(r.moby(kHuntA).state, huns::kWatch);
+        EXPECT_EQ(r.moby(kHuntA).anim.target_sequence, 2);
+        EXPECT_EQ(int(r.moby(kHuntA).anim.next_frame), want);
+        EXPECT_EQ(r.ctx.seed, copy) << "one draw";
+    }
+    EXPECT_GT(nonzero, 0);
+    HunterArena near;
+    near.hero_at(120, 110);
+    near.hunter(kHuntA, 110, 110);
+    near.u32(kHuntA, hunp::kStartAwake, 1);
+    near.update(kHuntA);
+    near.cycle(kHuntA, 3);
+    near.update(kHuntA);
+    EXPECT_EQ(near.moby(kHuntA).state, huns::kChase);
+    EXPECT_EQ(near.moby(kHuntA).anim.target_sequence, 1);
 }
 
 TEST(PackHunter, AlertCountdownRunsDownAndIsRedrawnOnRequest) {
