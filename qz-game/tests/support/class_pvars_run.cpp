@@ -79,6 +79,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -273,6 +275,7 @@ enum class PvarsKind : uint8_t {
     GrindMine, ZuroradEmitter, ZuroradHelp,
     ZuroradFlame,
     WeatherFall, ZuroradSwingArm, ZuroradSceneMotion, ZuroradParticleRing, ZuroradParticleRow,
+    PackHunter, TrailRider,
 };
 
 struct PvarsSlot {
@@ -541,6 +544,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZuroradParticleRingClass, kZuroradParticleRingClass, kZuroradParticleRingClass, kZuroradParticleRingClass}},
     {PvarsKind::ZuroradParticleRow,
      {kZuroradParticleRowClass, kZuroradParticleRowClass, kZuroradParticleRowClass, kZuroradParticleRowClass}},
+    {PvarsKind::PackHunter, {kPackHunterClass, kPackHunterClass, kPackHunterClass, kPackHunterClass}},
+    {PvarsKind::TrailRider, {kTrailRiderClass, kTrailRiderClass, kTrailRiderClass, kTrailRiderClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -722,6 +727,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZuroradSceneMotion: return around(0);
         case PvarsKind::ZuroradParticleRing: return around(zurorad_particle_ring_pvar::kBlock);
         case PvarsKind::ZuroradParticleRow: return around(zurorad_particle_row_pvar::kBlock);
+        case PvarsKind::PackHunter: return around(pack_hunter_pvar::kBlock);
+        case PvarsKind::TrailRider: return around(trail_rider_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -865,6 +872,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZuroradSceneMotion:
         case PvarsKind::ZuroradParticleRing:
         case PvarsKind::ZuroradParticleRow: return true;
+        case PvarsKind::PackHunter:
+        case PvarsKind::TrailRider: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1213,6 +1222,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZuroradSceneMotion: zurorad_scene_motion_fx_update(ctx, slot); return;
         case PvarsKind::ZuroradParticleRing: falling_particle_ring_update(ctx, slot); return;
         case PvarsKind::ZuroradParticleRow: zurorad_particle_row_update(ctx, slot); return;
+        case PvarsKind::PackHunter:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 20);
+            pack_hunter_update(ctx, slot);
+            return;
+        case PvarsKind::TrailRider:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            ctx.game.trail_length_switch = static_cast<uint8_t>(entry & 4);
+            rorive_trail_rider_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

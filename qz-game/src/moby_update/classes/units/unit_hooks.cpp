@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz/gunship_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/fx_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/u27_glows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/unit_fx_quads.hpp"
@@ -105,6 +106,15 @@ FxBillboards LevelUnitHooks::vazera_u118_billboard_hook(const MobyArray& table, 
 FxBillboards LevelUnitHooks::ririz_u224_857_glow_billboard_hook(const MobyArray& table, const GameState& game,
                                                                 uint64_t slot) {
     return gadgetbot_glow_items(table, game, slot, game.bots.large_bots != 0);
+}
+
+FxBillboards LevelUnitHooks::rorive_u184_79_glows_billboard_hook(const MobyArray& table, const GameState& game,
+                                                                 uint64_t slot) {
+    return rorive_trail_rider_glows(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return rorive_trail_rider_trails(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,

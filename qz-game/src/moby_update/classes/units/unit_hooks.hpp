@@ -268,6 +268,9 @@ public:
     void zurorad_u275_440_hud_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     void zurorad_u286_671_draw_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch zurorad_u286_671_draw_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBillboards rorive_u184_79_glows_billboard_hook(const MobyArray& table, const GameState& game,
+                                                     uint64_t slot) override;
+    FxBatch rorive_u184_79_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

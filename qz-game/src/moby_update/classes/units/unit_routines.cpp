@@ -56,6 +56,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
@@ -316,6 +318,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U318 1553", &zurorad_scene_motion_fx_update},
     BuiltUnit{"U319 1629", &falling_particle_ring_update},
     BuiltUnit{"U320 1641", &zurorad_particle_row_update},
+    BuiltUnit{"U232 1048", &pack_hunter_update},
+    BuiltUnit{"U184 79", &rorive_trail_rider_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
