@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/manip/joint_manip.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
@@ -191,8 +192,8 @@ void racer_jump_anims(ServicesContext& ctx, uint64_t m) {
 // Every obstacle of classes 500..540 in the sphere ahead gets one push.
 void racer_shove(ServicesContext& ctx, uint64_t m, const Ps2Vec& centre, float c, float s, float speed) {
     MobyArray& t = ctx.table;
-    std::vector<uint64_t> found = collision_query_objects(t, ctx.game, ctx.classes, ctx.collision_world, f(1.0f),
-                                                          centre, 0, 1, m, std::nullopt);
+    const std::vector<uint64_t> found = collision_query_objects_with(
+        moby_routines(ctx), t, ctx.game, ctx.classes, ctx.collision_world, f(1.0f), centre, 0, 1, m, std::nullopt);
     HitTemplate hit;
     hit.source_kind = 1;
     hit.source = m;
