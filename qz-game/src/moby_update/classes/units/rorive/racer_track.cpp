@@ -3,6 +3,7 @@
 // order written; the branch draw is the generator's.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
@@ -61,10 +62,15 @@ size_t racer_track_nearest(std::span<const Ps2Vec> path, const Ps2Vec& p) {
     return best;
 }
 
-// The branch a main-path point marked w leads to: entry max(trunc(w - base), 0).
-int32_t racer_track_branch(const ServicesContext& ctx, uint64_t slot, const RacerPathLayout& L, float w) {
+// The branch a main-path point marked w leads to: entry max(trunc(w - base),
+// 0) of the branch table. A mark whose entry lies past the block (a mark the
+// level data got wrong) leads nowhere: the racer stays on the main path.
+std::optional<int32_t> racer_track_branch(const ServicesContext& ctx, uint64_t slot, const RacerPathLayout& L,
+                                          float w) {
     const int32_t k = std::max(saturating_cast<int32_t>(w - static_cast<float>(L.branch_base)), int32_t{0});
-    return racer_track_i32(ctx.table, slot, L.branches + 4u * static_cast<uint64_t>(k));
+    const uint64_t at = L.branches + 4u * static_cast<uint64_t>(k);
+    if (at + 4 > ctx.table[slot].pvars.size()) return std::nullopt;
+    return racer_track_i32(ctx.table, slot, at);
 }
 
 // Whether a pad of this class lies under the racer: the offset from the
@@ -107,7 +113,9 @@ void racer_follow_path(ServicesContext& ctx, uint64_t slot, const RacerPathLayou
             if (!(w > h(L.branch_threshold))) continue;
             const uint32_t r = rand_field15(rand_next(ctx.seed));
             if (!(r % 100u > L.branch_percent)) continue;
-            pvar_write_u32(t, slot, L.path_index, wrapping_cast<uint32_t>(racer_track_branch(ctx, slot, L, w)));
+            const std::optional<int32_t> branch = racer_track_branch(ctx, slot, L, w);
+            if (!branch) continue;
+            pvar_write_u32(t, slot, L.path_index, wrapping_cast<uint32_t>(*branch));
             i = 0;
             pvar_write_u16(t, slot, L.waypoint, 0);
         } else if (i == n - 1) {

@@ -173,6 +173,8 @@ TEST(RacerFollowPath, BranchDrawAndPercentage) {
         {"30 %: a draw of 31 takes entry 1", &kOtherLayout, 12.5f, 31, 2},
         {"threshold 10: w 10 is no branch", &kOtherLayout, 10.0f, 99, 0},
         {"w 13.9 takes entry 2", &kOtherLayout, 13.9f, 99, 3},
+        {"an entry past the block: no branch (one draw all the same)", &kRoriveRacerLayout, 1000.0f, 99, 0},
+        {"w 1e30: no branch", &kOtherLayout, 1e30f, 99, 0},
     };
     for (const Case& c : cases) {
         TrackRig r(*c.layout);
