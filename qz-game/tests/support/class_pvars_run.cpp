@@ -144,6 +144,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
@@ -268,6 +269,7 @@ enum class PvarsKind : uint8_t {
     SwampMover1128, SwampMover104, SwampMover1063, Lift467, SwampSwing, ClassSwitch529, SinkingFloat,
     BeamBreakable, SceneSparks1789, SceneSparks1552, AmmoSupply,
     GrindMine, ZuroradEmitter, ZuroradHelp,
+    RoriveRacer,
 };
 
 struct PvarsSlot {
@@ -526,6 +528,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZuroradEmitter,
      {kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass}},
     {PvarsKind::ZuroradHelp, {kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass}},
+    {PvarsKind::RoriveRacer, {kRoriveRacerClass, kRoriveRacerClass, kRoriveRacerClass, kRoriveRacerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -701,6 +704,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GrindMine: return around(grind_mine_pvar::kBlock);
         case PvarsKind::ZuroradEmitter: return around(zurorad_emitter_pvar::kBlock);
         case PvarsKind::ZuroradHelp: return around(zurorad_help_pvar::kBlock);
+        case PvarsKind::RoriveRacer: return around(rorive_racer_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -838,6 +842,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::GrindMine:
         case PvarsKind::ZuroradEmitter:
         case PvarsKind::ZuroradHelp: return true;
+        case PvarsKind::RoriveRacer: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1170,6 +1175,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::ZuroradEmitter: zurorad_emitter_update(ctx, slot); return;
         case PvarsKind::ZuroradHelp: zurorad_help_update(ctx, slot); return;
+        case PvarsKind::RoriveRacer: {
+            // The racer runs only while the hero rides the board: half the
+            // ticks ride.
+            const uint32_t kind = ctx.hero.state_kind;
+            if ((entry & 1u) != 0) ctx.hero.state_kind = kRoriveRacerRideKind;
+            rorive_racer_update(ctx, slot);
+            ctx.hero.state_kind = kind;
+            return;
+        }
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
