@@ -557,3 +557,64 @@ TEST(RacerTrack, SecondLayoutWritesOnlyItsOwnOffsets) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// ---- Random paths and layouts --------------------------------------------------------------
+
+// Every routine over random layouts (offsets anywhere in a 0x400 block, any
+// threshold, percentage, base and flags) and random paths (marks 0, 1, 2,
+// branch marks, points piled on one another): nothing stops, the jump length
+// is never negative, a point index that was passed lies on its path.
+TEST(RacerTrack, RandomPathsAndLayouts) {
+    uint32_t seed = 77;
+    const auto next = [&seed](uint32_t n) { return rand_field15(rand_next(seed)) % n; };
+    for (int round = 0; round < 400; ++round) {
+        RacerPathLayout L;
+        uint64_t* offsets[] = {&L.path_index, &L.compare, &L.hold,  &L.waypoint,  &L.marker,    &L.point,
+                               &L.done,       &L.track,   &L.speed, &L.turn_rate, &L.pad_cooldown,
+                               &L.boost_countdown, &L.cruise, &L.boost};
+        for (uint64_t* o : offsets) *o = 4 * next(0x3f0 / 4);
+        L.branches = 4 * next(0x3e0 / 4);
+        L.gate = static_cast<uint8_t>(next(2));
+        L.marker_i16 = static_cast<uint8_t>(next(2));
+        L.branch_threshold = f(static_cast<float>(next(5)) - 1.0f);
+        L.branch_percent = next(101);
+        L.branch_base = next(4);
+        TrackRig r(L);
+        for (size_t k = 0; k + 4 <= r.racer().pvars.size(); k += 4)
+            pvar_write_u32(r.level.table, kTrackRacer, k, next(4) == 0 ? rand_next(seed) : next(6));
+        const int paths = static_cast<int>(next(4));
+        for (int p = 0; p < paths; ++p) {
+            PathPoints path;
+            for (int k = 0, n = static_cast<int>(next(9)); k < n; ++k) {
+                const float w = static_cast<float>(next(4)) * (next(3) == 0 ? 0.5f : 1.0f);
+                path.push_back(v4(static_cast<float>(next(8)), static_cast<float>(next(8)), 10, w));
+            }
+            r.level.game.path_table.push_back(path);
+        }
+        r.place(static_cast<float>(next(8)), static_cast<float>(next(8)), static_cast<float>(next(8)),
+                static_cast<float>(next(8)), static_cast<float>(next(7)) - 3.0f);
+        r.level.hero.board_race_timer.values[0] = next(400);
+        ServicesContext ctx = r.level.context(1);
+        for (int tick = 0; tick < 4; ++tick) {
+            racer_follow_path(ctx, kTrackRacer, L);
+            racer_boost_pads(ctx, kTrackRacer, L);
+            racer_jump_start(ctx, kTrackRacer, L);
+            racer_jump_arc(ctx, kTrackRacer, L);
+            const float length = racer_jump_length(ctx, kTrackRacer, L);
+            EXPECT_FALSE(length < 0.0f) << round;
+            const std::span<const Ps2Vec> path = racer_current_path(ctx, kTrackRacer, L);
+            const uint16_t before = r.u16(L.waypoint);
+            racer_follow_path(ctx, kTrackRacer, L);
+            const size_t now = racer_current_path(ctx, kTrackRacer, L).size();
+            if (r.u16(L.waypoint) != before && !path.empty() && now != 0) {
+                EXPECT_LT(r.u16(L.waypoint), now) << round;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
