@@ -175,6 +175,7 @@ TEST(RacerFollowPath, BranchDrawAndPercentage) {
         {"w 13.9 takes entry 2", &kOtherLayout, 13.9f, 99, 3},
         {"an entry past the block: no branch (one draw all the same)", &kRoriveRacerLayout, 1000.0f, 99, 0},
         {"w 1e30: no branch", &kOtherLayout, 1e30f, 99, 0},
+        {"the block's last word is an entry still (entry 90)", &kOtherLayout, 101.0f, 99, 2},
     };
     for (const Case& c : cases) {
         TrackRig r(*c.layout);
@@ -182,6 +183,7 @@ TEST(RacerFollowPath, BranchDrawAndPercentage) {
         main[1].w = f(c.w);
         r.level.game.path_table = {main, track_line(5, 3.0f), track_line(6, 3.0f), track_line(7, 3.0f)};
         for (uint32_t k = 0; k < 3; ++k) r.set_u32(r.L.branches + 4 * k, k + 1);
+        r.set_u32(0x3fc, 2);  // the block's last word
         r.on(0, 0);
         r.place(0, 0, 0, 0, 0);
         r.level.seed = track_seed_for(c.draw);
@@ -343,7 +345,7 @@ TEST(RacerBoostPads, TimerCooldownClassesAndTwoPads) {
         r.run(racer_boost_pads);
         EXPECT_EQ(r.u16(r.L.boost_countdown), 0) << "group -1";
     }
-    for (const HeroSlotRef ref : {HeroSlotRef{0, 2}, HeroSlotRef{1, 999}, HeroSlotRef{1, 7}}) {
+    for (const HeroSlotRef ref : {HeroSlotRef{0, 2}, HeroSlotRef{1, 999}, HeroSlotRef{1, 9}, HeroSlotRef{1, 7}}) {
         PadRig r;
         r.pad(3, 0, 0, 0.8f);
         r.level.hero.reference = ref;
@@ -429,6 +431,22 @@ TEST(RacerJumpArc, LengthWalk) {
         ServicesContext ctx = r.level.context(1);
         EXPECT_FLOAT_EQ(racer_jump_length(ctx, kTrackRacer, r.L), c.want) << c.what;
     }
+}
+
+TEST(RacerJumpArc, ALandingIndexOfSixteenBitsIgnoresTheHighHalf) {
+    TrackRig r(kOtherLayout);
+    r.level.game.path_table = {track_line(8, 3.0f)};
+    r.on(0, 1, 0);
+    r.set_u32(kOtherLayout.marker, 0xaaaa0003u);
+    ServicesContext ctx = r.level.context(1);
+    EXPECT_FLOAT_EQ(racer_jump_length(ctx, kTrackRacer, kOtherLayout), 6.0f);
+    TrackRig own;
+    own.level.game.path_table = {track_line(8, 3.0f)};
+    own.on(0, 1, 0);
+    own.set_u32(kRoriveRacerLayout.marker, 0x00010003u);
+    ServicesContext own_ctx = own.level.context(1);
+    EXPECT_FLOAT_EQ(racer_jump_length(own_ctx, kTrackRacer, kRoriveRacerLayout), 6.0f * 3.0f + 21.0f + 3.0f)
+        << "a u32 index past the path: the walk goes round to the start";
 }
 
 // The plain model: t = L / s; v = max(v, 0); goal = t g / 2 + dz / t; one
