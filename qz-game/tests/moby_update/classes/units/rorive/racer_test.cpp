@@ -327,15 +327,20 @@ TEST(RoriveRacer, PushesOnlyObstaclesOf500To540OnceATick) {
         EXPECT_LE(push, 7.0f * 0.5f);
         (void)s;
     }
+    // The sphere lies 4 steps ahead of the racer's new place on the track.
     RaceRig r;
     r.level.hero.state_kind = kRoriveRacerRideKind;
-    r.tick();
-    r.tick();
+    for (int k = 0; k < 40; ++k) r.tick();
+    const float s = r.f32(rrp::kSpeed);
     r.tick();
     ASSERT_FALSE(r.level.rig->neighbours.sphere_asked.empty());
     const auto& q = r.level.rig->neighbours.sphere_asked.back();
     EXPECT_EQ(q.radius.to_host(), 1.0f);
     EXPECT_EQ(q.ignore_index, kFirstRacer);
+    const Ps2Vec t = pvar_read_vec4(r.level.table, kFirstRacer, rrp::kTrack);
+    const float heading = r.m().rotation.z.to_host();
+    EXPECT_NEAR(q.centre.x.to_host(), t.x.to_host() + 4.0f * std::cos(heading) * s, 1e-4);
+    EXPECT_NEAR(q.centre.y.to_host(), t.y.to_host() + 4.0f * std::sin(heading) * s, 1e-4);
 }
 
 // The plain model of the landing estimate: the frames until the height over
@@ -380,8 +385,13 @@ TEST(RoriveRacer, TricksStartOnlyInTheirWindowWithTheLandingFarAway) {
     // Timer 8 or 10 (between 7 and 11) with no landing ahead (the estimate's
     // 30 frames): a trick; too early, too late, or a landing 3 frames away
     // (rising toward a point 1 above): none.
-    const Case cases[] = {{8, 0.3f, -20.0f, true},  {10, 0.3f, -20.0f, true}, {7, 0.3f, -20.0f, false},
-                          {11, 0.3f, -20.0f, false}, {8, 0.3f, 1.0f, false}};
+    // Rising 0.2970833 a tick toward a landing 6.181 above: 28 frames away
+    // (a trick); 6.0442 above: 27 (none).
+    const Case cases[] = {{8, 0.3f, -20.0f, true},  {10, 0.3f, -20.0f, true},       {7, 0.3f, -20.0f, false},
+                          {11, 0.3f, -20.0f, false}, {8, 0.3f, 1.0f, false},         {8, 0.2970833f, 6.181f, true},
+                          {8, 0.2970833f, 6.0442f, false}};
+    ASSERT_EQ(racer_landing_frames(0.2970833f, 30.0f, 36.181f), 28);
+    ASSERT_EQ(racer_landing_frames(0.2970833f, 30.0f, 36.0442f), 27);
     for (const Case& c : cases) {
         RaceRig r;
         r.level.hero.state_kind = kRoriveRacerRideKind;
@@ -416,6 +426,45 @@ TEST(RoriveRacer, TricksStartOnlyInTheirWindowWithTheLandingFarAway) {
             EXPECT_EQ(trick, 0xffff) << c.timer << " " << c.vertical;
             EXPECT_EQ(r.m().anim.target_sequence, 5);
         }
+    }
+}
+
+TEST(RoriveRacer, ATrickInItsMiddleFramesPlaysAtThirtyOverTheLandingFrames) {
+    struct Case {
+        uint8_t current, target;
+        uint8_t frame;
+        float want;  // the animation speed after the tick
+    };
+    // 28 frames to the landing: 30 / 28. Not while the trick still blends
+    // in (current and requested differ), nor outside frames 7..20.
+    const Case cases[] = {{2, 2, 10, 30.0f / 28.0f}, {255, 2, 10, 0.5f}, {2, 2, 5, 0.5f}, {2, 2, 22, 0.5f}};
+    for (const Case& c : cases) {
+        RaceRig r;
+        r.level.hero.state_kind = kRoriveRacerRideKind;
+        r.tick();
+        r.tick();
+        pvar_write_u32(r.level.table, kFirstRacer, rrp::kPath, 1);
+        pvar_write_u16(r.level.table, kFirstRacer, rrp::kPoint, 2);
+        Ps2Vec t = r.level.game.path_table[1][2];
+        t.z = f(30.0f);
+        pvar_write_vec4(r.level.table, kFirstRacer, rrp::kTrack, t);
+        pvar_write_vec4(r.level.table, kFirstRacer, rrp::kLanding, v4(0, 0, 36.181f, 0));
+        r.m().position = t;
+        pvar_write_u32(r.level.table, kFirstRacer, rrp::kJumpTimer, 11);  // 12 in the tick: past the trick window
+        pvar_write_f32(r.level.table, kFirstRacer, rrp::kVertical, f(0.2970833f));
+        pvar_write_u32(r.level.table, kFirstRacer, rrp::kLandingIndex, 0);
+        pvar_write_u16(r.level.table, kFirstRacer, rrp::kTrick, 2);
+        formats::MobyAnimState& a = r.m().anim;
+        a.current_sequence = c.current;
+        a.target_sequence = c.target;
+        a.current_frame = c.frame;
+        a.next_frame = static_cast<uint8_t>(c.frame + 1);
+        a.phase = f(0.0f);
+        a.speed = f(0.5f);
+        a.advance_flags = 0;
+        r.tick();
+        EXPECT_NEAR(r.m().anim.speed.to_host(), c.want, 1e-6) << int(c.current) << " " << int(c.frame);
+        EXPECT_EQ(r.u16(rrp::kTrick), 2) << "no end yet: the landing is far and the cycle runs";
     }
 }
 
