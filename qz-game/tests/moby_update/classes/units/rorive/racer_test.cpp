@@ -429,6 +429,33 @@ TEST(RoriveRacer, TricksStartOnlyInTheirWindowWithTheLandingFarAway) {
     }
 }
 
+// A racer mid-jump, high above the ground on branch 1, with the landing
+// `above` over it and the given trick word and animation.
+void race_mid_jump(RaceRig& r, float above, uint16_t trick, uint8_t sequence, uint8_t frame, uint8_t flags) {
+    r.level.hero.state_kind = kRoriveRacerRideKind;
+    r.tick();
+    r.tick();
+    pvar_write_u32(r.level.table, kFirstRacer, rrp::kPath, 1);
+    pvar_write_u16(r.level.table, kFirstRacer, rrp::kPoint, 2);
+    Ps2Vec t = r.level.game.path_table[1][2];
+    t.z = f(30.0f);
+    pvar_write_vec4(r.level.table, kFirstRacer, rrp::kTrack, t);
+    pvar_write_vec4(r.level.table, kFirstRacer, rrp::kLanding, v4(0, 0, 30.0f + above, 0));
+    r.m().position = t;
+    pvar_write_u32(r.level.table, kFirstRacer, rrp::kJumpTimer, 11);
+    pvar_write_f32(r.level.table, kFirstRacer, rrp::kVertical, f(0.2970833f));
+    pvar_write_u32(r.level.table, kFirstRacer, rrp::kLandingIndex, 0);
+    pvar_write_u16(r.level.table, kFirstRacer, rrp::kTrick, trick);
+    formats::MobyAnimState& a = r.m().anim;
+    a.current_sequence = sequence;
+    a.target_sequence = sequence;
+    a.current_frame = frame;
+    a.next_frame = static_cast<uint8_t>(frame + 1);
+    a.phase = f(0.0f);
+    a.speed = f(0.5f);
+    a.advance_flags = flags;
+}
+
 TEST(RoriveRacer, ATrickInItsMiddleFramesPlaysAtThirtyOverTheLandingFrames) {
     struct Case {
         uint8_t current, target;
@@ -440,31 +467,61 @@ TEST(RoriveRacer, ATrickInItsMiddleFramesPlaysAtThirtyOverTheLandingFrames) {
     const Case cases[] = {{2, 2, 10, 30.0f / 28.0f}, {255, 2, 10, 0.5f}, {2, 2, 5, 0.5f}, {2, 2, 22, 0.5f}};
     for (const Case& c : cases) {
         RaceRig r;
-        r.level.hero.state_kind = kRoriveRacerRideKind;
-        r.tick();
-        r.tick();
-        pvar_write_u32(r.level.table, kFirstRacer, rrp::kPath, 1);
-        pvar_write_u16(r.level.table, kFirstRacer, rrp::kPoint, 2);
-        Ps2Vec t = r.level.game.path_table[1][2];
-        t.z = f(30.0f);
-        pvar_write_vec4(r.level.table, kFirstRacer, rrp::kTrack, t);
-        pvar_write_vec4(r.level.table, kFirstRacer, rrp::kLanding, v4(0, 0, 36.181f, 0));
-        r.m().position = t;
-        pvar_write_u32(r.level.table, kFirstRacer, rrp::kJumpTimer, 11);  // 12 in the tick: past the trick window
-        pvar_write_f32(r.level.table, kFirstRacer, rrp::kVertical, f(0.2970833f));
-        pvar_write_u32(r.level.table, kFirstRacer, rrp::kLandingIndex, 0);
-        pvar_write_u16(r.level.table, kFirstRacer, rrp::kTrick, 2);
-        formats::MobyAnimState& a = r.m().anim;
-        a.current_sequence = c.current;
-        a.target_sequence = c.target;
-        a.current_frame = c.frame;
-        a.next_frame = static_cast<uint8_t>(c.frame + 1);
-        a.phase = f(0.0f);
-        a.speed = f(0.5f);
-        a.advance_flags = 0;
+        // The jump timer is 12 in the tick: past the trick window.
+        race_mid_jump(r, 6.181f, 2, c.target, c.frame, 0);
+        r.m().anim.current_sequence = c.current;
         r.tick();
         EXPECT_NEAR(r.m().anim.speed.to_host(), c.want, 1e-6) << int(c.current) << " " << int(c.frame);
         EXPECT_EQ(r.u16(rrp::kTrick), 2) << "no end yet: the landing is far and the cycle runs";
+    }
+}
+
+TEST(RoriveRacer, ATrickEndsNearTheLandingOrAfterItsCycle) {
+    struct Case {
+        float above;
+        uint8_t flags;
+        bool ends;
+        uint8_t end_frame;
+    };
+    // 8 frames to the landing: it ends at frame 3; 9: it runs on, unless
+    // its cycle is done (then frame 2).
+    ASSERT_EQ(racer_landing_frames(0.2970833f, 30.0f, 32.3392f), 8);
+    ASSERT_EQ(racer_landing_frames(0.2970833f, 30.0f, 32.5868f), 9);
+    const Case cases[] = {{2.3392f, 0, true, 3}, {2.5868f, 0, false, 0}, {2.5868f, 2, true, 2}};
+    for (const Case& c : cases) {
+        RaceRig r;
+        race_mid_jump(r, c.above, 3, 3, 10, c.flags);
+        r.tick();
+        EXPECT_EQ(r.u16(rrp::kTrick), c.ends ? 0xffff : 3) << c.above << " " << int(c.flags);
+        if (!c.ends) continue;
+        EXPECT_EQ(r.m().anim.target_sequence, 5);
+        EXPECT_EQ(r.m().anim.next_frame, c.end_frame);
+    }
+}
+
+TEST(RoriveRacer, TheJumpSequenceWithoutClassDataCountsFromFrameZero) {
+    RaceRig r;
+    race_mid_jump(r, 6.181f, 0xffff, 5, 10, 0);
+    r.level.classes->data.erase(kRoriveRacerClass);
+    r.tick();
+    // 28 frames to the landing: (25 - 0) / 14.
+    EXPECT_NEAR(r.m().anim.speed.to_host(), 25.0f / 14.0f, 1e-6);
+}
+
+TEST(RoriveRacer, BobPhaseIsWrappedFromEitherSide) {
+    struct Case {
+        float phase, want;
+    };
+    const float pi = 3.14159265f;
+    const Case cases[] = {{0.0f, 0.10181087f}, {3.1f, 3.1f + 0.10181087f - pi - pi}, {-4.0f, -4.0f + 0.10181087f + pi + pi}};
+    for (const Case& c : cases) {
+        RaceRig r;
+        r.level.hero.state_kind = kRoriveRacerRideKind;
+        r.tick();
+        r.tick();
+        pvar_write_f32(r.level.table, kFirstRacer, rrp::kBobPhase, f(c.phase));
+        r.tick();
+        EXPECT_NEAR(r.f32(rrp::kBobPhase), c.want, 1e-6) << c.phase;
     }
 }
 
