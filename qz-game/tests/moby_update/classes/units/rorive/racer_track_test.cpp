@@ -271,6 +271,7 @@ TEST(RacerBoostPads, PadBoxes) {
         {"front pad: along 2.5 is out", 3, 0.0f, 2.5f, 0.8f, false},
         {"front pad at the track's own height: 0.8 off, in", 3, 0.0f, 0.0f, 0.0f, true},
         {"front pad: up 2.6 from its point is out", 3, 0.0f, 0.0f, 3.4f, false},
+        {"front pad: 2.45 below its point is in", 3, 0.0f, 0.0f, -1.65f, true},
         {"side pad at the track", 5, 0.0f, 0.0f, 0.0f, true},
         {"side pad: across 2.7", 5, 2.7f, 0.0f, 0.0f, true},
         {"side pad: across 2.85 is out", 5, 2.85f, 0.0f, 0.0f, false},
@@ -284,6 +285,57 @@ TEST(RacerBoostPads, PadBoxes) {
         r.run(racer_boost_pads);
         EXPECT_EQ(r.u16(r.L.boost_countdown), c.boosts ? 120 : 0) << c.what;
         EXPECT_EQ(r.u32(r.L.pad_cooldown), c.boosts ? 60u : 0u) << c.what;
+    }
+}
+
+TEST(RacerBoostPads, TurnedPadsMeasureAlongTheirOwnRows) {
+    struct Case {
+        const char* what;
+        uint64_t slot;
+        float c, s;          // the pad's turn: about z for the side pad, about x for the front pad
+        float dx, dy, dz;    // pad - track
+        bool boosts;
+    };
+    const float r = 0.70710677f;
+    const Case cases[] = {
+        {"side pad turned 45 degrees: (1, 1) lies along its first row", 5, r, r, 1.0f, 1.0f, 0.0f, true},
+        {"side pad turned 45 degrees: (1, -1) lies across, 1.41 > 1.4", 5, r, r, 1.0f, -1.0f, 0.0f, false},
+        {"side pad turned 90 degrees: 2 along x is 2 across", 5, 0.0f, 1.0f, 2.0f, 0.0f, 0.0f, false},
+        {"side pad turned 90 degrees: 2 along y is in", 5, 0.0f, 1.0f, 0.0f, 2.0f, 0.0f, true},
+        {"front pad tilted 30 degrees: 2.5017 up its third row, out", 3, 0.8660254f, 0.5f, 0.0f, 0.5f, 3.4f, false},
+        {"front pad tilted 30 degrees: 2.37 up its third row, in", 3, 0.8660254f, 0.5f, 0.0f, 0.3f, 3.4f, true},
+    };
+    for (const Case& c : cases) {
+        PadRig p;
+        MobyRecord& pad = p.level.table[c.slot];
+        if (c.slot == 5) {
+            pad.matrix = {f(c.c), f(c.s), f(0), f(0), f(-c.s), f(c.c), f(0), f(0),
+                          f(0),   f(0),   f(1), f(0), f(0),    f(0),   f(0), f(1)};
+        } else {
+            pad.matrix = {f(1), f(0),    f(0),   f(0), f(0), f(c.c), f(-c.s), f(0),
+                          f(0), f(c.s),  f(c.c), f(0), f(0), f(0),   f(0),    f(1)};
+        }
+        p.pad(c.slot, c.dx, c.dy, c.dz);
+        p.run(racer_boost_pads);
+        EXPECT_EQ(p.u16(p.L.boost_countdown), c.boosts ? 120 : 0) << c.what;
+    }
+}
+
+TEST(RacerBoostPads, SidePadLimitsAreStrict) {
+    struct Case {
+        float x, y, z;
+        bool boosts;
+    };
+    // From a track at the origin the offsets are exact: 1.4 along, 2.8
+    // across and 0.5 up are all out.
+    const Case cases[] = {{0.0f, 1.4f, 10.0f, false}, {2.8f, 0.0f, 10.0f, false}, {0.0f, 0.0f, 10.5f, false},
+                          {2.79f, 1.39f, 10.49f, true}};
+    for (const Case& c : cases) {
+        PadRig p;
+        pvar_write_vec4(p.level.table, kTrackRacer, p.L.track, v4(0, 0, 10, 0));
+        p.level.table[5].position = v4(c.x, c.y, c.z, 0);
+        p.run(racer_boost_pads);
+        EXPECT_EQ(p.u16(p.L.boost_countdown), c.boosts ? 120 : 0) << c.x << " " << c.y << " " << c.z;
     }
 }
 
