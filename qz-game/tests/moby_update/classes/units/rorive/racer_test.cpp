@@ -37,7 +37,7 @@ constexpr uint64_t kFirstRacer = 1;
 constexpr uint64_t kPadOwner = 5;
 constexpr uint64_t kObstacle = 9;
 constexpr uint64_t kNotObstacle = 10;
-constexpr float kFloor = 10.0f;
+constexpr float kRacerNetFloor = 10.0f;
 
 // The race network: a main loop of 16 points (radius 25 round (140, 140)),
 // point 3 branching to path 1 (a wide arc with a jump from its point 1 to
@@ -52,22 +52,22 @@ std::vector<PathPoints> race_network() {
     for (int k = 0; k < 16; ++k) {
         const auto p = on_loop(static_cast<float>(k), 25.0f);
         const float w = k == 3 ? 1.0f : k == 10 ? 2.0f : 0.0f;
-        paths[0].push_back(v4(p[0], p[1], kFloor, w));
+        paths[0].push_back(v4(p[0], p[1], kRacerNetFloor, w));
     }
     const float arc[6][2] = {{3.5f, 30}, {4.2f, 34}, {5.0f, 36}, {5.8f, 35}, {6.5f, 31}, {7.0f, 27}};
     for (int k = 0; k < 6; ++k) {
         const auto p = on_loop(arc[k][0], arc[k][1]);
-        paths[1].push_back(v4(p[0], p[1], kFloor, k == 1 ? 1.0f : k == 4 ? 2.0f : 0.0f));
+        paths[1].push_back(v4(p[0], p[1], kRacerNetFloor, k == 1 ? 1.0f : k == 4 ? 2.0f : 0.0f));
     }
     const float chord[5][2] = {{10.5f, 21}, {11.3f, 16}, {12.2f, 14}, {13.1f, 17}, {13.8f, 23}};
     for (int k = 0; k < 5; ++k) {
         const auto p = on_loop(chord[k][0], chord[k][1]);
-        paths[2].push_back(v4(p[0], p[1], kFloor, k == 1 ? 1.0f : k == 3 ? 2.0f : 0.0f));
+        paths[2].push_back(v4(p[0], p[1], kRacerNetFloor, k == 1 ? 1.0f : k == 3 ? 2.0f : 0.0f));
     }
     for (int r = 1; r <= 3; ++r) {
         const float x = 170.0f + 3.0f * static_cast<float>(r);
         for (int k = 0; k < 3; ++k)
-            paths[static_cast<size_t>(2 + r)].push_back(v4(x, 128.0f + 6.0f * static_cast<float>(k), kFloor, 0));
+            paths[static_cast<size_t>(2 + r)].push_back(v4(x, 128.0f + 6.0f * static_cast<float>(k), kRacerNetFloor, 0));
     }
     return paths;
 }
@@ -78,7 +78,7 @@ struct RaceRig {
     explicit RaceRig(int racers = 1) {
         level.game.path_table = race_network();
         test::LevelBuilder b;
-        b.floor(26, 48, 26, 48, kFloor);
+        b.floor(26, 48, 26, 48, kRacerNetFloor);
         level.world->level = b.build();
         level.classes->data[kRoriveRacerClass] = test::creature_class_data(6, 30);
         level.classes->data[kRoriveRacerRiderClass] = test::creature_class_data(7, 30);
@@ -345,7 +345,7 @@ TEST(RoriveRacer, PushesOnlyObstaclesOf500To540OnceATick) {
 
 // The plain model of the landing estimate: the frames until the height over
 // the landing point is used up under gravity g with the starting speed d.
-int32_t landing_model(float v, float z, float landing) {
+int32_t racer_landing_model(float v, float z, float landing) {
     const double d = double(v) + 0.0029166667;
     const double k = (double(z) - double(landing)) * 0.011666667 + d * d;
     if (k > 0) {
@@ -369,7 +369,7 @@ TEST(RoriveRacer, LandingEstimateAgainstAPlainModel) {
     };
     for (const Case& c : cases) {
         const int32_t got = racer_landing_frames(c.v, c.z, c.landing);
-        const int32_t want = landing_model(c.v, c.z, c.landing);
+        const int32_t want = racer_landing_model(c.v, c.z, c.landing);
         EXPECT_NEAR(got, want, 1) << c.v << " " << c.z << " " << c.landing;
     }
     // Far below the landing point: no landing ahead.

@@ -503,7 +503,7 @@ TEST(RacerJumpArc, ALandingIndexOfSixteenBitsIgnoresTheHighHalf) {
 
 // The plain model: t = L / s; v = max(v, 0); goal = t g / 2 + dz / t; one
 // step of at most 0.030555556 toward it.
-float arc_model(float length, float speed, float v, float dz) {
+float racer_arc_model(float length, float speed, float v, float dz) {
     const double t = double(length) / double(speed);
     const double goal = t * 0.0058333334 * 0.5 + double(dz) / t;
     double w = std::max(double(v), 0.0);
@@ -535,7 +535,7 @@ TEST(RacerJumpArc, GoalSpeedAgainstAPlainModel) {
         r.set_f(r.L.hold, c.v);
         r.run(racer_jump_arc);
         const float length = c.step * static_cast<float>(c.b - c.a);
-        EXPECT_NEAR(r.f32(r.L.hold), arc_model(length, c.speed, c.v, c.rise), 2e-6f)
+        EXPECT_NEAR(r.f32(r.L.hold), racer_arc_model(length, c.speed, c.v, c.rise), 2e-6f)
             << c.step << " " << c.speed << " " << c.v << " " << c.rise;
         EXPECT_EQ(r.u32(r.L.done), 2u);
     }
