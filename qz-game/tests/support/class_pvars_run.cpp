@@ -149,6 +149,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/regrowth.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
@@ -276,6 +277,7 @@ enum class PvarsKind : uint8_t {
     ZuroradFlame,
     WeatherFall, ZuroradSwingArm, ZuroradSceneMotion, ZuroradParticleRing, ZuroradParticleRow,
     PackHunter, TrailRider,
+    RoriveRacer,
 };
 
 struct PvarsSlot {
@@ -546,6 +548,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZuroradParticleRowClass, kZuroradParticleRowClass, kZuroradParticleRowClass, kZuroradParticleRowClass}},
     {PvarsKind::PackHunter, {kPackHunterClass, kPackHunterClass, kPackHunterClass, kPackHunterClass}},
     {PvarsKind::TrailRider, {kTrailRiderClass, kTrailRiderClass, kTrailRiderClass, kTrailRiderClass}},
+    {PvarsKind::RoriveRacer, {kRoriveRacerClass, kRoriveRacerClass, kRoriveRacerClass, kRoriveRacerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -729,6 +732,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZuroradParticleRow: return around(zurorad_particle_row_pvar::kBlock);
         case PvarsKind::PackHunter: return around(pack_hunter_pvar::kBlock);
         case PvarsKind::TrailRider: return around(trail_rider_pvar::kBlock);
+        case PvarsKind::RoriveRacer: return around(rorive_racer_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -874,6 +878,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZuroradParticleRow: return true;
         case PvarsKind::PackHunter:
         case PvarsKind::TrailRider: return true;
+        case PvarsKind::RoriveRacer: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1232,6 +1237,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             ctx.game.trail_length_switch = static_cast<uint8_t>(entry & 4);
             rorive_trail_rider_update(ctx, slot);
             return;
+        case PvarsKind::RoriveRacer: {
+            // The racer runs only while the hero rides the board: half the
+            // ticks ride.
+            const uint32_t kind = ctx.hero.state_kind;
+            if ((entry & 1u) != 0) ctx.hero.state_kind = kRoriveRacerRideKind;
+            rorive_racer_update(ctx, slot);
+            ctx.hero.state_kind = kind;
+            return;
+        }
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -10,14 +10,17 @@
 namespace qz::game {
 namespace {
 
-// The path the racer keeps the index of; empty for an index outside the table.
 std::span<const Ps2Vec> racer_path(const ServicesContext& ctx, uint64_t slot, const RacerPathLayout& layout) {
+    return racer_current_path(ctx, slot, layout);
+}
+
+}  // namespace
+
+std::span<const Ps2Vec> racer_current_path(const ServicesContext& ctx, uint64_t slot, const RacerPathLayout& layout) {
     const int32_t index = wrapping_cast<int32_t>(pvar_read_u32(ctx.table, slot, layout.path_index));
     if (index < 0 || uint64_t(index) >= ctx.game.path_table.size()) return {};
     return ctx.game.path_table[size_t(index)];
 }
-
-}  // namespace
 
 Ps2Vec pvar_path_point(const ServicesContext& ctx, uint64_t slot, const RacerPathLayout& layout, int32_t n) {
     const std::span<const Ps2Vec> path = racer_path(ctx, slot, layout);

@@ -120,6 +120,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
@@ -320,6 +321,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U320 1641", &zurorad_particle_row_update},
     BuiltUnit{"U232 1048", &pack_hunter_update},
     BuiltUnit{"U184 79", &rorive_trail_rider_update},
+    BuiltUnit{"U177 717", &rorive_racer_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
