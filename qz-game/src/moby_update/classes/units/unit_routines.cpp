@@ -117,6 +117,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/breather.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -306,6 +307,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U210 920", &scene_npc_u210_update},
     BuiltUnit{"U275 440", &zurorad_turret_update},
     BuiltUnit{"U268", &zurorad_debris_piece_update},
+    BuiltUnit{"U189 623", &rorive_breather_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
