@@ -97,6 +97,31 @@ TEST(Breather, TheFirstTickTakesItsBranch) {
         bool any = false;
         for (const Ps2Vec& p : g) any = any || p.w.bits != 0;
         EXPECT_EQ(any, c.marked) << "the waypoints' sight masks";
+        // A negative graph index marks path 0 (its walls' 1.0 replaced by
+        // masks), never path 1.
+        const bool zero_marked = r.game().path_table[0][2].w.bits != test::f32(1.0f).bits;
+        EXPECT_EQ(zero_marked, c.graph < 0);
+        for (const Ps2Vec& p : r.game().path_table[1]) EXPECT_EQ(p.w.bits, 0u);
+    }
+}
+
+TEST(Breather, ANegativeTerritoryIsRegionZero) {
+    // Region 0 is the unit arena's square 96..124 (solid walls); region 1 its
+    // entrance path (no solid edges). The wall clamp of the approach shows
+    // which one the breather keeps to.
+    struct Case {
+        int32_t territory;
+        bool pushed;
+    };
+    for (const Case& c : {Case{-4, true}, Case{0, true}, Case{1, false}}) {
+        BreatherField r;
+        r.started(kBreA, 110, 96.3f);
+        r.i32(kBreA, bp::kTerritory, c.territory);
+        r.ctx.frame = 0;  // no search for row 1
+        r.f32(kBreA, bp::kWalkGoal, 115);
+        r.f32(kBreA, bp::kWalkGoal + 4, 96.3f);
+        breather_approach_step(r.ctx, kBreA, 0.0f, {0, 0, 0, 0});
+        EXPECT_EQ(r.moby(kBreA).position.y.to_host() >= 96.6f - 1e-4f, c.pushed) << c.territory;
     }
 }
 
