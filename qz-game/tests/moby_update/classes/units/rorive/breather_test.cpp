@@ -217,6 +217,7 @@ TEST(Breather, ARivalReplacesTheTargetOnlyWhenStrictlyNearer) {
         {"nearer in state 127: ignored", 108, 90, 106, 90, 0x1000, 127, -1},
         {"hero out of sight: a far rival still", 150, 150, 215, 90, 0x1000, 1, kRivalA},
         {"120 away (3-D): no rival", 150, 150, 225, 90, 0x1000, 1, -1},
+        {"119 away flat but 20 below: no rival", 150, 150, 224, 90, 0x1000, 1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,6 +225,7 @@ TEST(Breather, ARivalReplacesTheTargetOnlyWhenStrictlyNearer) {
         r.started(kBreC, 105, 90);
         r.hero_at(c.hero_x, c.hero_y);
         r.rival(kRivalA, c.rival_x, c.rival_y);
+        if (c.rival_x == 224) r.moby(kRivalA).position.z = test::f32(-12.0f);
         r.moby(kRivalA).flags = c.flags;
         r.moby(kRivalA).state = c.state;
         r.group(test::kBreatherRivalGroup, {kRivalA});
@@ -246,6 +248,15 @@ TEST(Breather, OfTwoRivalsAsNearTheFirstInTheListWins) {
     r.i32(kBreC, bp::kRivals, test::kBreatherRivalGroup);
     r.update(kBreC);
     EXPECT_EQ(r.get_i(kBreC, bp::kTarget), int32_t(kRivalB + 1));
+    // Group 0 is a group like any other.
+    BreatherField z;
+    z.started(kBreC, 105, 90);
+    z.rival(kRivalA, 104, 90);
+    z.group(0, {kRivalA});
+    z.i32(kBreC, bp::kRivals, 0);
+    z.hero_at(108, 90);
+    z.update(kBreC);
+    EXPECT_EQ(z.get_i(kBreC, bp::kTarget), int32_t(kRivalA + 1));
     // A group above 127 reads as group 255: none.
     r.i32(kBreC, bp::kRivals, 133);
     r.update(kBreC);
@@ -536,11 +547,15 @@ TEST(Breather, HitsFromMobysPassTheLineOfSightFilterAsTheSourceAllows) {
         {"class 186 always passes", 186, 162, true},
         {"more than 24 away: not tested", 300, 186, true},
         {"in front of the wall: clear", 300, 157, true},
+        {"a class whose template has kind 5 always passes", 301, 162, true},
+        {"a template of another kind: tested", 302, 162, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BreatherField r;
         r.started(kBreA, 100, 158.5f);
+        r.level.level.classes->templates[301] = MobySpawnTemplate{.kind_word = 5};
+        r.level.level.classes->templates[302] = MobySpawnTemplate{.kind_word = 4};
         r.place(kBreB, 100, c.source_y, 8.2f);
         r.moby(kBreB).class_id = c.source_class;
         r.moby(kBreB).state = 1;
@@ -725,6 +740,84 @@ TEST(Breather, TheTriggerWakesItByItsMobyOrByTheHeroInItsCuboid) {
         EXPECT_EQ(r.moby(kBreA).state == bs::kIdle, c.wakes);
         EXPECT_EQ((r.moby(kBreA).flags & 0x1000) != 0, c.wakes);
         EXPECT_EQ(r.moby(kBreA).spawn_mark, c.wakes ? 64 : 0);
+    }
+}
+
+TEST(Breather, TheSearchRegionKeepsTheHeroToItOnlyWhenGiven) {
+    // Region 0 is the unit arena's square 96..124.
+    struct Case {
+        int32_t region;
+        float hero_x;
+        uint32_t sight;
+    };
+    for (const Case& c : {Case{-1, 100, 0}, Case{-1, 92, 0}, Case{0, 100, 0}, Case{0, 92, 2}, Case{1, 100, 2}}) {
+        BreatherField r;
+        r.started(kBreA, 90, 112);
+        r.i32(kBreA, bp::kSearchRegion, c.region);
+        r.hero_at(c.hero_x, 112);
+        r.update(kBreA);
+        EXPECT_EQ(r.get_i(kBreA, bp::kSight), int32_t(c.sight)) << c.region << " " << c.hero_x;
+    }
+}
+
+TEST(Breather, TheChaseWindsUpOnlyStrictlyWithinThreeAndFacing) {
+    struct Case {
+        float dx;
+        float heading;
+        bool winds_up;
+    };
+    for (const Case& c : {Case{2.9f, 0.0f, true}, Case{3.0f, 0.0f, false}, Case{2.5f, 1.2f, false}}) {
+        BreatherField r;
+        r.started(kBreC, 105, 90);
+        r.hero_at(105 + c.dx, 90);
+        r.moby(kBreC).state = bs::kChase;
+        r.heading(kBreC, c.heading);
+        r.update(kBreC);
+        EXPECT_EQ(r.moby(kBreC).state == bs::kWindUp, c.winds_up) << c.dx << " " << c.heading;
+        if (c.winds_up) {
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kBreC, bp::kWindUp), 35);
+            EXPECT_EQ(int(r.moby(kBreC).anim.target_sequence), 2);
+        }
+    }
+}
+
+TEST(Breather, ASecondHitInTheCooldownIsRefused) {
+    BreatherField r;
+    r.started(kBreA, 100, 90);
+    r.f32(kBreA, bp::kHealth, 50.0f);
+    r.hit(kBreA, 1.0f, true);
+    r.update(kBreA);
+    const float after_first = r.get_f(kBreA, bp::kHealth);
+    ASSERT_LT(after_first, 50.0f);
+    r.moby(kBreA).state = bs::kChase;
+    r.hit(kBreA, 1.0f, true);
+    r.update(kBreA);
+    EXPECT_EQ(r.get_f(kBreA, bp::kHealth), after_first);
+    EXPECT_NE(int(r.moby(kBreA).state), int(bs::kKnockedBack));
+}
+
+TEST(Breather, AHeavyArmourReactionOnlyFlashes) {
+    // With the armour byte raised to the heaviest class the reaction table
+    // answers 9: the flash colour 250, no knock-back.
+    BreatherField r;
+    r.started(kBreA, 100, 90);
+    pvar_write_u8(r.ctx.table, kBreA, 0x28, 3);
+    r.hit(kBreA, 1.0f, true);
+    r.update(kBreA);
+    EXPECT_LT(r.get_f(kBreA, bp::kHealth), 2.0f);
+    EXPECT_EQ(creature_host::pvar_u8(r.ctx.table, kBreA, bp::kFlash + 7), 250);
+    EXPECT_EQ(int(r.moby(kBreA).state), int(bs::kIdle));
+}
+
+TEST(Breather, TheHeadScaleFollowsTheBigHeadSwitch) {
+    for (uint8_t on : {uint8_t{0}, uint8_t{1}}) {
+        BreatherField r;
+        r.game().manipulators_enabled = on;
+        r.started(kBreA, 90, 112);
+        // The manipulator takes the scale word into its scale copy (+0x20)
+        // and sets the word back to 1.0 for the next tick.
+        EXPECT_EQ(r.get_f(kBreA, bp::kHead + 0x20) == 2.5f, on != 0);
+        EXPECT_EQ(r.get_f(kBreA, bp::kHeadScale), 1.0f);
     }
 }
 
