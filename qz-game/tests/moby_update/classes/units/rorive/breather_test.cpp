@@ -809,6 +809,82 @@ TEST(Breather, AHeavyArmourReactionOnlyFlashes) {
     EXPECT_EQ(int(r.moby(kBreA).state), int(bs::kIdle));
 }
 
+TEST(Breather, HitsFromPointsTestTheLineToThePointOrToTheHero) {
+    // A hit without a source moby: the line runs to its hit point, or to the
+    // hero's head point when the hit is marked as the hero's.
+    struct Case {
+        const char* what;
+        float point_y;  // the hit point (behind or before the wall at 160)
+        uint8_t marker;
+        float hero_y;
+        bool reacts;
+    };
+    const Case cases[] = {
+        {"a point behind the wall", 162, 0, 150, false},
+        {"a point before it", 157, 0, 162, true},
+        {"the hero's, the hero behind the wall", 157, 1, 162, false},
+        {"the hero's, the hero before it", 162, 1, 150, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BreatherField r;
+        r.started(kBreA, 100, 158.5f);
+        r.hero_at(100, c.hero_y, 7.5f);
+        r.hit(kBreA, 1.0f, true);
+        DamageRecord& d = r.game().damage_table.records[r.moby(kBreA).damage_slot];
+        d.hit_point = test::vec(100, c.point_y, 8.5f);
+        d.marker = c.marker;
+        r.update(kBreA);
+        EXPECT_EQ(r.get_f(kBreA, bp::kHealth) < 2.0f, c.reacts);
+    }
+}
+
+TEST(Breather, TheSightNeedsTheTargetWithinThreeInHeight) {
+    struct Case {
+        float dz;
+        uint32_t sight;
+    };
+    for (const Case& c : {Case{3.0f, 0}, Case{-3.0f, 0}, Case{3.01f, 2}, Case{-3.01f, 2}}) {
+        BreatherField r;
+        r.started(kBreA, 90, 112);
+        r.hero_at(92, 112, 8.0f + c.dz);
+        r.update(kBreA);
+        EXPECT_EQ(r.get_i(kBreA, bp::kSight), int32_t(c.sight)) << c.dz;
+    }
+    // Without a hero and nothing found the target stays empty.
+    BreatherField r;
+    r.started(kBreA, 90, 112);
+    r.ctx.hero_found = false;
+    r.hero_at(150, 150);
+    r.update(kBreA);
+    EXPECT_EQ(r.get_i(kBreA, bp::kTarget), 0);
+}
+
+TEST(Breather, TheKnockBackAndTheDeathThrowPlayTheirSequences) {
+    for (float health : {2.0f, 0.01f}) {
+        BreatherField r;
+        r.started(kBreA, 100, 90);
+        r.f32(kBreA, bp::kHealth, health);
+        r.hit(kBreA, 1.0f, true);
+        r.update(kBreA);
+        const bool dies = health < 1.0f;
+        EXPECT_EQ(int(r.moby(kBreA).state), int(dies ? bs::kDeathThrow : bs::kKnockedBack));
+        EXPECT_EQ(int(r.moby(kBreA).anim.target_sequence), dies ? 6 : 5);
+    }
+}
+
+TEST(Breather, FollowedToWithinThreeItWindsUp) {
+    BreatherField r;
+    r.started(kBreA, 90, 112);
+    r.i32(kBreA, bp::kAlert, 100);
+    r.hero_at(92, 112);
+    r.moby(kBreA).state = bs::kFollowToEdge;
+    r.update(kBreA);
+    ASSERT_EQ(int(r.moby(kBreA).state), int(bs::kWindUp));
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kBreA, bp::kWindUp), 35);
+    EXPECT_EQ(int(r.moby(kBreA).anim.target_sequence), 2);
+}
+
 TEST(Breather, TheHeadScaleFollowsTheBigHeadSwitch) {
     for (uint8_t on : {uint8_t{0}, uint8_t{1}}) {
         BreatherField r;
