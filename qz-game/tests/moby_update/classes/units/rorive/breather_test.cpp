@@ -410,6 +410,56 @@ TEST(Breather, TheTopSpeedRampsByASixHundredthAndSlowsNearTheGoal) {
     EXPECT_FLOAT_EQ(r.get_f(kBreA, bp::kTopSpeed), 0.05f - 0.0016666669f);
 }
 
+TEST(Breather, TheDetourIsTakenWhenItsProbeStaysClearOfTheWalls) {
+    // The breather faces its walk goal ahead along +x, so only a detour
+    // turns it this tick. The probe point lies 1.5 detours round at the
+    // goal's distance; the test point 0.6 from the breather, away from the
+    // goal toward the probe; the detour is taken when no wall lies between.
+    struct Case {
+        const char* what;
+        float y;       // of the breather (x 105) and its goal
+        float goal_x;
+        float detour;  // pvar 0x294, also the detour handed over
+        bool turns;
+    };
+    const Case cases[] = {
+        {"open ground: turned", 90, 115, 0.3f, true},
+        {"the probe in the notch past its wall: not turned", 95, 115, 1.0f, false},
+        {"the same detour the other way round: clear", 95, 115, -1.0f, true},
+        {"probe and test point both past the wall: turned", 97.7f, 113, 0.3f, true},
+        {"the probe past the notch's far wall: not turned", 97.7f, 115, 0.3f, false},
+        {"no detour: no probe", 90, 115, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BreatherField r;
+        r.started(kBreC, 105, c.y);
+        r.ctx.frame = 0;  // no search for row 3
+        r.heading(kBreC, 0.0f);
+        r.f32(kBreC, bp::kTurnRate, 0.0f);
+        r.f32(kBreC, bp::kDetour, c.detour);
+        r.f32(kBreC, bp::kWalkGoal, c.goal_x);
+        r.f32(kBreC, bp::kWalkGoal + 4, c.y);
+        r.f32(kBreC, bp::kWalkGoal + 8, 8);
+        breather_approach_step(r.ctx, kBreC, c.detour, {0, 0, 0, 0});
+        const float h = r.moby(kBreC).rotation.z.to_host();
+        EXPECT_EQ(h != 0.0f, c.turns) << h;
+        if (c.turns) {
+            EXPECT_EQ(h > 0.0f, c.detour > 0.0f) << "toward the detour's side";
+        }
+    }
+    // A goal within 5: no probe.
+    BreatherField n;
+    n.started(kBreC, 105, 90);
+    n.ctx.frame = 0;
+    n.heading(kBreC, 0.0f);
+    n.f32(kBreC, bp::kDetour, 0.3f);
+    n.f32(kBreC, bp::kWalkGoal, 110);
+    n.f32(kBreC, bp::kWalkGoal + 4, 90);
+    breather_approach_step(n.ctx, kBreC, 0.3f, {0, 0, 0, 0});
+    EXPECT_EQ(n.moby(kBreC).rotation.z.to_host(), 0.0f);
+}
+
 TEST(Breather, TheWallClampPausesFiveFramesFarFromWalls) {
     BreatherField r;
     r.started(kBreC, 105, 90);  // 6 from the nearest wall
@@ -519,6 +569,17 @@ TEST(Breather, TheStrikeHitsAFacedTargetWithinThreeAndTwoHigh) {
         EXPECT_EQ(d.strength.to_host(), 1.0f);
         EXPECT_EQ(d.direction.w.bits, kPlanarPushMarker);
         EXPECT_EQ(d.hit_point.z.to_host(), 8 + c.dz + 0.75f);
+    }
+    // A target in the table's last row is struck too.
+    {
+        BreatherField r;
+        r.started(kBreA, 100, 90);
+        const uint64_t last = r.ctx.table.size() - 1;
+        r.place(last, 102, 90, 8);
+        r.moby(last).state = 1;
+        r.target(kBreA, last);
+        breather_strike(r.ctx, kBreA);
+        EXPECT_TRUE(damage_current_entry(r.ctx.table, r.game().damage_table, last).has_value());
     }
     // Past frame 1.5 of the sequence nothing is struck.
     BreatherField r;
