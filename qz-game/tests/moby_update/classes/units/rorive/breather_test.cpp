@@ -857,17 +857,66 @@ TEST(Breather, ASecondHitInTheCooldownIsRefused) {
     EXPECT_NE(int(r.moby(kBreA).state), int(bs::kKnockedBack));
 }
 
-TEST(Breather, AHeavyArmourReactionOnlyFlashes) {
+TEST(Breather, WithHeavyArmourTheReactionTableDecides) {
     // With the armour byte raised to the heaviest class the reaction table
-    // answers 9: the flash colour 250, no knock-back.
-    BreatherField r;
-    r.started(kBreA, 100, 90);
-    pvar_write_u8(r.ctx.table, kBreA, 0x28, 3);
-    r.hit(kBreA, 1.0f, true);
-    r.update(kBreA);
-    EXPECT_LT(r.get_f(kBreA, bp::kHealth), 2.0f);
-    EXPECT_EQ(creature_host::pvar_u8(r.ctx.table, kBreA, bp::kFlash + 7), 250);
-    EXPECT_EQ(int(r.moby(kBreA).state), int(bs::kIdle));
+    // answers 9 for a plain hit (the flash colour 250, no knock-back) and 8
+    // for a hit of push class 2 (the knock-back).
+    struct Case {
+        uint8_t push_class;
+        uint8_t flash;
+        uint8_t state;
+    };
+    for (const Case& c : {Case{0, 250, bs::kIdle}, Case{2, 120, bs::kKnockedBack}}) {
+        BreatherField r;
+        r.started(kBreA, 100, 90);
+        pvar_write_u8(r.ctx.table, kBreA, 0x28, 3);
+        r.hit(kBreA, 1.0f, true);
+        r.game().damage_table.records[r.moby(kBreA).damage_slot].byte_a = c.push_class;
+        r.update(kBreA);
+        EXPECT_LT(r.get_f(kBreA, bp::kHealth), 2.0f);
+        EXPECT_EQ(creature_host::pvar_u8(r.ctx.table, kBreA, bp::kFlash + 7), c.flash);
+        EXPECT_EQ(int(r.moby(kBreA).state), int(c.state));
+    }
+}
+
+TEST(Breather, TransitionsStartTheirSequencesAsWritten) {
+    // Each transition's sequence, start frame and blend, compared with the
+    // animation service called with those arguments on the state before.
+    // (A hit's flight retimes its sequence on the same tick: those are
+    // checked by their sequence alone, above.)
+    struct Case {
+        const char* what;
+        uint8_t state;
+        float hero_dx;  // from the breather at (100, 90)
+        float health;   // below the hit's damage: the death throw
+        bool hit, cycle_done;
+        uint8_t next_state, sequence;
+        int32_t start, blend;
+    };
+    const Case cases[] = {
+        {"recover to chase", bs::kRecover, 6, 2.0f, false, true, bs::kChase, 1, 0, 10},
+        {"home to chase", bs::kGoHome, 6, 2.0f, false, false, bs::kChase, 1, 0, 3},
+        {"breathe to recover", bs::kBreathe, 6, 2.0f, false, true, bs::kRecover, 4, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BreatherField r;
+        r.started(kBreC, 100, 90);
+        r.hero_at(100 + c.hero_dx, 90);
+        r.f32(kBreC, bp::kHome, 110);  // far from home
+        r.f32(kBreC, bp::kHealth, c.health);
+        r.moby(kBreC).state = c.state;
+        moby_play_anim(r.ctx, kBreC, 0, 0, 0);
+        if (c.cycle_done) r.moby(kBreC).anim.advance_flags |= 2;
+        if (c.hit) r.hit(kBreC, 1.0f, true);
+        const formats::MobyAnimState before = r.moby(kBreC).anim;
+        r.update(kBreC);
+        ASSERT_EQ(int(r.moby(kBreC).state), int(c.next_state));
+        const formats::MobyAnimState after = r.moby(kBreC).anim;
+        r.moby(kBreC).anim = before;
+        moby_play_anim(r.ctx, kBreC, c.sequence, c.start, c.blend);
+        EXPECT_EQ(r.moby(kBreC).anim, after);
+    }
 }
 
 TEST(Breather, HitsFromPointsTestTheLineToThePointOrToTheHero) {
