@@ -897,6 +897,8 @@ TEST(Breather, TransitionsStartTheirSequencesAsWritten) {
         {"recover to chase", bs::kRecover, 6, 2.0f, false, true, bs::kChase, 1, 0, 10},
         {"home to chase", bs::kGoHome, 6, 2.0f, false, false, bs::kChase, 1, 0, 3},
         {"breathe to recover", bs::kBreathe, 6, 2.0f, false, true, bs::kRecover, 4, 0, 10},
+        {"recover to a new wind-up", bs::kRecover, 2, 2.0f, false, true, bs::kWindUp, 7, 0, 5},
+        {"idle to the follow (alerted, no sight)", bs::kIdle, 60, 2.0f, false, false, bs::kFollowToEdge, 1, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -906,6 +908,7 @@ TEST(Breather, TransitionsStartTheirSequencesAsWritten) {
         r.f32(kBreC, bp::kHome, 110);  // far from home
         r.f32(kBreC, bp::kHealth, c.health);
         r.moby(kBreC).state = c.state;
+        if (c.state == bs::kIdle) r.i32(kBreC, bp::kAlert, 100);
         moby_play_anim(r.ctx, kBreC, 0, 0, 0);
         if (c.cycle_done) r.moby(kBreC).anim.advance_flags |= 2;
         if (c.hit) r.hit(kBreC, 1.0f, true);
@@ -916,6 +919,58 @@ TEST(Breather, TransitionsStartTheirSequencesAsWritten) {
         r.moby(kBreC).anim = before;
         moby_play_anim(r.ctx, kBreC, c.sequence, c.start, c.blend);
         EXPECT_EQ(r.moby(kBreC).anim, after);
+    }
+}
+
+TEST(Breather, FollowedToItsWallItHolds) {
+    // From the base toward the hero in the notch: the wall at y = 98 is
+    // within 1.5, so it holds there (sequence 4 blended over 20 frames).
+    BreatherField r;
+    r.started(kBreC, 105, 97);
+    r.hero_at(105, 105);
+    r.i32(kBreC, bp::kAlert, 100);
+    r.moby(kBreC).state = bs::kFollowToEdge;
+    moby_play_anim(r.ctx, kBreC, 0, 0, 0);
+    const formats::MobyAnimState before = r.moby(kBreC).anim;
+    r.update(kBreC);
+    ASSERT_EQ(int(r.moby(kBreC).state), int(bs::kHoldAtEdge));
+    const formats::MobyAnimState after = r.moby(kBreC).anim;
+    r.moby(kBreC).anim = before;
+    moby_play_anim(r.ctx, kBreC, 4, 0, 20);
+    EXPECT_EQ(r.moby(kBreC).anim, after);
+    // Farther from the wall it keeps following.
+    BreatherField f;
+    f.started(kBreC, 105, 94);
+    f.hero_at(105, 105);
+    f.i32(kBreC, bp::kAlert, 100);
+    f.moby(kBreC).state = bs::kFollowToEdge;
+    f.update(kBreC);
+    EXPECT_EQ(int(f.moby(kBreC).state), int(bs::kFollowToEdge));
+}
+
+TEST(Breather, TheLineOfSightStartsHalfAUnitAboveTheFeet) {
+    // A source high behind the wall (its top at z = 16): the line from
+    // z 8.5 passes just under the top or just over it.
+    struct Case {
+        float source_z;
+        bool reacts;
+    };
+    for (const Case& c : {Case{25.93f, false}, Case{26.1f, true}}) {
+        BreatherField r;
+        r.started(kBreA, 100, 158.5f);
+        r.place(kBreB, 100, 162, c.source_z);
+        r.moby(kBreB).class_id = 300;
+        r.moby(kBreB).state = 1;
+        HitTemplate h;
+        h.source_kind = 1;
+        h.source = kBreB;
+        h.hit_kind = 0x10000;
+        h.strength = test::f32(1.0f);
+        h.direction_present = 1;
+        h.direction = test::vec(0, -1, 1);
+        damage_submit(r.ctx.table, r.game().damage_table, kBreA, h);
+        r.update(kBreA);
+        EXPECT_EQ(r.get_f(kBreA, bp::kHealth) < 2.0f, c.reacts) << c.source_z;
     }
 }
 
