@@ -428,6 +428,7 @@ TEST(Breather, TheDetourIsTakenWhenItsProbeStaysClearOfTheWalls) {
         {"the same detour the other way round: clear", 95, 115, -1.0f, true},
         {"probe and test point both past the wall: turned", 97.7f, 113, 0.3f, true},
         {"the probe past the notch's far wall: not turned", 97.7f, 115, 0.3f, false},
+        {"the test point just short of the wall: not turned", 97.37f, 113, 0.3f, false},
         {"no detour: no probe", 90, 115, 0.0f, false},
     };
     for (const Case& c : cases) {
@@ -568,7 +569,11 @@ TEST(Breather, TheStrikeHitsAFacedTargetWithinThreeAndTwoHigh) {
         EXPECT_EQ(d.hit_kind, c.item_mode == 6 ? 0x10000 : 0x10001);
         EXPECT_EQ(d.strength.to_host(), 1.0f);
         EXPECT_EQ(d.direction.w.bits, kPlanarPushMarker);
+        EXPECT_EQ(d.hit_point.x.to_host(), 100 + c.dx);
+        EXPECT_EQ(d.hit_point.y.to_host(), 90 + c.dy);
         EXPECT_EQ(d.hit_point.z.to_host(), 8 + c.dz + 0.75f);
+        EXPECT_FLOAT_EQ(d.direction.x.to_host(), std::cos(c.heading));
+        EXPECT_EQ(d.direction.z.to_host(), 0.0f);
     }
     // A target in the table's last row is struck too.
     {
@@ -920,6 +925,48 @@ TEST(Breather, TransitionsStartTheirSequencesAsWritten) {
         moby_play_anim(r.ctx, kBreC, c.sequence, c.start, c.blend);
         EXPECT_EQ(r.moby(kBreC).anim, after);
     }
+}
+
+TEST(Breather, IdleItStartsAChaseOnOneDrawInNine) {
+    // The seeds whose first draw is a multiple of 9 (and one that is not),
+    // found with the generator written out; the hero in sight in the arm.
+    std::vector<uint32_t> nines;
+    uint32_t other = 0;
+    for (uint32_t s = 1; nines.size() < 3 || other == 0; ++s) {
+        if (((bre_next(s) >> 16) & 0x7fffu) % 9u == 0) {
+            if (nines.size() < 3) nines.push_back(s);
+        } else if (other == 0) {
+            other = s;
+        }
+    }
+    for (uint32_t seed : nines) {
+        BreatherField r;
+        r.started(kBreA, 90, 112);
+        r.hero_at(90, 118);
+        moby_play_anim(r.ctx, kBreA, 0, 0, 0);
+        const formats::MobyAnimState before = r.moby(kBreA).anim;
+        r.ctx.seed = seed;
+        r.update(kBreA);
+        ASSERT_EQ(int(r.moby(kBreA).state), int(bs::kChase)) << seed;
+        const uint32_t second = bre_next(bre_next(seed));
+        const float sign = (second & 0x10000u) != 0 ? -1.0f : 1.0f;
+        EXPECT_EQ(r.get_f(kBreA, bp::kDetourDegrees), 20.0f * sign);
+        EXPECT_EQ(r.get_f(kBreA, bp::kDetour), 20.0f * sign * 0.017453292f);
+        uint32_t replay = second;
+        const float delay = ps2_rand_float(replay, test::f32(30), test::f32(90)).to_host();
+        EXPECT_EQ(r.get_i(kBreA, bp::kChaseDelay), int32_t(delay));
+        const formats::MobyAnimState after = r.moby(kBreA).anim;
+        r.moby(kBreA).anim = before;
+        moby_play_anim(r.ctx, kBreA, 1, 0, 10);
+        EXPECT_EQ(r.moby(kBreA).anim, after);
+    }
+    BreatherField r;
+    r.started(kBreA, 90, 112);
+    r.hero_at(90, 118);
+    r.ctx.seed = other;
+    r.update(kBreA);
+    EXPECT_EQ(int(r.moby(kBreA).state), int(bs::kIdle));
+    EXPECT_EQ(test::steps_between(other, r.ctx.seed), 1);
 }
 
 TEST(Breather, FollowedToItsWallItHolds) {
