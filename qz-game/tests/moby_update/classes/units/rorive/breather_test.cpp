@@ -615,11 +615,13 @@ TEST(Breather, HitsFromMobysPassTheLineOfSightFilterAsTheSourceAllows) {
         {"in front of the wall: clear", 300, 157, true},
         {"a class whose template has kind 5 always passes", 301, 162, true},
         {"a template of another kind: tested", 302, 162, false},
+        {"the hero's class: the line to his head (before the wall)", 71, 162, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BreatherField r;
         r.started(kBreA, 100, 158.5f);
+        r.hero_at(100, 150);
         r.level.level.classes->templates[301] = MobySpawnTemplate{.kind_word = 5};
         r.level.level.classes->templates[302] = MobySpawnTemplate{.kind_word = 4};
         r.place(kBreB, 100, c.source_y, 8.2f);
@@ -717,6 +719,34 @@ TEST(Breather, TheDeathThrowLandsInAnExplosionAndThreePieces) {
     EXPECT_EQ(made, (std::vector<uint16_t>{1754, 1755, 1756}));
 }
 
+TEST(Breather, AFlightFallingOutOfTheWorldEndsBelowItsFloor) {
+    // Thrown off the arena's edge (x 80) where no ground lies below: the
+    // knock-back ends below z 2, the death throw below z 0, both without
+    // debris or explosion pieces.
+    struct Case {
+        float health;
+        float floor;
+    };
+    for (const Case& c : {Case{50.0f, 2.0f}, Case{0.01f, 0.0f}}) {
+        SCOPED_TRACE(c.floor);
+        BreatherField r;
+        r.started(kBreA, 81, 100);
+        r.f32(kBreA, bp::kHealth, c.health);
+        r.hit(kBreA, 1.0f, true, -1.0f, 1.0f);
+        const std::vector<bool> before = r.live();
+        float last = 8.0f;
+        for (int k = 0; k < 600 && !r.gone(kBreA); ++k) {
+            last = r.moby(kBreA).position.z.to_host();
+            r.update(kBreA);
+            if (!r.gone(kBreA)) moby_anim_advance(r.ctx, kBreA);
+        }
+        ASSERT_TRUE(r.gone(kBreA));
+        EXPECT_GE(last, c.floor) << "alive while at or above its floor";
+        EXPECT_LT(r.moby(kBreA).position.z.to_host(), c.floor);
+        EXPECT_EQ(r.made_since(before), r.ctx.table.size()) << "nothing spawned";
+    }
+}
+
 // ---- The preamble ---------------------------------------------------------------------
 
 TEST(Breather, AScenehidesItOnlyWhenItWasShownAndShowsItOnModeZero) {
@@ -791,16 +821,18 @@ TEST(Breather, TheTriggerWakesItByItsMobyOrByTheHeroInItsCuboid) {
         {"no signal", 6, 0, -1, 150, 150, false},
         {"the hero in the cuboid", 6, 0, test::kUnitCuboidA, 140, 140, true},
         {"the hero outside it", 6, 0, test::kUnitCuboidA, 150, 150, false},
+        {"a trigger row just past the table: no wake", -2, 1, -1, 150, 150, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BreatherField r;
         r.breather(kBreA, 90, 112);
-        r.i32(kBreA, bp::kTriggerRow, c.trigger_row);
+        const int32_t trigger = c.trigger_row == -2 ? int32_t(r.ctx.table.size()) : c.trigger_row;
+        r.i32(kBreA, bp::kTriggerRow, trigger);
         r.i32(kBreA, bp::kTriggerCuboid, c.cuboid);
         r.update(kBreA);
         ASSERT_EQ(int(r.moby(kBreA).state), int(bs::kWaitTrigger));
-        r.moby(uint64_t(c.trigger_row)).scene_state = c.trigger_signal;
+        if (c.trigger_row >= 0) r.moby(uint64_t(c.trigger_row)).scene_state = c.trigger_signal;
         r.hero_at(c.hero_x, c.hero_y);
         r.update(kBreA);
         EXPECT_EQ(r.moby(kBreA).state == bs::kIdle, c.wakes);
