@@ -959,6 +959,38 @@ TEST(Breather, TransitionsStartTheirSequencesAsWritten) {
     }
 }
 
+TEST(Breather, HoldingAtItsWallItWindsUpOnATargetWithinThree) {
+    struct Case {
+        float hero_dy;  // from the breather at (105, 97.2), toward the notch
+        uint32_t alert;
+        uint8_t state;
+    };
+    for (const Case& c : {Case{2.5f, 100, bs::kWindUp}, Case{4.0f, 100, bs::kHoldAtEdge}, Case{2.5f, 0, bs::kGoHome}}) {
+        BreatherField r;
+        r.started(kBreC, 105, 97.2f);
+        r.hero_at(105, 97.2f + c.hero_dy);
+        r.i32(kBreC, bp::kAlert, int32_t(c.alert));
+        r.moby(kBreC).state = bs::kHoldAtEdge;
+        r.update(kBreC);
+        EXPECT_EQ(int(r.moby(kBreC).state), int(c.state)) << c.hero_dy << " " << c.alert;
+        if (c.state == bs::kWindUp) {
+            EXPECT_EQ(int(r.moby(kBreC).anim.target_sequence), 2);
+        }
+        if (c.state == bs::kGoHome) {
+            EXPECT_EQ(r.get_f(kBreC, bp::kTopSpeed), 0.0f);
+        }
+    }
+}
+
+TEST(Breather, ADamageSlotPastTheRingIsNoHit) {
+    BreatherField r;
+    r.started(kBreA, 90, 112);
+    r.moby(kBreA).damage_slot = kDamageRingSize;
+    r.update(kBreA);
+    EXPECT_EQ(r.get_f(kBreA, bp::kHealth), 2.0f);
+    EXPECT_EQ(r.moby(kBreA).damage_slot, 255);
+}
+
 TEST(Breather, IdleItStartsAChaseOnOneDrawInNine) {
     // The seeds whose first draw is a multiple of 9 (and one that is not),
     // found with the generator written out; the hero in sight in the arm.
