@@ -79,6 +79,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/breather.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -268,6 +269,7 @@ enum class PvarsKind : uint8_t {
     SwampMover1128, SwampMover104, SwampMover1063, Lift467, SwampSwing, ClassSwitch529, SinkingFloat,
     BeamBreakable, SceneSparks1789, SceneSparks1552, AmmoSupply,
     GrindMine, ZuroradEmitter, ZuroradHelp,
+    Breather,
 };
 
 struct PvarsSlot {
@@ -526,6 +528,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZuroradEmitter,
      {kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass, kZuroradEmitterClass}},
     {PvarsKind::ZuroradHelp, {kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass, kZuroradHelpClass}},
+    {PvarsKind::Breather, {kBreatherClass, kBreatherClass, kBreatherClass, kBreatherClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -701,6 +704,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GrindMine: return around(grind_mine_pvar::kBlock);
         case PvarsKind::ZuroradEmitter: return around(zurorad_emitter_pvar::kBlock);
         case PvarsKind::ZuroradHelp: return around(zurorad_help_pvar::kBlock);
+        case PvarsKind::Breather: return around(kBreatherBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1170,6 +1174,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::ZuroradEmitter: zurorad_emitter_update(ctx, slot); return;
         case PvarsKind::ZuroradHelp: zurorad_help_update(ctx, slot); return;
+        case PvarsKind::Breather:
+            // Now and then put into one of its states first (12 and 13 come
+            // from other code).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 17);
+            rorive_breather_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
