@@ -21,7 +21,8 @@ BreatherTerritory::BreatherTerritory(int statics) : UnitArena(statics) {
     PathPoints& graph = g.path_table[kBreatherGraph];
     graph.clear();
     for (float y : {87.0f, 94.0f})
-        for (float x : {87.0f, 92.0f, 97.0f, 102.0f, 107.0f, 112.0f, 117.0f, 123.0f}) graph.push_back(point(x, y, 8, 0));
+        for (float x : {87.0f, 92.0f, 97.0f, 102.0f, 107.0f, 112.0f, 117.0f, 123.0f})
+            graph.push_back(point(x, y, 8, 0));
     for (float y : {103.0f, 110.0f, 117.0f})
         for (float x : {87.0f, 93.0f, 117.0f, 123.0f}) graph.push_back(point(x, y, 8, 0));
     for (float x : {87.0f, 93.0f, 117.0f, 123.0f}) graph.push_back(point(x, 123, 8, 0));
@@ -56,6 +57,8 @@ void BreatherTerritory::i32(uint64_t row, uint64_t at, int32_t v) {
     pvar_write_u32(ctx.table, row, at, static_cast<uint32_t>(v));
 }
 float BreatherTerritory::get_f(uint64_t row, uint64_t at) const { return creature_host::pvar_f32(ctx.table, row, at); }
-int32_t BreatherTerritory::get_i(uint64_t row, uint64_t at) const { return creature_host::pvar_i32(ctx.table, row, at); }
+int32_t BreatherTerritory::get_i(uint64_t row, uint64_t at) const {
+    return creature_host::pvar_i32(ctx.table, row, at);
+}
 
 }  // namespace qz::game::test

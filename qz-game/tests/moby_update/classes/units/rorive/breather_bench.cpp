@@ -21,7 +21,8 @@ void breather_bench_field(test::BreatherTerritory& r) {
     r.hero_at(120, 115);
     for (uint64_t k = 1; k <= kBreBenchCount; ++k) {
         const bool arm = k <= 4;
-        r.breather(k, arm ? 87.0f + float(k % 2) * 5.0f : 88.0f + float(k) * 3.0f, arm ? 102.0f + float(k) * 4.0f : 90.0f);
+        const float x = arm ? 87.0f + float(k % 2) * 5.0f : 88.0f + float(k) * 3.0f;
+        r.breather(k, x, arm ? 102.0f + float(k) * 4.0f : 90.0f);
         r.f32(k, breather_pvar::kRangeBase, 60.0f);
         rorive_breather_update(r.ctx, k);
     }

@@ -29,8 +29,8 @@
 namespace qz::game {
 namespace {
 
-namespace bp = breather_pvar;
-namespace bs = breather_state;
+namespace brt_pv = breather_pvar;
+namespace brt_st = breather_state;
 
 constexpr uint64_t kBreA = 1, kBreB = 2, kBreC = 3, kRivalA = 4, kRivalB = 5;
 
@@ -45,7 +45,7 @@ struct BreatherField : test::BreatherTerritory {
         breather(row, x, y);
         update(row);
     }
-    void target(uint64_t row, uint64_t t) { i32(row, bp::kTarget, int32_t(t + 1)); }
+    void target(uint64_t row, uint64_t t) { i32(row, brt_pv::kTarget, int32_t(t + 1)); }
     void heading(uint64_t row, float h) { moby(row).rotation.z = test::f32(h); }
 };
 
@@ -66,32 +66,32 @@ TEST(Breather, TheFirstTickTakesItsBranch) {
         bool marked;
     };
     const Case cases[] = {
-        {"no trigger: idle", 0, -1, test::kBreatherGraph, bs::kIdle, true, 8.0f, true},
-        {"a trigger row: waiting", 0, 6, test::kBreatherGraph, bs::kWaitTrigger, false, 8.0f, true},
-        {"dormant: sunk by 20", 1, -1, test::kBreatherGraph, bs::kDormant, false, -12.0f, true},
-        {"dormant wins over a trigger", 1, 6, test::kBreatherGraph, bs::kDormant, false, -12.0f, true},
-        {"a graph past the table: no marks", 0, -1, 40, bs::kIdle, true, 8.0f, false},
-        {"a negative graph reads as 0 (a path of the table)", 0, -1, -3, bs::kIdle, true, 8.0f, false},
+        {"no trigger: idle", 0, -1, test::kBreatherGraph, brt_st::kIdle, true, 8.0f, true},
+        {"a trigger row: waiting", 0, 6, test::kBreatherGraph, brt_st::kWaitTrigger, false, 8.0f, true},
+        {"dormant: sunk by 20", 1, -1, test::kBreatherGraph, brt_st::kDormant, false, -12.0f, true},
+        {"dormant wins over a trigger", 1, 6, test::kBreatherGraph, brt_st::kDormant, false, -12.0f, true},
+        {"a graph past the table: no marks", 0, -1, 40, brt_st::kIdle, true, 8.0f, false},
+        {"a negative graph reads as 0 (a path of the table)", 0, -1, -3, brt_st::kIdle, true, 8.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BreatherField r;
         r.breather(kBreA, 90, 112);
-        r.i32(kBreA, bp::kStartDormant, int32_t(c.dormant));
-        r.i32(kBreA, bp::kTriggerRow, c.trigger);
-        r.i32(kBreA, bp::kGraph, c.graph);
+        r.i32(kBreA, brt_pv::kStartDormant, int32_t(c.dormant));
+        r.i32(kBreA, brt_pv::kTriggerRow, c.trigger);
+        r.i32(kBreA, brt_pv::kGraph, c.graph);
         r.update(kBreA);
         const MobyRecord& m = r.moby(kBreA);
         EXPECT_EQ(int(m.state), int(c.state));
         EXPECT_EQ((m.flags & 0x1000) != 0, c.aim_target);
         EXPECT_EQ(m.position.z.to_host(), c.z);
-        EXPECT_EQ(r.get_f(kBreA, bp::kHome + 8), 8.0f) << "home is the placed point";
-        EXPECT_EQ(r.get_f(kBreA, bp::kHealth), 2.0f);
-        EXPECT_EQ(r.get_i(kBreA, bp::kWalk), 614);
-        EXPECT_EQ(r.get_f(kBreA, bp::kWalk + 8), 2.0f);
-        EXPECT_EQ(r.get_f(kBreA, bp::kWalk + 12), 2.0f);
-        EXPECT_EQ(r.get_f(kBreA, bp::kWalk + 0x1c), 0.3f) << "acceleration of the default block";
-        EXPECT_EQ(r.get_f(kBreA, bp::kTopSpeed), 0.100000009f);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kHome + 8), 8.0f) << "home is the placed point";
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kHealth), 2.0f);
+        EXPECT_EQ(r.get_i(kBreA, brt_pv::kWalk), 614);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kWalk + 8), 2.0f);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kWalk + 12), 2.0f);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kWalk + 0x1c), 0.3f) << "acceleration of the default block";
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kTopSpeed), 0.100000009f);
         EXPECT_EQ(m.always_active != 0, c.dormant == 0) << "the dormant one loses its shadow";
         const PathPoints& g = r.game().path_table[test::kBreatherGraph];
         bool any = false;
@@ -116,10 +116,10 @@ TEST(Breather, ANegativeTerritoryIsRegionZero) {
     for (const Case& c : {Case{-4, true}, Case{0, true}, Case{1, false}}) {
         BreatherField r;
         r.started(kBreA, 110, 96.3f);
-        r.i32(kBreA, bp::kTerritory, c.territory);
+        r.i32(kBreA, brt_pv::kTerritory, c.territory);
         r.ctx.frame = 0;  // no search for row 1
-        r.f32(kBreA, bp::kWalkGoal, 115);
-        r.f32(kBreA, bp::kWalkGoal + 4, 96.3f);
+        r.f32(kBreA, brt_pv::kWalkGoal, 115);
+        r.f32(kBreA, brt_pv::kWalkGoal + 4, 96.3f);
         breather_approach_step(r.ctx, kBreA, 0.0f, {0, 0, 0, 0});
         EXPECT_EQ(r.moby(kBreA).position.y.to_host() >= 96.6f - 1e-4f, c.pushed) << c.territory;
     }
@@ -136,14 +136,14 @@ TEST(Breather, TheStartDrawsThePulseAndTheMirrorBit) {
         r.update(kBreA);
         const uint32_t first = bre_next(seed), second = bre_next(first);
         const float angle = (float(int32_t((first >> 16) & 0xfffu) - 2048) * 3.1415927f) / 2048.0f;
-        EXPECT_NEAR(r.get_f(kBreA, bp::kPulse), angle, 2e-6f) << seed;
+        EXPECT_NEAR(r.get_f(kBreA, brt_pv::kPulse), angle, 2e-6f) << seed;
         EXPECT_EQ((r.moby(kBreA).flags & 0x8000) != 0, (second & 0x10000u) != 0) << seed;
         EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 2) << "nothing else is drawn";
         // The next tick steps it by 9 degrees, wrapped into [-pi, pi).
         r.update(kBreA);
         float phase = angle + 0.15707964f;
         if (phase >= 3.1415927f) phase = (phase - 3.1415927f) - 3.1415927f;
-        EXPECT_NEAR(r.get_f(kBreA, bp::kPulse), phase, 4e-6f) << seed;
+        EXPECT_NEAR(r.get_f(kBreA, brt_pv::kPulse), phase, 4e-6f) << seed;
     }
 }
 
@@ -166,9 +166,9 @@ TEST(Breather, ReachIsStrictlyBelowThree) {
     // Without a target, or with a row past the table, the origin is the target.
     BreatherField r;
     r.started(kBreA, 1.0f, 1.0f);
-    r.i32(kBreA, bp::kTarget, 0);
+    r.i32(kBreA, brt_pv::kTarget, 0);
     EXPECT_TRUE(breather_target_in_reach(r.ctx.table, kBreA));
-    r.i32(kBreA, bp::kTarget, int32_t(r.ctx.table.size() + 1));
+    r.i32(kBreA, brt_pv::kTarget, int32_t(r.ctx.table.size() + 1));
     EXPECT_EQ(breather_target(r.ctx.table, kBreA), (std::array<float, 4>{}));
 }
 
@@ -229,12 +229,12 @@ TEST(Breather, ARivalReplacesTheTargetOnlyWhenStrictlyNearer) {
         r.moby(kRivalA).flags = c.flags;
         r.moby(kRivalA).state = c.state;
         r.group(test::kBreatherRivalGroup, {kRivalA});
-        r.i32(kBreC, bp::kRivals, test::kBreatherRivalGroup);
+        r.i32(kBreC, brt_pv::kRivals, test::kBreatherRivalGroup);
         r.update(kBreC);
         const int64_t want = c.expected < 0 ? int64_t(r.ctx.hero_slot) : c.expected;
-        EXPECT_EQ(r.get_i(kBreC, bp::kTarget), want + 1);
+        EXPECT_EQ(r.get_i(kBreC, brt_pv::kTarget), want + 1);
         if (c.expected >= 0) {
-            EXPECT_EQ(r.get_i(kBreC, bp::kSight), 1);
+            EXPECT_EQ(r.get_i(kBreC, brt_pv::kSight), 1);
         }
     }
 }
@@ -245,22 +245,22 @@ TEST(Breather, OfTwoRivalsAsNearTheFirstInTheListWins) {
     r.rival(kRivalA, 105, 95);
     r.rival(kRivalB, 105, 85);
     r.group(test::kBreatherRivalGroup, {kRivalB, kRivalA});
-    r.i32(kBreC, bp::kRivals, test::kBreatherRivalGroup);
+    r.i32(kBreC, brt_pv::kRivals, test::kBreatherRivalGroup);
     r.update(kBreC);
-    EXPECT_EQ(r.get_i(kBreC, bp::kTarget), int32_t(kRivalB + 1));
+    EXPECT_EQ(r.get_i(kBreC, brt_pv::kTarget), int32_t(kRivalB + 1));
     // Group 0 is a group like any other.
     BreatherField z;
     z.started(kBreC, 105, 90);
     z.rival(kRivalA, 104, 90);
     z.group(0, {kRivalA});
-    z.i32(kBreC, bp::kRivals, 0);
+    z.i32(kBreC, brt_pv::kRivals, 0);
     z.hero_at(108, 90);
     z.update(kBreC);
-    EXPECT_EQ(z.get_i(kBreC, bp::kTarget), int32_t(kRivalA + 1));
+    EXPECT_EQ(z.get_i(kBreC, brt_pv::kTarget), int32_t(kRivalA + 1));
     // A group above 127 reads as group 255: none.
-    r.i32(kBreC, bp::kRivals, 133);
+    r.i32(kBreC, brt_pv::kRivals, 133);
     r.update(kBreC);
-    EXPECT_EQ(r.get_i(kBreC, bp::kTarget), int32_t(r.ctx.hero_slot + 1)) << "the hero by default";
+    EXPECT_EQ(r.get_i(kBreC, brt_pv::kTarget), int32_t(r.ctx.hero_slot + 1)) << "the hero by default";
 }
 
 // ---- The stroll -----------------------------------------------------------------------
@@ -281,10 +281,10 @@ TEST(Breather, AStrollIsDrawnOnlyOnAnOddDraw) {
         uint8_t state;
     };
     const Case cases[] = {
-        {"odd: a stroll (a draw and a direction of three)", odd, true, 1, 4, bs::kStroll},
-        {"even: no stroll, one draw", even, true, 1, 1, bs::kIdle},
-        {"no shadow: no draw at all", odd, true, 0, 0, bs::kIdle},
-        {"the trigger wait's stroll ignores the shadow", odd, false, 0, 4, bs::kStroll},
+        {"odd: a stroll (a draw and a direction of three)", odd, true, 1, 4, brt_st::kStroll},
+        {"even: no stroll, one draw", even, true, 1, 1, brt_st::kIdle},
+        {"no shadow: no draw at all", odd, true, 0, 0, brt_st::kIdle},
+        {"the trigger wait's stroll ignores the shadow", odd, false, 0, 4, brt_st::kStroll},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,13 +297,13 @@ TEST(Breather, AStrollIsDrawnOnlyOnAnOddDraw) {
         EXPECT_EQ(test::steps_between(c.seed, r.ctx.seed), c.steps);
         const MobyRecord& m = r.moby(kBreA);
         EXPECT_EQ(int(m.state), int(c.state));
-        EXPECT_EQ(int(m.anim.target_sequence), c.state == bs::kStroll ? 1 : 0);
-        if (c.state != bs::kStroll) continue;
-        EXPECT_EQ(int(m.scene_state), int(bs::kIdle)) << "the state to come back to";
-        EXPECT_EQ(pvar_read_u16(r.ctx.table, kBreA, bp::kStroll), 77);
-        const float dx = r.get_f(kBreA, bp::kWalkGoal) - 90.0f, dy = r.get_f(kBreA, bp::kWalkGoal + 4) - 112.0f;
+        EXPECT_EQ(int(m.anim.target_sequence), c.state == brt_st::kStroll ? 1 : 0);
+        if (c.state != brt_st::kStroll) continue;
+        EXPECT_EQ(int(m.scene_state), int(brt_st::kIdle)) << "the state to come back to";
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kBreA, brt_pv::kStroll), 77);
+        const float dx = r.get_f(kBreA, brt_pv::kWalkGoal) - 90.0f, dy = r.get_f(kBreA, brt_pv::kWalkGoal + 4) - 112.0f;
         EXPECT_LE(std::sqrt(dx * dx + dy * dy), 4.0001f) << "within 4 of home";
-        EXPECT_EQ(r.get_f(kBreA, bp::kWalkGoal + 8), 8.0f);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kWalkGoal + 8), 8.0f);
     }
 }
 
@@ -326,13 +326,13 @@ TEST(Breather, TheStrollEndsByArrivalAfterSixtyOrAfterAHundredAndEighty) {
         BreatherField r;
         r.started(kBreA, 90, 112);
         r.hero_at(150, 150);
-        r.moby(kBreA).state = bs::kStroll;
-        r.moby(kBreA).scene_state = bs::kWaitTrigger;
-        r.f32(kBreA, bp::kWalkGoal, 90 + c.goal_dx);
-        r.f32(kBreA, bp::kWalkGoal + 4, 112);
-        pvar_write_u16(r.ctx.table, kBreA, bp::kStroll, c.counter);
+        r.moby(kBreA).state = brt_st::kStroll;
+        r.moby(kBreA).scene_state = brt_st::kWaitTrigger;
+        r.f32(kBreA, brt_pv::kWalkGoal, 90 + c.goal_dx);
+        r.f32(kBreA, brt_pv::kWalkGoal + 4, 112);
+        pvar_write_u16(r.ctx.table, kBreA, brt_pv::kStroll, c.counter);
         r.update(kBreA);
-        EXPECT_EQ(int(r.moby(kBreA).state), int(c.ends ? bs::kWaitTrigger : bs::kStroll));
+        EXPECT_EQ(int(r.moby(kBreA).state), int(c.ends ? brt_st::kWaitTrigger : brt_st::kStroll));
     }
 }
 
@@ -346,9 +346,9 @@ TEST(Breather, TheWaypointSearchRunsOneTickInFourStaggeredByRow) {
     for (uint64_t frame = 0; frame < 12; ++frame) {
         r.ctx.frame = frame;
         for (uint64_t row : {kBreA, kBreB}) {
-            r.f32(row, bp::kWalkGoal, -1.0f);  // a mark the search overwrites
+            r.f32(row, brt_pv::kWalkGoal, -1.0f);  // a mark the search overwrites
             breather_approach_step(r.ctx, row, 0.0f, {92, 112, 8, 1});
-            if (r.get_f(row, bp::kWalkGoal) != -1.0f) searched[row - 1].push_back(frame);
+            if (r.get_f(row, brt_pv::kWalkGoal) != -1.0f) searched[row - 1].push_back(frame);
         }
     }
     EXPECT_EQ(searched[0], (std::vector<uint64_t>{1, 5, 9}));
@@ -362,7 +362,7 @@ TEST(Breather, TheApproachTakesTheWaypointsRoundTheNotch) {
     r.started(kBreA, 90, 112);
     r.ctx.frame = 1;  // a search tick of row 1
     breather_approach_step(r.ctx, kBreA, 0.0f, {120, 112, 8, 1});
-    const float gx = r.get_f(kBreA, bp::kWalkGoal), gy = r.get_f(kBreA, bp::kWalkGoal + 4);
+    const float gx = r.get_f(kBreA, brt_pv::kWalkGoal), gy = r.get_f(kBreA, brt_pv::kWalkGoal + 4);
     EXPECT_FALSE(gx == 120.0f && gy == 112.0f) << "not the goal itself";
     EXPECT_LT(gy, 126.0f);
     // No way at all (a goal outside every waypoint's sight): no target.
@@ -370,9 +370,9 @@ TEST(Breather, TheApproachTakesTheWaypointsRoundTheNotch) {
     n.started(kBreA, 90, 112);
     n.game().path_table[test::kBreatherGraph].clear();
     n.ctx.frame = 1;
-    n.i32(kBreA, bp::kSight, 0);
+    n.i32(kBreA, brt_pv::kSight, 0);
     breather_approach_step(n.ctx, kBreA, 0.0f, {120, 112, 8, 1});
-    EXPECT_EQ(n.get_i(kBreA, bp::kSight), 2);
+    EXPECT_EQ(n.get_i(kBreA, brt_pv::kSight), 2);
 }
 
 TEST(Breather, TheTopSpeedRampsByASixHundredthAndSlowsNearTheGoal) {
@@ -393,21 +393,21 @@ TEST(Breather, TheTopSpeedRampsByASixHundredthAndSlowsNearTheGoal) {
         BreatherField r;
         r.started(kBreA, 90, 112);
         r.ctx.frame = 0;  // no search for row 1: the goal is the walk goal
-        r.f32(kBreA, bp::kWalkGoal, 90 + c.goal_dx);
-        r.f32(kBreA, bp::kWalkGoal + 4, 112);
-        r.f32(kBreA, bp::kTopSpeed, c.start);
+        r.f32(kBreA, brt_pv::kWalkGoal, 90 + c.goal_dx);
+        r.f32(kBreA, brt_pv::kWalkGoal + 4, 112);
+        r.f32(kBreA, brt_pv::kTopSpeed, c.start);
         breather_approach_step(r.ctx, kBreA, 0.0f, {0, 0, 0, 0});
-        EXPECT_FLOAT_EQ(r.get_f(kBreA, bp::kTopSpeed), c.expected);
+        EXPECT_FLOAT_EQ(r.get_f(kBreA, brt_pv::kTopSpeed), c.expected);
     }
     // Facing away from the goal the goal speed is the slow one too.
     BreatherField r;
     r.started(kBreA, 90, 112);
     r.heading(kBreA, 3.1f);
-    r.f32(kBreA, bp::kWalkGoal, 95);
-    r.f32(kBreA, bp::kWalkGoal + 4, 112);
-    r.f32(kBreA, bp::kTopSpeed, 0.05f);
+    r.f32(kBreA, brt_pv::kWalkGoal, 95);
+    r.f32(kBreA, brt_pv::kWalkGoal + 4, 112);
+    r.f32(kBreA, brt_pv::kTopSpeed, 0.05f);
     breather_approach_step(r.ctx, kBreA, 0.0f, {0, 0, 0, 0});
-    EXPECT_FLOAT_EQ(r.get_f(kBreA, bp::kTopSpeed), 0.05f - 0.0016666669f);
+    EXPECT_FLOAT_EQ(r.get_f(kBreA, brt_pv::kTopSpeed), 0.05f - 0.0016666669f);
 }
 
 TEST(Breather, TheDetourIsTakenWhenItsProbeStaysClearOfTheWalls) {
@@ -437,11 +437,11 @@ TEST(Breather, TheDetourIsTakenWhenItsProbeStaysClearOfTheWalls) {
         r.started(kBreC, 105, c.y);
         r.ctx.frame = 0;  // no search for row 3
         r.heading(kBreC, 0.0f);
-        r.f32(kBreC, bp::kTurnRate, 0.0f);
-        r.f32(kBreC, bp::kDetour, c.detour);
-        r.f32(kBreC, bp::kWalkGoal, c.goal_x);
-        r.f32(kBreC, bp::kWalkGoal + 4, c.y);
-        r.f32(kBreC, bp::kWalkGoal + 8, 8);
+        r.f32(kBreC, brt_pv::kTurnRate, 0.0f);
+        r.f32(kBreC, brt_pv::kDetour, c.detour);
+        r.f32(kBreC, brt_pv::kWalkGoal, c.goal_x);
+        r.f32(kBreC, brt_pv::kWalkGoal + 4, c.y);
+        r.f32(kBreC, brt_pv::kWalkGoal + 8, 8);
         breather_approach_step(r.ctx, kBreC, c.detour, {0, 0, 0, 0});
         const float h = r.moby(kBreC).rotation.z.to_host();
         EXPECT_EQ(h != 0.0f, c.turns) << h;
@@ -454,9 +454,9 @@ TEST(Breather, TheDetourIsTakenWhenItsProbeStaysClearOfTheWalls) {
     n.started(kBreC, 105, 90);
     n.ctx.frame = 0;
     n.heading(kBreC, 0.0f);
-    n.f32(kBreC, bp::kDetour, 0.3f);
-    n.f32(kBreC, bp::kWalkGoal, 110);
-    n.f32(kBreC, bp::kWalkGoal + 4, 90);
+    n.f32(kBreC, brt_pv::kDetour, 0.3f);
+    n.f32(kBreC, brt_pv::kWalkGoal, 110);
+    n.f32(kBreC, brt_pv::kWalkGoal + 4, 90);
     breather_approach_step(n.ctx, kBreC, 0.3f, {0, 0, 0, 0});
     EXPECT_EQ(n.moby(kBreC).rotation.z.to_host(), 0.0f);
 }
@@ -465,17 +465,17 @@ TEST(Breather, TheWallClampPausesFiveFramesFarFromWalls) {
     BreatherField r;
     r.started(kBreC, 105, 90);  // 6 from the nearest wall
     r.ctx.frame = 0;            // (0 ^ 3) & 3 != 0: no search
-    r.f32(kBreC, bp::kWalkGoal, 105);
-    r.f32(kBreC, bp::kWalkGoal + 4, 92);
+    r.f32(kBreC, brt_pv::kWalkGoal, 105);
+    r.f32(kBreC, brt_pv::kWalkGoal + 4, 92);
     breather_approach_step(r.ctx, kBreC, 0.0f, {0, 0, 0, 0});
-    EXPECT_EQ(r.get_i(kBreC, bp::kWallPause), 5);
+    EXPECT_EQ(r.get_i(kBreC, brt_pv::kWallPause), 5);
     // Near a wall the clamp pushes the point out to 0.6 and sets no pause.
     BreatherField n;
     n.started(kBreC, 105, 84.3f);
-    n.f32(kBreC, bp::kWalkGoal, 110);
-    n.f32(kBreC, bp::kWalkGoal + 4, 84.3f);
+    n.f32(kBreC, brt_pv::kWalkGoal, 110);
+    n.f32(kBreC, brt_pv::kWalkGoal + 4, 84.3f);
     breather_approach_step(n.ctx, kBreC, 0.0f, {0, 0, 0, 0});
-    EXPECT_EQ(n.get_i(kBreC, bp::kWallPause), 0);
+    EXPECT_EQ(n.get_i(kBreC, brt_pv::kWallPause), 0);
     EXPECT_GE(n.moby(kBreC).position.y.to_host(), 84.6f - 1e-4f);
 }
 
@@ -636,7 +636,7 @@ TEST(Breather, HitsFromMobysPassTheLineOfSightFilterAsTheSourceAllows) {
         h.direction = test::vec(0, -1, 1);
         damage_submit(r.ctx.table, r.game().damage_table, kBreA, h);
         r.update(kBreA);
-        EXPECT_EQ(r.get_f(kBreA, bp::kHealth) < 2.0f, c.reacts);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kHealth) < 2.0f, c.reacts);
         EXPECT_EQ(r.moby(kBreA).damage_slot, 255) << "the slot is cleared whatever";
     }
 }
@@ -646,26 +646,26 @@ TEST(Breather, HealthReachingZeroKillsAndTheDeathThrowIgnoresHits) {
     r.started(kBreA, 100, 90);
     r.hit(kBreA, 1.0f, true);
     r.update(kBreA);
-    ASSERT_EQ(int(r.moby(kBreA).state), int(bs::kKnockedBack)) << "a hit that leaves health: knock-back";
-    const float left = r.get_f(kBreA, bp::kHealth);
+    ASSERT_EQ(int(r.moby(kBreA).state), int(brt_st::kKnockedBack)) << "a hit that leaves health: knock-back";
+    const float left = r.get_f(kBreA, brt_pv::kHealth);
     ASSERT_GT(left, 0.0f);
-    EXPECT_EQ(creature_host::pvar_u8(r.ctx.table, kBreA, bp::kFlash + 7), 120);
-    EXPECT_EQ(r.get_f(kBreA, bp::kApexFrame), 5.0f);
+    EXPECT_EQ(creature_host::pvar_u8(r.ctx.table, kBreA, brt_pv::kFlash + 7), 120);
+    EXPECT_EQ(r.get_f(kBreA, brt_pv::kApexFrame), 5.0f);
     // The same hit with the health set to exactly its damage kills.
     BreatherField k;
     k.started(kBreA, 100, 90);
-    k.f32(kBreA, bp::kHealth, 2.0f - left);
+    k.f32(kBreA, brt_pv::kHealth, 2.0f - left);
     k.hit(kBreA, 1.0f, true);
     k.update(kBreA);
-    EXPECT_EQ(int(k.moby(kBreA).state), int(bs::kDeathThrow));
-    EXPECT_EQ(k.get_f(kBreA, bp::kHealth), 0.0f);
+    EXPECT_EQ(int(k.moby(kBreA).state), int(brt_st::kDeathThrow));
+    EXPECT_EQ(k.get_f(kBreA, brt_pv::kHealth), 0.0f);
     EXPECT_EQ(k.moby(kBreA).flags & 0x1000, 0) << "no aim target any more";
-    EXPECT_EQ(k.get_f(kBreA, bp::kApexFrame), 5.5f);
-    EXPECT_EQ(creature_host::pvar_u8(k.ctx.table, kBreA, bp::kFlash + 7), 240);
+    EXPECT_EQ(k.get_f(kBreA, brt_pv::kApexFrame), 5.5f);
+    EXPECT_EQ(creature_host::pvar_u8(k.ctx.table, kBreA, brt_pv::kFlash + 7), 240);
     // In the death throw a hit changes nothing, but the slot is cleared.
     k.hit(kBreA, 1.0f, true);
     k.update(kBreA);
-    EXPECT_EQ(k.get_f(kBreA, bp::kHealth), 0.0f);
+    EXPECT_EQ(k.get_f(kBreA, brt_pv::kHealth), 0.0f);
     EXPECT_EQ(k.moby(kBreA).damage_slot, 255);
 }
 
@@ -677,20 +677,20 @@ TEST(Breather, AKnockBackLandingWithNoWayHomeExplodesWithoutDebris) {
         r.started(kBreA, 86, 112);
         r.hit(kBreA, 1.0f, true, 1.0f, 1.0f);
         r.update(kBreA);
-        ASSERT_EQ(int(r.moby(kBreA).state), int(bs::kKnockedBack));
+        ASSERT_EQ(int(r.moby(kBreA).state), int(brt_st::kKnockedBack));
         if (!way_home) {
             // Home beyond the notch and a graph without points.
-            r.f32(kBreA, bp::kHome, 120);
+            r.f32(kBreA, brt_pv::kHome, 120);
             r.game().path_table[test::kBreatherGraph].clear();
         }
         const std::vector<bool> before = r.live();
-        for (int k = 0; k < 200 && r.moby(kBreA).state == bs::kKnockedBack; ++k) {
+        for (int k = 0; k < 200 && r.moby(kBreA).state == brt_st::kKnockedBack; ++k) {
             r.update(kBreA);
             if (!r.gone(kBreA)) moby_anim_advance(r.ctx, kBreA);
         }
         EXPECT_EQ(r.gone(kBreA), !way_home);
         if (way_home) {
-            EXPECT_EQ(int(r.moby(kBreA).state), int(bs::kChase));
+            EXPECT_EQ(int(r.moby(kBreA).state), int(brt_st::kChase));
         }
         bool debris = false;
         for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
@@ -703,7 +703,7 @@ TEST(Breather, AKnockBackLandingWithNoWayHomeExplodesWithoutDebris) {
 TEST(Breather, TheDeathThrowLandsInAnExplosionAndThreePieces) {
     BreatherField r;
     r.started(kBreA, 100, 90);
-    r.f32(kBreA, bp::kHealth, 0.01f);
+    r.f32(kBreA, brt_pv::kHealth, 0.01f);
     r.hit(kBreA, 1.0f, true);
     const std::vector<bool> before = r.live();
     for (int k = 0; k < 300 && !r.gone(kBreA); ++k) {
@@ -731,7 +731,7 @@ TEST(Breather, AFlightFallingOutOfTheWorldEndsBelowItsFloor) {
         SCOPED_TRACE(c.floor);
         BreatherField r;
         r.started(kBreA, 81, 100);
-        r.f32(kBreA, bp::kHealth, c.health);
+        r.f32(kBreA, brt_pv::kHealth, c.health);
         r.hit(kBreA, 1.0f, true, -1.0f, 1.0f);
         const std::vector<bool> before = r.live();
         float last = 8.0f;
@@ -770,7 +770,7 @@ TEST(Breather, AScenehidesItOnlyWhenItWasShownAndShowsItOnModeZero) {
         r.moby(kBreA).flags |= s.extra_flags;
         r.update(kBreA);
         EXPECT_EQ(r.moby(kBreA).flags & 0x41, s.hidden) << s.mode;
-        EXPECT_EQ(r.get_i(kBreA, bp::kSceneHidden), int32_t(s.marker)) << s.mode;
+        EXPECT_EQ(r.get_i(kBreA, brt_pv::kSceneHidden), int32_t(s.marker)) << s.mode;
     }
     // A block shorter than 736 bytes: nothing at all.
     BreatherField n;
@@ -779,7 +779,7 @@ TEST(Breather, AScenehidesItOnlyWhenItWasShownAndShowsItOnModeZero) {
     n.game().flow_mode = 2;
     const uint32_t seed = n.ctx.seed;
     n.update(kBreA);
-    EXPECT_EQ(int(n.moby(kBreA).state), int(bs::kStart));
+    EXPECT_EQ(int(n.moby(kBreA).state), int(brt_st::kStart));
     EXPECT_EQ(n.moby(kBreA).flags & 0x41, 0);
     EXPECT_EQ(n.ctx.seed, seed);
 }
@@ -787,24 +787,24 @@ TEST(Breather, AScenehidesItOnlyWhenItWasShownAndShowsItOnModeZero) {
 TEST(Breather, AnAlertRequestRedrawsTheCountdownAndWidensTheRange) {
     BreatherField r;
     r.started(kBreA, 90, 112);
-    EXPECT_EQ(r.get_f(kBreA, bp::kRange), 10.0f);
+    EXPECT_EQ(r.get_f(kBreA, brt_pv::kRange), 10.0f);
     for (float factor : {1.0f, 2.0f}) {
         SCOPED_TRACE(factor);
         r.game().frame_time_factor = test::f32(factor);
-        r.i32(kBreA, bp::kAlert, 50);  // still running: redrawn all the same
-        r.i32(kBreA, bp::kAlertRequest, 1);
+        r.i32(kBreA, brt_pv::kAlert, 50);  // still running: redrawn all the same
+        r.i32(kBreA, brt_pv::kAlertRequest, 1);
         const uint32_t before = r.ctx.seed;
         r.update(kBreA);
         uint32_t seed = before;
         const float d = ps2_rand_float(seed, test::f32(180), test::f32(240)).to_host();
-        EXPECT_EQ(r.get_i(kBreA, bp::kAlert), int32_t(d * factor) - 1);
-        EXPECT_EQ(r.get_i(kBreA, bp::kAlertRequest), 0);
-        EXPECT_EQ(r.get_f(kBreA, bp::kRange), 30.0f);
+        EXPECT_EQ(r.get_i(kBreA, brt_pv::kAlert), int32_t(d * factor) - 1);
+        EXPECT_EQ(r.get_i(kBreA, brt_pv::kAlertRequest), 0);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kRange), 30.0f);
     }
-    r.i32(kBreA, bp::kAlert, 1);
+    r.i32(kBreA, brt_pv::kAlert, 1);
     r.update(kBreA);
-    EXPECT_EQ(r.get_i(kBreA, bp::kAlert), 0);
-    EXPECT_EQ(r.get_f(kBreA, bp::kRange), 10.0f);
+    EXPECT_EQ(r.get_i(kBreA, brt_pv::kAlert), 0);
+    EXPECT_EQ(r.get_f(kBreA, brt_pv::kRange), 10.0f);
 }
 
 TEST(Breather, TheTriggerWakesItByItsMobyOrByTheHeroInItsCuboid) {
@@ -828,14 +828,14 @@ TEST(Breather, TheTriggerWakesItByItsMobyOrByTheHeroInItsCuboid) {
         BreatherField r;
         r.breather(kBreA, 90, 112);
         const int32_t trigger = c.trigger_row == -2 ? int32_t(r.ctx.table.size()) : c.trigger_row;
-        r.i32(kBreA, bp::kTriggerRow, trigger);
-        r.i32(kBreA, bp::kTriggerCuboid, c.cuboid);
+        r.i32(kBreA, brt_pv::kTriggerRow, trigger);
+        r.i32(kBreA, brt_pv::kTriggerCuboid, c.cuboid);
         r.update(kBreA);
-        ASSERT_EQ(int(r.moby(kBreA).state), int(bs::kWaitTrigger));
+        ASSERT_EQ(int(r.moby(kBreA).state), int(brt_st::kWaitTrigger));
         if (c.trigger_row >= 0) r.moby(uint64_t(c.trigger_row)).scene_state = c.trigger_signal;
         r.hero_at(c.hero_x, c.hero_y);
         r.update(kBreA);
-        EXPECT_EQ(r.moby(kBreA).state == bs::kIdle, c.wakes);
+        EXPECT_EQ(r.moby(kBreA).state == brt_st::kIdle, c.wakes);
         EXPECT_EQ((r.moby(kBreA).flags & 0x1000) != 0, c.wakes);
         EXPECT_EQ(r.moby(kBreA).spawn_mark, c.wakes ? 64 : 0);
     }
@@ -851,10 +851,10 @@ TEST(Breather, TheSearchRegionKeepsTheHeroToItOnlyWhenGiven) {
     for (const Case& c : {Case{-1, 100, 0}, Case{-1, 92, 0}, Case{0, 100, 0}, Case{0, 92, 2}, Case{1, 100, 2}}) {
         BreatherField r;
         r.started(kBreA, 90, 112);
-        r.i32(kBreA, bp::kSearchRegion, c.region);
+        r.i32(kBreA, brt_pv::kSearchRegion, c.region);
         r.hero_at(c.hero_x, 112);
         r.update(kBreA);
-        EXPECT_EQ(r.get_i(kBreA, bp::kSight), int32_t(c.sight)) << c.region << " " << c.hero_x;
+        EXPECT_EQ(r.get_i(kBreA, brt_pv::kSight), int32_t(c.sight)) << c.region << " " << c.hero_x;
     }
 }
 
@@ -868,12 +868,12 @@ TEST(Breather, TheChaseWindsUpOnlyStrictlyWithinThreeAndFacing) {
         BreatherField r;
         r.started(kBreC, 105, 90);
         r.hero_at(105 + c.dx, 90);
-        r.moby(kBreC).state = bs::kChase;
+        r.moby(kBreC).state = brt_st::kChase;
         r.heading(kBreC, c.heading);
         r.update(kBreC);
-        EXPECT_EQ(r.moby(kBreC).state == bs::kWindUp, c.winds_up) << c.dx << " " << c.heading;
+        EXPECT_EQ(r.moby(kBreC).state == brt_st::kWindUp, c.winds_up) << c.dx << " " << c.heading;
         if (c.winds_up) {
-            EXPECT_EQ(pvar_read_u16(r.ctx.table, kBreC, bp::kWindUp), 35);
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kBreC, brt_pv::kWindUp), 35);
             EXPECT_EQ(int(r.moby(kBreC).anim.target_sequence), 2);
         }
     }
@@ -882,16 +882,16 @@ TEST(Breather, TheChaseWindsUpOnlyStrictlyWithinThreeAndFacing) {
 TEST(Breather, ASecondHitInTheCooldownIsRefused) {
     BreatherField r;
     r.started(kBreA, 100, 90);
-    r.f32(kBreA, bp::kHealth, 50.0f);
+    r.f32(kBreA, brt_pv::kHealth, 50.0f);
     r.hit(kBreA, 1.0f, true);
     r.update(kBreA);
-    const float after_first = r.get_f(kBreA, bp::kHealth);
+    const float after_first = r.get_f(kBreA, brt_pv::kHealth);
     ASSERT_LT(after_first, 50.0f);
-    r.moby(kBreA).state = bs::kChase;
+    r.moby(kBreA).state = brt_st::kChase;
     r.hit(kBreA, 1.0f, true);
     r.update(kBreA);
-    EXPECT_EQ(r.get_f(kBreA, bp::kHealth), after_first);
-    EXPECT_NE(int(r.moby(kBreA).state), int(bs::kKnockedBack));
+    EXPECT_EQ(r.get_f(kBreA, brt_pv::kHealth), after_first);
+    EXPECT_NE(int(r.moby(kBreA).state), int(brt_st::kKnockedBack));
 }
 
 TEST(Breather, WithHeavyArmourTheReactionTableDecides) {
@@ -903,15 +903,15 @@ TEST(Breather, WithHeavyArmourTheReactionTableDecides) {
         uint8_t flash;
         uint8_t state;
     };
-    for (const Case& c : {Case{0, 250, bs::kIdle}, Case{2, 120, bs::kKnockedBack}}) {
+    for (const Case& c : {Case{0, 250, brt_st::kIdle}, Case{2, 120, brt_st::kKnockedBack}}) {
         BreatherField r;
         r.started(kBreA, 100, 90);
         pvar_write_u8(r.ctx.table, kBreA, 0x28, 3);
         r.hit(kBreA, 1.0f, true);
         r.game().damage_table.records[r.moby(kBreA).damage_slot].byte_a = c.push_class;
         r.update(kBreA);
-        EXPECT_LT(r.get_f(kBreA, bp::kHealth), 2.0f);
-        EXPECT_EQ(creature_host::pvar_u8(r.ctx.table, kBreA, bp::kFlash + 7), c.flash);
+        EXPECT_LT(r.get_f(kBreA, brt_pv::kHealth), 2.0f);
+        EXPECT_EQ(creature_host::pvar_u8(r.ctx.table, kBreA, brt_pv::kFlash + 7), c.flash);
         EXPECT_EQ(int(r.moby(kBreA).state), int(c.state));
     }
 }
@@ -931,21 +931,22 @@ TEST(Breather, TransitionsStartTheirSequencesAsWritten) {
         int32_t start, blend;
     };
     const Case cases[] = {
-        {"recover to chase", bs::kRecover, 6, 2.0f, false, true, bs::kChase, 1, 0, 10},
-        {"home to chase", bs::kGoHome, 6, 2.0f, false, false, bs::kChase, 1, 0, 3},
-        {"breathe to recover", bs::kBreathe, 6, 2.0f, false, true, bs::kRecover, 4, 0, 10},
-        {"recover to a new wind-up", bs::kRecover, 2, 2.0f, false, true, bs::kWindUp, 7, 0, 5},
-        {"idle to the follow (alerted, no sight)", bs::kIdle, 60, 2.0f, false, false, bs::kFollowToEdge, 1, 0, 10},
+        {"recover to chase", brt_st::kRecover, 6, 2.0f, false, true, brt_st::kChase, 1, 0, 10},
+        {"home to chase", brt_st::kGoHome, 6, 2.0f, false, false, brt_st::kChase, 1, 0, 3},
+        {"breathe to recover", brt_st::kBreathe, 6, 2.0f, false, true, brt_st::kRecover, 4, 0, 10},
+        {"recover to a new wind-up", brt_st::kRecover, 2, 2.0f, false, true, brt_st::kWindUp, 7, 0, 5},
+        {"idle to the follow (alerted, no sight)", brt_st::kIdle, 60, 2.0f, false, false, brt_st::kFollowToEdge, 1, 0,
+         10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BreatherField r;
         r.started(kBreC, 100, 90);
         r.hero_at(100 + c.hero_dx, 90);
-        r.f32(kBreC, bp::kHome, 110);  // far from home
-        r.f32(kBreC, bp::kHealth, c.health);
+        r.f32(kBreC, brt_pv::kHome, 110);  // far from home
+        r.f32(kBreC, brt_pv::kHealth, c.health);
         r.moby(kBreC).state = c.state;
-        if (c.state == bs::kIdle) r.i32(kBreC, bp::kAlert, 100);
+        if (c.state == brt_st::kIdle) r.i32(kBreC, brt_pv::kAlert, 100);
         moby_play_anim(r.ctx, kBreC, 0, 0, 0);
         if (c.cycle_done) r.moby(kBreC).anim.advance_flags |= 2;
         if (c.hit) r.hit(kBreC, 1.0f, true);
@@ -965,19 +966,20 @@ TEST(Breather, HoldingAtItsWallItWindsUpOnATargetWithinThree) {
         uint32_t alert;
         uint8_t state;
     };
-    for (const Case& c : {Case{2.5f, 100, bs::kWindUp}, Case{4.0f, 100, bs::kHoldAtEdge}, Case{2.5f, 0, bs::kGoHome}}) {
+    const Case cases[] = {{2.5f, 100, brt_st::kWindUp}, {4.0f, 100, brt_st::kHoldAtEdge}, {2.5f, 0, brt_st::kGoHome}};
+    for (const Case& c : cases) {
         BreatherField r;
         r.started(kBreC, 105, 97.2f);
         r.hero_at(105, 97.2f + c.hero_dy);
-        r.i32(kBreC, bp::kAlert, int32_t(c.alert));
-        r.moby(kBreC).state = bs::kHoldAtEdge;
+        r.i32(kBreC, brt_pv::kAlert, int32_t(c.alert));
+        r.moby(kBreC).state = brt_st::kHoldAtEdge;
         r.update(kBreC);
         EXPECT_EQ(int(r.moby(kBreC).state), int(c.state)) << c.hero_dy << " " << c.alert;
-        if (c.state == bs::kWindUp) {
+        if (c.state == brt_st::kWindUp) {
             EXPECT_EQ(int(r.moby(kBreC).anim.target_sequence), 2);
         }
-        if (c.state == bs::kGoHome) {
-            EXPECT_EQ(r.get_f(kBreC, bp::kTopSpeed), 0.0f);
+        if (c.state == brt_st::kGoHome) {
+            EXPECT_EQ(r.get_f(kBreC, brt_pv::kTopSpeed), 0.0f);
         }
     }
 }
@@ -987,7 +989,7 @@ TEST(Breather, ADamageSlotPastTheRingIsNoHit) {
     r.started(kBreA, 90, 112);
     r.moby(kBreA).damage_slot = kDamageRingSize;
     r.update(kBreA);
-    EXPECT_EQ(r.get_f(kBreA, bp::kHealth), 2.0f);
+    EXPECT_EQ(r.get_f(kBreA, brt_pv::kHealth), 2.0f);
     EXPECT_EQ(r.moby(kBreA).damage_slot, 255);
 }
 
@@ -1011,14 +1013,14 @@ TEST(Breather, IdleItStartsAChaseOnOneDrawInNine) {
         const formats::MobyAnimState before = r.moby(kBreA).anim;
         r.ctx.seed = seed;
         r.update(kBreA);
-        ASSERT_EQ(int(r.moby(kBreA).state), int(bs::kChase)) << seed;
+        ASSERT_EQ(int(r.moby(kBreA).state), int(brt_st::kChase)) << seed;
         const uint32_t second = bre_next(bre_next(seed));
         const float sign = (second & 0x10000u) != 0 ? -1.0f : 1.0f;
-        EXPECT_EQ(r.get_f(kBreA, bp::kDetourDegrees), 20.0f * sign);
-        EXPECT_EQ(r.get_f(kBreA, bp::kDetour), 20.0f * sign * 0.017453292f);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kDetourDegrees), 20.0f * sign);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kDetour), 20.0f * sign * 0.017453292f);
         uint32_t replay = second;
         const float delay = ps2_rand_float(replay, test::f32(30), test::f32(90)).to_host();
-        EXPECT_EQ(r.get_i(kBreA, bp::kChaseDelay), int32_t(delay));
+        EXPECT_EQ(r.get_i(kBreA, brt_pv::kChaseDelay), int32_t(delay));
         const formats::MobyAnimState after = r.moby(kBreA).anim;
         r.moby(kBreA).anim = before;
         moby_play_anim(r.ctx, kBreA, 1, 0, 10);
@@ -1029,7 +1031,7 @@ TEST(Breather, IdleItStartsAChaseOnOneDrawInNine) {
     r.hero_at(90, 118);
     r.ctx.seed = other;
     r.update(kBreA);
-    EXPECT_EQ(int(r.moby(kBreA).state), int(bs::kIdle));
+    EXPECT_EQ(int(r.moby(kBreA).state), int(brt_st::kIdle));
     EXPECT_EQ(test::steps_between(other, r.ctx.seed), 1);
 }
 
@@ -1039,12 +1041,12 @@ TEST(Breather, FollowedToItsWallItHolds) {
     BreatherField r;
     r.started(kBreC, 105, 97);
     r.hero_at(105, 105);
-    r.i32(kBreC, bp::kAlert, 100);
-    r.moby(kBreC).state = bs::kFollowToEdge;
+    r.i32(kBreC, brt_pv::kAlert, 100);
+    r.moby(kBreC).state = brt_st::kFollowToEdge;
     moby_play_anim(r.ctx, kBreC, 0, 0, 0);
     const formats::MobyAnimState before = r.moby(kBreC).anim;
     r.update(kBreC);
-    ASSERT_EQ(int(r.moby(kBreC).state), int(bs::kHoldAtEdge));
+    ASSERT_EQ(int(r.moby(kBreC).state), int(brt_st::kHoldAtEdge));
     const formats::MobyAnimState after = r.moby(kBreC).anim;
     r.moby(kBreC).anim = before;
     moby_play_anim(r.ctx, kBreC, 4, 0, 20);
@@ -1053,10 +1055,10 @@ TEST(Breather, FollowedToItsWallItHolds) {
     BreatherField f;
     f.started(kBreC, 105, 94);
     f.hero_at(105, 105);
-    f.i32(kBreC, bp::kAlert, 100);
-    f.moby(kBreC).state = bs::kFollowToEdge;
+    f.i32(kBreC, brt_pv::kAlert, 100);
+    f.moby(kBreC).state = brt_st::kFollowToEdge;
     f.update(kBreC);
-    EXPECT_EQ(int(f.moby(kBreC).state), int(bs::kFollowToEdge));
+    EXPECT_EQ(int(f.moby(kBreC).state), int(brt_st::kFollowToEdge));
 }
 
 TEST(Breather, TheLineOfSightStartsHalfAUnitAboveTheFeet) {
@@ -1081,7 +1083,7 @@ TEST(Breather, TheLineOfSightStartsHalfAUnitAboveTheFeet) {
         h.direction = test::vec(0, -1, 1);
         damage_submit(r.ctx.table, r.game().damage_table, kBreA, h);
         r.update(kBreA);
-        EXPECT_EQ(r.get_f(kBreA, bp::kHealth) < 2.0f, c.reacts) << c.source_z;
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kHealth) < 2.0f, c.reacts) << c.source_z;
     }
 }
 
@@ -1111,7 +1113,7 @@ TEST(Breather, HitsFromPointsTestTheLineToThePointOrToTheHero) {
         d.hit_point = test::vec(100, c.point_y, 8.5f);
         d.marker = c.marker;
         r.update(kBreA);
-        EXPECT_EQ(r.get_f(kBreA, bp::kHealth) < 2.0f, c.reacts);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kHealth) < 2.0f, c.reacts);
     }
 }
 
@@ -1125,7 +1127,7 @@ TEST(Breather, TheSightNeedsTheTargetWithinThreeInHeight) {
         r.started(kBreA, 90, 112);
         r.hero_at(92, 112, 8.0f + c.dz);
         r.update(kBreA);
-        EXPECT_EQ(r.get_i(kBreA, bp::kSight), int32_t(c.sight)) << c.dz;
+        EXPECT_EQ(r.get_i(kBreA, brt_pv::kSight), int32_t(c.sight)) << c.dz;
     }
     // Without a hero and nothing found the target stays empty.
     BreatherField r;
@@ -1133,18 +1135,18 @@ TEST(Breather, TheSightNeedsTheTargetWithinThreeInHeight) {
     r.ctx.hero_found = false;
     r.hero_at(150, 150);
     r.update(kBreA);
-    EXPECT_EQ(r.get_i(kBreA, bp::kTarget), 0);
+    EXPECT_EQ(r.get_i(kBreA, brt_pv::kTarget), 0);
 }
 
 TEST(Breather, TheKnockBackAndTheDeathThrowPlayTheirSequences) {
     for (float health : {2.0f, 0.01f}) {
         BreatherField r;
         r.started(kBreA, 100, 90);
-        r.f32(kBreA, bp::kHealth, health);
+        r.f32(kBreA, brt_pv::kHealth, health);
         r.hit(kBreA, 1.0f, true);
         r.update(kBreA);
         const bool dies = health < 1.0f;
-        EXPECT_EQ(int(r.moby(kBreA).state), int(dies ? bs::kDeathThrow : bs::kKnockedBack));
+        EXPECT_EQ(int(r.moby(kBreA).state), int(dies ? brt_st::kDeathThrow : brt_st::kKnockedBack));
         EXPECT_EQ(int(r.moby(kBreA).anim.target_sequence), dies ? 6 : 5);
     }
 }
@@ -1152,12 +1154,12 @@ TEST(Breather, TheKnockBackAndTheDeathThrowPlayTheirSequences) {
 TEST(Breather, FollowedToWithinThreeItWindsUp) {
     BreatherField r;
     r.started(kBreA, 90, 112);
-    r.i32(kBreA, bp::kAlert, 100);
+    r.i32(kBreA, brt_pv::kAlert, 100);
     r.hero_at(92, 112);
-    r.moby(kBreA).state = bs::kFollowToEdge;
+    r.moby(kBreA).state = brt_st::kFollowToEdge;
     r.update(kBreA);
-    ASSERT_EQ(int(r.moby(kBreA).state), int(bs::kWindUp));
-    EXPECT_EQ(pvar_read_u16(r.ctx.table, kBreA, bp::kWindUp), 35);
+    ASSERT_EQ(int(r.moby(kBreA).state), int(brt_st::kWindUp));
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kBreA, brt_pv::kWindUp), 35);
     EXPECT_EQ(int(r.moby(kBreA).anim.target_sequence), 2);
 }
 
@@ -1168,8 +1170,8 @@ TEST(Breather, TheHeadScaleFollowsTheBigHeadSwitch) {
         r.started(kBreA, 90, 112);
         // The manipulator takes the scale word into its scale copy (+0x20)
         // and sets the word back to 1.0 for the next tick.
-        EXPECT_EQ(r.get_f(kBreA, bp::kHead + 0x20) == 2.5f, on != 0);
-        EXPECT_EQ(r.get_f(kBreA, bp::kHeadScale), 1.0f);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kHead + 0x20) == 2.5f, on != 0);
+        EXPECT_EQ(r.get_f(kBreA, brt_pv::kHeadScale), 1.0f);
     }
 }
 
@@ -1192,10 +1194,10 @@ struct BreatherRun : BreatherField {
         rival(kRivalB, 150, 92);
         for (uint64_t r : {kRivalA, kRivalB}) moby(r).state = 200;
         group(test::kBreatherRivalGroup, {kRivalA, kRivalB});
-        i32(kBreC, bp::kRivals, test::kBreatherRivalGroup);
-        i32(kBreB, bp::kRivals, test::kBreatherRivalGroup);
+        i32(kBreC, brt_pv::kRivals, test::kBreatherRivalGroup);
+        i32(kBreB, brt_pv::kRivals, test::kBreatherRivalGroup);
         // The left one looks for targets inside the territory only.
-        i32(kBreA, bp::kSearchRegion, test::kBreatherTerritory);
+        i32(kBreA, brt_pv::kSearchRegion, test::kBreatherTerritory);
     }
     void hero_path(uint64_t t) {
         const float a = 0.011f * float(t);
@@ -1207,7 +1209,7 @@ struct BreatherRun : BreatherField {
     void tick(uint64_t t) {
         ctx.frame = t;
         hero_path(t);
-        if (t == 450) i32(kBreA, bp::kAlertRequest, 1);
+        if (t == 450) i32(kBreA, brt_pv::kAlertRequest, 1);
         if (t == 600)
             for (uint64_t r : {kRivalA, kRivalB}) moby(r).state = 1;
         if (t >= 600) {
@@ -1270,8 +1272,9 @@ TEST(BreatherHeadless, TheRunGoesThroughTheStates) {
     std::string got;
     for (size_t s = 0; s < seen.size(); ++s)
         if (seen[s] != 0) got += std::to_string(s) + ":" + std::to_string(seen[s]) + " ";
-    for (uint8_t s : {bs::kIdle, bs::kStroll, bs::kChase, bs::kHoldAtEdge, bs::kFollowToEdge, bs::kWindUp, bs::kBreathe, bs::kRecover, bs::kGoHome,
-                      bs::kKnockedBack, bs::kDeathThrow})
+    for (uint8_t s : {brt_st::kIdle, brt_st::kStroll, brt_st::kChase, brt_st::kHoldAtEdge, brt_st::kFollowToEdge,
+                      brt_st::kWindUp, brt_st::kBreathe, brt_st::kRecover, brt_st::kGoHome,
+                      brt_st::kKnockedBack, brt_st::kDeathThrow})
         EXPECT_GT(seen[s], 0u) << "state " << int(s) << "; seen " << got;
     EXPECT_TRUE(f.gone(kBreC)) << "killed by the second hit; seen " << got;
     EXPECT_GT(f.strikes, 0u) << "the hero was struck";
