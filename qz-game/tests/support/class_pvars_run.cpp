@@ -81,6 +81,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/breather.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -278,6 +279,7 @@ enum class PvarsKind : uint8_t {
     WeatherFall, ZuroradSwingArm, ZuroradSceneMotion, ZuroradParticleRing, ZuroradParticleRow,
     PackHunter, TrailRider,
     RoriveRacer,
+    Breather,
 };
 
 struct PvarsSlot {
@@ -549,6 +551,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::PackHunter, {kPackHunterClass, kPackHunterClass, kPackHunterClass, kPackHunterClass}},
     {PvarsKind::TrailRider, {kTrailRiderClass, kTrailRiderClass, kTrailRiderClass, kTrailRiderClass}},
     {PvarsKind::RoriveRacer, {kRoriveRacerClass, kRoriveRacerClass, kRoriveRacerClass, kRoriveRacerClass}},
+    {PvarsKind::Breather, {kBreatherClass, kBreatherClass, kBreatherClass, kBreatherClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -733,6 +736,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::PackHunter: return around(pack_hunter_pvar::kBlock);
         case PvarsKind::TrailRider: return around(trail_rider_pvar::kBlock);
         case PvarsKind::RoriveRacer: return around(rorive_racer_pvar::kBlock);
+        case PvarsKind::Breather: return around(kBreatherBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1246,6 +1250,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             ctx.hero.state_kind = kind;
             return;
         }
+        case PvarsKind::Breather:
+            // Now and then put into one of its states first (12 and 13 come
+            // from other code).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 17);
+            rorive_breather_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
