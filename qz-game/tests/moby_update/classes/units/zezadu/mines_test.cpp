@@ -426,6 +426,31 @@ TEST(ConveyorMineTrigger, InRangeAndInViewOrTheLinkedMobyNear) {
     }
 }
 
+// The waking range holds its bound: with the conveyor at a stand and the
+// mine facing +x, a hero exactly the range (10) ahead wakes it, one a hair
+// further does not.
+TEST(ConveyorMineTrigger, AHeroExactlyAtTheRangeWakesTheMine) {
+    struct Case {
+        const char* name;
+        float ahead;
+        bool triggered;
+    };
+    const Case cases[] = {{"at the range", 10.0f, true}, {"just beyond it", 10.001f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RidingMine f;
+        const uint64_t r = RidingMine::kRow;
+        ch::set_pvar_f32(f.ctx.table, test::kConveyorA, mcv::kSpeed, 0.0f);
+        f.tick();
+        f.moby(r).rotation.z = ch::w(0.0f);
+        pvar_write_u32(f.ctx.table, r, cmv::kTurnSpeed, 0);
+        const LoopPoint p = f.here();
+        f.hero_at(p[0] + c.ahead, p[1], p[2]);
+        f.tick();
+        EXPECT_EQ(f.moby(r).state == cms::kChasing, c.triggered);
+    }
+}
+
 TEST(ConveyorMineChase, ItHomesInAndBlowsUpOnTheHero) {
     RidingMine f;
     const uint64_t r = RidingMine::kRow;
@@ -468,6 +493,41 @@ TEST(ConveyorMineChase, ACountdownWordOfZeroRemovesIt) {
     f.tick();
     EXPECT_GE(f.moby(r).state, moby_state::kRemovedStatic);
     EXPECT_EQ(f.pvi(r, cmv::kCountdown), 120) << "the conveyor's delay for its return";
+}
+
+// A chasing mine a little into the ground is set by it (the probe's contact
+// less its reach) only where the ground's surface word has its bit 0 (the
+// arena's floor, surface 1), not over the water (surface 0), where it keeps
+// the place its chase gives.
+TEST(ConveyorMineChase, ItSettlesOntoGroundOfTheFirstSurfaceBitOnly) {
+    struct Case {
+        const char* name;
+        float x, y;
+        bool settles;
+    };
+    const Case cases[] = {{"over the floor", 100, 100, true}, {"over the water", 136, 136, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RidingMine f;
+        const uint64_t r = RidingMine::kRow;
+        f.moby(r).state = cms::kChasing;
+        f.moby(r).scene_state = mine_bob_phase::kNone;
+        f.place(r, c.x, c.y, 7.9f);
+        ch::set_pvar_vec(f.ctx.table, r, cmv::kHome, {c.x, c.y, 7.9f, 0.0f});
+        ch::set_pvar_vec(f.ctx.table, r, cmv::kVelocity, {0.0f, 0.0f, 0.0f, 0.0f});
+        pvar_write_u32(f.ctx.table, r, cmv::kCountdown, 100);
+        f.hero_at(c.x + 5, c.y, 7.9f);
+        f.tick();
+        ASSERT_EQ(f.moby(r).state, cms::kChasing);
+        const ch::Vec4 v = ch::pvar_vec(f.ctx.table, r, cmv::kVelocity);
+        const LoopPoint p = f.here();
+        const bool chased = p[0] == c.x + v[0] && p[1] == c.y + v[1] && p[2] == 7.9f + v[2];
+        EXPECT_EQ(chased, !c.settles) << "at " << p[0] << ", " << p[1] << ", " << p[2];
+        // The probe's contact with the floor (z 8), its reach of 0.55 under it.
+        if (c.settles) {
+            EXPECT_FLOAT_EQ(p[2], 8.0f - 0.55f) << "set by the floor";
+        }
+    }
 }
 
 TEST(HunterMine, ItSpinsThenWakesItsGroupAndChases) {
