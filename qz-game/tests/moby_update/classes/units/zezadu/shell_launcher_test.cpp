@@ -494,6 +494,46 @@ TEST(ShellLauncher, BurstDependsOnCameraDistanceAndShotNumber) {
     }
 }
 
+// The burst's particles by the camera's distance and the shot number:
+// three embers beyond 50 from the camera, four within; a spark for an odd
+// shot far off and for an even one near; a glow of size 10 for every third
+// shot (0, 3, 6, ...), none otherwise.
+TEST(ShellLauncher, BurstParticlesFollowCameraDistanceAndShotNumber) {
+    struct Case {
+        float camera;
+        int16_t shot;
+        size_t embers, sparks;
+        bool glow;
+    };
+    const Case cases[] = {{60.0f, 2, 3, 0, false}, {60.0f, 3, 3, 1, true}, {60.0f, 1, 3, 1, false},
+                          {50.0f, 4, 4, 1, false}, {50.0f, 5, 4, 0, false}, {10.0f, 0, 4, 1, true},
+                          {10.0f, 9, 4, 0, true},  {50.1f, 6, 3, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.camera << " " << c.shot);
+        LauncherField r;
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(100.0f), f(8.9f), f(1.0f)},
+                                         {f(0.0f), f(0.0f), f(-0.3f), f(0.0f)}, int32_t(kSlLauncher), c.shot));
+        const uint64_t s = r.shells().back();
+        r.camera_at(100.0f + c.camera, 100.0f);
+        const auto count_of = [&r](uint8_t type) {
+            const auto& counts = r.game().particle_types.counts;
+            return counts.contains(type) ? uint64_t(counts.at(type)) : uint64_t{0};
+        };
+        const uint64_t embers = count_of(8), sparks = count_of(15);
+        for (int k = 0; k < 5 && r.moby(s).state < 128; ++k) launcher_shell_update(r.ctx, s);
+        ASSERT_GE(r.moby(s).state, 128) << "burst on the floor";
+        EXPECT_EQ(count_of(8) - embers, c.embers) << "embers asked for";
+        EXPECT_EQ(count_of(15) - sparks, c.sparks) << "sparks asked for";
+        std::vector<uint64_t> glows;
+        for (uint64_t k = 0; k < r.ctx.table.size(); ++k)
+            if (r.moby(k).class_id == 639 && r.moby(k).state < 128) glows.push_back(k);
+        ASSERT_EQ(glows.size(), c.glow ? 1u : 0u);
+        if (c.glow) {
+            EXPECT_EQ(pvar_read_word(r.ctx.table, glows[0], 52), f(10.0f));
+        }
+    }
+}
+
 // Hits on a launcher of weight class 1 (the damage record's byte 8):
 // another moby's hit lowers the health (flash 250, timer 60); a hit of the
 // launcher's own shells does nothing; a record without a hit bit of the
