@@ -446,6 +446,27 @@ TEST(ShellLauncher, ShellBurstsOnWhatItHits) {
     }
 }
 
+// A shell fast enough to cross the arena's wall (the plane y = 160, facing
+// -y) within one tick bursts on it: its way from the last place to the new
+// one meets the level, though the probe about the new place, a unit beyond
+// the wall, does not. One that stops short of the wall flies on.
+TEST(ShellLauncher, AShellThatCrossesAWallInOneTickBurstsOnIt) {
+    struct Case {
+        float from_y, speed;
+        bool bursts;
+    };
+    const Case cases[] = {{159.0f, 2.0f, true}, {157.0f, 1.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from_y);
+        LauncherField r;
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(c.from_y), f(10.0f), f(1.0f)},
+                                         {f(0.0f), f(c.speed), f(0.0f), f(0.0f)}, int32_t(kSlLauncher), 0));
+        const uint64_t s = r.shells().back();
+        launcher_shell_update(r.ctx, s);
+        EXPECT_EQ(r.moby(s).state >= 128, c.bursts);
+    }
+}
+
 // The shell's queries leave out the moby that fired it: named as the
 // launcher, a moby in the shell's way is passed; with no valid launcher
 // (-1, or past the table) the shell bursts on it.
