@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
@@ -512,6 +513,25 @@ TEST(ShellLauncher, BurstDependsOnCameraDistanceAndShotNumber) {
         for (uint64_t k = 0; k < r.ctx.table.size(); ++k)
             flashes += r.moby(k).class_id == 112 && r.moby(k).state < 128;
         EXPECT_EQ(flashes, c.flash ? 1u : 0u) << c.camera << " " << c.shot;
+    }
+}
+
+// The launcher's death blast burns in the blasts' plain colours (no
+// colour variant): each of its sparks carries the plain spark colours.
+TEST(ShellLauncher, ItsDeathBlastSparksInThePlainColours) {
+    LauncherField r;
+    auto system = std::make_unique<ParticleSystem>();
+    r.ctx.particles = system.get();
+    r.moby(kSlLauncher).state = 1;
+    r.moby(kSlLauncher).pvars[slp::kHealth + 8] = 1;
+    r.moby(kSlBystander).class_id = 100;
+    r.hit(kSlBystander, 50.0f);
+    r.launcher_tick();
+    ASSERT_GE(r.moby(kSlLauncher).state, 128);
+    ASSERT_FALSE(r.run.particles.type15.empty()) << "its sparks";
+    for (const ParticleWords& w : r.run.particles.type15) {
+        EXPECT_NE(std::find(w.begin(), w.end(), 0x4f007fffu), w.end()) << "the bright spark colour";
+        EXPECT_NE(std::find(w.begin(), w.end(), 0x1f00007fu), w.end()) << "the dim spark colour";
     }
 }
 
