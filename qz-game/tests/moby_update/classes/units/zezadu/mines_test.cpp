@@ -143,6 +143,15 @@ TEST(MineConveyorSetup, GroupZeroIsAGroupAndAFarConveyorStartsAtVertexZero) {
     EXPECT_EQ(far.pvi(test::kConveyorA, mcv::kStartVertex), 0);
 }
 
+// Of two vertices equally near, the first in the loop's order is the start:
+// (102, 80) lies 15.6 from both (90, 90) and (114, 90).
+TEST(MineConveyorSetup, OfTwoEquallyNearVerticesTheFirstIsTheStart) {
+    MineField f;
+    f.place(test::kConveyorA, 102, 80, 9);
+    f.tick();
+    EXPECT_EQ(f.pvi(test::kConveyorA, mcv::kStartVertex), 0);
+}
+
 TEST(MineConveyorSetup, NoPathOrAnEmptyOneGivesNoWork) {
     struct Case {
         const char* name;

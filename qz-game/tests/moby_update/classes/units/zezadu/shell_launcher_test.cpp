@@ -517,7 +517,8 @@ TEST(ShellLauncher, BurstDependsOnCameraDistanceAndShotNumber) {
 }
 
 // The launcher's death blast burns in the blasts' plain colours (no
-// colour variant): each of its sparks carries the plain spark colours.
+// colour variant): each of its ten sparks carries the plain spark colours;
+// sixteen embers go with them.
 TEST(ShellLauncher, ItsDeathBlastSparksInThePlainColours) {
     LauncherField r;
     auto system = std::make_unique<ParticleSystem>();
@@ -529,6 +530,10 @@ TEST(ShellLauncher, ItsDeathBlastSparksInThePlainColours) {
     r.launcher_tick();
     ASSERT_GE(r.moby(kSlLauncher).state, 128);
     ASSERT_FALSE(r.run.particles.type15.empty()) << "its sparks";
+    const auto& counts = r.game().particle_types.counts;
+    const auto count_of = [&counts](uint8_t type) { return counts.contains(type) ? uint64_t(counts.at(type)) : 0u; };
+    EXPECT_EQ(count_of(15), 10u) << "ten sparks";
+    EXPECT_EQ(count_of(8), 16u) << "sixteen embers";
     for (const ParticleWords& w : r.run.particles.type15) {
         EXPECT_NE(std::find(w.begin(), w.end(), 0x4f007fffu), w.end()) << "the bright spark colour";
         EXPECT_NE(std::find(w.begin(), w.end(), 0x1f00007fu), w.end()) << "the dim spark colour";
