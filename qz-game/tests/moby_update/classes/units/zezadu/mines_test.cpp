@@ -368,6 +368,22 @@ TEST(MineShadows, TheConveyorCastsOneOf1Point5AndEachMineOneOf0Point7) {
         EXPECT_FLOAT_EQ(size_of(r) / conveyor, 0.7f / 1.5f) << r;
 }
 
+// The conveyor's set-up tick casts the same shadow as its carrying ticks
+// (it stands still: one size of 1.5 on both).
+TEST(MineShadows, TheSetUpTickCastsTheConveyorsShadowToo) {
+    MineField f;
+    const auto conveyor_shadow = [&f]() {
+        for (const BlobShadow& b : f.game().blob_shadows.entries)
+            if (b.slot == test::kConveyorA) return b.size;
+        return -1.0f;
+    };
+    f.tick();
+    const float set_up = conveyor_shadow();
+    f.tick();
+    ASSERT_GT(set_up, 0.0f);
+    EXPECT_FLOAT_EQ(set_up, conveyor_shadow());
+}
+
 TEST(MineGroundBand, OnlyWithTheCameraWithin27) {
     struct Case {
         float camera_off;
