@@ -488,6 +488,23 @@ TEST(ShellLauncher, ShellPassesTheMobyThatFiredIt) {
     }
 }
 
+// Slot 0 is a slot like any other as the shell's launcher: a moby there,
+// named as the launcher, is passed; named by none, it stops the shell.
+TEST(ShellLauncher, ALauncherInSlotZeroIsPassedToo) {
+    for (const int32_t owner : {0, -1}) {
+        LauncherField r;
+        r.moby(0).class_id = 100;
+        r.moby(0).state = 1;
+        r.place(0, 100.0f, 100.0f, 10.0f);
+        r.solid(0, 0.6f);
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(100.0f), f(12.0f), f(1.0f)},
+                                         {f(0.0f), f(0.0f), f(-0.3f), f(0.0f)}, owner, 0));
+        const uint64_t s = r.shells().back();
+        for (int k = 0; k < 5; ++k) launcher_shell_update(r.ctx, s);
+        EXPECT_EQ(r.moby(s).state < 128, owner == 0) << owner;
+    }
+}
+
 // The burst by the camera's distance and the shot number: the blast's
 // sound plays unless the shot is odd and the camera farther than 50; the
 // white flash shell comes only for an odd shot near the camera.
