@@ -530,7 +530,7 @@ TEST(ConveyorMineChase, ItSettlesOntoGroundOfTheFirstSurfaceBitOnly) {
         float x, y;
         bool settles;
     };
-    const Case cases[] = {{"over the floor", 100, 100, true}, {"over the water", 136, 136, false}};
+    const Case cases[] = {{"over the floor", 100, 110, true}, {"over the water", 136, 138, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RidingMine f;
@@ -548,6 +548,8 @@ TEST(ConveyorMineChase, ItSettlesOntoGroundOfTheFirstSurfaceBitOnly) {
         const LoopPoint p = f.here();
         const bool chased = p[0] == c.x + v[0] && p[1] == c.y + v[1] && p[2] == 7.9f + v[2];
         EXPECT_EQ(chased, !c.settles) << "at " << p[0] << ", " << p[1] << ", " << p[2];
+        EXPECT_NEAR(p[0], c.x, 0.01f) << "over the floor where it was";
+        EXPECT_NEAR(p[1], c.y, 0.01f) << "over the floor where it was";
         // The probe's contact with the floor (z 8), its reach of 0.55 under it.
         if (c.settles) {
             EXPECT_FLOAT_EQ(p[2], 8.0f - 0.55f) << "set by the floor";

@@ -535,7 +535,7 @@ TEST(ShellLauncher, BurstDependsOnCameraDistanceAndShotNumber) {
 
 // The launcher's death blast burns in the blasts' plain colours (no
 // colour variant): each of its ten sparks carries the plain spark colours;
-// sixteen embers go with them.
+// sixteen embers go with them. It hits nobody, not even a moby beside it.
 TEST(ShellLauncher, ItsDeathBlastSparksInThePlainColours) {
     LauncherField r;
     auto system = std::make_unique<ParticleSystem>();
@@ -544,8 +544,15 @@ TEST(ShellLauncher, ItsDeathBlastSparksInThePlainColours) {
     r.moby(kSlLauncher).pvars[slp::kHealth + 8] = 1;
     r.moby(kSlBystander).class_id = 100;
     r.hit(kSlBystander, 50.0f);
+    // A moby right beside it, which a blast of any reach would hit.
+    const uint64_t beside = 3;
+    r.moby(beside).class_id = 100;
+    r.moby(beside).state = 1;
+    r.place(beside, kSlX + 0.5f, kSlY, kSlZ);
+    r.solid(beside, 0.3f);
     r.launcher_tick();
     ASSERT_GE(r.moby(kSlLauncher).state, 128);
+    EXPECT_EQ(r.moby(beside).damage_slot, 255) << "its blast hurts nobody";
     ASSERT_FALSE(r.run.particles.type15.empty()) << "its sparks";
     const auto& counts = r.game().particle_types.counts;
     const auto count_of = [&counts](uint8_t type) { return counts.contains(type) ? uint64_t(counts.at(type)) : 0u; };
