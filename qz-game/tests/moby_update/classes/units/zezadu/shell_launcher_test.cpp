@@ -488,6 +488,24 @@ TEST(ShellLauncher, ShellPassesTheMobyThatFiredIt) {
     }
 }
 
+// A shell skimming the floor (z 8) within the probe's half unit bursts,
+// though its way never crosses the floor; one skimming higher flies on.
+TEST(ShellLauncher, AShellSkimmingTheFloorWithinItsProbeBursts) {
+    struct Case {
+        float z;
+        bool bursts;
+    };
+    for (const Case c : {Case{8.3f, true}, Case{8.8f, false}}) {
+        SCOPED_TRACE(c.z);
+        LauncherField r;
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(96.0f), f(c.z), f(1.0f)},
+                                         {f(0.1f), f(0.0f), f(0.00272222f), f(0.0f)}, int32_t(kSlLauncher), 0));
+        const uint64_t s = r.shells().back();
+        launcher_shell_update(r.ctx, s);
+        EXPECT_EQ(r.moby(s).state >= 128, c.bursts);
+    }
+}
+
 // Slot 0 is a slot like any other as the shell's launcher: a moby there,
 // named as the launcher, is passed; named by none, it stops the shell.
 TEST(ShellLauncher, ALauncherInSlotZeroIsPassedToo) {
@@ -503,6 +521,21 @@ TEST(ShellLauncher, ALauncherInSlotZeroIsPassedToo) {
         for (int k = 0; k < 5; ++k) launcher_shell_update(r.ctx, s);
         EXPECT_EQ(r.moby(s).state < 128, owner == 0) << owner;
     }
+}
+
+// A shell with no launcher of its own passing beside a moby in slot 0,
+// near enough for its probe though its way misses the moby, bursts on it.
+TEST(ShellLauncher, AShellWithoutALauncherBurstsBesideAMobyInSlotZero) {
+    LauncherField r;
+    r.moby(0).class_id = 100;
+    r.moby(0).state = 1;
+    r.place(0, 100.0f, 100.0f, 10.0f);
+    r.solid(0, 0.3f);
+    ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(99.8f), f(100.6f), f(10.0f), f(1.0f)},
+                                     {f(0.1f), f(0.0f), f(0.00272222f), f(0.0f)}, -1, 0));
+    const uint64_t s = r.shells().back();
+    launcher_shell_update(r.ctx, s);
+    EXPECT_GE(r.moby(s).state, 128);
 }
 
 // The burst by the camera's distance and the shot number: the blast's
