@@ -72,6 +72,9 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -2497,6 +2500,26 @@ std::vector<uint8_t> demo_dedaza_flock_block() {
     return b;
 }
 
+// A level program holding these units' classes and routines in address
+// order, zero words between them (a stack-down word after each but the
+// last, so that each body ends there).
+std::vector<uint8_t> demo_units_reference_overlay(std::span<const DemoOneClassUnit> units) {
+    std::vector<uint32_t> table, code;
+    const uint32_t base = units.front().reference;
+    for (size_t k = 0; k < units.size(); ++k) {
+        if (k > 0 && units[k].reference <= units[k - 1].reference)
+            throw std::logic_error("demo level: a program's units out of address order");
+        table.insert(table.end(), {units[k].class_id, units[k].reference, 0});
+        code.resize((units[k].reference - base) / 4, 0);
+        code.insert(code.end(), units[k].body.begin(), units[k].body.end());
+        if (k + 1 < units.size()) code.push_back(units[k].body.front());
+    }
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {base, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
 // ---- The level-7 lift and riding floats ---------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the beast's do: the
@@ -2518,28 +2541,9 @@ std::array<DemoOneClassUnit, 2> demo_zezadu_ride_units() {
 // The level-7 program: both classes and their routines in address order,
 // zero words between them (a stack-down word after the lift's, so that its
 // body ends there).
-std::vector<uint8_t> demo_units_reference_overlay(std::span<const DemoOneClassUnit> units);
 std::vector<uint8_t> demo_zezadu_rides_reference_overlay() {
     const std::array<DemoOneClassUnit, 2> units = demo_zezadu_ride_units();
     return demo_units_reference_overlay(units);
-}
-
-// A level program of several units: their classes and routines in address
-// order, zero words between them (a stack-down word after each body but the
-// last, so that each body ends there).
-std::vector<uint8_t> demo_units_reference_overlay(std::span<const DemoOneClassUnit> units) {
-    std::vector<uint32_t> table, code;
-    const uint32_t base = units.front().reference;
-    for (size_t k = 0; k < units.size(); ++k) {
-        table.insert(table.end(), {units[k].class_id, units[k].reference, 0});
-        code.resize((units[k].reference - base) / 4, 0);
-        code.insert(code.end(), units[k].body.begin(), units[k].body.end());
-        if (k + 1 < units.size()) code.push_back(units[k].body.front());
-    }
-    std::vector<ft::OverlaySectionSpec> sections(7);
-    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {base, ft::word_bytes(code), 1};
-    return ft::overlay_file(sections);
 }
 
 // The lift's 204-byte block: its ride record at 96 (named by word 2), level
@@ -2808,6 +2812,117 @@ std::vector<uint8_t> demo_dedaza_brawler_block() {
     word(bp::kPatrolPath, -1);
     for (uint64_t k = 0; k < 4; ++k) word(bp::kGuardCuboids + 4 * k, -1);
     word(bp::kVoice, -1);
+    return b;
+}
+
+// ---- The level-7 mine conveyor and shell launcher -------------------------------------
+//
+// Their routines (and the mines' and shells') lie here, over the code's
+// filler where the beast's and the rides' do (the three are never
+// combined), and at the units' own addresses in the level-7 program.
+constexpr uint32_t kDemoZezaduConveyorRoutine = 0x2BEA00, kDemoZezaduConveyorReference = 0x30B000;
+constexpr uint32_t kDemoZezaduShellRoutine = 0x2BEA20, kDemoZezaduShellReference = 0x30BBC8;
+constexpr uint32_t kDemoZezaduLauncherRoutine = 0x2BEA40, kDemoZezaduLauncherReference = 0x30D4D8;
+constexpr uint32_t kDemoZezaduMineRoutine = 0x2BEA60, kDemoZezaduMineReference = 0x3196E0;
+static_assert(D::kZezaduConveyorClass == game::kMineConveyorClass);
+static_assert(D::kZezaduConveyorMineClass == game::kConveyorMineClass);
+static_assert(D::kZezaduLauncherClass == game::kShellLauncherClass);
+static_assert(D::kZezaduLauncherShellClass == game::kLauncherShellClass);
+
+// The four in the level-7 program's address order, each body loads of
+// constants no other routine here loads.
+std::vector<DemoOneClassUnit> demo_zezadu_hazard_units() {
+    return {{D::kZezaduConveyorClass, kDemoZezaduConveyorRoutine, kDemoZezaduConveyorReference,
+             demo_two_load_routine(0x34010871u, 0x341E30B0u)},
+            {D::kZezaduLauncherShellClass, kDemoZezaduShellRoutine, kDemoZezaduShellReference,
+             demo_two_load_routine(0x34010882u, 0x341E30BBu)},
+            {D::kZezaduLauncherClass, kDemoZezaduLauncherRoutine, kDemoZezaduLauncherReference,
+             demo_two_load_routine(0x34011041u, 0x341E30D4u)},
+            {D::kZezaduConveyorMineClass, kDemoZezaduMineRoutine, kDemoZezaduMineReference,
+             demo_two_load_routine(0x34011112u, 0x341E3196u)}};
+}
+
+// The conveyor's 150-byte block: health 4, loop `path`, moby group 0, the
+// mines, speed, spacing and waking range of D::kZezaduConveyor*, a respawn
+// delay of 120 frames, a half-angle of 30 degrees, not to be hurt, solid.
+std::vector<uint8_t> demo_zezadu_conveyor_block(int32_t path) {
+    namespace cp = game::mine_conveyor_pv;
+    std::vector<uint8_t> b(cp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(cp::kHealth, 4.0f);
+    put(cp::kPath, path);
+    put(cp::kGroup, int32_t{0});
+    put(cp::kCount, D::kZezaduConveyorMines);
+    put(cp::kSpeed, D::kZezaduConveyorSpeed);
+    put(cp::kSpacing, D::kZezaduConveyorSpacing);
+    put(cp::kRespawnDelay, int32_t{120});
+    put(cp::kHalfAngle, 30.0f);
+    put(cp::kRange, D::kZezaduConveyorRange);
+    b[cp::kVulnerable] = 0;
+    b[cp::kSolid] = 1;
+    return b;
+}
+
+// The launcher's 200-byte block: health 4, its start delay.
+std::vector<uint8_t> demo_zezadu_launcher_block() {
+    namespace lp = game::shell_launcher_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(lp::kHealth, 4.0f);
+    put(lp::kStartDelay, D::kZezaduLauncherStartDelay);
+    return b;
+}
+
+// The launcher's model: a box a unit across and 1.5 high about its origin,
+// its head and three barrel joints there.
+std::vector<uint8_t> demo_zezadu_launcher_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, -768}, {512, 512, 768}, 0, 0}};
+    c.joints = 4;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 0, 1024};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
+// ---- The level-8 ferry and grenadier ------------------------------------------------
+//
+// Their routines lie here, over the code's filler where the tank's does not
+// (the two write one level-8 program and are never combined), and at the
+// units' own addresses in the level-8 program.
+constexpr uint32_t kDemoZuroradGrenadierRoutine = 0x2BEA00, kDemoZuroradGrenadierReference = 0x2DABF0;
+constexpr uint32_t kDemoZuroradFerryRoutine = 0x2BEA20, kDemoZuroradFerryReference = 0x2DBDB0;
+static_assert(D::kZuroradGrenadierClass == game::kGrenadierClass);
+
+std::vector<DemoOneClassUnit> demo_zurorad_ferry_units() {
+    return {{D::kZuroradGrenadierClass, kDemoZuroradGrenadierRoutine, kDemoZuroradGrenadierReference,
+             demo_two_load_routine(0x34010333u, 0x341E2DABu)},
+            {D::kZuroradFerryClass, kDemoZuroradFerryRoutine, kDemoZuroradFerryReference,
+             demo_two_load_routine(0x34010424u, 0x341E2DBDu)}};
+}
+
+// The ferry's 336-byte block: its motion record at 32 (named by word 2),
+// paths `first` (A), `first + 1` (B) and `first + 2` (C), no deck region,
+// no level-flow flags.
+std::vector<uint8_t> demo_zurorad_ferry_block(int32_t first) {
+    namespace fp = game::zurorad_ferry_pvar;
+    std::vector<uint8_t> b(fp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(8, int32_t(fp::kMotion));
+    put(fp::kPathA, first);
+    put(fp::kPathB, first + 1);
+    put(fp::kPathC, first + 2);
+    put(fp::kDeck, int32_t{-1});
+    return b;
+}
+
+// The grenadier's 368-byte block: its health, nothing else.
+std::vector<uint8_t> demo_zurorad_grenadier_block() {
+    std::vector<uint8_t> b(game::kGrenadierBlock, 0);
+    const float health = D::kZuroradGrenadierHealth;
+    std::memcpy(b.data() + game::grenadier_pv::kHealth, &health, 4);
     return b;
 }
 
@@ -4544,6 +4659,12 @@ int32_t demo_zurorad_battle_pvar(const DemoVariant& v) { return demo_escape_pvar
 constexpr int32_t kDemoDedazaUnitsSpawnId = kDemoEscapeSpawnId;
 int32_t demo_dedaza_units_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 constexpr int32_t kDemoRiserSpawnId = kDemoEscapeSpawnId;
+// The level-7 conveyor, mines and launcher take that place too, and so do
+// the level-8 ferry and grenadier (never combined with any of them).
+constexpr int32_t kDemoZezaduHazardsSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zezadu_hazards_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+constexpr int32_t kDemoZuroradFerrySpawnId = kDemoEscapeSpawnId;
+int32_t demo_zurorad_ferry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4965,6 +5086,26 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     }
     // The level-3 riser, after everything else, with no block.
     if (variant.ravazi_riser) out.push_back(demo_object(D::kRavaziRiserClass, D::kRavaziRiserSpot, kDemoRiserSpawnId));
+    // The level-7 conveyor, its mines (group 0, the conveyor places them on
+    // its loop) and the launcher, after everything else.
+    if (variant.zezadu_hazards) {
+        const int32_t pvar = demo_zezadu_hazards_pvar(variant);
+        out.push_back(demo_object(D::kZezaduConveyorClass, D::kZezaduConveyorSpot, kDemoZezaduHazardsSpawnId, pvar));
+        for (int32_t k = 0; k < D::kZezaduConveyorMines; ++k)
+            out.push_back(demo_object(D::kZezaduConveyorMineClass, D::kZezaduConveyorLoop[0],
+                                      kDemoZezaduHazardsSpawnId + 1 + k, pvar + 1 + k));
+        out.push_back(demo_object(D::kZezaduLauncherClass, D::kZezaduLauncherSpot,
+                                  kDemoZezaduHazardsSpawnId + 1 + D::kZezaduConveyorMines,
+                                  pvar + 1 + D::kZezaduConveyorMines));
+    }
+    // The level-8 ferry at the start of path A and the grenadier, after
+    // everything else.
+    if (variant.zurorad_ferry) {
+        const int32_t pvar = demo_zurorad_ferry_pvar(variant);
+        out.push_back(demo_object(D::kZuroradFerryClass, D::kZuroradFerryPathA[0], kDemoZuroradFerrySpawnId, pvar));
+        out.push_back(demo_object(D::kZuroradGrenadierClass, D::kZuroradGrenadierSpot, kDemoZuroradFerrySpawnId + 1,
+                                  pvar + 1));
+    }
     return out;
 }
 
@@ -5800,8 +5941,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
             variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
             variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
-            variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides ||
-            (variant.dedaza_units && variant.ravazi_riser) ||
+            variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides || variant.zurorad_battle ||
+            variant.zezadu_hazards || variant.zurorad_ferry || (variant.dedaza_units && variant.ravazi_riser) ||
             (variant.ravazi_riser && (variant.swing_point || variant.pull_point)))
             throw std::logic_error(
                 "demo level: the level-4 units, the riser, the tank, the cart and the escape controller take one place");
@@ -5820,6 +5961,34 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         formats::PathPoints path;
         for (const auto& p : D::kDedazaSliderPath) path.push_back(point(p[0], p[1], p[2]));
         level_paths.push_back(path);
+    }
+    // The conveyor's block and its loop, the mines', the launcher's; the
+    // ferry's and its three paths, the grenadier's.
+    if (variant.zezadu_hazards || variant.zurorad_ferry) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
+            variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides || variant.zurorad_battle ||
+            (variant.zezadu_hazards && variant.zurorad_ferry))
+            throw std::logic_error("demo level: the conveyor, the launcher, the ferry, the rides, the tank, the cart and "
+                                   "the escape controller take one place");
+        if (blocks.size() != size_t(demo_zezadu_hazards_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+    }
+    if (variant.zezadu_hazards) {
+        blocks.push_back(demo_zezadu_conveyor_block(int32_t(level_paths.size())));
+        std::vector<formats::Ps2Vec> loop;
+        for (const auto& v : D::kZezaduConveyorLoop) loop.push_back(point(v[0], v[1], v[2]));
+        level_paths.push_back(loop);
+        for (int32_t k = 0; k < D::kZezaduConveyorMines; ++k)
+            blocks.push_back(std::vector<uint8_t>(game::conveyor_mine_pv::kBlock, 0));
+        blocks.push_back(demo_zezadu_launcher_block());
+    }
+    if (variant.zurorad_ferry) {
+        blocks.push_back(demo_zurorad_ferry_block(int32_t(level_paths.size())));
+        for (const auto* path : {&D::kZuroradFerryPathA, &D::kZuroradFerryPathB, &D::kZuroradFerryPathC})
+            level_paths.push_back({point((*path)[0][0], (*path)[0][1], (*path)[0][2]),
+                                   point((*path)[1][0], (*path)[1][1], (*path)[1][2])});
+        blocks.push_back(demo_zurorad_grenadier_block());
     }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
@@ -5891,6 +6060,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
             throw std::logic_error("demo level: the gadgetbot's and another moby group 0");
         g.set_section("moby_groups", demo_group_zero_section(kDemoMainRoadSpawnId, 1));
+    }
+    // The conveyor's mines, group 0.
+    if (variant.zezadu_hazards) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
+            throw std::logic_error("demo level: the conveyor's mines and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoZezaduHazardsSpawnId + 1, D::kZezaduConveyorMines));
     }
     if (variant.grind_rail)
         g.set_section("grind_paths",
@@ -6529,6 +6704,25 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.ravazi_riser) {
         spec.placed_mobys.push_back({int32_t(D::kRavaziRiserClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRavaziRiserClass)] = lift_plate_class(variant.outward_boxes);
+    }
+    // The conveyor's, the mines' and the shells' boxes and the launcher's
+    // model; the ferry's plate, which carries the hero, and the grenadier's
+    // box.
+    if (variant.zezadu_hazards) {
+        const std::array<std::pair<uint16_t, float>, 3> boxes = {
+            {{D::kZezaduConveyorClass, 1.0f}, {D::kZezaduConveyorMineClass, 0.8f}, {D::kZezaduLauncherShellClass, 0.4f}}};
+        for (const auto& [c, side] : boxes) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(side);
+        }
+        spec.placed_mobys.push_back({int32_t(D::kZezaduLauncherClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZezaduLauncherClass)] = demo_zezadu_launcher_class();
+    }
+    if (variant.zurorad_ferry) {
+        spec.placed_mobys.push_back({int32_t(D::kZuroradFerryClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZuroradFerryClass)] = lift_plate_class(variant.outward_boxes);
+        spec.placed_mobys.push_back({int32_t(D::kZuroradGrenadierClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZuroradGrenadierClass)] = small_box_class(0.8f);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -7272,6 +7466,23 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_riser_unit());
         put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_riser_unit()));
         start.level_destroyed[1] = {int16_t(kDemoRiserSpawnId)};
+    }
+    // The conveyor's, the mines', the launcher's and the shells', and the
+    // level-7 program.
+    if (variant.zezadu_hazards) {
+        if (variant.zezadu_beast || variant.zezadu_rides)
+            throw std::logic_error("demo level: the conveyor's and the beast's or the rides' level-7 programs");
+        const std::vector<DemoOneClassUnit> units = demo_zezadu_hazard_units();
+        for (const DemoOneClassUnit& u : units) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/07/overlay.bin", demo_units_reference_overlay(units));
+    }
+    // The ferry's and the grenadier's, and the level-8 program.
+    if (variant.zurorad_ferry) {
+        if (variant.zurorad_tank || variant.zurorad_battle)
+            throw std::logic_error("demo level: the ferry's and the tank's or the battle's level-8 programs");
+        const std::vector<DemoOneClassUnit> units = demo_zurorad_ferry_units();
+        for (const DemoOneClassUnit& u : units) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/08/overlay.bin", demo_units_reference_overlay(units));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

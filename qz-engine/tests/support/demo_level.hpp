@@ -1418,6 +1418,48 @@ struct DemoLevel {
     static constexpr uint16_t kRavaziRiserClass = 997;
     static constexpr std::array<float, 3> kRavaziRiserSpot = {36.0f, 36.0f, 20.0f};
     static constexpr float kRavaziRiserRise = 4.0f, kRavaziRiserStep = 1.0f / 60.0f;
+    // With `zezadu_hazards`, the level-7 mine conveyor and a shell launcher,
+    // whose routines (and those of the conveyor's mines and the launcher's
+    // shells) lie in the level's program and at the units' addresses in the
+    // level-7 program. The conveyor (kZezaduConveyorClass, a small box at
+    // kZezaduConveyorSpot) carries the kZezaduConveyorMines mines
+    // (kZezaduConveyorMineClass) of moby group 0 round the closed square
+    // kZezaduConveyorLoop at kZezaduConveyorSpeed a second,
+    // kZezaduConveyorSpacing apart; a mine wakes only for a target within
+    // kZezaduConveyorRange. The launcher (kZezaduLauncherClass) stands at
+    // kZezaduLauncherSpot, its middle (where its shells leave from and
+    // come down to) three quarters above the ledge it stands on, the shells
+    // landing on the ledge or past its edge on the floor, starts after kZezaduLauncherStartDelay frames
+    // (and up to ten more) and lobs its shells (kZezaduLauncherShellClass)
+    // 3 to 11 units round it in bursts; it stands within 40 of the view at
+    // the start, where it fires every shot of a burst.
+    static constexpr uint16_t kZezaduConveyorClass = 871, kZezaduConveyorMineClass = 1112;
+    static constexpr uint16_t kZezaduLauncherClass = 1041, kZezaduLauncherShellClass = 882;
+    static constexpr std::array<float, 3> kZezaduConveyorSpot = {78.0f, 88.0f, 20.0f};
+    static constexpr std::array<std::array<float, 3>, 4> kZezaduConveyorLoop = {
+        {{72.0f, 82.0f, 21.0f}, {84.0f, 82.0f, 21.0f}, {84.0f, 94.0f, 21.0f}, {72.0f, 94.0f, 21.0f}}};
+    static constexpr int32_t kZezaduConveyorMines = 3;
+    static constexpr float kZezaduConveyorSpeed = 3.0f, kZezaduConveyorSpacing = 4.0f, kZezaduConveyorRange = 6.0f;
+    static constexpr std::array<float, 3> kZezaduLauncherSpot = {74.0f, 66.0f, 22.75f};
+    static constexpr uint32_t kZezaduLauncherStartDelay = 30;
+    // With `zurorad_ferry`, the level-8 ferry and a grenadier, their routines
+    // in the level's program and at the units' addresses in the level-8
+    // program. The ferry (kZuroradFerryClass, a plate) docks at the start of
+    // path A (kZuroradFerryPathA), flush with the ledge's east edge at the
+    // ledge's height, the nearest dock to a hero on the ledge; B starts
+    // elsewhere, and all three end at the common dock, A's far end. No deck
+    // region. Walking east from kZuroradFerryWalkStart the hero steps onto
+    // it. On the triangle button it carries the hero
+    // along A to the common dock, where it docks again. The grenadier
+    // (kZuroradGrenadierClass, health kZuroradGrenadierHealth, no cover
+    // group) stands at kZuroradGrenadierSpot, far from the ferry's docks.
+    static constexpr uint16_t kZuroradFerryClass = 424, kZuroradGrenadierClass = 333;
+    static constexpr std::array<std::array<float, 3>, 2> kZuroradFerryPathA = {{{81.6f, 66.0f, 22.0f}, {94.0f, 66.0f, 22.0f}}};
+    static constexpr std::array<std::array<float, 3>, 2> kZuroradFerryPathB = {{{82.0f, 90.0f, 22.0f}, {94.0f, 66.0f, 22.0f}}};
+    static constexpr std::array<std::array<float, 3>, 2> kZuroradFerryPathC = {{{94.0f, 90.0f, 22.0f}, {94.0f, 66.0f, 22.0f}}};
+    static constexpr std::array<float, 3> kZuroradFerryWalkStart = {78.5f, 66.0f, 22.0f};
+    static constexpr std::array<float, 3> kZuroradGrenadierSpot = {40.0f, 40.0f, 20.0f};
+    static constexpr float kZuroradGrenadierHealth = 4.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2134,6 +2176,23 @@ struct DemoVariant {
     // program (never combined with the swing or pull point, whose level-3
     // program it is).
     bool ravazi_riser = false;
+    // The level also holds the level-7 mine conveyor with its mines and a
+    // shell launcher (placed after everything else, in the place of the
+    // rides, the tank, the cart and the escape controller, never combined
+    // with them nor with what the rides refuse), their blocks after every
+    // other moby's, the conveyor's loop after the other paths, the mines in
+    // the level's moby group 0 (not with another variant that writes the
+    // level's moby groups), the shells' class, the four routines in the
+    // level's program and the level-7 program (never with the beast or the
+    // rides, whose level-7 program it is).
+    bool zezadu_hazards = false;
+    // The level also holds the level-8 ferry and a grenadier (placed after
+    // everything else, in the place of the rides, the tank, the cart and the
+    // escape controller, never combined with them nor with what the rides
+    // refuse), their blocks after every other moby's, the ferry's three
+    // paths after the other paths, both routines in the level's program and
+    // the level-8 program (never with the tank, whose level-8 program it is).
+    bool zurorad_ferry = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

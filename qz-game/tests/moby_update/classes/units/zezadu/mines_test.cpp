@@ -143,6 +143,15 @@ TEST(MineConveyorSetup, GroupZeroIsAGroupAndAFarConveyorStartsAtVertexZero) {
     EXPECT_EQ(far.pvi(test::kConveyorA, mcv::kStartVertex), 0);
 }
 
+// Of two vertices equally near, the first in the loop's order is the start:
+// (102, 80) lies 15.6 from both (90, 90) and (114, 90).
+TEST(MineConveyorSetup, OfTwoEquallyNearVerticesTheFirstIsTheStart) {
+    MineField f;
+    f.place(test::kConveyorA, 102, 80, 9);
+    f.tick();
+    EXPECT_EQ(f.pvi(test::kConveyorA, mcv::kStartVertex), 0);
+}
+
 TEST(MineConveyorSetup, NoPathOrAnEmptyOneGivesNoWork) {
     struct Case {
         const char* name;
@@ -359,6 +368,22 @@ TEST(MineShadows, TheConveyorCastsOneOf1Point5AndEachMineOneOf0Point7) {
         EXPECT_FLOAT_EQ(size_of(r) / conveyor, 0.7f / 1.5f) << r;
 }
 
+// The conveyor's set-up tick casts the same shadow as its carrying ticks
+// (it stands still: one size of 1.5 on both).
+TEST(MineShadows, TheSetUpTickCastsTheConveyorsShadowToo) {
+    MineField f;
+    const auto conveyor_shadow = [&f]() {
+        for (const BlobShadow& b : f.game().blob_shadows.entries)
+            if (b.slot == test::kConveyorA) return b.size;
+        return -1.0f;
+    };
+    f.tick();
+    const float set_up = conveyor_shadow();
+    f.tick();
+    ASSERT_GT(set_up, 0.0f);
+    EXPECT_FLOAT_EQ(set_up, conveyor_shadow());
+}
+
 TEST(MineGroundBand, OnlyWithTheCameraWithin27) {
     struct Case {
         float camera_off;
@@ -426,6 +451,31 @@ TEST(ConveyorMineTrigger, InRangeAndInViewOrTheLinkedMobyNear) {
     }
 }
 
+// The waking range holds its bound: with the conveyor at a stand and the
+// mine facing +x, a hero exactly the range (10) ahead wakes it, one a hair
+// further does not.
+TEST(ConveyorMineTrigger, AHeroExactlyAtTheRangeWakesTheMine) {
+    struct Case {
+        const char* name;
+        float ahead;
+        bool triggered;
+    };
+    const Case cases[] = {{"at the range", 10.0f, true}, {"just beyond it", 10.001f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RidingMine f;
+        const uint64_t r = RidingMine::kRow;
+        ch::set_pvar_f32(f.ctx.table, test::kConveyorA, mcv::kSpeed, 0.0f);
+        f.tick();
+        f.moby(r).rotation.z = ch::w(0.0f);
+        pvar_write_u32(f.ctx.table, r, cmv::kTurnSpeed, 0);
+        const LoopPoint p = f.here();
+        f.hero_at(p[0] + c.ahead, p[1], p[2]);
+        f.tick();
+        EXPECT_EQ(f.moby(r).state == cms::kChasing, c.triggered);
+    }
+}
+
 TEST(ConveyorMineChase, ItHomesInAndBlowsUpOnTheHero) {
     RidingMine f;
     const uint64_t r = RidingMine::kRow;
@@ -468,6 +518,43 @@ TEST(ConveyorMineChase, ACountdownWordOfZeroRemovesIt) {
     f.tick();
     EXPECT_GE(f.moby(r).state, moby_state::kRemovedStatic);
     EXPECT_EQ(f.pvi(r, cmv::kCountdown), 120) << "the conveyor's delay for its return";
+}
+
+// A chasing mine a little into the ground is set by it (the probe's contact
+// less its reach) only where the ground's surface word has its bit 0 (the
+// arena's floor, surface 1), not over the water (surface 0), where it keeps
+// the place its chase gives.
+TEST(ConveyorMineChase, ItSettlesOntoGroundOfTheFirstSurfaceBitOnly) {
+    struct Case {
+        const char* name;
+        float x, y;
+        bool settles;
+    };
+    const Case cases[] = {{"over the floor", 100, 110, true}, {"over the water", 136, 138, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RidingMine f;
+        const uint64_t r = RidingMine::kRow;
+        f.moby(r).state = cms::kChasing;
+        f.moby(r).scene_state = mine_bob_phase::kNone;
+        f.place(r, c.x, c.y, 7.9f);
+        ch::set_pvar_vec(f.ctx.table, r, cmv::kHome, {c.x, c.y, 7.9f, 0.0f});
+        ch::set_pvar_vec(f.ctx.table, r, cmv::kVelocity, {0.0f, 0.0f, 0.0f, 0.0f});
+        pvar_write_u32(f.ctx.table, r, cmv::kCountdown, 100);
+        f.hero_at(c.x + 5, c.y, 7.9f);
+        f.tick();
+        ASSERT_EQ(f.moby(r).state, cms::kChasing);
+        const ch::Vec4 v = ch::pvar_vec(f.ctx.table, r, cmv::kVelocity);
+        const LoopPoint p = f.here();
+        const bool chased = p[0] == c.x + v[0] && p[1] == c.y + v[1] && p[2] == 7.9f + v[2];
+        EXPECT_EQ(chased, !c.settles) << "at " << p[0] << ", " << p[1] << ", " << p[2];
+        EXPECT_NEAR(p[0], c.x, 0.01f) << "over the floor where it was";
+        EXPECT_NEAR(p[1], c.y, 0.01f) << "over the floor where it was";
+        // The probe's contact with the floor (z 8), its reach of 0.55 under it.
+        if (c.settles) {
+            EXPECT_FLOAT_EQ(p[2], 8.0f - 0.55f) << "set by the floor";
+        }
+    }
 }
 
 TEST(HunterMine, ItSpinsThenWakesItsGroupAndChases) {

@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
@@ -446,6 +447,27 @@ TEST(ShellLauncher, ShellBurstsOnWhatItHits) {
     }
 }
 
+// A shell fast enough to cross the arena's wall (the plane y = 160, facing
+// -y) within one tick bursts on it: its way from the last place to the new
+// one meets the level, though the probe about the new place, a unit beyond
+// the wall, does not. One that stops short of the wall flies on.
+TEST(ShellLauncher, AShellThatCrossesAWallInOneTickBurstsOnIt) {
+    struct Case {
+        float from_y, speed;
+        bool bursts;
+    };
+    const Case cases[] = {{159.0f, 2.0f, true}, {157.0f, 1.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from_y);
+        LauncherField r;
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(c.from_y), f(10.0f), f(1.0f)},
+                                         {f(0.0f), f(c.speed), f(0.0f), f(0.0f)}, int32_t(kSlLauncher), 0));
+        const uint64_t s = r.shells().back();
+        launcher_shell_update(r.ctx, s);
+        EXPECT_EQ(r.moby(s).state >= 128, c.bursts);
+    }
+}
+
 // The shell's queries leave out the moby that fired it: named as the
 // launcher, a moby in the shell's way is passed; with no valid launcher
 // (-1, or past the table) the shell bursts on it.
@@ -464,6 +486,56 @@ TEST(ShellLauncher, ShellPassesTheMobyThatFiredIt) {
         for (int k = 0; k < 5; ++k) launcher_shell_update(r.ctx, s);
         EXPECT_EQ(r.moby(s).state < 128, owner == 3) << owner;
     }
+}
+
+// A shell skimming the floor (z 8) within the probe's half unit bursts,
+// though its way never crosses the floor; one skimming higher flies on.
+TEST(ShellLauncher, AShellSkimmingTheFloorWithinItsProbeBursts) {
+    struct Case {
+        float z;
+        bool bursts;
+    };
+    for (const Case c : {Case{8.3f, true}, Case{8.8f, false}}) {
+        SCOPED_TRACE(c.z);
+        LauncherField r;
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(96.0f), f(c.z), f(1.0f)},
+                                         {f(0.1f), f(0.0f), f(0.00272222f), f(0.0f)}, int32_t(kSlLauncher), 0));
+        const uint64_t s = r.shells().back();
+        launcher_shell_update(r.ctx, s);
+        EXPECT_EQ(r.moby(s).state >= 128, c.bursts);
+    }
+}
+
+// Slot 0 is a slot like any other as the shell's launcher: a moby there,
+// named as the launcher, is passed; named by none, it stops the shell.
+TEST(ShellLauncher, ALauncherInSlotZeroIsPassedToo) {
+    for (const int32_t owner : {0, -1}) {
+        LauncherField r;
+        r.moby(0).class_id = 100;
+        r.moby(0).state = 1;
+        r.place(0, 100.0f, 100.0f, 10.0f);
+        r.solid(0, 0.6f);
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(100.0f), f(12.0f), f(1.0f)},
+                                         {f(0.0f), f(0.0f), f(-0.3f), f(0.0f)}, owner, 0));
+        const uint64_t s = r.shells().back();
+        for (int k = 0; k < 5; ++k) launcher_shell_update(r.ctx, s);
+        EXPECT_EQ(r.moby(s).state < 128, owner == 0) << owner;
+    }
+}
+
+// A shell with no launcher of its own passing beside a moby in slot 0,
+// near enough for its probe though its way misses the moby, bursts on it.
+TEST(ShellLauncher, AShellWithoutALauncherBurstsBesideAMobyInSlotZero) {
+    LauncherField r;
+    r.moby(0).class_id = 100;
+    r.moby(0).state = 1;
+    r.place(0, 100.0f, 100.0f, 10.0f);
+    r.solid(0, 0.3f);
+    ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(99.8f), f(100.6f), f(10.0f), f(1.0f)},
+                                     {f(0.1f), f(0.0f), f(0.00272222f), f(0.0f)}, -1, 0));
+    const uint64_t s = r.shells().back();
+    launcher_shell_update(r.ctx, s);
+    EXPECT_GE(r.moby(s).state, 128);
 }
 
 // The burst by the camera's distance and the shot number: the blast's
@@ -491,6 +563,77 @@ TEST(ShellLauncher, BurstDependsOnCameraDistanceAndShotNumber) {
         for (uint64_t k = 0; k < r.ctx.table.size(); ++k)
             flashes += r.moby(k).class_id == 112 && r.moby(k).state < 128;
         EXPECT_EQ(flashes, c.flash ? 1u : 0u) << c.camera << " " << c.shot;
+    }
+}
+
+// The launcher's death blast burns in the blasts' plain colours (no
+// colour variant): each of its ten sparks carries the plain spark colours;
+// sixteen embers go with them. It hits nobody, not even a moby beside it.
+TEST(ShellLauncher, ItsDeathBlastSparksInThePlainColours) {
+    LauncherField r;
+    auto system = std::make_unique<ParticleSystem>();
+    r.ctx.particles = system.get();
+    r.moby(kSlLauncher).state = 1;
+    r.moby(kSlLauncher).pvars[slp::kHealth + 8] = 1;
+    r.moby(kSlBystander).class_id = 100;
+    r.hit(kSlBystander, 50.0f);
+    // A moby right beside it, which a blast of any reach would hit.
+    const uint64_t beside = 3;
+    r.moby(beside).class_id = 100;
+    r.moby(beside).state = 1;
+    r.place(beside, kSlX + 0.5f, kSlY, kSlZ);
+    r.solid(beside, 0.3f);
+    r.launcher_tick();
+    ASSERT_GE(r.moby(kSlLauncher).state, 128);
+    EXPECT_EQ(r.moby(beside).damage_slot, 255) << "its blast hurts nobody";
+    ASSERT_FALSE(r.run.particles.type15.empty()) << "its sparks";
+    const auto& counts = r.game().particle_types.counts;
+    const auto count_of = [&counts](uint8_t type) { return counts.contains(type) ? uint64_t(counts.at(type)) : 0u; };
+    EXPECT_EQ(count_of(15), 10u) << "ten sparks";
+    EXPECT_EQ(count_of(8), 16u) << "sixteen embers";
+    for (const ParticleWords& w : r.run.particles.type15) {
+        EXPECT_NE(std::find(w.begin(), w.end(), 0x4f007fffu), w.end()) << "the bright spark colour";
+        EXPECT_NE(std::find(w.begin(), w.end(), 0x1f00007fu), w.end()) << "the dim spark colour";
+    }
+}
+
+// The burst's particles by the camera's distance and the shot number:
+// three embers beyond 50 from the camera, four within; a spark for an odd
+// shot far off and for an even one near; a glow of size 10 for every third
+// shot (0, 3, 6, ...), none otherwise.
+TEST(ShellLauncher, BurstParticlesFollowCameraDistanceAndShotNumber) {
+    struct Case {
+        float camera;
+        int16_t shot;
+        size_t embers, sparks;
+        bool glow;
+    };
+    const Case cases[] = {{60.0f, 2, 3, 0, false}, {60.0f, 3, 3, 1, true}, {60.0f, 1, 3, 1, false},
+                          {50.0f, 4, 4, 1, false}, {50.0f, 5, 4, 0, false}, {10.0f, 0, 4, 1, true},
+                          {10.0f, 9, 4, 0, true},  {50.1f, 6, 3, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.camera << " " << c.shot);
+        LauncherField r;
+        ASSERT_TRUE(spawn_launcher_shell(r.ctx, {f(100.0f), f(100.0f), f(8.9f), f(1.0f)},
+                                         {f(0.0f), f(0.0f), f(-0.3f), f(0.0f)}, int32_t(kSlLauncher), c.shot));
+        const uint64_t s = r.shells().back();
+        r.camera_at(100.0f + c.camera, 100.0f);
+        const auto count_of = [&r](uint8_t type) {
+            const auto& counts = r.game().particle_types.counts;
+            return counts.contains(type) ? uint64_t(counts.at(type)) : uint64_t{0};
+        };
+        const uint64_t embers = count_of(8), sparks = count_of(15);
+        for (int k = 0; k < 5 && r.moby(s).state < 128; ++k) launcher_shell_update(r.ctx, s);
+        ASSERT_GE(r.moby(s).state, 128) << "burst on the floor";
+        EXPECT_EQ(count_of(8) - embers, c.embers) << "embers asked for";
+        EXPECT_EQ(count_of(15) - sparks, c.sparks) << "sparks asked for";
+        std::vector<uint64_t> glows;
+        for (uint64_t k = 0; k < r.ctx.table.size(); ++k)
+            if (r.moby(k).class_id == 639 && r.moby(k).state < 128) glows.push_back(k);
+        ASSERT_EQ(glows.size(), c.glow ? 1u : 0u);
+        if (c.glow) {
+            EXPECT_EQ(pvar_read_word(r.ctx.table, glows[0], 52), f(10.0f));
+        }
     }
 }
 
