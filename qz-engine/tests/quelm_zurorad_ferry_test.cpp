@@ -117,8 +117,8 @@ TEST_F(QuelmDemoZuroradFerry, AfterTheTrianglePressTheHeroRidesTheFerryAlongPath
         for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(trip.ticks[tick].pos[i], pos[i], 2e-4f) << trip.ticks[tick].line;
     const std::optional<std::array<float, 3>> grenadier = dumped_moby_position(trip.out, D::kZuroradGrenadierClass);
     ASSERT_TRUE(grenadier.has_value()) << "the grenadier runs";
-    EXPECT_NEAR((*grenadier)[0], D::kZuroradGrenadierSpot[0], 0.5f);
-    EXPECT_NEAR((*grenadier)[1], D::kZuroradGrenadierSpot[1], 0.5f);
+    EXPECT_NEAR((*grenadier)[0], D::kZuroradFerryGrenadierSpot[0], 0.5f);
+    EXPECT_NEAR((*grenadier)[1], D::kZuroradFerryGrenadierSpot[1], 0.5f);
 
     const Run again = run(kFrames, 400, script);
     ASSERT_EQ(trip.ticks.size(), again.ticks.size());

@@ -2921,7 +2921,7 @@ std::vector<uint8_t> demo_zurorad_ferry_block(int32_t first) {
 // The grenadier's 368-byte block: its health, nothing else.
 std::vector<uint8_t> demo_zurorad_grenadier_block() {
     std::vector<uint8_t> b(game::kGrenadierBlock, 0);
-    const float health = D::kZuroradGrenadierHealth;
+    const float health = D::kZuroradFerryGrenadierHealth;
     std::memcpy(b.data() + game::grenadier_pv::kHealth, &health, 4);
     return b;
 }
@@ -5103,7 +5103,7 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zurorad_ferry) {
         const int32_t pvar = demo_zurorad_ferry_pvar(variant);
         out.push_back(demo_object(D::kZuroradFerryClass, D::kZuroradFerryPathA[0], kDemoZuroradFerrySpawnId, pvar));
-        out.push_back(demo_object(D::kZuroradGrenadierClass, D::kZuroradGrenadierSpot, kDemoZuroradFerrySpawnId + 1,
+        out.push_back(demo_object(D::kZuroradGrenadierClass, D::kZuroradFerryGrenadierSpot, kDemoZuroradFerrySpawnId + 1,
                                   pvar + 1));
     }
     return out;

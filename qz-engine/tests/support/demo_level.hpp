@@ -1451,15 +1451,15 @@ struct DemoLevel {
     // region. Walking east from kZuroradFerryWalkStart the hero steps onto
     // it. On the triangle button it carries the hero
     // along A to the common dock, where it docks again. The grenadier
-    // (kZuroradGrenadierClass, health kZuroradGrenadierHealth, no cover
-    // group) stands at kZuroradGrenadierSpot, far from the ferry's docks.
-    static constexpr uint16_t kZuroradFerryClass = 424, kZuroradGrenadierClass = 333;
+    // (kZuroradGrenadierClass, health kZuroradFerryGrenadierHealth, no cover
+    // group) stands at kZuroradFerryGrenadierSpot, far from the ferry's docks.
+    static constexpr uint16_t kZuroradFerryClass = 424;
     static constexpr std::array<std::array<float, 3>, 2> kZuroradFerryPathA = {{{81.6f, 66.0f, 22.0f}, {94.0f, 66.0f, 22.0f}}};
     static constexpr std::array<std::array<float, 3>, 2> kZuroradFerryPathB = {{{82.0f, 90.0f, 22.0f}, {94.0f, 66.0f, 22.0f}}};
     static constexpr std::array<std::array<float, 3>, 2> kZuroradFerryPathC = {{{94.0f, 90.0f, 22.0f}, {94.0f, 66.0f, 22.0f}}};
     static constexpr std::array<float, 3> kZuroradFerryWalkStart = {78.5f, 66.0f, 22.0f};
-    static constexpr std::array<float, 3> kZuroradGrenadierSpot = {40.0f, 40.0f, 20.0f};
-    static constexpr float kZuroradGrenadierHealth = 4.0f;
+    static constexpr std::array<float, 3> kZuroradFerryGrenadierSpot = {40.0f, 40.0f, 20.0f};
+    static constexpr float kZuroradFerryGrenadierHealth = 4.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
