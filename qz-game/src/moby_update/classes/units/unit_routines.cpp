@@ -117,6 +117,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/bolt_thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -306,6 +307,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U210 920", &scene_npc_u210_update},
     BuiltUnit{"U275 440", &zurorad_turret_update},
     BuiltUnit{"U268", &zurorad_debris_piece_update},
+    BuiltUnit{"U297 1130", &talker_1130_update},
+    BuiltUnit{"U298 1144", &talker_1144_update},
+    BuiltUnit{"U299 1283", &talker_1283_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
