@@ -118,6 +118,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 
 namespace qz::game {
@@ -310,6 +311,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U297 1130", &talker_1130_update},
     BuiltUnit{"U298 1144", &talker_1144_update},
     BuiltUnit{"U299 1283", &talker_1283_update},
+    BuiltUnit{"U114 786", &zezadu_small_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
