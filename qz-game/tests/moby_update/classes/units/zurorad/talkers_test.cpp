@@ -178,14 +178,19 @@ TEST(ZuroradTalkers, TheSetUpWritesTheRadiusAndTheFirstAnimation) {
         float radius;
         uint8_t sequence;
         uint8_t distance;
+        float step;  // the blend's step a tick: 1 / its ticks (0: no blend started)
     };
-    const Case cases[] = {{&kZt1130, 3.0f, 1, 255}, {&kZt1144, 4.0f, 1, 0}, {&kZt1283, 2.5f, 0, 255}};
+    const Case cases[] = {{&kZt1130, 3.0f, 1, 255, 1.0f / 10}, {&kZt1144, 4.0f, 1, 0, 1.0f / 20},
+                          {&kZt1283, 2.5f, 0, 255, 0.0f}};
     for (const Case& k : cases) {
         ZtRig r(*k.who);
         r.update();
         EXPECT_EQ(pvar_read_word(r.ctx.table, kZtRow, k.who->block + ztp::kRadius).to_host(), k.radius) << k.who->cls;
         EXPECT_EQ(r.moby(kZtRow).anim.target_sequence, k.sequence) << k.who->cls;
         EXPECT_EQ(r.moby(kZtRow).activation_distance, k.distance) << k.who->cls;
+        if (k.step != 0.0f) {
+            EXPECT_NEAR(r.moby(kZtRow).anim.step.to_host(), k.step, 1e-5f) << k.who->cls;
+        }
     }
     // A short block is grown with zero bytes to the unit's size.
     const struct {
