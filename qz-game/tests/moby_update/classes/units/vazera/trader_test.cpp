@@ -6,6 +6,7 @@
 // idling), the camera move and its fade; a headless run of the sale, pinned.
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -285,6 +286,23 @@ TEST(VazeraTrader, TheCameraMoveBlendsAndFades) {
     EXPECT_GT(b1, 0.0f);
     EXPECT_LE(b1, 0.008333334f);
     EXPECT_EQ(r.f32(trader_pv::kFade), 0.0f);
+    // From rest the blend arrives at 1 and never passes it; the fade
+    // starts only then.
+    {
+        TraderRig w;
+        w.update();
+        w.moby(kTraderRow).state = trader_st::kCamera;
+        int k = 0;
+        for (; k < 600 && w.f32(trader_pv::kBlend) < 1.0f; ++k) {
+            w.update();
+            EXPECT_LE(w.f32(trader_pv::kBlend), 1.0f);
+            if (w.f32(trader_pv::kBlend) < 1.0f) {
+                EXPECT_EQ(w.f32(trader_pv::kFade), 0.0f) << k;
+            }
+        }
+        EXPECT_EQ(w.f32(trader_pv::kBlend), 1.0f);
+        EXPECT_GT(k, 120) << "no faster than 1/120 a tick";
+    }
     // Arrived: the fade rises by 0.1 a tick to 1, then state 4.
     pvar_write_f32(r.ctx.table, kTraderRow, trader_pv::kBlend, f(1.0f));
     pvar_write_f32(r.ctx.table, kTraderRow, trader_pv::kBlendSpeed, f(0.0f));
