@@ -237,6 +237,37 @@ TEST(ZuroradTalkers, OneThirtyMovesToItsPlaceAtTheFirstConversation) {
     }
 }
 
+// The hero's place in the conversation: the unit's distance ahead of it,
+// facing back (heading + pi, wrapped); level bytes too short for byte 44
+// count as unset.
+TEST(ZuroradTalkers, TheSpotIsAheadFacingBack) {
+    struct Case {
+        const ZtCase* who;
+        float d;
+    };
+    for (const Case& k : {Case{&kZt1130, 2.2f}, Case{&kZt1283, 2.7f}}) {
+        ZtRig r(*k.who);
+        r.game().level_bytes.assign(44, 1);
+        r.word(ztp::kPlace1130, -1);
+        r.update();
+        r.moby(kZtRow).rotation.z = f(0.75f);
+        if (k.who->who == ZtWho::A1130) {
+            ASSERT_EQ(r.state(), 1) << "byte 44 lies past the table";
+            r.moby(kZtRow).state = 2;
+        }
+        r.update();
+        r.hero_facing();
+        r.update(kInteractButton);
+        const InteractionSpot& spot = r.game().interaction_spot;
+        ASSERT_EQ(spot.flag, 1) << k.who->cls;
+        EXPECT_EQ(spot.position[0].to_host(), kZtX + host::cos_f32(0.75f) * k.d) << k.who->cls;
+        EXPECT_EQ(spot.position[1].to_host(), kZtY + host::sin_f32(0.75f) * k.d) << k.who->cls;
+        EXPECT_EQ(spot.position[2].to_host(), kZtZ) << k.who->cls;
+        const float back = 0.75f + kZtPi;
+        EXPECT_EQ(spot.heading.to_host(), back - kZtPi - kZtPi) << k.who->cls;
+    }
+}
+
 // 1130 in state 3: it waits while a level-flow step runs or its own
 // conversation is open, goes back to state 2 for an outcome other than 3,
 // and for 3 plays its cinematic, shows message 8008, commits the hero's
