@@ -196,6 +196,24 @@ TEST(VazeraTrader, OnlyAHeroWithoutItemFiveGetsTheHint) {
     }
 }
 
+// In a big-head scene its head (joint 0 of class 786) grows to 2.75.
+TEST(VazeraTrader, InABigHeadSceneItsHeadGrows) {
+    TraderRig r;
+    GameState& g = r.game();
+    g.scene_state = 2;
+    g.option_bytes[0] = 1;
+    g.class_map_c[kVazeraTraderClass] = {3};
+    PendingScene scene;
+    scene.actors.resize(1);
+    scene.actors[0].moby = kTraderRow;
+    g.pending_scene = scene;
+    r.update();
+    EXPECT_EQ(g.big_head_actor, std::optional<uint64_t>(kTraderRow));
+    ASSERT_FALSE(r.moby(kTraderRow).manipulators.empty());
+    EXPECT_EQ(r.moby(kTraderRow).manipulators[0].joint, 3);
+    EXPECT_EQ(r.moby(kTraderRow).manipulators[0].scale[1], f(2.75f));
+}
+
 // The dialog's result once the conversation is over.
 TEST(VazeraTrader, TheDialogResultDecides) {
     struct Case {

@@ -504,6 +504,40 @@ TEST(ZuroradTalkers, TheIdlePickDrawsOnceOrTwice) {
     }
 }
 
+// In a big-head scene the first listed actor of the unit's classes gets
+// the head scaling on its joint 0 (1283 also lists class 774).
+TEST(ZuroradTalkers, InABigHeadSceneTheHeadGrows) {
+    struct Case {
+        const ZtCase* who;
+        uint16_t actor_class;
+        bool grows;
+        float scale;
+    };
+    const Case cases[] = {{&kZt1130, 1130, true, 2.75f}, {&kZt1144, 1144, true, 2.75f},
+                          {&kZt1283, 1283, true, 2.3f},  {&kZt1283, 774, true, 2.3f},
+                          {&kZt1130, 1144, false, 0.0f}, {&kZt1144, 774, false, 0.0f}};
+    for (const Case& k : cases) {
+        ZtRig r(*k.who);
+        GameState& g = r.game();
+        g.scene_state = 2;
+        g.option_bytes[0] = 1;
+        g.class_map_c[k.actor_class] = {3};  // joint 0 of the class: the record's joint 3
+        r.moby(2).class_id = k.actor_class;
+        r.moby(2).state = 1;
+        PendingScene scene;
+        scene.actors.resize(1);
+        scene.actors[0].moby = 2;
+        g.pending_scene = scene;
+        r.update();
+        EXPECT_EQ(g.big_head_actor.has_value(), k.grows) << k.who->cls << " " << k.actor_class;
+        if (!k.grows) continue;
+        EXPECT_EQ(g.big_head_actor, std::optional<uint64_t>(2));
+        ASSERT_FALSE(r.moby(2).manipulators.empty());
+        EXPECT_EQ(r.moby(2).manipulators[0].joint, 3);
+        EXPECT_EQ(r.moby(2).manipulators[0].scale[1], f(k.scale)) << k.who->cls;
+    }
+}
+
 // The ground band: with the always-active byte and the camera within the
 // unit's range, the band is set and the shadow byte gets its value.
 TEST(ZuroradTalkers, TheGroundBandNearTheCamera) {
