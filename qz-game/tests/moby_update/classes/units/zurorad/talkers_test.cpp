@@ -244,27 +244,34 @@ TEST(ZuroradTalkers, TheSpotIsAheadFacingBack) {
     struct Case {
         const ZtCase* who;
         float d;
+        float heading;
+        float back;  // heading + pi, wrapped
     };
-    for (const Case& k : {Case{&kZt1130, 2.2f}, Case{&kZt1283, 2.7f}}) {
+    const Case cases[] = {{&kZt1130, 2.2f, 0.75f, (0.75f + kZtPi) - kZtPi - kZtPi},
+                          {&kZt1283, 2.7f, 0.75f, (0.75f + kZtPi) - kZtPi - kZtPi},
+                          {&kZt1283, 2.7f, -0.75f, -0.75f + kZtPi},
+                          {&kZt1144, 2.2f, -2.5f, -2.5f + kZtPi}};
+    for (const Case& k : cases) {
         ZtRig r(*k.who);
         r.game().level_bytes.assign(44, 1);
         r.word(ztp::kPlace1130, -1);
         r.update();
-        r.moby(kZtRow).rotation.z = f(0.75f);
+        r.moby(kZtRow).rotation.z = f(k.heading);
         if (k.who->who == ZtWho::A1130) {
             ASSERT_EQ(r.state(), 1) << "byte 44 lies past the table";
             r.moby(kZtRow).state = 2;
         }
         r.update();
         r.hero_facing();
+        r.ctx.hero.still_frames = 100;
+        if (k.who->who == ZtWho::B1144) r.update();  // the hero within 8: state 2
         r.update(kInteractButton);
         const InteractionSpot& spot = r.game().interaction_spot;
         ASSERT_EQ(spot.flag, 1) << k.who->cls;
-        EXPECT_EQ(spot.position[0].to_host(), kZtX + host::cos_f32(0.75f) * k.d) << k.who->cls;
-        EXPECT_EQ(spot.position[1].to_host(), kZtY + host::sin_f32(0.75f) * k.d) << k.who->cls;
+        EXPECT_EQ(spot.position[0].to_host(), kZtX + host::cos_f32(k.heading) * k.d) << k.who->cls;
+        EXPECT_EQ(spot.position[1].to_host(), kZtY + host::sin_f32(k.heading) * k.d) << k.who->cls;
         EXPECT_EQ(spot.position[2].to_host(), kZtZ) << k.who->cls;
-        const float back = 0.75f + kZtPi;
-        EXPECT_EQ(spot.heading.to_host(), back - kZtPi - kZtPi) << k.who->cls;
+        EXPECT_EQ(spot.heading.to_host(), k.back) << k.who->cls << " " << k.heading;
     }
 }
 
