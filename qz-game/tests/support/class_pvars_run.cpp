@@ -97,6 +97,8 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/pose_prop.hpp"
@@ -280,6 +282,7 @@ enum class PvarsKind : uint8_t {
     PackHunter, TrailRider,
     RoriveRacer,
     Breather,
+    ZuroradTalker1130, ZuroradTalker1144, ZuroradTalker1283, VazeraTrader,
 };
 
 struct PvarsSlot {
@@ -552,6 +555,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::TrailRider, {kTrailRiderClass, kTrailRiderClass, kTrailRiderClass, kTrailRiderClass}},
     {PvarsKind::RoriveRacer, {kRoriveRacerClass, kRoriveRacerClass, kRoriveRacerClass, kRoriveRacerClass}},
     {PvarsKind::Breather, {kBreatherClass, kBreatherClass, kBreatherClass, kBreatherClass}},
+    {PvarsKind::ZuroradTalker1130, {1130, 1130, 1130, 1130}},
+    {PvarsKind::ZuroradTalker1144, {1144, 1144, 1144, 1144}},
+    {PvarsKind::ZuroradTalker1283, {1283, 1283, 1283, 1283}},
+    {PvarsKind::VazeraTrader, {kVazeraTraderClass, kVazeraTraderClass, kVazeraTraderClass, kVazeraTraderClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -737,6 +744,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::TrailRider: return around(trail_rider_pvar::kBlock);
         case PvarsKind::RoriveRacer: return around(rorive_racer_pvar::kBlock);
         case PvarsKind::Breather: return around(kBreatherBlock);
+        case PvarsKind::ZuroradTalker1130: return around(zurorad_talker_pvar::kSize1130);
+        case PvarsKind::ZuroradTalker1144: return around(zurorad_talker_pvar::kSize1144);
+        case PvarsKind::ZuroradTalker1283: return around(zurorad_talker_pvar::kSize1283);
+        case PvarsKind::VazeraTrader: return around(vazera_trader_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -883,6 +894,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::PackHunter:
         case PvarsKind::TrailRider: return true;
         case PvarsKind::RoriveRacer: return true;
+        case PvarsKind::ZuroradTalker1130:
+        case PvarsKind::ZuroradTalker1144:
+        case PvarsKind::ZuroradTalker1283:
+        case PvarsKind::VazeraTrader: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1255,6 +1270,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // from other code).
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 17);
             rorive_breather_update(ctx, slot);
+            return;
+        // Their later states are set by the dialog and the scenes.
+        case PvarsKind::ZuroradTalker1130:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 4);
+            talker_1130_update(ctx, slot);
+            return;
+        case PvarsKind::ZuroradTalker1144:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 3);
+            talker_1144_update(ctx, slot);
+            return;
+        case PvarsKind::ZuroradTalker1283:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 6);
+            talker_1283_update(ctx, slot);
+            return;
+        case PvarsKind::VazeraTrader:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 6);
+            zezadu_small_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -122,6 +122,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/breather.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
@@ -324,6 +326,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U184 79", &rorive_trail_rider_update},
     BuiltUnit{"U177 717", &rorive_racer_update},
     BuiltUnit{"U189 623", &rorive_breather_update},
+    BuiltUnit{"U297 1130", &talker_1130_update},
+    BuiltUnit{"U298 1144", &talker_1144_update},
+    BuiltUnit{"U299 1283", &talker_1283_update},
+    BuiltUnit{"U114 786", &zezadu_small_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/services/racer_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/moby_update/services/talk_reach.hpp"
 
 namespace qz::game {
 
@@ -265,24 +266,6 @@ void vazera_talker_hide_meters(EventLog& log, const MobyArray& table, uint64_t r
     for (const TalkerMeter& m : kTalkerMeters)
         talker_log(log, 2, 0,
                    talker_meter_record(talker_key_word(table, row, m.offset), m.type_and_sub_kind, m.text, m.maximum));
-}
-
-void moby_joint_on_screen(ServicesContext& ctx, uint64_t row, uint64_t block, uint64_t cuboid_offset, float radius) {
-    // The block is not grown: the radius and the cuboid word must lie in it.
-    const std::vector<uint8_t>& b = ctx.table[row].pvars;
-    (void)at(b, block + 15);
-    (void)at(b, cuboid_offset + 3);
-    const bool wide = at(b, block + 8) == 1 && talker_hero_in(ctx, talker_i32(ctx.table, row, cuboid_offset));
-    pvar_write_f32(ctx.table, row, block + 12, talker_f(wide ? 255.0f : radius));
-}
-
-void moby_settle_ground(ServicesContext& ctx, uint64_t row, float up, float down) {
-    const Ps2Vec p = ctx.table[row].position;
-    const float z = talker_h(p.z);
-    const CollisionResult hit = collision_segment_query(ctx, Ps2Vec{p.x, p.y, talker_f(z + up), Ps2Float{}},
-                                                        Ps2Vec{p.x, p.y, talker_f(z - down), Ps2Float{}}, 2, 0, 0);
-    if (hit.kind == kHitNone) return;
-    ctx.table[row].position.z = talker_f(finite_or_limit(talker_h(hit.point.z)));
 }
 
 void vazera_talker_update(ServicesContext& ctx, uint64_t row) {
