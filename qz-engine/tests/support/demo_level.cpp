@@ -45,6 +45,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
@@ -2749,6 +2750,26 @@ DemoOneClassUnit demo_ravazi_riser_unit() {
     return {D::kRavaziRiserClass, 0x2BEA00, 0x2DCA30, demo_two_load_routine(0x34010997u, 0x341E2DCAu)};
 }
 
+// ---- The falling weather ------------------------------------------------------------
+//
+// Its routine lies here, over the code's filler (where the riser's does:
+// never combined), and at the unit's address in the level-8 program.
+static_assert(D::kZuroradWeatherClass == game::kWeatherFallClass);
+DemoOneClassUnit demo_zurorad_weather_unit() {
+    return {D::kZuroradWeatherClass, 0x2BEA00, 0x307CF0, demo_two_load_routine(0x34011400u, 0x341E307Cu)};
+}
+
+// The rain grid file: its width, lowest and highest height, then every cell
+// 0 (the highest height, here the floor's).
+std::vector<uint8_t> demo_rain_grid_file() {
+    std::vector<uint8_t> b(12 + size_t(D::kRainGridWidth) * D::kRainGridRows, 0);
+    const uint32_t width = D::kRainGridWidth;
+    std::memcpy(b.data(), &width, 4);
+    std::memcpy(b.data() + 4, &D::kFloorHeight, 4);
+    std::memcpy(b.data() + 8, &D::kFloorHeight, 4);
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -4544,6 +4565,9 @@ int32_t demo_zurorad_battle_pvar(const DemoVariant& v) { return demo_escape_pvar
 constexpr int32_t kDemoDedazaUnitsSpawnId = kDemoEscapeSpawnId;
 int32_t demo_dedaza_units_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 constexpr int32_t kDemoRiserSpawnId = kDemoEscapeSpawnId;
+// The falling weather takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoZuroradWeatherSpawnId = kDemoEscapeSpawnId;
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4965,6 +4989,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     }
     // The level-3 riser, after everything else, with no block.
     if (variant.ravazi_riser) out.push_back(demo_object(D::kRavaziRiserClass, D::kRavaziRiserSpot, kDemoRiserSpawnId));
+    // The falling weather, after everything else, with no block (it grows
+    // its own).
+    if (variant.zurorad_weather)
+        out.push_back(demo_object(D::kZuroradWeatherClass, D::kZuroradWeatherSpot, kDemoZuroradWeatherSpawnId));
     return out;
 }
 
@@ -5806,6 +5834,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             throw std::logic_error(
                 "demo level: the level-4 units, the riser, the tank, the cart and the escape controller take one place");
     }
+    if (variant.zurorad_weather &&
+        (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+         variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+         variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
+         variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides || variant.zurorad_battle ||
+         variant.dedaza_units || variant.ravazi_riser))
+        throw std::logic_error("demo level: the falling weather, the tank, the cart and the escape controller take one place");
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -6529,6 +6564,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.ravazi_riser) {
         spec.placed_mobys.push_back({int32_t(D::kRavaziRiserClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRavaziRiserClass)] = lift_plate_class(variant.outward_boxes);
+    }
+    // The falling weather's small box.
+    if (variant.zurorad_weather) {
+        spec.placed_mobys.push_back({int32_t(D::kZuroradWeatherClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZuroradWeatherClass)] = small_box_class(0.3f);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -7272,6 +7312,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_ravazi_riser_unit());
         put_file(dir / "levels/03/overlay.bin", demo_one_class_reference_overlay(demo_ravazi_riser_unit()));
         start.level_destroyed[1] = {int16_t(kDemoRiserSpawnId)};
+    }
+    // The falling weather's routine, the level-8 program and the rain grid.
+    if (variant.zurorad_weather) {
+        if (variant.zurorad_tank || variant.zurorad_battle)
+            throw std::logic_error("demo level: the weather's and another level-8 program");
+        put_one_class_level_code(start.extra_overlay_sections, demo_zurorad_weather_unit());
+        put_file(dir / "levels/08/overlay.bin", demo_one_class_reference_overlay(demo_zurorad_weather_unit()));
+        put_file(dir / "levels/01/rain_grid.bin", demo_rain_grid_file());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

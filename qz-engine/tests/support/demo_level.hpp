@@ -1418,6 +1418,16 @@ struct DemoLevel {
     static constexpr uint16_t kRavaziRiserClass = 997;
     static constexpr std::array<float, 3> kRavaziRiserSpot = {36.0f, 36.0f, 20.0f};
     static constexpr float kRavaziRiserRise = 4.0f, kRavaziRiserStep = 1.0f / 60.0f;
+    // With `zurorad_weather`, the falling weather (kZuroradWeatherClass, a
+    // small box, its routine in the level's program and at the unit's
+    // address in the level-8 program) at kZuroradWeatherSpot behind the
+    // hero's start, and the level folder's rain grid: kRainGridWidth cells a
+    // row, kRainGridRows rows, one a unit from the origin, every cell at the
+    // floor's height (lowest and highest both kFloorHeight). Rain falls
+    // round the camera onto it, streaks and splashes.
+    static constexpr uint16_t kZuroradWeatherClass = 1400;
+    static constexpr std::array<float, 3> kZuroradWeatherSpot = {56.0f, 40.0f, 20.0f};
+    static constexpr uint32_t kRainGridWidth = 200, kRainGridRows = 200;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2134,6 +2144,13 @@ struct DemoVariant {
     // program (never combined with the swing or pull point, whose level-3
     // program it is).
     bool ravazi_riser = false;
+    // The level also holds the falling weather (placed after everything
+    // else, in the place of the tank, the cart and the escape controller,
+    // never combined with them or with any variant that takes that place,
+    // nor with the tank's or the battle's level-8 program) and the rain grid
+    // (levels/01/rain_grid.bin), its routine in the level's program and the
+    // level-8 program.
+    bool zurorad_weather = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
