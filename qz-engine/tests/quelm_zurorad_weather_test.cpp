@@ -128,7 +128,7 @@ TEST(QuelmDemoZuroradWeatherFolder, SharesItsPlaceAndItsLevelEightProgramWithNon
                            &DemoVariant::ravazi_hover_ship, &DemoVariant::dedaza_drifters, &DemoVariant::dedaza_pickup,
                            &DemoVariant::zaduvo_breakables, &DemoVariant::ravazi_ferry, &DemoVariant::dedaza_flock,
                            &DemoVariant::zezadu_rides, &DemoVariant::zurorad_battle, &DemoVariant::dedaza_units,
-                           &DemoVariant::ravazi_riser});
+                           &DemoVariant::ravazi_riser, &DemoVariant::zezadu_mover});
 }
 
 }  // namespace

@@ -46,6 +46,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
@@ -2770,6 +2771,33 @@ std::vector<uint8_t> demo_rain_grid_file() {
     return b;
 }
 
+// ---- The level-7 two-position mover ---------------------------------------------------
+//
+// Its routine lies here, over the code's filler (where the riser's does:
+// never combined), and at the unit's address in the level-7 program.
+static_assert(D::kZezaduMoverClass == 1128);
+DemoOneClassUnit demo_zezadu_mover_unit() {
+    return {D::kZezaduMoverClass, 0x2BEA00, 0x31A9E8, demo_two_load_routine(0x34011128u, 0x341E31A9u)};
+}
+
+// Its 64-byte block: no link (so no state holds it), the end offset, the
+// same speed out and back, no events, no flag, preset shut.
+std::vector<uint8_t> demo_zezadu_mover_block() {
+    namespace mp = game::linked_mover_pvar;
+    std::vector<uint8_t> b(mp::kBlock1128, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(mp::kLink, int32_t{-1});
+    put(mp::kRelease, int32_t{-1});
+    put(mp::kBack, int32_t{-1});
+    for (size_t k = 0; k < 3; ++k) put(mp::kEnd + 4 * k, D::kZezaduMoverEnd[k]);
+    put(mp::kOutSpeed, D::kZezaduMoverSpeed);
+    put(mp::kBackSpeed, D::kZezaduMoverSpeed);
+    put(mp::kStartEvent, int32_t{-1});
+    put(mp::kArriveEvent, int32_t{-1});
+    put(mp::kFlag, int32_t{16});
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -4568,6 +4596,9 @@ constexpr int32_t kDemoRiserSpawnId = kDemoEscapeSpawnId;
 // The falling weather takes that place too (never combined with any of
 // them).
 constexpr int32_t kDemoZuroradWeatherSpawnId = kDemoEscapeSpawnId;
+// The level-7 mover takes that place too (never combined with any of them).
+constexpr int32_t kDemoZezaduMoverSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zezadu_mover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -4993,6 +5024,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     // its own).
     if (variant.zurorad_weather)
         out.push_back(demo_object(D::kZuroradWeatherClass, D::kZuroradWeatherSpot, kDemoZuroradWeatherSpawnId));
+    // The level-7 mover at its home, after everything else, with its block.
+    if (variant.zezadu_mover)
+        out.push_back(demo_object(D::kZezaduMoverClass, D::kZezaduMoverSpot, kDemoZezaduMoverSpawnId,
+                                  demo_zezadu_mover_pvar(variant)));
     return out;
 }
 
@@ -5841,6 +5876,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
          variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides || variant.zurorad_battle ||
          variant.dedaza_units || variant.ravazi_riser))
         throw std::logic_error("demo level: the falling weather, the tank, the cart and the escape controller take one place");
+    if (variant.zezadu_mover) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup ||
+            variant.zaduvo_breakables || variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides ||
+            variant.zurorad_battle || variant.dedaza_units || variant.ravazi_riser || variant.zurorad_weather)
+            throw std::logic_error("demo level: the level-7 mover, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_zezadu_mover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zezadu_mover_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -6569,6 +6614,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.zurorad_weather) {
         spec.placed_mobys.push_back({int32_t(D::kZuroradWeatherClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZuroradWeatherClass)] = small_box_class(0.3f);
+    }
+    // The level-7 mover's small box.
+    if (variant.zezadu_mover) {
+        spec.placed_mobys.push_back({int32_t(D::kZezaduMoverClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZezaduMoverClass)] = small_box_class(0.8f);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -7320,6 +7370,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_zurorad_weather_unit());
         put_file(dir / "levels/08/overlay.bin", demo_one_class_reference_overlay(demo_zurorad_weather_unit()));
         put_file(dir / "levels/01/rain_grid.bin", demo_rain_grid_file());
+    }
+    // The level-7 mover's routine and the level-7 program.
+    if (variant.zezadu_mover) {
+        if (variant.zezadu_beast || variant.zezadu_rides)
+            throw std::logic_error("demo level: the mover's and another level-7 program");
+        put_one_class_level_code(start.extra_overlay_sections, demo_zezadu_mover_unit());
+        put_file(dir / "levels/07/overlay.bin", demo_one_class_reference_overlay(demo_zezadu_mover_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
