@@ -6,6 +6,8 @@
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -74,7 +76,30 @@ Res<ParticleLevelData> load_particle_level_data(const LevelFiles& files, const g
         out.emitter_sources.push_back({*block, i, {word(48), word(52), word(56)}, 0, {word(60), word(64), word(68)},
                                        r.u8(36)});
     }
+    if (auto grid_file = read_level_file(files.data_dir, files.level, "rain_grid.bin"); grid_file.ok()) {
+        if (std::optional<game::GroundHeightGrid> grid = parse_rain_grid(*grid_file))
+            out.height_grid = std::make_shared<const game::GroundHeightGrid>(std::move(*grid));
+        else
+            std::fputs("particles: rain_grid.bin does not read; no height grid\n", stderr);
+    }
     return out;
+}
+
+std::optional<game::GroundHeightGrid> parse_rain_grid(std::span<const uint8_t> bytes) {
+    constexpr size_t kHeader = 12;
+    if (bytes.size() < kHeader) return std::nullopt;
+    uint32_t width = 0, lowest = 0, highest = 0;
+    std::memcpy(&width, bytes.data(), 4);
+    std::memcpy(&lowest, bytes.data() + 4, 4);
+    std::memcpy(&highest, bytes.data() + 8, 4);
+    const size_t cells = bytes.size() - kHeader;
+    if (width == 0 || width > uint32_t{std::numeric_limits<int32_t>::max()} || cells < width) return std::nullopt;
+    game::GroundHeightGrid grid;
+    grid.width = width;
+    grid.lowest = formats::Ps2Float::from_bits(lowest);
+    grid.highest = formats::Ps2Float::from_bits(highest);
+    grid.bytes.assign(bytes.begin() + kHeader, bytes.end());
+    return grid;
 }
 Res<HudLevelData> load_level_hud_data(const LevelFiles& files, uint32_t language) {
     const auto level_file = [&](const std::string& name) { return fmt::format("levels/{:02}/{}", files.level, name); };

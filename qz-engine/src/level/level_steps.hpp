@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "qz-engine/src/water_render/level_water.hpp"
 #include "qz-engine/src/sea_render/sea_fx.hpp"
 #include "qz-game/src/audio/level_sound.hpp"
+#include "qz-game/src/particles/ground_marks.hpp"
 
 namespace qz::game {
 struct RegistryMaps;
@@ -62,7 +64,15 @@ struct ParticleLevelData {
     uint32_t level = 0;
     std::optional<formats::ParticleBanks> banks;  // none: the banks did not read
     std::vector<ParticleEmitterSource> emitter_sources;
+    // The ground the falling weather lands on, from the level folder's
+    // "rain_grid.bin" (none: no file, or one that does not read).
+    std::shared_ptr<const game::GroundHeightGrid> height_grid;
 };
+// The rain height grid file: the width in cells (u32), the lowest and the
+// highest height (f32), then one byte per cell, row by row (0 the highest).
+// None when it is shorter than its header, names no width or holds no whole
+// row.
+std::optional<game::GroundHeightGrid> parse_rain_grid(std::span<const uint8_t> bytes);
 // The level's HUD: its header and banks, the three fonts of its overlay, its
 // FX textures (one slot per entry of the core's FX texture table, absent for
 // an empty entry) and its messages in the language of the load.

@@ -111,6 +111,7 @@ void setup_particle_draw(World& world) {
     }
     if (level) {
         sim.system.level_value = level->level;
+        sim.system.ground_marks.height_grid = data.height_grid;
         if (level->collision) {
             sim.system.collision_world = std::make_shared<const formats::LevelCollision>(*level->collision);
             sim.system.ground_marks.probe = std::make_shared<const game::WorldGroundMarkProbe>(sim.system.collision_world);

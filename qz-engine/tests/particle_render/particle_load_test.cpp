@@ -1,14 +1,19 @@
 // The particle load step on synthetic levels: the texture banks (or the line
 // that says they are missing), and the emitter sources of the level's own
 // class maps, with the private blocks of 224 bytes and more taken.
+#include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "qz-engine/src/level/level_steps.hpp"
 #include "qz-engine/tests/support/level_fuzzing.hpp"
 #include "qz-engine/tests/support/particle_level.hpp"
+#include "qz-engine/tests/support/process.hpp"
 #include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/src/moby/moby_instances.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -187,6 +192,89 @@ TEST(ParticleLevelLoad, ABrokenInstanceSectionIsTheStepsError) {
     const PltLoaded l = plt_load(spec, particle_emitter_maps());
     ASSERT_FALSE(l.data.ok());
     EXPECT_NE(l.data.error().message().find("parsing moby instances"), std::string::npos) << l.data.error().message();
+}
+
+// A rain grid file: its width, lowest and highest height words, then the
+// cells.
+std::vector<uint8_t> plt_rain_grid(uint32_t width, float lowest, float highest, std::vector<uint8_t> cells) {
+    std::vector<uint8_t> b(12, 0);
+    std::memcpy(b.data(), &width, 4);
+    std::memcpy(b.data() + 4, &lowest, 4);
+    std::memcpy(b.data() + 8, &highest, 4);
+    b.insert(b.end(), cells.begin(), cells.end());
+    return b;
+}
+
+// The grid file's header and cells, and the files that hold no grid: short
+// of the header, no width, a width beyond 32-bit signed, less than a row.
+TEST(ParticleLevelLoad, TheRainGridFileReadsItsHeaderAndCells) {
+    const std::optional<game::GroundHeightGrid> g = parse_rain_grid(plt_rain_grid(3, -2.5f, 7.0f, {0, 255, 9, 1, 2, 3, 4}));
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(g->width, 3u);
+    EXPECT_EQ(g->lowest.to_host(), -2.5f);
+    EXPECT_EQ(g->highest.to_host(), 7.0f);
+    EXPECT_EQ(g->bytes, (std::vector<uint8_t>{0, 255, 9, 1, 2, 3, 4})) << "a part row is kept";
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> short_header = plt_rain_grid(1, 0.0f, 1.0f, {});
+    short_header.pop_back();
+    const std::vector<Case> refused = {
+        {"shorter than the header", short_header},
+        {"width 0", plt_rain_grid(0, 0.0f, 1.0f, {1, 2})},
+        {"width beyond int32", plt_rain_grid(0x80000000u, 0.0f, 1.0f, {1, 2})},
+        {"less than one row", plt_rain_grid(4, 0.0f, 1.0f, {1, 2, 3})},
+        {"no cells", plt_rain_grid(1, 0.0f, 1.0f, {})},
+    };
+    for (const Case& c : refused) EXPECT_FALSE(parse_rain_grid(c.bytes).has_value()) << c.what;
+    EXPECT_FALSE(parse_rain_grid(plt_rain_grid(0x7FFFFFFFu, 0.0f, 1.0f, {1})).has_value()) << "the widest, a part row";
+    EXPECT_TRUE(parse_rain_grid(plt_rain_grid(1, 0.0f, 1.0f, {5})).has_value()) << "one cell, one row";
+}
+
+// The level folder's grid becomes the load's height grid; a folder without
+// one leaves none, and one that does not read says so and leaves none.
+TEST(ParticleLevelLoad, TheLevelFoldersRainGridIsTheHeightGrid) {
+    const fs::path dir = fresh_dir("particle-load-rain-grid");
+    const LevelFileBytes b = synthetic_level_bytes(particle_level_spec());
+    const formats::CoreHeader header = formats::read_core_header(b.index, b.core.size()).value();
+    const LevelFiles files{dir, 1, header, b.index, b.core, b.gs_ram, b.gameplay};
+    const auto load = [&] {
+        ::testing::internal::CaptureStderr();
+        Res<ParticleLevelData> d = load_particle_level_data(files, particle_emitter_maps());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        return std::make_pair(std::move(d), err);
+    };
+    {
+        const auto [d, err] = load();
+        ASSERT_TRUE(d.ok());
+        EXPECT_EQ(d->height_grid, nullptr);
+    }
+    fs::create_directories(dir / "levels/01");
+    const auto put = [&](const std::vector<uint8_t>& bytes) {
+        std::FILE* f = std::fopen((dir / "levels/01/rain_grid.bin").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    put(plt_rain_grid(2, 20.0f, 30.0f, {0, 255, 128, 64}));
+    {
+        const auto [d, err] = load();
+        ASSERT_TRUE(d.ok());
+        ASSERT_NE(d->height_grid, nullptr);
+        EXPECT_EQ(d->height_grid->width, 2u);
+        EXPECT_EQ(d->height_grid->bytes, (std::vector<uint8_t>{0, 255, 128, 64}));
+        EXPECT_EQ(d->height_grid->highest.to_host(), 30.0f);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(d->emitter_sources.size(), 2u) << "the rest of the load as before";
+    }
+    put(plt_rain_grid(0, 20.0f, 30.0f, {0}));
+    {
+        const auto [d, err] = load();
+        ASSERT_TRUE(d.ok());
+        EXPECT_EQ(d->height_grid, nullptr);
+        EXPECT_EQ(err, "particles: rain_grid.bin does not read; no height grid\n");
+    }
 }
 
 }  // namespace

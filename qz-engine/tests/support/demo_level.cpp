@@ -45,6 +45,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/path_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
@@ -2753,6 +2755,53 @@ DemoOneClassUnit demo_ravazi_riser_unit() {
     return {D::kRavaziRiserClass, 0x2BEA00, 0x2DCA30, demo_two_load_routine(0x34010997u, 0x341E2DCAu)};
 }
 
+// ---- The falling weather ------------------------------------------------------------
+//
+// Its routine lies here, over the code's filler (where the riser's does:
+// never combined), and at the unit's address in the level-8 program.
+static_assert(D::kZuroradWeatherClass == game::kWeatherFallClass);
+DemoOneClassUnit demo_zurorad_weather_unit() {
+    return {D::kZuroradWeatherClass, 0x2BEA00, 0x307CF0, demo_two_load_routine(0x34011400u, 0x341E307Cu)};
+}
+
+// The rain grid file: its width, lowest and highest height, then every cell
+// 0 (the highest height, here the floor's).
+std::vector<uint8_t> demo_rain_grid_file() {
+    std::vector<uint8_t> b(12 + size_t(D::kRainGridWidth) * D::kRainGridRows, 0);
+    const uint32_t width = D::kRainGridWidth;
+    std::memcpy(b.data(), &width, 4);
+    std::memcpy(b.data() + 4, &D::kFloorHeight, 4);
+    std::memcpy(b.data() + 8, &D::kFloorHeight, 4);
+    return b;
+}
+
+// ---- The level-7 two-position mover ---------------------------------------------------
+//
+// Its routine lies here, over the code's filler (where the riser's does:
+// never combined), and at the unit's address in the level-7 program.
+static_assert(D::kZezaduMoverClass == 1128);
+DemoOneClassUnit demo_zezadu_mover_unit() {
+    return {D::kZezaduMoverClass, 0x2BEA00, 0x31A9E8, demo_two_load_routine(0x34011128u, 0x341E31A9u)};
+}
+
+// Its 64-byte block: no link (so no state holds it), the end offset, the
+// same speed out and back, no events, no flag, preset shut.
+std::vector<uint8_t> demo_zezadu_mover_block() {
+    namespace mp = game::linked_mover_pvar;
+    std::vector<uint8_t> b(mp::kBlock1128, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(mp::kLink, int32_t{-1});
+    put(mp::kRelease, int32_t{-1});
+    put(mp::kBack, int32_t{-1});
+    for (size_t k = 0; k < 3; ++k) put(mp::kEnd + 4 * k, D::kZezaduMoverEnd[k]);
+    put(mp::kOutSpeed, D::kZezaduMoverSpeed);
+    put(mp::kBackSpeed, D::kZezaduMoverSpeed);
+    put(mp::kStartEvent, int32_t{-1});
+    put(mp::kArriveEvent, int32_t{-1});
+    put(mp::kFlag, int32_t{16});
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -4665,6 +4714,12 @@ constexpr int32_t kDemoZezaduHazardsSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_hazards_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 constexpr int32_t kDemoZuroradFerrySpawnId = kDemoEscapeSpawnId;
 int32_t demo_zurorad_ferry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The falling weather takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoZuroradWeatherSpawnId = kDemoEscapeSpawnId;
+// The level-7 mover takes that place too (never combined with any of them).
+constexpr int32_t kDemoZezaduMoverSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zezadu_mover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5106,6 +5161,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZuroradGrenadierClass, D::kZuroradFerryGrenadierSpot, kDemoZuroradFerrySpawnId + 1,
                                   pvar + 1));
     }
+    // The falling weather, after everything else, with no block (it grows
+    // its own).
+    if (variant.zurorad_weather)
+        out.push_back(demo_object(D::kZuroradWeatherClass, D::kZuroradWeatherSpot, kDemoZuroradWeatherSpawnId));
+    // The level-7 mover at its home, after everything else, with its block.
+    if (variant.zezadu_mover)
+        out.push_back(demo_object(D::kZezaduMoverClass, D::kZezaduMoverSpot, kDemoZezaduMoverSpawnId,
+                                  demo_zezadu_mover_pvar(variant)));
     return out;
 }
 
@@ -5947,6 +6010,24 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             throw std::logic_error(
                 "demo level: the level-4 units, the riser, the tank, the cart and the escape controller take one place");
     }
+    if (variant.zurorad_weather &&
+        (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+         variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+         variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
+         variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides || variant.zurorad_battle ||
+         variant.dedaza_units || variant.ravazi_riser || variant.zezadu_hazards || variant.zurorad_ferry))
+        throw std::logic_error("demo level: the falling weather, the tank, the cart and the escape controller take one place");
+    if (variant.zezadu_mover) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup ||
+            variant.zaduvo_breakables || variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides ||
+            variant.zurorad_battle || variant.dedaza_units || variant.ravazi_riser || variant.zurorad_weather ||
+            variant.zezadu_hazards || variant.zurorad_ferry)
+            throw std::logic_error("demo level: the level-7 mover, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_zezadu_mover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zezadu_mover_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -6724,6 +6805,16 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZuroradGrenadierClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZuroradGrenadierClass)] = small_box_class(0.8f);
     }
+    // The falling weather's small box.
+    if (variant.zurorad_weather) {
+        spec.placed_mobys.push_back({int32_t(D::kZuroradWeatherClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZuroradWeatherClass)] = small_box_class(0.3f);
+    }
+    // The level-7 mover's small box.
+    if (variant.zezadu_mover) {
+        spec.placed_mobys.push_back({int32_t(D::kZezaduMoverClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZezaduMoverClass)] = small_box_class(0.8f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -7483,6 +7574,21 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         const std::vector<DemoOneClassUnit> units = demo_zurorad_ferry_units();
         for (const DemoOneClassUnit& u : units) put_one_class_level_code(start.extra_overlay_sections, u);
         put_file(dir / "levels/08/overlay.bin", demo_units_reference_overlay(units));
+    }
+    // The falling weather's routine, the level-8 program and the rain grid.
+    if (variant.zurorad_weather) {
+        if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry)
+            throw std::logic_error("demo level: the weather's and another level-8 program");
+        put_one_class_level_code(start.extra_overlay_sections, demo_zurorad_weather_unit());
+        put_file(dir / "levels/08/overlay.bin", demo_one_class_reference_overlay(demo_zurorad_weather_unit()));
+        put_file(dir / "levels/01/rain_grid.bin", demo_rain_grid_file());
+    }
+    // The level-7 mover's routine and the level-7 program.
+    if (variant.zezadu_mover) {
+        if (variant.zezadu_beast || variant.zezadu_rides || variant.zezadu_hazards)
+            throw std::logic_error("demo level: the mover's and another level-7 program");
+        put_one_class_level_code(start.extra_overlay_sections, demo_zezadu_mover_unit());
+        put_file(dir / "levels/07/overlay.bin", demo_one_class_reference_overlay(demo_zezadu_mover_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1460,6 +1460,25 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZuroradFerryWalkStart = {78.5f, 66.0f, 22.0f};
     static constexpr std::array<float, 3> kZuroradFerryGrenadierSpot = {40.0f, 40.0f, 20.0f};
     static constexpr float kZuroradFerryGrenadierHealth = 4.0f;
+    // With `zurorad_weather`, the falling weather (kZuroradWeatherClass, a
+    // small box, its routine in the level's program and at the unit's
+    // address in the level-8 program) at kZuroradWeatherSpot behind the
+    // hero's start, and the level folder's rain grid: kRainGridWidth cells a
+    // row, kRainGridRows rows, one a unit from the origin, every cell at the
+    // floor's height (lowest and highest both kFloorHeight). Rain falls
+    // round the camera onto it, streaks and splashes.
+    static constexpr uint16_t kZuroradWeatherClass = 1400;
+    static constexpr std::array<float, 3> kZuroradWeatherSpot = {56.0f, 40.0f, 20.0f};
+    static constexpr uint32_t kRainGridWidth = 200, kRainGridRows = 200;
+    // With `zezadu_mover`, the level-7 two-position mover (kZezaduMoverClass,
+    // a small box, its routine in the level's program and at the unit's
+    // address in the level-7 program) at kZezaduMoverSpot, linked to no
+    // moby: from its first ticks it travels kZezaduMoverEnd (in its own
+    // axes, here the level's) at kZezaduMoverSpeed a second and stays out.
+    static constexpr uint16_t kZezaduMoverClass = 1128;
+    static constexpr std::array<float, 3> kZezaduMoverSpot = {62.0f, 52.0f, 20.0f};
+    static constexpr std::array<float, 3> kZezaduMoverEnd = {0.0f, 0.0f, 3.0f};
+    static constexpr float kZezaduMoverSpeed = 1.5f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2193,6 +2212,19 @@ struct DemoVariant {
     // paths after the other paths, both routines in the level's program and
     // the level-8 program (never with the tank, whose level-8 program it is).
     bool zurorad_ferry = false;
+    // The level also holds the falling weather (placed after everything
+    // else, in the place of the tank, the cart and the escape controller,
+    // never combined with them or with any variant that takes that place,
+    // nor with the tank's or the battle's level-8 program) and the rain grid
+    // (levels/01/rain_grid.bin), its routine in the level's program and the
+    // level-8 program.
+    bool zurorad_weather = false;
+    // The level also holds the level-7 mover (placed after everything else,
+    // in that same place, never combined with any variant that takes it nor
+    // with the weather), its block after every other moby's, its routine in
+    // the level's program and the level-7 program (never combined with the
+    // beast's or the rides').
+    bool zezadu_mover = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
