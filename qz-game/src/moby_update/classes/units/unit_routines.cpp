@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "qz-game/src/moby_update/classes/units/fleet/map_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/drop_trooper.hpp"
@@ -316,6 +317,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U318 1553", &zurorad_scene_motion_fx_update},
     BuiltUnit{"U319 1629", &falling_particle_ring_update},
     BuiltUnit{"U320 1641", &zurorad_particle_row_update},
+    BuiltUnit{"U190 625", &rorive_flame_tank_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
