@@ -358,6 +358,7 @@ TEST(FlameTankReach, RangeHeightZoneAndSight) {
         int32_t zone;
         bool strict, inclusive;
         float tank_y = 110.0f;
+        float tank_z = 8.0f;
     };
     // The tank at (110, 110, 8), flame range 20.
     const Case cases[] = {
@@ -377,11 +378,15 @@ TEST(FlameTankReach, RangeHeightZoneAndSight) {
         {"one-point zone", 104, 104, 8, 2, false, false},
         {"behind the wall", 110, 165, 8, -1, false, false, 150.0f},
         {"before the wall", 110, 158, 8, -1, true, true, 150.0f},
+        // The sight line starts 3.0 above the tank: over the wall's top
+        // (16) from a tank at 14, into it from one at 13.
+        {"over the wall's top", 110, 177, 11, -1, true, true, 158.0f, 14.0f},
+        {"just into the wall's top", 110, 177, 12, -1, false, false, 158.0f, 13.0f},
     };
     for (const Case& c : cases) {
         FlameTankRig r;
         r.tick();
-        r.place(kTank, 110, c.tank_y, 8);
+        r.place(kTank, 110, c.tank_y, c.tank_z);
         ch::set_pvar_f32(r.ctx.table, kTank, fpv::kRange, 20.0f);
         r.set_i(fpv::kZone, c.zone);
         r.hero_at(c.x, c.y, c.z);
@@ -405,6 +410,18 @@ TEST(FlameTankReach, EvenOddZone) {
         {5, 0, false},  // on the bottom edge: y at a lower end does not
     };
     for (const Case& c : cases) EXPECT_EQ(flame_tank_point_in_zone(r.ctx, 5, c.x, c.y), c.inside) << c.x << "," << c.y;
+}
+
+TEST(FlameTankTurret, WrapFoldsOnceIntoMinusPiToPi) {
+    const float pi = 3.14159265f;
+    struct Case {
+        float in, out;
+    };
+    const Case cases[] = {{0.5f, 0.5f}, {pi, -pi}, {-pi, -pi}, {-pi - 0.5f, pi - 0.5f}, {pi + 0.5f, -pi + 0.5f},
+                          {-3.0f, -3.0f}};
+    for (const Case& c : cases) EXPECT_NEAR(flame_tank_wrap(c.in), c.out, 1e-6f) << c.in;
+    EXPECT_EQ(flame_tank_wrap(-pi), -pi);
+    EXPECT_TRUE(std::isnan(flame_tank_wrap(std::nanf(""))));
 }
 
 TEST(FlameTankTurret, TurnsAtMostOneAndAHalfDegreesTheShortWay) {
@@ -468,9 +485,30 @@ TEST(FlameTankFlames, RequestsAndTracking) {
         EXPECT_GT(rise, k < 2 ? 0.03f : 0.0233f) << k;
         EXPECT_LT(rise, k < 2 ? 0.0367f : 0.05f) << k;
     }
+    // Round the nozzle (the tank's position here), its fourth lane kept.
+    const ch::Vec4 at = ch::vec(r.me().position);
+    for (size_t k = 0; k < 4; ++k) {
+        const float spread = k < 2 ? 0.065f : 0.2f;
+        for (int c = 0; c < 3; ++c) EXPECT_LE(std::fabs(ch::vec(reqs[k].position)[static_cast<size_t>(c)] - at[static_cast<size_t>(c)]), spread + 1e-5f) << k;
+        EXPECT_EQ(reqs[k].position.w, r.me().position.w) << k;
+    }
     // The first flames fly along the turret at 8 units a second.
     EXPECT_NEAR(ch::f(reqs[0].velocity[0]), 8.0f / 60.0f, 1e-6f);
     EXPECT_EQ(ch::f(reqs[0].velocity[1]), 0.0f);
+    // The second pair's flames leave within 10 degrees of the turret, at 8
+    // units a second too.
+    for (int n = 0; n < 40; ++n) {
+        r.run.particles.type02.clear();
+        flame_tank_emit_flames(r.ctx, kTank);
+        for (size_t k = 2; k < 4; ++k) {
+            const auto& v = r.run.particles.type02[k].velocity;
+            EXPECT_LE(std::fabs(std::atan2(ch::f(v[1]), ch::f(v[0]))), 0.17453292f + 1e-6f);
+            EXPECT_NEAR(std::hypot(ch::f(v[0]), ch::f(v[1])), 8.0f / 60.0f, 1e-6f);
+        }
+    }
+    for (uint64_t s = 0; s < 8; ++s) pvar_write_u32(r.ctx.table, kTank, fpv::kFlames + 4 * s, 0);
+    r.ctx.frame = 16;
+    flame_tank_emit_flames(r.ctx, kTank);
     // Only the first is tracked, on a frame that is a multiple of 8.
     EXPECT_NE(r.pu(fpv::kFlames), 0u);
     EXPECT_EQ(r.pu(fpv::kFlames + 4), 0u);
