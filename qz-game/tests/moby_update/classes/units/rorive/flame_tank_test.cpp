@@ -447,6 +447,26 @@ TEST(FlameTankTurret, TurnsAtMostOneAndAHalfDegreesTheShortWay) {
     }
 }
 
+// Patrolling, the turret follows the hero within 16 units of the tank and
+// the tank's heading beyond.
+TEST(FlameTankTurret, PatrolAimsAtTheHeroWithinSixteen) {
+    struct Case {
+        float hero_y;
+        bool aims;
+    };
+    for (const Case& c : {Case{115.5f, true}, Case{116.5f, false}}) {
+        FlameTankRig r;
+        r.set_i(fpv::kZone, 4);  // an empty zone: never in reach
+        r.tick();
+        r.hero_at(100, c.hero_y);
+        for (int n = 0; n < 5; ++n) r.tick();
+        EXPECT_EQ(r.me().state, fst::kPatrol);
+        // The hero lies a quarter turn left; the tank turns left more slowly.
+        EXPECT_EQ(r.pf(fpv::kYaw) > ch::f(r.me().rotation.z) + 0.01f, c.aims) << c.hero_y;
+        EXPECT_EQ(r.pf(fpv::kPitch) > 0.05f, c.aims) << c.hero_y;
+    }
+}
+
 TEST(FlameTankFlames, DrawsPerFlameWithAndWithoutParticles) {
     for (bool particles : {false, true}) {
         FlameTankRig r(particles);
@@ -549,10 +569,10 @@ TEST(FlameTankFlames, BurningFlamesHitNearbyMobysUnlessTheItemModeIsSix) {
         FlameTankRig r(true);
         r.tick();
         r.solid(0, 0.5f);
-        r.hero_at(110, 100);
+        r.hero_at(108, 106);
         r.follow(0);
         Type02Params p;
-        p.position = ch::point(110, 100, 8.5f, 1);
+        p.position = ch::point(108, 106, 8.5f, 1);
         p.time_a = 0;
         p.time_b = c.phase2;
         uint32_t seed = 1;
@@ -571,8 +591,11 @@ TEST(FlameTankFlames, BurningFlamesHitNearbyMobysUnlessTheItemModeIsSix) {
         const DamageRecord& d = r.game().damage_table.records[k];
         EXPECT_EQ(d.source, kTank) << c.what;
         EXPECT_EQ(d.hit_value, static_cast<int16_t>(kFlameTankClass)) << c.what;
-        EXPECT_EQ(ch::f(d.direction.x), 1.5f) << c.what;  // pushed away from the tank
-        EXPECT_EQ(ch::f(d.direction.y), 0.0f) << c.what;
+        // Pushed away from the tank, 1.5 long.
+        EXPECT_NEAR(ch::f(d.direction.x), 1.2f, 1e-6f) << c.what;
+        EXPECT_NEAR(ch::f(d.direction.y), 0.9f, 1e-6f) << c.what;
+        EXPECT_EQ(d.byte_a, 0) << c.what;
+        EXPECT_EQ(d.byte_b, 1) << c.what;
     }
 }
 
