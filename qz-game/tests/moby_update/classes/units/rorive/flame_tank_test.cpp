@@ -594,6 +594,7 @@ TEST(FlameTankFlames, BurningFlamesHitNearbyMobysUnlessTheItemModeIsSix) {
         // Pushed away from the tank, 1.5 long.
         EXPECT_NEAR(ch::f(d.direction.x), 1.2f, 1e-6f) << c.what;
         EXPECT_NEAR(ch::f(d.direction.y), 0.9f, 1e-6f) << c.what;
+        EXPECT_EQ(ch::f(d.direction.z), 1.0f) << c.what;
         EXPECT_EQ(d.byte_a, 0) << c.what;
         EXPECT_EQ(d.byte_b, 1) << c.what;
     }
