@@ -85,6 +85,8 @@ std::pair<bool, uint32_t> particle_type02_spawn(ParticleSystem& ps, uint32_t& se
     return {true, slot};
 }
 
+int16_t particle_type02_phase2_left(const Particle& p) { return p.i16(kPhaseGlowLength2); }
+
 void particle_type02_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     Particle& p = at(ps.particles, slot);
     if ((ps.frame_number & 1u) != 0) p.set_angle(wrapping_cast<uint8_t>(p.angle() + 1u));

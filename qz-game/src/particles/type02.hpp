@@ -18,6 +18,8 @@ std::array<float, 3> packed_vector_decode(uint32_t word);
 
 // One draw on success, for the angle.
 std::pair<bool, uint32_t> particle_type02_spawn(ParticleSystem& ps, uint32_t& seed, const Type02Params& params);
+// The frames left of the glow's second phase (0 once it has passed).
+int16_t particle_type02_phase2_left(const Particle& p);
 void particle_type02_update(ParticleSystem& ps, uint32_t slot, uint32_t& seed);
 
 }  // namespace qz::game

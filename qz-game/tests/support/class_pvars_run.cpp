@@ -154,6 +154,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/air_traffic.hpp"
@@ -283,6 +284,7 @@ enum class PvarsKind : uint8_t {
     RoriveRacer,
     Breather,
     ZuroradTalker1130, ZuroradTalker1144, ZuroradTalker1283, VazeraTrader,
+    RoriveFlameTank,
 };
 
 struct PvarsSlot {
@@ -559,6 +561,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZuroradTalker1144, {1144, 1144, 1144, 1144}},
     {PvarsKind::ZuroradTalker1283, {1283, 1283, 1283, 1283}},
     {PvarsKind::VazeraTrader, {kVazeraTraderClass, kVazeraTraderClass, kVazeraTraderClass, kVazeraTraderClass}},
+    {PvarsKind::RoriveFlameTank, {kFlameTankClass, kFlameTankClass, kFlameTankClass, kFlameTankClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -748,6 +751,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZuroradTalker1144: return around(zurorad_talker_pvar::kSize1144);
         case PvarsKind::ZuroradTalker1283: return around(zurorad_talker_pvar::kSize1283);
         case PvarsKind::VazeraTrader: return around(vazera_trader_pvar::kBlock);
+        case PvarsKind::RoriveFlameTank: return around(kFlameTankBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -898,6 +902,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZuroradTalker1144:
         case PvarsKind::ZuroradTalker1283:
         case PvarsKind::VazeraTrader: return true;
+        case PvarsKind::RoriveFlameTank: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1288,6 +1293,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 6);
             zezadu_small_update(ctx, slot);
             return;
+        case PvarsKind::RoriveFlameTank: rorive_flame_tank_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -64,6 +64,16 @@ std::pair<bool, std::optional<uint32_t>> spawn_particle_type02_at(ServicesContex
     return {true, slot};
 }
 
+std::pair<bool, uint32_t> spawn_particle_type02_indexed(ServicesContext& ctx, const Type02Params& record) {
+    particle_type_count(ctx.game, 2);
+    if (ctx.particles == nullptr) {
+        ps2_rand_float(ctx.seed, ps2::kZero, Ps2Float::from_host(255.0f));
+        return {false, 0};
+    }
+    const auto [spawned, slot] = routines_of(ctx).particle_type02_spawn(*ctx.particles, ctx.seed, record);
+    return {passed(ctx, spawned), slot};
+}
+
 bool spawn_particle_type04(ServicesContext& ctx, const Type04Params& params) {
     particle_type_count(ctx.game, 4);
     if (ctx.particles == nullptr) {

@@ -29,6 +29,9 @@ bool spawn_particle_type02(ServicesContext& ctx, const Type02Params& record);
 // The same, with the new particle's pool slot when one was made (none
 // without a particle system or when refused).
 std::pair<bool, std::optional<uint32_t>> spawn_particle_type02_at(ServicesContext& ctx, const Type02Params& record);
+// The same request answered as (spawned, pool index): without a particle
+// system the draw is made and the answer is (false, 0).
+std::pair<bool, uint32_t> spawn_particle_type02_indexed(ServicesContext& ctx, const Type02Params& record);
 bool spawn_particle_type04(ServicesContext& ctx, const Type04Params& params);
 // Nothing at all when frames is 0.
 void spawn_particle_type05(ServicesContext& ctx, Ps2Float total_growth, Ps2Float size, const Ps2Vec& position,

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "qz-game/src/moby_update/classes/units/fleet/map_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/drop_trooper.hpp"
@@ -330,6 +331,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U298 1144", &talker_1144_update},
     BuiltUnit{"U299 1283", &talker_1283_update},
     BuiltUnit{"U114 786", &zezadu_small_update},
+    BuiltUnit{"U190 625", &rorive_flame_tank_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
