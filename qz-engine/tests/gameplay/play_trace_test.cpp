@@ -474,6 +474,8 @@ TEST(PlayTrace, TheFirstRunningMannedTurretWithTheGunshipsAndDrones) {
     EXPECT_EQ(v.manned_turret->hud_quads, 54u);
     EXPECT_EQ(v.manned_turret->gunships, 3u);
     EXPECT_EQ(v.manned_turret->drones, 2u);
+}
+
 // The brawler shown is the first running one with its whole block, its
 // health the float at 32.
 TEST(PlayTrace, TheFirstRunningBrawler) {
