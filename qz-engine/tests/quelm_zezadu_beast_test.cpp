@@ -290,6 +290,52 @@ TEST_F(QuelmDemoZezaduBeast, WrenchBlowsCrossASixthOfItsHealthAndRaiseItsShimmer
                                   {kFrames - 2, 0xb492f05329f30714}});
 }
 
+// Worn to 1 of its 30, the beast dies of one blow: it takes its dying
+// state (10) at once, and when its death sequence has run out it blows up,
+// lies dead (16) and goes: the trace loses its segment and the table its
+// moby.
+TEST_F(QuelmDemoZezaduBeast, AWornBeastDiesOfOneBlowAndGoes) {
+    write_demo_folder(data, {.zezadu_beast = true, .zezadu_beast_worn = true});
+    constexpr uint64_t kFrames = 400;
+    const auto traced = [&] {
+        return run_traced(data, dir, kFrames, "5-8:press square", zezadu_beside_it(false)).ticks;
+    };
+    const std::vector<PlayTraceTick> ticks = traced();
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), kFrames - 5);
+    ASSERT_TRUE(z.front().beast);
+    EXPECT_EQ(z.front().health, D::kZezaduBeastWornHealth);
+    size_t dying = 0, gone = 0;
+    for (size_t k = 0; k < z.size(); ++k) {
+        if (dying == 0 && z[k].beast && z[k].state == bs::kDying) dying = k;
+        if (gone == 0 && !z[k].beast) gone = k;
+    }
+    ASSERT_NE(dying, 0u) << "the blow kills it";
+    ASSERT_NE(gone, 0u) << "it goes";
+    EXPECT_LT(dying, 40u);
+    EXPECT_GT(gone, dying);
+    EXPECT_EQ(z[dying].health, 0.0f);
+    EXPECT_NE(z[dying - 1].state, bs::kDying);
+    for (size_t k = dying; k < gone; ++k) {
+        EXPECT_TRUE(z[k].state == bs::kDying || z[k].state == bs::kDead) << z[k].line.substr(0, 12);
+    }
+    EXPECT_EQ(z[gone - 1].state, bs::kDead);
+    EXPECT_LT(z[gone].mobys, z[gone - 1].mobys) << "the beast's moby goes";
+    for (size_t k = gone; k < z.size(); ++k) EXPECT_FALSE(z[k].beast) << z[k].line.substr(0, 12);
+    const std::vector<PlayTraceTick> again = traced();
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_digests(ticks, {{0, 0x211a0958dfd11182},
+                                  {60, 0x5497445b5837e6e7},
+                                  {120, 0xf1d326c1498415b7},
+                                  {180, 0x0e732269abbdd41b},
+                                  {240, 0x183638d3d1fac9c5},
+                                  {300, 0x95b4822fd81e5a0f},
+                                  {360, 0xb1b23364a8e0f509},
+                                  {kFrames - 2, 0x7dde69af13bb5007}});
+}
+
 // The pixels that differ between two pictures of one size.
 size_t zezadu_changed(const platform::PngPicture& a, const platform::PngPicture& b) {
     EXPECT_EQ(a.pixels.size(), b.pixels.size());

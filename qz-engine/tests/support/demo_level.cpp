@@ -2100,17 +2100,16 @@ void put_zezadu_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     if (tables != 1) throw std::logic_error("demo level: no class table for the swamp beast");
 }
 
-// The beast's 800-byte block: health and its maximum kZezaduBeastHealth,
+// The beast's 800-byte block: health `health` and its maximum kZezaduBeastHealth,
 // the heaviest weight class (3: the blasts and swings that a lighter
 // creature shrugs off reach its health), no arena cuboid (it acts wherever
 // the hero is), no walk, loop, approach or drop path, no region, linked
 // moby or light, its meter not shown.
-std::vector<uint8_t> demo_zezadu_beast_block() {
+std::vector<uint8_t> demo_zezadu_beast_block(float health) {
     namespace bp = game::beast_pv;
     std::vector<uint8_t> b(game::kSwampBeastBlock, 0);
     const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
     const auto half = [&b](uint64_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); };
-    const float health = D::kZezaduBeastHealth;
     std::memcpy(b.data() + bp::kHealth, &health, 4);
     half(bp::kMaxHealth, int16_t(D::kZezaduBeastHealth));
     b[40] = 3;
@@ -5622,7 +5621,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         int32_t beast_row = -1;
         for (size_t k = 0; k < placed.size(); ++k)
             if (placed[k].class_id == D::kZezaduBeastClass) beast_row = int32_t(k);
-        blocks.push_back(demo_zezadu_beast_block());
+        blocks.push_back(
+            demo_zezadu_beast_block(variant.zezadu_beast_worn ? D::kZezaduBeastWornHealth : D::kZezaduBeastHealth));
         const int32_t roam = int32_t(level_paths.size());
         blocks.push_back(demo_zezadu_swamp_block(roam, roam + 1, zezadu_cuboid, beast_row));
         const auto& c = D::kZezaduSwampSpot;

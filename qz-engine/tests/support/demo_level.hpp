@@ -1076,7 +1076,7 @@ struct DemoLevel {
     // units' addresses in the level-7 program.
     static constexpr uint16_t kZezaduBeastClass = 1106, kZezaduSwampClass = 1059;
     static constexpr uint16_t kZezaduRingClass = 1046, kZezaduGlobClass = 1049;
-    static constexpr float kZezaduBeastHealth = 30.0f;
+    static constexpr float kZezaduBeastHealth = 30.0f, kZezaduBeastWornHealth = 1.0f;
     // Its FX textures (its rings', fire line's, shimmer's and beam's), one
     // colour each.
     static constexpr std::array<uint16_t, 4> kZezaduBeastFxTextures = {58, 59, 60, 61};
@@ -2139,6 +2139,10 @@ struct DemoVariant {
     // program (never combined with the swing or pull point, whose level-3
     // program it is).
     bool ravazi_riser = false;
+    // With `zezadu_beast`, its block starts it worn, with health
+    // kZezaduBeastWornHealth of its maximum kZezaduBeastHealth, so that one
+    // blow kills it.
+    bool zezadu_beast_worn = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
