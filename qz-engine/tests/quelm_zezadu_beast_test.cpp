@@ -295,7 +295,7 @@ TEST_F(QuelmDemoZezaduBeast, WrenchBlowsCrossASixthOfItsHealthAndRaiseItsShimmer
 // lies dead (16) and goes: the trace loses its segment and the table its
 // moby.
 TEST_F(QuelmDemoZezaduBeast, AWornBeastDiesOfOneBlowAndGoes) {
-    write_demo_folder(data, {.zezadu_beast = true, .zezadu_beast_worn = true});
+    write_demo_folder(data, {.zezadu_beast = true, .zezadu_beast_health = D::kZezaduBeastWornHealth});
     constexpr uint64_t kFrames = 400;
     const auto traced = [&] {
         return run_traced(data, dir, kFrames, "5-8:press square", zezadu_beside_it(false)).ticks;

@@ -5622,7 +5622,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < placed.size(); ++k)
             if (placed[k].class_id == D::kZezaduBeastClass) beast_row = int32_t(k);
         blocks.push_back(
-            demo_zezadu_beast_block(variant.zezadu_beast_worn ? D::kZezaduBeastWornHealth : D::kZezaduBeastHealth));
+            demo_zezadu_beast_block(variant.zezadu_beast_health > 0.0f ? variant.zezadu_beast_health
+                                                                       : D::kZezaduBeastHealth));
         const int32_t roam = int32_t(level_paths.size());
         blocks.push_back(demo_zezadu_swamp_block(roam, roam + 1, zezadu_cuboid, beast_row));
         const auto& c = D::kZezaduSwampSpot;

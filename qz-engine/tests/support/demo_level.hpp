@@ -2139,10 +2139,9 @@ struct DemoVariant {
     // program (never combined with the swing or pull point, whose level-3
     // program it is).
     bool ravazi_riser = false;
-    // With `zezadu_beast`, its block starts it worn, with health
-    // kZezaduBeastWornHealth of its maximum kZezaduBeastHealth, so that one
-    // blow kills it.
-    bool zezadu_beast_worn = false;
+    // With `zezadu_beast`, when above 0 the beast's health at the start (of
+    // its maximum kZezaduBeastHealth).
+    float zezadu_beast_health = 0.0f;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
