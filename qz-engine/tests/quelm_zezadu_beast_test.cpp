@@ -6,8 +6,10 @@
 // and shaking the camera, rests, lays its fire line toward the hero and
 // stomps again; the rings reach the hero and hurt him. The trace's beast
 // segment shows its state, phase and health; a bomb thrown against it
-// takes health off it. Seen from south of it, its box and its ring's band
-// show where the plain folder has bare floor.
+// takes health off it, and wrench blows take it below its first sixth, so
+// that it reels and raises its shimmer, behind which blows only flash it.
+// Seen from south of it, its box and its ring's band show where the plain
+// folder has bare floor, and its shimmer stands round it.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -211,6 +213,129 @@ TEST_F(QuelmDemoZezaduBeast, ABombAgainstTheBeastTakesItsHealth) {
     expect_pinned_digests(ticks, {{0, 0x9d731679a3768934}, {80, 0x136e52e6df940b72}, {158, 0xf3743c6547d09d45}});
 }
 
+// Wrench blows every 25 ticks until `until`.
+std::string zezadu_wrench_script(uint64_t until) {
+    std::string script;
+    for (uint64_t t = 5; t < until; t += 25)
+        script += fmt::format("{}{}-{}:press square", script.empty() ? "" : ",", t, t + 3);
+    return script;
+}
+
+// The hero four east of the beast, facing it; with `camera` the view is
+// kZezaduBeastCam's, otherwise the camera follows him.
+EnvAdjust zezadu_beside_it(bool camera) {
+    return [camera](std::map<std::string, std::string>& env) {
+        if (camera) {
+            env["QZ_CAM"] = kZezaduBeastCam;
+        } else {
+            env.erase("QZ_CAM");
+            env.erase("QZ_PLAY_FLY");
+        }
+        env["QZ_HERO_AT"] = fmt::format("{},{},{},3.1415927", D::kZezaduBeastSpot[0] + 4.0f, D::kZezaduBeastSpot[1],
+                                        D::kZezaduBeastSpot[2]);
+    };
+}
+
+// Blows of the wrench each take 1 off its health; the one that takes it
+// below five sixths of its maximum (25 of 30) starts its hit reaction
+// (state 11), raises its phase to 1 and its shimmer, drawn from then on
+// (the shimmer's 15 or 16 bands of 16 strips beside any ring's 400 quads).
+// Behind the shimmer the later blows only flash it: its health stays.
+TEST_F(QuelmDemoZezaduBeast, WrenchBlowsCrossASixthOfItsHealthAndRaiseItsShimmer) {
+    write_demo_folder(data, {.zezadu_beast = true});
+    constexpr uint64_t kFrames = 520;
+    const auto traced = [&] {
+        return run_traced(data, dir, kFrames, zezadu_wrench_script(500), zezadu_beside_it(false)).ticks;
+    };
+    const std::vector<PlayTraceTick> ticks = traced();
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), kFrames - 5);
+    size_t crossed = 0;
+    for (size_t k = 0; k < z.size(); ++k) {
+        ASSERT_TRUE(z[k].beast) << z[k].line;
+        if (k > 0) {
+            const float drop = z[k - 1].health - z[k].health;
+            EXPECT_TRUE(drop == 0.0f || drop == 1.0f) << "a blow takes 1: " << z[k].line.substr(0, 12);
+        }
+        if (crossed == 0 && z[k].health < D::kZezaduBeastHealth * 5.0f / 6.0f) crossed = k;
+    }
+    ASSERT_NE(crossed, 0u) << "the blows cross its first sixth";
+    EXPECT_EQ(z[crossed].health, 24.0f);
+    EXPECT_EQ(z[crossed].state, bs::kHitReaction);
+    EXPECT_GT(crossed, 100u) << "six blows before";
+    for (size_t k = 0; k < crossed; ++k) {
+        EXPECT_EQ(z[k].phase, 0u);
+        EXPECT_LT(z[k].quads % 400, 240u) << "no shimmer yet: " << z[k].line.substr(0, 12);
+    }
+    for (size_t k = crossed; k < z.size(); ++k) {
+        EXPECT_EQ(z[k].phase, 1u);
+        EXPECT_EQ(z[k].health, 24.0f) << "behind the shimmer a blow only flashes it: " << z[k].line.substr(0, 12);
+        if (k > crossed) {
+            EXPECT_GE(z[k].quads % 400, 240u) << "the shimmer drawn: " << z[k].line.substr(0, 12);
+        }
+    }
+    const std::vector<PlayTraceTick> again = traced();
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_digests(ticks, {{0, 0x8910d54f74bbc5bc},
+                                  {60, 0x268b25df99d6f525},
+                                  {120, 0xbbc8ee75fba87212},
+                                  {180, 0x0baf6b28bdd99899},
+                                  {240, 0x38a0c98ae84617c8},
+                                  {300, 0xe7a24f6e8714b4be},
+                                  {360, 0x1612d82a8aee9040},
+                                  {420, 0x8101e483d462e782},
+                                  {480, 0x9ccd7ca94a921a95},
+                                  {kFrames - 2, 0xb492f05329f30714}});
+}
+
+// Worn to 1 of its 30, the beast dies of one blow: it takes its dying
+// state (10) at once, and when its death sequence has run out it blows up,
+// lies dead (16) and goes: the trace loses its segment and the table its
+// moby.
+TEST_F(QuelmDemoZezaduBeast, AWornBeastDiesOfOneBlowAndGoes) {
+    write_demo_folder(data, {.zezadu_beast = true, .zezadu_beast_health = D::kZezaduBeastWornHealth});
+    constexpr uint64_t kFrames = 400;
+    const auto traced = [&] {
+        return run_traced(data, dir, kFrames, "5-8:press square", zezadu_beside_it(false)).ticks;
+    };
+    const std::vector<PlayTraceTick> ticks = traced();
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), kFrames - 5);
+    ASSERT_TRUE(z.front().beast);
+    EXPECT_EQ(z.front().health, D::kZezaduBeastWornHealth);
+    size_t dying = 0, gone = 0;
+    for (size_t k = 0; k < z.size(); ++k) {
+        if (dying == 0 && z[k].beast && z[k].state == bs::kDying) dying = k;
+        if (gone == 0 && !z[k].beast) gone = k;
+    }
+    ASSERT_NE(dying, 0u) << "the blow kills it";
+    ASSERT_NE(gone, 0u) << "it goes";
+    EXPECT_LT(dying, 40u);
+    EXPECT_GT(gone, dying);
+    EXPECT_EQ(z[dying].health, 0.0f);
+    EXPECT_NE(z[dying - 1].state, bs::kDying);
+    for (size_t k = dying; k < gone; ++k) {
+        EXPECT_TRUE(z[k].state == bs::kDying || z[k].state == bs::kDead) << z[k].line.substr(0, 12);
+    }
+    EXPECT_EQ(z[gone - 1].state, bs::kDead);
+    EXPECT_LT(z[gone].mobys, z[gone - 1].mobys) << "the beast's moby goes";
+    for (size_t k = gone; k < z.size(); ++k) EXPECT_FALSE(z[k].beast) << z[k].line.substr(0, 12);
+    const std::vector<PlayTraceTick> again = traced();
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_digests(ticks, {{0, 0x211a0958dfd11182},
+                                  {60, 0x5497445b5837e6e7},
+                                  {120, 0xf1d326c1498415b7},
+                                  {180, 0x0e732269abbdd41b},
+                                  {240, 0x183638d3d1fac9c5},
+                                  {300, 0x95b4822fd81e5a0f},
+                                  {360, 0xb1b23364a8e0f509},
+                                  {kFrames - 2, 0x7dde69af13bb5007}});
+}
+
 // The pixels that differ between two pictures of one size.
 size_t zezadu_changed(const platform::PngPicture& a, const platform::PngPicture& b) {
     EXPECT_EQ(a.pixels.size(), b.pixels.size());
@@ -245,6 +370,30 @@ TEST_F(QuelmDemoZezaduBeast, ThePictureShowsTheBeastAndItsRings) {
     const size_t rings = zezadu_changed(zezadu_picture(dir / "beast-140.png"), zezadu_picture(dir / "plain-140.png"));
     EXPECT_GT(box, 1000u) << "the beast's box";
     EXPECT_GT(rings, box + 1000) << "its rings' bands: " << box << " " << rings;
+}
+
+// Seen from south of it at tick 260, the shimmer that the sixth blow
+// raised stands round the beast: against the same tick without the blows
+// (no ring out in either), the picture differs round its body.
+TEST_F(QuelmDemoZezaduBeast, ThePictureShowsItsShimmer) {
+    write_demo_folder(data, {.zezadu_beast = true});
+    constexpr uint64_t kFrames = 260;
+    const auto shot = [&](const std::string& script, const std::string& file) {
+        const std::vector<PlayTraceTick> ticks =
+            run_traced(data, dir, kFrames, script, [&](std::map<std::string, std::string>& env) {
+                zezadu_beside_it(true)(env);
+                env["QZ_SCREENSHOT"] = (dir / file).string();
+            }).ticks;
+        EXPECT_FALSE(ticks.empty());
+        return ticks.empty() ? ZezaduTraced{} : zezadu_traced(ticks.back());
+    };
+    const ZezaduTraced shimmer = shot(zezadu_wrench_script(250), "shimmer.png");
+    const ZezaduTraced plain = shot("", "plain.png");
+    EXPECT_GE(shimmer.quads, 240u) << shimmer.line;
+    EXPECT_LT(shimmer.quads, 400u) << "no ring";
+    EXPECT_LT(plain.quads, 240u) << plain.line;
+    const size_t changed = zezadu_changed(zezadu_picture(dir / "shimmer.png"), zezadu_picture(dir / "plain.png"));
+    EXPECT_GT(changed, 12000u) << "the shimmer round the beast";
 }
 
 }  // namespace

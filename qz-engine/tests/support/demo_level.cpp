@@ -2105,17 +2105,16 @@ void put_zezadu_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     if (tables != 1) throw std::logic_error("demo level: no class table for the swamp beast");
 }
 
-// The beast's 800-byte block: health and its maximum kZezaduBeastHealth,
+// The beast's 800-byte block: health `health` and its maximum kZezaduBeastHealth,
 // the heaviest weight class (3: the blasts and swings that a lighter
 // creature shrugs off reach its health), no arena cuboid (it acts wherever
 // the hero is), no walk, loop, approach or drop path, no region, linked
 // moby or light, its meter not shown.
-std::vector<uint8_t> demo_zezadu_beast_block() {
+std::vector<uint8_t> demo_zezadu_beast_block(float health) {
     namespace bp = game::beast_pv;
     std::vector<uint8_t> b(game::kSwampBeastBlock, 0);
     const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
     const auto half = [&b](uint64_t at, int16_t v) { std::memcpy(b.data() + at, &v, 2); };
-    const float health = D::kZezaduBeastHealth;
     std::memcpy(b.data() + bp::kHealth, &health, 4);
     half(bp::kMaxHealth, int16_t(D::kZezaduBeastHealth));
     b[40] = 3;
@@ -5826,7 +5825,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         int32_t beast_row = -1;
         for (size_t k = 0; k < placed.size(); ++k)
             if (placed[k].class_id == D::kZezaduBeastClass) beast_row = int32_t(k);
-        blocks.push_back(demo_zezadu_beast_block());
+        blocks.push_back(
+            demo_zezadu_beast_block(variant.zezadu_beast_health > 0.0f ? variant.zezadu_beast_health
+                                                                       : D::kZezaduBeastHealth));
         const int32_t roam = int32_t(level_paths.size());
         blocks.push_back(demo_zezadu_swamp_block(roam, roam + 1, zezadu_cuboid, beast_row));
         const auto& c = D::kZezaduSwampSpot;
@@ -6267,7 +6268,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 }
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
-                           bool canvas_colours, bool glow = false) {
+                           bool canvas_colours, bool glow = false, bool beast = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -6362,20 +6363,40 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) bank.push_back(uint8_t((x / 2 + y / 2) % 2));
     }
+    // With `beast`, the swamp beast's effect textures (kZezaduBeastFxTextures:
+    // its rings', fire line's, shimmer's and beam's), 8 x 8 texels of one
+    // colour each (kZezaduBeastFxColours) on a palette of their own, the
+    // records before them empty.
+    if (beast) {
+        std::vector<ft::Rgba> colours;
+        for (const auto& c : D::kZezaduBeastFxColours) colours.push_back({c[0], c[1], c[2], 0x80});
+        const int32_t beast_palette = int32_t(bank.size());
+        const std::vector<uint8_t> beast_bytes = ft::console_palette(colours);
+        bank.insert(bank.end(), beast_bytes.begin(), beast_bytes.end());
+        for (size_t k = 0; k < D::kZezaduBeastFxTextures.size(); ++k) {
+            while (core.fx_textures.size() < D::kZezaduBeastFxTextures[k])
+                core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+            if (core.fx_textures.size() != D::kZezaduBeastFxTextures[k])
+                throw std::logic_error("demo level: FX textures moved");
+            core.fx_textures.push_back(demo_fx_record(beast_palette, int32_t(bank.size()), 8, 8));
+            bank.insert(bank.end(), 64, uint8_t(k));
+        }
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
-               bool menu_art, bool canvas_colours, bool glow_texture = false) {
+               bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
     const std::vector<uint8_t> roridev = roridev_class();
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
-    add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture);
+    add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
+                          beast_textures);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -6975,8 +6996,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights || variant.main_road,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
-                      short_gadget_stream = variant.short_gadget_stream](ft::CoreWriter& core) {
-        edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture);
+                      short_gadget_stream = variant.short_gadget_stream,
+                      beast_textures = variant.zezadu_beast](ft::CoreWriter& core) {
+        edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
+                  beast_textures);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));

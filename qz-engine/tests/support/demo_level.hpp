@@ -1076,7 +1076,12 @@ struct DemoLevel {
     // units' addresses in the level-7 program.
     static constexpr uint16_t kZezaduBeastClass = 1106, kZezaduSwampClass = 1059;
     static constexpr uint16_t kZezaduRingClass = 1046, kZezaduGlobClass = 1049;
-    static constexpr float kZezaduBeastHealth = 30.0f;
+    static constexpr float kZezaduBeastHealth = 30.0f, kZezaduBeastWornHealth = 1.0f;
+    // Its FX textures (its rings', fire line's, shimmer's and beam's), one
+    // colour each.
+    static constexpr std::array<uint16_t, 4> kZezaduBeastFxTextures = {58, 59, 60, 61};
+    static constexpr std::array<std::array<uint8_t, 3>, 4> kZezaduBeastFxColours = {
+        {{255, 96, 0}, {255, 176, 32}, {160, 200, 255}, {255, 255, 176}}};
     static constexpr std::array<float, 3> kZezaduBeastSpot = {44.0f, 62.0f, 20.0f};
     static constexpr std::array<float, 3> kZezaduSwampSpot = {80.0f, 40.0f, 20.0f};
     static constexpr float kZezaduSwampRoam = 4.0f, kZezaduSwampHunt = 6.0f;
@@ -2225,6 +2230,9 @@ struct DemoVariant {
     // the level's program and the level-7 program (never combined with the
     // beast's or the rides').
     bool zezadu_mover = false;
+    // With `zezadu_beast`, when above 0 the beast's health at the start (of
+    // its maximum kZezaduBeastHealth).
+    float zezadu_beast_health = 0.0f;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
