@@ -57,6 +57,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
@@ -324,6 +325,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U184 79", &rorive_trail_rider_update},
     BuiltUnit{"U177 717", &rorive_racer_update},
     BuiltUnit{"U189 623", &rorive_breather_update},
+    BuiltUnit{"U236 1062", &ririz_glass_effects_update},
+    BuiltUnit{"U239 1085", &ririz_glass_shard_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
