@@ -603,6 +603,8 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
     const auto& fx = level->water.fx_meshes;
     state.bots.bubble_mesh =
         fx && fx->bubble_mesh ? std::make_shared<const game::BubbleMesh>(*fx->bubble_mesh) : nullptr;
+    // The glass panes for their draw hook, shared as read (none elsewhere).
+    state.glass_meshes = fx ? fx->glass_meshes : nullptr;
     step("reset blocks");
     seed_life(state, level_respawn_block(*level), play.tick());
     install_level_assets(state, *level);

@@ -15,21 +15,10 @@
 
 #include "qz-formats/src/containers/overlay.hpp"
 #include "qz-game/src/particles/level_fx_meshes.hpp"
+#include "qz-game/src/particles/overlay_mesh.hpp"
 #include "qz-game/src/engine_glue/engine_glue.hpp"
 
 namespace qz::game {
-
-using OverlayPoint3 = std::array<float, 3>;
-
-struct OverlayMesh {
-    std::vector<OverlayPoint3> positions;  // game axes, scaled
-    std::vector<std::array<float, 2>> uvs;
-    std::vector<BubbleQuad> quads;
-    // Glass only: a pair per position (the first scaled by 0.01).
-    std::optional<std::vector<std::pair<OverlayPoint3, OverlayPoint3>>> extra;
-    friend bool operator==(const OverlayMesh&, const OverlayMesh&) = default;
-};
-using OverlayMeshList = std::shared_ptr<const std::vector<OverlayMesh>>;
 
 inline constexpr uint32_t kGlassMeshLevel = 6;
 inline constexpr uint32_t kPoolMeshLevel = 18;

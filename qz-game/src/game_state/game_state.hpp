@@ -57,6 +57,8 @@
 
 namespace qz::game {
 
+struct OverlayMesh;
+
 using formats::Ps2Float;
 using formats::Ps2Vec;
 
@@ -1357,6 +1359,10 @@ struct GameState {
     // 1 while a ravazi train departs, runs or brakes; each train update
     // starts it at 0.
     uint32_t train_running = 0;
+    // The seven glass panes of level 6 in pane order, handed over by the
+    // engine at level start; none on other levels or when they did not
+    // read. Level data, replaced whole, never edited.
+    std::shared_ptr<const std::vector<OverlayMesh>> glass_meshes;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz/gunship_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/fx_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/glass.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/u27_glows.hpp"
@@ -133,6 +134,10 @@ FxBatches LevelUnitHooks::zezadu_u254_batch_hook(const MobyArray& table, const G
 
 void LevelUnitHooks::zezadu_u254_1106_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t slot) {
     zezadu_beast_fx_frame_hook(ctx, address, slot);
+}
+
+FxBatches LevelUnitHooks::ririz_u236_glass_batch_hook(const MobyArray&, const GameState& game, uint32_t address) {
+    return glass_pane_hook(game, address);
 }
 
 UnitHooks& default_unit_hooks() {

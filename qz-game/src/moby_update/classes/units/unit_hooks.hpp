@@ -271,6 +271,7 @@ public:
     FxBillboards rorive_u184_79_glows_billboard_hook(const MobyArray& table, const GameState& game,
                                                      uint64_t slot) override;
     FxBatch rorive_u184_79_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatches ririz_u236_glass_batch_hook(const MobyArray& table, const GameState& game, uint32_t address) override;
 };
 
 // The hooks the dispatchers use when none are given.

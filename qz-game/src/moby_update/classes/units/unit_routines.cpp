@@ -58,6 +58,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
@@ -332,6 +333,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U299 1283", &talker_1283_update},
     BuiltUnit{"U114 786", &zezadu_small_update},
     BuiltUnit{"U190 625", &rorive_flame_tank_update},
+    BuiltUnit{"U236 1062", &ririz_glass_effects_update},
+    BuiltUnit{"U239 1085", &ririz_glass_shard_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
