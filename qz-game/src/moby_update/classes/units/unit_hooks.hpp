@@ -271,6 +271,8 @@ public:
     FxBillboards rorive_u184_79_glows_billboard_hook(const MobyArray& table, const GameState& game,
                                                      uint64_t slot) override;
     FxBatch rorive_u184_79_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch ririz_u228_1035_beams_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch ririz_u245_1123_beams_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.
