@@ -26,6 +26,7 @@
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/ui/text_block.hpp"
 #include "qz-formats/src/world/water.hpp"
+#include "qz-game/src/game_state/beam_set.hpp"
 #include "qz-game/src/game_state/hud_asks.hpp"
 #include "qz-game/src/game_state/progress_mirrors.hpp"
 #include "qz-game/src/game_state/scene_flow.hpp"
@@ -1271,6 +1272,8 @@ struct GameState {
     TurretInputs turret_inputs;
     // The trail-length switch (the engine copies it in before every tick).
     uint8_t trail_length_switch = 0;
+    // The beams every energy barrier of the level steps and draws.
+    BeamSet barrier_beams;
     // The racers' slow-down counter and the race options (a non-zero first
     // byte switches their slow-down off).
     int32_t slow_down_counter = 0;

@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_update/classes/units/rozozuz/fx_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/u27_glows.hpp"
@@ -121,6 +122,16 @@ FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table,
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return gadgetbot_bubble_batch(table, slot, game.bots.bubble_mesh.get());
+}
+
+FxBatch LevelUnitHooks::ririz_u228_1035_beams_batch_hook(const MobyArray& table, const GameState& game,
+                                                         uint64_t slot) {
+    return barrier_beams_hook(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::ririz_u245_1123_beams_batch_hook(const MobyArray& table, const GameState& game,
+                                                         uint64_t slot) {
+    return curtain_beams_hook(table, game, slot);
 }
 
 void LevelUnitHooks::ririz_u242_1108_countdown_frame_hook(ServicesContext& ctx, uint64_t slot) {
