@@ -121,6 +121,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/sea_beast.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
@@ -322,6 +323,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U232 1048", &pack_hunter_update},
     BuiltUnit{"U184 79", &rorive_trail_rider_update},
     BuiltUnit{"U177 717", &rorive_racer_update},
+    BuiltUnit{"U183 35", &rorive_sea_beast_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
