@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/game_state/water_bodies.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -295,6 +296,16 @@ TEST(SeaBeast, SpraysComeInPairsEveryThreeToFiveFramesWithTheirDraws) {
         sea_beast_bubbles(ctx, kBeast);
         EXPECT_EQ(test::steps_between(before, ctx.seed), c.draws) << c.what;
         EXPECT_EQ(r.sprays(), 2u) << c.what;
+        if (c.particles) {
+            int puffs = 0;
+            for (const Particle& q : r.level.particles->particles) {
+                if (q.is_free() || q.type() != 46) continue;
+                EXPECT_EQ(q.frames(), 15) << c.what;
+                EXPECT_EQ(q.position().z.to_host(), kSea + 0.05f) << c.what;
+                ++puffs;
+            }
+            EXPECT_EQ(puffs, 2) << c.what;
+        }
         const uint32_t wait = r.u32(sbp::kSprayFrames);
         EXPECT_GE(wait, 3u) << c.what;
         EXPECT_LE(wait, 4u) << c.what;
@@ -535,11 +546,21 @@ TEST(SeaBeast, TheEndMarkIsDroppedWhenEveryOverrideSlotIsTaken) {
 
 // ---- Headless --------------------------------------------------------------------
 
-// Two swimmers on path 0 and a lurker on region 1; the hero swims across the
-// sea from (-10, 0) through the lurker's region, held from his seizure on.
+// Two swimmers on path 0 and a lurker on region 1 under a water body whose
+// surface lies at the lurker's height (0); the hero swims from (-10, 0) into
+// the lurker's region in 200 ticks, the surface under him read from the
+// water (the probe's own height off the body), held from his seizure on; he
+// stops at (30, 30) and the lurker's patience runs out under him.
 struct BeastRun {
     BeastRig rig;
     BeastRun() {
+        WaterBodySource body;
+        body.origin_x = f(30.0f);
+        body.origin_y = f(30.0f);
+        body.base_height = f(0.0f);
+        body.block_mask = 0xFFFF;
+        rig.level.game.water_state.water_bodies =
+            water_bodies_new(std::vector{body}, formats::RippleTables{}, {f(1.0f), f(0.0f)});
         rig.add(2, 0, 0);
         rig.place(10, 5, 0, 2);
         rig.add(3, 1, 1);
@@ -548,8 +569,11 @@ struct BeastRun {
     void tick(uint64_t t) {
         HeroRecord& hero = rig.level.hero;
         if (hero.state != 114) {
-            const float s = static_cast<float>(t) * 0.06f;
-            rig.hero_swims(-10.0f + s, s, 0.0f);
+            const float p = static_cast<float>(t < 200 ? t : 200) / 200.0f;
+            const float x = -10.0f + 40.0f * p, y = 30.0f * p;
+            rig.hero_swims(x, y, 0.0f);
+            ServicesContext probe = rig.level.context(rig.frame);
+            hero.water_level = f(water_surface_height(probe, x, y, 0.0f));
             const auto& c = rig.level.game.hero_snapshot_cache;
             if (c && beast_has_override(&c->second, flow_override::kPlacement, 114)) hero.state = 114;
         }
@@ -575,11 +599,11 @@ void beast_digest(Digest& d, const std::unique_ptr<BeastRun>& r) {
 }
 
 const test::GoldenDigests kBeastGoldens[] = {
-    {"SeaBeasts", 900, 0x58ac63ee67d6ef8c,
-     {0x774de7cce344cd98, 0xf5e19f0c7d6ff95a, 0xad3ce3ae094aadb1, 0x8a7748df173f9bbe, 0x3ec8e50dc8a3306b,
-      0x768061e6a029bb02, 0x7413a9b740f75d5e, 0x642925b5af8b9460, 0x3f31ba8b762d6c39, 0x45f8095fa0d62f04,
-      0xf786862cda28801a, 0xe87d232ec8f373f3, 0xaf03a460fa11ecb3, 0xc290053f24e36946, 0xe4e605869d88269c,
-      0xe036d58a41632e3c}},
+    {"SeaBeasts", 900, 0x46e280f0631e2b2e,
+     {0x774de7cce344cd98, 0x06dcc0cd96fcd48e, 0xf751ba039002fbf4, 0x6677e717edc5e06f, 0xa3d4d597312a6fa1,
+      0xf1503e7433be5188, 0x1f007f1c461052d4, 0x660ee1c46fe4d809, 0x9cf913db554553f9, 0xe5bf0ac1c03fe689,
+      0x584d8781aeda5954, 0x1ef3310dac155e42, 0xe8c1ae88bb58ba30, 0x41bd9b467077fd11, 0x125efafe045ff206,
+      0xb60e23663a01c383}},
 };
 
 TEST(SeaBeastHeadless, RunsRepeatablyAndAsPinned) {
