@@ -53,6 +53,9 @@ struct BeastRig {
         level.game.path_table = {beast_points({{0, 0, 1.5f}, {30, 0, 1.5f}, {30, 30, 1.5f}, {0, 30, 1.5f}}),
                                  beast_points({{20, 20, 0}, {40, 20, 0}, {40, 40, 0}, {20, 40, 0}, {20, 20, 0}}),
                                  {}};
+        // Class 35 with sequences 0 to 2 (1 swim, 2 lunge).
+        const test::SequenceShape still{{0.0f, 0.0f, 0.0f, 1024.0f}, 255, {}, {0, 16, 32, 48}, 0.25f};
+        level.classes->data[kBeastClass] = test::encoded_class({still, still, still});
         add(kBeast, 0, 0);
     }
     void add(uint64_t slot, uint32_t kind, int32_t area) {
@@ -302,6 +305,7 @@ TEST(SeaBeast, SpraysComeInPairsEveryThreeToFiveFramesWithTheirDraws) {
                 if (q.is_free() || q.type() != 46) continue;
                 EXPECT_EQ(q.frames(), 15) << c.what;
                 EXPECT_EQ(q.position().z.to_host(), kSea + 0.05f) << c.what;
+                EXPECT_EQ(q.position().w.to_host(), 1.0f) << c.what << ": the beast's w, the side row's w is 0";
                 ++puffs;
             }
             EXPECT_EQ(puffs, 2) << c.what;
@@ -359,6 +363,19 @@ TEST(SeaBeast, SplashDrawsSevenPerPuffAfterTheSplashEffect) {
     sea_beast_splash(ctx, {f(0), f(0), f(kSea), f(1)});
     // Per puff: three for the direction, the size, the pool's two, the life.
     EXPECT_EQ(test::steps_between(s0, ctx.seed), fx + 16 * 7);
+}
+
+TEST(SeaBeast, ARefusedSprayIsCountedWithItsSizeDrawOnly) {
+    BeastRig r;
+    r.level.particles->first_free = static_cast<int32_t>(r.level.particles->particles.size());  // full
+    ServicesContext ctx = r.level.context(1);
+    const uint32_t before = ctx.seed;
+    const auto [spawned, index] = sea_beast_spray_particle(ctx, {f(0), f(0), f(kSea), f(1)}, -2.0f);
+    static_cast<void>(index);
+    EXPECT_FALSE(spawned);
+    EXPECT_EQ(test::steps_between(before, ctx.seed), 1);
+    EXPECT_EQ(r.level.game.particle_types.failed, 1u);
+    EXPECT_EQ(r.sprays(), 1u);
 }
 
 // ---- Lurking ---------------------------------------------------------------------
@@ -450,6 +467,7 @@ TEST(SeaBeast, AttackPlacesTheBeastUnderTheHeroAndHoldsTheCamera) {
     EXPECT_FLOAT_EQ(m.rotation.y.to_host(), -1.553343f);
     EXPECT_FLOAT_EQ(m.rotation.z.to_host(), 0.25f + 1.5707964f);
     EXPECT_FLOAT_EQ(r.f32(sbp::kRise), 1.0f / 6.0f);
+    EXPECT_EQ(m.anim.target_sequence, 2) << "the lunge";
     // One unit back along the third row and two below the hero.
     const float n[3] = {m.matrix[8].to_host(), m.matrix[9].to_host(), m.matrix[10].to_host()};
     const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
@@ -529,6 +547,33 @@ TEST(SeaBeast, SeizureHoldsTheHeroSplashesDownOnceAndMarksHisEnd) {
     EXPECT_EQ(r.m().state, 3) << "no exit";
 }
 
+TEST(SeaBeast, SeizingReturnsToTheSwimOnceAnotherSequenceEnds) {
+    struct Case {
+        const char* what;
+        uint8_t current;
+        uint8_t flags;
+        bool swims;
+    };
+    const Case cases[] = {
+        {"the lunge ended", 2, 2, true},
+        {"the lunge still playing", 2, 1, false},
+        {"the swim ended: kept", 1, 2, false},
+    };
+    for (const Case& c : cases) {
+        BeastRig r;
+        r.lurker(0);
+        r.hero_swims(25, 26, 0.0f);
+        r.tick();
+        ASSERT_EQ(r.m().state, 3) << c.what;
+        r.m().anim.current_sequence = c.current;
+        r.m().anim.target_sequence = c.current;
+        r.m().anim.advance_flags = c.flags;
+        ServicesContext ctx = r.level.context(r.frame++);
+        rorive_sea_beast_update(ctx, kBeast);
+        EXPECT_EQ(r.m().anim.target_sequence, c.swims ? 1 : c.current) << c.what;
+    }
+}
+
 TEST(SeaBeast, TheEndMarkIsDroppedWhenEveryOverrideSlotIsTaken) {
     BeastRig r;
     r.lurker(0);
@@ -599,11 +644,11 @@ void beast_digest(Digest& d, const std::unique_ptr<BeastRun>& r) {
 }
 
 const test::GoldenDigests kBeastGoldens[] = {
-    {"SeaBeasts", 900, 0x46e280f0631e2b2e,
-     {0x774de7cce344cd98, 0x06dcc0cd96fcd48e, 0xf751ba039002fbf4, 0x6677e717edc5e06f, 0xa3d4d597312a6fa1,
-      0xf1503e7433be5188, 0x1f007f1c461052d4, 0x660ee1c46fe4d809, 0x9cf913db554553f9, 0xe5bf0ac1c03fe689,
-      0x584d8781aeda5954, 0x1ef3310dac155e42, 0xe8c1ae88bb58ba30, 0x41bd9b467077fd11, 0x125efafe045ff206,
-      0xb60e23663a01c383}},
+    {"SeaBeasts", 900, 0x89ba984945be105b,
+     {0x0013d695d955fbc9, 0x38d3b8715c37221a, 0xc82bc671eb9bd5df, 0xf5f6b512a8ca6c25, 0x8ba30681fc896e7a,
+      0x0f62b9213ad5b5dd, 0x5d9c47a1ab014470, 0xad678553ea7a03e0, 0x82a691460568c06d, 0xd4f3abc2388ae082,
+      0xede8f7c97d6ffac2, 0xc2d481620314bb88, 0x43fb2cfd0632b1f4, 0xa9369c108fa873ed, 0x227ba4b0635e48e6,
+      0xd74761311a4abfae}},
 };
 
 TEST(SeaBeastHeadless, RunsRepeatablyAndAsPinned) {
