@@ -4,6 +4,7 @@
 // (its region, 0.33 of the surface, jumping out), the attack, the seizure
 // (hold, placement, splash-down once, the end mark), the draws of the sprays
 // and splashes, and a headless run with the hero swimming, pinned.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -334,19 +335,57 @@ TEST(SeaBeast, SprayPuffsRideOnTheSeaWithTheirLifetimes) {
     EXPECT_EQ(p.type(), 46);
     EXPECT_EQ(p.position().x.to_host(), 3.0f);
 
-    // A splash: 16 more puffs, each living 30 to 60 frames.
+    // A splash: the splash moby at three times its class scale and 16 more
+    // puffs within one unit of the point, each living 30 to 60 frames.
+    r.level.classes->templates[775] = MobySpawnTemplate{.scale = f(0.25f)};
     const uint64_t before = r.sprays();
     sea_beast_splash(ctx, {f(0), f(0), f(kSea), f(1)});
+    int splash_mobys = 0;
+    for (const MobyRecord& m : r.level.table.records) {
+        if (m.class_id != 775 || m.state >= moby_state::kDormant) continue;
+        EXPECT_EQ(m.scale.to_host(), 0.75f);
+        ++splash_mobys;
+    }
+    EXPECT_EQ(splash_mobys, 1);
+    float widest = 0.0f;
     EXPECT_EQ(r.sprays(), before + 16);
     int lives = 0;
     for (const Particle& q : r.level.particles->particles) {
         if (q.is_free() || q.type() != 46 || q.position().x.to_host() == 3.0f) continue;
         EXPECT_GE(q.frames(), 30);
         EXPECT_LT(q.frames(), 60);
+        const float px = q.position().x.to_host(), py = q.position().y.to_host();
+        const float reach = std::sqrt(px * px + py * py);
+        EXPECT_LE(reach, 1.0f + 1e-5f);
+        widest = std::max(widest, reach);
         EXPECT_EQ(q.position().z.to_host(), kSea + 0.05f);
         ++lives;
     }
     EXPECT_EQ(lives, 16);
+    EXPECT_GT(widest, 0.5f) << "a unit direction, not a shorter one";
+}
+
+TEST(SeaBeast, SprayPairSitsBesideTheBeastAlongItsSideRow) {
+    BeastRig r = swimmer_heading_far(100000);
+    r.place(4, 5, kSea - 1.5f);
+    r.m().matrix = {};
+    r.m().matrix[0] = f(1.0f);  // first row +x
+    r.m().matrix[5] = f(1.0f);  // side row +y
+    r.m().matrix[10] = f(1.0f);
+    ServicesContext ctx = r.level.context(r.frame++);
+    // The model: per puff a discarded draw, then the offset in [-0.5, 0.5).
+    uint32_t model = ctx.seed;
+    ps2_rand_float(model, f(-0.785398f), f(0.785398f));
+    const float d = ps2_rand_float(model, f(-0.5f), f(0.5f)).to_host();
+    sea_beast_bubbles(ctx, kBeast);
+    bool found = false;
+    for (const Particle& q : r.level.particles->particles) {
+        if (q.is_free() || q.type() != 46) continue;
+        EXPECT_EQ(q.position().x.to_host(), 4.0f);
+        EXPECT_LT(std::fabs(q.position().y.to_host() - 5.0f), 0.5f);
+        if (q.position().y.to_host() == 5.0f + d) found = true;
+    }
+    EXPECT_TRUE(found) << "the first puff at the modelled offset";
 }
 
 TEST(SeaBeast, SplashDrawsSevenPerPuffAfterTheSplashEffect) {
