@@ -370,7 +370,8 @@ TEST(SeaBeast, SprayPairSitsBesideTheBeastAlongItsSideRow) {
     r.place(4, 5, kSea - 1.5f);
     r.m().matrix = {};
     r.m().matrix[0] = f(1.0f);  // first row +x
-    r.m().matrix[5] = f(1.0f);  // side row +y
+    r.m().matrix[5] = f(1.0f);  // side row +y, its fourth word 2
+    r.m().matrix[7] = f(2.0f);
     r.m().matrix[10] = f(1.0f);
     ServicesContext ctx = r.level.context(r.frame++);
     // The model: per puff a discarded draw, then the offset in [-0.5, 0.5).
@@ -383,7 +384,10 @@ TEST(SeaBeast, SprayPairSitsBesideTheBeastAlongItsSideRow) {
         if (q.is_free() || q.type() != 46) continue;
         EXPECT_EQ(q.position().x.to_host(), 4.0f);
         EXPECT_LT(std::fabs(q.position().y.to_host() - 5.0f), 0.5f);
-        if (q.position().y.to_host() == 5.0f + d) found = true;
+        if (q.position().y.to_host() == 5.0f + d) {
+            found = true;
+            EXPECT_EQ(q.position().w.to_host(), 1.0f + d * 2.0f) << "the side row's fourth word carried";
+        }
     }
     EXPECT_TRUE(found) << "the first puff at the modelled offset";
 }
