@@ -126,6 +126,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/breather.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/sea_beast.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
@@ -335,6 +336,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U190 625", &rorive_flame_tank_update},
     BuiltUnit{"U236 1062", &ririz_glass_effects_update},
     BuiltUnit{"U239 1085", &ririz_glass_shard_update},
+    BuiltUnit{"U183 35", &rorive_sea_beast_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
