@@ -77,6 +77,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/prize.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
@@ -273,6 +274,7 @@ enum class PvarsKind : uint8_t {
     GrindMine, ZuroradEmitter, ZuroradHelp,
     ZuroradFlame,
     WeatherFall, ZuroradSwingArm, ZuroradSceneMotion, ZuroradParticleRing, ZuroradParticleRow,
+    RirizControlLift,
 };
 
 struct PvarsSlot {
@@ -541,6 +543,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZuroradParticleRingClass, kZuroradParticleRingClass, kZuroradParticleRingClass, kZuroradParticleRingClass}},
     {PvarsKind::ZuroradParticleRow,
      {kZuroradParticleRowClass, kZuroradParticleRowClass, kZuroradParticleRowClass, kZuroradParticleRowClass}},
+    {PvarsKind::RirizControlLift, {1061, 1061, 1061, 1061}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -722,6 +725,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZuroradSceneMotion: return around(0);
         case PvarsKind::ZuroradParticleRing: return around(zurorad_particle_ring_pvar::kBlock);
         case PvarsKind::ZuroradParticleRow: return around(zurorad_particle_row_pvar::kBlock);
+        case PvarsKind::RirizControlLift: return around(control_lift_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -865,6 +869,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZuroradSceneMotion:
         case PvarsKind::ZuroradParticleRing:
         case PvarsKind::ZuroradParticleRow: return true;
+        case PvarsKind::RirizControlLift: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1213,6 +1218,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZuroradSceneMotion: zurorad_scene_motion_fx_update(ctx, slot); return;
         case PvarsKind::ZuroradParticleRing: falling_particle_ring_update(ctx, slot); return;
         case PvarsKind::ZuroradParticleRow: zurorad_particle_row_update(ctx, slot); return;
+        case PvarsKind::RirizControlLift:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
+            control_lift_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

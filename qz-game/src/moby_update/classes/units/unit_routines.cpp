@@ -121,6 +121,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 
 namespace qz::game {
 
@@ -316,6 +317,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U318 1553", &zurorad_scene_motion_fx_update},
     BuiltUnit{"U319 1629", &falling_particle_ring_update},
     BuiltUnit{"U320 1641", &zurorad_particle_row_update},
+    BuiltUnit{"U220 1061", &control_lift_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
