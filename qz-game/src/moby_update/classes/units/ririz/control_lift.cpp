@@ -271,6 +271,12 @@ void clift_inactive(ServicesContext& ctx, uint64_t row, uint8_t body, bool first
     }
 }
 
+// A packed colour (red in the lowest byte) as the record's four bytes.
+std::array<uint8_t, 4> clift_colour_bytes(uint32_t w) {
+    return {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w >> 16),
+            static_cast<uint8_t>(w >> 24)};
+}
+
 // The end of every tick: the carried byte, the tint, the riders' record.
 void clift_tail(ServicesContext& ctx, uint64_t row, bool pulse, const Ps2Vec& start,
                 const std::array<Ps2Float, 3>& start_rotation) {
@@ -290,7 +296,7 @@ void clift_tail(ServicesContext& ctx, uint64_t row, bool pulse, const Ps2Vec& st
         m.colour = {grey, grey, grey, 128};
     } else {
         pvar_write_f32(t, row, clp::kPhase, f(0.0f));
-        for (size_t i = 0; i < 4; ++i) m.colour[i] = static_cast<uint8_t>(kCliftMovingColour >> (8 * i));
+        m.colour = clift_colour_bytes(kCliftMovingColour);
     }
     const std::array<Ps2Float, 4> moved{f(h(m.position.x) - h(start.x)), f(h(m.position.y) - h(start.y)),
                                         f(h(m.position.z) - h(start.z)), f(h(m.position.w) - h(start.w))};
