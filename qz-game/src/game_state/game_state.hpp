@@ -1255,6 +1255,10 @@ struct GameState {
     std::vector<ActorMark> actor_marks;
     std::array<uint8_t, 4> actor_head_flags{};
     std::map<uint32_t, uint32_t> console_globals;
+    // A second table of console words of the same form, kept apart from the
+    // first (the control lift and the rorive talkers keep theirs here); read
+    // it with ps2_global_read like the first.
+    std::map<uint32_t, uint32_t> console_words_b;
     // Words that units keep at offsets of their own (a group's last queued
     // frame, say); the level's data sizes it, reads past its end find none.
     std::vector<uint8_t> marker_buffer;

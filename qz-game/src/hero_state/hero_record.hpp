@@ -1036,6 +1036,9 @@ struct HeroRecord {
     uint8_t collided = 0;
     uint8_t pit_floor = 0;
     uint8_t active_body = 0;
+    // The body-setup word: the control lift takes the worn robot body at 87
+    // as already handed over. Nothing of the hero writes it yet.
+    uint16_t body_setup = 0;
     uint8_t item_pose_active = 0;
     uint8_t in_shallow_water = 0;
     uint8_t item_pose_release = 0;

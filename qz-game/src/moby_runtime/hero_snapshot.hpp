@@ -162,8 +162,13 @@ struct HeroSnapshot {
     SnapshotBytesRequest pair_request_b{};
     HeroMirrors mirrors{};
     int32_t boost_time = 0;  // added to the hero's boost timer
+    // The carried byte: while the flag is set the tick hands the value to the
+    // hero record (the control lift says whether it carries him).
     uint8_t byte_request_flag = 0;
     uint8_t byte_request = 0;
+    // Frames during which the hero refuses state changes (the control lift
+    // sets it as it moves him); the hero code takes it up.
+    uint32_t state_lock = 0;
     uint8_t clear_pull = 0;  // the Vivavezev's released mark goes back to 0
     uint8_t clear_link = 0;  // the hero's link slot goes back to -1
     uint8_t save_here = 0;   // the hero's current placement becomes the saved one

@@ -77,6 +77,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/help.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/prize.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -285,6 +286,7 @@ enum class PvarsKind : uint8_t {
     Breather,
     ZuroradTalker1130, ZuroradTalker1144, ZuroradTalker1283, VazeraTrader,
     RoriveFlameTank,
+    RirizControlLift,
 };
 
 struct PvarsSlot {
@@ -562,6 +564,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZuroradTalker1283, {1283, 1283, 1283, 1283}},
     {PvarsKind::VazeraTrader, {kVazeraTraderClass, kVazeraTraderClass, kVazeraTraderClass, kVazeraTraderClass}},
     {PvarsKind::RoriveFlameTank, {kFlameTankClass, kFlameTankClass, kFlameTankClass, kFlameTankClass}},
+    {PvarsKind::RirizControlLift, {1061, 1061, 1061, 1061}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -752,6 +755,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZuroradTalker1283: return around(zurorad_talker_pvar::kSize1283);
         case PvarsKind::VazeraTrader: return around(vazera_trader_pvar::kBlock);
         case PvarsKind::RoriveFlameTank: return around(kFlameTankBlock);
+        case PvarsKind::RirizControlLift: return around(control_lift_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -903,6 +907,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZuroradTalker1283:
         case PvarsKind::VazeraTrader: return true;
         case PvarsKind::RoriveFlameTank: return true;
+        case PvarsKind::RirizControlLift: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1294,6 +1299,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             zezadu_small_update(ctx, slot);
             return;
         case PvarsKind::RoriveFlameTank: rorive_flame_tank_update(ctx, slot); return;
+        case PvarsKind::RirizControlLift:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
+            control_lift_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -130,6 +130,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 
 namespace qz::game {
 
@@ -337,6 +338,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U236 1062", &ririz_glass_effects_update},
     BuiltUnit{"U239 1085", &ririz_glass_shard_update},
     BuiltUnit{"U183 35", &rorive_sea_beast_update},
+    BuiltUnit{"U220 1061", &control_lift_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -565,12 +565,12 @@ void boss_run_state(ServicesContext& ctx, uint64_t row) {
     }
 }
 
-// The linked mobys' switch of the two reactions.
+// The linked mobys' switch of the two reactions, from the signal byte on: a
+// moby whose block cannot hold its link words is not switched.
 bool boss_reaction_start(ServicesContext& ctx, uint64_t row, uint8_t expected) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < 64) return false;
     t[row].scene_state = 1;
-    if (t[row].state != expected) return false;
+    if (t[row].state != expected || t[row].pvars.size() < kRiriz233SwitchBlock) return false;
     push_moby_event(ctx, 0, 0, row);
     return true;
 }
@@ -578,6 +578,16 @@ bool boss_reaction_start(ServicesContext& ctx, uint64_t row, uint8_t expected) {
 }  // namespace
 
 void ririz_u233_hit_a(ServicesContext& ctx, uint64_t row) {
+    if (ctx.table[row].pvars.size() < kRiriz233SwitchBlock) return;
+    ririz_u233_switch_a(ctx, row);
+}
+
+void ririz_u233_hit_b(ServicesContext& ctx, uint64_t row) {
+    if (ctx.table[row].pvars.size() < kRiriz233SwitchBlock) return;
+    ririz_u233_switch_b(ctx, row);
+}
+
+void ririz_u233_switch_a(ServicesContext& ctx, uint64_t row) {
     if (!boss_reaction_start(ctx, row, 2)) return;
     MobyArray& t = ctx.table;
     t[row].state = 4;
@@ -589,7 +599,7 @@ void ririz_u233_hit_a(ServicesContext& ctx, uint64_t row) {
     }
 }
 
-void ririz_u233_hit_b(ServicesContext& ctx, uint64_t row) {
+void ririz_u233_switch_b(ServicesContext& ctx, uint64_t row) {
     if (!boss_reaction_start(ctx, row, 6)) return;
     MobyArray& t = ctx.table;
     t[row].always_active = 1;

@@ -56,7 +56,15 @@ void arena_boss_update(ServicesContext& ctx, uint64_t row);
 // The reactions the boss (and the scene's talker) call on another moby:
 // its signal byte 1; in state 2 (a) or 6 (b) its class sound 0 and a new
 // state, and its seven linked mobys switched with it.
+// Nothing for a moby whose private block is under 64 bytes.
 void ririz_u233_hit_a(ServicesContext& ctx, uint64_t row);
 void ririz_u233_hit_b(ServicesContext& ctx, uint64_t row);
+
+// The same switches without that first test (the control lift's): the
+// signal byte is set whatever the block, and a moby whose block is under 64
+// bytes (its link words outside it) is then left as it is.
+inline constexpr uint64_t kRiriz233SwitchBlock = 64;
+void ririz_u233_switch_a(ServicesContext& ctx, uint64_t row);
+void ririz_u233_switch_b(ServicesContext& ctx, uint64_t row);
 
 }  // namespace qz::game
