@@ -122,7 +122,7 @@ TEST_F(QuelmDemoZuroradTank, TheTankDrivesItsPatrolFromItsFirstPoint) {
     ASSERT_EQ(late.ticks.size(), again.ticks.size());
     for (size_t k = 0; k < late.ticks.size(); ++k) EXPECT_EQ(late.ticks[k].line, again.ticks[k].line);
     EXPECT_EQ(dumped_moby_position(again.out, D::kZuroradTankClass), b);
-    expect_pinned_digests(late.ticks, {{0, 0xa300e034c4b538b3}, {200, 0xf1913b5c6649234b}, {kFrames - 2, 0xb1ba0cf2f1401762}});
+    expect_pinned_digests(late.ticks, {{0, 0xf244a14bb2f3353a}, {200, 0x19303e8815e87730}, {kFrames - 2, 0x9d45239174e21a49}});
 }
 
 // Seen from above the patrol, the tank's box shows where the plain folder

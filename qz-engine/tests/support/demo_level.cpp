@@ -1765,12 +1765,26 @@ static_assert(D::kZuroradTankClass == game::kTankClass);
 // registers, the values no other routine here loads.
 std::vector<uint32_t> demo_zurorad_tank_routine() { return demo_two_load_routine(0x34010253u, 0x341E2D42u); }
 
-// The level-8 program: the tank's class and routine.
+// The rubble's routine (the loose pieces', for both its classes) lies after
+// the tank's here and at the pieces unit's own address in the level-8
+// program; its body loads values of its own.
+constexpr uint32_t kDemoZuroradRubbleRoutine = 0x2BE920, kDemoZuroradRubbleReference = 0x2DBA40;
+std::vector<uint32_t> demo_zurorad_rubble_routine() { return demo_two_load_routine(0x34010268u, 0x341E2DBAu); }
+
+// The level-8 program: the tank's class and routine, the rubble's classes
+// and theirs (a stack-down word after the tank's, so that its body ends
+// there).
 std::vector<uint8_t> demo_zurorad_reference_overlay() {
     std::vector<ft::OverlaySectionSpec> sections(7);
-    const std::vector<uint32_t> table = {D::kZuroradTankClass, kDemoZuroradTankReference, 0};
+    std::vector<uint32_t> table = {D::kZuroradTankClass, kDemoZuroradTankReference, 0};
+    for (const uint16_t c : D::kZuroradRubbleClasses) table.insert(table.end(), {c, kDemoZuroradRubbleReference, 0});
+    std::vector<uint32_t> code = demo_zurorad_tank_routine();
+    code.push_back(code.front());
+    code.resize((kDemoZuroradRubbleReference - kDemoZuroradTankReference) / 4, 0);
+    const std::vector<uint32_t> rubble = demo_zurorad_rubble_routine();
+    code.insert(code.end(), rubble.begin(), rubble.end());
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {kDemoZuroradTankReference, ft::word_bytes(demo_zurorad_tank_routine()), 1};
+    sections[6] = {kDemoZuroradTankReference, ft::word_bytes(code), 1};
     return ft::overlay_file(sections);
 }
 
@@ -1778,28 +1792,41 @@ std::vector<uint8_t> demo_zurorad_reference_overlay() {
 // in the class table after the others.
 void put_zurorad_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoZuroradTankRoutine, demo_zurorad_tank_routine());
+    demo_code_words(sections, kDemoZuroradRubbleRoutine, demo_zurorad_rubble_routine());
     size_t tables = 0;
     for (ft::OverlaySectionSpec& s : sections)
         if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry =
-                ft::word_bytes(std::vector<uint32_t>{D::kZuroradTankClass, kDemoZuroradTankRoutine, 0});
+            std::vector<uint32_t> words = {D::kZuroradTankClass, kDemoZuroradTankRoutine, 0};
+            for (const uint16_t c : D::kZuroradRubbleClasses) words.insert(words.end(), {c, kDemoZuroradRubbleRoutine, 0});
+            const std::vector<uint8_t> entry = ft::word_bytes(words);
             s.data.insert(s.data.end(), entry.begin(), entry.end());
             ++tables;
         }
     if (tables != 1) throw std::logic_error("demo level: no class table for the tank");
 }
 
-// The tank's 400-byte block: patrol path `patrol`; no trigger moby, no
-// barrier, no rubble cuboid, no trigger path, no region, no engine voice;
-// its parts not spawned yet.
-std::vector<uint8_t> demo_zurorad_tank_block(int32_t patrol) {
+// The tank's 400-byte block: patrol path `patrol`, barrier moby `barrier`
+// and rubble cuboid `rubble` (-1: none); no trigger moby, no trigger path,
+// no region, no engine voice; its parts not spawned yet.
+std::vector<uint8_t> demo_zurorad_tank_block(int32_t patrol, int32_t barrier = -1, int32_t rubble = -1) {
     namespace tp = game::tank_pv;
     std::vector<uint8_t> b(game::kTankBlock, 0);
     const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
-    for (const uint64_t at : {tp::kTrigger, tp::kBarrier, tp::kRubbleCuboid, tp::kTriggerPath, tp::kRegion, tp::kVoice})
-        word(at, -1);
+    for (const uint64_t at : {tp::kTrigger, tp::kTriggerPath, tp::kRegion, tp::kVoice}) word(at, -1);
+    word(tp::kBarrier, barrier);
+    word(tp::kRubbleCuboid, rubble);
     word(tp::kPatrolPath, patrol);
     return b;
+}
+
+// The rubble's cuboid: the two-unit cube round kZuroradTankRubbleSpot (its
+// rows carry the unit cube onto it, their inverse the other way).
+formats::ShapeRecord demo_zurorad_rubble_cuboid() {
+    const auto& c = D::kZuroradTankRubbleSpot;
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], c[2]);
+    for (const size_t at : {size_t{0}, size_t{20}, size_t{40}}) game::test::put_shape_float(r, at, 1.0f);
+    for (const size_t at : {size_t{64}, size_t{84}, size_t{104}}) game::test::put_shape_float(r, at, 1.0f);
+    return r;
 }
 
 // Its model: one box three units long, two wide and one and a half high on
@@ -5555,6 +5582,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& c = D::kRavaziFerryWakeSpot;
         cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
     }
+    const int32_t rubble_cuboid = variant.zurorad_tank && variant.zurorad_tank_rubble ? int32_t(cuboids.size()) : -1;
+    if (rubble_cuboid >= 0) cuboids.push_back(demo_zurorad_rubble_cuboid());
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -5773,7 +5802,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_zurorad_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         formats::PathPoints patrol;
         for (const auto& p : D::kZuroradTankPatrol) patrol.push_back(point(p[0], p[1], p[2]));
-        blocks.push_back(demo_zurorad_tank_block(int32_t(level_paths.size())));
+        // Behind a barrier, its own row (no group of barrier pieces).
+        int32_t tank_row = -1;
+        if (variant.zurorad_tank_rubble) {
+            const std::vector<PlacedMoby> placed = placed_mobys(variant);
+            for (size_t k = 0; k < placed.size(); ++k)
+                if (placed[k].class_id == D::kZuroradTankClass) tank_row = int32_t(k);
+        }
+        blocks.push_back(demo_zurorad_tank_block(int32_t(level_paths.size()), tank_row, rubble_cuboid));
         level_paths.push_back(patrol);
     }
     // The gadgetbot's block.
@@ -6672,6 +6708,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
     if (variant.zurorad_tank) {
         spec.placed_mobys.push_back({int32_t(D::kZuroradTankClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZuroradTankClass)] = demo_zurorad_tank_class();
+        for (const uint16_t c : D::kZuroradRubbleClasses) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.3f);
+        }
     }
     // The gadgetbot's box, and its bubble's and marker's, which it spawns.
     if (variant.main_road) {

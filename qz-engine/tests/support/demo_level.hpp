@@ -1024,6 +1024,14 @@ struct DemoLevel {
     static constexpr uint16_t kZuroradTankClass = 253;
     static constexpr std::array<std::array<float, 3>, 4> kZuroradTankPatrol = {
         {{76.0f, 72.0f, 20.0f}, {86.0f, 72.0f, 20.0f}, {86.0f, 82.0f, 20.0f}, {76.0f, 82.0f, 20.0f}}};
+    // The tank's rubble: the two level-8 debris-piece classes it throws
+    // (their routine, the loose pieces', beside the tank's in both programs,
+    // each class a small box). With `zurorad_tank_rubble` too the tank waits
+    // behind a barrier (its own row) and bursts out of it on its first
+    // tick with a target, throwing its rubble from the two-unit cube round
+    // kZuroradTankRubbleSpot over its first point; then it drives its patrol.
+    static constexpr std::array<uint16_t, 2> kZuroradRubbleClasses = {784, 785};
+    static constexpr std::array<float, 3> kZuroradTankRubbleSpot = {76.0f, 72.0f, 23.0f};
     // With `main_road`, the level-6 gadgetbot (class kGadgetbotClass, its
     // routine in the level's program and at the bot unit's address in the
     // level-6 program) four units east of the hero's start, facing east,
@@ -2233,6 +2241,10 @@ struct DemoVariant {
     // With `zezadu_beast`, when above 0 the beast's health at the start (of
     // its maximum kZezaduBeastHealth).
     float zezadu_beast_health = 0.0f;
+    // With `zurorad_tank`: the tank waits behind its barrier and bursts out
+    // of it, throwing its rubble (see kZuroradTankRubbleSpot); its rubble
+    // cuboid after every other cuboid.
+    bool zurorad_tank_rubble = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
