@@ -271,6 +271,7 @@ public:
     FxBillboards rorive_u184_79_glows_billboard_hook(const MobyArray& table, const GameState& game,
                                                      uint64_t slot) override;
     FxBatch rorive_u184_79_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.
