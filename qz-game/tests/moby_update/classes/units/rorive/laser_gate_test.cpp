@@ -154,7 +154,16 @@ TEST(LaserGate, ShortBlockOrOutsideVoiceSlotIsLeftAlone) {
         EXPECT_EQ(rig.m(1).state, c.state_after);
         EXPECT_EQ(rig.entry(), c.entry_after);
     }
-    // The slot ending at the buffer's end is written there.
+    // The slots at the buffer's start and end are written there.
+    {
+        GateRig rig;
+        rig.level.game.marker_buffer.assign(16, 0x11);
+        pvar_write_u32(rig.level.table, 1, lgp::kVoiceSlot, 0);
+        rig.tick({1});
+        EXPECT_EQ(rig.level.game.marker_buffer[0], 0xff);
+        EXPECT_EQ(rig.level.game.marker_buffer[3], 0xff);
+        EXPECT_EQ(rig.level.game.marker_buffer[4], 0x11);
+    }
     GateRig rig;
     pvar_write_u32(rig.level.table, 1, lgp::kVoiceSlot, 12);
     rig.tick({1});
@@ -238,6 +247,7 @@ TEST(LaserGate, TheVoiceSitsOnTheNearestActiveGate) {
     const Case cases[] = {
         {"no voice yet: start", 20.0f, -1, std::nullopt, 1, kLaserGateClass, true, 1, 0, 0},
         {"own voice: keep", 20.0f, 0, 2, 1, kLaserGateClass, true, 0, 0, 0},
+        {"own voice 1: keep", 20.0f, 1, 2, 1, kLaserGateClass, true, 0, 0, 1},
         {"owner farther: move", 21.0f, 0, 1, 1, kLaserGateClass, true, 0, 1, 0},
         {"owner nearer: keep", 14.0f, 0, 1, 1, kLaserGateClass, true, 0, 0, 0},
         {"owner exactly as near: keep", 15.0f, 0, 1, 1, kLaserGateClass, true, 0, 0, 0},
@@ -257,7 +267,7 @@ TEST(LaserGate, TheVoiceSitsOnTheNearestActiveGate) {
         rig.m(1).state = c.owner_state;
         rig.m(1).class_id = c.owner_class;
         rig.set_entry(c.entry);
-        if (c.owner) rig.sound().voices[0] = {true, *c.owner, 0};
+        if (c.owner) rig.sound().voices[c.entry > 0 ? c.entry : 0] = {true, *c.owner, 0};
         rig.camera(c.camera_x);
         rig.tick({2}, 50);
         size_t starts = 0;
@@ -280,6 +290,28 @@ TEST(LaserGate, TheVoiceSitsOnTheNearestActiveGate) {
         }
         EXPECT_EQ(moves, c.moves);
         EXPECT_EQ(rig.entry(), c.entry_after);
+    }
+}
+
+TEST(LaserGate, TheReachIsMeasuredInThreeDimensions) {
+    struct Case {
+        const char* name;
+        std::array<float, 3> camera;
+        size_t starts;
+    };
+    const Case cases[] = {
+        {"64.0 above", {20.0f, 0.0f, 64.0f}, 0},
+        {"64.0 aside", {20.0f, 64.0f, 0.0f}, 0},
+        {"just inside, diagonally", {20.0f, 45.0f, 45.0f}, 1},
+        {"just outside, diagonally", {20.0f, 45.3f, 45.3f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GateRig rig;
+        rig.set_up();
+        rig.camera(c.camera[0], c.camera[1], c.camera[2]);
+        rig.tick({2}, 50);
+        EXPECT_EQ(rig.level.game.moby_events.size(), c.starts);
     }
 }
 
