@@ -293,6 +293,21 @@ TEST(LaserGate, TheVoiceSitsOnTheNearestActiveGate) {
     }
 }
 
+TEST(LaserGate, AnEndedVoiceOrAnOwnerJustPastTheTableIsStartedAgain) {
+    for (int ended = 0; ended < 2; ++ended) {
+        SCOPED_TRACE(ended);
+        GateRig rig;
+        rig.set_up();
+        rig.set_entry(0);
+        const uint32_t owner = ended ? 1u : uint32_t(rig.level.table.size());
+        rig.sound().voices[0] = {ended == 0, owner, 0};
+        rig.camera(21.0f);
+        rig.tick({2}, 50);
+        EXPECT_EQ(rig.level.game.moby_events.size(), 1u);
+        EXPECT_TRUE(rig.sound().owners_set.empty());
+    }
+}
+
 TEST(LaserGate, TheReachIsMeasuredInThreeDimensions) {
     struct Case {
         const char* name;
