@@ -398,6 +398,19 @@ TEST(LaserGate, TheSwitchTurnsTheGateOffForGood) {
     EXPECT_EQ(rig.m(1).kept_in_grid, 3);
 }
 
+TEST(LaserGate, TheLinkMayBeRowZeroButNotTheTableLength) {
+    for (int past = 0; past < 2; ++past) {
+        SCOPED_TRACE(past);
+        GateRig rig;
+        rig.camera(1000.0f);
+        rig.set_up();
+        rig.m(0).scene_state = 1;
+        pvar_write_u32(rig.level.table, 1, lgp::kLink, past ? uint32_t(rig.level.table.size()) : 0u);
+        rig.tick({1}, 60);
+        EXPECT_EQ(rig.m(1).state, past ? 1 : 2);
+    }
+}
+
 // ---- The beams against a plain model ----------------------------------------------------------
 
 struct ModelQuad {
