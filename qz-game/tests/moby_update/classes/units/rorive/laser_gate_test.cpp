@@ -111,6 +111,7 @@ TEST(LaserGate, RowRunsTheGateAndTheHookDrawsItsBeams) {
     ASSERT_TRUE(hooked.has_value());
     EXPECT_EQ(hooked, laser_gate_beams(rig.level.table, rig.level.game, 1));
     EXPECT_EQ(hooked->prims.size(), 20u);
+    EXPECT_FALSE(laser_gate_beams(rig.level.table, rig.level.game, rig.level.table.size()).has_value());
 }
 
 TEST(LaserGate, FirstTickHidesTheGateAndClearsItsVoiceEntry) {
