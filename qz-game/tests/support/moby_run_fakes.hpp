@@ -234,6 +234,10 @@ struct RecordingSound final : SoundProvider {
     std::vector<std::pair<uint32_t, uint32_t>> sounds_played;
     // Every (id, value) handed to set_value, in order.
     std::vector<std::pair<uint32_t, uint32_t>> values_set;
+    // Every (voice, owner) handed to set_voice_owner, in order; with
+    // `owner_moves` a voice below 30 takes that owner.
+    std::vector<std::pair<uint32_t, uint32_t>> owners_set;
+    bool owner_moves = false;
 
     int32_t play_event(const MobyEvent& event, uint32_t& seed) override;
     bool voice_owned(uint32_t voice, uint32_t owner) override;

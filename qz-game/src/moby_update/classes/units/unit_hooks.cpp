@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/glass.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/u27_glows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/unit_fx_quads.hpp"
@@ -117,6 +118,10 @@ FxBillboards LevelUnitHooks::rorive_u184_79_glows_billboard_hook(const MobyArray
 
 FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return rorive_trail_rider_trails(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return laser_gate_beams(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,

@@ -274,6 +274,7 @@ public:
     FxBatches ririz_u236_glass_batch_hook(const MobyArray& table, const GameState& game, uint32_t address) override;
     FxBatch ririz_u228_1035_beams_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch ririz_u245_1123_beams_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

@@ -95,6 +95,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/grenadier.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/scene_npc_u210.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
@@ -265,6 +266,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U179 1549", &dedaza_departure_fx_update},
     BuiltUnit{"U207 1511", &light_fixture_update},
     BuiltUnit{"U472 1511", &light_fixture_update},
+    BuiltUnit{"U183", &laser_gate_update},
     BuiltUnit{"U407 29", &gun_emplacement_update},
     BuiltUnit{"U170 1190", &dedaza_checkpoint_terminal_update},
     BuiltUnit{"U169 1120", &dedaza_item_pickup_update},
