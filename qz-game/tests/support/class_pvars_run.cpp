@@ -78,6 +78,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/prize.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -287,6 +288,7 @@ enum class PvarsKind : uint8_t {
     ZuroradTalker1130, ZuroradTalker1144, ZuroradTalker1283, VazeraTrader,
     RoriveFlameTank,
     RirizControlLift,
+    RirizCrawlerNest,
 };
 
 struct PvarsSlot {
@@ -565,6 +567,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VazeraTrader, {kVazeraTraderClass, kVazeraTraderClass, kVazeraTraderClass, kVazeraTraderClass}},
     {PvarsKind::RoriveFlameTank, {kFlameTankClass, kFlameTankClass, kFlameTankClass, kFlameTankClass}},
     {PvarsKind::RirizControlLift, {1061, 1061, 1061, 1061}},
+    {PvarsKind::RirizCrawlerNest, {kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -756,6 +759,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazeraTrader: return around(vazera_trader_pvar::kBlock);
         case PvarsKind::RoriveFlameTank: return around(kFlameTankBlock);
         case PvarsKind::RirizControlLift: return around(control_lift_pvar::kBlock);
+        case PvarsKind::RirizCrawlerNest: return around(crawler_nest_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -908,6 +912,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VazeraTrader: return true;
         case PvarsKind::RoriveFlameTank: return true;
         case PvarsKind::RirizControlLift: return true;
+        case PvarsKind::RirizCrawlerNest: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1303,6 +1308,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
             control_lift_update(ctx, slot);
+            return;
+        case PvarsKind::RirizCrawlerNest:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            crawler_nest_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
