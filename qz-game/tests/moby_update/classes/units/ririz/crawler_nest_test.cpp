@@ -173,6 +173,8 @@ TEST(CrawlerNest, GroupsThatGiveNoReleaseEndAtOnce) {
     const Case cases[] = {
         {"no group: open and stop", -1, false, crawler_nest_state::kDone, crawler_nest_state::kDone},
         {"200 fits no signed byte: no members", 200, false, crawler_nest_state::kReleasing, crawler_nest_state::kDone},
+        {"0x107 fits no signed byte, though its low byte is group 7", 0x107, false, crawler_nest_state::kReleasing,
+         crawler_nest_state::kDone},
         {"all members awake", kNestGroup, true, crawler_nest_state::kReleasing, crawler_nest_state::kDone},
         {"an empty group", 9, false, crawler_nest_state::kReleasing, crawler_nest_state::kDone},
     };
