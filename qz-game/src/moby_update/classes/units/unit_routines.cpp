@@ -132,6 +132,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/turning_switch.hpp"
 
 namespace qz::game {
 
@@ -341,6 +342,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U239 1085", &ririz_glass_shard_update},
     BuiltUnit{"U183 35", &rorive_sea_beast_update},
     BuiltUnit{"U220 1061", &control_lift_update},
+    BuiltUnit{"U244 1118", &ririz_turning_switch_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
