@@ -410,7 +410,7 @@ TEST(ZuroradTalkers, TwelveEightyThreeFollowsItsConversation) {
         EXPECT_EQ(r.game().restart_record.position[0].to_host(), kZtPlaceX);
         EXPECT_EQ(r.game().restart_record.rotation[2].to_host(), kZtPlaceHeading);
         EXPECT_EQ(r.moby(kZtWake).scene_state, 1);
-        const HeroOverride& o = hero_snapshot(r.ctx).overrides[0];
+        const HeroOverride o = hero_snapshot(r.ctx).overrides[0];
         EXPECT_EQ(o.kind, 0);
         EXPECT_EQ(o.byte_arg, 1);
         EXPECT_EQ(o.word_arg, 50u);
