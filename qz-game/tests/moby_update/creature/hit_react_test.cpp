@@ -226,6 +226,20 @@ TEST(CreatureHitReact, DamageOverridesOfClasses168And305) {
     EXPECT_EQ(rig.react(r).damage, f(3.0f));
 }
 
+TEST(CreatureHitReact, AnAttackerRowPastTheTableNamesNoClass) {
+    // A planar hit keeps its stated source id; a plain one takes class 0 as
+    // its source; neither looks the row up, and the damage is the strength.
+    for (const bool plain : {false, true}) {
+        ReactRig rig;
+        DamageRecord r = planar(0, 0, 305);
+        r.source = 999;
+        if (plain) r.direction.w = f(0.0f);
+        const HitReaction out = rig.react(r);
+        EXPECT_EQ(out.damage, f(3.0f)) << plain;
+        EXPECT_EQ(out.source_id, plain ? 0 : 305) << plain;
+    }
+}
+
 TEST(CreatureHitReact, PushesScaledUnscaledAndTurned) {
     {
         ReactRig rig;

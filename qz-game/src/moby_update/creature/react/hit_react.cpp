@@ -130,7 +130,9 @@ void creature_hit_react(HitReaction& out, ServicesContext& ctx, uint64_t row, co
     const uint32_t w = (weight_override == 4 ? W : weight_override) & 3u;
     const bool from_moby = (record.source_kind & 1) != 0;
     uint16_t attacker_class = 0;
-    if (from_moby) attacker_class = table[record.source].class_id;
+    // A record naming a row past the table (a moby long gone, or level data)
+    // names no class: the hit is taken with class 0.
+    if (from_moby && record.source < table.size()) attacker_class = table[record.source].class_id;
     float damage = host_of(record.strength);
     if (from_moby && (attacker_class == 168 || attacker_class == 305)) damage = kHitDamageByWeight[std::min<uint8_t>(W, 3)];
 
