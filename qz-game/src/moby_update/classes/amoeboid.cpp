@@ -53,14 +53,6 @@ int32_t amoeb_i(const MobyArray& t, uint64_t m, uint64_t at) { return aoh::pvar_
 uint32_t amoeb_u(const MobyArray& t, uint64_t m, uint64_t at) { return pvar_read_u32(t, m, at); }
 
 Vec4 amoeb_pos(const MobyArray& t, uint64_t m) { return aoh::vec(t[m].position); }
-float amoeb_dist3(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
-float amoeb_dist2(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
 // Into -pi..pi by adding or subtracting 2 pi twice.
 float amoeb_wrap(float x) {
     for (int k = 0; k < 2; ++k) {
@@ -130,7 +122,7 @@ DamageRecord amoeb_hit(ServicesContext& ctx, uint64_t m) {
     Vec4 raised = amoeb_pos(ctx.table, m);
     raised[2] += 0.5f;
     const Vec4 source = amoeb_hit_source(ctx, rec, raised);
-    if (amoeb_dist3(source, raised) < 24.0f &&
+    if (creature_host::gap3(source, raised) < 24.0f &&
         collision_segment_hit(ctx, aoh::words(raised), aoh::words(source), 2, 1, m).has_value())
         return none;
     return rec;
@@ -284,7 +276,7 @@ void amoeb_wander(ServicesContext& ctx, uint64_t m, const AmoebTick& k) {
 
 void amoeb_chase(ServicesContext& ctx, uint64_t m, const AmoebTick& k) {
     MobyArray& t = ctx.table;
-    if (amoeb_dist2(k.p, k.target) < 2.5f) {
+    if (creature_host::flat_gap(k.p, k.target) < 2.5f) {
         t[m].state = 6;
         amoeb_walk_speed(t, m, 2.0f);
         amoeb_play(ctx, m, 2, 10);
@@ -305,7 +297,7 @@ void amoeb_chase(ServicesContext& ctx, uint64_t m, const AmoebTick& k) {
 void amoeb_go_home(ServicesContext& ctx, uint64_t m, const AmoebTick& k) {
     MobyArray& t = ctx.table;
     const Vec4 home = aoh::pvar_vec(t, m, aof::kHome);
-    if (amoeb_dist2(k.p, home) < 1.0f) {
+    if (creature_host::flat_gap(k.p, home) < 1.0f) {
         t[m].state = 1;
     } else {
         const AmoeboidMove mv = amoeboid_clip_point(amoeboid_region_move(ctx, m, k.step, k.p, home), ctx, m, home);
@@ -330,7 +322,7 @@ void amoeb_strike(ServicesContext& ctx, uint64_t m, const AmoebTick& k) {
     if (anim_frame_reached(ctx, m, 15.5f)) {
         const Vec4 p = amoeb_pos(t, m);
         const float scale = amoeb_f(t, m, aof::kScale);
-        if (amoeb_dist2(p, k.target) < 2.0f && aoh::abs_by_compare(k.target[2] - p[2]) < 2.0f * scale) {
+        if (creature_host::flat_gap(p, k.target) < 2.0f && aoh::abs_by_compare(k.target[2] - p[2]) < 2.0f * scale) {
             const float h = aoh::f(t[m].rotation.z);
             const Ps2Vec vector = aoh::point(host::cos_f32(h), host::sin_f32(h), 0.0f, 5627.9248f);
             const Ps2Vec point = aoh::point(k.target[0], k.target[1], k.target[2] + 0.75f, k.target[3]);
@@ -359,13 +351,13 @@ void amoeb_search(ServicesContext& ctx, uint64_t m, const AmoebTick& k, Amoeboid
             t[m].state = 5;
             return;
         }
-        if (amoeb_dist3(q, e.point) < 1.5f) {
+        if (creature_host::gap3(q, e.point) < 1.5f) {
             t[m].state = 16;
             amoeb_play(ctx, m, 0, 10);
             return;
         }
     }
-    if (amoeb_dist2(q, k.target) < 2.0f) {
+    if (creature_host::flat_gap(q, k.target) < 2.0f) {
         t[m].state = 6;
         if (t[m].anim.current_sequence != 2) moby_play_anim(ctx, m, 2, 5, aoh::scaled_frames(ctx, 10));
     }
@@ -472,7 +464,7 @@ void amoeb_search_target(ServicesContext& ctx, uint64_t m, float r) {
     pvar_write_u32(t, m, aof::kTargetKind, pick.mode);
     if (pick.mode == kNoTarget) return;
     const Vec4 q = aoh::vec(pick.position);
-    if (amoeb_dist3(q, aoh::pvar_vec(t, m, aof::kHome)) > r ||
+    if (creature_host::gap3(q, aoh::pvar_vec(t, m, aof::kHome)) > r ||
         aoh::abs_by_compare(q[2] - aoh::f(t[m].position.z)) > 3.0f)
         amoeb_drop_target(t, m);
 }
@@ -490,11 +482,11 @@ void amoeb_attraction(ServicesContext& ctx, uint64_t m, float r) {
         const MobyRecord& a = t[i];
         if ((a.flags & moby_flag::kCollected) == 0 || a.class_id != kAmoeboidAttractorClass || a.state > 126)
             continue;
-        const float d = amoeb_dist3(p, amoeb_pos(t, i));
+        const float d = creature_host::gap3(p, amoeb_pos(t, i));
         if (d < best) best = d, pick = i;
     }
     if (!pick || !(best < r)) return;
-    if (amoeb_has_target(t, m) && !(best < amoeb_dist3(p, aoh::vec(amoeboid_target_position(t, m))))) return;
+    if (amoeb_has_target(t, m) && !(best < creature_host::gap3(p, aoh::vec(amoeboid_target_position(t, m))))) return;
     pvar_write_u32(t, m, aof::kTargetIndex, narrow<uint32_t>(*pick + 1));
     pvar_write_u32(t, m, aof::kTargetKind, 1);
 }

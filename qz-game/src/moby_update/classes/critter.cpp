@@ -50,14 +50,6 @@ constexpr float kCritterRiseStep = 0.0030000005f;
 float crit_f(const MobyArray& t, uint64_t m, uint64_t at) { return crh::pvar_f32(t, m, at); }
 void crit_set(MobyArray& t, uint64_t m, uint64_t at, float v) { crh::set_pvar_f32(t, m, at, v); }
 Vec4 crit_pos(const MobyArray& t, uint64_t m) { return crh::vec(t[m].position); }
-float crit_dist2(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float crit_dist3(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 
 // What the tick found: the target and the figures of its distance.
 struct CritterSight {
@@ -76,8 +68,8 @@ CritterSight crit_sight(const MobyArray& t, uint64_t m, const CritterSight& foun
     const Vec4 p = crit_pos(t, m);
     k.s = crit_f(t, m, crf::kSight);
     k.y = crh::abs_by_compare(p[2] - k.v[2]);
-    k.w = crit_dist3(p, k.v);
-    k.bs = crit_dist2(p, k.v);
+    k.w = creature_host::gap3(p, k.v);
+    k.bs = creature_host::flat_gap(p, k.v);
     k.bt = k.y / k.bs;
     return k;
 }
@@ -305,7 +297,7 @@ void crit_run(ServicesContext& ctx, uint64_t m, const CritterSight& k) {
         critter_play(ctx, m, 5);
     } else if (far) {
         const Vec4 home = crh::pvar_vec(t, m, crf::kHome);
-        if (crit_dist3(home, k.v) >= 4.0f + k.s || crh::abs_by_compare(crh::f(t[m].position.z) - k.v[2]) >= 8.0f) {
+        if (creature_host::gap3(home, k.v) >= 4.0f + k.s || crh::abs_by_compare(crh::f(t[m].position.z) - k.v[2]) >= 8.0f) {
             if (crit_flags(t, m) != 1) t[m].state = 5;
         } else {
             crit_alert_group(ctx, m, 1);
@@ -345,11 +337,11 @@ void crit_go_home(ServicesContext& ctx, uint64_t m, const CritterSight& k) {
     const Vec4 home = crh::pvar_vec(t, m, crf::kHome);
     crit_turn(ctx, m, crh::vec(critter_path_clamp(ctx, m, crh::words(home))), 0.0f, false);
     const uint32_t r = critter_walk_step(ctx, m);
-    if (crit_dist2(crit_pos(t, m), home) < 2.0f) {
+    if (creature_host::flat_gap(crit_pos(t, m), home) < 2.0f) {
         t[m].state = 1;
         critter_play(ctx, m, 4);
     }
-    if (crit_dist3(home, k.v) < k.s) {
+    if (creature_host::gap3(home, k.v) < k.s) {
         crit_alert_group(ctx, m, 1);
         t[m].state = 3;
         critter_play(ctx, m, 2);
@@ -387,7 +379,7 @@ void critter_return(ServicesContext& ctx, uint64_t m, const CritterSight& k) {
     MobyArray& t = ctx.table;
     const Vec4 home = crh::pvar_vec(t, m, crf::kHome);
     crit_turn(ctx, m, home, 0.0f, true);
-    const bool near = crit_dist3(home, k.v) < k.s && crh::abs_by_compare(home[2] - k.v[2]) < 8.0f;
+    const bool near = creature_host::gap3(home, k.v) < k.s && crh::abs_by_compare(home[2] - k.v[2]) < 8.0f;
     if (!near && crit_flags(t, m) != 2) return;
     crit_alert_group(ctx, m, 2);
     critter_play(ctx, m, 6);
@@ -395,7 +387,7 @@ void critter_return(ServicesContext& ctx, uint64_t m, const CritterSight& k) {
     crit_set(t, m, 304, 0.008f);
     crit_set(t, m, 312, 0.116666675f);
     const Vec4 p = crit_pos(t, m);
-    const float time = crit_dist2(p, home) / 0.116666675f;
+    const float time = creature_host::flat_gap(p, home) / 0.116666675f;
     crit_set(t, m, 316, time == 0.0f ? 0.0f : (home[2] - p[2] + 0.004f * time * time) / time);
     pvar_write_u32(t, m, 324, 13);
     pvar_write_u8(t, m, 349, 0);
@@ -440,7 +432,7 @@ void critter_follow(ServicesContext& ctx, uint64_t m) {
         if (i == m || t[i].state >= moby_state::kDormant) continue;
         if (t[i].class_id != kCritterClass && t[i].class_id != 0) continue;
         const Vec4 q = crit_pos(t, i);
-        if (!(crit_dist2(q, {cx, cy, 0, 0}) < 2.0f)) continue;
+        if (!(creature_host::flat_gap(q, {cx, cy, 0, 0}) < 2.0f)) continue;
         const float d = wrap_angle(h - creature_angle_to(p[0], p[1], q[0], q[1]));
         h = wrap_angle(h + (d > 0.0f ? 0.026179941f : -0.026179941f));
         const float vx = p[0] - q[0], vy = p[1] - q[1], vz = p[2] - q[2];
@@ -454,7 +446,7 @@ void critter_follow(ServicesContext& ctx, uint64_t m) {
     critter_gravity(ctx, m);
     const int32_t leader = crh::pvar_i32(t, m, crf::kLeader);
     const bool kept = leader >= 1 && uint64_t(leader - 1) < t.size() &&
-                      !(crit_dist2(crit_pos(t, m), crit_pos(t, uint64_t(leader - 1))) >
+                      !(creature_host::flat_gap(crit_pos(t, m), crit_pos(t, uint64_t(leader - 1))) >
                         float(pvar_read_u16(t, m, crf::kFollowDistance)));
     if (!kept) {
         t[m].state = 5;

@@ -72,14 +72,6 @@ float dt_fold(float x) {
     const float a = dth::abs_f(x);
     return a > kDtPi ? 2.0f * kDtPi - a : a;
 }
-float dt_flat(const DtV3& a, const DtV3& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float dt_dist(const DtV3& a, const DtV3& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 CollisionResult dt_segment(ServicesContext& ctx, const DtV3& a, const DtV3& b, uint32_t flags, uint64_t ignored) {
     return collision_segment_query(ctx, dth::point(a[0], a[1], a[2]), dth::point(b[0], b[1], b[2]), flags, 1, ignored);
 }
@@ -344,13 +336,13 @@ bool dt_contact(ServicesContext& ctx, uint64_t row, const DtV3& p, float s) {
             aim = tp[2] + dth::pvar_f32(t, *ti, uint64_t{h} + 16);
         }
     }
-    if (reach > dt_dist(p, tp)) {
+    if (reach > creature_host::gap3(p, tp)) {
         if (collision_probe_ctx(ctx, dth::point(p[0], p[1], p[2]), dth::w(s), 1, 1, row).kind != kHitNone) {
             t[row].state = dts::kBlast;
             return true;
         }
     }
-    if (reach / 2.0f > dt_flat(p, tp) && reach / 2.0f > dth::abs_f(aim - (p[2] + s * 0.1f))) {
+    if (reach / 2.0f > creature_host::flat_gap(p, tp) && reach / 2.0f > dth::abs_f(aim - (p[2] + s * 0.1f))) {
         doom_bot_save_jump(t, row);
         doom_bot_solve_jump(t, row, tv);
         doom_bot_restore_jump(t, row);
@@ -448,7 +440,7 @@ std::optional<uint64_t> doom_bot_pick_target(ServicesContext& ctx, uint64_t row,
     for (const uint64_t i : ctx.game.flagged_mobys) {
         if (i >= t.size() || !doom_bot_attack_class(ctx, t[i].class_id)) continue;
         const DtV3 c = dt_pos(t[i]);
-        const float a = dt_dist(q, c);
+        const float a = creature_host::gap3(q, c);
         if (a > 40.0f) continue;
         const float e = hv::heading(c[1] - q[1], c[0] - q[0]);
         const float f = c[2] + 0.4f;
@@ -461,7 +453,7 @@ std::optional<uint64_t> doom_bot_pick_target(ServicesContext& ctx, uint64_t row,
             blocked = t[i].always_active == 0;
         if (!allow_blocked && blocked) continue;
         const float dp = dt_fold(pitch - g), dh = dt_fold(heading - e);
-        const float d = dt_dist(q, {c[0], c[1], f}) + (c[2] > bot_z + 3.25f ? 15.0f : 0.0f);
+        const float d = creature_host::gap3(q, {c[0], c[1], f}) + (c[2] > bot_z + 3.25f ? 15.0f : 0.0f);
         const float score = dp * dp + dh * dh + d + (blocked ? 5.0f : 0.0f);
         if (score < best) {
             best = score;
@@ -471,7 +463,7 @@ std::optional<uint64_t> doom_bot_pick_target(ServicesContext& ctx, uint64_t row,
     if (winner) return winner;
     const DtV3 bot = dt_pos(t[row]);
     const DtV3 hero{dth::f(ctx.hero.position[0]), dth::f(ctx.hero.position[1]), dth::f(ctx.hero.position[2])};
-    if (dt_flat(bot, hero) > 3.2f && ctx.hero_found) return ctx.hero_slot;
+    if (creature_host::flat_gap(bot, hero) > 3.2f && ctx.hero_found) return ctx.hero_slot;
     return std::nullopt;
 }
 
@@ -485,7 +477,7 @@ float doom_bot_steer(ServicesContext& ctx, uint64_t row, float angle, float h, f
     const auto feel = [&](const DtV3& from, const DtV3& to) {
         Feeler f{dt_segment(ctx, from, to, 4, row), from, to, 0.0f};
         if (f.hit.kind != kHitNone)
-            f.distance = dt_dist(from, {dth::f(f.hit.point.x), dth::f(f.hit.point.y), dth::f(f.hit.point.z)});
+            f.distance = creature_host::gap3(from, {dth::f(f.hit.point.x), dth::f(f.hit.point.y), dth::f(f.hit.point.z)});
         return f;
     };
     const auto ahead = [&](float b) {
@@ -609,7 +601,7 @@ bool doom_bot_think(ServicesContext& ctx, uint64_t row) {
             if (dt_ended(t[row]) && t[row].anim.current_sequence != 6) moby_play_anim(ctx, row, 6, 0, 0);
             dt_walk_speed(ctx, row, s * 0.0273f);
         } else {
-            const bool close = dt_flat(p, tp) <= 20.0f;
+            const bool close = creature_host::flat_gap(p, tp) <= 20.0f;
             t[row].state = close ? dts::kWalk : dts::kWander;
             dt_walk_speed(ctx, row, s * (close ? 0.1f : 0.0273f));
             play_anim_if_new_scaled(ctx, row, close ? 7 : 0, 10);

@@ -71,14 +71,6 @@ int8_t gi8(const MobyArray& t, uint64_t m, uint64_t at) { return static_cast<int
 
 int32_t frames(const ServicesContext& ctx, int32_t n) { return ph::scaled_frames(ctx, n); }
 
-float dist3(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
-float dist2(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
 float angle_to(const Vec4& from, const Vec4& to) { return creature_angle_to(from[0], from[1], to[0], to[1]); }
 // |a - b| folded into 0..pi.
 float folded(float a, float b) {
@@ -261,7 +253,7 @@ void first_run(ServicesContext& ctx, uint64_t m) {
 
 void dormant(ServicesContext& ctx, uint64_t m, const Vec4& target) {
     MobyArray& t = ctx.table;
-    bool wake = dist2(pos(t, m), target) < gf(t, m, pef::kWakeRadius);
+    bool wake = creature_host::flat_gap(pos(t, m), target) < gf(t, m, pef::kWakeRadius);
     const int32_t cuboid = gi(t, m, pef::kWakeCuboid);
     if (!wake && cuboid != -1) {
         const Vec4 h = ph::vec(ctx.hero.position);
@@ -294,14 +286,14 @@ void enter_by_path(ServicesContext& ctx, uint64_t m, const PathPoints& l) {
         arrive(ctx, m);
         return;
     }
-    const float d = dist3(p, q);
+    const float d = creature_host::gap3(p, q);
     if (d != 0.0f) {
         const float k = 0.083333336f / d;
         for (size_t i = 0; i < 3; ++i) p[i] += (q[i] - p[i]) * k;
     }
     p[3] = q[3];
     t[m].position = ph::words(p);
-    if (dist3(p, q) < 0.5f) pvar_write_u32(t, m, pef::kEntryPoint, static_cast<uint32_t>(next));
+    if (creature_host::gap3(p, q) < 0.5f) pvar_write_u32(t, m, pef::kEntryPoint, static_cast<uint32_t>(next));
 }
 
 void enter_by_cuboid(ServicesContext& ctx, uint64_t m, const formats::LevelShape& s) {
@@ -317,7 +309,7 @@ void enter_by_cuboid(ServicesContext& ctx, uint64_t m, const formats::LevelShape
         const float k = 0.95f * l / l;
         for (size_t i = 0; i < 3; ++i) n[i] = v[i] * k;
     }
-    const float to_c = dist3(p, c);
+    const float to_c = creature_host::gap3(p, c);
     if (to_c != 0.0f) {
         const float k = 0.05f * l / to_c;
         for (size_t i = 0; i < 3; ++i) n[i] += (c[i] - p[i]) * k;
@@ -337,7 +329,7 @@ void enter_by_cuboid(ServicesContext& ctx, uint64_t m, const formats::LevelShape
     ph::set_pvar_vec(t, m, pef::kSteering, n);
     for (size_t i = 0; i < 4; ++i) p[i] += n[i];
     t[m].position = ph::words(p);
-    if (dist3(p, c) < 0.16666667f) arrive(ctx, m);
+    if (creature_host::gap3(p, c) < 0.16666667f) arrive(ctx, m);
 }
 
 void enter_by_drop(ServicesContext& ctx, uint64_t m) {
@@ -371,7 +363,7 @@ void standing(ServicesContext& ctx, uint64_t m, const Vec4& target, bool alert, 
     si(t, m, pef::kAttackCooldown, std::max(gi(t, m, pef::kAttackCooldown) - 1, 0));
     if (path_enemy_try_attack(ctx, m, ph::words(target), alert, changed) == 0) {
         const Vec4 p = pos(t, m);
-        const bool near = dist2(p, target) < 4.0f && ph::abs_by_compare(p[2] - target[2]) < 6.0f;
+        const bool near = creature_host::flat_gap(p, target) < 4.0f && ph::abs_by_compare(p[2] - target[2]) < 6.0f;
         if ((alert && changed) || (!alert && changed && near)) path_enemy_run_to_point(ctx, m, choice);
     }
     camera_release(ctx, m);
@@ -389,7 +381,7 @@ void running(ServicesContext& ctx, uint64_t m) {
         float best = 1e11f;
         int32_t nearest = 0;
         for (int32_t i = 0; i < path_count(*l); ++i) {
-            const float d = dist3(p, point_of(*l, i));
+            const float d = creature_host::gap3(p, point_of(*l, i));
             if (d < best) best = d, nearest = i;
         }
         steer = nearest > cur ? nearest - 1 : nearest < cur ? nearest + 1 : cur;
@@ -407,7 +399,7 @@ void running(ServicesContext& ctx, uint64_t m) {
         float speed = gf(t, m, pef::kSpeed);
         if (speed < kTopSpeed) speed += 0.002152778f;
         sf(t, m, pef::kSpeed, speed);
-        const float flat = dist2(p, aim), rise = aim[2] - p[2];
+        const float flat = creature_host::flat_gap(p, aim), rise = aim[2] - p[2];
         const float pitch = creature_angle_of(flat, rise);
         const float cp = host::cos_f32(pitch);
         p[0] += speed * (host::cos_f32(h) * cp);
@@ -419,7 +411,7 @@ void running(ServicesContext& ctx, uint64_t m) {
     // 6.
     Vec4 at = point_of(*l, cur);
     at[2] += 0.8f;
-    if (dist3(pos(t, m), at) < 0.25f) t[m].state = 11;
+    if (creature_host::gap3(pos(t, m), at) < 0.25f) t[m].state = 11;
 }
 
 void arriving(ServicesContext& ctx, uint64_t m, const Vec4& target) {
@@ -643,7 +635,7 @@ void throwing(ServicesContext& ctx, uint64_t m, const Vec4& target, bool alert, 
     if (t[m].state != 6) return;
     if (frame < 2.0f) {
         const Vec4 p = pos(t, m);
-        const bool on = gu16(t, m, pef::kVolley) <= 3 && dist2(p, target) <= range_of(t, m, alert) &&
+        const bool on = gu16(t, m, pef::kVolley) <= 3 && creature_host::flat_gap(p, target) <= range_of(t, m, alert) &&
                         ph::abs_by_compare(p[2] - target[2]) <= 6.0f;
         if (!on) {
             play(ctx, m, 5, 5, 10);
@@ -664,9 +656,9 @@ void after_throw(ServicesContext& ctx, uint64_t m, const Vec4& target, bool aler
     if (moby_anim_flag1(t, m) == 0) return;
     t[m].anim.speed = ps2::kOne;
     const bool far =
-        !alert && (dist2(p, target) >= 8.0f || ph::abs_by_compare(p[2] - target[2]) >= 6.0f);
+        !alert && (creature_host::flat_gap(p, target) >= 8.0f || ph::abs_by_compare(p[2] - target[2]) >= 6.0f);
     const std::optional<Ps2Vec> q = path_enemy_path_point(t, ctx.game, m, choice);
-    if (q && !far && changed && dist3(p, ph::vec(*q)) > 0.25f) {
+    if (q && !far && changed && creature_host::gap3(p, ph::vec(*q)) > 0.25f) {
         pvar_write_u32(t, m, pef::kPoint, static_cast<uint32_t>(choice));
         play(ctx, m, 8, 0, 10);
         t[m].state = 9;
@@ -685,7 +677,7 @@ bool knocked_back(ServicesContext& ctx, uint64_t m, int32_t choice) {
     const uint32_t r = creature_jump_step(ctx, m, pef::kLaunch);
     if ((r & jump_bits::kAnimEnded) != 0) {
         const std::optional<Ps2Vec> q = path_enemy_path_point(t, ctx.game, m, choice);
-        if (q && dist3(pos(t, m), ph::vec(*q)) > 0.25f) {
+        if (q && creature_host::gap3(pos(t, m), ph::vec(*q)) > 0.25f) {
             play(ctx, m, 8, 0, 10);
             pvar_write_u32(t, m, pef::kPoint, static_cast<uint32_t>(choice));
             t[m].state = 9;
@@ -756,7 +748,7 @@ bool path_enemy_pick_point(ServicesContext& ctx, uint64_t m, int32_t& point) {
             next = i;
             want_next = false;
         }
-        const float d = dist2(p, point_of(*l, i));
+        const float d = creature_host::flat_gap(p, point_of(*l, i));
         if (d < best) {
             best = d;
             nearest = i;
@@ -777,11 +769,11 @@ bool path_enemy_pick_point(ServicesContext& ctx, uint64_t m, int32_t& point) {
         if (candidate && (!only_marked || marked(*l, static_cast<uint64_t>(e)))) {
             const Vec4 q = point_of(*l, e);
             if (alert) {
-                const float d = dist3(q, target);
+                const float d = creature_host::gap3(q, target);
                 if (d < best_d) best_d = d, choice = e;
             } else {
                 const float d = folded(angle_to(p, q), angle_to(p, target));
-                const float mm = dist3(p, q);
+                const float mm = creature_host::gap3(p, q);
                 bool take;
                 if (d < 1.5707964f) take = d > g_diff;
                 else if (mm < 12.0f) take = mm > f_dist;
@@ -800,7 +792,7 @@ void path_enemy_run_to_point(ServicesContext& ctx, uint64_t m, int32_t q) {
     MobyArray& t = ctx.table;
     const PathPoints* l = main_list(ctx, m);
     if (l == nullptr) return;
-    if (dist3(pos(t, m), point_of(*l, q)) < 0.25f) return;
+    if (creature_host::gap3(pos(t, m), point_of(*l, q)) < 0.25f) return;
     if (gu16(t, m, pef::kSequential) != 0 &&
         static_cast<int64_t>(pvar_read_u32(t, m, pef::kPoint)) >= int64_t{path_count(*l)} - 1)
         return;
@@ -828,7 +820,7 @@ int32_t path_enemy_try_attack(ServicesContext& ctx, uint64_t m, const Ps2Vec& ta
     MobyArray& t = ctx.table;
     const Vec4 target = ph::vec(target_words);
     const Vec4 p = pos(t, m);
-    if (!(dist2(p, target) < range_of(t, m, alert))) return 0;
+    if (!(creature_host::flat_gap(p, target) < range_of(t, m, alert))) return 0;
     if (!(ph::abs_by_compare(p[2] - target[2]) < 2.0f)) return 0;
     if (alert && changed) return 0;
     if (t[m].always_active == 0) return 0;

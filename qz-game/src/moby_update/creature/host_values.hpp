@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -32,6 +33,18 @@ inline float abs_f(float x) { return std::bit_cast<float>(std::bit_cast<uint32_t
 inline float abs_by_compare(float x) { return x < 0.0f ? -x : x; }
 // ((x product + y product) + z product), host floats.
 inline float dot3(const V3& a, const V3& b) { return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2]; }
+// The distance between two points across the ground (x and y only), and in
+// space: the squares summed in the order x, y, then z, host floats.
+template <class V>
+float flat_gap(const V& a, const V& b) {
+    const float dx = b[0] - a[0], dy = b[1] - a[1];
+    return host::sqrt_f32(dx * dx + dy * dy);
+}
+template <class V>
+float gap3(const V& a, const V& b) {
+    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+    return host::sqrt_f32((dx * dx + dy * dy) + dz * dz);
+}
 // A value whose exponent field is 0 becomes a zero of its sign.
 inline float flushed(float v) {
     const uint32_t b = std::bit_cast<uint32_t>(v);

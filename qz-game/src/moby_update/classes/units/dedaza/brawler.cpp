@@ -61,14 +61,6 @@ bool bw_ended(const MobyArray& t, uint64_t m) { return (t[m].anim.advance_flags 
 void bw_play(ServicesContext& ctx, uint64_t m, uint8_t s, int32_t n) {
     moby_play_anim(ctx, m, s, 0, bw_frames(ctx.game, n));
 }
-float bw_flat(const BwVec& a, const BwVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float bw_space(const BwVec& a, const BwVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 BwVec bw_view(const ServicesContext& ctx) {
     const BwVec v = bwh::vec(ctx.view_position);
     return {bwh::finite_or_limit(v[0]), bwh::finite_or_limit(v[1]), bwh::finite_or_limit(v[2]),
@@ -225,7 +217,7 @@ void bw_strike(ServicesContext& ctx, uint64_t m, const TargetPick& target) {
 // The breath: a puff from joint 0 drifting down while the camera is near.
 void bw_breath(ServicesContext& ctx, uint64_t m) {
     const MobyArray& t = ctx.table;
-    if (!(bw_flat(bw_view(ctx), bw_pos(t, m)) < 20.0f)) return;
+    if (!(creature_host::flat_gap(bw_view(ctx), bw_pos(t, m)) < 20.0f)) return;
     uint32_t& seed = ctx.seed;
     const float a = ps2_rand_float(seed, bwh::w(1.0f), bwh::w(-1.0f)).to_host();
     const float b = ps2_rand_float(seed, bwh::w(1.0f), bwh::w(-1.0f)).to_host();
@@ -331,7 +323,7 @@ bool bw_state(ServicesContext& ctx, uint64_t m, const BwTick& k, BrawlerGoal& go
             bw_turn(ctx, m, goal.angle);
         } else if (!aggravated) {
             goal.point = bwh::pvar_vec(t, m, bwp::kHome);
-            if (bw_flat(bw_pos(t, m), goal.point) < 1.0f) {
+            if (creature_host::flat_gap(bw_pos(t, m), goal.point) < 1.0f) {
                 bw_play(ctx, m, 0, 10);
                 t[m].state = bws::kIdle;
             }
@@ -456,7 +448,7 @@ void dedaza_brawler_update(ServicesContext& ctx, uint64_t m) {
     BrawlerGoal goal;
     goal.angle = bw_heading(t, m);
     bw_head(ctx, m);
-    if (t[m].always_active != 0 && bw_space(bw_view(ctx), bw_pos(t, m)) < 27.0f) {
+    if (t[m].always_active != 0 && creature_host::gap3(bw_view(ctx), bw_pos(t, m)) < 27.0f) {
         moby_ground_band(ctx, m);
         t[m].shadow_byte = 21;
     }
@@ -464,13 +456,13 @@ void dedaza_brawler_update(ServicesContext& ctx, uint64_t m) {
     creature_find_target(k.target, ctx, m, brawler_sight_range(t, m), {}, 0, 0);
     k.frame = moby_anim_frame(ctx, m);
     goal.point = bw_pos(t, m);
-    k.distance = bw_flat(bw_pos(t, m), bwh::vec(k.target.position));
+    k.distance = creature_host::flat_gap(bw_pos(t, m), bwh::vec(k.target.position));
     t[m].activation_distance = 32;
 
     bw_sound(ctx, m);
 
     const uint8_t st = t[m].state;
-    if ((st == bws::kIdle || st == bws::kChase) && bw_space(bwh::vec(ctx.hero.position), bw_pos(t, m)) < 1.5f)
+    if ((st == bws::kIdle || st == bws::kChase) && creature_host::gap3(bwh::vec(ctx.hero.position), bw_pos(t, m)) < 1.5f)
         brawler_start_strike(ctx, m);
 
     const uint8_t lock = bwh::pvar_u8(t, m, bwp::kHitLock);

@@ -37,10 +37,6 @@ constexpr std::array<uint8_t, 4> kBmStrafeSequences = {1, 4, 2, 3};
 
 BmVec bm_pos(const MobyArray& t, uint64_t m) { return bmh::vec(t[m].position); }
 float bm_heading(const MobyArray& t, uint64_t m) { return bmh::f(t[m].rotation.z); }
-float bm_flat(const BmVec& a, const BmVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
 float bm_angle_to(const BmVec& a, const BmVec& b) { return creature_angle_to(a[0], a[1], b[0], b[1]); }
 // Into -pi..pi by adding or subtracting pi twice.
 float bm_wrap(float x) {
@@ -119,7 +115,7 @@ float brawler_patrol_goal(BrawlerGoal& goal, ServicesContext& ctx, uint64_t moby
         return goal.angle;
     }
     const BmVec p = bm_patrol_point(ctx, moby);
-    if (bm_flat(here, p) < 1.0f || bm_fold(bm_heading(t, moby) - bm_angle_to(here, p)) > 2.3561945f) {
+    if (creature_host::flat_gap(here, p) < 1.0f || bm_fold(bm_heading(t, moby) - bm_angle_to(here, p)) > 2.3561945f) {
         const uint64_t count = qz::at(ctx.game.path_table, static_cast<size_t>(path)).size();
         const int32_t i = bmh::pvar_i32(t, moby, bmp::kPatrolPoint);
         const int64_t next = int64_t{i} + 1;
@@ -157,7 +153,7 @@ void brawler_post_step(BrawlerGoal& goal, ServicesContext& ctx, uint64_t moby, c
     case 0:
         bm_turn(ctx, moby, post_heading);
         if (t[moby].anim.target_sequence != 1) bm_play(ctx, moby, 1, 10);
-        if (bm_flat(bm_pos(t, moby), post) < 1.0f && bm_fold(bm_heading(t, moby) - post_heading) < kBmTenDegrees)
+        if (creature_host::flat_gap(bm_pos(t, moby), post) < 1.0f && bm_fold(bm_heading(t, moby) - post_heading) < kBmTenDegrees)
             pvar_write_u16(t, moby, bmp::kGuardPhase, 1);
         break;
     case 1:
@@ -191,7 +187,7 @@ float brawler_pack_goal(BrawlerGoal& goal, ServicesContext& ctx, uint64_t moby, 
     const MobyArray& t = ctx.table;
     const BmVec me = bm_pos(t, moby);
     const BmVec aim = bmh::vec(target.position);
-    const float mine = bm_flat(me, aim);
+    const float mine = creature_host::flat_gap(me, aim);
     float weight = 0.0f;
     BmVec push{};
     bool nearest = true;
@@ -199,11 +195,11 @@ float brawler_pack_goal(BrawlerGoal& goal, ServicesContext& ctx, uint64_t moby, 
     for (uint64_t slot : order.order) {
         if (slot == moby || t[slot].class_id != t[moby].class_id) continue;
         const BmVec other = bm_pos(t, slot);
-        if (bm_flat(me, other) < 3.0f) {
+        if (creature_host::flat_gap(me, other) < 3.0f) {
             weight = weight + 6.0f;
             for (size_t c = 0; c < 4; ++c) push[c] = push[c] + 6.0f * (me[c] - other[c]);
         }
-        if (bm_flat(other, aim) < mine) nearest = false;
+        if (creature_host::flat_gap(other, aim) < mine) nearest = false;
     }
     if (nearest) {
         goal.point = aim;
@@ -219,7 +215,7 @@ float brawler_pack_goal(BrawlerGoal& goal, ServicesContext& ctx, uint64_t moby, 
         ring[3] = away[3];
         for (size_t c = 0; c < 4; ++c) goal.point[c] = me[c] + (push[c] + ring[c]) / (weight + 10.0f);
     }
-    if (bm_flat(me, goal.point) >= 1.0f) {
+    if (creature_host::flat_gap(me, goal.point) >= 1.0f) {
         goal.angle = bm_angle_to(me, goal.point);
     } else {
         goal.point = me;
@@ -233,7 +229,7 @@ void brawler_strafe_walk(ServicesContext& ctx, uint64_t moby, const BrawlerGoal&
     const BmVec here = bm_pos(t, moby);
     uint8_t wanted = 0;
     HostPoint4 to = here;
-    if (bm_flat(here, goal.point) >= 0.10000001f) {
+    if (creature_host::flat_gap(here, goal.point) >= 0.10000001f) {
         const float heading = bm_heading(t, moby);
         const float f = bm_wrap(bm_angle_to(here, goal.point) - heading);
         const float g = bm_wrap(f + kBmPi / 4.0f);
@@ -279,7 +275,7 @@ void brawler_move(ServicesContext& ctx, uint64_t moby, const BrawlerGoal& goal, 
                       here[3]},
                      0.57f);
     } else if (state == bms::kPost || striking_walk) {
-        if (bm_flat(here, goal.point) > 0.033333335f) {
+        if (creature_host::flat_gap(here, goal.point) > 0.033333335f) {
             const float a = bm_angle_to(here, goal.point);
             brawler_step(ctx, moby,
                          {here[0] + host::cos_f32(a) * 0.033333335f, here[1] + host::sin_f32(a) * 0.033333335f,

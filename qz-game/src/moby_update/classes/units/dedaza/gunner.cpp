@@ -74,10 +74,6 @@ float gn_wrap(float x) {
     if (x < -kGnPi) return (x + kGnPi) + kGnPi;
     return x;
 }
-float gn_flat(const GnVec& a, const GnVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
 float gn_angle_to(const GnVec& a, const GnVec& b) { return creature_angle_to(a[0], a[1], b[0], b[1]); }
 
 void gn_play(ServicesContext& ctx, uint64_t m, uint8_t s, int32_t n) { moby_play_anim(ctx, m, s, 0, gn_frames(ctx, n)); }
@@ -331,7 +327,7 @@ void gn_strike(ServicesContext& ctx, uint64_t m, const GnTick& k) {
     gn_turn(ctx, m, k.aim, 0.04f, 0.3f, 0.093084231f);
     const GnVec here = gn_pos(t, m);
     if (t[m].anim.current_sequence == t[m].anim.target_sequence && k.frame >= 12.0f && k.frame < 13.0f &&
-        k.height_gap < 2.0f && gn_flat(here, k.aim) < 1.0f && gunner_facing_point(t, m, k.aim[0], k.aim[1]) &&
+        k.height_gap < 2.0f && creature_host::flat_gap(here, k.aim) < 1.0f && gunner_facing_point(t, m, k.aim[0], k.aim[1]) &&
         k.target.found != 0) {
         const float h = gn_heading(t, m);
         HitTemplate hit;
@@ -435,7 +431,7 @@ void gn_tick_end(ServicesContext& ctx, uint64_t m, const GnTick& k) {
         std::optional<GnVec> tracked;
         if (k.target.found != 0) tracked = dgh::vec(k.target.position);
         else if (ctx.hero_found && ctx.hero_slot < t.size()) tracked = gn_pos(t, ctx.hero_slot);
-        if (tracked && gn_flat(gn_pos(t, m), *tracked) < 24.0f) {
+        if (tracked && creature_host::flat_gap(gn_pos(t, m), *tracked) < 24.0f) {
             float a = gn_wrap(gn_angle_to(gn_pos(t, m), *tracked) - gn_heading(t, m));
             a = a < -0.959931076f ? -0.959931076f : (a > 0.959931076f ? 0.959931076f : a);
             gn_setf(t, m, dgf::kBodyYaw, a * 0.5f);
@@ -691,15 +687,15 @@ void dedaza_gunner_update(ServicesContext& ctx, uint64_t m) {
     std::optional<GnVec> far;
     for (const Ps2Vec& q : ctx.game.path_table[k.area]) {
         const GnVec v = dgh::vec(q);
-        const float d = gn_flat(v, k.aim);
+        const float d = creature_host::flat_gap(v, k.aim);
         if (d > best) {
             best = d;
             far = v;
         }
     }
     k.sense.retreat_point = far ? *far : here;
-    k.sense.retreat_distance = far ? gn_flat(here, *far) : 0.0f;
-    k.sense.target_distance = gn_flat(here, dgh::vec(k.target.position));
+    k.sense.retreat_distance = far ? creature_host::flat_gap(here, *far) : 0.0f;
+    k.sense.target_distance = creature_host::flat_gap(here, dgh::vec(k.target.position));
     k.height_gap = dgh::abs_by_compare(here[2] - dgh::f(k.target.position.z));
     // 10.
     gn_take_hit(ctx, m);

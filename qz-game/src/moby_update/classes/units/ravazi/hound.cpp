@@ -57,14 +57,6 @@ int32_t hd_frames(const ServicesContext& ctx, int32_t n) { return hdh::scaled_fr
 HdVec hd_pos(const MobyArray& t, uint64_t m) { return hdh::vec(t[m].position); }
 float hd_heading(const MobyArray& t, uint64_t m) { return hdh::f(t[m].rotation.z); }
 float hd_angle_to(const HdVec& a, const HdVec& b) { return creature_angle_to(a[0], a[1], b[0], b[1]); }
-float hd_flat(const HdVec& a, const HdVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float hd_dist3(const HdVec& a, const HdVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 // A difference folded into 0..pi.
 float hd_fold(float d) {
     const float a = hdh::abs_by_compare(d);
@@ -234,13 +226,13 @@ void hd_state_home(ServicesContext& ctx, uint64_t m, const HdVec& target) {
         const int32_t cuboid = hd_i(t, m, hdf::kTriggerCuboid);
         const HdVec p = hd_pos(t, m);
         if (pack || (cuboid != -1 && point_in_level_cuboid(ctx, cuboid, {target[0], target[1], target[2]})) ||
-            (hdh::abs_by_compare(target[2] - p[2]) < 4.0f && hd_dist3(p, target) < hd_f(t, m, hdf::kRunTrigger)))
+            (hdh::abs_by_compare(target[2] - p[2]) < 4.0f && creature_host::gap3(p, target) < hd_f(t, m, hdf::kRunTrigger)))
             hd_start_run(ctx, m);
         return;
     }
     if (!hd_chance14(ctx)) return;
     const HdVec home = hdh::pvar_vec(t, m, hdf::kHome);
-    if (hd_dist3(home, target) < hd_f(t, m, hdf::kRange) &&
+    if (creature_host::gap3(home, target) < hd_f(t, m, hdf::kRange) &&
         hdh::abs_by_compare(target[2] - hdh::f(t[m].position.z)) < 3.0f) {
         t[m].state = hds::kSpotted;
         hd_play10(ctx, m, 2);
@@ -260,9 +252,9 @@ void hd_state_chase(ServicesContext& ctx, uint64_t m, const HdVec& target) {
         hd_seti(t, m, hdf::kChaseTimer, hd_frames(ctx, saturating_cast<int32_t>(f)));
     }
     const HdVec p = hd_pos(t, m);
-    if (hd_flat(p, target) < hound_jump_reach(ctx, m)) {
+    if (creature_host::flat_gap(p, target) < hound_jump_reach(ctx, m)) {
         hd_start_lunge(ctx, m);
-    } else if (hd_dist3(hdh::pvar_vec(t, m, hdf::kHome), target) > hd_f(t, m, hdf::kRange) ||
+    } else if (creature_host::gap3(hdh::pvar_vec(t, m, hdf::kHome), target) > hd_f(t, m, hdf::kRange) ||
                hdh::abs_by_compare(target[2] - p[2]) > 3.0f) {
         t[m].state = hds::kReturn;
     }
@@ -319,7 +311,7 @@ void hd_state_lunge(ServicesContext& ctx, uint64_t m, const TargetPick& tgt) {
     const float h = hd_heading(t, m);
     if (hdh::abs_by_compare(moby_anim_frame(ctx, m) - 25.0f) <= 0.25f &&
         hdh::abs_by_compare(target[2] - p[2]) < 1.0f && hd_fold(hd_angle_to(p, target) - h) < 0.2617994f &&
-        tgt.found != 0 && hd_flat(p, target) < 2.0f) {
+        tgt.found != 0 && creature_host::flat_gap(p, target) < 2.0f) {
         attack_submit(ctx, tgt.index, m, hdh::w(1.0f), 1, hdh::point(target[0], target[1], target[2] + 0.75f, target[3]),
                       hdh::point(0.2f * host::cos_f32(h), 0.2f * host::sin_f32(h), 0.0f));
         return;
@@ -337,10 +329,10 @@ void hd_state_return(ServicesContext& ctx, uint64_t m, const HdVec& target) {
     hd_turn(ctx, m, home, false);
     hd_walk(ctx, m);
     const HdVec p = hd_pos(t, m);
-    if (hd_flat(p, home) < 1.0f) {
+    if (creature_host::flat_gap(p, home) < 1.0f) {
         t[m].state = hds::kHome;
         hd_play(ctx, m, 1, hd_frames(ctx, 3));
-    } else if (hd_i(t, m, hdf::kLungeCooldown) == 0 && hound_jump_reach(ctx, m) > hd_flat(p, target)) {
+    } else if (hd_i(t, m, hdf::kLungeCooldown) == 0 && hound_jump_reach(ctx, m) > creature_host::flat_gap(p, target)) {
         hd_start_lunge(ctx, m);
     }
 }
@@ -447,7 +439,7 @@ void ravazi_hound_update(ServicesContext& ctx, uint64_t m) {
     if (cooldown > 0) hd_seti(t, m, hdf::kLungeCooldown, cooldown - 1);
     else if (cooldown < 0) hd_seti(t, m, hdf::kLungeCooldown, cooldown + 1);
     if (!hd_dispatch(ctx, m, tgt)) return;
-    if (t[m].always_active != 0 && hd_dist3(hd_pos(t, m), hdh::vec(ctx.hero.position)) < 32.0f)
+    if (t[m].always_active != 0 && creature_host::gap3(hd_pos(t, m), hdh::vec(ctx.hero.position)) < 32.0f)
         moby_ground_band(ctx, m);
     creature_flash_tick(ctx, m, hdf::kFlash);
     t[m].scene_state = 0;

@@ -60,10 +60,6 @@ int32_t hs_frames(const GameState& g, int32_t n) { return formats::ps2_scale_fra
 
 HsVec hs_pos(const MobyArray& t, uint64_t m) { return hh::vec(t[m].position); }
 float hs_heading(const MobyArray& t, uint64_t m) { return hh::f(t[m].rotation.z); }
-float hs_dist3(const HsVec& a, const HsVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 float hs_clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 bool hs_row_valid(const MobyArray& t, int32_t r) { return r >= 0 && static_cast<uint64_t>(r) < t.size(); }
@@ -242,7 +238,7 @@ bool hover_ship_spline_start(const GameState& game, int32_t s, std::array<float,
 void hover_ship_spline_lengths(GameState& game, int32_t s) {
     PathPoints& l = at(game.path_table, narrow<uint64_t>(s));
     const PathPoints copy = l;
-    for (uint64_t i = 0; i + 2 < copy.size(); ++i) l[i].w = hh::w(hs_dist3(hh::vec(copy[i]), hh::vec(copy[i + 1])));
+    for (uint64_t i = 0; i + 2 < copy.size(); ++i) l[i].w = hh::w(creature_host::gap3(hh::vec(copy[i]), hh::vec(copy[i + 1])));
 }
 
 // ---- Flight ------------------------------------------------------------------------------------
@@ -316,7 +312,7 @@ void hover_ship_follow_path(ServicesContext& ctx, uint64_t m, int32_t s, const s
     const float len = hh::f(pts[0].w);
     float v = hs_f(t, m, hf::kSpeed);
     const float brake = v * v / 0.005555556f;
-    if (brake >= hs_dist3(here, hs_point(pts, n - 1))) v = std::max(v - 0.002777778f, 0.0016666668f);
+    if (brake >= creature_host::gap3(here, hs_point(pts, n - 1))) v = std::max(v - 0.002777778f, 0.0016666668f);
     else v = std::min(v + 0.002777778f, 0.33333334f);
     hs_setf(t, m, hf::kSpeed, v);
     const float ahead = near ? near->distance + static_cast<float>(near->index) * len + 2.0f : 2.0f;
@@ -382,12 +378,12 @@ void hover_ship_attack_run(ServicesContext& ctx, uint64_t m, const std::array<fl
     if (w < 0 || w >= n) return;
     const HsVec p = hs_point(pts, w);
     if (w != 0 && w < n - 1) {
-        const float d1 = hs_dist3(p, target);
-        if (d1 < 20.0f && hh::abs_by_compare(target[2] - here[2]) < 10.0f && w < n - 2 && hs_dist3(hs_point(pts, w + 1), target) > d1)
+        const float d1 = creature_host::gap3(p, target);
+        if (d1 < 20.0f && hh::abs_by_compare(target[2] - here[2]) < 10.0f && w < n - 2 && creature_host::gap3(hs_point(pts, w + 1), target) > d1)
             hs_seti(t, m, hs_waypoint_at(path), w + 1);
     }
-    const float dist = hs_dist3(here, p);
-    const float ship_to_target = hs_dist3(here, target), point_to_target = hs_dist3(p, target);
+    const float dist = creature_host::gap3(here, p);
+    const float ship_to_target = creature_host::gap3(here, target), point_to_target = creature_host::gap3(p, target);
     float v = hs_f(t, m, hf::kSpeed);
     if (v * v / 0.0022222224f > dist || ship_to_target > point_to_target) v = std::max(v - 0.0011111112f, 0.0f);
     else v = std::min(v + 0.0011111112f, 0.16666667f);
@@ -480,7 +476,7 @@ void hover_ship_init(ServicesContext& ctx, uint64_t m) {
 
 void hover_ship_bob_and_carry(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    if (t[m].always_active != 0 && hs_dist3(hs_pos(t, m), hh::vec(ctx.view_position)) < 40.0f)
+    if (t[m].always_active != 0 && creature_host::gap3(hs_pos(t, m), hh::vec(ctx.view_position)) < 40.0f)
         moby_ground_band(ctx, m);
     float phase = hs_f(t, m, hf::kBobPhase);
     float z = hh::f(t[m].position.z) - 0.17f * hover_ship_cos(phase);

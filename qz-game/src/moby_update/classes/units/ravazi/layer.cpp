@@ -53,14 +53,6 @@ void ly_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { lh::set_pvar_f32(
 int32_t ly_i(const MobyArray& t, uint64_t m, uint64_t at) { return lh::pvar_i32(t, m, at); }
 void ly_seti(MobyArray& t, uint64_t m, uint64_t at, int32_t v) { pvar_write_u32(t, m, at, std::bit_cast<uint32_t>(v)); }
 LyVec ly_pos(const MobyArray& t, uint64_t m) { return lh::vec(t[m].position); }
-float ly_flat(const LyVec& a, const LyVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float ly_dist3(const LyVec& a, const LyVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 bool ly_ended(const MobyArray& t, uint64_t m) { return (t[m].anim.advance_flags & 2u) != 0; }
 
 const PathPoints* ly_patrol(const ServicesContext& ctx, uint64_t m) {
@@ -138,15 +130,15 @@ void ly_patrol_step(ServicesContext& ctx, uint64_t m, const LyVec& target) {
     const uint16_t left = lock >= 2 ? static_cast<uint16_t>(lock - 1) : uint16_t{0};
     pvar_write_u16(t, m, lyrf::kTurnLock, left);
     const LyVec here = ly_pos(t, m);
-    if (ly_dist3(here, w) < 1.0f) {
-        if (left == 0 && ly_flat(here, target) > 25.0f) {
+    if (creature_host::gap3(here, w) < 1.0f) {
+        if (left == 0 && creature_host::flat_gap(here, target) > 25.0f) {
             t[m].state = ls::kGuard;
             anim_unless_current(ctx, m, 0, 10);
         } else {
             int32_t dir = static_cast<int8_t>(lh::pvar_u8(t, m, lyrf::kDirection));
             if (left == 0) {
                 const LyVec next = ly_point(*l, (index + n + dir) % n);
-                if (ly_flat(target, next) < ly_flat(target, here)) {
+                if (creature_host::flat_gap(target, next) < creature_host::flat_gap(target, here)) {
                     dir = -dir;
                     pvar_write_u8(t, m, lyrf::kDirection, static_cast<uint8_t>(static_cast<int8_t>(dir)));
                     pvar_write_u16(t, m, lyrf::kTurnLock, static_cast<uint16_t>(lh::scaled_frames(ctx, 120)));
@@ -305,7 +297,7 @@ void ravazi_layer_update(ServicesContext& ctx, uint64_t m) {
     case ls::kGuard:
         moby_turn_damped(ctx, m, creature_angle_to(here[0], here[1], target[0], target[1]), 0.01f, 0.3f, 0.1f,
                          lyrf::kTurnSpeed);
-        if (ly_flat(here, target) < reach && lh::abs_by_compare(target[2] - here[2]) <= 4.0f) {
+        if (creature_host::flat_gap(here, target) < reach && lh::abs_by_compare(target[2] - here[2]) <= 4.0f) {
             t[m].state = ls::kRearing;
             anim_unless_current(ctx, m, 1, 10);
         }
@@ -344,7 +336,7 @@ void ravazi_layer_update(ServicesContext& ctx, uint64_t m) {
     // 10.
     if (t[m].state <= ls::kPatrol && !ly_ground_step(ctx, m)) return;
     // 11.
-    if (t[m].always_active != 0 && ly_dist3(ly_pos(t, m), lh::vec(ctx.view_position)) < 32.0f)
+    if (t[m].always_active != 0 && creature_host::gap3(ly_pos(t, m), lh::vec(ctx.view_position)) < 32.0f)
         moby_ground_band(ctx, m);
 }
 

@@ -41,10 +41,6 @@ using LmVec = std::array<float, 4>;
 int32_t lm_i(const MobyArray& t, uint64_t m, uint64_t at) { return mh2::pvar_i32(t, m, at); }
 void lm_seti(MobyArray& t, uint64_t m, uint64_t at, int32_t v) { pvar_write_u32(t, m, at, std::bit_cast<uint32_t>(v)); }
 LmVec lm_pos(const MobyArray& t, uint64_t m) { return mh2::vec(t[m].position); }
-float lm_flat(const LmVec& a, const LmVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
 
 // The owner's row when the owner word names one.
 bool lm_owner(const MobyArray& t, uint64_t m, uint64_t& owner) {
@@ -103,14 +99,14 @@ void lm_rest(ServicesContext& ctx, uint64_t m) {
     const bool alive = lm_owner_alive(t, m);
     uint64_t owner = 0;
     const bool has_owner = lm_owner(t, m, owner);
-    if (alive && lm_flat(lm_pos(t, owner), here) < 3.0f && left == 0) {
+    if (alive && creature_host::flat_gap(lm_pos(t, owner), here) < 3.0f && left == 0) {
         t[m].state = ms::kReturning;
         push_moby_event(ctx, 2, 0, m);
     }
     const int32_t age = lm_i(t, m, lmnf::kAge);
     if (age > mh2::scaled_frames(ctx, alive ? 5400 : 3600)) t[m].state = ms::kShrinking;
     const LmVec hero = ctx.hero_found ? lm_pos(t, ctx.hero_slot) : mh2::vec(ctx.hero.position);
-    if (lm_flat(here, hero) < 0.5f && mh2::abs_by_compare(here[2] - mh2::f(ctx.hero.position.z)) < 0.25f) {
+    if (creature_host::flat_gap(here, hero) < 0.5f && mh2::abs_by_compare(here[2] - mh2::f(ctx.hero.position.z)) < 0.25f) {
         t[m].state = ms::kBurst;
         return;
     }
@@ -144,7 +140,7 @@ void lm_burst(ServicesContext& ctx, uint64_t m) {
     hit.reaction_class = 4;
     hit.severity = 1;
     area_hit(ctx, mh2::w(2.0f), t[m].position, hit);
-    const float d = lm_flat(lm_pos(t, m), mh2::vec(ctx.view_position));
+    const float d = creature_host::flat_gap(lm_pos(t, m), mh2::vec(ctx.view_position));
     const int32_t n = std::min(saturating_cast<int32_t>(15.0f * d), kLayerMineMostParticles);
     for (int32_t k = 0; k < n; ++k) spawn_load_limited_particle(ctx, layer_mine_particle(ctx, m));
     push_moby_event(ctx, 0, 0, m);

@@ -36,10 +36,6 @@ float tr_wrap(float a) {
     return a;
 }
 float tr_clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float tr_flat(const TrVec& a, const TrVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
 
 float tr_f(const MobyArray& t, uint64_t m, uint64_t at) { return trh::pvar_f32(t, m, at); }
 void tr_setf(MobyArray& t, uint64_t m, uint64_t at, float v) { trh::set_pvar_f32(t, m, at, v); }
@@ -103,7 +99,7 @@ void ravazi_train_step(ServicesContext& ctx, uint64_t e) {
         return;
     }
     if (t[l].pvars.size() > 256) {
-        const float lead = tr_f(t, e, trf::kLeadGap) - tr_flat(trh::vec(t[e].position), trh::vec(t[l].position));
+        const float lead = tr_f(t, e, trf::kLeadGap) - creature_host::flat_gap(trh::vec(t[e].position), trh::vec(t[l].position));
         tr_setf(t, l, trf::kRunnerSpeed, lead > 0.0f ? lead : 0.0f);
     }
     flyer_group_update(ctx, l);
@@ -138,7 +134,7 @@ void ravazi_train_step(ServicesContext& ctx, uint64_t e) {
     const float yaw_rate = tr_rate(dyaw, tr_f(t, e, trf::kYawRate), ka, kd, km);
     tr_setf(t, e, trf::kYawRate, yaw_rate);
     t[e].rotation.z = trh::w(tr_wrap(trh::f(t[e].rotation.z) + yaw_rate));
-    const float pitch_goal = creature_angle_of(tr_flat(ep, lp), lp[2] - ep[2]);
+    const float pitch_goal = creature_angle_of(creature_host::flat_gap(ep, lp), lp[2] - ep[2]);
     const float dpitch = tr_wrap(pitch_goal - trh::f(t[e].rotation.y));
     const float pitch_rate = tr_rate(dpitch, tr_f(t, e, trf::kPitchRate), ka, kd, km);
     tr_setf(t, e, trf::kPitchRate, pitch_rate);
@@ -170,7 +166,7 @@ void ravazi_train_step(ServicesContext& ctx, uint64_t e) {
         }
         t[c].rotation.z = trh::w(creature_angle_of(target[0] - cp[0], target[1] - cp[1]));
         const TrVec jv{j[0], j[1], j[2], j[3]};
-        t[c].rotation.y = trh::w(-creature_angle_of(tr_flat(cp, jv), j[2] - cp[2]));
+        t[c].rotation.y = trh::w(-creature_angle_of(creature_host::flat_gap(cp, jv), j[2] - cp[2]));
         tr_refresh(ctx, c);
         j = moby_joint_world(ctx, c, 1);
         ravazi_train_car_motion(ctx, c);

@@ -59,14 +59,6 @@ const PathPoints* tr_path(const GameState& g, int32_t s) {
     return p.empty() ? nullptr : &p;
 }
 
-float tr_dist3(const TVec& a, const TVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
-float tx_flat(const TVec& a, const TVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
 
 // angle_seek_accel on a rotation lane with its speed in the block.
 void tr_seek_lane(MobyArray& t, uint64_t m, Ps2Float& lane, float target, float rate, uint64_t speed_at) {
@@ -192,10 +184,10 @@ void st_dropped_off(ServicesContext& ctx, uint64_t m) {
     transport_level_pitch(t, m);
     const TVec p = trh::vec(t[m].position), h = trh::vec(ctx.hero.position);
     if (st_path(t, m, tpf::kDeparture, st_station(t, m)) == -1) {
-        if (tx_flat(p, h) > 5.0f) t[m].state = trs::kParked;
+        if (creature_host::flat_gap(p, h) > 5.0f) t[m].state = trs::kParked;
         return;
     }
-    if (tr_dist3(p, h) > 15.0f) {
+    if (creature_host::gap3(p, h) > 15.0f) {
         t[m].state = trs::kDeparting;
         tr_seti(t, m, tpf::kWaypoint, 1);
     }
@@ -242,7 +234,7 @@ bool fy_waiting(ServicesContext& ctx, uint64_t m) {
     if (a == nullptr || b == nullptr) return false;
     const TVec a0 = trh::vec((*a)[0]), b0 = trh::vec((*b)[0]);
     const TVec h = trh::vec(ctx.hero.position);
-    const bool hero_at_a = tr_dist3(h, a0) < tr_dist3(h, b0);
+    const bool hero_at_a = creature_host::gap3(h, a0) < creature_host::gap3(h, b0);
     if (pvar_read_u32(t, m, tpf::kActive) == 0) {
         if (pvar_read_u32(t, m, tpf::kWakeNotice) != 0 ||
             point_in_level_cuboid(ctx, tx_i(t, m, tpf::kWakeCuboid), {h[0], h[1], h[2]})) {
@@ -272,7 +264,7 @@ bool fy_waiting(ServicesContext& ctx, uint64_t m) {
         return true;
     }
     const TVec p = trh::vec(t[m].position);
-    const bool ferry_at_a = tr_dist3(p, a0) < tr_dist3(p, b0);
+    const bool ferry_at_a = creature_host::gap3(p, a0) < creature_host::gap3(p, b0);
     if (ferry_at_a != hero_at_a) fy_leave(t, m, tfs::kTravelling);
     return true;
 }
@@ -307,7 +299,7 @@ bool transport_follow_path(ServicesContext& ctx, uint64_t m, int32_t s) {
     }
     float unused = 0.0f;
     float speed = tx_f(t, m, tpf::kSpeed);
-    seek_with_braking(tr_dist3(p, trh::vec(path->back())), kTrTravelRate, kTrTravelRate, kTrTravelTop, unused, speed);
+    seek_with_braking(creature_host::gap3(p, trh::vec(path->back())), kTrTravelRate, kTrTravelRate, kTrTravelTop, unused, speed);
     tx_setf(t, m, tpf::kSpeed, speed);
     float sx = 0.0f, sy = 0.0f, sz = 0.0f;
     if (len != 0.0f) {
@@ -417,7 +409,7 @@ void ravazi_transport_ferry_update(ServicesContext& ctx, uint64_t m) {
     transport_float_step(ctx, m, tpf::kFerryBobOffset, tpf::kFerryBobPhase, tpf::kFerryWobbleA, tpf::kFerryWobbleB, p0,
                          r0);
     if (transport_hero_aboard(ctx.hero, m)) return;
-    if (tx_flat(trh::vec(t[m].position), trh::vec(ctx.hero.position)) > 2.0f && tx_i(t, m, tpf::kPause) == 0)
+    if (creature_host::flat_gap(trh::vec(t[m].position), trh::vec(ctx.hero.position)) > 2.0f && tx_i(t, m, tpf::kPause) == 0)
         pvar_write_u32(t, m, tpf::kArmed, 1);
 }
 

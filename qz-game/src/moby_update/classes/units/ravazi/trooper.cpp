@@ -90,14 +90,6 @@ float tp_clamp(float v, float l) { return v < -l ? -l : (v > l ? l : v); }
 TpVec tp_pos(const MobyArray& t, uint64_t m) { return th::vec(t[m].position); }
 float tp_heading(const MobyArray& t, uint64_t m) { return th::f(t[m].rotation.z); }
 float tp_angle_to(const TpVec& from, const TpVec& to) { return creature_angle_to(from[0], from[1], to[0], to[1]); }
-float tp_flat(const TpVec& a, const TpVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float tp_dist3(const TpVec& a, const TpVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 
 // Play n with a ten-frame blend, or the same unless n is current.
 void tp_play(ServicesContext& ctx, uint64_t m, uint8_t n) { moby_play_anim(ctx, m, n, 0, tp_frames(ctx, 10)); }
@@ -188,7 +180,7 @@ bool tp_try_turn(ServicesContext& ctx, uint64_t m, float angle, const TargetPick
     } else if (d <= kTpHalf && t[m].anim.target_sequence == 1) {
         return false;
     }
-    if (!(tp_flat(tp_pos(t, m), th::vec(tgt.position)) < 20.0f)) return false;
+    if (!(creature_host::flat_gap(tp_pos(t, m), th::vec(tgt.position)) < 20.0f)) return false;
     if (d > 1.1780972f) {
         tp_play(ctx, m, 1);
         t[m].anim.speed = ps2::kOne;
@@ -227,7 +219,7 @@ void tp_pick_flee_point(ServicesContext& ctx, uint64_t m) {
         if (c != start) {
             const TpVec p = tp_point(ctx, path, c);
             const float ang = tp_fold(tp_angle_to(here, p) - a_t);
-            const float dist = tp_dist3(target, p);
+            const float dist = creature_host::gap3(target, p);
             const bool take = ang >= kTpHalf ? ((dist >= 16.0f && (best_d < 16.0f || dist < best_d)) ||
                                                 (dist < 16.0f && best_d < dist))
                                              : best_a < ang;
@@ -463,7 +455,7 @@ void tp_state_melee(ServicesContext& ctx, uint64_t m, const TargetPick& tgt) {
     moby_turn_damped(ctx, m, a, 0.03f, 0.3f, 0.3f, tf::kTurnRate);
     const TpVec here = tp_pos(t, m);
     const float heading = tp_heading(t, m);
-    if (f >= 25.0f && f <= 31.0f && th::abs_by_compare(here[2] - target[2]) < 2.0f && tp_flat(here, target) < 3.5f &&
+    if (f >= 25.0f && f <= 31.0f && th::abs_by_compare(here[2] - target[2]) < 2.0f && creature_host::flat_gap(here, target) < 3.5f &&
         tp_fold(a - heading) < 0.2617994f) {
         if (tgt.found != 0) {
             const float cx = host::cos_f32(heading), cy = host::sin_f32(heading);
@@ -707,7 +699,7 @@ void tp_init(ServicesContext& ctx, uint64_t m) {
     if (path.valid) {
         PathPoints& l = ctx.game.path_table[static_cast<uint64_t>(path.index)];
         for (uint64_t i = 0; i + 2 < l.size(); ++i)
-            l[i].w = th::w(tp_dist3(th::vec(l[i]), th::vec(l[i + 1])));
+            l[i].w = th::w(creature_host::gap3(th::vec(l[i]), th::vec(l[i + 1])));
     }
     if (tp_i(t, m, tf::kGuard) != -1 && tp_i(t, m, tf::kApproach) == -1) {
         tp_play(ctx, m, 0);
@@ -844,7 +836,7 @@ void tp_fall_check(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (tp_b(t, m, tf::kMissionWait) != 0) return;
     const TpVec here = tp_pos(t, m);
-    if (!(tp_flat(here, th::vec(ctx.hero.position)) < 70.0f)) return;
+    if (!(creature_host::flat_gap(here, th::vec(ctx.hero.position)) < 70.0f)) return;
     if (ctx.frame % 8 != pvar_read_u16(t, m, tf::kShotSlot)) return;
     const TpNearest n = tp_path_nearest(ctx, tp_main(ctx, m), here);
     const float limit = (n.found ? n.point[2] : 0.0f) - 10.0f;
@@ -1033,7 +1025,7 @@ void ravazi_trooper_update(ServicesContext& ctx, uint64_t m) {
     if (lock != 0) pvar_write_u8(t, m, tf::kTurnLock, static_cast<uint8_t>(lock - 1));
     // 12.
     const TpVec target = th::vec(tgt.position);
-    const float s = tp_flat(start, target);
+    const float s = creature_host::flat_gap(start, target);
     if (t[m].state <= ts::kMelee && (s < 24.0f || t[m].always_active != 0) && s < tp_f(t, m, tf::kRange)) {
         const bool same = start[0] == target[0] && start[1] == target[1];
         tp_setf(t, m, tf::kBodyYaw, same ? 0.0f : tp_wrap(host::atan2_f32(target[1] - start[1], target[0] - start[0]) -
@@ -1044,7 +1036,7 @@ void ravazi_trooper_update(ServicesContext& ctx, uint64_t m) {
     if (!tp_dispatch(ctx, m, s, tgt)) return;
     if (t[m].state >= 253) return;
     // 14.
-    if (t[m].always_active != 0 && tp_dist3(tp_pos(t, m), th::vec(ctx.hero.position)) < 36.0f) moby_ground_band(ctx, m);
+    if (t[m].always_active != 0 && creature_host::gap3(tp_pos(t, m), th::vec(ctx.hero.position)) < 36.0f) moby_ground_band(ctx, m);
     // 15 to 17.
     tp_ride(ctx, m);
     tp_gravity(ctx, m);

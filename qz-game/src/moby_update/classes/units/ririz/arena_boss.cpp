@@ -64,10 +64,6 @@ void boss_put(MobyArray& t, uint64_t row, uint64_t at, int32_t v) {
     pvar_write_u32(t, row, at, static_cast<uint32_t>(v));
 }
 Vec4 boss_at(const MobyArray& t, uint64_t row) { return ch::vec(t[row].position); }
-float boss_flat_to(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
 float boss_angle_to(const Vec4& from, const Vec4& to) { return host::angle_of(to[1] - from[1], to[0] - from[0]); }
 
 // |heading - bearing| folded into [0, pi].
@@ -274,7 +270,7 @@ void boss_init(ServicesContext& ctx, uint64_t row) {
         const Vec4 a = ch::vec(points.front()), b = ch::vec(points[points.size() / 2]);
         const Vec4 c{(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f, (a[3] + b[3]) * 0.5f};
         ch::set_pvar_vec(t, row, abp::kCentre, c);
-        ch::set_pvar_f32(t, row, abp::kOrbit, boss_flat_to(boss_at(t, row), c));
+        ch::set_pvar_f32(t, row, abp::kOrbit, creature_host::flat_gap(boss_at(t, row), c));
     }
     pvar_write_f32(t, row, abp::kPulse, ps2_rand_angle(ctx.seed));
     boss_put(t, row, abp::kFade, ch::scaled_frames(ctx, 30));
@@ -363,7 +359,7 @@ void boss_approach(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const std::optional<uint64_t> target = arena_boss_target_row(t, row);
     const Vec4 p = target ? boss_at(t, *target) : Vec4{};
-    const float d = boss_flat_to(boss_at(t, row), p);
+    const float d = creature_host::flat_gap(boss_at(t, row), p);
     const float err = boss_bearing_error(t[row], p);
     arena_boss_turn_to(ctx, row, p[0], p[1]);
     float wanted = kBossApproach;
@@ -547,7 +543,7 @@ void boss_run_state(ServicesContext& ctx, uint64_t row) {
         }
         case abs_state::kReturnHome: {
             const Vec4 home = ch::pvar_vec(t, row, abp::kHome);
-            const float d = boss_flat_to(boss_at(t, row), home);
+            const float d = creature_host::flat_gap(boss_at(t, row), home);
             const float err = boss_bearing_error(t[row], home);
             arena_boss_turn_to(ctx, row, home[0], home[1]);
             if (err < kBossQuarter) arena_boss_move_toward(t, ctx.game, row, home[0], home[1], kBossApproach);

@@ -59,14 +59,6 @@ constexpr uint8_t kCrawlHeroStruck = 81;
 const BurstSpread kCrawlDebris{0.25f, 0.25f, 0.125f, 0.0f};
 
 Vec4 crawl_pos(const MobyArray& t, uint64_t row) { return ch::vec(t[row].position); }
-float crawl_flat(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float crawl_dist3(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32((dx * dx + dy * dy) + dz * dz);
-}
 Ps2Vec crawl_toward(const Vec4& to, const Vec4& from) {
     return ch::point(to[0] - from[0], to[1] - from[1], to[2] - from[2], to[3] - from[3]);
 }
@@ -203,7 +195,7 @@ void crawl_scan_bots(ServicesContext& ctx, uint64_t row) {
     std::optional<uint64_t> winner;
     for (const uint64_t c : candidates) {
         const Vec4 p = crawl_pos(t, c);
-        const float d = crawl_flat(me, p);
+        const float d = creature_host::flat_gap(me, p);
         if (!(d <= range)) continue;
         const float off = ch::abs_by_compare(host::one_turn_wrap(host::angle_of(p[1] - me[1], p[0] - me[0]) - heading));
         float cost = d + 5.0f * off;
@@ -218,7 +210,7 @@ void crawl_scan_bots(ServicesContext& ctx, uint64_t row) {
     const Vec4 w = crawl_pos(t, *winner);
     const int32_t region = ch::pvar_i32(t, row, crp::kTargetRegion);
     const bool inside = region >= 0 && region_contains(ctx, uint64_t(region), w[0], w[1]);
-    const bool usable = t[*winner].class_id == kGadgetbotClass ? inside && crawl_flat(me, w) <= 2.0f : inside;
+    const bool usable = t[*winner].class_id == kGadgetbotClass ? inside && creature_host::flat_gap(me, w) <= 2.0f : inside;
     if (usable) pvar_write_u32(t, row, crp::kTargetState, 0);
     else crawl_set_target(t, row, 0, kNoTarget);
 }
@@ -243,7 +235,7 @@ void crawl_targeting(ServicesContext& ctx, uint64_t row) {
     pvar_write_vec4(t, row, crp::kTargetAt, pick.position);
     pvar_write_u32(t, row, crp::kTarget, pick.found != 0 ? static_cast<uint32_t>(pick.index + 1) : 0u);
     const Vec4 at = ch::vec(pick.position);
-    const bool far = crawl_flat(ch::pvar_vec(t, row, crp::kHome), at) > range;
+    const bool far = creature_host::flat_gap(ch::pvar_vec(t, row, crp::kHome), at) > range;
     const bool steep = ch::abs_by_compare(ch::f(t[row].position.z) - at[2]) > 3.0f;
     pvar_write_u32(t, row, crp::kTargetState, pick.mode == target_mode::kNone || far || steep ? kNoTarget : pick.mode);
 }
@@ -318,7 +310,7 @@ void crawl_start(ServicesContext& ctx, uint64_t row) {
 
 void crawl_in_shell(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (!(crawl_flat(crawl_pos(t, row), crawl_linked(t, row)) < 4.0f)) return;
+    if (!(creature_host::flat_gap(crawl_pos(t, row), crawl_linked(t, row)) < 4.0f)) return;
     t[row].flags = static_cast<uint16_t>(t[row].flags & ~kCrawlHiddenFlags);
     zaduvo_meteors_shatter(ctx, row);
     t[row].state = crs::kIdle;
@@ -329,7 +321,7 @@ void crawl_wait(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const Ps2Vec up = crawler_surface_normal(ctx, row);
     crawler_align(t, row, up, crawl_toward(ch::pvar_vec(t, row, crp::kTargetAt), crawl_pos(t, row)));
-    if (crawl_flat(crawl_pos(t, row), ch::vec(ctx.hero.position)) < ch::pvar_f32(t, row, crp::kWake)) {
+    if (creature_host::flat_gap(crawl_pos(t, row), ch::vec(ctx.hero.position)) < ch::pvar_f32(t, row, crp::kWake)) {
         t[row].state = crs::kEntering;
         play_anim_if_new_scaled(ctx, row, 4, 5);
     }
@@ -343,7 +335,7 @@ void crawl_leap_to(ServicesContext& ctx, uint64_t row, const Vec4& to) {
     ch::set_pvar_vec(t, row, crp::kWanderGoal, to);
     const Vec4 p = crawl_pos(t, row);
     const float n = float(ch::scaled_frames(ctx, 30));
-    const float d = crawl_flat(p, to);
+    const float d = creature_host::flat_gap(p, to);
     const float speed = d / n;
     ch::set_pvar_f32(t, row, crp::kLeapSpeed, speed);
     // No way to go: no flight time (0 / 0 otherwise).
@@ -379,7 +371,7 @@ void crawl_idle(ServicesContext& ctx, uint64_t row) {
         const Vec4 home = ch::pvar_vec(t, row, crp::kHome);
         Vec4 goal = ch::pvar_vec(t, row, crp::kWanderGoal);
         const int32_t timer = ch::pvar_i32(t, row, crp::kWander);
-        if (crawl_dist3(crawl_pos(t, row), goal) >= 0.05f && timer > 1) {
+        if (creature_host::gap3(crawl_pos(t, row), goal) >= 0.05f && timer > 1) {
             pvar_write_u32(t, row, crp::kWander, static_cast<uint32_t>(timer - 1));
         } else {
             pvar_write_u32(t, row, crp::kWander, 0);
@@ -424,7 +416,7 @@ void crawl_strike(ServicesContext& ctx, uint64_t row) {
         const HostVec4 joint = moby_joint_world(ctx, row, 0);
         collision_query_objects_ctx(ctx, f(0.333f), f(1.0f), 1.0f, row,
                                     ch::point(joint[0], joint[1], joint[2], joint[3]), 1, 0, 1, 0);
-    } else if (moby_anim_flag1(t, row) != 0 && crawl_flat(me, target) > 2.0f) {
+    } else if (moby_anim_flag1(t, row) != 0 && creature_host::flat_gap(me, target) > 2.0f) {
         t[row].state = crs::kChase;
         if (t[row].anim.target_sequence != 4) moby_play_anim(ctx, row, 4, 0, ch::scaled_frames(ctx, 10));
     }
@@ -434,7 +426,7 @@ void crawl_go_home(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const Vec4 home = ch::pvar_vec(t, row, crp::kHome);
     crawler_walk(ctx, row, crawl_toward(home, crawl_pos(t, row)), true);
-    if (crawl_flat(crawl_pos(t, row), home) < 2.0f) {
+    if (creature_host::flat_gap(crawl_pos(t, row), home) < 2.0f) {
         t[row].state = crs::kIdle;
         play_anim_if_new_scaled(ctx, row, 4, 10);
     } else if (pvar_read_u32(t, row, crp::kTargetState) == kNoTarget) {
@@ -524,7 +516,7 @@ void ririz_crawler_update(ServicesContext& ctx, uint64_t row) {
     crawl_targeting(ctx, row);
     if (pvar_read_u32(t, row, crp::kTarget) == 0)
         pvar_write_u32(t, row, crp::kTarget, ctx.hero_found ? static_cast<uint32_t>(ctx.hero_slot + 1) : 0u);
-    if (t[row].always_active != 0 && crawl_dist3(crawl_pos(t, row), ch::vec(ctx.view_position)) < 14.0f) {
+    if (t[row].always_active != 0 && creature_host::gap3(crawl_pos(t, row), ch::vec(ctx.view_position)) < 14.0f) {
         moby_ground_band(ctx, row);
         t[row].shadow_byte = 11;
     }

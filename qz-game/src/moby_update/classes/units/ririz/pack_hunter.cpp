@@ -62,14 +62,6 @@ int32_t ph_frames(const ServicesContext& ctx, int32_t n) { return phh::scaled_fr
 PhVec ph_pos(const MobyArray& t, uint64_t m) { return phh::vec(t[m].position); }
 float ph_heading(const MobyArray& t, uint64_t m) { return phh::f(t[m].rotation.z); }
 void ph_set_heading(MobyArray& t, uint64_t m, float h) { t[m].rotation.z = phh::w(h); }
-float ph_flat(const PhVec& a, const PhVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float ph_dist3(const PhVec& a, const PhVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32((dx * dx + dy * dy) + dz * dz);
-}
 // The angle of the direction from a to b; 0 when both components are zero.
 float ph_angle(const PhVec& from, const PhVec& to) { return creature_angle_to(from[0], from[1], to[0], to[1]); }
 
@@ -233,7 +225,7 @@ void ph_sense(ServicesContext& ctx, uint64_t m) {
         sight = kNoTarget;
     } else {
         const PhVec at = phh::vec(pick.position);
-        const bool far = ph_flat(phh::pvar_vec(t, m, php::kHome), at) > range;
+        const bool far = creature_host::flat_gap(phh::pvar_vec(t, m, php::kHome), at) > range;
         const bool steep = phh::abs_by_compare(ph_pos(t, m)[2] - at[2]) > 3.0f;
         if (far || steep) sight = kNoTarget;
     }
@@ -252,7 +244,7 @@ void ph_preamble_tail(ServicesContext& ctx, uint64_t m) {
     t[m].colour_override = rgba_lerp_ps2(phh::w((host::sin_f32(phase) + 1.0f) * 0.5f), kPhTintA, kPhTintB);
     ph_sense(ctx, m);
     joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.3f, m, 1, m, php::kHeadScale);
-    if (t[m].always_active != 0 && ph_dist3(ph_pos(t, m), phh::vec(ctx.view_position)) < 27.0f) {
+    if (t[m].always_active != 0 && creature_host::gap3(ph_pos(t, m), phh::vec(ctx.view_position)) < 27.0f) {
         moby_ground_band(ctx, m);
         t[m].shadow_byte = 21;
     }
@@ -308,7 +300,7 @@ void ph_wake(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (t[m].anim.target_sequence != 0) {
         if (!pack_hunter_cycle_done(t, m)) return;
-        if (ph_flat(ph_pos(t, m), phh::vec(ctx.hero.position)) >= 30.0f) {
+        if (creature_host::flat_gap(ph_pos(t, m), phh::vec(ctx.hero.position)) >= 30.0f) {
             t[m].state = phs::kWatch;
             if (t[m].anim.target_sequence != 2) {
                 const formats::MobyBindPose* cls = ctx.classes.class_data(t[m].class_id);
@@ -342,7 +334,7 @@ void ph_crouch(ServicesContext& ctx, uint64_t m) {
             pvar_write_vec4(t, m, php::kHome, {leap.position[0], leap.position[1], leap.position[2], phh::w(1.0f)});
         const PhVec p = ph_pos(t, m);
         const PhVec home = phh::pvar_vec(t, m, php::kHome);
-        const float d = ph_flat(p, home);
+        const float d = creature_host::flat_gap(p, home);
         const float v = d / static_cast<float>(ph_frames(ctx, 60));
         ph_setf(t, m, php::kLaunchSpeed, v);
         // A leap of no distance has no flight time (and no 0 / 0).
@@ -390,7 +382,7 @@ void ph_pause(ServicesContext& ctx, uint64_t m) {
 void ph_chase(ServicesContext& ctx, uint64_t m, bool hunting) {
     MobyArray& t = ctx.table;
     const PhVec target = ph_linked(t, m);
-    const float d = ph_flat(ph_pos(t, m), target);
+    const float d = creature_host::flat_gap(ph_pos(t, m), target);
     if (hunting || d > kPhReach) ph_ramp(t, m, ph_cruise(t, m), 0.0016666669f);
     else ph_ramp(t, m, 0.0f, 0.005555556f);
     ph_turn(ctx, m, target);
@@ -401,13 +393,13 @@ void ph_chase(ServicesContext& ctx, uint64_t m, bool hunting) {
     ph_walk(ctx, m, ph_angle(ph_pos(t, m), goal), facing);
     ph_wall_push(ctx, m);
     const PhVec p = ph_pos(t, m);
-    const float a = ph_flat(p, target);
+    const float a = creature_host::flat_gap(p, target);
     if (hunting) {
         const int32_t region = ph_i(t, m, php::kRegion);
         const RegionHit wall = region_edge_push(ctx, region < 0 ? 0u : static_cast<uint64_t>(region), p, target);
         if (ph_u(t, m, php::kAlert) == 0) {
             t[m].state = phs::kHome;
-        } else if (wall.hit && ph_dist3(p, wall.point) < ph_f(t, m, php::kTauntReach)) {
+        } else if (wall.hit && creature_host::gap3(p, wall.point) < ph_f(t, m, php::kTauntReach)) {
             t[m].state = phs::kTaunt;
             ph_play_unless(ctx, m, 5, 10);
         } else if (a < kPhReach) {
@@ -416,7 +408,7 @@ void ph_chase(ServicesContext& ctx, uint64_t m, bool hunting) {
         }
         return;
     }
-    if (ph_dist3(p, phh::pvar_vec(t, m, php::kHome)) > 30.0f || ph_u(t, m, php::kSight) == kNoTarget) {
+    if (creature_host::gap3(p, phh::pvar_vec(t, m, php::kHome)) > 30.0f || ph_u(t, m, php::kSight) == kNoTarget) {
         t[m].state = phs::kHome;
     } else if (a < kPhReach && phh::abs_by_compare(target[2] - p[2]) < 1.0f) {
         if (ctx.hero.hurt_countdown >= ph_frames(ctx, 10)) return;
@@ -441,7 +433,7 @@ void ph_go_home(ServicesContext& ctx, uint64_t m) {
     const float h = ph_heading(t, m);
     ph_walk(ctx, m, h, h);
     ph_wall_push(ctx, m);
-    if (ph_dist3(ph_pos(t, m), home) < 1.0f) {
+    if (creature_host::gap3(ph_pos(t, m), home) < 1.0f) {
         t[m].state = phs::kWatch;
         play_anim_if_new_scaled(ctx, m, 2, 20);
     } else if (ph_u(t, m, php::kSight) != kNoTarget) {
@@ -464,7 +456,7 @@ void ph_back_off(ServicesContext& ctx, uint64_t m) {
     const uint32_t timer = ph_u(t, m, php::kTimer);
     if (timer > 1) {
         pvar_write_u32(t, m, php::kTimer, timer - 1);
-        if (ph_dist3(ph_pos(t, m), target) <= 5.0f) return;
+        if (creature_host::gap3(ph_pos(t, m), target) <= 5.0f) return;
     } else {
         pvar_write_u32(t, m, php::kTimer, 0);
     }
@@ -557,7 +549,7 @@ void ph_step(ServicesContext& ctx, uint64_t m) {
         case phs::kKnocked: (void)ph_knocked(ctx, m); break;
         case phs::kGuard:
             ph_seek_hero(ctx, m);
-            if (ph_flat(ph_pos(t, m), phh::vec(ctx.hero.position)) < 4.0f) {
+            if (creature_host::flat_gap(ph_pos(t, m), phh::vec(ctx.hero.position)) < 4.0f) {
                 t[m].state = phs::kGuardSwipe;
                 play_anim_if_new_scaled(ctx, m, 4, 20);
             }
@@ -586,11 +578,11 @@ float pack_hunter_spread_bearing(const ServicesContext& ctx, uint64_t row) {
     float b = ph_angle(target, me);
     const uint8_t g = t[row].group;
     if (g >= 128) return b;
-    const float mine = ph_dist3(me, target);
+    const float mine = creature_host::gap3(me, target);
     float right = 1.5707964f, left = -1.5707964f;
     for (uint64_t member : group_members(ctx, g)) {
         const PhVec at = ph_pos(t, member);
-        if (t[member].state != phs::kChase && !(ph_dist3(at, target) < mine)) continue;
+        if (t[member].state != phs::kChase && !(creature_host::gap3(at, target) < mine)) continue;
         const float gap = wrap_angle(ph_angle(target, at) - b);
         if (gap > 0.0f && gap < right) right = gap;
         else if (gap < 0.0f && gap > left) left = gap;

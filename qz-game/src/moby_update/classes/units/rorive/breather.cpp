@@ -55,14 +55,6 @@ constexpr float kBrbGravity = 0.0055555562f;
 constexpr float kBrbRadius = 0.6f;
 
 BrbVec brb_pos(const MobyArray& t, uint64_t row) { return brb_ch::vec(t[row].position); }
-float brb_flat(const BrbVec& a, const BrbVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float brb_dist3(const BrbVec& a, const BrbVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32((dx * dx + dy * dy) + dz * dz);
-}
 bool brb_row_valid(const MobyArray& t, uint32_t link) { return link != 0 && uint64_t(link) - 1 < t.size(); }
 bool brb_cycle_done(const MobyArray& t, uint64_t row) { return moby_anim_flag1(t, row) != 0; }
 bool brb_alerted(const MobyArray& t, uint64_t row) { return pvar_read_u32(t, row, brb_pv::kAlert) != 0; }
@@ -104,7 +96,7 @@ DamageRecord brb_hit(ServicesContext& ctx, uint64_t row) {
     } else {
         to = (rec.marker & 1u) == 0 ? brb_ch::vec(rec.hit_point) : brb_ch::vec(ctx.hero.head_point);
     }
-    if (brb_dist3(from, to) < 24.0f &&
+    if (creature_host::gap3(from, to) < 24.0f &&
         collision_segment_hit(ctx, brb_ch::words(from), brb_ch::words(to), 2, 1, row).has_value())
         return none;
     return rec;
@@ -183,7 +175,7 @@ void brb_targeting(ServicesContext& ctx, uint64_t row) {
     const BrbVec me = brb_pos(t, row);
     uint32_t sight = pick.mode;
     if (pick.mode == target_mode::kNone) sight = kNoTarget;
-    else if (brb_flat(brb_ch::pvar_vec(t, row, brb_pv::kHome), at) > range ||
+    else if (creature_host::flat_gap(brb_ch::pvar_vec(t, row, brb_pv::kHome), at) > range ||
              brb_ch::abs_by_compare(me[2] - at[2]) > 3.0f)
         sight = kNoTarget;
     pvar_write_u32(t, row, brb_pv::kSight, sight);
@@ -193,7 +185,7 @@ void brb_targeting(ServicesContext& ctx, uint64_t row) {
         float best = 0.0f;
         for (const uint64_t m : group_members(ctx, group <= 127 ? group : 255)) {
             if (m >= t.size() || (t[m].flags & kBrbAimTarget) == 0 || t[m].state >= 127) continue;
-            const float d = brb_dist3(me, brb_pos(t, m));
+            const float d = creature_host::gap3(me, brb_pos(t, m));
             if (!(d < 120.0f)) continue;
             if (!rival || d < best) rival = m, best = d;
         }
@@ -201,7 +193,7 @@ void brb_targeting(ServicesContext& ctx, uint64_t row) {
             if (sight == kNoTarget) {
                 pvar_write_u32(t, row, brb_pv::kTarget, static_cast<uint32_t>(*rival + 1));
                 pvar_write_u32(t, row, brb_pv::kSight, 1);
-            } else if (brb_flat(me, brb_pos(t, *rival)) < brb_flat(me, breather_target(t, row))) {
+            } else if (creature_host::flat_gap(me, brb_pos(t, *rival)) < creature_host::flat_gap(me, breather_target(t, row))) {
                 pvar_write_u32(t, row, brb_pv::kTarget, static_cast<uint32_t>(*rival + 1));
                 pvar_write_u32(t, row, brb_pv::kSight, 1);
             }
@@ -307,7 +299,7 @@ void brb_stroll(ServicesContext& ctx, uint64_t row) {
     breather_stroll_walk(ctx, row, goal);
     const int16_t n = static_cast<int16_t>(pvar_read_u16(t, row, brb_pv::kStroll) + 1);
     pvar_write_u16(t, row, brb_pv::kStroll, static_cast<uint16_t>(n));
-    const bool arrived = brb_flat(brb_pos(t, row), goal) < 1.0f && n > brb_ch::scaled_frames(ctx, 60);
+    const bool arrived = creature_host::flat_gap(brb_pos(t, row), goal) < 1.0f && n > brb_ch::scaled_frames(ctx, 60);
     if (!arrived && !(n > brb_ch::scaled_frames(ctx, 180))) return;
     t[row].state = t[row].scene_state;
     if (t[row].anim.target_sequence != 0) moby_play_anim(ctx, row, 0, 0, brb_ch::scaled_frames(ctx, 20));
@@ -315,7 +307,7 @@ void brb_stroll(ServicesContext& ctx, uint64_t row) {
 
 void brb_chase(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const float d = brb_flat(brb_pos(t, row), breather_target(t, row));
+    const float d = creature_host::flat_gap(brb_pos(t, row), breather_target(t, row));
     breather_approach_step(ctx, row, brb_ch::pvar_f32(t, row, brb_pv::kDetour), breather_target(t, row));
     if (d < 3.0f && breather_facing_target(t, row, 0.7853982f)) breather_begin_attack(ctx, row, 2, 10);
     if (brb_sight(t, row) == kNoTarget) t[row].state = brb_st::kGoHome;
@@ -339,7 +331,7 @@ void brb_follow_to_edge(ServicesContext& ctx, uint64_t row) {
     breather_stroll_walk(ctx, row, target);
     const RegionHit wall =
         region_edge_push(ctx, brb_index_or_zero(t, row, brb_pv::kTerritory), brb_pos(t, row), target);
-    if (wall.hit && brb_dist3(brb_pos(t, row), wall.point) < 1.5f) {
+    if (wall.hit && creature_host::gap3(brb_pos(t, row), wall.point) < 1.5f) {
         t[row].state = brb_st::kHoldAtEdge;
         moby_play_anim_if_new(ctx, row, 4, 0, brb_ch::scaled_frames(ctx, 20));
         return;
@@ -389,7 +381,7 @@ void brb_go_home(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const BrbVec home = brb_ch::pvar_vec(t, row, brb_pv::kHome);
     breather_approach_step(ctx, row, 0.0f, home);
-    if (brb_flat(brb_pos(t, row), home) < 1.0f) {
+    if (creature_host::flat_gap(brb_pos(t, row), home) < 1.0f) {
         t[row].state = brb_st::kIdle;
         play_anim_if_new_scaled(ctx, row, 0, 3);
     } else if (brb_sight(t, row) == kNoTarget) {
@@ -497,7 +489,7 @@ void rorive_breather_update(ServicesContext& ctx, uint64_t row) {
         pvar_write_u32(t, row, brb_pv::kSceneHidden, 0);
         t[row].flags = static_cast<uint16_t>(t[row].flags & ~kBrbHidden);
     }
-    if (t[row].always_active != 0 && brb_dist3(brb_pos(t, row), brb_ch::vec(ctx.view_position)) < 28.0f) {
+    if (t[row].always_active != 0 && creature_host::gap3(brb_pos(t, row), brb_ch::vec(ctx.view_position)) < 28.0f) {
         moby_ground_band(ctx, row);
         t[row].shadow_byte = 22;
     }

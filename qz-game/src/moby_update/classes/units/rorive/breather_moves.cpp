@@ -40,14 +40,6 @@ constexpr float kBrmRadius = 0.6f;
 constexpr float kBrmSlowSpeed = 0.016666668f, kBrmSpeedStep = 0.0016666669f;
 
 BrmVec brm_pos(const MobyArray& t, uint64_t row) { return brm_ch::vec(t[row].position); }
-float brm_flat(const BrmVec& a, const BrmVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float brm_dist3(const BrmVec& a, const BrmVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32((dx * dx + dy * dy) + dz * dz);
-}
 float brm_bearing(const BrmVec& from, const BrmVec& to) { return creature_angle_to(from[0], from[1], to[0], to[1]); }
 float brm_heading(const MobyArray& t, uint64_t row) { return brm_ch::f(t[row].rotation.z); }
 // |a - b| folded onto the shorter way round.
@@ -123,7 +115,7 @@ bool breather_facing_target(const MobyArray& table, uint64_t row, float limit) {
 }
 
 bool breather_target_in_reach(const MobyArray& table, uint64_t row) {
-    return brm_flat(brm_pos(table, row), breather_target(table, row)) < 3.0f;
+    return creature_host::flat_gap(brm_pos(table, row), breather_target(table, row)) < 3.0f;
 }
 
 void breather_maybe_stroll(ServicesContext& ctx, uint64_t row, uint16_t counter_start, bool only_with_shadow) {
@@ -170,10 +162,10 @@ void breather_approach_step(ServicesContext& ctx, uint64_t row, float detour, co
     const BrmVec p = brm_pos(t, row);
     const float bearing = brm_bearing(p, w);
     float g = bearing;
-    const float h = brm_flat(p, w);
+    const float h = creature_host::flat_gap(p, w);
     if (detour != 0.0f && h > 5.0f) {
         const float a = wrap_angle(bearing + 1.5f * brm_ch::pvar_f32(t, row, brm_pv::kDetour));
-        const float d = brm_dist3(p, w);
+        const float d = creature_host::gap3(p, w);
         const BrmVec q{p[0] + d * host::cos_f32(a), p[1] + d * host::sin_f32(a), p[2], p[3]};
         const float ux = q[0] - w[0], uy = q[1] - w[1], uz = q[2] - w[2];
         const float l = host::sqrt_f32((ux * ux + uy * uy) + uz * uz);
@@ -231,7 +223,7 @@ void breather_strike(ServicesContext& ctx, uint64_t row) {
     const BrmVec p = brm_pos(t, row), target = breather_target(t, row);
     const float heading = wrap_angle(brm_heading(t, row));
     if (!(brm_ch::abs_by_compare(wrap_angle(heading - brm_bearing(p, target))) < 0.2617994f)) return;
-    if (!(brm_flat(p, target) < 3.0f) || !(brm_ch::abs_by_compare(target[2] - p[2]) < 2.0f)) return;
+    if (!(creature_host::flat_gap(p, target) < 3.0f) || !(brm_ch::abs_by_compare(target[2] - p[2]) < 2.0f)) return;
     const uint32_t link = pvar_read_u32(t, row, brm_pv::kTarget);
     if (link == 0 || uint64_t(link) - 1 >= t.size()) return;
     const float raw = brm_heading(t, row);

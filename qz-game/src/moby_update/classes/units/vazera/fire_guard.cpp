@@ -1,3 +1,4 @@
+#include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/fire_guard.hpp"
 
 #include <algorithm>
@@ -53,15 +54,11 @@ void guard_set(MobyArray& t, uint64_t g, uint64_t at, float v) { gch::set_pvar_f
 
 void guard_anim(ServicesContext& ctx, uint64_t g, uint8_t s, int32_t blend) { anim_unless_current(ctx, g, s, blend); }
 
-float guard_dist3(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 
 // Whether the target lies in reach of the post and within 4.0 of the
 // guard's height.
 bool guard_target_near(const MobyArray& t, uint64_t g, const Vec4& target, const Vec4& post) {
-    return guard_dist3(target, post) < guard_f(t, g, 384) &&
+    return creature_host::gap3(target, post) < guard_f(t, g, 384) &&
            gch::abs_by_compare(target[2] - gch::f(t[g].position.z)) < 4.0f;
 }
 
@@ -210,7 +207,7 @@ void guard_smoke(ServicesContext& ctx, uint64_t g) {
 bool guard_wakes(const ServicesContext& ctx, uint64_t g) {
     const MobyArray& t = ctx.table;
     const int32_t cuboid = gch::pvar_i32(t, g, 396);
-    if (cuboid < 0) return guard_dist3(gch::vec(ctx.hero.position), fire_guard_post(ctx, g)) < guard_f(t, g, 388);
+    if (cuboid < 0) return creature_host::gap3(gch::vec(ctx.hero.position), fire_guard_post(ctx, g)) < guard_f(t, g, 388);
     const Vec4 p = gch::vec(ctx.hero.look_point);
     return point_in_level_cuboid(ctx.game.shared_level_record->shapes, {p[0], p[1], p[2]}, cuboid);
 }
@@ -279,7 +276,7 @@ void guard_stand(ServicesContext& ctx, uint64_t g) {
         return;
     }
     const Vec4 p = gch::vec(t[g].position);
-    if (!(guard_dist3(p, post) < 1.0f)) {
+    if (!(creature_host::gap3(p, post) < 1.0f)) {
         t[g].state = 5;
         guard_anim(ctx, g, 6, 10);
         return;

@@ -64,10 +64,6 @@ float biter_dist2(float ax, float ay, float bx, float by) {
     const float dx = bx - ax, dy = by - ay;
     return host::sqrt_f32(dx * dx + dy * dy);
 }
-float biter_dist3(const Vec4& a, const Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 Vec4 biter_pos(const MobyArray& t, uint64_t moby) { return ch::vec(t[moby].position); }
 float biter_dist2_to(const MobyArray& t, uint64_t moby, const Vec4& p) {
     const Vec4 m = biter_pos(t, moby);
@@ -247,7 +243,7 @@ void biter_start(ServicesContext& ctx, uint64_t moby) {
 
 void biter_wait(ServicesContext& ctx, uint64_t moby, const BiterTarget& target, float range) {
     MobyArray& t = ctx.table;
-    if ((target.valid || biter_dist3(biter_pos(t, moby), target.position) < range + 4.0f) &&
+    if ((target.valid || creature_host::gap3(biter_pos(t, moby), target.position) < range + 4.0f) &&
         biter_dz(t, moby, target.position) < 8.0f && biter_chance19(ctx)) {
         t[moby].state = 2;
         pack_biter_play(ctx, moby, 4);
@@ -259,7 +255,7 @@ void biter_wait(ServicesContext& ctx, uint64_t moby, const BiterTarget& target, 
 void biter_watch(ServicesContext& ctx, uint64_t moby, const BiterTarget& target, float range) {
     MobyArray& t = ctx.table;
     biter_turn(ctx, moby, target.position, 0.0f, false);
-    if ((target.valid || biter_dist3(biter_pos(t, moby), target.position) < range) &&
+    if ((target.valid || creature_host::gap3(biter_pos(t, moby), target.position) < range) &&
         biter_dz(t, moby, target.position) < 8.0f && biter_chance19(ctx)) {
         biter_alert_group(ctx, moby);
         pack_biter_start_roam(ctx, moby);
@@ -286,7 +282,7 @@ void biter_roam(ServicesContext& ctx, uint64_t moby, const BiterTarget& target, 
     if (walk.blocked || pvar_f32(t, moby, 400) < kBiterSixtieth || biter_slope(p0, target.position) > 1.0f) {
         pvar_write_u32(t, moby, 548, wrapping_cast<uint32_t>(scaled_frames(ctx, 50)));
         t[moby].state = 5;
-    } else if (biter_dist3(biter_home(t, moby), target.position) >= range + 4.0f ||
+    } else if (creature_host::gap3(biter_home(t, moby), target.position) >= range + 4.0f ||
                biter_dz(t, moby, target.position) >= 8.0f) {
         if (!biter_alerted(t, moby)) t[moby].state = 5;
     } else {
@@ -329,7 +325,7 @@ void biter_go_home(ServicesContext& ctx, uint64_t moby, const BiterTarget& targe
     }
     bool resumed = false;
     if (give_up) {
-        if (biter_dist3(home, target.position) < range) {
+        if (creature_host::gap3(home, target.position) < range) {
             biter_alert_group(ctx, moby);
             resumed = true;
         } else {

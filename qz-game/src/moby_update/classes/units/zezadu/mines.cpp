@@ -57,14 +57,6 @@ uint8_t swamp_mine_u8(const MobyArray& t, uint64_t m, uint64_t offset) { return 
 float swamp_mine_f32(const MobyArray& t, uint64_t m, uint64_t at) { return mnh::pvar_f32(t, m, at); }
 SwampMineVec swamp_mine_pos(const MobyArray& t, uint64_t m) { return mnh::vec(t[m].position); }
 
-float swamp_mine_flat(const SwampMineVec& a, const SwampMineVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1];
-    return host::sqrt_f32(dx * dx + dy * dy);
-}
-float swamp_mine_space(const SwampMineVec& a, const SwampMineVec& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
 float swamp_mine_heading_to(float dx, float dy) { return dx == 0.0f && dy == 0.0f ? 0.0f : host::atan2_f32(dy, dx); }
 
 // Folded into [-pi, pi).
@@ -159,7 +151,7 @@ void swamp_mine_snap_to_ground(ServicesContext& ctx, uint64_t m) {
 void swamp_mine_ground_band(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (t[m].always_active == 0) return;
-    if (swamp_mine_space(swamp_mine_pos(t, m), mnh::vec(ctx.view_position)) > 27.0f) return;
+    if (creature_host::gap3(swamp_mine_pos(t, m), mnh::vec(ctx.view_position)) > 27.0f) return;
     moby_ground_band(ctx, m);
     t[m].shadow_byte = 21;
 }
@@ -169,7 +161,7 @@ bool swamp_mine_linked_near(const MobyArray& t, uint64_t m, uint64_t linked_at) 
     const int32_t n = swamp_mine_i32(t, m, linked_at);
     if (n <= 0 || static_cast<uint64_t>(n) >= t.size()) return false;
     const SwampMineVec a = swamp_mine_pos(t, m), b = swamp_mine_pos(t, static_cast<uint64_t>(n));
-    return swamp_mine_flat(a, b) <= 20.0f && mnh::abs_by_compare(b[2] - a[2]) <= 3.0f;
+    return creature_host::flat_gap(a, b) <= 20.0f && mnh::abs_by_compare(b[2] - a[2]) <= 3.0f;
 }
 
 void swamp_mine_sequence_two_after_one(ServicesContext& ctx, uint64_t m) {
@@ -273,7 +265,7 @@ void conveyor_setup(ServicesContext& ctx, uint64_t c, int32_t path, const std::v
     float nearest = 1e11f;
     int32_t start = 0;
     for (size_t i = 0; i < loop.size(); ++i) {
-        const float d = swamp_mine_space(me, {loop[i].x, loop[i].y, loop[i].z, 0.0f});
+        const float d = creature_host::gap3(me, {loop[i].x, loop[i].y, loop[i].z, 0.0f});
         if (d < nearest) nearest = d, start = static_cast<int32_t>(i);
     }
     swamp_mine_set_i32(t, c, mcv::kStartVertex, start);
@@ -319,7 +311,7 @@ void conveyor_carry(ServicesContext& ctx, uint64_t c, int32_t path, const std::v
         const int32_t segment = std::clamp(swamp_mine_i32(t, m, cmv::kSegment), 0, last);
         const SplinePoint& v = at(loop, static_cast<size_t>(segment));
         const SwampMineVec was = mnh::pvar_vec(t, m, cmv::kPoint);
-        SplineCursor cursor{segment, swamp_mine_space({v.x, v.y, v.z, 0.0f}, was)};
+        SplineCursor cursor{segment, creature_host::gap3({v.x, v.y, v.z, 0.0f}, was)};
         const SwampMineVec now = swamp_mine_spline_vec(spline_point_at(loop, loop.size(), true, step, cursor).point);
         mnh::set_pvar_vec(t, m, cmv::kPoint, now);
         swamp_mine_set_i32(t, m, cmv::kSegment, cursor.index);
@@ -369,8 +361,8 @@ bool conveyor_mine_triggered(const ServicesContext& ctx, uint64_t m, uint64_t c,
     if (swamp_mine_linked_near(t, m, cmv::kLinked)) return true;
     if (target.found == 0) return false;
     const SwampMineVec p = swamp_mine_pos(t, m), q = mnh::vec(target.position);
-    if (swamp_mine_space(p, q) > swamp_mine_f32(t, c, mcv::kRange)) return false;
-    if (swamp_mine_flat(p, swamp_mine_pos(t, c)) <= 2.0f) return false;
+    if (creature_host::gap3(p, q) > swamp_mine_f32(t, c, mcv::kRange)) return false;
+    if (creature_host::flat_gap(p, swamp_mine_pos(t, c)) <= 2.0f) return false;
     const float toward = swamp_mine_heading_to(q[0] - p[0], q[1] - p[1]);
     const float off = mnh::abs_by_compare(swamp_mine_fold(toward - mnh::f(t[m].rotation.z)));
     return off < swamp_mine_f32(t, c, mcv::kHalfAngle) * 0.017453292f;
@@ -384,13 +376,13 @@ void conveyor_mine_chase(ServicesContext& ctx, uint64_t m, std::optional<uint64_
     moby_turn_damped(ctx, m, swamp_mine_heading_to(q[0] - p[0], q[1] - p[1]), 0.00087266474f, kSwampMineTurnDamping,
                      kSwampMineTurnLimit, cmv::kTurnSpeed);
     float pitch_speed = swamp_mine_f32(t, m, cmv::kPitchSpeed);
-    const float climb = swamp_mine_heading_to(swamp_mine_flat(p, q), q[2] - p[2]);
+    const float climb = swamp_mine_heading_to(creature_host::flat_gap(p, q), q[2] - p[2]);
     const float pitch = angular_approach(mnh::f(t[m].rotation.x), climb, 0.00087266474f, kSwampMineTurnDamping,
                                          kSwampMineTurnLimit, pitch_speed);
     t[m].rotation.x = mnh::w(pitch);
     mnh::set_pvar_f32(t, m, cmv::kPitchSpeed, pitch_speed);
     conveyor_mine_home_in(t, m, q);
-    if (swamp_mine_space(swamp_mine_pos(t, m), mnh::pvar_vec(t, m, cmv::kHome)) > 64.0f)
+    if (creature_host::gap3(swamp_mine_pos(t, m), mnh::pvar_vec(t, m, cmv::kHome)) > 64.0f)
         swamp_mine_remove_for_respawn(ctx, m, c);
     if (swamp_mine_contact(ctx, m, mnh::pvar_vec(t, m, cmv::kVelocity))) {
         swamp_mine_blast(ctx, m);
@@ -524,7 +516,7 @@ void hunter_mine_update(ServicesContext& ctx, uint64_t m) {
         case hms::kWaiting: {
             swamp_mine_set_i32(t, m, hmv::kCountdown, mnh::scaled_frames(ctx, 600));
             t[m].rotation.z = mnh::w(swamp_mine_fold(mnh::f(t[m].rotation.z) + 0.104719765f));
-            const bool seen = target.found != 0 && swamp_mine_space(swamp_mine_pos(t, m), q) <= 8.0f;
+            const bool seen = target.found != 0 && creature_host::gap3(swamp_mine_pos(t, m), q) <= 8.0f;
             if (swamp_mine_linked_near(t, m, hmv::kLinked) || seen) {
                 mnh::set_pvar_f32(t, m, hmv::kSpeed, 0.0f);
                 swamp_mine_set_i32(t, m, hmv::kCountdown, mnh::scaled_frames(ctx, 600));
@@ -555,7 +547,7 @@ void hunter_mine_update(ServicesContext& ctx, uint64_t m) {
     const float k = n > 0.0f ? speed / n : 0.0f;
     const SwampMineVec step = {dx * k, dy * k, dz * k, q[3]};
     t[m].position = mnh::words({p[0] + step[0], p[1] + step[1], p[2] + step[2], p[3] + step[3]});
-    if (swamp_mine_space(swamp_mine_pos(t, m), mnh::pvar_vec(t, m, hmv::kHome)) > 64.0f) {
+    if (creature_host::gap3(swamp_mine_pos(t, m), mnh::pvar_vec(t, m, hmv::kHome)) > 64.0f) {
         despawn_moby(ctx, m);
         return;
     }

@@ -38,12 +38,7 @@ constexpr float kRunnerStride = 0.16666667f;  // a sixth of a unit a tick
 constexpr float kRunnerPull = 0.06666667f;    // the load's pull a tick
 constexpr float kRunnerPullArrived = 0.033333335f;
 
-float runner_gap(const rnh::Vec4& a, const rnh::Vec4& b) {
-    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
-}
-
-float runner_gap(const Ps2Vec& a, const Ps2Vec& b) { return runner_gap(rnh::vec(a), rnh::vec(b)); }
+float runner_gap(const Ps2Vec& a, const Ps2Vec& b) { return rnh::gap3(rnh::vec(a), rnh::vec(b)); }
 
 // The moby a plain index names, when it lies inside the table.
 std::optional<uint64_t> runner_row(const MobyArray& t, int32_t index) {
@@ -310,7 +305,7 @@ bool runner_step_toward(MobyArray& table, uint64_t moby, const Ps2Vec& point) {
     }
     now[3] = q[3];
     table[moby].position = rnh::words(now);
-    return runner_gap(now, q) < 0.5f;
+    return rnh::gap3(now, q) < 0.5f;
 }
 
 void runner_start_drop(ServicesContext& ctx, uint64_t moby) {
