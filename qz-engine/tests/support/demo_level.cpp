@@ -2,6 +2,7 @@
 #include "qz-engine/tests/support/hud_level_files.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -4676,6 +4677,46 @@ int32_t demo_escape_pvar(const DemoVariant& v) {
 // The level-14 cart and rail bot take the same place (the two variants are
 // never combined).
 constexpr int32_t kDemoVoruzizSpawnId = kDemoEscapeSpawnId;
+// The variants whose units take the escape controller's place (its private
+// block, the spawn ids after it and the level program it writes): a folder
+// holds at most one of them.
+struct DemoPlaceTaker {
+    bool DemoVariant::*member;
+    const char* name;
+};
+constexpr std::array<DemoPlaceTaker, 22> kDemoEscapePlaceVariants{{
+    {&DemoVariant::escape, "escape"},
+    {&DemoVariant::voruziz_cart, "voruziz_cart"},
+    {&DemoVariant::zurorad_tank, "zurorad_tank"},
+    {&DemoVariant::main_road, "main_road"},
+    {&DemoVariant::ravazi_troopers, "ravazi_troopers"},
+    {&DemoVariant::zezadu_beast, "zezadu_beast"},
+    {&DemoVariant::ravazi_path_platforms, "ravazi_path_platforms"},
+    {&DemoVariant::ravazi_train, "ravazi_train"},
+    {&DemoVariant::ravazi_hover_ship, "ravazi_hover_ship"},
+    {&DemoVariant::dedaza_drifters, "dedaza_drifters"},
+    {&DemoVariant::dedaza_pickup, "dedaza_pickup"},
+    {&DemoVariant::zaduvo_breakables, "zaduvo_breakables"},
+    {&DemoVariant::ravazi_ferry, "ravazi_ferry"},
+    {&DemoVariant::dedaza_flock, "dedaza_flock"},
+    {&DemoVariant::zezadu_rides, "zezadu_rides"},
+    {&DemoVariant::zurorad_battle, "zurorad_battle"},
+    {&DemoVariant::dedaza_units, "dedaza_units"},
+    {&DemoVariant::ravazi_riser, "ravazi_riser"},
+    {&DemoVariant::zezadu_hazards, "zezadu_hazards"},
+    {&DemoVariant::zurorad_ferry, "zurorad_ferry"},
+    {&DemoVariant::zurorad_weather, "zurorad_weather"},
+    {&DemoVariant::zezadu_mover, "zezadu_mover"},
+}};
+
+void refuse_two_in_the_escape_place(const DemoVariant& variant) {
+    std::string names;
+    for (const DemoPlaceTaker& taker : kDemoEscapePlaceVariants)
+        if (variant.*taker.member) names += (names.empty() ? "" : " and ") + std::string(taker.name);
+    if (names.find(" and ") != std::string::npos)
+        throw std::logic_error("demo level: " + names + " take one place (the escape controller's)");
+}
+
 int32_t demo_voruziz_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-8 tank takes that place too (never combined with either).
 constexpr int32_t kDemoZuroradSpawnId = kDemoEscapeSpawnId;
@@ -5769,6 +5810,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_pulse_light_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         for (const float degrees : D::kPulseLightAngles) blocks.push_back(demo_pulse_light_block(degrees));
     }
+    refuse_two_in_the_escape_place(variant);
     if (variant.escape) {
         if (!variant.fire_guard) throw std::logic_error("demo level: the escape controller waits for the flame guard");
         if (blocks.size() != size_t(demo_escape_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -5781,7 +5823,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The cart's path A and outline (11 points, rewritten as it rides), the
     // rail bot's entry point and markers (1 the rail's start, 2 its end).
     if (variant.voruziz_cart) {
-        if (variant.escape) throw std::logic_error("demo level: the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_voruziz_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const int32_t path_a = int32_t(level_paths.size());
         formats::PathPoints a;
@@ -5797,8 +5838,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     // The tank's patrol path.
     if (variant.zurorad_tank) {
-        if (variant.escape || variant.voruziz_cart)
-            throw std::logic_error("demo level: the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_zurorad_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         formats::PathPoints patrol;
         for (const auto& p : D::kZuroradTankPatrol) patrol.push_back(point(p[0], p[1], p[2]));
@@ -5814,8 +5853,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     // The gadgetbot's block.
     if (variant.main_road) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank)
-            throw std::logic_error("demo level: the gadgetbot, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_main_road_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_gadgetbot_block());
         // The shuttle's camera path (its points firing no event), look path
@@ -5836,9 +5873,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     // The troopers' paths, north from their spots.
     if (variant.ravazi_troopers) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road)
-            throw std::logic_error(
-                "demo level: the troopers, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_ravazi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const auto& step = D::kRavaziTrooperStep;
         for (const auto& p : D::kRavaziTrooperSpots) {
@@ -5853,9 +5887,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // (its roaming square and its hunting square round its spot); the
     // swamp's surface is the beast's moby (on the floor: a shallow swamp).
     if (variant.zezadu_beast) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers)
-            throw std::logic_error("demo level: the beast, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_zezadu_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
         int32_t beast_row = -1;
@@ -5873,10 +5904,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     // The path platforms' path.
     if (variant.ravazi_path_platforms) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast)
-            throw std::logic_error(
-                "demo level: the path platforms, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_path_spawner_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         formats::PathPoints path;
         for (const auto& p : D::kRavaziPlatformPath) path.push_back(point(p[0], p[1], p[2]));
@@ -5886,9 +5913,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The train's blocks, its track and its station (its stop and a point
     // east of it).
     if (variant.ravazi_train) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms)
-            throw std::logic_error("demo level: the train, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_train_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
         int32_t engine = -1;
@@ -5906,10 +5930,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     // The hover ship's block, its entry spline and its attack path.
     if (variant.ravazi_hover_ship) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train)
-            throw std::logic_error(
-                "demo level: the hover ship, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_hover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const int32_t entry = int32_t(level_paths.size());
         blocks.push_back(demo_ravazi_hover_block(entry, entry + 1, hover_cuboid));
@@ -5921,20 +5941,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     // The drifters' blocks: all zero (each takes its place as its home).
     if (variant.dedaza_drifters) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship)
-            throw std::logic_error("demo level: the drifters, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_drifter_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         for (size_t k = 0; k < D::kDedazaDrifterSpots.size(); ++k)
             blocks.push_back(std::vector<uint8_t>(game::dedaza_drifter_pvar::kBlock, 0));
     }
     // The level-4 pickup's block, naming its checkpoint moby's row.
     if (variant.dedaza_pickup) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship || variant.dedaza_drifters)
-            throw std::logic_error("demo level: the pickup, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_dedaza_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
         int32_t checkpoint = -1;
@@ -5944,20 +5956,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     // The tiered breakable's block.
     if (variant.zaduvo_breakables) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup)
-            throw std::logic_error(
-                "demo level: the tiered breakable, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_zaduvo_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zaduvo_tier_block());
     }
     // The ferry's block and its two paths, each from one end to the other.
     if (variant.ravazi_ferry) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables)
-            throw std::logic_error("demo level: the ferry, the hover ship, the tank and the cart take one place");
         if (blocks.size() != size_t(demo_ferry_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const int32_t first = int32_t(level_paths.size());
         blocks.push_back(demo_ravazi_ferry_block(first, ferry_cuboid));
@@ -5968,21 +5971,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     // The flock leader's block.
     if (variant.dedaza_flock) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
-            variant.ravazi_ferry)
-            throw std::logic_error("demo level: the flock, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_flock_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_dedaza_flock_block());
     }
     // The lift's block and its path (bottom to top), the floats' blocks.
     if (variant.zezadu_rides) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
-            variant.ravazi_ferry || variant.dedaza_flock)
-            throw std::logic_error("demo level: the lift and floats, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_zezadu_rides_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zezadu_lift_block(int32_t(level_paths.size())));
         const auto& a = D::kZezaduLiftBottom;
@@ -5996,11 +5989,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // its hop path (two points) and patrol path (three), the grenadier's, and
     // the zapper's with its region (a square round its spot).
     if (variant.zurorad_battle) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
-            variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides)
-            throw std::logic_error("demo level: the gunship battle, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_zurorad_battle_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
         int32_t turret = -1;
@@ -6038,30 +6026,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The level-4 units' blocks (in their placing order) and the slider's
     // path.
     if (variant.dedaza_units || variant.ravazi_riser) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
-            variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides || variant.zurorad_battle ||
-            variant.zezadu_hazards || variant.zurorad_ferry || (variant.dedaza_units && variant.ravazi_riser) ||
-            (variant.ravazi_riser && (variant.swing_point || variant.pull_point)))
-            throw std::logic_error(
-                "demo level: the level-4 units, the riser, the tank, the cart and the escape controller take one place");
+        if (variant.ravazi_riser && (variant.swing_point || variant.pull_point)) throw std::logic_error("demo level: the riser and the swing or pull point take one level-3 program");
     }
-    if (variant.zurorad_weather &&
-        (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-         variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-         variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
-         variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides || variant.zurorad_battle ||
-         variant.dedaza_units || variant.ravazi_riser || variant.zezadu_hazards || variant.zurorad_ferry))
-        throw std::logic_error("demo level: the falling weather, the tank, the cart and the escape controller take one place");
     if (variant.zezadu_mover) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup ||
-            variant.zaduvo_breakables || variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides ||
-            variant.zurorad_battle || variant.dedaza_units || variant.ravazi_riser || variant.zurorad_weather ||
-            variant.zezadu_hazards || variant.zurorad_ferry)
-            throw std::logic_error("demo level: the level-7 mover, the tank, the cart and the escape controller take one place");
         if (blocks.size() != size_t(demo_zezadu_mover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zezadu_mover_block());
     }
@@ -6083,13 +6050,6 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The conveyor's block and its loop, the mines', the launcher's; the
     // ferry's and its three paths, the grenadier's.
     if (variant.zezadu_hazards || variant.zurorad_ferry) {
-        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
-            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
-            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup || variant.zaduvo_breakables ||
-            variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides || variant.zurorad_battle ||
-            (variant.zezadu_hazards && variant.zurorad_ferry))
-            throw std::logic_error("demo level: the conveyor, the launcher, the ferry, the rides, the tank, the cart and "
-                                   "the escape controller take one place");
         if (blocks.size() != size_t(demo_zezadu_hazards_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
     }
     if (variant.zezadu_hazards) {
