@@ -102,8 +102,7 @@ TEST(QuelmDemoDedazaPickup, TakingItMovesTheRestartToTheCheckpointMobyWhereTheDe
     const ProgramRun again = play_pickup(dir, data, kNorth);
     ASSERT_EQ(again.status, 0) << again.err;
     const std::vector<PlayTraceTick> second = play_trace_ticks(again.out);
-    ASSERT_EQ(ticks.size(), second.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, second[k].line);
+    expect_same_trace(ticks, second);
     const size_t t = size_t(taken - ticks.begin());
     EXPECT_EQ(t, 62u);
     ASSERT_EQ(ticks.size(), 465u);

@@ -109,8 +109,7 @@ TEST_F(QuelmDemoDedazaUnits, TheTurningCrankLiftsTheFloatingPlatformAndTheHeroOn
     }
 
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, drop, kFrames, kStandStill);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0xd16dffe8f32cdd60},
                                   {60, 0x40c60dca086f06d7},
                                   {120, 0x95fea4b11a999b96},
@@ -164,8 +163,7 @@ TEST_F(QuelmDemoDedazaUnits, TheBrawlerComesAtTheHeroAndStrikes) {
     EXPECT_LT(apart(dedaza_brawler_seen(ticks.back()), ticks.back()), 1.5f) << ticks.back().line;
 
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, stand, kFrames, kStandStill);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0xfcb7315534dfcba5},
                                   {60, 0xbecd643303cd21ba},
                                   {120, 0x86cdea828226dcb9},

@@ -71,8 +71,7 @@ TEST_F(QuelmDemoRavaziPathPlatform, TheHeroRidesAPlatformEastAlongItsPath) {
     EXPECT_NEAR(ticks[ticks.size() - 5].pos[0], last.pos[0], 1e-4f) << "standing still: " << last.line;
 
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, kDrop, kFrames, "0-1:stick 0 0");
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0xed5628ba9b2a1cf0}, {150, 0x5221306d05f70dd9}, {kFrames - 2, 0xe10fb7a3334e9499}});
 }
 
@@ -99,8 +98,7 @@ TEST_F(QuelmDemoRavaziPathPlatform, TheHeroStepsOntoAPlatformAndIsCarriedEast) {
         EXPECT_NEAR(ticks[k].pos[2], top, 1e-3f) << "on the plate's top: " << ticks[k].line;
     }
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, kWalkStart, kFrames, script);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0xf0b8832276aa27fb}, {100, 0x1ab0bed72d0d03bc}, {kFrames - 2, 0x5f0bf6360af6879a}});
 }
 

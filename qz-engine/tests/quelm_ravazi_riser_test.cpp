@@ -52,8 +52,7 @@ TEST(QuelmDemoRavaziRiser, TheHeroOnTheRiserRisesWithItAndStaysUp) {
         EXPECT_NEAR(ticks[k].pos[2], top, 1e-3f) << "up and staying: " << ticks[k].line;
 
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, on, kFrames, still);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x935f471fbfea7565},
                                   {60, 0x51114d3aa83908cc},
                                   {120, 0x6ee61f41e5b83812},

@@ -90,8 +90,7 @@ TEST_F(QuelmDemoRavaziTrain, TheHeroWalksOntoTheCarAndIsCarriedAlongTheTrack) {
     EXPECT_LT(depart, 60u);
 
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, kWalkStart, kFrames, script);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0xcf708fbdccb27a7c}, {depart, 0xbb7efcc8adce21f8}, {kFrames - 2, 0x43c71d633a98a72e}});
 
     const std::vector<PlayTraceTick> late = run_demo_walk(data, dir, kWalkStart, kFrames + 115, "120-177:stick 0 -127");

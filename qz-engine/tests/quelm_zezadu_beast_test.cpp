@@ -173,8 +173,7 @@ TEST_F(QuelmDemoZezaduBeast, TheBeastStompsShakesAndLaysItsFireLine) {
     EXPECT_LT(z.back().mobys, z[z.size() / 2].mobys + 8) << "grown rings end";
 
     const std::vector<PlayTraceTick> again = run(data, kFrames, "again.png", false);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x71d148ba08c8b136}, {400, 0xfc44b253daf5c339}, {kFrames - 2, 0xe0d503d9fd3cf2d4}});
 }
 
@@ -208,8 +207,7 @@ TEST_F(QuelmDemoZezaduBeast, ABombAgainstTheBeastTakesItsHealth) {
     EXPECT_EQ(z.back().phase, 0u);
     const std::vector<PlayTraceTick> again =
         run_given_item(data, dir, D::kBombGloveItem, 160, "5-9:press circle", east_of_it);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x9d731679a3768934}, {80, 0x136e52e6df940b72}, {158, 0xf3743c6547d09d45}});
 }
 
@@ -276,8 +274,7 @@ TEST_F(QuelmDemoZezaduBeast, WrenchBlowsCrossASixthOfItsHealthAndRaiseItsShimmer
         }
     }
     const std::vector<PlayTraceTick> again = traced();
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x8910d54f74bbc5bc},
                                   {60, 0x268b25df99d6f525},
                                   {120, 0xbbc8ee75fba87212},
@@ -324,8 +321,7 @@ TEST_F(QuelmDemoZezaduBeast, AWornBeastDiesOfOneBlowAndGoes) {
     EXPECT_LT(z[gone].mobys, z[gone - 1].mobys) << "the beast's moby goes";
     for (size_t k = gone; k < z.size(); ++k) EXPECT_FALSE(z[k].beast) << z[k].line.substr(0, 12);
     const std::vector<PlayTraceTick> again = traced();
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x211a0958dfd11182},
                                   {60, 0x5497445b5837e6e7},
                                   {120, 0xf1d326c1498415b7},

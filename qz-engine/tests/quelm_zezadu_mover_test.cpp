@@ -103,8 +103,7 @@ TEST(QuelmDemoZezaduMover, TracesAlikeTwice) {
     const std::vector<PlayTraceTick> ticks = run_demo_walk(data, dir, D::kHeroStart, kFrames, still);
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, D::kHeroStart, kFrames, still);
     ASSERT_GT(ticks.size(), kFrames - 5);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x08fab1db707af1ef},
                                   {60, 0xb056259f21d71adb},
                                   {120, 0x26477a8674499128},

@@ -70,8 +70,7 @@ TEST_F(QuelmDemoZezaduRides, TheHeroOnTheLiftRisesWithItToTheTopOfItsPath) {
     for (size_t k = 170; k < ticks.size(); ++k) EXPECT_NEAR(ticks[k].pos[2], top, 1e-3f) << "at the top: " << ticks[k].line;
 
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, kOnLift, kFrames, kStandStill);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x0b63c0763761ed83}, {60, 0xe26e78373b317200}, {120, 0x6a266e3469a1b9c9},
                                   {180, 0xf5668362ca6179a3}, {kFrames - 2, 0x3bc612065f7db7a3}});
 }
@@ -123,8 +122,7 @@ TEST_F(QuelmDemoZezaduRides, TheHeroOnAFloatSinksWithItDownToItsLowest) {
     }
 
     const std::vector<PlayTraceTick> again = run_demo_walk(data, dir, D::kZezaduFloatWalkStart, kFrames, kWalkOntoFloat);
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x0468c28c7057cc33}, {240, 0x79047c9f889901b6}, {480, 0x9721f5fa46757d75},
                                   {720, 0xa29f2fb9547b28e0}, {kFrames - 2, 0x92a4114a5fcae8f5}});
 }

@@ -174,8 +174,7 @@ TEST_F(QuelmDemoZuroradBattle, TheSeatedHeroFightsTheGunshipsAndTheirDrones) {
     EXPECT_LT(z[broken + 300].mobys + 30, peak) << "their parts fallen away: " << z[broken + 300].line;
 
     const std::vector<PlayTraceTick> again = traced_run();
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0xcdeb431e373091b0}, {600, 0x0b31d7fa793ba153}, {kFrames - 2, 0x5d25d495c4df18e2}});
 }
 

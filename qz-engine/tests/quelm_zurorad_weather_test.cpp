@@ -84,8 +84,7 @@ TEST_F(QuelmDemoZuroradWeather, RainKeepsFallingRoundTheCamera) {
     EXPECT_GT(most, 100) << "a steady fall of streaks and splashes";
 
     const std::vector<PlayTraceTick> again = play_trace_ticks(run(rain, kFrames));
-    ASSERT_EQ(ticks.size(), again.size());
-    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0xb106faed304cf951},
                                   {60, 0x06762dac76c9de21},
                                   {120, 0xa4b36f7d8c38f6ba},
