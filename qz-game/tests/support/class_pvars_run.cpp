@@ -79,6 +79,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/ring_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
@@ -293,6 +294,7 @@ enum class PvarsKind : uint8_t {
     RirizControlLift,
     RirizCrawlerNest,
     RoriveSlideDoor, RoriveSwingDoor, RoriveHydroPad,
+    RirizRingDoor,
 };
 
 struct PvarsSlot {
@@ -575,6 +577,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveSlideDoor, {kSlideDoorClass, kSlideDoorClass, kSlideDoorClass, kSlideDoorClass}},
     {PvarsKind::RoriveSwingDoor, {kSwingDoorClass, kSwingDoorClass, kSwingDoorClass, kSwingDoorClass}},
     {PvarsKind::RoriveHydroPad, {kHydroPadClass, kHydroPadClass, kHydroPadClass, kHydroPadClass}},
+    {PvarsKind::RirizRingDoor, {kRingDoorClass, kRingDoorClass, kRingDoorClass, kRingDoorClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -770,6 +773,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveSlideDoor: return around(slide_door_pvar::kBlock);
         case PvarsKind::RoriveSwingDoor: return around(swing_door_pvar::kBlock);
         case PvarsKind::RoriveHydroPad: return around(hydro_pad_pvar::kBlock);
+        case PvarsKind::RirizRingDoor: return around(ring_door_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -926,6 +930,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveSlideDoor:
         case PvarsKind::RoriveSwingDoor:
         case PvarsKind::RoriveHydroPad: return true;
+        case PvarsKind::RirizRingDoor: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1335,6 +1340,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RoriveSwingDoor:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             rorive_swing_door_update(ctx, slot);
+            return;
+        case PvarsKind::RirizRingDoor:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
+            ring_door_update(ctx, slot);
             return;
         case PvarsKind::RoriveHydroPad:
             // Now and then the hero stands on it, in a use pose or not.

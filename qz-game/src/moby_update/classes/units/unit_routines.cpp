@@ -137,6 +137,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/ring_door.hpp"
 
 namespace qz::game {
 
@@ -351,6 +352,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U185 843", &rorive_slide_door_update},
     BuiltUnit{"U195 895", &rorive_swing_door_update},
     BuiltUnit{"U170", &rorive_hydro_pad_update},
+    BuiltUnit{"U212 1021", &ring_door_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
