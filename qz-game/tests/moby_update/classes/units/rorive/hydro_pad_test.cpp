@@ -56,6 +56,8 @@ struct HydroPadRig : test::UnitArena {
     uint8_t signal() { return moby(kHydroPadRow).scene_state; }
     uint32_t tint() { return moby(kHydroPadRow).colour_override; }
     uint8_t seq() { return moby(kHydroPadRow).anim.target_sequence; }
+    // Every start is without a blend: the sequence plays at once.
+    bool unblended() { return moby(kHydroPadRow).anim.current_sequence == seq(); }
     void tick() {
         rorive_hydro_pad_update(ctx, kHydroPadRow);
         moby_anim_advance(ctx, kHydroPadRow);
@@ -152,21 +154,25 @@ TEST(RoriveHydroPad, SequencesStepOnTheLinkedBitsAndEndings) {
     r.moby(kHydroPadLinkRow).scene_state = 1;
     r.tick();
     EXPECT_EQ(r.seq(), 1);
+    EXPECT_TRUE(r.unblended());
     int k = 0;
     while (r.seq() == 1 && k < 50) {
         r.tick();
         ++k;
     }
     EXPECT_EQ(r.seq(), 2) << "sequence 1 ran to its end";
+    EXPECT_TRUE(r.unblended());
     EXPECT_GT(k, 3);
     for (int n = 0; n < 10; ++n) r.tick();
     EXPECT_EQ(r.seq(), 2) << "bit 1 alone holds sequence 2";
     r.moby(kHydroPadLinkRow).scene_state = 3;
     r.tick();
     EXPECT_EQ(r.seq(), 3);
+    EXPECT_TRUE(r.unblended());
     r.moby(kHydroPadLinkRow).scene_state = 0;
     for (k = 0; r.seq() == 3 && k < 50; ++k) r.tick();
     EXPECT_EQ(r.seq(), 0);
+    EXPECT_TRUE(r.unblended());
     for (int n = 0; n < 10; ++n) r.tick();
     EXPECT_EQ(r.seq(), 0);
 }
@@ -185,6 +191,7 @@ TEST(RoriveHydroPad, TheUsePoseOnThePadOrABadLinkStartsNoStep) {
         {"use pose elsewhere: steps", int32_t(kHydroPadLinkRow), kHydroPadUseKind, kHydroPadOtherRow, 0, 1},
         {"another pose on the pad: steps", int32_t(kHydroPadLinkRow), 18, kHydroPadRow, 2, 3},
         {"a negative link", -1, 1, kHydroPadOtherRow, 0, 0},
+        {"row 0 is a link", 0, 1, kHydroPadOtherRow, 0, 1},
         {"a link past the table", 5000, 1, kHydroPadOtherRow, 2, 2},
         {"sequence 4 is left alone", int32_t(kHydroPadLinkRow), 1, kHydroPadOtherRow, 4, 4},
     };
@@ -193,6 +200,7 @@ TEST(RoriveHydroPad, TheUsePoseOnThePadOrABadLinkStartsNoStep) {
         HydroPadRig r;
         pvar_write_u32(r.ctx.table, kHydroPadRow, hydp::kLinked, uint32_t(c.link));
         r.moby(kHydroPadLinkRow).scene_state = 3;
+        r.moby(0).scene_state = 3;
         r.moby(kHydroPadRow).anim.target_sequence = c.from;
         r.stand(c.on, c.kind);
         rorive_hydro_pad_update(r.ctx, kHydroPadRow);

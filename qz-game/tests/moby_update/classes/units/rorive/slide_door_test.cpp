@@ -169,12 +169,14 @@ TEST(RoriveSlideDoor, OpensOnlyOnAWatchedMobysSignal) {
         {"not signalled", int32_t(kDoorSwitchA), 0, false},
         {"a negative row", -1, 1, false},
         {"the row past the table", -2, 1, false},
+        {"row 0 (the hero's moby here)", 0, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DoorRig r;
         r.i(kLeafA, sldp::kWatched, c.watched == -2 ? int32_t(r.ctx.table.size()) : c.watched);
         r.moby(kDoorSwitchA).scene_state = c.signal;
+        if (c.watched == 0) r.moby(0).scene_state = c.signal;
         r.slide();
         for (uint64_t at = 0; at < 16; at += 4) r.i(kLeafA, at, 0x3f000000);
         const Ps2Vec placed = r.moby(kLeafA).position;
@@ -301,6 +303,30 @@ TEST(RoriveSwingDoor, StartsAQuarterTurnAwayOnItsSide) {
     const MobyRecord before = small.moby(kSwingA);
     small.turn();
     EXPECT_EQ(small.moby(kSwingA), before) << "a 15-byte block: nothing";
+}
+
+TEST(RoriveSwingDoor, OpensOnlyOnAWatchedMobysSignal) {
+    struct Case {
+        const char* what;
+        int32_t watched;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the switch", int32_t(kDoorSwitchB), true},
+        {"row 0", 0, true},
+        {"a negative row", -1, false},
+        {"the row past the table", -2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoorRig r;
+        r.i(kSwingA, swdp::kWatched, c.watched == -2 ? int32_t(r.ctx.table.size()) : c.watched);
+        r.moby(kDoorSwitchB).scene_state = 1;
+        r.moby(0).scene_state = 1;
+        r.turn();
+        EXPECT_EQ(r.moby(kSwingA).state, c.opens ? sws::kSwinging : sws::kClosed);
+        EXPECT_EQ(r.events_of(kSwingA), c.opens ? 1u : 0u);
+    }
 }
 
 TEST(RoriveSwingDoor, AWatchedMobySignallingAtOnceSwingsFromTheSecondTick) {
