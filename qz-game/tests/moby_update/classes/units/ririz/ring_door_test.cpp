@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
@@ -136,7 +137,11 @@ TEST(RirizRingDoor, SetUpSpawnsSevenPiecesEach45DegreesOn) {
         EXPECT_GE(p.rotation.x.to_host(), -3.1415927f);
         EXPECT_LT(p.rotation.x.to_host(), 3.1415927f);
         const formats::Ps2Mat34 rows = formats::euler_to_matrix(p.rotation.x, p.rotation.y, p.rotation.z);
-        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(p.matrix[8 + k], (std::array{rows[2].x, rows[2].y, rows[2].z})[k]);
+        for (size_t row = 0; row < 3; ++row) {
+            EXPECT_EQ(p.matrix[4 * row], rows[row].x) << row;
+            EXPECT_EQ(p.matrix[4 * row + 1], rows[row].y) << row;
+            EXPECT_EQ(p.matrix[4 * row + 2], rows[row].z) << row;
+        }
     }
     // The pieces set themselves up on their first tick: ready and placed.
     r.tick();
@@ -183,7 +188,7 @@ TEST(RirizRingDoor, PlacementMatchesThePlainModel) {
 TEST(RirizRingDoor, PiecesAreBusyWhileOneIsMissingOrNotReady) {
     struct Case {
         const char* what;
-        int link_of_piece_4;  // -1: the table's size + 1
+        int link_of_piece_4;  // 1: link 0; -1: the table's size + 1; 2: row 0 (link 1)
         uint8_t state_of_piece_2;
         uint64_t first, last;
         bool busy;
@@ -192,6 +197,7 @@ TEST(RirizRingDoor, PiecesAreBusyWhileOneIsMissingOrNotReady) {
         {"all seven ready", 0, rds::kPieceReady, 0, 7, false},
         {"a failed spawn (link 0)", 1, rds::kPieceReady, 0, 7, true},
         {"a link past the table", -1, rds::kPieceReady, 0, 7, true},
+        {"row 0 ready in its place", 2, rds::kPieceReady, 0, 7, false},
         {"a piece still setting up", 0, rds::kPieceSetup, 0, 7, true},
         {"a piece opening", 0, rds::kPieceOpening, 0, 7, true},
         {"the bad ones outside the range", 1, rds::kPieceSetup, 5, 7, false},
@@ -204,6 +210,10 @@ TEST(RirizRingDoor, PiecesAreBusyWhileOneIsMissingOrNotReady) {
         r.tick();
         const std::vector<uint64_t> links = r.pieces();
         if (c.link_of_piece_4 == 1) pvar_write_u32(r.ctx.table, kRingDoorRow, rdp::kPieces + 16, 0);
+        if (c.link_of_piece_4 == 2) {
+            pvar_write_u32(r.ctx.table, kRingDoorRow, rdp::kPieces + 16, 1);
+            r.moby(0).state = rds::kPieceReady;
+        }
         if (c.link_of_piece_4 == -1)
             pvar_write_u32(r.ctx.table, kRingDoorRow, rdp::kPieces + 16, uint32_t(r.ctx.table.size() + 1));
         r.moby(links[2] - 1).state = c.state_of_piece_2;
@@ -224,12 +234,15 @@ TEST(RirizRingDoor, OpensOnItsTrigger) {
     const Case cases[] = {
         {"no trigger, the hero 5.9 off", -1, 0, 0, 8, 0, 1, 0, true},
         {"no trigger, the hero 6.1 off", -1, 0, 0, 8, 0, 1, 0, false},
+        {"no trigger, the hero 6.0 off", -1, 0, 0, 8, 0, 1, 0, false},
         {"no trigger, within 6 but 200 above", -1, 0, 0, 208, 0, 1, 0, true},
         {"a trigger past the table: the hero's distance", 900, 0, 0, 8, 0, 1, 0, true},
         {"586 not signalled", int32_t(kRingSignalRow), 0, 0, 8, 0, 1, 0, false},
         {"586 signalled, the hero far", int32_t(kRingSignalRow), 150, 150, 8, 3, 1, 0, true},
         {"1448, the hero 19.9 from it", int32_t(kRingNearRow), 60 + 19.9f, 70, 8, 0, 1, 0, true},
         {"1448, the hero 20.1 from it", int32_t(kRingNearRow), 60 + 20.1f, 70, 8, 0, 1, 0, false},
+        {"1448, the hero 20.0 from it", int32_t(kRingNearRow), 80, 70, 8, 0, 1, 0, false},
+        {"row 0 (the hero's moby, class 0) in state 3", 0, 150, 150, 8, 0, 1, 0, true},
         {"1448, the hero 19 off in x and y", int32_t(kRingNearRow), 60 + 13.4f, 70 + 13.4f, 500, 0, 1, 0, true},
         {"another class in state 2", int32_t(kRingOtherRow), 0, 0, 8, 1, 2, 0, false},
         {"another class in state 3", int32_t(kRingOtherRow), 150, 150, 8, 0, 3, 0, true},
@@ -246,8 +259,14 @@ TEST(RirizRingDoor, OpensOnItsTrigger) {
         const float hx = c.hero_x, hy = c.hero_y;
         if (c.trigger == -1 || c.trigger == 900) {
             // Along the door's own x, off by the case's distance in y.
-            const float off = std::string_view(c.what).find("6.1") != std::string_view::npos ? 6.1f : 5.9f;
+            const std::string_view what(c.what);
+            const float off = what.find("6.1") != std::string_view::npos   ? 6.1f
+                              : what.find("6.0") != std::string_view::npos ? 6.0f
+                                                                           : 5.9f;
             r.hero_at(at.x.to_host(), at.y.to_host() + off, c.hero_z);
+            if (off == 6.0f) {
+                ASSERT_EQ(r.ctx.hero.position.y.to_host() - at.y.to_host(), off) << "exactly 6";
+            }
         } else {
             r.hero_at(hx, hy, c.hero_z);
         }
@@ -255,6 +274,7 @@ TEST(RirizRingDoor, OpensOnItsTrigger) {
         r.moby(kRingSignalRow).scene_state = c.signal;
         r.moby(kRingOtherRow).state = c.other_state;
         r.moby(kRingDoorRow).scene_state = c.own_signal;
+        if (c.trigger == 0) r.moby(0).state = 3;
         r.tick();
         EXPECT_EQ(r.moby(kRingDoorRow).state, c.opens ? rds::kDoorOpening : rds::kDoorWaiting);
         EXPECT_EQ(r.door_events(), c.opens ? 1u : 0u);
