@@ -237,6 +237,7 @@ TEST(RirizRingDoor, OpensOnItsTrigger) {
         {"no trigger, the hero 6.0 off", -1, 0, 0, 8, 0, 1, 0, false},
         {"no trigger, within 6 but 200 above", -1, 0, 0, 208, 0, 1, 0, true},
         {"a trigger past the table: the hero's distance", 900, 0, 0, 8, 0, 1, 0, true},
+        {"a trigger at the table's size: the hero's distance", -2, 0, 0, 8, 0, 1, 0, true},
         {"586 not signalled", int32_t(kRingSignalRow), 0, 0, 8, 0, 1, 0, false},
         {"586 signalled, the hero far", int32_t(kRingSignalRow), 150, 150, 8, 3, 1, 0, true},
         {"1448, the hero 19.9 from it", int32_t(kRingNearRow), 60 + 19.9f, 70, 8, 0, 1, 0, true},
@@ -257,7 +258,7 @@ TEST(RirizRingDoor, OpensOnItsTrigger) {
         r.tick();
         const Ps2Vec at = r.moby(kRingDoorRow).position;
         const float hx = c.hero_x, hy = c.hero_y;
-        if (c.trigger == -1 || c.trigger == 900) {
+        if (c.trigger == -1 || c.trigger == -2 || c.trigger == 900) {
             // Along the door's own x, off by the case's distance in y.
             const std::string_view what(c.what);
             const float off = what.find("6.1") != std::string_view::npos   ? 6.1f
@@ -270,7 +271,7 @@ TEST(RirizRingDoor, OpensOnItsTrigger) {
         } else {
             r.hero_at(hx, hy, c.hero_z);
         }
-        r.trigger(c.trigger);
+        r.trigger(c.trigger == -2 ? int32_t(r.ctx.table.size()) : c.trigger);
         r.moby(kRingSignalRow).scene_state = c.signal;
         r.moby(kRingOtherRow).state = c.other_state;
         r.moby(kRingDoorRow).scene_state = c.own_signal;
