@@ -198,6 +198,7 @@ TEST(RoriveSlideDoor, SlidesOutToThreeTimesItsOffsetThenSinksOntoItsFloor) {
     r.slide();
     r.slide();
     ASSERT_EQ(r.moby(kLeafA).state, sds::kSliding);
+    r.i(kLeafA, sldp::kCleared, 0x1234);
     r.slide();
     EXPECT_NEAR(r.f32(kLeafA, sldp::kVelocity + 4), 0.005555556f, 1e-7f) << "the first step accelerates from rest";
     EXPECT_EQ(r.f32(kLeafA, sldp::kVelocity), 0.0f);
@@ -212,6 +213,7 @@ TEST(RoriveSlideDoor, SlidesOutToThreeTimesItsOffsetThenSinksOntoItsFloor) {
         EXPECT_EQ(r.z(kLeafA), 10.0f);
     }
     ASSERT_EQ(r.moby(kLeafA).state, sds::kSinking);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kLeafA, sldp::kCleared), 0x1234u) << "kept after the start";
     EXPECT_GT(ticks, 18) << "3 units at no more than 1/6 a tick";
     EXPECT_NEAR(r.y(kLeafA), 104.5f, 0.01f);
     for (int k = 0; k < 400 && r.z(kLeafA) != 10.0f - 5.9f; ++k) {
