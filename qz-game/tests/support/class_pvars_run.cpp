@@ -79,6 +79,10 @@
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/ring_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -289,6 +293,8 @@ enum class PvarsKind : uint8_t {
     RoriveFlameTank,
     RirizControlLift,
     RirizCrawlerNest,
+    RoriveSlideDoor, RoriveSwingDoor, RoriveHydroPad,
+    RirizRingDoor,
 };
 
 struct PvarsSlot {
@@ -568,6 +574,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveFlameTank, {kFlameTankClass, kFlameTankClass, kFlameTankClass, kFlameTankClass}},
     {PvarsKind::RirizControlLift, {1061, 1061, 1061, 1061}},
     {PvarsKind::RirizCrawlerNest, {kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass}},
+    {PvarsKind::RoriveSlideDoor, {kSlideDoorClass, kSlideDoorClass, kSlideDoorClass, kSlideDoorClass}},
+    {PvarsKind::RoriveSwingDoor, {kSwingDoorClass, kSwingDoorClass, kSwingDoorClass, kSwingDoorClass}},
+    {PvarsKind::RoriveHydroPad, {kHydroPadClass, kHydroPadClass, kHydroPadClass, kHydroPadClass}},
+    {PvarsKind::RirizRingDoor, {kRingDoorClass, kRingDoorClass, kRingDoorClass, kRingDoorClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -760,6 +770,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveFlameTank: return around(kFlameTankBlock);
         case PvarsKind::RirizControlLift: return around(control_lift_pvar::kBlock);
         case PvarsKind::RirizCrawlerNest: return around(crawler_nest_pvar::kBlock);
+        case PvarsKind::RoriveSlideDoor: return around(slide_door_pvar::kBlock);
+        case PvarsKind::RoriveSwingDoor: return around(swing_door_pvar::kBlock);
+        case PvarsKind::RoriveHydroPad: return around(hydro_pad_pvar::kBlock);
+        case PvarsKind::RirizRingDoor: return around(ring_door_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -913,6 +927,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveFlameTank: return true;
         case PvarsKind::RirizControlLift: return true;
         case PvarsKind::RirizCrawlerNest: return true;
+        case PvarsKind::RoriveSlideDoor:
+        case PvarsKind::RoriveSwingDoor:
+        case PvarsKind::RoriveHydroPad: return true;
+        case PvarsKind::RirizRingDoor: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1313,6 +1331,37 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             crawler_nest_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveSlideDoor:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            rorive_slide_door_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveSwingDoor:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            rorive_swing_door_update(ctx, slot);
+            return;
+        case PvarsKind::RirizRingDoor:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
+            ring_door_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveHydroPad:
+            // Now and then the hero stands on it, in a use pose or not.
+            if ((entry & 3) == 3) {
+                HeroRecord& hero = ctx.hero;
+                const uint64_t kind = hero.ground_hit_kind, on = hero.ground_hit_moby;
+                const uint32_t pose = hero.state_kind;
+                hero.ground_hit_kind = 1;
+                hero.ground_hit_moby = slot;
+                hero.state_kind = (entry & 4) != 0 ? kHydroPadUseKind : 1;
+                rorive_hydro_pad_update(ctx, slot);
+                hero.ground_hit_kind = kind;
+                hero.ground_hit_moby = on;
+                hero.state_kind = pose;
+                return;
+            }
+            rorive_hydro_pad_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -134,6 +134,10 @@
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/turning_switch.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/ring_door.hpp"
 
 namespace qz::game {
 
@@ -345,6 +349,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U220 1061", &control_lift_update},
     BuiltUnit{"U225 1066", &crawler_nest_update},
     BuiltUnit{"U244 1118", &ririz_turning_switch_update},
+    BuiltUnit{"U185 843", &rorive_slide_door_update},
+    BuiltUnit{"U195 895", &rorive_swing_door_update},
+    BuiltUnit{"U170", &rorive_hydro_pad_update},
+    BuiltUnit{"U212 1021", &ring_door_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
