@@ -60,6 +60,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
@@ -345,6 +347,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U220 1061", &control_lift_update},
     BuiltUnit{"U225 1066", &crawler_nest_update},
     BuiltUnit{"U244 1118", &ririz_turning_switch_update},
+    BuiltUnit{"U174 439", &rorive_hoverboard_update},
+    BuiltUnit{"U203 1139", &rorive_board_sparkle_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
