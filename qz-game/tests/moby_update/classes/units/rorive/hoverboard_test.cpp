@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -145,6 +147,20 @@ TEST(RoriveHoverboard, MountsOnlyWithinReachAfterTheFirstFourFramesAndOffTheBoar
         EXPECT_EQ(s.owner_moby, kBoard) << c.what;
         EXPECT_EQ(pvar_read_vec4(r.level.table, kBoard, hbp::kParking), board_at(10.0f, 0.0f, 0.0f)) << c.what;
     }
+    // Off the axes: the reach counts each coordinate's difference.
+    struct Off {
+        std::array<float, 3> board, hero;
+        bool mounts;
+    };
+    const Off offs[] = {{{10, 3, 1}, {10, 8.4f, 1}, true}, {{10, 3, 1}, {10, -2.6f, 1}, false},
+                        {{10, 3, 1}, {12, 3, 6.1f}, true}, {{10, 3, 1}, {14, 7, 1}, false}};
+    for (const Off& o : offs) {
+        BoardRig r;
+        r.board().position = board_at(o.board[0], o.board[1], o.board[2]);
+        r.hero_at(o.hero[0], o.hero[1], o.hero[2]);
+        r.tick_board();
+        EXPECT_EQ(r.board().state, o.mounts ? 1 : 0) << o.hero[0] << " " << o.hero[1] << " " << o.hero[2];
+    }
 }
 
 TEST(RoriveHoverboard, StayFlagKeepsNoParkingPlaceAndAFullOverrideTableStillRides) {
@@ -263,6 +279,15 @@ TEST(RoriveHoverboard, ExhaustFollowsTheSignalByteAndSkipsAWarp) {
         {"warp of 2", 0, 2.0f, 0, 0},
         {"warp of 2, strong", 1, -2.5f, 0, 0},
     };
+    // The move's length counts all three lanes: 1.5 across and 1.5 along is a warp.
+    for (const auto& [dx, dy, dz, puffs] : {std::tuple{1.5f, 1.5f, 0.0f, 0u}, std::tuple{1.5f, 0.0f, 1.5f, 0u},
+                                            std::tuple{1.0f, 1.0f, 1.0f, 1u}}) {
+        BoardRig r;
+        r.hero_at(-40.0f, 0.0f, 0.0f);
+        r.board().position = board_at(10.0f + dx, dy, dz);
+        r.tick_board();
+        EXPECT_EQ(r.count(4), puffs) << dy << " " << dz;
+    }
     for (const ExhaustCase& c : cases) {
         BoardRig r;
         r.hero_at(-40.0f, 0.0f, 0.0f);
@@ -342,6 +367,47 @@ TEST(RoriveHoverboard, ExhaustParticlesCarryTheMoveAndTheirLives) {
     }
 }
 
+// The board's class: one joint 0.5 ahead and 0.25 up in every frame, joint
+// list 1 (list 0 is empty: the board's own place).
+formats::MobyBindPose board_two_joint_class() {
+    formats::test::ClassSpec spec;
+    spec.joint_count = 1;
+    spec.skeleton = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    spec.common = {{}};
+    formats::test::SequenceSpec seq;
+    for (int16_t k = 0; k < 4; ++k) {
+        formats::test::FrameSpec fr;
+        fr.step = 0.5f;
+        fr.word4 = uint16_t(16 * k);
+        fr.quats = {{0, 0, 0, 0x7fff}};
+        fr.translations = {{512, 0, 256, 0}};
+        seq.frames.push_back(fr);
+    }
+    spec.sequences.push_back(seq);
+    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
+    auto cls = formats::parse_moby_class(bytes);
+    auto parsed = formats::parse_moby_sequences(bytes, cls->sequence_pointers);
+    return formats::moby_class_bind_pose(*cls, std::move(*parsed));
+}
+
+TEST(RoriveHoverboard, ExhaustAlternatesItsTwoJointsByTheFrameCounter) {
+    BoardRig r;
+    r.level.classes->data[kBoardClass] = board_two_joint_class();
+    r.level.game.class_joints[kBoardClass] = {{}, {0}};
+    r.board().scale = f(1.0f);
+    r.board().matrix = {};
+    r.board().matrix[0] = r.board().matrix[5] = r.board().matrix[10] = r.board().matrix[15] = f(1.0f);
+    r.hero_at(-40.0f, 0.0f, 0.0f);
+    for (int k = 0; k < 4; ++k) r.tick_board();  // frames 10 to 13
+    const std::vector<Type04Params>& puffs = r.level.rig->particles.type04;
+    ASSERT_EQ(puffs.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        const bool odd = k % 2 == 1;
+        EXPECT_EQ(puffs[k].position.x.to_host(), odd ? 10.5f : 10.0f) << k;
+        EXPECT_EQ(puffs[k].position.z.to_host(), odd ? 0.25f : 0.0f) << k;
+    }
+}
+
 TEST(RoriveHoverboard, ShortBlocksMountNothingButKeepTheExhaustFrom16Bytes) {
     struct Case {
         uint64_t block;
@@ -389,10 +455,14 @@ TEST(RoriveBoardSparkle, FirstTickHidesItThenItSparklesOnlyInViewWhileTheHeroRid
         {"no camera", kSparkleSeen, false, hero_kind::kHoverboard, false},
         {"walking", kSparkleSeen, true, hero_kind::kWalk, false},
         {"kind 21", kSparkleSeen, true, hero_kind::kLevel16, false},
+        {"ahead, within 128", 4, true, hero_kind::kHoverboard, true},
+        {"ahead, past 128", 5, true, hero_kind::kHoverboard, false},
     };
     for (const Case& c : cases) {
         for (const bool particles : {true, false}) {
             BoardRig k;
+            k.moby(4).position = board_at(110.0f, 0.0f, 0.0f);
+            k.moby(5).position = board_at(150.0f, 0.0f, 0.0f);
             k.moby(c.slot).state = 1;
             k.with_view = c.view;
             k.level.with_providers = particles;
