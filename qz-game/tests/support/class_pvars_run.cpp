@@ -79,6 +79,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -289,6 +291,7 @@ enum class PvarsKind : uint8_t {
     RoriveFlameTank,
     RirizControlLift,
     RirizCrawlerNest,
+    RoriveHoverboard, RoriveBoardSparkle,
 };
 
 struct PvarsSlot {
@@ -568,6 +571,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveFlameTank, {kFlameTankClass, kFlameTankClass, kFlameTankClass, kFlameTankClass}},
     {PvarsKind::RirizControlLift, {1061, 1061, 1061, 1061}},
     {PvarsKind::RirizCrawlerNest, {kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass}},
+    {PvarsKind::RoriveHoverboard, {439, 439, 439, 439}},
+    {PvarsKind::RoriveBoardSparkle, {1139, 1139, 1139, 1139}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -760,6 +765,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveFlameTank: return around(kFlameTankBlock);
         case PvarsKind::RirizControlLift: return around(control_lift_pvar::kBlock);
         case PvarsKind::RirizCrawlerNest: return around(crawler_nest_pvar::kBlock);
+        // Around its 84 bytes, and now and then under the exhaust's 16.
+        case PvarsKind::RoriveHoverboard:
+            return byte % 4 == 0 ? byte / 4 % 20 : around(rorive_hoverboard_pvar::kBlock);
+        case PvarsKind::RoriveBoardSparkle: return byte % 16;
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -913,6 +922,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveFlameTank: return true;
         case PvarsKind::RirizControlLift: return true;
         case PvarsKind::RirizCrawlerNest: return true;
+        case PvarsKind::RoriveHoverboard:
+        case PvarsKind::RoriveBoardSparkle: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1313,6 +1324,28 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             crawler_nest_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveHoverboard:
+            // Now and then put into a state (or past them), its signal byte
+            // set, or the hero in one of the board kinds first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>(entry >> 4);
+            {
+                const uint32_t kind = ctx.hero.state_kind;
+                if ((entry & 48) == 48) ctx.hero.state_kind = 21 + (entry >> 6) % 2;
+                rorive_hoverboard_update(ctx, slot);
+                ctx.hero.state_kind = kind;
+            }
+            return;
+        case PvarsKind::RoriveBoardSparkle:
+            // Now and then with the hero riding for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            {
+                const uint32_t kind = ctx.hero.state_kind;
+                if ((entry & 12) == 12) ctx.hero.state_kind = 22;
+                rorive_board_sparkle_update(ctx, slot);
+                ctx.hero.state_kind = kind;
+            }
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
