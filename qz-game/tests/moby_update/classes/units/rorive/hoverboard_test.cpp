@@ -583,6 +583,7 @@ struct BoardRun {
 
 void board_run_digest(Digest& d, const std::unique_ptr<BoardRun>& r) {
     const test::MobyRunLevel& l = r->rig.level;
+    test::digest_fields(d, l);
     d.add(l.seed);
     for (uint64_t s = 0; s < 4; ++s) {
         const MobyRecord& m = l.table.records[s];
@@ -597,11 +598,11 @@ void board_run_digest(Digest& d, const std::unique_ptr<BoardRun>& r) {
 }
 
 const test::GoldenDigests kBoardGoldens[] = {
-    {"RoriveBoardRide", 900, 0x4b5ed68c243bdaa1,
-     {0xb479083449c3d3c3, 0x41cec4733f132484, 0x8071a2193bb1ea41, 0x4b164ce11efbc67b, 0x25db3bf5d5c9f681,
-      0x98c2bc90d93778e3, 0x6cb1b18b3b9097d0, 0x2a76eaf50c9abec0, 0xb6423ba0996ab6e9, 0x7eab7dc7fd19643c,
-      0x336bb99ef9961fbe, 0x4dc7dc0abb11fe6d, 0xcb2737fb5c7598e1, 0xdbfec68a720cb037, 0x02186d41565c1d47,
-      0x5bc211c29d20af63}},
+    {"RoriveBoardRide", 900, 0x645943de7579f6f8,
+     {0xf5ff353016c5dfbf, 0x6ef99db7b367b040, 0x15903577f1caf482, 0x0cdca5360ce8ab8a, 0xfb5c63a7ffe2bf93,
+      0xb25d2cdcd6e05a7e, 0x83010b1483c4680e, 0x178c5be6001eb93e, 0xfd648642f4d206af, 0xfefe506cfbae905f,
+      0xe9c99ddff0f5ea29, 0x2e2554b19b9ce783, 0x21da87e48e8568f6, 0x2a828b914c87183d, 0x998954f30038ddfc,
+      0xeb00872a26fac860}},
 };
 
 TEST(RoriveHoverboardHeadless, MountRideAndDismountRunRepeatablyAndAsPinned) {
