@@ -207,7 +207,7 @@ TEST(RoriveHoverboard, LeavingTheRideReturnsToTheParkingPlaceUnlessItStays) {
     }
 }
 
-struct HelpCase {
+struct BoardHelpCase {
     const char* what;
     int16_t done_seen = 0, help_seen = 0;
     std::vector<uint8_t> level_bytes{1};
@@ -218,7 +218,7 @@ struct HelpCase {
 };
 
 TEST(RoriveHoverboard, RideHelpTextNeedsEveryCondition) {
-    const HelpCase cases[] = {
+    const BoardHelpCase cases[] = {
         {.what = "all met"},
         {.what = "entry 178 seen", .done_seen = 1, .asks = false},
         {.what = "entry 178 off", .done_seen = -1, .asks = false},
@@ -229,7 +229,7 @@ TEST(RoriveHoverboard, RideHelpTextNeedsEveryCondition) {
         {.what = "1200 frames ridden", .kind_frames = 1200, .asks = false},
         {.what = "stay flag", .stay = 1, .asks = false},
     };
-    for (const HelpCase& c : cases) {
+    for (const BoardHelpCase& c : cases) {
         BoardRig r;
         pvar_write_u32(r.level.table, kBoard, hbp::kStay, c.stay);
         r.board().state = 1;
@@ -262,7 +262,7 @@ TEST(RoriveHoverboard, RideHelpTextNeedsEveryCondition) {
 
 // The exhaust's draws as written: one thrown away, then each life from its
 // range (the type-4 spawn takes one more when it makes a puff, the spark one).
-struct ExhaustCase {
+struct BoardExhaustCase {
     const char* what;
     uint8_t signal;
     float step;  // the board's move this tick, along x
@@ -270,7 +270,7 @@ struct ExhaustCase {
 };
 
 TEST(RoriveHoverboard, ExhaustFollowsTheSignalByteAndSkipsAWarp) {
-    const ExhaustCase cases[] = {
+    const BoardExhaustCase cases[] = {
         {"still, normal", 0, 0.0f, 1, 0},
         {"moving, normal", 0, 1.5f, 1, 0},
         {"strong", 1, 0.5f, 1, 1},
@@ -288,7 +288,7 @@ TEST(RoriveHoverboard, ExhaustFollowsTheSignalByteAndSkipsAWarp) {
         r.tick_board();
         EXPECT_EQ(r.count(4), puffs) << dy << " " << dz;
     }
-    for (const ExhaustCase& c : cases) {
+    for (const BoardExhaustCase& c : cases) {
         BoardRig r;
         r.hero_at(-40.0f, 0.0f, 0.0f);
         r.board().position = board_at(10.0f + c.step, 0.0f, 0.0f);
