@@ -48,6 +48,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
@@ -2829,6 +2830,22 @@ std::vector<uint8_t> demo_zezadu_mover_block() {
     return b;
 }
 
+// ---- The level-5 hoverboard -----------------------------------------------------------
+//
+// Its routine lies at the unit's own address over the code's filler of the
+// level's program; level 5's program is that same program, so the level
+// start finds the unit there on either level.
+constexpr uint32_t kDemoRoriveBoardRoutine = 0x2F87A8;
+static_assert(D::kRoriveBoardClass == 439);
+DemoOneClassUnit demo_rorive_board_unit() {
+    return {D::kRoriveBoardClass, kDemoRoriveBoardRoutine, kDemoRoriveBoardRoutine,
+            demo_two_load_routine(0x34010439u, 0x341E2F87u)};
+}
+
+// Its 84-byte block: no stay flag (it goes back to its parking place when
+// the ride ends); the previous position 0, so its first tick is a warp.
+std::vector<uint8_t> demo_rorive_board_block() { return std::vector<uint8_t>(game::rorive_hoverboard_pvar::kBlock, 0); }
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -4684,7 +4701,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 22> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 23> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -4707,6 +4724,7 @@ constexpr std::array<DemoPlaceTaker, 22> kDemoEscapePlaceVariants{{
     {&DemoVariant::zurorad_ferry, "zurorad_ferry"},
     {&DemoVariant::zurorad_weather, "zurorad_weather"},
     {&DemoVariant::zezadu_mover, "zezadu_mover"},
+    {&DemoVariant::rorive_board, "rorive_board"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -4787,6 +4805,10 @@ constexpr int32_t kDemoZuroradWeatherSpawnId = kDemoEscapeSpawnId;
 // The level-7 mover takes that place too (never combined with any of them).
 constexpr int32_t kDemoZezaduMoverSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_mover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-5 hoverboard takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoRoriveBoardSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rorive_board_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5236,6 +5258,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zezadu_mover)
         out.push_back(demo_object(D::kZezaduMoverClass, D::kZezaduMoverSpot, kDemoZezaduMoverSpawnId,
                                   demo_zezadu_mover_pvar(variant)));
+    // The level-5 hoverboard parked at its spot, after everything else, with its block.
+    if (variant.rorive_board)
+        out.push_back(demo_object(D::kRoriveBoardClass, D::kRoriveBoardSpot, kDemoRoriveBoardSpawnId,
+                                  demo_rorive_board_pvar(variant)));
     return out;
 }
 
@@ -6031,6 +6057,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.zezadu_mover) {
         if (blocks.size() != size_t(demo_zezadu_mover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zezadu_mover_block());
+    }
+    if (variant.rorive_board) {
+        if (blocks.size() != size_t(demo_rorive_board_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rorive_board_block());
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -6836,6 +6866,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZezaduMoverClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZezaduMoverClass)] = small_box_class(0.8f);
     }
+    // The level-5 hoverboard's small box.
+    if (variant.rorive_board) {
+        spec.placed_mobys.push_back({int32_t(D::kRoriveBoardClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveBoardClass)] = small_box_class(0.8f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -7309,6 +7344,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the second level 3 and the swing point's level-3 program");
         levels.emplace(*variant.second_level, demo_spec(variant));
     }
+    // Level 5 whole, for the hoverboard.
+    if (variant.rorive_board) {
+        if (variant.second_level) throw std::logic_error("demo level: the hoverboard's level 5 and a second level");
+        levels.emplace(5u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -7613,6 +7653,9 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_zezadu_mover_unit());
         put_file(dir / "levels/07/overlay.bin", demo_one_class_reference_overlay(demo_zezadu_mover_unit()));
     }
+    // The hoverboard's routine at its own address; level 5's program is
+    // written with the start state's below.
+    if (variant.rorive_board) put_one_class_level_code(start.extra_overlay_sections, demo_rorive_board_unit());
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
     if (variant.item_seller || variant.talker_conversation) {
@@ -7717,6 +7760,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.second_level && std::ranges::find(start.overlay_levels, *variant.second_level) == start.overlay_levels.end())
         start.overlay_levels.push_back(*variant.second_level);
+    if (variant.rorive_board && std::ranges::find(start.overlay_levels, 5u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(5u);
     write_start_state_files(dir, start);
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);
     // With the beamer or the pulse lights, level 0's program holds their

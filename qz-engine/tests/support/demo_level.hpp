@@ -1492,6 +1492,14 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZezaduMoverSpot = {62.0f, 52.0f, 20.0f};
     static constexpr std::array<float, 3> kZezaduMoverEnd = {0.0f, 0.0f, 3.0f};
     static constexpr float kZezaduMoverSpeed = 1.5f;
+    // With `rorive_board`, level 5's hoverboard (kRoriveBoardClass, a small
+    // box, its routine at the unit's own address in the level's program) parked
+    // at kRoriveBoardSpot, east of the hero's start: the hero who walks within
+    // 5.5 of it is put on it (the ride state 107) and its exhaust trails from
+    // it every tick.
+    static constexpr uint16_t kRoriveBoardClass = 439;
+    static constexpr std::array<float, 3> kRoriveBoardSpot = {70.0f, 48.0f, 20.0f};
+    static constexpr float kRoriveBoardReach = 5.5f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2245,6 +2253,15 @@ struct DemoVariant {
     // of it, throwing its rubble (see kZuroradTankRubbleSpot); its rubble
     // cuboid after every other cuboid.
     bool zurorad_tank_rubble = false;
+    // The data folder also holds level 5 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-5 hoverboard (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with any variant that takes it), its block
+    // after every other moby's, its routine at the unit's own address in the
+    // level's program, which is also the level-5 program (in the place of the
+    // sea's).
+    bool rorive_board = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -83,6 +83,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -295,6 +297,7 @@ enum class PvarsKind : uint8_t {
     RirizCrawlerNest,
     RoriveSlideDoor, RoriveSwingDoor, RoriveHydroPad,
     RirizRingDoor,
+    RoriveHoverboard, RoriveBoardSparkle,
 };
 
 struct PvarsSlot {
@@ -578,6 +581,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveSwingDoor, {kSwingDoorClass, kSwingDoorClass, kSwingDoorClass, kSwingDoorClass}},
     {PvarsKind::RoriveHydroPad, {kHydroPadClass, kHydroPadClass, kHydroPadClass, kHydroPadClass}},
     {PvarsKind::RirizRingDoor, {kRingDoorClass, kRingDoorClass, kRingDoorClass, kRingDoorClass}},
+    {PvarsKind::RoriveHoverboard, {439, 439, 439, 439}},
+    {PvarsKind::RoriveBoardSparkle, {1139, 1139, 1139, 1139}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -774,6 +779,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveSwingDoor: return around(swing_door_pvar::kBlock);
         case PvarsKind::RoriveHydroPad: return around(hydro_pad_pvar::kBlock);
         case PvarsKind::RirizRingDoor: return around(ring_door_pvar::kBlock);
+        // Around its 84 bytes, and now and then under the exhaust's 16.
+        case PvarsKind::RoriveHoverboard:
+            return byte % 4 == 0 ? byte / 4 % 20 : around(rorive_hoverboard_pvar::kBlock);
+        case PvarsKind::RoriveBoardSparkle: return byte % 16;
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -931,6 +940,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveSwingDoor:
         case PvarsKind::RoriveHydroPad: return true;
         case PvarsKind::RirizRingDoor: return true;
+        case PvarsKind::RoriveHoverboard:
+        case PvarsKind::RoriveBoardSparkle: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1362,6 +1373,28 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 return;
             }
             rorive_hydro_pad_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveHoverboard:
+            // Now and then put into a state (or past them), its signal byte
+            // set, or the hero in one of the board kinds first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>(entry >> 4);
+            {
+                const uint32_t kind = ctx.hero.state_kind;
+                if ((entry & 48) == 48) ctx.hero.state_kind = 21 + (entry >> 6) % 2;
+                rorive_hoverboard_update(ctx, slot);
+                ctx.hero.state_kind = kind;
+            }
+            return;
+        case PvarsKind::RoriveBoardSparkle:
+            // Now and then with the hero riding for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            {
+                const uint32_t kind = ctx.hero.state_kind;
+                if ((entry & 12) == 12) ctx.hero.state_kind = 22;
+                rorive_board_sparkle_update(ctx, slot);
+                ctx.hero.state_kind = kind;
+            }
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

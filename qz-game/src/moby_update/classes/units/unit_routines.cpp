@@ -60,6 +60,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
@@ -353,6 +355,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U195 895", &rorive_swing_door_update},
     BuiltUnit{"U170", &rorive_hydro_pad_update},
     BuiltUnit{"U212 1021", &ring_door_update},
+    BuiltUnit{"U174 439", &rorive_hoverboard_update},
+    BuiltUnit{"U203 1139", &rorive_board_sparkle_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
