@@ -960,6 +960,8 @@ PlacedMoby demo_object(int32_t class_id, const std::array<float, 3>& position, i
 }
 constexpr uint32_t kDemoDynamicSlots = 64;
 constexpr uint32_t kDemoBattleDynamicSlots = 160;
+// Room for the tank's forty pieces of rubble beside the level's own 64.
+constexpr uint32_t kDemoRubbleDynamicSlots = 112;
 // How near the view the ten placed mobys south of the start are updated.
 constexpr uint8_t kPlacedMobyReach = 64;
 
@@ -1805,14 +1807,16 @@ void put_zurorad_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     if (tables != 1) throw std::logic_error("demo level: no class table for the tank");
 }
 
-// The tank's 400-byte block: patrol path `patrol`, barrier moby `barrier`
-// and rubble cuboid `rubble` (-1: none); no trigger moby, no trigger path,
-// no region, no engine voice; its parts not spawned yet.
-std::vector<uint8_t> demo_zurorad_tank_block(int32_t patrol, int32_t barrier = -1, int32_t rubble = -1) {
+// The tank's 400-byte block: patrol path `patrol`, barrier moby `barrier`,
+// rubble cuboid `rubble` and region path `region` (-1: none); no trigger
+// moby, no trigger path, no engine voice; its parts not spawned yet.
+std::vector<uint8_t> demo_zurorad_tank_block(int32_t patrol, int32_t barrier = -1, int32_t rubble = -1,
+                                             int32_t region = -1) {
     namespace tp = game::tank_pv;
     std::vector<uint8_t> b(game::kTankBlock, 0);
     const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
-    for (const uint64_t at : {tp::kTrigger, tp::kTriggerPath, tp::kRegion, tp::kVoice}) word(at, -1);
+    for (const uint64_t at : {tp::kTrigger, tp::kTriggerPath, tp::kVoice}) word(at, -1);
+    word(tp::kRegion, region);
     word(tp::kBarrier, barrier);
     word(tp::kRubbleCuboid, rubble);
     word(tp::kPatrolPath, patrol);
@@ -5476,8 +5480,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // beside the placed mobys (the crate's bolts and pieces take them).
     const bool helmet = variant.helmet, drip = variant.drip, wandering_light = variant.wandering_light;
     std::vector<uint8_t> instances = moby_instance_section(placed_mobys(variant));
-    // The gunship battle's parts and drones take many more.
-    const uint32_t dynamic_slots = variant.zurorad_battle ? kDemoBattleDynamicSlots : kDemoDynamicSlots;
+    // The gunship battle's parts and drones take many more; so does the
+    // tank's rubble, which it throws only while 50 or more slots are free.
+    const uint32_t dynamic_slots = variant.zurorad_battle ? kDemoBattleDynamicSlots
+                                   : variant.zurorad_tank && variant.zurorad_tank_rubble ? kDemoRubbleDynamicSlots
+                                                                                         : kDemoDynamicSlots;
     std::memcpy(instances.data() + 4, &dynamic_slots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -5809,8 +5816,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             for (size_t k = 0; k < placed.size(); ++k)
                 if (placed[k].class_id == D::kZuroradTankClass) tank_row = int32_t(k);
         }
-        blocks.push_back(demo_zurorad_tank_block(int32_t(level_paths.size()), tank_row, rubble_cuboid));
+        // With its rubble, the region it sees the hero in: its path after
+        // the patrol's.
+        const int32_t region = variant.zurorad_tank_rubble ? int32_t(level_paths.size()) + 1 : -1;
+        blocks.push_back(demo_zurorad_tank_block(int32_t(level_paths.size()), tank_row, rubble_cuboid, region));
         level_paths.push_back(patrol);
+        if (variant.zurorad_tank_rubble) {
+            const auto& r = D::kZuroradTankRubbleRegion;
+            level_paths.push_back({point(r[0][0], r[0][1], D::kFloorHeight), point(r[1][0], r[0][1], D::kFloorHeight),
+                                   point(r[1][0], r[1][1], D::kFloorHeight), point(r[0][0], r[1][1], D::kFloorHeight)});
+        }
     }
     // The gadgetbot's block.
     if (variant.main_road) {

@@ -1030,8 +1030,12 @@ struct DemoLevel {
     // behind a barrier (its own row) and bursts out of it on its first
     // tick with a target, throwing its rubble from the two-unit cube round
     // kZuroradTankRubbleSpot over its first point; then it drives its patrol.
+    // It sees the hero only inside its region, the square from the first
+    // corner of kZuroradTankRubbleRegion to the second (east of the hero's
+    // start: he walks east into it).
     static constexpr std::array<uint16_t, 2> kZuroradRubbleClasses = {784, 785};
     static constexpr std::array<float, 3> kZuroradTankRubbleSpot = {76.0f, 72.0f, 23.0f};
+    static constexpr std::array<std::array<float, 2>, 2> kZuroradTankRubbleRegion = {{{60.0f, 40.0f}, {96.0f, 96.0f}}};
     // With `main_road`, the level-6 gadgetbot (class kGadgetbotClass, its
     // routine in the level's program and at the bot unit's address in the
     // level-6 program) four units east of the hero's start, facing east,
@@ -2243,7 +2247,8 @@ struct DemoVariant {
     float zezadu_beast_health = 0.0f;
     // With `zurorad_tank`: the tank waits behind its barrier and bursts out
     // of it, throwing its rubble (see kZuroradTankRubbleSpot); its rubble
-    // cuboid after every other cuboid.
+    // cuboid after every other cuboid. The moby table gets room for the
+    // rubble: more dynamic slots, so that 50 or more are free at the burst.
     bool zurorad_tank_rubble = false;
 };
 
