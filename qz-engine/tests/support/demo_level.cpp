@@ -77,6 +77,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -2832,6 +2833,90 @@ std::vector<uint8_t> demo_zezadu_mover_block() {
     return b;
 }
 
+// ---- The level-8 flame -----------------------------------------------------------------
+//
+// Its routine lies here, over the code's filler (where the riser's does:
+// never combined), and at the unit's address in the level-8 program.
+static_assert(D::kZuroradFlameClass == game::kZuroradFlameClass);
+DemoOneClassUnit demo_zurorad_flame_unit() {
+    return {D::kZuroradFlameClass, 0x2BEA00, 0x2F70A0, demo_two_load_routine(0x34010671u, 0x341E2F70u)};
+}
+
+// Its 352-byte block: the sheet of 8 columns and 6 rows in the glow texture
+// (bank 0, one frame), added in its colour, its waves, scrolls and sway;
+// the flicker; steam and embers in bursts of 16; the light, owned, about
+// the sheet.
+std::vector<uint8_t> demo_zurorad_flame_block() {
+    namespace zp = game::zurorad_flame_pvar;
+    std::vector<uint8_t> b(zp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(zp::kWidth, D::kZuroradFlameWidth);
+    put(zp::kLift, D::kZuroradFlameLift);
+    put(zp::kColumns, uint8_t{8});
+    put(zp::kRows, uint8_t{6});
+    put(zp::kFlags, uint8_t{0x5});
+    put(zp::kTexFirst, uint8_t(D::kGlowTexture));
+    put(zp::kRed, D::kZuroradFlameColour[0]);
+    put(zp::kGreen, D::kZuroradFlameColour[1]);
+    put(zp::kBlue, D::kZuroradFlameColour[2]);
+    put(zp::kAlphaScale, uint8_t{100});
+    const std::array<std::pair<uint64_t, float>, 28> sheet{{
+        {zp::kTimeTop, 0.05f},     {zp::kTimeBottom, 0.1f},   {zp::kSideTop, 0.2f},      {zp::kSideBottom, 0.1f},
+        {zp::kUpTop, 0.15f},       {zp::kUpBottom, 0.05f},    {zp::kWaveAcross, 3.0f},   {zp::kWaveDownUp, 2.0f},
+        {zp::kWaveDown, 1.5f},     {zp::kWaveAcrossUp, 0.5f}, {zp::kUSpeed, 0.01f},      {zp::kUWobble, 0.05f},
+        {zp::kURate, 0.3f},        {zp::kVSpeed, -0.02f},     {zp::kVWobble, 0.04f},     {zp::kVRate, 0.2f},
+        {zp::kSwayAmount, 0.1f},   {zp::kSwayRate, 0.05f},    {zp::kPhaseATop, 0.2f},    {zp::kPhaseABottom, 0.6f},
+        {zp::kPhaseBTop, 0.3f},    {zp::kPhaseBBottom, 0.1f}, {zp::kNormalAcross, 0.1f}, {zp::kNormalDown, 0.05f},
+        {zp::kLeftTop, 2.5f},      {zp::kRightTop, 2.8f},     {zp::kFalloffAcross, 0.5f}, {zp::kFalloffDown, 0.7f},
+    }};
+    for (const auto& [at, v] : sheet) put(at, v);
+    for (uint64_t k = 0; k < 4; ++k) put(zp::kBlend + k, std::array<uint8_t, 4>{0, 2, 0, 1}[k]);
+    put(zp::kFlickerVariance, 0.3f);
+    put(zp::kFlickerSpeed, 0.1f);
+    put(zp::kColumnWeight, 0.5f);
+    put(zp::kRowWeight, 0.4f);
+    put(zp::kFirstWeight, 0.3f);
+    // Steam.
+    put(zp::kSteamSpeed, 0.02f);
+    put(zp::kSteamRise, 0.05f);
+    put(zp::kSteamSizeLow, 0.3f);
+    put(zp::kSteamSizeHigh, 0.6f);
+    put(zp::kSteamColour, uint16_t{0x4080});
+    put(zp::kSteamColourByte, uint8_t{0xC0});
+    put(zp::kSteamAlpha, uint8_t{100});
+    put(zp::kSteamLife, uint8_t{40});
+    put(zp::kSteamCount, uint8_t{16});
+    put(zp::kSteamInterval, uint8_t{4});
+    put(zp::kSteamSpread, 0.8f);
+    put(zp::kSteamBase, 0.5f);
+    put(zp::kSteamVariable, 1.0f);
+    // Embers.
+    put(zp::kEmberSpeed, 0.03f);
+    put(zp::kEmberRise, 0.06f);
+    put(zp::kEmberSizeLow, 0.1f);
+    put(zp::kEmberSizeHigh, 0.2f);
+    put(zp::kEmberWordA, 0x3F800000u);
+    put(zp::kEmberLifeLow, uint16_t{30});
+    put(zp::kEmberLifeHigh, uint16_t{45});
+    put(zp::kEmberCount, uint8_t{16});
+    put(zp::kEmberInterval, uint8_t{6});
+    put(zp::kEmberSpread, 0.9f);
+    put(zp::kEmberWeight, 0.5f);
+    put(zp::kEmberBase, 0.3f);
+    put(zp::kEmberVariable, 1.2f);
+    // The light.
+    put(zp::kLightRed, D::kZuroradFlameLightColour[0]);
+    put(zp::kLightGreen, D::kZuroradFlameLightColour[1]);
+    put(zp::kLightBlue, D::kZuroradFlameLightColour[2]);
+    put(zp::kLightRadius, D::kZuroradFlameLightRadius);
+    put(zp::kLightIntensity, uint8_t{80});
+    put(zp::kWanderAcross, uint8_t{1});
+    put(zp::kWanderAlong, uint8_t{2});
+    put(zp::kWanderSpeed, 0.05f);
+    put(zp::kFadeWidth, 10.0f);
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -4750,6 +4835,9 @@ constexpr int32_t kDemoZuroradWeatherSpawnId = kDemoEscapeSpawnId;
 // The level-7 mover takes that place too (never combined with any of them).
 constexpr int32_t kDemoZezaduMoverSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_mover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-8 flame takes that place too (never combined with any of them).
+constexpr int32_t kDemoZuroradFlameSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zurorad_flame_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5199,6 +5287,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zezadu_mover)
         out.push_back(demo_object(D::kZezaduMoverClass, D::kZezaduMoverSpot, kDemoZezaduMoverSpawnId,
                                   demo_zezadu_mover_pvar(variant)));
+    // The level-8 flame, after everything else, with its block.
+    if (variant.zurorad_flame)
+        out.push_back(demo_object(D::kZuroradFlameClass, D::kZuroradFlameSpot, kDemoZuroradFlameSpawnId,
+                                  demo_zurorad_flame_pvar(variant)));
     return out;
 }
 
@@ -6080,6 +6172,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_zezadu_mover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zezadu_mover_block());
     }
+    if (variant.zurorad_flame) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup ||
+            variant.zaduvo_breakables || variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides ||
+            variant.zurorad_battle || variant.dedaza_units || variant.ravazi_riser || variant.zurorad_weather ||
+            variant.zezadu_hazards || variant.zurorad_ferry || variant.zezadu_mover)
+            throw std::logic_error("demo level: the level-8 flame, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_zurorad_flame_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zurorad_flame_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -6891,6 +6994,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZezaduMoverClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZezaduMoverClass)] = small_box_class(0.8f);
     }
+    // The level-8 flame's tiny box.
+    if (variant.zurorad_flame) {
+        spec.placed_mobys.push_back({int32_t(D::kZuroradFlameClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZuroradFlameClass)] = small_box_class(0.1f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -7049,7 +7157,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
-                      glow_texture = variant.pulse_lights || variant.main_road,
+                      glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_flame,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast](ft::CoreWriter& core) {
@@ -7667,6 +7775,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the mover's and another level-7 program");
         put_one_class_level_code(start.extra_overlay_sections, demo_zezadu_mover_unit());
         put_file(dir / "levels/07/overlay.bin", demo_one_class_reference_overlay(demo_zezadu_mover_unit()));
+    }
+    // The level-8 flame's routine and the level-8 program.
+    if (variant.zurorad_flame) {
+        if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
+            throw std::logic_error("demo level: the flame's and another level-8 program");
+        put_one_class_level_code(start.extra_overlay_sections, demo_zurorad_flame_unit());
+        put_file(dir / "levels/08/overlay.bin", demo_one_class_reference_overlay(demo_zurorad_flame_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

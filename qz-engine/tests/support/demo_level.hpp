@@ -1496,6 +1496,21 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZezaduMoverSpot = {62.0f, 52.0f, 20.0f};
     static constexpr std::array<float, 3> kZezaduMoverEnd = {0.0f, 0.0f, 3.0f};
     static constexpr float kZezaduMoverSpeed = 1.5f;
+    // With `zurorad_flame`, the level-8 flame (kZuroradFlameClass, a tiny
+    // box, its routine in the level's program and at the unit's address in
+    // the level-8 program) standing on the floor at kZuroradFlameSpot east
+    // of the hero's start: a sheet kZuroradFlameWidth wide and
+    // kZuroradFlameLift high of 8 columns and 6 rows in the glow texture
+    // (kGlowTexture), drawn adding kZuroradFlameColour, flickering, throwing
+    // steam and embers, and lighting the floor round it with a light of
+    // radius kZuroradFlameLightRadius in kZuroradFlameLightColour (per cent
+    // of full) that wanders about the sheet.
+    static constexpr uint16_t kZuroradFlameClass = 671;
+    static constexpr std::array<float, 3> kZuroradFlameSpot = {64.0f, 52.0f, 20.0f};
+    static constexpr float kZuroradFlameWidth = 2.0f, kZuroradFlameLift = 3.0f;
+    static constexpr std::array<uint8_t, 3> kZuroradFlameColour = {200, 100, 50};
+    static constexpr std::array<uint8_t, 3> kZuroradFlameLightColour = {100, 60, 20};
+    static constexpr uint8_t kZuroradFlameLightRadius = 12;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2250,6 +2265,12 @@ struct DemoVariant {
     // cuboid after every other cuboid. The moby table gets room for the
     // rubble: more dynamic slots, so that 50 or more are free at the burst.
     bool zurorad_tank_rubble = false;
+    // The level also holds the level-8 flame (placed after everything else,
+    // in the place of the tank, the cart and the escape controller, never
+    // combined with them or with any variant that takes that place, nor
+    // with another level-8 program), its block after every other moby's,
+    // its routine in the level's program and the level-8 program.
+    bool zurorad_flame = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
