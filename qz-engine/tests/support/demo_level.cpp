@@ -78,6 +78,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grind_mine.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -2833,13 +2834,40 @@ std::vector<uint8_t> demo_zezadu_mover_block() {
     return b;
 }
 
-// ---- The level-8 flame -----------------------------------------------------------------
+// ---- The level-8 flame and grind mine --------------------------------------------------
 //
-// Its routine lies here, over the code's filler (where the riser's does:
-// never combined), and at the unit's address in the level-8 program.
+// Their routines lie here, over the code's filler (where the level-4 units'
+// do: never combined), and at the units' addresses in the level-8 program,
+// in its address order.
 static_assert(D::kZuroradFlameClass == game::kZuroradFlameClass);
-DemoOneClassUnit demo_zurorad_flame_unit() {
-    return {D::kZuroradFlameClass, 0x2BEA00, 0x2F70A0, demo_two_load_routine(0x34010671u, 0x341E2F70u)};
+static_assert(D::kZuroradMineClass == game::kGrindMineClass);
+std::array<DemoOneClassUnit, 2> demo_zurorad_units() {
+    return {{{D::kZuroradMineClass, 0x2BEA00, 0x2F44C0, demo_two_load_routine(0x34010621u, 0x341E2F44u)},
+             {D::kZuroradFlameClass, 0x2BEA20, 0x2F70A0, demo_two_load_routine(0x34010671u, 0x341E2F70u)}}};
+}
+
+// The mine's 56-byte block: no rail.
+std::vector<uint8_t> demo_zurorad_mine_block() {
+    namespace gp = game::grind_mine_pvar;
+    std::vector<uint8_t> b(gp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + gp::kNoRail, &none, 4);
+    return b;
+}
+
+// The mine's model: the trooper's box, which the wrench strikes.
+std::vector<uint8_t> demo_zurorad_mine_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-384, -384, 0}, {384, 384, 1024}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 1024};
+    c.sequence_spheres = true;
+    c.collision = demo_ravazi_trooper_collision();
+    c.mode_bits = 0x5000;  // it takes hits (0x4000) and can be hurt (0x1000)
+    return class_of_boxes(c);
 }
 
 // Its 352-byte block: the sheet of 8 columns and 6 rows in the glow texture
@@ -4835,9 +4863,10 @@ constexpr int32_t kDemoZuroradWeatherSpawnId = kDemoEscapeSpawnId;
 // The level-7 mover takes that place too (never combined with any of them).
 constexpr int32_t kDemoZezaduMoverSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_mover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
-// The level-8 flame takes that place too (never combined with any of them).
-constexpr int32_t kDemoZuroradFlameSpawnId = kDemoEscapeSpawnId;
-int32_t demo_zurorad_flame_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-8 flame and grind mine take that place too (never combined with
+// any of them).
+constexpr int32_t kDemoZuroradUnitsSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zurorad_units_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5287,10 +5316,13 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zezadu_mover)
         out.push_back(demo_object(D::kZezaduMoverClass, D::kZezaduMoverSpot, kDemoZezaduMoverSpawnId,
                                   demo_zezadu_mover_pvar(variant)));
-    // The level-8 flame, after everything else, with its block.
-    if (variant.zurorad_flame)
-        out.push_back(demo_object(D::kZuroradFlameClass, D::kZuroradFlameSpot, kDemoZuroradFlameSpawnId,
-                                  demo_zurorad_flame_pvar(variant)));
+    // The level-8 flame and grind mine, after everything else, with their
+    // blocks.
+    if (variant.zurorad_units) {
+        const int32_t pvar = demo_zurorad_units_pvar(variant);
+        out.push_back(demo_object(D::kZuroradFlameClass, D::kZuroradFlameSpot, kDemoZuroradUnitsSpawnId, pvar));
+        out.push_back(demo_object(D::kZuroradMineClass, D::kZuroradMineSpot, kDemoZuroradUnitsSpawnId + 1, pvar + 1));
+    }
     return out;
 }
 
@@ -6172,16 +6204,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_zezadu_mover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zezadu_mover_block());
     }
-    if (variant.zurorad_flame) {
+    if (variant.zurorad_units) {
         if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
             variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
             variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup ||
             variant.zaduvo_breakables || variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides ||
             variant.zurorad_battle || variant.dedaza_units || variant.ravazi_riser || variant.zurorad_weather ||
             variant.zezadu_hazards || variant.zurorad_ferry || variant.zezadu_mover)
-            throw std::logic_error("demo level: the level-8 flame, the tank, the cart and the escape controller take one place");
-        if (blocks.size() != size_t(demo_zurorad_flame_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+            throw std::logic_error("demo level: the level-8 units, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_zurorad_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zurorad_flame_block());
+        blocks.push_back(demo_zurorad_mine_block());
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -6994,10 +7027,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZezaduMoverClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZezaduMoverClass)] = small_box_class(0.8f);
     }
-    // The level-8 flame's tiny box.
-    if (variant.zurorad_flame) {
+    // The level-8 flame's tiny box, the grind mine's box.
+    if (variant.zurorad_units) {
         spec.placed_mobys.push_back({int32_t(D::kZuroradFlameClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZuroradFlameClass)] = small_box_class(0.1f);
+        spec.placed_mobys.push_back({int32_t(D::kZuroradMineClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZuroradMineClass)] = demo_zurorad_mine_class();
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -7157,7 +7192,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
-                      glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_flame,
+                      glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast](ft::CoreWriter& core) {
@@ -7776,12 +7811,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_zezadu_mover_unit());
         put_file(dir / "levels/07/overlay.bin", demo_one_class_reference_overlay(demo_zezadu_mover_unit()));
     }
-    // The level-8 flame's routine and the level-8 program.
-    if (variant.zurorad_flame) {
+    // The level-8 flame's and grind mine's routines and the level-8 program.
+    if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
-            throw std::logic_error("demo level: the flame's and another level-8 program");
-        put_one_class_level_code(start.extra_overlay_sections, demo_zurorad_flame_unit());
-        put_file(dir / "levels/08/overlay.bin", demo_one_class_reference_overlay(demo_zurorad_flame_unit()));
+            throw std::logic_error("demo level: the level-8 units' and another level-8 program");
+        const std::array<DemoOneClassUnit, 2> units = demo_zurorad_units();
+        for (const DemoOneClassUnit& u : units) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/08/overlay.bin", demo_units_reference_overlay(units));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1496,7 +1496,7 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZezaduMoverSpot = {62.0f, 52.0f, 20.0f};
     static constexpr std::array<float, 3> kZezaduMoverEnd = {0.0f, 0.0f, 3.0f};
     static constexpr float kZezaduMoverSpeed = 1.5f;
-    // With `zurorad_flame`, the level-8 flame (kZuroradFlameClass, a tiny
+    // With `zurorad_units`, the level-8 flame (kZuroradFlameClass, a tiny
     // box, its routine in the level's program and at the unit's address in
     // the level-8 program) standing on the floor at kZuroradFlameSpot east
     // of the hero's start: a sheet kZuroradFlameWidth wide and
@@ -1511,6 +1511,16 @@ struct DemoLevel {
     static constexpr std::array<uint8_t, 3> kZuroradFlameColour = {200, 100, 50};
     static constexpr std::array<uint8_t, 3> kZuroradFlameLightColour = {100, 60, 20};
     static constexpr uint8_t kZuroradFlameLightRadius = 12;
+    // And the level-8 grind mine (kZuroradMineClass, a box the wrench
+    // strikes, its routine there too) resting on the floor at
+    // kZuroradMineSpot north-west of the start, with no rail: at its start
+    // it lifts itself kZuroradMineLift and waits until it is hit.
+    // kZuroradMineStrikeAt is the spot south of it where the hero, facing
+    // north, strikes it.
+    static constexpr uint16_t kZuroradMineClass = 621;
+    static constexpr std::array<float, 3> kZuroradMineSpot = {48.0f, 58.0f, 20.0f};
+    static constexpr std::array<float, 3> kZuroradMineStrikeAt = {48.0f, 56.0f, 20.0f};
+    static constexpr float kZuroradMineLift = 0.4f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2265,12 +2275,13 @@ struct DemoVariant {
     // cuboid after every other cuboid. The moby table gets room for the
     // rubble: more dynamic slots, so that 50 or more are free at the burst.
     bool zurorad_tank_rubble = false;
-    // The level also holds the level-8 flame (placed after everything else,
-    // in the place of the tank, the cart and the escape controller, never
-    // combined with them or with any variant that takes that place, nor
-    // with another level-8 program), its block after every other moby's,
-    // its routine in the level's program and the level-8 program.
-    bool zurorad_flame = false;
+    // The level also holds the level-8 flame and grind mine (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with them or with any variant that takes
+    // that place, nor with another level-8 program), their blocks after
+    // every other moby's, their routines in the level's program and the
+    // level-8 program.
+    bool zurorad_units = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

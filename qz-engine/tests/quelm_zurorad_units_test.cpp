@@ -1,10 +1,12 @@
-// The level-8 flame in the program: quelm on the demo folder that holds the
-// flame on the floor east of the hero's start. The level start finds its
-// routine through the level-8 program; from its first ticks it flickers,
-// throws its steam and embers, holds a light slot that wanders about its
-// sheet, and its sheet is drawn. Seen from beside it, the picture shows the
-// sheet and the floor round it lit warm where the same frame without the
-// flame has bare floor.
+// The level-8 flame and grind mine in the program: quelm on the demo folder
+// that holds the flame on the floor east of the hero's start and the mine
+// resting north-west of it. The level start finds their routines through
+// the level-8 program. From its first ticks the flame flickers, throws its
+// steam and embers, holds a light slot that wanders about its sheet, and
+// its sheet is drawn: seen from beside it, the picture shows the sheet and
+// the floor round it lit warm where the same frame without it has bare
+// floor. The mine lifts itself and waits; struck by the wrench it blows up
+// and is gone.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
+#include "qz-engine/tests/support/moby_dump.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -38,12 +41,12 @@ using D = DemoLevel;
 // From south-west of the flame and above the floor, looking at its foot.
 constexpr const char* kZuroradFlameCam = "58,44,26,64,52,20";
 
-struct QuelmDemoZuroradFlame : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-zurorad-flame-") +
+struct QuelmDemoZuroradUnits : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-zurorad-units-") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path flame = dir / "flame", plain = dir / "plain";
     void SetUp() override {
-        write_demo_folder(flame, {.zurorad_flame = true});
+        write_demo_folder(flame, {.zurorad_units = true});
         write_demo_folder(plain, DemoVariant{});
     }
     // The run on the folder `data` of `frames` frames, the hero left at his
@@ -107,7 +110,7 @@ std::map<uint64_t, std::optional<ZuroradFlameLight>> zurorad_flame_lights(const 
 // between its foot and twice its lift over it; and its steam and embers
 // keep the level holding many more particles than the same level without
 // it. Two runs trace alike; the digests are pinned.
-TEST_F(QuelmDemoZuroradFlame, ItFlickersThrowsItsParticlesAndHoldsAWanderingLight) {
+TEST_F(QuelmDemoZuroradUnits, ItFlickersThrowsItsParticlesAndHoldsAWanderingLight) {
     constexpr uint64_t kFrames = 300;
     const std::string out = run(flame, kFrames);
     const std::vector<PlayTraceTick> ticks = play_trace_ticks(out);
@@ -136,12 +139,12 @@ TEST_F(QuelmDemoZuroradFlame, ItFlickersThrowsItsParticlesAndHoldsAWanderingLigh
     const std::vector<PlayTraceTick> again = play_trace_ticks(run(flame, kFrames));
     ASSERT_EQ(ticks.size(), again.size());
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
-    expect_pinned_ticks(ticks, {{0, 0xc0d399ba06ce9674},
-                                {60, 0x794f8b4bff485dfa},
-                                {120, 0x9cec5d07346ebba8},
-                                {180, 0x8bec06342de5ad70},
-                                {240, 0x812ca3b90f8ce753},
-                                {kFrames - 2, 0xd90f589e24da0af9}});
+    expect_pinned_ticks(ticks, {{0, 0x88f7feb016a0103b},
+                                {60, 0x97cfedfb2446b39d},
+                                {120, 0xda754fd6892ff3ce},
+                                {180, 0x9fd5f51ff209baf9},
+                                {240, 0xcb76eb9fd94d20ae},
+                                {kFrames - 2, 0x10c29a1005738b98}});
 }
 
 platform::PngPicture zurorad_flame_picture(const fs::path& file) {
@@ -188,7 +191,7 @@ std::array<double, 3> zurorad_flame_gain(const platform::PngPicture& a, const pl
 // there; and the floor round it is lit warm (red gained most, then blue;
 // the green is full already), more near the flame's foot than far from it
 // at the picture's bottom corners.
-TEST_F(QuelmDemoZuroradFlame, ItsSheetAndItsLightShowOnTheFloor) {
+TEST_F(QuelmDemoZuroradUnits, ItsSheetAndItsLightShowOnTheFloor) {
     constexpr uint64_t kFrames = 120;
     run(flame, kFrames, "flame.png");
     run(plain, kFrames, "plain.png");
@@ -219,13 +222,72 @@ TEST_F(QuelmDemoZuroradFlame, ItsSheetAndItsLightShowOnTheFloor) {
     }
 }
 
-// The flame takes the place (blocks, spawn ids) of the escape controller,
-// the cart, the tank and every variant placed there, and writes a level-8
-// program as the tank, the battle, the ferry and the weather do: each of
-// those alone makes a folder, with the flame it is refused.
-TEST(QuelmDemoZuroradFlameFolder, SharesItsPlaceAndItsLevelEightProgramWithNone) {
-    const fs::path dir = fresh_dir("demo-zurorad-flame-refusals");
-    expect_refused_beside(dir, &DemoVariant::zurorad_flame,
+// The traced run on the folder `data` of `frames` frames with the hero
+// placed at `at` facing north, the play script `script`, the mobys dumped
+// at `dump_at`.
+std::string zurorad_mine_run(const fs::path& dir, const fs::path& data, uint64_t frames, uint64_t dump_at,
+                             const std::string& script) {
+    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+    env.erase("QZ_CAM");
+    env.erase("QZ_PLAY_FLY");
+    env.emplace("QZ_LEVEL", "1");
+    env.emplace("QZ_PLAY", "1");
+    env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
+    env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
+    const auto& at = D::kZuroradMineStrikeAt;
+    env["QZ_HERO_AT"] = fmt::format("{},{},{},1.5708", at[0], at[1], at[2]);
+    env["QZ_PLAY_SCRIPT"] = script;
+    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+// Left alone the mine lifts itself off the floor at its start and rests
+// there. Struck by the wrench it blows up (the blast's particles fill the
+// level) and is gone; the rest of the level goes on. Two runs trace alike;
+// the digests are pinned.
+TEST_F(QuelmDemoZuroradUnits, TheGrindMineRestsUntilTheWrenchStrikesIt) {
+    const auto& p = D::kZuroradMineSpot;
+    const std::string rest = zurorad_mine_run(dir, flame, 80, 60, "0-0:stick 0 0");
+    const std::optional<std::array<float, 3>> at = dumped_moby_position(rest, D::kZuroradMineClass);
+    ASSERT_TRUE(at.has_value()) << "the mine rests";
+    EXPECT_FLOAT_EQ((*at)[0], p[0]);
+    EXPECT_FLOAT_EQ((*at)[1], p[1]);
+    EXPECT_NEAR((*at)[2], p[2] + D::kZuroradMineLift, 1e-4f) << "lifted off the floor";
+
+    constexpr uint64_t kFrames = 200;
+    const std::string script = "40:press square";
+    const std::string out = zurorad_mine_run(dir, flame, kFrames, 150, script);
+    EXPECT_FALSE(dumped_moby_position(out, D::kZuroradMineClass).has_value()) << "blown up";
+    EXPECT_TRUE(dumped_moby_position(out, D::kZuroradFlameClass).has_value()) << "the flame burns on";
+    const std::vector<PlayTraceTick> ticks = play_trace_ticks(out);
+    const std::string calm_out = zurorad_mine_run(dir, flame, kFrames, 150, "0-0:stick 0 0");
+    EXPECT_EQ(dumped_moby_position(calm_out, D::kZuroradMineClass), at) << "unstruck, it rests on";
+    const std::vector<PlayTraceTick> calm = play_trace_ticks(calm_out);
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    ASSERT_EQ(ticks.size(), calm.size());
+    long most = 0;
+    for (size_t k = 0; k < ticks.size(); ++k)
+        most = std::max(most, zurorad_flame_parts(ticks[k]) - zurorad_flame_parts(calm[k]));
+    EXPECT_GT(most, 20) << "the blast's particles";
+
+    const std::vector<PlayTraceTick> again = play_trace_ticks(zurorad_mine_run(dir, flame, kFrames, 150, script));
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_ticks(ticks, {{0, 0xc76a07d9fe42cbb4},
+                                {60, 0x43474d553f3ff75d},
+                                {120, 0xeee51af37b70b743},
+                                {180, 0x190b6d5ea412bebe},
+                                {kFrames - 2, 0xf2ee6097e9259355}});
+}
+
+// The flame and the mine take the place (blocks, spawn ids) of the escape
+// controller, the cart, the tank and every variant placed there, and write
+// a level-8 program as the tank, the battle, the ferry and the weather do:
+// each of those alone makes a folder, with them it is refused.
+TEST(QuelmDemoZuroradUnitsFolder, SharesItsPlaceAndItsLevelEightProgramWithNone) {
+    const fs::path dir = fresh_dir("demo-zurorad-units-refusals");
+    expect_refused_beside(dir, &DemoVariant::zurorad_units,
                           {&DemoVariant::escape, &DemoVariant::voruziz_cart, &DemoVariant::zurorad_tank,
                            &DemoVariant::main_road, &DemoVariant::ravazi_troopers, &DemoVariant::zezadu_beast,
                            &DemoVariant::ravazi_path_platforms, &DemoVariant::ravazi_train,
