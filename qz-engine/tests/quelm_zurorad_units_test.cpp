@@ -1,12 +1,13 @@
-// The level-8 flame and grind mine in the program: quelm on the demo folder
-// that holds the flame on the floor east of the hero's start and the mine
-// resting north-west of it. The level start finds their routines through
-// the level-8 program. From its first ticks the flame flickers, throws its
-// steam and embers, holds a light slot that wanders about its sheet, and
-// its sheet is drawn: seen from beside it, the picture shows the sheet and
-// the floor round it lit warm where the same frame without it has bare
-// floor. The mine lifts itself and waits; struck by the wrench it blows up
-// and is gone.
+// The level-8 flame, grind mine and talkers in the program: quelm on the
+// demo folder that holds the flame on the floor east of the hero's start,
+// the mine resting north-west of it and the three talkers west of it. The
+// level start finds their routines through the level-8 program. From its
+// first ticks the flame flickers, throws its steam and embers, holds a
+// light slot that wanders about its sheet, and its sheet is drawn: seen
+// from beside it, the picture shows the sheet and the floor round it lit
+// warm where the same frame without it has bare floor. The mine lifts
+// itself and waits; struck by the wrench it blows up and is gone. The first
+// talker, talked to, goes to stand at its place.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -139,12 +140,12 @@ TEST_F(QuelmDemoZuroradUnits, ItFlickersThrowsItsParticlesAndHoldsAWanderingLigh
     const std::vector<PlayTraceTick> again = play_trace_ticks(run(flame, kFrames));
     ASSERT_EQ(ticks.size(), again.size());
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
-    expect_pinned_ticks(ticks, {{0, 0x88f7feb016a0103b},
-                                {60, 0x97cfedfb2446b39d},
-                                {120, 0xda754fd6892ff3ce},
-                                {180, 0x9fd5f51ff209baf9},
-                                {240, 0xcb76eb9fd94d20ae},
-                                {kFrames - 2, 0x10c29a1005738b98}});
+    expect_pinned_ticks(ticks, {{0, 0x70dcf6c38fc911f4},
+                                {60, 0x330c54bc11fafe25},
+                                {120, 0x55b549e4a36a0940},
+                                {180, 0xe7825b6766fced9a},
+                                {240, 0x4bb5c029bfcaefec},
+                                {kFrames - 2, 0xb203a9f0d0492a78}});
 }
 
 platform::PngPicture zurorad_flame_picture(const fs::path& file) {
@@ -154,10 +155,11 @@ platform::PngPicture zurorad_flame_picture(const fs::path& file) {
 }
 
 // The pixels much brighter in `a` than in `b` (the channels' sum up by more
-// than 60) and the box round them; the mean gain of each channel over the
-// rectangle [x0, x1) x [y0, y1).
+// than 60): how many lie in the middle half of the columns, the box round
+// those, and how many lie outside it; the mean gain of each channel over
+// the rectangle [x0, x1) x [y0, y1).
 struct ZuroradFlameBright {
-    size_t count = 0;
+    size_t count = 0, outside = 0;
     std::array<uint32_t, 4> box{~0u, ~0u, 0, 0};
 };
 ZuroradFlameBright zurorad_flame_bright(const platform::PngPicture& a, const platform::PngPicture& b) {
@@ -168,6 +170,10 @@ ZuroradFlameBright zurorad_flame_bright(const platform::PngPicture& a, const pla
             int d = 0;
             for (size_t k = 0; k < 3; ++k) d += int(a.pixels[p * a.channels + k]) - int(b.pixels[p * b.channels + k]);
             if (d <= 60) continue;
+            if (x < a.width / 4 || x >= a.width - a.width / 4) {
+                ++r.outside;
+                continue;
+            }
             ++r.count;
             r.box = {std::min(r.box[0], x), std::min(r.box[1], y), std::max(r.box[2], x), std::max(r.box[3], y)};
         }
@@ -188,9 +194,9 @@ std::array<double, 3> zurorad_flame_gain(const platform::PngPicture& a, const pl
 // Looking at the flame's foot from south-west of it, the frame with the
 // flame against the same frame without it: the sheet stands over the
 // picture's middle, a compact patch much brighter than the bare floor
-// there; and the floor round it is lit warm (red gained most, then blue;
-// the green is full already), more near the flame's foot than far from it
-// at the picture's bottom corners.
+// there (little else is as much brighter); and the floor round it is lit
+// warm (red gained most, then blue; the green is full already), more near
+// the flame's foot than far from it at the picture's bottom corners.
 TEST_F(QuelmDemoZuroradUnits, ItsSheetAndItsLightShowOnTheFloor) {
     constexpr uint64_t kFrames = 120;
     run(flame, kFrames, "flame.png");
@@ -205,6 +211,7 @@ TEST_F(QuelmDemoZuroradUnits, ItsSheetAndItsLightShowOnTheFloor) {
 
     const ZuroradFlameBright sheet = zurorad_flame_bright(a, b);
     EXPECT_GT(sheet.count, 2000u) << "the sheet";
+    EXPECT_LT(sheet.outside, sheet.count / 10) << "little else as bright (the lit faces of boxes near it)";
     EXPECT_LT(sheet.box[2] - sheet.box[0], w / 4) << "a compact patch across";
     EXPECT_LT(std::abs(int(sheet.box[0] + sheet.box[2]) / 2 - int(w / 2)), int(w / 10)) << "over the middle";
     EXPECT_LT(sheet.box[1], h / 2) << "standing up from its foot";
@@ -274,16 +281,75 @@ TEST_F(QuelmDemoZuroradUnits, TheGrindMineRestsUntilTheWrenchStrikesIt) {
     const std::vector<PlayTraceTick> again = play_trace_ticks(zurorad_mine_run(dir, flame, kFrames, 150, script));
     ASSERT_EQ(ticks.size(), again.size());
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
-    expect_pinned_ticks(ticks, {{0, 0xc76a07d9fe42cbb4},
-                                {60, 0x43474d553f3ff75d},
-                                {120, 0xeee51af37b70b743},
-                                {180, 0x190b6d5ea412bebe},
-                                {kFrames - 2, 0xf2ee6097e9259355}});
+    expect_pinned_ticks(ticks, {{0, 0x1718b9669d843d1d},
+                                {60, 0x7dd7c11241715933},
+                                {120, 0x6fa162c56ed2856d},
+                                {180, 0x6c3773e2896551c8},
+                                {kFrames - 2, 0xbfb3e42b8941b48b}});
 }
 
-// The flame and the mine take the place (blocks, spawn ids) of the escape
-// controller, the cart, the tank and every variant placed there, and write
-// a level-8 program as the tank, the battle, the ferry and the weather do:
+// The traced run of `frames` frames with the hero kZuroradTalkerGap east
+// of the first talker, facing it, the play script `script`, the mobys
+// dumped at `dump_at`.
+std::string zurorad_talker_run(const fs::path& dir, const fs::path& data, uint64_t frames, uint64_t dump_at,
+                               const std::string& script) {
+    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+    env.erase("QZ_CAM");
+    env.erase("QZ_PLAY_FLY");
+    env.emplace("QZ_LEVEL", "1");
+    env.emplace("QZ_PLAY", "1");
+    env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
+    env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
+    const auto& at = D::kZuroradTalkerSpots[0];
+    env["QZ_HERO_AT"] = fmt::format("{},{},{},3.14159", at[0] + D::kZuroradTalkerGap, at[1], at[2]);
+    env["QZ_PLAY_SCRIPT"] = script;
+    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+// The three talkers stand at their spots. With the hero in front of the
+// first, facing it, and never pressing a button, it stays there; pressing
+// Triangle he starts its conversation, and it goes to stand at its place.
+// The other two, with no script, stay at theirs. Two runs trace alike; the
+// digests are pinned.
+TEST_F(QuelmDemoZuroradUnits, TheFirstTalkerTalksAndGoesToItsPlace) {
+    const auto& spots = D::kZuroradTalkerSpots;
+    const auto& classes = D::kZuroradTalkerClasses;
+    constexpr uint64_t kFrames = 160;
+    const std::string calm = zurorad_talker_run(dir, flame, kFrames, 120, "0-0:stick 0 0");
+    for (size_t k = 0; k < classes.size(); ++k) {
+        const std::optional<std::array<float, 3>> at = dumped_moby_position(calm, classes[k]);
+        ASSERT_TRUE(at.has_value()) << "talker " << classes[k] << " stands";
+        EXPECT_FLOAT_EQ((*at)[0], spots[k][0]) << classes[k];
+        EXPECT_FLOAT_EQ((*at)[1], spots[k][1]) << classes[k];
+    }
+
+    const std::string script = "40:press triangle";
+    const std::string out = zurorad_talker_run(dir, flame, kFrames, 120, script);
+    const std::optional<std::array<float, 3>> first = dumped_moby_position(out, classes[0]);
+    ASSERT_TRUE(first.has_value()) << "it stays in the level";
+    const auto& place = D::kZuroradTalkerPlace;
+    EXPECT_NEAR((*first)[0], place[0], 1e-4f) << "at its place";
+    EXPECT_NEAR((*first)[1], place[1], 1e-4f) << "at its place";
+    EXPECT_NEAR((*first)[2], place[2], 1e-4f) << "at its place";
+    for (size_t k = 1; k < classes.size(); ++k)
+        EXPECT_EQ(dumped_moby_position(out, classes[k]), dumped_moby_position(calm, classes[k])) << classes[k];
+
+    const std::vector<PlayTraceTick> ticks = play_trace_ticks(out);
+    const std::vector<PlayTraceTick> again = play_trace_ticks(zurorad_talker_run(dir, flame, kFrames, 120, script));
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_ticks(ticks, {{0, 0x1abcd8795079490b},
+                                {60, 0x6e4754d73afa0c80},
+                                {120, 0xcee394fe56da2e48},
+                                {kFrames - 2, 0xcd244abd01b50f03}});
+}
+
+// The flame, the mine and the talkers take the place (blocks, spawn ids) of
+// the escape controller, the cart, the tank and every variant placed
+// there, and write a level-8 program as the tank, the battle, the ferry and the weather do:
 // each of those alone makes a folder, with them it is refused.
 TEST(QuelmDemoZuroradUnitsFolder, SharesItsPlaceAndItsLevelEightProgramWithNone) {
     const fs::path dir = fresh_dir("demo-zurorad-units-refusals");

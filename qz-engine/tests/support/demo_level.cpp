@@ -79,6 +79,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/grind_mine.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -2841,9 +2842,52 @@ std::vector<uint8_t> demo_zezadu_mover_block() {
 // in its address order.
 static_assert(D::kZuroradFlameClass == game::kZuroradFlameClass);
 static_assert(D::kZuroradMineClass == game::kGrindMineClass);
-std::array<DemoOneClassUnit, 2> demo_zurorad_units() {
+static_assert(D::kZuroradTalkerClasses[0] == game::kZuroradTalker1130Class &&
+              D::kZuroradTalkerClasses[1] == game::kZuroradTalker1144Class &&
+              D::kZuroradTalkerClasses[2] == game::kZuroradTalker1283Class);
+std::array<DemoOneClassUnit, 5> demo_zurorad_units() {
+    const auto& c = D::kZuroradTalkerClasses;
     return {{{D::kZuroradMineClass, 0x2BEA00, 0x2F44C0, demo_two_load_routine(0x34010621u, 0x341E2F44u)},
-             {D::kZuroradFlameClass, 0x2BEA20, 0x2F70A0, demo_two_load_routine(0x34010671u, 0x341E2F70u)}}};
+             {D::kZuroradFlameClass, 0x2BEA20, 0x2F70A0, demo_two_load_routine(0x34010671u, 0x341E2F70u)},
+             {c[0], 0x2BEA40, 0x302CE8, demo_two_load_routine(0x34011130u, 0x341E302Cu)},
+             {c[1], 0x2BEA60, 0x305270, demo_two_load_routine(0x34011144u, 0x341E3052u)},
+             {c[2], 0x2BEA80, 0x3065D8, demo_two_load_routine(0x34011283u, 0x341E3065u)}}};
+}
+
+// The talkers' blocks: the first's place the cuboid `place`; the second
+// without a script; the third committing and waking nothing.
+std::vector<std::vector<uint8_t>> demo_zurorad_talker_blocks(int32_t place) {
+    namespace tp = game::zurorad_talker_pvar;
+    std::vector<std::vector<uint8_t>> out = {std::vector<uint8_t>(tp::kSize1130, 0),
+                                             std::vector<uint8_t>(tp::kSize1144, 0),
+                                             std::vector<uint8_t>(tp::kSize1283, 0)};
+    const auto put = [](std::vector<uint8_t>& b, uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    put(out[0], tp::kPlace1130, place);
+    put(out[1], tp::kBlock1144 + tp::kScript, -1);
+    put(out[2], tp::kCommit1283, -1);
+    put(out[2], tp::kWake1283, -1);
+    return out;
+}
+
+// A talker's model: a box on its first joint (the head's), its second (the
+// body's) below it; three sequences (still, and the two idles).
+std::vector<uint8_t> demo_zurorad_talker_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-384, -384, 0}, {384, 384, 1536}, 0, 0}};
+    c.joints = 2;
+    c.joint_rest = {{0, 0, 1200}, {0, 0, 600}};
+    c.sequences = 3;
+    c.frames = 8;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 768, 1536};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
+// The talker's place: the unit cuboid round kZuroradTalkerPlace.
+formats::ShapeRecord demo_zurorad_talker_place() {
+    const auto& c = D::kZuroradTalkerPlace;
+    return game::test::cuboid_at(c[0], c[1], c[2]);
 }
 
 // The mine's 56-byte block: no rail.
@@ -4734,6 +4778,11 @@ game::test::TalkData demo_talk_data(const DemoVariant& v) {
         const auto line = [](int32_t text, uint16_t next) { return game::InteractionEntry{text, -1, next, 0, 0, 0, 0, 0}; };
         d.scripts.push_back({{line(30510, 1), line(30511, 2), line(30512, 2)}, 0});
     }
+    if (v.zurorad_units) {
+        d.slots[2 + D::kZuroradTalkerTalkSlot] = int32_t(d.scripts.size());
+        const auto line = [](uint16_t next) { return game::InteractionEntry{0, -1, next, 0, 0, 0, 0, 0}; };
+        d.scripts.push_back({{line(1), line(1)}, 0});
+    }
     d.items.assign(74, -1);
     return d;
 }
@@ -5322,6 +5371,12 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         const int32_t pvar = demo_zurorad_units_pvar(variant);
         out.push_back(demo_object(D::kZuroradFlameClass, D::kZuroradFlameSpot, kDemoZuroradUnitsSpawnId, pvar));
         out.push_back(demo_object(D::kZuroradMineClass, D::kZuroradMineSpot, kDemoZuroradUnitsSpawnId + 1, pvar + 1));
+        for (size_t k = 0; k < D::kZuroradTalkerClasses.size(); ++k) {
+            out.push_back(demo_object(D::kZuroradTalkerClasses[k], D::kZuroradTalkerSpots[k],
+                                      kDemoZuroradUnitsSpawnId + 2 + int32_t(k), pvar + 2 + int32_t(k)));
+            out.back().respawn_group = D::kZuroradTalkerGroup;
+        }
+        out[out.size() - 3].talk_slot = D::kZuroradTalkerTalkSlot;
     }
     return out;
 }
@@ -5715,6 +5770,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     const int32_t rubble_cuboid = variant.zurorad_tank && variant.zurorad_tank_rubble ? int32_t(cuboids.size()) : -1;
     if (rubble_cuboid >= 0) cuboids.push_back(demo_zurorad_rubble_cuboid());
+    const int32_t talker_place = variant.zurorad_units ? int32_t(cuboids.size()) : -1;
+    if (talker_place >= 0) cuboids.push_back(demo_zurorad_talker_place());
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -6215,6 +6272,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_zurorad_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zurorad_flame_block());
         blocks.push_back(demo_zurorad_mine_block());
+        for (std::vector<uint8_t>& b : demo_zurorad_talker_blocks(talker_place)) blocks.push_back(std::move(b));
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -7033,6 +7091,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kZuroradFlameClass)] = small_box_class(0.1f);
         spec.placed_mobys.push_back({int32_t(D::kZuroradMineClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZuroradMineClass)] = demo_zurorad_mine_class();
+        for (const uint16_t c : D::kZuroradTalkerClasses) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = demo_zurorad_talker_class();
+        }
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -7815,13 +7877,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
             throw std::logic_error("demo level: the level-8 units' and another level-8 program");
-        const std::array<DemoOneClassUnit, 2> units = demo_zurorad_units();
+        const std::array<DemoOneClassUnit, 5> units = demo_zurorad_units();
         for (const DemoOneClassUnit& u : units) put_one_class_level_code(start.extra_overlay_sections, u);
         put_file(dir / "levels/08/overlay.bin", demo_units_reference_overlay(units));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
-    if (variant.item_seller || variant.talker_conversation) {
+    if (variant.item_seller || variant.talker_conversation || variant.zurorad_units) {
         uint32_t slot_table = 0, items = 0;
         const std::vector<uint32_t> words =
             game::test::talk_words(demo_talk_data(variant), kDemoTalkTables, slot_table, items);

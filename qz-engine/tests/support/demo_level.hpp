@@ -1521,6 +1521,21 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZuroradMineSpot = {48.0f, 58.0f, 20.0f};
     static constexpr std::array<float, 3> kZuroradMineStrikeAt = {48.0f, 56.0f, 20.0f};
     static constexpr float kZuroradMineLift = 0.4f;
+    // And the three level-8 talking characters (kZuroradTalkerClasses, boxes
+    // of two joints, head and body, their routines there too) west of the
+    // start at kZuroradTalkerSpots facing east, in respawn group
+    // kZuroradTalkerGroup. The first talks from talk slot
+    // kZuroradTalkerTalkSlot (a script of two lines without text or
+    // messages): the hero kZuroradTalkerGap ahead of it, facing it, pressing
+    // Triangle starts the conversation, and it goes to stand at its place,
+    // the cuboid round kZuroradTalkerPlace; the others have no script.
+    static constexpr std::array<uint16_t, 3> kZuroradTalkerClasses = {1130, 1144, 1283};
+    static constexpr std::array<std::array<float, 3>, 3> kZuroradTalkerSpots = {
+        {{40.0f, 48.0f, 20.0f}, {40.0f, 56.0f, 20.0f}, {40.0f, 64.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kZuroradTalkerPlace = {40.0f, 40.0f, 20.0f};
+    static constexpr int32_t kZuroradTalkerTalkSlot = 2;
+    static constexpr uint8_t kZuroradTalkerGroup = 3;
+    static constexpr float kZuroradTalkerGap = 2.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2275,8 +2290,8 @@ struct DemoVariant {
     // cuboid after every other cuboid. The moby table gets room for the
     // rubble: more dynamic slots, so that 50 or more are free at the burst.
     bool zurorad_tank_rubble = false;
-    // The level also holds the level-8 flame and grind mine (placed after
-    // everything else, in the place of the tank, the cart and the escape
+    // The level also holds the level-8 flame, grind mine and talkers
+    // (placed after everything else, in the place of the tank, the cart and the escape
     // controller, never combined with them or with any variant that takes
     // that place, nor with another level-8 program), their blocks after
     // every other moby's, their routines in the level's program and the
