@@ -54,12 +54,14 @@ void main() {
     vec3 right = world_from_view[0].xyz;
     vec3 up = world_from_view[1].xyz;
     if (kind >= 2u) {
-        // A streak: end 0 at the first point, end 1 at the second, each as
-        // wide as its float (420000 to the unit), across the line as seen.
+        // A streak: end 0 at the first point, end 1 at the second, reaching
+        // its float in world units to either side of the line as seen (the
+        // spawners' widths, 0.015 at a raindrop's tail, are world units, not
+        // sprite size units).
         vec3 second = vec3(particle_word(at + 4u), particle_word(at + 5u), particle_word(at + 6u));
         bool far_end = (corner & 1u) != 0u;
         vec3 p = far_end ? second : first;
-        float width = (far_end ? particle_word(at + 7u) : particle_word(at + 3u)) / 420000.0;
+        float width = far_end ? particle_word(at + 7u) : particle_word(at + 3u);
         vec3 eye = world_from_view[3].xyz;
         vec3 along = second - first;
         vec3 across = cross(along, p - eye);

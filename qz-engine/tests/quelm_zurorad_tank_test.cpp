@@ -5,13 +5,16 @@
 // speeds up to its cruise and drives the path's first side, then turns the
 // corner, staying on the floor. Seen from above its patrol, its box shows
 // where the plain folder has bare floor, and further east in a later
-// picture.
+// picture. Behind its barrier it bursts out once the hero walks into its
+// region, and its rubble fills dynamic slots that empty again as the
+// pieces fade.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -142,6 +145,71 @@ TEST_F(QuelmDemoZuroradTank, ThePictureShowsTheTankAndItsWay) {
     EXPECT_GT(early.count, 1000u) << "the tank's box at its first point";
     EXPECT_GT(late.count, 1000u) << "the tank's box on its way";
     EXPECT_GT(late.column, early.column + 20.0) << "further east: " << early.column << " " << late.column;
+}
+
+// The dynamic slots in use of a trace line ("dyn used/slots"), -1 without.
+long zurorad_dyn_used(const PlayTraceTick& t) {
+    const size_t at = t.line.find(" dyn ");
+    return at == std::string::npos ? -1 : std::strtol(t.line.c_str() + at + 5, nullptr, 10);
+}
+
+// Behind its barrier the tank waits while the hero stands at his start,
+// outside its region. Walking east he enters it: the tank sees him and
+// bursts out, throwing its forty pieces of rubble out of the cube over its
+// first point, and the dynamic slots in use rise by them at once. The
+// pieces spin, fall onto the floor, bounce and fade, and some hundred ticks
+// later every one is gone: the slots in use fall back to what they were
+// before the burst, and stay there. Two runs trace alike; the digests are
+// pinned.
+TEST_F(QuelmDemoZuroradTank, TheRubbleFallsAndFadesAway) {
+    write_demo_folder(data, {.zurorad_tank = true, .zurorad_tank_rubble = true});
+    constexpr uint64_t kFrames = 300;
+    const auto traced = [&] {
+        std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
+        env.erase("QZ_CAM");
+        env.erase("QZ_PLAY_FLY");
+        env.emplace("QZ_LEVEL", "1");
+        env.emplace("QZ_PLAY", "1");
+        env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
+        env["QZ_PLAY_SCRIPT"] = "30-90:stick 0 -127";
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+        EXPECT_EQ(r.status, 0) << r.err;
+        return play_trace_ticks(r.out);
+    };
+    const std::vector<PlayTraceTick> ticks = traced();
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    std::vector<long> used;
+    for (const PlayTraceTick& t : ticks) {
+        used.push_back(zurorad_dyn_used(t));
+        ASSERT_GE(used.back(), 0) << t.line;
+    }
+    const long before = used.front();
+    size_t burst = 0;
+    while (burst + 1 < used.size() && used[burst] == before) ++burst;
+    EXPECT_GE(ticks[burst].pos[0], D::kZuroradTankRubbleRegion[0][0]) << "once he is in its region";
+    EXPECT_GT(burst, 30u) << "not before he walks";
+    EXPECT_EQ(used[burst], before + 40) << "the rubble thrown at once: " << ticks[burst].line;
+    size_t cleared = burst;
+    while (cleared + 1 < used.size() && used[cleared] > before) ++cleared;
+    EXPECT_GT(cleared, burst + 30) << "the pieces fall and fade for a while: " << ticks[cleared].line;
+    EXPECT_LT(cleared, burst + 150) << "then every piece is gone";
+    size_t steps = 0;
+    for (size_t k = burst + 1; k <= cleared; ++k) {
+        EXPECT_LE(used[k], used[k - 1]) << "no more thrown: " << ticks[k].line;
+        if (used[k] != used[k - 1]) ++steps;
+    }
+    EXPECT_GT(steps, 5u) << "piece by piece as each fades, not all at once";
+    for (size_t k = cleared; k < used.size(); ++k) EXPECT_EQ(used[k], before) << ticks[k].line;
+
+    const std::vector<PlayTraceTick> again = traced();
+    ASSERT_EQ(ticks.size(), again.size());
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].line, again[k].line);
+    expect_pinned_ticks(ticks, {{0, 0x07993b8eee7e2148},
+                                {60, 0x2b3301f47d166ae8},
+                                {120, 0x8e3b23e9b7a04c31},
+                                {180, 0x72eb76f29bb0d57b},
+                                {240, 0x45853cdced1bb242},
+                                {kFrames - 2, 0x9b8887807278e865}});
 }
 
 }  // namespace

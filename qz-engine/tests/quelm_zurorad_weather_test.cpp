@@ -3,7 +3,7 @@
 // height. The level start finds its routine through the level-8 program;
 // from its first tick rain falls round the camera onto the grid, streaks
 // and splashes, and the level holds many more particles than the same level
-// without it.
+// without it; its streaks show in the picture.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -112,6 +114,57 @@ TEST_F(QuelmDemoZuroradWeather, WithoutTheRainGridNoDropFalls) {
         ASSERT_GE(weather_parts(ticks[k]), 0) << ticks[k].line;
         EXPECT_LE(weather_parts(ticks[k]), weather_parts(plain[k]) + 15) << ticks[k].line;
     }
+}
+
+// The same frame of the rainy and the dry level, the hero at his start and
+// the camera following him: the rain's grey streaks show all round the
+// camera, on both halves of the picture, most against the sky in its upper
+// half, which they turn greyer (more red, less blue) on the whole.
+TEST_F(QuelmDemoZuroradWeather, TheRainShowsRoundTheCamera) {
+    constexpr uint64_t kFrames = 120;
+    for (const auto& [data, name] : {std::pair{rain, "rain.png"}, std::pair{dry, "dry.png"}}) {
+        std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
+        env.erase("QZ_CAM");
+        env.erase("QZ_PLAY_FLY");
+        env.emplace("QZ_LEVEL", "1");
+        env.emplace("QZ_PLAY", "1");
+        env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
+        env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
+        env["QZ_SCREENSHOT"] = (dir / name).string();
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    auto wet = platform::read_png(dir / "rain.png");
+    auto plain = platform::read_png(dir / "dry.png");
+    ASSERT_TRUE(wet.ok() && plain.ok());
+    const platform::PngPicture& a = *wet;
+    const platform::PngPicture& b = *plain;
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_GT(a.width * a.height, 10000u);
+    size_t left = 0, right = 0, upper = 0;
+    std::array<double, 3> sky{};
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            const size_t p = size_t(y) * a.width + x;
+            int d = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                const int g = int(a.pixels[p * a.channels + k]) - int(b.pixels[p * b.channels + k]);
+                d += std::abs(g);
+                if (y < a.height / 3) sky[k] += g;
+            }
+            if (d < 12) continue;
+            ++(x < a.width / 2 ? left : right);
+            if (y < a.height / 2) ++upper;
+        }
+    for (double& v : sky) v /= double(a.width) * double(a.height / 3);
+    const size_t changed = left + right;
+    EXPECT_GT(changed, a.width * a.height / 10) << "streaks all over, not the hero alone";
+    EXPECT_GT(left, changed / 4) << "on the left";
+    EXPECT_GT(right, changed / 4) << "and on the right";
+    EXPECT_GT(upper, changed / 2) << "most against the sky";
+    EXPECT_GT(sky[0], 3.0) << "greyer: more red";
+    EXPECT_LT(sky[2], -5.0) << "greyer: less blue";
 }
 
 // The weather takes the place (blocks, spawn ids) of the escape controller,

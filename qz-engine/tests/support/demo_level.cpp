@@ -79,6 +79,9 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/grind_mine.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
@@ -962,6 +965,8 @@ PlacedMoby demo_object(int32_t class_id, const std::array<float, 3>& position, i
 }
 constexpr uint32_t kDemoDynamicSlots = 64;
 constexpr uint32_t kDemoBattleDynamicSlots = 160;
+// Room for the tank's forty pieces of rubble beside the level's own 64.
+constexpr uint32_t kDemoRubbleDynamicSlots = 112;
 // How near the view the ten placed mobys south of the start are updated.
 constexpr uint8_t kPlacedMobyReach = 64;
 
@@ -1807,14 +1812,16 @@ void put_zurorad_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     if (tables != 1) throw std::logic_error("demo level: no class table for the tank");
 }
 
-// The tank's 400-byte block: patrol path `patrol`, barrier moby `barrier`
-// and rubble cuboid `rubble` (-1: none); no trigger moby, no trigger path,
-// no region, no engine voice; its parts not spawned yet.
-std::vector<uint8_t> demo_zurorad_tank_block(int32_t patrol, int32_t barrier = -1, int32_t rubble = -1) {
+// The tank's 400-byte block: patrol path `patrol`, barrier moby `barrier`,
+// rubble cuboid `rubble` and region path `region` (-1: none); no trigger
+// moby, no trigger path, no engine voice; its parts not spawned yet.
+std::vector<uint8_t> demo_zurorad_tank_block(int32_t patrol, int32_t barrier = -1, int32_t rubble = -1,
+                                             int32_t region = -1) {
     namespace tp = game::tank_pv;
     std::vector<uint8_t> b(game::kTankBlock, 0);
     const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
-    for (const uint64_t at : {tp::kTrigger, tp::kTriggerPath, tp::kRegion, tp::kVoice}) word(at, -1);
+    for (const uint64_t at : {tp::kTrigger, tp::kTriggerPath, tp::kVoice}) word(at, -1);
+    word(tp::kRegion, region);
     word(tp::kBarrier, barrier);
     word(tp::kRubbleCuboid, rubble);
     word(tp::kPatrolPath, patrol);
@@ -2845,6 +2852,160 @@ DemoOneClassUnit demo_rorive_board_unit() {
 // Its 84-byte block: no stay flag (it goes back to its parking place when
 // the ride ends); the previous position 0, so its first tick is a warp.
 std::vector<uint8_t> demo_rorive_board_block() { return std::vector<uint8_t>(game::rorive_hoverboard_pvar::kBlock, 0); }
+
+// ---- The level-8 flame and grind mine --------------------------------------------------
+//
+// Their routines lie here, over the code's filler (where the level-4 units'
+// do: never combined), and at the units' addresses in the level-8 program,
+// in its address order.
+static_assert(D::kZuroradFlameClass == game::kZuroradFlameClass);
+static_assert(D::kZuroradMineClass == game::kGrindMineClass);
+static_assert(D::kZuroradTalkerClasses[0] == game::kZuroradTalker1130Class &&
+              D::kZuroradTalkerClasses[1] == game::kZuroradTalker1144Class &&
+              D::kZuroradTalkerClasses[2] == game::kZuroradTalker1283Class);
+std::array<DemoOneClassUnit, 5> demo_zurorad_units() {
+    const auto& c = D::kZuroradTalkerClasses;
+    return {{{D::kZuroradMineClass, 0x2BEA00, 0x2F44C0, demo_two_load_routine(0x34010621u, 0x341E2F44u)},
+             {D::kZuroradFlameClass, 0x2BEA20, 0x2F70A0, demo_two_load_routine(0x34010671u, 0x341E2F70u)},
+             {c[0], 0x2BEA40, 0x302CE8, demo_two_load_routine(0x34011130u, 0x341E302Cu)},
+             {c[1], 0x2BEA60, 0x305270, demo_two_load_routine(0x34011144u, 0x341E3052u)},
+             {c[2], 0x2BEA80, 0x3065D8, demo_two_load_routine(0x34011283u, 0x341E3065u)}}};
+}
+
+// The talkers' blocks: the first's place the cuboid `place`; the second
+// without a script; the third committing and waking nothing.
+std::vector<std::vector<uint8_t>> demo_zurorad_talker_blocks(int32_t place) {
+    namespace tp = game::zurorad_talker_pvar;
+    std::vector<std::vector<uint8_t>> out = {std::vector<uint8_t>(tp::kSize1130, 0),
+                                             std::vector<uint8_t>(tp::kSize1144, 0),
+                                             std::vector<uint8_t>(tp::kSize1283, 0)};
+    const auto put = [](std::vector<uint8_t>& b, uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    put(out[0], tp::kPlace1130, place);
+    put(out[1], tp::kBlock1144 + tp::kScript, -1);
+    put(out[2], tp::kCommit1283, -1);
+    put(out[2], tp::kWake1283, -1);
+    return out;
+}
+
+// A talker's model: a box on its first joint (the head's), its second (the
+// body's) below it; three sequences (still, and the two idles).
+std::vector<uint8_t> demo_zurorad_talker_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-384, -384, 0}, {384, 384, 1536}, 0, 0}};
+    c.joints = 2;
+    c.joint_rest = {{0, 0, 1200}, {0, 0, 600}};
+    c.sequences = 3;
+    c.frames = 8;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 768, 1536};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
+// The talker's place: the unit cuboid round kZuroradTalkerPlace.
+formats::ShapeRecord demo_zurorad_talker_place() {
+    const auto& c = D::kZuroradTalkerPlace;
+    return game::test::cuboid_at(c[0], c[1], c[2]);
+}
+
+// The mine's 56-byte block: no rail.
+std::vector<uint8_t> demo_zurorad_mine_block() {
+    namespace gp = game::grind_mine_pvar;
+    std::vector<uint8_t> b(gp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + gp::kNoRail, &none, 4);
+    return b;
+}
+
+// The mine's model: the trooper's box, which the wrench strikes.
+std::vector<uint8_t> demo_zurorad_mine_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-384, -384, 0}, {384, 384, 1024}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 1024};
+    c.sequence_spheres = true;
+    c.collision = demo_ravazi_trooper_collision();
+    c.mode_bits = 0x5000;  // it takes hits (0x4000) and can be hurt (0x1000)
+    return class_of_boxes(c);
+}
+
+// Its 352-byte block: the sheet of 8 columns and 6 rows in the glow texture
+// (bank 0, one frame), added in its colour, its waves, scrolls and sway;
+// the flicker; steam and embers in bursts of 16; the light, owned, about
+// the sheet.
+std::vector<uint8_t> demo_zurorad_flame_block() {
+    namespace zp = game::zurorad_flame_pvar;
+    std::vector<uint8_t> b(zp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(zp::kWidth, D::kZuroradFlameWidth);
+    put(zp::kLift, D::kZuroradFlameLift);
+    put(zp::kColumns, uint8_t{8});
+    put(zp::kRows, uint8_t{6});
+    put(zp::kFlags, uint8_t{0x5});
+    put(zp::kTexFirst, uint8_t(D::kGlowTexture));
+    put(zp::kRed, D::kZuroradFlameColour[0]);
+    put(zp::kGreen, D::kZuroradFlameColour[1]);
+    put(zp::kBlue, D::kZuroradFlameColour[2]);
+    put(zp::kAlphaScale, uint8_t{100});
+    const std::array<std::pair<uint64_t, float>, 28> sheet{{
+        {zp::kTimeTop, 0.05f},     {zp::kTimeBottom, 0.1f},   {zp::kSideTop, 0.2f},      {zp::kSideBottom, 0.1f},
+        {zp::kUpTop, 0.15f},       {zp::kUpBottom, 0.05f},    {zp::kWaveAcross, 3.0f},   {zp::kWaveDownUp, 2.0f},
+        {zp::kWaveDown, 1.5f},     {zp::kWaveAcrossUp, 0.5f}, {zp::kUSpeed, 0.01f},      {zp::kUWobble, 0.05f},
+        {zp::kURate, 0.3f},        {zp::kVSpeed, -0.02f},     {zp::kVWobble, 0.04f},     {zp::kVRate, 0.2f},
+        {zp::kSwayAmount, 0.1f},   {zp::kSwayRate, 0.05f},    {zp::kPhaseATop, 0.2f},    {zp::kPhaseABottom, 0.6f},
+        {zp::kPhaseBTop, 0.3f},    {zp::kPhaseBBottom, 0.1f}, {zp::kNormalAcross, 0.1f}, {zp::kNormalDown, 0.05f},
+        {zp::kLeftTop, 2.5f},      {zp::kRightTop, 2.8f},     {zp::kFalloffAcross, 0.5f}, {zp::kFalloffDown, 0.7f},
+    }};
+    for (const auto& [at, v] : sheet) put(at, v);
+    for (uint64_t k = 0; k < 4; ++k) put(zp::kBlend + k, std::array<uint8_t, 4>{0, 2, 0, 1}[k]);
+    put(zp::kFlickerVariance, 0.3f);
+    put(zp::kFlickerSpeed, 0.1f);
+    put(zp::kColumnWeight, 0.5f);
+    put(zp::kRowWeight, 0.4f);
+    put(zp::kFirstWeight, 0.3f);
+    // Steam.
+    put(zp::kSteamSpeed, 0.02f);
+    put(zp::kSteamRise, 0.05f);
+    put(zp::kSteamSizeLow, 0.3f);
+    put(zp::kSteamSizeHigh, 0.6f);
+    put(zp::kSteamColour, uint16_t{0x4080});
+    put(zp::kSteamColourByte, uint8_t{0xC0});
+    put(zp::kSteamAlpha, uint8_t{100});
+    put(zp::kSteamLife, uint8_t{40});
+    put(zp::kSteamCount, uint8_t{16});
+    put(zp::kSteamInterval, uint8_t{4});
+    put(zp::kSteamSpread, 0.8f);
+    put(zp::kSteamBase, 0.5f);
+    put(zp::kSteamVariable, 1.0f);
+    // Embers.
+    put(zp::kEmberSpeed, 0.03f);
+    put(zp::kEmberRise, 0.06f);
+    put(zp::kEmberSizeLow, 0.1f);
+    put(zp::kEmberSizeHigh, 0.2f);
+    put(zp::kEmberWordA, 0x3F800000u);
+    put(zp::kEmberLifeLow, uint16_t{30});
+    put(zp::kEmberLifeHigh, uint16_t{45});
+    put(zp::kEmberCount, uint8_t{16});
+    put(zp::kEmberInterval, uint8_t{6});
+    put(zp::kEmberSpread, 0.9f);
+    put(zp::kEmberWeight, 0.5f);
+    put(zp::kEmberBase, 0.3f);
+    put(zp::kEmberVariable, 1.2f);
+    // The light.
+    put(zp::kLightRed, D::kZuroradFlameLightColour[0]);
+    put(zp::kLightGreen, D::kZuroradFlameLightColour[1]);
+    put(zp::kLightBlue, D::kZuroradFlameLightColour[2]);
+    put(zp::kLightRadius, D::kZuroradFlameLightRadius);
+    put(zp::kLightIntensity, uint8_t{80});
+    put(zp::kWanderAcross, uint8_t{1});
+    put(zp::kWanderAlong, uint8_t{2});
+    put(zp::kWanderSpeed, 0.05f);
+    put(zp::kFadeWidth, 10.0f);
+    return b;
+}
 
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
@@ -4635,6 +4796,11 @@ game::test::TalkData demo_talk_data(const DemoVariant& v) {
         const auto line = [](int32_t text, uint16_t next) { return game::InteractionEntry{text, -1, next, 0, 0, 0, 0, 0}; };
         d.scripts.push_back({{line(30510, 1), line(30511, 2), line(30512, 2)}, 0});
     }
+    if (v.zurorad_units) {
+        d.slots[2 + D::kZuroradTalkerTalkSlot] = int32_t(d.scripts.size());
+        const auto line = [](uint16_t next) { return game::InteractionEntry{0, -1, next, 0, 0, 0, 0, 0}; };
+        d.scripts.push_back({{line(1), line(1)}, 0});
+    }
     d.items.assign(74, -1);
     return d;
 }
@@ -4701,7 +4867,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 23> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 24> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -4725,6 +4891,7 @@ constexpr std::array<DemoPlaceTaker, 23> kDemoEscapePlaceVariants{{
     {&DemoVariant::zurorad_weather, "zurorad_weather"},
     {&DemoVariant::zezadu_mover, "zezadu_mover"},
     {&DemoVariant::rorive_board, "rorive_board"},
+    {&DemoVariant::zurorad_units, "zurorad_units"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -4809,6 +4976,10 @@ int32_t demo_zezadu_mover_pvar(const DemoVariant& v) { return demo_escape_pvar(v
 // them).
 constexpr int32_t kDemoRoriveBoardSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rorive_board_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-8 flame and grind mine take that place too (never combined with
+// any of them).
+constexpr int32_t kDemoZuroradUnitsSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zurorad_units_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5262,6 +5433,19 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.rorive_board)
         out.push_back(demo_object(D::kRoriveBoardClass, D::kRoriveBoardSpot, kDemoRoriveBoardSpawnId,
                                   demo_rorive_board_pvar(variant)));
+    // The level-8 flame and grind mine, after everything else, with their
+    // blocks.
+    if (variant.zurorad_units) {
+        const int32_t pvar = demo_zurorad_units_pvar(variant);
+        out.push_back(demo_object(D::kZuroradFlameClass, D::kZuroradFlameSpot, kDemoZuroradUnitsSpawnId, pvar));
+        out.push_back(demo_object(D::kZuroradMineClass, D::kZuroradMineSpot, kDemoZuroradUnitsSpawnId + 1, pvar + 1));
+        for (size_t k = 0; k < D::kZuroradTalkerClasses.size(); ++k) {
+            out.push_back(demo_object(D::kZuroradTalkerClasses[k], D::kZuroradTalkerSpots[k],
+                                      kDemoZuroradUnitsSpawnId + 2 + int32_t(k), pvar + 2 + int32_t(k)));
+            out.back().respawn_group = D::kZuroradTalkerGroup;
+        }
+        out[out.size() - 3].talk_slot = D::kZuroradTalkerTalkSlot;
+    }
     return out;
 }
 
@@ -5543,8 +5727,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // beside the placed mobys (the crate's bolts and pieces take them).
     const bool helmet = variant.helmet, drip = variant.drip, wandering_light = variant.wandering_light;
     std::vector<uint8_t> instances = moby_instance_section(placed_mobys(variant));
-    // The gunship battle's parts and drones take many more.
-    const uint32_t dynamic_slots = variant.zurorad_battle ? kDemoBattleDynamicSlots : kDemoDynamicSlots;
+    // The gunship battle's parts and drones take many more; so does the
+    // tank's rubble, which it throws only while 50 or more slots are free.
+    const uint32_t dynamic_slots = variant.zurorad_battle ? kDemoBattleDynamicSlots
+                                   : variant.zurorad_tank && variant.zurorad_tank_rubble ? kDemoRubbleDynamicSlots
+                                                                                         : kDemoDynamicSlots;
     std::memcpy(instances.data() + 4, &dynamic_slots, 4);
     g.set_section("moby_instances", instances);
     std::vector<std::vector<uint8_t>> blocks = pvar_blocks();
@@ -5651,6 +5838,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     const int32_t rubble_cuboid = variant.zurorad_tank && variant.zurorad_tank_rubble ? int32_t(cuboids.size()) : -1;
     if (rubble_cuboid >= 0) cuboids.push_back(demo_zurorad_rubble_cuboid());
+    const int32_t talker_place = variant.zurorad_units ? int32_t(cuboids.size()) : -1;
+    if (talker_place >= 0) cuboids.push_back(demo_zurorad_talker_place());
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -5874,8 +6063,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             for (size_t k = 0; k < placed.size(); ++k)
                 if (placed[k].class_id == D::kZuroradTankClass) tank_row = int32_t(k);
         }
-        blocks.push_back(demo_zurorad_tank_block(int32_t(level_paths.size()), tank_row, rubble_cuboid));
+        // With its rubble, the region it sees the hero in: its path after
+        // the patrol's.
+        const int32_t region = variant.zurorad_tank_rubble ? int32_t(level_paths.size()) + 1 : -1;
+        blocks.push_back(demo_zurorad_tank_block(int32_t(level_paths.size()), tank_row, rubble_cuboid, region));
         level_paths.push_back(patrol);
+        if (variant.zurorad_tank_rubble) {
+            const auto& r = D::kZuroradTankRubbleRegion;
+            level_paths.push_back({point(r[0][0], r[0][1], D::kFloorHeight), point(r[1][0], r[0][1], D::kFloorHeight),
+                                   point(r[1][0], r[1][1], D::kFloorHeight), point(r[0][0], r[1][1], D::kFloorHeight)});
+        }
     }
     // The gadgetbot's block.
     if (variant.main_road) {
@@ -6061,6 +6258,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.rorive_board) {
         if (blocks.size() != size_t(demo_rorive_board_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_rorive_board_block());
+    }
+    if (variant.zurorad_units) {
+        if (blocks.size() != size_t(demo_zurorad_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zurorad_flame_block());
+        blocks.push_back(demo_zurorad_mine_block());
+        for (std::vector<uint8_t>& b : demo_zurorad_talker_blocks(talker_place)) blocks.push_back(std::move(b));
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -6871,6 +7074,17 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRoriveBoardClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRoriveBoardClass)] = small_box_class(0.8f);
     }
+    // The level-8 flame's tiny box, the grind mine's box.
+    if (variant.zurorad_units) {
+        spec.placed_mobys.push_back({int32_t(D::kZuroradFlameClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZuroradFlameClass)] = small_box_class(0.1f);
+        spec.placed_mobys.push_back({int32_t(D::kZuroradMineClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZuroradMineClass)] = demo_zurorad_mine_class();
+        for (const uint16_t c : D::kZuroradTalkerClasses) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = demo_zurorad_talker_class();
+        }
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -7029,7 +7243,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
-                      glow_texture = variant.pulse_lights || variant.main_road,
+                      glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast](ft::CoreWriter& core) {
@@ -7656,9 +7870,17 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The hoverboard's routine at its own address; level 5's program is
     // written with the start state's below.
     if (variant.rorive_board) put_one_class_level_code(start.extra_overlay_sections, demo_rorive_board_unit());
+    // The level-8 flame's and grind mine's routines and the level-8 program.
+    if (variant.zurorad_units) {
+        if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
+            throw std::logic_error("demo level: the level-8 units' and another level-8 program");
+        const std::array<DemoOneClassUnit, 5> units = demo_zurorad_units();
+        for (const DemoOneClassUnit& u : units) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/08/overlay.bin", demo_units_reference_overlay(units));
+    }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
-    if (variant.item_seller || variant.talker_conversation) {
+    if (variant.item_seller || variant.talker_conversation || variant.zurorad_units) {
         uint32_t slot_table = 0, items = 0;
         const std::vector<uint32_t> words =
             game::test::talk_words(demo_talk_data(variant), kDemoTalkTables, slot_table, items);

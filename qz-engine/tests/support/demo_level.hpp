@@ -1030,8 +1030,12 @@ struct DemoLevel {
     // behind a barrier (its own row) and bursts out of it on its first
     // tick with a target, throwing its rubble from the two-unit cube round
     // kZuroradTankRubbleSpot over its first point; then it drives its patrol.
+    // It sees the hero only inside its region, the square from the first
+    // corner of kZuroradTankRubbleRegion to the second (east of the hero's
+    // start: he walks east into it).
     static constexpr std::array<uint16_t, 2> kZuroradRubbleClasses = {784, 785};
     static constexpr std::array<float, 3> kZuroradTankRubbleSpot = {76.0f, 72.0f, 23.0f};
+    static constexpr std::array<std::array<float, 2>, 2> kZuroradTankRubbleRegion = {{{60.0f, 40.0f}, {96.0f, 96.0f}}};
     // With `main_road`, the level-6 gadgetbot (class kGadgetbotClass, its
     // routine in the level's program and at the bot unit's address in the
     // level-6 program) four units east of the hero's start, facing east,
@@ -1500,6 +1504,46 @@ struct DemoLevel {
     static constexpr uint16_t kRoriveBoardClass = 439;
     static constexpr std::array<float, 3> kRoriveBoardSpot = {70.0f, 48.0f, 20.0f};
     static constexpr float kRoriveBoardReach = 5.5f;
+    // With `zurorad_units`, the level-8 flame (kZuroradFlameClass, a tiny
+    // box, its routine in the level's program and at the unit's address in
+    // the level-8 program) standing on the floor at kZuroradFlameSpot east
+    // of the hero's start: a sheet kZuroradFlameWidth wide and
+    // kZuroradFlameLift high of 8 columns and 6 rows in the glow texture
+    // (kGlowTexture), drawn adding kZuroradFlameColour, flickering, throwing
+    // steam and embers, and lighting the floor round it with a light of
+    // radius kZuroradFlameLightRadius in kZuroradFlameLightColour (per cent
+    // of full) that wanders about the sheet.
+    static constexpr uint16_t kZuroradFlameClass = 671;
+    static constexpr std::array<float, 3> kZuroradFlameSpot = {64.0f, 52.0f, 20.0f};
+    static constexpr float kZuroradFlameWidth = 2.0f, kZuroradFlameLift = 3.0f;
+    static constexpr std::array<uint8_t, 3> kZuroradFlameColour = {200, 100, 50};
+    static constexpr std::array<uint8_t, 3> kZuroradFlameLightColour = {100, 60, 20};
+    static constexpr uint8_t kZuroradFlameLightRadius = 12;
+    // And the level-8 grind mine (kZuroradMineClass, a box the wrench
+    // strikes, its routine there too) resting on the floor at
+    // kZuroradMineSpot north-west of the start, with no rail: at its start
+    // it lifts itself kZuroradMineLift and waits until it is hit.
+    // kZuroradMineStrikeAt is the spot south of it where the hero, facing
+    // north, strikes it.
+    static constexpr uint16_t kZuroradMineClass = 621;
+    static constexpr std::array<float, 3> kZuroradMineSpot = {48.0f, 58.0f, 20.0f};
+    static constexpr std::array<float, 3> kZuroradMineStrikeAt = {48.0f, 56.0f, 20.0f};
+    static constexpr float kZuroradMineLift = 0.4f;
+    // And the three level-8 talking characters (kZuroradTalkerClasses, boxes
+    // of two joints, head and body, their routines there too) west of the
+    // start at kZuroradTalkerSpots facing east, in respawn group
+    // kZuroradTalkerGroup. The first talks from talk slot
+    // kZuroradTalkerTalkSlot (a script of two lines without text or
+    // messages): the hero kZuroradTalkerGap ahead of it, facing it, pressing
+    // Triangle starts the conversation, and it goes to stand at its place,
+    // the cuboid round kZuroradTalkerPlace; the others have no script.
+    static constexpr std::array<uint16_t, 3> kZuroradTalkerClasses = {1130, 1144, 1283};
+    static constexpr std::array<std::array<float, 3>, 3> kZuroradTalkerSpots = {
+        {{40.0f, 48.0f, 20.0f}, {40.0f, 56.0f, 20.0f}, {40.0f, 64.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kZuroradTalkerPlace = {40.0f, 40.0f, 20.0f};
+    static constexpr int32_t kZuroradTalkerTalkSlot = 2;
+    static constexpr uint8_t kZuroradTalkerGroup = 3;
+    static constexpr float kZuroradTalkerGap = 2.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2251,7 +2295,8 @@ struct DemoVariant {
     float zezadu_beast_health = 0.0f;
     // With `zurorad_tank`: the tank waits behind its barrier and bursts out
     // of it, throwing its rubble (see kZuroradTankRubbleSpot); its rubble
-    // cuboid after every other cuboid.
+    // cuboid after every other cuboid. The moby table gets room for the
+    // rubble: more dynamic slots, so that 50 or more are free at the burst.
     bool zurorad_tank_rubble = false;
     // The data folder also holds level 5 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
@@ -2262,6 +2307,13 @@ struct DemoVariant {
     // level's program, which is also the level-5 program (in the place of the
     // sea's).
     bool rorive_board = false;
+    // The level also holds the level-8 flame, grind mine and talkers
+    // (placed after everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with them or with any variant that takes
+    // that place, nor with another level-8 program), their blocks after
+    // every other moby's, their routines in the level's program and the
+    // level-8 program.
+    bool zurorad_units = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
