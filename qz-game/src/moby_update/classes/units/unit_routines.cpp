@@ -135,6 +135,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/turning_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
 
 namespace qz::game {
 
@@ -347,6 +348,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U225 1066", &crawler_nest_update},
     BuiltUnit{"U244 1118", &ririz_turning_switch_update},
     BuiltUnit{"U227 1028", &folding_structure_update},
+    BuiltUnit{"U233 1105", &scene_npc_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
