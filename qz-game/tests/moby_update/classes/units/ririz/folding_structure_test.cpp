@@ -217,6 +217,35 @@ TEST(RirizFoldingStructure, SecondVisitWithTheGroupDoneIsBuiltFullyUnfoldedAndSt
     }
 }
 
+// A turned and stretched frame: forward (0.6, 0.8, 0) x 2, sideways
+// (-0.8, 0.6, 0.5); the extension 3 puts the first pair's pieces 3 units
+// along the forward axis from their bases.
+TEST(RirizFoldingStructure, PiecesFollowATurnedFrameFromTheirBases) {
+    FoldRig rig;
+    MobyRecord& m = rig.m();
+    m.matrix = {};
+    const std::array<float, 3> x = {1.2f, 1.6f, 0.0f}, y = {-0.8f, 0.6f, 0.5f};
+    for (size_t i = 0; i < 3; ++i) {
+        m.matrix[i] = f(x[i]);
+        m.matrix[4 + i] = f(y[i]);
+    }
+    rig.tick();
+    rig.game().console_globals[fsw::kExtension] = f(3.0f).bits;
+    ServicesContext ctx = rig.level.context(rig.frame++);
+    folding_structure_arrange(ctx, kFold);
+    const std::array<float, 3> p = {kFoldPx, kFoldPy, kFoldPz};
+    for (const bool left : {true, false}) {
+        SCOPED_TRACE(left);
+        const MobyRecord& piece = rig.m(uint64_t(rig.piece(left ? fsp::kFirst1029 : fsp::kSecond1029)));
+        const std::array<float, 3> got = {piece.position.x.to_host(), piece.position.y.to_host(),
+                                          piece.position.z.to_host()};
+        for (size_t i = 0; i < 3; ++i) {
+            const float base = p[i] - 0.49f * x[i] + (left ? 2.0f : -2.0f) * y[i];
+            EXPECT_NEAR(got[i], base + x[i] / 2.0f * 3.0f, 1e-5f) << i;
+        }
+    }
+}
+
 TEST(RirizFoldingStructure, ZeroLengthAxisKeepsEveryPieceAtItsBase) {
     FoldRig rig;
     rig.game().flow_requests.push_back({2, kFoldGroup, 0});
@@ -227,7 +256,8 @@ TEST(RirizFoldingStructure, ZeroLengthAxisKeepsEveryPieceAtItsBase) {
         const bool left = k < 20 || (k >= 40 && k < 50);
         EXPECT_EQ(m.position.x.to_host(), kFoldPx + (left ? -2.0f : 2.0f));
         EXPECT_EQ(m.position.y.to_host(), kFoldPy);
-        EXPECT_FALSE(std::isnan(m.position.z.to_host()));
+        EXPECT_EQ(m.position.z.to_host(), kFoldPz);
+        EXPECT_EQ(m.position.w.to_host(), 1.0f);
     }
 }
 
@@ -309,6 +339,8 @@ TEST(RirizFoldingStructure, OpeningScenePlacesTheHeroCutsToTheFirstCuboidAndStar
         if (cuboid) {
             const ScenePoints& p = std::get<ScenePoints>(cut[0].body);
             EXPECT_EQ(p.sub_kind, 1);
+            EXPECT_EQ(p.value, 0);
+            EXPECT_EQ(p.word, 0u);
             EXPECT_EQ(p.point[2].to_host(), 10.0f);
             EXPECT_EQ(p.second[2].to_host(), 3.0f);
             EXPECT_EQ(rig.camera.z.to_host(), 10.0f);

@@ -192,13 +192,16 @@ TEST(RirizSceneNpc, ALiveCrawlerOfTheGroupHoldsTheDialogButNotThePhaseTest) {
         {"one in state 16", 16, kSceneNpcBlocker, kCrawlerGroup, true},
         {"one in state 253", 253, kSceneNpcBlocker, kCrawlerGroup, true},
         {"alive but another class", 1, 828, kCrawlerGroup, true},
-        {"alive, the group out of range", 1, kSceneNpcBlocker, 200, true},
-        {"alive, a negative group", 1, kSceneNpcBlocker, -129, true},
+        // Beyond -128..127 nothing blocks, even where the low byte names the group.
+        {"alive, the group out of range", 1, kSceneNpcBlocker, 256 + kCrawlerGroup, true},
+        {"alive, a negative group out of range", 1, kSceneNpcBlocker, -256 + kCrawlerGroup, true},
+        {"alive, group 127", 1, kSceneNpcBlocker, 127, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NpcRig r;
         r.word(snp::kBlockingGroup, c.group);
+        if (c.group == 127) r.group(127, {kCrawlerA, kCrawlerB});
         r.moby(kCrawlerB).state = c.crawler_state;
         r.moby(kCrawlerB).class_id = c.crawler_class;
         r.ready();
@@ -332,6 +335,43 @@ TEST(RirizSceneNpc, BusyHelpGetsNoRequestAndNonFiniteHeroValuesAreLimited) {
     EXPECT_TRUE(std::isfinite(s.pose_heading[0].to_host()));
 }
 
+TEST(RirizSceneNpc, LinksOutsideTheTableAreSkippedRowZeroIsALink) {
+    struct Case {
+        int32_t link;
+        bool switched;
+    };
+    for (const Case& c : {Case{-1, false}, Case{0, true}, Case{999, false}}) {
+        SCOPED_TRACE(c.link);
+        NpcRig r;
+        r.moby(0).pvars.assign(64, 0);
+        r.moby(0).state = 6;
+        r.word(snp::kLinkA, c.link);
+        r.tick();
+        EXPECT_EQ(r.npc().state, sns::kWaiting);
+        EXPECT_EQ(r.moby(0).state, c.switched ? 8 : 6);
+    }
+}
+
+TEST(RirizSceneNpc, ShadowAndGroundBandOnlyWithTheShadowFlagWithin24OfTheCamera) {
+    struct Case {
+        const char* what;
+        uint8_t flag;
+        float camera_dx;
+        bool shaded;
+    };
+    const Case cases[] = {{"near", 1, 20.0f, true}, {"just too far", 1, 24.0f, false}, {"no flag", 0, 5.0f, false},
+                          {"behind", 1, -20.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NpcRig r;
+        r.npc().always_active = c.flag;
+        r.ctx.view_position = {f(kNpcAt[0] + c.camera_dx), f(kNpcAt[1]), f(kNpcAt[2]), f(1)};
+        r.tick();
+        EXPECT_EQ(r.npc().shadow_byte, c.shaded ? 19 : 0);
+        EXPECT_NEAR(r.npc().ground_band[1].to_host(), c.shaded ? 8.2f : 0.0f, 1e-4f);
+    }
+}
+
 // A plain model of the progress: the braked seek toward 1 at 1/36000 per
 // tick squared, top speed 1/600.
 struct NpcProgressModel {
@@ -370,6 +410,12 @@ TEST(RirizSceneNpc, CutSceneDriftsAlongItsLineAndFadesOutOnlyPastTwoTenthsWithHe
             EXPECT_NEAR(d, model.d, 2e-5f);
             ASSERT_GE(r.game().scene_requests.size(), 2u);
             EXPECT_EQ(r.game().scene_requests[0].code, 27);
+            const ScenePoints& fixed = std::get<ScenePoints>(r.game().scene_requests[0].body);
+            EXPECT_EQ(fixed.sub_kind, 1);
+            EXPECT_EQ(fixed.value, 0);
+            EXPECT_EQ(fixed.word, 0u);
+            EXPECT_EQ(fixed.point[1].to_host(), 319.76f);
+            EXPECT_EQ(fixed.second[1].to_host(), 0.18f);
             const auto& recs = std::get<SceneRecordPair>(r.game().scene_requests[1].body).records;
             float x = 0, pitch = 0;
             std::memcpy(&x, recs[0].data() + 4, 4);
