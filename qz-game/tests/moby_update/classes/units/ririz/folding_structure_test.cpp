@@ -44,6 +44,21 @@ formats::ShapeRecord fold_box(float x, float y, float z, float a, float b, float
     return r;
 }
 
+struct FoldCuboidModel {
+    std::array<float, 3> at, turn;
+};
+constexpr std::array<FoldCuboidModel, 3> kFoldCuboids = {{{{0, 0, 10}, {0.1f, 0.2f, 3.0f}},
+                                                          {{20, 10, 14}, {0.3f, 0.0f, -3.0f}},
+                                                          {{40, -10, 6}, {-0.1f, 0.4f, 1.0f}}}};
+
+// Into [-pi, pi) however far out.
+float fold_model_wrap(float a) {
+    const float pi = 3.14159265f;
+    while (a >= pi) a -= 2.0f * pi;
+    while (a < -pi) a += 2.0f * pi;
+    return a;
+}
+
 struct FoldRig {
     test::MobyRunLevel level;
     LevelGroupRecords groups;  // no group done
@@ -53,8 +68,8 @@ struct FoldRig {
         level.with_providers = provider;
         auto record = std::make_shared<SharedLevelRecord>();
         auto shapes = std::make_shared<formats::LevelShapes>();
-        shapes->cuboids = {fold_box(0, 0, 10, 0.1f, 0.2f, 3.0f), fold_box(20, 10, 14, 0.3f, 0.0f, -3.0f),
-                           fold_box(40, -10, 6, -0.1f, 0.4f, 1.0f)};
+        for (const FoldCuboidModel& c : kFoldCuboids)
+            shapes->cuboids.push_back(fold_box(c.at[0], c.at[1], c.at[2], c.turn[0], c.turn[1], c.turn[2]));
         record->shapes = shapes;
         level.game.shared_level_record = record;
         level.game.current_level = 6;
@@ -341,8 +356,10 @@ TEST(RirizFoldingStructure, OpeningScenePlacesTheHeroCutsToTheFirstCuboidAndStar
             EXPECT_EQ(p.sub_kind, 1);
             EXPECT_EQ(p.value, 0);
             EXPECT_EQ(p.word, 0u);
-            EXPECT_EQ(p.point[2].to_host(), 10.0f);
-            EXPECT_EQ(p.second[2].to_host(), 3.0f);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(p.point[i].to_host(), kFoldCuboids[0].at[i]);
+                EXPECT_EQ(p.second[i].to_host(), kFoldCuboids[0].turn[i]);
+            }
             EXPECT_EQ(rig.camera.z.to_host(), 10.0f);
             EXPECT_EQ(rig.camera.w.to_host(), 1.0f);
         }
@@ -403,10 +420,17 @@ TEST(RirizFoldingStructure, UnfoldingRampsTheWordsInTurnPansAndSoundsEachTiltOnc
         // The pan: cuboid 0 to 1 while sliding, then 1 to 2 with the second tilt.
         ASSERT_EQ(rig.game().scene_requests.size(), 1u);
         const auto& recs = std::get<SceneRecordPair>(rig.game().scene_requests[0].body).records;
-        float px = 0;
-        std::memcpy(&px, recs[0].data() + 4, 4);
-        const float k = n0 < 20.0f ? n0 / 20.0f : n2 / 1000.0f;
-        EXPECT_NEAR(px, n0 < 20.0f ? 20.0f * k : 20.0f + 20.0f * k, 1e-3f);
+        std::array<float, 3> at{}, turn{};
+        std::memcpy(at.data(), recs[0].data() + 4, 12);
+        std::memcpy(turn.data(), recs[1].data() + 4, 12);
+        const bool sliding = n0 < 20.0f;
+        const float k = sliding ? n0 / 20.0f : n2 / 1000.0f;
+        const FoldCuboidModel& a = kFoldCuboids[sliding ? 0 : 1];
+        const FoldCuboidModel& b = kFoldCuboids[sliding ? 1 : 2];
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(at[i], a.at[i] + (b.at[i] - a.at[i]) * k, 1e-3f) << i;
+            EXPECT_NEAR(turn[i], fold_model_wrap(a.turn[i] + fold_model_wrap(b.turn[i] - a.turn[i]) * k), 1e-4f) << i;
+        }
         // Each class-1030 piece sounds on the tick its tilt leaves 0.
         for (const MobyEvent& e : rig.game().moby_events) sounds[{e.slot, e.sound}] += 1;
         rig.game().moby_events.clear();
@@ -498,6 +522,38 @@ TEST(RirizFoldingStructure, ClosingSceneHandsTheCameraBackShowsHelpAndNoticeAndE
         EXPECT_EQ(g.timed_text.text_id, 6012u);
         EXPECT_EQ(g.timed_text.frames, 0xFFFFFFFFu);
         EXPECT_EQ(g.flow_requests.back().kind, 5u);
+    }
+}
+
+TEST(RirizFoldingStructure, SceneRampEdges) {
+    struct Case {
+        const char* what;
+        uint8_t state;
+        float ramp;
+        float after;
+        bool crossing;  // the opening's cut or the closing's kind-5 command
+    };
+    const Case cases[] = {
+        {"opening lands on 0 exactly", fss::kOpening, -0.05f, 0.0f, true},
+        {"closing lands on 0 exactly", fss::kClosing, -0.05f, 0.0f, true},
+        {"closing from below 0", fss::kClosing, -0.5f, -0.45f, false},
+        {"a ramp past 1 comes back down", fss::kOpening, 1.5f, 1.45f, false},
+        {"within a step of 1", fss::kClosing, 0.96f, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FoldRig rig;
+        rig.tick();
+        rig.m().state = c.state;
+        rig.put(fsp::kRamp, int64_t(f(c.ramp).bits));
+        rig.game().scene_requests.clear();
+        rig.tick();
+        const float d = Ps2Float{rig.get(fsp::kRamp)}.to_host();
+        EXPECT_NEAR(d, c.after, 1e-6f);
+        EXPECT_NEAR(rig.game().fade_level.to_host(), 1.0f - std::fabs(c.after), 1e-6f);
+        bool crossed = false;
+        for (const SceneRequest& r : rig.game().scene_requests) crossed |= r.code == (c.state == fss::kOpening ? 0 : 5);
+        EXPECT_EQ(crossed, c.crossing);
     }
 }
 

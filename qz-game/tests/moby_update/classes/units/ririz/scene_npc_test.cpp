@@ -422,6 +422,11 @@ TEST(RirizSceneNpc, CutSceneDriftsAlongItsLineAndFadesOutOnlyPastTwoTenthsWithHe
             std::memcpy(&pitch, recs[1].data() + 8, 4);
             EXPECT_NEAR(x, 178.47f - 5.919998f * d, 1e-3f);
             EXPECT_NEAR(pitch, 0.18f - 0.050000012f * d, 1e-6f);
+            float wide = 0, yaw = 0;
+            std::memcpy(&wide, recs[1].data() + 4, 4);
+            std::memcpy(&yaw, recs[1].data() + 12, 4);
+            EXPECT_EQ(wide, 0.07f);
+            EXPECT_NEAR(yaw, -1.77f + 0.55999994f * d, 1e-6f);
             if (d > 0.1f) { EXPECT_EQ(r.moby(kLinkA).scene_state, 1); }
             at_end = d;
         }
