@@ -243,6 +243,24 @@ TEST(RirizSceneNpc, TheDialogStartSetsTheTalkSpotStepsForwardAndReachFollowsTheC
     EXPECT_EQ(spot.heading.to_host(), 3.1415927f - 6.2831855f);
 }
 
+TEST(RirizSceneNpc, TheTalkSpotLies2Point2AheadFacingBackForAnyHeading) {
+    for (const float heading : {-2.5f, 0.7f, 2.0f}) {
+        SCOPED_TRACE(heading);
+        NpcRig r;
+        r.game().interaction_values[47] = 1;  // no step when the dialog starts
+        r.npc().rotation.z = f(heading);
+        r.ready();
+        r.tick();
+        ASSERT_EQ(r.npc().state, sns::kDialog);
+        const InteractionSpot& spot = r.game().interaction_spot;
+        const float x = r.npc().position.x.to_host(), y = r.npc().position.y.to_host();
+        EXPECT_NEAR(spot.position[0].to_host(), x + 2.2f * std::cos(heading), 1e-5f);
+        EXPECT_NEAR(spot.position[1].to_host(), y + 2.2f * std::sin(heading), 1e-5f);
+        const float back = heading + 3.1415927f;
+        EXPECT_NEAR(spot.heading.to_host(), back >= 3.1415927f ? back - 6.2831855f : back, 1e-6f);
+    }
+}
+
 TEST(RirizSceneNpc, DialogResultsBelowTwoReturnToWaitingTwoStartsTheSceneOthersStay) {
     struct Case {
         int16_t result;
@@ -421,6 +439,11 @@ TEST(RirizSceneNpc, CutSceneDriftsAlongItsLineAndFadesOutOnlyPastTwoTenthsWithHe
             std::memcpy(&x, recs[0].data() + 4, 4);
             std::memcpy(&pitch, recs[1].data() + 8, 4);
             EXPECT_NEAR(x, 178.47f - 5.919998f * d, 1e-3f);
+            float y = 0, z = 0;
+            std::memcpy(&y, recs[0].data() + 8, 4);
+            std::memcpy(&z, recs[0].data() + 12, 4);
+            EXPECT_NEAR(y, 319.76f - 3.75f * d, 1e-3f);
+            EXPECT_NEAR(z, 146.31f - 1.0399933f * d, 1e-3f);
             EXPECT_NEAR(pitch, 0.18f - 0.050000012f * d, 1e-6f);
             float wide = 0, yaw = 0;
             std::memcpy(&wide, recs[1].data() + 4, 4);
