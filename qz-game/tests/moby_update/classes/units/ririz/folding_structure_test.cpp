@@ -574,6 +574,8 @@ void fold_digest(Digest& d, const std::unique_ptr<FoldRun>& r) {
     for (const MobyRecord& m : r->rig.level.table.records)
         d.add(m.state, m.class_id, m.position, m.rotation, m.scene_state, m.pvars);
     for (const auto& [address, word] : g.console_globals) d.add(address, word);
+    for (const auto& [address, word] : g.console_words_b) d.add(address, word);
+    for (const DeferredCall& c : g.deferred.calls) d.add(c.kind, c.value, c.argument);
     d.add(r->rig.level.seed, g.fade_level, g.timed_text.serial, g.timed_text.text_id, g.help_state.reset_word,
           static_cast<uint64_t>(g.moby_events.size()), static_cast<uint64_t>(g.flow_requests.size()),
           static_cast<uint64_t>(g.scene_requests.size()), r->rig.camera);

@@ -514,6 +514,9 @@ void npc_digest(Digest& d, const std::unique_ptr<NpcRun>& run) {
     const GameState& g = run->r.game();
     for (const MobyRecord& m : run->r.ctx.table.records)
         d.add(m.state, m.position, m.rotation, m.scene_state, m.flags, m.anim.target_sequence, m.pvars);
+    for (const auto& [address, word] : g.console_globals) d.add(address, word);
+    for (const auto& [address, word] : g.console_words_b) d.add(address, word);
+    for (const DeferredCall& c : g.deferred.calls) d.add(c.kind, c.value, c.argument);
     d.add(run->r.ctx.seed, g.fade_level, g.message_id, g.message_seq, g.help_state.reset_word,
           g.interaction_active, g.interaction_moby, g.interaction_lock, static_cast<uint64_t>(g.change_log.size()),
           static_cast<uint64_t>(g.flow_requests.size()), static_cast<uint64_t>(g.scene_requests.size()),
