@@ -1036,6 +1036,9 @@ struct HeroRecord {
     uint8_t collided = 0;
     uint8_t pit_floor = 0;
     uint8_t active_body = 0;
+    // Set while the worn body is in use (the folding structure waits for it
+    // with body 1). Nothing of the hero writes it yet.
+    uint8_t body_flag = 0;
     // The body-setup word: the control lift takes the worn robot body at 87
     // as already handed over. Nothing of the hero writes it yet.
     uint16_t body_setup = 0;

@@ -85,6 +85,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -298,6 +300,8 @@ enum class PvarsKind : uint8_t {
     RoriveSlideDoor, RoriveSwingDoor, RoriveHydroPad,
     RirizRingDoor,
     RoriveHoverboard, RoriveBoardSparkle,
+    RirizFoldingStructure,
+    RirizSceneNpc,
 };
 
 struct PvarsSlot {
@@ -583,6 +587,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizRingDoor, {kRingDoorClass, kRingDoorClass, kRingDoorClass, kRingDoorClass}},
     {PvarsKind::RoriveHoverboard, {439, 439, 439, 439}},
     {PvarsKind::RoriveBoardSparkle, {1139, 1139, 1139, 1139}},
+    {PvarsKind::RirizFoldingStructure, {1028, 1028, 1028, 1028}},
+    {PvarsKind::RirizSceneNpc, {kSceneNpcClass, kSceneNpcClass, kSceneNpcClass, kSceneNpcClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -783,6 +789,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveHoverboard:
             return byte % 4 == 0 ? byte / 4 % 20 : around(rorive_hoverboard_pvar::kBlock);
         case PvarsKind::RoriveBoardSparkle: return byte % 16;
+        case PvarsKind::RirizFoldingStructure: return around(folding_structure_pvar::kBlock);
+        case PvarsKind::RirizSceneNpc: return around(scene_npc_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -942,6 +950,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizRingDoor: return true;
         case PvarsKind::RoriveHoverboard:
         case PvarsKind::RoriveBoardSparkle: return true;
+        case PvarsKind::RirizFoldingStructure:
+        case PvarsKind::RirizSceneNpc: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1395,6 +1405,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 rorive_board_sparkle_update(ctx, slot);
                 ctx.hero.state_kind = kind;
             }
+            return;
+        case PvarsKind::RirizFoldingStructure:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            folding_structure_update(ctx, slot);
+            return;
+        case PvarsKind::RirizSceneNpc:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            scene_npc_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -140,6 +140,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/ring_door.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
 
 namespace qz::game {
 
@@ -357,6 +359,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U212 1021", &ring_door_update},
     BuiltUnit{"U174 439", &rorive_hoverboard_update},
     BuiltUnit{"U203 1139", &rorive_board_sparkle_update},
+    BuiltUnit{"U227 1028", &folding_structure_update},
+    BuiltUnit{"U233 1105", &scene_npc_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
