@@ -193,27 +193,25 @@ void plume_jet_emit(ServicesContext& ctx, uint64_t row) {
     }
 }
 
-void plume_jet_sweep_damage(ServicesContext& ctx, uint64_t row) {
-    const MobyArray& t = ctx.table;
+std::array<PlumeJetSegment, 4> plume_jet_sweep_segments(const MobyArray& t, uint64_t row) {
     const float s = 9.0f * plume_jet_f32(t, row, pjp::kStep);
     float phase = host::one_turn_wrap(plume_jet_f32(t, row, pjp::kPhase) - 4.0f * s);
     const float amplitude = plume_jet_f32(t, row, pjp::kAmplitude) * kPlumeJetDegree;
     const float base = plume_jet_f32(t, row, pjp::kBase);
     const float x = h(t[row].position.x), y = h(t[row].position.y), z = h(t[row].position.z);
-    const HitTemplate hit = plume_jet_hit(ctx, row);
-    for (int k = 0; k < 4; ++k) {
+    std::array<PlumeJetSegment, 4> out{};
+    for (size_t k = 0; k < out.size(); ++k) {
         const float h1 = host::one_turn_wrap(host::sin_f32(phase) * amplitude + base);
         phase = host::one_turn_wrap(phase + s);
         const float h2 = host::one_turn_wrap(host::sin_f32(phase) * amplitude + base);
         const float outer = static_cast<float>(4 - k), inner = static_cast<float>(3 - k);
-        plume_jet_ray(ctx, row,
-                      plume_jet_point(x + outer * host::cos_f32(h1), y + outer * host::sin_f32(h1), z),
-                      plume_jet_point(x + inner * host::cos_f32(h2), y + inner * host::sin_f32(h2), z), hit);
+        out[k] = {plume_jet_point(x + outer * host::cos_f32(h1), y + outer * host::sin_f32(h1), z),
+                  plume_jet_point(x + inner * host::cos_f32(h2), y + inner * host::sin_f32(h2), z)};
     }
+    return out;
 }
 
-void plume_jet_beam_damage(ServicesContext& ctx, uint64_t row) {
-    const MobyArray& t = ctx.table;
+std::array<PlumeJetSegment, 2> plume_jet_beam_rays(const MobyArray& t, uint64_t row) {
     const float grown = (plume_jet_f32(t, row, pjp::kBurstLength) * 60.0f -
                          static_cast<float>(plume_jet_i32(t, row, pjp::kTimer))) * 6.0f * kPlumeJetSixtieth;
     const float reach = grown < kPlumeJetMaxReach ? grown : kPlumeJetMaxReach;
@@ -229,10 +227,19 @@ void plume_jet_beam_damage(ServicesContext& ctx, uint64_t row) {
     const float x = h(m.position.x), y = h(m.position.y), z = h(m.position.z);
     const float heading = h(m.rotation.z);
     const float ex = reach * host::cos_f32(heading), ey = reach * host::sin_f32(heading);
-    const HitTemplate hit = plume_jet_hit(ctx, row);
     const float z1 = z + oz + 0.125f, z2 = z - oz + 0.125f;
-    plume_jet_ray(ctx, row, plume_jet_point(x + ox, y + oy, z1), plume_jet_point(x + ox + ex, y + oy + ey, z1), hit);
-    plume_jet_ray(ctx, row, plume_jet_point(x - ox, y - oy, z2), plume_jet_point(x - ox + ex, y - oy + ey, z2), hit);
+    return {{{plume_jet_point(x + ox, y + oy, z1), plume_jet_point(x + ox + ex, y + oy + ey, z1)},
+             {plume_jet_point(x - ox, y - oy, z2), plume_jet_point(x - ox + ex, y - oy + ey, z2)}}};
+}
+
+void plume_jet_sweep_damage(ServicesContext& ctx, uint64_t row) {
+    const HitTemplate hit = plume_jet_hit(ctx, row);
+    for (const PlumeJetSegment& s : plume_jet_sweep_segments(ctx.table, row)) plume_jet_ray(ctx, row, s.from, s.to, hit);
+}
+
+void plume_jet_beam_damage(ServicesContext& ctx, uint64_t row) {
+    const HitTemplate hit = plume_jet_hit(ctx, row);
+    for (const PlumeJetSegment& s : plume_jet_beam_rays(ctx.table, row)) plume_jet_ray(ctx, row, s.from, s.to, hit);
 }
 
 void plume_jet_update(ServicesContext& ctx, uint64_t row) {

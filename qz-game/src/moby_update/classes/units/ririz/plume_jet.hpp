@@ -8,10 +8,14 @@
 // publishes whether the hero stands inside a level cuboid.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 
 namespace qz::game {
 
+struct MobyArray;
 struct ServicesContext;
 
 inline constexpr uint16_t kPlumeJetClass = 911;
@@ -47,6 +51,17 @@ void plume_jet_keep_sound(ServicesContext& ctx, uint64_t row);
 // over 10 units away and the nozzle is out of sight (no camera, past 24
 // units, or outside the view).
 void plume_jet_emit(ServicesContext& ctx, uint64_t row);
+// One damage segment, from and to (w 1.0).
+struct PlumeJetSegment {
+    formats::Ps2Vec from{}, to{};
+    friend bool operator==(const PlumeJetSegment&, const PlumeJetSegment&) = default;
+};
+// Where the sweep's four segments run this tick: through the headings of
+// phase now - 36, - 27, - 18, - 9 and 0 steps, at 4, 3, 2, 1 and 0 units out.
+std::array<PlumeJetSegment, 4> plume_jet_sweep_segments(const MobyArray& t, uint64_t row);
+// Where the burst's two rays run this tick: 0.125 either side along the
+// moby's second matrix row, 0.125 up, as long as the reach.
+std::array<PlumeJetSegment, 2> plume_jet_beam_rays(const MobyArray& t, uint64_t row);
 // The four damage segments of sweep mode, through the headings of the last
 // 36 ticks, far out for the old ones.
 void plume_jet_sweep_damage(ServicesContext& ctx, uint64_t row);
