@@ -553,21 +553,24 @@ TEST(PlumeJetEmit, TwoParticlesAsThePlainModelDrawsThem) {
 TEST(PlumeJetEmit, NoneOutOfReachOrOutOfViewAndNoDraws) {
     struct Case {
         const char* what;
-        float hero_x;
+        float hero_x, hero_y, hero_z;
         int view;  // 0 none, 1 looking at the jet, 2 looking away
         bool drawn;
     };
     const Case cases[] = {
-        {"near, no camera", 101.0f, 0, true},
-        {"15 off, no camera", 95.0f, 0, false},
-        {"15 off, in view", 95.0f, 1, true},
-        {"15 off, out of view", 95.0f, 2, false},
-        {"30 off, in view", 80.0f, 1, false},
+        {"near, no camera", 101.0f, 110.0f, 9.0f, 0, true},
+        {"8 north, no camera: near", 110.0f, 118.0f, 9.0f, 0, true},
+        {"6 north and 7 up: 9.2 off, near", 110.0f, 116.0f, 16.0f, 0, true},
+        {"6 north and 9 up: 10.8 off, no camera", 110.0f, 116.0f, 18.0f, 0, false},
+        {"15 off, no camera", 95.0f, 110.0f, 9.0f, 0, false},
+        {"15 off, in view", 95.0f, 110.0f, 9.0f, 1, true},
+        {"15 off, out of view", 95.0f, 110.0f, 9.0f, 2, false},
+        {"30 off, in view", 80.0f, 110.0f, 9.0f, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         JetRig r;
-        r.hero_at(c.hero_x, 110, 9);
+        r.hero_at(c.hero_x, c.hero_y, c.hero_z);
         if (c.view == 1) r.look_from({95, 110, 10}, {1, 0, 0});
         if (c.view == 2) r.look_from({95, 110, 10}, {-1, 0, 0});
         const uint32_t seed = r.ctx.seed;
