@@ -395,6 +395,7 @@ TEST(PlumeJetDamage, BothModesHitWhatStandsInThePlumeWithTheirRecord) {
         JetRig r(c.sweep);
         r.set(pjp::kAmplitude, 0.0f);
         r.target(kJetTarget, 112.5f, 110.0f, 9.0f, 0.3f);
+        r.solid(kJet, 0.3f);  // the rays start inside the jet
         r.ctx.hero.item_mode = c.item_mode;
         r.tick();
         int first_hit = -1;
