@@ -34,10 +34,10 @@ constexpr uint16_t kJetTargetClass = 500;
 
 // A jet at (110, 110, 9) blowing along +x (its second row +y), the hero far
 // off at (100, 150); no camera record unless a test gives one.
-struct JetRig : test::UnitArena {
+struct PlumeJetRig : test::UnitArena {
     ViewRecord view{};
     ParticleSystem pool;
-    explicit JetRig(bool sweep = true) : UnitArena(6) {
+    explicit PlumeJetRig(bool sweep = true) : UnitArena(6) {
         run.install(ctx, &pool);
         jet(kJet, 110, 110, sweep);
         hero_at(100, 150);
@@ -82,7 +82,7 @@ struct JetRig : test::UnitArena {
 
 TEST(PlumeJet, AShortBlockLeavesTheJetInert) {
     for (bool sweep : {true, false}) {
-        JetRig r(sweep);
+        PlumeJetRig r(sweep);
         r.seti(pjp::kCuboid, test::kUnitCuboidA);
         r.hero_at(140, 140);
         r.moby(kJet).pvars.resize(pjp::kBlock - 1);
@@ -111,7 +111,7 @@ TEST(PlumeJet, ZoneValuesFollowTheHeroInTheCuboid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (uint8_t state : {pjs::kSetup, pjs::kSweep, pjs::kPause, uint8_t{7}}) {
-            JetRig r;
+            PlumeJetRig r;
             r.moby(kJet).state = state;
             r.set(pjp::kZoneA, 1.5f);
             r.set(pjp::kZoneB, 2.5f);
@@ -147,7 +147,7 @@ TEST(PlumeJet, SetUpOfBothModes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JetRig r(c.sweep);
+        PlumeJetRig r(c.sweep);
         r.game().frame_time_factor = f32(c.factor);
         r.moby(kJet).rotation = test::vec(0, 0, 1.25f);
         r.set(pjp::kPeriod, c.period);
@@ -171,7 +171,7 @@ TEST(PlumeJet, SetUpOfBothModes) {
 }
 
 TEST(PlumeJet, AZeroPeriodSweepHoldsAFiniteHeading) {
-    JetRig r;
+    PlumeJetRig r;
     r.set(pjp::kPeriod, 0.0f);
     r.moby(kJet).rotation = test::vec(0, 0, 0.5f);
     for (int k = 0; k < 50; ++k) r.tick();
@@ -189,7 +189,7 @@ TEST(PlumeJet, AZeroPeriodSweepHoldsAFiniteHeading) {
 // The sweep swings the heading as base + A sin(phase), the phase moving one
 // step a tick and wrapped into [-pi, pi); the heading is wrapped too.
 TEST(PlumeJetSweep, TheHeadingSwingsAboutItsBase) {
-    JetRig r;
+    PlumeJetRig r;
     r.moby(kJet).rotation = test::vec(0, 0, 3.0f);  // near pi: the swing wraps
     r.tick();
     const float step = r.get(pjp::kStep);
@@ -223,7 +223,7 @@ TEST(PlumeJetSweep, TheSegmentsRunThroughTheLast36Headings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JetRig r;
+        PlumeJetRig r;
         r.set(pjp::kAmplitude, c.amplitude);
         r.set(pjp::kPeriod, c.period);
         r.set(pjp::kStartPhase, c.start);
@@ -253,7 +253,7 @@ TEST(PlumeJetSweep, TheSegmentsRunThroughTheLast36Headings) {
 }
 
 TEST(PlumeJetSweep, AmplitudeZeroLaysEverySegmentAlongTheBase) {
-    JetRig r;
+    PlumeJetRig r;
     r.set(pjp::kAmplitude, 0.0f);
     r.moby(kJet).rotation = test::vec(0, 0, 0.7f);
     for (int k = 0; k < 30; ++k) r.tick();
@@ -272,12 +272,12 @@ TEST(PlumeJetSweep, AmplitudeZeroLaysEverySegmentAlongTheBase) {
 
 // Ticks from the set-up to the first burst tick (the pause of 15 runs out on
 // its 15th tick).
-void jet_to_first_burst(JetRig& r) {
+void plume_jet_first_burst(PlumeJetRig& r) {
     r.tick();
     while (r.moby(kJet).state == pjs::kPause) r.tick();
 }
 
-float ray_length(const PlumeJetSegment& s) {
+float plume_ray_length(const PlumeJetSegment& s) {
     const float dx = s.to.x.to_host() - s.from.x.to_host(), dy = s.to.y.to_host() - s.from.y.to_host();
     return std::sqrt(dx * dx + dy * dy);
 }
@@ -295,17 +295,17 @@ TEST(PlumeJetBurst, TheReachGrowsATenthATickUpTo4) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JetRig r(false);
+        PlumeJetRig r(false);
         r.set(pjp::kBurstLength, c.burst);
-        jet_to_first_burst(r);
+        plume_jet_first_burst(r);
         ASSERT_EQ(int(r.moby(kJet).state), int(pjs::kBurst));
         size_t next = 0;
         for (int tick = 1; next < c.reach.size(); ++tick) {
             ASSERT_EQ(int(r.moby(kJet).state), int(pjs::kBurst)) << tick;
             if (c.reach[next].first == tick) {
                 const auto rays = plume_jet_beam_rays(r.ctx.table, kJet);
-                EXPECT_NEAR(ray_length(rays[0]), c.reach[next].second, 2e-5f) << tick;
-                EXPECT_NEAR(ray_length(rays[1]), c.reach[next].second, 2e-5f) << tick;
+                EXPECT_NEAR(plume_ray_length(rays[0]), c.reach[next].second, 2e-5f) << tick;
+                EXPECT_NEAR(plume_ray_length(rays[1]), c.reach[next].second, 2e-5f) << tick;
                 if (c.reach[next].second == 0.0f) {
                     EXPECT_EQ(rays[0].from, rays[0].to) << "a point";
                 }
@@ -330,8 +330,8 @@ TEST(PlumeJetBurst, TheRaysLieEitherSideAlongTheSecondRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JetRig r(false);
-        jet_to_first_burst(r);
+        PlumeJetRig r(false);
+        plume_jet_first_burst(r);
         for (int k = 0; k < 50; ++k) r.tick();  // full reach
         MobyRecord& m = r.moby(kJet);
         m.matrix[4] = f32(c.row1[0]);
@@ -356,7 +356,7 @@ TEST(PlumeJetBurst, TheRaysLieEitherSideAlongTheSecondRow) {
 TEST(PlumeJetBurst, PauseAndBurstAlternateWithTheirLengths) {
     for (float factor : {1.0f, 2.0f}) {
         SCOPED_TRACE(factor);
-        JetRig r(false);
+        PlumeJetRig r(false);
         r.game().frame_time_factor = f32(factor);
         r.tick();
         const int first_pause = int(15 * factor);
@@ -392,7 +392,7 @@ TEST(PlumeJetDamage, BothModesHitWhatStandsInThePlumeWithTheirRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JetRig r(c.sweep);
+        PlumeJetRig r(c.sweep);
         r.set(pjp::kAmplitude, 0.0f);
         r.target(kJetTarget, 112.5f, 110.0f, 9.0f, 0.3f);
         r.solid(kJet, 0.3f);  // the rays start inside the jet
@@ -441,9 +441,9 @@ TEST(PlumeJetSound, TheLoopStartsOnceAndStopsAtTheBurstEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JetRig r(false);
+        PlumeJetRig r(false);
         if (!c.provider) r.ctx.sound = nullptr;
-        jet_to_first_burst(r);
+        plume_jet_first_burst(r);
         EXPECT_TRUE(r.game().moby_events.empty()) << "silent through the pause";
         for (int k = 0; k < 60; ++k) {
             if (c.stolen && k == 30) r.run.sound.voices[size_t(r.geti(pjp::kVoice))].owner = 5;
@@ -476,7 +476,7 @@ TEST(PlumeJetSound, TheLoopStartsOnceAndStopsAtTheBurstEnd) {
 }
 
 TEST(PlumeJetSound, TheSweepKeepsOneVoiceForGood) {
-    JetRig r;
+    PlumeJetRig r;
     for (int k = 0; k < 400; ++k) r.tick();
     EXPECT_EQ(r.game().moby_events.size(), 1u);
     EXPECT_TRUE(r.run.sound.releases.empty());
@@ -485,27 +485,27 @@ TEST(PlumeJetSound, TheSweepKeepsOneVoiceForGood) {
 
 // ---- The particles ----------------------------------------------------------------
 
-float model_draw(uint32_t& seed, float a, float b) { return ps2_rand_float(seed, f32(a), f32(b)).to_host(); }
-int32_t model_frames(float a, float factor) { return formats::ps2_float_to_int(formats::ps2_mul(f32(a), f32(factor))); }
+float plume_model_draw(uint32_t& seed, float a, float b) { return ps2_rand_float(seed, f32(a), f32(b)).to_host(); }
+int32_t plume_model_frames(float a, float factor) { return formats::ps2_float_to_int(formats::ps2_mul(f32(a), f32(factor))); }
 
 // The two records of one tick, written from the jet's description.
-std::vector<Type02Params> model_plume(uint32_t& seed, const MobyRecord& m, float factor) {
+std::vector<Type02Params> plume_model_pair(uint32_t& seed, const MobyRecord& m, float factor) {
     const formats::Ps2Mat34 rows = formats::euler_to_matrix(m.rotation.x, m.rotation.y, m.rotation.z);
     const float v[3] = {0.100000009f * rows[0].x.to_host(), 0.100000009f * rows[0].y.to_host(),
                         0.100000009f * rows[0].z.to_host()};
     std::vector<Type02Params> out;
     for (int n = 0; n < 2; ++n) {
         Type02Params p;
-        const float a1 = model_draw(seed, 1, 20), a2 = model_draw(seed, 20, 40);
-        p.time_a = model_frames(a1, factor);
-        p.time_b = model_frames(a2, factor);
+        const float a1 = plume_model_draw(seed, 1, 20), a2 = plume_model_draw(seed, 20, 40);
+        p.time_a = plume_model_frames(a1, factor);
+        p.time_b = plume_model_frames(a2, factor);
         if (n == 0) {
-            const float a3 = model_draw(seed, 1, 20), a4 = model_draw(seed, 20, 20);
-            p.time_a = std::max(p.time_a, model_frames(a3, factor));
-            p.time_b = std::max(p.time_b, model_frames(a4, factor));
+            const float a3 = plume_model_draw(seed, 1, 20), a4 = plume_model_draw(seed, 20, 20);
+            p.time_a = std::max(p.time_a, plume_model_frames(a3, factor));
+            p.time_b = std::max(p.time_b, plume_model_frames(a4, factor));
         }
         p.time_c = formats::ps2_scale_frames(f32(factor), 30);
-        const float c = model_draw(seed, 0, 1);
+        const float c = plume_model_draw(seed, 0, 1);
         Ps2Vec d{};
         ps2_rand_direction(seed, f32(0), f32(0.012500001f), d);
         p.position = {f32(m.position.x.to_host() + c * v[0]), f32(m.position.y.to_host() + c * v[1]),
@@ -519,7 +519,7 @@ std::vector<Type02Params> model_plume(uint32_t& seed, const MobyRecord& m, float
         p.end_colour = 0x10b0ffc0u;
         p.options = 48;
         out.push_back(p);
-        (void)model_draw(seed, 0, 255);  // the particle system's own draw
+        (void)plume_model_draw(seed, 0, 255);  // the particle system's own draw
     }
     return out;
 }
@@ -538,13 +538,13 @@ TEST(PlumeJetEmit, TwoParticlesAsThePlainModelDrawsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JetRig r;
+        PlumeJetRig r;
         r.hero_at(105, 110);  // 5 units off (z 8 against 9)
         r.game().frame_time_factor = f32(c.factor);
         r.moby(kJet).rotation = test::vec(c.rotation[0], c.rotation[1], c.rotation[2]);
         r.ctx.seed = c.seed;
         uint32_t seed = c.seed;
-        const std::vector<Type02Params> want = model_plume(seed, r.moby(kJet), c.factor);
+        const std::vector<Type02Params> want = plume_model_pair(seed, r.moby(kJet), c.factor);
         plume_jet_emit(r.ctx, kJet);
         EXPECT_EQ(r.run.particles.type02, want);
         EXPECT_EQ(r.ctx.seed, seed);
@@ -570,7 +570,7 @@ TEST(PlumeJetEmit, NoneOutOfReachOrOutOfViewAndNoDraws) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        JetRig r;
+        PlumeJetRig r;
         r.hero_at(c.hero_x, c.hero_y, c.hero_z);
         if (c.view == 1) r.look_from({95, 110, 10}, {1, 0, 0});
         if (c.view == 2) r.look_from({95, 110, 10}, {-1, 0, 0});
@@ -582,9 +582,9 @@ TEST(PlumeJetEmit, NoneOutOfReachOrOutOfViewAndNoDraws) {
 }
 
 TEST(PlumeJetEmit, OutOfSightTheRaysAndSoundStillRun) {
-    JetRig r(false);
+    PlumeJetRig r(false);
     r.target(kJetTarget, 112.5f, 110.0f, 9.0f, 0.3f);
-    jet_to_first_burst(r);
+    plume_jet_first_burst(r);
     const uint32_t seed = r.ctx.seed;
     for (int k = 0; k < 40; ++k) r.tick();
     EXPECT_TRUE(r.run.particles.type02.empty());
@@ -598,9 +598,9 @@ TEST(PlumeJetEmit, OutOfSightTheRaysAndSoundStillRun) {
 // A sweeping jet at (110, 110) and a bursting one at (110, 120), a target in
 // each plume, a camera watching; the hero walks from (100, 100) into cuboid
 // 0 at (140, 140) and back every 300 ticks.
-struct JetRun {
-    JetRig rig;
-    JetRun() {
+struct PlumeJetRun {
+    PlumeJetRig rig;
+    PlumeJetRun() {
         rig.jet(kJetB, 110, 120, false);
         rig.seti(pjp::kCuboid, test::kUnitCuboidA);
         rig.seti(pjp::kCuboid, test::kUnitCuboidA, kJetB);
@@ -617,8 +617,8 @@ struct JetRun {
     }
 };
 
-void plume_jet_digest(Digest& d, const std::unique_ptr<JetRun>& r) {
-    const JetRig& g = r->rig;
+void plume_jet_digest(Digest& d, const std::unique_ptr<PlumeJetRun>& r) {
+    const PlumeJetRig& g = r->rig;
     for (uint64_t row : {kJet, kJetB}) {
         const MobyRecord& m = g.ctx.table[row];
         d.add(m.state, m.position, m.rotation, m.pvars);
@@ -636,13 +636,13 @@ const test::GoldenDigests kPlumeJetGoldens[] = {
 };
 
 TEST(PlumeJetHeadless, BothModesRunRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<JetRun>(); };
-    const auto tick = [](std::unique_ptr<JetRun>& r, uint64_t t) { r->tick(t); };
+    const auto build = [] { return std::make_unique<PlumeJetRun>(); };
+    const auto tick = [](std::unique_ptr<PlumeJetRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, plume_jet_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, plume_jet_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kPlumeJetGoldens, "PlumeJet", digests));
     EXPECT_GT(test::distinct_digests(digests), 500u);
-    JetRun run;
+    PlumeJetRun run;
     int sweep_hits = 0, burst_hits = 0;
     for (uint64_t t = 0; t < 600; ++t) {
         run.tick(t);
