@@ -17,6 +17,8 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -591,6 +593,16 @@ TEST(PlumeJetEmit, OutOfSightTheRaysAndSoundStillRun) {
     EXPECT_EQ(r.ctx.seed, seed);
     EXPECT_TRUE(r.hit_on(kJetTarget));
     EXPECT_EQ(r.game().moby_events.size(), 1u);
+}
+
+TEST(PlumeJet, TheRegistryRowRunsTheJet) {
+    int found = 0;
+    for (size_t k = 0; k < kUnitCount; ++k) {
+        if (kUnitRows[k].name != "U211 911") continue;
+        EXPECT_EQ(unit_routines()[k], &plume_jet_update);
+        ++found;
+    }
+    EXPECT_EQ(found, 1);
 }
 
 // ---- The headless run ----------------------------------------------------------------
