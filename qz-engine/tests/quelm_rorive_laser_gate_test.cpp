@@ -1,6 +1,6 @@
 // The level-5 laser gates in the program: quelm on the demo folder that holds
-// two gates of one moby group north of the hero's start, both linked to
-// their switch, an activation zone south of it. The level start finds both
+// two gates of one moby group east of the hero's start, side by side, both
+// linked to their switch, an activation zone south of it. The level start finds both
 // routines through the level-5 program; each tick the first gate asks the
 // effect drawing for its group's beams (ten quads a gate), so five red beams
 // stand across each gate; once the hero walks into the switch's zone the
@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
@@ -32,7 +30,6 @@ namespace {
 using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
-
 
 // Just east of the hero's start, behind the camera, looking east at the
 // gates: the northern gate's beams left of the middle, the southern one's
