@@ -415,6 +415,8 @@ TEST(PlumeJetDamage, BothModesHitWhatStandsInThePlumeWithTheirRecord) {
         const DamageRecord& d = r.game().damage_table.records[e];
         EXPECT_EQ(d.source_kind, 1u);
         EXPECT_EQ(d.source, kJet);
+        EXPECT_EQ(d.direction.x.to_host(), 0.0f);
+        EXPECT_EQ(d.direction.y.to_host(), 0.0f);
         EXPECT_EQ(d.direction.z.to_host(), 1.0f);
         EXPECT_EQ(d.direction.w.to_host(), 5627.9248f);
         EXPECT_EQ(d.hit_kind, c.hit_kind);
