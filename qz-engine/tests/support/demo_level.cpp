@@ -76,6 +76,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
+#include "qz-game/src/moby_update/classes/activation_zone.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3007,6 +3009,69 @@ std::vector<uint8_t> demo_zurorad_flame_block() {
     return b;
 }
 
+// ---- The level-5 laser gates and their switch ------------------------------------------
+//
+// The gates' routine lies here, over the code's filler (where the mover's
+// does: never combined), the switch's right after it; both also at their
+// addresses in the level-5 program: the gate's unit address and the
+// activation zone's kind address (a level-5 kind).
+static_assert(D::kLaserGateClass == game::kLaserGateClass);
+constexpr uint32_t kDemoLaserGateReference = 0x30DC68, kDemoLaserSwitchReference = 0x2F5200;
+DemoOneClassUnit demo_laser_gate_unit() {
+    return {D::kLaserGateClass, 0x2BEA00, kDemoLaserGateReference, demo_two_load_routine(0x34010838u, 0x341E30DCu)};
+}
+DemoOneClassUnit demo_laser_switch_unit() {
+    return {D::kLaserSwitchClass, 0x2BEA20, kDemoLaserSwitchReference, demo_two_load_routine(0x34010258u, 0x341E2F52u)};
+}
+
+// A gate's 8-byte block: linked to the switch in row `link`, no voice entry.
+std::vector<uint8_t> demo_laser_gate_block(int32_t link) {
+    namespace lp = game::laser_gate_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + lp::kLink, &link, 4);
+    std::memcpy(b.data() + lp::kVoiceSlot, &none, 4);
+    return b;
+}
+
+// The switch's 128-byte block: the hero within D::kLaserSwitchRadius of it
+// (no path), no groups or mobys to switch, the hero watched.
+std::vector<uint8_t> demo_laser_switch_block() {
+    namespace zp = game::zone_pvar;
+    std::vector<uint8_t> b(zp::kSize, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data(), &none, 4);
+    std::memcpy(b.data() + 4, &D::kLaserSwitchRadius, 4);
+    for (uint64_t k = 0; k < zp::kGroupSlots; ++k) std::memcpy(b.data() + zp::kGroups + 4 * k, &none, 4);
+    for (uint64_t k = 0; k < zp::kMobySlots; ++k) std::memcpy(b.data() + zp::kMobys + 4 * k, &none, 4);
+    return b;
+}
+
+// The level-5 program with the sea's routine and, with the gates, theirs and
+// the switch's: the routines in address order, a stack-down word after each
+// one that another follows (so that its body ends there).
+std::vector<uint8_t> demo_level_five_reference_overlay(bool laser_gates) {
+    std::map<uint32_t, std::pair<uint16_t, std::vector<uint32_t>>> routines;
+    routines[kDemoSeaReference] = {D::kSeaClass, demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)};
+    if (laser_gates)
+        for (const DemoOneClassUnit& u : {demo_laser_gate_unit(), demo_laser_switch_unit()})
+            routines[u.reference] = {uint16_t(u.class_id), u.body};
+    std::vector<uint32_t> table = {D::kSeaClass, kDemoSeaReference, 0};
+    for (const auto& [address, routine] : routines)
+        if (routine.first != D::kSeaClass) table.insert(table.end(), {routine.first, address, 0});
+    const uint32_t base = routines.begin()->first;
+    std::vector<uint32_t> code;
+    for (auto it = routines.begin(); it != routines.end(); ++it) {
+        code.resize((it->first - base) / 4, 0);
+        code.insert(code.end(), it->second.second.begin(), it->second.second.end());
+        if (std::next(it) != routines.end()) code.push_back(it->second.second.front());
+    }
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {base, ft::word_bytes(code), 1};
+    return ft::overlay_file(sections);
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -4867,7 +4932,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 24> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 25> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -4892,6 +4957,7 @@ constexpr std::array<DemoPlaceTaker, 24> kDemoEscapePlaceVariants{{
     {&DemoVariant::zezadu_mover, "zezadu_mover"},
     {&DemoVariant::rorive_board, "rorive_board"},
     {&DemoVariant::zurorad_units, "zurorad_units"},
+    {&DemoVariant::rorive_laser_gates, "rorive_laser_gates"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -4980,6 +5046,10 @@ int32_t demo_rorive_board_pvar(const DemoVariant& v) { return demo_escape_pvar(v
 // any of them).
 constexpr int32_t kDemoZuroradUnitsSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zurorad_units_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-5 laser gates and their switch take that place too (never
+// combined with any of them).
+constexpr int32_t kDemoLaserGateSpawnId = kDemoEscapeSpawnId;
+int32_t demo_laser_gate_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5445,6 +5515,20 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.back().respawn_group = D::kZuroradTalkerGroup;
         }
         out[out.size() - 3].talk_slot = D::kZuroradTalkerTalkSlot;
+    }
+    // The laser gates in group 0, and their switch after them, after
+    // everything else.
+    if (variant.rorive_laser_gates) {
+        const int32_t pvar = demo_laser_gate_pvar(variant);
+        for (size_t k = 0; k < D::kLaserGateSpots.size(); ++k) {
+            out.push_back(demo_object(D::kLaserGateClass, D::kLaserGateSpots[k], kDemoLaserGateSpawnId + int32_t(k),
+                                      pvar + int32_t(k)));
+            out.back().yaw = D::kLaserGateYaw;
+            out.back().group = 0;
+        }
+        out.push_back(demo_object(D::kLaserSwitchClass, D::kLaserSwitchSpot,
+                                  kDemoLaserGateSpawnId + int32_t(D::kLaserGateSpots.size()),
+                                  pvar + int32_t(D::kLaserGateSpots.size())));
     }
     return out;
 }
@@ -6265,6 +6349,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_zurorad_mine_block());
         for (std::vector<uint8_t>& b : demo_zurorad_talker_blocks(talker_place)) blocks.push_back(std::move(b));
     }
+    // The laser gates' blocks, linked to their switch, and the switch's.
+    if (variant.rorive_laser_gates) {
+        if (blocks.size() != size_t(demo_laser_gate_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t link = -1;
+        for (size_t k = 0; k < placed.size() && link < 0; ++k)
+            if (placed[k].class_id == D::kLaserSwitchClass) link = int32_t(k);
+        for (size_t k = 0; k < D::kLaserGateSpots.size(); ++k) blocks.push_back(demo_laser_gate_block(link));
+        blocks.push_back(demo_laser_switch_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -6377,6 +6471,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
             throw std::logic_error("demo level: the conveyor's mines and another moby group 0");
         g.set_section("moby_groups", demo_group_zero_section(kDemoZezaduHazardsSpawnId + 1, D::kZezaduConveyorMines));
+    }
+    // The laser gates' group 0.
+    if (variant.rorive_laser_gates) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.main_road || variant.zezadu_hazards)
+            throw std::logic_error("demo level: the laser gates' and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoLaserGateSpawnId, D::kLaserGateSpots.size()));
     }
     if (variant.grind_rail)
         g.set_section("grind_paths",
@@ -6497,7 +6598,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 }
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
-                           bool canvas_colours, bool glow = false, bool beast = false) {
+                           bool canvas_colours, bool glow = false, bool beast = false, bool laser = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -6611,13 +6712,29 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
             bank.insert(bank.end(), 64, uint8_t(k));
         }
     }
+    // With `laser`, the laser gates' beam texture (game::kLaserGateTexture):
+    // 8 x 8 white texels, so the beams show in their vertex colours; its
+    // record must still be empty.
+    if (laser) {
+        const std::vector<ft::Rgba> white = {{255, 255, 255, 0x80}};
+        const int32_t laser_palette = int32_t(bank.size());
+        const std::vector<uint8_t> laser_bytes = ft::console_palette(white);
+        bank.insert(bank.end(), laser_bytes.begin(), laser_bytes.end());
+        const size_t at = size_t(game::kLaserGateTexture);
+        while (core.fx_textures.size() <= at) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures[at].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
+            throw std::logic_error("demo level: the laser gates' FX texture is taken");
+        core.fx_textures[at] = demo_fx_record(laser_palette, int32_t(bank.size()), 8, 8);
+        bank.insert(bank.end(), 64, uint8_t{0});
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
-               bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false) {
+               bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
+               bool laser_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -6625,7 +6742,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                          beast_textures);
+                          beast_textures, laser_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -7085,6 +7202,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.class_blocks[int32_t(c)] = demo_zurorad_talker_class();
         }
     }
+    // The gates' tiny box (they are seen by their beams) and the switch's.
+    if (variant.rorive_laser_gates) {
+        spec.placed_mobys.push_back({int32_t(D::kLaserGateClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kLaserGateClass)] = small_box_class(0.1f);
+        spec.placed_mobys.push_back({int32_t(D::kLaserSwitchClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kLaserSwitchClass)] = small_box_class(0.3f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -7246,9 +7370,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
-                      beast_textures = variant.zezadu_beast](ft::CoreWriter& core) {
+                      beast_textures = variant.zezadu_beast,
+                      laser_texture = variant.rorive_laser_gates](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                  beast_textures);
+                  beast_textures, laser_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -7877,6 +8002,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         const std::array<DemoOneClassUnit, 5> units = demo_zurorad_units();
         for (const DemoOneClassUnit& u : units) put_one_class_level_code(start.extra_overlay_sections, u);
         put_file(dir / "levels/08/overlay.bin", demo_units_reference_overlay(units));
+    }
+    // The laser gates' and their switch's routines, and the level-5 program
+    // with them beside the sea's.
+    if (variant.rorive_laser_gates) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_laser_gate_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_laser_switch_unit());
+        put_file(dir / "levels/05/overlay.bin", demo_level_five_reference_overlay(true));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

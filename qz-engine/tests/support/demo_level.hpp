@@ -1544,6 +1544,23 @@ struct DemoLevel {
     static constexpr int32_t kZuroradTalkerTalkSlot = 2;
     static constexpr uint8_t kZuroradTalkerGroup = 3;
     static constexpr float kZuroradTalkerGap = 2.0f;
+    // With `rorive_laser_gates`, the level-5 laser gates (kLaserGateClass,
+    // their routine in the level's program and at the unit's address in the
+    // level-5 program): two of them in moby group 0 at kLaserGateSpots, east
+    // of the hero's start and facing him, so that each one's five red beams,
+    // 10 units wide, run north-south at 1 to 5 units above the floor, side
+    // by side ahead of him. Both are linked to their switch, an activation
+    // zone (kLaserSwitchClass, built-in, its routine in the level's program
+    // and at its kind's address in the level-5 program) of radius
+    // kLaserSwitchRadius round kLaserSwitchSpot south of the start: once the
+    // hero walks into it the gates switch off for good.
+    static constexpr uint16_t kLaserGateClass = 838;
+    static constexpr std::array<std::array<float, 3>, 2> kLaserGateSpots = {
+        {{66.0f, 43.0f, 20.0f}, {66.0f, 53.0f, 20.0f}}};
+    static constexpr float kLaserGateYaw = 0.0f;
+    static constexpr uint16_t kLaserSwitchClass = 258;
+    static constexpr std::array<float, 3> kLaserSwitchSpot = {56.0f, 43.5f, 20.0f};
+    static constexpr float kLaserSwitchRadius = 2.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2314,6 +2331,13 @@ struct DemoVariant {
     // every other moby's, their routines in the level's program and the
     // level-8 program.
     bool zurorad_units = false;
+    // The level also holds the level-5 laser gates and their switch (placed
+    // after everything else, in the place of the tank, the cart and the
+    // escape controller, never combined with them), their blocks after
+    // every other moby's, the level's moby group 0 of the gates, both
+    // routines in the level's program and the level-5 program. Not with
+    // another variant that writes the level's moby groups.
+    bool rorive_laser_gates = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

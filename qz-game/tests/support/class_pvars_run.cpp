@@ -87,6 +87,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -302,6 +303,7 @@ enum class PvarsKind : uint8_t {
     RoriveHoverboard, RoriveBoardSparkle,
     RirizFoldingStructure,
     RirizSceneNpc,
+    RirizPlumeJet,
 };
 
 struct PvarsSlot {
@@ -589,6 +591,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveBoardSparkle, {1139, 1139, 1139, 1139}},
     {PvarsKind::RirizFoldingStructure, {1028, 1028, 1028, 1028}},
     {PvarsKind::RirizSceneNpc, {kSceneNpcClass, kSceneNpcClass, kSceneNpcClass, kSceneNpcClass}},
+    {PvarsKind::RirizPlumeJet, {kPlumeJetClass, kPlumeJetClass, kPlumeJetClass, kPlumeJetClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -791,6 +794,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveBoardSparkle: return byte % 16;
         case PvarsKind::RirizFoldingStructure: return around(folding_structure_pvar::kBlock);
         case PvarsKind::RirizSceneNpc: return around(scene_npc_pvar::kBlock);
+        case PvarsKind::RirizPlumeJet: return around(plume_jet_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -952,6 +956,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveBoardSparkle: return true;
         case PvarsKind::RirizFoldingStructure:
         case PvarsKind::RirizSceneNpc: return true;
+        case PvarsKind::RirizPlumeJet: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1414,6 +1419,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RirizSceneNpc:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             scene_npc_update(ctx, slot);
+            return;
+        case PvarsKind::RirizPlumeJet:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            plume_jet_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

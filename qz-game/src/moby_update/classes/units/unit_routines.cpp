@@ -142,6 +142,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/ring_door.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
 
 namespace qz::game {
 
@@ -361,6 +362,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U203 1139", &rorive_board_sparkle_update},
     BuiltUnit{"U227 1028", &folding_structure_update},
     BuiltUnit{"U233 1105", &scene_npc_update},
+    BuiltUnit{"U211 911", &plume_jet_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
