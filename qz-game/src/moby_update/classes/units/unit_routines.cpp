@@ -135,6 +135,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/turning_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 
 namespace qz::game {
 
@@ -349,6 +350,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U200 918", &warp_talker_update},
     BuiltUnit{"U201 919", &cinematic_talker_update},
     BuiltUnit{"U203 925", &gift_talker_update},
+    BuiltUnit{"U171 133", &board_boost_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
