@@ -551,6 +551,61 @@ TEST(RoriveTalkers, WarpTalkerIdleChoiceIsOneDraw) {
     }
 }
 
+// 925 with its shadow flag set and the camera nearer than 40 sets its ground
+// band from the ground below and its shadow byte to 32.
+TEST(RoriveTalkers, GiftTalkerShadowNearTheCamera) {
+    struct Case {
+        uint8_t shadow_flag;
+        float camera;  // above the character
+        uint8_t shadow;
+    };
+    for (const Case& k : {Case{1, 39.9f, 32}, Case{1, 40.0f, 0}, Case{0, 5.0f, 0}}) {
+        RtRig r(kRt925);
+        r.moby(kRtRow).always_active = k.shadow_flag;
+        r.update();
+        r.ctx.view_position = {f(kRtX), f(kRtY), f(kRtFloor + k.camera), f(1)};
+        r.update();
+        const MobyRecord& m = r.moby(kRtRow);
+        EXPECT_EQ(m.shadow_byte, k.shadow) << k.camera;
+        EXPECT_EQ(m.ground_band[0].to_host(), k.shadow != 0 ? kRtFloor - 0.2f : 0.0f) << k.camera;
+    }
+}
+
+// In a big-head scene the first actor of the unit's class gets the head
+// scale on its joint 0 (919: 2.3, the others 2.75); with the big-head
+// setting off nothing happens.
+TEST(RoriveTalkers, InABigHeadSceneTheHeadGrows) {
+    struct Case {
+        const RtCase* who;
+        uint16_t actor_class;
+        uint8_t setting;
+        bool grows;
+        float scale;
+    };
+    const Case cases[] = {{&kRt919, 919, 1, true, 2.3f},  {&kRt925, 925, 1, true, 2.75f},
+                          {&kRt918, 918, 1, true, 2.75f}, {&kRt919, 918, 1, false, 0.0f},
+                          {&kRt925, 925, 0, false, 0.0f}};
+    for (const Case& k : cases) {
+        RtRig r(*k.who);
+        GameState& g = r.game();
+        g.scene_state = 2;
+        g.option_bytes[0] = k.setting;
+        g.class_map_c[k.actor_class] = {3};
+        r.moby(kRtActor).class_id = k.actor_class;
+        r.moby(kRtActor).state = 1;
+        PendingScene scene;
+        scene.actors.resize(1);
+        scene.actors[0].moby = kRtActor;
+        g.pending_scene = scene;
+        r.update();
+        EXPECT_EQ(g.big_head_actor.has_value(), k.grows) << k.who->name << " " << k.actor_class;
+        if (!k.grows) continue;
+        ASSERT_FALSE(r.moby(kRtActor).manipulators.empty());
+        EXPECT_EQ(r.moby(kRtActor).manipulators[0].joint, 3);
+        EXPECT_EQ(r.moby(kRtActor).manipulators[0].scale[1], f(k.scale)) << k.who->name;
+    }
+}
+
 // ---- Headless runs: each conversation to its end ------------------------
 
 // The hero walks up at tick 30 and presses every 40 ticks from 50; the
