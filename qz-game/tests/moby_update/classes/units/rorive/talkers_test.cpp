@@ -177,6 +177,7 @@ TEST(RoriveTalkers, TheSetUpPlacesEachCharacter) {
         RtRig r(*k.who);
         r.moby(kRtRow).position.x = f(k.x);
         r.moby(kRtRow).anim.current_sequence = 2;
+        r.moby(kRtRow).anim.target_sequence = 2;
         r.update();
         const MobyRecord& m = r.moby(kRtRow);
         EXPECT_EQ(m.state, 1) << k.who->name;
@@ -190,7 +191,8 @@ TEST(RoriveTalkers, TheSetUpPlacesEachCharacter) {
             EXPECT_EQ(m.ground_band[0].to_host(), 0.0f) << k.who->name;
         }
         if (k.who->who == RtWho::Warp) {
-            EXPECT_EQ(m.anim.target_sequence, 0);
+            EXPECT_EQ(m.anim.target_sequence, 0) << "sequence 0 started";
+            EXPECT_NEAR(m.anim.step.to_host(), 1.0f / 20, 1e-5f) << "blended over 20 frames";
         }
     }
 }
@@ -608,7 +610,7 @@ TEST(RoriveTalkers, InABigHeadSceneTheHeadGrows) {
 
 // ---- Headless runs: each conversation to its end ------------------------
 
-// The hero walks up at tick 30 and presses every 40 ticks from 50; the
+// The hero walks up by tick 46 and presses every 40 ticks from 50; the
 // dialog hands each conversation back 20 ticks after it started. 919's
 // script is handed back on entry 5 (its end), 925's on entry 3; 918 is
 // signalled (1) at tick 300 once it reached entry 3 and was warped back,
@@ -620,7 +622,22 @@ struct RtRun {
     explicit RtRun(const RtCase& c) : r(c) {}
     void tick(uint64_t k) {
         if (r.removed()) return;
-        if (k == 30) r.hero_facing();
+        // The first idle variation ends at tick 35 (the rig's animation does
+        // not run by itself), and the hero walks up from 6 away over ticks
+        // 36 to 46, in front: the look watches him.
+        if (k == 35) {
+            r.moby(kRtRow).anim.current_sequence = r.moby(kRtRow).anim.target_sequence;
+            r.moby(kRtRow).anim.advance_flags = 2;
+        }
+        if (k == 36) r.moby(kRtRow).anim.advance_flags = 0;
+        if (k >= 36 && k <= 46) {
+            r.hero_facing();
+            const float h = r.moby(kRtRow).rotation.z.to_host(), d = 0.4f * float(46 - k);
+            r.hero_at(r.ctx.hero.position.x.to_host() + d * host::cos_f32(h),
+                      r.ctx.hero.position.y.to_host() + d * host::sin_f32(h), kRtFloor);
+            const float step = k < 46 ? -0.4f : 0.0f;
+            r.ctx.hero.frame_displacement = {f(step * host::cos_f32(h)), f(step * host::sin_f32(h)), f(0), f(0)};
+        }
         if (r.game().interaction_active == 1 && started_at == 0) started_at = k;
         if (started_at != 0 && k == started_at + 20) {
             r.hand_back();
@@ -650,18 +667,18 @@ void rt_digest(Digest& d, const std::unique_ptr<RtRun>& run) {
 }
 
 const test::GoldenDigests kRtGoldens[] = {
-    {"RoriveTalker919", 600, 0xc544bbdc9ee90cad,
-     {0x88f5d87b78a3e0da, 0x6e1f39af0c5c889c, 0x3acafabfd2a81839, 0xb80d418622d77a7a, 0xb8a695a2bf47ae28,
-      0xa3a30eeed35225b7, 0xa3a30eeed35225b7, 0xa3a30eeed35225b7, 0xa3a30eeed35225b7, 0xa3a30eeed35225b7,
-      0xa3a30eeed35225b7}},
-    {"RoriveTalker925", 600, 0xb0978c4afb8ca7f6,
-     {0x933b814ecbc710f1, 0xeef6c8062a460c31, 0x2a90d02c6e5eca40, 0x471afe114401a626, 0x5e3e88ba27bd13e7,
-      0x5e3e88ba27bd13e7, 0x5e3e88ba27bd13e7, 0x5e3e88ba27bd13e7, 0x5e3e88ba27bd13e7, 0x5e3e88ba27bd13e7,
-      0x5e3e88ba27bd13e7}},
-    {"RoriveTalker918", 600, 0x22f006f79dd2e5ba,
-     {0xb0dcd09163940d1f, 0x297e3f9ad2f928c1, 0xeb8761d96f2f6007, 0x1e99e8df94488f35, 0xd32205d87e093f7c,
-      0xb2f25d05397ec72b, 0x31348c532455cd20, 0x6c8cb6dd50eaf74b, 0xe9f5b47b862c6204, 0x5d69bf53304d6516,
-      0xbba46fad0a02c346}},
+    {"RoriveTalker919", 600, 0xa9730e77a723018d,
+     {0x88f5d87b78a3e0da, 0x10da33e409569513, 0xfac2c612bf67045f, 0xc39c617bec2f2cf5, 0x8cb6038093a47cd0,
+      0x6bd8344f975960e9, 0x6bd8344f975960e9, 0x6bd8344f975960e9, 0x6bd8344f975960e9, 0x6bd8344f975960e9,
+      0x6bd8344f975960e9}},
+    {"RoriveTalker925", 600, 0xc84e6882eddd5560,
+     {0x933b814ecbc710f1, 0x7dcd8c8c7f0c8076, 0xeb8ee24425b0df80, 0xd4c055697f68b755, 0xf4b3b4617af75bca,
+      0xf4b3b4617af75bca, 0xf4b3b4617af75bca, 0xf4b3b4617af75bca, 0xf4b3b4617af75bca, 0xf4b3b4617af75bca,
+      0xf4b3b4617af75bca}},
+    {"RoriveTalker918", 600, 0xaa3f82efac256426,
+     {0xb0dcd09163940d1f, 0x499338bf3ea17c81, 0x440d0e6eee261dbb, 0x131003dae09ea12d, 0x60de43cc4b311938,
+      0xf6cad800ccdfc1e9, 0x8f4c3194134bbc6a, 0x59bace183ff5edb9, 0x094e16cfde1b1ee9, 0xad6c3421deebbfb1,
+      0x578e26a8c9a26de5}},
 };
 
 TEST(RoriveTalkersHeadless, EachConversationRunsToItsEndRepeatablyAndAsPinned) {
