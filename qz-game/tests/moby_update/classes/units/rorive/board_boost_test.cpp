@@ -235,6 +235,33 @@ TEST(BoardBoost, ThePointChangesOnGivingUpOrArriving) {
     }
 }
 
+// The heading seeks the point (also one straight along an axis); a step the
+// walk refuses (off the floor's edge) leaves the walker and its velocity
+// record as they were.
+TEST(BoardBoost, TheWalkSeeksItsPointAndARefusedStepKeepsTheVelocity) {
+    {
+        BbRig r;
+        r.update();
+        r.moby(kBbRow).position = {f(100), f(110), f(8), f(1)};  // due north of point 0
+        pvar_write_u32(r.ctx.table, kBbRow, bbp::kPoint, 0);
+        pvar_write_u32(r.ctx.table, kBbRow, bbp::kGiveUp, 50);
+        r.update();
+        EXPECT_LT(r.moby(kBbRow).rotation.z.to_host(), 0.0f) << "turning toward -pi/2";
+        EXPECT_LT(r.f32(bbp::kTurnRate), 0.0f);
+    }
+    BbRig r;
+    r.update();
+    MobyRecord& m = r.moby(kBbRow);
+    m.position = {f(80.03f), f(100), f(8), f(1)};
+    m.rotation.z = f(3.1f);  // facing off the floor, too slow to turn away
+    const float lanes[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    for (uint64_t k = 0; k < 4; ++k) pvar_write_f32(r.ctx.table, kBbRow, bbp::kVelocity + 4 * k, f(lanes[k]));
+    pvar_write_u32(r.ctx.table, kBbRow, bbp::kGiveUp, 50);
+    r.update();
+    EXPECT_EQ(m.position.x.to_host(), 80.03f);
+    for (uint64_t k = 0; k < 4; ++k) EXPECT_EQ(r.f32(bbp::kVelocity + 4 * k), lanes[k]) << k;
+}
+
 // ---- Headless: two walkers on one path ----------------------------------
 
 // Two walkers roam the loop; the hero stands among them, hits the first at
