@@ -566,6 +566,19 @@ TEST(HoverShip, TheDestructionReleasesAPassengerOfAnyRowInTheArray) {
     }
 }
 
+// The passenger's release byte is written only into a block that holds it.
+TEST(HoverShip, TheReleaseByteNeedsABlockThatHoldsIt) {
+    for (size_t size : {size_t{610}, size_t{611}}) {
+        HoverAttack r;
+        r.moby(kHoverPassenger).pvars.assign(size, 0);
+        hover_ship_destroy(r.ctx, kHoverShip);
+        EXPECT_EQ(r.moby(kHoverPassenger).pvars.size(), size);
+        if (size > 610) {
+            EXPECT_EQ(r.moby(kHoverPassenger).pvars[610], 2);
+        }
+    }
+}
+
 TEST(HoverShip, TheShadowBandIsProbedOnlyNearTheCamera) {
     for (const float away : {35.0f, 45.0f}) {
         HoverAttack r;

@@ -153,6 +153,8 @@ TEST(BoardBoost, AHitBurstsItAndOnlyTheHeroEarnsTheBoost) {
         {"another moby's record", 1, 0, 0x10000, kBbOther, kBbSlot, false, 0, kBbSlot},
         {"no live-hit bit", 1, 0, 0x40000, kBbRow, kBbSlot, false, 0, 255},
         {"a slot past the ring", 1, 0, 0x10000, kBbRow, 200, false, 0, 200},
+        {"the first slot past the ring", 1, 0, 0x10000, kBbRow, uint8_t(kDamageRingSize), false, 0,
+         uint8_t(kDamageRingSize)},
     };
     for (const Case& k : cases) {
         BbRig r;
@@ -174,14 +176,18 @@ TEST(BoardBoost, AHitBurstsItAndOnlyTheHeroEarnsTheBoost) {
 }
 
 // Burst, it comes back only once the hero is more than 48 away in the ground
-// plane: shown, its shadow back, state 1, the template's grid byte.
+// plane: shown, its shadow back, state 1, the template's grid byte (0
+// without a template).
 TEST(BoardBoost, ItComesBackOnlyPastFortyEight) {
     struct Case {
         float dx, dz;
         bool back;
+        bool template_there = true;
     };
-    for (const Case& k : {Case{48.0f, 0.0f, false}, Case{30.0f, 60.0f, false}, Case{48.01f, 0.0f, true}}) {
+    for (const Case& k : {Case{48.0f, 0.0f, false}, Case{30.0f, 60.0f, false}, Case{48.01f, 0.0f, true},
+                          Case{60.0f, 0.0f, true, false}}) {
         BbRig r;
+        if (!k.template_there) r.level.level.classes->templates.erase(kBoardBoostClass);
         r.update();
         r.hit(kBbRow, 1, 0);
         r.hero_at(104, 102);
@@ -193,7 +199,7 @@ TEST(BoardBoost, ItComesBackOnlyPastFortyEight) {
         EXPECT_EQ(m.state, k.back ? 1 : 2) << k.dx;
         EXPECT_EQ(m.flags & 1, k.back ? 0 : 1) << k.dx;
         EXPECT_EQ(m.always_active, k.back ? 1 : 0) << k.dx;
-        EXPECT_EQ(m.kept_in_grid, k.back ? 1 : 0) << k.dx;
+        EXPECT_EQ(m.kept_in_grid, k.back && k.template_there ? 1 : 0) << k.dx;
     }
 }
 
