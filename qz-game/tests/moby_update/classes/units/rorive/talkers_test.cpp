@@ -197,6 +197,15 @@ TEST(RoriveTalkers, TheSetUpPlacesEachCharacter) {
     }
 }
 
+// 918's set-up starts sequence 0 only when another one is current.
+TEST(RoriveTalkers, WarpTalkerSetUpKeepsSequenceZeroPlaying) {
+    RtRig r(kRt918);
+    r.moby(kRtRow).anim.current_sequence = 0;
+    r.moby(kRtRow).anim.target_sequence = 2;  // asked for, not yet current
+    r.update();
+    EXPECT_EQ(r.moby(kRtRow).anim.target_sequence, 2);
+}
+
 // The hero's place in the conversation: the unit's distance ahead of it,
 // facing back (heading + pi, wrapped).
 TEST(RoriveTalkers, TheSpotIsAheadFacingBack) {
@@ -208,7 +217,8 @@ TEST(RoriveTalkers, TheSpotIsAheadFacingBack) {
     };
     const Case cases[] = {{&kRt919, 2.5f, 0.75f, (0.75f + kRtPi) - kRtPi - kRtPi},
                           {&kRt925, 2.0f, -0.75f, -0.75f + kRtPi},
-                          {&kRt918, 2.0f, 2.5f, (2.5f + kRtPi) - kRtPi - kRtPi}};
+                          {&kRt918, 2.0f, 2.5f, (2.5f + kRtPi) - kRtPi - kRtPi},
+                          {&kRt919, 2.5f, 0.0f, -kRtPi}};
     for (const Case& k : cases) {
         RtRig r(*k.who);
         r.update();
