@@ -108,14 +108,20 @@ std::array<float, 4> board_boost_velocity_lanes(const ServicesContext& ctx, uint
     return v;
 }
 
+// The walker's level path when it names a non-empty one.
+const PathPoints* board_boost_path(const ServicesContext& ctx, uint64_t row) {
+    const int32_t path = bbh::pvar_i32(ctx.table, row, bbp::kPath);
+    if (path < 0 || static_cast<uint64_t>(path) >= ctx.game.path_table.size()) return nullptr;
+    const PathPoints& points = at(ctx.game.path_table, static_cast<uint64_t>(path));
+    return points.empty() ? nullptr : &points;
+}
+
 void board_boost_start(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     t[row].state = bbs::kRoam;
     t[row].activation_distance = 64;
     if (t[row].anim.current_sequence != 0) moby_play_anim(ctx, row, 0, 0, 0);
-    const int32_t path = bbh::pvar_i32(t, row, bbp::kPath);
-    if (path < 0 || static_cast<uint64_t>(path) >= ctx.game.path_table.size() ||
-        at(ctx.game.path_table, static_cast<uint64_t>(path)).empty()) {
+    if (board_boost_path(ctx, row) == nullptr) {
         despawn_moby(ctx, row);
         return;
     }
@@ -126,10 +132,17 @@ void board_boost_start(ServicesContext& ctx, uint64_t row) {
     bbh::set_pvar_f32(t, row, bbp::kWalk + 0x24, 0.06666667f);
 }
 
+// A path that has gone invalid or empty since the start-up (there is no
+// point to walk to) removes the walker as the start-up would.
 void board_boost_roam(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const PathPoints points = at(ctx.game.path_table, static_cast<uint64_t>(bbh::pvar_i32(t, row, bbp::kPath)));
-    const int32_t c = std::max<int32_t>(narrow<int32_t>(points.size()), 1);
+    const PathPoints* named = board_boost_path(ctx, row);
+    if (named == nullptr) {
+        despawn_moby(ctx, row);
+        return;
+    }
+    const PathPoints points = *named;
+    const int32_t c = narrow<int32_t>(points.size());
     int32_t v = bbh::pvar_i32(t, row, bbp::kPoint) % c;
     if (v < 0) v += c;
     const Ps2Vec& target = at(points, static_cast<uint64_t>(v));

@@ -110,8 +110,19 @@ TEST(BoardBoost, StartUpWritesTheWalkRecord) {
     EXPECT_EQ(r.u32(0x78), 0u);
 }
 
-// Without a valid, non-empty path the walker removes itself on its first tick.
+// Without a valid, non-empty path the walker removes itself on its first
+// tick; a path gone invalid or empty later removes it too (there is no
+// point to walk to).
 TEST(BoardBoost, WithoutAPathTheWalkerGoes) {
+    for (int32_t later : {-1, 1, 0}) {
+        BbRig r;
+        r.update();
+        ASSERT_FALSE(r.gone(kBbRow));
+        if (later == 0) r.game().path_table[0].clear();
+        else pvar_write_u32(r.ctx.table, kBbRow, bbp::kPath, uint32_t(later));
+        r.update();
+        EXPECT_TRUE(r.gone(kBbRow)) << later;
+    }
     struct Case {
         int32_t path;
         bool empty;
