@@ -53,7 +53,7 @@ constexpr std::array<uint16_t, 1> kRoriveTalker918Heads = {kRoriveWarpTalkerClas
 
 // The head (joint 0) and body (joint 1) records at 0x40 and 0xc0, looking
 // only while the next sequence is one of two, with 32-bit countdowns.
-constexpr LookConfig rorive_talker_look(uint64_t wander, uint64_t look_countdown, uint64_t wander_countdown,
+constexpr LookConfig rorive_talker_look_record(uint64_t wander, uint64_t look_countdown, uint64_t wander_countdown,
                                         float head_yaw, float body_yaw, float rate, uint8_t seq_b) {
     LookConfig c;
     c.head_block = 0x40;
@@ -75,9 +75,9 @@ constexpr LookConfig rorive_talker_look(uint64_t wander, uint64_t look_countdown
     return c;
 }
 
-constexpr LookConfig kRoriveTalkerLook919 = rorive_talker_look(0x150, 0x148, 0x14c, 0.5f, 0.5f, 0.04f, 255);
-constexpr LookConfig kRoriveTalkerLook925 = rorive_talker_look(0x140, 0x158, 0x15c, 0.6f, 0.4f, 0.04f, 255);
-constexpr LookConfig kRoriveTalkerLook918 = rorive_talker_look(0x250, 0x248, 0x24c, 0.6f, 0.4f, 0.03f, 2);
+constexpr LookConfig kRoriveTalkerLook919 = rorive_talker_look_record(0x150, 0x148, 0x14c, 0.5f, 0.5f, 0.04f, 255);
+constexpr LookConfig kRoriveTalkerLook925 = rorive_talker_look_record(0x140, 0x158, 0x15c, 0.6f, 0.4f, 0.04f, 255);
+constexpr LookConfig kRoriveTalkerLook918 = rorive_talker_look_record(0x250, 0x248, 0x24c, 0.6f, 0.4f, 0.03f, 2);
 
 constexpr uint64_t kRoriveTalkerIdle918 = 0x244;
 
