@@ -332,6 +332,7 @@ TEST(RoriveTalkers, WarpTalkerSignals) {
     const Case cases[] = {{1, 1, false, 294.51f, {{0, 8}}, 4, 1}, {1, 1, true, 294.51f, {{0, 8}}, 0, 1},
                           {1, 2, false, 294.51f, {{0, 8}}, 0, 0}, {1, 3, false, 277.4f, {}, 0, 0},
                           {1, 4, false, 0.0f, {}, 0, 0},          {5, 2, false, 294.51f, {}, 0, 0},
+                          {5, 1, false, 294.51f, {}, 0, 0},       {5, 0, false, 0.0f, {}, 0, 0},
                           {3, 1, false, 0.0f, {}, 0, 0}};
     for (const Case& k : cases) {
         RtRig r(kRt918);
@@ -405,6 +406,18 @@ TEST(RoriveTalkers, WarpTalkerFirstMessageUntilValuesSixteenAndSeventeen) {
     };
     const Case cases[] = {{121, 1, 1, false}, {121, 1, 0, true}, {121, 0, 1, true}, {17, 1, 0, true},
                           {18, 1, 1, false}};
+    {
+        // A talk slot the level's range allows but the scripts do not reach:
+        // nothing to rewrite.
+        RtRig r(kRt918);
+        auto tables = std::make_shared<TalkTables>(*r.game().level_tables);
+        tables->level_ranges[r.game().current_level + 1] = 2;
+        r.game().level_tables = tables;
+        r.game().interaction_slots[kRtRow] = 1;
+        const std::shared_ptr<const TalkTables> before = r.game().level_tables;
+        r.update();
+        EXPECT_EQ(r.game().level_tables, before);
+    }
     for (const Case& k : cases) {
         RtRig r(kRt918);
         auto& v = r.game().interaction_values;
@@ -596,7 +609,7 @@ TEST(RoriveTalkers, InABigHeadSceneTheHeadGrows) {
     };
     const Case cases[] = {{&kRt919, 919, 1, true, 2.3f},  {&kRt925, 925, 1, true, 2.75f},
                           {&kRt918, 918, 1, true, 2.75f}, {&kRt919, 918, 1, false, 0.0f},
-                          {&kRt925, 925, 0, false, 0.0f}};
+                          {&kRt925, 925, 0, false, 0.0f}, {&kRt925, 0, 1, false, 0.0f}};
     for (const Case& k : cases) {
         RtRig r(*k.who);
         GameState& g = r.game();
