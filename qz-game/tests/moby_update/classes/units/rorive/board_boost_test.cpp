@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
@@ -36,7 +37,9 @@ constexpr uint8_t kBbSlot = 9;
 // arena's floor (z 8) around (110, 110); the hero far away.
 struct BbRig : test::UnitArena {
     uint64_t frame = 1;
+    std::unique_ptr<ParticleSystem> particles = std::make_unique<ParticleSystem>();
     BbRig() : UnitArena(6) {
+        ctx.particles = particles.get();
         animated(kBoardBoostClass, 2, 8);
         PathPoints path;
         for (const auto& [x, y] : {std::pair{100.0f, 100.0f}, {120.0f, 100.0f}, {120.0f, 120.0f}, {100.0f, 120.0f}})
@@ -308,13 +311,18 @@ void bb_digest(Digest& d, const std::unique_ptr<BbRun>& run) {
     const GameState& g = run->r.game();
     d.add(static_cast<uint64_t>(g.moby_events.size()), run->r.ctx.seed);
     d.add(hero_snapshot(run->r.ctx).boost_time);
+    // The bursts' debris sparks as handed to the particles.
+    for (const Type02Params& p : run->r.run.particles.type02) {
+        d.add(p.position, p.velocity[0], p.velocity[1], p.velocity[2], p.start_size, p.end_size);
+        d.add(p.start_colour, p.end_colour);
+    }
 }
 
 const test::GoldenDigests kBbGoldens[] = {
-    {"BoardBoostWalkers", 600, 0xe9bed535c7bc5592,
-     {0x1ad9c982706ef331, 0x03047afe30e4089c, 0x7d0f35be5947f5d4, 0x598ce283a1aa403c, 0x3497a1dafc7c5718,
-      0xf7bc37a9d8083ef6, 0x6f79849109c57e21, 0x70d76aeaafb2c656, 0x045fcb849eeb1f04, 0xbe42ae137e36d2de,
-      0x39e771ee2acc75dc}},
+    {"BoardBoostWalkers", 600, 0xbdf32d91c11ac4d2,
+     {0x1ad9c982706ef331, 0x03047afe30e4089c, 0x7d0f35be5947f5d4, 0x598ce283a1aa403c, 0xf839382c1c47fe4c,
+      0x46968b27595b33bc, 0x5315cfc40a7cce09, 0x48d66782d3ed576f, 0x633ca8c82722fee1, 0x4af8b32e30643b96,
+      0xf0ff9381bd73af30}},
 };
 
 TEST(BoardBoostHeadless, TwoWalkersOnAPathRunRepeatablyAndAsPinned) {
@@ -342,6 +350,8 @@ TEST(BoardBoostHeadless, TwoWalkersOnAPathRunRepeatablyAndAsPinned) {
     EXPECT_EQ(told.r.moby(kBbRow).state, 1);
     EXPECT_EQ(told.r.moby(kBbOther).state, 2);
     EXPECT_GT(far, 3.0f) << "the second walker roamed";
+    // The two bursts' debris sparks went to the particles (the digests hold them).
+    EXPECT_FALSE(told.r.run.particles.type02.empty());
 }
 
 }  // namespace
