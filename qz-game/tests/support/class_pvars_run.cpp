@@ -110,6 +110,8 @@
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/pose_prop.hpp"
@@ -304,6 +306,7 @@ enum class PvarsKind : uint8_t {
     RirizFoldingStructure,
     RirizSceneNpc,
     RirizPlumeJet,
+    RoriveTalker919, RoriveTalker925, RoriveTalker918, RoriveBoardBoost,
 };
 
 struct PvarsSlot {
@@ -592,6 +595,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizFoldingStructure, {1028, 1028, 1028, 1028}},
     {PvarsKind::RirizSceneNpc, {kSceneNpcClass, kSceneNpcClass, kSceneNpcClass, kSceneNpcClass}},
     {PvarsKind::RirizPlumeJet, {kPlumeJetClass, kPlumeJetClass, kPlumeJetClass, kPlumeJetClass}},
+    {PvarsKind::RoriveTalker919, {919, 919, 919, 919}},
+    {PvarsKind::RoriveTalker925, {925, 925, 925, 925}},
+    {PvarsKind::RoriveTalker918, {918, 918, 918, 918}},
+    {PvarsKind::RoriveBoardBoost, {kBoardBoostClass, kBoardBoostClass, kBoardBoostClass, kBoardBoostClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -795,6 +802,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizFoldingStructure: return around(folding_structure_pvar::kBlock);
         case PvarsKind::RirizSceneNpc: return around(scene_npc_pvar::kBlock);
         case PvarsKind::RirizPlumeJet: return around(plume_jet_pvar::kBlock);
+        case PvarsKind::RoriveTalker919: return around(rorive_talker_pvar::kSize919);
+        case PvarsKind::RoriveTalker925: return around(rorive_talker_pvar::kSize925);
+        case PvarsKind::RoriveTalker918: return around(rorive_talker_pvar::kSize918);
+        case PvarsKind::RoriveBoardBoost: return around(board_boost_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -957,6 +968,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizFoldingStructure:
         case PvarsKind::RirizSceneNpc: return true;
         case PvarsKind::RirizPlumeJet: return true;
+        case PvarsKind::RoriveTalker919:
+        case PvarsKind::RoriveTalker925:
+        case PvarsKind::RoriveTalker918:
+        case PvarsKind::RoriveBoardBoost: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1424,6 +1439,25 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             plume_jet_update(ctx, slot);
+            return;
+        // Their later states are set by the dialog; the warp talker's signal
+        // by other mobys.
+        case PvarsKind::RoriveTalker919:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 3);
+            cinematic_talker_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveTalker925:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 3);
+            gift_talker_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveTalker918:
+            if ((entry & 12) == 12) ctx.table[slot].state = static_cast<uint8_t>((entry >> 4) % 5);
+            if ((entry & 3) == 3) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 2) % 5);
+            warp_talker_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveBoardBoost:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            board_boost_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

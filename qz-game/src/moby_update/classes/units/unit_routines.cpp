@@ -143,6 +143,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 
 namespace qz::game {
 
@@ -363,6 +365,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U227 1028", &folding_structure_update},
     BuiltUnit{"U233 1105", &scene_npc_update},
     BuiltUnit{"U211 911", &plume_jet_update},
+    BuiltUnit{"U200 918", &warp_talker_update},
+    BuiltUnit{"U201 919", &cinematic_talker_update},
+    BuiltUnit{"U203 925", &gift_talker_update},
+    BuiltUnit{"U171 133", &board_boost_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -538,6 +538,47 @@ TEST(HoverShip, TheDestructionPushesAnUncarriedPassengerAwayFromTheShip) {
     EXPECT_EQ(r.i(kHoverShip, hvf::kVoice), -1);
 }
 
+// The knock-off record's tail: the direction given (word 1), the ship's class
+// and the bytes 3, 3; a passenger in row 0 is released like any other, a
+// negative row or one past the array releases nothing.
+TEST(HoverShip, TheDestructionReleasesAPassengerOfAnyRowInTheArray) {
+    struct Case {
+        int32_t passenger;
+        bool released;
+    };
+    for (const Case& k : {Case{0, true}, Case{int32_t(kHoverPassenger), true}, Case{-1, false}, Case{999, false}}) {
+        HoverAttack r;
+        r.set_i(kHoverShip, hvf::kPassenger, k.passenger);
+        const uint8_t head = r.game().damage_table.head;
+        hover_ship_destroy(r.ctx, kHoverShip);
+        EXPECT_EQ(r.game().damage_table.head != head, k.released) << k.passenger;
+        if (!k.released) continue;
+        const uint64_t row = uint64_t(k.passenger);
+        const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, row);
+        ASSERT_TRUE(e.has_value()) << k.passenger;
+        const DamageRecord& d = r.game().damage_table.records.at(*e);
+        EXPECT_EQ(d.source_kind, 1u);
+        EXPECT_EQ(d.direction_present, 1u);
+        EXPECT_EQ(d.hit_value, int16_t(r.moby(kHoverShip).class_id));
+        EXPECT_EQ(d.byte_a, 3);
+        EXPECT_EQ(d.byte_b, 3);
+        EXPECT_EQ(r.moby(row).activation_distance, 255) << k.passenger;
+    }
+}
+
+// The passenger's release byte is written only into a block that holds it.
+TEST(HoverShip, TheReleaseByteNeedsABlockThatHoldsIt) {
+    for (size_t size : {size_t{610}, size_t{611}}) {
+        HoverAttack r;
+        r.moby(kHoverPassenger).pvars.assign(size, 0);
+        hover_ship_destroy(r.ctx, kHoverShip);
+        EXPECT_EQ(r.moby(kHoverPassenger).pvars.size(), size);
+        if (size > 610) {
+            EXPECT_EQ(r.moby(kHoverPassenger).pvars[610], 2);
+        }
+    }
+}
+
 TEST(HoverShip, TheShadowBandIsProbedOnlyNearTheCamera) {
     for (const float away : {35.0f, 45.0f}) {
         HoverAttack r;
