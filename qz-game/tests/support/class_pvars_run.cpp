@@ -223,7 +223,7 @@ private:
     uint32_t tail_ = 2166136261u;
 };
 
-enum class PvarsKind : uint8_t {
+enum class PvarsKind : uint16_t {
     Bolt, Crate, Checkpoint, Spinner, Lift, Door, Shootable, Collapse, Ammo, Health, GoldBolt, Zone, Breakable,
     Toad, Shark, Nest,
     PointLight, Flash, Puff, BlastChunk, Flake, DebrisChunk, Tumbler, Pile, Remains, PyroGlow, Releaser,
