@@ -7,6 +7,9 @@
 // wait, the bots trace saying where it came down. Freed and in view it
 // glows at its three joints. The level-6 shuttle north of the start carries
 // the hero standing on it along its flight path once he takes its route.
+// The control lift lends the hero the robot body; his go-to command from
+// the ring's command ring sends the bot by him into the pad there, and the
+// bots trace says which bot merged into which pad and the pad's count left.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
