@@ -7,6 +7,9 @@
 // wait, the bots trace saying where it came down. Freed and in view it
 // glows at its three joints. The level-6 shuttle north of the start carries
 // the hero standing on it along its flight path once he takes its route.
+// The control lift lends the hero the robot body; his go-to command from
+// the ring's command ring sends the bot by him into the pad there, and the
+// bots trace says which bot merged into which pad and the pad's count left.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -250,6 +253,79 @@ TEST_F(QuelmDemoGadgetbot, TheShuttleCarriesTheHero) {
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(again.ticks[k].line, ticks[k].line);
     expect_pinned_digests(ticks,
                           {{0, 0x260a6c9c297730ca}, {200, 0x08464abbc7704a1c}, {ticks.size() - 1, 0x4bcac818cc656570}});
+}
+
+// The robot body's play: Triangle at frame 20 in the control lift's
+// control cuboid (round the hero's start) takes the body; Triangle held from
+// frame 200 to 230 opens the command ring, D-pad Left at 210 chooses slot 3
+// (go to a target) and the release gives the command.
+constexpr const char* kRobotBodyTaken = "20:press TRIANGLE";
+constexpr const char* kGoToCommand = "200-230:press TRIANGLE,210:press TRIANGLE+LEFT";
+// The frames the open ring holds the game, at most.
+constexpr uint64_t kRingHeld = 20;
+
+// The bubble burst at frame 40, the bot follows the hero. In his own body
+// (put at the take spot, outside the control cuboid) he is no robot: the
+// same Triangle and D-pad play opens the weapon ring and gives no command,
+// and the bot, following, never merges. Lent the robot
+// body by the control lift (the hero put at the take spot, the body moby
+// his), he commands the bot by him to go to a target: the pad beside him,
+// one unit in front of which he stands. The bot merges into it and is gone,
+// the trace naming the tick, the bot's row, the pad's and the pad's count
+// left (three less one). Two runs agree; the digests are pinned.
+TEST_F(QuelmDemoGadgetbot, AtTheRobotBodysCommandTheBotMergesIntoThePad) {
+    namespace st = game::gadgetbot_state;
+    const DemoVariant variant{.main_road = true, .quick_select_ring = true, .main_road_merge = true};
+    write_demo_folder(data, variant);
+    const Run sealed = run(40, "", 30);
+    const std::vector<DumpedBot> bots = dumped_of_class(sealed.out, D::kGadgetbotClass);
+    const std::vector<DumpedBot> bubbles = dumped_of_class(sealed.out, D::kGadgetbotBubbleClass);
+    const std::vector<DumpedBot> pads = dumped_of_class(sealed.out, D::kGadgetbotPadClass);
+    const std::vector<DumpedBot> bodies = dumped_of_class(sealed.out, D::kRobotBodyClass);
+    ASSERT_EQ(bots.size(), 1u) << sealed.out;
+    ASSERT_EQ(bubbles.size(), 1u) << sealed.out;
+    ASSERT_EQ(pads.size(), 1u) << sealed.out;
+    ASSERT_EQ(bodies.size(), 1u) << sealed.out;
+    EXPECT_EQ(pads[0].pos, D::kGadgetbotPadSpot);
+    const uint64_t bot = bots[0].row, pad = pads[0].row;
+    const std::string burst = fmt::format("{}@40", bubbles[0].row);
+
+    constexpr uint64_t kFrames = 300;
+    const auto& take = D::kRobotTakeSpot;
+    const std::string at_take = fmt::format("{},{},{}", take[0], take[1], take[2]);
+    const Run own = run(kFrames, burst, 250, "", {{"QZ_PLAY_SCRIPT", kGoToCommand}, {"QZ_HERO_AT", at_take}}, kRingHeld);
+    EXPECT_TRUE(bots_lines(own.out).empty()) << "no command from the hero's own body";
+    ASSERT_EQ(dumped_of_class(own.out, D::kGadgetbotClass).size(), 1u);
+    EXPECT_EQ(dumped_of_class(own.out, D::kGadgetbotClass)[0].state, st::kFollow) << own.out;
+
+    const std::string script = fmt::format("{},{}", kRobotBodyTaken, kGoToCommand);
+    const Run merged = run(kFrames, burst, 270, "", {{"QZ_PLAY_SCRIPT", script}}, kRingHeld);
+    EXPECT_EQ(bots_lines(merged.out),
+              std::vector<std::string>{"bots: tick 260: bot 32 merged into pad 36: count left 2"})
+        << merged.out;
+    EXPECT_EQ(bot, 32u);
+    EXPECT_EQ(pad, 36u);
+    EXPECT_TRUE(dumped_of_class(merged.out, D::kGadgetbotClass).empty()) << "merged and gone";
+    ASSERT_EQ(dumped_of_class(merged.out, D::kGadgetbotPadClass).size(), 1u) << "the pad stays";
+    // In the robot body from the press on, at the take spot.
+    const std::string body = fmt::format("| body moby {} |", bodies[0].row);
+    for (const PlayTraceTick& t : merged.ticks) {
+        EXPECT_EQ(t.line.find(body) != std::string::npos, t.tick >= 20) << t.line;
+        if (t.tick < 20) continue;
+        EXPECT_EQ(t.pos[0], D::kRobotTakeSpot[0]) << t.line;
+        EXPECT_EQ(t.pos[1], D::kRobotTakeSpot[1]) << t.line;
+    }
+
+    const Run again = run(kFrames, burst, 270, "", {{"QZ_PLAY_SCRIPT", script}}, kRingHeld);
+    EXPECT_EQ(bots_lines(again.out), bots_lines(merged.out));
+    ASSERT_EQ(again.ticks.size(), merged.ticks.size());
+    for (size_t k = 0; k < merged.ticks.size(); ++k) EXPECT_EQ(again.ticks[k].line, merged.ticks[k].line);
+    expect_pinned_digests(merged.ticks, {{0, 0x4bfe8b9246ff974a},
+                                         {60, 0x4c91fc567ca2e239},
+                                         {120, 0x819ef7c4f5d5be7d},
+                                         {180, 0xf6b801f3402ab000},
+                                         {240, 0xc887420fe4f58299},
+                                         {merged.ticks.size() - 1, 0x8e0779053a81a36c}});
 }
 
 }  // namespace

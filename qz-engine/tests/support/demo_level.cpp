@@ -51,6 +51,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
@@ -1866,6 +1868,8 @@ constexpr uint32_t kDemoGadgetbotRoutine = 0x2BEA00, kDemoBubbleRoutine = 0x2BEA
 constexpr uint32_t kDemoShuttleRoutine = 0x2BEA60;
 constexpr uint32_t kDemoBubbleReference = 0x2D85A0, kDemoMarkerReference = 0x2D8C20, kDemoGadgetbotReference = 0x2F0040;
 constexpr uint32_t kDemoShuttleReference = 0x302578;
+// With `main_road_merge`, the control lift's too.
+constexpr uint32_t kDemoControlLiftRoutine = 0x2BEA80, kDemoControlLiftReference = 0x2FC640;
 static_assert(D::kGadgetbotClass == game::kGadgetbotClass && D::kGadgetbotBubbleClass == game::kGadgetbotBubbleClass &&
               D::kGadgetbotMarkerClass == game::kGadgetbotMarkerClass && D::kShuttleClass == game::kRirizShuttleClass);
 
@@ -1875,14 +1879,16 @@ std::vector<uint32_t> demo_gadgetbot_routine() { return demo_two_load_routine(0x
 std::vector<uint32_t> demo_bubble_routine() { return demo_two_load_routine(0x34010302u, 0x341E2D85u); }
 std::vector<uint32_t> demo_marker_routine() { return demo_two_load_routine(0x34010303u, 0x341E2D8Cu); }
 std::vector<uint32_t> demo_shuttle_routine() { return demo_two_load_routine(0x34011109u, 0x341E3025u); }
+std::vector<uint32_t> demo_control_lift_routine() { return demo_two_load_routine(0x34011061u, 0x341E2FC6u); }
 
-// The level-6 program: the four classes and routines, zero words between
-// them, each body closed by a stack-down word.
-std::vector<uint8_t> demo_gadgetbot_reference_overlay() {
+// The level-6 program: the four classes and routines (five with the control
+// lift's), zero words between them, each body closed by a stack-down word.
+std::vector<uint8_t> demo_gadgetbot_reference_overlay(bool lift) {
     std::vector<ft::OverlaySectionSpec> sections(7);
-    const std::vector<uint32_t> table = {D::kGadgetbotBubbleClass, kDemoBubbleReference, 0, D::kGadgetbotMarkerClass,
-                                         kDemoMarkerReference, 0, D::kGadgetbotClass, kDemoGadgetbotReference, 0,
-                                         D::kShuttleClass, kDemoShuttleReference, 0};
+    std::vector<uint32_t> table = {D::kGadgetbotBubbleClass, kDemoBubbleReference, 0, D::kGadgetbotMarkerClass,
+                                   kDemoMarkerReference, 0, D::kGadgetbotClass, kDemoGadgetbotReference, 0,
+                                   D::kShuttleClass, kDemoShuttleReference, 0};
+    if (lift) table.insert(table.end(), {D::kControlLiftClass, kDemoControlLiftReference, 0});
     std::vector<uint32_t> code;
     const auto put = [&code](uint32_t address, const std::vector<uint32_t>& body) {
         code.resize((address - kDemoBubbleReference) / 4, 0);
@@ -1892,6 +1898,7 @@ std::vector<uint8_t> demo_gadgetbot_reference_overlay() {
     put(kDemoBubbleReference, demo_bubble_routine());
     put(kDemoMarkerReference, demo_marker_routine());
     put(kDemoGadgetbotReference, demo_gadgetbot_routine());
+    if (lift) put(kDemoControlLiftReference, demo_control_lift_routine());
     put(kDemoShuttleReference, demo_shuttle_routine());
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
     sections[6] = {kDemoBubbleReference, ft::word_bytes(code), 1};
@@ -1899,8 +1906,9 @@ std::vector<uint8_t> demo_gadgetbot_reference_overlay() {
 }
 
 // In the level's program: the four routines over the code's filler, the
-// four classes in the class table after the others.
-void put_gadgetbot_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+// four classes in the class table after the others (and the control lift's
+// with `lift`).
+void put_gadgetbot_level_code(std::vector<ft::OverlaySectionSpec>& sections, bool lift) {
     demo_code_words(sections, kDemoGadgetbotRoutine, demo_gadgetbot_routine());
     demo_code_words(sections, kDemoBubbleRoutine, demo_bubble_routine());
     demo_code_words(sections, kDemoMarkerRoutine, demo_marker_routine());
@@ -1912,9 +1920,15 @@ void put_gadgetbot_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
                 D::kGadgetbotClass, kDemoGadgetbotRoutine, 0, D::kGadgetbotBubbleClass, kDemoBubbleRoutine, 0,
                 D::kGadgetbotMarkerClass, kDemoMarkerRoutine, 0, D::kShuttleClass, kDemoShuttleRoutine, 0});
             s.data.insert(s.data.end(), entry.begin(), entry.end());
+            if (lift) {
+                const std::vector<uint8_t> more =
+                    ft::word_bytes(std::vector<uint32_t>{D::kControlLiftClass, kDemoControlLiftRoutine, 0});
+                s.data.insert(s.data.end(), more.begin(), more.end());
+            }
             ++tables;
         }
     if (tables != 1) throw std::logic_error("demo level: no class table for the gadgetbot");
+    if (lift) demo_code_words(sections, kDemoControlLiftRoutine, demo_control_lift_routine());
 }
 
 // The bot's 912-byte block: no regions, no gates, the update order's
@@ -1959,6 +1973,30 @@ std::vector<uint8_t> demo_shuttle_block(int32_t first) {
     for (uint64_t k = 0; k < 8; ++k) word(sp::kCuboids + 4 * k, -1);
     word(sp::kDoneGroup, -1);
     word(sp::kLaterGroup, -1);
+    return b;
+}
+
+// The control lift's 160-byte block: no linked gates, the body moby in row
+// `body`, control cuboid `cuboid`, then the take cuboid and the leave
+// cuboid; no height cuboid, so it rests where it stands.
+std::vector<uint8_t> demo_control_lift_block(int32_t body, int32_t cuboid) {
+    namespace cp = game::control_lift_pvar;
+    std::vector<uint8_t> b(cp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    for (const uint64_t at : {cp::kLinkE, cp::kLinkF, cp::kLinkG, cp::kHeightCuboid}) word(at, -1);
+    word(cp::kBodyH, body);
+    word(cp::kControlCuboid, cuboid);
+    word(cp::kTakeCuboid, cuboid + 1);
+    word(cp::kLeaveCuboid, cuboid + 2);
+    return b;
+}
+
+// The gadgetbot pad's 24-byte block: its count of bots still to merge at
+// byte 0x14.
+std::vector<uint8_t> demo_gadgetbot_pad_block() {
+    std::vector<uint8_t> b(24, 0);
+    const uint32_t count = D::kGadgetbotPadCount;
+    std::memcpy(b.data() + 0x14, &count, 4);
     return b;
 }
 
@@ -3882,14 +3920,38 @@ void add_demo_credits_list(std::vector<ft::OverlaySectionSpec>& sections) {
     add_demo_one_entry_list(sections, C::kList, C::kListTable, C::kSlot, C::kEntryId, 11);
 }
 
+// The command ring's layout block, over the code section's filler after the
+// weapon ring's slot records.
+constexpr uint32_t kDemoCommandRingLayout = 0x2D2D00;
+
+// The command ring's layout: slot k gives command k + 1 (no icon), its
+// neighbours going round the four; from the centre Left leads to slot 3,
+// Right to 1, Up to 0 and Down to 2; no texts, colours or text offset.
+std::vector<uint32_t> demo_command_ring_layout() {
+    std::vector<uint32_t> l(42, 0);
+    for (uint32_t k = 0; k < 4; ++k) {
+        const size_t b = 7 * k;
+        l[b + 2] = (k + 3) % 4;  // Left
+        l[b + 3] = (k + 1) % 4;  // Right
+        l[b + 4] = 0;            // Up
+        l[b + 5] = 2;            // Down
+        l[b + 6] = k + 1;        // the command
+    }
+    const std::array<uint32_t, 4> entry = {3, 1, 0, 2};  // Left, Right, Up, Down
+    for (size_t k = 0; k < 4; ++k) l[38 + k] = entry[k];
+    return l;
+}
+
 // The `quick_select_ring` variant: the ring's header in a section of its
-// own at the header's program address (its layout word 0: no command ring),
-// the D-pad's entries from the centre in another, and the slot records over
-// the code section's filler. Slot i's neighbours go round the ring; Up and
-// Down lead to slots 0 and 4.
-void add_demo_quick_select(std::vector<ft::OverlaySectionSpec>& sections) {
+// own at the header's program address (its layout word 0: no command ring,
+// unless `command_ring`, when it names the command ring's layout and the
+// header runs on over the layout's text, colour and offset words), the
+// D-pad's entries from the centre in another, and the slot records over the
+// code section's filler. Slot i's neighbours go round the ring; Up and Down
+// lead to slots 0 and 4.
+void add_demo_quick_select(std::vector<ft::OverlaySectionSpec>& sections, bool command_ring) {
     using Q = DemoQuickSelect;
-    std::vector<uint8_t> header(176 + 16, 0);
+    std::vector<uint8_t> header(command_ring ? game::kRingLayoutWordsA + 16 - game::kRingHeaderAddress : 176 + 16, 0);
     const auto put = [&header](uint32_t at, uint32_t v) {
         for (uint32_t b = 0; b < 4; ++b) header.at(at + b) = uint8_t(v >> (8 * b));
     };
@@ -3906,6 +3968,7 @@ void add_demo_quick_select(std::vector<ft::OverlaySectionSpec>& sections) {
     put(32, Q::kSlots);
     const char format[] = "%d/%d";
     for (size_t k = 0; k + 1 < sizeof format; ++k) header.at(176 + k) = uint8_t(format[k]);
+    if (command_ring) put(game::kRingLayoutAddress - game::kRingHeaderAddress, kDemoCommandRingLayout);
     sections.push_back({game::kRingHeaderAddress, std::move(header), 1});
     sections.push_back({game::kRingSlotWords, ft::word_bytes(std::vector<uint32_t>{6, 2, 0, 4}), 1});
     std::vector<uint32_t> slots(7 + 8 * 7, 0);
@@ -3918,6 +3981,7 @@ void add_demo_quick_select(std::vector<ft::OverlaySectionSpec>& sections) {
         slots[r + 5] = 4;            // Down
     }
     demo_code_words(sections, Q::kCentreWord, slots);
+    if (command_ring) demo_code_words(sections, kDemoCommandRingLayout, demo_command_ring_layout());
 }
 
 // The credits pictures of the `credits` variant: 512 x 416, each of its flat colour.
@@ -5363,6 +5427,15 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.back().group = 0;
         out.push_back(demo_object(D::kShuttleClass, D::kShuttleFlight[0], kDemoMainRoadSpawnId + 1,
                                   demo_main_road_pvar(variant) + 1));
+        // The control lift, the robot body it lends and the pad, facing east.
+        if (variant.main_road_merge) {
+            out.push_back(demo_object(D::kControlLiftClass, D::kControlLiftSpot, kDemoMainRoadSpawnId + 2,
+                                      demo_main_road_pvar(variant) + 2));
+            out.push_back(demo_object(D::kRobotBodyClass, D::kRobotBodySpot, kDemoMainRoadSpawnId + 3));
+            out.push_back(demo_object(D::kGadgetbotPadClass, D::kGadgetbotPadSpot, kDemoMainRoadSpawnId + 4,
+                                      demo_main_road_pvar(variant) + 3));
+            out.back().mode_bits = game::moby_flag::kCollected;
+        }
     }
     // The ravazi troopers at their paths' first points, after everything else.
     if (variant.ravazi_troopers)
@@ -5924,6 +5997,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (rubble_cuboid >= 0) cuboids.push_back(demo_zurorad_rubble_cuboid());
     const int32_t talker_place = variant.zurorad_units ? int32_t(cuboids.size()) : -1;
     if (talker_place >= 0) cuboids.push_back(demo_zurorad_talker_place());
+    // The control lift's control, take and leave cuboids.
+    const int32_t merge_cuboid = variant.main_road_merge ? int32_t(cuboids.size()) : -1;
+    if (variant.main_road_merge) {
+        for (const auto& c : {D::kControlPointCentre, D::kRobotTakeSpot, D::kHeroStart})
+            cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -6110,6 +6189,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (const float degrees : D::kPulseLightAngles) blocks.push_back(demo_pulse_light_block(degrees));
     }
     refuse_two_in_the_escape_place(variant);
+    if (variant.main_road_merge && (!variant.main_road || !variant.quick_select_ring))
+        throw std::logic_error("demo level: main_road_merge goes with main_road and quick_select_ring");
     if (variant.escape) {
         if (!variant.fire_guard) throw std::logic_error("demo level: the escape controller waits for the flame guard");
         if (blocks.size() != size_t(demo_escape_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -6165,6 +6246,15 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         // The shuttle's camera path (its points firing no event), look path
         // and flight path.
         blocks.push_back(demo_shuttle_block(int32_t(level_paths.size())));
+        // The control lift's and the pad's, with the body moby's row.
+        if (variant.main_road_merge) {
+            int32_t body_row = -1;
+            const std::vector<PlacedMoby> placed = placed_mobys(variant);
+            for (size_t k = 0; k < placed.size(); ++k)
+                if (placed[k].class_id == D::kRobotBodyClass) body_row = int32_t(k);
+            blocks.push_back(demo_control_lift_block(body_row, merge_cuboid));
+            blocks.push_back(demo_gadgetbot_pad_block());
+        }
         formats::PathPoints camera, look, flight;
         for (const auto& p : D::kShuttleCamera) {
             camera.push_back(point(p[0], p[1], p[2]));
@@ -7033,6 +7123,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kGadgetbotMarkerClass)] = small_box_class(0.2f);
         spec.placed_mobys.push_back({int32_t(D::kShuttleClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kShuttleClass)] = lift_plate_class(variant.outward_boxes);
+        if (variant.main_road_merge)
+            for (const auto& [c, side] : {std::pair{D::kControlLiftClass, 0.5f}, std::pair{D::kRobotBodyClass, 0.5f},
+                                          std::pair{D::kGadgetbotPadClass, 0.3f}}) {
+                spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+                spec.class_blocks[int32_t(c)] = small_box_class(side);
+            }
     }
     // The troopers' boxes and their shots'.
     if (variant.ravazi_troopers) {
@@ -7865,8 +7961,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // The gadgetbot's, and the level-6 program.
     if (variant.main_road) {
-        put_gadgetbot_level_code(start.extra_overlay_sections);
-        put_file(dir / "levels/06/overlay.bin", demo_gadgetbot_reference_overlay());
+        put_gadgetbot_level_code(start.extra_overlay_sections, variant.main_road_merge);
+        put_file(dir / "levels/06/overlay.bin", demo_gadgetbot_reference_overlay(variant.main_road_merge));
     }
     // The troopers', and the level-3 program.
     if (variant.ravazi_troopers) {
@@ -8074,7 +8170,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.scripted_text_lists) start.extra_overlay_sections.push_back(demo_scripted_text_section());
     if (variant.quick_select_ring) {
-        add_demo_quick_select(start.extra_overlay_sections);
+        add_demo_quick_select(start.extra_overlay_sections, variant.main_road_merge);
         start.ring_icons[10] = DemoQuickSelect::kStartItemIcon;
     }
     // The pause menu's page graph, after everything else.

@@ -1059,6 +1059,27 @@ struct DemoLevel {
         {{56.0f, 58.0f, 20.0f}, {56.0f, 64.0f, 20.0f}, {56.0f, 70.0f, 20.0f}}};
     static constexpr std::array<std::array<float, 3>, 3> kShuttleCamera = {
         {{50.0f, 54.0f, 24.0f}, {50.0f, 60.0f, 24.0f}, {50.0f, 66.0f, 24.0f}}};
+    // With `main_road_merge` too, the level-6 control lift (class
+    // kControlLiftClass, its routine there too) at kControlLiftSpot, resting
+    // with no height cuboid and no linked gates; its control cuboid the
+    // four-unit cube round kControlPointCentre (the hero's start inside it).
+    // There, not owning item 6, the hero takes the robot body of the parked
+    // body moby (kRobotBodyClass at kRobotBodySpot) with Triangle and is put
+    // at kRobotTakeSpot (the take cuboid's centre, outside the control
+    // cuboid); the hero's way back is the leave cuboid round the start. A
+    // gadgetbot pad (kGadgetbotPadClass, no routine, listed for the bots)
+    // stands one unit west of the take spot, facing east, its count
+    // kGadgetbotPadCount: its point one unit in front is where the robot
+    // body stands. The ring's command ring (with `quick_select_ring`):
+    // commands 1 to 4 in its slots 0 to 3, D-pad Left from the centre
+    // choosing slot 3 (go to a target).
+    static constexpr uint16_t kControlLiftClass = 1061, kRobotBodyClass = 1070, kGadgetbotPadClass = 1302;
+    static constexpr std::array<float, 3> kControlLiftSpot = {48.0f, 40.0f, 20.0f};
+    static constexpr std::array<float, 3> kRobotBodySpot = {50.0f, 40.0f, 20.0f};
+    static constexpr std::array<float, 3> kControlPointCentre = {56.0f, 48.0f, 21.0f};
+    static constexpr std::array<float, 3> kRobotTakeSpot = {56.0f, 44.0f, 20.0f};
+    static constexpr std::array<float, 3> kGadgetbotPadSpot = {55.0f, 44.0f, 20.0f};
+    static constexpr uint32_t kGadgetbotPadCount = 3;
     // With `ravazi_troopers`, two ravazi troopers (class kRavaziTrooperClass,
     // their shots class kRavaziTrooperShotClass, both routines in the level's
     // program and at the units' addresses in the level-3 program), one-unit
@@ -2338,6 +2359,11 @@ struct DemoVariant {
     // routines in the level's program and the level-5 program. Not with
     // another variant that writes the level's moby groups.
     bool rorive_laser_gates = false;
+    // With `main_road` and `quick_select_ring`: the control lift that lends
+    // the robot body, its body moby, a gadgetbot pad by the take spot and
+    // the ring's command ring (see kControlLiftClass); their blocks after
+    // the shuttle's, their cuboids after every other cuboid.
+    bool main_road_merge = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
