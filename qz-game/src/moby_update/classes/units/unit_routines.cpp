@@ -348,6 +348,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U244 1118", &ririz_turning_switch_update},
     BuiltUnit{"U228 1035", &ririz_barrier_update},
     BuiltUnit{"U245 1123", &beam_curtain_update},
+    BuiltUnit{"U239 1083", &ririz_glass_pane_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
