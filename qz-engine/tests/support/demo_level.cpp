@@ -50,6 +50,8 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
@@ -2828,6 +2830,49 @@ std::vector<uint8_t> demo_zezadu_mover_block() {
     return b;
 }
 
+// ---- The level-6 barriers and glass units ---------------------------------------------
+//
+// Their routines lie here, over the code's filler (where the mover's do:
+// never combined), and at the units' own addresses in the level-6 program,
+// in that program's address order.
+static_assert(D::kRirizBarrierClass == 1035 && D::kRirizGlassControllerClass == 1062 &&
+              D::kRirizGlassPaneClass == 1083);
+std::array<DemoOneClassUnit, 3> demo_ririz_barrier_units() {
+    return {{{D::kRirizBarrierClass, 0x2BEA00, 0x2F6470, demo_two_load_routine(0x34011035u, 0x341E2F64u)},
+             {D::kRirizGlassControllerClass, 0x2BEA20, 0x2FD088, demo_two_load_routine(0x34011062u, 0x341E2FD0u)},
+             {D::kRirizGlassPaneClass, 0x2BEA40, 0x2FFCB0, demo_two_load_routine(0x34011083u, 0x341E2FFCu)}}};
+}
+
+// A barrier's 28-byte block: its first link the moby in row `pane` (which
+// never reports), the others none.
+std::vector<uint8_t> demo_ririz_barrier_block(int32_t pane) {
+    namespace bp = game::barrier_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    const int32_t links[4] = {pane, -1, -1, -1};
+    std::memcpy(b.data() + bp::kLinks, links, sizeof(links));
+    return b;
+}
+
+// The controller's 80-byte block: no cuboid in either set.
+std::vector<uint8_t> demo_ririz_glass_controller_block() {
+    std::vector<uint8_t> b(game::glass_controller_pvar::kSize, 0xFF);
+    return b;
+}
+
+// The pane's 40-byte block: variant 0, no trigger, a partner (so it waits
+// for the trigger), no cuboids.
+std::vector<uint8_t> demo_ririz_glass_pane_block() {
+    namespace gp = game::glass_pane_pvar;
+    std::vector<uint8_t> b(gp::kSize, 0);
+    const auto put = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(gp::kTrigger, -1);
+    put(gp::kDropCuboid, -1);
+    put(gp::kHeroCuboid, -1);
+    put(gp::kCameraCuboid, -1);
+    put(gp::kPartner, 0);
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -4746,6 +4791,10 @@ constexpr int32_t kDemoZuroradWeatherSpawnId = kDemoEscapeSpawnId;
 // The level-7 mover takes that place too (never combined with any of them).
 constexpr int32_t kDemoZezaduMoverSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_mover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-6 barriers and glass units take that place too (never combined
+// with any of them).
+constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
+int32_t demo_ririz_barriers_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5195,6 +5244,18 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zezadu_mover)
         out.push_back(demo_object(D::kZezaduMoverClass, D::kZezaduMoverSpot, kDemoZezaduMoverSpawnId,
                                   demo_zezadu_mover_pvar(variant)));
+    // The level-6 barriers, the glass controller and the pane, after
+    // everything else, with their blocks.
+    if (variant.ririz_barriers) {
+        const int32_t pvar = demo_ririz_barriers_pvar(variant);
+        for (size_t k = 0; k < D::kRirizBarrierSpots.size(); ++k)
+            out.push_back(demo_object(D::kRirizBarrierClass, D::kRirizBarrierSpots[k],
+                                      kDemoRirizBarrierSpawnId + int32_t(k), pvar + int32_t(k)));
+        out.push_back(demo_object(D::kRirizGlassControllerClass, D::kRirizGlassControllerSpot,
+                                  kDemoRirizBarrierSpawnId + 2, pvar + 2));
+        out.push_back(demo_object(D::kRirizGlassPaneClass, D::kRirizGlassPaneSpot, kDemoRirizBarrierSpawnId + 3,
+                                  pvar + 3));
+    }
     return out;
 }
 
@@ -6065,6 +6126,23 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_zezadu_mover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zezadu_mover_block());
     }
+    if (variant.ririz_barriers) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup ||
+            variant.zaduvo_breakables || variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides ||
+            variant.zurorad_battle || variant.dedaza_units || variant.ravazi_riser || variant.zurorad_weather ||
+            variant.zezadu_hazards || variant.zurorad_ferry || variant.zezadu_mover)
+            throw std::logic_error("demo level: the barriers, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_ririz_barriers_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t pane = -1;
+        for (size_t k = 0; k < placed.size() && pane < 0; ++k)
+            if (placed[k].class_id == D::kRirizGlassPaneClass) pane = int32_t(k);
+        for (size_t k = 0; k < D::kRirizBarrierSpots.size(); ++k) blocks.push_back(demo_ririz_barrier_block(pane));
+        blocks.push_back(demo_ririz_glass_controller_block());
+        blocks.push_back(demo_ririz_glass_pane_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -6304,7 +6382,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 }
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
-                           bool canvas_colours, bool glow = false, bool beast = false) {
+                           bool canvas_colours, bool glow = false, bool beast = false, bool beam = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -6342,6 +6420,18 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         core.fx_textures.push_back(demo_fx_record(glow_palette, int32_t(bank.size()), 8, 8));
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) bank.push_back(uint8_t(x >= 2 && x < 6 && y >= 2 && y < 6 ? 1 : 0));
+    }
+    // The barrier beams' texture: white across its middle rows.
+    if (beam) {
+        const std::vector<ft::Rgba> colours = {{0, 0, 0, 0}, {255, 255, 255, 0x80}};
+        const int32_t beam_palette = int32_t(bank.size());
+        const std::vector<uint8_t> beam_bytes = ft::console_palette(colours);
+        bank.insert(bank.end(), beam_bytes.begin(), beam_bytes.end());
+        while (core.fx_textures.size() < D::kBeamTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures.size() != D::kBeamTexture) throw std::logic_error("demo level: FX textures moved");
+        core.fx_textures.push_back(demo_fx_record(beam_palette, int32_t(bank.size()), 8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) bank.push_back(uint8_t(y >= 1 && y < 7 ? 1 : 0));
     }
     if (rope) {
         const std::vector<ft::Rgba> colour = {{D::kRopeColour[0], D::kRopeColour[1], D::kRopeColour[2], 0x80}};
@@ -6424,7 +6514,8 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 // The class records' texture slots: the hero's four, one for each moby
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
-               bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false) {
+               bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
+               bool beam_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -6432,7 +6523,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                          beast_textures);
+                          beast_textures, beam_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -6876,6 +6967,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZezaduMoverClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZezaduMoverClass)] = small_box_class(0.8f);
     }
+    // The barriers', the glass controller's and the pane's small boxes.
+    if (variant.ririz_barriers)
+        for (const uint16_t c : {D::kRirizBarrierClass, D::kRirizGlassControllerClass, D::kRirizGlassPaneClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.3f);
+        }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -7037,9 +7134,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       glow_texture = variant.pulse_lights || variant.main_road,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
-                      beast_textures = variant.zezadu_beast](ft::CoreWriter& core) {
+                      beast_textures = variant.zezadu_beast,
+                      beam_texture = variant.ririz_barriers](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                  beast_textures);
+                  beast_textures, beam_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -7652,6 +7750,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the mover's and another level-7 program");
         put_one_class_level_code(start.extra_overlay_sections, demo_zezadu_mover_unit());
         put_file(dir / "levels/07/overlay.bin", demo_one_class_reference_overlay(demo_zezadu_mover_unit()));
+    }
+    // The barriers' and the glass units' routines and the level-6 program.
+    if (variant.ririz_barriers) {
+        if (variant.escape || variant.main_road)
+            throw std::logic_error("demo level: the barriers' and another level-6 program");
+        for (const DemoOneClassUnit& u : demo_ririz_barrier_units()) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/06/overlay.bin", demo_units_reference_overlay(demo_ririz_barrier_units()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1492,6 +1492,23 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZezaduMoverSpot = {62.0f, 52.0f, 20.0f};
     static constexpr std::array<float, 3> kZezaduMoverEnd = {0.0f, 0.0f, 3.0f};
     static constexpr float kZezaduMoverSpeed = 1.5f;
+    // With `ririz_barriers`, the level-6 energy barriers (kRirizBarrierClass,
+    // small boxes, their routine in the level's program and at the unit's
+    // address in the level-6 program) at kRirizBarrierSpots, each linked to
+    // the glass pane (which never reports, so they stay up), their beams
+    // drawn with FX texture kBeamTexture while the camera is within 48; the
+    // glass effects controller (kRirizGlassControllerClass) at
+    // kRirizGlassControllerSpot, asking for glass pane 0 every tick; and a
+    // breakable glass pane (kRirizGlassPaneClass) at kRirizGlassPaneSpot,
+    // waiting for a trigger it has not.
+    static constexpr uint16_t kRirizBarrierClass = 1035;
+    static constexpr uint16_t kRirizGlassControllerClass = 1062;
+    static constexpr uint16_t kRirizGlassPaneClass = 1083;
+    static constexpr uint16_t kBeamTexture = 14;
+    static constexpr std::array<std::array<float, 3>, 2> kRirizBarrierSpots = {{{62.0f, 52.0f, 23.0f},
+                                                                               {62.0f, 58.0f, 23.0f}}};
+    static constexpr std::array<float, 3> kRirizGlassControllerSpot = {58.0f, 44.0f, 20.0f};
+    static constexpr std::array<float, 3> kRirizGlassPaneSpot = {60.0f, 44.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2245,6 +2262,15 @@ struct DemoVariant {
     // of it, throwing its rubble (see kZuroradTankRubbleSpot); its rubble
     // cuboid after every other cuboid.
     bool zurorad_tank_rubble = false;
+    // The level also holds the level-6 barriers, the glass effects
+    // controller and a breakable glass pane (DemoLevel::kRirizBarrierClass;
+    // placed after everything else, in the place of the tank, the cart and
+    // the escape controller, never combined with any variant that takes that
+    // place), their blocks after every other moby's, FX texture
+    // DemoLevel::kBeamTexture, their routines in the level's program and
+    // the level-6 program (never combined with the escape controller's or
+    // the gadgetbot's level-6 program).
+    bool ririz_barriers = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
