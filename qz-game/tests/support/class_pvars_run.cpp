@@ -79,6 +79,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -289,6 +291,7 @@ enum class PvarsKind : uint8_t {
     RoriveFlameTank,
     RirizControlLift,
     RirizCrawlerNest,
+    RirizBarrier, RirizCurtain, RirizGlassPane,
 };
 
 struct PvarsSlot {
@@ -568,6 +571,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveFlameTank, {kFlameTankClass, kFlameTankClass, kFlameTankClass, kFlameTankClass}},
     {PvarsKind::RirizControlLift, {1061, 1061, 1061, 1061}},
     {PvarsKind::RirizCrawlerNest, {kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass}},
+    {PvarsKind::RirizBarrier, {1035, 1035, 1302, 1035}},
+    {PvarsKind::RirizCurtain, {1123, 1123, 1123, 1123}},
+    {PvarsKind::RirizGlassPane, {1083, 1083, 1083, 1083}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -760,6 +766,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveFlameTank: return around(kFlameTankBlock);
         case PvarsKind::RirizControlLift: return around(control_lift_pvar::kBlock);
         case PvarsKind::RirizCrawlerNest: return around(crawler_nest_pvar::kBlock);
+        case PvarsKind::RirizBarrier: return around(barrier_pvar::kBlock);
+        case PvarsKind::RirizCurtain: return around(curtain_pvar::kBlock);
+        case PvarsKind::RirizGlassPane: return around(glass_pane_pvar::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -913,6 +922,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveFlameTank: return true;
         case PvarsKind::RirizControlLift: return true;
         case PvarsKind::RirizCrawlerNest: return true;
+        case PvarsKind::RirizBarrier:
+        case PvarsKind::RirizCurtain:
+        case PvarsKind::RirizGlassPane: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1313,6 +1325,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             crawler_nest_update(ctx, slot);
+            return;
+        case PvarsKind::RirizBarrier:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            ririz_barrier_update(ctx, slot);
+            return;
+        case PvarsKind::RirizCurtain:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            beam_curtain_update(ctx, slot);
+            return;
+        case PvarsKind::RirizGlassPane:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            ririz_glass_pane_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
