@@ -224,6 +224,16 @@ TEST(RirizGlassPane, TheBreakViewFadesCutsPlacesTheHeroAndBreaksWhenThePartnerMo
     EXPECT_EQ(rig.scene_requests_of(0), 1u);
     EXPECT_EQ(rig.scene_requests_of(3), 1u);
     EXPECT_EQ(rig.scene_requests_of(1), 1u);
+    // The cut: the view cuboid's centre and angles, held for 300 frames.
+    for (const SceneRequest& r : rig.level.game.scene_requests) {
+        if ((r.code & 0xff) != 0) continue;
+        const ScenePoints& cut = std::get<ScenePoints>(r.body);
+        EXPECT_EQ(cut.sub_kind, 1);
+        EXPECT_EQ(cut.value, 0);
+        EXPECT_EQ(cut.word, 300u);
+        EXPECT_EQ(cut.point, (std::array<Ps2Float, 3>{f(20), f(20), f(5)}));
+        EXPECT_EQ(cut.second, (std::array<Ps2Float, 3>{f(0.2f), f(-0.4f), f(1.5f)}));
+    }
     // The hero's cuboid turned toward the pane (from (14, 10) toward (10, 10): pi).
     const auto& hero_box = rig.level.game.shared_level_record->shapes->cuboids.at(1);
     EXPECT_NEAR(formats::shape_euler(hero_box)[2], 3.14159274f, 1e-6f);
