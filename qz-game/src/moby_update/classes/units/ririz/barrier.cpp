@@ -508,7 +508,8 @@ void barrier_burst(ServicesContext& ctx, uint64_t slot) {
         const BarrierFrame frame =
             beam_frame_matrix(r, 1.5f, {Ps2Float::from_host(copy.angle), ps2::kZero, ps2::kZero});
         std::array<float, 3> centre{};
-        for (uint64_t i = 0; i < 3; ++i) centre[i] = p[i] + copy.dy * base[1][i] + copy.dz * base[2][i];
+        for (uint64_t i = 0; i < 3; ++i)
+            at(centre, i) = at(p, i) + copy.dy * at(base[1], i) + copy.dz * at(base[2], i);
         barrier_burst_line(ctx, centre, frame[1], 20, 2.5f);
     }
 }
@@ -522,8 +523,8 @@ void curtain_edges(ServicesContext& ctx, uint64_t slot) {
     for (const float side : {1.75f, -1.75f}) {
         std::array<float, 3> a{}, b{};
         for (uint64_t i = 0; i < 3; ++i) {
-            a[i] = p[i] + 6.5f * row(0, i) + side * row(1, i) + 0.5f * row(2, i);
-            b[i] = p[i] - 6.5f * row(0, i) + side * row(1, i) + 0.5f * row(2, i);
+            at(a, i) = at(p, i) + 6.5f * row(0, i) + side * row(1, i) + 0.5f * row(2, i);
+            at(b, i) = at(p, i) - 6.5f * row(0, i) + side * row(1, i) + 0.5f * row(2, i);
         }
         (void)barrier_segment(ctx, slot, barrier_point(a[0], a[1], a[2], m.position.w),
                               barrier_point(b[0], b[1], b[2], m.position.w), hit);

@@ -206,6 +206,9 @@ TEST(RirizBarrierUnit, SegmentsBelowHurtWhatCrossesThemPushedOutward) {
         EXPECT_EQ(d.strength.to_host(), 5.0f);
         EXPECT_NEAR(d.direction.x.to_host(), c.push_x, 1e-6f) << c.what;
         EXPECT_NEAR(d.direction.y.to_host(), 0.0f, 1e-6f);
+        // The segment runs along y through the sphere's middle, 2.25 below.
+        EXPECT_NEAR(d.hit_point.x.to_host(), c.x, 1e-4f) << c.what;
+        EXPECT_NEAR(d.hit_point.z.to_host(), 7.75f, 1e-4f) << c.what;
         // Out of the camera's reach nothing is tested.
         BarrierRig far;
         far.m(7) = v;
@@ -218,19 +221,28 @@ TEST(RirizBarrierUnit, SegmentsBelowHurtWhatCrossesThemPushedOutward) {
 }
 
 TEST(RirizBarrierUnit, TheHeroStandingOnItIsPushedTowardHisSide) {
-    for (const float hx : {25.0f, 15.0f}) {
+    // The barrier's first axis (0.6, 0.8, 0); the hero 5 along it, or
+    // against it with a sideways step that alone would point the other way.
+    for (const float side : {1.0f, -1.0f}) {
         BarrierRig rig;
         rig.tick(kBarrierA);
-        rig.m(0).position = {f(hx), f(20), f(11), f(1)};
+        const float hx = 20.0f + side * 3.0f + 1.6f, hy = 20.0f + side * 4.0f - 1.2f;
+        rig.m(0).position = {f(hx), f(hy), f(11), f(1)};
         rig.level.hero.position = rig.m(0).position;
         rig.level.hero.ground_hit_kind = 1;
         rig.level.hero.ground_hit_moby = kBarrierA;
+        rig.m(kBarrierA).matrix[0] = f(0.6f);
+        rig.m(kBarrierA).matrix[1] = f(0.8f);
+        rig.m(kBarrierA).matrix[2] = f(0.0f);
         rig.m(kBarrierA).matrix[3] = f(0.25f);
+        rig.m(kBarrierA).matrix[6] = f(0.5f);
         rig.tick(kBarrierA);
         const std::optional<uint8_t> e = damage_current_entry(rig.level.table, rig.level.game.damage_table, 0);
-        ASSERT_TRUE(e) << hx;
+        ASSERT_TRUE(e) << side;
         const DamageRecord& d = rig.level.game.damage_table.records[*e];
-        EXPECT_EQ(d.direction.x.to_host(), hx > 20 ? 1.0f : -1.0f);
+        EXPECT_EQ(d.direction.x.to_host(), side * 0.6f);
+        EXPECT_EQ(d.direction.y.to_host(), side * 0.8f);
+        EXPECT_EQ(d.direction.z.to_host(), 0.0f);
         EXPECT_EQ(d.direction.w.to_host(), 0.25f);
         EXPECT_EQ(d.strength.to_host(), 5.0f);
         EXPECT_EQ(rig.hits(), 1u) << "the contact counts as a hit";
@@ -460,6 +472,8 @@ TEST(RirizBeamCurtain, WaitsOutOfTheGridForItsPartnerThenBurnsItsEdges) {
     const std::optional<uint8_t> e = damage_current_entry(rig.level.table, rig.level.game.damage_table, 7);
     ASSERT_TRUE(e);
     const DamageRecord& d = rig.level.game.damage_table.records[*e];
+    EXPECT_NEAR(d.hit_point.y.to_host(), 38.25f, 1e-4f) << "the edge runs along x, 1.75 aside";
+    EXPECT_NEAR(d.hit_point.z.to_host(), 2.5f, 1e-4f);
     EXPECT_EQ(d.hit_kind, 0x10000);
     EXPECT_EQ(d.strength.to_host(), 6.0f);
     EXPECT_EQ(d.direction, Ps2Vec{});

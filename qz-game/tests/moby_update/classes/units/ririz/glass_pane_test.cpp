@@ -272,11 +272,17 @@ TEST(RirizGlassPane, TheBreakViewFadesCutsPlacesTheHeroAndBreaksWhenThePartnerMo
     // The last blended view sits behind the hero (first row +x: 2 units back, 0.85 up).
     const SceneRequest& view = rig.level.game.scene_requests[rig.level.game.scene_requests.size() - 2];
     const auto& rec = std::get<SceneRecordPair>(view.body).records;
-    float x = 0, z = 0;
-    std::memcpy(&x, rec[0].data() + 4, 4);
-    std::memcpy(&z, rec[0].data() + 12, 4);
-    EXPECT_NEAR(x, 10.0f, 0.01f);
-    EXPECT_NEAR(z, 1.85f, 0.01f);
+    std::array<float, 3> pos{}, ang{};
+    std::memcpy(pos.data(), rec[0].data() + 4, 12);
+    std::memcpy(ang.data(), rec[1].data() + 4, 12);
+    const float hx = rig.level.hero.position.x.to_host();
+    EXPECT_NEAR(pos[0], hx - 2.0f, 0.01f);
+    EXPECT_NEAR(pos[1], 10.0f, 0.01f);
+    EXPECT_NEAR(pos[2], 1.85f, 0.01f);
+    // Level, pitched down ten degrees, along the hero's yaw.
+    EXPECT_NEAR(ang[0], 0.0f, 0.001f);
+    EXPECT_NEAR(ang[1], -0.17453292f, 0.001f);
+    EXPECT_NEAR(ang[2], 0.0f, 0.001f);
 }
 
 TEST(RirizGlassPane, APaneThatNeedsNoTriggerNeverBreaksFromItsPartner) {
