@@ -1,6 +1,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 
+#include <fstream>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -81,6 +82,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/src/effects/overlay_meshes.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
 #include "qz-video/tests/support/mpeg2_writer.hpp"
 
@@ -2853,14 +2855,135 @@ std::vector<uint8_t> demo_ririz_barrier_block(int32_t pane) {
     return b;
 }
 
-// The controller's 80-byte block: no cuboid in either set.
-std::vector<uint8_t> demo_ririz_glass_controller_block() {
-    std::vector<uint8_t> b(game::glass_controller_pvar::kSize, 0xFF);
+// The controller's 80-byte block: cuboid `box` first in both sets.
+std::vector<uint8_t> demo_ririz_glass_controller_block(int32_t box) {
+    namespace gc = game::glass_controller_pvar;
+    std::vector<uint8_t> b(gc::kSize, 0xFF);
+    std::memcpy(b.data() + gc::kFirstSet, &box, 4);
+    std::memcpy(b.data() + gc::kSecondSet, &box, 4);
     return b;
+}
+
+// The controller's cuboid round the barriers, holding the captures' camera.
+formats::ShapeRecord demo_ririz_glass_cuboid() {
+    const auto& c = D::kRirizGlassBoxCentre;
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], c[2]);
+    for (const size_t at : {size_t{64}, size_t{84}, size_t{104}})
+        game::test::put_shape_float(r, at, 1.0f / D::kRirizGlassBoxHalf);
+    return r;
 }
 
 // The pane's 40-byte block: variant 0, no trigger, a partner (so it waits
 // for the trigger), no cuboids.
+std::vector<uint8_t> demo_ririz_glass_pane_block();
+
+// With `second_level` 6 the folder's level 6 is level 6 itself. Its program
+// (level 1's, written with the start state) is rewritten: the sections that
+// lie where level 6 keeps its glass tables are emptied (the water's ripple
+// bodies and the tables after them: level 6 has no ripple water), the seven
+// panes' tables take their place (each a rectangle of DemoLevel::kRirizGlassPanes,
+// its quads all that rectangle, their planes facing -x, toward the start),
+// and the three units' routines move to their own addresses, where the
+// class table names them.
+void demo_ririz_level6_program(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const auto u32 = [&bytes](size_t at) {
+        uint32_t w = 0;
+        std::memcpy(&w, bytes.data() + at, 4);
+        return w;
+    };
+    const std::span<const game::OverlayMeshRow> rows = game::glass_mesh_rows();
+    uint32_t low = 0xFFFFFFFFu, high = 0;
+    for (const game::OverlayMeshRow& row : rows)
+        for (const uint32_t a : {row.quads_at, row.positions_at, row.uvs_at, row.extra_a_at, row.extra_b_at})
+            if (a != 0) {
+                low = std::min(low, a);
+                high = std::max(high, a + 16 * std::max<uint32_t>(row.quads, 4));
+            }
+    std::vector<ft::OverlaySectionSpec> sections;
+    uint32_t tag = 0;
+    for (size_t at = 0; at + 16 <= bytes.size();) {
+        const uint32_t address = u32(at), size = u32(at + 4), word = u32(at + 8);
+        tag = u32(at + 12);
+        if (at + 16 + size > bytes.size()) throw std::logic_error("demo level: level-6 program cut short");
+        // A section in the glass tables' range stays in its place, empty:
+        // the program's sections keep their order.
+        if (address + size <= low || address >= high)
+            sections.push_back({address, std::vector<uint8_t>(bytes.begin() + long(at + 16), bytes.begin() + long(at + 16 + size)), word});
+        else
+            sections.push_back({address, {}, word});
+        at += 16 + size;
+    }
+    const auto floats = [](std::initializer_list<float> v) {
+        std::vector<uint8_t> b;
+        for (const float x : v) {
+            uint32_t w = 0;
+            std::memcpy(&w, &x, 4);
+            for (int k = 0; k < 4; ++k) b.push_back(uint8_t(w >> (8 * k)));
+        }
+        return b;
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const game::OverlayMeshRow& row = rows[r];
+        const auto& pane = D::kRirizGlassPanes[r];
+        // In the effect quads' strip order: the lower edge, then the upper.
+        const std::array<std::array<float, 3>, 4> corners = {{{pane[0], pane[1], pane[3]},
+                                                              {pane[0], pane[2], pane[3]},
+                                                              {pane[0], pane[1], pane[4]},
+                                                              {pane[0], pane[2], pane[4]}}};
+        const float scale = row.scaled ? 100.0f : 1.0f;
+        std::vector<uint8_t> quads, positions, uvs, points, normals;
+        for (uint32_t q = 0; q < row.quads; ++q)
+            for (uint16_t k = 0; k < 4; ++k)
+                for (int twice = 0; twice < 2; ++twice) {
+                    quads.push_back(uint8_t(k));
+                    quads.push_back(0);
+                }
+        for (const auto& c : corners) {
+            for (const uint8_t b : floats({c[0] * scale, c[1] * scale, c[2] * scale, 1.0f})) positions.push_back(b);
+            for (const uint8_t b : floats({c[0] * 100.0f, c[1] * 100.0f, c[2] * 100.0f, 1.0f})) points.push_back(b);
+            for (const uint8_t b : floats({-1.0f, 0.0f, 0.0f, 0.0f})) normals.push_back(b);
+        }
+        for (const uint8_t b : floats({0, 0, 1, 0, 0, 1, 1, 1})) uvs.push_back(b);
+        sections.push_back({row.quads_at, std::move(quads), 1});
+        sections.push_back({row.positions_at, std::move(positions), 1});
+        sections.push_back({row.uvs_at, std::move(uvs), 1});
+        if (row.extra) {
+            sections.push_back({row.extra_a_at, std::move(points), 1});
+            sections.push_back({row.extra_b_at, std::move(normals), 1});
+        }
+    }
+    // The units at their own addresses, the class table naming them there.
+    for (const DemoOneClassUnit& u : demo_ririz_barrier_units()) {
+        if (u.reference + 4 * u.body.size() <= kDemoWaterCodeEnd) {
+            ft::OverlaySectionSpec* code = nullptr;
+            for (ft::OverlaySectionSpec& c : sections)
+                if (c.address == kDemoWaterCodeBase) code = &c;
+            if (!code) throw std::logic_error("demo level: no code section in the level-6 program");
+            const std::vector<uint8_t> body = ft::word_bytes(u.body);
+            std::copy(body.begin(), body.end(), code->data.begin() + long(u.reference - code->address));
+        } else {
+            sections.push_back({u.reference, ft::word_bytes(u.body), 1});
+        }
+        size_t named = 0;
+        for (ft::OverlaySectionSpec& c : sections)
+            if (c.address == kDemoWaterClassTable)
+                for (size_t at = 0; at + 12 <= c.data.size(); at += 12) {
+                    uint32_t cls = 0, routine = 0;
+                    std::memcpy(&cls, c.data.data() + at, 4);
+                    std::memcpy(&routine, c.data.data() + at + 4, 4);
+                    if (cls == u.class_id && routine == u.here) {
+                        std::memcpy(c.data.data() + at + 4, &u.reference, 4);
+                        ++named;
+                    }
+                }
+        if (named != 1) throw std::logic_error(fmt::format("demo level: class {} not in the level-6 program", u.class_id));
+    }
+    put_file(file, ft::overlay_file(sections, tag));
+}
+
 std::vector<uint8_t> demo_ririz_glass_pane_block() {
     namespace gp = game::glass_pane_pvar;
     std::vector<uint8_t> b(gp::kSize, 0);
@@ -5645,6 +5768,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     }
     const int32_t rubble_cuboid = variant.zurorad_tank && variant.zurorad_tank_rubble ? int32_t(cuboids.size()) : -1;
     if (rubble_cuboid >= 0) cuboids.push_back(demo_zurorad_rubble_cuboid());
+    // The glass controller's cuboid round the barriers.
+    const int32_t glass_cuboid = variant.ririz_barriers ? int32_t(cuboids.size()) : -1;
+    if (glass_cuboid >= 0) cuboids.push_back(demo_ririz_glass_cuboid());
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -6140,7 +6266,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < placed.size() && pane < 0; ++k)
             if (placed[k].class_id == D::kRirizGlassPaneClass) pane = int32_t(k);
         for (size_t k = 0; k < D::kRirizBarrierSpots.size(); ++k) blocks.push_back(demo_ririz_barrier_block(pane));
-        blocks.push_back(demo_ririz_glass_controller_block());
+        blocks.push_back(demo_ririz_glass_controller_block(glass_cuboid));
         blocks.push_back(demo_ririz_glass_pane_block());
     }
     if (variant.dedaza_units) {
@@ -6506,6 +6632,21 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
                 throw std::logic_error("demo level: FX textures moved");
             core.fx_textures.push_back(demo_fx_record(beast_palette, int32_t(bank.size()), 8, 8));
             bank.insert(bank.end(), 64, uint8_t(k));
+        }
+    }
+    // With the beams, the glass panes' two textures too: grey
+    // (kGlassGreyTexture) and white (kGlassBrightTexture), the records
+    // before them empty.
+    if (beam) {
+        const std::vector<ft::Rgba> colours = {{128, 128, 128, 0x80}, {255, 255, 255, 0x80}};
+        const int32_t glass_palette = int32_t(bank.size());
+        const std::vector<uint8_t> glass_bytes = ft::console_palette(colours);
+        bank.insert(bank.end(), glass_bytes.begin(), glass_bytes.end());
+        for (const uint16_t t : {D::kGlassGreyTexture, D::kGlassBrightTexture}) {
+            while (core.fx_textures.size() < t) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+            if (core.fx_textures.size() != t) throw std::logic_error("demo level: FX textures moved");
+            core.fx_textures.push_back(demo_fx_record(glass_palette, int32_t(bank.size()), 8, 8));
+            bank.insert(bank.end(), 64, uint8_t(t == D::kGlassBrightTexture ? 1 : 0));
         }
     }
     core.set_block(ft::CoreBlockField::FxBank, bank);
@@ -7863,6 +8004,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.second_level && std::ranges::find(start.overlay_levels, *variant.second_level) == start.overlay_levels.end())
         start.overlay_levels.push_back(*variant.second_level);
     write_start_state_files(dir, start);
+    if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);
     // With the beamer or the pulse lights, level 0's program holds their
     // routines at the units' addresses.

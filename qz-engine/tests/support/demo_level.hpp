@@ -1509,6 +1509,24 @@ struct DemoLevel {
                                                                                {62.0f, 58.0f, 23.0f}}};
     static constexpr std::array<float, 3> kRirizGlassControllerSpot = {58.0f, 44.0f, 20.0f};
     static constexpr std::array<float, 3> kRirizGlassPaneSpot = {60.0f, 44.0f, 20.0f};
+    // The controller asks for panes 1 and 2 while the camera lies in its
+    // cuboid, kRirizGlassBoxHalf units each way round kRirizGlassBoxCentre.
+    static constexpr std::array<float, 3> kRirizGlassBoxCentre = {64.0f, 55.0f, 22.0f};
+    static constexpr float kRirizGlassBoxHalf = 20.0f;
+    // With `second_level` 6 the folder's level 6 is level 6 itself (its
+    // program holds the units' routines at their own addresses and the
+    // seven glass panes' tables, no ripple water): pane r is the rectangle
+    // {x, y0, y1, z0, z1} of kRirizGlassPanes[r], facing -x where the pane
+    // has planes, drawn with FX textures kGlassGreyTexture and
+    // kGlassBrightTexture.
+    static constexpr std::array<std::array<float, 5>, 7> kRirizGlassPanes = {{{64.0f, 49.0f, 52.0f, 21.0f, 25.0f},
+                                                                              {64.0f, 53.5f, 56.5f, 21.0f, 25.0f},
+                                                                              {64.0f, 58.0f, 61.0f, 21.0f, 25.0f},
+                                                                              {20.0f, 10.0f, 11.0f, 20.0f, 21.0f},
+                                                                              {20.0f, 12.0f, 13.0f, 20.0f, 21.0f},
+                                                                              {20.0f, 14.0f, 15.0f, 20.0f, 21.0f},
+                                                                              {20.0f, 16.0f, 17.0f, 20.0f, 21.0f}}};
+    static constexpr uint16_t kGlassGreyTexture = 21, kGlassBrightTexture = 42;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
