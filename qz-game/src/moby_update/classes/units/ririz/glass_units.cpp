@@ -42,8 +42,8 @@ bool glass_camera_in_set(const ServicesContext& ctx, uint64_t slot, uint64_t fir
     return false;
 }
 
-namespace gpp = glass_pane_pvar;
-namespace gps = glass_pane_state;
+namespace gpn_pv = glass_pane_pvar;
+namespace gpn_st = glass_pane_state;
 
 constexpr float kGlassPaneScale = 0.7f;
 constexpr float kGlassPaneSceneReach = 32.0f;
@@ -115,7 +115,7 @@ void glass_pane_fade(ServicesContext& ctx, uint32_t timer) {
 void glass_pane_start_view(ServicesContext& ctx, uint64_t slot) {
     using host_words::f;
     ctx.game.camera_hold = 1;
-    if (const formats::LevelShape* c = glass_pane_cuboid(ctx, glass_pane_i32(ctx, slot, gpp::kCameraCuboid))) {
+    if (const formats::LevelShape* c = glass_pane_cuboid(ctx, glass_pane_i32(ctx, slot, gpn_pv::kCameraCuboid))) {
         const std::array<float, 3> p = formats::shape_centre(*c), a = formats::shape_euler(*c);
         scene_request_0(ctx, glass_pane_words(p), glass_pane_words(a), 1,
                         wrapping_cast<uint32_t>(glass_pane_frames(ctx, 300)), 0);
@@ -123,8 +123,8 @@ void glass_pane_start_view(ServicesContext& ctx, uint64_t slot) {
         scene_request_3(ctx, {f(0.001f), f(1.0f), f(1.0f)}, {f(0.001f), f(1.0f), f(1.0f)});
         scene_request_1(ctx, glass_pane_record(p), glass_pane_record(a));
     }
-    pvar_write_f32(ctx.table, slot, gpp::kProgress, f(0.0f));
-    const int32_t n = glass_pane_i32(ctx, slot, gpp::kHeroCuboid);
+    pvar_write_f32(ctx.table, slot, gpn_pv::kProgress, f(0.0f));
+    const int32_t n = glass_pane_i32(ctx, slot, gpn_pv::kHeroCuboid);
     const formats::LevelShape* c = glass_pane_cuboid(ctx, n);
     if (c == nullptr) return;
     const std::array<float, 3> centre = formats::shape_centre(*c);
@@ -138,15 +138,15 @@ void glass_pane_start_view(ServicesContext& ctx, uint64_t slot) {
 }
 
 void glass_pane_fade_out(ServicesContext& ctx, uint64_t slot) {
-    const uint32_t timer = pvar_read_u32(ctx.table, slot, gpp::kTimer);
+    const uint32_t timer = pvar_read_u32(ctx.table, slot, gpn_pv::kTimer);
     if (timer > 1) {
-        pvar_write_u32(ctx.table, slot, gpp::kTimer, timer - 1);
+        pvar_write_u32(ctx.table, slot, gpn_pv::kTimer, timer - 1);
     } else {
-        pvar_write_u32(ctx.table, slot, gpp::kTimer, 0);
-        ctx.table[slot].state = gps::kBreakView;
+        pvar_write_u32(ctx.table, slot, gpn_pv::kTimer, 0);
+        ctx.table[slot].state = gpn_st::kBreakView;
         glass_pane_start_view(ctx, slot);
     }
-    glass_pane_fade(ctx, pvar_read_u32(ctx.table, slot, gpp::kTimer));
+    glass_pane_fade(ctx, pvar_read_u32(ctx.table, slot, gpn_pv::kTimer));
 }
 
 // The camera from the view cuboid toward a point behind the hero, by p.
@@ -169,29 +169,29 @@ void glass_pane_blend_camera(ServicesContext& ctx, const formats::LevelShape& c,
 
 void glass_pane_break_view(ServicesContext& ctx, uint64_t slot) {
     using host_words::f;
-    const uint32_t timer = pvar_read_u32(ctx.table, slot, gpp::kTimer);
+    const uint32_t timer = pvar_read_u32(ctx.table, slot, gpn_pv::kTimer);
     if (timer < 10) {
-        pvar_write_u32(ctx.table, slot, gpp::kTimer, timer + 1);
+        pvar_write_u32(ctx.table, slot, gpn_pv::kTimer, timer + 1);
         ctx.game.fade_level = f(1.0f - static_cast<float>(timer + 1) / 10.0f);
     }
-    float p = glass_pane_f32(ctx, slot, gpp::kProgress);
+    float p = glass_pane_f32(ctx, slot, gpn_pv::kProgress);
     if (p < kGlassPaneBlendEnd) {
         if (p >= kGlassPaneDropAt) glass_pane_drop_cuboid(ctx, slot);
-        const MobyRecord* partner = glass_pane_row(ctx, glass_pane_i32(ctx, slot, gpp::kPartner));
-        if (pvar_read_u32(ctx.table, slot, gpp::kIntact) != 0 && partner != nullptr &&
+        const MobyRecord* partner = glass_pane_row(ctx, glass_pane_i32(ctx, slot, gpn_pv::kPartner));
+        if (pvar_read_u32(ctx.table, slot, gpn_pv::kIntact) != 0 && partner != nullptr &&
             glass_pane_flat_distance(partner->position, ctx.table[slot].position) > 0.1f) {
             push_moby_event(ctx, 0, 0, slot);
             glass_pane_shatter(ctx, slot);
         }
-        float speed = glass_pane_f32(ctx, slot, gpp::kSpeed);
+        float speed = glass_pane_f32(ctx, slot, gpn_pv::kSpeed);
         seek_with_braking(1.0f, kGlassPaneBlendRate, kGlassPaneBlendRate, kGlassPaneBlendTop, p, speed);
-        pvar_write_f32(ctx.table, slot, gpp::kProgress, f(p));
-        pvar_write_f32(ctx.table, slot, gpp::kSpeed, f(speed));
-        if (const formats::LevelShape* c = glass_pane_cuboid(ctx, glass_pane_i32(ctx, slot, gpp::kCameraCuboid)))
+        pvar_write_f32(ctx.table, slot, gpn_pv::kProgress, f(p));
+        pvar_write_f32(ctx.table, slot, gpn_pv::kSpeed, f(speed));
+        if (const formats::LevelShape* c = glass_pane_cuboid(ctx, glass_pane_i32(ctx, slot, gpn_pv::kCameraCuboid)))
             glass_pane_blend_camera(ctx, *c, p);
         return;
     }
-    ctx.table[slot].state = gps::kDone;
+    ctx.table[slot].state = gpn_st::kDone;
     HeroOverride o;
     o.kind = flow_override::kState;
     o.byte_arg = 0;
@@ -202,16 +202,16 @@ void glass_pane_break_view(ServicesContext& ctx, uint64_t slot) {
 }
 
 void glass_pane_armed(ServicesContext& ctx, uint64_t slot) {
-    const bool alone = glass_pane_i32(ctx, slot, gpp::kPartner) == -1;
-    const MobyRecord* trigger = glass_pane_row(ctx, glass_pane_i32(ctx, slot, gpp::kTrigger));
+    const bool alone = glass_pane_i32(ctx, slot, gpn_pv::kPartner) == -1;
+    const MobyRecord* trigger = glass_pane_row(ctx, glass_pane_i32(ctx, slot, gpn_pv::kTrigger));
     if (!alone && (trigger == nullptr || trigger->scene_state == 0)) return;
     if (glass_pane_flat_distance(ctx.table[slot].position, ctx.hero.position) < kGlassPaneSceneReach) {
-        ctx.table[slot].state = gps::kFadeOut;
-        pvar_write_u32(ctx.table, slot, gpp::kTimer, wrapping_cast<uint32_t>(glass_pane_frames(ctx, 30)));
+        ctx.table[slot].state = gpn_st::kFadeOut;
+        pvar_write_u32(ctx.table, slot, gpn_pv::kTimer, wrapping_cast<uint32_t>(glass_pane_frames(ctx, 30)));
         return;
     }
     glass_pane_shatter(ctx, slot);
-    ctx.table[slot].state = gps::kShatteredEarly;
+    ctx.table[slot].state = gpn_st::kShatteredEarly;
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ void glass_pane_shatter(ServicesContext& ctx, uint64_t slot) {
     using host_words::f;
     using host_words::h;
     MobyArray& t = ctx.table;
-    pvar_write_u32(t, slot, gpp::kIntact, 0);
+    pvar_write_u32(t, slot, gpn_pv::kIntact, 0);
     const SlotSpawn frame = spawn_moby(ctx, kGlassFrameClass);
     if (frame.taken) {
         MobyRecord& b = t[frame.slot];
@@ -250,39 +250,39 @@ void glass_pane_shatter(ServicesContext& ctx, uint64_t slot) {
 }
 
 void glass_pane_drop_cuboid(ServicesContext& ctx, uint64_t slot) {
-    const int32_t n = glass_pane_i32(ctx, slot, gpp::kDropCuboid);
+    const int32_t n = glass_pane_i32(ctx, slot, gpn_pv::kDropCuboid);
     if (n >= 0 && glass_pane_cuboid(ctx, n) != nullptr) {
         const Ps2Vec& hp = ctx.hero.position;
         glass_pane_cuboid_put(ctx, n, 48, {host_words::h(hp.x), host_words::h(hp.y), host_words::h(hp.z) - 0.5f});
     }
-    glass_pane_put_i32(ctx, slot, gpp::kDropCuboid, -1);
+    glass_pane_put_i32(ctx, slot, gpn_pv::kDropCuboid, -1);
 }
 
 void ririz_glass_pane_update(ServicesContext& ctx, uint64_t slot) {
-    pvar_extend(ctx.table, slot, gpp::kSize);
+    pvar_extend(ctx.table, slot, gpn_pv::kSize);
     {
         MobyRecord& m = ctx.table[slot];
         m.scale = host_words::f(kGlassPaneScale * ctx.classes.template_scale(m.class_id));
     }
     switch (ctx.table[slot].state) {
-    case gps::kSetUp:
-        pvar_write_u32(ctx.table, slot, gpp::kIntact, 1);
-        ctx.table[slot].state = gps::kArmed;
+    case gpn_st::kSetUp:
+        pvar_write_u32(ctx.table, slot, gpn_pv::kIntact, 1);
+        ctx.table[slot].state = gpn_st::kArmed;
         break;
-    case gps::kArmed: glass_pane_armed(ctx, slot); break;
-    case gps::kFadeOut: glass_pane_fade_out(ctx, slot); break;
-    case gps::kBreakView: glass_pane_break_view(ctx, slot); break;
-    case gps::kShatteredEarly:
+    case gpn_st::kArmed: glass_pane_armed(ctx, slot); break;
+    case gpn_st::kFadeOut: glass_pane_fade_out(ctx, slot); break;
+    case gpn_st::kBreakView: glass_pane_break_view(ctx, slot); break;
+    case gpn_st::kShatteredEarly:
         if (glass_pane_flat_distance(ctx.table[slot].position, ctx.hero.position) < kGlassPaneLateReach) {
             glass_pane_drop_cuboid(ctx, slot);
-            ctx.table[slot].state = gps::kDone;
+            ctx.table[slot].state = gpn_st::kDone;
         }
         break;
     default: break;
     }
     glass_write_camera_words(ctx);
-    const bool intact = pvar_read_u32(ctx.table, slot, gpp::kIntact) != 0;
-    const bool variant = pvar_read_u32(ctx.table, slot, gpp::kVariant) != 0;
+    const bool intact = pvar_read_u32(ctx.table, slot, gpn_pv::kIntact) != 0;
+    const bool variant = pvar_read_u32(ctx.table, slot, gpn_pv::kVariant) != 0;
     const uint64_t pane = intact ? (variant ? 6 : 5) : (variant ? 4 : 3);
     glass_queue_pane(ctx, at(kGlassPaneAddresses, pane), slot);
 }
