@@ -1,6 +1,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/hud_level_files.hpp"
 
+#include <fstream>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -54,6 +55,8 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
@@ -88,6 +91,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
 #include "qz-game/tests/support/level_camera_blobs.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/src/effects/overlay_meshes.hpp"
 #include "qz-game/tests/support/talk_fixtures.hpp"
 #include "qz-video/tests/support/mpeg2_writer.hpp"
 
@@ -3110,6 +3114,170 @@ std::vector<uint8_t> demo_level_five_reference_overlay(bool laser_gates) {
     return ft::overlay_file(sections);
 }
 
+// ---- The level-6 barriers and glass units ---------------------------------------------
+//
+// Their routines lie here, over the code's filler (where the mover's do:
+// never combined), and at the units' own addresses in the level-6 program,
+// in that program's address order.
+static_assert(D::kRirizBarrierClass == 1035 && D::kRirizGlassControllerClass == 1062 &&
+              D::kRirizGlassPaneClass == 1083);
+std::array<DemoOneClassUnit, 3> demo_ririz_barrier_units() {
+    return {{{D::kRirizBarrierClass, 0x2BEA00, 0x2F6470, demo_two_load_routine(0x34011035u, 0x341E2F64u)},
+             {D::kRirizGlassControllerClass, 0x2BEA20, 0x2FD088, demo_two_load_routine(0x34011062u, 0x341E2FD0u)},
+             {D::kRirizGlassPaneClass, 0x2BEA40, 0x2FFCB0, demo_two_load_routine(0x34011083u, 0x341E2FFCu)}}};
+}
+
+// A barrier's 28-byte block: its first link the moby in row `pane` (which
+// never reports), the others none.
+std::vector<uint8_t> demo_ririz_barrier_block(int32_t pane) {
+    namespace bp = game::barrier_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    const int32_t links[4] = {pane, -1, -1, -1};
+    std::memcpy(b.data() + bp::kLinks, links, sizeof(links));
+    return b;
+}
+
+// The controller's 80-byte block: cuboid `box` first in both sets.
+std::vector<uint8_t> demo_ririz_glass_controller_block(int32_t box) {
+    namespace gc = game::glass_controller_pvar;
+    std::vector<uint8_t> b(gc::kSize, 0xFF);
+    std::memcpy(b.data() + gc::kFirstSet, &box, 4);
+    std::memcpy(b.data() + gc::kSecondSet, &box, 4);
+    return b;
+}
+
+// The controller's cuboid round the barriers, holding the captures' camera.
+formats::ShapeRecord demo_ririz_glass_cuboid() {
+    const auto& c = D::kRirizGlassBoxCentre;
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], c[2]);
+    for (const size_t at : {size_t{64}, size_t{84}, size_t{104}})
+        game::test::put_shape_float(r, at, 1.0f / D::kRirizGlassBoxHalf);
+    return r;
+}
+
+// The pane's 40-byte block: variant 0, no trigger, a partner (so it waits
+// for the trigger), no cuboids.
+std::vector<uint8_t> demo_ririz_glass_pane_block();
+
+// With `second_level` 6 the folder's level 6 is level 6 itself. Its program
+// (level 1's, written with the start state) is rewritten: the sections that
+// lie where level 6 keeps its glass tables are emptied (the water's ripple
+// bodies and the tables after them: level 6 has no ripple water), the seven
+// panes' tables take their place (each a rectangle of DemoLevel::kRirizGlassPanes,
+// its quads all that rectangle, their planes facing -x, toward the start),
+// and the three units' routines move to their own addresses, where the
+// class table names them.
+void demo_ririz_level6_program(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const auto u32 = [&bytes](size_t at) {
+        uint32_t w = 0;
+        std::memcpy(&w, bytes.data() + at, 4);
+        return w;
+    };
+    const std::span<const game::OverlayMeshRow> rows = game::glass_mesh_rows();
+    uint32_t low = 0xFFFFFFFFu, high = 0;
+    for (const game::OverlayMeshRow& row : rows)
+        for (const uint32_t a : {row.quads_at, row.positions_at, row.uvs_at, row.extra_a_at, row.extra_b_at})
+            if (a != 0) {
+                low = std::min(low, a);
+                high = std::max(high, a + 16 * std::max<uint32_t>(row.quads, 4));
+            }
+    std::vector<ft::OverlaySectionSpec> sections;
+    uint32_t tag = 0;
+    for (size_t at = 0; at + 16 <= bytes.size();) {
+        const uint32_t address = u32(at), size = u32(at + 4), word = u32(at + 8);
+        tag = u32(at + 12);
+        if (at + 16 + size > bytes.size()) throw std::logic_error("demo level: level-6 program cut short");
+        // A section in the glass tables' range stays in its place, empty:
+        // the program's sections keep their order.
+        if (address + size <= low || address >= high)
+            sections.push_back({address, std::vector<uint8_t>(bytes.begin() + long(at + 16), bytes.begin() + long(at + 16 + size)), word});
+        else
+            sections.push_back({address, {}, word});
+        at += 16 + size;
+    }
+    const auto floats = [](std::initializer_list<float> v) {
+        std::vector<uint8_t> b;
+        for (const float x : v) {
+            uint32_t w = 0;
+            std::memcpy(&w, &x, 4);
+            for (int k = 0; k < 4; ++k) b.push_back(uint8_t(w >> (8 * k)));
+        }
+        return b;
+    };
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const game::OverlayMeshRow& row = rows[r];
+        const auto& pane = D::kRirizGlassPanes[r];
+        // In the effect quads' strip order: the lower edge, then the upper.
+        const std::array<std::array<float, 3>, 4> corners = {{{pane[0], pane[1], pane[3]},
+                                                              {pane[0], pane[2], pane[3]},
+                                                              {pane[0], pane[1], pane[4]},
+                                                              {pane[0], pane[2], pane[4]}}};
+        const float scale = row.scaled ? 100.0f : 1.0f;
+        std::vector<uint8_t> quads, positions, uvs, points, normals;
+        for (uint32_t q = 0; q < row.quads; ++q)
+            for (uint16_t k = 0; k < 4; ++k)
+                for (int twice = 0; twice < 2; ++twice) {
+                    quads.push_back(uint8_t(k));
+                    quads.push_back(0);
+                }
+        for (const auto& c : corners) {
+            for (const uint8_t b : floats({c[0] * scale, c[1] * scale, c[2] * scale, 1.0f})) positions.push_back(b);
+            for (const uint8_t b : floats({c[0] * 100.0f, c[1] * 100.0f, c[2] * 100.0f, 1.0f})) points.push_back(b);
+            for (const uint8_t b : floats({-1.0f, 0.0f, 0.0f, 0.0f})) normals.push_back(b);
+        }
+        for (const uint8_t b : floats({0, 0, 1, 0, 0, 1, 1, 1})) uvs.push_back(b);
+        sections.push_back({row.quads_at, std::move(quads), 1});
+        sections.push_back({row.positions_at, std::move(positions), 1});
+        sections.push_back({row.uvs_at, std::move(uvs), 1});
+        if (row.extra) {
+            sections.push_back({row.extra_a_at, std::move(points), 1});
+            sections.push_back({row.extra_b_at, std::move(normals), 1});
+        }
+    }
+    // The units at their own addresses, the class table naming them there.
+    for (const DemoOneClassUnit& u : demo_ririz_barrier_units()) {
+        if (u.reference + 4 * u.body.size() <= kDemoWaterCodeEnd) {
+            ft::OverlaySectionSpec* code = nullptr;
+            for (ft::OverlaySectionSpec& c : sections)
+                if (c.address == kDemoWaterCodeBase) code = &c;
+            if (!code) throw std::logic_error("demo level: no code section in the level-6 program");
+            const std::vector<uint8_t> body = ft::word_bytes(u.body);
+            std::copy(body.begin(), body.end(), code->data.begin() + long(u.reference - code->address));
+        } else {
+            sections.push_back({u.reference, ft::word_bytes(u.body), 1});
+        }
+        size_t named = 0;
+        for (ft::OverlaySectionSpec& c : sections)
+            if (c.address == kDemoWaterClassTable)
+                for (size_t at = 0; at + 12 <= c.data.size(); at += 12) {
+                    uint32_t cls = 0, routine = 0;
+                    std::memcpy(&cls, c.data.data() + at, 4);
+                    std::memcpy(&routine, c.data.data() + at + 4, 4);
+                    if (cls == u.class_id && routine == u.here) {
+                        std::memcpy(c.data.data() + at + 4, &u.reference, 4);
+                        ++named;
+                    }
+                }
+        if (named != 1) throw std::logic_error(fmt::format("demo level: class {} not in the level-6 program", u.class_id));
+    }
+    put_file(file, ft::overlay_file(sections, tag));
+}
+
+std::vector<uint8_t> demo_ririz_glass_pane_block() {
+    namespace gp = game::glass_pane_pvar;
+    std::vector<uint8_t> b(gp::kSize, 0);
+    const auto put = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(gp::kTrigger, -1);
+    put(gp::kDropCuboid, -1);
+    put(gp::kHeroCuboid, -1);
+    put(gp::kCameraCuboid, -1);
+    put(gp::kPartner, 0);
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -4996,7 +5164,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 25> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 26> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5022,6 +5190,7 @@ constexpr std::array<DemoPlaceTaker, 25> kDemoEscapePlaceVariants{{
     {&DemoVariant::rorive_board, "rorive_board"},
     {&DemoVariant::zurorad_units, "zurorad_units"},
     {&DemoVariant::rorive_laser_gates, "rorive_laser_gates"},
+    {&DemoVariant::ririz_barriers, "ririz_barriers"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5114,6 +5283,10 @@ int32_t demo_zurorad_units_pvar(const DemoVariant& v) { return demo_escape_pvar(
 // combined with any of them).
 constexpr int32_t kDemoLaserGateSpawnId = kDemoEscapeSpawnId;
 int32_t demo_laser_gate_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-6 barriers and glass units take that place too (never combined
+// with any of them).
+constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
+int32_t demo_ririz_barriers_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5603,6 +5776,18 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   kDemoLaserGateSpawnId + int32_t(D::kLaserGateSpots.size()),
                                   pvar + int32_t(D::kLaserGateSpots.size())));
     }
+    // The level-6 barriers, the glass controller and the pane, after
+    // everything else, with their blocks.
+    if (variant.ririz_barriers) {
+        const int32_t pvar = demo_ririz_barriers_pvar(variant);
+        for (size_t k = 0; k < D::kRirizBarrierSpots.size(); ++k)
+            out.push_back(demo_object(D::kRirizBarrierClass, D::kRirizBarrierSpots[k],
+                                      kDemoRirizBarrierSpawnId + int32_t(k), pvar + int32_t(k)));
+        out.push_back(demo_object(D::kRirizGlassControllerClass, D::kRirizGlassControllerSpot,
+                                  kDemoRirizBarrierSpawnId + 2, pvar + 2));
+        out.push_back(demo_object(D::kRirizGlassPaneClass, D::kRirizGlassPaneSpot, kDemoRirizBarrierSpawnId + 3,
+                                  pvar + 3));
+    }
     return out;
 }
 
@@ -6003,6 +6188,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (const auto& c : {D::kControlPointCentre, D::kRobotTakeSpot, D::kHeroStart})
             cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
     }
+    // The glass controller's cuboid round the barriers.
+    const int32_t glass_cuboid = variant.ririz_barriers ? int32_t(cuboids.size()) : -1;
+    if (glass_cuboid >= 0) cuboids.push_back(demo_ririz_glass_cuboid());
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -6449,6 +6637,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < D::kLaserGateSpots.size(); ++k) blocks.push_back(demo_laser_gate_block(link));
         blocks.push_back(demo_laser_switch_block());
     }
+    if (variant.ririz_barriers) {
+        if (blocks.size() != size_t(demo_ririz_barriers_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t pane = -1;
+        for (size_t k = 0; k < placed.size() && pane < 0; ++k)
+            if (placed[k].class_id == D::kRirizGlassPaneClass) pane = int32_t(k);
+        for (size_t k = 0; k < D::kRirizBarrierSpots.size(); ++k) blocks.push_back(demo_ririz_barrier_block(pane));
+        blocks.push_back(demo_ririz_glass_controller_block(glass_cuboid));
+        blocks.push_back(demo_ririz_glass_pane_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -6689,6 +6887,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false) {
+                           bool canvas_colours, bool glow = false, bool beast = false, bool beam = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -6726,6 +6925,18 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         core.fx_textures.push_back(demo_fx_record(glow_palette, int32_t(bank.size()), 8, 8));
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) bank.push_back(uint8_t(x >= 2 && x < 6 && y >= 2 && y < 6 ? 1 : 0));
+    }
+    // The barrier beams' texture: white across its middle rows.
+    if (beam) {
+        const std::vector<ft::Rgba> colours = {{0, 0, 0, 0}, {255, 255, 255, 0x80}};
+        const int32_t beam_palette = int32_t(bank.size());
+        const std::vector<uint8_t> beam_bytes = ft::console_palette(colours);
+        bank.insert(bank.end(), beam_bytes.begin(), beam_bytes.end());
+        while (core.fx_textures.size() < D::kBeamTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures.size() != D::kBeamTexture) throw std::logic_error("demo level: FX textures moved");
+        core.fx_textures.push_back(demo_fx_record(beam_palette, int32_t(bank.size()), 8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) bank.push_back(uint8_t(y >= 1 && y < 7 ? 1 : 0));
     }
     if (rope) {
         const std::vector<ft::Rgba> colour = {{D::kRopeColour[0], D::kRopeColour[1], D::kRopeColour[2], 0x80}};
@@ -6817,6 +7028,21 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         core.fx_textures[at] = demo_fx_record(laser_palette, int32_t(bank.size()), 8, 8);
         bank.insert(bank.end(), 64, uint8_t{0});
     }
+    // With the beams, the glass panes' two textures too: grey
+    // (kGlassGreyTexture) and white (kGlassBrightTexture), the records
+    // before them empty.
+    if (beam) {
+        const std::vector<ft::Rgba> colours = {{128, 128, 128, 0x80}, {255, 255, 255, 0x80}};
+        const int32_t glass_palette = int32_t(bank.size());
+        const std::vector<uint8_t> glass_bytes = ft::console_palette(colours);
+        bank.insert(bank.end(), glass_bytes.begin(), glass_bytes.end());
+        for (const uint16_t t : {D::kGlassGreyTexture, D::kGlassBrightTexture}) {
+            while (core.fx_textures.size() < t) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+            if (core.fx_textures.size() != t) throw std::logic_error("demo level: FX textures moved");
+            core.fx_textures.push_back(demo_fx_record(glass_palette, int32_t(bank.size()), 8, 8));
+            bank.insert(bank.end(), 64, uint8_t(t == D::kGlassBrightTexture ? 1 : 0));
+        }
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -6825,6 +7051,8 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
                bool laser_texture = false) {
+               bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
+               bool beam_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -6833,6 +7061,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                           beast_textures, laser_texture);
+                          beast_textures, beam_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -7305,6 +7534,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kLaserSwitchClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kLaserSwitchClass)] = small_box_class(0.3f);
     }
+    // The barriers', the glass controller's and the pane's small boxes.
+    if (variant.ririz_barriers)
+        for (const uint16_t c : {D::kRirizBarrierClass, D::kRirizGlassControllerClass, D::kRirizGlassPaneClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.3f);
+        }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -7468,8 +7703,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates](ft::CoreWriter& core) {
+                      beast_textures = variant.zezadu_beast,
+                      beam_texture = variant.ririz_barriers](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture);
+                  beast_textures, beam_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -8106,6 +8344,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_laser_switch_unit());
         put_file(dir / "levels/05/overlay.bin", demo_level_five_reference_overlay(true));
     }
+    // The barriers' and the glass units' routines and the level-6 program.
+    if (variant.ririz_barriers) {
+        if (variant.escape || variant.main_road)
+            throw std::logic_error("demo level: the barriers' and another level-6 program");
+        for (const DemoOneClassUnit& u : demo_ririz_barrier_units()) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/06/overlay.bin", demo_units_reference_overlay(demo_ririz_barrier_units()));
+    }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
     if (variant.item_seller || variant.talker_conversation || variant.zurorad_units) {
@@ -8213,6 +8458,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rorive_board && std::ranges::find(start.overlay_levels, 5u) == start.overlay_levels.end())
         start.overlay_levels.push_back(5u);
     write_start_state_files(dir, start);
+    if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);
     // With the beamer or the pulse lights, level 0's program holds their
     // routines at the units' addresses.

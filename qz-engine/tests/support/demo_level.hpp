@@ -1582,6 +1582,41 @@ struct DemoLevel {
     static constexpr uint16_t kLaserSwitchClass = 258;
     static constexpr std::array<float, 3> kLaserSwitchSpot = {56.0f, 43.5f, 20.0f};
     static constexpr float kLaserSwitchRadius = 2.0f;
+    // With `ririz_barriers`, the level-6 energy barriers (kRirizBarrierClass,
+    // small boxes, their routine in the level's program and at the unit's
+    // address in the level-6 program) at kRirizBarrierSpots, each linked to
+    // the glass pane (which never reports, so they stay up), their beams
+    // drawn with FX texture kBeamTexture while the camera is within 48; the
+    // glass effects controller (kRirizGlassControllerClass) at
+    // kRirizGlassControllerSpot, asking for glass pane 0 every tick; and a
+    // breakable glass pane (kRirizGlassPaneClass) at kRirizGlassPaneSpot,
+    // waiting for a trigger it has not.
+    static constexpr uint16_t kRirizBarrierClass = 1035;
+    static constexpr uint16_t kRirizGlassControllerClass = 1062;
+    static constexpr uint16_t kRirizGlassPaneClass = 1083;
+    static constexpr uint16_t kBeamTexture = 14;
+    static constexpr std::array<std::array<float, 3>, 2> kRirizBarrierSpots = {{{62.0f, 52.0f, 23.0f},
+                                                                               {62.0f, 58.0f, 23.0f}}};
+    static constexpr std::array<float, 3> kRirizGlassControllerSpot = {58.0f, 44.0f, 20.0f};
+    static constexpr std::array<float, 3> kRirizGlassPaneSpot = {60.0f, 44.0f, 20.0f};
+    // The controller asks for panes 1 and 2 while the camera lies in its
+    // cuboid, kRirizGlassBoxHalf units each way round kRirizGlassBoxCentre.
+    static constexpr std::array<float, 3> kRirizGlassBoxCentre = {64.0f, 55.0f, 22.0f};
+    static constexpr float kRirizGlassBoxHalf = 20.0f;
+    // With `second_level` 6 the folder's level 6 is level 6 itself (its
+    // program holds the units' routines at their own addresses and the
+    // seven glass panes' tables, no ripple water): pane r is the rectangle
+    // {x, y0, y1, z0, z1} of kRirizGlassPanes[r], facing -x where the pane
+    // has planes, drawn with FX textures kGlassGreyTexture and
+    // kGlassBrightTexture.
+    static constexpr std::array<std::array<float, 5>, 7> kRirizGlassPanes = {{{64.0f, 49.0f, 52.0f, 21.0f, 25.0f},
+                                                                              {64.0f, 53.5f, 56.5f, 21.0f, 25.0f},
+                                                                              {64.0f, 58.0f, 61.0f, 21.0f, 25.0f},
+                                                                              {20.0f, 10.0f, 11.0f, 20.0f, 21.0f},
+                                                                              {20.0f, 12.0f, 13.0f, 20.0f, 21.0f},
+                                                                              {20.0f, 14.0f, 15.0f, 20.0f, 21.0f},
+                                                                              {20.0f, 16.0f, 17.0f, 20.0f, 21.0f}}};
+    static constexpr uint16_t kGlassGreyTexture = 21, kGlassBrightTexture = 42;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2364,6 +2399,15 @@ struct DemoVariant {
     // the ring's command ring (see kControlLiftClass); their blocks after
     // the shuttle's, their cuboids after every other cuboid.
     bool main_road_merge = false;
+    // The level also holds the level-6 barriers, the glass effects
+    // controller and a breakable glass pane (DemoLevel::kRirizBarrierClass;
+    // placed after everything else, in the place of the tank, the cart and
+    // the escape controller, never combined with any variant that takes that
+    // place), their blocks after every other moby's, FX texture
+    // DemoLevel::kBeamTexture, their routines in the level's program and
+    // the level-6 program (never combined with the escape controller's or
+    // the gadgetbot's level-6 program).
+    bool ririz_barriers = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -145,6 +145,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 
 namespace qz::game {
 
@@ -369,6 +370,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U201 919", &cinematic_talker_update},
     BuiltUnit{"U203 925", &gift_talker_update},
     BuiltUnit{"U171 133", &board_boost_update},
+    BuiltUnit{"U228 1035", &ririz_barrier_update},
+    BuiltUnit{"U245 1123", &beam_curtain_update},
+    BuiltUnit{"U239 1083", &ririz_glass_pane_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

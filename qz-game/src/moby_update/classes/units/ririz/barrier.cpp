@@ -2,9 +2,22 @@
 
 #include <bit>
 
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hud/help_queue.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/help_triggers.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/services/collision.hpp"
+#include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/colour_blend.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
@@ -13,6 +26,7 @@ namespace qz::game {
 namespace {
 
 constexpr uint64_t kBarrierEffectTexture = 14;
+constexpr uint32_t kBarrierLevel = 6;
 constexpr uint32_t kBarrierEmptyColour = 0x00ff0000u;
 constexpr uint32_t kBarrierFullColour = 0x80c04070u;
 constexpr uint32_t kBarrierDimColour = 0x00c04070u;
@@ -233,6 +247,382 @@ std::optional<FxPrimBatch> curtain_beams_hook(const MobyArray& table, const Game
         barrier_push_beams(set, frame, {p[0], p[1], p[2] + level.height}, kBarrierFullColour, offset, batch);
     }
     return batch;
+}
+
+// ---- The update routines ------------------------------------------------------------
+
+namespace {
+
+namespace bap = barrier_pvar;
+namespace bcp = curtain_pvar;
+
+constexpr float kBarrierSpin = 0.0014544411f;
+constexpr float kBarrierPhaseStep = 0.033333335f;
+constexpr float kBarrierFadeStep = 0.033333335f;
+constexpr float kBarrierReach = 48.0f;
+constexpr float kBarrierPi = 3.14159274f;
+constexpr float kBarrierHalfPi = 1.57079637f;
+constexpr int32_t kBarrierBeamPeriod = 45;
+constexpr float kBarrierJitter = 0.0066666673f;
+constexpr uint32_t kBarrierBurstColourA = 0x80802020u;
+constexpr uint32_t kBarrierBurstColourB = 0x80802080u;
+
+int32_t barrier_i32(const MobyArray& t, uint64_t slot, uint64_t at) {
+    return wrapping_cast<int32_t>(pvar_read_u32(t, slot, at));
+}
+void barrier_put_i32(MobyArray& t, uint64_t slot, uint64_t at, int32_t v) {
+    pvar_write_u32(t, slot, at, wrapping_cast<uint32_t>(v));
+}
+float barrier_f32(const MobyArray& t, uint64_t slot, uint64_t at) { return host_words::h(pvar_read_word(t, slot, at)); }
+void barrier_put_f32(MobyArray& t, uint64_t slot, uint64_t at, float v) {
+    pvar_write_f32(t, slot, at, host_words::f(v));
+}
+
+// The moby an index names: none for a negative index or one past the table.
+const MobyRecord* barrier_named(const ServicesContext& ctx, int32_t index) {
+    if (index < 0 || uint64_t(index) >= ctx.table.size()) return nullptr;
+    return &ctx.table[uint64_t(index)];
+}
+
+bool barrier_voice_plays(ServicesContext& ctx, uint64_t slot, int32_t voice) {
+    const VoiceOwner v = sound_voice_query(ctx, voice);
+    return v.found && v.owner == slot;
+}
+
+// Starts the hum again when it has ended (without a sound provider: when no
+// voice is kept).
+void barrier_keep_hum(ServicesContext& ctx, uint64_t slot, uint64_t at) {
+    const int32_t voice = barrier_i32(ctx.table, slot, at);
+    const bool ended = ctx.sound != nullptr ? !barrier_voice_plays(ctx, slot, voice) : voice == -1;
+    if (ended) barrier_put_i32(ctx.table, slot, at, push_moby_event(ctx, 0, 4, slot));
+}
+
+void barrier_stop_hum(ServicesContext& ctx, uint64_t slot, uint64_t at) {
+    const int32_t voice = barrier_i32(ctx.table, slot, at);
+    if (ctx.sound != nullptr && barrier_voice_plays(ctx, slot, voice))
+        ctx.sound->release_voice(wrapping_cast<uint32_t>(voice), wrapping_cast<uint32_t>(slot));
+    barrier_put_i32(ctx.table, slot, at, -1);
+}
+
+void barrier_advance_phase(GameState& game, uint32_t word) {
+    float phase = barrier_phase(game, word) + kBarrierPhaseStep;
+    if (phase > 1.0f) phase = phase - 1.0f;
+    game.console_globals[word] = std::bit_cast<uint32_t>(phase);
+}
+
+float barrier_camera_distance(const ServicesContext& ctx, const MobyRecord& m) {
+    const float dx = barrier_host(m.position.x) - barrier_host(ctx.view_position.x);
+    const float dy = barrier_host(m.position.y) - barrier_host(ctx.view_position.y);
+    const float dz = barrier_host(m.position.z) - barrier_host(ctx.view_position.z);
+    return host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+}
+
+// Into (-pi, pi].
+float barrier_wrap(float a) {
+    if (a > kBarrierPi) return (a - kBarrierPi) - kBarrierPi;
+    if (a <= -kBarrierPi) return (a + kBarrierPi) + kBarrierPi;
+    return a;
+}
+
+void barrier_queue_draw(ServicesContext& ctx, uint32_t address, uint64_t slot) {
+    const std::optional<uint16_t> row = unit_record_at(kBarrierLevel, address);
+    if (!row) return;
+    deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*row} << 16 | deferred_kind::kBatches, slot));
+}
+
+HitTemplate barrier_hit(uint64_t slot, const Ps2Vec& push, int32_t kind, float damage, uint32_t count) {
+    HitTemplate hit;
+    hit.source_kind = 1;
+    hit.source = slot;
+    hit.direction = push;
+    hit.hit_kind = kind;
+    hit.strength = host_words::f(damage);
+    hit.direction_present = count;
+    return hit;
+}
+
+Ps2Vec barrier_point(float x, float y, float z, Ps2Float w) {
+    return {host_words::f(x), host_words::f(y), host_words::f(z), w};
+}
+
+// The shut-down burst along one line: n particles scattered up to `spread`
+// either way of the centre.
+void barrier_burst_line(ServicesContext& ctx, const std::array<float, 3>& centre, std::array<float, 3> dir,
+                        int32_t n, float spread) {
+    const float len = host::sqrt_f32(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    if (len == 0.0f)
+        dir = {0.0f, 0.0f, 0.0f};
+    else
+        for (float& d : dir) d = d / len;
+    for (int32_t k = 0; k < n; ++k) {
+        const float t = barrier_host(ps2_rand_signed(ctx.seed, ps2::kZero, host_words::f(spread)));
+        const Ps2Vec p = barrier_point(centre[0] + dir[0] * t, centre[1] + dir[1] * t, centre[2] + dir[2] * t, ps2::kZero);
+        const uint32_t colour = rgba_lerp_ps2(ps2_rand_float(ctx.seed, ps2::kZero, ps2::kOne), kBarrierBurstColourA,
+                                              kBarrierBurstColourB);
+        const Ps2Float size = ps2_rand_float(ctx.seed, host_words::f(0.125f), host_words::f(0.333f));
+        const int32_t life = formats::ps2_scale_frames(ctx.game.frame_time_factor, ps2_rand_range(ctx.seed, 30, 59));
+        Ps2Vec v{};
+        ps2_rand_direction(ctx.seed, host_words::f(0.020000001f), host_words::f(0.035f), v);
+        const int32_t byte = static_cast<int32_t>(rand_field15(rand_next(ctx.seed)) % 255u);
+        spawn_particle_type60(ctx, size, p, v, {wrapping_cast<int32_t>(colour), life, byte, 0});
+    }
+}
+
+bool barrier_help_quiet(const GameState& game) { return help_slot_count(game, kBarrierHelpEntry) == 0; }
+
+// A damaging segment; whether it met the hero's moby.
+bool barrier_segment(ServicesContext& ctx, uint64_t slot, const Ps2Vec& from, const Ps2Vec& to,
+                     const HitTemplate& hit) {
+    const CollisionResult r =
+        collision_ray_full(ctx.table, ctx.game, ctx.classes, ctx.collision_world, from, to, 0, 1, slot, hit);
+    return r.kind == kHitMoby && ctx.hero_found && r.moby_index == ctx.hero_slot;
+}
+
+void barrier_segments(ServicesContext& ctx, uint64_t slot) {
+    using host_words::f;
+    MobyRecord& m = ctx.table[slot];
+    const float x = barrier_host(m.position.x), y = barrier_host(m.position.y), z = barrier_host(m.position.z);
+    const float h0 = barrier_host(m.rotation.z);
+    const float cross = h0 + kBarrierHalfPi;
+    const float cc = host::cos_f32(cross), cs = host::sin_f32(cross);
+    for (const float h : {h0, barrier_wrap(h0 + kBarrierPi)}) {
+        const float ch = host::cos_f32(h), sh = host::sin_f32(h);
+        const Ps2Vec from = barrier_point(x + 0.5f * ch + 3.0f * cc, y + 0.5f * sh + 3.0f * cs, z - 2.25f, m.position.w);
+        const Ps2Vec to = barrier_point(x + 0.5f * ch - 3.0f * cc, y + 0.5f * sh - 3.0f * cs, z - 2.25f, m.position.w);
+        const HitTemplate hit = barrier_hit(slot, {f(0.5f * ch), f(0.5f * sh), ps2::kZero, ps2::kZero}, 0x10001, 5.0f, 1);
+        const bool hero = barrier_segment(ctx, slot, from, to, hit);
+        if (hero && barrier_help_quiet(ctx.game) && pvar_read_u16(ctx.table, slot, bap::kHitCooldown) == 0)
+            barrier_hit_count(ctx.table, ctx.game, slot);
+    }
+}
+
+// The hero standing on the barrier is hurt, pushed along its first axis
+// toward his side.
+void barrier_contact(ServicesContext& ctx, uint64_t slot) {
+    using host_words::f;
+    const HeroRecord& hero = ctx.hero;
+    if (hero.ground_hit_kind != 1 || hero.ground_hit_moby != slot || !ctx.hero_found ||
+        ctx.hero_slot >= ctx.table.size())
+        return;
+    const MobyRecord& m = ctx.table[slot];
+    const MobyRecord& hm = ctx.table[ctx.hero_slot];
+    const float dot = (barrier_host(hm.position.x) - barrier_host(m.position.x)) * barrier_host(m.matrix[0]) +
+                      (barrier_host(hm.position.y) - barrier_host(m.position.y)) * barrier_host(m.matrix[1]) +
+                      (barrier_host(hm.position.z) - barrier_host(m.position.z)) * barrier_host(m.matrix[2]);
+    const float sign = dot > 0.0f ? 1.0f : -1.0f;
+    const Ps2Vec push{f(sign * barrier_host(m.matrix[0])), f(sign * barrier_host(m.matrix[1])),
+                      f(sign * barrier_host(m.matrix[2])), m.matrix[3]};
+    damage_submit(ctx.table, ctx.game.damage_table, ctx.hero_slot, barrier_hit(slot, push, 0x10001, 5.0f, 1));
+    if (barrier_help_quiet(ctx.game) && pvar_read_u16(ctx.table, slot, bap::kHitCooldown) == 0)
+        barrier_hit_count(ctx.table, ctx.game, slot);
+}
+
+void barrier_read_hits(ServicesContext& ctx, uint64_t slot) {
+    MobyRecord& m = ctx.table[slot];
+    if (pvar_read_u16(ctx.table, slot, bap::kHitCooldown) == 0) {
+        const std::optional<uint8_t> entry = damage_current_entry(ctx.table, ctx.game.damage_table, slot);
+        if (entry) {
+            const DamageRecord& r = at(ctx.game.damage_table.records, uint64_t{*entry});
+            const bool struck = (wrapping_cast<uint32_t>(r.hit_kind) & 0x33u) != 0;
+            if (struck && r.source_kind != 2) barrier_hit_count(ctx.table, ctx.game, slot);
+        }
+    }
+    m.damage_slot = 255;
+    HelpState& help = ctx.game.help_state;
+    const int16_t hits = wrapping_cast<int16_t>(pvar_read_u16(ctx.table, slot, bap::kHeroHits));
+    if (hits >= 3 && help_state_free(ctx.game) && help_slot_count(ctx.game, kBarrierHelpEntry) != -1) {
+        help.reset_word = kBarrierHelpText;
+        help.pending_index = kBarrierHelpEntry;
+        queue_help_message(ctx.game, wrapping_cast<int16_t>(kBarrierHelpText));
+    }
+}
+
+// Every link that names a moby reports: a lever (class 1302) in state 2,
+// anything else with its signal byte set.
+struct BarrierSwitch {
+    bool open = true;
+    bool lever = false;
+};
+BarrierSwitch barrier_switch_test(const ServicesContext& ctx, uint64_t slot) {
+    BarrierSwitch s;
+    for (uint64_t k = 0; k < 4; ++k) {
+        const MobyRecord* l = barrier_named(ctx, barrier_i32(ctx.table, slot, bap::kLinks + 4 * k));
+        if (l == nullptr) continue;
+        if (l->class_id == kBarrierLeverClass) {
+            s.lever = true;
+            if (l->state != 2) s.open = false;
+        } else if (l->scene_state == 0) {
+            s.open = false;
+        }
+    }
+    return s;
+}
+
+void barrier_shut_down(ServicesContext& ctx, uint64_t slot, bool lever) {
+    MobyRecord& m = ctx.table[slot];
+    m.kept_in_grid = 0;
+    m.state = 2;
+    barrier_stop_hum(ctx, slot, bap::kHumVoice);
+    push_moby_event(ctx, 1, 0, slot);
+    const int16_t before = help_slot_count(ctx.game, kBarrierHelpEntry);
+    help_record_mark_shown(ctx.game, kBarrierHelpEntry);
+    if (lever) {
+        HintSlot kept = help_record_slot(ctx.game, kBarrierHelpEntry);
+        kept.shown = before;
+        help_record_store(ctx.game, kBarrierHelpEntry, kept);
+    }
+}
+
+void barrier_active(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    const uint16_t cooldown = pvar_read_u16(t, slot, bap::kHitCooldown);
+    if (cooldown != 0) pvar_write_u16(t, slot, bap::kHitCooldown, wrapping_cast<uint16_t>(cooldown - 1));
+    barrier_keep_hum(ctx, slot, bap::kHumVoice);
+    MobyRecord& m = t[slot];
+    m.rotation.x = host_words::f(barrier_wrap(barrier_host(m.rotation.x) + kBarrierSpin));
+    barrier_advance_phase(ctx.game, kBarrierPhaseWord);
+    m.shadow_size = host_words::f(1.75f * ctx.classes.template_scale(m.class_id));
+    beam_set_step(ctx.game.barrier_beams, ctx.seed, 5.0f, host_words::f(kBarrierJitter), kBarrierBeamPeriod, 1);
+    float intensity = barrier_f32(t, slot, bap::kIntensity);
+    if (barrier_camera_distance(ctx, t[slot]) < kBarrierReach) {
+        intensity = 1.0f - intensity <= kBarrierFadeStep ? 1.0f : intensity + kBarrierFadeStep;
+        barrier_put_f32(t, slot, bap::kIntensity, intensity);
+        barrier_segments(ctx, slot);
+        barrier_contact(ctx, slot);
+    } else {
+        intensity = intensity <= kBarrierFadeStep ? 0.0f : intensity - kBarrierFadeStep;
+        barrier_put_f32(t, slot, bap::kIntensity, intensity);
+    }
+    if (intensity != 0.0f) barrier_queue_draw(ctx, kBarrierBeamsAddress, slot);
+    if (barrier_help_quiet(ctx.game)) barrier_read_hits(ctx, slot);
+    const BarrierSwitch sw = barrier_switch_test(ctx, slot);
+    if (sw.open) barrier_shut_down(ctx, slot, sw.lever);
+}
+
+void barrier_burst(ServicesContext& ctx, uint64_t slot) {
+    const MobyRecord& m = ctx.table[slot];
+    const std::array<Ps2Float, 3> r = barrier_angles(m);
+    const BarrierFrame base = beam_frame_matrix(r, 1.5f, {ps2::kZero, ps2::kZero, ps2::kZero});
+    const std::array<float, 3> p{barrier_host(m.position.x), barrier_host(m.position.y), barrier_host(m.position.z)};
+    for (const BarrierCopy& copy : kBarrierCopies) {
+        const BarrierFrame frame =
+            beam_frame_matrix(r, 1.5f, {Ps2Float::from_host(copy.angle), ps2::kZero, ps2::kZero});
+        std::array<float, 3> centre{};
+        for (uint64_t i = 0; i < 3; ++i)
+            at(centre, i) = at(p, i) + copy.dy * at(base[1], i) + copy.dz * at(base[2], i);
+        barrier_burst_line(ctx, centre, frame[1], 20, 2.5f);
+    }
+}
+
+// The two long edges of the curtain.
+void curtain_edges(ServicesContext& ctx, uint64_t slot) {
+    const MobyRecord& m = ctx.table[slot];
+    const std::array<float, 3> p{barrier_host(m.position.x), barrier_host(m.position.y), barrier_host(m.position.z)};
+    const auto row = [&m](uint64_t r, uint64_t i) { return barrier_host(at(m.matrix, 4 * r + i)); };
+    const HitTemplate hit = barrier_hit(slot, {}, 0x10000, 6.0f, 0);
+    for (const float side : {1.75f, -1.75f}) {
+        std::array<float, 3> a{}, b{};
+        for (uint64_t i = 0; i < 3; ++i) {
+            at(a, i) = at(p, i) + 6.5f * row(0, i) + side * row(1, i) + 0.5f * row(2, i);
+            at(b, i) = at(p, i) - 6.5f * row(0, i) + side * row(1, i) + 0.5f * row(2, i);
+        }
+        (void)barrier_segment(ctx, slot, barrier_point(a[0], a[1], a[2], m.position.w),
+                              barrier_point(b[0], b[1], b[2], m.position.w), hit);
+    }
+}
+
+void curtain_active(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    barrier_keep_hum(ctx, slot, bcp::kHumVoice);
+    curtain_edges(ctx, slot);
+    barrier_advance_phase(ctx.game, kCurtainPhaseWord);
+    BeamSet set = beam_set_read(t[slot].pvars);
+    beam_set_step(set, ctx.seed, 9.5f, host_words::f(kBarrierJitter), kBarrierBeamPeriod, 0);
+    beam_set_write(set, t[slot].pvars);
+    if (barrier_camera_distance(ctx, t[slot]) < kBarrierReach) barrier_queue_draw(ctx, kCurtainBeamsAddress, slot);
+    const MobyRecord* sw = barrier_named(ctx, barrier_i32(t, slot, bcp::kSwitch));
+    if (sw == nullptr || sw->scene_state == 0) return;
+    t[slot].kept_in_grid = 0;
+    t[slot].state = 3;
+    barrier_stop_hum(ctx, slot, bcp::kHumVoice);
+    push_moby_event(ctx, 1, 0, slot);
+}
+
+void curtain_burst(ServicesContext& ctx, uint64_t slot) {
+    const MobyRecord& m = ctx.table[slot];
+    const std::array<Ps2Float, 3> r = barrier_angles(m);
+    const std::array<float, 3> p{barrier_host(m.position.x), barrier_host(m.position.y), barrier_host(m.position.z)};
+    for (uint64_t n = 0; n < kCurtainLevels.size(); ++n) {
+        const BarrierFrame frame = beam_frame_matrix(r, 1.6f, {ps2::kZero, ps2::kZero, at(kCurtainLevels, n).angle});
+        const std::array<float, 3> centre{p[0], p[1], p[2] + 0.6f + 1.7f * static_cast<float>(n)};
+        barrier_burst_line(ctx, centre, frame[0], 50, 7.125f);
+    }
+}
+
+void barrier_store_counters(std::span<uint8_t> block) {
+    const BeamSet fresh;
+    for (uint64_t k = 0; k < BeamSet::kBeams; ++k)
+        barrier_block_put(block, bcp::kCounters + 4 * k, std::bit_cast<uint32_t>(at(fresh.counters, k)));
+}
+
+}  // namespace
+
+void barrier_hit_count(MobyArray& table, const GameState& game, uint64_t slot) {
+    pvar_write_u16(table, slot, bap::kHeroHits, wrapping_cast<uint16_t>(pvar_read_u16(table, slot, bap::kHeroHits) + 1));
+    pvar_write_u16(table, slot, bap::kHitCooldown,
+                   wrapping_cast<uint16_t>(formats::ps2_scale_frames(game.frame_time_factor, 30)));
+}
+
+void ririz_barrier_update(ServicesContext& ctx, uint64_t slot) {
+    pvar_extend(ctx.table, slot, bap::kBlock);
+    MobyRecord& m = ctx.table[slot];
+    switch (m.state) {
+    case 0:
+        ctx.game.barrier_beams.counters = BeamSet{}.counters;
+        barrier_put_i32(ctx.table, slot, bap::kHumVoice, -1);
+        m.flags |= 0x4000;
+        m.state = 1;
+        break;
+    case 1: barrier_active(ctx, slot); break;
+    case 2:
+        barrier_burst(ctx, slot);
+        ctx.table[slot].state = 3;
+        break;
+    case 3: despawn_moby(ctx, slot); break;
+    default: break;
+    }
+}
+
+void beam_curtain_update(ServicesContext& ctx, uint64_t slot) {
+    pvar_extend(ctx.table, slot, bcp::kBlock);
+    MobyRecord& m = ctx.table[slot];
+    switch (m.state) {
+    case 0:
+        m.scale = host_words::f(2.5f * ctx.classes.template_scale(m.class_id));
+        barrier_store_counters(m.pvars);
+        barrier_put_i32(ctx.table, slot, bcp::kHumVoice, -1);
+        if (barrier_i32(ctx.table, slot, bcp::kPartner) == -1) {
+            m.state = 2;
+        } else {
+            m.state = 1;
+            m.kept_in_grid = 0;
+        }
+        break;
+    case 1: {
+        const MobyRecord* partner = barrier_named(ctx, barrier_i32(ctx.table, slot, bcp::kPartner));
+        if (partner != nullptr && partner->class_id == kCurtainClass && partner->state < 3) break;
+        const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(m.class_id);
+        m.state = 2;
+        m.kept_in_grid = tpl ? tpl->kept_in_grid : 0;
+        break;
+    }
+    case 2: curtain_active(ctx, slot); break;
+    case 3:
+        curtain_burst(ctx, slot);
+        ctx.table[slot].state = 4;
+        break;
+    default: break;
+    }
 }
 
 }  // namespace qz::game

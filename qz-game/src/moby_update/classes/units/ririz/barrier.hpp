@@ -20,6 +20,7 @@ namespace qz::game {
 
 struct GameState;
 struct MobyArray;
+struct ServicesContext;
 
 namespace barrier_pvar {
 inline constexpr uint64_t kLinks = 0x00;      // four i32 moby indexes
@@ -79,6 +80,30 @@ BarrierFrame beam_frame_matrix(const std::array<Ps2Float, 3>& a, float scale, co
 void beam_strip_push(const std::array<BeamSet::Vec4, BeamSet::kPoints>& points, uint64_t count,
                      const BarrierFrame& frame, const std::array<float, 3>& centre, const BeamStyle& style,
                      FxPrimBatch& batch);
+
+// Registry console addresses of the two beam hooks' records.
+inline constexpr uint32_t kBarrierBeamsAddress = 0x2f6dd0;
+inline constexpr uint32_t kCurtainBeamsAddress = 0x305170;
+// The help entry the barrier's hits and shut-downs count in, and its text.
+inline constexpr uint64_t kBarrierHelpEntry = 43;
+inline constexpr int32_t kBarrierHelpText = 6004;
+// A linked moby of this class passes the switch test in state 2.
+inline constexpr uint16_t kBarrierLeverClass = 1302;
+inline constexpr uint16_t kCurtainClass = 1123;
+
+// One hero hit more: the hit count (u16) + 1, wrapping, and the cooldown
+// set to 30 scaled frames.
+void barrier_hit_count(MobyArray& table, const GameState& game, uint64_t slot);
+
+// The spinning barrier: setup, the active tick (hum, spin, the shared beams,
+// the two damaging segments and the contact hit near the camera, the help
+// text after three hits, the shut-down once every link reports), the
+// shut-down burst, and its end.
+void ririz_barrier_update(ServicesContext& ctx, uint64_t slot);
+// The beam curtain: setup, the wait for its partner, the active tick (hum,
+// the two damaging edges, its own beams, the shut-down by its switch) and
+// the shut-down burst.
+void beam_curtain_update(ServicesContext& ctx, uint64_t slot);
 
 // The effect hooks: nothing for a row outside the table or a private block
 // shorter than the unit's (28 and 3868 bytes).
