@@ -6886,8 +6886,8 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 }
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
-                           bool canvas_colours, bool glow = false, bool beast = false, bool laser = false) {
-                           bool canvas_colours, bool glow = false, bool beast = false, bool beam = false) {
+                           bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
+                           bool beam = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -7050,9 +7050,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
-               bool laser_texture = false) {
-               bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
-               bool beam_texture = false) {
+               bool laser_texture = false, bool beam_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -7060,8 +7058,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                          beast_textures, laser_texture);
-                          beast_textures, beam_texture);
+                          beast_textures, laser_texture, beam_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -7702,12 +7699,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
-                      laser_texture = variant.rorive_laser_gates](ft::CoreWriter& core) {
-                      beast_textures = variant.zezadu_beast,
+                      laser_texture = variant.rorive_laser_gates,
                       beam_texture = variant.ririz_barriers](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                  beast_textures, laser_texture);
-                  beast_textures, beam_texture);
+                  beast_textures, laser_texture, beam_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
