@@ -195,7 +195,8 @@ TEST_F(QuelmDemoRoriveRiders, TheRidersFlyOnceTheCameraStandsHigh) {
 
     const Run again = run(kRoriveRiderFrames, D::kFixedCameraCuboidCentre, "", "", kRoriveRiderDump);
     expect_same_trace(a.ticks, again.ticks);
-    expect_pinned_digests(a.ticks, {{0, 0xb96747cd0a6176ce}, {60, 0x036f22f8793c3c72}, {a.ticks.size() - 1, 0xee7814ca5bb52aaf}});
+    expect_pinned_digests(a.ticks,
+                          {{0, 0xb96747cd0a6176ce}, {60, 0x036f22f8793c3c72}, {a.ticks.size() - 1, 0xee7814ca5bb52aaf}});
 }
 
 // The frame of the flying riders against the same frame with both struck
@@ -277,7 +278,9 @@ TEST_F(QuelmDemoRoriveRiders, TheBreatherBreathesOnTheHeroWhoWalksUp) {
 
     const Run again = run(kRoriveBreathFrames, D::kHeroStart, kRoriveWalkEast, "", kRoriveBreathFrames - 2);
     expect_same_trace(walk.ticks, again.ticks);
-    expect_pinned_digests(walk.ticks, {{0, 0xba13d30841c6dad4}, {300, 0x71724298cc6b7054}, {walk.ticks.size() - 1, 0xac48ffe77bbd8ff5}});
+    expect_pinned_digests(walk.ticks, {{0, 0xba13d30841c6dad4},
+                                       {300, 0x71724298cc6b7054},
+                                       {walk.ticks.size() - 1, 0xac48ffe77bbd8ff5}});
 }
 
 // The riders and the breather take the escape controller's place and write

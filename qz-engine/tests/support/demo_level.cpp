@@ -2885,9 +2885,8 @@ formats::PathPoints demo_rorive_territory() {
     const auto& c = D::kRoriveBreatherSpot;
     const float h = D::kRoriveTerritoryHalf;
     formats::PathPoints out;
-    for (const auto& [dx, dy] : std::array<std::pair<float, float>, 5>{{{-h, -h}, {h, -h}, {h, h}, {-h, h}, {-h, -h}}}) {
-        out.push_back(demo_rorive_point(c[0] + dx, c[1] + dy, c[2], 1.0f));
-    }
+    const std::array<std::pair<float, float>, 5> corners{{{-h, -h}, {h, -h}, {h, h}, {-h, h}, {-h, -h}}};
+    for (const auto& [dx, dy] : corners) out.push_back(demo_rorive_point(c[0] + dx, c[1] + dy, c[2], 1.0f));
     return out;
 }
 formats::PathPoints demo_rorive_waypoints() {
@@ -5645,8 +5644,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
                                                     {18, 0, 0, 0, 0, 0, 0, 0xffffffffu}};
     cameras.push_back({0, 0, 0, 0, 0, 0, 0, uint32_t(blocks.size())});
     blocks.push_back(game::test::camera_blob(1, 0).size(32).bytes);
-    cameras.push_back({1, word(eye[0]), word(eye[1]), word(variant.rorive_riders ? D::kRoriveCameraHeight : eye[2]), 0, 0,
-                       word(D::kFixedCameraYaw),
+    // With the level-5 riders the eye stands high enough for them to fly.
+    const float eye_height = variant.rorive_riders ? D::kRoriveCameraHeight : eye[2];
+    cameras.push_back({1, word(eye[0]), word(eye[1]), word(eye_height), 0, 0, word(D::kFixedCameraYaw),
                        uint32_t(blocks.size())});
     blocks.push_back(game::test::camera_blob(6, 4).volumes(-1, 0, -1, -1).size(32).bytes);
     g.set_section("cameras", ft::cameras_section(cameras));
@@ -6452,7 +6452,8 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         const int32_t trail_palette = int32_t(bank.size());
         const std::vector<uint8_t> trail_bytes = ft::console_palette(colour);
         bank.insert(bank.end(), trail_bytes.begin(), trail_bytes.end());
-        while (core.fx_textures.size() < D::kRoriveTrailTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        while (core.fx_textures.size() < D::kRoriveTrailTexture)
+            core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
         if (core.fx_textures.size() != D::kRoriveTrailTexture) throw std::logic_error("demo level: FX textures moved");
         core.fx_textures.push_back(demo_fx_record(trail_palette, int32_t(bank.size()), 8, 8));
         bank.insert(bank.end(), 64, uint8_t{0});
