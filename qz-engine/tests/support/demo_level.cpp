@@ -50,6 +50,8 @@
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/breather.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -3278,6 +3280,98 @@ std::vector<uint8_t> demo_ririz_glass_pane_block() {
     return b;
 }
 
+// ---- The level-5 trail riders and breather -------------------------------------------
+//
+// Their routines lie here, over the code's filler (where the mover's does:
+// never combined), and at the units' addresses in the level-5 program,
+// which holds the sea's routine too.
+static_assert(D::kRoriveRiderClass == game::kTrailRiderClass && D::kRoriveBreatherClass == game::kBreatherClass);
+constexpr uint32_t kDemoRoriveRiderRoutine = 0x2BEA00, kDemoRoriveRiderReference = 0x2D7140;
+constexpr uint32_t kDemoRoriveBreatherRoutine = 0x2BEA20, kDemoRoriveBreatherReference = 0x301F48;
+static_assert(kDemoRoriveBreatherReference < kDemoSeaReference);
+
+// The two in the level-5 program's address order, each body loads of
+// constants no other routine here loads.
+std::array<DemoOneClassUnit, 2> demo_rorive_units() {
+    return {{{D::kRoriveRiderClass, kDemoRoriveRiderRoutine, kDemoRoriveRiderReference,
+              demo_two_load_routine(0x34010079u, 0x341E2D71u)},
+             {D::kRoriveBreatherClass, kDemoRoriveBreatherRoutine, kDemoRoriveBreatherReference,
+              demo_two_load_routine(0x34010623u, 0x341E301Fu)}}};
+}
+
+// The level-5 program: the riders', the breather's and the sea's classes
+// and routines, in address order.
+std::vector<uint8_t> demo_rorive_reference_overlay() {
+    const std::array<DemoOneClassUnit, 2> units = demo_rorive_units();
+    const std::vector<DemoOneClassUnit> all = {
+        units[0], units[1],
+        {D::kSeaClass, kDemoSeaRoutine, kDemoSeaReference,
+         demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)}};
+    return demo_units_reference_overlay(all);
+}
+
+formats::Ps2Vec demo_rorive_point(float x, float y, float z, float w) {
+    using formats::Ps2Float;
+    return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(w)};
+}
+
+// The riders' ring: twelve points, the first one's w -1 (its turn weights
+// not yet worked out), the others' 0.
+formats::PathPoints demo_rorive_rider_path() {
+    formats::PathPoints out;
+    const auto& c = D::kRoriveRiderCentre;
+    for (size_t k = 0; k < D::kRoriveRiderPoints; ++k) {
+        const float a = 6.2831855f * float(k) / float(D::kRoriveRiderPoints);
+        out.push_back(demo_rorive_point(c[0] + D::kRoriveRiderRadius * std::cos(a),
+                                        c[1] + D::kRoriveRiderRadius * std::sin(a), c[2], k == 0 ? -1.0f : 0.0f));
+    }
+    return out;
+}
+
+// The breather's territory: the square round its spot, solid (w 1), closed
+// by its first point again; and its nine waypoints inside (w 0).
+formats::PathPoints demo_rorive_territory() {
+    const auto& c = D::kRoriveBreatherSpot;
+    const float h = D::kRoriveTerritoryHalf;
+    formats::PathPoints out;
+    const std::array<std::pair<float, float>, 5> corners{{{-h, -h}, {h, -h}, {h, h}, {-h, h}, {-h, -h}}};
+    for (const auto& [dx, dy] : corners) out.push_back(demo_rorive_point(c[0] + dx, c[1] + dy, c[2], 1.0f));
+    return out;
+}
+formats::PathPoints demo_rorive_waypoints() {
+    const auto& c = D::kRoriveBreatherSpot;
+    const float step = D::kRoriveTerritoryHalf * 0.6f;
+    formats::PathPoints out;
+    for (float dy : {-step, 0.0f, step})
+        for (float dx : {-step, 0.0f, step}) out.push_back(demo_rorive_point(c[0] + dx, c[1] + dy, c[2], 0.0f));
+    return out;
+}
+
+// A rider's 880-byte block: path `path`, starting at `start` of the way
+// round, nothing recorded yet.
+std::vector<uint8_t> demo_rorive_rider_block(int32_t path, float start) {
+    namespace rp = game::trail_rider_pvar;
+    std::vector<uint8_t> b(rp::kBlock, 0);
+    std::memcpy(b.data() + rp::kPath, &path, 4);
+    std::memcpy(b.data() + rp::kStart, &start, 4);
+    return b;
+}
+
+// The breather's block: territory `territory`, graph `territory` + 1, its
+// base range, a detour of 20 degrees, no trigger, cuboid, rivals or search
+// region.
+std::vector<uint8_t> demo_rorive_breather_block(int32_t territory) {
+    namespace bp = game::breather_pvar;
+    std::vector<uint8_t> b(game::kBreatherBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(bp::kTerritory, territory);
+    put(bp::kGraph, territory + 1);
+    put(bp::kRangeBase, D::kRoriveBreatherRange);
+    put(bp::kDetourDegrees, 20.0f);
+    for (uint64_t at : {bp::kTriggerRow, bp::kTriggerCuboid, bp::kRivals, bp::kSearchRegion}) put(at, int32_t{-1});
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -5164,7 +5258,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 26> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 27> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5191,6 +5285,7 @@ constexpr std::array<DemoPlaceTaker, 26> kDemoEscapePlaceVariants{{
     {&DemoVariant::zurorad_units, "zurorad_units"},
     {&DemoVariant::rorive_laser_gates, "rorive_laser_gates"},
     {&DemoVariant::ririz_barriers, "ririz_barriers"},
+    {&DemoVariant::rorive_riders, "rorive_riders"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5287,6 +5382,10 @@ int32_t demo_laser_gate_pvar(const DemoVariant& v) { return demo_escape_pvar(v);
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
 int32_t demo_ririz_barriers_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-5 riders and breather take that place too (never combined with
+// any of them): the two riders first, then the breather.
+constexpr int32_t kDemoRoriveSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rorive_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5788,6 +5887,19 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRirizGlassPaneClass, D::kRirizGlassPaneSpot, kDemoRirizBarrierSpawnId + 3,
                                   pvar + 3));
     }
+    // The level-5 riders on their ring (in group 0) and the breather at its
+    // home, after everything else.
+    if (variant.rorive_riders) {
+        const formats::PathPoints ring = demo_rorive_rider_path();
+        for (int32_t k = 0; k < 2; ++k) {
+            const formats::Ps2Vec& p = ring.at(size_t(k) * ring.size() / 2);
+            out.push_back(demo_object(D::kRoriveRiderClass, {p.x.to_host(), p.y.to_host(), p.z.to_host()},
+                                      kDemoRoriveSpawnId + k, demo_rorive_pvar(variant) + k));
+            out.back().group = 0;
+        }
+        out.push_back(demo_object(D::kRoriveBreatherClass, D::kRoriveBreatherSpot, kDemoRoriveSpawnId + 2,
+                                  demo_rorive_pvar(variant) + 2));
+    }
     return out;
 }
 
@@ -6087,7 +6199,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
                                                     {18, 0, 0, 0, 0, 0, 0, 0xffffffffu}};
     cameras.push_back({0, 0, 0, 0, 0, 0, 0, uint32_t(blocks.size())});
     blocks.push_back(game::test::camera_blob(1, 0).size(32).bytes);
-    cameras.push_back({1, word(eye[0]), word(eye[1]), word(eye[2]), 0, 0, word(D::kFixedCameraYaw),
+    // With the level-5 riders the eye stands high enough for them to fly.
+    const float eye_height = variant.rorive_riders ? D::kRoriveCameraHeight : eye[2];
+    cameras.push_back({1, word(eye[0]), word(eye[1]), word(eye_height), 0, 0, word(D::kFixedCameraYaw),
                        uint32_t(blocks.size())});
     blocks.push_back(game::test::camera_blob(6, 4).volumes(-1, 0, -1, -1).size(32).bytes);
     g.set_section("cameras", ft::cameras_section(cameras));
@@ -6683,6 +6797,18 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
                                    point((*path)[1][0], (*path)[1][1], (*path)[1][2])});
         blocks.push_back(demo_zurorad_grenadier_block());
     }
+    // The riders' blocks and their ring, the breather's and its territory
+    // and waypoints.
+    if (variant.rorive_riders) {
+        if (blocks.size() != size_t(demo_rorive_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const int32_t ring = int32_t(level_paths.size());
+        blocks.push_back(demo_rorive_rider_block(ring, 0.0f));
+        blocks.push_back(demo_rorive_rider_block(ring, 0.5f));
+        blocks.push_back(demo_rorive_breather_block(ring + 1));
+        level_paths.push_back(demo_rorive_rider_path());
+        level_paths.push_back(demo_rorive_territory());
+        level_paths.push_back(demo_rorive_waypoints());
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -6766,6 +6892,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.pulse_lights || variant.main_road || variant.zezadu_hazards)
             throw std::logic_error("demo level: the laser gates' and another moby group 0");
         g.set_section("moby_groups", demo_group_zero_section(kDemoLaserGateSpawnId, D::kLaserGateSpots.size()));
+    }
+    // The riders' group 0.
+    if (variant.rorive_riders) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
+            throw std::logic_error("demo level: the riders' and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoRoriveSpawnId, 2));
     }
     if (variant.grind_rail)
         g.set_section("grind_paths",
@@ -6887,7 +7019,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
-                           bool beam = false) {
+                           bool beam = false, bool trail = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -6946,6 +7078,19 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         while (core.fx_textures.size() < D::kRopeTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
         if (core.fx_textures.size() != D::kRopeTexture) throw std::logic_error("demo level: FX textures moved");
         core.fx_textures.push_back(demo_fx_record(rope_palette, int32_t(bank.size()), 8, 8));
+        bank.insert(bank.end(), 64, uint8_t{0});
+    }
+    // The riders' trail texture: one bright colour.
+    if (trail) {
+        const std::vector<ft::Rgba> colour = {
+            {D::kRoriveTrailColour[0], D::kRoriveTrailColour[1], D::kRoriveTrailColour[2], 0x80}};
+        const int32_t trail_palette = int32_t(bank.size());
+        const std::vector<uint8_t> trail_bytes = ft::console_palette(colour);
+        bank.insert(bank.end(), trail_bytes.begin(), trail_bytes.end());
+        while (core.fx_textures.size() < D::kRoriveTrailTexture)
+            core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures.size() != D::kRoriveTrailTexture) throw std::logic_error("demo level: FX textures moved");
+        core.fx_textures.push_back(demo_fx_record(trail_palette, int32_t(bank.size()), 8, 8));
         bank.insert(bank.end(), 64, uint8_t{0});
     }
     if (menu_art) {
@@ -7050,7 +7195,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
-               bool laser_texture = false, bool beam_texture = false) {
+               bool laser_texture = false, bool beam_texture = false, bool trail_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -7058,7 +7203,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                          beast_textures, laser_texture, beam_texture);
+                          beast_textures, laser_texture, beam_texture, trail_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -7537,6 +7682,14 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[int32_t(c)] = small_box_class(0.3f);
         }
+    // The riders' boxes on their three glow joints, the breather's box with
+    // the sequences it plays.
+    if (variant.rorive_riders) {
+        spec.placed_mobys.push_back({int32_t(D::kRoriveRiderClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveRiderClass)] = demo_dedaza_box_class(D::kRoriveRiderSide, 3, 1);
+        spec.placed_mobys.push_back({int32_t(D::kRoriveBreatherClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveBreatherClass)] = demo_dedaza_box_class(D::kRoriveBreatherSide, 1, 8);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -7695,14 +7848,16 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       zadazeru = variant.zadazeru, bomb_glove = variant.bomb_glove,
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
-                      glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units,
+                      glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
+                                     variant.rorive_riders,
+                      trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
                       beam_texture = variant.ririz_barriers](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                  beast_textures, laser_texture, beam_texture);
+                  beast_textures, laser_texture, beam_texture, trail_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -8345,6 +8500,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the barriers' and another level-6 program");
         for (const DemoOneClassUnit& u : demo_ririz_barrier_units()) put_one_class_level_code(start.extra_overlay_sections, u);
         put_file(dir / "levels/06/overlay.bin", demo_units_reference_overlay(demo_ririz_barrier_units()));
+    }
+    // The riders' and the breather's routines, and the level-5 program that
+    // holds them beside the sea's.
+    if (variant.rorive_riders) {
+        for (const DemoOneClassUnit& u : demo_rorive_units()) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/05/overlay.bin", demo_rorive_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1617,6 +1617,35 @@ struct DemoLevel {
                                                                               {20.0f, 14.0f, 15.0f, 20.0f, 21.0f},
                                                                               {20.0f, 16.0f, 17.0f, 20.0f, 21.0f}}};
     static constexpr uint16_t kGlassGreyTexture = 21, kGlassBrightTexture = 42;
+    // With `rorive_riders`, two level-5 trail riders (kRoriveRiderClass,
+    // boxes of kRoriveRiderSide on three joints, their routine in the
+    // level's program and at the unit's address in the level-5 program) in
+    // the level's moby group 0, on the closed path kRoriveRiderPath: twelve
+    // points on a ring of radius kRoriveRiderRadius round
+    // kRoriveRiderCentre, over the floor and the sea west of the fixed camera,
+    // the second rider starting half way round. They fly only while the
+    // camera stands at 55 or higher: with them the fixed camera's eye
+    // stands at kRoriveCameraHeight (over kFixedCameraSpot), so that the
+    // hero in its cuboid lets them fly, their ribbon trails drawn with FX
+    // texture kRoriveTrailTexture (8 x 8 texels of kRoriveTrailColour) and
+    // their glows with kGlowTexture. And a level-5 breather
+    // (kRoriveBreatherClass, a box of kRoriveBreatherSide on one joint with
+    // eight sequences, its routine there too) at kRoriveBreatherSpot east of
+    // the hero's start, farther than its range kRoriveBreatherRange from
+    // it, in its territory (the solid square outline kRoriveTerritoryHalf
+    // round its spot) with a graph of nine waypoints inside it; no trigger,
+    // rivals or search region. The hero walking east comes within its range:
+    // it walks up to him and breathes its green burst on him.
+    static constexpr uint16_t kRoriveRiderClass = 79, kRoriveBreatherClass = 623;
+    static constexpr float kRoriveRiderSide = 0.6f, kRoriveBreatherSide = 1.0f;
+    static constexpr std::array<float, 3> kRoriveRiderCentre = {62.0f, 44.0f, 64.0f};
+    static constexpr float kRoriveRiderRadius = 4.0f;
+    static constexpr size_t kRoriveRiderPoints = 12;
+    static constexpr float kRoriveCameraHeight = 60.0f;
+    static constexpr uint16_t kRoriveTrailTexture = 19;
+    static constexpr std::array<uint8_t, 3> kRoriveTrailColour = {255, 220, 60};
+    static constexpr std::array<float, 3> kRoriveBreatherSpot = {76.0f, 48.0f, 20.0f};
+    static constexpr float kRoriveBreatherRange = 10.0f, kRoriveTerritoryHalf = 6.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2408,6 +2437,16 @@ struct DemoVariant {
     // the level-6 program (never combined with the escape controller's or
     // the gadgetbot's level-6 program).
     bool ririz_barriers = false;
+    // The level also holds two level-5 trail riders on their path and a
+    // breather in its territory (placed after everything else, in the
+    // place of the tank, the cart and the escape controller, never combined
+    // with any variant that takes it), their blocks after every other
+    // moby's, their three paths after the others (the fly-away path still
+    // the last), the riders' moby group 0, the fixed camera raised, the
+    // trail texture and the glow texture, the two routines in the level's
+    // program and, beside the sea's, in the level-5 program. Not with
+    // another variant that writes the level's moby groups.
+    bool rorive_riders = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
