@@ -134,6 +134,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/lift_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/jet_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/turning_switch.hpp"
 
 namespace qz::game {
@@ -347,6 +348,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U225 1066", &crawler_nest_update},
     BuiltUnit{"U244 1118", &ririz_turning_switch_update},
     BuiltUnit{"U204 877", &rorive_lift_pad_update},
+    BuiltUnit{"U200 844", &jet_platform_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
