@@ -47,6 +47,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/lift_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
@@ -2828,6 +2829,41 @@ std::vector<uint8_t> demo_zezadu_mover_block() {
     return b;
 }
 
+// ---- The level-5 lift pad ----------------------------------------------------------
+//
+// Its routine lies here, over the code's filler (where the mover's does:
+// never combined), and at the unit's address in the level-5 program, which
+// holds the sea's routine after it.
+static_assert(D::kRoriveLiftPadClass == 877);
+DemoOneClassUnit demo_rorive_lift_pad_unit() {
+    return {D::kRoriveLiftPadClass, 0x2BEA00, 0x3156D0, demo_two_load_routine(0x34010877u, 0x341E3156u)};
+}
+
+// The level-5 program with the pad: the pad's class and routine, then the
+// sea's at its own address.
+std::vector<uint8_t> demo_rorive_lift_pad_reference_overlay() {
+    const std::array<DemoOneClassUnit, 2> units = {
+        demo_rorive_lift_pad_unit(),
+        DemoOneClassUnit{D::kSeaClass, kDemoSeaRoutine, kDemoSeaReference,
+                         demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)}};
+    return demo_units_reference_overlay(units);
+}
+
+// Its 144-byte block: the ride record at 32 (named by word 2), end A the
+// rise above the floor, end B the floor, no path, no turning cuboid, at end B.
+std::vector<uint8_t> demo_rorive_lift_pad_block() {
+    namespace lp = game::lift_pad_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(8, int32_t(lp::kRide));
+    put(lp::kHeightA, D::kRoriveLiftPadSpot[2] + D::kRoriveLiftPadRise);
+    put(lp::kHeightB, D::kRoriveLiftPadSpot[2]);
+    put(lp::kPath, int32_t{-1});
+    put(lp::kCuboid, int32_t{-1});
+    put(lp::kProgress, 0.0f);
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -4746,6 +4782,9 @@ constexpr int32_t kDemoZuroradWeatherSpawnId = kDemoEscapeSpawnId;
 // The level-7 mover takes that place too (never combined with any of them).
 constexpr int32_t kDemoZezaduMoverSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_mover_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-5 lift pad takes that place too (never combined with any of them).
+constexpr int32_t kDemoRoriveLiftPadSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rorive_lift_pad_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5195,6 +5234,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zezadu_mover)
         out.push_back(demo_object(D::kZezaduMoverClass, D::kZezaduMoverSpot, kDemoZezaduMoverSpawnId,
                                   demo_zezadu_mover_pvar(variant)));
+    // The level-5 lift pad at end B, after everything else, with its block.
+    if (variant.rorive_lift_pad)
+        out.push_back(demo_object(D::kRoriveLiftPadClass, D::kRoriveLiftPadSpot, kDemoRoriveLiftPadSpawnId,
+                                  demo_rorive_lift_pad_pvar(variant)));
     return out;
 }
 
@@ -6065,6 +6108,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_zezadu_mover_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zezadu_mover_block());
     }
+    if (variant.rorive_lift_pad) {
+        if (variant.escape || variant.voruziz_cart || variant.zurorad_tank || variant.main_road ||
+            variant.ravazi_troopers || variant.zezadu_beast || variant.ravazi_path_platforms || variant.ravazi_train ||
+            variant.ravazi_hover_ship || variant.dedaza_drifters || variant.dedaza_pickup ||
+            variant.zaduvo_breakables || variant.ravazi_ferry || variant.dedaza_flock || variant.zezadu_rides ||
+            variant.zurorad_battle || variant.dedaza_units || variant.ravazi_riser || variant.zurorad_weather ||
+            variant.zezadu_hazards || variant.zurorad_ferry || variant.zezadu_mover)
+            throw std::logic_error("demo level: the lift pad, the tank, the cart and the escape controller take one place");
+        if (blocks.size() != size_t(demo_rorive_lift_pad_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rorive_lift_pad_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -6876,6 +6930,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZezaduMoverClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZezaduMoverClass)] = small_box_class(0.8f);
     }
+    // The level-5 lift pad's plate.
+    if (variant.rorive_lift_pad) {
+        spec.placed_mobys.push_back({int32_t(D::kRoriveLiftPadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveLiftPadClass)] = lift_plate_class(variant.outward_boxes);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -7652,6 +7711,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the mover's and another level-7 program");
         put_one_class_level_code(start.extra_overlay_sections, demo_zezadu_mover_unit());
         put_file(dir / "levels/07/overlay.bin", demo_one_class_reference_overlay(demo_zezadu_mover_unit()));
+    }
+    // The level-5 lift pad's routine, and the level-5 program with the sea's.
+    if (variant.rorive_lift_pad) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_rorive_lift_pad_unit());
+        put_file(dir / "levels/05/overlay.bin", demo_rorive_lift_pad_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
