@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -225,6 +226,88 @@ TEST(RoriveJetPlatform, ColumnSparkTakesItsDrawsInOrder) {
     }
 }
 
+// Ten sparks of a column from 0 to 8: each within 0.5 of the axis, 3.75
+// under the lower of its heights drawn in [a, b) and [(a + b) / 2, b), and
+// those heights drawn in order (the model repeats the draws).
+TEST(RoriveJetPlatform, ColumnSparksLieWhereTheirDrawsPutThem) {
+    JetRig r;
+    r.tick();
+    uint32_t seed = r.level.seed;
+    std::vector<std::array<float, 3>> model;
+    for (int i = 0; i < 10; ++i) {
+        const float radius = ps2_rand_float(seed, f(0.0f), f(0.5f)).to_host();
+        const float theta = ps2_rand_angle(seed).to_host();
+        const float z1 = ps2_rand_float(seed, f(0.0f), f(8.0f)).to_host();
+        const float z2 = ps2_rand_float(seed, f(4.0f), f(8.0f)).to_host();
+        ps2_rand_float(seed, f(0.25f), f(1.25f));
+        ps2_rand_signed(seed, f(0.0f), f(5.0f));
+        rand_next(seed);
+        model.push_back({10.0f + radius * std::cos(theta), radius * std::sin(theta), std::min(z1, z2) - 3.75f});
+    }
+    const std::vector<Particle> before = r.level.particles->particles;
+    ServicesContext ctx = r.level.context(r.frame);
+    ASSERT_EQ(jet_platform_column(ctx, kJet, 0.0f, 8.0f), 10u);
+    EXPECT_EQ(r.level.seed, seed);
+    size_t found = 0;
+    for (size_t k = 0; k < before.size(); ++k) {
+        if (r.level.particles->particles[k].bytes == before[k].bytes) continue;
+        const Ps2Vec p = r.level.particles->particles[k].position();
+        bool matched = false;
+        for (const auto& m : model)
+            matched = matched || (std::fabs(p.x.to_host() - m[0]) < 1e-5f && std::fabs(p.y.to_host() - m[1]) < 1e-5f &&
+                                  p.z.to_host() == m[2]);
+        EXPECT_TRUE(matched) << p.x.to_host() << " " << p.y.to_host() << " " << p.z.to_host();
+        ++found;
+    }
+    EXPECT_EQ(found, 10u);
+}
+
+// The spray's twenty: on the ring of 0.75, moving outward at 1.5 to 4 a
+// second and rising at up to 3, from a quarter below to a half above the
+// platform, one size, its colours, lives of 10 to 20, 10 to 20 and 10 to 40
+// frames times the frame-time factor, sprite 48.
+TEST(RoriveJetPlatform, SprayRingBurstsOutward) {
+    JetRig r;
+    r.level.game.frame_time_factor = f(2.0f);
+    r.rest_at(2);
+    r.hero_at(100, 0, kHomeZ);
+    r.level.rig->particles.type02.clear();
+    r.tick();
+    const std::vector<Type02Params>& sprays = r.level.rig->particles.type02;
+    ASSERT_EQ(sprays.size(), 20u);
+    float slowest_rise = 1.0f;
+    for (const Type02Params& q : sprays) {
+        const float ox = q.position.x.to_host() - 10.0f, oy = q.position.y.to_host();
+        EXPECT_NEAR(std::hypot(ox, oy), 0.75f, 1e-5f);
+        const float vx = q.velocity[0].to_host(), vy = q.velocity[1].to_host();
+        const float speed = std::hypot(vx, vy);
+        EXPECT_GE(speed, 1.5f / 60.0f - 1e-6f);
+        EXPECT_LT(speed, 4.0f / 60.0f);
+        EXPECT_NEAR(vx * oy - vy * ox, 0.0f, 1e-5f) << "along the ring's radius";
+        EXPECT_GT(vx * ox + vy * oy, 0.0f) << "outward";
+        EXPECT_GE(q.velocity[2].to_host(), 0.0f);
+        EXPECT_LT(q.velocity[2].to_host(), 3.0f / 60.0f);
+        slowest_rise = std::min(slowest_rise, q.velocity[2].to_host());
+        EXPECT_GE(q.position.z.to_host(), kHomeZ - 0.25f);
+        EXPECT_LT(q.position.z.to_host(), kHomeZ + 0.5f);
+        EXPECT_EQ(q.start_size, q.end_size);
+        EXPECT_GE(q.start_size.to_host(), 0.5f);
+        EXPECT_LT(q.start_size.to_host(), 1.0f);
+        EXPECT_EQ(q.start_colour, 0x40FF7874u);
+        EXPECT_EQ(q.end_colour, 0x10FF7874u);
+        EXPECT_GE(q.time_a, 20);
+        EXPECT_LT(q.time_a, 40);
+        EXPECT_GE(q.time_b, 20);
+        EXPECT_LT(q.time_b, 40);
+        EXPECT_GE(q.time_c, 20);
+        EXPECT_LT(q.time_c, 80);
+        EXPECT_EQ(q.time_a, sprays[0].time_a) << "the lives are drawn once a tick";
+        EXPECT_EQ(q.time_c, sprays[0].time_c);
+        EXPECT_EQ(q.options, 48);
+    }
+    EXPECT_LT(slowest_rise, 1.0f / 60.0f) << "rises from 0";
+}
+
 // ---- Flight ------------------------------------------------------------------------------
 
 TEST(RoriveJetPlatform, RiseReachesTheLaunchHeightThenHoversAndFalls) {
@@ -315,10 +398,22 @@ TEST(RoriveJetPlatform, TiltLeansUnderTheHeroOnlyOnceSettled) {
         {"one ahead along row 0", 1.0f, 0.0f, 0, 0.0f, 0.3f},
         {"one aside along row 1", 0.0f, 1.0f, 0, -0.3f, 0.0f},
         {"just placed: level", 1.0f, 0.0f, 4, 0.0f, 0.0f},
+        {"turned a quarter: ahead along +y", 0.0f, 1.0f, 0, 0.0f, 0.3f},
+        {"turned a quarter: aside along -x", -1.0f, 0.0f, 0, -0.3f, 0.0f},
     };
     for (const Case& c : cases) {
         JetRig r;
         r.tick();
+        if (std::string_view(c.what).starts_with("turned")) {
+            // Row 0 along +y, row 1 along -x, both tipped by a z part that
+            // only the hero's height offset would feel.
+            r.jet().matrix[0] = f(0.0f);
+            r.jet().matrix[1] = f(1.0f);
+            r.jet().matrix[2] = f(0.5f);
+            r.jet().matrix[4] = f(-1.0f);
+            r.jet().matrix[5] = f(0.0f);
+            r.jet().matrix[6] = f(0.5f);
+        }
         for (uint64_t at : {jpp::kPhase1, jpp::kPhase2, jpp::kStep1, jpp::kStep2}) r.put_f(at, 0.0f);
         r.hero_at(10 + c.dx, c.dy, kHomeZ);
         r.stand(true);

@@ -355,6 +355,8 @@ TEST(RoriveLiftPad, ArrivedCountdownRestsWhileCentredAndRidesBackAfterReturning)
     EXPECT_EQ(r.get(lpp::kCountdown), 1u);
     r.tick();
     EXPECT_EQ(r.get(lpp::kCountdown), 0u);
+    for (int i = 0; i < 10; ++i) r.tick();
+    EXPECT_EQ(r.get(lpp::kCountdown), 0u) << "not below 0";
     EXPECT_EQ(r.pad().state, 6) << "off the centre: no ride";
     r.on_pad();
     r.tick();
@@ -371,6 +373,15 @@ TEST(RoriveLiftPad, ArrivedCountdownRestsWhileCentredAndRidesBackAfterReturning)
     EXPECT_EQ(l.pad().state, 4);
     ASSERT_EQ(l.requests(scene_kind::kLevel), 1u);
     EXPECT_EQ(l.level.game.scene_requests.back().argument, 5u);
+    // Stepping onto another moby leaves it too.
+    PadRig o;
+    o.put_f(lpp::kHeightA, kEndB);
+    o.ride_from_b();
+    o.on_pad();
+    o.tick();
+    o.hero().ground_hit_moby = 2;
+    o.tick();
+    EXPECT_EQ(o.pad().state, 4);
 }
 
 TEST(RoriveLiftPad, SummonWindowOfDistanceAndHeight) {
