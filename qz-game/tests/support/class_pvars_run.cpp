@@ -157,6 +157,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/jet_platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/lift_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/air_traffic.hpp"
@@ -289,6 +291,8 @@ enum class PvarsKind : uint8_t {
     RoriveFlameTank,
     RirizControlLift,
     RirizCrawlerNest,
+    RoriveLiftPad,
+    RoriveJetPlatform,
 };
 
 struct PvarsSlot {
@@ -568,6 +572,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveFlameTank, {kFlameTankClass, kFlameTankClass, kFlameTankClass, kFlameTankClass}},
     {PvarsKind::RirizControlLift, {1061, 1061, 1061, 1061}},
     {PvarsKind::RirizCrawlerNest, {kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass, kCrawlerNestClass}},
+    {PvarsKind::RoriveLiftPad, {877, 877, 877, 877}},
+    {PvarsKind::RoriveJetPlatform, {844, 844, 844, 844}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -760,6 +766,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveFlameTank: return around(kFlameTankBlock);
         case PvarsKind::RirizControlLift: return around(control_lift_pvar::kBlock);
         case PvarsKind::RirizCrawlerNest: return around(crawler_nest_pvar::kBlock);
+        case PvarsKind::RoriveLiftPad: return around(lift_pad_pvar::kBlock);
+        case PvarsKind::RoriveJetPlatform: return around(jet_platform_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -913,6 +921,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveFlameTank: return true;
         case PvarsKind::RirizControlLift: return true;
         case PvarsKind::RirizCrawlerNest: return true;
+        case PvarsKind::RoriveLiftPad:
+        case PvarsKind::RoriveJetPlatform: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1313,6 +1323,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             crawler_nest_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveLiftPad:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
+            rorive_lift_pad_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveJetPlatform:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            jet_platform_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
