@@ -211,7 +211,7 @@ void jet_hover(ServicesContext& ctx, uint64_t slot) {
     if (jet_countdown_ends(t, slot)) t[slot].state = 4;
 }
 
-void jet_fall(ServicesContext& ctx, uint64_t slot) {
+void jet_platform_fall_step(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
     const float home = jet_f32(t, slot, jpp::kHomeHeight);
     const float s = static_cast<float>(jet_scaled(ctx, 30));
@@ -308,7 +308,7 @@ void jet_platform_update(ServicesContext& ctx, uint64_t slot) {
         case 1: jet_rest(ctx, slot); break;
         case 2: jet_rise(ctx, slot); break;
         case 3: jet_hover(ctx, slot); break;
-        case 4: jet_fall(ctx, slot); break;
+        case 4: jet_platform_fall_step(ctx, slot); break;
         default: break;
     }
     jet_push_out(ctx, slot);

@@ -34,32 +34,32 @@ namespace {
 using formats::test::f;
 namespace jpp = jet_platform_pvar;
 
-constexpr uint64_t kJet = 1;
-constexpr uint16_t kJetClass = 844;
-constexpr float kHomeZ = 3.0f, kLaunchHeight = 4.0f, kHoverHeight = 2.0f;
+constexpr uint64_t kJetSlot = 1;
+constexpr uint16_t kJetPlatformClass = 844;
+constexpr float kJetHomeZ = 3.0f, kJetLaunchHeight = 4.0f, kJetHoverHeight = 2.0f;
 
-struct JetRig {
+struct JetPlatformRig {
     test::MobyRunLevel level;
     uint64_t frame = 1;
-    explicit JetRig(uint64_t free_slots = 4) : level(test::MobyRunLevel::plain(3, free_slots)) {
+    explicit JetPlatformRig(uint64_t free_slots = 4) : level(test::MobyRunLevel::plain(3, free_slots)) {
         MobyRecord& m = jet();
-        m.class_id = kJetClass;
+        m.class_id = kJetPlatformClass;
         m.state = 0;
-        m.position = {f(10), f(0), f(kHomeZ), f(1)};
+        m.position = {f(10), f(0), f(kJetHomeZ), f(1)};
         m.matrix[0] = f(1.0f);
         m.matrix[5] = f(1.0f);
         m.pvars.assign(jpp::kBlock, 0);
-        put_f(jpp::kLaunch, kLaunchHeight);
-        put_f(jpp::kHover, kHoverHeight);
+        put_f(jpp::kLaunch, kJetLaunchHeight);
+        put_f(jpp::kHover, kJetHoverHeight);
         put_f(jpp::kHoverTime, 40.0f);
-        hero_at(12, 0, kHomeZ);
+        hero_at(12, 0, kJetHomeZ);
     }
-    MobyRecord& jet() { return level.table.records[kJet]; }
+    MobyRecord& jet() { return level.table.records[kJetSlot]; }
     HeroRecord& hero() { return level.hero; }
-    void put(uint64_t at, uint32_t v) { pvar_write_u32(level.table, kJet, at, v); }
-    void put_f(uint64_t at, float v) { pvar_write_f32(level.table, kJet, at, f(v)); }
-    int32_t get(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kJet, at)); }
-    float get_f(uint64_t at) { return pvar_read_word(level.table, kJet, at).to_host(); }
+    void put(uint64_t at, uint32_t v) { pvar_write_u32(level.table, kJetSlot, at, v); }
+    void put_f(uint64_t at, float v) { pvar_write_f32(level.table, kJetSlot, at, f(v)); }
+    int32_t get(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kJetSlot, at)); }
+    float get_f(uint64_t at) { return pvar_read_word(level.table, kJetSlot, at).to_host(); }
     float z() { return jet().position.z.to_host(); }
     void hero_at(float x, float y, float zz) {
         hero().position = {f(x), f(y), f(zz), f(1)};
@@ -67,11 +67,11 @@ struct JetRig {
     }
     void stand(bool on) {
         hero().ground_hit_kind = on ? 1 : 0;
-        hero().ground_hit_moby = on ? kJet : 0;
+        hero().ground_hit_moby = on ? kJetSlot : 0;
     }
     void tick() {
         ServicesContext ctx = level.context(frame++);
-        jet_platform_update(ctx, kJet);
+        jet_platform_update(ctx, kJetSlot);
     }
     uint64_t count(uint8_t type) {
         const auto it = level.game.particle_types.counts.find(type);
@@ -79,7 +79,7 @@ struct JetRig {
     }
     size_t events(int32_t sound) {
         size_t n = 0;
-        for (const MobyEvent& e : level.game.moby_events) n += e.slot == kJet && e.sound == sound ? 1 : 0;
+        for (const MobyEvent& e : level.game.moby_events) n += e.slot == kJetSlot && e.sound == sound ? 1 : 0;
         return n;
     }
     // Set up and then resting with the countdown at `c`.
@@ -107,7 +107,7 @@ TEST(RoriveJetPlatform, SetUpTakesHomeRaisesTheLaunchHeightAndDrawsTheWobble) {
     };
     const Case cases[] = {{4.0f, 2.0f, 4.0f}, {3.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}, {-5.0f, 0.0f, 1.0f}};
     for (const Case& c : cases) {
-        JetRig r;
+        JetPlatformRig r;
         r.jet().pvars.resize(16);
         r.jet().pvars.resize(jpp::kBlock, 0);
         r.put_f(jpp::kLaunch, c.launch);
@@ -121,7 +121,7 @@ TEST(RoriveJetPlatform, SetUpTakesHomeRaisesTheLaunchHeightAndDrawsTheWobble) {
         EXPECT_EQ(r.jet().state, 1);
         EXPECT_EQ(r.get(jpp::kCountdown), 120);
         EXPECT_EQ(r.get(jpp::kVoice), 255);
-        EXPECT_EQ(r.get_f(jpp::kHomeHeight), kHomeZ);
+        EXPECT_EQ(r.get_f(jpp::kHomeHeight), kJetHomeZ);
         EXPECT_EQ(r.get_f(jpp::kPhase1), p1);
         EXPECT_EQ(r.get_f(jpp::kPhase2), p2);
         EXPECT_EQ(r.get_f(jpp::kStep1), s1);
@@ -129,7 +129,7 @@ TEST(RoriveJetPlatform, SetUpTakesHomeRaisesTheLaunchHeightAndDrawsTheWobble) {
         EXPECT_GE(std::fabs(s1), 70.0f * 0.017453292f / 60.0f - 1e-6f);
         EXPECT_LE(std::fabs(s2), 120.0f * 0.017453292f / 60.0f + 1e-6f);
     }
-    JetRig grows;
+    JetPlatformRig grows;
     grows.jet().pvars.resize(8);
     grows.tick();
     EXPECT_EQ(grows.jet().pvars.size(), jpp::kBlock);
@@ -155,9 +155,9 @@ TEST(RoriveJetPlatform, LaunchCountdownRunsOnlyNearAndLaunchesAtOneOrLess) {
         {"flow pending: held", 1, 12.0f, 2, false, 1},
     };
     for (const Case& c : cases) {
-        JetRig r;
+        JetPlatformRig r;
         r.rest_at(c.countdown);
-        r.hero_at(c.hero_x, 0, kHomeZ);
+        r.hero_at(c.hero_x, 0, kJetHomeZ);
         r.level.game.flow_mode = c.flow;
         const uint64_t sparks = r.count(48), sprays = r.count(2);
         r.tick();
@@ -166,8 +166,8 @@ TEST(RoriveJetPlatform, LaunchCountdownRunsOnlyNearAndLaunchesAtOneOrLess) {
         if (!c.launches) continue;
         EXPECT_EQ(r.count(48), sparks) << c.what << ": no column on the launch tick";
         EXPECT_EQ(r.count(2), sprays) << c.what;
-        EXPECT_NEAR(r.get_f(jpp::kVertical), std::sqrt(kLaunchHeight * 2.0 * 10.0 * 0.000277778), 1e-6) << c.what;
-        EXPECT_EQ(r.z(), kHomeZ) << c.what << ": it moves from the next tick";
+        EXPECT_NEAR(r.get_f(jpp::kVertical), std::sqrt(kJetLaunchHeight * 2.0 * 10.0 * 0.000277778), 1e-6) << c.what;
+        EXPECT_EQ(r.z(), kJetHomeZ) << c.what << ": it moves from the next tick";
     }
 }
 
@@ -179,9 +179,9 @@ TEST(RoriveJetPlatform, ColumnAndSprayBeforeTheLaunchGoOnWhileTheHeroIsAway) {
     // S = 30: the column below 15 (twice ceil(3 / 0.8) = 8 sparks), the spray below 6.
     const Case cases[] = {{15, 0, 0}, {14, 8, 0}, {6, 8, 0}, {5, 8, 20}};
     for (const Case& c : cases) {
-        JetRig r;
+        JetPlatformRig r;
         r.rest_at(c.countdown);
-        r.hero_at(100, 0, kHomeZ);
+        r.hero_at(100, 0, kJetHomeZ);
         const uint64_t sparks = r.count(48), sprays = r.count(2);
         r.tick();
         EXPECT_EQ(r.count(48) - sparks, c.sparks) << c.countdown;
@@ -189,24 +189,24 @@ TEST(RoriveJetPlatform, ColumnAndSprayBeforeTheLaunchGoOnWhileTheHeroIsAway) {
         EXPECT_EQ(r.get(jpp::kCountdown), c.countdown) << "held while the hero is away";
     }
     // The column's count: ceil((b - a) / 0.8), none for an empty or upside-down span.
-    JetRig r;
+    JetPlatformRig r;
     r.tick();
     for (const auto& [a, b, n] : std::vector<std::tuple<float, float, uint32_t>>{
              {0.0f, 3.0f, 4}, {0.0f, 0.8f, 1}, {0.0f, 0.81f, 2}, {1.0f, 1.0f, 0}, {2.0f, 1.0f, 0}}) {
         ServicesContext ctx = r.level.context(r.frame);
-        EXPECT_EQ(jet_platform_column(ctx, kJet, a, b), n) << a << " " << b;
+        EXPECT_EQ(jet_platform_column(ctx, kJetSlot, a, b), n) << a << " " << b;
     }
     const float inf = std::numeric_limits<float>::infinity();
     ServicesContext ctx = r.level.context(r.frame);
-    EXPECT_EQ(jet_platform_column(ctx, kJet, 0.0f, inf), 1u << 16) << "a height that is not finite is bounded";
-    EXPECT_EQ(jet_platform_column(ctx, kJet, 0.0f, std::nanf("")), 0u);
+    EXPECT_EQ(jet_platform_column(ctx, kJetSlot, 0.0f, inf), 1u << 16) << "a height that is not finite is bounded";
+    EXPECT_EQ(jet_platform_column(ctx, kJetSlot, 0.0f, std::nanf("")), 0u);
 }
 
 // A spark's six draws (radius, angle, two heights, size, value), and the
 // spawn's own step when there is a particle system.
 TEST(RoriveJetPlatform, ColumnSparkTakesItsDrawsInOrder) {
     for (bool with_particles : {false, true}) {
-        JetRig r;
+        JetPlatformRig r;
         r.tick();
         uint32_t seed = r.level.seed;
         ps2_rand_float(seed, f(0.0f), f(0.5f));
@@ -219,7 +219,7 @@ TEST(RoriveJetPlatform, ColumnSparkTakesItsDrawsInOrder) {
         ServicesContext ctx = r.level.context(r.frame);
         if (!with_particles) ctx.particles = nullptr;
         const uint64_t made = r.level.particles->created_count;
-        ASSERT_EQ(jet_platform_column(ctx, kJet, 4.0f, 4.5f), 1u);
+        ASSERT_EQ(jet_platform_column(ctx, kJetSlot, 4.0f, 4.5f), 1u);
         EXPECT_EQ(r.level.seed, seed) << with_particles;
         EXPECT_EQ(r.level.particles->created_count, made + (with_particles ? 1 : 0));
         EXPECT_EQ(r.count(48), 1u) << "counted either way";
@@ -230,7 +230,7 @@ TEST(RoriveJetPlatform, ColumnSparkTakesItsDrawsInOrder) {
 // under the lower of its heights drawn in [a, b) and [(a + b) / 2, b), and
 // those heights drawn in order (the model repeats the draws).
 TEST(RoriveJetPlatform, ColumnSparksLieWhereTheirDrawsPutThem) {
-    JetRig r;
+    JetPlatformRig r;
     r.tick();
     uint32_t seed = r.level.seed;
     std::vector<std::array<float, 3>> model;
@@ -246,7 +246,7 @@ TEST(RoriveJetPlatform, ColumnSparksLieWhereTheirDrawsPutThem) {
     }
     const std::vector<Particle> before = r.level.particles->particles;
     ServicesContext ctx = r.level.context(r.frame);
-    ASSERT_EQ(jet_platform_column(ctx, kJet, 0.0f, 8.0f), 10u);
+    ASSERT_EQ(jet_platform_column(ctx, kJetSlot, 0.0f, 8.0f), 10u);
     EXPECT_EQ(r.level.seed, seed);
     size_t found = 0;
     for (size_t k = 0; k < before.size(); ++k) {
@@ -267,10 +267,10 @@ TEST(RoriveJetPlatform, ColumnSparksLieWhereTheirDrawsPutThem) {
 // platform, one size, its colours, lives of 10 to 20, 10 to 20 and 10 to 40
 // frames times the frame-time factor, sprite 48.
 TEST(RoriveJetPlatform, SprayRingBurstsOutward) {
-    JetRig r;
+    JetPlatformRig r;
     r.level.game.frame_time_factor = f(2.0f);
     r.rest_at(2);
-    r.hero_at(100, 0, kHomeZ);
+    r.hero_at(100, 0, kJetHomeZ);
     r.level.rig->particles.type02.clear();
     r.tick();
     const std::vector<Type02Params>& sprays = r.level.rig->particles.type02;
@@ -288,8 +288,8 @@ TEST(RoriveJetPlatform, SprayRingBurstsOutward) {
         EXPECT_GE(q.velocity[2].to_host(), 0.0f);
         EXPECT_LT(q.velocity[2].to_host(), 3.0f / 60.0f);
         slowest_rise = std::min(slowest_rise, q.velocity[2].to_host());
-        EXPECT_GE(q.position.z.to_host(), kHomeZ - 0.25f);
-        EXPECT_LT(q.position.z.to_host(), kHomeZ + 0.5f);
+        EXPECT_GE(q.position.z.to_host(), kJetHomeZ - 0.25f);
+        EXPECT_LT(q.position.z.to_host(), kJetHomeZ + 0.5f);
         EXPECT_EQ(q.start_size, q.end_size);
         EXPECT_GE(q.start_size.to_host(), 0.5f);
         EXPECT_LT(q.start_size.to_host(), 1.0f);
@@ -311,18 +311,18 @@ TEST(RoriveJetPlatform, SprayRingBurstsOutward) {
 // ---- Flight ------------------------------------------------------------------------------
 
 TEST(RoriveJetPlatform, RiseReachesTheLaunchHeightThenHoversAndFalls) {
-    JetRig r;
+    JetPlatformRig r;
     r.rest_at(0);
     r.tick();
     ASSERT_EQ(r.jet().state, 2);
     float top = r.z();
     const int rise = r.run_while(2);
     top = r.z();
-    EXPECT_NEAR(top - kHomeZ, kLaunchHeight, 0.1f) << "v0 = sqrt(2 g h) under g = 10 / 3600";
-    EXPECT_NEAR(rise, std::sqrt(kLaunchHeight * 2.0 * 10.0 * 0.000277778) / 0.0027777778, 2.0);
+    EXPECT_NEAR(top - kJetHomeZ, kJetLaunchHeight, 0.1f) << "v0 = sqrt(2 g h) under g = 10 / 3600";
+    EXPECT_NEAR(rise, std::sqrt(kJetLaunchHeight * 2.0 * 10.0 * 0.000277778) / 0.0027777778, 2.0);
     EXPECT_EQ(r.jet().state, 3);
     EXPECT_EQ(r.get(jpp::kCountdown), 40);
-    EXPECT_EQ(r.get_f(jpp::kHoverOffset), kHoverHeight - 0.5f);
+    EXPECT_EQ(r.get_f(jpp::kHoverOffset), kJetHoverHeight - 0.5f);
     const int hover = r.run_while(3);
     EXPECT_EQ(hover, 40) << "the countdown of 40 steps to 1, then ends";
     EXPECT_EQ(r.jet().state, 4);
@@ -331,12 +331,12 @@ TEST(RoriveJetPlatform, RiseReachesTheLaunchHeightThenHoversAndFalls) {
     EXPECT_GT(fall, 10);
     EXPECT_EQ(r.jet().state, 1);
     EXPECT_EQ(r.events(1), landings + 1) << "the landing event";
-    EXPECT_EQ(r.z(), kHomeZ) << "back at home";
+    EXPECT_EQ(r.z(), kJetHomeZ) << "back at home";
     EXPECT_EQ(r.get(jpp::kCountdown), 120) << "a fresh countdown";
 }
 
 TEST(RoriveJetPlatform, HoverBobsAroundItsHeight) {
-    JetRig r;
+    JetPlatformRig r;
     r.put_f(jpp::kHoverTime, 2000.0f);
     r.rest_at(0);
     r.run_while(1);
@@ -353,11 +353,11 @@ TEST(RoriveJetPlatform, HoverBobsAroundItsHeight) {
         }
         if (r.get_f(jpp::kHoverOffset) != before) turns.push_back(r.get_f(jpp::kHoverOffset));
     }
-    EXPECT_NEAR(low, kHomeZ + kHoverHeight - 0.5f, 0.02f);
-    EXPECT_NEAR(high, kHomeZ + kHoverHeight + 0.5f, 0.02f);
+    EXPECT_NEAR(low, kJetHomeZ + kJetHoverHeight - 0.5f, 0.02f);
+    EXPECT_NEAR(high, kJetHomeZ + kJetHoverHeight + 0.5f, 0.02f);
     ASSERT_GE(turns.size(), 2u);
     for (size_t i = 0; i < turns.size(); ++i)
-        EXPECT_EQ(turns[i], kHoverHeight + (i % 2 == 0 ? 0.5f : -0.5f)) << i;
+        EXPECT_EQ(turns[i], kJetHoverHeight + (i % 2 == 0 ? 0.5f : -0.5f)) << i;
 }
 
 // The hover countdown is the hover time times the frame-time factor,
@@ -373,7 +373,7 @@ TEST(RoriveJetPlatform, HoverCountdownIsASaturatingFrameProduct) {
                           {-3e9f, 1.0f, std::numeric_limits<int32_t>::min()},
                           {std::nanf(""), 1.0f, 0}};
     for (const Case& c : cases) {
-        JetRig r;
+        JetPlatformRig r;
         r.level.game.frame_time_factor = f(c.factor);
         r.put_f(jpp::kHoverTime, c.time);
         r.rest_at(0);
@@ -402,7 +402,7 @@ TEST(RoriveJetPlatform, TiltLeansUnderTheHeroOnlyOnceSettled) {
         {"turned a quarter: aside along -x", -1.0f, 0.0f, 0, -0.3f, 0.0f},
     };
     for (const Case& c : cases) {
-        JetRig r;
+        JetPlatformRig r;
         r.tick();
         if (std::string_view(c.what).starts_with("turned")) {
             // Row 0 along +y, row 1 along -x, both tipped by a z part that
@@ -415,21 +415,21 @@ TEST(RoriveJetPlatform, TiltLeansUnderTheHeroOnlyOnceSettled) {
             r.jet().matrix[6] = f(0.5f);
         }
         for (uint64_t at : {jpp::kPhase1, jpp::kPhase2, jpp::kStep1, jpp::kStep2}) r.put_f(at, 0.0f);
-        r.hero_at(10 + c.dx, c.dy, kHomeZ);
+        r.hero_at(10 + c.dx, c.dy, kJetHomeZ);
         r.stand(true);
         r.hero().ground_hold = c.hold;
         ServicesContext ctx = r.level.context(1);
-        for (int i = 0; i < 400; ++i) jet_platform_tilt(ctx, kJet, 0.3f, 1.0f);
+        for (int i = 0; i < 400; ++i) jet_platform_tilt(ctx, kJetSlot, 0.3f, 1.0f);
         EXPECT_NEAR(r.jet().rotation.x.to_host(), c.rx, 1e-5f) << c.what;
         EXPECT_NEAR(r.jet().rotation.y.to_host(), c.ry, 1e-5f) << c.what;
     }
     // The wobble alone: amplitude weight / 2 on each axis.
-    JetRig w;
+    JetPlatformRig w;
     w.tick();
     ServicesContext ctx = w.level.context(1);
     float most = 0.0f;
     for (int i = 0; i < 2000; ++i) {
-        jet_platform_tilt(ctx, kJet, 0.3f, 1.0f);
+        jet_platform_tilt(ctx, kJetSlot, 0.3f, 1.0f);
         most = std::max(most, std::fabs(w.jet().rotation.x.to_host()));
     }
     EXPECT_GT(most, 0.1f);
@@ -450,7 +450,7 @@ TEST(RoriveJetPlatform, HeroBelowIsPushedOutward) {
         {"only 2 below", 10.0f, 0.0f, 1.0f, false, 0, 0},
     };
     for (const Case& c : cases) {
-        JetRig r;
+        JetPlatformRig r;
         r.tick();
         r.jet().position.z = f(3.0f);
         r.hero_at(c.x, c.y, c.z);
@@ -459,7 +459,7 @@ TEST(RoriveJetPlatform, HeroBelowIsPushedOutward) {
         EXPECT_EQ(slot != 255, c.pushed) << c.what;
         if (!c.pushed || slot == 255) continue;
         const DamageRecord& d = r.level.game.damage_table.records.at(slot);
-        EXPECT_EQ(d.source, kJet) << c.what;
+        EXPECT_EQ(d.source, kJetSlot) << c.what;
         EXPECT_EQ(d.strength.to_host(), 0.0f) << c.what;
         EXPECT_EQ(d.hit_kind, 1) << c.what;
         EXPECT_NEAR(d.direction.x.to_host(), c.px, 1e-6f) << c.what;
@@ -469,7 +469,7 @@ TEST(RoriveJetPlatform, HeroBelowIsPushedOutward) {
 }
 
 TEST(RoriveJetPlatform, FlightSoundPlaysUpRestartsAndStopsAtRest) {
-    JetRig r;
+    JetPlatformRig r;
     r.rest_at(0);
     r.tick();
     EXPECT_EQ(r.events(0), 0u) << "the launch tick was still at rest";
@@ -478,7 +478,7 @@ TEST(RoriveJetPlatform, FlightSoundPlaysUpRestartsAndStopsAtRest) {
     r.tick();
     EXPECT_EQ(r.events(0), 1u);
     for (auto& v : r.level.rig->sound.voices)
-        if (v.owner == kJet) v.active = false;
+        if (v.owner == kJetSlot) v.active = false;
     r.tick();
     EXPECT_EQ(r.events(0), 2u) << "ended: played again";
     r.put(jpp::kCountdown, 0);
@@ -490,7 +490,7 @@ TEST(RoriveJetPlatform, FlightSoundPlaysUpRestartsAndStopsAtRest) {
     EXPECT_FALSE(r.level.rig->sound.releases.empty());
     // Without a provider: 255 counts as playing until the first rest tick,
     // and the event is appended on every tick up.
-    JetRig q;
+    JetPlatformRig q;
     q.level.with_providers = false;
     q.rest_at(0);
     EXPECT_EQ(q.get(jpp::kVoice), 255);
@@ -502,7 +502,7 @@ TEST(RoriveJetPlatform, FlightSoundPlaysUpRestartsAndStopsAtRest) {
 }
 
 TEST(RoriveJetPlatform, CompanionIsSpawnedHiddenAndFollows) {
-    JetRig r;
+    JetPlatformRig r;
     r.tick();
     const uint32_t link = static_cast<uint32_t>(r.get(jpp::kCompanion));
     ASSERT_NE(link, 0u);
@@ -515,9 +515,9 @@ TEST(RoriveJetPlatform, CompanionIsSpawnedHiddenAndFollows) {
     for (int i = 0; i < 30; ++i) r.tick();
     EXPECT_EQ(static_cast<uint32_t>(r.get(jpp::kCompanion)), link) << "one companion";
     EXPECT_EQ(r.level.table.records.at(link - 1).position, r.jet().position);
-    EXPECT_GT(r.z(), kHomeZ);
+    EXPECT_GT(r.z(), kJetHomeZ);
     // No free slot: nothing, tried again on the next tick.
-    JetRig full(0);
+    JetPlatformRig full(0);
     full.tick();
     full.tick();
     EXPECT_EQ(full.get(jpp::kCompanion), 0);
@@ -525,7 +525,7 @@ TEST(RoriveJetPlatform, CompanionIsSpawnedHiddenAndFollows) {
 }
 
 TEST(RoriveJetPlatform, MotionRecordCarriesTheTicksRiseAndTilt) {
-    JetRig r;
+    JetPlatformRig r;
     r.rest_at(0);
     r.tick();
     const float z0 = r.z(), y0 = r.jet().rotation.y.to_host();
@@ -550,9 +550,9 @@ TEST(RoriveJetPlatform, TheRegistryRowRunsThePlatform) {
 // A platform with its companion and the hero standing on it off the centre,
 // two full jet cycles in 600 ticks; at tick 200 the flight voice is ended
 // from outside.
-struct JetRun {
-    JetRig rig;
-    JetRun() {
+struct JetPlatformRun {
+    JetPlatformRig rig;
+    JetPlatformRun() {
         rig.put_f(jpp::kLaunch, 3.0f);
         rig.put_f(jpp::kHover, 1.5f);
         rig.put_f(jpp::kHoverTime, 30.0f);
@@ -563,19 +563,19 @@ struct JetRun {
         rig.stand(t % 150 < 100);
         if (t == 200) {
             for (auto& v : rig.level.rig->sound.voices)
-                if (v.owner == kJet) v.active = false;
+                if (v.owner == kJetSlot) v.active = false;
         }
         rig.tick();
     }
 };
 
-void jet_digest(Digest& d, const std::unique_ptr<JetRun>& r) {
+void jet_platform_digest(Digest& d, const std::unique_ptr<JetPlatformRun>& r) {
     for (const MobyRecord& m : r->rig.level.table.records) d.add(m.state, m.class_id, m.position, m.rotation, m.flags, m.pvars);
     d.add(static_cast<uint64_t>(r->rig.level.game.moby_events.size()), r->rig.count(2), r->rig.count(48),
           r->rig.level.seed);
 }
 
-const test::GoldenDigests kJetGoldens[] = {
+const test::GoldenDigests kJetPlatformGoldens[] = {
     {"RoriveJetPlatform", 600, 0xdf6cc8e4cc4c9139,
      {0x1001683385f915c2, 0x23244db445841ed8, 0x767435156bcde0ac, 0x9d481681d81353e4, 0xb2aa3ffe631c8627,
       0x1b4fd54ee38e6b00, 0x9592072b0459647d, 0x43905bb0538a00c6, 0x7768dc2a13934769, 0xf1a8044472331748,
@@ -583,13 +583,13 @@ const test::GoldenDigests kJetGoldens[] = {
 };
 
 TEST(RoriveJetPlatformHeadless, TwoCyclesRunRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<JetRun>(); };
-    const auto tick = [](std::unique_ptr<JetRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, jet_digest, 600);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, jet_digest, 600)));
-    EXPECT_TRUE(test::matches_golden(kJetGoldens, "RoriveJetPlatform", digests));
+    const auto build = [] { return std::make_unique<JetPlatformRun>(); };
+    const auto tick = [](std::unique_ptr<JetPlatformRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, jet_platform_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, jet_platform_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kJetPlatformGoldens, "RoriveJetPlatform", digests));
     EXPECT_GT(test::distinct_digests(digests), 500u);
-    JetRun run;
+    JetPlatformRun run;
     size_t landings = 0;
     for (uint64_t t = 0; t < 600; ++t) {
         run.tick(t);
