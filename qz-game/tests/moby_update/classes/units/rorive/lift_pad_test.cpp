@@ -176,6 +176,14 @@ TEST(RoriveLiftPad, BoardsOnlyFromTheCentreStandingAndNotJustPlaced) {
         EXPECT_EQ(r.pad().colour, (std::array<uint8_t, 4>{0x20, 0x80, 0x20, 0x80})) << c.what << ": green";
         EXPECT_EQ(r.get_f(lpp::kFade), 0.0f) << c.what;
     }
+    // Waiting empty at end A, the boarding heads for end B.
+    LiftPadRig a;
+    a.wait_at_b();
+    a.pad().state = 4;
+    a.on_pad();
+    a.tick();
+    EXPECT_EQ(a.pad().state, 1);
+    EXPECT_EQ(a.pad().scene_state, 3);
 }
 
 // The path laid on the circle, against the angles stepped and folded into
@@ -251,6 +259,7 @@ TEST(RoriveLiftPad, BoardingFadeEndsWithTheCameraBehindAndAbove) {
     EXPECT_EQ(p.point[0].to_host(), 6.5f) << "3.5 behind along row 0";
     EXPECT_EQ(p.point[1].to_host(), 20.0f);
     EXPECT_EQ(p.point[2].to_host(), kLiftPadEndB + 5.0f);
+    EXPECT_EQ(p.second[0].to_host(), 0.0f);
     EXPECT_EQ(p.second[1].to_host(), 0.7853982f);
     EXPECT_EQ(p.second[2].to_host(), kLiftPadStartHeading);
 }
@@ -321,6 +330,7 @@ TEST(RoriveLiftPad, TravelLoopRestartsWhenItsVoiceEnds) {
     r.pad().state = 2;
     r.tick();
     EXPECT_EQ(r.events(0), first + 1);
+    EXPECT_EQ(r.level.game.moby_events.back().kind, 4u) << "played with parameter 4";
     r.tick();
     EXPECT_EQ(r.events(0), first + 1) << "still playing";
     for (auto& v : r.level.rig->sound.voices)
