@@ -256,6 +256,8 @@ TEST(RoriveLiftPad, BoardingFadeEndsWithTheCameraBehindAndAbove) {
     ASSERT_EQ(r.requests(scene_kind::kPoints), 1u);
     const ScenePoints& p = std::get<ScenePoints>(r.level.game.scene_requests.back().body);
     EXPECT_EQ(p.sub_kind, 1);
+    EXPECT_EQ(p.word, 0u);
+    EXPECT_EQ(p.value, 0);
     EXPECT_EQ(p.point[0].to_host(), 6.5f) << "3.5 behind along row 0";
     EXPECT_EQ(p.point[1].to_host(), 20.0f);
     EXPECT_EQ(p.point[2].to_host(), kLiftPadEndB + 5.0f);
@@ -421,6 +423,14 @@ TEST(RoriveLiftPad, SummonWindowOfDistanceAndHeight) {
             EXPECT_EQ(r.pad().scene_state, 0) << c.what;
         }
     }
+    // Empty at end A, it comes down to a hero at end B's height.
+    LiftPadRig a;
+    a.wait_at_b();
+    a.pad().state = 4;
+    a.hero().position = {f(10), f(30), f(kLiftPadEndB), f(1)};
+    a.hero().ground_height = f(kLiftPadEndB);
+    a.tick();
+    EXPECT_EQ(a.pad().state, 3);
 }
 
 TEST(RoriveLiftPad, BlinkFollowsTheSineAndGlowsOnlyNearItsTop) {
