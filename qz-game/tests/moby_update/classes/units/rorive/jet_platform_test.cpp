@@ -275,7 +275,7 @@ TEST(RoriveJetPlatform, SprayRingBurstsOutward) {
     r.tick();
     const std::vector<Type02Params>& sprays = r.level.rig->particles.type02;
     ASSERT_EQ(sprays.size(), 20u);
-    float slowest_rise = 1.0f;
+    float slowest_rise = 1.0f, lowest = 1e9f;
     for (const Type02Params& q : sprays) {
         const float ox = q.position.x.to_host() - 10.0f, oy = q.position.y.to_host();
         EXPECT_NEAR(std::hypot(ox, oy), 0.75f, 1e-5f);
@@ -290,6 +290,8 @@ TEST(RoriveJetPlatform, SprayRingBurstsOutward) {
         slowest_rise = std::min(slowest_rise, q.velocity[2].to_host());
         EXPECT_GE(q.position.z.to_host(), kJetHomeZ - 0.25f);
         EXPECT_LT(q.position.z.to_host(), kJetHomeZ + 0.5f);
+        lowest = std::min(lowest, q.position.z.to_host());
+        EXPECT_EQ(q.end_velocity, (std::array<Ps2Float, 3>{f(0.0f), f(0.0f), f(0.0f)}));
         EXPECT_EQ(q.start_size, q.end_size);
         EXPECT_GE(q.start_size.to_host(), 0.5f);
         EXPECT_LT(q.start_size.to_host(), 1.0f);
@@ -306,6 +308,7 @@ TEST(RoriveJetPlatform, SprayRingBurstsOutward) {
         EXPECT_EQ(q.options, 48);
     }
     EXPECT_LT(slowest_rise, 1.0f / 60.0f) << "rises from 0";
+    EXPECT_LT(lowest, kJetHomeZ) << "from a quarter below";
 }
 
 // ---- Flight ------------------------------------------------------------------------------

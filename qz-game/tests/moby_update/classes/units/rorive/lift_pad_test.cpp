@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -289,6 +290,16 @@ TEST(RoriveLiftPad, RideWithTheHeroClimbsAtMostATenthAndTurnsToTheCuboid) {
     EXPECT_LT(ticks, 130);
     EXPECT_NEAR(r.z(), kLiftPadEndA, 0.06f);
     EXPECT_EQ(r.requests(scene_kind::kRecords) - before, size_t(ticks)) << "the ride camera every tick";
+    const SceneRecordPair& cam = std::get<SceneRecordPair>(r.level.game.scene_requests.back().body);
+    const auto cam_word = [&cam](size_t record, size_t k) {
+        uint32_t w = 0;
+        std::memcpy(&w, cam.records[record].data() + 4 * k, 4);
+        return w;
+    };
+    EXPECT_EQ(cam_word(0, 0), 1u) << "position valid";
+    EXPECT_EQ(cam_word(1, 0), 1u) << "angles valid";
+    EXPECT_EQ(cam_word(1, 1), f(0.0f).bits);
+    EXPECT_EQ(cam_word(1, 2), f(0.7853982f).bits);
     EXPECT_EQ(r.get(lpp::kCountdown), 120u);
     EXPECT_LE(std::fabs(r.get_f(lpp::kSpeed)), 0.00125f);
     EXPECT_EQ(static_cast<int32_t>(r.get(lpp::kVoice)), -1) << "the loop stopped";
@@ -374,6 +385,16 @@ TEST(RoriveLiftPad, ArrivedCountdownRestsWhileCentredAndRidesBackAfterReturning)
     r.tick();
     EXPECT_EQ(r.pad().state, 3) << "back on the centre at 0: rides back";
     EXPECT_EQ(r.pad().scene_state, 1) << "no boarding fade";
+    // At end B the ride back goes to end A.
+    LiftPadRig b;
+    b.put_f(lpp::kHeightA, kLiftPadEndB);
+    b.ride_from_b();
+    b.on_pad();
+    b.tick();
+    b.pad().state = 7;
+    b.put(lpp::kCountdown, 0);
+    b.tick();
+    EXPECT_EQ(b.pad().state, 2);
     // Leaving the pad: the follow camera back, waiting empty.
     LiftPadRig l;
     l.put_f(lpp::kHeightA, kLiftPadEndB);
