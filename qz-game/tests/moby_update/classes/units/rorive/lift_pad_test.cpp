@@ -297,6 +297,8 @@ TEST(RoriveLiftPad, RideWithTheHeroClimbsAtMostATenthAndTurnsToTheCuboid) {
         return w;
     };
     EXPECT_EQ(cam_word(0, 0), 1u) << "position valid";
+    EXPECT_EQ(cam_word(0, 1), f(6.5f).bits) << "3.5 behind along row 0";
+    EXPECT_EQ(cam_word(0, 2), f(20.0f).bits);
     EXPECT_EQ(cam_word(1, 0), 1u) << "angles valid";
     EXPECT_EQ(cam_word(1, 1), f(0.0f).bits);
     EXPECT_EQ(cam_word(1, 2), f(0.7853982f).bits);
