@@ -52,6 +52,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/breather.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/lift_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -3372,6 +3373,41 @@ std::vector<uint8_t> demo_rorive_breather_block(int32_t territory) {
     return b;
 }
 
+// ---- The level-5 lift pad ----------------------------------------------------------
+//
+// Its routine lies here, over the code's filler (where the mover's does:
+// never combined), and at the unit's address in the level-5 program, which
+// holds the sea's routine after it.
+static_assert(D::kRoriveLiftPadClass == 877);
+DemoOneClassUnit demo_rorive_lift_pad_unit() {
+    return {D::kRoriveLiftPadClass, 0x2BEA00, 0x3156D0, demo_two_load_routine(0x34010877u, 0x341E3156u)};
+}
+
+// The level-5 program with the pad: the pad's class and routine, then the
+// sea's at its own address.
+std::vector<uint8_t> demo_rorive_lift_pad_reference_overlay() {
+    const std::array<DemoOneClassUnit, 2> units = {
+        demo_rorive_lift_pad_unit(),
+        DemoOneClassUnit{D::kSeaClass, kDemoSeaRoutine, kDemoSeaReference,
+                         demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)}};
+    return demo_units_reference_overlay(units);
+}
+
+// Its 144-byte block: the ride record at 32 (named by word 2), end A the
+// rise above the floor, end B the floor, no path, no turning cuboid, at end B.
+std::vector<uint8_t> demo_rorive_lift_pad_block() {
+    namespace lp = game::lift_pad_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(8, int32_t(lp::kRide));
+    put(lp::kHeightA, D::kRoriveLiftPadSpot[2] + D::kRoriveLiftPadRise);
+    put(lp::kHeightB, D::kRoriveLiftPadSpot[2]);
+    put(lp::kPath, int32_t{-1});
+    put(lp::kCuboid, int32_t{-1});
+    put(lp::kProgress, 0.0f);
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -5258,7 +5294,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 27> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 28> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5286,6 +5322,7 @@ constexpr std::array<DemoPlaceTaker, 27> kDemoEscapePlaceVariants{{
     {&DemoVariant::rorive_laser_gates, "rorive_laser_gates"},
     {&DemoVariant::ririz_barriers, "ririz_barriers"},
     {&DemoVariant::rorive_riders, "rorive_riders"},
+    {&DemoVariant::rorive_lift_pad, "rorive_lift_pad"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5386,6 +5423,9 @@ int32_t demo_ririz_barriers_pvar(const DemoVariant& v) { return demo_escape_pvar
 // any of them): the two riders first, then the breather.
 constexpr int32_t kDemoRoriveSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rorive_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-5 lift pad takes that place too (never combined with any of them).
+constexpr int32_t kDemoRoriveLiftPadSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rorive_lift_pad_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5900,6 +5940,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRoriveBreatherClass, D::kRoriveBreatherSpot, kDemoRoriveSpawnId + 2,
                                   demo_rorive_pvar(variant) + 2));
     }
+    // The level-5 lift pad at end B, after everything else, with its block.
+    if (variant.rorive_lift_pad)
+        out.push_back(demo_object(D::kRoriveLiftPadClass, D::kRoriveLiftPadSpot, kDemoRoriveLiftPadSpawnId,
+                                  demo_rorive_lift_pad_pvar(variant)));
     return out;
 }
 
@@ -6760,6 +6804,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < D::kRirizBarrierSpots.size(); ++k) blocks.push_back(demo_ririz_barrier_block(pane));
         blocks.push_back(demo_ririz_glass_controller_block(glass_cuboid));
         blocks.push_back(demo_ririz_glass_pane_block());
+    }
+    if (variant.rorive_lift_pad) {
+        if (blocks.size() != size_t(demo_rorive_lift_pad_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rorive_lift_pad_block());
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -7690,6 +7738,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRoriveBreatherClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRoriveBreatherClass)] = demo_dedaza_box_class(D::kRoriveBreatherSide, 1, 8);
     }
+    // The level-5 lift pad's plate.
+    if (variant.rorive_lift_pad) {
+        spec.placed_mobys.push_back({int32_t(D::kRoriveLiftPadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveLiftPadClass)] = lift_plate_class(variant.outward_boxes);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8506,6 +8559,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rorive_riders) {
         for (const DemoOneClassUnit& u : demo_rorive_units()) put_one_class_level_code(start.extra_overlay_sections, u);
         put_file(dir / "levels/05/overlay.bin", demo_rorive_reference_overlay());
+    }
+    // The level-5 lift pad's routine, and the level-5 program with the sea's.
+    if (variant.rorive_lift_pad) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_rorive_lift_pad_unit());
+        put_file(dir / "levels/05/overlay.bin", demo_rorive_lift_pad_reference_overlay());
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1646,6 +1646,15 @@ struct DemoLevel {
     static constexpr std::array<uint8_t, 3> kRoriveTrailColour = {255, 220, 60};
     static constexpr std::array<float, 3> kRoriveBreatherSpot = {76.0f, 48.0f, 20.0f};
     static constexpr float kRoriveBreatherRange = 10.0f, kRoriveTerritoryHalf = 6.0f;
+    // With `rorive_lift_pad`, the level-5 lift pad (kRoriveLiftPadClass, a
+    // lift plate, its routine in the level's program and at the unit's
+    // address in the level-5 program beside the sea's) at kRoriveLiftPadSpot,
+    // waiting at end B (the floor) with no path and no turning cuboid: the
+    // hero who steps onto its centre is carried up to end A,
+    // kRoriveLiftPadRise above the floor.
+    static constexpr uint16_t kRoriveLiftPadClass = 877;
+    static constexpr std::array<float, 3> kRoriveLiftPadSpot = {62.0f, 52.0f, 20.0f};
+    static constexpr float kRoriveLiftPadRise = 4.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2392,6 +2401,11 @@ struct DemoVariant {
     // the level's program and the level-7 program (never combined with the
     // beast's or the rides').
     bool zezadu_mover = false;
+    // The level also holds the level-5 lift pad (placed after everything
+    // else, in that same place, never combined with any variant that takes
+    // it), its block after every other moby's, its routine in the level's
+    // program and the level-5 program, beside the sea's.
+    bool rorive_lift_pad = false;
     // With `zezadu_beast`, when above 0 the beast's health at the start (of
     // its maximum kZezaduBeastHealth).
     float zezadu_beast_health = 0.0f;

@@ -170,6 +170,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/ledge_block.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/jet_platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/lift_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/terminal.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/air_traffic.hpp"
@@ -310,6 +312,8 @@ enum class PvarsKind : uint16_t {
     RirizPlumeJet,
     RoriveTalker919, RoriveTalker925, RoriveTalker918, RoriveBoardBoost,
     RirizBarrier, RirizCurtain, RirizGlassPane,
+    RoriveLiftPad,
+    RoriveJetPlatform,
 };
 
 struct PvarsSlot {
@@ -605,6 +609,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizBarrier, {1035, 1035, 1302, 1035}},
     {PvarsKind::RirizCurtain, {1123, 1123, 1123, 1123}},
     {PvarsKind::RirizGlassPane, {1083, 1083, 1083, 1083}},
+    {PvarsKind::RoriveLiftPad, {877, 877, 877, 877}},
+    {PvarsKind::RoriveJetPlatform, {844, 844, 844, 844}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -815,6 +821,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizBarrier: return around(barrier_pvar::kBlock);
         case PvarsKind::RirizCurtain: return around(curtain_pvar::kBlock);
         case PvarsKind::RirizGlassPane: return around(glass_pane_pvar::kSize);
+        case PvarsKind::RoriveLiftPad: return around(lift_pad_pvar::kBlock);
+        case PvarsKind::RoriveJetPlatform: return around(jet_platform_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -984,6 +992,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizBarrier:
         case PvarsKind::RirizCurtain:
         case PvarsKind::RirizGlassPane: return true;
+        case PvarsKind::RoriveLiftPad:
+        case PvarsKind::RoriveJetPlatform: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1483,6 +1493,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RirizGlassPane:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             ririz_glass_pane_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveLiftPad:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
+            rorive_lift_pad_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveJetPlatform:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            jet_platform_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

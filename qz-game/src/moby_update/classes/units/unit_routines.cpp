@@ -135,6 +135,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/swing_arm.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler_nest.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/lift_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/jet_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/turning_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
@@ -373,6 +375,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U228 1035", &ririz_barrier_update},
     BuiltUnit{"U245 1123", &beam_curtain_update},
     BuiltUnit{"U239 1083", &ririz_glass_pane_update},
+    BuiltUnit{"U204 877", &rorive_lift_pad_update},
+    BuiltUnit{"U200 844", &jet_platform_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
