@@ -143,6 +143,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/orb_pedestal.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/spark_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 
@@ -369,6 +371,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U201 919", &cinematic_talker_update},
     BuiltUnit{"U203 925", &gift_talker_update},
     BuiltUnit{"U171 133", &board_boost_update},
+    BuiltUnit{"U215 1038", &orb_pedestal_update},
+    BuiltUnit{"U215 orb", &orb_update},
+    BuiltUnit{"U229", &spark_jet_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
