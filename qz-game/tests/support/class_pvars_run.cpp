@@ -88,6 +88,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/orb_pedestal.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/spark_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -307,6 +309,7 @@ enum class PvarsKind : uint16_t {
     RirizSceneNpc,
     RirizPlumeJet,
     RoriveTalker919, RoriveTalker925, RoriveTalker918, RoriveBoardBoost,
+    RirizOrbPedestal, RirizOrb, RirizSparkJet,
 };
 
 struct PvarsSlot {
@@ -599,6 +602,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveTalker925, {925, 925, 925, 925}},
     {PvarsKind::RoriveTalker918, {918, 918, 918, 918}},
     {PvarsKind::RoriveBoardBoost, {kBoardBoostClass, kBoardBoostClass, kBoardBoostClass, kBoardBoostClass}},
+    {PvarsKind::RirizOrbPedestal, {kOrbPedestalClass, kOrbPedestalClass, kOrbPedestalClass, kOrbPedestalClass}},
+    {PvarsKind::RirizOrb, {kOrbClass, kOrbClass, kOrbClass, kOrbClass}},
+    {PvarsKind::RirizSparkJet, {kSparkJetClass, kSparkJetClass, kSparkJetClass, kSparkJetClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -806,6 +812,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveTalker925: return around(rorive_talker_pvar::kSize925);
         case PvarsKind::RoriveTalker918: return around(rorive_talker_pvar::kSize918);
         case PvarsKind::RoriveBoardBoost: return around(board_boost_pvar::kBlock);
+        case PvarsKind::RirizOrbPedestal: return around(orb_pedestal_pvar::kBlock);
+        case PvarsKind::RirizOrb: return around(orb_pvar::kBlock);
+        case PvarsKind::RirizSparkJet: return around(spark_jet_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -972,6 +981,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveTalker925:
         case PvarsKind::RoriveTalker918:
         case PvarsKind::RoriveBoardBoost: return true;
+        case PvarsKind::RirizOrbPedestal:
+        case PvarsKind::RirizOrb:
+        case PvarsKind::RirizSparkJet: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1458,6 +1470,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RoriveBoardBoost:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             board_boost_update(ctx, slot);
+            return;
+        case PvarsKind::RirizOrbPedestal:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            orb_pedestal_update(ctx, slot);
+            return;
+        case PvarsKind::RirizOrb:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            orb_update(ctx, slot);
+            return;
+        case PvarsKind::RirizSparkJet:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            spark_jet_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
