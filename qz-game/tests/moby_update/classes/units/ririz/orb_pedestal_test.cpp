@@ -224,13 +224,23 @@ TEST(OrbPedestal, HitsOnThePedestalGoOnToTheOrb) {
     }
 }
 
-TEST(OrbPedestal, AnOrbRowPastTheTableCountsAsGone) {
+TEST(OrbPedestal, AnOrbRowPastTheTableOrADormantOrbCountsAsGone) {
     OrbRig r;
     r.tick();
     pvar_write_u32(r.level.table, kPedA, opp::kOrb, 900);
     r.tick_one(kPedA);
     EXPECT_EQ(r.m(kPedA).state, ops::kEmpty);
     EXPECT_TRUE(r.marked(21));
+    // Spawn id 0 is an id like any other.
+    {
+        OrbRig z;
+        z.m(kPedA).spawn_id = 0;
+        z.tick();
+        z.m(z.orb_of(kPedA)).state = moby_state::kDormant;
+        z.tick_one(kPedA);
+        EXPECT_EQ(z.m(kPedA).state, ops::kEmpty);
+        EXPECT_TRUE(z.marked(0));
+    }
     // A pedestal without a spawn id leaves no mark.
     r.m(kPedB).spawn_id = -3;
     r.tick();
@@ -268,10 +278,12 @@ TEST(OrbPedestal, TheOrbSetsItselfUpSpinsAndKeepsItsSound) {
     r.tick_one(orb);
     EXPECT_EQ(r.events(0, 4), 2u);
     // Other states do not spin.
-    r.m(orb).state = 5;
-    const Ps2Vec rot = r.m(orb).rotation;
-    r.tick_one(orb);
-    EXPECT_EQ(r.m(orb).rotation, rot);
+    for (uint8_t state : {uint8_t{2}, uint8_t{5}}) {
+        r.m(orb).state = state;
+        const Ps2Vec rot = r.m(orb).rotation;
+        r.tick_one(orb);
+        EXPECT_EQ(r.m(orb).rotation, rot);
+    }
 }
 
 TEST(OrbPedestal, WithoutASoundProviderTheOrbAsksForItsSoundEveryTick) {
@@ -373,6 +385,9 @@ TEST(OrbPedestal, TheSparkleAlternatesAboveAndBelow) {
         EXPECT_EQ(got[k].size.to_host(), 0.5f);
         EXPECT_FLOAT_EQ(got[k].position.z.to_host(), 3.0f + (0.9f * xs[k] + 0.85f));
         EXPECT_FLOAT_EQ(got[k].velocity.z.to_host(), -2.0f * xs[k] / 20.0f);
+        EXPECT_EQ(got[k].velocity.x.to_host(), 0.0f);
+        EXPECT_EQ(got[k].velocity.y.to_host(), 0.0f);
+        EXPECT_EQ(got[k].position.x.to_host(), 10.0f);
         EXPECT_EQ(uint32_t(got[k].ints[0]), 0x30ff3040u);
         EXPECT_EQ(got[k].ints[1], 20);
     }
@@ -380,6 +395,24 @@ TEST(OrbPedestal, TheSparkleAlternatesAboveAndBelow) {
     r.m(kPedA).always_active = 0;
     for (int k = 0; k < 8; ++k) r.tick_one(kPedA);
     EXPECT_EQ(got.size(), 4u);
+}
+
+// While the orb lasts the pedestal's four lanes glow along the line from the
+// hero through the orb, each at its lane's size.
+TEST(OrbPedestal, TheGlowShowsFourLanesAtTheOrb) {
+    OrbRig r;
+    r.m(kPedB).class_id = 0;
+    r.tick();
+    auto& glows = r.level.rig->particles.glows;
+    glows.clear();
+    r.tick_one(kPedA);
+    ASSERT_EQ(glows.size(), 4u);
+    const float sizes[4] = {1.75f, 2.25f, 2.25f, 1.75f};
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(glows[k].size.to_host(), sizes[k]) << k;
+    // Near the orb (0.3 beyond it from the hero, 0.1 apart).
+    const Ps2Vec& o = r.m(r.orb_of(kPedA)).position;
+    EXPECT_NEAR(glows[0].position.x.to_host(), o.x.to_host(), 0.5f);
+    EXPECT_NEAR(glows[3].position.z.to_host(), o.z.to_host(), 0.5f);
 }
 
 TEST(OrbPedestal, TheRegistryRowsRunThePair) {

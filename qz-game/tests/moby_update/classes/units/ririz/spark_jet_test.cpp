@@ -301,6 +301,9 @@ TEST(SparkJetJet, TheJetTricklesOneInFourAndBurstsInFives) {
         EXPECT_GE(p.end_velocity[2].to_host(), 0.9 / 60 - 1e-6);
         EXPECT_LE(p.end_velocity[2].to_host(), 1.1 / 60 + 1e-6);
         EXPECT_LE(std::abs(p.end_velocity[0].to_host()), 0.25 / 60 + 1e-6);
+        // The sideways part lies along the side row.
+        const double sx = p.end_velocity[0].to_host(), sy = p.end_velocity[1].to_host();
+        EXPECT_NEAR(sx * m.matrix[5].to_host() - sy * m.matrix[4].to_host(), 0.0, 1e-8);
         EXPECT_GE(p.time_a, 1);
         EXPECT_LE(p.time_a, 21);
     }
