@@ -19,6 +19,11 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
+#include "qz-game/src/moby_update/registry_maps.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/moby_update/update_codes.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -481,6 +486,55 @@ TEST(OrbPedestalHeadless, TwoPedestalsHitOnScriptRepeatablyAndAsPinned) {
     EXPECT_TRUE(run->rig.marked(22));
     EXPECT_FALSE(run->rig.marked(23));
     EXPECT_GE(run->rig.level.rig->particles.type60.size(), 80u) << "two bursts and the sparkles";
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// Through the moby run with the level's program binding the two classes to
+// their rows: the pedestal's first run spawns the orb, whose own routine
+// sets it up on the next run (three times its class scale, state 1); the
+// block a spawn gives is long enough for both.
+TEST(OrbPedestalRun, TheSpawnedOrbRunsItsOwnRoutine) {
+    ASSERT_EQ(kUnitRows[74].name, "U215 1038");
+    ASSERT_EQ(kUnitRows[75].name, "U215 orb");
+    RegistryMaps maps = registry_maps_empty();
+    maps.class_codes[kOrbPedestalClass] = {unit_code(74), 0x2f7288};
+    maps.class_codes[kOrbClass] = {unit_code(75), 0x2f7ab8};
+    const LevelClassSource classes[] = {{.class_id = kOrbPedestalClass, .scale = f(1.0f)},
+                                        {.class_id = kOrbClass, .scale = f(0.25f)}};
+    const TemplateClassProvider provider(
+        std::make_shared<const ClassTemplateTable>(build_class_templates(classes, {}, maps)));
+    MobyArray table;
+    table.records.resize(6);
+    table.records[0].state = 1;
+    table.records[0].always_active = 1;
+    table.first_dynamic = 1;
+    moby_free_slots_recount(table, 0);
+    HeroRecord hero;
+    uint32_t seed = 7;
+    GameState game = game_state_new();
+    game.current_level = 6;
+    ServicesContext ctx = services_context_new(table, hero, seed, provider, game, 10);
+    const SlotSpawn ped = spawn_moby(ctx, kOrbPedestalClass);
+    ASSERT_TRUE(ped.taken);
+    ctx.table[ped.slot].always_active = 1;
+    ctx.table[ped.slot].spawn_id = -1;
+    MobyRunHolder holder;
+    ctx.frame = 11;
+    moby_frame_run(holder, ctx);
+    ASSERT_EQ(ctx.table[ped.slot].state, orb_pedestal_state::kHolding);
+    const uint64_t orb = pvar_read_u32(ctx.table, ped.slot, orb_pedestal_pvar::kOrb);
+    ASSERT_LT(orb, ctx.table.size());
+    EXPECT_EQ(ctx.table[orb].class_id, kOrbClass);
+    EXPECT_EQ(ctx.table[orb].has_update, 1u);
+    ctx.frame = 12;
+    moby_frame_run(holder, ctx);
+    EXPECT_EQ(ctx.table[orb].state, 1);
+    EXPECT_EQ(ctx.table[orb].scale.to_host(), 0.75f);
 }
 
 }  // namespace
