@@ -104,8 +104,12 @@ void orb_pedestal_forward_hit(ServicesContext& ctx, uint64_t row, uint64_t orb) 
         return;
     }
     if (hit.source_kind == kOrbKeptHitKind) return;
-    const uint64_t source = hit.source_kind == 1 ? hit.source : row;
-    attack_submit(ctx, orb, source, f(1.0f), 0x10000, hit.hit_point, hit.direction);
+    // An orb row past the table has no one to take the hit (the pedestal
+    // then goes empty): the hit is used up without an attack.
+    if (orb < t.size()) {
+        const uint64_t source = hit.source_kind == 1 ? hit.source : row;
+        attack_submit(ctx, orb, source, f(1.0f), 0x10000, hit.hit_point, hit.direction);
+    }
     t[row].damage_slot = 255;
 }
 

@@ -233,8 +233,13 @@ TEST(OrbPedestal, AnOrbRowPastTheTableOrADormantOrbCountsAsGone) {
     OrbRig r;
     r.tick();
     pvar_write_u32(r.level.table, kPedA, opp::kOrb, 900);
+    // A live hit then has no orb to go on to: it is used up, nothing stops.
+    r.hit(kPedA, 1, kAttacker, 0x10000);
+    const uint8_t head = r.level.game.damage_table.head;
     r.tick_one(kPedA);
     EXPECT_EQ(r.m(kPedA).state, ops::kEmpty);
+    EXPECT_EQ(r.m(kPedA).damage_slot, 255);
+    EXPECT_EQ(r.level.game.damage_table.head, head) << "no attack was written";
     EXPECT_TRUE(r.marked(21));
     // Spawn id 0 is an id like any other.
     {
