@@ -241,6 +241,16 @@ TEST(OrbPedestal, AnOrbRowPastTheTableOrADormantOrbCountsAsGone) {
     EXPECT_EQ(r.m(kPedA).damage_slot, 255);
     EXPECT_EQ(r.level.game.damage_table.head, head) << "no attack was written";
     EXPECT_TRUE(r.marked(21));
+    // The first row past the table, the same way.
+    {
+        OrbRig e;
+        e.tick();
+        pvar_write_u32(e.level.table, kPedA, opp::kOrb, uint32_t(e.level.table.size()));
+        e.hit(kPedA, 1, kAttacker, 0x10000);
+        e.tick_one(kPedA);
+        EXPECT_EQ(e.m(kPedA).state, ops::kEmpty);
+        EXPECT_EQ(e.m(kPedA).damage_slot, 255);
+    }
     // Spawn id 0 is an id like any other.
     {
         OrbRig z;
@@ -397,6 +407,7 @@ TEST(OrbPedestal, TheSparkleAlternatesAboveAndBelow) {
         EXPECT_FLOAT_EQ(got[k].velocity.z.to_host(), -2.0f * xs[k] / 20.0f);
         EXPECT_EQ(got[k].velocity.x.to_host(), 0.0f);
         EXPECT_EQ(got[k].velocity.y.to_host(), 0.0f);
+        EXPECT_EQ(got[k].velocity.w.to_host(), 0.0f);
         EXPECT_EQ(got[k].position.x.to_host(), 10.0f);
         EXPECT_EQ(uint32_t(got[k].ints[0]), 0x30ff3040u);
         EXPECT_EQ(got[k].ints[1], 20);
