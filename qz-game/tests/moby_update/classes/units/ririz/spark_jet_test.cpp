@@ -18,6 +18,11 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/moby_table_build.hpp"
+#include "qz-game/src/moby_update/registry_maps.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/moby_update/update_codes.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -397,6 +402,45 @@ TEST(SparkJetHeadless, JetsInBothModesOffAndExplodingRepeatablyAndAsPinned) {
     EXPECT_EQ(run->rig.m(kOff).state, sjs::kOff);
     EXPECT_EQ(run->rig.m(kBlast).state, sjs::kSparks);
     EXPECT_EQ(run->rig.level.rig->particles.type11.size(), 3u);
+}
+
+}  // namespace
+}  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+// Through the moby run with the level's program binding the class to its
+// row: a spawned jet sets itself up on its first run and sparks from then on.
+TEST(SparkJetRun, TheClassRunsTheJetThroughTheMobyRun) {
+    ASSERT_EQ(kUnitRows[22].name, "U229");
+    RegistryMaps maps = registry_maps_empty();
+    maps.class_codes[kSparkJetClass] = {unit_code(22), 0x308c68};
+    const LevelClassSource classes[] = {{.class_id = kSparkJetClass, .scale = f(1.0f)}};
+    const TemplateClassProvider provider(
+        std::make_shared<const ClassTemplateTable>(build_class_templates(classes, {}, maps)));
+    MobyArray table;
+    table.records.resize(3);
+    table.records[0].state = 1;
+    table.records[0].always_active = 1;
+    table.first_dynamic = 1;
+    moby_free_slots_recount(table, 0);
+    HeroRecord hero;
+    uint32_t seed = 7;
+    GameState game = game_state_new();
+    ServicesContext ctx = services_context_new(table, hero, seed, provider, game, 10);
+    const SlotSpawn jet = spawn_moby(ctx, kSparkJetClass);
+    ASSERT_TRUE(jet.taken);
+    ctx.table[jet.slot].always_active = 1;
+    MobyRunHolder holder;
+    ctx.frame = 11;
+    moby_frame_run(holder, ctx);
+    EXPECT_EQ(ctx.table[jet.slot].state, spark_jet_state::kSparks);
+    const uint32_t before = seed;
+    ctx.frame = 12;
+    moby_frame_run(holder, ctx);
+    EXPECT_NE(seed, before) << "the first spark's draws";
+    EXPECT_GE(pvar_read_u32(ctx.table, jet.slot, spark_jet_pvar::kSparkDelay), 19u) << "the next spark's delay";
 }
 
 }  // namespace
