@@ -38,16 +38,16 @@ namespace orp = orb_pvar;
 namespace ops = orb_pedestal_state;
 
 // Slots: two pedestals, an attacker, then free slots for the orbs.
-constexpr uint64_t kPedA = 1, kPedB = 2, kAttacker = 3;
+constexpr uint64_t kOrbPedA = 1, kOrbPedB = 2, kOrbAttackerRow = 3;
 
 struct OrbRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(3, 4);
     uint64_t frame = 1;
     OrbRig() {
         level.game.current_level = 6;
-        pedestal(kPedA, 10, 10, 21);
-        pedestal(kPedB, 20, 10, 22);
-        m(kAttacker).class_id = 500;
+        pedestal(kOrbPedA, 10, 10, 21);
+        pedestal(kOrbPedB, 20, 10, 22);
+        m(kOrbAttackerRow).class_id = 500;
         MobySpawnTemplate orb;
         orb.scale = f(0.5f);
         level.classes->templates[kOrbClass] = orb;
@@ -111,9 +111,9 @@ struct OrbRig {
 
 TEST(OrbPedestal, ShortBlocksLeaveBothInert) {
     OrbRig r;
-    r.m(kPedA).pvars.resize(opp::kBlock - 1);
-    r.m(kPedB).class_id = kOrbClass;
-    r.m(kPedB).pvars.resize(orp::kBlock - 1);
+    r.m(kOrbPedA).pvars.resize(opp::kBlock - 1);
+    r.m(kOrbPedB).class_id = kOrbClass;
+    r.m(kOrbPedB).pvars.resize(orp::kBlock - 1);
     const MobyArray before = r.level.table;
     const uint32_t seed = r.level.seed;
     for (int k = 0; k < 4; ++k) r.tick();
@@ -127,9 +127,9 @@ TEST(OrbPedestal, SetUpSpawnsTheOrbDressedAsThePedestalsAndStartsFresh) {
     r.level.game.destroyed_ids.insert({5, 21});  // another level's mark does not count
     r.level.game.active_ids.insert(21);
     uint32_t s = r.level.seed;
-    r.tick_one(kPedA);
-    ASSERT_EQ(r.m(kPedA).state, ops::kHolding);
-    const uint64_t orb = r.orb_of(kPedA);
+    r.tick_one(kOrbPedA);
+    ASSERT_EQ(r.m(kOrbPedA).state, ops::kHolding);
+    const uint64_t orb = r.orb_of(kOrbPedA);
     ASSERT_GE(orb, r.level.table.first_dynamic);
     const MobyRecord& o = r.m(orb);
     EXPECT_EQ(o.class_id, kOrbClass);
@@ -157,30 +157,30 @@ TEST(OrbPedestal, AUsedUpPedestalStaysEmptyAndAFailedSpawnIsRetried) {
         OrbRig r;
         r.level.game.destroyed_ids.insert({6, 21});
         const uint32_t seed = r.level.seed;
-        r.tick_one(kPedA);
-        EXPECT_EQ(r.m(kPedA).state, ops::kEmpty);
-        EXPECT_EQ(r.m(kPedA).scene_state, 1);
+        r.tick_one(kOrbPedA);
+        EXPECT_EQ(r.m(kOrbPedA).state, ops::kEmpty);
+        EXPECT_EQ(r.m(kOrbPedA).scene_state, 1);
         EXPECT_EQ(r.level.seed, seed);
-        EXPECT_TRUE(orb_pedestal_collected(r.level.table, r.level.game, kPedA));
+        EXPECT_TRUE(orb_pedestal_collected(r.level.table, r.level.game, kOrbPedA));
     }
     {
         OrbRig r;
-        r.m(kPedA).spawn_id = -1;
+        r.m(kOrbPedA).spawn_id = -1;
         r.level.game.destroyed_ids.insert({6, -1});
-        EXPECT_FALSE(orb_pedestal_collected(r.level.table, r.level.game, kPedA)) << "no spawn id: never used up";
+        EXPECT_FALSE(orb_pedestal_collected(r.level.table, r.level.game, kOrbPedA)) << "no spawn id: never used up";
     }
     {
         OrbRig r;
         for (uint64_t s = r.level.table.first_dynamic; s < r.level.table.size(); ++s) r.m(s).state = 1;
         const uint32_t seed = r.level.seed;
-        r.tick_one(kPedA);
-        r.tick_one(kPedA);
-        EXPECT_EQ(r.m(kPedA).state, ops::kSetUp);
+        r.tick_one(kOrbPedA);
+        r.tick_one(kOrbPedA);
+        EXPECT_EQ(r.m(kOrbPedA).state, ops::kSetUp);
         EXPECT_EQ(r.level.seed, seed);
         r.m(r.level.table.size() - 1).state = moby_state::kFree;
-        r.tick_one(kPedA);
-        EXPECT_EQ(r.m(kPedA).state, ops::kHolding);
-        EXPECT_EQ(r.orb_of(kPedA), r.level.table.size() - 1);
+        r.tick_one(kOrbPedA);
+        EXPECT_EQ(r.m(kOrbPedA).state, ops::kHolding);
+        EXPECT_EQ(r.orb_of(kOrbPedA), r.level.table.size() - 1);
     }
 }
 
@@ -194,8 +194,8 @@ TEST(OrbPedestal, HitsOnThePedestalGoOnToTheOrb) {
         uint64_t source;
     };
     const Case cases[] = {
-        {"a class-code attack", 1, 0x10001, true, 255, kAttacker},
-        {"another kind: from the pedestal", 0, 0x200000, true, 255, kPedA},
+        {"a class-code attack", 1, 0x10001, true, 255, kOrbAttackerRow},
+        {"another kind: from the pedestal", 0, 0x200000, true, 255, kOrbPedA},
         {"no live bit: cleared only", 1, 0x1, false, 255, 0},
         {"kind 2: neither passed on nor cleared", 2, 0x10000, false, 0, 0},
     };
@@ -203,11 +203,11 @@ TEST(OrbPedestal, HitsOnThePedestalGoOnToTheOrb) {
         SCOPED_TRACE(c.what);
         OrbRig r;
         r.tick();
-        const uint64_t orb = r.orb_of(kPedA);
+        const uint64_t orb = r.orb_of(kOrbPedA);
         r.level.game.damage_table.head = 0;
-        r.hit(kPedA, c.kind, kAttacker, c.hit_kind);
-        r.tick_one(kPedA);
-        EXPECT_EQ(r.m(kPedA).damage_slot, c.slot_after);
+        r.hit(kOrbPedA, c.kind, kOrbAttackerRow, c.hit_kind);
+        r.tick_one(kOrbPedA);
+        EXPECT_EQ(r.m(kOrbPedA).damage_slot, c.slot_after);
         const std::optional<uint8_t> e = damage_current_entry(r.level.table, r.level.game.damage_table, orb);
         ASSERT_EQ(e.has_value(), c.forwarded);
         if (!c.forwarded) continue;
@@ -222,9 +222,9 @@ TEST(OrbPedestal, HitsOnThePedestalGoOnToTheOrb) {
         r.tick_one(orb);
         EXPECT_TRUE(moby_state::is_removed(r.m(orb).state));
         EXPECT_EQ(r.level.rig->particles.type60.size(), 40u);
-        r.tick_one(kPedA);
-        EXPECT_EQ(r.m(kPedA).state, ops::kEmpty);
-        EXPECT_EQ(r.m(kPedA).scene_state, 1);
+        r.tick_one(kOrbPedA);
+        EXPECT_EQ(r.m(kOrbPedA).state, ops::kEmpty);
+        EXPECT_EQ(r.m(kOrbPedA).scene_state, 1);
         EXPECT_TRUE(r.marked(21));
     }
 }
@@ -232,48 +232,48 @@ TEST(OrbPedestal, HitsOnThePedestalGoOnToTheOrb) {
 TEST(OrbPedestal, AnOrbRowPastTheTableOrADormantOrbCountsAsGone) {
     OrbRig r;
     r.tick();
-    pvar_write_u32(r.level.table, kPedA, opp::kOrb, 900);
+    pvar_write_u32(r.level.table, kOrbPedA, opp::kOrb, 900);
     // A live hit then has no orb to go on to: it is used up, nothing stops.
-    r.hit(kPedA, 1, kAttacker, 0x10000);
+    r.hit(kOrbPedA, 1, kOrbAttackerRow, 0x10000);
     const uint8_t head = r.level.game.damage_table.head;
-    r.tick_one(kPedA);
-    EXPECT_EQ(r.m(kPedA).state, ops::kEmpty);
-    EXPECT_EQ(r.m(kPedA).damage_slot, 255);
+    r.tick_one(kOrbPedA);
+    EXPECT_EQ(r.m(kOrbPedA).state, ops::kEmpty);
+    EXPECT_EQ(r.m(kOrbPedA).damage_slot, 255);
     EXPECT_EQ(r.level.game.damage_table.head, head) << "no attack was written";
     EXPECT_TRUE(r.marked(21));
     // The first row past the table, the same way.
     {
         OrbRig e;
         e.tick();
-        pvar_write_u32(e.level.table, kPedA, opp::kOrb, uint32_t(e.level.table.size()));
-        e.hit(kPedA, 1, kAttacker, 0x10000);
-        e.tick_one(kPedA);
-        EXPECT_EQ(e.m(kPedA).state, ops::kEmpty);
-        EXPECT_EQ(e.m(kPedA).damage_slot, 255);
+        pvar_write_u32(e.level.table, kOrbPedA, opp::kOrb, uint32_t(e.level.table.size()));
+        e.hit(kOrbPedA, 1, kOrbAttackerRow, 0x10000);
+        e.tick_one(kOrbPedA);
+        EXPECT_EQ(e.m(kOrbPedA).state, ops::kEmpty);
+        EXPECT_EQ(e.m(kOrbPedA).damage_slot, 255);
     }
     // Spawn id 0 is an id like any other.
     {
         OrbRig z;
-        z.m(kPedA).spawn_id = 0;
+        z.m(kOrbPedA).spawn_id = 0;
         z.tick();
-        z.m(z.orb_of(kPedA)).state = moby_state::kDormant;
-        z.tick_one(kPedA);
-        EXPECT_EQ(z.m(kPedA).state, ops::kEmpty);
+        z.m(z.orb_of(kOrbPedA)).state = moby_state::kDormant;
+        z.tick_one(kOrbPedA);
+        EXPECT_EQ(z.m(kOrbPedA).state, ops::kEmpty);
         EXPECT_TRUE(z.marked(0));
     }
     // A pedestal without a spawn id leaves no mark.
-    r.m(kPedB).spawn_id = -3;
+    r.m(kOrbPedB).spawn_id = -3;
     r.tick();
-    pvar_write_u32(r.level.table, kPedB, opp::kOrb, 900);
-    r.tick_one(kPedB);
-    EXPECT_EQ(r.m(kPedB).state, ops::kEmpty);
+    pvar_write_u32(r.level.table, kOrbPedB, opp::kOrb, 900);
+    r.tick_one(kOrbPedB);
+    EXPECT_EQ(r.m(kOrbPedB).state, ops::kEmpty);
     EXPECT_FALSE(r.level.game.active_ids.contains(-3));
 }
 
 TEST(OrbPedestal, TheOrbSetsItselfUpSpinsAndKeepsItsSound) {
     OrbRig r;
-    r.tick_one(kPedA);
-    const uint64_t orb = r.orb_of(kPedA);
+    r.tick_one(kOrbPedA);
+    const uint64_t orb = r.orb_of(kOrbPedA);
     r.m(orb).rotation = {f(3.1f), f(-3.14f), f(0.5f), f(0.0f)};
     r.tick_one(orb);
     const MobyRecord& o = r.m(orb);
@@ -309,8 +309,8 @@ TEST(OrbPedestal, TheOrbSetsItselfUpSpinsAndKeepsItsSound) {
 TEST(OrbPedestal, WithoutASoundProviderTheOrbAsksForItsSoundEveryTick) {
     OrbRig r;
     r.level.with_providers = false;
-    r.tick_one(kPedA);
-    const uint64_t orb = r.orb_of(kPedA);
+    r.tick_one(kOrbPedA);
+    const uint64_t orb = r.orb_of(kOrbPedA);
     for (int k = 0; k < 5; ++k) r.tick_one(orb);
     EXPECT_EQ(r.events(0, 4), 5u);
     EXPECT_EQ(int32_t(pvar_read_u32(r.level.table, orb, orp::kVoice)), -1);
@@ -322,11 +322,11 @@ TEST(OrbPedestal, TheBurstFlingsFortyParticlesOfTwoColourFamilies) {
     OrbRig r;
     r.tick();
     r.tick();
-    const uint64_t orb = r.orb_of(kPedA);
+    const uint64_t orb = r.orb_of(kOrbPedA);
     const uint32_t voice = pvar_read_u32(r.level.table, orb, orp::kVoice);
     r.level.rig->particles.type60.clear();
     r.level.game.moby_events.clear();
-    r.hit(orb, 1, kAttacker, 0x10000);
+    r.hit(orb, 1, kOrbAttackerRow, 0x10000);
     uint32_t s = r.level.seed;
     r.tick_one(orb);
     const auto& got = r.level.rig->particles.type60;
@@ -376,12 +376,12 @@ TEST(OrbPedestal, TheBurstFlingsFortyParticlesOfTwoColourFamilies) {
 TEST(OrbPedestal, OrbHitsWithoutALiveBitAreClearedAndKindTwoIsKept) {
     OrbRig r;
     r.tick();
-    const uint64_t orb = r.orb_of(kPedA);
-    r.hit(orb, 1, kAttacker, 0x1);
+    const uint64_t orb = r.orb_of(kOrbPedA);
+    r.hit(orb, 1, kOrbAttackerRow, 0x1);
     r.tick_one(orb);
     EXPECT_EQ(r.m(orb).damage_slot, 255);
     EXPECT_EQ(r.m(orb).state, 1);
-    r.hit(orb, 2, kAttacker, 0x10000);
+    r.hit(orb, 2, kOrbAttackerRow, 0x10000);
     const uint8_t slot = r.m(orb).damage_slot;
     r.tick_one(orb);
     EXPECT_EQ(r.m(orb).damage_slot, slot);
@@ -393,10 +393,10 @@ TEST(OrbPedestal, OrbHitsWithoutALiveBitAreClearedAndKindTwoIsKept) {
 // when frame & 4 is clear, falling from above when it is set.
 TEST(OrbPedestal, TheSparkleAlternatesAboveAndBelow) {
     OrbRig r;
-    r.m(kPedB).class_id = 0;
+    r.m(kOrbPedB).class_id = 0;
     r.frame = 1;
     r.tick();
-    for (int k = 0; k < 15; ++k) r.tick_one(kPedA);
+    for (int k = 0; k < 15; ++k) r.tick_one(kOrbPedA);
     const auto& got = r.level.rig->particles.type60;
     ASSERT_EQ(got.size(), 4u) << "frames 3, 7, 11 and 15";
     const float xs[4] = {1.0f, -1.0f, 1.0f, -1.0f};
@@ -413,8 +413,8 @@ TEST(OrbPedestal, TheSparkleAlternatesAboveAndBelow) {
         EXPECT_EQ(got[k].ints[1], 20);
     }
     // No sparkle without the shadow flag.
-    r.m(kPedA).always_active = 0;
-    for (int k = 0; k < 8; ++k) r.tick_one(kPedA);
+    r.m(kOrbPedA).always_active = 0;
+    for (int k = 0; k < 8; ++k) r.tick_one(kOrbPedA);
     EXPECT_EQ(got.size(), 4u);
 }
 
@@ -422,16 +422,16 @@ TEST(OrbPedestal, TheSparkleAlternatesAboveAndBelow) {
 // hero through the orb, each at its lane's size.
 TEST(OrbPedestal, TheGlowShowsFourLanesAtTheOrb) {
     OrbRig r;
-    r.m(kPedB).class_id = 0;
+    r.m(kOrbPedB).class_id = 0;
     r.tick();
     auto& glows = r.level.rig->particles.glows;
     glows.clear();
-    r.tick_one(kPedA);
+    r.tick_one(kOrbPedA);
     ASSERT_EQ(glows.size(), 4u);
     const float sizes[4] = {1.75f, 2.25f, 2.25f, 1.75f};
     for (size_t k = 0; k < 4; ++k) EXPECT_EQ(glows[k].size.to_host(), sizes[k]) << k;
     // Near the orb (0.3 beyond it from the hero, 0.1 apart).
-    const Ps2Vec& o = r.m(r.orb_of(kPedA)).position;
+    const Ps2Vec& o = r.m(r.orb_of(kOrbPedA)).position;
     EXPECT_NEAR(glows[0].position.x.to_host(), o.x.to_host(), 0.5f);
     EXPECT_NEAR(glows[3].position.z.to_host(), o.z.to_host(), 0.5f);
 }
@@ -460,11 +460,11 @@ TEST(OrbPedestal, TheRegistryRowsRunThePair) {
 struct OrbRun {
     OrbRig rig;
     void tick(uint64_t t) {
-        if (t == 200) rig.hit(kPedA, 1, kAttacker, 0x10001);
-        if (t == 400) rig.hit(rig.orb_of(kPedB), 2, kAttacker, 0x10000);
-        if (t == 450) rig.hit(rig.orb_of(kPedB), 0, kAttacker, 0x20000);
-        if (t == 500) rig.pedestal(kPedA, 10, 10, 21);
-        if (t == 520) rig.pedestal(kPedB, 20, 10, 23);
+        if (t == 200) rig.hit(kOrbPedA, 1, kOrbAttackerRow, 0x10001);
+        if (t == 400) rig.hit(rig.orb_of(kOrbPedB), 2, kOrbAttackerRow, 0x10000);
+        if (t == 450) rig.hit(rig.orb_of(kOrbPedB), 0, kOrbAttackerRow, 0x20000);
+        if (t == 500) rig.pedestal(kOrbPedA, 10, 10, 21);
+        if (t == 520) rig.pedestal(kOrbPedB, 20, 10, 23);
         rig.tick();
     }
 };
@@ -480,7 +480,7 @@ void orb_digest(Digest& d, const std::unique_ptr<OrbRun>& r) {
     d.add(l.seed, uint64_t(l.rig->particles.type60.size()), uint64_t(l.rig->particles.glows.size()));
 }
 
-const test::GoldenDigests kOrbGoldens[] = {
+const test::GoldenDigests kOrbPedestalGoldens[] = {
     {"OrbPedestal", 600, 0x0df60dce0fafe81f,
      {0x6778c40227ffc377, 0xcd85b7bc891c2a61, 0xa6561a9241db1a7e, 0xb5433c634495630e, 0x91ca407e1de02fcd,
       0x0cea90e1c60089f3, 0x3368c703df83255e, 0x1a94548bf46212be, 0xb4d224c925a34af8, 0x408aab809e79bcc4,
@@ -492,12 +492,12 @@ TEST(OrbPedestalHeadless, TwoPedestalsHitOnScriptRepeatablyAndAsPinned) {
     const auto tick = [](std::unique_ptr<OrbRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, orb_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, orb_digest, 600)));
-    EXPECT_TRUE(test::matches_golden(kOrbGoldens, "OrbPedestal", digests));
+    EXPECT_TRUE(test::matches_golden(kOrbPedestalGoldens, "OrbPedestal", digests));
     auto run = build();
     for (uint64_t t = 1; t <= 600; ++t) run->tick(t);
-    EXPECT_EQ(run->rig.m(kPedA).state, ops::kEmpty);
-    EXPECT_EQ(run->rig.m(kPedB).state, ops::kHolding);
-    EXPECT_EQ(run->rig.m(run->rig.orb_of(kPedB)).class_id, kOrbClass);
+    EXPECT_EQ(run->rig.m(kOrbPedA).state, ops::kEmpty);
+    EXPECT_EQ(run->rig.m(kOrbPedB).state, ops::kHolding);
+    EXPECT_EQ(run->rig.m(run->rig.orb_of(kOrbPedB)).class_id, kOrbClass);
     EXPECT_TRUE(run->rig.marked(21));
     EXPECT_TRUE(run->rig.marked(22));
     EXPECT_FALSE(run->rig.marked(23));

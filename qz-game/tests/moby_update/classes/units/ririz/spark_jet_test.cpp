@@ -35,7 +35,7 @@ using formats::test::f;
 namespace sjp = spark_jet_pvar;
 namespace sjs = spark_jet_state;
 
-constexpr uint64_t kSparks = 1, kJet = 2, kOff = 3, kBlast = 4;
+constexpr uint64_t kSjSparksRow = 1, kSjJetRow = 2, kSjOffRow = 3, kSjBlastRow = 4;
 // Draws of one spark and one jet particle, the recording particle system's
 // own draw of each type-2 spawn included.
 constexpr int kSparkDraws = 13, kPuffDraws = 11;
@@ -50,10 +50,10 @@ struct SparkRig {
     uint64_t frame = 1;
     SparkRig() {
         level.game.current_level = 6;
-        jet(kSparks, 0, 0, 0);
-        jet(kJet, 2, 1, 0);
-        jet(kOff, 1, 1, 1);
-        jet(kBlast, 4, 0, 0);
+        jet(kSjSparksRow, 0, 0, 0);
+        jet(kSjJetRow, 2, 1, 0);
+        jet(kSjOffRow, 1, 1, 1);
+        jet(kSjBlastRow, 4, 0, 0);
         look_from({-10, 0, 1}, {1, 0, 0});
         level.seed = 0xc0ffeeu;
     }
@@ -83,10 +83,10 @@ struct SparkRig {
 
 TEST(SparkJet, AShortBlockLeavesItInert) {
     SparkRig r;
-    r.m(kSparks).pvars.resize(sjp::kBlock - 1);
+    r.m(kSjSparksRow).pvars.resize(sjp::kBlock - 1);
     const MobyArray before = r.level.table;
     const uint32_t seed = r.level.seed;
-    for (int k = 0; k < 4; ++k) r.tick(kSparks);
+    for (int k = 0; k < 4; ++k) r.tick(kSjSparksRow);
     EXPECT_EQ(r.level.table, before);
     EXPECT_EQ(r.level.seed, seed);
 }
@@ -106,13 +106,13 @@ TEST(SparkJet, SetUpBuildsTheAxisRowsAndPicksTheMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SparkRig r;
-        r.put(kSparks, sjp::kMode, c.mode);
-        r.put(kSparks, sjp::kOff, c.off);
+        r.put(kSjSparksRow, sjp::kMode, c.mode);
+        r.put(kSjSparksRow, sjp::kOff, c.off);
         const double a = 0.3, b = -0.7, g = 2.1;
-        r.m(kSparks).rotation = {f(0.3f), f(-0.7f), f(2.1f), f(0.0f)};
+        r.m(kSjSparksRow).rotation = {f(0.3f), f(-0.7f), f(2.1f), f(0.0f)};
         const uint32_t seed = r.level.seed;
-        r.tick(kSparks);
-        EXPECT_EQ(r.m(kSparks).state, c.state);
+        r.tick(kSjSparksRow);
+        EXPECT_EQ(r.m(kSjSparksRow).state, c.state);
         EXPECT_EQ(r.level.seed, seed);
         EXPECT_TRUE(r.spawned().empty());
         // The rotation Rx Ry Rz's rows, written out.
@@ -128,15 +128,15 @@ TEST(SparkJet, SetUpBuildsTheAxisRowsAndPicksTheMode) {
                                  std::cos(a) * std::sin(b) * std::sin(g) - std::sin(a) * std::cos(g),
                                  std::cos(a) * std::cos(b),
                                  0};
-        for (size_t k = 0; k < 12; ++k) EXPECT_NEAR(r.m(kSparks).matrix[k].to_host(), want[k], 2e-6) << k;
+        for (size_t k = 0; k < 12; ++k) EXPECT_NEAR(r.m(kSjSparksRow).matrix[k].to_host(), want[k], 2e-6) << k;
     }
 }
 
 TEST(SparkJet, ASwitchedOffJetNeverEmits) {
     SparkRig r;
     const uint32_t seed = r.level.seed;
-    for (int k = 0; k < 300; ++k) r.tick(kOff);
-    EXPECT_EQ(r.m(kOff).state, sjs::kOff);
+    for (int k = 0; k < 300; ++k) r.tick(kSjOffRow);
+    EXPECT_EQ(r.m(kSjOffRow).state, sjs::kOff);
     EXPECT_TRUE(r.spawned().empty());
     EXPECT_EQ(r.level.seed, seed);
 }
@@ -160,7 +160,7 @@ TEST(SparkJet, OutOfViewEmittersDrawNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (uint64_t row : {kSparks, kJet}) {
+        for (uint64_t row : {kSjSparksRow, kSjJetRow}) {
             SparkRig r;
             r.look_from(c.at, c.forward);
             r.with_view = c.camera;
@@ -179,10 +179,10 @@ TEST(SparkJetSparks, TheCountIsOneOrFiveToNineByTheDraws) {
     int ones = 0, bursts = 0;
     for (uint32_t seed = 1; seed < 400 && (ones < 3 || bursts < 3); ++seed) {
         SparkRig r;
-        r.tick(kSparks);
+        r.tick(kSjSparksRow);
         r.level.seed = seed;
         r.level.game.frame_time_factor = f(1.0f);
-        r.tick(kSparks);
+        r.tick(kSjSparksRow);
         uint32_t s = rand_step(seed);
         const uint32_t delay = uint32_t(20.0 + 20.0 * spark_jet_unit(s));
         s = rand_step(s);
@@ -194,12 +194,12 @@ TEST(SparkJetSparks, TheCountIsOneOrFiveToNineByTheDraws) {
         (count == 1 ? ones : bursts) += 1;
         ASSERT_EQ(r.spawned().size(), count) << seed;
         EXPECT_EQ(r.level.seed, spark_jet_steps(s, kSparkDraws * int(count))) << seed;
-        EXPECT_NEAR(double(r.get(kSparks, sjp::kSparkDelay)), double(delay), 1.0);
+        EXPECT_NEAR(double(r.get(kSjSparksRow, sjp::kSparkDelay)), double(delay), 1.0);
         // The delay then runs down without a draw.
-        const uint32_t after = r.level.seed, set = r.get(kSparks, sjp::kSparkDelay);
-        r.tick(kSparks);
+        const uint32_t after = r.level.seed, set = r.get(kSjSparksRow, sjp::kSparkDelay);
+        r.tick(kSjSparksRow);
         EXPECT_EQ(r.level.seed, after);
-        EXPECT_EQ(r.get(kSparks, sjp::kSparkDelay), set - 1);
+        EXPECT_EQ(r.get(kSjSparksRow, sjp::kSparkDelay), set - 1);
     }
     EXPECT_GE(ones, 3);
     EXPECT_GE(bursts, 3);
@@ -210,13 +210,13 @@ TEST(SparkJetSparks, ASparkFliesAlongTheFacingAndFalls) {
     for (float factor : {1.0f, 2.0f}) {
         SCOPED_TRACE(factor);
         SparkRig r;
-        r.tick(kSparks);
+        r.tick(kSjSparksRow);
         r.level.game.frame_time_factor = f(factor);
         uint32_t seed = 0;
         for (seed = 1;; ++seed)  // a seed whose count draw gives one spark
             if (((rand_steps(seed, 2) >> 16) & 0x7fff) % 7 != 0) break;
         r.level.seed = seed;
-        r.tick(kSparks);
+        r.tick(kSjSparksRow);
         ASSERT_EQ(r.spawned().size(), 1u);
         const Type02Params& p = r.spawned()[0];
         uint32_t s = rand_steps(seed, 2);
@@ -227,7 +227,7 @@ TEST(SparkJetSparks, ASparkFliesAlongTheFacingAndFalls) {
             return a + (b - a) * spark_jet_unit(s);
         };
         const double u = draw(-0.6, 0.6);
-        const MobyRecord& m = r.m(kSparks);
+        const MobyRecord& m = r.m(kSjSparksRow);
         const double fx = m.matrix[0].to_host(), fy = m.matrix[1].to_host(), fz = m.matrix[2].to_host();
         const double fl = std::sqrt(fx * fx + fy * fy + fz * fz);
         const double bl = (u + 1) * 6 / 60;
@@ -263,12 +263,12 @@ TEST(SparkJetSparks, ASparkFliesAlongTheFacingAndFalls) {
 // unread step and five particles.
 TEST(SparkJetJet, TheJetTricklesOneInFourAndBurstsInFives) {
     SparkRig r;
-    r.tick(kJet);
-    r.put(kJet, sjp::kJetDelay, 400);
+    r.tick(kSjJetRow);
+    r.put(kSjJetRow, sjp::kJetDelay, 400);
     uint32_t s = r.level.seed;
     size_t want = 0;
     for (int k = 0; k < 300; ++k) {
-        r.tick(kJet);
+        r.tick(kSjJetRow);
         s = rand_step(s);
         if ((s & 0x30000u) == 0) {
             ++want;
@@ -280,14 +280,14 @@ TEST(SparkJetJet, TheJetTricklesOneInFourAndBurstsInFives) {
     EXPECT_GT(want, 50u);
     EXPECT_LT(want, 110u);
     // The burst.
-    r.put(kJet, sjp::kJetDelay, 1);
+    r.put(kSjJetRow, sjp::kJetDelay, 1);
     const size_t before = r.spawned().size();
     s = rand_step(r.level.seed);
     const double delay = 60.0 + 60.0 * spark_jet_unit(s);
-    r.tick(kJet);
+    r.tick(kSjJetRow);
     EXPECT_EQ(r.spawned().size(), before + 5);
     EXPECT_EQ(r.level.seed, rand_steps(s, 1 + 5 * kPuffDraws));
-    EXPECT_NEAR(double(r.get(kJet, sjp::kJetDelay)), delay, 1.0);
+    EXPECT_NEAR(double(r.get(kSjJetRow, sjp::kJetDelay)), delay, 1.0);
     for (size_t k = before; k < r.spawned().size(); ++k) {
         const Type02Params& p = r.spawned()[k];
         EXPECT_EQ(p.options, -1);
@@ -297,7 +297,7 @@ TEST(SparkJetJet, TheJetTricklesOneInFourAndBurstsInFives) {
         const double l = std::hypot(p.velocity[0].to_host(), p.velocity[1].to_host(), p.velocity[2].to_host());
         EXPECT_GE(l, 0.9 * 3 / 60 - 1e-6);
         EXPECT_LE(l, 1.1 * 3 / 60 + 1e-6);
-        const MobyRecord& m = r.m(kJet);
+        const MobyRecord& m = r.m(kSjJetRow);
         const double dot = (p.velocity[0].to_host() * m.matrix[0].to_host() +
                             p.velocity[1].to_host() * m.matrix[1].to_host() +
                             p.velocity[2].to_host() * m.matrix[2].to_host()) / l;
@@ -316,16 +316,16 @@ TEST(SparkJetJet, TheJetTricklesOneInFourAndBurstsInFives) {
 
 TEST(SparkJetJet, ANonFiniteFrameFactorSaturatesTheFrames) {
     SparkRig r;
-    r.tick(kJet);
+    r.tick(kSjJetRow);
     r.level.game.frame_time_factor = Ps2Float{0x7f800000u};
-    r.tick(kJet);
+    r.tick(kSjJetRow);
     ASSERT_EQ(r.spawned().size(), 5u);
     EXPECT_EQ(r.spawned()[0].time_b, INT32_MAX);
-    EXPECT_EQ(r.get(kJet, sjp::kJetDelay), uint32_t(INT32_MAX));
+    EXPECT_EQ(r.get(kSjJetRow, sjp::kJetDelay), uint32_t(INT32_MAX));
 }
 
 TEST(SparkJet, TheExplodeStateBlastsAfterItsDelayAndResumes) {
-    for (uint64_t row : {kSparks, kJet}) {
+    for (uint64_t row : {kSjSparksRow, kSjJetRow}) {
         SparkRig r;
         r.tick(row);
         r.m(row).state = sjs::kExplode;
@@ -337,7 +337,7 @@ TEST(SparkJet, TheExplodeStateBlastsAfterItsDelayAndResumes) {
         r.tick(row);
         EXPECT_EQ(r.get(row, sjp::kBlastDelay), 0u);
         EXPECT_EQ(r.level.rig->particles.type11.size(), 3u) << "the blast's fire";
-        EXPECT_EQ(r.m(row).state, row == kJet ? sjs::kJet : sjs::kSparks);
+        EXPECT_EQ(r.m(row).state, row == kSjJetRow ? sjs::kJet : sjs::kSparks);
         EXPECT_TRUE(r.spawned().empty());
     }
 }
@@ -363,11 +363,11 @@ struct SparkRun {
         if (t == 200) rig.look_from({-10, 0, 1}, {-1, 0, 0});
         if (t == 260) rig.look_from({-10, 0, 1}, {1, 0, 0});
         if (t == 300) {
-            rig.m(kBlast).state = sjs::kExplode;
-            rig.put(kBlast, sjp::kBlastDelay, 30);
+            rig.m(kSjBlastRow).state = sjs::kExplode;
+            rig.put(kSjBlastRow, sjp::kBlastDelay, 30);
         }
         if (t == 400) rig.level.game.frame_time_factor = f(2.0f);
-        for (uint64_t row : {kSparks, kJet, kOff, kBlast}) rig.tick(row);
+        for (uint64_t row : {kSjSparksRow, kSjJetRow, kSjOffRow, kSjBlastRow}) rig.tick(row);
     }
 };
 
@@ -399,8 +399,8 @@ TEST(SparkJetHeadless, JetsInBothModesOffAndExplodingRepeatablyAndAsPinned) {
     EXPECT_GT(test::distinct_digests(digests), 400u);
     auto run = build();
     for (uint64_t t = 1; t <= 600; ++t) run->tick(t);
-    EXPECT_EQ(run->rig.m(kOff).state, sjs::kOff);
-    EXPECT_EQ(run->rig.m(kBlast).state, sjs::kSparks);
+    EXPECT_EQ(run->rig.m(kSjOffRow).state, sjs::kOff);
+    EXPECT_EQ(run->rig.m(kSjBlastRow).state, sjs::kSparks);
     EXPECT_EQ(run->rig.level.rig->particles.type11.size(), 3u);
 }
 
