@@ -90,6 +90,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/orb_pedestal.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/spark_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -314,6 +316,7 @@ enum class PvarsKind : uint16_t {
     RirizBarrier, RirizCurtain, RirizGlassPane,
     RoriveLiftPad,
     RoriveJetPlatform,
+    RirizOrbPedestal, RirizOrb, RirizSparkJet,
 };
 
 struct PvarsSlot {
@@ -611,6 +614,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizGlassPane, {1083, 1083, 1083, 1083}},
     {PvarsKind::RoriveLiftPad, {877, 877, 877, 877}},
     {PvarsKind::RoriveJetPlatform, {844, 844, 844, 844}},
+    {PvarsKind::RirizOrbPedestal, {kOrbPedestalClass, kOrbPedestalClass, kOrbPedestalClass, kOrbPedestalClass}},
+    {PvarsKind::RirizOrb, {kOrbClass, kOrbClass, kOrbClass, kOrbClass}},
+    {PvarsKind::RirizSparkJet, {kSparkJetClass, kSparkJetClass, kSparkJetClass, kSparkJetClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -823,6 +829,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizGlassPane: return around(glass_pane_pvar::kSize);
         case PvarsKind::RoriveLiftPad: return around(lift_pad_pvar::kBlock);
         case PvarsKind::RoriveJetPlatform: return around(jet_platform_pvar::kBlock);
+        case PvarsKind::RirizOrbPedestal: return around(orb_pedestal_pvar::kBlock);
+        case PvarsKind::RirizOrb: return around(orb_pvar::kBlock);
+        case PvarsKind::RirizSparkJet: return around(spark_jet_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -994,6 +1003,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizGlassPane: return true;
         case PvarsKind::RoriveLiftPad:
         case PvarsKind::RoriveJetPlatform: return true;
+        case PvarsKind::RirizOrbPedestal:
+        case PvarsKind::RirizOrb:
+        case PvarsKind::RirizSparkJet: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1502,6 +1514,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RoriveJetPlatform:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
             jet_platform_update(ctx, slot);
+            return;
+        case PvarsKind::RirizOrbPedestal:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            orb_pedestal_update(ctx, slot);
+            return;
+        case PvarsKind::RirizOrb:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            orb_update(ctx, slot);
+            return;
+        case PvarsKind::RirizSparkJet:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            spark_jet_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

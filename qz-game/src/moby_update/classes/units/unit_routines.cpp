@@ -145,6 +145,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/orb_pedestal.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/spark_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
@@ -377,6 +379,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U239 1083", &ririz_glass_pane_update},
     BuiltUnit{"U204 877", &rorive_lift_pad_update},
     BuiltUnit{"U200 844", &jet_platform_update},
+    BuiltUnit{"U215 1038", &orb_pedestal_update},
+    BuiltUnit{"U215 orb", &orb_update},
+    BuiltUnit{"U229", &spark_jet_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
