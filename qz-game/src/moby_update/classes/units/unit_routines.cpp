@@ -89,6 +89,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/ship_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/destructible.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
@@ -369,6 +370,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U201 919", &cinematic_talker_update},
     BuiltUnit{"U203 925", &gift_talker_update},
     BuiltUnit{"U171 133", &board_boost_update},
+    BuiltUnit{"U438 1805", &zidedi_destructible_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
