@@ -59,6 +59,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/opening_pair.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
@@ -371,6 +372,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U203 925", &gift_talker_update},
     BuiltUnit{"U171 133", &board_boost_update},
     BuiltUnit{"U438 1805", &zidedi_destructible_update},
+    BuiltUnit{"U222 1054", &opening_pair_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
