@@ -112,6 +112,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/destructible.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/opening_pair.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/pose_prop.hpp"
@@ -307,6 +309,7 @@ enum class PvarsKind : uint16_t {
     RirizSceneNpc,
     RirizPlumeJet,
     RoriveTalker919, RoriveTalker925, RoriveTalker918, RoriveBoardBoost,
+    ZidediDestructible, RirizOpeningPair,
 };
 
 struct PvarsSlot {
@@ -599,6 +602,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveTalker925, {925, 925, 925, 925}},
     {PvarsKind::RoriveTalker918, {918, 918, 918, 918}},
     {PvarsKind::RoriveBoardBoost, {kBoardBoostClass, kBoardBoostClass, kBoardBoostClass, kBoardBoostClass}},
+    {PvarsKind::ZidediDestructible,
+     {kZidediDestructibleClass, kZidediDestructibleClass, kZidediDestructibleClass, kZidediDestructibleClass}},
+    {PvarsKind::RirizOpeningPair, {kOpeningPairClass, kOpeningPairClass, kOpeningPairClass, kOpeningPairClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -806,6 +812,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveTalker925: return around(rorive_talker_pvar::kSize925);
         case PvarsKind::RoriveTalker918: return around(rorive_talker_pvar::kSize918);
         case PvarsKind::RoriveBoardBoost: return around(board_boost_pvar::kBlock);
+        case PvarsKind::ZidediDestructible: return around(zidedi_destructible_pvar::kBlock);
+        case PvarsKind::RirizOpeningPair: return around(opening_pair_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -971,7 +979,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveTalker919:
         case PvarsKind::RoriveTalker925:
         case PvarsKind::RoriveTalker918:
-        case PvarsKind::RoriveBoardBoost: return true;
+        case PvarsKind::RoriveBoardBoost:
+        case PvarsKind::ZidediDestructible:
+        case PvarsKind::RirizOpeningPair: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1458,6 +1468,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RoriveBoardBoost:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             board_boost_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediDestructible:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            zidedi_destructible_update(ctx, slot);
+            return;
+        case PvarsKind::RirizOpeningPair:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) % 3);
+            opening_pair_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
