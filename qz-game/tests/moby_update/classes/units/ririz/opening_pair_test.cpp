@@ -72,7 +72,8 @@ struct PairLevel {
     int32_t i32(uint64_t s, uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, s, at)); }
     std::optional<uint64_t> companion(uint64_t s) {
         const int32_t c = i32(s, opp::kCompanion);
-        return c < 0 ? std::nullopt : std::optional<uint64_t>(static_cast<uint64_t>(c));
+        if (c < 0 || static_cast<uint64_t>(c) >= level.table.size()) return std::nullopt;
+        return static_cast<uint64_t>(c);
     }
     void tick(uint64_t s) {
         ServicesContext ctx = level.context(frame++);
@@ -164,6 +165,24 @@ TEST(OpeningPair, WithoutACompanionThePairStillOpens) {
     EXPECT_EQ(s.m(1).state, ops::kStraight) << "b stays 0 and never reaches 2.75";
     EXPECT_EQ(s.distances(1).second, 0.0f);
     EXPECT_NEAR(s.distances(1).first, 2.0f, 1e-5f);
+}
+
+// A companion row past the table counts as none, as -1 does.
+TEST(OpeningPair, ACompanionRowPastTheTableIsNone) {
+    for (const int32_t row : {-1, 100000}) {
+        PairLevel r;
+        r.add(1, 1, 0);
+        r.tick(1);
+        pvar_write_u32(r.level.table, 1, opp::kCompanion, static_cast<uint32_t>(row));
+        r.hero({0.0f, 50.0f, 0.0f});
+        const size_t events = r.level.game.moby_events.size();
+        r.tick(1);
+        EXPECT_EQ(r.m(1).state, ops::kStraight) << row;
+        EXPECT_EQ(r.level.game.moby_events.size(), events) << row << ": no companion sound";
+        r.tick(1);
+        EXPECT_EQ(r.distances(1).second, 0.0f) << row;
+        EXPECT_GT(r.distances(1).first, 0.0f) << row;
+    }
 }
 
 TEST(OpeningPair, TheHeroInTheTriggerCuboidOpensIt) {

@@ -221,18 +221,21 @@ TEST(ZidediDestructible, OnlyTheLastStandingMemberRaisesStoryFlag22) {
 TEST(ZidediDestructible, ADestroyedObjectIsRemovedOnItsFirstTickAndOnlyOnItsLevel) {
     struct Case {
         const char* what;
+        int16_t destroyed_id;
         int16_t spawn_id;
         uint32_t level;
         bool removed;
     };
     const Case cases[] = {
-        {"the remembered id on its level", 12, 13, true},
-        {"the same id on another level", 12, 14, false},
-        {"another id", 99, 13, false},
-        {"no spawn id", -1, 13, false},
+        {"the remembered id on its level", 12, 12, 13, true},
+        {"spawn id 0 is a level moby's", 0, 0, 13, true},
+        {"the same id on another level", 12, 12, 14, false},
+        {"another id", 12, 99, 13, false},
+        {"no spawn id", 12, -1, 13, false},
     };
     for (const Case& c : cases) {
         DestructibleLevel r;
+        r.m(2).spawn_id = c.destroyed_id;
         r.tick(2);
         r.m(2).state = 2;
         r.tick(2);
