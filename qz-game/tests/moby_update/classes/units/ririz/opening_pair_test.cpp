@@ -63,6 +63,7 @@ struct PairLevel {
         r.matrix[8] = f(axis[0]);
         r.matrix[9] = f(axis[1]);
         r.matrix[10] = f(axis[2]);
+        r.matrix[11] = f(0.25f);
         r.pvars.assign(opp::kBlock, 0);
         pvar_write_u32(level.table, s, opp::kTrigger, static_cast<uint32_t>(trigger));
         pvar_write_u32(level.table, s, opp::kMode, static_cast<uint32_t>(mode));
@@ -109,6 +110,7 @@ TEST(OpeningPair, TheFirstTickSpawnsTheCompanionAndLeavesStartUp) {
     };
     const Case cases[] = {
         {"a trigger arms it", 1, 0, ops::kArmed, false},
+        {"cuboid 0 is a trigger", 0, 0, ops::kArmed, false},
         {"a trigger arms the twisting one too", 1, 1, ops::kArmed, false},
         {"no trigger, mode 2: waits for the group", -1, 2, ops::kWaiting, false},
         {"no trigger, mode 0: open at once", -1, 0, ops::kOpen, true},
@@ -138,7 +140,8 @@ TEST(OpeningPair, TheFirstTickSpawnsTheCompanionAndLeavesStartUp) {
             EXPECT_EQ(z(r.m(1).position), 0.8f * 2.0f / 1.0f) << c.what;
             EXPECT_EQ(y(comp.position), -(0.6f * 2.75f / 1.0f)) << c.what;
             EXPECT_EQ(z(comp.position), -(0.8f * 2.75f / 1.0f)) << c.what;
-            EXPECT_EQ(r.m(1).position.w.to_host(), 1.0f) << c.what << ": base w plus axis w";
+            EXPECT_EQ(r.m(1).position.w.to_host(), 1.25f) << c.what << ": base w plus axis w";
+            EXPECT_EQ(comp.position.w.to_host(), 1.25f) << c.what;
             const Ps2Vec before = r.m(1).position;
             for (int i = 0; i < 20; ++i) r.tick(1);
             EXPECT_EQ(r.m(1).position, before) << c.what << ": open, it never moves again";
@@ -155,6 +158,10 @@ TEST(OpeningPair, WithoutACompanionThePairStillOpens) {
     EXPECT_EQ(r.i32(1, opp::kCompanion), -1);
     EXPECT_EQ(r.m(1).state, ops::kOpen);
     EXPECT_EQ(y(r.m(1).position), 1.2f);
+    PairLevel unit(0);
+    unit.add(1, -1, 0, 255, {0.0f, 0.0f, 1.0f});
+    unit.tick(1);
+    EXPECT_EQ(z(unit.m(1).position), 2.0f) << "an axis of length 1";
     PairLevel s(0);
     s.add(1, 1, 0);
     s.tick(1);
@@ -290,6 +297,7 @@ TEST(OpeningPair, TheStraightOpeningFollowsTheModelOntoTheAxis) {
 TEST(OpeningPair, AZeroAxisNeverEndsTheStraightOpening) {
     PairLevel r;
     r.add(1, 1, 0, 255, {0.0f, 0.0f, 0.0f});
+    r.m(1).matrix[11] = f(0.0f);
     r.tick(1);
     const Ps2Vec base = r.m(1).position;
     r.hero({0.0f, 50.0f, 0.0f});
@@ -389,10 +397,10 @@ void pair_digest(Digest& d, const std::unique_ptr<PairRun>& r) {
 }
 
 const test::GoldenDigests kPairGoldens[] = {
-    {"OpeningPairs", 600, 0xa99ebcd64f245021,
-     {0x27a7349dca4cc266, 0x27a7349dca4cc266, 0x86a4270c9a73488d, 0xc60d1361a5cb4058, 0xc60d1361a5cb4058,
-      0xefa2cdb6746958cd, 0xaa6f6a580174c98a, 0x898bad95e1dd397c, 0x51b15ed3d02d93df, 0x0cd03065a318fe9c,
-      0x0cd03065a318fe9c}},
+    {"OpeningPairs", 600, 0xe6e7255b89b5ecc3,
+     {0x58bdf5ebd64ff94e, 0x58bdf5ebd64ff94e, 0xa13ece19be590b6a, 0x1ba790d54402b350, 0x1ba790d54402b350,
+      0xfe9f4b0c570e1d86, 0xe4633655a61346bb, 0x6923d85873cd7b5b, 0xa3ef6251774c86ca, 0xdd17d4c23304d236,
+      0xdd17d4c23304d236}},
 };
 
 TEST(OpeningPairHeadless, RunsRepeatablyAndAsPinned) {

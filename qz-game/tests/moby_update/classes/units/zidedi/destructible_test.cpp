@@ -116,12 +116,14 @@ TEST(ZidediDestructible, HitsLowerTheHealthOrBreakIt) {
          250},
         {"without bit 0x10000 the slot is freed", 0x41f00000u, 0x20000, true, 10.0f, 1, 255, 0},
         {"an entry aimed elsewhere is left", 0x41f00000u, 0x10000, false, 10.0f, 1, 5, 0},
+        {"a slot past the ring is no hit", 0x41f00000u, 0x10000, true, 10.0f, 1, 100, 0},
     };
     for (const Case& c : cases) {
         DestructibleLevel r;
         r.tick(1);
         ASSERT_EQ(r.m(1).state, 1) << c.what;
         r.hit(1, Ps2Float{c.strength}, c.kind, 5, c.aimed_here ? 1 : 2);
+        if (c.slot_after == 100) r.m(1).damage_slot = 100;
         r.tick(1);
         EXPECT_EQ(r.health(1), c.health) << c.what;
         EXPECT_EQ(r.m(1).state, c.state) << c.what;
@@ -162,6 +164,7 @@ TEST(ZidediDestructible, TheBreakTickDoesItAllAndRemembersTheObject) {
         EXPECT_TRUE(r.gone(3));
         ASSERT_GT(r.level.game.moby_events.size(), events);
         EXPECT_EQ(r.level.game.moby_events[events].slot, 3u);
+        EXPECT_EQ(r.level.game.moby_events[events].sound, 0);
         const auto& calls = r.level.rig->log.calls();
         const std::string want = test::call("drop_bolts", uint64_t{3}, 4, 7, dx < 7.0f ? 2 : 0, -1);
         EXPECT_NE(std::find(calls.begin(), calls.end(), want), calls.end()) << dx;
