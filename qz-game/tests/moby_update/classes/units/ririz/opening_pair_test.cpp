@@ -87,9 +87,9 @@ struct PairLevel {
     }
 };
 
-float x(const Ps2Vec& v) { return v.x.to_host(); }
-float y(const Ps2Vec& v) { return v.y.to_host(); }
-float z(const Ps2Vec& v) { return v.z.to_host(); }
+float pair_x(const Ps2Vec& v) { return v.x.to_host(); }
+float pair_y(const Ps2Vec& v) { return v.y.to_host(); }
+float pair_z(const Ps2Vec& v) { return v.z.to_host(); }
 
 TEST(OpeningPair, TheRowRunsThePair) {
     size_t found = 0;
@@ -133,13 +133,13 @@ TEST(OpeningPair, TheFirstTickSpawnsTheCompanionAndLeavesStartUp) {
         EXPECT_EQ(comp.rotation, r.m(1).rotation) << c.what;
         EXPECT_EQ(pvar_read_vec4(r.level.table, 1, opp::kRotation), r.m(1).rotation) << c.what;
         const Ps2Vec base = pvar_read_vec4(r.level.table, 1, opp::kBase);
-        EXPECT_EQ(x(base), 10.0f) << c.what;
-        EXPECT_EQ(y(pvar_read_vec4(r.level.table, 1, opp::kAxis)), 0.6f) << c.what;
+        EXPECT_EQ(pair_x(base), 10.0f) << c.what;
+        EXPECT_EQ(pair_y(pvar_read_vec4(r.level.table, 1, opp::kAxis)), 0.6f) << c.what;
         if (c.placed_open) {
-            EXPECT_EQ(y(r.m(1).position), 0.6f * 2.0f / 1.0f) << c.what;
-            EXPECT_EQ(z(r.m(1).position), 0.8f * 2.0f / 1.0f) << c.what;
-            EXPECT_EQ(y(comp.position), -(0.6f * 2.75f / 1.0f)) << c.what;
-            EXPECT_EQ(z(comp.position), -(0.8f * 2.75f / 1.0f)) << c.what;
+            EXPECT_EQ(pair_y(r.m(1).position), 0.6f * 2.0f / 1.0f) << c.what;
+            EXPECT_EQ(pair_z(r.m(1).position), 0.8f * 2.0f / 1.0f) << c.what;
+            EXPECT_EQ(pair_y(comp.position), -(0.6f * 2.75f / 1.0f)) << c.what;
+            EXPECT_EQ(pair_z(comp.position), -(0.8f * 2.75f / 1.0f)) << c.what;
             EXPECT_EQ(r.m(1).position.w.to_host(), 1.25f) << c.what << ": base w plus axis w";
             EXPECT_EQ(comp.position.w.to_host(), 1.25f) << c.what;
             const Ps2Vec before = r.m(1).position;
@@ -157,11 +157,11 @@ TEST(OpeningPair, WithoutACompanionThePairStillOpens) {
     r.tick(1);
     EXPECT_EQ(r.i32(1, opp::kCompanion), -1);
     EXPECT_EQ(r.m(1).state, ops::kOpen);
-    EXPECT_EQ(y(r.m(1).position), 1.2f);
+    EXPECT_EQ(pair_y(r.m(1).position), 1.2f);
     PairLevel unit(0);
     unit.add(1, -1, 0, 255, {0.0f, 0.0f, 1.0f});
     unit.tick(1);
-    EXPECT_EQ(z(unit.m(1).position), 2.0f) << "an axis of length 1";
+    EXPECT_EQ(pair_z(unit.m(1).position), 2.0f) << "an axis of length 1";
     PairLevel s(0);
     s.add(1, 1, 0);
     s.tick(1);
@@ -281,11 +281,11 @@ TEST(OpeningPair, TheStraightOpeningFollowsTheModelOntoTheAxis) {
         ++ticks;
         ASSERT_EQ(pvar_read_word(r.level.table, 1, opp::kSpeedA).to_host(), va) << ticks;
         ASSERT_EQ(pvar_read_word(r.level.table, 1, opp::kSpeedB).to_host(), vb) << ticks;
-        ASSERT_EQ(y(r.m(1).position), 0.0f + 3.0f * a / 5.0f) << ticks;
-        ASSERT_EQ(z(r.m(1).position), 0.0f + 4.0f * a / 5.0f) << ticks;
-        ASSERT_EQ(y(r.m(c).position), 0.0f + 3.0f * -b / 5.0f) << ticks;
-        ASSERT_EQ(z(r.m(c).position), 0.0f + 4.0f * -b / 5.0f) << ticks;
-        ASSERT_EQ(x(r.m(c).position), 10.0f);
+        ASSERT_EQ(pair_y(r.m(1).position), 0.0f + 3.0f * a / 5.0f) << ticks;
+        ASSERT_EQ(pair_z(r.m(1).position), 0.0f + 4.0f * a / 5.0f) << ticks;
+        ASSERT_EQ(pair_y(r.m(c).position), 0.0f + 3.0f * -b / 5.0f) << ticks;
+        ASSERT_EQ(pair_z(r.m(c).position), 0.0f + 4.0f * -b / 5.0f) << ticks;
+        ASSERT_EQ(pair_x(r.m(c).position), 10.0f);
         const bool arrived = std::fabs(a - 2.0f) < 0.01f && std::fabs(b - 2.75f) < 0.01f;
         EXPECT_EQ(r.m(1).state, arrived ? ops::kOpen : ops::kStraight) << ticks;
     }
