@@ -116,6 +116,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/destructible.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/opening_pair.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/pose_prop.hpp"
@@ -317,6 +319,7 @@ enum class PvarsKind : uint16_t {
     RoriveLiftPad,
     RoriveJetPlatform,
     RirizOrbPedestal, RirizOrb, RirizSparkJet,
+    ZidediDestructible, RirizOpeningPair,
 };
 
 struct PvarsSlot {
@@ -617,6 +620,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizOrbPedestal, {kOrbPedestalClass, kOrbPedestalClass, kOrbPedestalClass, kOrbPedestalClass}},
     {PvarsKind::RirizOrb, {kOrbClass, kOrbClass, kOrbClass, kOrbClass}},
     {PvarsKind::RirizSparkJet, {kSparkJetClass, kSparkJetClass, kSparkJetClass, kSparkJetClass}},
+    {PvarsKind::ZidediDestructible,
+     {kZidediDestructibleClass, kZidediDestructibleClass, kZidediDestructibleClass, kZidediDestructibleClass}},
+    {PvarsKind::RirizOpeningPair, {kOpeningPairClass, kOpeningPairClass, kOpeningPairClass, kOpeningPairClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -832,6 +838,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizOrbPedestal: return around(orb_pedestal_pvar::kBlock);
         case PvarsKind::RirizOrb: return around(orb_pvar::kBlock);
         case PvarsKind::RirizSparkJet: return around(spark_jet_pvar::kBlock);
+        case PvarsKind::ZidediDestructible: return around(zidedi_destructible_pvar::kBlock);
+        case PvarsKind::RirizOpeningPair: return around(opening_pair_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1006,6 +1014,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizOrbPedestal:
         case PvarsKind::RirizOrb:
         case PvarsKind::RirizSparkJet: return true;
+        case PvarsKind::RoriveBoardBoost:
+        case PvarsKind::ZidediDestructible:
+        case PvarsKind::RirizOpeningPair: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1527,6 +1538,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RirizSparkJet:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
             spark_jet_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediDestructible:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            zidedi_destructible_update(ctx, slot);
+            return;
+        case PvarsKind::RirizOpeningPair:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) % 3);
+            opening_pair_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

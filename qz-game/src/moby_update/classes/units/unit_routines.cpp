@@ -59,6 +59,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/opening_pair.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
@@ -89,6 +90,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/ship_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/destructible.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
@@ -382,6 +384,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U215 1038", &orb_pedestal_update},
     BuiltUnit{"U215 orb", &orb_update},
     BuiltUnit{"U229", &spark_jet_update},
+    BuiltUnit{"U438 1805", &zidedi_destructible_update},
+    BuiltUnit{"U222 1054", &opening_pair_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
