@@ -1014,7 +1014,6 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizOrbPedestal:
         case PvarsKind::RirizOrb:
         case PvarsKind::RirizSparkJet: return true;
-        case PvarsKind::RoriveBoardBoost:
         case PvarsKind::ZidediDestructible:
         case PvarsKind::RirizOpeningPair: return true;
         case PvarsKind::DoomBot: return true;
