@@ -135,17 +135,18 @@ TEST_F(QuelmDemoZezaduProps, TheFloatSinksUnderTheHeroAndTheSwingSwings) {
     const std::vector<PlayTraceTick> again =
         play_trace_ticks(run(D::kZezaduSinkingFloatWalkStart, 0.0f, kFrames, kFrames - 10, kWalkOntoFloat));
     expect_same_trace(ticks, again);
-    expect_pinned_ticks(ticks, {{0, 0x952a7d2fbb038352},
-                                {60, 0x904d57ad2844fb70},
-                                {120, 0x947ae0cf8b59ca75},
-                                {180, 0x02a7528ed5887c26},
-                                {240, 0x3d655f885c51dbe7},
-                                {kFrames - 10, 0xd2e9dd12c8fd86c3}});
+    expect_pinned_ticks(ticks, {{0, 0xac42e80df8a402f0},
+                                {60, 0x7a1e0d299c738eab},
+                                {120, 0x0c7aebe0bde46921},
+                                {180, 0x465538c1b6b5beb8},
+                                {240, 0x4a73fa938d4529c9},
+                                {kFrames - 10, 0xc959aaf40c576d56}});
 }
 
-// Struck by the wrench (the hero south of it, facing north) the breakable
-// stays whole where it stands, as it does unstruck, and throws no shards:
-// the running mobys are those of the unstruck run. Two runs trace alike;
+// Struck by the wrench (the hero south of it, facing north: the trace shows
+// the strike land) the breakable stays whole where it stands, as it does
+// unstruck, and throws no shards: the running mobys are those of the
+// unstruck run. Two runs trace alike;
 // the digests are pinned.
 TEST_F(QuelmDemoZezaduProps, TheWrenchLeavesTheBreakableWhole) {
     constexpr uint64_t kFrames = 200;
@@ -162,15 +163,21 @@ TEST_F(QuelmDemoZezaduProps, TheWrenchLeavesTheBreakableWhole) {
     const std::vector<PlayTraceTick> still = play_trace_ticks(calm);
     ASSERT_GT(ticks.size(), kFrames - 10);
     ASSERT_EQ(ticks.size(), still.size());
+    const auto struck_at = [](const PlayTraceTick& t) {
+        int hit = 0;
+        return scan_after(t.line, " hit ", "%d", &hit) && hit == 1;
+    };
+    EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(), struck_at)) << "the wrench strikes it";
+    EXPECT_FALSE(std::any_of(still.begin(), still.end(), struck_at)) << "unstruck";
     for (size_t k = 0; k < ticks.size(); ++k)
         EXPECT_EQ(trace_running_mobys(ticks[k]), trace_running_mobys(still[k])) << ticks[k].line;
 
     const std::vector<PlayTraceTick> again = play_trace_ticks(run(D::kZezaduBreakableStrikeAt, 1.5708f, kFrames, 150, script));
     expect_same_trace(ticks, again);
-    expect_pinned_ticks(ticks, {{0, 0x3bb35babe55aa393},
-                                {60, 0x1bc86a148ab03f60},
-                                {120, 0x83130e1bb8566ec3},
-                                {kFrames - 2, 0x36558b01678f57d3}});
+    expect_pinned_ticks(ticks, {{0, 0xde086b4ec9669444},
+                                {60, 0xdc11dfa8005e14db},
+                                {120, 0xe9712ee712bd3fd0},
+                                {kFrames - 2, 0x6fab642f913b735d}});
 }
 
 // The props take the place (blocks, spawn ids) of the escape controller,

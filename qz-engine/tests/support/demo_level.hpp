@@ -1556,8 +1556,9 @@ struct DemoLevel {
     // floats and swings from when the float wobbles under the hero. The
     // beam-breakable (kZezaduBreakableClass, a box the wrench strikes, of
     // kZezaduBreakableShards shards) at kZezaduBreakableSpot, north of
-    // kZezaduBreakableStrikeAt: only the swamp beast's beam breaks it, the
-    // wrench leaves it whole. The class switch (kZezaduClassSwitchClass, a
+    // kZezaduBreakableStrikeAt and 0.4 over the floor (where the wrench's
+    // stroke from there meets its box, as it meets the grind mine's): only
+    // the swamp beast's beam breaks it, the wrench leaves it whole. The class switch (kZezaduClassSwitchClass, a
     // small box at kZezaduClassSwitchSpot) turns into class
     // kZezaduClassSwitchShown (a bigger box) from its first tick.
     static constexpr uint16_t kZezaduSinkingFloatClass = 1080, kZezaduSwingClass = 1133;
@@ -1567,7 +1568,7 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZezaduSinkingFloatWalkStart = {46.0f, 80.0f, 20.0f};
     static constexpr std::array<float, 3> kZezaduSwingSpot = {44.0f, 86.0f, 20.0f};
     static constexpr float kZezaduSwingStrength = 1.0f, kZezaduSwingDamping = 0.98f, kZezaduSwingReturn = 0.05f;
-    static constexpr std::array<float, 3> kZezaduBreakableSpot = {48.0f, 58.0f, 20.0f};
+    static constexpr std::array<float, 3> kZezaduBreakableSpot = {48.0f, 58.0f, 20.4f};
     static constexpr std::array<float, 3> kZezaduBreakableStrikeAt = {48.0f, 56.0f, 20.0f};
     static constexpr uint32_t kZezaduBreakableShards = 3;
     static constexpr std::array<float, 3> kZezaduClassSwitchSpot = {64.0f, 56.0f, 20.0f};
