@@ -6,7 +6,8 @@
 // sinks into the pit, gone below height 2; the swing waits while the float
 // floats and swings once it wobbles under the hero. The wrench leaves the
 // breakable whole (only the swamp beast's beam breaks it). The class switch
-// shows class 533 from its first ticks.
+// shows class 533 from its first ticks. The lift linked to the ring lock
+// rises once the hero has opened the lock.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -135,12 +136,12 @@ TEST_F(QuelmDemoZezaduProps, TheFloatSinksUnderTheHeroAndTheSwingSwings) {
     const std::vector<PlayTraceTick> again =
         play_trace_ticks(run(D::kZezaduSinkingFloatWalkStart, 0.0f, kFrames, kFrames - 10, kWalkOntoFloat));
     expect_same_trace(ticks, again);
-    expect_pinned_ticks(ticks, {{0, 0xac42e80df8a402f0},
-                                {60, 0x7a1e0d299c738eab},
-                                {120, 0x0c7aebe0bde46921},
-                                {180, 0x465538c1b6b5beb8},
-                                {240, 0x4a73fa938d4529c9},
-                                {kFrames - 10, 0xc959aaf40c576d56}});
+    expect_pinned_ticks(ticks, {{0, 0x95a67e10cb940f32},
+                                {60, 0x56658c9dbb49c458},
+                                {120, 0x6f5aa8ff12c561d6},
+                                {180, 0xf8cb2b8b1b54a9c2},
+                                {240, 0x1eddf3045ddb0876},
+                                {kFrames - 10, 0x8c5fb98b3a2966e8}});
 }
 
 // Struck by the wrench (the hero south of it, facing north: the trace shows
@@ -174,10 +175,63 @@ TEST_F(QuelmDemoZezaduProps, TheWrenchLeavesTheBreakableWhole) {
 
     const std::vector<PlayTraceTick> again = play_trace_ticks(run(D::kZezaduBreakableStrikeAt, 1.5708f, kFrames, 150, script));
     expect_same_trace(ticks, again);
-    expect_pinned_ticks(ticks, {{0, 0xde086b4ec9669444},
-                                {60, 0xdc11dfa8005e14db},
-                                {120, 0xe9712ee712bd3fd0},
-                                {kFrames - 2, 0x6fab642f913b735d}});
+    expect_pinned_ticks(ticks, {{0, 0x26f98f31fd2bb7e0},
+                                {60, 0xc8e26c0fbf37c1ea},
+                                {120, 0xc5bac7bd5993b5ca},
+                                {kFrames - 2, 0x6da82994ec89f014}});
+}
+
+// The lift linked to the ring lock waits at home while the lock is shut,
+// the hero taking it, turning its ring and the lock solved; opened on R2 it
+// rises at 1/6 a tick to its top and stays there. Two runs trace alike; the
+// digests are pinned.
+TEST(QuelmDemoZezaduPropsLift, TheLiftRisesOnceTheRingLockIsOpened) {
+    const fs::path dir = fresh_dir("demo-zezadu-props-lift");
+    const fs::path data = dir / "data";
+    write_demo_folder(data, {.lock_item_model = true, .zezadu_props = true});
+    constexpr uint64_t kFrames = 380, kTake = 90, kRight = 220, kOpen = 330;
+    const auto run = [&](uint64_t dump_at) {
+        std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
+        env.erase("QZ_CAM");
+        env.erase("QZ_PLAY_FLY");
+        env.emplace("QZ_LEVEL", "1");
+        env.emplace("QZ_PLAY", "1");
+        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
+        env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
+        env.emplace("QZ_GIVE_ITEMS", std::to_string(D::kLockItem));
+        env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kLockSpot[0] - 3.0f, D::kLockSpot[1], D::kFloorHeight);
+        env["QZ_PLAY_SCRIPT"] = fmt::format("10-50:stick 0 -127,{}-{}:press circle,{}:press right,{}:press r2", kTake,
+                                            kTake + 2, kRight, kOpen);
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+        return r.out;
+    };
+    const auto& spot = D::kZezaduLockLiftSpot;
+    const std::string shut = run(kOpen - 5);
+    const std::optional<DumpedMoby> home = zezadu_prop_dumped(shut, D::kZezaduLockLiftClass);
+    ASSERT_TRUE(home.has_value()) << shut.substr(shut.find("dump: tick "), 4000);
+    EXPECT_EQ(home->state, 1u) << "following the lock";
+    EXPECT_EQ(home->pos, spot) << "at home while the lock is shut";
+    const std::string rising = run(kOpen + 10);
+    const std::optional<DumpedMoby> mid = zezadu_prop_dumped(rising, D::kZezaduLockLiftClass);
+    ASSERT_TRUE(mid.has_value());
+    EXPECT_EQ(mid->state, 2u) << "raised for good";
+    EXPECT_GT(mid->pos[2], spot[2] + 0.5f) << "on its way up";
+    EXPECT_LT(mid->pos[2], D::kZezaduLockLiftTop) << "at most 1/6 a tick";
+    const std::string out = run(kFrames - 6);
+    const std::optional<DumpedMoby> top = zezadu_prop_dumped(out, D::kZezaduLockLiftClass);
+    ASSERT_TRUE(top.has_value());
+    EXPECT_EQ(top->pos, (std::array<float, 3>{spot[0], spot[1], D::kZezaduLockLiftTop})) << "at its top";
+
+    const std::vector<PlayTraceTick> ticks = play_trace_ticks(out);
+    ASSERT_GT(ticks.size(), kFrames - 10);
+    const std::vector<PlayTraceTick> again = play_trace_ticks(run(kFrames - 6));
+    expect_same_trace(ticks, again);
+    expect_pinned_ticks(ticks, {{0, 0x42662b7566b7616f},
+                                {120, 0x16ca167e125fcd52},
+                                {240, 0x2eef74286b5af84b},
+                                {kOpen, 0xeb21b65faeea8a04},
+                                {kFrames - 10, 0x5a66e1beaf162a01}});
 }
 
 // The props take the place (blocks, spawn ids) of the escape controller,

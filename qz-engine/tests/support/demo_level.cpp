@@ -49,6 +49,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/lift_467.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/trooper.hpp"
@@ -3022,6 +3023,22 @@ std::array<DemoOneClassUnit, 4> demo_zezadu_prop_units() {
              {D::kZezaduSwingClass, 0x2BEA60, 0x31B3F0, demo_two_load_routine(0x34011133u, 0x341E31B3u)}}};
 }
 
+// The lift that follows a control, its routine after theirs here and at
+// the unit's address in the level-8 program.
+DemoOneClassUnit demo_zezadu_lock_lift_unit() {
+    return {D::kZezaduLockLiftClass, 0x2BEA80, 0x2EA398, demo_two_load_routine(0x34010467u, 0x341E2EA3u)};
+}
+
+// Its 12-byte block: the top height, the home height (taken at its start)
+// and the linked moby, the ring lock at row `lock`.
+std::vector<uint8_t> demo_zezadu_lock_lift_block(int32_t lock) {
+    namespace lp = game::lift_467_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    std::memcpy(b.data() + lp::kTop, &D::kZezaduLockLiftTop, 4);
+    std::memcpy(b.data() + lp::kLink, &lock, 4);
+    return b;
+}
+
 // The sinking float's 176-byte block: its rider record at 96 (named by
 // word 2), no event when stepped on.
 std::vector<uint8_t> demo_zezadu_sinking_float_block() {
@@ -5514,6 +5531,7 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZezaduSwingClass, D::kZezaduSwingSpot, id + 1, pvar + 1));
         out.push_back(demo_object(D::kZezaduBreakableClass, D::kZezaduBreakableSpot, id + 2, pvar + 2));
         out.push_back(demo_object(D::kZezaduClassSwitchClass, D::kZezaduClassSwitchSpot, id + 3));
+        out.push_back(demo_object(D::kZezaduLockLiftClass, D::kZezaduLockLiftSpot, id + 4, pvar + 3));
     }
     return out;
 }
@@ -6339,12 +6357,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.zezadu_props) {
         if (blocks.size() != size_t(demo_zezadu_props_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
-        int32_t float_row = -1;
-        for (size_t k = 0; k < placed.size() && float_row < 0; ++k)
-            if (placed[k].class_id == D::kZezaduSinkingFloatClass) float_row = int32_t(k);
+        int32_t float_row = -1, lock_row = -1;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (float_row < 0 && placed[k].class_id == D::kZezaduSinkingFloatClass) float_row = int32_t(k);
+            if (lock_row < 0 && placed[k].class_id == D::kLockClass) lock_row = int32_t(k);
+        }
+        if (lock_row < 0) throw std::logic_error("demo level: the props' lift finds no ring lock");
         blocks.push_back(demo_zezadu_sinking_float_block());
         blocks.push_back(demo_zezadu_swing_block(float_row));
         blocks.push_back(demo_zezadu_breakable_block());
+        blocks.push_back(demo_zezadu_lock_lift_block(lock_row));
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -7168,6 +7190,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         add(D::kZezaduBreakableClass, demo_zurorad_mine_class());
         add(D::kZezaduClassSwitchClass, small_box_class(0.5f));
         add(D::kZezaduClassSwitchShown, small_box_class(1.5f));
+        add(D::kZezaduLockLiftClass, lift_plate_class(variant.outward_boxes));
     }
     // The level-8 flame's tiny box, the grind mine's box.
     if (variant.zurorad_units) {
@@ -7977,9 +8000,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zezadu_props) {
         if (variant.zezadu_beast || variant.zezadu_rides || variant.zezadu_hazards || variant.zezadu_mover)
             throw std::logic_error("demo level: the props' and another level-7 program");
+        if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather ||
+            variant.zurorad_units)
+            throw std::logic_error("demo level: the props' lift and another level-8 program");
         const std::array<DemoOneClassUnit, 4> units = demo_zezadu_prop_units();
         for (const DemoOneClassUnit& u : units) put_one_class_level_code(start.extra_overlay_sections, u);
         put_file(dir / "levels/07/overlay.bin", demo_units_reference_overlay(units));
+        put_one_class_level_code(start.extra_overlay_sections, demo_zezadu_lock_lift_unit());
+        put_file(dir / "levels/08/overlay.bin", demo_one_class_reference_overlay(demo_zezadu_lock_lift_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

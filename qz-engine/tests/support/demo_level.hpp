@@ -1572,6 +1572,16 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZezaduBreakableStrikeAt = {48.0f, 56.0f, 20.0f};
     static constexpr uint32_t kZezaduBreakableShards = 3;
     static constexpr std::array<float, 3> kZezaduClassSwitchSpot = {64.0f, 56.0f, 20.0f};
+    // And the lift that follows a linked control ("U283 467", which the
+    // props' Part sets among them though it is a level-8 unit: its routine
+    // in the level's program and at the unit's address in the level-8
+    // program): a plate (kZezaduLockLiftClass) on the floor at
+    // kZezaduLockLiftSpot linked to the ring lock, which waits at home while
+    // the lock is shut and, once it is opened, rises at 1/6 a tick to
+    // kZezaduLockLiftTop for good.
+    static constexpr uint16_t kZezaduLockLiftClass = 467;
+    static constexpr std::array<float, 3> kZezaduLockLiftSpot = {78.0f, 90.0f, 20.0f};
+    static constexpr float kZezaduLockLiftTop = 24.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2343,12 +2353,13 @@ struct DemoVariant {
     // level-8 program.
     bool zurorad_units = false;
     // The level also holds the small level-7 props: the sinking float, the
-    // swing linked to it, the beam-breakable and the class switch (placed
+    // swing linked to it, the beam-breakable, the class switch and the lift
+    // linked to the ring lock (placed
     // after everything else, in the place of the tank, the cart and the
     // escape controller, never combined with them or with any variant that
     // takes that place, nor with another level-7 program), their blocks
     // after every other moby's, their routines in the level's program and
-    // the level-7 program.
+    // the level-7 program (the lift's in the level-8 program).
     bool zezadu_props = false;
 };
 
