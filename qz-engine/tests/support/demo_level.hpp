@@ -1572,10 +1572,9 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZezaduBreakableStrikeAt = {48.0f, 56.0f, 20.0f};
     static constexpr uint32_t kZezaduBreakableShards = 3;
     static constexpr std::array<float, 3> kZezaduClassSwitchSpot = {64.0f, 56.0f, 20.0f};
-    // And the lift that follows a linked control ("U283 467", which the
-    // props' Part sets among them though it is a level-8 unit: its routine
-    // in the level's program and at the unit's address in the level-8
-    // program): a plate (kZezaduLockLiftClass) on the floor at
+    // And the lift that follows a linked control ("U283 467", a level-8
+    // unit: its routine in the level's program and at the unit's address in
+    // the level-8 program): a plate (kZezaduLockLiftClass) on the floor at
     // kZezaduLockLiftSpot linked to the ring lock, which waits at home while
     // the lock is shut and, once it is opened, rises at 1/6 a tick to
     // kZezaduLockLiftTop for good.
