@@ -49,6 +49,8 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/weather.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/linked_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zurorad/lift_467.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/breather.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
@@ -3408,6 +3410,76 @@ std::vector<uint8_t> demo_rorive_lift_pad_block() {
     return b;
 }
 
+// ---- The small level-7 props ----------------------------------------------------------
+//
+// Their routines lie here, over the code's filler (where the mover's do:
+// never combined), and at the units' addresses in the level-7 program, in
+// its address order: the class switch, the sinking float, the breakable,
+// the swing.
+static_assert(D::kZezaduClassSwitchShown == game::kClassSwitchShownClass);
+std::array<DemoOneClassUnit, 4> demo_zezadu_prop_units() {
+    return {{{D::kZezaduClassSwitchClass, 0x2BEA00, 0x2FBDB8, demo_two_load_routine(0x34010529u, 0x341E2FBDu)},
+             {D::kZezaduSinkingFloatClass, 0x2BEA20, 0x311BC8, demo_two_load_routine(0x34011080u, 0x341E311Bu)},
+             {D::kZezaduBreakableClass, 0x2BEA40, 0x319F48, demo_two_load_routine(0x34011113u, 0x341E319Fu)},
+             {D::kZezaduSwingClass, 0x2BEA60, 0x31B3F0, demo_two_load_routine(0x34011133u, 0x341E31B3u)}}};
+}
+
+// The lift that follows a control, its routine after theirs here and at
+// the unit's address in the level-8 program.
+DemoOneClassUnit demo_zezadu_lock_lift_unit() {
+    return {D::kZezaduLockLiftClass, 0x2BEA80, 0x2EA398, demo_two_load_routine(0x34010467u, 0x341E2EA3u)};
+}
+
+// Its 12-byte block: the top height, the home height (taken at its start)
+// and the linked moby, the ring lock at row `lock`.
+std::vector<uint8_t> demo_zezadu_lock_lift_block(int32_t lock) {
+    namespace lp = game::lift_467_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    std::memcpy(b.data() + lp::kTop, &D::kZezaduLockLiftTop, 4);
+    std::memcpy(b.data() + lp::kLink, &lock, 4);
+    return b;
+}
+
+// The sinking float's 176-byte block: its rider record at 96 (named by
+// word 2), no event when stepped on.
+std::vector<uint8_t> demo_zezadu_sinking_float_block() {
+    namespace sp = game::sinking_float_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const int32_t ride = int32_t(sp::kRide);
+    const int16_t no_event = -1;
+    std::memcpy(b.data() + 8, &ride, 4);
+    std::memcpy(b.data() + sp::kEvent, &no_event, 2);
+    return b;
+}
+
+// The swing's 28-byte block: linked to the moby at row `link` (the float),
+// released while it wobbles under the hero (its state 2), its swinging over
+// when it sinks (3).
+std::vector<uint8_t> demo_zezadu_swing_block(int32_t link) {
+    namespace sp = game::swing_1133_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(sp::kLink, link);
+    put(sp::kRelease, int32_t{2});
+    put(sp::kEnd, int32_t{3});
+    put(sp::kStrength, D::kZezaduSwingStrength);
+    put(sp::kDamping, D::kZezaduSwingDamping);
+    put(sp::kReturn, D::kZezaduSwingReturn);
+    return b;
+}
+
+// The breakable's 16-byte block: its shards, half a unit each way.
+std::vector<uint8_t> demo_zezadu_breakable_block() {
+    namespace bp = game::breakable_1113_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    std::memcpy(b.data() + bp::kShards, &D::kZezaduBreakableShards, 4);
+    for (uint64_t k = 0; k < 3; ++k) {
+        const float half = 0.5f;
+        std::memcpy(b.data() + bp::kHalf + 4 * k, &half, 4);
+    }
+    return b;
+}
+
 // The rows the units' blocks name: the holder's, in the moby table.
 struct DemoDedazaRows {
     int32_t holder = -1;
@@ -5294,7 +5366,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 28> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 29> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5323,6 +5395,7 @@ constexpr std::array<DemoPlaceTaker, 28> kDemoEscapePlaceVariants{{
     {&DemoVariant::ririz_barriers, "ririz_barriers"},
     {&DemoVariant::rorive_riders, "rorive_riders"},
     {&DemoVariant::rorive_lift_pad, "rorive_lift_pad"},
+    {&DemoVariant::zezadu_props, "zezadu_props"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5426,6 +5499,10 @@ int32_t demo_rorive_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-5 lift pad takes that place too (never combined with any of them).
 constexpr int32_t kDemoRoriveLiftPadSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rorive_lift_pad_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The small level-7 props take that place too (never combined with any of
+// them).
+constexpr int32_t kDemoZezaduPropsSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zezadu_props_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -5944,6 +6021,16 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.rorive_lift_pad)
         out.push_back(demo_object(D::kRoriveLiftPadClass, D::kRoriveLiftPadSpot, kDemoRoriveLiftPadSpawnId,
                                   demo_rorive_lift_pad_pvar(variant)));
+    // The small level-7 props, after everything else, with their blocks.
+    if (variant.zezadu_props) {
+        const int32_t pvar = demo_zezadu_props_pvar(variant);
+        const int32_t id = kDemoZezaduPropsSpawnId;
+        out.push_back(demo_object(D::kZezaduSinkingFloatClass, D::kZezaduSinkingFloatSpot, id, pvar));
+        out.push_back(demo_object(D::kZezaduSwingClass, D::kZezaduSwingSpot, id + 1, pvar + 1));
+        out.push_back(demo_object(D::kZezaduBreakableClass, D::kZezaduBreakableSpot, id + 2, pvar + 2));
+        out.push_back(demo_object(D::kZezaduClassSwitchClass, D::kZezaduClassSwitchSpot, id + 3));
+        out.push_back(demo_object(D::kZezaduLockLiftClass, D::kZezaduLockLiftSpot, id + 4, pvar + 3));
+    }
     return out;
 }
 
@@ -6808,6 +6895,22 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.rorive_lift_pad) {
         if (blocks.size() != size_t(demo_rorive_lift_pad_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_rorive_lift_pad_block());
+    }
+    // The props' blocks: the float's, the swing's naming the float's row,
+    // the breakable's (the class switch has none).
+    if (variant.zezadu_props) {
+        if (blocks.size() != size_t(demo_zezadu_props_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t float_row = -1, lock_row = -1;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (float_row < 0 && placed[k].class_id == D::kZezaduSinkingFloatClass) float_row = int32_t(k);
+            if (lock_row < 0 && placed[k].class_id == D::kLockClass) lock_row = int32_t(k);
+        }
+        if (lock_row < 0) throw std::logic_error("demo level: the props' lift finds no ring lock");
+        blocks.push_back(demo_zezadu_sinking_float_block());
+        blocks.push_back(demo_zezadu_swing_block(float_row));
+        blocks.push_back(demo_zezadu_breakable_block());
+        blocks.push_back(demo_zezadu_lock_lift_block(lock_row));
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -7706,6 +7809,21 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRoriveBoardClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRoriveBoardClass)] = small_box_class(0.8f);
     }
+    // The small level-7 props: the float a plate that carries its rider,
+    // the swing and the class switch small boxes, the breakable the box the
+    // wrench strikes, and the class the switch shows a bigger box.
+    if (variant.zezadu_props) {
+        const auto add = [&spec](uint16_t c, std::vector<uint8_t> model) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = std::move(model);
+        };
+        add(D::kZezaduSinkingFloatClass, lift_plate_class(variant.outward_boxes));
+        add(D::kZezaduSwingClass, small_box_class(0.8f));
+        add(D::kZezaduBreakableClass, demo_zurorad_mine_class());
+        add(D::kZezaduClassSwitchClass, small_box_class(0.5f));
+        add(D::kZezaduClassSwitchShown, small_box_class(1.5f));
+        add(D::kZezaduLockLiftClass, lift_plate_class(variant.outward_boxes));
+    }
     // The level-8 flame's tiny box, the grind mine's box.
     if (variant.zurorad_units) {
         spec.placed_mobys.push_back({int32_t(D::kZuroradFlameClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8564,6 +8682,19 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rorive_lift_pad) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rorive_lift_pad_unit());
         put_file(dir / "levels/05/overlay.bin", demo_rorive_lift_pad_reference_overlay());
+    }
+    // The small level-7 props' routines and the level-7 program.
+    if (variant.zezadu_props) {
+        if (variant.zezadu_beast || variant.zezadu_rides || variant.zezadu_hazards || variant.zezadu_mover)
+            throw std::logic_error("demo level: the props' and another level-7 program");
+        if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather ||
+            variant.zurorad_units)
+            throw std::logic_error("demo level: the props' lift and another level-8 program");
+        const std::array<DemoOneClassUnit, 4> units = demo_zezadu_prop_units();
+        for (const DemoOneClassUnit& u : units) put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/07/overlay.bin", demo_units_reference_overlay(units));
+        put_one_class_level_code(start.extra_overlay_sections, demo_zezadu_lock_lift_unit());
+        put_file(dir / "levels/08/overlay.bin", demo_one_class_reference_overlay(demo_zezadu_lock_lift_unit()));
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.

@@ -1655,6 +1655,43 @@ struct DemoLevel {
     static constexpr uint16_t kRoriveLiftPadClass = 877;
     static constexpr std::array<float, 3> kRoriveLiftPadSpot = {62.0f, 52.0f, 20.0f};
     static constexpr float kRoriveLiftPadRise = 4.0f;
+    // With `zezadu_props`, the small level-7 props (their routines in the
+    // level's program and at the units' addresses in the level-7 program):
+    // the sinking float (kZezaduSinkingFloatClass, a plate kVazeraLiftPlateSide
+    // square and kVazeraLiftPlateHeight high that carries its rider) flush
+    // with the pit's west edge at kZezaduSinkingFloatSpot; the hero walking
+    // east from kZezaduSinkingFloatWalkStart steps onto it, it wobbles under
+    // him for half a second and then tilts and sinks into the pit, gone
+    // below height 2. The swing (kZezaduSwingClass, a small box at
+    // kZezaduSwingSpot) is linked to the float: it waits while the float
+    // floats and swings from when the float wobbles under the hero. The
+    // beam-breakable (kZezaduBreakableClass, a box the wrench strikes, of
+    // kZezaduBreakableShards shards) at kZezaduBreakableSpot, north of
+    // kZezaduBreakableStrikeAt and 0.4 over the floor (where the wrench's
+    // stroke from there meets its box, as it meets the grind mine's): only
+    // the swamp beast's beam breaks it, the wrench leaves it whole. The class switch (kZezaduClassSwitchClass, a
+    // small box at kZezaduClassSwitchSpot) turns into class
+    // kZezaduClassSwitchShown (a bigger box) from its first tick.
+    static constexpr uint16_t kZezaduSinkingFloatClass = 1080, kZezaduSwingClass = 1133;
+    static constexpr uint16_t kZezaduBreakableClass = 1113, kZezaduClassSwitchClass = 529;
+    static constexpr uint16_t kZezaduClassSwitchShown = 533;
+    static constexpr std::array<float, 3> kZezaduSinkingFloatSpot = {49.5f, 80.0f, 20.0f};
+    static constexpr std::array<float, 3> kZezaduSinkingFloatWalkStart = {46.0f, 80.0f, 20.0f};
+    static constexpr std::array<float, 3> kZezaduSwingSpot = {44.0f, 86.0f, 20.0f};
+    static constexpr float kZezaduSwingStrength = 1.0f, kZezaduSwingDamping = 0.98f, kZezaduSwingReturn = 0.05f;
+    static constexpr std::array<float, 3> kZezaduBreakableSpot = {48.0f, 58.0f, 20.4f};
+    static constexpr std::array<float, 3> kZezaduBreakableStrikeAt = {48.0f, 56.0f, 20.0f};
+    static constexpr uint32_t kZezaduBreakableShards = 3;
+    static constexpr std::array<float, 3> kZezaduClassSwitchSpot = {64.0f, 56.0f, 20.0f};
+    // And the lift that follows a linked control ("U283 467", a level-8
+    // unit: its routine in the level's program and at the unit's address in
+    // the level-8 program): a plate (kZezaduLockLiftClass) on the floor at
+    // kZezaduLockLiftSpot linked to the ring lock, which waits at home while
+    // the lock is shut and, once it is opened, rises at 1/6 a tick to
+    // kZezaduLockLiftTop for good.
+    static constexpr uint16_t kZezaduLockLiftClass = 467;
+    static constexpr std::array<float, 3> kZezaduLockLiftSpot = {78.0f, 90.0f, 20.0f};
+    static constexpr float kZezaduLockLiftTop = 24.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2461,6 +2498,15 @@ struct DemoVariant {
     // program and, beside the sea's, in the level-5 program. Not with
     // another variant that writes the level's moby groups.
     bool rorive_riders = false;
+    // The level also holds the small level-7 props: the sinking float, the
+    // swing linked to it, the beam-breakable, the class switch and the lift
+    // linked to the ring lock (placed
+    // after everything else, in the place of the tank, the cart and the
+    // escape controller, never combined with them or with any variant that
+    // takes that place, nor with another level-7 program), their blocks
+    // after every other moby's, their routines in the level's program and
+    // the level-7 program (the lift's in the level-8 program).
+    bool zezadu_props = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -164,6 +165,23 @@ TEST(VazeraTrader, TheSetUpSpawnsTheCompanionInItsHand) {
     for (size_t i = 0; i < 12; ++i) EXPECT_EQ(m.matrix[i], r.moby(kTraderRow).matrix[i]) << i;
 }
 
+// The companion takes the hand joint's three rows whole, their fourth lanes
+// too, and nothing past them.
+TEST(VazeraTrader, TheCompanionTakesTheHandRowsWhole) {
+    TraderRig r;
+    MobyRecord& t = r.moby(kTraderRow);
+    t.matrix[3] = f(0.25f);
+    t.matrix[7] = f(0.5f);
+    t.matrix[11] = f(0.75f);
+    r.update();
+    ASSERT_EQ(r.state(), trader_st::kIdle);
+    const uint64_t c = r.companion();
+    for (size_t i = 12; i < 16; ++i) r.moby(c).matrix[i] = f(9.0f);
+    r.update();
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(r.moby(c).matrix[i], r.moby(kTraderRow).matrix[i]) << i;
+    for (size_t i = 12; i < 16; ++i) EXPECT_EQ(r.moby(c).matrix[i], f(9.0f)) << i;
+}
+
 TEST(VazeraTrader, TheTalkSetsTheCameraFocus) {
     TraderRig r;
     r.talking();
@@ -212,6 +230,30 @@ TEST(VazeraTrader, InABigHeadSceneItsHeadGrows) {
     ASSERT_FALSE(r.moby(kTraderRow).manipulators.empty());
     EXPECT_EQ(r.moby(kTraderRow).manipulators[0].joint, 3);
     EXPECT_EQ(r.moby(kTraderRow).manipulators[0].scale[1], f(2.75f));
+    // The big head's own record (its key) scales the joint 2.75 every way.
+    const MobyRecord& m = r.moby(kTraderRow);
+    const auto key = std::find(m.manipulator_keys.begin(), m.manipulator_keys.end(), kBigHeadKey);
+    ASSERT_NE(key, m.manipulator_keys.end());
+    const JointManipulator& big = m.manipulators.at(size_t(key - m.manipulator_keys.begin()));
+    EXPECT_EQ(big.joint, 3);
+    for (const formats::Ps2Float& s : big.scale) EXPECT_EQ(s, f(2.75f));
+}
+
+// Far from its end (set from outside) the camera blend's speed rises to its
+// top speed, 1/120 a tick, and stays there.
+TEST(VazeraTrader, TheCameraBlendTopsOutAtItsTopSpeed) {
+    TraderRig r;
+    r.update();
+    r.moby(kTraderRow).state = trader_st::kCamera;
+    pvar_write_f32(r.ctx.table, kTraderRow, trader_pv::kBlend, f(-20.0f));
+    float top = 0.0f;
+    for (int k = 0; k < 420; ++k) {
+        r.update();
+        top = std::max(top, r.f32(trader_pv::kBlendSpeed));
+    }
+    EXPECT_EQ(top, 0.008333334f);
+    EXPECT_EQ(r.f32(trader_pv::kBlendSpeed), 0.008333334f);
+    EXPECT_EQ(r.state(), trader_st::kCamera);
 }
 
 // The dialog's result once the conversation is over.

@@ -575,6 +575,26 @@ TEST(Breakable1113, OnlyTheBeamBreaksIt) {
         EXPECT_GE(m.position.z.to_host(), 6.5f);
         EXPECT_LE(m.position.z.to_host(), 9.0f);
     }
+    // Over many seeds each shard's size is drawn from 0.41 to 0.5, and the
+    // draws reach near both ends.
+    float smallest = 1.0f, largest = 0.0f;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        BreakRig r;
+        r.level.seed = seed * 2654435761u;
+        r.hit(1, 0x10000, 1045, 8, 1.000123f);
+        r.tick();
+        for (uint64_t row = 0; row < r.level.table.size(); ++row) {
+            const MobyRecord& m = r.level.table.records[row];
+            if (m.state >= moby_state::kRemovedStatic || m.class_id < 696 || m.class_id > 698) continue;
+            const float size = pvar_read_word(r.level.table, row, 20).to_host();
+            EXPECT_GE(size, 0.41f) << seed;
+            EXPECT_LE(size, 0.5f) << seed;
+            smallest = std::min(smallest, size);
+            largest = std::max(largest, size);
+        }
+    }
+    EXPECT_LT(smallest, 0.43f);
+    EXPECT_GT(largest, 0.48f);
 }
 
 // The scene sparks: nothing without a playing scene, nothing on their

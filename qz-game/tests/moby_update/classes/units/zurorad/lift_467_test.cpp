@@ -94,6 +94,13 @@ TEST(Lift467, LockLinkedRaiseMarksTheLevelOnce) {
         EXPECT_EQ(rig.level.table.records[1].state, 2);
         EXPECT_EQ(lift_byte(rig.level.game), 1) << lock;
         EXPECT_EQ(rig.level.game.moby_events.size(), 1u);
+        if (!rig.level.game.moby_events.empty()) {
+            // The event kind 0 with value 0, from the lift.
+            const MobyEvent& e = rig.level.game.moby_events.front();
+            EXPECT_EQ(e.slot, 1u) << lock;
+            EXPECT_EQ(e.sound, 0) << lock;
+            EXPECT_EQ(e.kind, 0u) << lock;
+        }
         rig.level.table.records[2].state = 1;
         set_level_byte(rig.level.game, kLift467LevelInt, 0);
         for (int i = 0; i < 20; ++i) rig.tick();

@@ -512,7 +512,8 @@ TEST(ZuroradTalkers, TheIdlePickDrawsOnceOrTwice) {
 }
 
 // In a big-head scene the first listed actor of the unit's classes gets
-// the head scaling on its joint 0 (1283 also lists class 774).
+// the head scaling on its joint 0 (1283 also lists class 774; 1130 and
+// 1144 list only their own).
 TEST(ZuroradTalkers, InABigHeadSceneTheHeadGrows) {
     struct Case {
         const ZtCase* who;
@@ -522,7 +523,9 @@ TEST(ZuroradTalkers, InABigHeadSceneTheHeadGrows) {
     };
     const Case cases[] = {{&kZt1130, 1130, true, 2.75f}, {&kZt1144, 1144, true, 2.75f},
                           {&kZt1283, 1283, true, 2.3f},  {&kZt1283, 774, true, 2.3f},
-                          {&kZt1130, 1144, false, 0.0f}, {&kZt1144, 774, false, 0.0f}};
+                          {&kZt1130, 1144, false, 0.0f}, {&kZt1144, 774, false, 0.0f},
+                          // Class 0 is none of 1130's or 1144's (their lists hold one class).
+                          {&kZt1130, 0, false, 0.0f},    {&kZt1144, 0, false, 0.0f}};
     for (const Case& k : cases) {
         ZtRig r(*k.who);
         GameState& g = r.game();
