@@ -145,6 +145,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 
 namespace qz::game {
@@ -373,6 +375,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U228 1035", &ririz_barrier_update},
     BuiltUnit{"U245 1123", &beam_curtain_update},
     BuiltUnit{"U239 1083", &ririz_glass_pane_update},
+    BuiltUnit{"U180 810", &rorive_rocking_platform_update},
+    BuiltUnit{"U179 812", &rorive_carried_prop_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
