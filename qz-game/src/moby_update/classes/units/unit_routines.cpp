@@ -147,6 +147,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/burst_cover.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 
 namespace qz::game {
@@ -377,6 +378,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U239 1083", &ririz_glass_pane_update},
     BuiltUnit{"U180 810", &rorive_rocking_platform_update},
     BuiltUnit{"U179 812", &rorive_carried_prop_update},
+    BuiltUnit{"U201 846", &rorive_burst_cover_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
