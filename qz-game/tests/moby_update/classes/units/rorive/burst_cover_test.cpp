@@ -36,9 +36,9 @@ constexpr uint64_t kCoverA = 1, kCoverB = 2, kCoverC = 3;
 Ps2Float cover_w(float v) { return Ps2Float::from_host(v); }
 float cover_h(Ps2Float v) { return v.to_host(); }
 
-// Covers at (100, 100, 10), (120, 100, 10) and (140, 100, 10) facing +x
-// (identity rows), render word 0x4321 and colour 5 6 7 8, spawn ids 30..32;
-// `dynamic` free slots for the pieces.
+// Covers at (100, 96, 10), (120, 96, 10) and (140, 96, 10) facing +x, their
+// second row (0.6, 0.8, 0, 0.5) and third (0, 0, 1, 0.25), render word 0x4321 and colour 5 6
+// 7 8, spawn ids 30..32; `dynamic` free slots for the pieces.
 struct CoverRig {
     test::MobyRunLevel level;
     uint64_t frame = 1;
@@ -48,10 +48,14 @@ struct CoverRig {
             m.class_id = kBurstCoverClass;
             m.state = 1;
             m.spawn_id = static_cast<int16_t>(29 + s);
-            m.position = {cover_w(80.0f + 20.0f * float(s)), cover_w(100), cover_w(10), cover_w(1)};
+            m.position = {cover_w(80.0f + 20.0f * float(s)), cover_w(96), cover_w(10), cover_w(1)};
             m.rotation = {cover_w(0), cover_w(0.25f), cover_w(0.5f), cover_w(0)};
             m.matrix = {};
-            m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = cover_w(1);
+            m.matrix[0] = m.matrix[10] = m.matrix[15] = cover_w(1);
+            m.matrix[4] = cover_w(0.6f);
+            m.matrix[5] = cover_w(0.8f);
+            m.matrix[7] = cover_w(0.5f);  // the fourth lanes of rows 1 and 2
+            m.matrix[11] = cover_w(0.25f);
             m.render_word = 0x4321;
             m.colour = {5, 6, 7, 8};
         }
@@ -228,6 +232,7 @@ TEST(RoriveBurstCover, BurstsIntoACentrePieceSixSectorsAndTenPuffPairsEach) {
     ASSERT_FALSE(r.level.game.moby_events.empty());
     EXPECT_EQ(r.level.game.moby_events.front().slot, centre[0]) << "the centre piece's sound";
     EXPECT_EQ(r.level.game.moby_events.front().class_id, kBurstCentreClass);
+    EXPECT_EQ(r.level.game.moby_events.front().sound, 0);
     EXPECT_EQ(r.level.game.moby_events.size(), 1u);
 
     const std::vector<uint64_t> sectors = r.of_class(kBurstSectorClass);
@@ -243,8 +248,8 @@ TEST(RoriveBurstCover, BurstsIntoACentrePieceSixSectorsAndTenPuffPairsEach) {
     EXPECT_GE(model.centre.speed, 5.0f);
     EXPECT_LT(model.centre.speed, 12.0f);
 
-    // The puffs: pairs at one point 1.4 round the rim (rows 1 and 2 are y
-    // and z here) plus five times the pair's direction.
+    // The puffs: pairs at one point 1.4 round the rim (along rows 1 and 2)
+    // plus five times the pair's direction.
     ASSERT_EQ(r.puffs().size(), 120u);
     for (size_t i = 0; i < 60; ++i) {
         SCOPED_TRACE(i);
@@ -252,10 +257,11 @@ TEST(RoriveBurstCover, BurstsIntoACentrePieceSixSectorsAndTenPuffPairsEach) {
         const std::array<float, 5>& p = model.puffs[i];
         const Type53Fill& a = r.puffs()[2 * i];
         const Type53Fill& b = r.puffs()[2 * i + 1];
-        EXPECT_NEAR(cover_h(a.position.x), 100.0 + 5 * p[0], 1e-4);
-        EXPECT_NEAR(cover_h(a.position.y), 100.0 + 1.4 * std::sin(theta) + 5 * p[1], 1e-4);
+        EXPECT_NEAR(cover_h(a.position.x), 100.0 + 1.4 * std::sin(theta) * 0.6 + 5 * p[0], 1e-4);
+        EXPECT_NEAR(cover_h(a.position.y), 96.0 + 1.4 * std::sin(theta) * 0.8 + 5 * p[1], 1e-4);
         EXPECT_NEAR(cover_h(a.position.z), 10.0 + 1.4 * std::cos(theta) + 5 * p[2], 1e-4);
-        EXPECT_EQ(cover_h(a.position.w), 1.0f);
+        EXPECT_NEAR(cover_h(a.position.w), 1.0 + 1.4 * std::sin(theta) * 0.5 + 1.4 * std::cos(theta) * 0.25, 1e-5)
+            << "the rim offset in all four lanes";
         EXPECT_EQ(b.position, a.position);
         EXPECT_NEAR(cover_h(a.a), p[4] * 0.2f, 1e-7f);
         EXPECT_EQ(cover_h(a.b), p[4]);
@@ -381,10 +387,10 @@ void cover_digest(Digest& d, const std::unique_ptr<CoverRun>& r) {
 }
 
 const test::GoldenDigests kCoverGoldens[] = {
-    {"RoriveBurstCover", 600, 0x0564935fb39afaf0,
-     {0xcf7f3ef32e6b7fe9, 0xcf7f3ef32e6b7fe9, 0xcf7f3ef32e6b7fe9, 0xcf7f3ef32e6b7fe9, 0xf4005df0c812c157,
-      0x55a72cc84b11b70f, 0x55a72cc84b11b70f, 0xa03160bf374f605c, 0xa03160bf374f605c, 0xa03160bf374f605c,
-      0xa03160bf374f605c}},
+    {"RoriveBurstCover", 600, 0x03bf32447714b35c,
+     {0x75975e37e3da549d, 0x75975e37e3da549d, 0x75975e37e3da549d, 0x75975e37e3da549d, 0x50784b47a461890a,
+      0x02ace1f69a96c884, 0x02ace1f69a96c884, 0x5a473e8614a58bea, 0x5a473e8614a58bea, 0x5a473e8614a58bea,
+      0x5a473e8614a58bea}},
 };
 
 TEST(RoriveBurstCoverHeadless, RunsRepeatablyAndAsPinned) {

@@ -293,6 +293,14 @@ TEST(RoriveCarriedProp, WithoutAParentItWaitsAndPublishesNothing) {
     r.carry();
     EXPECT_EQ(r.m(kRockProp).state, cps::kCarried) << "a parent named later";
 
+    // Row 0 is a parent like any other.
+    RockingRig zero;
+    zero.publisher(0, 77, 96, {100, 100, 10});
+    zero.parent(0);
+    zero.carry();
+    EXPECT_EQ(zero.m(kRockProp).state, cps::kCarried);
+    EXPECT_EQ(zero.f32(kRockProp, cpv::kLocalPosition + 4), 2.0f) << "its pose taken in row 0's frame";
+
     RockingRig small;
     small.m(kRockProp).pvars.resize(131);
     const MobyRecord before = small.m(kRockProp);
