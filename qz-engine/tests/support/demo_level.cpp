@@ -88,6 +88,8 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/classes/activation_zone.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -2902,6 +2904,56 @@ DemoOneClassUnit demo_rorive_board_unit() {
 // the ride ends); the previous position 0, so its first tick is a warp.
 std::vector<uint8_t> demo_rorive_board_block() { return std::vector<uint8_t>(game::rorive_hoverboard_pvar::kBlock, 0); }
 
+// ---- The level-5 rocking platform and its carried prop ----------------------------------
+//
+// Their routines lie at the units' own addresses over the code's filler of
+// the level's program; level 5's program is that same program (as the
+// hoverboard's is).
+static_assert(D::kRoriveRockingClass == game::kRockingPlatformClass);
+static_assert(D::kRoriveRockingPropClass == game::kCarriedPropClass);
+DemoOneClassUnit demo_rorive_rocking_unit() {
+    return {D::kRoriveRockingClass, 0x30BDD8, 0x30BDD8, demo_two_load_routine(0x34010810u, 0x341E30BDu)};
+}
+DemoOneClassUnit demo_rorive_rocking_prop_unit() {
+    return {D::kRoriveRockingPropClass, 0x30BF98, 0x30BF98, demo_two_load_routine(0x34010812u, 0x341E30BFu)};
+}
+
+// The code section of the level's program reaches to `end` at least: the
+// filler words carried on past its end (as the nest debris' longer section
+// has them).
+void demo_rorive_rocking_code_reach(std::vector<ft::OverlaySectionSpec>& sections, uint32_t end) {
+    for (ft::OverlaySectionSpec& s : sections) {
+        if (s.address != kDemoWaterCodeBase) continue;
+        while (s.address + s.data.size() < end) {
+            const size_t i = s.data.size() / 4;
+            const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
+            for (uint32_t b = 0; b < 4; ++b) s.data.push_back(static_cast<uint8_t>(filler >> (8 * b)));
+        }
+        return;
+    }
+    throw std::logic_error("demo level: no code section for the rocking platform");
+}
+
+// The platform's 124-byte block: its motion record at 0x20, named by word 2
+// (the flag word 0).
+std::vector<uint8_t> demo_rorive_rocking_block() {
+    std::vector<uint8_t> b(game::rocking_platform_pvar::kBlock, 0);
+    const int32_t record = int32_t(game::rocking_platform_pvar::kMotion);
+    std::memcpy(b.data() + 8, &record, 4);
+    return b;
+}
+
+// The prop's 132-byte block: its own motion record at 0x20, named by word
+// 2; its parent in row `parent`.
+std::vector<uint8_t> demo_rorive_rocking_prop_block(int32_t parent) {
+    namespace cp = game::carried_prop_pvar;
+    std::vector<uint8_t> b(cp::kBlock, 0);
+    const int32_t record = int32_t(cp::kMotion);
+    std::memcpy(b.data() + 8, &record, 4);
+    std::memcpy(b.data() + cp::kParent, &parent, 4);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5366,7 +5418,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 29> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 30> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5396,6 +5448,7 @@ constexpr std::array<DemoPlaceTaker, 29> kDemoEscapePlaceVariants{{
     {&DemoVariant::rorive_riders, "rorive_riders"},
     {&DemoVariant::rorive_lift_pad, "rorive_lift_pad"},
     {&DemoVariant::zezadu_props, "zezadu_props"},
+    {&DemoVariant::rorive_rocking, "rorive_rocking"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5488,6 +5541,10 @@ int32_t demo_zurorad_units_pvar(const DemoVariant& v) { return demo_escape_pvar(
 // combined with any of them).
 constexpr int32_t kDemoLaserGateSpawnId = kDemoEscapeSpawnId;
 int32_t demo_laser_gate_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-5 rocking platform and its prop take that place too (never
+// combined with any of them).
+constexpr int32_t kDemoRoriveRockingSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rorive_rocking_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6030,6 +6087,16 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZezaduBreakableClass, D::kZezaduBreakableSpot, id + 2, pvar + 2));
         out.push_back(demo_object(D::kZezaduClassSwitchClass, D::kZezaduClassSwitchSpot, id + 3));
         out.push_back(demo_object(D::kZezaduLockLiftClass, D::kZezaduLockLiftSpot, id + 4, pvar + 3));
+    }
+    // The level-5 rocking platform and the prop on it, after everything
+    // else, with their blocks; both publish their motion records.
+    if (variant.rorive_rocking) {
+        const int32_t pvar = demo_rorive_rocking_pvar(variant);
+        out.push_back(demo_object(D::kRoriveRockingClass, D::kRoriveRockingSpot, kDemoRoriveRockingSpawnId, pvar));
+        out.back().mode_bits = game::moby_flag::kTarget;
+        out.push_back(demo_object(D::kRoriveRockingPropClass, D::kRoriveRockingPropSpot, kDemoRoriveRockingSpawnId + 1,
+                                  pvar + 1));
+        out.back().mode_bits = game::moby_flag::kTarget;
     }
     return out;
 }
@@ -6911,6 +6978,15 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_zezadu_swing_block(float_row));
         blocks.push_back(demo_zezadu_breakable_block());
         blocks.push_back(demo_zezadu_lock_lift_block(lock_row));
+    }
+    if (variant.rorive_rocking) {
+        if (blocks.size() != size_t(demo_rorive_rocking_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t platform = -1;
+        for (size_t k = 0; k < placed.size() && platform < 0; ++k)
+            if (placed[k].class_id == D::kRoriveRockingClass) platform = int32_t(k);
+        blocks.push_back(demo_rorive_rocking_block());
+        blocks.push_back(demo_rorive_rocking_prop_block(platform));
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -7861,6 +7937,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRoriveLiftPadClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRoriveLiftPadClass)] = lift_plate_class(variant.outward_boxes);
     }
+    // The rocking platform's plate and its prop's small box.
+    if (variant.rorive_rocking) {
+        spec.placed_mobys.push_back({int32_t(D::kRoriveRockingClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveRockingClass)] = lift_plate_class(variant.outward_boxes);
+        spec.placed_mobys.push_back({int32_t(D::kRoriveRockingPropClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveRockingPropClass)] = small_box_class(0.3f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8343,6 +8426,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the hoverboard's level 5 and a second level");
         levels.emplace(5u, demo_spec(variant));
     }
+    // Level 5 whole, for the rocking platform.
+    if (variant.rorive_rocking) {
+        if (variant.second_level) throw std::logic_error("demo level: the rocking platform's level 5 and a second level");
+        levels.emplace(5u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -8650,6 +8738,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The hoverboard's routine at its own address; level 5's program is
     // written with the start state's below.
     if (variant.rorive_board) put_one_class_level_code(start.extra_overlay_sections, demo_rorive_board_unit());
+    // The rocking platform's and its prop's routines at their own addresses;
+    // level 5's program is written with the start state's below.
+    if (variant.rorive_rocking) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x30C000);
+        put_one_class_level_code(start.extra_overlay_sections, demo_rorive_rocking_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rorive_rocking_prop_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -8801,6 +8896,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.second_level && std::ranges::find(start.overlay_levels, *variant.second_level) == start.overlay_levels.end())
         start.overlay_levels.push_back(*variant.second_level);
     if (variant.rorive_board && std::ranges::find(start.overlay_levels, 5u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(5u);
+    if (variant.rorive_rocking && std::ranges::find(start.overlay_levels, 5u) == start.overlay_levels.end())
         start.overlay_levels.push_back(5u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");

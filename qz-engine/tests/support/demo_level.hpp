@@ -1582,6 +1582,19 @@ struct DemoLevel {
     static constexpr uint16_t kLaserSwitchClass = 258;
     static constexpr std::array<float, 3> kLaserSwitchSpot = {56.0f, 43.5f, 20.0f};
     static constexpr float kLaserSwitchRadius = 2.0f;
+    // With `rorive_rocking`, the level-5 rocking platform
+    // (kRoriveRockingClass, a plate kVazeraLiftPlateSide square and
+    // kVazeraLiftPlateHeight high, solid to the moby collision, publishing its
+    // motion record) at kRoriveRockingSpot east of the hero's start, and a
+    // carried prop (kRoriveRockingPropClass, a small box) standing on its
+    // corner at kRoriveRockingPropSpot, its parent the platform; both
+    // routines at the units' own addresses in the level's program. The
+    // platform sways about its two level axes and creaks now and then; the
+    // hero standing on it is turned with it, and the prop rides it.
+    static constexpr uint16_t kRoriveRockingClass = 810;
+    static constexpr uint16_t kRoriveRockingPropClass = 812;
+    static constexpr std::array<float, 3> kRoriveRockingSpot = {66.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kRoriveRockingPropSpot = {67.0f, 49.0f, 20.125f};
     // With `ririz_barriers`, the level-6 energy barriers (kRirizBarrierClass,
     // small boxes, their routine in the level's program and at the unit's
     // address in the level-6 program) at kRirizBarrierSpots, each linked to
@@ -2507,6 +2520,14 @@ struct DemoVariant {
     // after every other moby's, their routines in the level's program and
     // the level-7 program (the lift's in the level-8 program).
     bool zezadu_props = false;
+    // The data folder also holds level 5 whole (as with `rorive_board`),
+    // and both hold the level-5 rocking platform and its carried prop
+    // (placed after everything else, in the place of the tank, the cart and
+    // the escape controller, never combined with any variant that takes it),
+    // their blocks after every other moby's, their routines at the units'
+    // own addresses in the level's program, which is also the level-5
+    // program. Not with a second level.
+    bool rorive_rocking = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

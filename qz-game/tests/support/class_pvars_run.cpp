@@ -118,6 +118,9 @@
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/destructible.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/opening_pair.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/burst_cover.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/pose_prop.hpp"
@@ -320,6 +323,7 @@ enum class PvarsKind : uint16_t {
     RoriveJetPlatform,
     RirizOrbPedestal, RirizOrb, RirizSparkJet,
     ZidediDestructible, RirizOpeningPair,
+    RoriveRockingPlatform, RoriveCarriedProp, RoriveBurstCover,
 };
 
 struct PvarsSlot {
@@ -623,6 +627,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediDestructible,
      {kZidediDestructibleClass, kZidediDestructibleClass, kZidediDestructibleClass, kZidediDestructibleClass}},
     {PvarsKind::RirizOpeningPair, {kOpeningPairClass, kOpeningPairClass, kOpeningPairClass, kOpeningPairClass}},
+    {PvarsKind::RoriveRockingPlatform, {kRockingPlatformClass, kRockingPlatformClass, kRockingPlatformClass,
+                                        kRockingPlatformClass}},
+    {PvarsKind::RoriveCarriedProp, {kCarriedPropClass, kCarriedPropClass, kCarriedPropClass, kCarriedPropClass}},
+    {PvarsKind::RoriveBurstCover, {kBurstCoverClass, kBurstCoverClass, kBurstCoverClass, kBurstCoverClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -840,6 +848,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizSparkJet: return around(spark_jet_pvar::kBlock);
         case PvarsKind::ZidediDestructible: return around(zidedi_destructible_pvar::kBlock);
         case PvarsKind::RirizOpeningPair: return around(opening_pair_pvar::kBlock);
+        case PvarsKind::RoriveRockingPlatform: return around(rocking_platform_pvar::kBlock);
+        case PvarsKind::RoriveCarriedProp: return around(carried_prop_pvar::kBlock);
+        case PvarsKind::RoriveBurstCover: return byte % 16;
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1016,6 +1027,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizSparkJet: return true;
         case PvarsKind::ZidediDestructible:
         case PvarsKind::RirizOpeningPair: return true;
+        case PvarsKind::RoriveRockingPlatform:
+        case PvarsKind::RoriveCarriedProp:
+        case PvarsKind::RoriveBurstCover: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1546,6 +1560,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
             if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) % 3);
             opening_pair_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveRockingPlatform:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            rorive_rocking_platform_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveCarriedProp:
+            // Now and then a parent row from the input, the table's end or none.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            if ((entry & 12) == 12 && ctx.table[slot].pvars.size() >= carried_prop_pvar::kBlock)
+                pvar_write_u32(ctx.table, slot, carried_prop_pvar::kParent,
+                               (entry >> 4) == 15 ? static_cast<uint32_t>(ctx.table.size())
+                                                  : static_cast<uint32_t>(int32_t(entry >> 4) - 2));
+            rorive_carried_prop_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveBurstCover:
+            if ((entry & 7) == 7) ctx.table[slot].scene_state = static_cast<uint8_t>(entry >> 3);
+            rorive_burst_cover_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

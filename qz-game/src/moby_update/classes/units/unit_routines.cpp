@@ -151,6 +151,9 @@
 #include "qz-game/src/moby_update/classes/units/ririz/spark_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/burst_cover.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 
 namespace qz::game {
@@ -386,6 +389,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U229", &spark_jet_update},
     BuiltUnit{"U438 1805", &zidedi_destructible_update},
     BuiltUnit{"U222 1054", &opening_pair_update},
+    BuiltUnit{"U180 810", &rorive_rocking_platform_update},
+    BuiltUnit{"U179 812", &rorive_carried_prop_update},
+    BuiltUnit{"U201 846", &rorive_burst_cover_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
