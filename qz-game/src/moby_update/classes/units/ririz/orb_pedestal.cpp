@@ -24,9 +24,9 @@ namespace qz::game {
 
 namespace {
 
-namespace opp = orb_pedestal_pvar;
+namespace orbpp = orb_pedestal_pvar;
 namespace orp = orb_pvar;
-namespace ops = orb_pedestal_state;
+namespace orbps = orb_pedestal_state;
 using host_words::f;
 using host_words::h;
 
@@ -69,7 +69,7 @@ void orb_pedestal_set_up(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     if (orb_pedestal_collected(t, ctx.game, row)) {
         t[row].scene_state = 1;
-        t[row].state = ops::kEmpty;
+        t[row].state = orbps::kEmpty;
         return;
     }
     const SlotSpawn orb = spawn_moby(ctx, kOrbClass);
@@ -87,9 +87,9 @@ void orb_pedestal_set_up(ServicesContext& ctx, uint64_t row) {
     o.rotation.x = ps2_rand_angle(ctx.seed);
     o.rotation.y = ps2_rand_angle(ctx.seed);
     o.rotation.z = ps2_rand_angle(ctx.seed);
-    pvar_write_u32(t, row, opp::kOrb, wrapping_cast<uint32_t>(orb.slot));
-    t[row].state = ops::kHolding;
-    pulse4_init(ctx, row, opp::kPulse, kOrbPulseSteps, kOrbPulseSizes);
+    pvar_write_u32(t, row, orbpp::kOrb, wrapping_cast<uint32_t>(orb.slot));
+    t[row].state = orbps::kHolding;
+    pulse4_init(ctx, row, orbpp::kPulse, kOrbPulseSteps, kOrbPulseSizes);
     orb_pedestal_mark(ctx, row, false);
 }
 
@@ -115,16 +115,16 @@ void orb_pedestal_forward_hit(ServicesContext& ctx, uint64_t row, uint64_t orb) 
 
 void orb_pedestal_hold(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const uint64_t orb = pvar_read_u32(t, row, opp::kOrb);
+    const uint64_t orb = pvar_read_u32(t, row, orbpp::kOrb);
     orb_pedestal_forward_hit(ctx, row, orb);
     if (orb < t.size() && t[orb].state < moby_state::kDormant) {
         const Ps2Vec& p = t[orb].position;
-        pulse_glow_emit(ctx, row, opp::kPulse, {h(p.x), h(p.y), h(p.z)}, 1.0f, true, kOrbGlowA, kOrbGlowB);
+        pulse_glow_emit(ctx, row, orbpp::kPulse, {h(p.x), h(p.y), h(p.z)}, 1.0f, true, kOrbGlowA, kOrbGlowB);
         orb_pedestal_sparkle(ctx, row);
         return;
     }
     t[row].scene_state = 1;
-    t[row].state = ops::kEmpty;
+    t[row].state = orbps::kEmpty;
     orb_pedestal_mark(ctx, row, true);
 }
 
@@ -205,12 +205,12 @@ void orb_burst(ServicesContext& ctx, uint64_t row) {
 }
 
 void orb_pedestal_update(ServicesContext& ctx, uint64_t row) {
-    if (ctx.table[row].pvars.size() < opp::kBlock) return;
+    if (ctx.table[row].pvars.size() < orbpp::kBlock) return;
     switch (ctx.table[row].state) {
-        case ops::kSetUp:
+        case orbps::kSetUp:
             orb_pedestal_set_up(ctx, row);
             return;
-        case ops::kHolding:
+        case orbps::kHolding:
             orb_pedestal_hold(ctx, row);
             return;
         default:
