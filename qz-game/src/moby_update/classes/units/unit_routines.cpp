@@ -99,6 +99,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/water_spout.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/water_zone.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/scene_npc_u210.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
@@ -371,6 +372,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U203 925", &gift_talker_update},
     BuiltUnit{"U171 133", &board_boost_update},
     BuiltUnit{"U191 855", &water_spout_update},
+    BuiltUnit{"U198 841", &rorive_water_zone_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
