@@ -112,6 +112,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/water_spout.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/water_zone.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/pose_prop.hpp"
@@ -307,6 +309,7 @@ enum class PvarsKind : uint16_t {
     RirizSceneNpc,
     RirizPlumeJet,
     RoriveTalker919, RoriveTalker925, RoriveTalker918, RoriveBoardBoost,
+    RoriveWaterSpout, RoriveWaterZone,
 };
 
 struct PvarsSlot {
@@ -599,6 +602,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveTalker925, {925, 925, 925, 925}},
     {PvarsKind::RoriveTalker918, {918, 918, 918, 918}},
     {PvarsKind::RoriveBoardBoost, {kBoardBoostClass, kBoardBoostClass, kBoardBoostClass, kBoardBoostClass}},
+    {PvarsKind::RoriveWaterSpout, {kWaterSpoutClass, kWaterSpoutClass, kWaterSpoutClass, kWaterSpoutClass}},
+    {PvarsKind::RoriveWaterZone, {kWaterZoneClass, kWaterZoneClass, kWaterZoneClass, kWaterZoneClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -806,6 +811,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveTalker925: return around(rorive_talker_pvar::kSize925);
         case PvarsKind::RoriveTalker918: return around(rorive_talker_pvar::kSize918);
         case PvarsKind::RoriveBoardBoost: return around(board_boost_pvar::kBlock);
+        case PvarsKind::RoriveWaterSpout: return around(water_spout_pvar::kBlock);
+        case PvarsKind::RoriveWaterZone: return around(water_zone_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -972,6 +979,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveTalker925:
         case PvarsKind::RoriveTalker918:
         case PvarsKind::RoriveBoardBoost: return true;
+        case PvarsKind::RoriveWaterSpout:
+        case PvarsKind::RoriveWaterZone: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1458,6 +1467,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RoriveBoardBoost:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             board_boost_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveWaterSpout:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            water_spout_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveWaterZone:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            rorive_water_zone_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
