@@ -165,9 +165,8 @@ void spout_droplet(ServicesContext& ctx, uint64_t row, float surface, float fall
     const float r = spout_h(ps2_rand_float(ctx.seed, spout_w(0.0f), spout_w(1.25f)));
     const float ring = spout_h(ps2_rand_float(ctx.seed, spout_w(1.0f), spout_w(1.5f)));
     const float spin = rand_bit16(rand_next(ctx.seed)) ? 2.0f : -2.0f;
-    const float lead = fall * kSpoutRingLead;
-    const Ps2Vec at{spout_w((spout_h(m.position.x) + ahead[0] * lead) + r * host::cos_f32(angle)),
-                    spout_w((spout_h(m.position.y) + ahead[1] * lead) + r * host::sin_f32(angle)),
+    const Ps2Vec at{spout_w((spout_h(m.position.x) + ahead[0] * fall * kSpoutRingLead) + r * host::cos_f32(angle)),
+                    spout_w((spout_h(m.position.y) + ahead[1] * fall * kSpoutRingLead) + r * host::sin_f32(angle)),
                     spout_w(surface + 0.05f), m.position.w};
     particle_type_count(ctx.game, 46);
     if (ctx.particles != nullptr &&

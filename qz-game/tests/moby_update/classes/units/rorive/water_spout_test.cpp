@@ -332,6 +332,16 @@ TEST(WaterSpout, OneSharedVoiceMovesOnlyToAStrictlyNearerSpout) {
              r.set_entry(0);
          },
          {2}, 2, 1, 1},
+        {"the camera straight above, just within 64", 0.0f, [](SpoutRig& r) { r.camera(10.0f, 0.0f, 68.9f); },
+         {1}, 1, 1},
+        {"the camera straight above, 64 away: nothing", 0.0f, [](SpoutRig& r) { r.camera(10.0f, 0.0f, 69.0f); },
+         {1}, -1, 0},
+        {"the entry names voice 2, playing for a spout", 0.0f,
+         [](SpoutRig& r) {
+             r.sound().voices[2] = {true, 2, 13};
+             r.set_entry(2);
+         },
+         {2}, 2, 0, 2},
         {"an entry outside the buffer: voice 0 is asked", 0.0f,
          [](SpoutRig& r) {
              r.sound().voices[0] = {true, 2, 1};
@@ -365,6 +375,20 @@ TEST(WaterSpout, OneSharedVoiceMovesOnlyToAStrictlyNearerSpout) {
             EXPECT_EQ(e.sound, 0);
             EXPECT_EQ(e.kind, 13);
         }
+    }
+    // An entry at the buffer's first byte is used.
+    {
+        SpoutRig rig;
+        rig.pour();
+        rig.camera(0.0f);
+        rig.level.game.marker_buffer.assign(16, 0xFF);
+        rig.sound().voices[0] = {true, 7, 1};
+        pvar_write_u32(rig.level.table, 1, wsp::kVoiceSlot, 0);
+        rig.tick({1});
+        EXPECT_EQ(rig.level.game.moby_events.size(), 1u);
+        EXPECT_EQ(rig.level.game.marker_buffer[0], 1);  // the voice now playing for spout 1
+        EXPECT_EQ(rig.level.game.marker_buffer[3], 0);
+        EXPECT_EQ(rig.sound().voices[1].owner, 1u);
     }
     // Several spouts pouring: only one voice plays, and the entry holds it.
     SpoutRig rig;
