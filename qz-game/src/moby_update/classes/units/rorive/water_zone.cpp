@@ -28,7 +28,8 @@ constexpr FogRecord kWaterZoneMurkFog{0.0f, 33792.0f, 255.0f, 0.0f, kWaterZoneMu
 // missing cuboid.
 std::optional<std::array<float, 3>> water_zone_inside(const ServicesContext& ctx, uint64_t row, uint64_t at) {
     const int32_t box = static_cast<int32_t>(pvar_read_u32(ctx.table, row, at));
-    if (box < 0 || ctx.game.shared_level_record == nullptr) return std::nullopt;
+    // A negative index or one past the list finds no shape.
+    if (ctx.game.shared_level_record == nullptr) return std::nullopt;
     const formats::LevelShape* shape =
         formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, box);
     if (shape == nullptr) return std::nullopt;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/water_bodies.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
@@ -237,9 +238,68 @@ TEST(WaterSpout, DropletsFollowAPlainModelOfTheirDraws) {
         EXPECT_FLOAT_EQ(v.x.to_host(), model[k].vx);
         EXPECT_EQ(v.y.to_host(), 0.0f);
         EXPECT_EQ(p.f32(48).to_host(), 0.0f);  // the floor: the surface
+        EXPECT_FLOAT_EQ(p.f32(12).to_host(), model[k].size * 210000.0f);
         ++k;
     }
     EXPECT_EQ(k, 3u);
+}
+
+// Past the falling time, with the stream tilted: every droplet's draws and,
+// on its ring bit, the ring's angle, radius, size and spin; the ring lands
+// where a droplet of the top speed would, T x 4 / 60 along the stream.
+TEST(WaterSpout, RingsFollowAPlainModelOfTheirDraws) {
+    SpoutRig rig;
+    rig.pour();
+    rig.camera(1000.0f);
+    MobyRecord& m = rig.m(1);
+    m.matrix[0] = f(0.6f);
+    m.matrix[1] = f(0.8f);  // row 0 in the x-y plane
+    pvar_write_u32(rig.level.table, 1, wsp::kTicks, 1000);
+    struct Ring {
+        float x, y, size, spin;
+    };
+    std::vector<Ring> rings;
+    const float fall = std::sqrt(5.0f * 2.0f / 0.0027777778f);
+    for (int round = 0; round < 8; ++round) {
+        rig.level.particles = std::make_unique<ParticleSystem>();
+        uint32_t seed = rig.level.seed;
+        rings.clear();
+        for (int k = 0; k < 3; ++k) {
+            const bool fine = ps2_rand_float(seed, f(0.0f), f(100.0f)).to_host() <= 30.0f;
+            ps2_rand_float(seed, f(-0.2f), f(0.2f));
+            for (int d = 0; d < 3; ++d) ps2_rand_float(seed, f(fine ? 1.5f : 2.5f), f(4.0f));
+            if (fine) ps2_rand_float(seed, f(-0.4f), f(0.4f));
+            ps2_rand_float(seed, f(0.8f), f(1.2f));
+            ps2_rand_float(seed, f(0.0f), f(255.0f));
+            ps2_rand_float(seed, f(-3.0f), f(3.0f));
+            if (!rand_bit16(rand_next(seed))) continue;
+            const float angle = ps2_rand_angle(seed).to_host();
+            const float r = ps2_rand_float(seed, f(0.0f), f(1.25f)).to_host();
+            const float size = ps2_rand_float(seed, f(1.0f), f(1.5f)).to_host();
+            const float spin = rand_bit16(rand_next(seed)) ? 2.0f : -2.0f;
+            rand_next(seed);                          // the puff's alpha
+            ps2_rand_float(seed, f(0.0f), f(256.0f));  // and its angle
+            rings.push_back({10.0f + 0.6f * fall * 0.06666667f + r * host::cos_f32(angle),
+                             0.8f * fall * 0.06666667f + r * host::sin_f32(angle), size, spin});
+        }
+        rig.tick({1});
+        ASSERT_EQ(rig.level.seed, seed);
+        size_t k = 0;
+        for (const Particle& p : rig.level.particles->particles) {
+            if (p.type() != 46) continue;
+            ASSERT_LT(k, rings.size());
+            const Ps2Vec at = p.vec4_at(16);
+            EXPECT_FLOAT_EQ(at.x.to_host(), rings[k].x);
+            EXPECT_FLOAT_EQ(at.y.to_host(), rings[k].y);
+            EXPECT_FLOAT_EQ(at.z.to_host(), 0.05f);
+            EXPECT_FLOAT_EQ(p.f32(12).to_host(), rings[k].size * 210000.0f);
+            EXPECT_EQ(p.f32(52).to_host(), rings[k].spin);
+            EXPECT_EQ(p.u32(56), std::bit_cast<uint32_t>(0.0f));  // the surface
+            ++k;
+        }
+        EXPECT_EQ(k, rings.size());
+    }
+    EXPECT_GT(rig.count(46), 4u);
 }
 
 TEST(WaterSpout, RingsWaitForTheFallingTimeAndNeedAWaterBody) {
@@ -375,6 +435,21 @@ TEST(WaterSpout, OneSharedVoiceMovesOnlyToAStrictlyNearerSpout) {
             EXPECT_EQ(e.sound, 0);
             EXPECT_EQ(e.kind, 13);
         }
+    }
+    // The voice sits 2.5 along the stream from the spout.
+    {
+        SpoutRig rig;
+        rig.pour();
+        rig.camera(0.0f);
+        rig.m(1).matrix[0] = f(0.0f);
+        rig.m(1).matrix[1] = f(1.2f);
+        rig.m(1).matrix[2] = f(1.6f);  // length 2
+        rig.tick({1});
+        ASSERT_EQ(rig.sound().owner_points.size(), 1u);
+        const std::array<Ps2Float, 3> at = rig.sound().owner_points[0];
+        EXPECT_FLOAT_EQ(at[0].to_host(), 10.0f);
+        EXPECT_FLOAT_EQ(at[1].to_host(), 1.5f);
+        EXPECT_FLOAT_EQ(at[2].to_host(), 7.0f);
     }
     // An entry at the buffer's first byte is used.
     {
