@@ -175,6 +175,12 @@ TEST(WaterSpout, OneSignalStartsTheWholeGroup) {
              pvar_write_u32(r.level.table, 1, wsp::kLink, 100000);
          },
          {1, 1, 1, 1}},
+        {"linked row just past the table",
+         [](SpoutRig& r) {
+             r.m(kSpoutSwitch).scene_state = 1;
+             pvar_write_u32(r.level.table, 1, wsp::kLink, static_cast<uint32_t>(r.level.table.size()));
+         },
+         {1, 1, 1, 1}},
         {"negative link",
          [](SpoutRig& r) {
              r.m(kSpoutSwitch).scene_state = 1;
@@ -205,6 +211,8 @@ TEST(WaterSpout, DropletsFollowAPlainModelOfTheirDraws) {
     rig.pour();
     rig.camera(1000.0f);
     rig.level.particles = std::make_unique<ParticleSystem>();
+    rig.m(1).matrix[4] = f(0.6f);
+    rig.m(1).matrix[5] = f(0.8f);  // the side axis tilted, of length 1
     uint32_t seed = rig.level.seed;
     std::vector<SpoutModelDrop> model;
     for (int k = 0; k < 3; ++k) {
@@ -218,7 +226,7 @@ TEST(WaterSpout, DropletsFollowAPlainModelOfTheirDraws) {
         ps2_rand_float(seed, f(0.0f), f(255.0f));  // the chip's rotation
         ps2_rand_float(seed, f(-3.0f), f(3.0f));   // and its turn
         rand_next(seed);                           // the ring bit: no ring before the falling time
-        model.push_back({10.0f, side, 5.0f + lift, best / 60.0f, size, fine ? 0x60F0A0A0u : 0x20404030u});
+        model.push_back({10.0f + 0.6f * side, 0.8f * side, 5.0f + lift, best / 60.0f, size, fine ? 0x60F0A0A0u : 0x20404030u});
     }
     rig.tick({1});
     EXPECT_EQ(rig.level.seed, seed);
@@ -242,6 +250,24 @@ TEST(WaterSpout, DropletsFollowAPlainModelOfTheirDraws) {
         ++k;
     }
     EXPECT_EQ(k, 3u);
+    // A spout with zero rows: the droplets start on the spout and do not move.
+    SpoutRig flat;
+    flat.pour();
+    flat.camera(1000.0f);
+    flat.m(1).matrix = {};
+    flat.tick({1});
+    int seen = 0;
+    for (const Particle& p : flat.level.particles->particles) {
+        if (p.type() != 50) continue;
+        const Ps2Vec at = p.vec4_at(16), v = p.vec4_at(32);
+        EXPECT_EQ(at.x.to_host(), 10.0f);
+        EXPECT_EQ(at.y.to_host(), 0.0f);
+        EXPECT_EQ(v.x.to_host(), 0.0f);
+        EXPECT_EQ(v.y.to_host(), 0.0f);
+        EXPECT_EQ(v.z.to_host(), 0.0f);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3);
 }
 
 // Past the falling time, with the stream tilted: every droplet's draws and,
@@ -464,6 +490,15 @@ TEST(WaterSpout, OneSharedVoiceMovesOnlyToAStrictlyNearerSpout) {
         EXPECT_EQ(rig.level.game.marker_buffer[0], 1);  // the voice now playing for spout 1
         EXPECT_EQ(rig.level.game.marker_buffer[3], 0);
         EXPECT_EQ(rig.sound().voices[1].owner, 1u);
+    }
+    // And one whose four bytes end the buffer.
+    {
+        SpoutRig rig;
+        rig.pour();
+        rig.camera(0.0f);
+        rig.level.game.marker_buffer.resize(12);
+        rig.tick({1});
+        EXPECT_EQ(rig.entry(), 0);
     }
     // Several spouts pouring: only one voice plays, and the entry holds it.
     SpoutRig rig;
