@@ -467,15 +467,15 @@ TEST(WaterSpout, OneSharedVoiceMovesOnlyToAStrictlyNearerSpout) {
         SpoutRig rig;
         rig.pour();
         rig.camera(0.0f);
-        rig.m(1).matrix[0] = f(0.0f);
-        rig.m(1).matrix[1] = f(1.2f);
-        rig.m(1).matrix[2] = f(1.6f);  // length 2
+        rig.m(1).matrix[0] = f(1.0f);
+        rig.m(1).matrix[1] = f(2.0f);
+        rig.m(1).matrix[2] = f(2.0f);  // length 3
         rig.tick({1});
         ASSERT_EQ(rig.sound().owner_points.size(), 1u);
         const std::array<Ps2Float, 3> at = rig.sound().owner_points[0];
-        EXPECT_FLOAT_EQ(at[0].to_host(), 10.0f);
-        EXPECT_FLOAT_EQ(at[1].to_host(), 1.5f);
-        EXPECT_FLOAT_EQ(at[2].to_host(), 7.0f);
+        EXPECT_FLOAT_EQ(at[0].to_host(), 10.0f + 2.5f / 3.0f);
+        EXPECT_FLOAT_EQ(at[1].to_host(), 5.0f / 3.0f);
+        EXPECT_FLOAT_EQ(at[2].to_host(), 5.0f + 5.0f / 3.0f);
     }
     // An entry at the buffer's first byte is used.
     {
