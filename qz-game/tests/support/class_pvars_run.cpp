@@ -121,6 +121,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/burst_cover.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/water_spout.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/water_zone.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/pose_prop.hpp"
@@ -324,6 +326,7 @@ enum class PvarsKind : uint16_t {
     RirizOrbPedestal, RirizOrb, RirizSparkJet,
     ZidediDestructible, RirizOpeningPair,
     RoriveRockingPlatform, RoriveCarriedProp, RoriveBurstCover,
+    RoriveWaterSpout, RoriveWaterZone,
 };
 
 struct PvarsSlot {
@@ -631,6 +634,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
                                         kRockingPlatformClass}},
     {PvarsKind::RoriveCarriedProp, {kCarriedPropClass, kCarriedPropClass, kCarriedPropClass, kCarriedPropClass}},
     {PvarsKind::RoriveBurstCover, {kBurstCoverClass, kBurstCoverClass, kBurstCoverClass, kBurstCoverClass}},
+    {PvarsKind::RoriveWaterSpout, {kWaterSpoutClass, kWaterSpoutClass, kWaterSpoutClass, kWaterSpoutClass}},
+    {PvarsKind::RoriveWaterZone, {kWaterZoneClass, kWaterZoneClass, kWaterZoneClass, kWaterZoneClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -851,6 +856,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveRockingPlatform: return around(rocking_platform_pvar::kBlock);
         case PvarsKind::RoriveCarriedProp: return around(carried_prop_pvar::kBlock);
         case PvarsKind::RoriveBurstCover: return byte % 16;
+        case PvarsKind::RoriveWaterSpout: return around(water_spout_pvar::kBlock);
+        case PvarsKind::RoriveWaterZone: return around(water_zone_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1030,6 +1037,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveRockingPlatform:
         case PvarsKind::RoriveCarriedProp:
         case PvarsKind::RoriveBurstCover: return true;
+        case PvarsKind::RoriveWaterSpout:
+        case PvarsKind::RoriveWaterZone: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1577,6 +1586,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RoriveBurstCover:
             if ((entry & 7) == 7) ctx.table[slot].scene_state = static_cast<uint8_t>(entry >> 3);
             rorive_burst_cover_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveWaterSpout:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            water_spout_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveWaterZone:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            rorive_water_zone_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

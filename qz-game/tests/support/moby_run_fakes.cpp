@@ -301,8 +301,9 @@ uint64_t RecordingSound::mark_restart() {
     if (log != nullptr) log->add("sound.mark_restart");
     return restart_answer;
 }
-void RecordingSound::set_voice_owner(uint32_t voice, uint32_t owner, const std::array<Ps2Float, 3>&) {
+void RecordingSound::set_voice_owner(uint32_t voice, uint32_t owner, const std::array<Ps2Float, 3>& position) {
     owners_set.emplace_back(voice, owner);
+    owner_points.push_back(position);
     if (owner_moves && voice < voices.size()) voices[voice].owner = owner;
 }
 void RecordingSound::follow_position(uint32_t, const std::array<Ps2Float, 3>&) {}

@@ -237,6 +237,7 @@ struct RecordingSound final : SoundProvider {
     // Every (voice, owner) handed to set_voice_owner, in order; with
     // `owner_moves` a voice below 30 takes that owner.
     std::vector<std::pair<uint32_t, uint32_t>> owners_set;
+    std::vector<std::array<Ps2Float, 3>> owner_points;  // the position of each owners_set entry
     bool owner_moves = false;
 
     int32_t play_event(const MobyEvent& event, uint32_t& seed) override;

@@ -100,6 +100,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/water_spout.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/water_zone.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/scene_npc_u210.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
@@ -392,6 +394,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U180 810", &rorive_rocking_platform_update},
     BuiltUnit{"U179 812", &rorive_carried_prop_update},
     BuiltUnit{"U201 846", &rorive_burst_cover_update},
+    BuiltUnit{"U191 855", &water_spout_update},
+    BuiltUnit{"U198 841", &rorive_water_zone_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
