@@ -17,7 +17,7 @@
 namespace qz::game {
 namespace {
 
-namespace bpp = bot_pad_pvar;
+namespace pad_pv = bot_pad_pvar;
 
 Ps2Float bot_pad_test_word(float v) { return Ps2Float::from_host(v); }
 
@@ -27,16 +27,16 @@ struct BotPadRig {
     GameState game;
     BotPadRig() {
         table.records.resize(4);
-        for (uint64_t s : {1u, 2u}) table.records[s].pvars.assign(bpp::kBlock, 0);
+        for (uint64_t s : {1u, 2u}) table.records[s].pvars.assign(pad_pv::kBlock, 0);
         table.records[1].position = {bot_pad_test_word(10), bot_pad_test_word(-4), bot_pad_test_word(2),
                                      bot_pad_test_word(1)};
     }
     void set(uint64_t slot, uint64_t at, float v) { pvar_write_f32(table, slot, at, bot_pad_test_word(v)); }
     void pad(uint64_t slot, float scroll, float phase, float strength, float facing) {
-        set(slot, bpp::kScroll, scroll);
-        set(slot, bpp::kRingPhase, phase);
-        set(slot, bpp::kStrength, strength);
-        set(slot, bpp::kFacing, facing);
+        set(slot, pad_pv::kScroll, scroll);
+        set(slot, pad_pv::kRingPhase, phase);
+        set(slot, pad_pv::kStrength, strength);
+        set(slot, pad_pv::kFacing, facing);
     }
 };
 
@@ -144,9 +144,9 @@ TEST(RirizBotPadHologram, GuardsAndThePointNumbers) {
     BotPadRig rig;
     EXPECT_TRUE(bot_pad_hologram_hook(rig.table, rig.game, 4).empty());
     EXPECT_TRUE(bot_pad_hologram_hook(rig.table, rig.game, 3).empty());  // no block
-    rig.table.records[1].pvars.resize(bpp::kBlock - 1);
+    rig.table.records[1].pvars.resize(pad_pv::kBlock - 1);
     EXPECT_TRUE(bot_pad_hologram_hook(rig.table, rig.game, 1).empty());
-    rig.table.records[1].pvars.resize(bpp::kBlock);
+    rig.table.records[1].pvars.resize(pad_pv::kBlock);
     EXPECT_EQ(bot_pad_hologram_hook(rig.table, rig.game, 1).size(), 2u);
     EXPECT_DEATH(bot_pad_fan_corners({0, 1, 9, 4}, BotPadView{}), "");
     EXPECT_DEATH(bot_pad_fan_uvs({0, 1, 3, 9}, 0.0f), "");
@@ -159,6 +159,28 @@ TEST(RirizBotPadHologram, TheDispatcherDrawsRecord564OnLevel6) {
     EXPECT_EQ(unit_fx_hooks_b(rig.table, rig.game, 564, 1).size(), 2u);
 }
 
+// Any block near the least length with any words (NaN and infinities
+// among them): no block under 48 bytes draws, every other draws the fan's
+// four quads and the ring's one.
+TEST(RirizBotPadHologram, RandomBlocksNearTheLeastLength) {
+    uint32_t state = 0x9e3779b9u;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 400; ++round) {
+        BotPadRig rig;
+        auto& block = rig.table.records[1].pvars;
+        block.resize(40 + next() % 16);
+        for (auto& byte : block) byte = static_cast<uint8_t>(next() >> 24);
+        const auto got = bot_pad_hologram_hook(rig.table, rig.game, 1);
+        if (block.size() < pad_pv::kBlock) {
+            EXPECT_TRUE(got.empty());
+            continue;
+        }
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].prims.size(), 4u);
+        EXPECT_EQ(got[1].prims.size(), 1u);
+    }
+}
+
 // Two pads as their update keeps them: scroll and phase grow by 0.01 a
 // frame and wrap, the strength follows a camera walking to and fro, the
 // facing turns with the view.
@@ -166,17 +188,17 @@ struct BotPadRun {
     BotPadRig rig;
     void tick(uint64_t t) {
         for (uint64_t s : {1u, 2u}) {
-            float scroll = pvar_read_word(rig.table, s, bpp::kScroll).to_host() + 0.01f;
+            float scroll = pvar_read_word(rig.table, s, pad_pv::kScroll).to_host() + 0.01f;
             if (scroll > 1.0f) scroll -= 1.0f;
-            float phase = pvar_read_word(rig.table, s, bpp::kRingPhase).to_host() + 0.01f;
+            float phase = pvar_read_word(rig.table, s, pad_pv::kRingPhase).to_host() + 0.01f;
             if (phase > 1.0f) phase = 0.0f;
-            float strength = pvar_read_word(rig.table, s, bpp::kStrength).to_host();
+            float strength = pvar_read_word(rig.table, s, pad_pv::kStrength).to_host();
             const bool near = ((t + 40 * s) / 150) % 2 == 0;
             strength = near ? std::min(0.75f, strength + 2.0f / 60.0f) : std::max(0.0f, strength - 1.0f / 30.0f);
-            rig.set(s, bpp::kScroll, scroll);
-            rig.set(s, bpp::kRingPhase, phase);
-            rig.set(s, bpp::kStrength, strength);
-            rig.set(s, bpp::kFacing, 0.013f * static_cast<float>(t) - 3.0f);
+            rig.set(s, pad_pv::kScroll, scroll);
+            rig.set(s, pad_pv::kRingPhase, phase);
+            rig.set(s, pad_pv::kStrength, strength);
+            rig.set(s, pad_pv::kFacing, 0.013f * static_cast<float>(t) - 3.0f);
         }
     }
 };
@@ -184,7 +206,7 @@ struct BotPadRun {
 void bot_pad_run_digest(Digest& d, const std::unique_ptr<BotPadRun>& r) {
     for (uint64_t s : {1u, 2u}) {
         d.add(r->rig.table.records[s].pvars);
-        if (pvar_read_word(r->rig.table, s, bpp::kStrength).to_host() > 0.0f)
+        if (pvar_read_word(r->rig.table, s, pad_pv::kStrength).to_host() > 0.0f)
             d.add(bot_pad_hologram_hook(r->rig.table, r->rig.game, s));
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -21,7 +22,7 @@
 namespace qz::game {
 namespace {
 
-namespace fwp = fighter_wave_pvar;
+namespace wave_pv = fighter_wave_pvar;
 constexpr uint64_t kWaveSlot = 2;
 
 Ps2Float wave_test_word(float v) { return Ps2Float::from_host(v); }
@@ -33,7 +34,7 @@ struct FighterWaveRig {
     LevelUnitHooks hooks;
     FighterWaveRig() {
         level.rig->routines.unit_hooks = &hooks;
-        level.table.records[kWaveSlot].pvars.assign(fwp::kBlock, 0);
+        level.table.records[kWaveSlot].pvars.assign(wave_pv::kBlock, 0);
         centre(1.0f, 2.0f, 3.0f);
         for (uint64_t k = 0; k < 16; ++k) {
             const float a = 0.4f * static_cast<float>(k);
@@ -44,15 +45,15 @@ struct FighterWaveRig {
     }
     MobyArray& table() { return level.table; }
     void centre(float x, float y, float z) {
-        pvar_write_vec4(table(), kWaveSlot, fwp::kCentre,
+        pvar_write_vec4(table(), kWaveSlot, wave_pv::kCentre,
                         {wave_test_word(x), wave_test_word(y), wave_test_word(z), wave_test_word(1)});
     }
     void point(uint64_t k, float x, float y, float z, float intensity) {
-        pvar_write_vec4(table(), kWaveSlot, fwp::kPoints + 16 * k,
+        pvar_write_vec4(table(), kWaveSlot, wave_pv::kPoints + 16 * k,
                         {wave_test_word(x), wave_test_word(y), wave_test_word(z), wave_test_word(intensity)});
     }
-    void offset(uint64_t k, float v) { pvar_write_f32(table(), kWaveSlot, fwp::kOffsets + 4 * k, wave_test_word(v)); }
-    Ps2Float offset_word(uint64_t k) { return pvar_read_word(table(), kWaveSlot, fwp::kOffsets + 4 * k); }
+    void offset(uint64_t k, float v) { pvar_write_f32(table(), kWaveSlot, wave_pv::kOffsets + 4 * k, wave_test_word(v)); }
+    Ps2Float offset_word(uint64_t k) { return pvar_read_word(table(), kWaveSlot, wave_pv::kOffsets + 4 * k); }
     void phase() {
         ServicesContext ctx = level.context(10);
         wave_phase_hook(ctx, kWaveSlot);
@@ -103,7 +104,7 @@ TEST(RirizFighterWave, ThirtyQuadsAgainstThePlainModel) {
             const FxPrim& q = got->prims[2 * i + half];
             for (int e = 0; e < 2; ++e) {
                 const uint64_t k = i + e;
-                const Ps2Vec p = pvar_read_vec4(rig.table(), kWaveSlot, fwp::kPoints + 16 * k);
+                const Ps2Vec p = pvar_read_vec4(rig.table(), kWaveSlot, wave_pv::kPoints + 16 * k);
                 const double px = p.x.to_host(), py = p.y.to_host(), pz = p.z.to_host(), w = p.w.to_host();
                 const double dx = cx - px, dy = cy - py, dz = cz - pz;
                 const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -132,7 +133,7 @@ TEST(RirizFighterWave, ThirtyQuadsAgainstThePlainModel) {
 }
 
 TEST(RirizFighterWave, ShortBlocksAndRowsPastTheTableDoNothing) {
-    for (uint64_t bytes : {uint64_t{0}, fwp::kBlock - 1}) {
+    for (uint64_t bytes : {uint64_t{0}, wave_pv::kBlock - 1}) {
         FighterWaveRig rig;
         rig.table().records[kWaveSlot].pvars.resize(bytes);
         const auto before = rig.table().records[kWaveSlot].pvars;
@@ -163,6 +164,36 @@ TEST(RirizFighterWave, TheDrainRunsTheFrameHookAndTheEffectListDrawsIt) {
     const FxBatches through_b = unit_fx_hooks_b(rig.table(), rig.level.game, 547, kWaveSlot);
     ASSERT_EQ(through_b.size(), 1u);
     EXPECT_EQ(through_b[0].prims.size(), 30u);
+}
+
+// Any block near the least length with any words: under 1,120 bytes both
+// hooks do nothing; otherwise the phase hook draws fifteen times and keeps
+// the seam, and the draw hook answers its 30 quads.
+TEST(RirizFighterWave, RandomBlocksNearTheLeastLength) {
+    uint32_t state = 0x2545f491u;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 200; ++round) {
+        FighterWaveRig rig;
+        auto& block = rig.table().records[kWaveSlot].pvars;
+        block.resize(wave_pv::kBlock - 8 + next() % 16);
+        for (auto& byte : block) byte = static_cast<uint8_t>(next() >> 24);
+        const auto before = block;
+        uint32_t model_seed = rig.level.seed;
+        rig.phase();
+        const auto got = wave_draw_hook(rig.table(), rig.level.game, kWaveSlot);
+        if (before.size() < wave_pv::kBlock) {
+            EXPECT_EQ(block, before);
+            EXPECT_EQ(rig.level.seed, model_seed);
+            EXPECT_FALSE(got.has_value());
+            continue;
+        }
+        for (int k = 0; k < 15; ++k) rand_next(model_seed);
+        EXPECT_EQ(rig.level.seed, model_seed);
+        EXPECT_TRUE(std::equal(before.begin() + wave_pv::kOffsets + 60, before.begin() + wave_pv::kOffsets + 64,
+                               block.begin() + wave_pv::kOffsets));
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->prims.size(), 30u);
+    }
 }
 
 // The fighter as its update keeps the wave: the points circle the centre,
