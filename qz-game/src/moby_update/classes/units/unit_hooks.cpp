@@ -11,6 +11,8 @@
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/bot_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -137,6 +139,17 @@ FxBatch LevelUnitHooks::ririz_u228_1035_beams_batch_hook(const MobyArray& table,
 FxBatch LevelUnitHooks::ririz_u245_1123_beams_batch_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return curtain_beams_hook(table, game, slot);
+}
+
+FxBatches LevelUnitHooks::ririz_u246_1302_hologram_batch_hook(const MobyArray& table, const GameState& game,
+                                                              uint64_t slot) {
+    return bot_pad_hologram_hook(table, game, slot);
+}
+
+void LevelUnitHooks::ririz_u238_1068_wave_frame_hook(ServicesContext& ctx, uint64_t slot) { wave_phase_hook(ctx, slot); }
+
+FxBatch LevelUnitHooks::ririz_u238_1068_wave_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return wave_draw_hook(table, game, slot);
 }
 
 void LevelUnitHooks::ririz_u242_1108_countdown_frame_hook(ServicesContext& ctx, uint64_t slot) {

@@ -274,6 +274,10 @@ public:
     FxBatches ririz_u236_glass_batch_hook(const MobyArray& table, const GameState& game, uint32_t address) override;
     FxBatch ririz_u228_1035_beams_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch ririz_u245_1123_beams_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatches ririz_u246_1302_hologram_batch_hook(const MobyArray& table, const GameState& game,
+                                                  uint64_t slot) override;
+    void ririz_u238_1068_wave_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    FxBatch ririz_u238_1068_wave_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
