@@ -146,6 +146,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_prop.hpp"
 
 namespace qz::game {
 
@@ -373,6 +374,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U228 1035", &ririz_barrier_update},
     BuiltUnit{"U245 1123", &beam_curtain_update},
     BuiltUnit{"U239 1083", &ririz_glass_pane_update},
+    BuiltUnit{"U216 1099", &rorive_scene_prop_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
