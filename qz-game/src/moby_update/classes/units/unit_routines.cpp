@@ -147,6 +147,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/scene_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/bobbing_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_fx.hpp"
 
 namespace qz::game {
 
@@ -375,6 +377,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U245 1123", &beam_curtain_update},
     BuiltUnit{"U239 1083", &ririz_glass_pane_update},
     BuiltUnit{"U216 1099", &rorive_scene_prop_update},
+    BuiltUnit{"U214 984", &bobbing_prop_update},
+    BuiltUnit{"U220 1550", &rorive_scene_fx_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
