@@ -149,6 +149,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/scene_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/bobbing_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/swing_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/scene_fx.hpp"
 
 namespace qz::game {
 
@@ -379,6 +381,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U216 1099", &rorive_scene_prop_update},
     BuiltUnit{"U214 984", &bobbing_prop_update},
     BuiltUnit{"U220 1550", &rorive_scene_fx_update},
+    BuiltUnit{"U221 55", &swing_gate_update},
+    BuiltUnit{"U249 1551", &ririz_scene_fx_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
