@@ -90,6 +90,11 @@
 #include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/bobbing_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/swing_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -310,6 +315,7 @@ enum class PvarsKind : uint16_t {
     RirizPlumeJet,
     RoriveTalker919, RoriveTalker925, RoriveTalker918, RoriveBoardBoost,
     RirizBarrier, RirizCurtain, RirizGlassPane,
+    RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
 };
 
 struct PvarsSlot {
@@ -605,6 +611,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizBarrier, {1035, 1035, 1302, 1035}},
     {PvarsKind::RirizCurtain, {1123, 1123, 1123, 1123}},
     {PvarsKind::RirizGlassPane, {1083, 1083, 1083, 1083}},
+    {PvarsKind::RoriveSceneProp, {kRoriveSceneHiddenPropClass, kRoriveSceneHiddenPropClass, kRoriveSceneHiddenPropClass,
+                                  kRoriveSceneHiddenPropClass}},
+    {PvarsKind::RoriveBobbingProp, {kRoriveBobbingPropClass, kRoriveBobbingPropClass, kRoriveBobbingPropClass, 985}},
+    {PvarsKind::RoriveSceneFx, {kRoriveSceneFxClass, kRoriveSceneFxClass, kRoriveSceneFxClass, kRoriveSceneFxClass}},
+    {PvarsKind::RirizSwingGate, {kRirizSwingGateClass, kRirizSwingGateClass, kRirizSwingGateClass, kRirizSwingGateClass}},
+    {PvarsKind::RirizSceneFx, {kRirizSceneFxClass, kRirizSceneFxClass, kRirizSceneFxClass, kRirizSceneFxClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -815,6 +827,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizBarrier: return around(barrier_pvar::kBlock);
         case PvarsKind::RirizCurtain: return around(curtain_pvar::kBlock);
         case PvarsKind::RirizGlassPane: return around(glass_pane_pvar::kSize);
+        case PvarsKind::RoriveSceneProp:
+        case PvarsKind::RoriveSceneFx:
+        case PvarsKind::RirizSceneFx: return around(0);
+        case PvarsKind::RoriveBobbingProp: return around(bobbing_prop_pvar::kBlock);
+        case PvarsKind::RirizSwingGate: return around(swing_gate_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -984,6 +1001,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizBarrier:
         case PvarsKind::RirizCurtain:
         case PvarsKind::RirizGlassPane: return true;
+        case PvarsKind::RoriveSceneProp:
+        case PvarsKind::RoriveBobbingProp:
+        case PvarsKind::RoriveSceneFx:
+        case PvarsKind::RirizSwingGate:
+        case PvarsKind::RirizSceneFx: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1483,6 +1505,24 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RirizGlassPane:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             ririz_glass_pane_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveSceneProp: rorive_scene_prop_update(ctx, slot); return;
+        case PvarsKind::RoriveBobbingProp:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            bobbing_prop_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveSceneFx:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            rorive_scene_fx_update(ctx, slot);
+            return;
+        case PvarsKind::RirizSwingGate:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            swing_gate_update(ctx, slot);
+            return;
+        case PvarsKind::RirizSceneFx:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            ririz_scene_fx_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
