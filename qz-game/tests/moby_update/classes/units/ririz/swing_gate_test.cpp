@@ -115,6 +115,38 @@ TEST(RirizSwingGate, SetsUpItsRadiusBaseAndWay) {
     r.expect_on_radius(3, 0, 0, 5, 0.0, 0, "a missing hinge: the world origin");
 }
 
+TEST(RirizSwingGate, HingesThatAreNotThereAreTheWorldOrigin) {
+    struct Case {
+        const char* what;
+        int32_t hinge;
+        bool no_shapes;
+    };
+    for (const Case& c : {Case{"hinge -1", -1, false}, Case{"hinge 7 of one cuboid", 7, false},
+                          Case{"hinge 0 without the level's shapes", 0, true}}) {
+        RirizGateRig r;
+        if (c.no_shapes) r.level.game.shared_level_record = nullptr;
+        r.gate(1, c.hinge, 6.0f, 8.0f, 0.5f, 0.0f);
+        r.tick_gates();
+        EXPECT_FLOAT_EQ(r.pv(1, sg::kRadius), 10.0f) << c.what;
+        r.tick_gates();
+        r.expect_on_radius(1, 0, 0, 10, 0.5, 0, c.what);
+    }
+}
+
+TEST(RirizSwingGate, ALongTurnKeepsToTheTopSpeed) {
+    RirizGateRig r;
+    r.tick_gates();
+    pvar_write_f32(r.level.table, 2, sg::kCurrent, f(-2.0f));
+    pvar_write_f32(r.level.table, 2, sg::kTarget, f(0.34906584f));
+    float top = 0.0f;
+    for (int t = 0; t < 300; ++t) {
+        r.tick_gates();
+        top = std::max(top, std::fabs(r.pv(2, sg::kSpeed)));
+    }
+    EXPECT_EQ(top, 0.026179941f) << "1.5 degrees a tick at the most";
+    EXPECT_EQ(r.pv(2, sg::kCurrent), 0.34906584f);
+}
+
 TEST(RirizSwingGate, SwingsOnceAtTheStartOfScenes3And8) {
     struct Case {
         const char* what;
