@@ -92,6 +92,11 @@
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/orb_pedestal.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/spark_jet.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/bobbing_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/swing_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -327,6 +332,7 @@ enum class PvarsKind : uint16_t {
     ZidediDestructible, RirizOpeningPair,
     RoriveRockingPlatform, RoriveCarriedProp, RoriveBurstCover,
     RoriveWaterSpout, RoriveWaterZone,
+    RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
 };
 
 struct PvarsSlot {
@@ -636,6 +642,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveBurstCover, {kBurstCoverClass, kBurstCoverClass, kBurstCoverClass, kBurstCoverClass}},
     {PvarsKind::RoriveWaterSpout, {kWaterSpoutClass, kWaterSpoutClass, kWaterSpoutClass, kWaterSpoutClass}},
     {PvarsKind::RoriveWaterZone, {kWaterZoneClass, kWaterZoneClass, kWaterZoneClass, kWaterZoneClass}},
+    {PvarsKind::RoriveSceneProp, {kRoriveSceneHiddenPropClass, kRoriveSceneHiddenPropClass, kRoriveSceneHiddenPropClass,
+                                  kRoriveSceneHiddenPropClass}},
+    {PvarsKind::RoriveBobbingProp, {kRoriveBobbingPropClass, kRoriveBobbingPropClass, kRoriveBobbingPropClass, 985}},
+    {PvarsKind::RoriveSceneFx, {kRoriveSceneFxClass, kRoriveSceneFxClass, kRoriveSceneFxClass, kRoriveSceneFxClass}},
+    {PvarsKind::RirizSwingGate, {kRirizSwingGateClass, kRirizSwingGateClass, kRirizSwingGateClass, kRirizSwingGateClass}},
+    {PvarsKind::RirizSceneFx, {kRirizSceneFxClass, kRirizSceneFxClass, kRirizSceneFxClass, kRirizSceneFxClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -858,6 +870,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveBurstCover: return byte % 16;
         case PvarsKind::RoriveWaterSpout: return around(water_spout_pvar::kBlock);
         case PvarsKind::RoriveWaterZone: return around(water_zone_pvar::kBlock);
+        case PvarsKind::RoriveSceneProp:
+        case PvarsKind::RoriveSceneFx:
+        case PvarsKind::RirizSceneFx: return around(0);
+        case PvarsKind::RoriveBobbingProp: return around(bobbing_prop_pvar::kBlock);
+        case PvarsKind::RirizSwingGate: return around(swing_gate_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1039,6 +1056,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveBurstCover: return true;
         case PvarsKind::RoriveWaterSpout:
         case PvarsKind::RoriveWaterZone: return true;
+        case PvarsKind::RoriveSceneProp:
+        case PvarsKind::RoriveBobbingProp:
+        case PvarsKind::RoriveSceneFx:
+        case PvarsKind::RirizSwingGate:
+        case PvarsKind::RirizSceneFx: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1594,6 +1616,24 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RoriveWaterZone:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             rorive_water_zone_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveSceneProp: rorive_scene_prop_update(ctx, slot); return;
+        case PvarsKind::RoriveBobbingProp:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            bobbing_prop_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveSceneFx:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            rorive_scene_fx_update(ctx, slot);
+            return;
+        case PvarsKind::RirizSwingGate:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            swing_gate_update(ctx, slot);
+            return;
+        case PvarsKind::RirizSceneFx:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            ririz_scene_fx_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

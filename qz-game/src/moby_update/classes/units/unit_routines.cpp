@@ -157,6 +157,11 @@
 #include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/burst_cover.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/bobbing_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/swing_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/scene_fx.hpp"
 
 namespace qz::game {
 
@@ -396,6 +401,11 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U201 846", &rorive_burst_cover_update},
     BuiltUnit{"U191 855", &water_spout_update},
     BuiltUnit{"U198 841", &rorive_water_zone_update},
+    BuiltUnit{"U216 1099", &rorive_scene_prop_update},
+    BuiltUnit{"U214 984", &bobbing_prop_update},
+    BuiltUnit{"U220 1550", &rorive_scene_fx_update},
+    BuiltUnit{"U221 55", &swing_gate_update},
+    BuiltUnit{"U249 1551", &ririz_scene_fx_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

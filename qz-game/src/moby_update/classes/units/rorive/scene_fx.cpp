@@ -1,0 +1,23 @@
+// The level-5 cut-scene effect object (see scene_fx.hpp).
+#include "qz-game/src/moby_update/classes/units/rorive/scene_fx.hpp"
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
+
+namespace qz::game {
+
+void rorive_scene_fx_update(ServicesContext& ctx, uint64_t row) {
+    MobyRecord& m = ctx.table[row];
+    if (m.state == 0) {
+        m.state = 1;
+        m.activation_distance = 255;
+        return;
+    }
+    if (m.state != 1 || ctx.game.flow_mode != 2 || !ctx.game.pending_scene) return;
+    // A copy for the tick: the effect may not change the scene's list.
+    const PendingScene scene = *ctx.game.pending_scene;
+    if ((scene.scene == 10 || scene.scene == 11) && scene.actors.size() > 3) creature_motion_fx(ctx, scene.actors[3]);
+}
+
+}  // namespace qz::game
