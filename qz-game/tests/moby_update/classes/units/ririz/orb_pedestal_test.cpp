@@ -33,9 +33,9 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace opp = orb_pedestal_pvar;
+namespace orbpp = orb_pedestal_pvar;
 namespace orp = orb_pvar;
-namespace ops = orb_pedestal_state;
+namespace orbps = orb_pedestal_state;
 
 // Slots: two pedestals, an attacker, then free slots for the orbs.
 constexpr uint64_t kOrbPedA = 1, kOrbPedB = 2, kOrbAttackerRow = 3;
@@ -56,8 +56,8 @@ struct OrbRig {
     void pedestal(uint64_t row, float x, float y, int16_t id) {
         MobyRecord& p = m(row);
         p.class_id = kOrbPedestalClass;
-        p.state = ops::kSetUp;
-        p.pvars.assign(opp::kBlock, 0);
+        p.state = orbps::kSetUp;
+        p.pvars.assign(orbpp::kBlock, 0);
         p.position = {f(x), f(y), f(3.0f), f(1.0f)};
         p.spawn_id = id;
         p.flags = 0x0400;
@@ -66,7 +66,7 @@ struct OrbRig {
         p.colour = {9, 8, 7, 6};
     }
     MobyRecord& m(uint64_t s) { return level.table.records[s]; }
-    uint64_t orb_of(uint64_t ped) { return pvar_read_u32(level.table, ped, opp::kOrb); }
+    uint64_t orb_of(uint64_t ped) { return pvar_read_u32(level.table, ped, orbpp::kOrb); }
     // One tick of every pedestal and orb in slot order, as the runtime runs them.
     void tick() {
         ServicesContext ctx = level.context(frame++);
@@ -111,7 +111,7 @@ struct OrbRig {
 
 TEST(OrbPedestal, ShortBlocksLeaveBothInert) {
     OrbRig r;
-    r.m(kOrbPedA).pvars.resize(opp::kBlock - 1);
+    r.m(kOrbPedA).pvars.resize(orbpp::kBlock - 1);
     r.m(kOrbPedB).class_id = kOrbClass;
     r.m(kOrbPedB).pvars.resize(orp::kBlock - 1);
     const MobyArray before = r.level.table;
@@ -128,7 +128,7 @@ TEST(OrbPedestal, SetUpSpawnsTheOrbDressedAsThePedestalsAndStartsFresh) {
     r.level.game.active_ids.insert(21);
     uint32_t s = r.level.seed;
     r.tick_one(kOrbPedA);
-    ASSERT_EQ(r.m(kOrbPedA).state, ops::kHolding);
+    ASSERT_EQ(r.m(kOrbPedA).state, orbps::kHolding);
     const uint64_t orb = r.orb_of(kOrbPedA);
     ASSERT_GE(orb, r.level.table.first_dynamic);
     const MobyRecord& o = r.m(orb);
@@ -158,7 +158,7 @@ TEST(OrbPedestal, AUsedUpPedestalStaysEmptyAndAFailedSpawnIsRetried) {
         r.level.game.destroyed_ids.insert({6, 21});
         const uint32_t seed = r.level.seed;
         r.tick_one(kOrbPedA);
-        EXPECT_EQ(r.m(kOrbPedA).state, ops::kEmpty);
+        EXPECT_EQ(r.m(kOrbPedA).state, orbps::kEmpty);
         EXPECT_EQ(r.m(kOrbPedA).scene_state, 1);
         EXPECT_EQ(r.level.seed, seed);
         EXPECT_TRUE(orb_pedestal_collected(r.level.table, r.level.game, kOrbPedA));
@@ -175,11 +175,11 @@ TEST(OrbPedestal, AUsedUpPedestalStaysEmptyAndAFailedSpawnIsRetried) {
         const uint32_t seed = r.level.seed;
         r.tick_one(kOrbPedA);
         r.tick_one(kOrbPedA);
-        EXPECT_EQ(r.m(kOrbPedA).state, ops::kSetUp);
+        EXPECT_EQ(r.m(kOrbPedA).state, orbps::kSetUp);
         EXPECT_EQ(r.level.seed, seed);
         r.m(r.level.table.size() - 1).state = moby_state::kFree;
         r.tick_one(kOrbPedA);
-        EXPECT_EQ(r.m(kOrbPedA).state, ops::kHolding);
+        EXPECT_EQ(r.m(kOrbPedA).state, orbps::kHolding);
         EXPECT_EQ(r.orb_of(kOrbPedA), r.level.table.size() - 1);
     }
 }
@@ -223,7 +223,7 @@ TEST(OrbPedestal, HitsOnThePedestalGoOnToTheOrb) {
         EXPECT_TRUE(moby_state::is_removed(r.m(orb).state));
         EXPECT_EQ(r.level.rig->particles.type60.size(), 40u);
         r.tick_one(kOrbPedA);
-        EXPECT_EQ(r.m(kOrbPedA).state, ops::kEmpty);
+        EXPECT_EQ(r.m(kOrbPedA).state, orbps::kEmpty);
         EXPECT_EQ(r.m(kOrbPedA).scene_state, 1);
         EXPECT_TRUE(r.marked(21));
     }
@@ -232,12 +232,12 @@ TEST(OrbPedestal, HitsOnThePedestalGoOnToTheOrb) {
 TEST(OrbPedestal, AnOrbRowPastTheTableOrADormantOrbCountsAsGone) {
     OrbRig r;
     r.tick();
-    pvar_write_u32(r.level.table, kOrbPedA, opp::kOrb, 900);
+    pvar_write_u32(r.level.table, kOrbPedA, orbpp::kOrb, 900);
     // A live hit then has no orb to go on to: it is used up, nothing stops.
     r.hit(kOrbPedA, 1, kOrbAttackerRow, 0x10000);
     const uint8_t head = r.level.game.damage_table.head;
     r.tick_one(kOrbPedA);
-    EXPECT_EQ(r.m(kOrbPedA).state, ops::kEmpty);
+    EXPECT_EQ(r.m(kOrbPedA).state, orbps::kEmpty);
     EXPECT_EQ(r.m(kOrbPedA).damage_slot, 255);
     EXPECT_EQ(r.level.game.damage_table.head, head) << "no attack was written";
     EXPECT_TRUE(r.marked(21));
@@ -245,10 +245,10 @@ TEST(OrbPedestal, AnOrbRowPastTheTableOrADormantOrbCountsAsGone) {
     {
         OrbRig e;
         e.tick();
-        pvar_write_u32(e.level.table, kOrbPedA, opp::kOrb, uint32_t(e.level.table.size()));
+        pvar_write_u32(e.level.table, kOrbPedA, orbpp::kOrb, uint32_t(e.level.table.size()));
         e.hit(kOrbPedA, 1, kOrbAttackerRow, 0x10000);
         e.tick_one(kOrbPedA);
-        EXPECT_EQ(e.m(kOrbPedA).state, ops::kEmpty);
+        EXPECT_EQ(e.m(kOrbPedA).state, orbps::kEmpty);
         EXPECT_EQ(e.m(kOrbPedA).damage_slot, 255);
     }
     // Spawn id 0 is an id like any other.
@@ -258,15 +258,15 @@ TEST(OrbPedestal, AnOrbRowPastTheTableOrADormantOrbCountsAsGone) {
         z.tick();
         z.m(z.orb_of(kOrbPedA)).state = moby_state::kDormant;
         z.tick_one(kOrbPedA);
-        EXPECT_EQ(z.m(kOrbPedA).state, ops::kEmpty);
+        EXPECT_EQ(z.m(kOrbPedA).state, orbps::kEmpty);
         EXPECT_TRUE(z.marked(0));
     }
     // A pedestal without a spawn id leaves no mark.
     r.m(kOrbPedB).spawn_id = -3;
     r.tick();
-    pvar_write_u32(r.level.table, kOrbPedB, opp::kOrb, 900);
+    pvar_write_u32(r.level.table, kOrbPedB, orbpp::kOrb, 900);
     r.tick_one(kOrbPedB);
-    EXPECT_EQ(r.m(kOrbPedB).state, ops::kEmpty);
+    EXPECT_EQ(r.m(kOrbPedB).state, orbps::kEmpty);
     EXPECT_FALSE(r.level.game.active_ids.contains(-3));
 }
 
@@ -495,8 +495,8 @@ TEST(OrbPedestalHeadless, TwoPedestalsHitOnScriptRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::matches_golden(kOrbPedestalGoldens, "OrbPedestal", digests));
     auto run = build();
     for (uint64_t t = 1; t <= 600; ++t) run->tick(t);
-    EXPECT_EQ(run->rig.m(kOrbPedA).state, ops::kEmpty);
-    EXPECT_EQ(run->rig.m(kOrbPedB).state, ops::kHolding);
+    EXPECT_EQ(run->rig.m(kOrbPedA).state, orbps::kEmpty);
+    EXPECT_EQ(run->rig.m(kOrbPedB).state, orbps::kHolding);
     EXPECT_EQ(run->rig.m(run->rig.orb_of(kOrbPedB)).class_id, kOrbClass);
     EXPECT_TRUE(run->rig.marked(21));
     EXPECT_TRUE(run->rig.marked(22));
