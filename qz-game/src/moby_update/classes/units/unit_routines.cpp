@@ -150,6 +150,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/help.hpp"
 
 namespace qz::game {
 
@@ -382,6 +383,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U215 1038", &orb_pedestal_update},
     BuiltUnit{"U215 orb", &orb_update},
     BuiltUnit{"U229", &spark_jet_update},
+    BuiltUnit{"U204 help", &rorive_help_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
