@@ -151,6 +151,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/board_boost.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/help.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/help.hpp"
 
 namespace qz::game {
 
@@ -384,6 +385,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U215 orb", &orb_update},
     BuiltUnit{"U229", &spark_jet_update},
     BuiltUnit{"U204 help", &rorive_help_update},
+    BuiltUnit{"U232 help", &ririz_help_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
