@@ -152,6 +152,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/help.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/hazard_zones.hpp"
 
 namespace qz::game {
 
@@ -386,6 +387,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U229", &spark_jet_update},
     BuiltUnit{"U204 help", &rorive_help_update},
     BuiltUnit{"U232 help", &ririz_help_update},
+    BuiltUnit{"U216 1039", &ririz_hazard_zone_update},
+    BuiltUnit{"U221", &ririz_floater_update},
+    BuiltUnit{"U204", &ririz_slider_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
