@@ -188,12 +188,14 @@ TEST(RirizFloater, BobsHoldsAndDrifts) {
 
 TEST(RirizSlider, SetUpAndSlide) {
     HazardRig r;
+    r.moby(kHzSlider).matrix[7] = hz_f(0.25f);
     ririz_slider_update(r.ctx, kHzSlider);
     EXPECT_EQ(r.moby(kHzSlider).state, 1);
     const Ps2Vec end = pvar_read_vec4(r.ctx.table, kHzSlider, slp::kEnd);
     EXPECT_EQ(end.x.to_host(), 10.0f);
     EXPECT_EQ(end.y.to_host(), 31.0f) << "11 along the y axis";
     EXPECT_EQ(end.z.to_host(), 30.0f);
+    EXPECT_EQ(end.w.to_host(), r.moby(kHzSlider).position.w.to_host() + 0.25f) << "the axis row's fourth word";
     // State 2 toward progress 1: the position is start + (end - start) t.
     pvar_write_f32(r.ctx.table, kHzSlider, slp::kTarget, hz_f(1.0f));
     r.moby(kHzSlider).state = 2;

@@ -128,6 +128,20 @@ TEST(RirizHelp, EachRulePostsItsMessageOnlyWhenItHolds) {
     }
 }
 
+TEST(RirizHelp, PostedMessagesQueued) {
+    for (const int32_t id : {6003, 6002}) {
+        RirizHelpRig r;
+        std::vector<uint16_t> table(442, 0);
+        table[2 * 7] = uint16_t(id);
+        r.game().help_state.help_table = std::make_shared<const std::vector<uint16_t>>(table);
+        if (id == 6003) r.in_box(2);
+        else r.moby(2).state = 2;
+        r.tick();
+        EXPECT_EQ(r.game().help_state.queue.count, 1) << id;
+        EXPECT_EQ(r.game().help_state.queue.entries[0], 7) << id;
+    }
+}
+
 TEST(RirizHelp, PendingHintWaitsAndShownSlotStops) {
     RirizHelpRig r;
     r.moby(2).state = 2;

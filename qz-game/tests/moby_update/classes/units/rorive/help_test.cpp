@@ -174,6 +174,41 @@ TEST(RoriveHelp, EachRulePostsItsMessageOnlyWhenItHolds) {
              r.slot(35, 1, 0, 1166);  // 700000 - 699600 < 1081
          },
          std::nullopt},
+        {"K1 without item 22, slot 35 met 1081 frames ago",
+         [](RoriveHelpRig& r) {
+             r.in_box(rrh::kBoxItem, 4);
+             r.slot(35, 1, 0, 1166);
+             r.game().help_state.progress.play_time = 1166 * 600 + 1081;
+         },
+         RrhShown{5002, 35}},
+        {"K1 without item 22, slot 35 met 1080 frames ago",
+         [](RoriveHelpRig& r) {
+             r.in_box(rrh::kBoxItem, 4);
+             r.slot(35, 1, 0, 1166);
+             r.game().help_state.progress.play_time = 1166 * 600 + 1080;
+         },
+         std::nullopt},
+        {"K1 with item 22, slot 36 met before: 5003",
+         [](RoriveHelpRig& r) {
+             r.in_box(rrh::kBoxItem, 4);
+             r.inventory.bytes[22] = 1;
+             r.slot(36, 1, 0x80000000u);
+         },
+         RrhShown{5003, 36}},
+        {"K3, slot 157 met 216000 frames ago",
+         [](RoriveHelpRig& r) {
+             r.in_box(rrh::kBoxAbsence, 3);
+             r.slot(157, 1, 0, 800);
+             r.game().help_state.progress.play_time = 800 * 600 + 216000;
+         },
+         std::nullopt},
+        {"K3, slot 157 met 216001 frames ago",
+         [](RoriveHelpRig& r) {
+             r.in_box(rrh::kBoxAbsence, 3);
+             r.slot(157, 1, 0, 800);
+             r.game().help_state.progress.play_time = 800 * 600 + 216001;
+         },
+         RrhShown{2013, 72}},
         {"K2 with G1 of 5 members",
          [](RoriveHelpRig& r) { r.in_box(rrh::kBoxGroup, 5); }, RrhShown{5005, 38}},
         {"K2, G1 of 2 members",
@@ -246,6 +281,51 @@ TEST(RoriveHelp, EachRulePostsItsMessageOnlyWhenItHolds) {
     }
 }
 
+// The group hint waits until each of five slots was last met 18001 frames
+// ago or more.
+TEST(RoriveHelp, GroupHintWaitsOnEachOfFiveSlots) {
+    const auto rig = [](uint32_t since) {
+        auto r = std::make_unique<RoriveHelpRig>();
+        r->in_box(rrh::kBoxGroup, 5);
+        r->game().help_state.progress.play_time = 1136 * 600 + since;
+        for (const uint64_t s : {200, 199, 204, 194, 201}) r->slot(s, 1, 0, 1136);
+        return r;
+    };
+    EXPECT_EQ(rig(18001)->tick(), (RrhShown{5005, 38}));
+    EXPECT_EQ(rig(18000)->tick(), std::nullopt);
+    for (const uint64_t quiet : {200, 199, 204, 194, 201}) {
+        auto r = rig(18001);
+        r->slot(quiet, 1, 0, 1137);
+        EXPECT_EQ(r->tick(), std::nullopt) << quiet;
+    }
+}
+
+TEST(RoriveHelp, GroupWordsAtTheirLimits) {
+    for (const int32_t g : {0, 255}) {
+        RoriveHelpRig r;
+        r.word(rrh::kGroupOne, g);
+        r.game().flow_requests.push_back({2, g, 0});
+        r.tick();
+        EXPECT_EQ(r.count(37), 1) << g;
+    }
+    RoriveHelpRig r;
+    r.word(rrh::kGroupOne, 256);
+    r.tick();
+    EXPECT_EQ(r.count(37), 0);
+}
+
+TEST(RoriveHelp, PostedMessageQueued) {
+    RoriveHelpRig r;
+    std::vector<uint16_t> table(442, 0);
+    table[2 * 9] = 5001;
+    r.game().help_state.help_table = std::make_shared<const std::vector<uint16_t>>(table);
+    r.ctx.hero.state_kind = 22;
+    r.game().level_bytes[0] = 1;
+    EXPECT_EQ(r.tick(), (RrhShown{5001, 34}));
+    EXPECT_EQ(r.game().help_state.queue.count, 1);
+    EXPECT_EQ(r.game().help_state.queue.entries[0], 9);
+}
+
 TEST(RoriveHelp, SwimCounterGrowsTheBlockNeverResetsAndDivingSwitchesTheHintOff) {
     RoriveHelpRig r;
     r.ctx.table[kRrhUnit].pvars.resize(100);
@@ -272,11 +352,14 @@ TEST(RoriveHelp, SwimCounterGrowsTheBlockNeverResetsAndDivingSwitchesTheHintOff)
     d.ctx.hero.state_kind = 17;
     d.tick();
     EXPECT_EQ(d.count(68), -1);
-    RoriveHelpRig p;
-    p.in_box(rrh::kBoxSwim, 2);
-    p.game().level_bytes[13] = 1;
-    p.tick();
-    EXPECT_EQ(p.count(68), -1);
+    for (const size_t n : {14, 128}) {  // the progress test, the table holding entry 13
+        RoriveHelpRig p;
+        p.in_box(rrh::kBoxSwim, 2);
+        p.game().level_bytes.assign(n, 0);
+        p.game().level_bytes[13] = 1;
+        p.tick();
+        EXPECT_EQ(p.count(68), -1) << n;
+    }
 }
 
 TEST(RoriveHelp, SlotsCountedOrSwitchedOff) {
@@ -334,7 +417,7 @@ TEST(RoriveHelp, WaterEntriesCountFromTheSettledPosition) {
     r.tick();  // the settled position (inside KA) counts and is cleared
     EXPECT_EQ(r.ctx.table[kRrhUnit].pvars.size(), 100u);
     EXPECT_EQ(r.i32(rrh::kWaterEntries), 1);
-    EXPECT_EQ(r.i32(rrh::kHeroSettled), 0);
+    for (uint64_t k = 0; k < 4; ++k) EXPECT_EQ(r.i32(rrh::kHeroSettled + 4 * k), 0) << k;
     EXPECT_EQ(r.i32(rrh::kHeroLast), int32_t(r.ctx.hero.position.x.bits));
 }
 
