@@ -312,6 +312,14 @@ TEST(RoriveHelp, GroupWordsAtTheirLimits) {
     r.word(rrh::kGroupOne, 256);
     r.tick();
     EXPECT_EQ(r.count(37), 0);
+    // The group hint runs only while slot 38's count is 0 or 1.
+    for (const int16_t seen : {int16_t{1}, int16_t{2}, int16_t{-1}}) {
+        RoriveHelpRig q;
+        q.slot(38, seen);
+        q.gone(3);
+        q.tick();
+        EXPECT_EQ(q.count(37), seen == 1 ? 1 : 0) << seen;
+    }
 }
 
 TEST(RoriveHelp, PostedMessageQueued) {
