@@ -97,6 +97,9 @@
 #include "qz-game/src/moby_update/classes/units/rorive/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/swing_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/hazard_zones.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/help.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss_moves.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/crawler.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/pack_hunter.hpp"
@@ -333,6 +336,7 @@ enum class PvarsKind : uint16_t {
     RoriveRockingPlatform, RoriveCarriedProp, RoriveBurstCover,
     RoriveWaterSpout, RoriveWaterZone,
     RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
+    RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
 };
 
 struct PvarsSlot {
@@ -648,6 +652,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveSceneFx, {kRoriveSceneFxClass, kRoriveSceneFxClass, kRoriveSceneFxClass, kRoriveSceneFxClass}},
     {PvarsKind::RirizSwingGate, {kRirizSwingGateClass, kRirizSwingGateClass, kRirizSwingGateClass, kRirizSwingGateClass}},
     {PvarsKind::RirizSceneFx, {kRirizSceneFxClass, kRirizSceneFxClass, kRirizSceneFxClass, kRirizSceneFxClass}},
+    {PvarsKind::RoriveHelp, {kRoriveHelpClass, kRoriveHelpClass, kRoriveHelpClass, kRoriveHelpClass}},
+    {PvarsKind::RirizHelp, {kRirizHelpClass, kRirizHelpClass, kRirizHelpClass, kRirizHelpClass}},
+    {PvarsKind::RirizHazardZone,
+     {kRirizHazardZoneClass, kRirizHazardZoneClass, kRirizHazardZoneClass, kRirizHazardZoneClass}},
+    {PvarsKind::RirizFloater, {1091, 1095, 1098, 1103}},
+    {PvarsKind::RirizSlider, {kRirizSliderClass, kRirizSliderClass, kRirizSliderClass, kRirizSliderClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -875,6 +885,12 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizSceneFx: return around(0);
         case PvarsKind::RoriveBobbingProp: return around(bobbing_prop_pvar::kBlock);
         case PvarsKind::RirizSwingGate: return around(swing_gate_pvar::kBlock);
+        // The help units read words up to 108 and 48 bytes.
+        case PvarsKind::RoriveHelp: return around(100);
+        case PvarsKind::RirizHelp: return around(44);
+        case PvarsKind::RirizHazardZone: return around(ririz_hazard_zone_pvar::kMinBlock);
+        case PvarsKind::RirizFloater: return around(ririz_floater_pvar::kMinBlock);
+        case PvarsKind::RirizSlider: return around(ririz_slider_pvar::kMinBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1061,6 +1077,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveSceneFx:
         case PvarsKind::RirizSwingGate:
         case PvarsKind::RirizSceneFx: return true;
+        case PvarsKind::RoriveHelp:
+        case PvarsKind::RirizHelp:
+        case PvarsKind::RirizHazardZone:
+        case PvarsKind::RirizFloater:
+        case PvarsKind::RirizSlider: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1634,6 +1655,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RirizSceneFx:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             ririz_scene_fx_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveHelp: rorive_help_update(ctx, slot); return;
+        case PvarsKind::RirizHelp: ririz_help_update(ctx, slot); return;
+        case PvarsKind::RirizHazardZone: ririz_hazard_zone_update(ctx, slot); return;
+        case PvarsKind::RirizFloater:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            ririz_floater_update(ctx, slot);
+            return;
+        case PvarsKind::RirizSlider:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            ririz_slider_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

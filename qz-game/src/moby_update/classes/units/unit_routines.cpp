@@ -162,6 +162,9 @@
 #include "qz-game/src/moby_update/classes/units/rorive/scene_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/swing_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/scene_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/help.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/help.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/hazard_zones.hpp"
 
 namespace qz::game {
 
@@ -406,6 +409,11 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U220 1550", &rorive_scene_fx_update},
     BuiltUnit{"U221 55", &swing_gate_update},
     BuiltUnit{"U249 1551", &ririz_scene_fx_update},
+    BuiltUnit{"U204 help", &rorive_help_update},
+    BuiltUnit{"U232 help", &ririz_help_update},
+    BuiltUnit{"U216 1039", &ririz_hazard_zone_update},
+    BuiltUnit{"U221", &ririz_floater_update},
+    BuiltUnit{"U204", &ririz_slider_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

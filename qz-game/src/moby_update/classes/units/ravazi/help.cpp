@@ -37,12 +37,7 @@ const InventoryView& inventory(const ServicesContext& ctx) {
 
 // The hero's item-15 count: the hero snapshot's when it is this frame's,
 // else the inventory's.
-int32_t ammo_count(const ServicesContext& ctx) {
-    const auto& cache = ctx.game.hero_snapshot_cache;
-    if (cache && cache->second.state_word != 2 && cache->first == ctx.frame)
-        return wrapping_cast<int32_t>(formats::load_le32(cache->second.copied_block.data() + 4 * kAmmoItem));
-    return wrapping_cast<int32_t>(inventory(ctx).item_amount(kAmmoItem));
-}
+int32_t ammo_count(const ServicesContext& ctx) { return help_hero_ammo(ctx, kAmmoItem); }
 
 void first_texts(const RavaziHelpTick& t) {
     const std::vector<uint8_t>& flags = t.game().level_bytes;

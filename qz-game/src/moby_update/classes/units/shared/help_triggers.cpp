@@ -1,5 +1,6 @@
 #include "qz-game/src/moby_update/classes/units/shared/help_triggers.hpp"
 
+#include "qz-formats/src/containers/bytes.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
@@ -49,6 +50,14 @@ const MobyRecord* help_watched(const ServicesContext& ctx, uint64_t slot, uint64
     const int32_t row = help_word(ctx.table, slot, offset);
     if (row < 0 || static_cast<uint64_t>(row) >= ctx.table.size()) return nullptr;
     return &ctx.table[static_cast<uint64_t>(row)];
+}
+
+int32_t help_hero_ammo(const ServicesContext& ctx, uint32_t item) {
+    const auto& cache = ctx.game.hero_snapshot_cache;
+    if (cache && cache->second.state_word != 2 && cache->first == ctx.frame && item < kInventoryItems)
+        return wrapping_cast<int32_t>(formats::load_le32(cache->second.copied_block.data() + 4 * uint64_t{item}));
+    const InventoryView& inv = ctx.inventory != nullptr ? *ctx.inventory : neutral_inventory_view();
+    return wrapping_cast<int32_t>(inv.item_amount(item));
 }
 
 bool HelpUnitTick::in(uint64_t offset) const { return pvar_cuboid_holds_hero(ctx, slot, offset); }

@@ -32,6 +32,10 @@ int64_t help_since_event(const GameState& game, uint32_t e);
 // table; a word past the block's end names moby 0.
 const MobyRecord* help_watched(const ServicesContext& ctx, uint64_t slot, uint64_t offset);
 
+// The hero's ammunition of an item: the hero snapshot's copy when it is
+// this frame's, else the inventory's.
+int32_t help_hero_ammo(const ServicesContext& ctx, uint32_t item);
+
 // One tick of a help unit: its cuboids (pvar offsets), the help state and
 // slots, the tutorial events, its own words and what the hero owns.
 struct HelpUnitTick {
