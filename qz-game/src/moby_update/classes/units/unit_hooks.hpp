@@ -275,6 +275,7 @@ public:
     FxBatch ririz_u228_1035_beams_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch ririz_u245_1123_beams_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch rorive_u207_1511_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.
