@@ -83,6 +83,9 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hinged_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/risers.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -310,6 +313,7 @@ enum class PvarsKind : uint16_t {
     RirizPlumeJet,
     RoriveTalker919, RoriveTalker925, RoriveTalker918, RoriveBoardBoost,
     RirizBarrier, RirizCurtain, RirizGlassPane,
+    RoriveHingedGate, RoriveRiser, RoriveSearchlight,
 };
 
 struct PvarsSlot {
@@ -605,6 +609,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RirizBarrier, {1035, 1035, 1302, 1035}},
     {PvarsKind::RirizCurtain, {1123, 1123, 1123, 1123}},
     {PvarsKind::RirizGlassPane, {1083, 1083, 1083, 1083}},
+    {PvarsKind::RoriveHingedGate, {kHingedGateClass, kHingedGateClass, kHingedGateClass, kHingedGateClass}},
+    {PvarsKind::RoriveRiser, {kRiserLevellingClass, kRiserRushingClass, kRiserLevellingClass, kRiserRushingClass}},
+    {PvarsKind::RoriveSearchlight, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -815,6 +822,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizBarrier: return around(barrier_pvar::kBlock);
         case PvarsKind::RirizCurtain: return around(curtain_pvar::kBlock);
         case PvarsKind::RirizGlassPane: return around(glass_pane_pvar::kSize);
+        case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
+        case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
+        case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -984,6 +994,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizBarrier:
         case PvarsKind::RirizCurtain:
         case PvarsKind::RirizGlassPane: return true;
+        case PvarsKind::RoriveHingedGate:
+        case PvarsKind::RoriveRiser:
+        case PvarsKind::RoriveSearchlight: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1483,6 +1496,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RirizGlassPane:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             ririz_glass_pane_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveHingedGate:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
+            rorive_hinged_gate_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveRiser:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            rorive_riser_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveSearchlight:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            rorive_searchlight_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
