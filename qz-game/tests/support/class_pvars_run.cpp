@@ -83,6 +83,9 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hinged_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/risers.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -337,6 +340,7 @@ enum class PvarsKind : uint16_t {
     RoriveWaterSpout, RoriveWaterZone,
     RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
+    RoriveHingedGate, RoriveRiser, RoriveSearchlight,
 };
 
 struct PvarsSlot {
@@ -658,6 +662,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRirizHazardZoneClass, kRirizHazardZoneClass, kRirizHazardZoneClass, kRirizHazardZoneClass}},
     {PvarsKind::RirizFloater, {1091, 1095, 1098, 1103}},
     {PvarsKind::RirizSlider, {kRirizSliderClass, kRirizSliderClass, kRirizSliderClass, kRirizSliderClass}},
+    {PvarsKind::RoriveHingedGate, {kHingedGateClass, kHingedGateClass, kHingedGateClass, kHingedGateClass}},
+    {PvarsKind::RoriveRiser, {kRiserLevellingClass, kRiserRushingClass, kRiserLevellingClass, kRiserRushingClass}},
+    {PvarsKind::RoriveSearchlight, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -891,6 +898,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizHazardZone: return around(ririz_hazard_zone_pvar::kMinBlock);
         case PvarsKind::RirizFloater: return around(ririz_floater_pvar::kMinBlock);
         case PvarsKind::RirizSlider: return around(ririz_slider_pvar::kMinBlock);
+        case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
+        case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
+        case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1082,6 +1092,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RirizHazardZone:
         case PvarsKind::RirizFloater:
         case PvarsKind::RirizSlider: return true;
+        case PvarsKind::RoriveHingedGate:
+        case PvarsKind::RoriveRiser:
+        case PvarsKind::RoriveSearchlight: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1666,6 +1679,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RirizSlider:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             ririz_slider_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveHingedGate:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
+            rorive_hinged_gate_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveRiser:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            rorive_riser_update(ctx, slot);
+            return;
+        case PvarsKind::RoriveSearchlight:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            rorive_searchlight_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/u27_glows.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/unit_fx_quads.hpp"
@@ -124,6 +125,10 @@ FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table,
 
 FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return laser_gate_beams(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::rorive_u207_1511_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return light_fixture_beam(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,

@@ -279,6 +279,7 @@ public:
     void ririz_u238_1068_wave_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch ririz_u238_1068_wave_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch rorive_u207_1511_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

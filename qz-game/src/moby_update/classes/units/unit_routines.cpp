@@ -145,6 +145,9 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/hinged_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/risers.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/ring_door.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
@@ -378,6 +381,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U244 1118", &ririz_turning_switch_update},
     BuiltUnit{"U185 843", &rorive_slide_door_update},
     BuiltUnit{"U195 895", &rorive_swing_door_update},
+    BuiltUnit{"U194 893", &rorive_hinged_gate_update},
+    BuiltUnit{"U185", &rorive_riser_update},
+    BuiltUnit{"U180 823", &rorive_searchlight_update},
     BuiltUnit{"U170", &rorive_hydro_pad_update},
     BuiltUnit{"U212 1021", &ring_door_update},
     BuiltUnit{"U174 439", &rorive_hoverboard_update},
