@@ -25,7 +25,7 @@ namespace qz::game {
 namespace {
 
 namespace slp = searchlight_pvar;
-namespace lgp = light_fixture_glow_pvar;
+namespace slgp = light_fixture_glow_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -100,20 +100,20 @@ void rorive_searchlight_update(ServicesContext& ctx, uint64_t slot) {
 }
 
 FxBatch light_fixture_beam(const MobyArray& table, const GameState& game, uint64_t row) {
-    if (row >= table.size() || table[row].pvars.size() < lgp::kBlock) return std::nullopt;
+    if (row >= table.size() || table[row].pvars.size() < slgp::kBlock) return std::nullopt;
     const auto entry = game.deferred.transforms.find(row);
     if (entry == game.deferred.transforms.end()) return std::nullopt;
     const hv::Vec3 c = searchlight_row(entry->second, 3);
     const hv::Vec3 u = searchlight_row(entry->second, 1);
     const hv::Vec3 v = searchlight_row(entry->second, 2);
-    const float s = h(pvar_read_word(table, row, lgp::kHalfSize));
+    const float s = h(pvar_read_word(table, row, slgp::kHalfSize));
     const std::array<hv::Vec3, 4> corners = {
         hv::add(c, hv::scale(hv::sub(v, u), s)),
         hv::sub(c, hv::scale(hv::add(u, v), s)),
         hv::add(c, hv::scale(hv::add(u, v), s)),
         hv::add(c, hv::scale(hv::sub(u, v), s)),
     };
-    const uint32_t colour = pvar_read_u32(table, row, lgp::kAlpha) << 24 | pvar_read_u32(table, row, lgp::kColour);
+    const uint32_t colour = pvar_read_u32(table, row, slgp::kAlpha) << 24 | pvar_read_u32(table, row, slgp::kColour);
     FxPrim square;
     square.uv = {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}};
     for (size_t i = 0; i < 4; ++i) {

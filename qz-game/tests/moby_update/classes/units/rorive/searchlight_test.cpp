@@ -28,7 +28,7 @@ namespace qz::game {
 namespace {
 
 namespace slp = searchlight_pvar;
-namespace lgp = light_fixture_glow_pvar;
+namespace slgp = light_fixture_glow_pvar;
 
 constexpr uint64_t kLightA = 2, kLightB = 3;
 constexpr float kSwing = 0.5235988f;
@@ -279,9 +279,9 @@ TEST(RoriveLightFixtureGlow, DrawsOneSquareAboutThePublishedCentre) {
     for (const GlowCase& g : cases) {
         SCOPED_TRACE(g.what);
         test::LightFixtureLevel r;
-        pvar_write_u32(r.level.table, test::kFixtureSlot, lgp::kAlpha, g.alpha);
-        pvar_write_u32(r.level.table, test::kFixtureSlot, lgp::kColour, g.colour);
-        pvar_write_f32(r.level.table, test::kFixtureSlot, lgp::kHalfSize, Ps2Float::from_host(g.half));
+        pvar_write_u32(r.level.table, test::kFixtureSlot, slgp::kAlpha, g.alpha);
+        pvar_write_u32(r.level.table, test::kFixtureSlot, slgp::kColour, g.colour);
+        pvar_write_f32(r.level.table, test::kFixtureSlot, slgp::kHalfSize, Ps2Float::from_host(g.half));
         r.level.game.deferred.transforms[test::kFixtureSlot] = glow_frame(g);
         const FxBatch b = light_fixture_beam(r.level.table, r.level.game, test::kFixtureSlot);
         ASSERT_TRUE(b.has_value());
@@ -324,7 +324,7 @@ TEST(RoriveLightFixtureGlow, GivesNothingWithoutItsBlockOrFrame) {
 
 TEST(RoriveLightFixtureGlow, GlowsAtTheBeamOriginTheFixturePublishes) {
     test::LightFixtureLevel r;
-    pvar_write_f32(r.level.table, test::kFixtureSlot, lgp::kHalfSize, Ps2Float::from_host(1.5f));
+    pvar_write_f32(r.level.table, test::kFixtureSlot, slgp::kHalfSize, Ps2Float::from_host(1.5f));
     r.tick();
     ASSERT_EQ(r.level.game.deferred.calls.size(), 1u);
     const DeferredCall call = r.level.game.deferred.calls[0];
@@ -333,7 +333,7 @@ TEST(RoriveLightFixtureGlow, GlowsAtTheBeamOriginTheFixturePublishes) {
     ASSERT_EQ(drawn.size(), 1u);
     // The bulb at (100, 100, 14), the camera at (110, 100, 14): the origin 0.1 back from it.
     const GlowCase g{"", {99.9f, 100, 14}, {0, -1, 0}, {0, 0, -1}, 1.5f,
-                     static_cast<uint32_t>(r.strength()) & 0xff, pvar_read_u32(r.level.table, 1, lgp::kColour)};
+                     static_cast<uint32_t>(r.strength()) & 0xff, pvar_read_u32(r.level.table, 1, slgp::kColour)};
     EXPECT_EQ(g.alpha, 200u);
     expect_glow_square(drawn[0], g);
 }
