@@ -22,6 +22,7 @@
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
+#include "qz-engine/tests/support/fx_capture_shot.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -89,19 +90,10 @@ constexpr uint64_t kFixtureGlowRow = 1;
     run_capture_app(app);
 }
 
-struct FixtureGlowShot {
-    PngPicture picture;
-    std::optional<uint64_t> digest;
-};
+using FixtureGlowShot = FxShot;
 
 FixtureGlowShot capture_fixture_glow(const fs::path& dir, bool shown, const std::string& name) {
-    const fs::path file = dir / name;
-    ScopedEnv env({{"QZ_SCREENSHOT_FRAME", "60"}, {"QZ_SCREENSHOT", file.string()}});
-    EXPECT_EXIT(run_fixture_glow_app(shown), ::testing::ExitedWithCode(0), "");
-    auto picture = read_png(file);
-    EXPECT_TRUE(picture.ok()) << picture.error().alternate();
-    if (!picture.ok()) return {};
-    return {std::move(picture).value(), png_pixel_digest(file)};
+    return capture_fx_shot(dir / name, [&] { run_fixture_glow_app(shown); });
 }
 
 // The pixels that differ from the plain frame, by quadrant, and how many of

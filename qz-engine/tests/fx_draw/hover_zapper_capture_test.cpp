@@ -22,6 +22,7 @@
 #include "qz-engine/src/gameplay/services/moby_routines.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
+#include "qz-engine/tests/support/fx_capture_shot.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -105,20 +106,10 @@ void zapper_put_f32(std::vector<uint8_t>& b, uint64_t at, float v) { std::memcpy
     run_capture_app(app);
 }
 
-// The picture at frame 60 and its pixels' digest.
-struct ZapperShot {
-    PngPicture picture;
-    std::optional<uint64_t> digest;
-};
+using ZapperShot = FxShot;
 
 ZapperShot capture_zapper(const fs::path& dir, ZapperShown shown, const std::string& name) {
-    const fs::path file = dir / name;
-    ScopedEnv env({{"QZ_SCREENSHOT_FRAME", "60"}, {"QZ_SCREENSHOT", file.string()}});
-    EXPECT_EXIT(run_zapper_app(shown), ::testing::ExitedWithCode(0), "");
-    auto picture = read_png(file);
-    EXPECT_TRUE(picture.ok()) << picture.error().alternate();
-    if (!picture.ok()) return {};
-    return {std::move(picture).value(), png_pixel_digest(file)};
+    return capture_fx_shot(dir / name, [&] { run_zapper_app(shown); });
 }
 
 // The pixels that differ from the plain frame: in the glow's quarter (upper
