@@ -1323,16 +1323,6 @@ ft::OverlaySectionSpec demo_pool_strips() {
     return {kDemoPoolData, b.take(), 1};
 }
 
-// The level-5 program: its class table names the sea's routine, its code
-// is that routine alone (the other sections are empty).
-std::vector<uint8_t> demo_sea_reference_overlay() {
-    std::vector<ft::OverlaySectionSpec> sections(7);
-    const std::vector<uint32_t> table = {D::kSeaClass, kDemoSeaReference, 0};
-    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {kDemoSeaReference,
-                   ft::word_bytes(demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)), 1};
-    return ft::overlay_file(sections);
-}
 
 // The grid: its 64-byte record (origin, the surface's first height, the
 // squared draw radius, the square size, the squares along x and y, a fog
@@ -2355,6 +2345,16 @@ std::vector<uint8_t> demo_one_class_reference_overlay(const DemoOneClassUnit& u)
     return ft::overlay_file(sections);
 }
 
+// The sea's routine at its own address in the level-5 program.
+DemoOneClassUnit demo_sea_reference_unit() {
+    return {D::kSeaClass, kDemoSeaRoutine, kDemoSeaReference,
+            demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)};
+}
+
+// The level-5 program: its class table names the sea's routine, its code
+// is that routine alone (the other sections are empty).
+std::vector<uint8_t> demo_sea_reference_overlay() { return demo_one_class_reference_overlay(demo_sea_reference_unit()); }
+
 // In the level's program: the routine over the code's filler, the class in
 // the class table after the others.
 void put_one_class_level_code(std::vector<ft::OverlaySectionSpec>& sections, const DemoOneClassUnit& u) {
@@ -3146,29 +3146,12 @@ std::vector<uint8_t> demo_laser_switch_block() {
     return b;
 }
 
-// The level-5 program with the sea's routine and, with the gates, theirs and
-// the switch's: the routines in address order, a stack-down word after each
-// one that another follows (so that its body ends there).
-std::vector<uint8_t> demo_level_five_reference_overlay(bool laser_gates) {
-    std::map<uint32_t, std::pair<uint16_t, std::vector<uint32_t>>> routines;
-    routines[kDemoSeaReference] = {D::kSeaClass, demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)};
-    if (laser_gates)
-        for (const DemoOneClassUnit& u : {demo_laser_gate_unit(), demo_laser_switch_unit()})
-            routines[u.reference] = {uint16_t(u.class_id), u.body};
-    std::vector<uint32_t> table = {D::kSeaClass, kDemoSeaReference, 0};
-    for (const auto& [address, routine] : routines)
-        if (routine.first != D::kSeaClass) table.insert(table.end(), {routine.first, address, 0});
-    const uint32_t base = routines.begin()->first;
-    std::vector<uint32_t> code;
-    for (auto it = routines.begin(); it != routines.end(); ++it) {
-        code.resize((it->first - base) / 4, 0);
-        code.insert(code.end(), it->second.second.begin(), it->second.second.end());
-        if (std::next(it) != routines.end()) code.push_back(it->second.second.front());
-    }
-    std::vector<ft::OverlaySectionSpec> sections(7);
-    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {base, ft::word_bytes(code), 1};
-    return ft::overlay_file(sections);
+// The level-5 program with the gates' and the switch's routines beside the
+// sea's, in address order.
+std::vector<uint8_t> demo_laser_gates_reference_overlay() {
+    const std::array<DemoOneClassUnit, 3> units = {demo_laser_switch_unit(), demo_laser_gate_unit(),
+                                                   demo_sea_reference_unit()};
+    return demo_units_reference_overlay(units);
 }
 
 // ---- The level-6 barriers and glass units ---------------------------------------------
@@ -3358,10 +3341,7 @@ std::array<DemoOneClassUnit, 2> demo_rorive_units() {
 // and routines, in address order.
 std::vector<uint8_t> demo_rorive_reference_overlay() {
     const std::array<DemoOneClassUnit, 2> units = demo_rorive_units();
-    const std::vector<DemoOneClassUnit> all = {
-        units[0], units[1],
-        {D::kSeaClass, kDemoSeaRoutine, kDemoSeaReference,
-         demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)}};
+    const std::vector<DemoOneClassUnit> all = {units[0], units[1], demo_sea_reference_unit()};
     return demo_units_reference_overlay(all);
 }
 
@@ -3440,10 +3420,7 @@ DemoOneClassUnit demo_rorive_lift_pad_unit() {
 // The level-5 program with the pad: the pad's class and routine, then the
 // sea's at its own address.
 std::vector<uint8_t> demo_rorive_lift_pad_reference_overlay() {
-    const std::array<DemoOneClassUnit, 2> units = {
-        demo_rorive_lift_pad_unit(),
-        DemoOneClassUnit{D::kSeaClass, kDemoSeaRoutine, kDemoSeaReference,
-                         demo_sea_routine(kDemoSeaReferenceState, kDemoSeaReferenceTables)}};
+    const std::array<DemoOneClassUnit, 2> units = {demo_rorive_lift_pad_unit(), demo_sea_reference_unit()};
     return demo_units_reference_overlay(units);
 }
 
@@ -8758,7 +8735,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rorive_laser_gates) {
         put_one_class_level_code(start.extra_overlay_sections, demo_laser_gate_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_laser_switch_unit());
-        put_file(dir / "levels/05/overlay.bin", demo_level_five_reference_overlay(true));
+        put_file(dir / "levels/05/overlay.bin", demo_laser_gates_reference_overlay());
     }
     // The barriers' and the glass units' routines and the level-6 program.
     if (variant.ririz_barriers) {
