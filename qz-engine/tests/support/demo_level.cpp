@@ -4056,20 +4056,9 @@ std::vector<uint8_t> demo_lock_reference_overlay(bool vazera_lift, bool fire_gua
     if (prize) routines[kDemoPrizeReference] = {D::kVazeraPrizeClass, demo_prize_routine()};
     if (help) routines[kDemoVazeraHelpReference] = {D::kVazeraHelpClass, demo_vazera_help_routine()};
     if (talker) routines[kDemoTalkerReference] = {D::kVazeraTalkerClass, demo_talker_routine()};
-    std::vector<uint32_t> table = {D::kLockClass, kDemoLockReference, 0};
-    for (const auto& [address, routine] : routines)
-        if (routine.first != D::kLockClass) table.insert(table.end(), {routine.first, address, 0});
-    const uint32_t base = routines.begin()->first;
-    std::vector<uint32_t> code;
-    for (auto it = routines.begin(); it != routines.end(); ++it) {
-        code.resize((it->first - base) / 4, 0);
-        code.insert(code.end(), it->second.second.begin(), it->second.second.end());
-        if (std::next(it) != routines.end()) code.push_back(it->second.second.front());
-    }
-    std::vector<ft::OverlaySectionSpec> sections(7);
-    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {base, ft::word_bytes(code), 1};
-    return ft::overlay_file(sections);
+    std::vector<DemoOneClassUnit> units;
+    for (auto& [address, routine] : routines) units.push_back({routine.first, address, address, std::move(routine.second)});
+    return demo_units_reference_overlay(units);
 }
 
 // Its cylinder (the level's first): unturned, its third row's z
