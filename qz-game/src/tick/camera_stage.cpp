@@ -150,6 +150,8 @@ CameraStageResult camera_stage(CameraRoutines& cameras, Play& play, TickStateSer
         const CameraRequest& r = requests.request;
         if (r.first.tag != 2 || r.first_flag != 0 || r.second.tag != 2 || r.second_flag != 0)
             services->push_camera_request(r);
+        if (requests.race_event.tag != 2 || requests.turn.tag == 1 || requests.path_place.tag != 2)
+            services->push_race_requests(requests.race_event, requests.turn, requests.path_place);
         if (t.fade_countdown.to_host() != 0.0f) {
             const float d = services->fade_level().to_host() - t.fade_countdown.to_host();
             if (d > 0.0f) {

@@ -355,6 +355,11 @@ void RecordingStateServices::push_camera_request(const CameraRequest& request) {
     note("state.camera_request");
     camera_requests.push_back(request);
 }
+void RecordingStateServices::push_race_requests(const RaceEventRequest& event, const RaceTurnRequest& turn,
+                                                const PathPlaceRequest& place) {
+    note("state.race_requests");
+    race_requests.push_back({event, turn, place});
+}
 
 // ---- The rig
 

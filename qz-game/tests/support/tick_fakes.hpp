@@ -172,6 +172,12 @@ struct RecordingStateServices final : TickStateServices {
     std::map<uint8_t, std::vector<uint64_t>> groups;  // group_members' answers (empty for the others)
     std::vector<std::pair<uint64_t, HitTemplate>> hits;  // submit_damage's calls
     std::vector<CameraRequest> camera_requests;       // push_camera_request's calls
+    struct RaceRequests {
+        RaceEventRequest event;
+        RaceTurnRequest turn;
+        PathPlaceRequest place;
+    };
+    std::vector<RaceRequests> race_requests;  // push_race_requests' calls
     // With a class provider moby_collision gives the table's moby part over
     // the game state; without one it gives none.
     std::shared_ptr<const MobyClassProvider> classes;
@@ -199,6 +205,8 @@ struct RecordingStateServices final : TickStateServices {
     void set_camera_word(uint8_t word) override;
     void push_scene_request_263(uint32_t value) override;
     void push_camera_request(const CameraRequest& request) override;
+    void push_race_requests(const RaceEventRequest& event, const RaceTurnRequest& turn,
+                            const PathPlaceRequest& place) override;
     std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray& table) override;
 
 private:

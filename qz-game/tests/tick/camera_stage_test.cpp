@@ -288,6 +288,39 @@ TEST(CameraStage, RequestsReachTheGameState) {
     EXPECT_EQ(s.play().tick.fade_countdown, f(0.0f));
 }
 
+// The race camera's and the fly-by's requests are passed on when any of
+// their tags is set, and the block is reset.
+TEST(CameraStage, RaceRequestsArePassedOnWhenAnyTagIsSet) {
+    struct Case {
+        const char* name;
+        uint64_t event_tag;
+        uint32_t turn_tag, place_tag;
+        bool sent;
+    };
+    for (const Case c : {Case{"none", 2, 0, 2, false}, Case{"event", 1, 0, 2, true}, Case{"event, A unnamed", 0, 0, 2, true},
+                         Case{"turn", 2, 1, 2, true}, Case{"place", 2, 0, 0, true}}) {
+        Stage s;
+        s.cameras.on_step = [&](FollowCamera& cam) {
+            cam.requests.race_event.tag = c.event_tag;
+            cam.requests.race_event.moby_b = 6;
+            cam.requests.turn.tag = c.turn_tag;
+            cam.requests.path_place.tag = c.place_tag;
+            cam.requests.path_place.segment = 9;
+        };
+        s.run();
+        ASSERT_EQ(s.state.race_requests.size(), c.sent ? 1u : 0u) << c.name;
+        EXPECT_TRUE(s.state.camera_requests.empty()) << c.name;
+        if (c.sent) {
+            EXPECT_EQ(s.state.race_requests[0].event.tag, c.event_tag) << c.name;
+            EXPECT_EQ(s.state.race_requests[0].event.moby_b, 6u) << c.name;
+            EXPECT_EQ(s.state.race_requests[0].turn.tag, c.turn_tag) << c.name;
+            EXPECT_EQ(s.state.race_requests[0].place.tag, c.place_tag) << c.name;
+            EXPECT_EQ(s.state.race_requests[0].place.segment, 9) << c.name;
+        }
+        EXPECT_EQ(s.camera().requests, CameraRequestBlock{}) << c.name;
+    }
+}
+
 TEST(CameraStage, WithoutServices) {
     Stage s;
     s.camera().level_cameras = {watching(1, 5)};

@@ -214,6 +214,35 @@ void GameStateTickServices::push_camera_request(const CameraRequest& request) {
     cell_.borrow_mut()->camera_requests.push_back(request);
 }
 
+void GameStateTickServices::push_race_requests(const RaceEventRequest& event, const RaceTurnRequest&,
+                                               const PathPlaceRequest& place) {
+    if (std::optional<FrameRequest> r = race_frame_request(event, place))
+        cell_.borrow_mut()->frame_requests.push_back(*r);
+}
+
+std::optional<FrameRequest> race_frame_request(const RaceEventRequest& event, const PathPlaceRequest& place) {
+    if (event.tag == 2 && place.tag == 2) return std::nullopt;
+    FrameRequest r;
+    if (event.tag != 2) {
+        r.talk_tag = wrapping_cast<uint32_t>(event.tag);
+        r.talk_slots = {TalkSlot{wrapping_cast<uint32_t>(event.tag), event.moby_a},
+                        TalkSlot{wrapping_cast<uint32_t>(event.flag_b), event.moby_b},
+                        TalkSlot{wrapping_cast<uint32_t>(event.flag_c), event.moby_c}};
+        r.speaker_count = wrapping_cast<int16_t>(event.event);
+        r.talk_mode = event.rider;
+    }
+    if (place.tag != 2) {
+        r.actor_tag = place.tag;
+        const std::array<uint32_t, 7> words = {wrapping_cast<uint32_t>(place.segment), place.zero,
+                                               place.point.x.bits, place.point.y.bits, place.point.z.bits,
+                                               place.yaw.bits, place.ticks};
+        for (size_t w = 0; w < words.size(); ++w)
+            for (size_t b = 0; b < 4; ++b) at(r.actor_bytes, w * 4 + b) = static_cast<uint8_t>(at(words, w) >> (8 * b));
+        r.actor_word = wrapping_cast<uint32_t>(place.moby);
+    }
+    return r;
+}
+
 std::shared_ptr<const HeldMobyQueryContext> GameStateTickServices::moby_collision(const MobyArray& table) {
     return std::make_shared<const HeldMobyQueryContext>(std::make_unique<CellCollisionSource>(table, classes_, cell_),
                                                         *cell_.borrow());

@@ -60,10 +60,22 @@ public:
     virtual void set_camera_word(uint8_t word) = 0;                                              // 21
     virtual void push_scene_request_263(uint32_t value) = 0;                                     // 22
     virtual void push_camera_request(const CameraRequest& request) = 0;                          // 23
+    // The race camera's event and turn and the class-20 fly-by's path place,
+    // passed on in one record when any of their tags is set.
+    virtual void push_race_requests(const RaceEventRequest& event, const RaceTurnRequest& turn,
+                                    const PathPlaceRequest& place) = 0;
     // The moby part of the hero's collision queries over the table, for the
     // length of one of his steps (the mobys as they stand when it is asked).
     virtual std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray& table) = 0;  // 24
 };
+
+// The frame request the next moby run reads from the race event (its talk
+// part: the three mobys with their flags, the event number as the speaker
+// count, the rider as the mode) and the path place (its actor part: the kind,
+// the segment, the distance 0, the point, the yaw, the override word 40, the
+// moby), or none when both tags are 2. The turn has no reader in the moby
+// run and is not carried.
+std::optional<FrameRequest> race_frame_request(const RaceEventRequest& event, const PathPlaceRequest& place);
 
 class MobyClassProvider;
 
@@ -101,6 +113,8 @@ public:
     void set_camera_word(uint8_t word) override;
     void push_scene_request_263(uint32_t value) override;
     void push_camera_request(const CameraRequest& request) override;
+    void push_race_requests(const RaceEventRequest& event, const RaceTurnRequest& turn,
+                            const PathPlaceRequest& place) override;
     std::shared_ptr<const HeldMobyQueryContext> moby_collision(const MobyArray& table) override;
 
 private:

@@ -238,6 +238,66 @@ TEST(TickStateServices, ValuesOfTheGameState) {
     EXPECT_EQ(r.services.anim_snapshot(r.table())->summaries.size(), r.table().size());
 }
 
+// The race camera's event and the fly-by's path place go to the next moby
+// run as one frame request: the event as its talk part, the place as its
+// actor part; a turn alone or two absent tags add none.
+TEST(TickStateServices, RaceRequestsBecomeOneFrameRequest) {
+    RaceEventRequest event;
+    event.tag = 0;  // moby A not named, still an event
+    event.moby_a = 1;
+    event.flag_b = 1;
+    event.moby_b = 2;
+    event.flag_c = 0;
+    event.moby_c = 3;
+    event.event = 2;
+    event.rider = 1;
+    PathPlaceRequest place;
+    place.tag = 1;
+    place.segment = -1;
+    place.point = {f(1), f(2), f(3), f(0)};
+    place.yaw = f(-1.5f);
+    place.moby = 0x1'0000'0007u;
+    RaceTurnRequest turn{1, f(0.25f), f(-2.0f)};
+    struct Case {
+        const char* name;
+        bool event, place;
+    };
+    for (const Case c : {Case{"both", true, true}, Case{"event", true, false}, Case{"place", false, true},
+                         Case{"turn only", false, false}}) {
+        StateRig r;
+        r.services.push_race_requests(c.event ? event : RaceEventRequest{}, turn,
+                                      c.place ? place : PathPlaceRequest{});
+        const std::vector<FrameRequest>& q = r.game().frame_requests;
+        if (!c.event && !c.place) {
+            EXPECT_TRUE(q.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(q.size(), 1u) << c.name;
+        const FrameRequest& m = q[0];
+        EXPECT_EQ(m.pose_flag, 0) << c.name;
+        EXPECT_EQ(m.snapshot_flag, 0u) << c.name;
+        if (c.event) {
+            EXPECT_EQ(m.talk_tag, 0u) << c.name;
+            EXPECT_EQ(m.talk_slots, (std::array<TalkSlot, 3>{TalkSlot{0, 1}, TalkSlot{1, 2}, TalkSlot{0, 3}}));
+            EXPECT_EQ(m.speaker_count, 2);
+            EXPECT_EQ(m.talk_mode, 1);
+        } else {
+            EXPECT_EQ(m.talk_tag, 2u) << c.name;
+        }
+        if (c.place) {
+            EXPECT_EQ(m.actor_tag, 1u) << c.name;
+            const std::array<uint8_t, 32> bytes = {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0,          // segment, 0
+                                                   0x00, 0x00, 0x80, 0x3f, 0x00, 0x00, 0x00, 0x40,  // x, y
+                                                   0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0xc0, 0xbf,  // z, yaw
+                                                   40,   0,    0,    0,    0,    0,    0,    0};
+            EXPECT_EQ(m.actor_bytes, bytes) << c.name;
+            EXPECT_EQ(m.actor_word, 7u) << c.name;
+        } else {
+            EXPECT_EQ(m.actor_tag, 2u) << c.name;
+        }
+    }
+}
+
 TEST(TickStateServices, ActiveMobysAreTheUpdateOrder) {
     StateRig r;
     for (MobyRecord& m : r.table().records)

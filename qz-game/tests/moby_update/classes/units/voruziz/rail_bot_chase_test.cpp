@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/src/particles/type69.hpp"
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -305,6 +306,39 @@ TEST(VoruzizRailBot, AKindOneRequestPlacesTheHeroAndSetsHisRailCursor) {
     EXPECT_EQ(s.pair_request.word, 3u);
     EXPECT_EQ(rbh(s.pair_request.value), 2.0f);
     EXPECT_EQ(rbh(rig.bot(kBotA).position.x), 23.0f) << "9 behind the request's cursor";
+}
+
+// A class-20 fly-by's end names the group's bot on the hero's rail: the
+// tick's race record reaches the bot as its request, field for field.
+TEST(VoruzizRailBot, TheFlyByPathPlaceReachesTheBotAsItsRequest) {
+    PathPlaceRequest place;
+    place.tag = 1;
+    place.segment = 3;
+    place.point = {rbw(32), rbw(-4), rbw(6), rbw(0)};
+    place.yaw = rbw(0.5f);
+    place.moby = kBotB;
+    const std::optional<FrameRequest> r = race_frame_request(RaceEventRequest{}, place);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->talk_tag, 2u) << "no race event: no talk part";
+    const RailBotRequest q = rail_bot_request_of(*r);
+    EXPECT_EQ(q.kind, 1u);
+    EXPECT_EQ(q.hero_cursor.index, 3);
+    EXPECT_EQ(q.hero_cursor.distance, 0.0f);
+    EXPECT_EQ(q.position, (std::array<Ps2Float, 3>{rbw(32), rbw(-4), rbw(6)}));
+    EXPECT_EQ(q.heading, rbw(0.5f));
+    EXPECT_EQ(q.override_value, 40u);
+    EXPECT_EQ(q.bot, kBotB);
+
+    // Through the moby run: the named bot's group gives chase.
+    RailBotRig rig;
+    for (uint64_t row : {kBotA, kBotB}) rig.to_ride(row);
+    place.tag = 0;  // no hero placement
+    rig.v.level.game.frame_requests.push_back(*race_frame_request(RaceEventRequest{}, place));
+    ServicesContext ctx = rig.context();
+    frame_requests_drain(ctx);
+    EXPECT_EQ(rig.bot(kBotA).state, rbs::kChase);
+    EXPECT_EQ(rig.bot(kBotB).state, rbs::kChase);
+    EXPECT_FALSE(rig.v.level.game.hero_snapshot_cache.has_value()) << "kind 0 leaves the hero where he is";
 }
 
 // The goal: 9 behind the hero's nearest rail point at progress 0, 3 ahead
