@@ -85,6 +85,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/sequence.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/ship_fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
@@ -420,6 +421,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U216 1039", &ririz_hazard_zone_update},
     BuiltUnit{"U221", &ririz_floater_update},
     BuiltUnit{"U204", &ririz_slider_update},
+    BuiltUnit{"U389 1319", &ship_fighter_update},
+    BuiltUnit{"U576 1843", &ship_fighter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
