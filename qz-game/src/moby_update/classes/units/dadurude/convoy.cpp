@@ -207,7 +207,7 @@ void convoy_sludge_update(ServicesContext& ctx, uint64_t row) {
     if (t[row].always_active != 0) {
         cv_set_s(t, row, csp::kOffScreen, 0);
     } else {
-        const int16_t n = static_cast<int16_t>(cv_s(t, row, csp::kOffScreen) + 1);
+        const int16_t n = wrapping_add(cv_s(t, row, csp::kOffScreen), int16_t{1});
         cv_set_s(t, row, csp::kOffScreen, n);
         if (n > cv_frames(ctx, 15)) {
             despawn_moby(ctx, row);

@@ -246,7 +246,7 @@ void sf_hidden(ServicesContext& ctx, uint64_t row) {
     const Ps2Vec sphere{m.position.x, m.position.y, m.position.z, hv::word(3.0f)};
     if (ctx.view != nullptr && sphere_outside_view(*ctx.view, hv::word(512.0f), sphere) &&
         sf_hero_distance(ctx, m) > kShipFighterNear) {
-        const int32_t n = strict_add(sf_i(t, row, sfp::kReappear), 1);
+        const int32_t n = saturating_add(sf_i(t, row, sfp::kReappear), 1);
         sf_set_i(t, row, sfp::kReappear, n);
         if (n > sf_frames(ctx, 60)) {
             t[row].state = sfs::kPathFlight;
@@ -308,7 +308,7 @@ void sf_formation(ServicesContext& ctx, uint64_t row) {
     m.position.w = hv::word(0.0f);
     const SfV3 at = hv::point(m.position);
     if (mode == 1) {
-        if (m.always_active != 0) sf_set_i(t, row, sfp::kCatchUp, strict_add(sf_i(t, row, sfp::kCatchUp), 1));
+        if (m.always_active != 0) sf_set_i(t, row, sfp::kCatchUp, saturating_add(sf_i(t, row, sfp::kCatchUp), 1));
         if (hv::length(hv::sub(at, target)) < 2.0f || sf_i(t, row, sfp::kCatchUp) > sf_frames(ctx, 120))
             t[row].scene_state = 0;
         return;
