@@ -124,6 +124,8 @@ TEST(Convoy, StartSpawnsEightCarsOnTheIdlePathsFirstPoint) {
         EXPECT_EQ(c.scale.to_host(), 4.0f);  // twice the class's scale
         EXPECT_EQ(c.flags, 0x1000);
         EXPECT_EQ(c.spawn_mark, 512);
+        EXPECT_EQ(c.activation_distance, 255);
+        EXPECT_EQ(c.always_active, 1);
         EXPECT_GE(c.pvars.size(), ccp::kBlock);
         EXPECT_EQ(r.sv(cvp::kSegments + 2 * k), 40 - 100);
         EXPECT_EQ(r.fv(kDadConvoyRow, cvp::kGaps + 4 * k), 0.0f);
@@ -237,6 +239,31 @@ TEST(Convoy, ACarSearchWithNoPointNearEnoughEndsAfterALapAndKeepsTheSlot) {
         for (uint64_t k = 0; k < 8; ++k) EXPECT_EQ(r.moby(r.car(k)).position, before[k]);
         EXPECT_EQ(r.sv(cvp::kSegments + 2), seg);
         EXPECT_EQ(r.fv(kDadConvoyRow, cvp::kCarFractions + 8), frac);
+    }
+}
+
+TEST(Convoy, AClosedGapTellsItsCarAndALinkOffTheTableIsSkipped) {
+    struct Case {
+        float gap;
+        size_t events;
+    };
+    for (const Case c : {Case{0.05f, 1}, Case{-0.05f, 1}, Case{0.5f, 0}, Case{0.0f, 0}}) {
+        SCOPED_TRACE(c.gap);
+        ConvoyRig r;
+        r.tick();
+        r.set_f(kDadConvoyRow, cvp::kGaps + 4, c.gap);
+        // Slot 2 links the row one past the table: no car.
+        r.set_i(kDadConvoyRow, cvp::kCarLinks + 8, int32_t(r.ctx.table.size() + 1));
+        r.set_f(kDadConvoyRow, cvp::kGaps + 8, 0.05f);
+        r.game().moby_events.clear();
+        r.tick();
+        size_t closed = 0;
+        for (const MobyEvent& e : r.game().moby_events) closed += e.sound == 0 && e.kind == 0 && e.slot != kDadConvoyRow;
+        EXPECT_EQ(closed, c.events);
+        if (c.events == 1) {
+            EXPECT_EQ(r.game().moby_events[0].slot, r.car(1));
+        }
+        EXPECT_EQ(r.fv(kDadConvoyRow, cvp::kGaps + 4), c.gap == 0.5f ? 0.5f - 1.0f / 12.0f : 0.0f);
     }
 }
 
@@ -510,6 +537,68 @@ TEST(ConvoySludge, AFloatingDropOfTheDefaultScaleShrinksAwayInSixtyTicks) {
     r.tick_drop();
     EXPECT_EQ(d.state, moby_state::kRemoved);
     EXPECT_EQ(d.scale.to_host(), 0.0f);
+}
+
+TEST(ConvoySludge, ANegativeScaleShrinksTowardZeroToo) {
+    SludgeRig r;
+    r.spawn(test::kDadLiquid - 0.5f);
+    MobyRecord& d = r.moby(r.drop);
+    d.state = convoy_sludge_state::kFloating;
+    d.scale = Ps2Float::from_host(-0.5f);
+    r.frame = 1;
+    r.tick_drop();
+    EXPECT_FLOAT_EQ(d.scale.to_host(), -0.5f + 1.0f / 60.0f);
+}
+
+TEST(ConvoySludge, WithAParticleSystemTheTrailBubblesAndRingsAreFilled) {
+    SludgeRig r;
+    ParticleSystem particles;
+    r.ctx.particles = &particles;
+    r.spawn(test::kDadLiquid + 50.0f, 0.0f);
+    for (int k = 0; k < 30; ++k) r.tick_drop();
+    const std::vector<Type02Params>& trail = r.run.particles.type02;
+    ASSERT_FALSE(trail.empty());
+    for (const Type02Params& q : trail) {
+        EXPECT_EQ(q.start_size.to_host(), 1.0f);
+        EXPECT_EQ(q.end_size.to_host(), 2.0f);
+        EXPECT_GE(q.end_velocity[2].to_host(), 2.0f / 60.0f - 1e-6f);
+        EXPECT_LT(q.end_velocity[2].to_host(), 4.0f / 60.0f);
+        EXPECT_EQ(q.start_colour & 0xffffff00u, 0x4010c000u);
+        EXPECT_GE(q.start_colour & 0xffu, 0x40u);
+        EXPECT_EQ(q.end_colour & 0xffff0000u, 0x20100000u);
+        EXPECT_GE(q.end_colour & 0xffu, 0x80u);
+        EXPECT_LE(q.end_colour & 0xffu, 0xc0u);
+        EXPECT_GE(q.time_a, 8);
+        EXPECT_LT(q.time_a, 12);
+        EXPECT_GE(q.time_b, 40);
+        EXPECT_LE(q.time_b, 60);
+        EXPECT_GE(q.time_c, 24);
+        EXPECT_LT(q.time_c, 36);
+        const float speed = std::hypot(q.velocity[0].to_host(), q.velocity[1].to_host(), q.velocity[2].to_host());
+        EXPECT_LE(speed, 0.033333335f + 0.3f);
+    }
+    // Floating: a ring and a bubble every fourth tick.
+    MobyRecord& d = r.moby(r.drop);
+    d.state = convoy_sludge_state::kFloating;
+    r.frame = 40;
+    r.tick_drop();
+    size_t rings = 0, bubbles = 0;
+    for (const Particle& q : particles.particles) {
+        if (q.is_free()) continue;
+        if (q.type() == 46) {
+            ++rings;
+            EXPECT_EQ(q.depth_window(), 68);
+            EXPECT_GE(q.frames(), 30);
+            EXPECT_LT(q.frames(), 90);
+            EXPECT_EQ(q.colour() & 0xffff00ffu, 0x20000080u);
+        }
+        if (q.type() == 34) {
+            ++bubbles;
+            EXPECT_EQ(q.colour() & 0xff00ff00u, 0x6000c000u);
+        }
+    }
+    EXPECT_EQ(rings, 1u);
+    EXPECT_EQ(bubbles, 1u);
 }
 
 TEST(ConvoySludge, SixteenTicksOffScreenRemoveItOneOnScreenResets) {

@@ -283,6 +283,8 @@ TEST(ShipFighter, TheContrailCountStopsAtFiveOrSixteen) {
         EXPECT_FLOAT_EQ(r.fv(kSfFirst, b), at.x.to_host() + 0.7f);
         EXPECT_FLOAT_EQ(r.fv(kSfFirst, a + 4), at.y.to_host() - 1.2f);
         EXPECT_FLOAT_EQ(r.fv(kSfFirst, a + 8), at.z.to_host() + 0.3f);
+        EXPECT_FLOAT_EQ(r.fv(kSfFirst, b + 4), at.y.to_host() - 1.2f);
+        EXPECT_FLOAT_EQ(r.fv(kSfFirst, b + 8), at.z.to_host() + 0.3f);
         EXPECT_EQ(r.fv(kSfFirst, sfp::kRingB + 16 * uint64_t(index) + 12), 1.0f);
     }
 }
@@ -411,19 +413,114 @@ TEST(ShipFighter, ShotsLeaveEveryTenthTickFromAlternatingSides) {
         r.tick(kSfFormation);
         if (r.count_class(1017) == before) continue;
         seen.push_back(f);
+        const Ps2Vec me = r.moby(kSfFormation).position;
         // The newest shot: the muzzle 0.3 ahead, 1.15 below, e to the side
         // (the identity rows; the fighter moved by at most its speed).
         for (uint64_t s = r.ctx.table.size(); s-- > 0;) {
             const MobyRecord& shot = r.moby(s);
             if (shot.class_id != 1017 || shot.state >= 128 || shot.spawn_mark == 0xFFFF) continue;
-            const float side = shot.position.y.to_host() - at.y.to_host();
-            EXPECT_NEAR(side, f % 20 == 0 ? 0.4f : -0.4f, 0.1f);
-            EXPECT_NEAR(shot.position.z.to_host() - at.z.to_host(), -1.15f, 0.1f);
+            (void)at;
+            EXPECT_FLOAT_EQ(shot.position.x.to_host(), me.x.to_host() + 0.3f);
+            EXPECT_FLOAT_EQ(shot.position.y.to_host(), me.y.to_host() + (f % 20 == 0 ? 0.4f : -0.4f));
+            EXPECT_FLOAT_EQ(shot.position.z.to_host(), me.z.to_host() - 1.15f);
             r.moby(s).spawn_mark = 0xFFFF;  // counted
             break;
         }
     }
     EXPECT_EQ(seen, (std::vector<uint64_t>{10, 20, 30, 40}));
+}
+
+TEST(ShipFighter, EachShotTakesAQuarterOffTheLeadLength) {
+    struct Case {
+        float before, after;
+    };
+    for (const Case c : {Case{5.0f, 4.75f}, Case{-5.0f, -4.75f}, Case{0.2f, 0.0f}, Case{-0.25f, 0.0f}}) {
+        SCOPED_TRACE(c.before);
+        FormationRig r;
+        r.set_f(kSfFormation, sfp::kLead, c.before);
+        r.frame = 30;
+        r.tick(kSfFormation);
+        EXPECT_EQ(r.fv(kSfFormation, sfp::kLead), c.after);
+        r.frame = 31;
+        r.tick(kSfFormation);
+        EXPECT_EQ(r.fv(kSfFormation, sfp::kLead), c.after);
+    }
+}
+
+TEST(ShipFighter, CatchingUpEndsAfterOneHundredTwentyTicksOnScreen) {
+    FormationRig r;
+    MobyRecord& f = r.moby(kSfFormation);
+    f.scene_state = 1;
+    f.position = {Ps2Float::from_host(900), Ps2Float::from_host(900), Ps2Float::from_host(600), {}};
+    // Off screen the count holds.
+    f.always_active = 0;
+    for (int k = 0; k < 10; ++k) r.tick(kSfFormation);
+    EXPECT_EQ(r.iv(kSfFormation, sfp::kCatchUp), 0);
+    f.state = sfs::kFormation;
+    f.always_active = 1;
+    for (int k = 0; k < 120; ++k) r.tick(kSfFormation);
+    EXPECT_EQ(f.scene_state, 1);
+    EXPECT_EQ(r.iv(kSfFormation, sfp::kCatchUp), 120);
+    r.tick(kSfFormation);
+    EXPECT_EQ(f.scene_state, 0);
+}
+
+TEST(ShipFighter, APickupIsPlacedTurnedAndLitLikeTheHero) {
+    ShipFighterRig r;
+    r.moby(r.ctx.hero_slot).colour = {1, 2, 3, 4};
+    r.moby(r.ctx.hero_slot).render_word = 0x1234;
+    const uint32_t before = r.ctx.seed;
+    const Ps2Vec at{Ps2Float::from_host(5), Ps2Float::from_host(6), Ps2Float::from_host(7), Ps2Float::from_host(1)};
+    const Ps2Vec v{Ps2Float::from_host(0.5f), Ps2Float::from_host(0), Ps2Float::from_host(-1), Ps2Float::from_host(0)};
+    ASSERT_TRUE(spawn_fighter_pickup(r.ctx, at, v, kShipFighterPickupRare));
+    EXPECT_EQ(test::steps_between(before, r.ctx.seed), 1);
+    uint64_t row = 0;
+    for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
+        if (r.moby(s).class_id == kShipFighterPickupRare) row = s;
+    const MobyRecord& m = r.moby(row);
+    EXPECT_GE(m.pvars.size(), 56u);
+    EXPECT_EQ(m.position, at);
+    EXPECT_EQ(pvar_read_vec4(r.ctx.table, row, 16), v);
+    EXPECT_EQ(m.state, 0);
+    EXPECT_EQ(m.scene_state, 0);
+    EXPECT_EQ(m.spawn_mark, 255);
+    EXPECT_EQ(m.activation_distance, 255);
+    EXPECT_EQ(m.always_active, 1);
+    EXPECT_EQ(m.rotation.x.to_host(), 0.0f);
+    EXPECT_EQ(m.rotation.y.to_host(), 0.7853982f);
+    EXPECT_EQ(m.colour, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(m.render_word, 0x1234u);
+}
+
+TEST(ShipFighter, TheFleetsFightersDropAmmoAndLeaveTheHintAlone) {
+    struct Case {
+        uint16_t cls;
+        uint16_t a, b;
+        int16_t hint;
+    };
+    const Case cases[] = {{kShipFighterClass, kShipFighterPickupCommon, kShipFighterPickupRare, -1},
+                          {kShipFighterFleetClass, 228, 224, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        bool seen_a = false, seen_b = false;
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            ShipFighterRig r;
+            r.ctx.seed = seed * 7919u;
+            r.moby(kSfFirst).class_id = c.cls;
+            r.game().moby_events.clear();
+            ship_fighter_explode(r.ctx, kSfFirst, sfs::kGone);
+            const size_t a = r.count_class(c.a), b = r.count_class(c.b);
+            EXPECT_EQ(a + b, 1u);
+            seen_a |= a == 1;
+            seen_b |= b == 1;
+            EXPECT_EQ(hint_slot(r.game(), 86).shown, c.hint);
+            size_t gone = 0;
+            for (const MobyEvent& e : r.game().moby_events) gone += e.slot == kSfFirst && e.sound == 1 && e.kind == 0;
+            EXPECT_EQ(gone, 1u);
+            EXPECT_EQ(r.moby(kSfFirst).state, sfs::kGone);
+        }
+        EXPECT_TRUE(seen_a && seen_b);
+    }
 }
 
 // ---- A headless run ------------------------------------------------------------------------
