@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -557,7 +558,12 @@ TEST(ConvoySludge, WithAParticleSystemTheTrailBubblesAndRingsAreFilled) {
     r.spawn(test::kDadLiquid + 50.0f, 0.0f);
     for (int k = 0; k < 30; ++k) r.tick_drop();
     const std::vector<Type02Params>& trail = r.run.particles.type02;
-    ASSERT_FALSE(trail.empty());
+    ASSERT_GT(trail.size(), 2u);
+    // The blends' weights are drawn: the colours differ from one to the next.
+    std::set<uint32_t> starts, ends;
+    for (const Type02Params& q : trail) starts.insert(q.start_colour), ends.insert(q.end_colour);
+    EXPECT_GT(starts.size(), 1u);
+    EXPECT_GT(ends.size(), 1u);
     for (const Type02Params& q : trail) {
         EXPECT_EQ(q.start_size.to_host(), 1.0f);
         EXPECT_EQ(q.end_size.to_host(), 2.0f);
@@ -595,6 +601,10 @@ TEST(ConvoySludge, WithAParticleSystemTheTrailBubblesAndRingsAreFilled) {
         if (q.type() == 34) {
             ++bubbles;
             EXPECT_EQ(q.colour() & 0xff00ff00u, 0x6000c000u);
+            // A small upward push, at most 1/60 long.
+            const float vx = q.f32(32).to_host(), vy = q.f32(36).to_host(), vz = q.f32(40).to_host();
+            EXPECT_LE(std::sqrt(vx * vx + vy * vy + vz * vz), 0.0166666675f + 1e-6f);
+            EXPECT_GE(vz, 0.0f);
         }
     }
     EXPECT_EQ(rings, 1u);
