@@ -34,9 +34,9 @@ namespace qz::game {
 
 namespace {
 
-namespace cvp = convoy_pvar;
-namespace ccp = convoy_car_pvar;
-namespace csp = convoy_sludge_pvar;
+namespace cvy_pv = convoy_pvar;
+namespace cvy_car_pv = convoy_car_pvar;
+namespace cvy_sl_pv = convoy_sludge_pvar;
 using CvV3 = hv::Vec3;
 
 constexpr uint8_t kConvoyMounted = 50;
@@ -89,7 +89,7 @@ const Ps2Vec& cv_point(const std::vector<Ps2Vec>& path, int64_t i) {
 // The car of slot k: its row when the link names a row of the table.
 std::optional<uint64_t> cv_car(const MobyArray& t, uint64_t head, int64_t k) {
     if (k < 0 || k >= kConvoyCars) return std::nullopt;
-    const int32_t link = cv_i(t, head, cvp::kCarLinks + 4 * static_cast<uint64_t>(k));
+    const int32_t link = cv_i(t, head, cvy_pv::kCarLinks + 4 * static_cast<uint64_t>(k));
     if (link <= 0 || static_cast<uint64_t>(link - 1) >= t.size()) return std::nullopt;
     return static_cast<uint64_t>(link - 1);
 }
@@ -202,13 +202,13 @@ void sludge_splash(ServicesContext& ctx, uint64_t row, float h, int32_t droplets
 
 void convoy_sludge_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, csp::kBlock);
+    pvar_extend(t, row, cvy_sl_pv::kBlock);
     const float h = ctx.game.water_state.water_plane.height;
     if (t[row].always_active != 0) {
-        cv_set_s(t, row, csp::kOffScreen, 0);
+        cv_set_s(t, row, cvy_sl_pv::kOffScreen, 0);
     } else {
-        const int16_t n = wrapping_add(cv_s(t, row, csp::kOffScreen), int16_t{1});
-        cv_set_s(t, row, csp::kOffScreen, n);
+        const int16_t n = wrapping_add(cv_s(t, row, cvy_sl_pv::kOffScreen), int16_t{1});
+        cv_set_s(t, row, cvy_sl_pv::kOffScreen, n);
         if (n > cv_frames(ctx, 15)) {
             despawn_moby(ctx, row);
             return;
@@ -216,18 +216,18 @@ void convoy_sludge_update(ServicesContext& ctx, uint64_t row) {
     }
     const float z = hv::load(t[row].position.z);
     if (t[row].state == convoy_sludge_state::kFalling) {
-        cv_set_f(t, row, csp::kVelocity + 8, cv_f(t, row, csp::kVelocity + 8) + -0.0041666674f);
-        if (z > h + 3.0f) cv_sludge_trail(ctx, row, pvar_read_vec4(t, row, csp::kVelocity));
+        cv_set_f(t, row, cvy_sl_pv::kVelocity + 8, cv_f(t, row, cvy_sl_pv::kVelocity + 8) + -0.0041666674f);
+        if (z > h + 3.0f) cv_sludge_trail(ctx, row, pvar_read_vec4(t, row, cvy_sl_pv::kVelocity));
         if (h > z) {
-            const Ps2Vec v = pvar_read_vec4(t, row, csp::kVelocity);
-            pvar_write_vec4(t, row, csp::kVelocity,
+            const Ps2Vec v = pvar_read_vec4(t, row, cvy_sl_pv::kVelocity);
+            pvar_write_vec4(t, row, cvy_sl_pv::kVelocity,
                             {cv_w(hv::load(v.x) * 0.25f), cv_w(hv::load(v.y) * 0.25f), cv_w(hv::load(v.z) * 0.25f),
                              cv_w(hv::load(v.w) * 0.25f)});
             t[row].state = convoy_sludge_state::kFloating;
             sludge_splash(ctx, row, h, 8, 4);
         }
     } else if (t[row].state == convoy_sludge_state::kFloating) {
-        cv_set_f(t, row, csp::kVelocity + 8, cv_f(t, row, csp::kVelocity + 8) + -0.001388889f);
+        cv_set_f(t, row, cvy_sl_pv::kVelocity + 8, cv_f(t, row, cvy_sl_pv::kVelocity + 8) + -0.001388889f);
         const float s = cv_template_scale(ctx, kConvoySludgeClass);
         const int32_t j = cv_frames(ctx, 60);
         if (ctx.frame % 4 == 0) {
@@ -248,14 +248,14 @@ void convoy_sludge_update(ServicesContext& ctx, uint64_t row) {
             return;
         }
     }
-    const Ps2Vec v = pvar_read_vec4(t, row, csp::kVelocity);
+    const Ps2Vec v = pvar_read_vec4(t, row, cvy_sl_pv::kVelocity);
     MobyRecord& m = t[row];
     m.position = {cv_w(hv::load(m.position.x) + hv::load(v.x)), cv_w(hv::load(m.position.y) + hv::load(v.y)),
                   cv_w(hv::load(m.position.z) + hv::load(v.z)), cv_w(hv::load(m.position.w) + hv::load(v.w))};
     const float vx = hv::load(v.x), vy = hv::load(v.y);
     const float l = host::sqrt_f32(vx * vx + vy * vy);
     const float k = std::fabs(l) > 0.0011111113f ? (l - 0.0011111113f) / l : 0.0f;
-    pvar_write_vec4(t, row, csp::kVelocity, {cv_w(vx * k), cv_w(vy * k), v.z, v.w});
+    pvar_write_vec4(t, row, cvy_sl_pv::kVelocity, {cv_w(vx * k), cv_w(vy * k), v.z, v.w});
 }
 
 // ---- The car ---------------------------------------------------------------------
@@ -264,7 +264,7 @@ void spawn_convoy_sludge(ServicesContext& ctx, float x, const Ps2Vec& point, con
     const SlotSpawn s = spawn_moby(ctx, kConvoySludgeClass);
     if (!s.taken) return;
     MobyArray& t = ctx.table;
-    pvar_extend(t, s.slot, csp::kBlock);
+    pvar_extend(t, s.slot, cvy_sl_pv::kBlock);
     const Ps2Float rx = ps2_rand_angle(ctx.seed);
     const Ps2Float rz = ps2_rand_angle(ctx.seed);
     const float scale = cv_template_scale(ctx, kConvoySludgeClass);
@@ -277,23 +277,23 @@ void spawn_convoy_sludge(ServicesContext& ctx, float x, const Ps2Vec& point, con
     m.always_active = 1;
     m.spawn_mark = 255;
     m.scale = cv_w(x * scale);
-    pvar_write_vec4(t, s.slot, csp::kVelocity, velocity);
+    pvar_write_vec4(t, s.slot, cvy_sl_pv::kVelocity, velocity);
 }
 
 void convoy_car_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, ccp::kBlock);
+    pvar_extend(t, row, cvy_car_pv::kBlock);
     if (t[row].state == convoy_car_state::kInTrain) {
-        const int32_t timer = cv_i(t, row, ccp::kDripTimer);
+        const int32_t timer = cv_i(t, row, cvy_car_pv::kDripTimer);
         if (timer >= 2) {
-            cv_set_i(t, row, ccp::kDripTimer, timer - 1);
+            cv_set_i(t, row, cvy_car_pv::kDripTimer, timer - 1);
             const uint32_t r = rand_field15(rand_next(ctx.seed));
             if (r % 12 == 0 && t[row].always_active != 0 && t.free_count >= kConvoyDripRoom) {
                 const MobyRecord& m = t[row];
                 const Ps2Vec point = local_offset_to_world(m.matrix, -0.8f, 0.0f, -6.0f, m.position);
                 Ps2Vec d{};
                 ps2_rand_direction(ctx.seed, cv_w(0.0f), cv_w(0.06666667f), d);
-                const Ps2Vec pos = t[row].position, prev = pvar_read_vec4(t, row, ccp::kPrevious);
+                const Ps2Vec pos = t[row].position, prev = pvar_read_vec4(t, row, cvy_car_pv::kPrevious);
                 const Ps2Vec v{cv_w(hv::load(d.x) + hv::load(pos.x) - hv::load(prev.x)),
                                cv_w(hv::load(d.y) + hv::load(pos.y) - hv::load(prev.y)),
                                cv_w(hv::load(d.z) + ((hv::load(pos.z) - hv::load(prev.z)) - 0.033333335f)),
@@ -302,9 +302,9 @@ void convoy_car_update(ServicesContext& ctx, uint64_t row) {
                 spawn_convoy_sludge(ctx, size, point, v);
             }
         } else if (timer != 0) {
-            cv_set_i(t, row, ccp::kDripTimer, 0);
+            cv_set_i(t, row, cvy_car_pv::kDripTimer, 0);
         }
-        pvar_write_vec4(t, row, ccp::kPrevious, t[row].position);
+        pvar_write_vec4(t, row, cvy_car_pv::kPrevious, t[row].position);
     } else if (t[row].state == convoy_car_state::kDetached) {
         spawn_explosion_fx(ctx, explosion_records::kFxStandard, 5.0f, 13.0f, row, t[row].position, -1);
         spawn_wreck_pieces(ctx, row, kConvoyCarWreck);
@@ -319,10 +319,10 @@ void convoy_car_update(ServicesContext& ctx, uint64_t row) {
 
 void convoy_reset_cars(ServicesContext& ctx, uint64_t head) {
     MobyArray& t = ctx.table;
-    const int64_t n = cv_points(cv_path(ctx, cv_i(t, head, cvp::kPathInUse)));
+    const int64_t n = cv_points(cv_path(ctx, cv_i(t, head, cvy_pv::kPathInUse)));
     for (uint64_t k = 0; k < kConvoyCars; ++k) {
-        cv_set_s(t, head, cvp::kSegments + 2 * k, n - 100);
-        cv_set_f(t, head, cvp::kGaps + 4 * k, 0.0f);
+        cv_set_s(t, head, cvy_pv::kSegments + 2 * k, n - 100);
+        cv_set_f(t, head, cvy_pv::kGaps + 4 * k, 0.0f);
     }
 }
 
@@ -330,13 +330,13 @@ namespace {
 
 void cv_spread_fighters(ServicesContext& ctx, uint64_t head) {
     MobyArray& t = ctx.table;
-    const int16_t group = cv_s(t, head, cvp::kFighterGroup);
+    const int16_t group = cv_s(t, head, cvy_pv::kFighterGroup);
     if (group < -128 || group > 127) return;
     std::vector<uint64_t> fighters;
     for (const uint64_t m : group_members(ctx, group))
         if (m < t.size() && t[m].class_id == kShipFighterClass) fighters.push_back(m);
     if (fighters.empty()) return;
-    const int32_t attack = cv_i(t, head, cvp::kAttackPath);
+    const int32_t attack = cv_i(t, head, cvy_pv::kAttackPath);
     const std::vector<Ps2Vec>* found = cv_path(ctx, attack);
     const std::vector<Ps2Vec> points = found != nullptr ? *found : std::vector<Ps2Vec>{};
     const int64_t np = static_cast<int64_t>(points.size());
@@ -362,21 +362,21 @@ void cv_start(ServicesContext& ctx, uint64_t head) {
     }
     t[head].activation_distance = 255;
     t[head].spawn_mark = 512;
-    cv_set_i(t, head, cvp::kPathInUse, cv_i(t, head, cvp::kIdlePath));
-    const std::vector<Ps2Vec>* idle = cv_path(ctx, cv_i(t, head, cvp::kPathInUse));
+    cv_set_i(t, head, cvy_pv::kPathInUse, cv_i(t, head, cvy_pv::kIdlePath));
+    const std::vector<Ps2Vec>* idle = cv_path(ctx, cv_i(t, head, cvy_pv::kPathInUse));
     t[head].position = idle != nullptr && !idle->empty() ? idle->front() : Ps2Vec{};
-    cv_set_i(t, head, cvp::kVoice, -1);
-    cv_set_f(t, head, cvp::kHealth, kConvoyHealth);
-    cv_set_i(t, head, cvp::kCarCount, kConvoyCars);
-    cv_set_i(t, head, cvp::kPoint, 0);
-    cv_set_f(t, head, cvp::kFraction, 0.0f);
+    cv_set_i(t, head, cvy_pv::kVoice, -1);
+    cv_set_f(t, head, cvy_pv::kHealth, kConvoyHealth);
+    cv_set_i(t, head, cvy_pv::kCarCount, kConvoyCars);
+    cv_set_i(t, head, cvy_pv::kPoint, 0);
+    cv_set_f(t, head, cvy_pv::kFraction, 0.0f);
     t[head].state = convoy_state::kIdle;
     const float s = 2.0f * cv_template_scale(ctx, kConvoyCarClass);
     for (uint64_t k = 0; k < kConvoyCars; ++k) {
         const SlotSpawn c = spawn_moby(ctx, kConvoyCarClass);
-        cv_set_i(t, head, cvp::kCarLinks + 4 * k, c.taken ? static_cast<int32_t>(c.slot + 1) : 0);
+        cv_set_i(t, head, cvy_pv::kCarLinks + 4 * k, c.taken ? static_cast<int32_t>(c.slot + 1) : 0);
         if (!c.taken) continue;
-        pvar_extend(t, c.slot, ccp::kBlock);
+        pvar_extend(t, c.slot, cvy_car_pv::kBlock);
         const MobyRecord& h = t[head];
         MobyRecord& car = t[c.slot];
         car.spawn_mark = 512;
@@ -394,16 +394,16 @@ void cv_start(ServicesContext& ctx, uint64_t head) {
 
 void cv_advance(ServicesContext& ctx, uint64_t head, int64_t n) {
     MobyArray& t = ctx.table;
-    float frac = cv_f(t, head, cvp::kFraction) + kConvoyStep;
+    float frac = cv_f(t, head, cvy_pv::kFraction) + kConvoyStep;
     if (frac > 1.0f) {
         frac -= 1.0f;
-        if (n != 0) cv_set_i(t, head, cvp::kPoint, static_cast<int32_t>((int64_t{cv_i(t, head, cvp::kPoint)} + 1) % n));
+        if (n != 0) cv_set_i(t, head, cvy_pv::kPoint, static_cast<int32_t>((int64_t{cv_i(t, head, cvy_pv::kPoint)} + 1) % n));
     }
-    cv_set_f(t, head, cvp::kFraction, frac);
+    cv_set_f(t, head, cvy_pv::kFraction, frac);
     for (uint64_t k = 0; k < kConvoyCars; ++k) {
-        const float g = cv_f(t, head, cvp::kGaps + 4 * k);
+        const float g = cv_f(t, head, cvy_pv::kGaps + 4 * k);
         const float next = std::fabs(g) <= kConvoyGapStep ? 0.0f : (g > 0.0f ? g - kConvoyGapStep : g + kConvoyGapStep);
-        cv_set_f(t, head, cvp::kGaps + 4 * k, next);
+        cv_set_f(t, head, cvy_pv::kGaps + 4 * k, next);
         if (g != 0.0f && next == 0.0f)
             if (const std::optional<uint64_t> car = cv_car(t, head, static_cast<int64_t>(k))) push_moby_event(ctx, 0, 0, *car);
     }
@@ -411,10 +411,10 @@ void cv_advance(ServicesContext& ctx, uint64_t head, int64_t n) {
 
 void cv_head_pose(ServicesContext& ctx, uint64_t head, const std::vector<Ps2Vec>& path) {
     MobyArray& t = ctx.table;
-    const int64_t i = cv_i(t, head, cvp::kPoint);
+    const int64_t i = cv_i(t, head, cvy_pv::kPoint);
     const CvV3 p0 = hv::point(cv_point(path, i)), p1 = hv::point(cv_point(path, i + 1)),
                p2 = hv::point(cv_point(path, i + 2));
-    const float f = cv_f(t, head, cvp::kFraction);
+    const float f = cv_f(t, head, cvy_pv::kFraction);
     const float yaw0 = hv::heading(p0[1] - p1[1], p0[0] - p1[0]), yaw1 = hv::heading(p1[1] - p2[1], p1[0] - p2[0]);
     const float pitch0 = hv::heading(p1[2] - p0[2], cv_hdist(p0, p1));
     const float pitch1 = hv::heading(p2[2] - p1[2], cv_hdist(p1, p2));
@@ -435,14 +435,14 @@ void cv_place_cars(ServicesContext& ctx, uint64_t head, const std::vector<Ps2Vec
     MobyArray& t = ctx.table;
     const int64_t n = static_cast<int64_t>(path.size());
     CvV3 origin = cv_ahead(t[head]);
-    const int32_t count = std::min(std::max(cv_i(t, head, cvp::kCarCount), 0), kConvoyCars);
+    const int32_t count = std::min(std::max(cv_i(t, head, cvy_pv::kCarCount), 0), kConvoyCars);
     const auto dist = [&](int64_t i) { return hv::length(hv::sub(hv::point(cv_point(path, i)), origin)); };
     for (int32_t k = 0; k < count; ++k) {
         const uint64_t ku = static_cast<uint64_t>(k);
         const std::optional<uint64_t> car = cv_car(t, head, k);
         if (!car) continue;
-        pvar_extend(t, *car, ccp::kBlock);
-        int64_t e = cv_s(t, head, cvp::kSegments + 2 * ku);
+        pvar_extend(t, *car, cvy_car_pv::kBlock);
+        int64_t e = cv_s(t, head, cvy_pv::kSegments + 2 * ku);
         int64_t c = (e + 1) % n;
         // A point at 7 or nearer ends the search; when there is none (the
         // head off its path, points not numbers) the search stops after a
@@ -458,14 +458,14 @@ void cv_place_cars(ServicesContext& ctx, uint64_t head, const std::vector<Ps2Vec
         }
         if (found) {
             const float de = dist(e), dc = dist(c);
-            if (hv::load(cv_point(path, e).w) == kConvoyDripMarker && cv_i(t, *car, ccp::kDripTimer) == 0) {
+            if (hv::load(cv_point(path, e).w) == kConvoyDripMarker && cv_i(t, *car, cvy_car_pv::kDripTimer) == 0) {
                 if (ctx.game.flow_mode == 0) push_moby_event(ctx, 2, 0, *car);
-                cv_set_i(t, *car, ccp::kDripTimer, cv_frames(ctx, 60));
+                cv_set_i(t, *car, cvy_car_pv::kDripTimer, cv_frames(ctx, 60));
             }
             const float frac = de > kConvoyCarGap ? (de - kConvoyCarGap) / (de - dc) : 0.0f;
-            cv_set_s(t, head, cvp::kSegments + 2 * ku, e);
-            cv_set_f(t, head, cvp::kCarFractions + 4 * ku, frac);
-            const float g = cv_f(t, head, cvp::kGaps + 4 * ku);
+            cv_set_s(t, head, cvy_pv::kSegments + 2 * ku, e);
+            cv_set_f(t, head, cvy_pv::kCarFractions + 4 * ku, frac);
+            const float g = cv_f(t, head, cvy_pv::kGaps + 4 * ku);
             int64_t a = e, b = c, d = (c + 1) % n;
             float f = frac;
             if (g != 0.0f) {
@@ -500,14 +500,14 @@ void cv_detach(ServicesContext& ctx, uint64_t head, int32_t last, int32_t hit_sl
         if (hit) push_moby_event(ctx, 1, 0, *hit);
         return;
     }
-    pvar_extend(t, *gone, ccp::kBlock);
+    pvar_extend(t, *gone, cvy_car_pv::kBlock);
     t[*gone].state = convoy_car_state::kDetached;
     t[*gone].kept_in_grid = 0;
-    const Ps2Vec p = t[*gone].position, prev = pvar_read_vec4(t, *gone, ccp::kPrevious);
-    pvar_write_vec4(t, *gone, ccp::kVelocity,
+    const Ps2Vec p = t[*gone].position, prev = pvar_read_vec4(t, *gone, cvy_car_pv::kPrevious);
+    pvar_write_vec4(t, *gone, cvy_car_pv::kVelocity,
                     {cv_w(hv::load(p.x) - hv::load(prev.x)), cv_w(hv::load(p.y) - hv::load(prev.y)),
                      cv_w(hv::load(p.z) - hv::load(prev.z)), cv_w(hv::load(p.w) - hv::load(prev.w))});
-    for (const uint64_t at : {ccp::kSpinA, ccp::kSpinB}) {
+    for (const uint64_t at : {cvy_car_pv::kSpinA, cvy_car_pv::kSpinB}) {
         const float r = hv::load(ps2_rand_float(ctx.seed, cv_w(20.0f), cv_w(60.0f)));
         cv_set_f(t, *gone, at, r * 0.0174532924f * 0.0166666675f);
     }
@@ -521,14 +521,14 @@ void cv_detach(ServicesContext& ctx, uint64_t head, int32_t last, int32_t hit_sl
 // The slots behind the hit one move up; the car keeping slot v closes the gap.
 void cv_close_up(ServicesContext& ctx, uint64_t head, int32_t v, int32_t last, int64_t n) {
     MobyArray& t = ctx.table;
-    const auto seg = [&](int32_t j) { return cv_s(t, head, cvp::kSegments + 2 * static_cast<uint64_t>(j)); };
-    const auto gap = [&](int32_t j) { return cv_f(t, head, cvp::kGaps + 4 * static_cast<uint64_t>(j)); };
+    const auto seg = [&](int32_t j) { return cv_s(t, head, cvy_pv::kSegments + 2 * static_cast<uint64_t>(j)); };
+    const auto gap = [&](int32_t j) { return cv_f(t, head, cvy_pv::kGaps + 4 * static_cast<uint64_t>(j)); };
     const int32_t sv = seg(v), sv1 = seg(v + 1);
-    for (int32_t j = v; j < last; ++j) cv_set_f(t, head, cvp::kGaps + 4 * static_cast<uint64_t>(j), gap(j + 1));
+    for (int32_t j = v; j < last; ++j) cv_set_f(t, head, cvy_pv::kGaps + 4 * static_cast<uint64_t>(j), gap(j + 1));
     float g = static_cast<float>(sv - sv1) + gap(v);
     if (g < 0.0f) g += static_cast<float>(n);
-    cv_set_f(t, head, cvp::kGaps + 4 * static_cast<uint64_t>(v), g);
-    for (int32_t j = v; j < last; ++j) cv_set_s(t, head, cvp::kSegments + 2 * static_cast<uint64_t>(j), seg(j + 1));
+    cv_set_f(t, head, cvy_pv::kGaps + 4 * static_cast<uint64_t>(v), g);
+    for (int32_t j = v; j < last; ++j) cv_set_s(t, head, cvy_pv::kSegments + 2 * static_cast<uint64_t>(j), seg(j + 1));
 }
 
 // True when the head was destroyed.
@@ -538,7 +538,7 @@ bool cv_damage(ServicesContext& ctx, uint64_t head, int64_t n) {
     float total = 0.0f;
     bool noted = false;
     int32_t hit_slot = 0;
-    const int32_t count = cv_i(t, head, cvp::kCarCount);
+    const int32_t count = cv_i(t, head, cvy_pv::kCarCount);
     for (int32_t k = 0; k < std::min(count, kConvoyCars); ++k) {
         const std::optional<uint64_t> car = cv_car(t, head, k);
         if (!car) continue;
@@ -554,20 +554,20 @@ bool cv_damage(ServicesContext& ctx, uint64_t head, int64_t n) {
             t[*car].damage_slot = 255;
         }
     }
-    float health = cv_f(t, head, cvp::kHealth);
+    float health = cv_f(t, head, cvy_pv::kHealth);
     if (total >= std::fabs(health)) {
         health = 0.0f;
     } else {
         health = health > 0.0f ? health - total : health + total;
     }
-    cv_set_f(t, head, cvp::kHealth, health);
+    cv_set_f(t, head, cvy_pv::kHealth, health);
     if (total == 0.0f) return false;
     const int32_t last = count - 1;
     if (!noted || health / kConvoyHealth * 8.0f > static_cast<float>(last)) return false;
     HintSlot hint = help_record_slot(ctx.game, kConvoyHint);
     hint.shown = -1;
     help_record_store(ctx.game, kConvoyHint, hint);
-    cv_set_i(t, head, cvp::kCarCount, last);
+    cv_set_i(t, head, cvy_pv::kCarCount, last);
     cv_detach(ctx, head, last, hit_slot);
     if (hit_slot < last && last < kConvoyCars) cv_close_up(ctx, head, hit_slot, last, n);
     if (count != 1) return false;
@@ -580,34 +580,34 @@ bool cv_damage(ServicesContext& ctx, uint64_t head, int64_t n) {
 
 void cv_running_sound(ServicesContext& ctx, uint64_t head) {
     MobyArray& t = ctx.table;
-    const int32_t voice = cv_i(t, head, cvp::kVoice);
+    const int32_t voice = cv_i(t, head, cvy_pv::kVoice);
     if (ctx.sound != nullptr) {
         if (voice >= 0 && ctx.sound->voice_owned(static_cast<uint32_t>(voice), static_cast<uint32_t>(head))) return;
     } else if (voice != -1) {
         return;
     }
-    cv_set_i(t, head, cvp::kVoice, push_moby_event(ctx, 0, 4, head));
+    cv_set_i(t, head, cvy_pv::kVoice, push_moby_event(ctx, 0, 4, head));
 }
 
 }  // namespace
 
 void dadurude_convoy_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, cvp::kBlock);
+    pvar_extend(t, row, cvy_pv::kBlock);
     switch (t[row].state) {
         case convoy_state::kStart: cv_start(ctx, row); return;
         case convoy_state::kIdle:
             if (ctx.hero.state == kConvoyMounted) {
                 t[row].state = convoy_state::kAttack;
-                cv_set_i(t, row, cvp::kPoint, 0);
-                cv_set_i(t, row, cvp::kPathInUse, cv_i(t, row, cvp::kAttackPath));
+                cv_set_i(t, row, cvy_pv::kPoint, 0);
+                cv_set_i(t, row, cvy_pv::kPathInUse, cv_i(t, row, cvy_pv::kAttackPath));
                 convoy_reset_cars(ctx, row);
             }
             break;
         case convoy_state::kAttack: break;
         default: return;
     }
-    const std::vector<Ps2Vec>* path = cv_path(ctx, cv_i(t, row, cvp::kPathInUse));
+    const std::vector<Ps2Vec>* path = cv_path(ctx, cv_i(t, row, cvy_pv::kPathInUse));
     const int64_t n = cv_points(path);
     cv_advance(ctx, row, n);
     if (n > 0) {

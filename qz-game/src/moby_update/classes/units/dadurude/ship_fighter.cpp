@@ -31,8 +31,8 @@ namespace qz::game {
 
 namespace {
 
-namespace sfp = ship_fighter_pvar;
-namespace sfs = ship_fighter_state;
+namespace shf_pv = ship_fighter_pvar;
+namespace shf_st = ship_fighter_state;
 using SfV3 = hv::Vec3;
 
 constexpr uint32_t kShipFighterHitMask = 0x330000;
@@ -75,7 +75,7 @@ float sf_wrap(float a) { return wrap_angle(a); }
 
 // The path's points; none for an index off the table.
 const std::vector<Ps2Vec>* sf_path(const ServicesContext& ctx, uint64_t row) {
-    const int32_t p = sf_i(ctx.table, row, sfp::kPath);
+    const int32_t p = sf_i(ctx.table, row, shf_pv::kPath);
     if (p < 0 || static_cast<uint64_t>(p) >= ctx.game.path_table.size()) return nullptr;
     return &qz::at(ctx.game.path_table, static_cast<size_t>(p));
 }
@@ -123,46 +123,46 @@ void sf_start(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     t[row].activation_distance = 255;
     t[row].spawn_mark = 255;
-    if (pvar_read_u32(t, row, sfp::kSlot) != 0) {
-        sf_hide(t[row], sfs::kGone);
+    if (pvar_read_u32(t, row, shf_pv::kSlot) != 0) {
+        sf_hide(t[row], shf_st::kGone);
         return;
     }
-    t[row].state = sfs::kPathFlight;
-    pvar_write_f32(t, row, sfp::kSpeed, ps2_rand_signed(ctx.seed, hv::word(0.3f), hv::word(0.5f)));
-    pvar_write_f32(t, row, sfp::kOrbitAngle, ps2_rand_angle(ctx.seed));
+    t[row].state = shf_st::kPathFlight;
+    pvar_write_f32(t, row, shf_pv::kSpeed, ps2_rand_signed(ctx.seed, hv::word(0.3f), hv::word(0.5f)));
+    pvar_write_f32(t, row, shf_pv::kOrbitAngle, ps2_rand_angle(ctx.seed));
     const float rate = hv::load(ps2_rand_signed(ctx.seed, hv::word(60.0f), hv::word(120.0f)));
-    sf_set_f(t, row, sfp::kOrbitRate, rate * 0.0174532924f * 0.0166666675f);
-    pvar_write_f32(t, row, sfp::kOrbitRadius, ps2_rand_float(ctx.seed, hv::word(8.0f), hv::word(12.0f)));
+    sf_set_f(t, row, shf_pv::kOrbitRate, rate * 0.0174532924f * 0.0166666675f);
+    pvar_write_f32(t, row, shf_pv::kOrbitRadius, ps2_rand_float(ctx.seed, hv::word(8.0f), hv::word(12.0f)));
 }
 
 void sf_contrails(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     if (ctx.frame % 4 == 0) {
-        sf_set_i(t, row, sfp::kRingIndex, (sf_i(t, row, sfp::kRingIndex) + 1) & 15);
+        sf_set_i(t, row, shf_pv::kRingIndex, (sf_i(t, row, shf_pv::kRingIndex) + 1) & 15);
         const float limit = ctx.game.trail_length_switch != 0 ? 16.0f : 5.0f;
-        const int32_t n = sf_i(t, row, sfp::kSamples);
-        if (static_cast<float>(n) < limit) sf_set_i(t, row, sfp::kSamples, strict_add(n, 1));
+        const int32_t n = sf_i(t, row, shf_pv::kSamples);
+        if (static_cast<float>(n) < limit) sf_set_i(t, row, shf_pv::kSamples, strict_add(n, 1));
     }
     // The index as written by the level data may lie outside the ring: its
     // low four bits pick the sample.
-    const uint64_t k = static_cast<uint64_t>(sf_i(t, row, sfp::kRingIndex) & 15);
+    const uint64_t k = static_cast<uint64_t>(sf_i(t, row, shf_pv::kRingIndex) & 15);
     const MobyRecord& m = t[row];
     const SfV3 r0 = sf_row(m, 0), r1 = sf_row(m, 1), r2 = sf_row(m, 2), p = hv::point(m.position);
     const SfV3 a = hv::add(hv::add(hv::sub(hv::scale(r1, 0.7f), hv::scale(r0, 1.2f)), hv::scale(r2, 0.3f)), p);
     const SfV3 b = hv::add(hv::add(hv::sub(hv::scale(r1, -0.7f), hv::scale(r0, 1.2f)), hv::scale(r2, 0.3f)), p);
-    pvar_write_vec4(t, row, sfp::kRingA + 16 * k, {hv::word(a[0]), hv::word(a[1]), hv::word(a[2]), hv::word(1.0f)});
-    pvar_write_vec4(t, row, sfp::kRingB + 16 * k, {hv::word(b[0]), hv::word(b[1]), hv::word(b[2]), hv::word(1.0f)});
+    pvar_write_vec4(t, row, shf_pv::kRingA + 16 * k, {hv::word(a[0]), hv::word(a[1]), hv::word(a[2]), hv::word(1.0f)});
+    pvar_write_vec4(t, row, shf_pv::kRingB + 16 * k, {hv::word(b[0]), hv::word(b[1]), hv::word(b[2]), hv::word(1.0f)});
 }
 
 // Once a frame per contrail key: the trails' effect hook for this fighter.
 void sf_queue_trails(ServicesContext& ctx, uint64_t row) {
     const uint32_t f = static_cast<uint32_t>(ctx.frame);
     if (f == 0) return;
-    const uint32_t key = kShipFighterTrailKeyBase + pvar_read_u32(ctx.table, row, sfp::kTrailKey);
+    const uint32_t key = kShipFighterTrailKeyBase + pvar_read_u32(ctx.table, row, shf_pv::kTrailKey);
     const auto held = ctx.game.console_globals.find(key);
     if (held != ctx.game.console_globals.end() && held->second == f) return;
     ctx.game.console_globals[key] = f;
-    pvar_write_u32(ctx.table, row, sfp::kHookFrame, f);
+    pvar_write_u32(ctx.table, row, shf_pv::kHookFrame, f);
     const bool fleet = ctx.table[row].class_id == kShipFighterFleetClass;
     const std::optional<uint16_t> index =
         fleet ? unit_record_at(17, kShipFighterFleetTrailsAddress) : unit_record_at(11, kShipFighterTrailsAddress);
@@ -171,30 +171,30 @@ void sf_queue_trails(ServicesContext& ctx, uint64_t row) {
 
 void sf_path_step(ServicesContext& ctx, uint64_t row, int64_t n) {
     MobyArray& t = ctx.table;
-    float frac = sf_f(t, row, sfp::kFraction) + sf_f(t, row, sfp::kSpeed);
-    const int64_t index = sf_i(t, row, sfp::kPoint);
+    float frac = sf_f(t, row, shf_pv::kFraction) + sf_f(t, row, shf_pv::kSpeed);
+    const int64_t index = sf_i(t, row, shf_pv::kPoint);
     if (frac > 1.0f) {
         frac -= 1.0f;
-        if (n > 0) sf_set_i(t, row, sfp::kPoint, static_cast<int32_t>((index + 1) % n));
+        if (n > 0) sf_set_i(t, row, shf_pv::kPoint, static_cast<int32_t>((index + 1) % n));
     } else if (frac < 0.0f) {
         frac += 1.0f;
-        if (n > 0) sf_set_i(t, row, sfp::kPoint, static_cast<int32_t>((n + index - 1) % n));
+        if (n > 0) sf_set_i(t, row, shf_pv::kPoint, static_cast<int32_t>((n + index - 1) % n));
     }
-    sf_set_f(t, row, sfp::kFraction, frac);
+    sf_set_f(t, row, shf_pv::kFraction, frac);
 }
 
 // Pose along the path and the approach toward the orbit point about it.
 void sf_path_pose(ServicesContext& ctx, uint64_t row, const std::vector<Ps2Vec>& path) {
     MobyArray& t = ctx.table;
     const int64_t n = static_cast<int64_t>(path.size());
-    int64_t i = std::max<int64_t>(sf_i(t, row, sfp::kPoint), 0);
+    int64_t i = std::max<int64_t>(sf_i(t, row, shf_pv::kPoint), 0);
     if (i >= n) i %= n;
     const int64_t j = i + 1 == n ? 0 : i + 1;
     const int64_t k = (i + 2) % n;
     const Ps2Vec& w0 = qz::at(path, static_cast<size_t>(i));
     const Ps2Vec& w1 = qz::at(path, static_cast<size_t>(j));
     const SfV3 p0 = hv::point(w0), p1 = hv::point(w1), p2 = hv::point(qz::at(path, static_cast<size_t>(k)));
-    const float f = sf_f(t, row, sfp::kFraction);
+    const float f = sf_f(t, row, shf_pv::kFraction);
     const float yn = hv::heading(p0[1] - p1[1], p0[0] - p1[0]);
     const float yo = hv::heading(p1[1] - p2[1], p1[0] - p2[0]);
     const float yaw = sf_wrap(yn + f * sf_wrap(yo - yn));
@@ -205,21 +205,21 @@ void sf_path_pose(ServicesContext& ctx, uint64_t row, const std::vector<Ps2Vec>&
     m.rotation.x = hv::word(0.0f);
     m.rotation.y = hv::word(pitch);
     m.rotation.z = hv::word(yaw);
-    if (sf_f(t, row, sfp::kSpeed) > 0.0f) {
+    if (sf_f(t, row, shf_pv::kSpeed) > 0.0f) {
         m.rotation.z = hv::word(sf_wrap(yaw + 3.14159012f));
         m.rotation.y = hv::word(-pitch);
     }
     const Ps2Mat4 rows = matrix_from_euler_ps2({hv::word(0.0f), hv::word(pitch), hv::word(yaw)});
-    const float a = sf_f(t, row, sfp::kOrbitAngle), r = sf_f(t, row, sfp::kOrbitRadius);
+    const float a = sf_f(t, row, shf_pv::kOrbitAngle), r = sf_f(t, row, shf_pv::kOrbitRadius);
     SfV3 target = hv::add(p0, hv::scale(hv::sub(p1, p0), f));
     target = hv::add(target, hv::scale(sf_mat_row(rows, 1), host::sin_f32(a) * r));
     target = hv::add(target, hv::scale(sf_mat_row(rows, 2), host::cos_f32(a) * r));
     const float tw = hv::load(w0.w) + f * (hv::load(w1.w) - hv::load(w0.w));
     const SfV3 gap = hv::sub(target, hv::point(m.position));
     const float d = hv::length(gap);
-    float value = 0.0f, speed = sf_f(t, row, sfp::kApproach);
+    float value = 0.0f, speed = sf_f(t, row, shf_pv::kApproach);
     seek_with_braking(d, 0.0027777781f, 0.0027777781f, 0.33333334f, value, speed);
-    sf_set_f(t, row, sfp::kApproach, speed);
+    sf_set_f(t, row, shf_pv::kApproach, speed);
     MobyRecord& me = t[row];
     if (d != 0.0f) sf_set_xyz(me.position, hv::add(hv::point(me.position), hv::scale(gap, speed / d)));
     me.position.w = hv::word(tw);
@@ -233,11 +233,11 @@ void sf_path_flight(ServicesContext& ctx, uint64_t row) {
     sf_path_step(ctx, row, n);
     if (n > 0) sf_path_pose(ctx, row, *path);
     MobyRecord& m = ctx.table[row];
-    if (m.state == sfs::kPathHit) {
-        ship_fighter_explode(ctx, row, sfs::kHidden);
+    if (m.state == shf_st::kPathHit) {
+        ship_fighter_explode(ctx, row, shf_st::kHidden);
         return;
     }
-    if (m.always_active == 0 && sf_hero_distance(ctx, m) <= kShipFighterNear) sf_hide(m, sfs::kHidden);
+    if (m.always_active == 0 && sf_hero_distance(ctx, m) <= kShipFighterNear) sf_hide(m, shf_st::kHidden);
 }
 
 void sf_hidden(ServicesContext& ctx, uint64_t row) {
@@ -246,15 +246,15 @@ void sf_hidden(ServicesContext& ctx, uint64_t row) {
     const Ps2Vec sphere{m.position.x, m.position.y, m.position.z, hv::word(3.0f)};
     if (ctx.view != nullptr && sphere_outside_view(*ctx.view, hv::word(512.0f), sphere) &&
         sf_hero_distance(ctx, m) > kShipFighterNear) {
-        const int32_t n = saturating_add(sf_i(t, row, sfp::kReappear), 1);
-        sf_set_i(t, row, sfp::kReappear, n);
+        const int32_t n = saturating_add(sf_i(t, row, shf_pv::kReappear), 1);
+        sf_set_i(t, row, shf_pv::kReappear, n);
         if (n > sf_frames(ctx, 60)) {
-            t[row].state = sfs::kPathFlight;
+            t[row].state = shf_st::kPathFlight;
             moby_show_again(ctx, row);
         }
         return;
     }
-    sf_set_i(t, row, sfp::kReappear, 0);
+    sf_set_i(t, row, shf_pv::kReappear, 0);
 }
 
 // ---- Formation flight ---------------------------------------------------------------
@@ -262,9 +262,9 @@ void sf_hidden(ServicesContext& ctx, uint64_t row) {
 void sf_shoot(ServicesContext& ctx, uint64_t row, const Ps2Vec& carried) {
     MobyArray& t = ctx.table;
     push_moby_event(ctx, 2, 0, row);
-    float lead = sf_f(t, row, sfp::kLead);
+    float lead = sf_f(t, row, shf_pv::kLead);
     lead = lead > 0.25f ? lead - 0.25f : (lead < -0.25f ? lead + 0.25f : 0.0f);
-    sf_set_f(t, row, sfp::kLead, lead);
+    sf_set_f(t, row, shf_pv::kLead, lead);
     const SfV3 d = hv::point(carried);
     const float dl = hv::length(d);
     const SfV3 l = dl == 0.0f ? SfV3{} : hv::scale(d, lead / dl);
@@ -291,7 +291,7 @@ void sf_formation(ServicesContext& ctx, uint64_t row) {
     const float h = hv::load(ctx.hero.view_angles[2]);
     const Ps2Mat4 rows = matrix_from_euler_ps2({hv::word(0.0f), hv::word(p), hv::word(h)});
     const Ps2Vec carried = carry_with_hero(ctx, row);
-    const float s = sf_wrap(sf_f(t, row, sfp::kSlot) * 1.5707964f + 0.7853982f);
+    const float s = sf_wrap(sf_f(t, row, shf_pv::kSlot) * 1.5707964f + 0.7853982f);
     SfV3 target = hv::add(hv::point(ctx.view_position), hv::scale(sf_mat_row(rows, 0), 20.0f));
     target = hv::add(target, hv::scale(sf_mat_row(rows, 1), 8.0f * host::sin_f32(s)));
     target = hv::add(target, hv::scale(sf_mat_row(rows, 2), 8.0f * host::cos_f32(s)));
@@ -300,42 +300,42 @@ void sf_formation(ServicesContext& ctx, uint64_t row) {
     if ((ctx.game.controlled.request & 2) != 0) limit = 0.016666668f;
     const SfV3 gap = hv::sub(target, hv::point(t[row].position));
     const float d = hv::length(gap);
-    float value = 0.0f, speed = sf_f(t, row, sfp::kSpeed);
+    float value = 0.0f, speed = sf_f(t, row, shf_pv::kSpeed);
     seek_with_braking(d, 0.00055555563f, 0.0055555562f, limit, value, speed);
-    sf_set_f(t, row, sfp::kSpeed, speed);
+    sf_set_f(t, row, shf_pv::kSpeed, speed);
     MobyRecord& m = t[row];
     if (d != 0.0f) sf_set_xyz(m.position, hv::add(hv::point(m.position), hv::scale(gap, speed / d)));
     m.position.w = hv::word(0.0f);
     const SfV3 at = hv::point(m.position);
     if (mode == 1) {
-        if (m.always_active != 0) sf_set_i(t, row, sfp::kCatchUp, saturating_add(sf_i(t, row, sfp::kCatchUp), 1));
-        if (hv::length(hv::sub(at, target)) < 2.0f || sf_i(t, row, sfp::kCatchUp) > sf_frames(ctx, 120))
+        if (m.always_active != 0) sf_set_i(t, row, shf_pv::kCatchUp, saturating_add(sf_i(t, row, shf_pv::kCatchUp), 1));
+        if (hv::length(hv::sub(at, target)) < 2.0f || sf_i(t, row, shf_pv::kCatchUp) > sf_frames(ctx, 120))
             t[row].scene_state = 0;
         return;
     }
     if (mode != 0) return;
     const SfV3 hero = hv::point(ctx.hero.position);
     const SfV3 to = hv::sub(hero, at);
-    float heading = hv::load(m.rotation.z), turn = sf_f(t, row, sfp::kHeadingSpeed);
+    float heading = hv::load(m.rotation.z), turn = sf_f(t, row, shf_pv::kHeadingSpeed);
     angle_seek_accel(hv::heading(to[1], to[0]), 0.0034906589f, 0.0034906589f, 0.20943953f, heading, turn);
     m.rotation.z = hv::word(heading);
-    sf_set_f(t, row, sfp::kHeadingSpeed, turn);
-    float pitch = hv::load(t[row].rotation.y), climb = sf_f(t, row, sfp::kPitchSpeed);
+    sf_set_f(t, row, shf_pv::kHeadingSpeed, turn);
+    float pitch = hv::load(t[row].rotation.y), climb = sf_f(t, row, shf_pv::kPitchSpeed);
     angle_seek_accel(-hv::heading(to[2], hv::flat(to)), 0.0034906589f, 0.0034906589f, 0.20943953f, pitch, climb);
     t[row].rotation.y = hv::word(pitch);
-    sf_set_f(t, row, sfp::kPitchSpeed, climb);
+    sf_set_f(t, row, shf_pv::kPitchSpeed, climb);
     if (ctx.frame % 10 == 0) sf_shoot(ctx, row, carried);
-    if (t[row].always_active == 0) sf_hide(t[row], sfs::kGone);
+    if (t[row].always_active == 0) sf_hide(t[row], shf_st::kGone);
 }
 
 }  // namespace
 
 Ps2Vec carry_with_hero(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const Ps2Vec old = pvar_read_vec4(t, row, sfp::kHeroAt);
+    const Ps2Vec old = pvar_read_vec4(t, row, shf_pv::kHeroAt);
     const SfV3 d = hv::sub(hv::point(ctx.hero.position), hv::point(old));
     const Ps2Vec carried{hv::word(d[0]), hv::word(d[1]), hv::word(d[2]), hv::word(0.0f - hv::load(old.w))};
-    pvar_write_vec4(t, row, sfp::kHeroAt, {ctx.hero.position.x, ctx.hero.position.y, ctx.hero.position.z, hv::word(0.0f)});
+    pvar_write_vec4(t, row, shf_pv::kHeroAt, {ctx.hero.position.x, ctx.hero.position.y, ctx.hero.position.z, hv::word(0.0f)});
     MobyRecord& m = t[row];
     m.position = {hv::word(hv::load(m.position.x) + d[0]), hv::word(hv::load(m.position.y) + d[1]),
                   hv::word(hv::load(m.position.z) + d[2]), hv::word(hv::load(m.position.w) + hv::load(carried.w))};
@@ -376,7 +376,7 @@ bool spawn_fighter_pickup(ServicesContext& ctx, const Ps2Vec& point, const Ps2Ve
 
 void ship_fighter_explode(ServicesContext& ctx, uint64_t row, uint8_t end_state) {
     const bool fleet = ctx.table[row].class_id == kShipFighterFleetClass;
-    if (end_state == sfs::kGone) {
+    if (end_state == shf_st::kGone) {
         if (!fleet) sf_never_hint(ctx.game);
         carry_with_hero(ctx, row);
     }
@@ -390,13 +390,13 @@ void ship_fighter_explode(ServicesContext& ctx, uint64_t row, uint8_t end_state)
         spawn_fighter_pickup(ctx, drop, Ps2Vec{}, b ? kShipFighterPickupRare : kShipFighterPickupCommon);
     }
     push_moby_event(ctx, 1, 0, row);
-    if (!fleet && end_state == sfs::kHidden) sf_never_hint(ctx.game);
+    if (!fleet && end_state == shf_st::kHidden) sf_never_hint(ctx.game);
     sf_hide(ctx.table[row], end_state);
 }
 
 void ship_fighter_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, sfp::kBlock);
+    pvar_extend(t, row, shf_pv::kBlock);
     // The state's work is the one the fighter was in when its tick began: a
     // hit taken now shows in the next tick (a path fighter's flight ends
     // with its explosion in this one).
@@ -407,29 +407,29 @@ void ship_fighter_update(ServicesContext& ctx, uint64_t row) {
     } else {
         t[row].flags = static_cast<uint16_t>(t[row].flags & ~moby_flag::kCollected);
     }
-    if (!hit.taken && state == sfs::kFormation) {
-        if (ctx.hero.state != kShipFighterMounted) sf_hide(t[row], sfs::kGone);
+    if (!hit.taken && state == shf_st::kFormation) {
+        if (ctx.hero.state != kShipFighterMounted) sf_hide(t[row], shf_st::kGone);
         const CollisionResult probe = collision_probe_ctx(ctx, t[row].position, hv::word(1.0f), 0, 1, row);
         if (probe.kind != kHitNone) {
-            t[row].state = sfs::kFormationHit;
+            t[row].state = shf_st::kFormationHit;
             play_anim_if_new_scaled(ctx, row, 1, 10);
         }
     }
     if (hit.taken) {
         sf_count_escort_hit(ctx, hit);
-        const uint8_t next = pvar_read_u32(t, row, sfp::kSlot) != 0 ? sfs::kFormationHit : sfs::kPathHit;
+        const uint8_t next = pvar_read_u32(t, row, shf_pv::kSlot) != 0 ? shf_st::kFormationHit : shf_st::kPathHit;
         if (t[row].state != next) {
             t[row].state = next;
             play_anim_if_new_scaled(ctx, row, 1, 10);
         }
     }
     switch (state) {
-        case sfs::kStart: sf_start(ctx, row); break;
-        case sfs::kPathFlight:
-        case sfs::kPathHit: sf_path_flight(ctx, row); break;
-        case sfs::kHidden: sf_hidden(ctx, row); break;
-        case sfs::kFormation: sf_formation(ctx, row); break;
-        case sfs::kFormationHit: ship_fighter_explode(ctx, row, sfs::kGone); break;
+        case shf_st::kStart: sf_start(ctx, row); break;
+        case shf_st::kPathFlight:
+        case shf_st::kPathHit: sf_path_flight(ctx, row); break;
+        case shf_st::kHidden: sf_hidden(ctx, row); break;
+        case shf_st::kFormation: sf_formation(ctx, row); break;
+        case shf_st::kFormationHit: ship_fighter_explode(ctx, row, shf_st::kGone); break;
         default: break;
     }
 }

@@ -31,9 +31,9 @@
 namespace qz::game {
 namespace {
 
-namespace cvp = convoy_pvar;
-namespace ccp = convoy_car_pvar;
-namespace csp = convoy_sludge_pvar;
+namespace cvy_pv = convoy_pvar;
+namespace cvy_car_pv = convoy_car_pvar;
+namespace cvy_sl_pv = convoy_sludge_pvar;
 using formats::Ps2Float;
 using test::kDadConvoyRow;
 
@@ -54,7 +54,7 @@ struct ConvoyRig : test::DadurudeArena {
         ctx.frame = frame++;
         dadurude_convoy_update(ctx, kDadConvoyRow);
     }
-    uint64_t car(uint64_t k) { return uint64_t(iv(kDadConvoyRow, cvp::kCarLinks + 4 * k) - 1); }
+    uint64_t car(uint64_t k) { return uint64_t(iv(kDadConvoyRow, cvy_pv::kCarLinks + 4 * k) - 1); }
     // Started, then mounted: the attack run's first tick done.
     void attacking() {
         tick();
@@ -100,7 +100,7 @@ TEST(Convoy, StartSpreadsFourFightersOnPointsZeroTwentyFiveFiftyAndSeventyFive) 
     }
     // A group word of 200 spreads none.
     ConvoyRig q;
-    pvar_write_u16(q.ctx.table, kDadConvoyRow, cvp::kFighterGroup, 200);
+    pvar_write_u16(q.ctx.table, kDadConvoyRow, cvy_pv::kFighterGroup, 200);
     q.tick();
     EXPECT_EQ(q.moby(test::kDadFirstPathFighter + 1).position, cv_test_at(500, 500, 60, 1.0f));
 }
@@ -113,10 +113,10 @@ TEST(Convoy, StartSpawnsEightCarsOnTheIdlePathsFirstPoint) {
     EXPECT_EQ(h.state, convoy_state::kIdle);
     EXPECT_EQ(h.position, r.game().path_table[1][0]);
     EXPECT_EQ(h.spawn_mark, 512);
-    EXPECT_EQ(r.fv(kDadConvoyRow, cvp::kHealth), 80.0f);
-    EXPECT_EQ(r.iv(kDadConvoyRow, cvp::kCarCount), 8);
-    EXPECT_EQ(r.iv(kDadConvoyRow, cvp::kVoice), -1);
-    EXPECT_EQ(r.iv(kDadConvoyRow, cvp::kPathInUse), 1);
+    EXPECT_EQ(r.fv(kDadConvoyRow, cvy_pv::kHealth), 80.0f);
+    EXPECT_EQ(r.iv(kDadConvoyRow, cvy_pv::kCarCount), 8);
+    EXPECT_EQ(r.iv(kDadConvoyRow, cvy_pv::kVoice), -1);
+    EXPECT_EQ(r.iv(kDadConvoyRow, cvy_pv::kPathInUse), 1);
     EXPECT_EQ(r.running(kConvoyCarClass), 8u);
     for (uint64_t k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
@@ -127,9 +127,9 @@ TEST(Convoy, StartSpawnsEightCarsOnTheIdlePathsFirstPoint) {
         EXPECT_EQ(c.spawn_mark, 512);
         EXPECT_EQ(c.activation_distance, 255);
         EXPECT_EQ(c.always_active, 1);
-        EXPECT_GE(c.pvars.size(), ccp::kBlock);
-        EXPECT_EQ(r.sv(cvp::kSegments + 2 * k), 40 - 100);
-        EXPECT_EQ(r.fv(kDadConvoyRow, cvp::kGaps + 4 * k), 0.0f);
+        EXPECT_GE(c.pvars.size(), cvy_car_pv::kBlock);
+        EXPECT_EQ(r.sv(cvy_pv::kSegments + 2 * k), 40 - 100);
+        EXPECT_EQ(r.fv(kDadConvoyRow, cvy_pv::kGaps + 4 * k), 0.0f);
     }
 }
 
@@ -148,21 +148,21 @@ TEST(Convoy, TheIdleLapMovesTheTrainButHitsDoNotCount) {
     const Ps2Vec start = r.head().position;
     for (int k = 0; k < 60; ++k) r.tick();
     // A point in five steps of 0.2 (six where the sum rounds to 1 exactly).
-    EXPECT_GE(r.iv(kDadConvoyRow, cvp::kPoint), 10);
-    EXPECT_LE(r.iv(kDadConvoyRow, cvp::kPoint), 12);
+    EXPECT_GE(r.iv(kDadConvoyRow, cvy_pv::kPoint), 10);
+    EXPECT_LE(r.iv(kDadConvoyRow, cvy_pv::kPoint), 12);
     EXPECT_NE(r.head().position, start);
     r.hit(r.car(0), 30.0f);
     r.tick();
-    EXPECT_EQ(r.fv(kDadConvoyRow, cvp::kHealth), 80.0f);
+    EXPECT_EQ(r.fv(kDadConvoyRow, cvy_pv::kHealth), 80.0f);
     EXPECT_NE(r.moby(r.car(0)).damage_slot, 255);
     // Mounted: the attack path from its first point, the segments reset.
     r.ctx.hero.state = 50;
-    r.set_f(kDadConvoyRow, cvp::kFraction, 0.5f);
+    r.set_f(kDadConvoyRow, cvy_pv::kFraction, 0.5f);
     r.tick();
     EXPECT_EQ(r.head().state, convoy_state::kAttack);
-    EXPECT_EQ(r.iv(kDadConvoyRow, cvp::kPathInUse), 0);
-    EXPECT_FLOAT_EQ(r.fv(kDadConvoyRow, cvp::kFraction), 0.7f);
-    EXPECT_EQ(r.iv(kDadConvoyRow, cvp::kPoint), 0);
+    EXPECT_EQ(r.iv(kDadConvoyRow, cvy_pv::kPathInUse), 0);
+    EXPECT_FLOAT_EQ(r.fv(kDadConvoyRow, cvy_pv::kFraction), 0.7f);
+    EXPECT_EQ(r.iv(kDadConvoyRow, cvy_pv::kPoint), 0);
 }
 
 float cv_model_wrap(float a) {
@@ -192,8 +192,8 @@ TEST(Convoy, EachCarSitsSevenFromTheOneAheadOnThePath) {
     for (uint64_t k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         const MobyRecord& c = r.moby(r.car(k));
-        const int64_t e = r.sv(cvp::kSegments + 2 * k);
-        const float f = r.fv(kDadConvoyRow, cvp::kCarFractions + 4 * k);
+        const int64_t e = r.sv(cvy_pv::kSegments + 2 * k);
+        const float f = r.fv(kDadConvoyRow, cvy_pv::kCarFractions + 4 * k);
         const auto a = p(e), b = p(e + 1), d = p(e + 2);
         const std::array<float, 3> at{c.position.x.to_host(), c.position.y.to_host(), c.position.z.to_host()};
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], a[i] + f * (b[i] - a[i]), 1e-3f);
@@ -229,17 +229,17 @@ TEST(Convoy, ACarSearchWithNoPointNearEnoughEndsAfterALapAndKeepsTheSlot) {
             sparse.push_back(cv_test_at(512.0f + c.radius * std::cos(a), 512.0f + c.radius * std::sin(a), 60.0f));
         }
         r.game().path_table.push_back(sparse);
-        r.set_i(kDadConvoyRow, cvp::kPathInUse, 2);
-        r.set_f(kDadConvoyRow, cvp::kFraction, 0.3f);
+        r.set_i(kDadConvoyRow, cvy_pv::kPathInUse, 2);
+        r.set_f(kDadConvoyRow, cvy_pv::kFraction, 0.3f);
         std::array<Ps2Vec, 8> before{};
         for (uint64_t k = 0; k < 8; ++k) before[k] = r.moby(r.car(k)).position;
-        const int16_t seg = r.sv(cvp::kSegments + 2);
-        const float frac = r.fv(kDadConvoyRow, cvp::kCarFractions + 8);
+        const int16_t seg = r.sv(cvy_pv::kSegments + 2);
+        const float frac = r.fv(kDadConvoyRow, cvy_pv::kCarFractions + 8);
         r.tick();  // ends
-        EXPECT_FLOAT_EQ(r.fv(kDadConvoyRow, cvp::kFraction), 0.5f);  // the head moved on
+        EXPECT_FLOAT_EQ(r.fv(kDadConvoyRow, cvy_pv::kFraction), 0.5f);  // the head moved on
         for (uint64_t k = 0; k < 8; ++k) EXPECT_EQ(r.moby(r.car(k)).position, before[k]);
-        EXPECT_EQ(r.sv(cvp::kSegments + 2), seg);
-        EXPECT_EQ(r.fv(kDadConvoyRow, cvp::kCarFractions + 8), frac);
+        EXPECT_EQ(r.sv(cvy_pv::kSegments + 2), seg);
+        EXPECT_EQ(r.fv(kDadConvoyRow, cvy_pv::kCarFractions + 8), frac);
     }
 }
 
@@ -252,10 +252,10 @@ TEST(Convoy, AClosedGapTellsItsCarAndALinkOffTheTableIsSkipped) {
         SCOPED_TRACE(c.gap);
         ConvoyRig r;
         r.tick();
-        r.set_f(kDadConvoyRow, cvp::kGaps + 4, c.gap);
+        r.set_f(kDadConvoyRow, cvy_pv::kGaps + 4, c.gap);
         // Slot 2 links the row one past the table: no car.
-        r.set_i(kDadConvoyRow, cvp::kCarLinks + 8, int32_t(r.ctx.table.size() + 1));
-        r.set_f(kDadConvoyRow, cvp::kGaps + 8, 0.05f);
+        r.set_i(kDadConvoyRow, cvy_pv::kCarLinks + 8, int32_t(r.ctx.table.size() + 1));
+        r.set_f(kDadConvoyRow, cvy_pv::kGaps + 8, 0.05f);
         r.game().moby_events.clear();
         r.tick();
         size_t closed = 0;
@@ -264,7 +264,7 @@ TEST(Convoy, AClosedGapTellsItsCarAndALinkOffTheTableIsSkipped) {
         if (c.events == 1) {
             EXPECT_EQ(r.game().moby_events[0].slot, r.car(1));
         }
-        EXPECT_EQ(r.fv(kDadConvoyRow, cvp::kGaps + 4), c.gap == 0.5f ? 0.5f - 1.0f / 12.0f : 0.0f);
+        EXPECT_EQ(r.fv(kDadConvoyRow, cvy_pv::kGaps + 4), c.gap == 0.5f ? 0.5f - 1.0f / 12.0f : 0.0f);
     }
 }
 
@@ -282,22 +282,22 @@ TEST(Convoy, ADripMarkerArmsAStillTimerOnly) {
         SCOPED_TRACE(c.flow_mode);
         ConvoyRig r;
         r.attacking();
-        for (int k = 0; k < 200 && r.sv(cvp::kSegments) != 20; ++k) {
-            r.set_i(r.car(0), ccp::kDripTimer, 0);
+        for (int k = 0; k < 200 && r.sv(cvy_pv::kSegments) != 20; ++k) {
+            r.set_i(r.car(0), cvy_car_pv::kDripTimer, 0);
             r.tick();
         }
-        ASSERT_EQ(r.sv(cvp::kSegments), 20);
+        ASSERT_EQ(r.sv(cvy_pv::kSegments), 20);
         r.game().moby_events.clear();
         // Back one point so the next search ends on the marked point again.
-        r.set_i(r.car(0), ccp::kDripTimer, c.timer);
+        r.set_i(r.car(0), cvy_car_pv::kDripTimer, c.timer);
         r.game().flow_mode = c.flow_mode;
-        pvar_write_u16(r.ctx.table, kDadConvoyRow, cvp::kSegments, 19);
+        pvar_write_u16(r.ctx.table, kDadConvoyRow, cvy_pv::kSegments, 19);
         r.tick();
-        ASSERT_EQ(r.sv(cvp::kSegments), 20);
+        ASSERT_EQ(r.sv(cvy_pv::kSegments), 20);
         size_t drips = 0;
         for (const MobyEvent& e : r.game().moby_events) drips += e.slot == r.car(0) && e.sound == 2;
         EXPECT_EQ(drips, c.event ? 1u : 0u);
-        EXPECT_EQ(r.iv(r.car(0), ccp::kDripTimer), c.after);
+        EXPECT_EQ(r.iv(r.car(0), cvy_car_pv::kDripTimer), c.after);
     }
 }
 
@@ -324,8 +324,8 @@ TEST(Convoy, DamageTenAtFullHealthTakesOneCarKindTwoAndFlaglessRecordsDoNot) {
         r.attacking();
         r.hit(r.car(0), c.strength, c.kind, c.mask);
         r.tick();
-        EXPECT_EQ(r.fv(kDadConvoyRow, cvp::kHealth), c.health);
-        EXPECT_EQ(r.iv(kDadConvoyRow, cvp::kCarCount), c.cars);
+        EXPECT_EQ(r.fv(kDadConvoyRow, cvy_pv::kHealth), c.health);
+        EXPECT_EQ(r.iv(kDadConvoyRow, cvy_pv::kCarCount), c.cars);
         EXPECT_EQ(r.moby(r.car(0)).damage_slot == 255, c.slot_cleared);
         EXPECT_EQ(r.moby(r.car(7)).state, c.cars == 7 ? convoy_car_state::kDetached : convoy_car_state::kInTrain);
         EXPECT_EQ(hint_slot(r.game(), 86).shown, c.cars == 7 ? -1 : 0);
@@ -338,7 +338,7 @@ TEST(Convoy, AHitInSlotThreeDropsTheLastCarThereAndTheSlotsBehindMoveUp) {
     for (int k = 0; k < 20; ++k) r.tick();
     std::array<float, 8> gap{};
     for (uint64_t k = 0; k < 8; ++k) {
-        r.set_f(kDadConvoyRow, cvp::kGaps + 4 * k, 0.5f * float(k));
+        r.set_f(kDadConvoyRow, cvy_pv::kGaps + 4 * k, 0.5f * float(k));
         gap[k] = 0.5f * float(k);
     }
     const uint64_t hit = r.car(3), last = r.car(7);
@@ -350,20 +350,20 @@ TEST(Convoy, AHitInSlotThreeDropsTheLastCarThereAndTheSlotsBehindMoveUp) {
     EXPECT_EQ(l.position, r.moby(hit).position);
     EXPECT_EQ(l.rotation, r.moby(hit).rotation);
     EXPECT_EQ(l.kept_in_grid, 0);
-    const float spin = r.fv(last, ccp::kSpinA);
+    const float spin = r.fv(last, cvy_car_pv::kSpinA);
     EXPECT_GE(spin, 20.0f * 0.0174532924f * 0.0166666675f);
     EXPECT_LT(spin, 60.0f * 0.0174532924f * 0.0166666675f);
     size_t hit_events = 0;
     for (const MobyEvent& e : r.game().moby_events) hit_events += e.slot == hit && e.sound == 1 && e.kind == 0;
     EXPECT_EQ(hit_events, 1u);
-    EXPECT_EQ(r.iv(kDadConvoyRow, cvp::kCarCount), 7);
+    EXPECT_EQ(r.iv(kDadConvoyRow, cvy_pv::kCarCount), 7);
     // The car rows stay; slot 3 now closes on slot 4's old placement.
     EXPECT_EQ(r.car(3), hit);
     EXPECT_EQ(r.car(7), last);
-    EXPECT_GT(r.fv(kDadConvoyRow, cvp::kGaps + 12), 0.0f);
+    EXPECT_GT(r.fv(kDadConvoyRow, cvy_pv::kGaps + 12), 0.0f);
     // Slot 6 took slot 7's segment start, which slot 7 (gone) keeps too.
-    EXPECT_EQ(r.sv(cvp::kSegments + 12), r.sv(cvp::kSegments + 14));
-    for (uint64_t k = 4; k < 7; ++k) EXPECT_NEAR(r.fv(kDadConvoyRow, cvp::kGaps + 4 * k), gap[k + 1] - 1.0f / 12.0f, 1e-6f);
+    EXPECT_EQ(r.sv(cvy_pv::kSegments + 12), r.sv(cvy_pv::kSegments + 14));
+    for (uint64_t k = 4; k < 7; ++k) EXPECT_NEAR(r.fv(kDadConvoyRow, cvy_pv::kGaps + 4 * k), gap[k + 1] - 1.0f / 12.0f, 1e-6f);
     // The detached car bursts on its own next tick, then stays hidden.
     convoy_car_update(r.ctx, last);
     EXPECT_EQ(l.state, convoy_car_state::kExploded);
@@ -371,7 +371,7 @@ TEST(Convoy, AHitInSlotThreeDropsTheLastCarThereAndTheSlotsBehindMoveUp) {
     EXPECT_NE(l.flags & 0x1, 0);
     EXPECT_EQ(r.running(1925) + r.running(1926) + r.running(1927), 3u);
     const uint32_t seed = r.ctx.seed;
-    r.set_i(last, ccp::kDripTimer, 9);
+    r.set_i(last, cvy_car_pv::kDripTimer, 9);
     convoy_car_update(r.ctx, last);
     EXPECT_EQ(r.ctx.seed, seed);
 }
@@ -385,7 +385,7 @@ TEST(Convoy, TheEighthLossDestroysTheHead) {
         r.game().moby_events.clear();
         r.hit(r.car(0), 10.0f);
         r.tick();
-        EXPECT_EQ(r.iv(kDadConvoyRow, cvp::kCarCount), 7 - loss);
+        EXPECT_EQ(r.iv(kDadConvoyRow, cvy_pv::kCarCount), 7 - loss);
     }
     EXPECT_EQ(r.head().state, moby_state::kRemovedStatic);
     size_t head_events = 0;
@@ -407,12 +407,12 @@ TEST(ConvoyCar, TheDripTimerRollsWhileItRuns) {
         r.tick();
         const uint64_t car = r.car(0);
         r.moby(car).always_active = 0;  // no drop: the roll's step alone
-        r.set_i(car, ccp::kDripTimer, c.timer);
+        r.set_i(car, cvy_car_pv::kDripTimer, c.timer);
         const uint32_t before = r.ctx.seed;
         convoy_car_update(r.ctx, car);
-        EXPECT_EQ(r.iv(car, ccp::kDripTimer), c.after);
+        EXPECT_EQ(r.iv(car, cvy_car_pv::kDripTimer), c.after);
         EXPECT_EQ(test::steps_between(before, r.ctx.seed), c.steps);
-        EXPECT_EQ(pvar_read_vec4(r.ctx.table, car, ccp::kPrevious), r.moby(car).position);
+        EXPECT_EQ(pvar_read_vec4(r.ctx.table, car, cvy_car_pv::kPrevious), r.moby(car).position);
     }
 }
 
@@ -436,8 +436,8 @@ TEST(ConvoyCar, AStillCarsDropFallsWithTheBiasAndTheRandomPushOnly) {
         m.always_active = 1;
         m.matrix = {};
         m.matrix[0] = m.matrix[5] = m.matrix[10] = Ps2Float::from_host(1.0f);
-        pvar_write_vec4(r.ctx.table, car, ccp::kPrevious, m.position);
-        r.set_i(car, ccp::kDripTimer, 10);
+        pvar_write_vec4(r.ctx.table, car, cvy_car_pv::kPrevious, m.position);
+        r.set_i(car, cvy_car_pv::kDripTimer, 10);
         r.ctx.table.free_count = c.room;
         r.ctx.seed = cv_drip_seed();
         const size_t drops = r.running(kConvoySludgeClass);
@@ -450,7 +450,7 @@ TEST(ConvoyCar, AStillCarsDropFallsWithTheBiasAndTheRandomPushOnly) {
             EXPECT_EQ(d.state, convoy_sludge_state::kFalling);
             EXPECT_FLOAT_EQ(d.position.x.to_host(), m.position.x.to_host() - 0.8f);
             EXPECT_FLOAT_EQ(d.position.z.to_host(), m.position.z.to_host() - 6.0f);
-            const Ps2Vec v = pvar_read_vec4(r.ctx.table, s, csp::kVelocity);
+            const Ps2Vec v = pvar_read_vec4(r.ctx.table, s, cvy_sl_pv::kVelocity);
             const float px = v.x.to_host(), py = v.y.to_host(), pz = v.z.to_host() + 0.033333335f;
             EXPECT_LT(std::sqrt(px * px + py * py + pz * pz), 0.06666667f + 1e-6f);
             EXPECT_GE(d.scale.to_host(), 0.5f);
@@ -483,13 +483,13 @@ TEST(ConvoySludge, ADropBelowTheLiquidSplashesInItsFirstTick) {
     r.frame = 3;  // not a floating drop's fourth
     r.tick_drop();
     EXPECT_EQ(r.moby(r.drop).state, convoy_sludge_state::kFloating);
-    EXPECT_FLOAT_EQ(r.fv(r.drop, csp::kVelocity + 8), (-0.1f - 0.0041666674f) * 0.25f);
+    EXPECT_FLOAT_EQ(r.fv(r.drop, cvy_sl_pv::kVelocity + 8), (-0.1f - 0.0041666674f) * 0.25f);
     // Eight droplets of five draws, four rings of four (no particle system).
     EXPECT_EQ(test::steps_between(before, r.ctx.seed), 8 * 5 + 4 * 4);
     EXPECT_EQ(r.game().particle_types.counts[35], 8u);
     EXPECT_EQ(r.game().particle_types.counts[46], 4u);
     // The horizontal speed loses 1/900 a tick.
-    EXPECT_FLOAT_EQ(r.fv(r.drop, csp::kVelocity), 0.01f * 0.25f - 0.0011111113f);
+    EXPECT_FLOAT_EQ(r.fv(r.drop, cvy_sl_pv::kVelocity), 0.01f * 0.25f - 0.0011111113f);
 }
 
 TEST(ConvoySludge, ATrailOnlyAboveThreeOverTheLiquid) {
@@ -620,7 +620,7 @@ TEST(ConvoySludge, SixteenTicksOffScreenRemoveItOneOnScreenResets) {
     EXPECT_LT(d.state, 128);
     d.always_active = 1;
     r.tick_drop();
-    EXPECT_EQ(pvar_read_u16(r.ctx.table, r.drop, csp::kOffScreen), 0);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, r.drop, cvy_sl_pv::kOffScreen), 0);
     d.always_active = 0;
     for (int k = 0; k < 15; ++k) r.tick_drop();
     EXPECT_LT(d.state, 128);
@@ -639,7 +639,7 @@ struct ConvoyRun {
         rig.ctx.frame = t + 1;
         if (t == 60) rig.ctx.hero.state = 50;
         if (t >= 120 && t % 40 == 0 && rig.head().state == convoy_state::kAttack) {
-            const int32_t n = rig.iv(kDadConvoyRow, cvp::kCarCount);
+            const int32_t n = rig.iv(kDadConvoyRow, cvy_pv::kCarCount);
             if (n > 0) rig.hit(rig.car((t / 40) % uint64_t(n)), 10.0f);
         }
         for (uint64_t s = 0; s < rig.ctx.table.size(); ++s) {

@@ -29,8 +29,8 @@
 namespace qz::game {
 namespace {
 
-namespace sfp = ship_fighter_pvar;
-namespace sfs = ship_fighter_state;
+namespace shf_pv = ship_fighter_pvar;
+namespace shf_st = ship_fighter_state;
 using formats::Ps2Float;
 
 constexpr uint64_t kSfFirst = test::kDadFirstPathFighter;
@@ -54,12 +54,12 @@ struct ShipFighterRig : test::DadurudeArena {
     void next() { ++frame; }
     // A path fighter in flight at point `point` of path 0 with the speed.
     void flying(uint64_t row, int32_t point, float speed) {
-        moby(row).state = sfs::kPathFlight;
-        set_i(row, sfp::kPath, 0);
-        set_i(row, sfp::kPoint, point);
-        set_f(row, sfp::kFraction, 0.5f);
-        set_f(row, sfp::kSpeed, speed);
-        set_f(row, sfp::kOrbitRadius, 10.0f);
+        moby(row).state = shf_st::kPathFlight;
+        set_i(row, shf_pv::kPath, 0);
+        set_i(row, shf_pv::kPoint, point);
+        set_f(row, shf_pv::kFraction, 0.5f);
+        set_f(row, shf_pv::kSpeed, speed);
+        set_f(row, shf_pv::kOrbitRadius, 10.0f);
     }
     void hit(uint64_t row, uint64_t kind, uint64_t attacker, uint32_t mask = 0x10000) {
         HitTemplate h;
@@ -94,8 +94,8 @@ TEST(ShipFighter, APathFighterDrawsFourTimesAtStartAFormationFighterHides) {
     const uint32_t before = r.ctx.seed;
     r.tick(kSfFirst);
     EXPECT_EQ(test::steps_between(before, r.ctx.seed), 4);
-    EXPECT_EQ(r.moby(kSfFirst).state, sfs::kPathFlight);
-    const float speed = r.fv(kSfFirst, sfp::kSpeed), radius = r.fv(kSfFirst, sfp::kOrbitRadius);
+    EXPECT_EQ(r.moby(kSfFirst).state, shf_st::kPathFlight);
+    const float speed = r.fv(kSfFirst, shf_pv::kSpeed), radius = r.fv(kSfFirst, shf_pv::kOrbitRadius);
     EXPECT_GE(std::fabs(speed), 0.3f);
     EXPECT_LT(std::fabs(speed), 0.5f);
     EXPECT_GE(radius, 8.0f);
@@ -103,13 +103,13 @@ TEST(ShipFighter, APathFighterDrawsFourTimesAtStartAFormationFighterHides) {
     EXPECT_EQ(r.moby(kSfFirst).spawn_mark, 255);
 
     MobyRecord& f = r.moby(kSfFormation);
-    f.state = sfs::kStart;
+    f.state = shf_st::kStart;
     f.flags = 0;
     f.kept_in_grid = 1;
     const uint32_t seed = r.ctx.seed;
     r.tick(kSfFormation);
     EXPECT_EQ(r.ctx.seed, seed);
-    EXPECT_EQ(f.state, sfs::kGone);
+    EXPECT_EQ(f.state, shf_st::kGone);
     EXPECT_EQ(f.kept_in_grid, 0);
     EXPECT_NE(f.flags & 0x1, 0);
 }
@@ -127,9 +127,9 @@ TEST(ShipFighter, TheSpeedsSignPicksTheDirectionAndPositiveSpeedFacesTheTravel) 
         SCOPED_TRACE(c.fraction);
         ShipFighterRig r;
         r.flying(kSfFirst, 10, c.speed);
-        r.set_f(kSfFirst, sfp::kFraction, c.fraction);
+        r.set_f(kSfFirst, shf_pv::kFraction, c.fraction);
         r.tick(kSfFirst);
-        EXPECT_EQ(r.iv(kSfFirst, sfp::kPoint), c.point_after);
+        EXPECT_EQ(r.iv(kSfFirst, shf_pv::kPoint), c.point_after);
         const std::vector<Ps2Vec>& path = r.game().path_table[0];
         const auto p = [&](int i) {
             const Ps2Vec& v = path[size_t(i)];
@@ -137,7 +137,7 @@ TEST(ShipFighter, TheSpeedsSignPicksTheDirectionAndPositiveSpeedFacesTheTravel) 
         };
         const int i = c.point_after;
         const auto a = p(i), b = p(i + 1), d = p(i + 2);
-        const float f = r.fv(kSfFirst, sfp::kFraction);
+        const float f = r.fv(kSfFirst, shf_pv::kFraction);
         const float n = std::atan2(a[1] - b[1], a[0] - b[0]), o = std::atan2(b[1] - d[1], b[0] - d[0]);
         const float yaw = sf_model_wrap(n + f * sf_model_wrap(o - n));
         const float pa = std::atan2(b[2] - a[2], std::hypot(b[0] - a[0], b[1] - a[1]));
@@ -158,13 +158,13 @@ TEST(ShipFighter, TheSpeedsSignPicksTheDirectionAndPositiveSpeedFacesTheTravel) 
 TEST(ShipFighter, AMissingPathLeavesThePoseButTheContrailsRun) {
     ShipFighterRig r;
     r.flying(kSfFirst, 10, 0.4f);
-    r.set_i(kSfFirst, sfp::kPath, 7);
+    r.set_i(kSfFirst, shf_pv::kPath, 7);
     const Ps2Vec at = r.moby(kSfFirst).position;
     r.frame = 8;
     r.tick(kSfFirst);
     EXPECT_EQ(r.moby(kSfFirst).position, at);
-    EXPECT_EQ(r.iv(kSfFirst, sfp::kSamples), 1);
-    EXPECT_EQ(r.iv(kSfFirst, sfp::kRingIndex), 1);
+    EXPECT_EQ(r.iv(kSfFirst, shf_pv::kSamples), 1);
+    EXPECT_EQ(r.iv(kSfFirst, shf_pv::kRingIndex), 1);
     EXPECT_EQ(r.game().deferred.calls.size(), 1u);
 }
 
@@ -210,7 +210,7 @@ TEST(ShipFighter, APathFighterHitExplodesAtTheEndOfItsFlightTickAndHides) {
     const size_t pickups = r.count_class(1218) + r.count_class(1220);
     r.tick(kSfFirst);
     const MobyRecord& m = r.moby(kSfFirst);
-    EXPECT_EQ(m.state, sfs::kHidden);
+    EXPECT_EQ(m.state, shf_st::kHidden);
     EXPECT_NE(m.flags & 0x1, 0);
     EXPECT_EQ(m.anim.target_sequence, 1);
     EXPECT_EQ(r.count_class(1218) + r.count_class(1220), pickups + 1);
@@ -220,7 +220,7 @@ TEST(ShipFighter, APathFighterHitExplodesAtTheEndOfItsFlightTickAndHides) {
     q.flying(kSfFirst, 10, 0.4f);
     q.hit(kSfFirst, 1, 2, 0x1);
     q.tick(kSfFirst);
-    EXPECT_EQ(q.moby(kSfFirst).state, sfs::kPathFlight);
+    EXPECT_EQ(q.moby(kSfFirst).state, shf_st::kPathFlight);
     EXPECT_EQ(q.moby(kSfFirst).damage_slot, 255);
 }
 
@@ -228,9 +228,9 @@ TEST(ShipFighter, TwoFightersWithOneContrailKeyQueueTheHookOnceAFrame) {
     ShipFighterRig r;
     for (const uint64_t row : {kSfFirst, kSfFirst + 1}) {
         r.flying(row, 10, 0.4f);
-        r.set_i(row, sfp::kTrailKey, 3);
+        r.set_i(row, shf_pv::kTrailKey, 3);
     }
-    r.set_i(kSfFirst + 2, sfp::kTrailKey, 4);
+    r.set_i(kSfFirst + 2, shf_pv::kTrailKey, 4);
     r.flying(kSfFirst + 2, 30, 0.4f);
     const uint16_t trails = unit_record_at(11, kShipFighterTrailsAddress).value();
     for (int f = 0; f < 3; ++f) {
@@ -241,7 +241,7 @@ TEST(ShipFighter, TwoFightersWithOneContrailKeyQueueTheHookOnceAFrame) {
         EXPECT_EQ(r.game().deferred.calls[0].kind, deferred_kind::kBatches);
         EXPECT_EQ(r.game().deferred.calls[0].argument, kSfFirst);
         EXPECT_EQ(r.game().deferred.calls[1].argument, kSfFirst + 2);
-        EXPECT_EQ(uint64_t(r.iv(kSfFirst, sfp::kHookFrame)), r.frame);
+        EXPECT_EQ(uint64_t(r.iv(kSfFirst, shf_pv::kHookFrame)), r.frame);
         r.next();
     }
     // Frame 0 queues nothing; the fleet's class names its own record.
@@ -273,46 +273,46 @@ TEST(ShipFighter, TheContrailCountStopsAtFiveOrSixteen) {
         m.matrix[4] = Ps2Float::from_host(-1.0f);
         const Ps2Vec at = m.position;
         r.tick(kSfFirst);
-        EXPECT_EQ(r.iv(kSfFirst, sfp::kSamples), trail != 0 ? 16 : 5);
-        const int32_t index = r.iv(kSfFirst, sfp::kRingIndex);
+        EXPECT_EQ(r.iv(kSfFirst, shf_pv::kSamples), trail != 0 ? 16 : 5);
+        const int32_t index = r.iv(kSfFirst, shf_pv::kRingIndex);
         EXPECT_EQ(index, 25 % 16);  // 25 multiples of 4 in frames 1..100
         // Sample (index), taken before the move: 1.2 behind, 0.7 to the side
         // (one ring each way) and 0.3 up.
-        const uint64_t a = sfp::kRingA + 16 * uint64_t(index), b = sfp::kRingB + 16 * uint64_t(index);
+        const uint64_t a = shf_pv::kRingA + 16 * uint64_t(index), b = shf_pv::kRingB + 16 * uint64_t(index);
         EXPECT_FLOAT_EQ(r.fv(kSfFirst, a), at.x.to_host() - 0.7f);
         EXPECT_FLOAT_EQ(r.fv(kSfFirst, b), at.x.to_host() + 0.7f);
         EXPECT_FLOAT_EQ(r.fv(kSfFirst, a + 4), at.y.to_host() - 1.2f);
         EXPECT_FLOAT_EQ(r.fv(kSfFirst, a + 8), at.z.to_host() + 0.3f);
         EXPECT_FLOAT_EQ(r.fv(kSfFirst, b + 4), at.y.to_host() - 1.2f);
         EXPECT_FLOAT_EQ(r.fv(kSfFirst, b + 8), at.z.to_host() + 0.3f);
-        EXPECT_EQ(r.fv(kSfFirst, sfp::kRingB + 16 * uint64_t(index) + 12), 1.0f);
+        EXPECT_EQ(r.fv(kSfFirst, shf_pv::kRingB + 16 * uint64_t(index) + 12), 1.0f);
     }
 }
 
 TEST(ShipFighter, AHiddenPathFighterReturnsAfterSixtyTicksOutOfViewAndReach) {
     ShipFighterRig r;
     MobyRecord& m = r.moby(kSfFirst);
-    m.state = sfs::kHidden;
+    m.state = shf_st::kHidden;
     m.flags = 0x1;
     m.position = {Ps2Float::from_host(400), Ps2Float::from_host(400), Ps2Float::from_host(60), {}};
     // No view data: the wait never counts.
     r.tick(kSfFirst);
-    EXPECT_EQ(r.iv(kSfFirst, sfp::kReappear), 0);
+    EXPECT_EQ(r.iv(kSfFirst, shf_pv::kReappear), 0);
     // A view looking away from the fighter.
     const ViewRecord away = view_frustum_record({100, 100, 60}, {-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, 0.5f, 0.4f);
     r.ctx.view = &away;
     for (int k = 0; k < 60; ++k) r.tick(kSfFirst);
-    EXPECT_EQ(m.state, sfs::kHidden);
-    EXPECT_EQ(r.iv(kSfFirst, sfp::kReappear), 60);
+    EXPECT_EQ(m.state, shf_st::kHidden);
+    EXPECT_EQ(r.iv(kSfFirst, shf_pv::kReappear), 60);
     r.tick(kSfFirst);
-    EXPECT_EQ(m.state, sfs::kPathFlight);
+    EXPECT_EQ(m.state, shf_st::kPathFlight);
     EXPECT_EQ(m.flags & 0x1, 0);
     EXPECT_EQ(m.kept_in_grid, 1);
     // The hero near: the count starts again.
-    m.state = sfs::kHidden;
+    m.state = shf_st::kHidden;
     r.hero_at(405, 400, 60);
     r.tick(kSfFirst);
-    EXPECT_EQ(r.iv(kSfFirst, sfp::kReappear), 0);
+    EXPECT_EQ(r.iv(kSfFirst, shf_pv::kReappear), 0);
 }
 
 TEST(ShipFighter, ShownAgainItLeavesSequenceOneIsDrawnAndTakesItsClasssGridByte) {
@@ -340,7 +340,7 @@ TEST(ShipFighter, ShownAgainItLeavesSequenceOneIsDrawnAndTakesItsClasssGridByte)
 TEST(ShipFighter, CarriedWithTheHeroItMovesByHisStep) {
     ShipFighterRig r;
     r.hero_at(10, 20, 30);
-    pvar_write_vec4(r.ctx.table, kSfFirst, sfp::kHeroAt,
+    pvar_write_vec4(r.ctx.table, kSfFirst, shf_pv::kHeroAt,
                     {Ps2Float::from_host(9), Ps2Float::from_host(22), Ps2Float::from_host(30), Ps2Float::from_host(0.5f)});
     r.moby(kSfFirst).position = {Ps2Float::from_host(100), Ps2Float::from_host(100), Ps2Float::from_host(100),
                                  Ps2Float::from_host(1.0f)};
@@ -352,58 +352,58 @@ TEST(ShipFighter, CarriedWithTheHeroItMovesByHisStep) {
     EXPECT_EQ(r.moby(kSfFirst).position.x.to_host(), 101.0f);
     EXPECT_EQ(r.moby(kSfFirst).position.y.to_host(), 98.0f);
     EXPECT_EQ(r.moby(kSfFirst).position.w.to_host(), 0.5f);
-    EXPECT_EQ(r.fv(kSfFirst, sfp::kHeroAt + 4), 20.0f);
-    EXPECT_EQ(r.fv(kSfFirst, sfp::kHeroAt + 12), 0.0f);
+    EXPECT_EQ(r.fv(kSfFirst, shf_pv::kHeroAt + 4), 20.0f);
+    EXPECT_EQ(r.fv(kSfFirst, shf_pv::kHeroAt + 12), 0.0f);
 }
 
-struct FormationRig : ShipFighterRig {
-    FormationRig() {
+struct SfFormationRig : ShipFighterRig {
+    SfFormationRig() {
         hero_at(300, 300, 200);
         MobyRecord& f = moby(kSfFormation);
         pvar_extend(ctx.table, kSfFormation, 720);
-        f.state = sfs::kFormation;
+        f.state = shf_st::kFormation;
         f.flags = 0;
         f.always_active = 1;
         f.scene_state = 0;
         f.position = {Ps2Float::from_host(318), Ps2Float::from_host(300), Ps2Float::from_host(200), {}};
         f.matrix = {};
         f.matrix[0] = f.matrix[5] = f.matrix[10] = f.matrix[15] = Ps2Float::from_host(1.0f);
-        pvar_write_vec4(ctx.table, kSfFormation, sfp::kHeroAt, ctx.hero.position);
+        pvar_write_vec4(ctx.table, kSfFormation, shf_pv::kHeroAt, ctx.hero.position);
     }
 };
 
 TEST(ShipFighter, AFormationFighterHitShowsSequenceOneAndExplodesInItsNextTick) {
-    FormationRig r;
+    SfFormationRig r;
     r.hit(kSfFormation, 1, 2);
     const size_t pickups = r.count_class(1218) + r.count_class(1220);
     r.tick(kSfFormation);
     MobyRecord& f = r.moby(kSfFormation);
-    EXPECT_EQ(f.state, sfs::kFormationHit);
+    EXPECT_EQ(f.state, shf_st::kFormationHit);
     EXPECT_EQ(f.anim.target_sequence, 1);
     EXPECT_EQ(hint_slot(r.game(), 86).shown, 0);
     r.next();
     r.tick(kSfFormation);
-    EXPECT_EQ(f.state, sfs::kGone);
+    EXPECT_EQ(f.state, shf_st::kGone);
     EXPECT_NE(f.flags & 0x1, 0);
     EXPECT_EQ(hint_slot(r.game(), 86).shown, -1);
     EXPECT_EQ(r.count_class(1218) + r.count_class(1220), pickups + 1);
 }
 
 TEST(ShipFighter, AFormationFighterLeavesWhenTheHeroDismountsOrItDropsOffScreen) {
-    FormationRig r;
+    SfFormationRig r;
     r.ctx.hero.state = 1;
     r.tick(kSfFormation);
-    EXPECT_EQ(r.moby(kSfFormation).state, sfs::kGone);
+    EXPECT_EQ(r.moby(kSfFormation).state, shf_st::kGone);
     EXPECT_EQ(r.moby(kSfFormation).flags & 0x1000, 0);
-    FormationRig q;
+    SfFormationRig q;
     q.moby(kSfFormation).always_active = 0;
     q.tick(kSfFormation);
-    EXPECT_EQ(q.moby(kSfFormation).state, sfs::kGone);
+    EXPECT_EQ(q.moby(kSfFormation).state, shf_st::kGone);
     EXPECT_NE(q.moby(kSfFormation).flags & 0x1000, 0);
 }
 
 TEST(ShipFighter, ShotsLeaveEveryTenthTickFromAlternatingSides) {
-    FormationRig r;
+    SfFormationRig r;
     std::vector<uint64_t> seen;
     for (uint64_t f = 1; f <= 40; ++f) {
         r.frame = f;
@@ -436,31 +436,31 @@ TEST(ShipFighter, EachShotTakesAQuarterOffTheLeadLength) {
     };
     for (const Case c : {Case{5.0f, 4.75f}, Case{-5.0f, -4.75f}, Case{0.2f, 0.0f}, Case{-0.25f, 0.0f}}) {
         SCOPED_TRACE(c.before);
-        FormationRig r;
-        r.set_f(kSfFormation, sfp::kLead, c.before);
+        SfFormationRig r;
+        r.set_f(kSfFormation, shf_pv::kLead, c.before);
         r.frame = 30;
         r.tick(kSfFormation);
-        EXPECT_EQ(r.fv(kSfFormation, sfp::kLead), c.after);
+        EXPECT_EQ(r.fv(kSfFormation, shf_pv::kLead), c.after);
         r.frame = 31;
         r.tick(kSfFormation);
-        EXPECT_EQ(r.fv(kSfFormation, sfp::kLead), c.after);
+        EXPECT_EQ(r.fv(kSfFormation, shf_pv::kLead), c.after);
     }
 }
 
 TEST(ShipFighter, CatchingUpEndsAfterOneHundredTwentyTicksOnScreen) {
-    FormationRig r;
+    SfFormationRig r;
     MobyRecord& f = r.moby(kSfFormation);
     f.scene_state = 1;
     f.position = {Ps2Float::from_host(900), Ps2Float::from_host(900), Ps2Float::from_host(600), {}};
     // Off screen the count holds.
     f.always_active = 0;
     for (int k = 0; k < 10; ++k) r.tick(kSfFormation);
-    EXPECT_EQ(r.iv(kSfFormation, sfp::kCatchUp), 0);
-    f.state = sfs::kFormation;
+    EXPECT_EQ(r.iv(kSfFormation, shf_pv::kCatchUp), 0);
+    f.state = shf_st::kFormation;
     f.always_active = 1;
     for (int k = 0; k < 120; ++k) r.tick(kSfFormation);
     EXPECT_EQ(f.scene_state, 1);
-    EXPECT_EQ(r.iv(kSfFormation, sfp::kCatchUp), 120);
+    EXPECT_EQ(r.iv(kSfFormation, shf_pv::kCatchUp), 120);
     r.tick(kSfFormation);
     EXPECT_EQ(f.scene_state, 0);
 }
@@ -508,7 +508,7 @@ TEST(ShipFighter, TheFleetsFightersDropAmmoAndLeaveTheHintAlone) {
             r.ctx.seed = seed * 7919u;
             r.moby(kSfFirst).class_id = c.cls;
             r.game().moby_events.clear();
-            ship_fighter_explode(r.ctx, kSfFirst, sfs::kGone);
+            ship_fighter_explode(r.ctx, kSfFirst, shf_st::kGone);
             const size_t a = r.count_class(c.a), b = r.count_class(c.b);
             EXPECT_EQ(a + b, 1u);
             seen_a |= a == 1;
@@ -517,7 +517,7 @@ TEST(ShipFighter, TheFleetsFightersDropAmmoAndLeaveTheHintAlone) {
             size_t gone = 0;
             for (const MobyEvent& e : r.game().moby_events) gone += e.slot == kSfFirst && e.sound == 1 && e.kind == 0;
             EXPECT_EQ(gone, 1u);
-            EXPECT_EQ(r.moby(kSfFirst).state, sfs::kGone);
+            EXPECT_EQ(r.moby(kSfFirst).state, shf_st::kGone);
         }
         EXPECT_TRUE(seen_a && seen_b);
     }
@@ -534,7 +534,7 @@ struct ShipFighterRun {
             const uint64_t row = test::kDadFirstFighter + k;
             MobyRecord& f = rig.moby(row);
             pvar_extend(rig.ctx.table, row, 720);
-            f.state = sfs::kFormation;
+            f.state = shf_st::kFormation;
             f.flags = 0;
             f.always_active = 1;
             f.scene_state = 1;
@@ -581,14 +581,14 @@ TEST(ShipFighterHeadless, FliesShootsAndExplodesRepeatablyAndAsPinned) {
     for (uint64_t t = 0; t < 600; ++t) {
         tick(r, t);
         for (uint64_t k = 0; k < test::kDadPathFighters; ++k)
-            hidden += r->rig.moby(test::kDadFirstPathFighter + k).state == sfs::kHidden;
+            hidden += r->rig.moby(test::kDadFirstPathFighter + k).state == shf_st::kHidden;
         shots = std::max(shots, r->rig.count_class(1017));
 
     }
     EXPECT_GT(hidden, 0u);
     EXPECT_GT(shots, 0u);
-    EXPECT_EQ(r->rig.moby(test::kDadFirstFighter + 1).state, sfs::kGone);
-    EXPECT_EQ(r->rig.moby(test::kDadFirstFighter + 2).state, sfs::kFormation);
+    EXPECT_EQ(r->rig.moby(test::kDadFirstFighter + 1).state, shf_st::kGone);
+    EXPECT_EQ(r->rig.moby(test::kDadFirstFighter + 2).state, shf_st::kFormation);
     EXPECT_GE(r->rig.count_class(1218) + r->rig.count_class(1220), 5u);
 }
 
