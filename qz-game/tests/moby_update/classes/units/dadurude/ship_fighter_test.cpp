@@ -256,6 +256,18 @@ TEST(ShipFighter, TwoFightersWithOneContrailKeyQueueTheHookOnceAFrame) {
     EXPECT_EQ(r.game().deferred.calls[0].value, unit_record_at(17, kShipFighterFleetTrailsAddress).value());
 }
 
+TEST(ShipFighter, AFullCallListDropsTheHookButTheFrameIsStampedAllTheSame) {
+    ShipFighterRig r;
+    r.flying(kSfFirst, 10, 0.4f);
+    r.set_i(kSfFirst, shf_pv::kTrailKey, 9);
+    for (uint64_t k = 0; k < 64; ++k) deferred_push(r.game().deferred, deferred_call_of(deferred_kind::kFrameHook, k));
+    r.frame = 55;
+    r.tick(kSfFirst);
+    EXPECT_EQ(r.game().deferred.calls.size(), 64u);
+    EXPECT_EQ(r.iv(kSfFirst, shf_pv::kHookFrame), 55);
+    EXPECT_EQ(r.game().console_globals[kShipFighterTrailKeyBase + 9], 55u);
+}
+
 TEST(ShipFighter, TheContrailCountStopsAtFiveOrSixteen) {
     for (const uint8_t trail : {uint8_t{0}, uint8_t{1}}) {
         SCOPED_TRACE(int(trail));
