@@ -204,6 +204,8 @@
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/ship_fighter.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -341,6 +343,7 @@ enum class PvarsKind : uint16_t {
     RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
     RoriveHingedGate, RoriveRiser, RoriveSearchlight,
+    ShipFighter, ConvoyHead, ConvoyCar, ConvoySludge,
 };
 
 struct PvarsSlot {
@@ -665,6 +668,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveHingedGate, {kHingedGateClass, kHingedGateClass, kHingedGateClass, kHingedGateClass}},
     {PvarsKind::RoriveRiser, {kRiserLevellingClass, kRiserRushingClass, kRiserLevellingClass, kRiserRushingClass}},
     {PvarsKind::RoriveSearchlight, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
+    {PvarsKind::ShipFighter, {kShipFighterClass, kShipFighterFleetClass, kShipFighterClass, kShipFighterFleetClass}},
+    {PvarsKind::ConvoyHead, {kConvoyHeadClass, kConvoyHeadClass, kConvoyHeadClass, kConvoyHeadClass}},
+    {PvarsKind::ConvoyCar, {kConvoyCarClass, kConvoyCarClass, kConvoyCarClass, kConvoyCarClass}},
+    {PvarsKind::ConvoySludge, {kConvoySludgeClass, kConvoySludgeClass, kConvoySludgeClass, kConvoySludgeClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -901,6 +908,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
+        case PvarsKind::ShipFighter: return around(ship_fighter_pvar::kBlock);
+        case PvarsKind::ConvoyHead: return around(convoy_pvar::kBlock);
+        case PvarsKind::ConvoyCar: return around(convoy_car_pvar::kBlock);
+        case PvarsKind::ConvoySludge: return around(convoy_sludge_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1095,6 +1106,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveHingedGate:
         case PvarsKind::RoriveRiser:
         case PvarsKind::RoriveSearchlight: return true;
+        case PvarsKind::ShipFighter:
+        case PvarsKind::ConvoyHead:
+        case PvarsKind::ConvoyCar:
+        case PvarsKind::ConvoySludge: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1692,6 +1707,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RoriveSearchlight:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             rorive_searchlight_update(ctx, slot);
+            return;
+        case PvarsKind::ShipFighter:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            ship_fighter_update(ctx, slot);
+            return;
+        case PvarsKind::ConvoyHead:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dadurude_convoy_update(ctx, slot);
+            return;
+        case PvarsKind::ConvoyCar:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            convoy_car_update(ctx, slot);
+            return;
+        case PvarsKind::ConvoySludge:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            convoy_sludge_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

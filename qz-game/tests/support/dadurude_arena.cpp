@@ -1,6 +1,8 @@
 #include "qz-game/tests/support/dadurude_arena.hpp"
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -40,7 +42,8 @@ Ps2Vec dad_sphere(float x, float y, float z, float r) {
 
 }  // namespace
 
-DadurudeArena::DadurudeArena() : ArenaRig(4, SyntheticLevelBuilder().dynamic_slots(48)) {
+DadurudeArena::DadurudeArena(int dynamic_slots, int statics)
+    : ArenaRig(statics, SyntheticLevelBuilder().dynamic_slots(uint64_t(dynamic_slots))) {
     auto record = std::make_shared<SharedLevelRecord>();
     auto shapes = std::make_shared<formats::LevelShapes>();
     shapes->cuboids = {dad_box(300, 300, 200, 2, 2, 2, 1.0f), dad_box(700, 700, 300, 2, 2, 2, -0.5f),
@@ -105,6 +108,52 @@ DadurudeArena::DadurudeArena() : ArenaRig(4, SyntheticLevelBuilder().dynamic_slo
     }
     table[kDadFighterGroup] = fighters;
     hero_at(100, 100, 9);
+}
+
+void DadurudeArena::add_convoy() {
+    std::vector<Ps2Vec> attack, idle;
+    for (int k = 0; k < 100; ++k) {
+        const float a = 6.2831855f * float(k) / 100.0f;
+        const bool drip = (k >= 20 && k < 30) || (k >= 60 && k < 70);
+        attack.push_back({Ps2Float::from_host(512.0f + 150.0f * std::cos(a)),
+                          Ps2Float::from_host(512.0f + 150.0f * std::sin(a)),
+                          Ps2Float::from_host(60.0f + 4.0f * std::sin(6.2831855f * float(k) / 25.0f)),
+                          Ps2Float::from_host(drip ? 42.0f : 0.0f)});
+    }
+    for (int k = 0; k < 40; ++k) {
+        const float a = 6.2831855f * float(k) / 40.0f;
+        idle.push_back(dad_at(512.0f + 90.0f * std::cos(a), 512.0f + 90.0f * std::sin(a), 50.0f));
+    }
+    game().path_table = {attack, idle};
+    game().water_state.water_plane.height = kDadLiquid;
+    MobySpawnTemplate plain;
+    plain.scale = Ps2Float::from_host(1.0f);
+    plain.kept_in_grid = 1;
+    for (const uint16_t c : {1264, 1524, 1218, 1220, 1017, 1538, 1539, 1924, 1925, 1926, 1927})
+        level.level.classes->templates[c] = plain;
+    MobySpawnTemplate car = plain;
+    car.scale = Ps2Float::from_host(2.0f);
+    level.level.classes->templates[1265] = car;
+
+    MobyRecord& head = moby(kDadConvoyRow);
+    head.class_id = 1264;
+    head.state = 0;
+    head.respawn_group = 255;
+    head.pvars.assign(248, 0);
+    pvar_write_u32(ctx.table, kDadConvoyRow, 96, 0);
+    pvar_write_u16(ctx.table, kDadConvoyRow, 228, uint16_t(kDadPathFighterGroup));
+    pvar_write_u32(ctx.table, kDadConvoyRow, 236, 1);
+    std::vector<uint16_t> fighters;
+    for (uint64_t k = 0; k < kDadPathFighters; ++k) {
+        const uint64_t r = kDadFirstPathFighter + k;
+        MobyRecord& f = moby(r);
+        f.class_id = kDadurudeShipFighterClass;
+        f.state = 0;
+        f.position = dad_at(500, 500, 60);
+        f.pvars.assign(720, 0);
+        fighters.push_back(uint16_t(r));
+    }
+    game().groups.groups[kDadPathFighterGroup] = fighters;
 }
 
 void DadurudeArena::hero_at(float x, float y, float z) {

@@ -85,6 +85,8 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/sequence.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/ship_fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ship_laser.hpp"
@@ -420,6 +422,11 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U216 1039", &ririz_hazard_zone_update},
     BuiltUnit{"U221", &ririz_floater_update},
     BuiltUnit{"U204", &ririz_slider_update},
+    BuiltUnit{"U389 1319", &ship_fighter_update},
+    BuiltUnit{"U576 1843", &ship_fighter_update},
+    BuiltUnit{"U387 1264", &dadurude_convoy_update},
+    BuiltUnit{"U387 1265 car", &convoy_car_update},
+    BuiltUnit{"U387 1524 sludge", &convoy_sludge_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

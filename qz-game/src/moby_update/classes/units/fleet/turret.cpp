@@ -10,6 +10,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/ship_fighter.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
@@ -45,11 +46,8 @@ void fleet_place_fighter(ServicesContext& ctx, uint64_t m, uint16_t cls, const F
     pvar_write_f32(t, m, 108, hv::word(0.33333334f));
     if (cls != kFleetFighterClass) pvar_write_f32(t, m, 152, hv::word(0.0f));
     pvar_write_f32(t, m, 148, hv::word(5.0f));
-    // Woken: from its first sequence, back in the grid, shown again.
-    moby_play_anim(ctx, m, 0, 0, 0);
-    const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(t[m].class_id);
-    t[m].kept_in_grid = tpl ? tpl->kept_in_grid : 0;
-    t[m].flags = static_cast<uint16_t>(t[m].flags & ~moby_flag::kSimple);
+    // Woken the fighters' way: its first sequence, back in the grid, shown.
+    moby_show_again(ctx, m);
 }
 
 }  // namespace
