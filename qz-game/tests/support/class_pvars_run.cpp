@@ -29,6 +29,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
@@ -341,6 +342,7 @@ enum class PvarsKind : uint16_t {
     RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
     RoriveHingedGate, RoriveRiser, RoriveSearchlight,
+    DodivBrawler,
 };
 
 struct PvarsSlot {
@@ -665,6 +667,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveHingedGate, {kHingedGateClass, kHingedGateClass, kHingedGateClass, kHingedGateClass}},
     {PvarsKind::RoriveRiser, {kRiserLevellingClass, kRiserRushingClass, kRiserLevellingClass, kRiserRushingClass}},
     {PvarsKind::RoriveSearchlight, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
+    {PvarsKind::DodivBrawler, {kDodivBrawlerClass, kDodivBrawlerClass, kDodivBrawlerClass, kDodivBrawlerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -752,6 +755,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizCar: return around(voruziz_car_pvar::kBlock);
         case PvarsKind::VoruzizCarTalker: return around(voruziz_car_talker_pvar::kBlock);
         case PvarsKind::PackBiter: return around(kPackBiterBlock);
+        case PvarsKind::DodivBrawler: return around(kDodivBrawlerBlock);
         case PvarsKind::SwampBeast: return around(kSwampBeastBlock);
         case PvarsKind::SwampGlob: return around(20);
         case PvarsKind::SwampRing: return around(32);
@@ -998,6 +1002,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizCar:
         case PvarsKind::VoruzizCarTalker: return true;
         case PvarsKind::PackBiter: return true;
+        case PvarsKind::DodivBrawler: return true;
         case PvarsKind::SwampBeast:
         case PvarsKind::SwampGlob:
         case PvarsKind::SwampRing: return true;
@@ -1314,6 +1319,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         }
         case PvarsKind::GadgetMarker: gadgetbot_marker_update(ctx, slot); return;
         case PvarsKind::PackBiter: pack_biter_update(ctx, slot); return;
+        case PvarsKind::DodivBrawler: dodiv_brawler_update(ctx, slot); return;
         case PvarsKind::SwampBeast:
             // The beast (now and then put into any of its states), then its
             // effects on the block it leaves: the tongue (out or withdrawn by

@@ -72,6 +72,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
@@ -420,6 +421,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U216 1039", &ririz_hazard_zone_update},
     BuiltUnit{"U221", &ririz_floater_update},
     BuiltUnit{"U204", &ririz_slider_update},
+    BuiltUnit{"U337 1202", &dodiv_brawler_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -1,0 +1,384 @@
+// The dodiv brawler: the block length that wakes it, its first call (the
+// record, the departure under body 1, the linked moby kept or dropped), the
+// scale from its spawn template, the gap it takes among its group, the jump
+// plan of its death bounce, the hits that count and those that do not, the
+// give-up counter, and the three ends of a fall.
+#include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/jump.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/tests/support/dodiv_brawler_field.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace ch = creature_host;
+namespace bp = dodiv_brawler_pvar;
+namespace bs = dodiv_brawler_state;
+constexpr uint64_t kBr = 1, kOther = 2, kHitter = 3;
+
+struct DodivRig : test::DodivBrawlerField {
+    DodivRig() {
+        brawler(kBr, 100, 100);
+        hero_at(140, 100);
+        ctx.seed = 0x5EED1202u;
+    }
+    void started() {
+        step(kBr);
+        ASSERT_EQ(moby(kBr).state, bs::kDormant);
+    }
+    // A class-code hit from no moby; marked hits carry the push marker (hit
+    // class 0), unmarked ones hit class 8.
+    void strike(float strength, bool marked) { hit(kBr, strength, marked); }
+    // A hit from the hitter row, now of the given class, next to the brawler.
+    void strike_from(uint16_t cls, float strength) {
+        moby(kHitter).class_id = cls;
+        place(kHitter, 101, 100, 9);
+        HitTemplate h;
+        h.source_kind = 1;
+        h.source = kHitter;
+        h.hit_kind = 0x10000;
+        h.strength = ch::w(strength);
+        h.direction_present = 1;
+        h.direction = ch::point(1, 0, 1, 0);
+        damage_submit(ctx.table, game().damage_table, kBr, h);
+    }
+    float health() { return f(kBr, bp::kHealth); }
+    bool gone(uint64_t row = kBr) { return moby(row).state >= moby_state::kRemovedStatic; }
+};
+
+TEST(DodivBrawler, ABlockShorterThan692BytesLeavesEverythingAlone) {
+    for (const uint64_t size : {691u, 692u}) {
+        DodivRig r;
+        r.moby(kBr).pvars.resize(size);
+        const MobyRecord before = r.moby(kBr);
+        const uint32_t seed = r.ctx.seed;
+        dodiv_brawler_update(r.ctx, kBr);
+        if (size == 691) {
+            EXPECT_EQ(r.moby(kBr), before);
+            EXPECT_EQ(r.ctx.seed, seed);
+        } else {
+            EXPECT_EQ(r.moby(kBr).state, bs::kDormant);
+        }
+    }
+}
+
+TEST(DodivBrawler, TheFirstCallWritesItsRecordAndHome) {
+    DodivRig r;
+    r.moby(kBr).rotation.z = ch::w(0.5f);
+    r.started();
+    const MobyRecord& m = r.moby(kBr);
+    EXPECT_EQ(r.health(), 5.0f);
+    EXPECT_EQ(ch::pvar_u8(r.ctx.table, kBr, bp::kArmour), 3);
+    EXPECT_EQ(m.flags & 0x5000, 0x5000);
+    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kBr, bp::kHome), (ch::Vec4{100, 100, 8, 0.5f}));
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, bp::kWalker), 819u);
+    EXPECT_EQ(r.f(kBr, 212), 0.8f);
+    EXPECT_EQ(r.f(kBr, 216), 2.0f);
+    EXPECT_EQ(r.f(kBr, bp::kSpeedLimit), 3.0f * 0.016666668f);
+    EXPECT_EQ(r.f(kBr, bp::kRange), 30.0f);
+    EXPECT_EQ(ch::f(m.scale), 0.8f * 1.25f);
+}
+
+TEST(DodivBrawler, WithoutASpawnTemplateItsScaleIsZero) {
+    DodivRig r;
+    r.level.level.classes->templates.erase(kDodivBrawlerClass);
+    r.started();
+    EXPECT_EQ(ch::f(r.moby(kBr).scale), 0.0f);
+}
+
+TEST(DodivBrawler, ABrawlerMarkedToLeaveGoesOnlyUnderBody1) {
+    for (const uint8_t body : {0, 1}) {
+        DodivRig r;
+        pvar_write_u32(r.ctx.table, kBr, bp::kLeaveBody1, 1);
+        r.ctx.hero.active_body = body;
+        r.step(kBr);
+        EXPECT_EQ(r.gone(), body == 1) << int(body);
+    }
+}
+
+TEST(DodivBrawler, TheLinkedMobyIsDroppedWhenItCannotBeThere) {
+    struct Case {
+        const char* what;
+        int32_t link;
+        uint8_t linked_state;
+        bool destroyed;
+        uint8_t group_state;
+        int32_t kept;
+    };
+    const Case cases[] = {
+        {"a live moby stays linked", int32_t(kOther), 1, false, 255, int32_t(kOther)},
+        {"past the table", 999, 1, false, 1, -1},
+        {"negative", -7, 1, false, 1, -1},
+        {"removed (253)", int32_t(kOther), 253, false, 1, -1},
+        {"removed (254)", int32_t(kOther), 254, false, 1, -1},
+        {"destroyed, its respawn group open", int32_t(kOther), 1, true, 1, int32_t(kOther)},
+        {"destroyed, its respawn group closed", int32_t(kOther), 1, true, 255, -1},
+    };
+    for (const Case& c : cases) {
+        DodivRig r;
+        LevelGroupRecords groups;
+        groups.level = r.game().current_level;
+        groups.states[3] = c.group_state;
+        r.ctx.level_groups = &groups;
+        r.moby(kOther).state = c.linked_state;
+        r.moby(kOther).spawn_id = 7;
+        r.moby(kOther).respawn_group = 3;
+        if (c.destroyed) r.game().destroyed_ids.insert({int32_t(r.game().current_level), 7});
+        pvar_write_u32(r.ctx.table, kBr, bp::kLinked, uint32_t(c.link));
+        r.step(kBr);
+        EXPECT_EQ(ch::pvar_i32(r.ctx.table, kBr, bp::kLinked), c.kept) << c.what;
+    }
+}
+
+TEST(DodivBrawler, ADestroyedLinkedMobyWakesTheSleeper) {
+    DodivRig r;
+    pvar_write_u32(r.ctx.table, kBr, bp::kLinked, uint32_t(kOther));
+    pvar_write_u32(r.ctx.table, kBr, bp::kWakeFlag, 0);
+    r.moby(kOther).state = 1;
+    r.moby(kOther).spawn_id = 7;
+    r.started();
+    r.step(kBr);
+    EXPECT_EQ(r.moby(kBr).state, bs::kDormant) << "the hero is far: it sleeps on";
+    r.game().destroyed_ids.insert({int32_t(r.game().current_level), 7});
+    r.step(kBr);
+    EXPECT_EQ(r.moby(kBr).state, bs::kWaking);
+}
+
+// The gap between the nearest neighbours on either side, within a quarter
+// turn, as a plain model: every bearing taken relative to phi, the
+// tightest on each side kept, the middle of the two taken.
+float spread_model(float phi, const std::vector<float>& others) {
+    const double pi = std::numbers::pi;
+    double left = pi / 2, right = -pi / 2;
+    for (float b : others) {
+        double a = double(b) - double(phi);
+        while (a >= pi) a -= 2 * pi;
+        while (a < -pi) a += 2 * pi;
+        if (a > 0 && a < left) left = a;
+        if (a < 0 && a > right) right = a;
+    }
+    double out = double(phi) + (left + right) / 2;
+    while (out >= pi) out -= 2 * pi;
+    while (out < -pi) out += 2 * pi;
+    return float(out);
+}
+
+TEST(DodivBrawler, ABrawlerAimsAtTheMiddleOfTheGapBetweenItsNeighbours) {
+    struct Case {
+        const char* what;
+        float phi;
+        std::vector<float> others;
+    };
+    const Case cases[] = {
+        {"alone", 0.3f, {}},
+        {"its own entry only", 0.3f, {0.3f}},
+        {"one neighbour to the left", 0.0f, {0.5f}},
+        {"one to the right", 1.0f, {0.2f}},
+        {"both sides, the nearest count", 0.0f, {0.4f, 0.2f, -0.6f, -1.0f}},
+        {"beyond a quarter turn ignored", 0.0f, {2.0f, -2.5f}},
+        {"across the half turn", 3.0f, {-3.0f}},
+        {"across the half turn the other way", -3.0f, {3.1f, -2.5f}},
+    };
+    for (const Case& c : cases) {
+        const float got = dodiv_brawler_spread_bearing(c.phi, c.others);
+        EXPECT_NEAR(got, spread_model(c.phi, c.others), 2e-6f) << c.what;
+        EXPECT_GE(got, -std::numbers::pi_v<float>) << c.what;
+        EXPECT_LT(got, std::numbers::pi_v<float>) << c.what;
+    }
+    EXPECT_NEAR(dodiv_brawler_spread_bearing(0.3f, {}), 0.3f, 1e-7f) << "alone it keeps its bearing";
+}
+
+// The jump plan as the death bounce asks for it, bit for bit against the
+// plain formulas: v = sqrt(2 h g), T = 2 v / g, speed 2 d / T, change 2 d / T^2.
+TEST(DodivBrawler, TheJumpPlanMatchesItsFormulasBitForBit) {
+    struct Case {
+        float distance, height, gravity;
+    };
+    const Case cases[] = {{2.0f, 1.5f, 0.0104166679f}, {6.0f, 1.0f, 0.0083333338f}, {1.0f, 0.25f, 0.02f},
+                          {0.0f, 1.5f, 0.0104166679f}};
+    for (const Case& c : cases) {
+        DodivRig r;
+        r.setf(kBr, bp::kFlight + 16, c.gravity);
+        pvar_jump_velocity(r.ctx, kBr, c.distance, c.height, bp::kFlight);
+        const float v = std::sqrt(2.0f * c.height * c.gravity);
+        const float time = 2.0f * v / c.gravity;
+        EXPECT_EQ(r.f(kBr, bp::kFlight + 28), v);
+        EXPECT_EQ(r.f(kBr, bp::kFlight + 24), 2.0f * c.distance / time);
+        EXPECT_EQ(r.f(kBr, bp::kFlight + 20), 2.0f * c.distance / (time * time));
+    }
+}
+
+TEST(DodivBrawler, HitsCountOrNotAsTheirSourceAndTheHeroSay) {
+    struct Case {
+        const char* what;
+        float strength;
+        bool marked;
+        uint16_t immunity;
+        uint32_t hero_state, hero_prev_state;
+        int32_t hero_frames;
+        float health;
+    };
+    const Case cases[] = {
+        {"a plain hit", 1.5f, false, 0, 0, 0, 0, 3.5f},
+        {"hit class 0 while immune, below 3.0: no damage", 2.9f, true, 20, 0, 0, 0, 5.0f},
+        {"hit class 0 while immune, 3.0: full damage", 3.0f, true, 20, 0, 0, 0, 2.0f},
+        {"hit class 0 not immune", 2.9f, true, 0, 0, 0, 0, 2.1f},
+        {"the hero in its lunge: at most 2.0", 4.0f, false, 0, 32, 0, 0, 3.0f},
+        {"just after the lunge: at most 2.0", 4.0f, false, 0, 5, 32, 29, 3.0f},
+        {"30 ticks after the lunge: full", 4.0f, false, 0, 5, 32, 30, 1.0f},
+    };
+    for (const Case& c : cases) {
+        DodivRig r;
+        r.started();
+        pvar_write_u16(r.ctx.table, kBr, bp::kImmunity, uint16_t(c.immunity + 1));  // the step counts it down first
+        r.ctx.hero.state = c.hero_state;
+        r.ctx.hero.prev_state = c.hero_prev_state;
+        r.ctx.hero.state_frames = c.hero_frames;
+        r.strike(c.strength, c.marked);
+        r.step(kBr);
+        EXPECT_EQ(r.health(), c.health) << c.what;
+        EXPECT_EQ(r.moby(kBr).damage_slot, 255) << c.what;
+        if (c.immunity != 0) {
+            EXPECT_NE(r.moby(kBr).state, bs::kKnocked) << c.what << ": never restaggered";
+        }
+    }
+}
+
+TEST(DodivBrawler, AnotherBrawlersPunchDoesNothing) {
+    for (const uint16_t cls : {uint16_t{kDodivBrawlerClass}, uint16_t{600}}) {
+        DodivRig r;
+        r.started();
+        r.strike_from(cls, 3.1f);
+        r.step(kBr);
+        EXPECT_EQ(r.health(), cls == kDodivBrawlerClass ? 5.0f : 5.0f - 3.1f) << cls;
+    }
+}
+
+TEST(DodivBrawler, TheSwingShieldsItFromTheHeroUnderBody1) {
+    for (const uint8_t body : {0, 1}) {
+        DodivRig r;
+        r.started();
+        r.moby(kBr).anim.target_sequence = 6;
+        r.ctx.hero.active_body = body;
+        HitTemplate h;
+        h.source_kind = 1;
+        h.source = r.ctx.hero_slot;
+        h.hit_kind = 0x10000;
+        h.strength = ch::w(1.0f);
+        h.direction_present = 1;
+        h.direction = ch::point(1, 0, 1, 0);
+        damage_submit(r.ctx.table, r.game().damage_table, kBr, h);
+        r.step(kBr);
+        EXPECT_EQ(r.health(), body == 1 ? 5.0f : 4.0f) << int(body);
+    }
+}
+
+TEST(DodivBrawler, AKillBlowsItUpInTheSameTick) {
+    DodivRig r;
+    r.started();
+    r.strike(6.0f, false);
+    const uint32_t seed = r.ctx.seed;
+    r.step(kBr);
+    EXPECT_TRUE(r.gone()) << "the hit sets state 11, whose step of the same tick blows it up";
+    EXPECT_TRUE(r.game().destroyed_ids.contains({int32_t(r.game().current_level), int16_t(kBr)}));
+    EXPECT_GT(test::lcg_steps(seed, r.ctx.seed), 100u) << "burst, rings, fire, pieces and two spare draws";
+}
+
+TEST(DodivBrawler, AHitWithoutTheLiveBitsOnlyFreesTheSlot) {
+    DodivRig r;
+    r.started();
+    r.strike(6.0f, false);
+    at(r.game().damage_table.records, r.moby(kBr).damage_slot).hit_kind = 0x40000;
+    r.step(kBr);
+    EXPECT_EQ(r.health(), 5.0f);
+    EXPECT_EQ(r.moby(kBr).damage_slot, 255);
+}
+
+TEST(DodivBrawler, AfterMoreThan300TicksWithoutATargetItGoesHomeOrSleeps) {
+    struct Case {
+        const char* what;
+        uint32_t counter;
+        float x;
+        uint8_t body;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"300 ticks: waits on", 299, 110, 0, bs::kFacing},
+        {"301 ticks away from home: returns", 300, 110, 0, bs::kReturning},
+        {"301 ticks at home: sleeps", 300, 100.5f, 0, bs::kDormant},
+        {"301 ticks at home under body 1: stays awake", 300, 100.5f, 1, bs::kFacing},
+    };
+    for (const Case& c : cases) {
+        DodivRig r;
+        r.started();
+        r.hero_at(150, 150);  // beyond 30 of home: no target in reach
+        r.place(kBr, c.x, 100, 8);
+        r.moby(kBr).state = bs::kFacing;
+        r.ctx.hero.active_body = c.body;
+        pvar_write_u32(r.ctx.table, kBr, bp::kGiveUp, c.counter);
+        r.step(kBr);
+        EXPECT_EQ(r.moby(kBr).state, c.state) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, bp::kGiveUp), c.counter + 1) << c.what;
+    }
+}
+
+TEST(DodivBrawler, AFallEndsInAnExplosionASilentEndOrADeathBounce) {
+    struct Case {
+        const char* what;
+        float x, y, z;
+        bool gone;
+        bool exploded;
+    };
+    const Case cases[] = {
+        {"nothing below, z not below 0", 60, 60, 3.0f, true, true},
+        {"above the floor", 100, 100, 8.2f, true, true},
+        {"sunk into ground of class 3: silently", 100, 100, 7.8f, true, false},
+        {"sunk into the pit's class-2 floor: the bounce", test::kDodivPitX, test::kDodivPitY, 3.8f, false, false},
+    };
+    for (const Case& c : cases) {
+        DodivRig r;
+        r.started();
+        r.place(kBr, c.x, c.y, c.z);
+        r.moby(kBr).state = bs::kFalling;
+        const uint32_t seed = r.ctx.seed;
+        r.step(kBr);
+        EXPECT_EQ(r.gone(), c.gone) << c.what;
+        const uint32_t steps = test::lcg_steps(seed, r.ctx.seed);
+        if (c.exploded) {
+            EXPECT_GT(steps, 100u) << c.what;
+        } else {
+            EXPECT_LT(steps, 5u) << c.what;
+        }
+        if (!c.gone) {
+            EXPECT_EQ(r.moby(kBr).state, bs::kDying) << c.what;
+            EXPECT_EQ(r.f(kBr, bp::kGravity), 0.0104166679f) << c.what;
+            r.step(kBr);
+            EXPECT_TRUE(r.gone()) << c.what << ": blown up on the next tick";
+        }
+    }
+}
+
+TEST(DodivBrawler, ABrawlerOverThePitFallsIntoIt) {
+    DodivRig r;
+    r.started();
+    r.place(kBr, test::kDodivPitX, test::kDodivPitY, 8.0f);
+    r.moby(kBr).state = bs::kFacing;
+    r.step(kBr);
+    EXPECT_EQ(r.moby(kBr).state, bs::kFalling);
+    EXPECT_EQ(r.moby(kBr).anim.target_sequence, 14);
+}
+
+}  // namespace
+}  // namespace qz::game
