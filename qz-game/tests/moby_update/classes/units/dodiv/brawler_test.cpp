@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/creature/jump.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/tests/support/dodiv_brawler_field.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
@@ -378,6 +379,91 @@ TEST(DodivBrawler, ABrawlerOverThePitFallsIntoIt) {
     r.step(kBr);
     EXPECT_EQ(r.moby(kBr).state, bs::kFalling);
     EXPECT_EQ(r.moby(kBr).anim.target_sequence, 14);
+}
+
+// The punch is live on frames 4 to 7 of a swing only, every tick of them.
+TEST(DodivBrawler, ThePunchLandsOnlyOnFrames4To7) {
+    struct Case {
+        uint8_t frame;
+        bool lands;
+    };
+    for (const Case c : {Case{3, false}, Case{4, true}, Case{5, true}, Case{7, true}, Case{8, false}}) {
+        DodivRig r;
+        r.started();
+        r.solid(r.ctx.hero_slot, 0.5f);
+        r.hero_at(100.4f, 100, 8);
+        r.follow(r.ctx.hero_slot);
+        r.moby(r.ctx.hero_slot).damage_slot = 255;
+        MobyRecord& m = r.moby(kBr);
+        m.state = bs::kSwing;
+        m.anim.current_sequence = m.anim.target_sequence = 6;
+        m.anim.current_frame = c.frame;
+        m.anim.phase = ch::w(0.0f);
+        dodiv_brawler_update(r.ctx, kBr);
+        const bool hit = damage_current_entry(r.ctx.table, r.game().damage_table, r.ctx.hero_slot).has_value();
+        EXPECT_EQ(hit, c.lands) << "frame " << int(c.frame);
+        if (hit) {
+            const DamageRecord& d = at(r.game().damage_table.records, r.moby(r.ctx.hero_slot).damage_slot);
+            EXPECT_EQ(d.direction.w.bits, kPlanarPushMarker) << "the push marker";
+            EXPECT_EQ(ch::f(d.strength), 3.1f);
+            EXPECT_EQ(uint16_t(d.hit_value), kDodivBrawlerClass) << "the source class";
+        }
+    }
+}
+
+TEST(DodivBrawler, UnderBody1TheApproachOnlyTurns) {
+    DodivRig r;
+    r.started();
+    r.hero_at(106, 100);
+    pvar_write_vec4(r.ctx.table, kBr, bp::kTarget, r.ctx.hero.position);  // the last tick's search
+    r.ctx.hero.active_body = 1;
+    dodiv_brawler_enter_approach(r.ctx, kBr);
+    r.moby(kBr).rotation.z = ch::w(1.0f);
+    const Ps2Vec before = r.moby(kBr).position;
+    r.step(kBr);
+    EXPECT_EQ(r.moby(kBr).position, before) << "no step";
+    EXPECT_NE(ch::f(r.moby(kBr).rotation.z), 1.0f) << "it turns";
+    EXPECT_EQ(r.moby(kBr).anim.target_sequence, 3) << "turning: sequence 3";
+}
+
+TEST(DodivBrawler, ATargetRightAboveGivesBearingZeroNotAFault) {
+    DodivRig r;
+    r.started();
+    r.hero_at(100, 100, 8.5f);
+    dodiv_brawler_enter_approach(r.ctx, kBr);
+    r.step(kBr);
+    EXPECT_LT(r.moby(kBr).state, moby_state::kRemovedStatic);
+    EXPECT_TRUE(std::isfinite(ch::f(r.moby(kBr).rotation.z)));
+    EXPECT_TRUE(std::isfinite(ch::f(r.moby(kBr).position.x)));
+}
+
+// Woken by its group (timer 0) it draws a wait of 0..20 ticks; woken by its
+// own check (timer 1) its wake sequence starts on the next tick.
+TEST(DodivBrawler, AGroupWokenBrawlerWaitsARandomTimeASelfWokenOneATick) {
+    {
+        DodivRig r;
+        r.started();
+        r.moby(kBr).state = bs::kWaking;  // as the group's wake leaves it
+        const uint32_t seed = r.ctx.seed;
+        r.step(kBr);
+        uint32_t x = seed;
+        const float draw = ps2_rand_float(x, ch::w(0.0f), ch::w(20.0f)).to_host();
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, bp::kTimer), uint32_t(draw));
+        EXPECT_EQ(r.moby(kBr).anim.target_sequence, 0);
+    }
+    {
+        DodivRig r;
+        r.started();
+        r.ctx.hero.collision_hit_kind = 1;
+        r.ctx.hero.collision_hit_moby = kBr;
+        r.hero_at(101, 100);
+        pvar_write_vec4(r.ctx.table, kBr, bp::kTarget, r.ctx.hero.position);  // the last tick's search
+        r.step(kBr);
+        ASSERT_EQ(r.moby(kBr).state, bs::kWaking);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, bp::kTimer), 1u);
+        r.step(kBr);
+        EXPECT_EQ(r.moby(kBr).anim.target_sequence, 2) << "the wake sequence";
+    }
 }
 
 }  // namespace
