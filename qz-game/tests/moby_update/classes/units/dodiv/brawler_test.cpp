@@ -5,6 +5,7 @@
 // give-up counter, and the three ends of a fall.
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -463,6 +464,62 @@ TEST(DodivBrawler, AGroupWokenBrawlerWaitsARandomTimeASelfWokenOneATick) {
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, bp::kTimer), 1u);
         r.step(kBr);
         EXPECT_EQ(r.moby(kBr).anim.target_sequence, 2) << "the wake sequence";
+    }
+}
+
+TEST(DodivBrawler, TheExplosionThrowsItsSixPieces) {
+    DodivRig r;
+    r.started();
+    std::vector<bool> before = r.live();
+    r.strike(6.0f, false);
+    r.step(kBr);
+    ASSERT_TRUE(r.gone());
+    std::vector<uint16_t> thrown;
+    for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
+        if (s >= before.size() || !before[s])
+            if (r.moby(s).state < moby_state::kRemovedStatic && r.moby(s).class_id > 1000)  // not the fire's shells
+                thrown.push_back(r.moby(s).class_id);
+    std::sort(thrown.begin(), thrown.end());
+    EXPECT_EQ(thrown, (std::vector<uint16_t>{1571, 1572, 1909, 1914, 1915, 1916}));
+}
+
+TEST(DodivBrawler, AtTheEndOfItsWakeSequenceItApproachesAHeroWithin30) {
+    for (const float x : {129.5f, 130.5f}) {
+        DodivRig r;
+        r.started();
+        r.hero_at(x, 100);
+        MobyRecord& m = r.moby(kBr);
+        m.state = bs::kWaking;
+        m.anim.target_sequence = 2;
+        m.anim.advance_flags = 2;  // the sequence ended
+        dodiv_brawler_update(r.ctx, kBr);
+        EXPECT_EQ(r.moby(kBr).state, x < 130.0f ? bs::kApproach : bs::kFacing) << x;
+    }
+}
+
+// The approach's speed limit: toward the top speed far from the target,
+// toward 0.3 of it within 3.57, each by its own step a tick.
+TEST(DodivBrawler, TheApproachRampsItsSpeedLimit) {
+    struct Case {
+        const char* what;
+        float hero_x, limit, want;
+    };
+    const float vmax = 3.0f * 0.016666668f;
+    const Case cases[] = {
+        {"far, from 0", 110.0f, 0.0f, 0.0022222225f},
+        {"far, at the top", 110.0f, vmax, vmax},
+        {"near, from the top", 102.5f, vmax, vmax - 0.005555556f},
+        {"near, within a step of 0.3", 102.5f, vmax * 0.3f + 0.001f, vmax * 0.3f},
+    };
+    for (const Case& c : cases) {
+        DodivRig r;
+        r.started();
+        r.hero_at(c.hero_x, 100);
+        pvar_write_vec4(r.ctx.table, kBr, bp::kTarget, r.ctx.hero.position);
+        dodiv_brawler_enter_approach(r.ctx, kBr);
+        r.setf(kBr, bp::kSpeedLimit, c.limit);
+        dodiv_brawler_update(r.ctx, kBr);
+        EXPECT_EQ(r.f(kBr, bp::kSpeedLimit), c.want) << c.what;
     }
 }
 
