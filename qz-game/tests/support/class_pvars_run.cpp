@@ -30,6 +30,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
@@ -343,6 +344,7 @@ enum class PvarsKind : uint16_t {
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
     RoriveHingedGate, RoriveRiser, RoriveSearchlight,
     DodivBrawler,
+    DadurudeBiter,
 };
 
 struct PvarsSlot {
@@ -668,6 +670,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveRiser, {kRiserLevellingClass, kRiserRushingClass, kRiserLevellingClass, kRiserRushingClass}},
     {PvarsKind::RoriveSearchlight, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
     {PvarsKind::DodivBrawler, {kDodivBrawlerClass, kDodivBrawlerClass, kDodivBrawlerClass, kDodivBrawlerClass}},
+    {PvarsKind::DadurudeBiter, {kDadurudeBiterClass, kDadurudeBiterClass, kDadurudeBiterClass, kDadurudeBiterClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -756,6 +759,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizCarTalker: return around(voruziz_car_talker_pvar::kBlock);
         case PvarsKind::PackBiter: return around(kPackBiterBlock);
         case PvarsKind::DodivBrawler: return around(kDodivBrawlerBlock);
+        case PvarsKind::DadurudeBiter: return around(kDadurudeBiterBlock);
         case PvarsKind::SwampBeast: return around(kSwampBeastBlock);
         case PvarsKind::SwampGlob: return around(20);
         case PvarsKind::SwampRing: return around(32);
@@ -1003,6 +1007,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizCarTalker: return true;
         case PvarsKind::PackBiter: return true;
         case PvarsKind::DodivBrawler: return true;
+        case PvarsKind::DadurudeBiter: return true;
         case PvarsKind::SwampBeast:
         case PvarsKind::SwampGlob:
         case PvarsKind::SwampRing: return true;
@@ -1320,6 +1325,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GadgetMarker: gadgetbot_marker_update(ctx, slot); return;
         case PvarsKind::PackBiter: pack_biter_update(ctx, slot); return;
         case PvarsKind::DodivBrawler: dodiv_brawler_update(ctx, slot); return;
+        case PvarsKind::DadurudeBiter: dadurude_biter_update(ctx, slot); return;
         case PvarsKind::SwampBeast:
             // The beast (now and then put into any of its states), then its
             // effects on the block it leaves: the tongue (out or withdrawn by

@@ -73,6 +73,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
@@ -422,6 +423,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U221", &ririz_floater_update},
     BuiltUnit{"U204", &ririz_slider_update},
     BuiltUnit{"U337 1202", &dodiv_brawler_update},
+    BuiltUnit{"U375 1246", &dadurude_biter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

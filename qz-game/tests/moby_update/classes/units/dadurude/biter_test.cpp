@@ -1,0 +1,325 @@
+// The dadurude biter: the block length that wakes it, its four starts, the
+// leap's vertical speed against a plain model, the hidden rider that shows
+// when its carrier wakes (or goes when the carrier ends first), the crowd
+// on the deck, the ignored hit while dying, and a headless run per start
+// mode (ground, lurk, swim, carrier), pinned.
+#include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/tests/support/dadurude_biter_field.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace ch = creature_host;
+namespace tp = dadurude_biter_pvar;
+namespace ts = dadurude_biter_state;
+constexpr uint64_t kBi = 1;
+
+struct BiterRig : test::DadurudeBiterField {
+    BiterRig() {
+        biter(kBi, 110, 110);
+        ctx.seed = 0xB17E1246u;
+    }
+    void mode(int32_t m, int32_t region = -1) {
+        pvar_write_u32(ctx.table, kBi, tp::kStartMode, uint32_t(m));
+        pvar_write_u32(ctx.table, kBi, tp::kLurkRegion, uint32_t(region));
+    }
+    void on_carrier() { pvar_write_u32(ctx.table, kBi, tp::kCarrier, uint32_t(test::kBiterCarrier)); }
+    bool gone(uint64_t r = kBi) { return moby(r).state >= moby_state::kRemovedStatic; }
+};
+
+TEST(DadurudeBiter, ABlockShorterThan704BytesLeavesEverythingAlone) {
+    for (const uint64_t size : {703u, 704u}) {
+        BiterRig r;
+        r.moby(kBi).pvars.resize(size);
+        const MobyRecord before = r.moby(kBi);
+        const uint32_t seed = r.ctx.seed;
+        dadurude_biter_update(r.ctx, kBi);
+        if (size == 703) {
+            EXPECT_EQ(r.moby(kBi), before);
+            EXPECT_EQ(r.ctx.seed, seed);
+        } else {
+            EXPECT_EQ(r.moby(kBi).state, ts::kIdle);
+        }
+    }
+}
+
+TEST(DadurudeBiter, ItStartsInOneOfFourWays) {
+    struct Case {
+        const char* what;
+        int32_t mode, region;
+        bool carrier;
+        uint8_t state;
+        ch::Vec4 position, home;
+    };
+    const Case cases[] = {
+        {"on the ground: snapped to the floor", 0, -1, false, ts::kIdle, {110, 110, 8, 0}, {110, 110, 8, 0}},
+        {"lurking below the region's first point", 1, test::kBiterLurkRegion, false, ts::kLurk, {110, 116, 7, 0},
+         {110, 112, 8, 0}},
+        {"lurking without a region", 1, -1, false, ts::kLurk, {0, 0, -1, 0}, {0, 0, 0, 0}},
+        {"swimming from the path's first point", 2, test::kBiterSwimRegion, false, ts::kSwim, {130, 96, 8.5f, 0},
+         {0, 0, 0, 0}},
+        {"riding the carrier, hidden", 0, -1, true, ts::kRiding, {110, 110, 9.5f, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.place(kBi, 110, 110, 9.5f);
+        r.mode(c.mode, c.region);
+        if (c.carrier) r.on_carrier();
+        r.step(kBi);
+        const MobyRecord& m = r.moby(kBi);
+        EXPECT_EQ(m.state, c.state) << c.what;
+        EXPECT_EQ(ch::vec(m.position), c.position) << c.what;
+        EXPECT_EQ(ch::pvar_vec(r.ctx.table, kBi, tp::kHome), c.home) << c.what;
+        EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kHealth), 2.0f) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBi, tp::kWalker), 512u) << c.what << ": the later write wins";
+        if (c.carrier) {
+            EXPECT_NE(m.flags & moby_flag::kSimple, 0) << c.what;
+            EXPECT_EQ(m.always_active, 0) << c.what;
+            const float t = ch::pvar_f32(r.ctx.table, kBi, tp::kLeapOff);
+            EXPECT_TRUE(t >= -3.0f && t < 3.0f) << c.what;
+        }
+    }
+}
+
+// The leap's vertical speed lands it at the target's height after n ticks
+// of gravity 1/180: v = g n / 2 + (target z - z) / n.
+TEST(DadurudeBiter, TheLeapEndsAtItsTargetsHeight) {
+    struct Case {
+        float n, z, target_z;
+    };
+    for (const Case c : {Case{60, 8, 8}, Case{60, 7, 8}, Case{30, 9, 8}, Case{1, 8, 8}, Case{0, 8, 9}}) {
+        const float v = dadurude_biter_leap_speed(c.n, c.z, c.target_z);
+        if (c.n == 0) {
+            EXPECT_EQ(v, 0.0f);
+            continue;
+        }
+        const double model = 0.0055555557 * c.n / 2 + (double(c.target_z) - c.z) / c.n;
+        EXPECT_NEAR(v, model, 1e-6) << c.n << " " << c.z;
+        // The flight itself: n ticks of gravity from v end where they began plus dz.
+        double z = c.z, vz = v;
+        for (int k = 0; k < int(c.n); ++k) {
+            z += vz;
+            vz -= 0.0055555557;
+        }
+        EXPECT_NEAR(z, c.target_z + 0.0055555557 * c.n / 2, 1e-4) << "within half a step of gravity";
+    }
+    EXPECT_NEAR(dadurude_biter_leap_speed(60, 8, 8), 0.1667f, 1e-4f) << "four units in 60 ticks";
+}
+
+TEST(DadurudeBiter, ARiderShowsWhenItsCarrierWakesAndGoesWhenItEndsFirst) {
+    struct Case {
+        const char* what;
+        uint8_t carrier_state;
+        bool shown, gone;
+    };
+    const Case cases[] = {
+        {"carrier asleep", 1, false, false},
+        {"carrier awake", 2, true, false},
+        {"carrier ended while the rider was hidden", 5, false, true},
+    };
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.on_carrier();
+        r.step(kBi);
+        ASSERT_EQ(r.moby(kBi).state, ts::kRiding);
+        r.moby(test::kBiterCarrier).state = c.carrier_state;
+        const uint64_t events = r.game().moby_events.size();
+        r.step(kBi);
+        EXPECT_EQ(r.gone(), c.gone) << c.what;
+        if (!c.gone) {
+            EXPECT_EQ((r.moby(kBi).flags & moby_flag::kSimple) == 0, c.shown) << c.what;
+            EXPECT_EQ(r.moby(kBi).always_active, c.shown ? 1 : 0) << c.what;
+        } else {
+            EXPECT_EQ(r.game().moby_events.size(), events) << c.what << ": no explosion";
+        }
+    }
+}
+
+TEST(DadurudeBiter, AtMostFiveOfAGroupAreOffTheCarrier) {
+    for (const uint64_t others : {4u, 5u}) {
+        BiterRig r;
+        r.on_carrier();
+        r.place(kBi, 104, 104, 8);
+        r.step(kBi);
+        r.moby(test::kBiterCarrier).state = 2;
+        ch::set_pvar_f32(r.ctx.table, kBi, tp::kLeapOff, 2.0f);
+        std::vector<uint64_t> rows{kBi};
+        for (uint64_t k = 0; k < others; ++k) {
+            const uint64_t row = 10 + k;
+            r.biter(row, 100, 100);
+            r.moby(row).state = ts::kDeck;
+            rows.push_back(row);
+        }
+        r.group(2, std::initializer_list<uint64_t>{});
+        auto& list = *r.game().groups.groups[2];
+        for (uint64_t row : rows) {
+            list.insert(list.end() - 1, uint16_t(row));
+            r.moby(row).group = 2;
+        }
+        r.hero_at(106, 104);
+        r.step(kBi);
+        EXPECT_EQ(r.moby(kBi).state, others > 4 ? ts::kRiding : ts::kLeapOff) << others << " others off";
+    }
+}
+
+TEST(DadurudeBiter, AHitWhileDyingIsIgnoredEntirely) {
+    BiterRig r;
+    r.step(kBi);
+    r.moby(kBi).state = ts::kDying;
+    r.hit(kBi, 1.0f, false);
+    r.step(kBi);
+    EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kHealth), 2.0f);
+    EXPECT_EQ(r.moby(kBi).damage_slot, 255);
+}
+
+TEST(DadurudeBiter, AKillingHitReportsTheKillAndBlowsItUp) {
+    BiterRig r;
+    r.step(kBi);
+    r.hit(kBi, 3.0f, false);
+    r.step(kBi);
+    EXPECT_EQ(r.moby(kBi).state, ts::kDying);
+    EXPECT_TRUE(r.game().destroyed_ids.contains({int32_t(r.game().current_level), int16_t(kBi)}));
+    for (int t = 0; t < 300 && !r.gone(); ++t) r.step(kBi);
+    EXPECT_TRUE(r.gone()) << "its flight ends in the explosion";
+}
+
+TEST(DadurudeBiter, TheRegistryRowRunsTheBiter) {
+    const auto routines = unit_routines();
+    bool found = false;
+    for (size_t k = 0; k < kUnitCount; ++k) {
+        if (kUnitRows[k].name != "U375 1246") continue;
+        found = true;
+        BiterRig r;
+        routines[k](r.ctx, kBi);
+        EXPECT_EQ(r.moby(kBi).state, ts::kIdle);
+    }
+    EXPECT_TRUE(found);
+}
+
+// ---- A headless run per start mode ---------------------------------------------------
+
+struct BiterRun : test::DadurudeBiterField {
+    static constexpr uint64_t kA = 1, kB = 2, kC = 3;
+    int32_t start;
+    uint64_t bites = 0;
+    explicit BiterRun(int32_t mode) : start(mode) {
+        for (uint64_t r : {kA, kB, kC}) {
+            biter(r, 100.0f + 4.0f * float(r), 100.0f + 3.0f * float(r % 2));
+            pvar_write_u32(ctx.table, r, dadurude_biter_pvar::kStartMode, uint32_t(mode == 3 ? 0 : mode));
+        }
+        if (mode == 1) pvar_write_u32(ctx.table, kA, dadurude_biter_pvar::kLurkRegion, uint32_t(test::kBiterLurkRegion));
+        if (mode == 2)
+            for (uint64_t r : {kA, kB, kC})
+                pvar_write_u32(ctx.table, r, dadurude_biter_pvar::kLurkRegion, uint32_t(test::kBiterSwimRegion));
+        if (mode == 3)
+            for (uint64_t r : {kA, kB, kC}) {
+                pvar_write_u32(ctx.table, r, dadurude_biter_pvar::kCarrier, uint32_t(test::kBiterCarrier));
+                place(r, 104.0f + float(r) * 0.5f, 104.0f, 8.0f);
+            }
+        group(1, {kA, kB, kC});
+        solid(ctx.hero_slot, 0.5f);
+        hero_at(118, 118);
+        ctx.seed = 0x1246u + uint32_t(mode);
+    }
+    void tick(uint64_t t) {
+        ctx.frame = t;
+        const auto lerp = [](float a, float b, float s) { return a + (b - a) * s; };
+        if (t < 150) hero_at(lerp(118, 108, float(t) / 150.0f), lerp(118, 106, float(t) / 150.0f));
+        else if (t < 400) hero_at(108, 106);
+        else hero_at(150, 150);
+        follow(ctx.hero_slot);
+        if (t == 60) moby(test::kBiterCarrier).state = 2;
+        if (t == 250) hit(kB, 0.5f, true);
+        if (t == 320) hit(kC, 3.0f, false);
+        if (t == 200) pvar_write_u32(ctx.table, kA, dadurude_biter_pvar::kAlertRequest, 1);
+        moby(ctx.hero_slot).damage_slot = 255;
+        carrier_step();
+        for (uint64_t r : {kA, kB, kC}) step(r);
+        if (damage_current_entry(ctx.table, game().damage_table, ctx.hero_slot)) ++bites;
+    }
+};
+
+void biter_digest(Digest& d, const std::unique_ptr<BiterRun>& f) {
+    for (uint64_t r : {BiterRun::kA, BiterRun::kB, BiterRun::kC}) {
+        const MobyRecord& m = f->ctx.table[r];
+        d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.anim.target_sequence, m.anim.speed, m.scale,
+              m.damage_slot, m.colour, m.always_active, m.kept_in_grid, m.shadow_byte);
+    }
+    d.add(f->ctx.seed, f->bites, uint64_t{f->game().moby_events.size()}, f->game().damage_table.head);
+    for (const auto& [level, id] : f->game().destroyed_ids) d.add(level, id);
+}
+
+// See headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows.
+const test::GoldenDigests kBiterGoldens[] = {
+    {"BitersGround", 600, 0x3217f0c22751265b,
+     {0x8820a9e564cebb87, 0xfba38a4614f49d56, 0xc24a8fb985956a10, 0x2bb79dd228ab1a85, 0xc0c75b552e88e6bf,
+      0x46fdfd9d9aa31686, 0xf3c53fa136a6f11a, 0x92c44a0c56edc998, 0x952fb83610491401, 0x4c440f0914e34d2c,
+      0xe2b0be3c90d72d6d}},
+    {"BitersLurk", 600, 0x460664a4506af8fc,
+     {0xb32edd22e1924756, 0xb3d59638f7020f3c, 0x7780cea28b24708d, 0xdbbab0c5843b8b1b, 0x68a90a8b5cfbea6b,
+      0xaa1e8980d34bee44, 0xef365c279bef209c, 0xc3074896f24b71df, 0x49a2835c352b6604, 0xdf66b922390d5d6c,
+      0x4fc2ad0c67026ccc}},
+    {"BitersSwim", 600, 0x51c7c33138b4e28d,
+     {0xff17171b644883e1, 0xcb03626a3ad673e3, 0x3bb682a9085f4835, 0x9242a9ba490c6156, 0xda667932bfd749d3,
+      0xbadd38890c5d52d1, 0x62c5884d6e9c3b9b, 0x81215f680fcaad39, 0xb9b92aaa46d878b5, 0x3ea0cb8e7eebe2b6,
+      0xc9d1cffe897a856d}},
+    {"BitersCarrier", 600, 0x29ded9633a1c39eb,
+     {0x00c43ed250051ef6, 0x764f6fe2233714f6, 0x250de349da688234, 0xc67574373bd3de51, 0xe1d37fc44c678260,
+      0xb93fa81be4f55e3e, 0xb1c1f88c27aa606f, 0x9d99400af31d744c, 0x8f2c5e4c1d26fac4, 0x1bbbfb0ad500fad3,
+      0xd3d25e564d86c273}},
+};
+
+TEST(DadurudeBiterHeadless, EachStartModeRunsRepeatablyAndAsPinned) {
+    const char* names[] = {"BitersGround", "BitersLurk", "BitersSwim", "BitersCarrier"};
+    for (int32_t mode = 0; mode < 4; ++mode) {
+        const auto build = [mode] { return std::make_unique<BiterRun>(mode); };
+        const auto tick = [](std::unique_ptr<BiterRun>& f, uint64_t t) { f->tick(t); };
+        const auto digests = test::run_headless(build, tick, biter_digest, 600);
+        EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, biter_digest, 600))) << names[mode];
+        EXPECT_TRUE(test::matches_golden(kBiterGoldens, names[mode], digests));
+    }
+}
+
+TEST(DadurudeBiterHeadless, EachStartModeGoesThroughItsStates) {
+    struct Case {
+        int32_t mode;
+        std::vector<uint8_t> states;
+    };
+    const Case cases[] = {
+        {0, {ts::kIdle, ts::kChase, ts::kBite, ts::kKnocked, ts::kDying}},
+        {1, {ts::kLurk, ts::kLeapOut, ts::kIdle}},
+        {2, {ts::kSwim}},
+        {3, {ts::kRiding, ts::kLeapOff, ts::kDeck}},
+    };
+    for (const Case& c : cases) {
+        BiterRun f(c.mode);
+        std::array<uint32_t, 256> seen{};
+        for (uint64_t t = 0; t < 600; ++t) {
+            f.tick(t);
+            for (uint64_t r : {BiterRun::kA, BiterRun::kB, BiterRun::kC}) ++seen[f.moby(r).state];
+        }
+        std::string got;
+        for (size_t s = 0; s < seen.size(); ++s)
+            if (seen[s] != 0) got += fmt::format("{}:{} ", s, seen[s]);
+        for (uint8_t s : c.states) EXPECT_GT(seen[s], 0u) << "mode " << c.mode << " state " << int(s) << "; " << got;
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
