@@ -212,6 +212,108 @@ TEST(DadurudeBiter, TheRegistryRowRunsTheBiter) {
     EXPECT_TRUE(found);
 }
 
+TEST(DadurudeBiter, ATargetMoreThan3BelowIsLostButNotOneAbove) {
+    struct Case {
+        float hero_z;
+        bool lost;
+    };
+    for (const Case c : {Case{4.9f, true}, Case{5.1f, false}, Case{20.0f, false}}) {
+        BiterRig r;
+        r.step(kBi);
+        r.hero_at(113, 110, c.hero_z);
+        r.moby(kBi).anim.advance_flags = 0;
+        r.step(kBi);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBi, tp::kTargetCode) == 2, c.lost) << c.hero_z;
+    }
+}
+
+TEST(DadurudeBiter, AnAlertWidensTheRangeBy64AndAlertsAnIdleBiter) {
+    BiterRig r;
+    r.step(kBi);
+    r.hero_at(150, 150);
+    pvar_write_u32(r.ctx.table, kBi, tp::kAlertRequest, 1);
+    r.step(kBi);
+    EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kRange), 74.0f);
+    EXPECT_GT(ch::pvar_i32(r.ctx.table, kBi, tp::kAlert), 170);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kBi, tp::kAlertRequest), 0u);
+    r.moby(kBi).state = ts::kIdle;
+    r.step(kBi);
+    EXPECT_EQ(r.moby(kBi).state, ts::kAlerted);
+}
+
+TEST(DadurudeBiter, TheChaseTurnsIntoTheBiteOnAWrapTickWithoutAHop) {
+    BiterRig r;
+    r.step(kBi);
+    r.hero_at(115, 110);
+    MobyRecord& m = r.moby(kBi);
+    m.state = ts::kChase;
+    m.anim.current_sequence = m.anim.target_sequence = 1;
+    m.anim.current_frame = 12;  // inside the hop's moving frames
+    m.anim.advance_flags = 2;
+    const Ps2Vec before = m.position;
+    dadurude_biter_update(r.ctx, kBi);
+    EXPECT_EQ(r.moby(kBi).state, ts::kBite);
+    EXPECT_EQ(r.moby(kBi).position, before) << "no hop on the switching tick";
+}
+
+// A rider leaps only while its coordinate along the carrier's first axis
+// lies strictly between -3.1 and its own threshold.
+TEST(DadurudeBiter, ARiderLeapsOnlyInsideItsWindow) {
+    struct Case {
+        float along, threshold;
+        bool leaps;
+    };
+    const Case cases[] = {{0.0f, 2.0f, true},    {-3.2f, 2.0f, false}, {-3.05f, 2.0f, true},
+                          {2.5f, 2.0f, false},   {2.0f, 2.0f, false},  {-3.08f, -3.05f, true},
+                          {-3.0f, -3.05f, false}};
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.on_carrier();
+        r.step(kBi);
+        r.moby(test::kBiterCarrier).state = 2;
+        r.place(kBi, 104 + c.along, 104, 8);
+        ch::set_pvar_f32(r.ctx.table, kBi, tp::kLeapOff, c.threshold);
+        r.hero_at(106, 104);
+        r.step(kBi);
+        EXPECT_EQ(r.moby(kBi).state, c.leaps ? ts::kLeapOff : ts::kRiding) << c.along << " " << c.threshold;
+    }
+}
+
+// The swimmer bites (what lies within 0.55 of it) only on a tick whose
+// phase is exactly 0 with sequence 6 and the hero within 4.0 on the ground;
+// its sequences 4 to 7 cycle by the hero's distance.
+TEST(DadurudeBiter, TheSwimmerBitesOnlyAtPhaseZeroOfSequence6) {
+    struct Case {
+        uint8_t sequence;
+        float phase, hero_dx;
+        bool bites;
+        uint8_t next;
+    };
+    const Case cases[] = {
+        {6, 0.0f, 0.6f, true, 6}, {6, 0.25f, 0.6f, false, 6}, {6, 0.0f, 5.0f, false, 6},
+        {6, 0.0f, 9.0f, false, 7}, {4, 0.0f, 5.0f, false, 5}, {4, 0.0f, 7.0f, false, 4},
+        {5, 0.0f, 7.0f, false, 6}, {7, 0.0f, 0.6f, false, 4},
+    };
+    for (const Case& c : cases) {
+        BiterRig r;
+        r.mode(2, test::kBiterSwimRegion);
+        r.step(kBi);
+        ASSERT_EQ(r.moby(kBi).state, ts::kSwim);
+        r.solid(r.ctx.hero_slot, 0.5f);
+        const ch::Vec4 p = ch::vec(r.moby(kBi).position);
+        r.hero_at(p[0] + c.hero_dx, p[1], p[2]);
+        r.follow(r.ctx.hero_slot);
+        r.moby(r.ctx.hero_slot).damage_slot = 255;
+        MobyRecord& m = r.moby(kBi);
+        m.anim.current_sequence = m.anim.target_sequence = c.sequence;
+        m.anim.phase = ch::w(c.phase);
+        dadurude_biter_update(r.ctx, kBi);
+        const bool bit = damage_current_entry(r.ctx.table, r.game().damage_table, r.ctx.hero_slot).has_value();
+        EXPECT_EQ(bit, c.bites) << int(c.sequence) << " " << c.phase << " " << c.hero_dx;
+        EXPECT_EQ(r.moby(kBi).anim.target_sequence, c.next) << int(c.sequence) << " " << c.phase << " " << c.hero_dx;
+    }
+}
+
 // ---- A headless run per start mode ---------------------------------------------------
 
 struct BiterRun : test::DadurudeBiterField {
