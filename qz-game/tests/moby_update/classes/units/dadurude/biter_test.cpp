@@ -314,6 +314,24 @@ TEST(DadurudeBiter, TheSwimmerBitesOnlyAtPhaseZeroOfSequence6) {
     }
 }
 
+// Leaping off, the carrier's own motion (its vector at 112) is added to the
+// leap's step.
+TEST(DadurudeBiter, TheLeapOffCarriesTheCarriersMotion) {
+    for (const float carried : {0.0f, 0.25f}) {
+        BiterRig r;
+        r.on_carrier();
+        r.step(kBi);
+        r.place(kBi, 104, 104, 9);
+        r.moby(kBi).state = ts::kLeapOff;
+        ch::set_pvar_vec(r.ctx.table, kBi, tp::kLeap, {0.05f, 0.0f, 0.1f, 0.0f});
+        ch::set_pvar_vec(r.ctx.table, test::kBiterCarrier, 112, {carried, 0.0f, 0.0f, 0.0f});
+        dadurude_biter_update(r.ctx, kBi);
+        EXPECT_EQ(ch::f(r.moby(kBi).position.x), (104.0f + 0.05f) + carried) << carried;
+        EXPECT_EQ(ch::f(r.moby(kBi).position.z), 9.1f);
+        EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kLeap + 8), 0.1f - 0.0055555557f) << "gravity, unscaled";
+    }
+}
+
 // ---- A headless run per start mode ---------------------------------------------------
 
 struct BiterRun : test::DadurudeBiterField {

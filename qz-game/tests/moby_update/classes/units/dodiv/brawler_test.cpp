@@ -523,5 +523,26 @@ TEST(DodivBrawler, TheApproachRampsItsSpeedLimit) {
     }
 }
 
+// The approach's heading offset is drawn and never read; the swing's
+// sequence takes one step of the generator.
+TEST(DodivBrawler, TheApproachAndTheSwingEachTakeOneDraw) {
+    DodivRig r;
+    r.started();
+    uint32_t seed = r.ctx.seed;
+    dodiv_brawler_start_approach(r.ctx, kBr);
+    EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 1);
+    const float offset = r.f(kBr, bp::kApproachOffset);
+    EXPECT_TRUE(offset <= 10.0f * 0.017453292f && offset >= -10.0f * 0.017453292f) << offset;
+    EXPECT_EQ(r.moby(kBr).state, bs::kApproach);
+    EXPECT_EQ(r.moby(kBr).anim.target_sequence, 3);
+    seed = r.ctx.seed;
+    dodiv_brawler_start_swing(r.ctx, kBr, 7);
+    uint32_t x = seed;
+    const uint8_t want = rand_bit16(rand_next(x)) ? 6 : 7;
+    EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 1);
+    EXPECT_EQ(r.moby(kBr).anim.target_sequence, want);
+    EXPECT_EQ(r.moby(kBr).state, bs::kSwing);
+}
+
 }  // namespace
 }  // namespace qz::game
