@@ -55,6 +55,9 @@ TEST(DadurudeRererShared, ABoatStartsOnlyWhenTheHeroStandsOnIt) {
         EXPECT_EQ(boat_start_if_boarded(r.ctx, kBoat), c.started) << c.what;
         EXPECT_EQ(r.moby(kBoat).state, c.started ? 2 : c.state) << c.what;
         EXPECT_EQ(r.moby(kBoat).anim.target_sequence, c.started ? 0 : 3) << c.what;
+        if (c.started) {
+            EXPECT_EQ(r.moby(kBoat).anim.next_frame, 0) << c.what << ": from the first frame";
+        }
     }
 }
 
