@@ -18,6 +18,11 @@ formats::LevelCollision dodiv_brawler_collision() {
             b.floor(x, x, y, y, pit ? 4 : 8, pit ? 2 : 3);
         }
     }
+    // The wall at x = 84 over y 120..128, z 8..12, facing +x.
+    for (int16_t y = 30; y <= 31; ++y) {
+        const double y0 = 4.0 * y, y1 = y0 + 4.0;
+        b.quad({21, y, 2}, {84, y1, 8}, {84, y0, 8}, {84, y0, 12}, {84, y1, 12});
+    }
     return b.build();
 }
 

@@ -1,6 +1,7 @@
 // The level-10 brawlers on the unit arena: the floor at z 8 over x, y
 // 80..160 (surface class 3), a pit with its floor at z 4 (surface class 2)
-// over x 136..152, y 120..136, and class 1202 of 15 sequences of 24 frames
+// over x 136..152, y 120..136, a wall at x = 84 over y 120..128 (z 8..12,
+// facing +x), and class 1202 of 15 sequences of 24 frames
 // whose spawn template scales it by 1.25.
 #pragma once
 
@@ -11,6 +12,7 @@
 namespace qz::game::test {
 
 inline constexpr float kDodivPitX = 144.0f, kDodivPitY = 128.0f;
+inline constexpr float kDodivWallX = 84.0f, kDodivWallY = 124.0f;
 
 struct DodivBrawlerField : UnitArena {
     explicit DodivBrawlerField(int statics = 6);

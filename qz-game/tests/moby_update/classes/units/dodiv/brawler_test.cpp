@@ -544,5 +544,27 @@ TEST(DodivBrawler, TheApproachAndTheSwingEachTakeOneDraw) {
     EXPECT_EQ(r.moby(kBr).state, bs::kSwing);
 }
 
+// A moby's hit whose line from the attacker crosses a surface facing it
+// (|u . n| > 0.5) is ignored; with the wall out of the way it lands.
+TEST(DodivBrawler, AHitFromBehindAWallFacingTheAttackIsIgnored) {
+    for (const bool behind : {true, false}) {
+        DodivRig r;
+        r.place(kBr, behind ? test::kDodivWallX - 2.0f : test::kDodivWallX + 2.0f, test::kDodivWallY, 8);
+        r.started();
+        r.moby(kHitter).class_id = 600;
+        r.place(kHitter, test::kDodivWallX + (behind ? 3.0f : 5.0f), test::kDodivWallY, 9);
+        HitTemplate h;
+        h.source_kind = 1;
+        h.source = kHitter;
+        h.hit_kind = 0x10000;
+        h.strength = ch::w(1.0f);
+        h.direction_present = 1;
+        h.direction = ch::point(-1, 0, 1, 0);
+        damage_submit(r.ctx.table, r.game().damage_table, kBr, h);
+        r.step(kBr);
+        EXPECT_EQ(r.health(), behind ? 5.0f : 4.0f) << (behind ? "behind the wall" : "in the open");
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
