@@ -178,14 +178,18 @@ TEST(DadurudeBiter, AtMostFiveOfAGroupAreOffTheCarrier) {
     }
 }
 
-TEST(DadurudeBiter, AHitWhileDyingIsIgnoredEntirely) {
-    BiterRig r;
-    r.step(kBi);
-    r.moby(kBi).state = ts::kDying;
-    r.hit(kBi, 1.0f, false);
-    r.step(kBi);
-    EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kHealth), 2.0f);
-    EXPECT_EQ(r.moby(kBi).damage_slot, 255);
+// Dying on the ground (11) a hit is ignored entirely; dying on the deck
+// (18) it is still taken.
+TEST(DadurudeBiter, AHitWhileDyingOnTheGroundIsIgnoredEntirely) {
+    for (const uint8_t state : {ts::kDying, ts::kDeckDying}) {
+        BiterRig r;
+        r.step(kBi);
+        r.moby(kBi).state = state;
+        r.hit(kBi, 1.0f, false);
+        r.step(kBi);
+        EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kHealth), state == ts::kDying ? 2.0f : 1.0f) << int(state);
+        EXPECT_EQ(r.moby(kBi).damage_slot, 255) << int(state);
+    }
 }
 
 TEST(DadurudeBiter, AKillingHitReportsTheKillAndBlowsItUp) {
