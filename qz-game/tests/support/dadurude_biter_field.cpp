@@ -9,7 +9,6 @@
 namespace qz::game::test {
 
 namespace {
-using creature_host::point;
 constexpr uint64_t kBiterCarrierRecord = 160;
 constexpr float kBiterCarrierShift = 0.01f;
 }  // namespace
@@ -18,9 +17,9 @@ DadurudeBiterField::DadurudeBiterField() : UnitArena(8) {
     animated(kDadurudeBiterClass, 8, 30);
     GameState& g = game();
     g.path_table.resize(4);
-    g.path_table[kBiterLurkRegion] = {point(110, 116, 8, 0), point(110, 112, 8, 0)};
-    g.path_table[kBiterSwimRegion] = {point(130, 96, 8.5f, 0), point(140, 96, 8.5f, 0), point(140, 106, 8.5f, 0),
-                                      point(130, 106, 8.5f, 0)};
+    const auto at = [](float x, float y, float z) { return creature_host::point(x, y, z, 0); };
+    g.path_table[kBiterLurkRegion] = {at(110, 116, 8), at(110, 112, 8)};
+    g.path_table[kBiterSwimRegion] = {at(130, 96, 8.5f), at(140, 96, 8.5f), at(140, 106, 8.5f), at(130, 106, 8.5f)};
     MobyRecord& c = moby(kBiterCarrier);
     c.class_id = 901;
     c.state = 1;

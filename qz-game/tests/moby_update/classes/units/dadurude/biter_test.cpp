@@ -26,8 +26,8 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-namespace tp = dadurude_biter_pvar;
-namespace ts = dadurude_biter_state;
+namespace dbt_pv = dadurude_biter_pvar;
+namespace dbt_st = dadurude_biter_state;
 constexpr uint64_t kBi = 1;
 
 struct BiterRig : test::DadurudeBiterField {
@@ -36,10 +36,10 @@ struct BiterRig : test::DadurudeBiterField {
         ctx.seed = 0xB17E1246u;
     }
     void mode(int32_t m, int32_t region = -1) {
-        pvar_write_u32(ctx.table, kBi, tp::kStartMode, uint32_t(m));
-        pvar_write_u32(ctx.table, kBi, tp::kLurkRegion, uint32_t(region));
+        pvar_write_u32(ctx.table, kBi, dbt_pv::kStartMode, uint32_t(m));
+        pvar_write_u32(ctx.table, kBi, dbt_pv::kLurkRegion, uint32_t(region));
     }
-    void on_carrier() { pvar_write_u32(ctx.table, kBi, tp::kCarrier, uint32_t(test::kBiterCarrier)); }
+    void on_carrier() { pvar_write_u32(ctx.table, kBi, dbt_pv::kCarrier, uint32_t(test::kBiterCarrier)); }
     bool gone(uint64_t r = kBi) { return moby(r).state >= moby_state::kRemovedStatic; }
 };
 
@@ -54,7 +54,7 @@ TEST(DadurudeBiter, ABlockShorterThan704BytesLeavesEverythingAlone) {
             EXPECT_EQ(r.moby(kBi), before);
             EXPECT_EQ(r.ctx.seed, seed);
         } else {
-            EXPECT_EQ(r.moby(kBi).state, ts::kIdle);
+            EXPECT_EQ(r.moby(kBi).state, dbt_st::kIdle);
         }
     }
 }
@@ -68,13 +68,13 @@ TEST(DadurudeBiter, ItStartsInOneOfFourWays) {
         ch::Vec4 position, home;
     };
     const Case cases[] = {
-        {"on the ground: snapped to the floor", 0, -1, false, ts::kIdle, {110, 110, 8, 0}, {110, 110, 8, 0}},
-        {"lurking below the region's first point", 1, test::kBiterLurkRegion, false, ts::kLurk, {110, 116, 7, 0},
+        {"on the ground: snapped to the floor", 0, -1, false, dbt_st::kIdle, {110, 110, 8, 0}, {110, 110, 8, 0}},
+        {"lurking below the region's first point", 1, test::kBiterLurkRegion, false, dbt_st::kLurk, {110, 116, 7, 0},
          {110, 112, 8, 0}},
-        {"lurking without a region", 1, -1, false, ts::kLurk, {0, 0, -1, 0}, {0, 0, 0, 0}},
-        {"swimming from the path's first point", 2, test::kBiterSwimRegion, false, ts::kSwim, {130, 96, 8.5f, 0},
+        {"lurking without a region", 1, -1, false, dbt_st::kLurk, {0, 0, -1, 0}, {0, 0, 0, 0}},
+        {"swimming from the path's first point", 2, test::kBiterSwimRegion, false, dbt_st::kSwim, {130, 96, 8.5f, 0},
          {0, 0, 0, 0}},
-        {"riding the carrier, hidden", 0, -1, true, ts::kRiding, {110, 110, 9.5f, 0}, {0, 0, 0, 0}},
+        {"riding the carrier, hidden", 0, -1, true, dbt_st::kRiding, {110, 110, 9.5f, 0}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         BiterRig r;
@@ -85,13 +85,13 @@ TEST(DadurudeBiter, ItStartsInOneOfFourWays) {
         const MobyRecord& m = r.moby(kBi);
         EXPECT_EQ(m.state, c.state) << c.what;
         EXPECT_EQ(ch::vec(m.position), c.position) << c.what;
-        EXPECT_EQ(ch::pvar_vec(r.ctx.table, kBi, tp::kHome), c.home) << c.what;
-        EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kHealth), 2.0f) << c.what;
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBi, tp::kWalker), 512u) << c.what << ": the later write wins";
+        EXPECT_EQ(ch::pvar_vec(r.ctx.table, kBi, dbt_pv::kHome), c.home) << c.what;
+        EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, dbt_pv::kHealth), 2.0f) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBi, dbt_pv::kWalker), 512u) << c.what << ": the later write wins";
         if (c.carrier) {
             EXPECT_NE(m.flags & moby_flag::kSimple, 0) << c.what;
             EXPECT_EQ(m.always_active, 0) << c.what;
-            const float t = ch::pvar_f32(r.ctx.table, kBi, tp::kLeapOff);
+            const float t = ch::pvar_f32(r.ctx.table, kBi, dbt_pv::kLeapOff);
             EXPECT_TRUE(t >= -3.0f && t < 3.0f) << c.what;
         }
     }
@@ -137,7 +137,7 @@ TEST(DadurudeBiter, ARiderShowsWhenItsCarrierWakesAndGoesWhenItEndsFirst) {
         BiterRig r;
         r.on_carrier();
         r.step(kBi);
-        ASSERT_EQ(r.moby(kBi).state, ts::kRiding);
+        ASSERT_EQ(r.moby(kBi).state, dbt_st::kRiding);
         r.moby(test::kBiterCarrier).state = c.carrier_state;
         const uint64_t events = r.game().moby_events.size();
         r.step(kBi);
@@ -158,12 +158,12 @@ TEST(DadurudeBiter, AtMostFiveOfAGroupAreOffTheCarrier) {
         r.place(kBi, 104, 104, 8);
         r.step(kBi);
         r.moby(test::kBiterCarrier).state = 2;
-        ch::set_pvar_f32(r.ctx.table, kBi, tp::kLeapOff, 2.0f);
+        ch::set_pvar_f32(r.ctx.table, kBi, dbt_pv::kLeapOff, 2.0f);
         std::vector<uint64_t> rows{kBi};
         for (uint64_t k = 0; k < others; ++k) {
             const uint64_t row = 10 + k;
             r.biter(row, 100, 100);
-            r.moby(row).state = ts::kDeck;
+            r.moby(row).state = dbt_st::kDeck;
             rows.push_back(row);
         }
         r.group(2, std::initializer_list<uint64_t>{});
@@ -174,20 +174,20 @@ TEST(DadurudeBiter, AtMostFiveOfAGroupAreOffTheCarrier) {
         }
         r.hero_at(106, 104);
         r.step(kBi);
-        EXPECT_EQ(r.moby(kBi).state, others > 4 ? ts::kRiding : ts::kLeapOff) << others << " others off";
+        EXPECT_EQ(r.moby(kBi).state, others > 4 ? dbt_st::kRiding : dbt_st::kLeapOff) << others << " others off";
     }
 }
 
 // Dying on the ground (11) a hit is ignored entirely; dying on the deck
 // (18) it is still taken.
 TEST(DadurudeBiter, AHitWhileDyingOnTheGroundIsIgnoredEntirely) {
-    for (const uint8_t state : {ts::kDying, ts::kDeckDying}) {
+    for (const uint8_t state : {dbt_st::kDying, dbt_st::kDeckDying}) {
         BiterRig r;
         r.step(kBi);
         r.moby(kBi).state = state;
         r.hit(kBi, 1.0f, false);
         r.step(kBi);
-        EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kHealth), state == ts::kDying ? 2.0f : 1.0f) << int(state);
+        EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, dbt_pv::kHealth), state == dbt_st::kDying ? 2.0f : 1.0f) << int(state);
         EXPECT_EQ(r.moby(kBi).damage_slot, 255) << int(state);
     }
 }
@@ -197,7 +197,7 @@ TEST(DadurudeBiter, AKillingHitReportsTheKillAndBlowsItUp) {
     r.step(kBi);
     r.hit(kBi, 3.0f, false);
     r.step(kBi);
-    EXPECT_EQ(r.moby(kBi).state, ts::kDying);
+    EXPECT_EQ(r.moby(kBi).state, dbt_st::kDying);
     EXPECT_TRUE(r.game().destroyed_ids.contains({int32_t(r.game().current_level), int16_t(kBi)}));
     for (int t = 0; t < 300 && !r.gone(); ++t) r.step(kBi);
     EXPECT_TRUE(r.gone()) << "its flight ends in the explosion";
@@ -211,7 +211,7 @@ TEST(DadurudeBiter, TheRegistryRowRunsTheBiter) {
         found = true;
         BiterRig r;
         routines[k](r.ctx, kBi);
-        EXPECT_EQ(r.moby(kBi).state, ts::kIdle);
+        EXPECT_EQ(r.moby(kBi).state, dbt_st::kIdle);
     }
     EXPECT_TRUE(found);
 }
@@ -227,7 +227,7 @@ TEST(DadurudeBiter, ATargetMoreThan3BelowIsLostButNotOneAbove) {
         r.hero_at(113, 110, c.hero_z);
         r.moby(kBi).anim.advance_flags = 0;
         r.step(kBi);
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBi, tp::kTargetCode) == 2, c.lost) << c.hero_z;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBi, dbt_pv::kTargetCode) == 2, c.lost) << c.hero_z;
     }
 }
 
@@ -235,14 +235,14 @@ TEST(DadurudeBiter, AnAlertWidensTheRangeBy64AndAlertsAnIdleBiter) {
     BiterRig r;
     r.step(kBi);
     r.hero_at(150, 150);
-    pvar_write_u32(r.ctx.table, kBi, tp::kAlertRequest, 1);
+    pvar_write_u32(r.ctx.table, kBi, dbt_pv::kAlertRequest, 1);
     r.step(kBi);
-    EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kRange), 74.0f);
-    EXPECT_GT(ch::pvar_i32(r.ctx.table, kBi, tp::kAlert), 170);
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, kBi, tp::kAlertRequest), 0u);
-    r.moby(kBi).state = ts::kIdle;
+    EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, dbt_pv::kRange), 74.0f);
+    EXPECT_GT(ch::pvar_i32(r.ctx.table, kBi, dbt_pv::kAlert), 170);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kBi, dbt_pv::kAlertRequest), 0u);
+    r.moby(kBi).state = dbt_st::kIdle;
     r.step(kBi);
-    EXPECT_EQ(r.moby(kBi).state, ts::kAlerted);
+    EXPECT_EQ(r.moby(kBi).state, dbt_st::kAlerted);
 }
 
 TEST(DadurudeBiter, TheChaseTurnsIntoTheBiteOnAWrapTickWithoutAHop) {
@@ -250,13 +250,13 @@ TEST(DadurudeBiter, TheChaseTurnsIntoTheBiteOnAWrapTickWithoutAHop) {
     r.step(kBi);
     r.hero_at(115, 110);
     MobyRecord& m = r.moby(kBi);
-    m.state = ts::kChase;
+    m.state = dbt_st::kChase;
     m.anim.current_sequence = m.anim.target_sequence = 1;
     m.anim.current_frame = 12;  // inside the hop's moving frames
     m.anim.advance_flags = 2;
     const Ps2Vec before = m.position;
     dadurude_biter_update(r.ctx, kBi);
-    EXPECT_EQ(r.moby(kBi).state, ts::kBite);
+    EXPECT_EQ(r.moby(kBi).state, dbt_st::kBite);
     EXPECT_EQ(r.moby(kBi).position, before) << "no hop on the switching tick";
 }
 
@@ -276,10 +276,10 @@ TEST(DadurudeBiter, ARiderLeapsOnlyInsideItsWindow) {
         r.step(kBi);
         r.moby(test::kBiterCarrier).state = 2;
         r.place(kBi, 104 + c.along, 104, 8);
-        ch::set_pvar_f32(r.ctx.table, kBi, tp::kLeapOff, c.threshold);
+        ch::set_pvar_f32(r.ctx.table, kBi, dbt_pv::kLeapOff, c.threshold);
         r.hero_at(106, 104);
         r.step(kBi);
-        EXPECT_EQ(r.moby(kBi).state, c.leaps ? ts::kLeapOff : ts::kRiding) << c.along << " " << c.threshold;
+        EXPECT_EQ(r.moby(kBi).state, c.leaps ? dbt_st::kLeapOff : dbt_st::kRiding) << c.along << " " << c.threshold;
     }
 }
 
@@ -302,7 +302,7 @@ TEST(DadurudeBiter, TheSwimmerBitesOnlyAtPhaseZeroOfSequence6) {
         BiterRig r;
         r.mode(2, test::kBiterSwimRegion);
         r.step(kBi);
-        ASSERT_EQ(r.moby(kBi).state, ts::kSwim);
+        ASSERT_EQ(r.moby(kBi).state, dbt_st::kSwim);
         r.solid(r.ctx.hero_slot, 0.5f);
         const ch::Vec4 p = ch::vec(r.moby(kBi).position);
         r.hero_at(p[0] + c.hero_dx, p[1], p[2]);
@@ -326,13 +326,13 @@ TEST(DadurudeBiter, TheLeapOffCarriesTheCarriersMotion) {
         r.on_carrier();
         r.step(kBi);
         r.place(kBi, 104, 104, 9);
-        r.moby(kBi).state = ts::kLeapOff;
-        ch::set_pvar_vec(r.ctx.table, kBi, tp::kLeap, {0.05f, 0.0f, 0.1f, 0.0f});
+        r.moby(kBi).state = dbt_st::kLeapOff;
+        ch::set_pvar_vec(r.ctx.table, kBi, dbt_pv::kLeap, {0.05f, 0.0f, 0.1f, 0.0f});
         ch::set_pvar_vec(r.ctx.table, test::kBiterCarrier, 112, {carried, 0.0f, 0.0f, 0.0f});
         dadurude_biter_update(r.ctx, kBi);
         EXPECT_EQ(ch::f(r.moby(kBi).position.x), (104.0f + 0.05f) + carried) << carried;
         EXPECT_EQ(ch::f(r.moby(kBi).position.z), 9.1f);
-        EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, tp::kLeap + 8), 0.1f - 0.0055555557f) << "gravity, unscaled";
+        EXPECT_EQ(ch::pvar_f32(r.ctx.table, kBi, dbt_pv::kLeap + 8), 0.1f - 0.0055555557f) << "gravity, unscaled";
     }
 }
 
@@ -426,10 +426,10 @@ TEST(DadurudeBiterHeadless, EachStartModeGoesThroughItsStates) {
         std::vector<uint8_t> states;
     };
     const Case cases[] = {
-        {0, {ts::kIdle, ts::kChase, ts::kBite, ts::kKnocked, ts::kDying}},
-        {1, {ts::kLurk, ts::kLeapOut, ts::kIdle}},
-        {2, {ts::kSwim}},
-        {3, {ts::kRiding, ts::kLeapOff, ts::kDeck}},
+        {0, {dbt_st::kIdle, dbt_st::kChase, dbt_st::kBite, dbt_st::kKnocked, dbt_st::kDying}},
+        {1, {dbt_st::kLurk, dbt_st::kLeapOut, dbt_st::kIdle}},
+        {2, {dbt_st::kSwim}},
+        {3, {dbt_st::kRiding, dbt_st::kLeapOff, dbt_st::kDeck}},
     };
     for (const Case& c : cases) {
         BiterRun f(c.mode);

@@ -24,7 +24,7 @@
 namespace qz::game {
 namespace {
 
-namespace dbs = dodiv_brawler_state;
+namespace dbr_hst = dodiv_brawler_state;
 
 struct DodivBrawlerRun : test::DodivBrawlerField {
     static constexpr uint64_t kA = 1, kB = 2, kC = 3;
@@ -114,7 +114,7 @@ TEST(DodivBrawlerHeadless, TheBrawlersGoThroughTheirStates) {
     std::string got;
     for (size_t s = 0; s < seen.size(); ++s)
         if (seen[s] != 0) got += fmt::format("{}:{} ", s, seen[s]);
-    for (uint8_t s : {dbs::kDormant, dbs::kWaking, dbs::kApproach, dbs::kSwing, dbs::kKnocked})
+    for (uint8_t s : {dbr_hst::kDormant, dbr_hst::kWaking, dbr_hst::kApproach, dbr_hst::kSwing, dbr_hst::kKnocked})
         EXPECT_GT(seen[s], 0u) << "state " << int(s) << "; seen " << got;
     EXPECT_GT(f.punches, 0u) << "the hero was punched; seen " << got;
     EXPECT_GE(f.moby(DodivBrawlerRun::kB).state, moby_state::kRemovedStatic) << "the killed brawler blew up";
@@ -130,7 +130,7 @@ TEST(DodivBrawlerHeadless, TheRegistryRowRunsTheBrawler) {
         test::DodivBrawlerField r;
         r.brawler(1, 100, 100);
         routines[k](r.ctx, 1);
-        EXPECT_EQ(r.moby(1).state, dbs::kDormant);
+        EXPECT_EQ(r.moby(1).state, dbr_hst::kDormant);
     }
     EXPECT_TRUE(found);
 }

@@ -26,9 +26,9 @@ namespace qz::game {
 namespace {
 
 namespace ch = creature_host;
-namespace bp = dodiv_brawler_pvar;
-namespace bs = dodiv_brawler_state;
-constexpr uint64_t kBr = 1, kOther = 2, kHitter = 3;
+namespace dbr_pv = dodiv_brawler_pvar;
+namespace dbr_st = dodiv_brawler_state;
+constexpr uint64_t kBr = 1, kDodivOther = 2, kDodivHitter = 3;
 
 struct DodivRig : test::DodivBrawlerField {
     DodivRig() {
@@ -38,25 +38,25 @@ struct DodivRig : test::DodivBrawlerField {
     }
     void started() {
         step(kBr);
-        ASSERT_EQ(moby(kBr).state, bs::kDormant);
+        ASSERT_EQ(moby(kBr).state, dbr_st::kDormant);
     }
     // A class-code hit from no moby; marked hits carry the push marker (hit
     // class 0), unmarked ones hit class 8.
     void strike(float strength, bool marked) { hit(kBr, strength, marked); }
     // A hit from the hitter row, now of the given class, next to the brawler.
     void strike_from(uint16_t cls, float strength) {
-        moby(kHitter).class_id = cls;
-        place(kHitter, 101, 100, 9);
+        moby(kDodivHitter).class_id = cls;
+        place(kDodivHitter, 101, 100, 9);
         HitTemplate h;
         h.source_kind = 1;
-        h.source = kHitter;
+        h.source = kDodivHitter;
         h.hit_kind = 0x10000;
         h.strength = ch::w(strength);
         h.direction_present = 1;
         h.direction = ch::point(1, 0, 1, 0);
         damage_submit(ctx.table, game().damage_table, kBr, h);
     }
-    float health() { return f(kBr, bp::kHealth); }
+    float health() { return f(kBr, dbr_pv::kHealth); }
     bool gone(uint64_t row = kBr) { return moby(row).state >= moby_state::kRemovedStatic; }
 };
 
@@ -71,7 +71,7 @@ TEST(DodivBrawler, ABlockShorterThan692BytesLeavesEverythingAlone) {
             EXPECT_EQ(r.moby(kBr), before);
             EXPECT_EQ(r.ctx.seed, seed);
         } else {
-            EXPECT_EQ(r.moby(kBr).state, bs::kDormant);
+            EXPECT_EQ(r.moby(kBr).state, dbr_st::kDormant);
         }
     }
 }
@@ -82,14 +82,14 @@ TEST(DodivBrawler, TheFirstCallWritesItsRecordAndHome) {
     r.started();
     const MobyRecord& m = r.moby(kBr);
     EXPECT_EQ(r.health(), 5.0f);
-    EXPECT_EQ(ch::pvar_u8(r.ctx.table, kBr, bp::kArmour), 3);
+    EXPECT_EQ(ch::pvar_u8(r.ctx.table, kBr, dbr_pv::kArmour), 3);
     EXPECT_EQ(m.flags & 0x5000, 0x5000);
-    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kBr, bp::kHome), (ch::Vec4{100, 100, 8, 0.5f}));
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, bp::kWalker), 819u);
+    EXPECT_EQ(ch::pvar_vec(r.ctx.table, kBr, dbr_pv::kHome), (ch::Vec4{100, 100, 8, 0.5f}));
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, dbr_pv::kWalker), 819u);
     EXPECT_EQ(r.f(kBr, 212), 0.8f);
     EXPECT_EQ(r.f(kBr, 216), 2.0f);
-    EXPECT_EQ(r.f(kBr, bp::kSpeedLimit), 3.0f * 0.016666668f);
-    EXPECT_EQ(r.f(kBr, bp::kRange), 30.0f);
+    EXPECT_EQ(r.f(kBr, dbr_pv::kSpeedLimit), 3.0f * 0.016666668f);
+    EXPECT_EQ(r.f(kBr, dbr_pv::kRange), 30.0f);
     EXPECT_EQ(ch::f(m.scale), 0.8f * 1.25f);
 }
 
@@ -103,7 +103,7 @@ TEST(DodivBrawler, WithoutASpawnTemplateItsScaleIsZero) {
 TEST(DodivBrawler, ABrawlerMarkedToLeaveGoesOnlyUnderBody1) {
     for (const uint8_t body : {0, 1}) {
         DodivRig r;
-        pvar_write_u32(r.ctx.table, kBr, bp::kLeaveBody1, 1);
+        pvar_write_u32(r.ctx.table, kBr, dbr_pv::kLeaveBody1, 1);
         r.ctx.hero.active_body = body;
         r.step(kBr);
         EXPECT_EQ(r.gone(), body == 1) << int(body);
@@ -120,13 +120,13 @@ TEST(DodivBrawler, TheLinkedMobyIsDroppedWhenItCannotBeThere) {
         int32_t kept;
     };
     const Case cases[] = {
-        {"a live moby stays linked", int32_t(kOther), 1, false, 255, int32_t(kOther)},
+        {"a live moby stays linked", int32_t(kDodivOther), 1, false, 255, int32_t(kDodivOther)},
         {"past the table", 999, 1, false, 1, -1},
         {"negative", -7, 1, false, 1, -1},
-        {"removed (253)", int32_t(kOther), 253, false, 1, -1},
-        {"removed (254)", int32_t(kOther), 254, false, 1, -1},
-        {"destroyed, its respawn group open", int32_t(kOther), 1, true, 1, int32_t(kOther)},
-        {"destroyed, its respawn group closed", int32_t(kOther), 1, true, 255, -1},
+        {"removed (253)", int32_t(kDodivOther), 253, false, 1, -1},
+        {"removed (254)", int32_t(kDodivOther), 254, false, 1, -1},
+        {"destroyed, its respawn group open", int32_t(kDodivOther), 1, true, 1, int32_t(kDodivOther)},
+        {"destroyed, its respawn group closed", int32_t(kDodivOther), 1, true, 255, -1},
     };
     for (const Case& c : cases) {
         DodivRig r;
@@ -134,34 +134,34 @@ TEST(DodivBrawler, TheLinkedMobyIsDroppedWhenItCannotBeThere) {
         groups.level = r.game().current_level;
         groups.states[3] = c.group_state;
         r.ctx.level_groups = &groups;
-        r.moby(kOther).state = c.linked_state;
-        r.moby(kOther).spawn_id = 7;
-        r.moby(kOther).respawn_group = 3;
+        r.moby(kDodivOther).state = c.linked_state;
+        r.moby(kDodivOther).spawn_id = 7;
+        r.moby(kDodivOther).respawn_group = 3;
         if (c.destroyed) r.game().destroyed_ids.insert({int32_t(r.game().current_level), 7});
-        pvar_write_u32(r.ctx.table, kBr, bp::kLinked, uint32_t(c.link));
+        pvar_write_u32(r.ctx.table, kBr, dbr_pv::kLinked, uint32_t(c.link));
         r.step(kBr);
-        EXPECT_EQ(ch::pvar_i32(r.ctx.table, kBr, bp::kLinked), c.kept) << c.what;
+        EXPECT_EQ(ch::pvar_i32(r.ctx.table, kBr, dbr_pv::kLinked), c.kept) << c.what;
     }
 }
 
 TEST(DodivBrawler, ADestroyedLinkedMobyWakesTheSleeper) {
     DodivRig r;
-    pvar_write_u32(r.ctx.table, kBr, bp::kLinked, uint32_t(kOther));
-    pvar_write_u32(r.ctx.table, kBr, bp::kWakeFlag, 0);
-    r.moby(kOther).state = 1;
-    r.moby(kOther).spawn_id = 7;
+    pvar_write_u32(r.ctx.table, kBr, dbr_pv::kLinked, uint32_t(kDodivOther));
+    pvar_write_u32(r.ctx.table, kBr, dbr_pv::kWakeFlag, 0);
+    r.moby(kDodivOther).state = 1;
+    r.moby(kDodivOther).spawn_id = 7;
     r.started();
     r.step(kBr);
-    EXPECT_EQ(r.moby(kBr).state, bs::kDormant) << "the hero is far: it sleeps on";
+    EXPECT_EQ(r.moby(kBr).state, dbr_st::kDormant) << "the hero is far: it sleeps on";
     r.game().destroyed_ids.insert({int32_t(r.game().current_level), 7});
     r.step(kBr);
-    EXPECT_EQ(r.moby(kBr).state, bs::kWaking);
+    EXPECT_EQ(r.moby(kBr).state, dbr_st::kWaking);
 }
 
 // The gap between the nearest neighbours on either side, within a quarter
 // turn, as a plain model: every bearing taken relative to phi, the
 // tightest on each side kept, the middle of the two taken.
-float spread_model(float phi, const std::vector<float>& others) {
+float dodiv_spread_model(float phi, const std::vector<float>& others) {
     const double pi = std::numbers::pi;
     double left = pi / 2, right = -pi / 2;
     for (float b : others) {
@@ -195,7 +195,7 @@ TEST(DodivBrawler, ABrawlerAimsAtTheMiddleOfTheGapBetweenItsNeighbours) {
     };
     for (const Case& c : cases) {
         const float got = dodiv_brawler_spread_bearing(c.phi, c.others);
-        EXPECT_NEAR(got, spread_model(c.phi, c.others), 2e-6f) << c.what;
+        EXPECT_NEAR(got, dodiv_spread_model(c.phi, c.others), 2e-6f) << c.what;
         EXPECT_GE(got, -std::numbers::pi_v<float>) << c.what;
         EXPECT_LT(got, std::numbers::pi_v<float>) << c.what;
     }
@@ -212,13 +212,13 @@ TEST(DodivBrawler, TheJumpPlanMatchesItsFormulasBitForBit) {
                           {0.0f, 1.5f, 0.0104166679f}};
     for (const Case& c : cases) {
         DodivRig r;
-        r.setf(kBr, bp::kFlight + 16, c.gravity);
-        pvar_jump_velocity(r.ctx, kBr, c.distance, c.height, bp::kFlight);
+        r.setf(kBr, dbr_pv::kFlight + 16, c.gravity);
+        pvar_jump_velocity(r.ctx, kBr, c.distance, c.height, dbr_pv::kFlight);
         const float v = std::sqrt(2.0f * c.height * c.gravity);
         const float time = 2.0f * v / c.gravity;
-        EXPECT_EQ(r.f(kBr, bp::kFlight + 28), v);
-        EXPECT_EQ(r.f(kBr, bp::kFlight + 24), 2.0f * c.distance / time);
-        EXPECT_EQ(r.f(kBr, bp::kFlight + 20), 2.0f * c.distance / (time * time));
+        EXPECT_EQ(r.f(kBr, dbr_pv::kFlight + 28), v);
+        EXPECT_EQ(r.f(kBr, dbr_pv::kFlight + 24), 2.0f * c.distance / time);
+        EXPECT_EQ(r.f(kBr, dbr_pv::kFlight + 20), 2.0f * c.distance / (time * time));
     }
 }
 
@@ -244,7 +244,7 @@ TEST(DodivBrawler, HitsCountOrNotAsTheirSourceAndTheHeroSay) {
     for (const Case& c : cases) {
         DodivRig r;
         r.started();
-        pvar_write_u16(r.ctx.table, kBr, bp::kImmunity, uint16_t(c.immunity + 1));  // the step counts it down first
+        pvar_write_u16(r.ctx.table, kBr, dbr_pv::kImmunity, uint16_t(c.immunity + 1));  // the step counts it down first
         r.ctx.hero.state = c.hero_state;
         r.ctx.hero.prev_state = c.hero_prev_state;
         r.ctx.hero.state_frames = c.hero_frames;
@@ -253,7 +253,7 @@ TEST(DodivBrawler, HitsCountOrNotAsTheirSourceAndTheHeroSay) {
         EXPECT_EQ(r.health(), c.health) << c.what;
         EXPECT_EQ(r.moby(kBr).damage_slot, 255) << c.what;
         if (c.immunity != 0) {
-            EXPECT_NE(r.moby(kBr).state, bs::kKnocked) << c.what << ": never restaggered";
+            EXPECT_NE(r.moby(kBr).state, dbr_st::kKnocked) << c.what << ": never restaggered";
         }
     }
 }
@@ -317,22 +317,22 @@ TEST(DodivBrawler, AfterMoreThan300TicksWithoutATargetItGoesHomeOrSleeps) {
         uint8_t state;
     };
     const Case cases[] = {
-        {"300 ticks: waits on", 299, 110, 0, bs::kFacing},
-        {"301 ticks away from home: returns", 300, 110, 0, bs::kReturning},
-        {"301 ticks at home: sleeps", 300, 100.5f, 0, bs::kDormant},
-        {"301 ticks at home under body 1: stays awake", 300, 100.5f, 1, bs::kFacing},
+        {"300 ticks: waits on", 299, 110, 0, dbr_st::kFacing},
+        {"301 ticks away from home: returns", 300, 110, 0, dbr_st::kReturning},
+        {"301 ticks at home: sleeps", 300, 100.5f, 0, dbr_st::kDormant},
+        {"301 ticks at home under body 1: stays awake", 300, 100.5f, 1, dbr_st::kFacing},
     };
     for (const Case& c : cases) {
         DodivRig r;
         r.started();
         r.hero_at(150, 150);  // beyond 30 of home: no target in reach
         r.place(kBr, c.x, 100, 8);
-        r.moby(kBr).state = bs::kFacing;
+        r.moby(kBr).state = dbr_st::kFacing;
         r.ctx.hero.active_body = c.body;
-        pvar_write_u32(r.ctx.table, kBr, bp::kGiveUp, c.counter);
+        pvar_write_u32(r.ctx.table, kBr, dbr_pv::kGiveUp, c.counter);
         r.step(kBr);
         EXPECT_EQ(r.moby(kBr).state, c.state) << c.what;
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, bp::kGiveUp), c.counter + 1) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, dbr_pv::kGiveUp), c.counter + 1) << c.what;
     }
 }
 
@@ -353,7 +353,7 @@ TEST(DodivBrawler, AFallEndsInAnExplosionASilentEndOrADeathBounce) {
         DodivRig r;
         r.started();
         r.place(kBr, c.x, c.y, c.z);
-        r.moby(kBr).state = bs::kFalling;
+        r.moby(kBr).state = dbr_st::kFalling;
         const uint32_t seed = r.ctx.seed;
         r.step(kBr);
         EXPECT_EQ(r.gone(), c.gone) << c.what;
@@ -364,8 +364,8 @@ TEST(DodivBrawler, AFallEndsInAnExplosionASilentEndOrADeathBounce) {
             EXPECT_LT(steps, 5u) << c.what;
         }
         if (!c.gone) {
-            EXPECT_EQ(r.moby(kBr).state, bs::kDying) << c.what;
-            EXPECT_EQ(r.f(kBr, bp::kGravity), 0.0104166679f) << c.what;
+            EXPECT_EQ(r.moby(kBr).state, dbr_st::kDying) << c.what;
+            EXPECT_EQ(r.f(kBr, dbr_pv::kGravity), 0.0104166679f) << c.what;
             r.step(kBr);
             EXPECT_TRUE(r.gone()) << c.what << ": blown up on the next tick";
         }
@@ -376,9 +376,9 @@ TEST(DodivBrawler, ABrawlerOverThePitFallsIntoIt) {
     DodivRig r;
     r.started();
     r.place(kBr, test::kDodivPitX, test::kDodivPitY, 8.0f);
-    r.moby(kBr).state = bs::kFacing;
+    r.moby(kBr).state = dbr_st::kFacing;
     r.step(kBr);
-    EXPECT_EQ(r.moby(kBr).state, bs::kFalling);
+    EXPECT_EQ(r.moby(kBr).state, dbr_st::kFalling);
     EXPECT_EQ(r.moby(kBr).anim.target_sequence, 14);
 }
 
@@ -396,7 +396,7 @@ TEST(DodivBrawler, ThePunchLandsOnlyOnFrames4To7) {
         r.follow(r.ctx.hero_slot);
         r.moby(r.ctx.hero_slot).damage_slot = 255;
         MobyRecord& m = r.moby(kBr);
-        m.state = bs::kSwing;
+        m.state = dbr_st::kSwing;
         m.anim.current_sequence = m.anim.target_sequence = 6;
         m.anim.current_frame = c.frame;
         m.anim.phase = ch::w(0.0f);
@@ -416,7 +416,7 @@ TEST(DodivBrawler, UnderBody1TheApproachOnlyTurns) {
     DodivRig r;
     r.started();
     r.hero_at(106, 100);
-    pvar_write_vec4(r.ctx.table, kBr, bp::kTarget, r.ctx.hero.position);  // the last tick's search
+    pvar_write_vec4(r.ctx.table, kBr, dbr_pv::kTarget, r.ctx.hero.position);  // the last tick's search
     r.ctx.hero.active_body = 1;
     dodiv_brawler_enter_approach(r.ctx, kBr);
     r.moby(kBr).rotation.z = ch::w(1.0f);
@@ -444,12 +444,12 @@ TEST(DodivBrawler, AGroupWokenBrawlerWaitsARandomTimeASelfWokenOneATick) {
     {
         DodivRig r;
         r.started();
-        r.moby(kBr).state = bs::kWaking;  // as the group's wake leaves it
+        r.moby(kBr).state = dbr_st::kWaking;  // as the group's wake leaves it
         const uint32_t seed = r.ctx.seed;
         r.step(kBr);
         uint32_t x = seed;
         const float draw = ps2_rand_float(x, ch::w(0.0f), ch::w(20.0f)).to_host();
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, bp::kTimer), uint32_t(draw));
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, dbr_pv::kTimer), uint32_t(draw));
         EXPECT_EQ(r.moby(kBr).anim.target_sequence, 0);
     }
     {
@@ -458,10 +458,10 @@ TEST(DodivBrawler, AGroupWokenBrawlerWaitsARandomTimeASelfWokenOneATick) {
         r.ctx.hero.collision_hit_kind = 1;
         r.ctx.hero.collision_hit_moby = kBr;
         r.hero_at(101, 100);
-        pvar_write_vec4(r.ctx.table, kBr, bp::kTarget, r.ctx.hero.position);  // the last tick's search
+        pvar_write_vec4(r.ctx.table, kBr, dbr_pv::kTarget, r.ctx.hero.position);  // the last tick's search
         r.step(kBr);
-        ASSERT_EQ(r.moby(kBr).state, bs::kWaking);
-        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, bp::kTimer), 1u);
+        ASSERT_EQ(r.moby(kBr).state, dbr_st::kWaking);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, dbr_pv::kTimer), 1u);
         r.step(kBr);
         EXPECT_EQ(r.moby(kBr).anim.target_sequence, 2) << "the wake sequence";
     }
@@ -489,11 +489,11 @@ TEST(DodivBrawler, AtTheEndOfItsWakeSequenceItApproachesAHeroWithin30) {
         r.started();
         r.hero_at(x, 100);
         MobyRecord& m = r.moby(kBr);
-        m.state = bs::kWaking;
+        m.state = dbr_st::kWaking;
         m.anim.target_sequence = 2;
         m.anim.advance_flags = 2;  // the sequence ended
         dodiv_brawler_update(r.ctx, kBr);
-        EXPECT_EQ(r.moby(kBr).state, x < 130.0f ? bs::kApproach : bs::kFacing) << x;
+        EXPECT_EQ(r.moby(kBr).state, x < 130.0f ? dbr_st::kApproach : dbr_st::kFacing) << x;
     }
 }
 
@@ -515,11 +515,11 @@ TEST(DodivBrawler, TheApproachRampsItsSpeedLimit) {
         DodivRig r;
         r.started();
         r.hero_at(c.hero_x, 100);
-        pvar_write_vec4(r.ctx.table, kBr, bp::kTarget, r.ctx.hero.position);
+        pvar_write_vec4(r.ctx.table, kBr, dbr_pv::kTarget, r.ctx.hero.position);
         dodiv_brawler_enter_approach(r.ctx, kBr);
-        r.setf(kBr, bp::kSpeedLimit, c.limit);
+        r.setf(kBr, dbr_pv::kSpeedLimit, c.limit);
         dodiv_brawler_update(r.ctx, kBr);
-        EXPECT_EQ(r.f(kBr, bp::kSpeedLimit), c.want) << c.what;
+        EXPECT_EQ(r.f(kBr, dbr_pv::kSpeedLimit), c.want) << c.what;
     }
 }
 
@@ -531,9 +531,9 @@ TEST(DodivBrawler, TheApproachAndTheSwingEachTakeOneDraw) {
     uint32_t seed = r.ctx.seed;
     dodiv_brawler_start_approach(r.ctx, kBr);
     EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 1);
-    const float offset = r.f(kBr, bp::kApproachOffset);
+    const float offset = r.f(kBr, dbr_pv::kApproachOffset);
     EXPECT_TRUE(offset <= 10.0f * 0.017453292f && offset >= -10.0f * 0.017453292f) << offset;
-    EXPECT_EQ(r.moby(kBr).state, bs::kApproach);
+    EXPECT_EQ(r.moby(kBr).state, dbr_st::kApproach);
     EXPECT_EQ(r.moby(kBr).anim.target_sequence, 3);
     seed = r.ctx.seed;
     dodiv_brawler_start_swing(r.ctx, kBr, 7);
@@ -541,7 +541,7 @@ TEST(DodivBrawler, TheApproachAndTheSwingEachTakeOneDraw) {
     const uint8_t want = rand_bit16(rand_next(x)) ? 6 : 7;
     EXPECT_EQ(test::steps_between(seed, r.ctx.seed), 1);
     EXPECT_EQ(r.moby(kBr).anim.target_sequence, want);
-    EXPECT_EQ(r.moby(kBr).state, bs::kSwing);
+    EXPECT_EQ(r.moby(kBr).state, dbr_st::kSwing);
 }
 
 // A moby's hit whose line from the attacker crosses a surface facing it
@@ -551,11 +551,11 @@ TEST(DodivBrawler, AHitFromBehindAWallFacingTheAttackIsIgnored) {
         DodivRig r;
         r.place(kBr, behind ? test::kDodivWallX - 2.0f : test::kDodivWallX + 2.0f, test::kDodivWallY, 8);
         r.started();
-        r.moby(kHitter).class_id = 600;
-        r.place(kHitter, test::kDodivWallX + (behind ? 3.0f : 5.0f), test::kDodivWallY, 9);
+        r.moby(kDodivHitter).class_id = 600;
+        r.place(kDodivHitter, test::kDodivWallX + (behind ? 3.0f : 5.0f), test::kDodivWallY, 9);
         HitTemplate h;
         h.source_kind = 1;
-        h.source = kHitter;
+        h.source = kDodivHitter;
         h.hit_kind = 0x10000;
         h.strength = ch::w(1.0f);
         h.direction_present = 1;
