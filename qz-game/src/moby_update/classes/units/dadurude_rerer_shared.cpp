@@ -49,8 +49,8 @@ std::array<int32_t, 3> pvar_read_i32_triple(const std::array<uint64_t, 3>& offse
     return out;
 }
 
-std::array<HudPoint, 4> hud_rotated_corners(const std::array<float, 4>& angles, float base, float rx, float ry) {
-    std::array<HudPoint, 4> out{};
+std::array<HudQuadPoint, 4> hud_rotated_corners(const std::array<float, 4>& angles, float base, float rx, float ry) {
+    std::array<HudQuadPoint, 4> out{};
     for (uint64_t k = 0; k < 4; ++k) {
         const float theta = wrap_angle(wrap_angle(qz::at(angles, k) + base));
         const int32_t x = saturating_cast<int32_t>(16.0f * rx * host::cos_f32(theta));

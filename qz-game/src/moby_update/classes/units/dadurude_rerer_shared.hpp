@@ -32,14 +32,14 @@ std::array<int32_t, 3> pvar_read_i32_triple(const std::array<uint64_t, 3>& offse
                                             uint64_t row);
 
 // A point of the 512 x 416 HUD space.
-struct HudPoint {
+struct HudQuadPoint {
     float x = 0, y = 0;
-    friend bool operator==(const HudPoint&, const HudPoint&) = default;
+    friend bool operator==(const HudQuadPoint&, const HudQuadPoint&) = default;
 };
 // The corners round the HUD's centre (256, 208): corner k at the angle
 // angles[k] + base, folded into -pi..pi twice, at radii rx and ry, each
 // lane truncated to sixteenths.
-std::array<HudPoint, 4> hud_rotated_corners(const std::array<float, 4>& angles, float base, float rx, float ry);
+std::array<HudQuadPoint, 4> hud_rotated_corners(const std::array<float, 4>& angles, float base, float rx, float ry);
 
 // The list holding just the index when the flag is set, else empty.
 std::vector<uint64_t> index_list_of_one(bool flag, uint64_t index);

@@ -114,7 +114,7 @@ TEST(DadurudeRererShared, TheThreeWordsLie128BytesOn) {
 
 // A plain model of the corners: the angle folded into [-pi, pi) by whole
 // turns, the lanes truncated to sixteenths.
-HudPoint corner_model(float angle, float base, float rx, float ry) {
+HudQuadPoint corner_model(float angle, float base, float rx, float ry) {
     const float pi = std::numbers::pi_v<float>;
     float t = angle + base;
     for (int fold = 0; fold < 2; ++fold) {
@@ -129,23 +129,23 @@ TEST(DadurudeRererShared, TheHudSquaresCornersMatchAPlainModel) {
     const float pi = std::numbers::pi_v<float>;
     const std::array<float, 4> corners = {0.0f, pi / 2, -pi / 2, pi};
     for (const float base : {0.0f, 0.3f, -2.9f, 2.5f * pi, 4.0f * pi, -4.0f * pi, 3.9f * pi}) {
-        const std::array<HudPoint, 4> got = hud_rotated_corners(corners, base, 40.0f, 40.0f);
+        const std::array<HudQuadPoint, 4> got = hud_rotated_corners(corners, base, 40.0f, 40.0f);
         for (uint64_t k = 0; k < 4; ++k) {
-            const HudPoint want = corner_model(corners[k], base, 40.0f, 40.0f);
+            const HudQuadPoint want = corner_model(corners[k], base, 40.0f, 40.0f);
             EXPECT_NEAR(got[k].x, want.x, 0.0625f) << "base " << base << " corner " << k;
             EXPECT_NEAR(got[k].y, want.y, 0.0625f) << "base " << base << " corner " << k;
             EXPECT_EQ(std::fmod(got[k].x * 16.0f, 1.0f), 0.0f) << "sixteenths";
         }
     }
     // Base 0: the square's corners at radius 40 on the axes, exactly.
-    EXPECT_EQ(hud_rotated_corners(corners, 0.0f, 40.0f, 40.0f)[0], (HudPoint{296.0f, 208.0f}));
-    EXPECT_EQ(hud_rotated_corners(corners, 0.0f, 40.0f, 40.0f)[1], (HudPoint{256.0f, 248.0f}));
+    EXPECT_EQ(hud_rotated_corners(corners, 0.0f, 40.0f, 40.0f)[0], (HudQuadPoint{296.0f, 208.0f}));
+    EXPECT_EQ(hud_rotated_corners(corners, 0.0f, 40.0f, 40.0f)[1], (HudQuadPoint{256.0f, 248.0f}));
     // 4 pi folds twice, to 0 up to rounding: the corner stays on the axis.
-    const HudPoint folded = hud_rotated_corners(corners, 4.0f * pi, 40.0f, 40.0f)[0];
+    const HudQuadPoint folded = hud_rotated_corners(corners, 4.0f * pi, 40.0f, 40.0f)[0];
     EXPECT_NEAR(folded.x, 296.0f, 0.0625f);
     EXPECT_NEAR(folded.y, 208.0f, 0.0625f);
     // Not a number lands on 0 for both lanes (the truncation's rule).
-    EXPECT_EQ(hud_rotated_corners(corners, std::nanf(""), 40.0f, 40.0f)[0], (HudPoint{256.0f, 208.0f}));
+    EXPECT_EQ(hud_rotated_corners(corners, std::nanf(""), 40.0f, 40.0f)[0], (HudQuadPoint{256.0f, 208.0f}));
 }
 
 TEST(DadurudeRererShared, AListOfOneOrNone) {
