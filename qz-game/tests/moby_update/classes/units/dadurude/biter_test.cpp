@@ -336,6 +336,49 @@ TEST(DadurudeBiter, TheLeapOffCarriesTheCarriersMotion) {
     }
 }
 
+// A swimmer keeps a metre below its carrier's height: its goal's height is
+// capped there, and it sinks toward it at most 1/15 a tick.
+TEST(DadurudeBiter, ASwimmerStaysBelowItsCarrier) {
+    for (const bool carried : {false, true}) {
+        BiterRig r;
+        r.mode(2, test::kBiterSwimRegion);
+        if (carried) r.on_carrier();
+        r.step(kBi);
+        ASSERT_EQ(r.moby(kBi).state, dbt_st::kSwim);
+        r.hero_at(150, 150);
+        const float z = ch::f(r.moby(kBi).position.z);
+        dadurude_biter_update(r.ctx, kBi);
+        EXPECT_EQ(ch::f(r.moby(kBi).position.z), carried ? z - 0.06666667f : z) << carried;
+    }
+}
+
+TEST(DadurudeBiter, AWanderingBiterThatSeesItsTargetChasesIt) {
+    BiterRig r;
+    r.step(kBi);
+    r.moby(kBi).state = dbt_st::kWander;
+    r.hero_at(113, 110);
+    r.step(kBi);
+    EXPECT_EQ(r.moby(kBi).state, dbt_st::kChase);
+    EXPECT_EQ(r.moby(kBi).anim.target_sequence, 1);
+}
+
+// On the deck the chase turns into the bite on a wrap tick within 12.0.
+TEST(DadurudeBiter, OnTheDeckTheChaseBitesWithin12) {
+    for (const float dx : {11.5f, 12.5f}) {
+        BiterRig r;
+        r.step(kBi);
+        r.place(kBi, 100, 110, 8);
+        r.hero_at(100 + dx, 110);
+        pvar_write_u32(r.ctx.table, kBi, dbt_pv::kTerritory, 0xFFFFFFFFu);
+        ch::set_pvar_f32(r.ctx.table, kBi, dbt_pv::kSight, 20.0f);
+        MobyRecord& m = r.moby(kBi);
+        m.state = dbt_st::kDeckChase;
+        m.anim.advance_flags = 2;
+        dadurude_biter_update(r.ctx, kBi);
+        EXPECT_EQ(r.moby(kBi).state, dx < 12.0f ? dbt_st::kDeckBite : dbt_st::kDeckChase) << dx;
+    }
+}
+
 // ---- A headless run per start mode ---------------------------------------------------
 
 struct BiterRun : test::DadurudeBiterField {
