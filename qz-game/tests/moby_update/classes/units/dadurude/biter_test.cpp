@@ -379,6 +379,53 @@ TEST(DadurudeBiter, OnTheDeckTheChaseBitesWithin12) {
     }
 }
 
+// With a carrier, a biter below the carrier's height + 0.5 explodes, except
+// in the states that leave or fly off it.
+TEST(DadurudeBiter, ABiterBelowItsCarrierExplodesUnlessFlying) {
+    struct Case {
+        uint8_t state;
+        bool gone;
+    };
+    for (const Case c : {Case{dbt_st::kIdle, true}, Case{dbt_st::kAlerted, true}, Case{dbt_st::kKnocked, false},
+                         Case{dbt_st::kLeapOff, false}, Case{dbt_st::kDeck, true}}) {
+        BiterRig r;
+        r.step(kBi);
+        r.on_carrier();
+        r.place(kBi, 110, 110, 7.4f);
+        r.moby(kBi).state = c.state;
+        dadurude_biter_update(r.ctx, kBi);
+        EXPECT_EQ(r.gone(), c.gone) << int(c.state);
+    }
+}
+
+// The rider leaps to the side of the carrier it sits on: along the
+// carrier's second axis, on the sign of its own offset there.
+TEST(DadurudeBiter, ARiderLeapsToItsOwnSideOfTheCarrier) {
+    for (const float side : {-0.5f, 0.5f}) {
+        BiterRig r;
+        r.on_carrier();
+        r.step(kBi);
+        r.moby(test::kBiterCarrier).state = 2;
+        r.place(kBi, 104, 104 + side, 8);
+        ch::set_pvar_f32(r.ctx.table, kBi, dbt_pv::kLeapOff, 2.0f);
+        r.hero_at(106, 104);
+        r.step(kBi);
+        ASSERT_EQ(r.moby(kBi).state, dbt_st::kLeapOff);
+        const float vy = ch::pvar_f32(r.ctx.table, kBi, dbt_pv::kLeap + 4);
+        EXPECT_EQ(vy > 0.0f, side > 0.0f) << side;
+    }
+}
+
+TEST(DadurudeBiter, OnlyADrawnBiterNearTheCameraGetsItsShadow) {
+    for (const uint8_t drawn : {0, 1}) {
+        BiterRig r;
+        r.moby(kBi).always_active = drawn;
+        r.hero_at(112, 110);
+        r.step(kBi);
+        EXPECT_EQ(r.moby(kBi).shadow_byte, drawn ? 22 : 0) << int(drawn);
+    }
+}
+
 // ---- A headless run per start mode ---------------------------------------------------
 
 struct BiterRun : test::DadurudeBiterField {
