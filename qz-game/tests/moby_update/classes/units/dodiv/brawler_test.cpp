@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/jump.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/tests/support/dodiv_brawler_field.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -563,6 +564,52 @@ TEST(DodivBrawler, AHitFromBehindAWallFacingTheAttackIsIgnored) {
         damage_submit(r.ctx.table, r.game().damage_table, kBr, h);
         r.step(kBr);
         EXPECT_EQ(r.health(), behind ? 5.0f : 4.0f) << (behind ? "behind the wall" : "in the open");
+    }
+}
+
+// A linked index one past the table is no link: the sleeper neither wakes
+// nor stops on it.
+TEST(DodivBrawler, ALinkOnePastTheTableIsNoLink) {
+    DodivRig r;
+    r.started();
+    pvar_write_u32(r.ctx.table, kBr, dbr_pv::kLinked, uint32_t(r.ctx.table.size()));
+    r.step(kBr);
+    EXPECT_EQ(r.moby(kBr).state, dbr_st::kDormant);
+}
+
+// Asleep it turns back to its home heading at the dormant rates (gain 0.02,
+// damping 0.3, at most 6 degrees a tick).
+TEST(DodivBrawler, ASleeperTurnsBackToItsHomeHeading) {
+    DodivRig r;
+    r.started();
+    r.moby(kBr).rotation.z = ch::w(1.0f);
+    r.setf(kBr, dbr_pv::kTurn, 0.0f);
+    float speed = 0.0f;
+    const float want = angular_approach(1.0f, 0.0f, 0.02f, 0.3f, 0.10471976f, speed);
+    r.step(kBr);
+    EXPECT_EQ(ch::f(r.moby(kBr).rotation.z), want);
+    EXPECT_LT(want, 1.0f);
+}
+
+// Blocked, it looks again only when its timer runs out (or it faces away):
+// then a clear path sends it back to the approach with a timer of 15.
+TEST(DodivBrawler, ABlockedBrawlerLooksAgainWhenItsTimerRunsOut) {
+    struct Case {
+        uint32_t timer;
+        uint8_t state;
+        uint32_t timer_after;
+    };
+    for (const Case c : {Case{30, dbr_st::kBlocked, 29}, Case{1, dbr_st::kApproach, 15}, Case{0, dbr_st::kApproach, 15}}) {
+        DodivRig r;
+        r.started();
+        r.hero_at(110, 100);
+        pvar_write_vec4(r.ctx.table, kBr, dbr_pv::kTarget, r.ctx.hero.position);
+        r.moby(kBr).state = dbr_st::kBlocked;
+        r.moby(kBr).rotation.z = ch::w(0.0f);  // facing the hero
+        pvar_write_u32(r.ctx.table, kBr, dbr_pv::kTimer, c.timer);
+        dodiv_brawler_update(r.ctx, kBr);
+        EXPECT_EQ(r.moby(kBr).state, c.state) << c.timer;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kBr, dbr_pv::kTimer), c.timer_after) << c.timer;
     }
 }
 
