@@ -531,24 +531,6 @@ void db_returning(ServicesContext& ctx, uint64_t m) {
 
 // ---- Hits, the knock-away and the fall ---------------------------------------------
 
-// The tick's hit: a copy of the row the damage slot names when it is this
-// brawler's and carries a live-hit bit; a row of its own without one frees
-// the slot. A slot past the table is no hit.
-DamageRecord db_hit_record(ServicesContext& ctx, uint64_t m) {
-    DamageRecord none;
-    none.source_kind = kNoHitKind;
-    MobyRecord& me = ctx.table[m];
-    const auto& rows = ctx.game.damage_table.records;
-    if (me.damage_slot == 255 || me.damage_slot >= rows.size()) return none;
-    const DamageRecord& r = qz::at(rows, me.damage_slot);
-    if (r.target != m) return none;
-    if ((wrapping_cast<uint32_t>(r.hit_kind) & kDbHitBits) == 0) {
-        me.damage_slot = 255;
-        return none;
-    }
-    return r;
-}
-
 DbVec db_unit(const DbVec& v) {
     const float l = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (l == 0.0f) return {};
@@ -598,7 +580,7 @@ void db_stagger(ServicesContext& ctx, uint64_t m, uint8_t reaction, const Damage
 
 void db_hits(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
-    const DamageRecord hit = db_hit_record(ctx, m);
+    const DamageRecord hit = creature_hit_record(ctx, m, kDbHitBits);
     HitReaction r;
     creature_hit_react(r, ctx, m, hit, dbp::kHealth, 0, 4);
     pvar_countdown_u16(t, m, dbp::kImmunity);

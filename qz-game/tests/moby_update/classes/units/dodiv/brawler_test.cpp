@@ -299,14 +299,31 @@ TEST(DodivBrawler, AKillBlowsItUpInTheSameTick) {
     EXPECT_GT(test::lcg_steps(seed, r.ctx.seed), 100u) << "burst, rings, fire, pieces and two spare draws";
 }
 
-TEST(DodivBrawler, AHitWithoutTheLiveBitsOnlyFreesTheSlot) {
-    DodivRig r;
-    r.started();
-    r.strike(6.0f, false);
-    at(r.game().damage_table.records, r.moby(kBr).damage_slot).hit_kind = 0x40000;
-    r.step(kBr);
-    EXPECT_EQ(r.health(), 5.0f);
-    EXPECT_EQ(r.moby(kBr).damage_slot, 255);
+// Its live-hit bits are 0xB30000: a row with 0x800000 alone counts, one
+// with 0x40000 alone only frees the slot; a slot past the table is no hit.
+TEST(DodivBrawler, OnlyRowsWithItsLiveHitBitsCount) {
+    struct Case {
+        const char* what;
+        int32_t hit_kind;
+        bool past_table;
+        float health;
+    };
+    const Case cases[] = {
+        {"0x800000", 0x800000, false, 3.5f},
+        {"0x10000", 0x10000, false, 3.5f},
+        {"0x40000", 0x40000, false, 5.0f},
+        {"a slot past the table", 0x10000, true, 5.0f},
+    };
+    for (const Case& c : cases) {
+        DodivRig r;
+        r.started();
+        r.strike(1.5f, false);
+        at(r.game().damage_table.records, r.moby(kBr).damage_slot).hit_kind = c.hit_kind;
+        if (c.past_table) r.moby(kBr).damage_slot = 100;
+        r.step(kBr);
+        EXPECT_EQ(r.health(), c.health) << c.what;
+        EXPECT_EQ(r.moby(kBr).damage_slot, 255) << c.what;
+    }
 }
 
 TEST(DodivBrawler, AfterMoreThan300TicksWithoutATargetItGoesHomeOrSleeps) {
