@@ -29,6 +29,8 @@
 #include "qz-game/src/moby_update/classes/units/vazera/sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
@@ -344,6 +346,8 @@ enum class PvarsKind : uint16_t {
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
     RoriveHingedGate, RoriveRiser, RoriveSearchlight,
     ShipFighter, ConvoyHead, ConvoyCar, ConvoySludge,
+    DodivBrawler,
+    DadurudeBiter,
 };
 
 struct PvarsSlot {
@@ -672,6 +676,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ConvoyHead, {kConvoyHeadClass, kConvoyHeadClass, kConvoyHeadClass, kConvoyHeadClass}},
     {PvarsKind::ConvoyCar, {kConvoyCarClass, kConvoyCarClass, kConvoyCarClass, kConvoyCarClass}},
     {PvarsKind::ConvoySludge, {kConvoySludgeClass, kConvoySludgeClass, kConvoySludgeClass, kConvoySludgeClass}},
+    {PvarsKind::DodivBrawler, {kDodivBrawlerClass, kDodivBrawlerClass, kDodivBrawlerClass, kDodivBrawlerClass}},
+    {PvarsKind::DadurudeBiter, {kDadurudeBiterClass, kDadurudeBiterClass, kDadurudeBiterClass, kDadurudeBiterClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -759,6 +765,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizCar: return around(voruziz_car_pvar::kBlock);
         case PvarsKind::VoruzizCarTalker: return around(voruziz_car_talker_pvar::kBlock);
         case PvarsKind::PackBiter: return around(kPackBiterBlock);
+        case PvarsKind::DodivBrawler: return around(kDodivBrawlerBlock);
+        case PvarsKind::DadurudeBiter: return around(kDadurudeBiterBlock);
         case PvarsKind::SwampBeast: return around(kSwampBeastBlock);
         case PvarsKind::SwampGlob: return around(20);
         case PvarsKind::SwampRing: return around(32);
@@ -1009,6 +1017,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizCar:
         case PvarsKind::VoruzizCarTalker: return true;
         case PvarsKind::PackBiter: return true;
+        case PvarsKind::DodivBrawler: return true;
+        case PvarsKind::DadurudeBiter: return true;
         case PvarsKind::SwampBeast:
         case PvarsKind::SwampGlob:
         case PvarsKind::SwampRing: return true;
@@ -1329,6 +1339,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         }
         case PvarsKind::GadgetMarker: gadgetbot_marker_update(ctx, slot); return;
         case PvarsKind::PackBiter: pack_biter_update(ctx, slot); return;
+        case PvarsKind::DodivBrawler: dodiv_brawler_update(ctx, slot); return;
+        case PvarsKind::DadurudeBiter: dadurude_biter_update(ctx, slot); return;
         case PvarsKind::SwampBeast:
             // The beast (now and then put into any of its states), then its
             // effects on the block it leaves: the tongue (out or withdrawn by

@@ -72,6 +72,8 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
@@ -427,6 +429,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U387 1264", &dadurude_convoy_update},
     BuiltUnit{"U387 1265 car", &convoy_car_update},
     BuiltUnit{"U387 1524 sludge", &convoy_sludge_update},
+    BuiltUnit{"U337 1202", &dodiv_brawler_update},
+    BuiltUnit{"U375 1246", &dadurude_biter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

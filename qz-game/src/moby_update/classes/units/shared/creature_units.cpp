@@ -20,13 +20,15 @@
 
 namespace qz::game {
 
-DamageRecord creature_hit_record(ServicesContext& ctx, uint64_t moby) {
+DamageRecord creature_hit_record(ServicesContext& ctx, uint64_t moby) { return creature_hit_record(ctx, moby, 0x330000u); }
+
+DamageRecord creature_hit_record(ServicesContext& ctx, uint64_t moby, uint32_t live_bits) {
     DamageRecord none;
     none.source_kind = kNoHitKind;
     const std::optional<uint8_t> e = damage_current_entry(ctx.table, ctx.game.damage_table, moby);
     if (!e) return none;
     const DamageRecord& rec = at(ctx.game.damage_table.records, *e);
-    if ((wrapping_cast<uint32_t>(rec.hit_kind) & 0x330000u) == 0) {
+    if ((wrapping_cast<uint32_t>(rec.hit_kind) & live_bits) == 0) {
         ctx.table[moby].damage_slot = 255;
         return none;
     }

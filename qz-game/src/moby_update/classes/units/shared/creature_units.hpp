@@ -24,6 +24,8 @@ inline constexpr uint32_t kNoTarget = 2;
 // entry is its own and carries a live-hit bit (0x330000); an entry without
 // one clears the slot. No hit is a record of hit kind 2.
 DamageRecord creature_hit_record(ServicesContext& ctx, uint64_t moby);
+// The same with the creature's own live-hit bits (0xB30000 for some).
+DamageRecord creature_hit_record(ServicesContext& ctx, uint64_t moby, uint32_t live_bits);
 
 // The direction a reaction hands on (zero for hit kind 2) and whether its
 // fourth lane is the strength marker.

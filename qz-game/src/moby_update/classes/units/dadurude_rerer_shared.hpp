@@ -1,0 +1,47 @@
+// Small routines the units of dadurude and rerer share: starting a boat
+// once the hero has boarded it and asking it to skip its trip, the hero's
+// ground distance, the path numbers of a list that name paths, three
+// private words, the four corners of the turret HUD's rotated square and a
+// list of at most one index. None keeps state of its own. Plain single
+// precision with the host maths.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qz::game {
+
+struct HeroRecord;
+struct MobyArray;
+struct ServicesContext;
+
+// A boat in state 1 with the hero standing on it (ground contact of kind 1
+// naming it, not in the air) goes to state 2 and heads to sequence 0 with a
+// blend of 20 scaled frames (unless it already does); true when started.
+bool boat_start_if_boarded(ServicesContext& ctx, uint64_t boat);
+// The boat's skip request: the word at 184 becomes 1 when the block holds
+// at least 512 bytes.
+void boat_skip_to_end(ServicesContext& ctx, uint64_t boat);
+// The distance in x and y from the moby to the hero.
+float moby_hero_distance_xy(uint64_t row, const MobyArray& table, const HeroRecord& hero);
+// The numbers, in order, that name a path of the game state's path table.
+std::vector<uint64_t> keep_valid_paths(std::vector<int32_t> numbers, const ServicesContext& ctx);
+// The signed words at 128 + each offset of the moby's private block.
+std::array<int32_t, 3> pvar_read_i32_triple(const std::array<uint64_t, 3>& offsets, const ServicesContext& ctx,
+                                            uint64_t row);
+
+// A point of the 512 x 416 HUD space.
+struct HudQuadPoint {
+    float x = 0, y = 0;
+    friend bool operator==(const HudQuadPoint&, const HudQuadPoint&) = default;
+};
+// The corners round the HUD's centre (256, 208): corner k at the angle
+// angles[k] + base, folded into -pi..pi twice, at radii rx and ry, each
+// lane truncated to sixteenths.
+std::array<HudQuadPoint, 4> hud_rotated_corners(const std::array<float, 4>& angles, float base, float rx, float ry);
+
+// The list holding just the index when the flag is set, else empty.
+std::vector<uint64_t> index_list_of_one(bool flag, uint64_t index);
+
+}  // namespace qz::game
