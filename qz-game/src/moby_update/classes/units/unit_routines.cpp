@@ -168,6 +168,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/hazard_zones.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 
 namespace qz::game {
 
@@ -420,6 +422,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U216 1039", &ririz_hazard_zone_update},
     BuiltUnit{"U221", &ririz_floater_update},
     BuiltUnit{"U204", &ririz_slider_update},
+    BuiltUnit{"U363 1229", &dodiv_drone_update},
+    BuiltUnit{"U363 819", &dodiv_drone_shot_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
