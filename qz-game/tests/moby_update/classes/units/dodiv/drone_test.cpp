@@ -181,6 +181,34 @@ TEST(DodivDrone, HitsByTheirFlags) {
     }
 }
 
+// The reaction step of a light hit goes by the armour class at 40: class 0
+// gives step 1, which kills though the health is far from spent; class 3
+// (the drone's own) a step that leaves it flying.
+TEST(DodivDrone, ReactionStepOneKillsWithHealthLeft) {
+    struct Case {
+        const char* what;
+        uint8_t armour;
+        bool dies;
+    };
+    const Case cases[] = {
+        {"armour 0: step 1, dead", 0, true},
+        {"armour 3: alive", 3, false},
+    };
+    for (const Case& c : cases) {
+        DroneArena r;
+        r.drone(kDrone);
+        drone_tick(r);
+        r.moby(kDrone).state = dds::kPause;
+        r.moby(kDrone).pvars[ddp::kArmour] = c.armour;
+        drone_submit(r, 0x10000, 0.1f);
+        drone_tick(r);
+        EXPECT_EQ(r.gone(kDrone), c.dies) << c.what;
+        if (!c.dies) {
+            EXPECT_NEAR(r.f(kDrone, ddp::kHealth), 8.9f, 1e-6f) << c.what << ": the damage taken off";
+        }
+    }
+}
+
 TEST(DodivDrone, DeathBlowsItUpIntoTwoDebrisPieces) {
     DroneArena r;
     r.drone(kDrone);
