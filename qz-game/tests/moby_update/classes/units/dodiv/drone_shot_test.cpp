@@ -3,6 +3,7 @@
 // sound once, the impacts (never the shooter; through walls without one),
 // the lost target, the end of its life and the burst; and the drone's fire
 // that makes it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -141,6 +142,38 @@ TEST(DodivDroneShot, TheTrailDrawsSixStepsAndCountsTwoPuffs) {
         EXPECT_EQ(r.ctx.seed, rand_steps(before, 6)) << with_particles;
         EXPECT_EQ(r.game().particle_types.counts[4], 2u) << with_particles;
     }
+}
+
+// The two puffs' records over many ticks: lives and growths inside their
+// ranges (15..22 and 30..60 scaled, 20..35 and 50..75), the flame drawn over
+// the smoke, both without a velocity of their own.
+TEST(DodivDroneShot, TheTrailsRecordsStayInTheirRanges) {
+    DroneArena r(true);
+    r.moby(kOther).state = 1;
+    r.shot(kShot, 100, 100, 12, 0.01f, 0, 0, -1, int64_t(kOther), 100000);
+    for (int k = 0; k < 200; ++k) shot_tick(r);
+    const std::vector<Type04Params>& puffs = r.run.particles.type04;
+    ASSERT_EQ(puffs.size(), 400u);
+    int32_t lo[2] = {1000, 1000}, hi[2] = {0, 0}, glo[2] = {1000, 1000}, ghi[2] = {0, 0};
+    for (size_t k = 0; k < puffs.size(); ++k) {
+        const size_t w = k % 2;
+        lo[w] = std::min(lo[w], puffs[k].frames);
+        hi[w] = std::max(hi[w], puffs[k].frames);
+        glo[w] = std::min<int32_t>(glo[w], puffs[k].growth);
+        ghi[w] = std::max<int32_t>(ghi[w], puffs[k].growth);
+        EXPECT_EQ(puffs[k].start_size, 40);
+        EXPECT_EQ(puffs[k].blend_index, w == 0 ? 1 : 0);
+        EXPECT_EQ(puffs[k].colour_a, w == 0 ? 0x6f00afffu : 0x1fffffffu);
+        EXPECT_EQ(puffs[k].velocity, Ps2Vec{});
+    }
+    EXPECT_EQ(lo[0], 15);
+    EXPECT_EQ(hi[0], 22);
+    EXPECT_EQ(lo[1], 30);
+    EXPECT_EQ(hi[1], 60);
+    EXPECT_EQ(glo[0], 20);
+    EXPECT_EQ(ghi[0], 35);
+    EXPECT_EQ(glo[1], 50);
+    EXPECT_EQ(ghi[1], 75);
 }
 
 TEST(DodivDroneShot, FlyBySoundPlaysOnceWhenItPassesTheHero) {
