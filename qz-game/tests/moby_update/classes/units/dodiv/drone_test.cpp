@@ -286,6 +286,38 @@ TEST(DodivDrone, OtherBodiesTakeTheTargetSearchAndNeedTheActiveByte) {
     }
 }
 
+TEST(DodivDrone, TargetEdges) {
+    // Body 1, a bot exactly 100 away in the area (the drone outside it), the
+    // hero beyond 100: the bot is still scored.
+    {
+        DroneArena r;
+        r.drone(kDrone);
+        drone_tick(r);
+        r.moby(kDrone).state = dds::kPause;
+        r.place(kDrone, 120, 20, 10);
+        r.hero_at(300, 300);
+        r.ctx.hero.active_body = 1;
+        r.set_i(kDrone, ddp::kArea, test::kDroneArea);
+        r.set_i(kDrone, ddp::kTarget, 0);
+        r.moby(kDroneBot).class_id = kDodivDroneBotClass;
+        r.moby(kDroneBot).state = 3;
+        r.place(kDroneBot, 120, 120, 8);
+        drone_tick(r);
+        EXPECT_EQ(r.i(kDrone, ddp::kTarget), int32_t(kDroneBot + 1)) << "100 is within the range";
+        EXPECT_EQ(r.i(kDrone, ddp::kTargetKind), 0);
+    }
+    // Body 0 without a hero: no target at all.
+    {
+        DroneArena r;
+        r.drone(kDrone);
+        drone_tick(r);
+        r.moby(kDrone).state = dds::kPause;
+        r.ctx.hero_found = false;
+        drone_tick(r);
+        EXPECT_EQ(r.i(kDrone, ddp::kTarget), 0) << "none found, no hero to fall back on";
+    }
+}
+
 // ---- Flight ----------------------------------------------------------------------------
 
 TEST(DodivDrone, RisesFliesThePathAndStartsFiringWithTheIndexBackAtZero) {
