@@ -113,7 +113,10 @@ void dvd_take_hit(ServicesContext& ctx, uint64_t m) {
     DamageRecord none;
     none.source_kind = kNoHitKind;
     std::optional<DamageRecord> hit;
-    if (const std::optional<uint8_t> e = damage_current_entry(t, ctx.game.damage_table, m)) {
+    // A slot past the ring names no hit.
+    const bool in_ring = t[m].damage_slot < ctx.game.damage_table.records.size();
+    if (const std::optional<uint8_t> e =
+            in_ring ? damage_current_entry(t, ctx.game.damage_table, m) : std::optional<uint8_t>{}) {
         const DamageRecord& rec = at(ctx.game.damage_table.records, *e);
         if ((wrapping_cast<uint32_t>(rec.hit_kind) & 0x370000u) != 0) hit = rec;
         else t[m].damage_slot = 255;

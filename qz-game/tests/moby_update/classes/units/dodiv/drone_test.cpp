@@ -209,6 +209,19 @@ TEST(DodivDrone, ReactionStepOneKillsWithHealthLeft) {
     }
 }
 
+TEST(DodivDrone, ADamageSlotPastTheRingIsNoHit) {
+    for (uint8_t slot : {64, 200, 254}) {
+        DroneArena r;
+        r.drone(kDrone);
+        drone_tick(r);
+        r.moby(kDrone).state = dds::kPause;
+        r.moby(kDrone).damage_slot = slot;
+        drone_tick(r);
+        EXPECT_EQ(r.f(kDrone, ddp::kHealth), 9.0f) << int(slot);
+        EXPECT_EQ(r.moby(kDrone).damage_slot, 255) << int(slot);
+    }
+}
+
 TEST(DodivDrone, DeathBlowsItUpIntoTwoDebrisPieces) {
     DroneArena r;
     r.drone(kDrone);
