@@ -222,6 +222,19 @@ TEST(DodivDrone, ADamageSlotPastTheRingIsNoHit) {
     }
 }
 
+TEST(DodivDrone, WhileDyingHitsAreIgnored) {
+    DroneArena r;
+    r.drone(kDrone);
+    drone_tick(r);
+    r.moby(kDrone).state = dds::kDying;
+    drone_submit(r, 0x10000, 1.0f);
+    drone_tick(r);
+    EXPECT_TRUE(r.gone(kDrone));
+    ASSERT_GE(r.moby(kDrone).pvars.size(), ddp::kBlock) << "the removed drone keeps its block";
+    EXPECT_EQ(r.f(kDrone, ddp::kHealth), 9.0f) << "no damage taken on the dying tick";
+    EXPECT_EQ(r.moby(kDrone).damage_slot, 255);
+}
+
 TEST(DodivDrone, DeathBlowsItUpIntoTwoDebrisPieces) {
     DroneArena r;
     r.drone(kDrone);
