@@ -27,11 +27,11 @@ namespace dhp = dodiv_drone_pvar;
 
 constexpr uint64_t kRunDroneA = 1, kRunDroneB = 5, kRunBot = 2;
 
-struct DroneRun : test::DroneArena {
+struct DodivDroneRun : test::DroneArena {
     uint8_t body = 0;
     std::set<uint8_t> states;
     uint64_t shots_seen = 0;
-    explicit DroneRun(uint8_t b) : DroneArena(true), body(b) {
+    explicit DodivDroneRun(uint8_t b) : DroneArena(true), body(b) {
         drone(kRunDroneA);
         drone(kRunDroneB);
         moby(kRunDroneB).spawn_id = 12;
@@ -75,7 +75,7 @@ struct DroneRun : test::DroneArena {
     }
 };
 
-void drone_run_digest(Digest& d, const std::unique_ptr<DroneRun>& r) {
+void dodiv_drone_run_digest(Digest& d, const std::unique_ptr<DodivDroneRun>& r) {
     for (const MobyRecord& m : r->ctx.table.records)
         if (m.class_id == kDodivDroneClass || m.class_id == kDodivDroneShotClass)
             d.add(m.class_id, m.state, m.position, m.rotation, m.scale, m.pvars);
@@ -84,7 +84,7 @@ void drone_run_digest(Digest& d, const std::unique_ptr<DroneRun>& r) {
     for (const auto& [type, n] : g.particle_types.counts) d.add(type, n);
 }
 
-const test::GoldenDigests kDroneGoldens[] = {
+const test::GoldenDigests kDodivDroneGoldens[] = {
     {"DodivDronesBody0", 900, 0x90ad0b8c99a90410,
      {0x970e8b3253932a98, 0x7a6cba207d92e0f3, 0x1ffd7a0b955ad2b1, 0xb562a411362ab8c3, 0xf5ec46d3b44a4408,
       0x18f5e663cb55f92d, 0x81224dd007d0e18b, 0x3c077e9d89d1a3f5, 0xcd77464872bf529a, 0xe6deb249209c0b6f,
@@ -99,7 +99,7 @@ const test::GoldenDigests kDroneGoldens[] = {
 
 TEST(DodivDroneHeadless, DronesWakeFireStaggerDieAndLeave) {
     for (uint8_t body : {0, 1}) {
-        DroneRun r(body);
+        DodivDroneRun r(body);
         for (uint64_t t = 0; t < 900; ++t) r.tick(t);
         EXPECT_TRUE(r.states.count(dodiv_drone_state::kFiring)) << int(body);
         EXPECT_TRUE(r.states.count(dodiv_drone_state::kPause)) << int(body);
@@ -112,11 +112,11 @@ TEST(DodivDroneHeadless, DronesWakeFireStaggerDieAndLeave) {
 
 TEST(DodivDroneHeadless, RunsRepeatablyAndAsPinned) {
     for (uint8_t body : {0, 1}) {
-        const auto build = [body] { return std::make_unique<DroneRun>(body); };
-        const auto tick = [](std::unique_ptr<DroneRun>& r, uint64_t t) { r->tick(t); };
-        const auto digests = test::run_headless(build, tick, drone_run_digest, 900);
-        EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, drone_run_digest, 900)));
-        EXPECT_TRUE(test::matches_golden(kDroneGoldens, body == 0 ? "DodivDronesBody0" : "DodivDronesBody1", digests));
+        const auto build = [body] { return std::make_unique<DodivDroneRun>(body); };
+        const auto tick = [](std::unique_ptr<DodivDroneRun>& r, uint64_t t) { r->tick(t); };
+        const auto digests = test::run_headless(build, tick, dodiv_drone_run_digest, 900);
+        EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, dodiv_drone_run_digest, 900)));
+        EXPECT_TRUE(test::matches_golden(kDodivDroneGoldens, body == 0 ? "DodivDronesBody0" : "DodivDronesBody1", digests));
         EXPECT_GT(test::distinct_digests(digests), 600u);
     }
 }
