@@ -13,6 +13,7 @@
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -236,6 +237,22 @@ TEST(DodivDroneShot, TheEndsOfAShot) {
         EXPECT_TRUE(r.gone(kShot)) << c.what;
         ASSERT_EQ(r.game().moby_events.size(), events + 1) << c.what;
         EXPECT_EQ(r.game().moby_events.back().class_id_again, kDodivDroneShotBurstSound) << c.what;
+    }
+}
+
+TEST(DodivDroneShot, TheBurstGlowsOnlyOffLevelTen) {
+    for (uint32_t level : {10u, 9u}) {
+        DroneArena r;
+        r.game().current_level = level;
+        r.shot(kShot, 100, 100, 12, 0.01f, 0, 0, -1, 0);
+        r.moby(kShot).state = 2;
+        const std::vector<bool> before = r.live();
+        shot_tick(r);
+        EXPECT_TRUE(r.gone(kShot)) << level;
+        size_t glows = 0;
+        for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
+            if (!before[s] && !r.gone(s) && r.moby(s).class_id == kCreatureFxMobyClass) ++glows;
+        EXPECT_EQ(glows, level == 10 ? 0u : 1u) << level;
     }
 }
 
