@@ -72,6 +72,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
@@ -2558,6 +2559,51 @@ std::vector<uint8_t> demo_zaduvo_tier_block() {
     const int32_t k = D::kZaduvoTierFlag;
     std::memcpy(b.data() + game::tiered_breakable_pvar::kFlagId, &k, 4);
     return b;
+}
+
+// ---- The level-9 pack biters ----------------------------------------------------------
+//
+// Their routine lies here, over the code's filler, and at the unit's own
+// address in the level-9 program, where the level start finds it.
+constexpr uint32_t kDemoZaduvoPackRoutine = 0x2BEA00, kDemoZaduvoPackReference = 0x2E27D8;
+static_assert(D::kZaduvoPackClass == game::kPackBiterClass);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_zaduvo_pack_routine() { return demo_two_load_routine(0x34010193u, 0x341E2E27u); }
+
+DemoOneClassUnit demo_zaduvo_pack_unit() {
+    return {D::kZaduvoPackClass, kDemoZaduvoPackRoutine, kDemoZaduvoPackReference, demo_zaduvo_pack_routine()};
+}
+
+// A biter's block (with room for its joint manipulator): roam offset 30
+// degrees, running speed 3 a second, leash 6, no path, the knock-back
+// record's sphere of 600/1024 at 0.5 above the feet, and its leader's row
+// (-1: none).
+std::vector<uint8_t> demo_zaduvo_pack_block(int32_t leader) {
+    std::vector<uint8_t> b(624, 0);
+    const auto put = [&b](size_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    put(504, 30.0f);
+    put(516, 3.0f);
+    put(534, uint16_t{6});
+    put(536, leader + 1);
+    put(540, int32_t{-1});
+    put(320, int32_t{600});
+    put(328, 0.5f);
+    return b;
+}
+
+// A biter's model: a small low box on one joint, eight sequences of 32
+// frames (the bite lands on frame 13).
+std::vector<uint8_t> demo_zaduvo_pack_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-400, -300, 0}, {400, 300, 500}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 8;
+    c.frames = 32;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 256, 700};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
 }
 
 // ---- The level-4 flock -------------------------------------------------------------
@@ -5384,7 +5430,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 30> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 31> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5415,6 +5461,7 @@ constexpr std::array<DemoPlaceTaker, 30> kDemoEscapePlaceVariants{{
     {&DemoVariant::rorive_lift_pad, "rorive_lift_pad"},
     {&DemoVariant::zezadu_props, "zezadu_props"},
     {&DemoVariant::rorive_rocking, "rorive_rocking"},
+    {&DemoVariant::zaduvo_pack, "zaduvo_pack"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5463,6 +5510,9 @@ int32_t demo_dedaza_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // any of them).
 constexpr int32_t kDemoZaduvoSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zaduvo_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-9 pack biters too (never combined with any of them).
+constexpr int32_t kDemoZaduvoPackSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zaduvo_pack_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-3 ferry too.
 constexpr int32_t kDemoFerrySpawnId = kDemoEscapeSpawnId;
 int32_t demo_ferry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
@@ -5900,6 +5950,18 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zaduvo_breakables)
         out.push_back(demo_object(D::kZaduvoTierClass, D::kZaduvoTierSpot, kDemoZaduvoSpawnId,
                                   demo_zaduvo_pvar(variant)));
+    // The level-9 pack biters at their spots, the one on the deadly ground
+    // last, after everything else.
+    if (variant.zaduvo_pack) {
+        int32_t k = 0;
+        for (const auto& spot : D::kZaduvoPackSpots) {
+            out.push_back(demo_object(D::kZaduvoPackClass, spot, kDemoZaduvoPackSpawnId + k,
+                                      demo_zaduvo_pack_pvar(variant) + k));
+            ++k;
+        }
+        out.push_back(demo_object(D::kZaduvoPackClass, D::kZaduvoPackDeadlySpot, kDemoZaduvoPackSpawnId + k,
+                                  demo_zaduvo_pack_pvar(variant) + k));
+    }
     // The level-3 ferry at its end-0 path's start, after everything else.
     if (variant.ravazi_ferry)
         out.push_back(demo_object(D::kRavaziFerryClass, D::kRavaziFerryEnds[0], kDemoFerrySpawnId,
@@ -6822,6 +6884,18 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_zaduvo_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_zaduvo_tier_block());
     }
+    // The pack biters' blocks: the first biter leads the other two of its
+    // pack; the one on the deadly ground goes alone.
+    if (variant.zaduvo_pack) {
+        if (blocks.size() != size_t(demo_zaduvo_pack_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t leader = -1;
+        for (size_t k = 0; k < placed.size() && leader < 0; ++k)
+            if (placed[k].class_id == D::kZaduvoPackClass) leader = int32_t(k);
+        blocks.push_back(demo_zaduvo_pack_block(-1));
+        for (size_t k = 1; k < D::kZaduvoPackSpots.size(); ++k) blocks.push_back(demo_zaduvo_pack_block(leader));
+        blocks.push_back(demo_zaduvo_pack_block(-1));
+    }
     // The ferry's block and its two paths, each from one end to the other.
     if (variant.ravazi_ferry) {
         if (blocks.size() != size_t(demo_ferry_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -7497,6 +7571,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                 inside(x, y, D::kMagnetFloorMin, D::kMagnetFloorMax))
                 f.surface = kDemoMagnetSurface;
         }
+    if (variant.zaduvo_pack)
+        for (DemoFace& f : solid) {
+            const float x = (f.lo[0] + f.hi[0]) / 2, y = (f.lo[1] + f.hi[1]) / 2;
+            if (f.axis == 2 && f.surface == kDemoFloorSurface && f.at == D::kFloorHeight &&
+                inside(x, y, D::kZaduvoPackDeadlyMin, D::kZaduvoPackDeadlyMax))
+                f.surface = kDemoDeadlySurface;
+        }
     spec.collision_block = ft::collision_block(collision_mesh_bytes(solid), hero_section_bytes(demo_hero_section_faces()));
     spec.death_height = D::kDeathHeight;
     spec.background = {0x30, 0x50, 0x70};
@@ -7757,6 +7838,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.placed_mobys.push_back({c, 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[c] = small_box_class(0.2f);
         }
+    }
+    // The pack biters' model.
+    if (variant.zaduvo_pack) {
+        spec.placed_mobys.push_back({int32_t(D::kZaduvoPackClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZaduvoPackClass)] = demo_zaduvo_pack_class();
     }
     // The ferry's box.
     if (variant.ravazi_ferry) {
@@ -8624,6 +8710,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zaduvo_breakables) {
         put_zaduvo_level_code(start.extra_overlay_sections);
         put_file(dir / "levels/09/overlay.bin", demo_zaduvo_reference_overlay());
+    }
+    // The pack biters', and the level-9 program.
+    if (variant.zaduvo_pack) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_zaduvo_pack_unit());
+        put_file(dir / "levels/09/overlay.bin", demo_one_class_reference_overlay(demo_zaduvo_pack_unit()));
     }
     // The ferry's, and the level-3 program.
     if (variant.ravazi_ferry) {

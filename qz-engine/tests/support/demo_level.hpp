@@ -1342,6 +1342,24 @@ struct DemoLevel {
     static constexpr std::array<float, 4> kZaduvoTierSides = {2.0f, 1.5f, 1.0f, 0.6f};
     static constexpr std::array<float, 3> kZaduvoTierSpot = {56.0f, 56.0f, 20.0f};
     static constexpr int32_t kZaduvoTierFlag = 5;
+    // With `zaduvo_pack`, a pack of level-9 pack biters (kZaduvoPackClass,
+    // small boxes of eight sequences of 32 frames; their routine in the
+    // level's program and at the unit's address in the level-9 program):
+    // three at kZaduvoPackSpots, the first the leader of the other two, east
+    // of the hero's walk kZaduvoPackWalkStart along the north side, and a
+    // fourth at kZaduvoPackDeadlySpot on the floor's patch of deadly ground
+    // (surface class 1: the floor cells between kZaduvoPackDeadlyMin and
+    // kZaduvoPackDeadlyMax), more than 40 from the walk's start. A biter
+    // does nothing while the hero is farther than 40; the one on the deadly
+    // ground blows up as soon as he comes nearer, the pack bites him.
+    static constexpr uint16_t kZaduvoPackClass = 193;
+    static constexpr std::array<std::array<float, 3>, 3> kZaduvoPackSpots = {{{84.0f, 88.0f, 20.0f},
+                                                                              {86.0f, 86.0f, 20.0f},
+                                                                              {86.0f, 90.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kZaduvoPackDeadlySpot = {92.0f, 80.0f, 20.0f};
+    static constexpr std::array<float, 2> kZaduvoPackDeadlyMin = {88.0f, 76.0f};
+    static constexpr std::array<float, 2> kZaduvoPackDeadlyMax = {96.0f, 84.0f};
+    static constexpr std::array<float, 3> kZaduvoPackWalkStart = {50.0f, 88.0f, 20.0f};
     // With `dedaza_flock`, a level-4 flock leader (class
     // kDedazaFlockLeaderClass, a box) placed at kDedazaFlockCentre north of
     // the hero's start: on its first tick it spawns kDedazaFlockMembers
@@ -1713,6 +1731,7 @@ inline constexpr uint8_t kDemoFloorSurface = 0x2a;  // surface 10, sound class 1
 inline constexpr uint8_t kDemoWallSurface = 0x4a;   // surface 10, sound class 2
 inline constexpr uint8_t kDemoWaterSurface = 0x20;  // surface 0 (water), sound class 1
 inline constexpr uint8_t kDemoMagnetSurface = 0x22;  // surface 2 (magnetic), sound class 1
+inline constexpr uint8_t kDemoDeadlySurface = 0x21;  // surface 1 (deadly ground of the pack biters), sound class 1
 
 // One rectangle of the level's surfaces, in the plane `axis` = `at`, facing
 // along +axis (`positive`) or -axis. Its extent runs over the two other axes
@@ -2528,6 +2547,13 @@ struct DemoVariant {
     // own addresses in the level's program, which is also the level-5
     // program. Not with a second level.
     bool rorive_rocking = false;
+    // The level also holds the level-9 pack biters (DemoLevel::
+    // kZaduvoPackClass; placed after everything else, in the place of the
+    // tank, the cart and the escape controller, never combined with any
+    // variant that takes that place), their blocks after every other moby's,
+    // the floor's patch of deadly ground, their routine in the level's
+    // program and the level-9 program.
+    bool zaduvo_pack = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

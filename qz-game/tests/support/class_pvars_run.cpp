@@ -202,6 +202,8 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
@@ -348,6 +350,7 @@ enum class PvarsKind : uint16_t {
     ShipFighter, ConvoyHead, ConvoyCar, ConvoySludge,
     DodivBrawler,
     DadurudeBiter,
+    DodivDrone, DodivDroneShot,
 };
 
 struct PvarsSlot {
@@ -678,6 +681,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ConvoySludge, {kConvoySludgeClass, kConvoySludgeClass, kConvoySludgeClass, kConvoySludgeClass}},
     {PvarsKind::DodivBrawler, {kDodivBrawlerClass, kDodivBrawlerClass, kDodivBrawlerClass, kDodivBrawlerClass}},
     {PvarsKind::DadurudeBiter, {kDadurudeBiterClass, kDadurudeBiterClass, kDadurudeBiterClass, kDadurudeBiterClass}},
+    {PvarsKind::DodivDrone, {kDodivDroneClass, kDodivDroneClass, kDodivDroneClass, kDodivDroneClass}},
+    {PvarsKind::DodivDroneShot,
+     {kDodivDroneShotClass, kDodivDroneShotClass, kDodivDroneShotClass, kDodivDroneShotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -920,6 +926,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ConvoyHead: return around(convoy_pvar::kBlock);
         case PvarsKind::ConvoyCar: return around(convoy_car_pvar::kBlock);
         case PvarsKind::ConvoySludge: return around(convoy_sludge_pvar::kBlock);
+        case PvarsKind::DodivDrone: return around(dodiv_drone_pvar::kBlock);
+        case PvarsKind::DodivDroneShot: return around(dodiv_drone_shot_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1120,6 +1128,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ConvoyHead:
         case PvarsKind::ConvoyCar:
         case PvarsKind::ConvoySludge: return true;
+        case PvarsKind::DodivDrone:
+        case PvarsKind::DodivDroneShot: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1736,6 +1746,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ConvoySludge:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             convoy_sludge_update(ctx, slot);
+            return;
+        case PvarsKind::DodivDrone:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            dodiv_drone_update(ctx, slot);
+            return;
+        case PvarsKind::DodivDroneShot:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dodiv_drone_shot_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -172,6 +172,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/hazard_zones.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 
 namespace qz::game {
 
@@ -431,6 +433,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U387 1524 sludge", &convoy_sludge_update},
     BuiltUnit{"U337 1202", &dodiv_brawler_update},
     BuiltUnit{"U375 1246", &dadurude_biter_update},
+    BuiltUnit{"U363 1229", &dodiv_drone_update},
+    BuiltUnit{"U363 819", &dodiv_drone_shot_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
