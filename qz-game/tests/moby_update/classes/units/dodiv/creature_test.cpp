@@ -1,0 +1,463 @@
+// The level-10 flying creatures on the nest field: the hit intake and its
+// limits, the sensing ranges and the home leash, the path markers, the
+// blocked hover step, the modes, the group's turns, the bob, the swoop's aim
+// and the bite's one landing.
+#include <bit>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/tests/support/nest_field.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace ctp = dodiv_creature_pvar;
+using creature_host::point;
+using creature_host::pvar_f32;
+using creature_host::set_pvar_f32;
+using Field = test::NestField;
+
+constexpr uint64_t kA = 1, kB = 2, kC = 3, kD = 4;
+
+void ct_update(Field& f, uint64_t row) {
+    if (f.moby(row).class_id == kDodivNestCreatureClass) dodiv_creature_hover_update(f.ctx, row);
+    else dodiv_creature_swoop_update(f.ctx, row);
+}
+void ct_tick(Field& f, std::initializer_list<uint64_t> rows) {
+    for (uint64_t r : rows) {
+        if (moby_state::is_removed(f.moby(r).state)) continue;
+        ct_update(f, r);
+        if (!moby_state::is_removed(f.moby(r).state)) moby_anim_advance(f.ctx, r);
+    }
+}
+uint32_t ct_u32(Field& f, uint64_t row, uint64_t at) { return pvar_read_u32(f.ctx.table, row, at); }
+void ct_set_u32(Field& f, uint64_t row, uint64_t at, uint32_t v) { pvar_write_u32(f.ctx.table, row, at, v); }
+float ct_f(Field& f, uint64_t row, uint64_t at) { return pvar_f32(f.ctx.table, row, at); }
+
+// A nest creature past its first tick, dormant, the hero far away.
+void ct_dormant_nest(Field& f, uint64_t row, float x = 110, float y = 110) {
+    f.nest_creature(row, x, y);
+    ct_tick(f, {row});
+    ASSERT_EQ(f.moby(row).state, dodiv_nest_state::kDormant);
+}
+
+// ---- Hits -------------------------------------------------------------------------
+
+struct HitCase {
+    const char* name;
+    uint32_t strength_bits;
+    bool kills;
+    float health;  // afterwards
+};
+const HitCase kHitCases[] = {
+    {"equal to the health", 0x3F800000u, true, 0.0f},
+    {"infinite", 0x7F800000u, true, 0.0f},
+    {"NaN, read as the largest positive value", 0x7FC00000u, true, 0.0f},
+    {"a quarter", 0x3E800000u, false, 0.75f},
+    {"NaN with the sign, read as the largest negative value", 0xFFC00000u, false, 3.4028235e38f},
+};
+
+TEST(DodivCreatureHit, DamageAtLeastTheHealthKillsElseItHurts) {
+    for (const uint16_t cls : {kDodivNestCreatureClass, kDodivSwooperClass}) {
+        for (const HitCase& c : kHitCases) {
+            SCOPED_TRACE(fmt::format("class {}: {}", cls, c.name));
+            Field f(4);
+            if (cls == kDodivNestCreatureClass) ct_dormant_nest(f, kA);
+            else {
+                f.swooper(kA, 110, 110, 0);
+                ct_tick(f, {kA});
+            }
+            f.hit(kA, std::bit_cast<float>(c.strength_bits), false);
+            ct_update(f, kA);
+            const MobyRecord& m = f.moby(kA);
+            EXPECT_EQ(m.damage_slot, 255);
+            EXPECT_EQ(ct_f(f, kA, ctp::kHealth), c.health);
+            if (c.kills) {
+                EXPECT_EQ(m.state, cls == kDodivNestCreatureClass ? 11 : 13);
+                EXPECT_EQ(ct_f(f, kA, ctp::kHealth), 0.0f);
+                EXPECT_EQ(m.flags & moby_flag::kCollected, 0);
+                EXPECT_EQ(creature_host::pvar_u8(f.ctx.table, kA, ctp::kFlashRed), 120);
+                EXPECT_EQ(m.anim.target_sequence, cls == kDodivNestCreatureClass ? 5 : 4);
+            } else {
+                EXPECT_NE(m.state, cls == kDodivNestCreatureClass ? 11 : 13);
+                EXPECT_EQ(pvar_read_u16(f.ctx.table, kA, ctp::kHurt), 60);
+                EXPECT_EQ(creature_host::pvar_u8(f.ctx.table, kA, ctp::kFlashRed), 250);
+                EXPECT_NE(m.flags & moby_flag::kCollected, 0);
+            }
+        }
+    }
+}
+
+TEST(DodivCreatureHit, ASwooperIgnoresItsOwnClassAndEndsInABurst) {
+    struct Case {
+        uint16_t attacker;
+        bool hurt;
+    };
+    for (const Case c : {Case{kDodivSwooperClass, false}, Case{kDodivNestCreatureClass, true}}) {
+        SCOPED_TRACE(c.attacker);
+        Field f(4);
+        f.swooper(kA, 110, 110, 0);
+        ct_tick(f, {kA});
+        f.moby(kB).class_id = c.attacker;
+        attack_submit(f.ctx, kA, kB, creature_host::w(0.5f), 0x10000, point(110, 110, 8), point(1, 0, 0));
+        ct_update(f, kA);
+        EXPECT_EQ(f.moby(kA).damage_slot, 255);
+        EXPECT_EQ(ct_f(f, kA, ctp::kHealth), c.hurt ? 0.5f : 1.0f);
+    }
+    // The kill: the flight falls to the floor and the creature is removed.
+    Field f(4);
+    f.swooper(kA, 110, 110, 0);
+    ct_tick(f, {kA});
+    f.hit(kA, 1.0f, true);
+    int ticks = 0;
+    while (!moby_state::is_removed(f.moby(kA).state) && ticks < 600) ct_tick(f, {kA}), ++ticks;
+    EXPECT_LT(ticks, 600);
+    EXPECT_EQ(f.game().destroyed_ids.size(), 1u);
+}
+
+TEST(DodivCreatureHit, WhileDyingHitsAreIgnored) {
+    Field f(4);
+    ct_dormant_nest(f, kA);
+    f.hit(kA, 1.0f, false);
+    ct_tick(f, {kA});
+    ASSERT_EQ(f.moby(kA).state, dodiv_nest_state::kDying);
+    f.hit(kA, 1.0f, false);
+    const uint8_t slot = f.moby(kA).damage_slot;
+    ct_update(f, kA);
+    EXPECT_EQ(f.moby(kA).damage_slot, slot) << "the slot is left alone while dying";
+}
+
+// ---- Sensing ----------------------------------------------------------------------
+
+TEST(DodivCreatureSense, TheRangeOfTheTick) {
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        uint8_t state;
+        int32_t alert;
+        float range;
+    };
+    const Case cases[] = {
+        {"flying", 1, 5, 0, 12.0f},         {"flying, alerted", 1, 5, 50, 18.0f},
+        {"dormant", 1, 1, 0, 8.0f},          {"dormant, alerted: not the dormant range", 1, 1, 50, 18.0f},
+        {"the patroller's fixed range", 2, 9, 50, 42.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f(4);
+        f.nest_creature(kA, 110, 110);
+        ct_set_u32(f, kA, ctp::kMode, c.mode);
+        f.moby(kA).state = c.state;
+        ct_set_u32(f, kA, ctp::kAlertTimer, uint32_t(c.alert));
+        dodiv_creature_sense(f.ctx, kA, 0.0f);
+        EXPECT_EQ(ct_f(f, kA, ctp::kRangeNow), c.range);
+    }
+}
+
+TEST(DodivCreatureSense, TheLeashIsMeasuredFromHomeAndTheHeroStandsIn) {
+    struct Case {
+        const char* name;
+        float hero_x;
+        float home_x;
+        bool found;
+    };
+    const Case cases[] = {
+        {"near the creature and home", 115, 110, true},
+        {"near the creature, past the range from home", 115, 100, false},
+        {"out of range", 140, 110, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f(4);
+        f.nest_creature(kA, 110, 110);
+        f.moby(kA).state = 5;
+        pvar_write_vec4(f.ctx.table, kA, ctp::kHome, point(c.home_x, 110, 8, 0));
+        f.hero_at(c.hero_x, 110);
+        dodiv_creature_sense(f.ctx, kA, 0.0f);
+        EXPECT_EQ(ct_u32(f, kA, ctp::kTargetKind) != 2u, c.found);
+        EXPECT_EQ(ct_u32(f, kA, ctp::kTargetIndex), f.ctx.hero_slot + 1) << "the hero, found or not";
+    }
+}
+
+TEST(DodivCreatureSense, ThePatrollerSeesOnlyInsideItsCuboid) {
+    struct Case {
+        const char* name;
+        int32_t cuboid;
+        float hero_x, hero_z;
+        bool found;
+    };
+    const Case cases[] = {
+        {"inside", test::kNestPatrolCuboid, 131, 8, true},
+        {"above the box", test::kNestPatrolCuboid, 131, 15, false},
+        {"past its side", test::kNestPatrolCuboid, 141, 8, false},
+        {"no such cuboid", 99, 131, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f(4);
+        f.swooper(kA, 130, 130, 2);
+        f.moby(kA).state = 9;
+        ct_set_u32(f, kA, ctp::kCuboid, uint32_t(c.cuboid));
+        pvar_write_vec4(f.ctx.table, kA, ctp::kHome, point(130, 130, 10, 0));
+        f.hero_at(c.hero_x, 130, c.hero_z);
+        dodiv_creature_sense(f.ctx, kA, 1.0f);
+        EXPECT_EQ(ct_u32(f, kA, ctp::kTargetKind) != 2u, c.found);
+    }
+}
+
+// ---- The path -------------------------------------------------------------------
+
+TEST(DodivNestCreature, MarkersPauseAndWakeTheNamedGroups) {
+    struct Case {
+        const char* name;
+        float marker;
+        bool pauses;
+        int woken;  // index of the wake word, -1 none
+    };
+    const Case cases[] = {
+        {"zero passes", 0.0f, false, -1}, {"negative passes", -1.0f, false, -1},
+        {"a half pauses", 0.5f, true, -1}, {"1 wakes the first", 1.0f, true, 0},
+        {"2.9 wakes the second", 2.9f, true, 1}, {"4 wakes the fourth", 4.0f, true, 3},
+        {"5 pauses only", 5.0f, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f(8);
+        f.game().path_table.push_back({point(110, 110, 12, c.marker), point(120, 110, 12, 0)});
+        const int32_t path = int32_t(f.game().path_table.size() - 1);
+        f.nest_creature(kA, 110, 110, path);
+        for (uint64_t k = 0; k < 4; ++k) {
+            const uint64_t sleeper = 2 + k;
+            ct_dormant_nest(f, sleeper, 90 + 4 * float(k), 90);
+            f.group(uint8_t(10 + k), {sleeper});
+            ct_set_u32(f, kA, ctp::kWake + 4 * k, uint32_t(sleeper));
+        }
+        ct_tick(f, {kA});
+        f.moby(kA).state = dodiv_nest_state::kPath;
+        f.moby(kA).position = point(110.2f, 110, 12, 0);
+        ct_tick(f, {kA});
+        EXPECT_EQ(ct_u32(f, kA, ctp::kNextPoint), 1u);
+        EXPECT_EQ(f.moby(kA).state, c.pauses ? dodiv_nest_state::kMarked : dodiv_nest_state::kPath);
+        if (!c.pauses) continue;
+        f.moby(kA).anim.advance_flags = 2;
+        ct_update(f, kA);
+        EXPECT_EQ(f.moby(kA).state, dodiv_nest_state::kPath);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(f.moby(uint64_t(2 + k)).state, k == c.woken ? 2 : 1) << "sleeper " << k;
+    }
+}
+
+TEST(DodivNestCreature, TheLastPointMarkedEndsThePathAfterThePause) {
+    Field f(4);
+    f.game().path_table.push_back({point(110, 110, 12, 1)});
+    f.nest_creature(kA, 110, 110, int32_t(f.game().path_table.size() - 1));
+    ct_tick(f, {kA});
+    f.moby(kA).state = dodiv_nest_state::kPath;
+    f.moby(kA).position = point(110.2f, 110, 12, 0);
+    ct_tick(f, {kA});
+    EXPECT_EQ(f.moby(kA).state, dodiv_nest_state::kMarked) << "arrival pauses first";
+    f.moby(kA).anim.advance_flags = 2;
+    ct_update(f, kA);
+    EXPECT_EQ(f.moby(kA).state, dodiv_nest_state::kToGoal);
+    const Ps2Vec home = pvar_read_vec4(f.ctx.table, kA, ctp::kHome);
+    EXPECT_EQ(home.z.to_host(), 8.0f) << "home on the floor below";
+    // Then the first goal at once: within 3 of home across, 5 to 7 above it.
+    ct_update(f, kA);
+    ct_update(f, kA);
+    EXPECT_EQ(f.moby(kA).state, dodiv_nest_state::kToGoal);
+    const Ps2Vec goal = pvar_read_vec4(f.ctx.table, kA, ctp::kGoal);
+    const float gx = goal.x.to_host() - 110.2f, gy = goal.y.to_host() - 110.0f;
+    EXPECT_LE(host::sqrt_f32(gx * gx + gy * gy), 3.0f);
+    EXPECT_GE(goal.z.to_host(), 13.0f);
+    EXPECT_LT(goal.z.to_host(), 15.0f);
+    EXPECT_EQ(ct_u32(f, kA, ctp::kHoverTimer), 120u);
+}
+
+TEST(DodivNestCreature, AMissingPathLeavesItWaiting) {
+    for (const int32_t path : {-1, 40}) {
+        Field f(4);
+        f.nest_creature(kA, 110, 110, path);
+        ct_tick(f, {kA});
+        f.moby(kA).state = dodiv_nest_state::kPath;
+        const Ps2Vec before = f.moby(kA).position;
+        for (int i = 0; i < 10; ++i) ct_tick(f, {kA});
+        EXPECT_EQ(f.moby(kA).state, dodiv_nest_state::kPath);
+        EXPECT_EQ(f.moby(kA).position, before);
+    }
+}
+
+TEST(DodivNestCreature, ABlockedHoverStepEndsTheFlightWithoutMoving) {
+    struct Case {
+        const char* name;
+        float z, goal_z;
+        bool blocked;
+    };
+    for (const Case c : {Case{"into the floor", 8.2f, 6.0f, true}, Case{"up", 10.0f, 12.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        Field f(4);
+        f.nest_creature(kA, 110, 110);
+        ct_tick(f, {kA});
+        f.moby(kA).state = dodiv_nest_state::kToGoal;
+        f.moby(kA).position = point(110, 110, c.z, 0);
+        pvar_write_vec4(f.ctx.table, kA, ctp::kGoal, point(110, 110, c.goal_z, 0));
+        ct_update(f, kA);
+        EXPECT_EQ(f.moby(kA).state, c.blocked ? dodiv_nest_state::kHover : dodiv_nest_state::kToGoal);
+        const float z = f.moby(kA).position.z.to_host();
+        if (c.blocked) {
+            EXPECT_EQ(z, c.z);
+            EXPECT_EQ(pvar_read_vec4(f.ctx.table, kA, ctp::kHoverStep), Ps2Vec{});
+        } else {
+            EXPECT_NEAR(z, c.z + 0.06666667f, 1e-5f);
+        }
+    }
+}
+
+// ---- Modes and the block ------------------------------------------------------------
+
+TEST(DodivCreature, ModesAtTheFirstTick) {
+    struct Case {
+        uint16_t cls;
+        uint32_t mode;
+        int state;  // -1 removed
+    };
+    const Case cases[] = {
+        {kDodivNestCreatureClass, 0, -1}, {kDodivNestCreatureClass, 1, 1}, {kDodivNestCreatureClass, 2, -1},
+        {kDodivSwooperClass, 0, 3},       {kDodivSwooperClass, 1, -1},     {kDodivSwooperClass, 2, 9},
+        {kDodivSwooperClass, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("class {} mode {}", c.cls, c.mode));
+        Field f(4);
+        if (c.cls == kDodivNestCreatureClass) f.nest_creature(kA, 110, 110);
+        else f.swooper(kA, 110, 110, c.mode);
+        ct_set_u32(f, kA, ctp::kMode, c.mode);
+        ct_update(f, kA);
+        if (c.state < 0) {
+            EXPECT_TRUE(moby_state::is_removed(f.moby(kA).state));
+        } else {
+            EXPECT_EQ(f.moby(kA).state, c.state);
+        }
+    }
+}
+
+TEST(DodivCreature, ABlockShortOfItsLengthDoesNothing) {
+    for (const uint64_t size : {uint64_t{ctp::kBlock} - 1, uint64_t{ctp::kBlock}}) {
+        Field f(4);
+        f.swooper(kA, 110, 110, 0);
+        f.moby(kA).pvars.resize(size);
+        const uint32_t seed = f.ctx.seed;
+        ct_update(f, kA);
+        EXPECT_EQ(f.moby(kA).state != 0, size == ctp::kBlock) << size;
+        EXPECT_EQ(f.ctx.seed != seed, size == ctp::kBlock) << size;
+    }
+}
+
+// ---- The swooper ---------------------------------------------------------------------
+
+TEST(DodivSwooper, TheGroupTakesTurns) {
+    Field f(4);
+    f.swooper(kA, 110, 110, 0);
+    f.swooper(kB, 112, 110, 0);
+    f.group(3, {kA, kB});
+    f.hero_at(116, 104);
+    ct_tick(f, {kA, kB});
+    for (uint64_t r : {kA, kB}) {
+        f.moby(r).state = dodiv_swoop_state::kPausing;
+        ct_set_u32(f, r, ctp::kPause, 1000);
+    }
+    ct_tick(f, {kA, kB});
+    EXPECT_EQ(f.moby(kA).state, dodiv_swoop_state::kFacing);
+    EXPECT_EQ(f.moby(kB).state, dodiv_swoop_state::kPausing);
+    int later = 0;
+    while (f.moby(kB).state == dodiv_swoop_state::kPausing && later < 20) ct_tick(f, {kB}), ++later;
+    EXPECT_EQ(later, 4) << "held 5 ticks, counting the one of the engagement";
+}
+
+TEST(DodivSwooper, TheBobIsFiveDegreesATickAndTheStatesSeeTheHeightWithoutIt) {
+    Field f(4);
+    f.swooper(kA, 110, 110, 0);
+    f.hero_at(150, 150);
+    ct_tick(f, {kA});
+    f.moby(kA).state = dodiv_swoop_state::kPausing;
+    ct_set_u32(f, kA, ctp::kPause, 1000);
+    const auto base = [&] {
+        return f.moby(kA).position.z.to_host() - 0.125f * host::cos_f32(ct_f(f, kA, ctp::kBobPhase));
+    };
+    const float z0 = base();
+    for (int i = 0; i < 100; ++i) {
+        const float before = ct_f(f, kA, ctp::kBobPhase);
+        ct_tick(f, {kA});
+        float step = ct_f(f, kA, ctp::kBobPhase) - before;
+        if (step < 0) step += 6.2831855f;
+        EXPECT_NEAR(step, 5.0f * 0.017453292f, 1e-5f);
+        EXPECT_NEAR(base(), z0, 1e-4f);
+    }
+}
+
+TEST(DodivSwooper, TheSwoopDivesFromAboveAndClimbsFromLevel) {
+    struct Case {
+        const char* name;
+        float z;
+        bool dives;
+    };
+    for (const Case c : {Case{"above", 14.0f, true}, Case{"level", 12.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        Field f(4);
+        f.swooper(kA, 110, 110, 0);
+        f.hero_at(118, 110, c.dives ? 8.0f : 12.0f);
+        ct_tick(f, {kA});
+        f.moby(kA).state = dodiv_swoop_state::kSwooping;
+        f.moby(kA).position = point(110, 110, c.z, 0);
+        set_pvar_f32(f.ctx.table, kA, ctp::kBobPhase, 1.5707964f);  // no bob
+        ct_update(f, kA);
+        const float dz = ct_f(f, kA, ctp::kStep + 8);
+        if (c.dives) {
+            EXPECT_LT(dz, -0.1f);
+        } else {
+            EXPECT_GT(dz, 0.0f);
+        }
+    }
+}
+
+TEST(DodivSwooper, TheBiteLandsOnFrameTwentyOnlyAndNotWhenTheTargetIsLost) {
+    struct Case {
+        const char* name;
+        float home_x;  // past the range from the hero: the target is lost
+        int bites;
+    };
+    for (const Case c : {Case{"kept", 110.0f, 1}, Case{"lost", 140.0f, 0}}) {
+        SCOPED_TRACE(c.name);
+        Field f(4);
+        f.swooper(kA, 110, 110, 0);
+        f.hero_at(110, 110);
+        f.solid(f.ctx.hero_slot, 0.6f);
+        f.follow(f.ctx.hero_slot);
+        ct_tick(f, {kA});
+        pvar_write_vec4(f.ctx.table, kA, ctp::kHome, point(c.home_x, 110, 8, 0));
+        f.moby(kA).state = dodiv_swoop_state::kBiting;
+        f.moby(kA).position = point(110, 110, 8.5f, 0);
+        moby_play_anim(f.ctx, kA, 2, 4, 0);
+        int bites = 0, bite_tick = -1;
+        for (int i = 0; i < 40 && f.moby(kA).state == dodiv_swoop_state::kBiting; ++i) {
+            f.moby(f.ctx.hero_slot).damage_slot = 255;
+            ct_tick(f, {kA});
+            if (damage_current_entry(f.ctx.table, f.game().damage_table, f.ctx.hero_slot)) ++bites, bite_tick = i;
+        }
+        EXPECT_EQ(bites, c.bites);
+        if (c.bites == 1) {
+            EXPECT_NEAR(bite_tick, 16, 1) << "frame 20 from frame 4";
+        }
+        EXPECT_EQ(f.moby(kA).state, dodiv_swoop_state::kFlyingHome);
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
