@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/region/targets.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/tests/support/nest_field.hpp"
@@ -117,6 +118,9 @@ TEST(DodivCreatureHit, ASwooperIgnoresItsOwnClassAndEndsInABurst) {
     f.swooper(kA, 110, 110, 0);
     ct_tick(f, {kA});
     f.hit(kA, 1.0f, true);
+    ct_tick(f, {kA});
+    ASSERT_FALSE(f.game().moby_events.empty());
+    EXPECT_EQ(f.game().moby_events.back().sound, 2) << "the death cry";
     int ticks = 0;
     while (!moby_state::is_removed(f.moby(kA).state) && ticks < 600) ct_tick(f, {kA}), ++ticks;
     EXPECT_LT(ticks, 600);
@@ -165,19 +169,19 @@ TEST(DodivCreatureSense, TheRangeOfTheTick) {
 TEST(DodivCreatureSense, TheLeashIsMeasuredFromHomeAndTheHeroStandsIn) {
     struct Case {
         const char* name;
-        float hero_x;
-        float home_x;
+        float x, hero_x, home_x;
         bool found;
     };
     const Case cases[] = {
-        {"near the creature and home", 115, 110, true},
-        {"near the creature, past the range from home", 115, 100, false},
-        {"out of range", 140, 110, false},
+        {"near the creature and home", 110, 115, 110, true},
+        {"near the creature, past the range from home", 110, 115, 100, false},
+        {"near the creature, the range from home exactly", 118, 122, 110, true},
+        {"out of range", 110, 140, 110, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Field f(4);
-        f.nest_creature(kA, 110, 110);
+        f.nest_creature(kA, c.x, 110);
         f.moby(kA).state = 5;
         pvar_write_vec4(f.ctx.table, kA, ctp::kHome, point(c.home_x, 110, 8, 0));
         f.hero_at(c.hero_x, 110);
@@ -187,18 +191,73 @@ TEST(DodivCreatureSense, TheLeashIsMeasuredFromHomeAndTheHeroStandsIn) {
     }
 }
 
+TEST(DodivCreatureSense, TheTargetRecordIsTheSearchsAndTheAreaKeepsTheHeroIn) {
+    struct Case {
+        const char* name;
+        int32_t area;
+        float hero_x;
+        bool found;
+    };
+    const Case cases[] = {
+        {"no area", -1, 126, true},
+        {"inside the area", test::kUnitTerritory, 122, true},
+        {"outside the area", test::kUnitTerritory, 126, false},
+        {"an area past the table: no check", 99, 126, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f(4);
+        f.nest_creature(kA, 120, 110);
+        f.moby(kA).state = 5;
+        pvar_write_vec4(f.ctx.table, kA, ctp::kHome, point(120, 110, 8, 0));
+        ct_set_u32(f, kA, ctp::kArea, uint32_t(c.area));
+        f.hero_at(c.hero_x, 110);
+        dodiv_creature_sense(f.ctx, kA, 0.0f);
+        EXPECT_EQ(ct_u32(f, kA, ctp::kTargetKind) != 2u, c.found);
+        // The four vectors are the search's own, asked with the same range.
+        TargetPick pick;
+        const bool checked = c.area >= 0 && uint64_t(c.area) < f.game().path_table.size();
+        creature_find_target(pick, f.ctx, kA, 12.0f, {}, checked ? 1u : 0u, c.area);
+        EXPECT_EQ(pvar_read_vec4(f.ctx.table, kA, ctp::kTargetPosition), pick.position);
+        EXPECT_EQ(pvar_read_vec4(f.ctx.table, kA, ctp::kTargetPosition + 16), pick.rotation);
+        EXPECT_EQ(pvar_read_vec4(f.ctx.table, kA, ctp::kTargetAim), pick.aim_point);
+        EXPECT_EQ(pvar_read_vec4(f.ctx.table, kA, ctp::kTargetAim + 16), pick.aim_point_alt);
+    }
+}
+
+TEST(DodivCreatureSense, AnAlertRequestStartsACountdownOfThreeToFourSeconds) {
+    for (const uint32_t seed : {1u, 0x12345u, 0x7FFF0000u, 0xFFFF0000u, 0xBEEFu, 0x600DF00Du, 0x5u, 0xC0FFEEu}) {
+        SCOPED_TRACE(seed);
+        Field f(4);
+        ct_dormant_nest(f, kA);
+        ct_set_u32(f, kA, ctp::kAlertRequest, 7);
+        f.ctx.seed = seed;
+        ct_update(f, kA);
+        EXPECT_EQ(ct_u32(f, kA, ctp::kAlertRequest), 0u) << "the request is taken";
+        const int32_t n = int32_t(ct_u32(f, kA, ctp::kAlertTimer));
+        EXPECT_GE(n, 179) << "180 to 240, less the tick's own step";
+        EXPECT_LE(n, 239);
+        EXPECT_EQ(ct_f(f, kA, ctp::kRangeNow), 18.0f) << "the alerted range at once";
+    }
+}
+
 TEST(DodivCreatureSense, ThePatrollerSeesOnlyInsideItsCuboid) {
     struct Case {
         const char* name;
         int32_t cuboid;
-        float hero_x, hero_z;
+        float hero_x, hero_y, hero_z;
         bool found;
     };
+    // The box: 130 +- 10 across both ways, 10 +- 4 up.
     const Case cases[] = {
-        {"inside", test::kNestPatrolCuboid, 131, 8, true},
-        {"above the box", test::kNestPatrolCuboid, 131, 15, false},
-        {"past its side", test::kNestPatrolCuboid, 141, 8, false},
-        {"no such cuboid", 99, 131, 8, false},
+        {"inside", test::kNestPatrolCuboid, 131, 130, 8, true},
+        {"above the box", test::kNestPatrolCuboid, 131, 130, 14.5f, false},
+        {"below the box", test::kNestPatrolCuboid, 131, 130, 5.5f, false},
+        {"past its first side", test::kNestPatrolCuboid, 141, 130, 8, false},
+        {"short of its first side", test::kNestPatrolCuboid, 119.5f, 130, 8, false},
+        {"past its second side", test::kNestPatrolCuboid, 131, 141, 8, false},
+        {"short of its second side", test::kNestPatrolCuboid, 131, 119, 8, false},
+        {"no such cuboid", 99, 131, 130, 8, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +266,7 @@ TEST(DodivCreatureSense, ThePatrollerSeesOnlyInsideItsCuboid) {
         f.moby(kA).state = 9;
         ct_set_u32(f, kA, ctp::kCuboid, uint32_t(c.cuboid));
         pvar_write_vec4(f.ctx.table, kA, ctp::kHome, point(130, 130, 10, 0));
-        f.hero_at(c.hero_x, 130, c.hero_z);
+        f.hero_at(c.hero_x, c.hero_y, c.hero_z);
         dodiv_creature_sense(f.ctx, kA, 1.0f);
         EXPECT_EQ(ct_u32(f, kA, ctp::kTargetKind) != 2u, c.found);
     }
@@ -456,6 +515,163 @@ TEST(DodivSwooper, TheBiteLandsOnFrameTwentyOnlyAndNotWhenTheTargetIsLost) {
             EXPECT_NEAR(bite_tick, 16, 1) << "frame 20 from frame 4";
         }
         EXPECT_EQ(f.moby(kA).state, dodiv_swoop_state::kFlyingHome);
+    }
+}
+
+// ---- Transitions: the sequence each one starts ----------------------------------------
+
+// What a transition is set up from: the creature in row kA of a fresh field.
+struct TransitionCase {
+    const char* name;
+    uint16_t cls;
+    uint32_t mode;
+    void (*set_up)(Field&);
+    uint8_t state;  // afterwards
+    uint8_t sequence;
+    int32_t start, blend;
+    int sound;  // the event of the tick, -1 none
+};
+
+void tr_near_hero(Field& f) { f.hero_at(112, 110); }
+void tr_ended(Field& f, uint8_t state) {
+    f.moby(kA).state = state;
+    f.moby(kA).anim.advance_flags = 2;
+}
+void tr_path(Field& f, std::initializer_list<Ps2Vec> points, uint8_t state, uint32_t next) {
+    f.game().path_table.push_back(points);
+    ct_set_u32(f, kA, ctp::kPath, uint32_t(f.game().path_table.size() - 1));
+    ct_set_u32(f, kA, ctp::kNextPoint, next);
+    f.moby(kA).state = state;
+    f.moby(kA).position = point(110.2f, 110, 12, 0);
+}
+void tr_playing(Field& f, uint8_t sequence) { moby_play_anim(f.ctx, kA, sequence, 0, 0); }
+// A patroller at the cuboid's height with the hero in the box 5 away.
+void tr_patrol(Field& f, uint8_t state) {
+    f.moby(kA).state = state;
+    f.moby(kA).position = point(130, 130, 10, 0);
+    pvar_write_vec4(f.ctx.table, kA, ctp::kHome, point(130, 130, 10, 0));
+    f.hero_at(135, 130);
+    tr_playing(f, 3);
+}
+
+const TransitionCase kTransitions[] = {
+    {"the nest wakes", kDodivNestCreatureClass, 1, [](Field& f) { tr_near_hero(f); }, 2, 1, 0, 10, -1},
+    {"the waking ends", kDodivNestCreatureClass, 1, [](Field& f) { tr_ended(f, 2); }, 4, 4, 0, 10, -1},
+    {"an unmarked last point ends the path", kDodivNestCreatureClass, 1,
+     [](Field& f) { tr_path(f, {point(110, 110, 12, 0)}, 5, 0); }, 10, 4, 0, 10, -1},
+    {"the pause ends", kDodivNestCreatureClass, 1,
+     [](Field& f) {
+         tr_path(f, {point(110, 110, 12, 0.5f), point(120, 110, 12, 0)}, 6, 1);
+         f.moby(kA).anim.advance_flags = 2;
+     },
+     5, 4, 0, 10, -1},
+    {"the facing ends in the swoop", kDodivSwooperClass, 0,
+     [](Field& f) {
+         tr_near_hero(f);
+         tr_playing(f, 1);
+         tr_ended(f, 6);
+     },
+     7, 3, 0, 10, -1},
+    {"the swoop reaches the hero", kDodivSwooperClass, 0,
+     [](Field& f) {
+         f.hero_at(111, 110);
+         f.moby(kA).state = 7;
+         f.moby(kA).position = point(110, 110, 8.5f, 0);
+     },
+     8, 2, 4, 5, 0},
+    {"the bite ends", kDodivSwooperClass, 0,
+     [](Field& f) {
+         tr_near_hero(f);
+         tr_playing(f, 2);
+         tr_ended(f, 8);
+     },
+     5, 3, 0, 20, -1},
+    {"the chase reaches the hero", kDodivSwooperClass, 2,
+     [](Field& f) {
+         tr_patrol(f, 10);
+         f.hero_at(131, 130);
+     },
+     11, 2, 0, 2, 0},
+    {"the hero's phase 7 ends the lunge", kDodivSwooperClass, 2,
+     [](Field& f) {
+         tr_patrol(f, 11);
+         tr_playing(f, 2);
+         f.ctx.hero.state_phase = 7;
+     },
+     12, 3, 0, 2, -1},
+};
+
+TEST(DodivCreatureTransitions, EachStartsItsSequence) {
+    for (const TransitionCase& c : kTransitions) {
+        SCOPED_TRACE(c.name);
+        Field f(4);
+        if (c.cls == kDodivNestCreatureClass) f.nest_creature(kA, 110, 110);
+        else f.swooper(kA, 110, 110, c.mode);
+        ct_update(f, kA);
+        c.set_up(f);
+        // The twin: the creature's record as it stands, playing what the
+        // transition should start.
+        f.moby(kD) = f.moby(kA);
+        const size_t events = f.game().moby_events.size();
+        ct_update(f, kA);
+        EXPECT_EQ(f.moby(kA).state, c.state);
+        moby_play_anim(f.ctx, kD, c.sequence, c.start, c.blend);
+        const formats::MobyAnimState& got = f.moby(kA).anim;
+        const formats::MobyAnimState& want = f.moby(kD).anim;
+        EXPECT_EQ(got.target_sequence, want.target_sequence);
+        EXPECT_EQ(got.next_frame, want.next_frame) << "the start frame";
+        EXPECT_EQ(got.step.bits, want.step.bits) << "the blend";
+        if (c.sound < 0) {
+            EXPECT_EQ(f.game().moby_events.size(), events);
+        } else {
+            ASSERT_EQ(f.game().moby_events.size(), events + 1);
+            EXPECT_EQ(f.game().moby_events.back().sound, c.sound);
+        }
+    }
+}
+
+TEST(DodivSwooper, TheLungeGoesOnWhileTheHeroIsFarTheSequenceRunsAndThePhaseIsNotSeven) {
+    for (const uint32_t phase : {0u, 6u, 8u}) {
+        SCOPED_TRACE(phase);
+        Field f(4);
+        f.swooper(kA, 130, 130, 2);
+        ct_update(f, kA);
+        tr_patrol(f, 11);
+        tr_playing(f, 2);
+        f.ctx.hero.state_phase = phase;
+        ct_update(f, kA);
+        EXPECT_EQ(f.moby(kA).state, dodiv_swoop_state::kLunging);
+    }
+}
+
+TEST(DodivSwooper, TheBiteStartsOnlyWithinTwoOfTheHerosHeight) {
+    // The hero record's height decides (not the target's): it is set from
+    // where a twin run leaves the swooper after its step.
+    struct Case {
+        const char* name;
+        float below;  // the hero's height under the swooper's after the step
+        uint8_t state;
+    };
+    for (const Case c : {Case{"just within", 1.99f, dodiv_swoop_state::kBiting},
+                         Case{"exactly two", 2.0f, dodiv_swoop_state::kFlyingHome},
+                         Case{"just past", 2.01f, dodiv_swoop_state::kFlyingHome}}) {
+        SCOPED_TRACE(c.name);
+        const auto set_up = [](Field& f) {
+            f.swooper(kA, 110, 110, 0);
+            ct_update(f, kA);
+            f.hero_at(111, 110, 12);
+            f.moby(kA).state = dodiv_swoop_state::kSwooping;
+            f.moby(kA).position = point(110, 110, 12, 0);
+        };
+        Field twin(4);
+        set_up(twin);
+        ct_update(twin, kA);
+        const float z = twin.moby(kA).position.z.to_host() - 0.125f * host::cos_f32(ct_f(twin, kA, ctp::kBobPhase));
+        Field f(4);
+        set_up(f);
+        f.ctx.hero.position.z = creature_host::w(z - c.below);
+        ct_update(f, kA);
+        EXPECT_EQ(f.moby(kA).state, c.state);
     }
 }
 
