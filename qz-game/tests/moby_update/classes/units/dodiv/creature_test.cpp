@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/creature/region/targets.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
@@ -102,13 +103,15 @@ TEST(DodivCreatureHit, ASwooperIgnoresItsOwnClassAndEndsInABurst) {
         uint16_t attacker;
         bool hurt;
     };
-    for (const Case c : {Case{kDodivSwooperClass, false}, Case{kDodivNestCreatureClass, true}}) {
+    for (const Case c : {Case{kDodivSwooperClass, false}, Case{kDodivNestCreatureClass, true},
+                         Case{0xFFFF, true}}) {  // 0xFFFF: a source row past the table, long gone
         SCOPED_TRACE(c.attacker);
         Field f(4);
         f.swooper(kA, 110, 110, 0);
         ct_tick(f, {kA});
-        f.moby(kB).class_id = c.attacker;
-        attack_submit(f.ctx, kA, kB, creature_host::w(0.5f), 0x10000, point(110, 110, 8), point(1, 0, 0));
+        const uint64_t source = c.attacker == 0xFFFF ? f.ctx.table.size() : kB;
+        if (source == kB) f.moby(kB).class_id = c.attacker;
+        attack_submit(f.ctx, kA, source, creature_host::w(0.5f), 0x10000, point(110, 110, 8), point(1, 0, 0));
         ct_update(f, kA);
         EXPECT_EQ(f.moby(kA).damage_slot, 255);
         EXPECT_EQ(ct_f(f, kA, ctp::kHealth), c.hurt ? 0.5f : 1.0f);
@@ -257,6 +260,7 @@ TEST(DodivCreatureSense, ThePatrollerSeesOnlyInsideItsCuboid) {
         {"short of its first side", test::kNestPatrolCuboid, 119.5f, 130, 8, false},
         {"past its second side", test::kNestPatrolCuboid, 131, 141, 8, false},
         {"short of its second side", test::kNestPatrolCuboid, 131, 119, 8, false},
+        {"on its first side exactly", test::kNestPatrolCuboid, 120, 130, 8, false},
         {"no such cuboid", 99, 131, 130, 8, false},
     };
     for (const Case& c : cases) {
@@ -341,7 +345,7 @@ TEST(DodivNestCreature, TheLastPointMarkedEndsThePathAfterThePause) {
 }
 
 TEST(DodivNestCreature, AMissingPathLeavesItWaiting) {
-    for (const int32_t path : {-1, 40}) {
+    for (const int32_t path : {-1, 3, 40}) {  // none, one past the table, far past it
         Field f(4);
         f.nest_creature(kA, 110, 110, path);
         ct_tick(f, {kA});
@@ -486,35 +490,104 @@ TEST(DodivSwooper, TheSwoopDivesFromAboveAndClimbsFromLevel) {
     }
 }
 
-TEST(DodivSwooper, TheBiteLandsOnFrameTwentyOnlyAndNotWhenTheTargetIsLost) {
+TEST(DodivSwooper, TheBiteLandsOnFrameTwentyOnlyWithinReachAndNotWhenTheTargetIsLost) {
+    // The rig's class has its one joint at the origin: the head is the
+    // swooper's position, and the hero's sphere (radius 0.6) is met by the
+    // bite's (0.4) within 1.0.
     struct Case {
         const char* name;
+        float hero_x;
         float home_x;  // past the range from the hero: the target is lost
         int bites;
     };
-    for (const Case c : {Case{"kept", 110.0f, 1}, Case{"lost", 140.0f, 0}}) {
+    for (const Case c : {Case{"within reach", 110.9f, 110.0f, 1}, Case{"out of reach", 111.05f, 110.0f, 0},
+                         Case{"lost", 110.9f, 140.0f, 0}}) {
         SCOPED_TRACE(c.name);
         Field f(4);
         f.swooper(kA, 110, 110, 0);
-        f.hero_at(110, 110);
+        f.hero_at(c.hero_x, 110);
         f.solid(f.ctx.hero_slot, 0.6f);
         f.follow(f.ctx.hero_slot);
         ct_tick(f, {kA});
         pvar_write_vec4(f.ctx.table, kA, ctp::kHome, point(c.home_x, 110, 8, 0));
         f.moby(kA).state = dodiv_swoop_state::kBiting;
-        f.moby(kA).position = point(110, 110, 8.5f, 0);
+        f.moby(kA).position = point(110, 110, 8, 0);
         moby_play_anim(f.ctx, kA, 2, 4, 0);
         int bites = 0, bite_tick = -1;
+        DamageRecord bite;
+        float heading = 0.0f;
         for (int i = 0; i < 40 && f.moby(kA).state == dodiv_swoop_state::kBiting; ++i) {
             f.moby(f.ctx.hero_slot).damage_slot = 255;
             ct_tick(f, {kA});
-            if (damage_current_entry(f.ctx.table, f.game().damage_table, f.ctx.hero_slot)) ++bites, bite_tick = i;
+            if (const auto e = damage_current_entry(f.ctx.table, f.game().damage_table, f.ctx.hero_slot)) {
+                ++bites;
+                bite_tick = i;
+                bite = f.game().damage_table.records[*e];
+                heading = f.moby(kA).rotation.z.to_host();
+            }
         }
         EXPECT_EQ(bites, c.bites);
         if (c.bites == 1) {
             EXPECT_NEAR(bite_tick, 16, 1) << "frame 20 from frame 4";
+            EXPECT_EQ(bite.source_kind, 1u);
+            EXPECT_EQ(bite.source, kA);
+            EXPECT_EQ(bite.hit_kind, 1);
+            EXPECT_EQ(bite.strength.to_host(), 1.0f);
+            EXPECT_EQ(bite.direction_present, 1u);
+            EXPECT_EQ(uint16_t(bite.hit_value), kDodivSwooperClass);
+            EXPECT_EQ(bite.byte_a, 0);
+            EXPECT_EQ(bite.byte_b, 1);
+            EXPECT_NEAR(bite.direction.x.to_host(), host::cos_f32(heading), 1e-5f);
+            EXPECT_NEAR(bite.direction.y.to_host(), host::sin_f32(heading), 1e-5f);
+            EXPECT_EQ(bite.direction.z.to_host(), 1.0f);
+            EXPECT_EQ(bite.direction.w.bits, kPlanarPushMarker);
         }
         EXPECT_EQ(f.moby(kA).state, dodiv_swoop_state::kFlyingHome);
+    }
+}
+
+TEST(DodivSwooper, TheSwoopAimsFourTimesAsFarBelowTheTargetAsItIsAbove) {
+    // Above the target, out of the ground's way: the aim H = Tz - 4 (z - Tz)
+    // + 0.5, the step 1/6 long toward (T.x, T.y, H), flown along the heading.
+    struct Case {
+        float z, target_z;
+    };
+    for (const Case c : {Case{20.0f, 19.0f}, Case{16.0f, 15.5f}, Case{14.0f, 14.0f}}) {
+        SCOPED_TRACE(c.z);
+        Field f(4);
+        f.swooper(kA, 110, 110, 0);
+        f.hero_at(118, 110, c.target_z);
+        ct_tick(f, {kA});
+        f.moby(kA).state = dodiv_swoop_state::kSwooping;
+        f.moby(kA).position = point(110, 110, c.z, 0);
+        f.moby(kA).rotation.z = creature_host::w(0.2617994f);  // already on the offset line
+        set_pvar_f32(f.ctx.table, kA, ctp::kSwoopOffset, 0.2617994f);
+        set_pvar_f32(f.ctx.table, kA, ctp::kBobPhase, 1.5707964f);  // no bob to take off
+        ct_update(f, kA);
+        const float aim = c.target_z < c.z ? c.target_z - 4.0f * (c.z - c.target_z) + 0.5f : c.z + 0.5f;
+        const float dx = 8.0f, dz = aim - c.z;
+        const float len = host::sqrt_f32(dx * dx + dz * dz);
+        EXPECT_NEAR(ct_f(f, kA, ctp::kStep + 8), dz / len / 6.0f, 2e-6f);
+        EXPECT_NEAR(ct_f(f, kA, ctp::kStep), dx / len / 6.0f * host::cos_f32(f.moby(kA).rotation.z.to_host()), 2e-6f);
+    }
+}
+
+TEST(DodivNestCreature, ArrivalIsWithinOneOfThePoint) {
+    struct Case {
+        float x;
+        uint32_t next;
+    };
+    for (const Case c : {Case{110.999f, 1}, Case{111.0f, 0}}) {
+        SCOPED_TRACE(c.x);
+        Field f(4);
+        f.nest_creature(kA, 110, 110);
+        ct_update(f, kA);
+        f.game().path_table.push_back({point(110, 110, 12, 0), point(100, 110, 12, 0)});
+        ct_set_u32(f, kA, ctp::kPath, uint32_t(f.game().path_table.size() - 1));
+        f.moby(kA).state = dodiv_nest_state::kPath;
+        f.moby(kA).position = point(c.x, 110, 12, 0);
+        ct_update(f, kA);
+        EXPECT_EQ(ct_u32(f, kA, ctp::kNextPoint), c.next);
     }
 }
 
@@ -626,6 +699,7 @@ TEST(DodivCreatureTransitions, EachStartsItsSequence) {
         } else {
             ASSERT_EQ(f.game().moby_events.size(), events + 1);
             EXPECT_EQ(f.game().moby_events.back().sound, c.sound);
+            EXPECT_EQ(f.game().moby_events.back().kind, 0u) << "played once";
         }
     }
 }
