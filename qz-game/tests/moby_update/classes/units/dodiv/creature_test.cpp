@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/tests/support/nest_field.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -809,6 +810,66 @@ TEST(DodivSwooper, TheLungeStrikesWithin0Point2OfTheHead) {
         EXPECT_EQ(r.strength.to_host(), 1.0f);
         EXPECT_EQ(r.direction, Ps2Vec{}) << "no push";
         EXPECT_EQ(r.hit_value, 0);
+    }
+}
+
+// ---- Draws: the generator steps of one tick, by routine and case --------------------
+
+struct DcDrawCase {
+    const char* name;
+    uint16_t cls;
+    uint32_t mode;
+    void (*set_up)(DcField&);  // after the first tick
+    int steps;
+};
+
+const DcDrawCase kDcDrawCases[] = {
+    {"the nest creature's first tick", kDodivNestCreatureClass, 1, nullptr, 0},
+    {"dormant", kDodivNestCreatureClass, 1, [](DcField&) {}, 0},
+    {"an alert request: the countdown", kDodivNestCreatureClass, 1,
+     [](DcField& f) { ct_set_u32(f, kDcA, ctp::kAlertRequest, 1); }, 1},
+    {"a hover goal: radius, angle, height", kDodivNestCreatureClass, 1,
+     [](DcField& f) { f.moby(kDcA).state = dodiv_nest_state::kHover; }, 3},
+    {"hovering on", kDodivNestCreatureClass, 1,
+     [](DcField& f) {
+         f.moby(kDcA).state = dodiv_nest_state::kHover;
+         ct_set_u32(f, kDcA, ctp::kHoverTimer, 50);
+     },
+     0},
+    {"the roamer's first tick: the bob phase", kDodivSwooperClass, 0, nullptr, 1},
+    {"a removed swooper's first tick: the bob phase still", kDodivSwooperClass, 1, nullptr, 1},
+    {"an unknown mode's first tick: the bob phase", kDodivSwooperClass, 3, nullptr, 1},
+    {"the patroller's first tick: bob, two angles, offset and countdown", kDodivSwooperClass, 2, nullptr, 5},
+    {"the pause ends: a roaming goal", kDodivSwooperClass, 0,
+     [](DcField& f) {
+         f.moby(kDcA).state = dodiv_swoop_state::kPausing;
+         ct_set_u32(f, kDcA, ctp::kPause, 1);
+     },
+     3},
+    {"the facing ends: the swoop's side", kDodivSwooperClass, 0,
+     [](DcField& f) {
+         f.hero_at(112, 110);
+         tr_playing(f, 1);
+         tr_ended(f, 6);
+     },
+     1},
+    {"the patrol's offset runs out: offset and countdown", kDodivSwooperClass, 2,
+     [](DcField& f) { ct_set_u32(f, kDcA, ctp::kPatrolTimer, 1); }, 2},
+};
+
+TEST(DodivCreatureDraws, EachRoutineTakesItsSteps) {
+    for (const DcDrawCase& c : kDcDrawCases) {
+        SCOPED_TRACE(c.name);
+        DcField f(4);
+        if (c.cls == kDodivNestCreatureClass) f.nest_creature(kDcA, 110, 110);
+        else f.swooper(kDcA, 110, 110, c.mode);
+        if (c.set_up != nullptr) {
+            ct_update(f, kDcA);
+            c.set_up(f);
+        }
+        const uint32_t before = f.ctx.seed;
+        ct_update(f, kDcA);
+        EXPECT_EQ(test::steps_between(before, f.ctx.seed), c.steps);
     }
 }
 
