@@ -347,7 +347,7 @@ DcrTurn dcr_turn(ServicesContext& ctx, uint64_t row, const Ps2Vec& p) {
 const PathPoints* dcr_path(const ServicesContext& ctx, uint64_t row) {
     const int32_t p = dcr_i32(ctx.table, row, dcp::kPath);
     if (p < 0 || static_cast<uint64_t>(p) >= ctx.game.path_table.size()) return nullptr;
-    return &ctx.game.path_table[static_cast<uint64_t>(p)];
+    return &at(ctx.game.path_table, static_cast<uint64_t>(p));
 }
 
 // The end of the path: hovering about the ground point below.
@@ -368,7 +368,7 @@ void dcr_path_flight(ServicesContext& ctx, uint64_t row) {
     if (path == nullptr) return;
     const int32_t n = dcr_i32(t, row, dcp::kNextPoint);
     if (n < 0 || static_cast<uint64_t>(n) >= path->size()) return;
-    const Ps2Vec p = (*path)[static_cast<uint64_t>(n)];
+    const Ps2Vec p = at(*path, static_cast<uint64_t>(n));
     const DcrTurn turn = dcr_turn(ctx, row, p);
     if (!(turn.distance < ps2::kOne)) return;
     dcr_set_i32(t, row, dcp::kNextPoint, n + 1);
@@ -388,7 +388,7 @@ void dcr_marked_point(ServicesContext& ctx, uint64_t row, const Ps2Vec& target) 
     const PathPoints* path = dcr_path(ctx, row);
     const int32_t next = dcr_i32(t, row, dcp::kNextPoint);
     if (path != nullptr && next >= 1 && static_cast<uint64_t>(next) <= path->size()) {
-        const Ps2Float marker = (*path)[static_cast<uint64_t>(next) - 1].w;
+        const Ps2Float marker = at(*path, static_cast<uint64_t>(next) - 1).w;
         const int32_t k = ps2_float_to_int(marker) - 1;
         if (k >= 0 && k <= 3) {
             const uint32_t m = pvar_read_u32(t, row, dcp::kWake + 4 * static_cast<uint64_t>(k));

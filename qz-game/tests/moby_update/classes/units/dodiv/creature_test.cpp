@@ -125,6 +125,7 @@ TEST(DodivCreatureHit, ASwooperIgnoresItsOwnClassAndEndsInABurst) {
     ct_tick(f, {kDcA});
     ASSERT_FALSE(f.game().moby_events.empty());
     EXPECT_EQ(f.game().moby_events.back().sound, 2) << "the death cry";
+    EXPECT_EQ(f.game().moby_events.back().kind, 0u) << "played once";
     int ticks = 0;
     while (!moby_state::is_removed(f.moby(kDcA).state) && ticks < 600) ct_tick(f, {kDcA}), ++ticks;
     EXPECT_LT(ticks, 600);
@@ -206,7 +207,8 @@ TEST(DodivCreatureSense, TheTargetRecordIsTheSearchsAndTheAreaKeepsTheHeroIn) {
         {"no area", -1, 126, true},
         {"inside the area", test::kUnitTerritory, 122, true},
         {"outside the area", test::kUnitTerritory, 126, false},
-        {"an area past the table: no check", 99, 126, true},
+        {"an area one past the table: no check", 3, 126, true},
+        {"an area far past the table: no check", 99, 126, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -690,11 +692,12 @@ TEST(DodivCreatureTransitions, EachStartsItsSequence) {
         ct_update(f, kDcA);
         EXPECT_EQ(f.moby(kDcA).state, c.state);
         moby_play_anim(f.ctx, kDcD, c.sequence, c.start, c.blend);
-        const formats::MobyAnimState& got = f.moby(kDcA).anim;
+        formats::MobyAnimState got = f.moby(kDcA).anim;
         const formats::MobyAnimState& want = f.moby(kDcD).anim;
+        got.speed = want.speed;  // the state's own speed factor
         EXPECT_EQ(got.target_sequence, want.target_sequence);
-        EXPECT_EQ(got.next_frame, want.next_frame) << "the start frame";
         EXPECT_EQ(got.step.bits, want.step.bits) << "the blend";
+        EXPECT_EQ(got, want) << "the start frame and the rest";
         if (c.sound < 0) {
             EXPECT_EQ(f.game().moby_events.size(), events);
         } else {
@@ -870,6 +873,55 @@ TEST(DodivCreatureDraws, EachRoutineTakesItsSteps) {
         const uint32_t before = f.ctx.seed;
         ct_update(f, kDcA);
         EXPECT_EQ(test::steps_between(before, f.ctx.seed), c.steps);
+    }
+}
+
+TEST(DodivCreature, TheAlertCountdownStepsDownToZero) {
+    struct Case {
+        int32_t before, after;
+    };
+    for (const Case c : {Case{5, 4}, Case{2, 1}, Case{1, 0}, Case{0, 0}, Case{-3, 0}}) {
+        SCOPED_TRACE(c.before);
+        DcField f(4);
+        ct_dormant_nest(f, kDcA);
+        ct_set_u32(f, kDcA, ctp::kAlertTimer, uint32_t(c.before));
+        ct_update(f, kDcA);
+        EXPECT_EQ(int32_t(ct_u32(f, kDcA, ctp::kAlertTimer)), c.after);
+    }
+}
+
+TEST(DodivNestCreature, PathZeroIsAPath) {
+    DcField f(4);
+    f.nest_creature(kDcA, 110, 110, 0);
+    ct_update(f, kDcA);
+    f.moby(kDcA).state = dodiv_nest_state::kPath;
+    f.moby(kDcA).rotation.z = creature_host::w(-2.3561945f);  // facing path 0's first point at (96, 96)
+    const Ps2Vec before = f.moby(kDcA).position;
+    for (int i = 0; i < 5; ++i) ct_tick(f, {kDcA});
+    EXPECT_NE(f.moby(kDcA).position, before) << "it flies toward the path's point";
+}
+
+TEST(DodivCreatureHit, OnlyTheNestCreatureRaisesStoryFlag16AndOnlyWhenTheWordIsSet) {
+    struct Case {
+        uint16_t cls;
+        uint32_t word;
+        bool raised;
+    };
+    for (const Case c : {Case{kDodivNestCreatureClass, 1, true}, Case{kDodivNestCreatureClass, 0, false},
+                         Case{kDodivSwooperClass, 1, false}}) {
+        SCOPED_TRACE(fmt::format("class {} word {}", c.cls, c.word));
+        DcField f(4);
+        if (c.cls == kDodivNestCreatureClass) {
+            ct_dormant_nest(f, kDcA);
+        } else {
+            f.swooper(kDcA, 110, 110, 0);
+            ct_tick(f, {kDcA});
+        }
+        f.game().console_globals[0x161f38] = c.word;
+        f.hit(kDcA, 1.0f, false);
+        ct_update(f, kDcA);
+        const auto& flags = f.game().story_flags;
+        EXPECT_EQ(flags.size() > 16 && flags[16] != 0, c.raised);
     }
 }
 
