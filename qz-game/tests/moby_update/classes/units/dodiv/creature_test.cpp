@@ -361,27 +361,39 @@ TEST(DodivNestCreature, AMissingPathLeavesItWaiting) {
 }
 
 TEST(DodivNestCreature, ABlockedHoverStepEndsTheFlightWithoutMoving) {
+    // The probe is a sphere of 0.4 about the point stepped to; the floor
+    // lies at z 8.
     struct Case {
         const char* name;
-        float z, goal_z;
+        float z, goal_x, goal_z;
         bool blocked;
     };
-    for (const Case c : {Case{"into the floor", 8.2f, 6.0f, true}, Case{"up", 10.0f, 12.0f, false}}) {
+    const Case cases[] = {
+        {"into the floor", 8.2f, 110, 6.0f, true},
+        {"up", 10.0f, 110, 12.0f, false},
+        {"along the floor, 0.45 above it", 8.45f, 115, 8.45f, false},
+        {"along the floor, 0.35 above it", 8.35f, 115, 8.35f, true},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DcField f(4);
         f.nest_creature(kDcA, 110, 110);
         ct_tick(f, {kDcA});
         f.moby(kDcA).state = dodiv_nest_state::kToGoal;
         f.moby(kDcA).position = point(110, 110, c.z, 0);
-        pvar_write_vec4(f.ctx.table, kDcA, ctp::kGoal, point(110, 110, c.goal_z, 0));
+        pvar_write_vec4(f.ctx.table, kDcA, ctp::kGoal, point(c.goal_x, 110, c.goal_z, 0));
         ct_update(f, kDcA);
         EXPECT_EQ(f.moby(kDcA).state, c.blocked ? dodiv_nest_state::kHover : dodiv_nest_state::kToGoal);
-        const float z = f.moby(kDcA).position.z.to_host();
+        const float x = f.moby(kDcA).position.x.to_host(), z = f.moby(kDcA).position.z.to_host();
         if (c.blocked) {
+            EXPECT_EQ(x, 110.0f);
             EXPECT_EQ(z, c.z);
             EXPECT_EQ(pvar_read_vec4(f.ctx.table, kDcA, ctp::kHoverStep), Ps2Vec{});
         } else {
-            EXPECT_NEAR(z, c.z + 0.06666667f, 1e-5f);
+            const float dx = c.goal_x - 110.0f, dz = c.goal_z - c.z;
+            const float len = host::sqrt_f32(dx * dx + dz * dz);
+            EXPECT_NEAR(x, 110.0f + dx / len * 0.06666667f, 1e-5f);
+            EXPECT_NEAR(z, c.z + dz / len * 0.06666667f, 1e-5f);
         }
     }
 }
@@ -606,6 +618,7 @@ struct DcTransitionCase {
     uint8_t sequence;
     int32_t start, blend;
     int sound;  // the event of the tick, -1 none
+    int32_t then_blend = -1;  // the death: the launch plays the sequence again, unscaled
 };
 
 void tr_near_hero(DcField& f) { f.hero_at(112, 110); }
@@ -631,6 +644,11 @@ void tr_patrol(DcField& f, uint8_t state) {
 }
 
 const DcTransitionCase kDcTransitions[] = {
+    {"the roamer starts", kDodivSwooperClass, 0, nullptr, 3, 3, 0, 10, -1},
+    {"the patroller starts", kDodivSwooperClass, 2, nullptr, 9, 3, 0, 10, -1},
+    {"the nest creature dies", kDodivNestCreatureClass, 1, [](DcField& f) { f.hit(kDcA, 1.0f, false); }, 11, 5, 0,
+     10, -1, 1},
+    {"the swooper dies", kDodivSwooperClass, 0, [](DcField& f) { f.hit(kDcA, 1.0f, false); }, 13, 4, 0, 10, 2, 1},
     {"the nest wakes", kDodivNestCreatureClass, 1, [](DcField& f) { tr_near_hero(f); }, 2, 1, 0, 10, -1},
     {"the waking ends", kDodivNestCreatureClass, 1, [](DcField& f) { tr_ended(f, 2); }, 4, 4, 0, 10, -1},
     {"an unmarked last point ends the path", kDodivNestCreatureClass, 1,
@@ -683,8 +701,10 @@ TEST(DodivCreatureTransitions, EachStartsItsSequence) {
         DcField f(4);
         if (c.cls == kDodivNestCreatureClass) f.nest_creature(kDcA, 110, 110);
         else f.swooper(kDcA, 110, 110, c.mode);
-        ct_update(f, kDcA);
-        c.set_up(f);
+        if (c.set_up != nullptr) {
+            ct_update(f, kDcA);
+            c.set_up(f);
+        }
         // The twin: the creature's record as it stands, playing what the
         // transition should start.
         f.moby(kDcD) = f.moby(kDcA);
@@ -692,6 +712,7 @@ TEST(DodivCreatureTransitions, EachStartsItsSequence) {
         ct_update(f, kDcA);
         EXPECT_EQ(f.moby(kDcA).state, c.state);
         moby_play_anim(f.ctx, kDcD, c.sequence, c.start, c.blend);
+        if (c.then_blend >= 0) moby_play_anim(f.ctx, kDcD, c.sequence, 0, c.then_blend);
         formats::MobyAnimState got = f.moby(kDcA).anim;
         const formats::MobyAnimState& want = f.moby(kDcD).anim;
         got.speed = want.speed;  // the state's own speed factor
@@ -922,6 +943,44 @@ TEST(DodivCreatureHit, OnlyTheNestCreatureRaisesStoryFlag16AndOnlyWhenTheWordIsS
         ct_update(f, kDcA);
         const auto& flags = f.game().story_flags;
         EXPECT_EQ(flags.size() > 16 && flags[16] != 0, c.raised);
+    }
+}
+
+TEST(DodivSwooper, TheOffsetLineIsWrappedOnceBelowMinusPi) {
+    // The target just below the -x axis: its direction near -pi, less the
+    // offset of 15 degrees, is brought round to near +2.9; a heading already
+    // there barely turns.
+    DcField f(4);
+    f.swooper(kDcA, 110, 110, 0);
+    f.hero_at(100, 109.9f, 8);
+    ct_tick(f, {kDcA});
+    f.moby(kDcA).state = dodiv_swoop_state::kSwooping;
+    f.moby(kDcA).position = point(110, 110, 8.5f, 0);
+    set_pvar_f32(f.ctx.table, kDcA, ctp::kSwoopOffset, -0.2617994f);
+    set_pvar_f32(f.ctx.table, kDcA, ctp::kTurnRate, 0.0f);
+    const float aim = host::atan2_f32(-0.1f, -10.0f) - 0.2617994f + 6.2831855f;
+    f.moby(kDcA).rotation.z = creature_host::w(aim);
+    ct_update(f, kDcA);
+    EXPECT_NEAR(f.moby(kDcA).rotation.z.to_host(), aim, 0.01f);
+}
+
+TEST(DodivSwooper, ThePatrolTurnsToTheChaseOnlyBeyondThree) {
+    struct Case {
+        float hero_x;
+        uint8_t state;
+    };
+    for (const Case c : {Case{133.0f, dodiv_swoop_state::kPatrolling}, Case{133.5f, dodiv_swoop_state::kChasing}}) {
+        SCOPED_TRACE(c.hero_x);
+        DcField f(4);
+        f.swooper(kDcA, 130, 130, 2);
+        ct_update(f, kDcA);
+        f.moby(kDcA).state = dodiv_swoop_state::kPatrolling;
+        f.moby(kDcA).position = point(130, 130, 10, 0);
+        pvar_write_vec4(f.ctx.table, kDcA, ctp::kHome, point(130, 130, 10, 0));
+        set_pvar_f32(f.ctx.table, kDcA, ctp::kBobPhase, 1.5707964f);  // no bob to take off
+        f.hero_at(c.hero_x, 130, 10);
+        ct_update(f, kDcA);
+        EXPECT_EQ(f.moby(kDcA).state, c.state);
     }
 }
 
