@@ -156,6 +156,7 @@
 #include "qz-game/src/moby_update/classes/doom_bot_jump.hpp"
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
@@ -351,6 +352,7 @@ enum class PvarsKind : uint16_t {
     DodivBrawler,
     DadurudeBiter,
     DodivDrone, DodivDroneShot,
+    DodivNestCreature, DodivSwooper,
 };
 
 struct PvarsSlot {
@@ -684,6 +686,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivDrone, {kDodivDroneClass, kDodivDroneClass, kDodivDroneClass, kDodivDroneClass}},
     {PvarsKind::DodivDroneShot,
      {kDodivDroneShotClass, kDodivDroneShotClass, kDodivDroneShotClass, kDodivDroneShotClass}},
+    {PvarsKind::DodivNestCreature, {kDodivNestCreatureClass, kDodivNestCreatureClass, kDodivNestCreatureClass,
+                                    kDodivNestCreatureClass}},
+    {PvarsKind::DodivSwooper, {kDodivSwooperClass, kDodivSwooperClass, kDodivSwooperClass, kDodivSwooperClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -919,6 +924,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizHazardZone: return around(ririz_hazard_zone_pvar::kMinBlock);
         case PvarsKind::RirizFloater: return around(ririz_floater_pvar::kMinBlock);
         case PvarsKind::RirizSlider: return around(ririz_slider_pvar::kMinBlock);
+        case PvarsKind::DodivNestCreature:
+        case PvarsKind::DodivSwooper: return around(dodiv_creature_pvar::kBlock);
         case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
@@ -1130,6 +1137,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ConvoySludge: return true;
         case PvarsKind::DodivDrone:
         case PvarsKind::DodivDroneShot: return true;
+        case PvarsKind::DodivNestCreature:
+        case PvarsKind::DodivSwooper: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1755,6 +1764,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DodivDroneShot:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             dodiv_drone_shot_update(ctx, slot);
+            return;
+        case PvarsKind::DodivNestCreature:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 13);
+            dodiv_creature_hover_update(ctx, slot);
+            return;
+        case PvarsKind::DodivSwooper:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 15);
+            dodiv_creature_swoop_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -174,6 +174,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/hazard_zones.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 
 namespace qz::game {
 
@@ -435,6 +436,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U375 1246", &dadurude_biter_update},
     BuiltUnit{"U363 1229", &dodiv_drone_update},
     BuiltUnit{"U363 819", &dodiv_drone_shot_update},
+    BuiltUnit{"U335 1196", &dodiv_creature_hover_update},
+    BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
