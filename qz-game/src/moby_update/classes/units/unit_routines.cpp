@@ -168,6 +168,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/hazard_zones.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 
 namespace qz::game {
 
@@ -420,6 +421,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U216 1039", &ririz_hazard_zone_update},
     BuiltUnit{"U221", &ririz_floater_update},
     BuiltUnit{"U204", &ririz_slider_update},
+    BuiltUnit{"U373 1231", &dadurude_thrower_creature_update},
+    BuiltUnit{"U373 1297", &dadurude_thrower_orb_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -1,0 +1,443 @@
+// The level-11 thrower and its orb on the thrower field: start and parking,
+// the sight gate, the wind-up, hold and throw, hits (with a held orb), the
+// knock-back's end inside and outside the territory, and the orb's glow,
+// growth, keep-alive, flight and blast, with its draws counted.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/thrower_field.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace ch = creature_host;
+namespace tp = dadurude_thrower_pvar;
+namespace op = dadurude_thrower_orb_pvar;
+
+constexpr uint64_t kThrower = 1;
+constexpr uint64_t kBystander = 2;
+
+struct ThrowerRig : test::ThrowerField {
+    ThrowerRig() {
+        thrower(kThrower, 104, 110);
+        hero_at(116, 110);
+    }
+    float f(uint64_t row, uint64_t at) const { return ch::pvar_f32(ctx.table, row, at); }
+    int32_t i(uint64_t row, uint64_t at) const { return ch::pvar_i32(ctx.table, row, at); }
+    // Ticks until the predicate holds (at most n); whether it did.
+    template <class P>
+    bool run_until(P&& p, int n = 400) {
+        for (int k = 0; k < n; ++k) {
+            if (p()) return true;
+            tick();
+        }
+        return p();
+    }
+    uint64_t held_orb() const { return static_cast<uint64_t>(i(kThrower, tp::kHeldOrb) - 1); }
+};
+
+[[maybe_unused]] float gap3(const Ps2Vec& a, const Ps2Vec& b) {
+    const float dx = b.x.to_host() - a.x.to_host(), dy = b.y.to_host() - a.y.to_host(),
+                dz = b.z.to_host() - a.z.to_host();
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// ---- Block sizes, start --------------------------------------------------------------
+
+TEST(DadurudeThrower, AShortBlockLeavesTheThrowerAndTheOrbAlone) {
+    struct Case {
+        bool orb;
+        uint64_t size;
+        bool runs;
+    };
+    for (const Case c : {Case{false, 479, false}, Case{false, 480, true}, Case{true, 43, false},
+                         Case{true, 44, true}}) {
+        ThrowerRig r;
+        const uint64_t row = c.orb ? kBystander : kThrower;
+        if (c.orb) {
+            r.moby(row).class_id = kDadurudeThrowerOrbClass;
+            r.moby(row).state = 1;
+            pvar_write_u32(r.ctx.table, row, 0, 0);
+        }
+        r.moby(row).pvars.resize(c.size, 0);
+        const MobyRecord before = r.moby(row);
+        const uint32_t seed = r.ctx.seed;
+        if (c.orb) dadurude_thrower_orb_update(r.ctx, row);
+        else dadurude_thrower_creature_update(r.ctx, row);
+        const bool changed = !(r.moby(row) == before) || r.ctx.seed != seed ||
+                             r.game().particle_types.counts.count(59) != 0;
+        EXPECT_EQ(changed, c.runs) << (c.orb ? "orb " : "thrower ") << c.size;
+    }
+}
+
+TEST(DadurudeThrower, ItStartsWithItsRecordAndParksAtItsPathsFirstPoint) {
+    struct Case {
+        uint32_t parked;
+        int32_t path;
+        uint8_t state;
+        std::array<float, 3> at;
+    };
+    const Case cases[] = {
+        {0, test::kUnitEntryPath, 3, {104, 110, 8}},  // stands where it was put
+        {1, test::kUnitEntryPath, 1, {100, 100, 8}},  // the path's first point
+        {1, 7, 1, {0, 0, 0}},                         // no such path: the origin
+        {1, 2, 1, {0, 0, 0}},                         // a path without points
+    };
+    for (const Case& c : cases) {
+        ThrowerRig r;
+        r.game().path_table.push_back({});
+        pvar_write_u32(r.ctx.table, kThrower, tp::kParked, c.parked);
+        pvar_write_u32(r.ctx.table, kThrower, tp::kStartPath, static_cast<uint32_t>(c.path));
+        r.hero_at(200, 200);
+        r.ctx.view_position = ch::point(104, 110, 10);  // the camera near: a shadow
+        r.tick();
+        const MobyRecord& m = r.moby(kThrower);
+        EXPECT_EQ(m.state, c.state) << c.path;
+        EXPECT_EQ(ch::vec(m.position)[0], c.at[0]) << c.path;
+        EXPECT_EQ(ch::vec(m.position)[1], c.at[1]) << c.path;
+        EXPECT_EQ(ch::vec(m.position)[2], c.at[2]) << c.path;
+        EXPECT_EQ(r.f(kThrower, tp::kHealth), 3.0f);
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kThrower, 36), 3);
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kThrower, 40), 2);
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kThrower, 42), 6);
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kThrower, 88), 8);
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kThrower, 90), 8);
+        EXPECT_EQ(r.f(kThrower, tp::kRange), 24.0f);
+        EXPECT_EQ(m.scale.to_host(), 2.0f) << "twice the template's scale";
+        EXPECT_EQ(m.shadow_byte, 22);
+        // Parked throwers stay parked.
+        for (int k = 0; k < 30; ++k) r.tick();
+        EXPECT_EQ(r.moby(kThrower).state, c.parked != 0 ? 1 : 3);
+    }
+}
+
+// ---- Sight ---------------------------------------------------------------------------
+
+TEST(DadurudeThrower, OnlyATargetWithin24AcrossAnd3InHeightStartsAThrow) {
+    struct Case {
+        float x, y, z;
+        int32_t territory;
+        bool throws;
+    };
+    const Case cases[] = {
+        {116, 110, 8, test::kUnitTerritory, true},
+        {116, 110, 11.0f, test::kUnitTerritory, true},   // 3.0 above: still in sight
+        {116, 110, 11.01f, test::kUnitTerritory, false}, // more than 3.0 above
+        {116, 110, 4.99f, test::kUnitTerritory, false},  // more than 3.0 below
+        {127.9f, 110, 8, -1, true},                      // 23.9 away, no territory to keep to
+        {128.1f, 110, 8, -1, false},                     // beyond 24.0
+        {130, 110, 8, test::kUnitTerritory, false},      // outside the territory
+    };
+    for (const Case& c : cases) {
+        ThrowerRig r;
+        pvar_write_u32(r.ctx.table, kThrower, tp::kTerritory, static_cast<uint32_t>(c.territory));
+        r.hero_at(c.x, c.y, c.z);
+        r.tick();
+        r.tick();
+        EXPECT_EQ(r.moby(kThrower).state, c.throws ? 4 : 3) << c.x << " " << c.z;
+        EXPECT_EQ(r.i(kThrower, tp::kTargetCode) != 2, c.throws) << c.x << " " << c.z;
+        EXPECT_EQ(r.i(kThrower, tp::kTargetIndex), 1) << "the hero, found or not";
+    }
+}
+
+// ---- The throw -----------------------------------------------------------------------
+
+TEST(DadurudeThrower, ItConjuresTheOrbAtFrame15HoldsItAndThrowsItAtFrame33) {
+    ThrowerRig r;
+    ASSERT_TRUE(r.run_until([&] { return r.i(kThrower, tp::kHeldOrb) != 0; }));
+    EXPECT_EQ(r.moby(kThrower).state, 4);
+    EXPECT_EQ(r.moby(kThrower).anim.target_sequence, 2);
+    const uint64_t orb = r.held_orb();
+    ASSERT_EQ(r.orbs(), std::vector<uint64_t>{orb});
+    EXPECT_EQ(r.moby(orb).state, 1);
+    EXPECT_EQ(r.i(orb, op::kThrower), int32_t(kThrower + 1));
+    EXPECT_EQ(r.moby(orb).spawn_mark, 64);
+    EXPECT_EQ(r.moby(orb).activation_distance, 255);
+    EXPECT_EQ(r.moby(orb).always_active, 1);
+    // Held two ahead (the hero lies along +x) and one up, refreshed every tick.
+    for (int k = 0; k < 8; ++k) {
+        r.tick();
+        const ch::Vec4 p = ch::vec(r.moby(kThrower).position);
+        const float h = ch::f(r.moby(kThrower).rotation.z);
+        EXPECT_NEAR(ch::f(r.moby(orb).position.x), p[0] + 2.0f * std::cos(h), 1e-4f);
+        EXPECT_NEAR(ch::f(r.moby(orb).position.y), p[1] + 2.0f * std::sin(h), 1e-4f);
+        EXPECT_NEAR(ch::f(r.moby(orb).position.z), p[2] + 1.0f, 1e-4f);
+        // Set to 5 by the thrower, then counted down by the orb's own tick.
+        EXPECT_EQ(r.i(orb, op::kKeepAlive), 4) << "kept alive while held";
+    }
+    ASSERT_TRUE(r.run_until([&] { return r.moby(orb).state == 2; }));
+    EXPECT_EQ(r.i(kThrower, tp::kHeldOrb), 0);
+    EXPECT_EQ(r.moby(kThrower).state, 5);
+    EXPECT_EQ(r.moby(kThrower).anim.target_sequence, 3);
+    EXPECT_NEAR(moby_anim_frame(r.ctx, kThrower), 33.0f, 1.0f);
+    const ch::Vec4 v = ch::pvar_vec(r.ctx.table, orb, op::kVelocity);
+    EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0.5f, 1e-6f) << "0.5 a tick";
+    EXPECT_NEAR(v[0], 0.5f, 0.01f) << "along the facing, toward the hero";
+    // Recovery, then idle and a new wind-up.
+    ASSERT_TRUE(r.run_until([&] { return r.moby(kThrower).state == 6; }, 60));
+    EXPECT_EQ(r.moby(kThrower).anim.target_sequence, 4);
+    ASSERT_TRUE(r.run_until([&] { return r.moby(kThrower).state != 6; }, 60));
+    EXPECT_EQ(r.moby(kThrower).state, 3);
+}
+
+// ---- Hits ----------------------------------------------------------------------------
+
+TEST(DadurudeThrower, AHitWhileHoldingAnOrbRemovesItAtOnce) {
+    struct Case {
+        float strength;
+        uint8_t state;
+        uint8_t red;
+        uint8_t sequence;
+        bool destroyed_set;
+    };
+    // Damage is half the strength (weight byte 2): 1.0 knocks back, 6.0 kills.
+    for (const Case c : {Case{1.0f, 7, 120, 5, false}, Case{6.0f, 8, 240, 6, true}}) {
+        ThrowerRig r;
+        ASSERT_TRUE(r.run_until([&] { return r.i(kThrower, tp::kHeldOrb) != 0; }));
+        const uint64_t orb = r.held_orb();
+        r.hit(kThrower, c.strength, false);
+        r.tick();
+        EXPECT_EQ(r.moby(kThrower).state, c.state) << c.strength;
+        EXPECT_TRUE(r.gone(orb)) << c.strength;
+        EXPECT_EQ(r.i(kThrower, tp::kHeldOrb), 0);
+        EXPECT_EQ(r.moby(kThrower).anim.target_sequence, c.sequence);
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kThrower, tp::kFlash + 7), c.red);
+        EXPECT_EQ(r.game().destroyed_ids.count({r.game().current_level, int16_t(kThrower)}) != 0, c.destroyed_set);
+        EXPECT_EQ((r.moby(kThrower).flags & moby_flag::kCollected) == 0, c.destroyed_set);
+        if (c.state == 7) {
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kThrower, tp::kCountdown), 60u) << "raised by 60";
+        }
+        EXPECT_EQ(r.moby(kThrower).damage_slot, 255);
+    }
+}
+
+TEST(DadurudeThrower, TheKnockBackTakesThePushOnlyWithItsMarker) {
+    struct Case {
+        float strength;
+        bool marked;
+        float horizontal, vertical, apex, landing;
+    };
+    // The push (3, 0, 1.5): with the marker its ground length and height
+    // scale the launch; without it the fixed speeds hold.
+    const Case cases[] = {
+        {1.0f, false, 0.06666667f, 0.06666667f, 3.0f, 6.0f},
+        {1.0f, true, 3.0f * 0.06666667f, 1.5f * 0.06666667f, 3.0f, 6.0f},
+        {6.0f, false, 0.13333334f, 0.13333334f, 4.0f, 10.0f},
+        {6.0f, true, 3.0f * 0.13333334f, 1.5f * 0.13333334f, 4.0f, 10.0f},
+    };
+    for (const Case& c : cases) {
+        ThrowerRig r;
+        r.tick();
+        r.hit(kThrower, c.strength, c.marked, 3.0f, 1.5f);
+        r.tick();
+        EXPECT_NEAR(r.f(kThrower, tp::kKnock + 24), c.horizontal, 1e-6f) << c.strength << c.marked;
+        EXPECT_NEAR(r.f(kThrower, tp::kKnock + 28), c.vertical, 1e-6f) << c.strength << c.marked;
+        EXPECT_EQ(r.f(kThrower, tp::kKnock + 80), c.apex);
+        EXPECT_EQ(r.f(kThrower, tp::kKnock + 84), c.landing);
+        EXPECT_EQ(r.f(kThrower, tp::kKnock + 16), 0.0055555557f) << "gravity";
+        EXPECT_EQ(r.f(kThrower, tp::kKnock + 20), 0.0005f);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kThrower, tp::kKnock + 32), 512u);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kThrower, tp::kKnock + 36), 9u);
+        EXPECT_EQ(r.f(kThrower, tp::kKnock + 40), 0.5f);
+    }
+}
+
+TEST(DadurudeThrower, AHitWhileDyingIsIgnored) {
+    ThrowerRig r;
+    r.tick();
+    r.hit(kThrower, 6.0f, false);
+    r.tick();
+    ASSERT_EQ(r.moby(kThrower).state, 8);
+    const float health = r.f(kThrower, tp::kHealth);
+    r.hit(kThrower, 2.0f, false);
+    r.tick();
+    EXPECT_EQ(r.f(kThrower, tp::kHealth), health);
+    EXPECT_EQ(r.moby(kThrower).damage_slot, 255);
+    // The dying flight ends in the blast and the thrower's removal.
+    ASSERT_TRUE(r.run_until([&] { return r.gone(kThrower); }, 200));
+}
+
+TEST(DadurudeThrower, AKnockBackEndingOutsideItsTerritoryDestroysIt) {
+    struct Case {
+        float x;
+        int32_t territory;
+        bool survives;
+    };
+    const Case cases[] = {
+        {110, test::kUnitTerritory, true},   // lands inside the square
+        {110, -1, false},                    // no territory at all
+        {110, 9, false},                     // no such region
+        {125.5f, test::kUnitTerritory, false},  // pushed out across its edge (x 124)
+    };
+    for (const Case& c : cases) {
+        ThrowerRig r;
+        r.thrower(kThrower, c.x, 110);
+        pvar_write_u32(r.ctx.table, kThrower, tp::kTerritory, static_cast<uint32_t>(c.territory));
+        r.tick();
+        r.hit(kThrower, 1.0f, false);
+        r.tick();
+        ASSERT_EQ(r.moby(kThrower).state, 7) << c.x;
+        ASSERT_TRUE(r.run_until([&] { return r.gone(kThrower) || r.moby(kThrower).state != 7; }, 300)) << c.x;
+        EXPECT_EQ(!r.gone(kThrower), c.survives) << c.x << " " << c.territory;
+        if (c.survives) {
+            EXPECT_EQ(r.moby(kThrower).state, 3);
+        }
+    }
+}
+
+// ---- The orb -------------------------------------------------------------------------
+
+struct OrbRig : ThrowerRig {
+    ParticleSystem ps;
+    std::pair<bool, uint64_t> spawn(float x = 110, float y = 110, float z = 12) {
+        return dadurude_thrower_spawn_orb(ctx, kThrower, ch::point(x, y, z, 1), 5);
+    }
+    // Only the orbs run (the thrower stands still).
+    void orb_tick() {
+        for (uint64_t o : orbs()) dadurude_thrower_orb_update(ctx, o);
+    }
+};
+
+TEST(DadurudeThrower, TheOrbsSpawnDrawsFourGlowBytesThenThreePerRingSpark) {
+    for (const bool particles : {false, true}) {
+        OrbRig r;
+        if (particles) r.run.install(r.ctx, &r.ps);
+        uint32_t model = r.ctx.seed;
+        std::array<uint8_t, 4> spins{};
+        for (uint8_t& s : spins) s = static_cast<uint8_t>(rand_field15(rand_next(model)) % 255u);
+        for (int k = 0; k < 150; ++k) rand_next(model);
+        const auto [spawned, orb] = r.spawn();
+        ASSERT_TRUE(spawned);
+        EXPECT_EQ(r.ctx.seed, model) << "particles " << particles;
+        for (uint64_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(ch::pvar_u8(r.ctx.table, orb, op::kGlowSpin + k), spins[k]);
+            EXPECT_EQ(ch::pvar_u8(r.ctx.table, orb, op::kGlowStep + k), k % 2 == 0 ? 1 : 255);
+            EXPECT_EQ(ch::pvar_u8(r.ctx.table, orb, op::kGlowSize + k), 10 * (k + 1));
+        }
+        EXPECT_EQ(r.game().particle_types.counts[2], 50u);
+        EXPECT_EQ(r.moby(orb).pvars.size(), 128u);
+        EXPECT_EQ(r.moby(orb).scale.to_host(), 0.0f);
+        EXPECT_EQ(r.i(orb, op::kTimer), 5);
+        EXPECT_EQ(r.i(orb, op::kKeepAlive), 5);
+        if (!particles) continue;
+        // The ring: 2.5 to 3.0 out, each spark reaching the centre in 26 ticks.
+        const auto& ring = r.run.particles.type02;
+        ASSERT_EQ(ring.size(), 50u);
+        for (const Type02Params& p : ring) {
+            const float d = gap3(p.position, r.moby(orb).position);
+            EXPECT_GE(d, 2.5f - 1e-4f);
+            EXPECT_LE(d, 3.0f + 1e-4f);
+            const Ps2Vec reach = ch::point(p.position.x.to_host() + 26.0f * p.velocity[0].to_host(),
+                                           p.position.y.to_host() + 26.0f * p.velocity[1].to_host(),
+                                           p.position.z.to_host() + 26.0f * p.velocity[2].to_host());
+            EXPECT_LT(gap3(reach, r.moby(orb).position), 1e-3f);
+            EXPECT_EQ(p.start_colour, 0x4000a0ffu);
+            EXPECT_EQ(p.options, 0x10008);
+        }
+    }
+}
+
+TEST(DadurudeThrower, WithoutAFreeSlotNoOrbIsMadeAndNothingIsDrawn) {
+    OrbRig r;
+    for (uint64_t s = r.ctx.table.first_dynamic; s < r.ctx.table.size(); ++s) {
+        r.moby(s).state = 1;
+        r.moby(s).class_id = 50;
+    }
+    r.ctx.table.free_count = 0;
+    const uint32_t seed = r.ctx.seed;
+    EXPECT_EQ(r.spawn(), (std::pair<bool, uint64_t>{false, 0}));
+    EXPECT_EQ(r.ctx.seed, seed);
+}
+
+TEST(DadurudeThrower, TheOrbGlowsAwayFromTheCameraAndGrowsAfterItsDelay) {
+    OrbRig r;
+    r.run.install(r.ctx, &r.ps);
+    const auto [spawned, orb] = r.spawn(110, 110, 12);
+    ASSERT_TRUE(spawned);
+    r.ctx.view_position = ch::point(120, 110, 12, 1);  // the camera along +x
+    auto& glows = r.run.particles.glows;
+    // Tick k (from 1): the delay runs out on tick 5, then scale and factor
+    // step by a twentieth of their targets.
+    for (int k = 1; k <= 30; ++k) {
+        glows.clear();
+        pvar_write_u32(r.ctx.table, orb, op::kKeepAlive, 5);
+        const float factor = r.f(orb, op::kGlowFactor);
+        r.orb_tick();
+        ASSERT_EQ(glows.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(glows[i].position.x.to_host(), 110.0f - 0.3f - 0.1f * float(i), 1e-5f) << k;
+            EXPECT_EQ(glows[i].position.y.to_host(), 110.0f);
+            EXPECT_EQ(glows[i].size.to_host(), float(10 * (i + 1)) * factor * 0.025f);
+            EXPECT_EQ(glows[i].ints, (std::array<int32_t, 4>{53, 1, 2, 0}));
+        }
+        const int grown = std::max(0, k - 4);
+        EXPECT_NEAR(r.moby(orb).scale.to_host(), std::min(1.5f, 0.075f * float(grown)), 1e-5f) << k;
+        EXPECT_NEAR(r.f(orb, op::kGlowFactor), std::min(2.0f, 0.1f * float(grown)), 1e-5f) << k;
+    }
+}
+
+TEST(DadurudeThrower, AnAbandonedOrbVanishesFiveTicksLaterWithoutExploding) {
+    OrbRig r;
+    const auto [spawned, orb] = r.spawn();
+    ASSERT_TRUE(spawned);
+    for (int k = 1; k <= 5; ++k) {
+        EXPECT_FALSE(r.gone(orb)) << k;
+        r.orb_tick();
+    }
+    EXPECT_TRUE(r.gone(orb));
+    EXPECT_TRUE(r.game().shake_requests.empty()) << "no blast";
+}
+
+TEST(DadurudeThrower, AFlyingOrbExplodesOnTheLevelOnAnotherMobyOrAfter60Ticks) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> from, velocity;
+        bool bystander;
+        int ticks;
+        bool linked = true;
+    };
+    const Case cases[] = {
+        {"open air", {90, 100, 14}, {0.5f, 0, 0}, false, 60},       // 30 units, then the blast
+        {"floor", {90, 100, 9.2f}, {0, 0, -0.5f}, false, 3},        // crosses z 8 on the third tick
+        {"bystander", {90, 100, 14}, {0.5f, 0, 0}, true, 10},       // meets the moby at x 95.5
+        // 0.7 above the thrower's centre: clear of its collision (0.6) for
+        // the segment, within reach of the orb's sphere (0.333 more).
+        {"own thrower", {102.5f, 110, 8.7f}, {0.5f, 0, 0}, false, 60},
+        {"unlinked", {102.5f, 110, 8.7f}, {0.5f, 0, 0}, false, 2, false},  // the same moby, not its thrower
+    };
+    for (const Case& c : cases) {
+        OrbRig r;
+        if (c.bystander) {
+            r.moby(kBystander).class_id = 50;
+            r.moby(kBystander).state = 1;
+            r.stand(kBystander, 95.5f, 100, 14);
+        }
+        const auto [spawned, orb] = r.spawn(c.from[0], c.from[1], c.from[2]);
+        ASSERT_TRUE(spawned);
+        if (!c.linked) pvar_write_u32(r.ctx.table, orb, op::kThrower, 0);
+        dadurude_thrower_launch_orb(r.ctx, orb, ch::point(c.velocity[0], c.velocity[1], c.velocity[2], 0));
+        int n = 0;
+        Ps2Vec last{};
+        while (!r.gone(orb) && n < 100) {
+            last = r.moby(orb).position;
+            r.orb_tick();
+            ++n;
+        }
+        EXPECT_EQ(n, c.ticks) << c.what;
+        EXPECT_FALSE(r.game().shake_requests.empty()) << c.what << ": the blast";
+        if (std::string(c.what) == "open air") {
+            EXPECT_NEAR(last.x.to_host() + 0.5f, 120.0f, 1e-3f) << "30 units";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
