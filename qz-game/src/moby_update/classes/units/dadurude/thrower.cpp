@@ -150,7 +150,7 @@ void dthrow_take_hit(ServicesContext& ctx, uint64_t row, const HitReaction& r) {
         dthrow_launch(ctx, row, r, {0.13333334f, 4.0f, 10.0f, 6});
         t[row].state = 8;
         pvar_write_u8(t, row, dtp::kFlash + 7, 240);
-        if (dthrow_ch::pvar_i32(t, row, dtp::kHeldOrb) != 0) dadurude_thrower_drop_orb(ctx, row);
+        dadurude_thrower_drop_orb(ctx, row);  // nothing held: only the slot cleared
         moby_on_destroyed(ctx, row, 0, -1);
     } else if (code == 9 || code == 10) {
         pvar_write_u8(t, row, dtp::kFlash + 7, 250);
@@ -158,7 +158,7 @@ void dthrow_take_hit(ServicesContext& ctx, uint64_t row, const HitReaction& r) {
         dthrow_launch(ctx, row, r, {0.06666667f, 3.0f, 6.0f, 5});
         t[row].state = 7;
         pvar_write_u8(t, row, dtp::kFlash + 7, 120);
-        if (dthrow_ch::pvar_i32(t, row, dtp::kHeldOrb) != 0) dadurude_thrower_drop_orb(ctx, row);
+        dadurude_thrower_drop_orb(ctx, row);  // nothing held: only the slot cleared
         const uint32_t c = pvar_read_u32(t, row, dtp::kCountdown);
         pvar_write_u32(t, row, dtp::kCountdown,
                        wrapping_add(c, wrapping_cast<uint32_t>(dthrow_ch::scaled_frames(ctx, 60))));

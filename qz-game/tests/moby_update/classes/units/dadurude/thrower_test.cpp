@@ -310,13 +310,20 @@ TEST(DadurudeThrower, TheOrbsSpawnDrawsFourGlowBytesThenThreePerRingSpark) {
     for (const bool particles : {false, true}) {
         OrbRig r;
         if (particles) r.run.install(r.ctx, &r.ps);
+        const float heading = 0.7f, pitch = -0.3f;
+        r.moby(kThrower).rotation = ch::point(0, pitch, heading);
         uint32_t model = r.ctx.seed;
         std::array<uint8_t, 4> spins{};
         for (uint8_t& s : spins) s = static_cast<uint8_t>(rand_field15(rand_next(model)) % 255u);
         for (int k = 0; k < 150; ++k) rand_next(model);
-        const auto [spawned, orb] = r.spawn();
+        const auto [spawned, orb] = r.spawn(110, 104, 12);
         ASSERT_TRUE(spawned);
         EXPECT_EQ(r.ctx.seed, model) << "particles " << particles;
+        // The thrower's rotation rows: facing, across, up.
+        const float ch_ = std::cos(heading), sh = std::sin(heading), cp = std::cos(pitch), sp = std::sin(pitch);
+        const std::array<float, 12> rows{cp * ch_, cp * sh, -sp, 0, -sh, ch_, 0, 0, sp * ch_, sp * sh, cp, 0};
+        for (size_t k = 0; k < 12; ++k) EXPECT_NEAR(r.moby(orb).matrix[k].to_host(), rows[k], 1e-5f) << k;
+        EXPECT_EQ(r.moby(orb).rotation, r.moby(kThrower).rotation);
         for (uint64_t k = 0; k < 4; ++k) {
             EXPECT_EQ(ch::pvar_u8(r.ctx.table, orb, op::kGlowSpin + k), spins[k]);
             EXPECT_EQ(ch::pvar_u8(r.ctx.table, orb, op::kGlowStep + k), k % 2 == 0 ? 1 : 255);
@@ -339,6 +346,10 @@ TEST(DadurudeThrower, TheOrbsSpawnDrawsFourGlowBytesThenThreePerRingSpark) {
                                            p.position.y.to_host() + 26.0f * p.velocity[1].to_host(),
                                            p.position.z.to_host() + 26.0f * p.velocity[2].to_host());
             EXPECT_LT(gap3(reach, r.moby(orb).position), 1e-3f);
+            // In the plane across the facing.
+            const float ox = p.position.x.to_host() - 110.0f, oy = p.position.y.to_host() - 104.0f,
+                        oz = p.position.z.to_host() - 12.0f;
+            EXPECT_NEAR(ox * rows[0] + oy * rows[1] + oz * rows[2], 0.0f, 1e-4f);
             EXPECT_EQ(p.start_colour, 0x4000a0ffu);
             EXPECT_EQ(p.options, 0x10008);
         }
@@ -360,9 +371,9 @@ TEST(DadurudeThrower, WithoutAFreeSlotNoOrbIsMadeAndNothingIsDrawn) {
 TEST(DadurudeThrower, TheOrbGlowsAwayFromTheCameraAndGrowsAfterItsDelay) {
     OrbRig r;
     r.run.install(r.ctx, &r.ps);
-    const auto [spawned, orb] = r.spawn(110, 110, 12);
+    const auto [spawned, orb] = r.spawn(110, 104, 12);
     ASSERT_TRUE(spawned);
-    r.ctx.view_position = ch::point(120, 110, 12, 1);  // the camera along +x
+    r.ctx.view_position = ch::point(120, 104, 12, 1);  // the camera along +x
     auto& glows = r.run.particles.glows;
     // Tick k (from 1): the delay runs out on tick 5, then scale and factor
     // step by a twentieth of their targets.
@@ -374,7 +385,8 @@ TEST(DadurudeThrower, TheOrbGlowsAwayFromTheCameraAndGrowsAfterItsDelay) {
         ASSERT_EQ(glows.size(), 4u);
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_NEAR(glows[i].position.x.to_host(), 110.0f - 0.3f - 0.1f * float(i), 1e-5f) << k;
-            EXPECT_EQ(glows[i].position.y.to_host(), 110.0f);
+            EXPECT_EQ(glows[i].position.y.to_host(), 104.0f);
+            EXPECT_EQ(glows[i].position.z.to_host(), 12.0f);
             EXPECT_EQ(glows[i].size.to_host(), float(10 * (i + 1)) * factor * 0.025f);
             EXPECT_EQ(glows[i].ints, (std::array<int32_t, 4>{53, 1, 2, 0}));
         }
@@ -382,6 +394,8 @@ TEST(DadurudeThrower, TheOrbGlowsAwayFromTheCameraAndGrowsAfterItsDelay) {
         EXPECT_NEAR(r.moby(orb).scale.to_host(), std::min(1.5f, 0.075f * float(grown)), 1e-5f) << k;
         EXPECT_NEAR(r.f(orb, op::kGlowFactor), std::min(2.0f, 0.1f * float(grown)), 1e-5f) << k;
     }
+    EXPECT_EQ(r.moby(orb).scale.to_host(), test::kThrowerOrbTemplateScale) << "the target taken exactly";
+    EXPECT_EQ(r.f(orb, op::kGlowFactor), 2.0f);
 }
 
 TEST(DadurudeThrower, AnAbandonedOrbVanishesFiveTicksLaterWithoutExploding) {
@@ -393,6 +407,7 @@ TEST(DadurudeThrower, AnAbandonedOrbVanishesFiveTicksLaterWithoutExploding) {
         r.orb_tick();
     }
     EXPECT_TRUE(r.gone(orb));
+    EXPECT_EQ(r.i(orb, op::kKeepAlive), 0);
     EXPECT_TRUE(r.game().shake_requests.empty()) << "no blast";
 }
 
@@ -437,6 +452,78 @@ TEST(DadurudeThrower, AFlyingOrbExplodesOnTheLevelOnAnotherMobyOrAfter60Ticks) {
             EXPECT_NEAR(last.x.to_host() + 0.5f, 120.0f, 1e-3f) << "30 units";
         }
     }
+}
+
+TEST(DadurudeThrower, AFlyingOrbShedsOneSparkATick) {
+    OrbRig r;
+    r.run.install(r.ctx, &r.ps);
+    const auto [spawned, orb] = r.spawn(90, 100, 14);
+    ASSERT_TRUE(spawned);
+    dadurude_thrower_launch_orb(r.ctx, orb, ch::point(0.5f, 0, 0, 0));
+    EXPECT_EQ(r.i(orb, op::kTimer), 60);
+    auto& sparks = r.run.particles.type02;
+    for (int k = 0; k < 10; ++k) {
+        sparks.clear();
+        const Ps2Vec at_point = r.moby(orb).position;
+        r.orb_tick();
+        ASSERT_EQ(sparks.size(), 1u) << k;
+        const Type02Params& p = sparks[0];
+        EXPECT_EQ(p.position, at_point) << "where the orb was";
+        for (const auto& v : {p.velocity, p.end_velocity}) {
+            const float l = std::sqrt(v[0].to_host() * v[0].to_host() + v[1].to_host() * v[1].to_host() +
+                                      v[2].to_host() * v[2].to_host());
+            EXPECT_GE(l, 0.016666f);
+            EXPECT_LE(l, 0.050001f);
+        }
+        EXPECT_EQ(p.start_size.to_host(), 0.2f);
+        EXPECT_EQ(p.end_size.to_host(), 0.1f);
+        EXPECT_EQ((std::array<int32_t, 3>{p.time_a, p.time_b, p.time_c}), (std::array<int32_t, 3>{10, 10, 10}));
+        EXPECT_EQ(p.options, 0x10008);
+        for (uint32_t c : {p.start_colour, p.end_colour}) {
+            EXPECT_EQ(c & 0xFF0000FFu, 0x800000FFu) << std::hex << c << ": red full, alpha 0x80, no blue";
+            EXPECT_GE((c >> 8) & 0xFF, 0x20u);
+        }
+        EXPECT_EQ(r.i(orb, op::kTimer), 59 - k);
+    }
+}
+
+TEST(DadurudeThrower, TheHeldOrbStaysTwoAlongTheFacingAndOneUp) {
+    struct Case {
+        float heading, pitch;
+    };
+    for (const Case c : {Case{0.0f, 0.0f}, Case{2.0f, 0.0f}, Case{-1.0f, 0.4f}, Case{0.5f, -0.6f}}) {
+        OrbRig r;
+        r.tick();
+        r.moby(kThrower).state = 1;  // parked: it does not turn
+        r.moby(kThrower).rotation = ch::point(0, c.pitch, c.heading);
+        const auto [spawned, orb] = r.spawn();
+        ASSERT_TRUE(spawned);
+        pvar_write_u32(r.ctx.table, kThrower, tp::kHeldOrb, uint32_t(orb + 1));
+        pvar_write_u32(r.ctx.table, orb, op::kKeepAlive, 2);
+        r.tick();  // the rows built from the angles
+        r.tick();
+        const ch::Vec4 p = ch::vec(r.moby(kThrower).position);
+        const float h = ch::f(r.moby(kThrower).rotation.z);
+        const float x = std::cos(c.pitch) * std::cos(h), y = std::cos(c.pitch) * std::sin(h), z = -std::sin(c.pitch);
+        EXPECT_NEAR(ch::f(r.moby(orb).position.x), p[0] + 2.0f * x, 1e-4f) << c.heading << " " << c.pitch;
+        EXPECT_NEAR(ch::f(r.moby(orb).position.y), p[1] + 2.0f * y, 1e-4f) << c.heading << " " << c.pitch;
+        EXPECT_NEAR(ch::f(r.moby(orb).position.z), p[2] + 2.0f * z + 1.0f, 1e-4f) << c.heading << " " << c.pitch;
+        EXPECT_FALSE(r.gone(orb)) << "refreshed to 5 each tick";
+    }
+}
+
+TEST(DadurudeThrower, AHeavierThrowerOnlyFlashesUnderALightHit) {
+    // With the weight byte raised to 3 a light hit gives reaction code 9: the
+    // flash at 250, the health lower, no knock-back.
+    ThrowerRig r;
+    r.tick();
+    pvar_write_u8(r.ctx.table, kThrower, 40, 3);
+    r.hit(kThrower, 1.0f, false);
+    r.tick();
+    EXPECT_EQ(r.moby(kThrower).state, 4);
+    EXPECT_EQ(ch::pvar_u8(r.ctx.table, kThrower, tp::kFlash + 7), 250);
+    EXPECT_LT(r.f(kThrower, tp::kHealth), 3.0f);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kThrower, tp::kCountdown), 0u);
 }
 
 }  // namespace
