@@ -1,6 +1,7 @@
 // The level-11 thrower and its orb (see thrower.hpp).
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
@@ -461,7 +462,6 @@ std::pair<bool, uint64_t> dadurude_thrower_spawn_orb(ServicesContext& ctx, uint6
     {
         const MobyRecord& from = t[thrower];
         MobyRecord& m = t[s.slot];
-        if (m.pvars.size() < dop::kBlock) m.pvars.resize(dop::kBlock, 0);
         m.spawn_mark = 64;
         m.activation_distance = 255;
         m.always_active = 1;
@@ -471,7 +471,8 @@ std::pair<bool, uint64_t> dadurude_thrower_spawn_orb(ServicesContext& ctx, uint6
         m.colour = from.colour;
         m.position = point;
         m.rotation = from.rotation;
-        std::fill(m.pvars.begin(), m.pvars.end(), uint8_t{0});
+        // The block grown to 128 bytes, then every byte of it cleared.
+        m.pvars.assign(std::max<size_t>(m.pvars.size(), dop::kBlock), 0);
     }
     pvar_write_u32(t, s.slot, dop::kThrower, wrapping_cast<uint32_t>(thrower + 1));
     pvar_write_u32(t, s.slot, dop::kTimer, wrapping_cast<uint32_t>(dthrow_ch::scaled_frames(ctx, delay)));

@@ -113,6 +113,7 @@ TEST(DadurudeThrower, ItStartsWithItsRecordAndParksAtItsPathsFirstPoint) {
         EXPECT_EQ(r.f(kThrower, tp::kRange), 24.0f);
         EXPECT_EQ(m.scale.to_host(), 2.0f) << "twice the template's scale";
         EXPECT_EQ(m.shadow_byte, 22);
+        EXPECT_EQ(m.pvars.size(), 480u) << "no joint manipulator while the switch is off";
         // Parked throwers stay parked.
         for (int k = 0; k < 30; ++k) r.tick();
         EXPECT_EQ(r.moby(kThrower).state, c.parked != 0 ? 1 : 3);
@@ -395,6 +396,13 @@ TEST(DadurudeThrower, TheOrbGlowsAwayFromTheCameraAndGrowsAfterItsDelay) {
         EXPECT_NEAR(r.f(orb, op::kGlowFactor), std::min(2.0f, 0.1f * float(grown)), 1e-5f) << k;
     }
     EXPECT_EQ(r.moby(orb).scale.to_host(), test::kThrowerOrbTemplateScale) << "the target taken exactly";
+    // The camera on the orb: no side to keep to, the glows at its centre.
+    r.ctx.view_position = r.moby(orb).position;
+    glows.clear();
+    pvar_write_u32(r.ctx.table, orb, op::kKeepAlive, 5);
+    r.orb_tick();
+    ASSERT_EQ(glows.size(), 4u);
+    for (const auto& g : glows) EXPECT_EQ(gap3(g.position, r.moby(orb).position), 0.0f);
     EXPECT_EQ(r.f(orb, op::kGlowFactor), 2.0f);
 }
 
@@ -418,6 +426,7 @@ TEST(DadurudeThrower, AFlyingOrbExplodesOnTheLevelOnAnotherMobyOrAfter60Ticks) {
         bool bystander;
         int ticks;
         bool linked = true;
+        bool solid_hero = false;
     };
     const Case cases[] = {
         {"open air", {90, 100, 14}, {0.5f, 0, 0}, false, 60},       // 30 units, then the blast
@@ -427,6 +436,8 @@ TEST(DadurudeThrower, AFlyingOrbExplodesOnTheLevelOnAnotherMobyOrAfter60Ticks) {
         // the segment, within reach of the orb's sphere (0.333 more).
         {"own thrower", {102.5f, 110, 8.7f}, {0.5f, 0, 0}, false, 60},
         {"unlinked", {102.5f, 110, 8.7f}, {0.5f, 0, 0}, false, 2, false},  // the same moby, not its thrower
+        // Without a thrower nobody is left out, the hero's moby (row 0) neither.
+        {"hero", {90, 100, 14}, {0.5f, 0, 0}, false, 10, false, true},
     };
     for (const Case& c : cases) {
         OrbRig r;
@@ -435,6 +446,7 @@ TEST(DadurudeThrower, AFlyingOrbExplodesOnTheLevelOnAnotherMobyOrAfter60Ticks) {
             r.moby(kBystander).state = 1;
             r.stand(kBystander, 95.5f, 100, 14);
         }
+        if (c.solid_hero) r.stand(0, 95.5f, 100, 14);
         const auto [spawned, orb] = r.spawn(c.from[0], c.from[1], c.from[2]);
         ASSERT_TRUE(spawned);
         if (!c.linked) pvar_write_u32(r.ctx.table, orb, op::kThrower, 0);
@@ -524,6 +536,40 @@ TEST(DadurudeThrower, AHeavierThrowerOnlyFlashesUnderALightHit) {
     EXPECT_EQ(ch::pvar_u8(r.ctx.table, kThrower, tp::kFlash + 7), 250);
     EXPECT_LT(r.f(kThrower, tp::kHealth), 3.0f);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kThrower, tp::kCountdown), 0u);
+}
+
+TEST(DadurudeThrower, WithTheSwitchOnItsJointIsScaledBy2_5) {
+    ThrowerRig r;
+    r.game().manipulators_enabled = 1;
+    r.tick();
+    ASSERT_EQ(r.moby(kThrower).pvars.size(), 544u);
+    for (uint64_t k = 0; k < 3; ++k) EXPECT_EQ(r.f(kThrower, tp::kJoint + 32 + 4 * k), 2.5f);
+}
+
+TEST(DadurudeThrower, TheHeldOrbSlotIsCheckedAgainstTheTable) {
+    struct Case {
+        int64_t past_end;  // the slot word less the table's size
+        bool refreshed;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}, Case{1000, false}}) {
+        ThrowerRig r;
+        r.tick();
+        r.moby(kThrower).state = 1;
+        const uint64_t last = r.ctx.table.size() - 1;
+        r.moby(last).class_id = kDadurudeThrowerOrbClass;
+        r.moby(last).state = 1;
+        r.moby(last).pvars.assign(op::kMinimum, 0);
+        const int64_t word = static_cast<int64_t>(r.ctx.table.size()) + c.past_end;
+        pvar_write_u32(r.ctx.table, kThrower, tp::kHeldOrb, static_cast<uint32_t>(word));
+        dadurude_thrower_creature_update(r.ctx, kThrower);
+        EXPECT_EQ(r.i(last, op::kKeepAlive) == 5, c.refreshed) << c.past_end;
+        EXPECT_EQ(ch::f(r.moby(last).position.z) == 9.0f, c.refreshed) << c.past_end;
+        // A kill drops only an orb the slot names.
+        r.hit(kThrower, 6.0f, false);
+        dadurude_thrower_creature_update(r.ctx, kThrower);
+        EXPECT_EQ(r.gone(last), c.refreshed) << c.past_end;
+        EXPECT_EQ(r.i(kThrower, tp::kHeldOrb), 0);
+    }
 }
 
 }  // namespace
