@@ -572,5 +572,25 @@ TEST(DadurudeThrower, TheHeldOrbSlotIsCheckedAgainstTheTable) {
     }
 }
 
+TEST(DadurudeThrower, ItWindsUpAndThrowsTowardANearerDecoy) {
+    // A decoy (class 203 in state 3) 10 south, the hero 12 east: the target
+    // is the decoy, and the wind-up and the throw turn toward it; once it is
+    // no decoy the hero is the target again.
+    ThrowerRig r;
+    r.moby(kBystander).class_id = 203;
+    r.moby(kBystander).state = 3;
+    r.place(kBystander, 104, 100, 8);
+    r.tick();
+    r.tick();
+    EXPECT_EQ(r.i(kThrower, tp::kTargetIndex), int32_t(kBystander + 1));
+    EXPECT_EQ(r.moby(kThrower).state, 4);
+    ASSERT_TRUE(r.run_until([&] { return r.moby(kThrower).state == 6; }, 200));
+    EXPECT_NEAR(ch::f(r.moby(kThrower).rotation.z), -1.5707964f, 0.05f) << "facing the decoy";
+    ASSERT_TRUE(r.run_until([&] { return r.moby(kThrower).state == 3; }, 200));
+    r.moby(kBystander).state = 1;  // no longer a decoy: the hero is the target
+    ASSERT_TRUE(r.run_until([&] { return r.moby(kThrower).state == 6; }, 200));
+    EXPECT_NEAR(ch::f(r.moby(kThrower).rotation.z), 0.0f, 0.05f) << "facing the hero";
+}
+
 }  // namespace
 }  // namespace qz::game
