@@ -199,7 +199,7 @@ TEST(DadurudeThrower, AHitWhileHoldingAnOrbRemovesItAtOnce) {
         uint8_t sequence;
         bool destroyed_set;
     };
-    // Damage is half the strength (weight byte 2): 1.0 knocks back, 6.0 kills.
+    // The hit deals its strength: 1.0 knocks back (health 3 to 2), 6.0 kills.
     for (const Case c : {Case{1.0f, 7, 120, 5, false}, Case{6.0f, 8, 240, 6, true}}) {
         ThrowerRig r;
         ASSERT_TRUE(r.run_until([&] { return r.i(kThrower, tp::kHeldOrb) != 0; }));
@@ -237,8 +237,10 @@ TEST(DadurudeThrower, TheKnockBackTakesThePushOnlyWithItsMarker) {
     for (const Case& c : cases) {
         ThrowerRig r;
         r.tick();
+        pvar_write_u8(r.ctx.table, kThrower, tp::kKnock + 61, 5);
         r.hit(kThrower, c.strength, c.marked, 3.0f, 1.5f);
         r.tick();
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kThrower, tp::kKnock + 61), 0) << "the record's byte cleared";
         EXPECT_NEAR(r.f(kThrower, tp::kKnock + 24), c.horizontal, 1e-6f) << c.strength << c.marked;
         EXPECT_NEAR(r.f(kThrower, tp::kKnock + 28), c.vertical, 1e-6f) << c.strength << c.marked;
         EXPECT_EQ(r.f(kThrower, tp::kKnock + 80), c.apex);
@@ -374,7 +376,7 @@ TEST(DadurudeThrower, TheOrbGlowsAwayFromTheCameraAndGrowsAfterItsDelay) {
     r.run.install(r.ctx, &r.ps);
     const auto [spawned, orb] = r.spawn(110, 104, 12);
     ASSERT_TRUE(spawned);
-    r.ctx.view_position = ch::point(120, 104, 12, 1);  // the camera along +x
+    r.ctx.view_position = ch::point(120, 104, 22, 1);  // the camera up along +x and +z
     auto& glows = r.run.particles.glows;
     // Tick k (from 1): the delay runs out on tick 5, then scale and factor
     // step by a twentieth of their targets.
@@ -385,9 +387,11 @@ TEST(DadurudeThrower, TheOrbGlowsAwayFromTheCameraAndGrowsAfterItsDelay) {
         r.orb_tick();
         ASSERT_EQ(glows.size(), 4u);
         for (size_t i = 0; i < 4; ++i) {
-            EXPECT_NEAR(glows[i].position.x.to_host(), 110.0f - 0.3f - 0.1f * float(i), 1e-5f) << k;
+            // Along the unit vector from the camera, 0.3 + 0.1 i past the centre.
+            const float away = (0.3f + 0.1f * float(i)) * 0.70710677f;
+            EXPECT_NEAR(glows[i].position.x.to_host(), 110.0f - away, 1e-5f) << k;
             EXPECT_EQ(glows[i].position.y.to_host(), 104.0f);
-            EXPECT_EQ(glows[i].position.z.to_host(), 12.0f);
+            EXPECT_NEAR(glows[i].position.z.to_host(), 12.0f - away, 1e-5f) << k;
             EXPECT_EQ(glows[i].size.to_host(), float(10 * (i + 1)) * factor * 0.025f);
             EXPECT_EQ(glows[i].ints, (std::array<int32_t, 4>{53, 1, 2, 0}));
         }
@@ -471,8 +475,9 @@ TEST(DadurudeThrower, AFlyingOrbShedsOneSparkATick) {
     r.run.install(r.ctx, &r.ps);
     const auto [spawned, orb] = r.spawn(90, 100, 14);
     ASSERT_TRUE(spawned);
-    dadurude_thrower_launch_orb(r.ctx, orb, ch::point(0.5f, 0, 0, 0));
+    dadurude_thrower_launch_orb(r.ctx, orb, ch::point(0.5f, 0, 0, 0.25f));
     EXPECT_EQ(r.i(orb, op::kTimer), 60);
+    const float w0 = ch::f(r.moby(orb).position.w);
     auto& sparks = r.run.particles.type02;
     for (int k = 0; k < 10; ++k) {
         sparks.clear();
@@ -496,6 +501,7 @@ TEST(DadurudeThrower, AFlyingOrbShedsOneSparkATick) {
             EXPECT_GE((c >> 8) & 0xFF, 0x20u);
         }
         EXPECT_EQ(r.i(orb, op::kTimer), 59 - k);
+        EXPECT_EQ(ch::f(r.moby(orb).position.w), w0 + 0.25f * float(k + 1)) << "all four lanes move";
     }
 }
 
@@ -590,6 +596,22 @@ TEST(DadurudeThrower, ItWindsUpAndThrowsTowardANearerDecoy) {
     r.moby(kBystander).state = 1;  // no longer a decoy: the hero is the target
     ASSERT_TRUE(r.run_until([&] { return r.moby(kThrower).state == 6; }, 200));
     EXPECT_NEAR(ch::f(r.moby(kThrower).rotation.z), 0.0f, 0.05f) << "facing the hero";
+}
+
+TEST(DadurudeThrower, HealthAtOrBelowZeroKillsAboveItKnocksBack) {
+    struct Case {
+        float strength;  // the damage it deals
+        float health;
+        uint8_t state;
+    };
+    for (const Case c : {Case{2.0f, 1.0f, 7}, Case{2.5f, 0.5f, 7}, Case{3.0f, 0.0f, 8}, Case{4.0f, -1.0f, 8}}) {
+        ThrowerRig r;
+        r.tick();
+        r.hit(kThrower, c.strength, false);
+        r.tick();
+        EXPECT_EQ(r.f(kThrower, tp::kHealth), c.health) << c.strength;
+        EXPECT_EQ(r.moby(kThrower).state, c.state) << c.strength;
+    }
 }
 
 }  // namespace
