@@ -153,6 +153,7 @@ TEST(DadurudeThrower, OnlyATargetWithin24AcrossAnd3InHeightStartsAThrow) {
 
 TEST(DadurudeThrower, ItConjuresTheOrbAtFrame15HoldsItAndThrowsItAtFrame33) {
     ThrowerRig r;
+    r.hero_at(114, 120);  // north-east: the facing turns to 45 degrees
     ASSERT_TRUE(r.run_until([&] { return r.i(kThrower, tp::kHeldOrb) != 0; }));
     EXPECT_EQ(r.moby(kThrower).state, 4);
     EXPECT_EQ(r.moby(kThrower).anim.target_sequence, 2);
@@ -163,13 +164,15 @@ TEST(DadurudeThrower, ItConjuresTheOrbAtFrame15HoldsItAndThrowsItAtFrame33) {
     EXPECT_EQ(r.moby(orb).spawn_mark, 64);
     EXPECT_EQ(r.moby(orb).activation_distance, 255);
     EXPECT_EQ(r.moby(orb).always_active, 1);
-    // Held two ahead (the hero lies along +x) and one up, refreshed every tick.
+    // Held two ahead and one up, refreshed every tick.
     for (int k = 0; k < 8; ++k) {
+        // Along the facing the thrower's rows hold as its tick begins.
+        const float fx = r.moby(kThrower).matrix[0].to_host(), fy = r.moby(kThrower).matrix[1].to_host();
+        const float fl = std::sqrt(fx * fx + fy * fy);
         r.tick();
         const ch::Vec4 p = ch::vec(r.moby(kThrower).position);
-        const float h = ch::f(r.moby(kThrower).rotation.z);
-        EXPECT_NEAR(ch::f(r.moby(orb).position.x), p[0] + 2.0f * std::cos(h), 1e-4f);
-        EXPECT_NEAR(ch::f(r.moby(orb).position.y), p[1] + 2.0f * std::sin(h), 1e-4f);
+        EXPECT_NEAR(ch::f(r.moby(orb).position.x), p[0] + 2.0f * fx / fl, 1e-4f);
+        EXPECT_NEAR(ch::f(r.moby(orb).position.y), p[1] + 2.0f * fy / fl, 1e-4f);
         EXPECT_NEAR(ch::f(r.moby(orb).position.z), p[2] + 1.0f, 1e-4f);
         // Set to 5 by the thrower, then counted down by the orb's own tick.
         EXPECT_EQ(r.i(orb, op::kKeepAlive), 4) << "kept alive while held";
@@ -181,7 +184,11 @@ TEST(DadurudeThrower, ItConjuresTheOrbAtFrame15HoldsItAndThrowsItAtFrame33) {
     EXPECT_NEAR(moby_anim_frame(r.ctx, kThrower), 33.0f, 1.0f);
     const ch::Vec4 v = ch::pvar_vec(r.ctx.table, orb, op::kVelocity);
     EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0.5f, 1e-6f) << "0.5 a tick";
-    EXPECT_NEAR(v[0], 0.5f, 0.01f) << "along the facing, toward the hero";
+    const float h = ch::f(r.moby(kThrower).rotation.z);
+    EXPECT_NEAR(h, 0.7853982f, 0.05f);
+    EXPECT_NEAR(v[0], 0.5f * std::cos(h), 0.01f) << "along the facing, toward the hero";
+    EXPECT_NEAR(v[1], 0.5f * std::sin(h), 0.01f) << "along the facing, toward the hero";
+    EXPECT_EQ(v[2], 0.0f);
     // Recovery, then idle and a new wind-up.
     ASSERT_TRUE(r.run_until([&] { return r.moby(kThrower).state == 6; }, 60));
     EXPECT_EQ(r.moby(kThrower).anim.target_sequence, 4);
@@ -395,6 +402,11 @@ TEST(DadurudeThrower, TheOrbGlowsAwayFromTheCameraAndGrowsAfterItsDelay) {
             EXPECT_EQ(glows[i].size.to_host(), float(10 * (i + 1)) * factor * 0.025f);
             EXPECT_EQ(glows[i].ints, (std::array<int32_t, 4>{53, 1, 2, 0}));
         }
+        // From the first colour toward the second in thirds of 0.333: the
+        // last stops just short of it.
+        EXPECT_EQ(glows[0].colour, 0x50000080u);
+        EXPECT_LT((glows[3].colour >> 8) & 0xFFu, 0x70u);
+        EXPECT_GT((glows[2].colour >> 8) & 0xFFu, (glows[1].colour >> 8) & 0xFFu);
         const int grown = std::max(0, k - 4);
         EXPECT_NEAR(r.moby(orb).scale.to_host(), std::min(1.5f, 0.075f * float(grown)), 1e-5f) << k;
         EXPECT_NEAR(r.f(orb, op::kGlowFactor), std::min(2.0f, 0.1f * float(grown)), 1e-5f) << k;
@@ -441,7 +453,9 @@ TEST(DadurudeThrower, AFlyingOrbExplodesOnTheLevelOnAnotherMobyOrAfter60Ticks) {
         {"own thrower", {102.5f, 110, 8.7f}, {0.5f, 0, 0}, false, 60},
         {"unlinked", {102.5f, 110, 8.7f}, {0.5f, 0, 0}, false, 2, false},  // the same moby, not its thrower
         // Without a thrower nobody is left out, the hero's moby (row 0) neither.
-        {"hero", {90, 100, 14}, {0.5f, 0, 0}, false, 10, false, true},
+        // 0.6 above the hero's centre: clear of its collision (0.4) for the
+        // segment, within reach of the orb's sphere.
+        {"hero", {90, 100, 14.6f}, {0.5f, 0, 0}, false, 11, false, true},
     };
     for (const Case& c : cases) {
         OrbRig r;
@@ -611,6 +625,26 @@ TEST(DadurudeThrower, HealthAtOrBelowZeroKillsAboveItKnocksBack) {
         r.tick();
         EXPECT_EQ(r.f(kThrower, tp::kHealth), c.health) << c.strength;
         EXPECT_EQ(r.moby(kThrower).state, c.state) << c.strength;
+    }
+}
+
+TEST(DadurudeThrower, ItsWeightPicksTheReactionOfALightHit) {
+    // The weight byte (40) picks the reaction: the lightest (0) is killed
+    // outright with health left, 1 and 2 are knocked back, 3 only flashes.
+    struct Case {
+        uint8_t weight;
+        uint8_t state;
+        uint8_t red;
+    };
+    for (const Case c : {Case{0, 8, 240}, Case{1, 7, 120}, Case{2, 7, 120}, Case{3, 4, 250}}) {
+        ThrowerRig r;
+        r.tick();
+        pvar_write_u8(r.ctx.table, kThrower, 40, c.weight);
+        r.hit(kThrower, 1.0f, false);
+        r.tick();
+        EXPECT_EQ(r.moby(kThrower).state, c.state) << int(c.weight);
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kThrower, tp::kFlash + 7), c.red) << int(c.weight);
+        EXPECT_GT(r.f(kThrower, tp::kHealth), 0.0f) << int(c.weight);
     }
 }
 
