@@ -51,7 +51,7 @@ struct ThrowerRun : test::ThrowerField {
     }
 };
 
-bool ch_held(const ThrowerRun& f, uint64_t r) {
+bool thrower_holds(const ThrowerRun& f, uint64_t r) {
     return f.ctx.table[r].pvars.size() >= dadurude_thrower_pvar::kBlock &&
            pvar_read_u32(f.ctx.table, r, dadurude_thrower_pvar::kHeldOrb) != 0;
 }
@@ -94,9 +94,9 @@ TEST(DadurudeThrowerHeadless, TheThrowersGoThroughTheirStates) {
     uint64_t flying = 0;
     bool b_lost_orb = false;
     for (uint64_t t = 0; t < 600; ++t) {
-        const bool b_held = ch_held(f, ThrowerRun::kB);
+        const bool b_held = thrower_holds(f, ThrowerRun::kB);
         f.tick_at(t);
-        if (t == 210 && b_held) b_lost_orb = !ch_held(f, ThrowerRun::kB);
+        if (t == 210 && b_held) b_lost_orb = !thrower_holds(f, ThrowerRun::kB);
         for (uint64_t r : {ThrowerRun::kA, ThrowerRun::kB})
             if (!f.gone(r) && f.moby(r).state < seen.size()) ++seen[f.moby(r).state];
         for (uint64_t o : f.orbs()) flying += f.moby(o).state == 2;
