@@ -9,6 +9,8 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -51,6 +53,13 @@ float thrower_gap3(const Ps2Vec& a, const Ps2Vec& b) {
 }
 
 // ---- Block sizes, start --------------------------------------------------------------
+
+TEST(DadurudeThrower, TheThrowerAndTheOrbRunFromTheirRegistryRows) {
+    EXPECT_EQ(kUnitRows[113].name, "U373 1231");
+    EXPECT_EQ(unit_routines()[113], &dadurude_thrower_creature_update);
+    EXPECT_EQ(kUnitRows[114].name, "U373 1297");
+    EXPECT_EQ(unit_routines()[114], &dadurude_thrower_orb_update);
+}
 
 TEST(DadurudeThrower, AShortBlockLeavesTheThrowerAndTheOrbAlone) {
     struct Case {
