@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -44,6 +45,13 @@ struct ThrowerRig : test::ThrowerField {
         return p();
     }
     uint64_t held_orb() const { return static_cast<uint64_t>(i(kThrowerRow, thr_pv::kHeldOrb) - 1); }
+    // The glow size the blast's glow moby (the creature effect moby) was
+    // given, -1 without one.
+    float blast_glow() const {
+        for (uint64_t s = 1; s < ctx.table.size(); ++s)
+            if (!gone(s) && ctx.table[s].class_id == kCreatureFxMobyClass) return f(s, 52);
+        return -1.0f;
+    }
 };
 
 float thrower_gap3(const Ps2Vec& a, const Ps2Vec& b) {
@@ -282,6 +290,7 @@ TEST(DadurudeThrower, AHitWhileDyingIsIgnored) {
     EXPECT_EQ(r.moby(kThrowerRow).damage_slot, 255);
     // The dying flight ends in the blast and the thrower's removal.
     ASSERT_TRUE(r.run_until([&] { return r.gone(kThrowerRow); }, 200));
+    EXPECT_EQ(r.blast_glow(), 10.0f) << "the blast's flash";
 }
 
 TEST(DadurudeThrower, AKnockBackEndingOutsideItsTerritoryDestroysIt) {
@@ -306,6 +315,7 @@ TEST(DadurudeThrower, AKnockBackEndingOutsideItsTerritoryDestroysIt) {
         ASSERT_EQ(r.moby(kThrowerRow).state, 7) << c.x;
         ASSERT_TRUE(r.run_until([&] { return r.gone(kThrowerRow) || r.moby(kThrowerRow).state != 7; }, 300)) << c.x;
         EXPECT_EQ(!r.gone(kThrowerRow), c.survives) << c.x << " " << c.territory;
+        EXPECT_EQ(r.blast_glow(), c.survives ? -1.0f : 10.0f) << "the blast's flash";
         if (c.survives) {
             EXPECT_EQ(r.moby(kThrowerRow).state, 3);
         }
