@@ -160,9 +160,11 @@ void dthrow_take_hit(ServicesContext& ctx, uint64_t row, const HitReaction& r) {
         t[row].state = 7;
         pvar_write_u8(t, row, dtp::kFlash + 7, 120);
         dadurude_thrower_drop_orb(ctx, row);  // nothing held: only the slot cleared
+        // Raised by 60 ticks; a countdown the level set near its top stays at
+        // its largest value rather than overflowing.
         const uint32_t c = pvar_read_u32(t, row, dtp::kCountdown);
         pvar_write_u32(t, row, dtp::kCountdown,
-                       wrapping_add(c, wrapping_cast<uint32_t>(dthrow_ch::scaled_frames(ctx, 60))));
+                       saturating_add(c, wrapping_cast<uint32_t>(dthrow_ch::scaled_frames(ctx, 60))));
     }
     creature_flash_start(ctx, row, dtp::kFlash);
 }

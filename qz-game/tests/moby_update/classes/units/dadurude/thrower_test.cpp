@@ -667,5 +667,20 @@ TEST(DadurudeThrower, ItsWeightPicksTheReactionOfALightHit) {
     }
 }
 
+TEST(DadurudeThrower, AKnockBackRaisesItsCountdownBy60UpToItsTop) {
+    struct Case {
+        uint32_t before, after;  // the countdown steps down first
+    };
+    for (const Case c : {Case{0, 60}, Case{1, 60}, Case{10, 69}, Case{0xFFFFFFF0u, 0xFFFFFFFFu}}) {
+        ThrowerRig r;
+        r.tick();
+        pvar_write_u32(r.ctx.table, kThrowerRow, thr_pv::kCountdown, c.before);
+        r.hit(kThrowerRow, 1.0f, false);
+        r.tick();
+        ASSERT_EQ(r.moby(kThrowerRow).state, 7);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kThrowerRow, thr_pv::kCountdown), c.after) << c.before;
+    }
+}
+
 }  // namespace
 }  // namespace qz::game
