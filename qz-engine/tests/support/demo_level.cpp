@@ -91,6 +91,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/water_spout.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -2994,6 +2995,34 @@ std::vector<uint8_t> demo_rorive_spout_switch_block() {
     return b;
 }
 
+// ---- The level-11 thrower and its orb ---------------------------------------------------
+//
+// Their routines lie at the units' own addresses over the code's filler of
+// the level's program; level 11's program is that same program (as the
+// rocking platform's level 5 is).
+static_assert(D::kDadurudeThrowerClass == game::kDadurudeThrowerClass &&
+              D::kDadurudeThrowerOrbClass == game::kDadurudeThrowerOrbClass);
+DemoOneClassUnit demo_dadurude_thrower_unit() {
+    return {D::kDadurudeThrowerClass, 0x310180, 0x310180, demo_two_load_routine(0x34011231u, 0x341E3101u)};
+}
+DemoOneClassUnit demo_dadurude_thrower_orb_unit() {
+    return {D::kDadurudeThrowerOrbClass, 0x318B30, 0x318B30, demo_two_load_routine(0x34011297u, 0x341E318Bu)};
+}
+
+// The thrower's 480-byte block: not parked, no path, no territory; its
+// knock-back's collision sphere (radius 512 / 1024 at 0.5 above its feet).
+std::vector<uint8_t> demo_dadurude_thrower_block() {
+    namespace tp = game::dadurude_thrower_pvar;
+    std::vector<uint8_t> b(tp::kBlock, 0);
+    const int32_t none = -1, radius = 512;
+    const float height = 0.5f;
+    std::memcpy(b.data() + tp::kStartPath, &none, 4);
+    std::memcpy(b.data() + tp::kTerritory, &none, 4);
+    std::memcpy(b.data() + tp::kKnock + 32, &radius, 4);
+    std::memcpy(b.data() + tp::kKnock + 40, &height, 4);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -4728,6 +4757,21 @@ std::vector<uint8_t> demo_dedaza_box_class(float side, uint8_t joints, size_t se
     return class_of_boxes(c);
 }
 
+// A box `side` units across, not solid, on one joint with `sequences`
+// sequences of `frames` frames each (the level-11 thrower's).
+std::vector<uint8_t> demo_box_class_frames(float side, size_t sequences, size_t frames) {
+    const int16_t half = int16_t(side * 512.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{int16_t(-half), int16_t(-half), 0}, {half, half, int16_t(2 * half)}, 0, 0}};
+    c.joints = 1;
+    c.sequences = sequences;
+    c.frames = frames;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, float(half), float(2 * half)};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // The floating platform: the lift's plate (solid, carrying its riders) on
 // the three joints its spinning parts turn.
 std::vector<uint8_t> demo_dedaza_float_class(bool outward_first) {
@@ -5424,7 +5468,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 31> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 32> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5456,6 +5500,7 @@ constexpr std::array<DemoPlaceTaker, 31> kDemoEscapePlaceVariants{{
     {&DemoVariant::zezadu_props, "zezadu_props"},
     {&DemoVariant::rorive_rocking, "rorive_rocking"},
     {&DemoVariant::rorive_spouts, "rorive_spouts"},
+    {&DemoVariant::dadurude_thrower, "dadurude_thrower"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5556,6 +5601,9 @@ int32_t demo_rorive_rocking_pvar(const DemoVariant& v) { return demo_escape_pvar
 // combined with any of them).
 constexpr int32_t kDemoRoriveSpoutSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rorive_spouts_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-11 thrower takes that place too (never combined with any of them).
+constexpr int32_t kDemoDadurudeThrowerSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dadurude_thrower_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6122,6 +6170,13 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRoriveSpoutSwitchClass, D::kRoriveSpoutSwitchSpot,
                                   kDemoRoriveSpoutSpawnId + int32_t(D::kRoriveSpoutSpots.size()),
                                   pvar + int32_t(D::kRoriveSpoutSpots.size())));
+    }
+    // The level-11 thrower, after everything else, facing west (toward the
+    // start).
+    if (variant.dadurude_thrower) {
+        out.push_back(demo_object(D::kDadurudeThrowerClass, D::kDadurudeThrowerSpot, kDemoDadurudeThrowerSpawnId,
+                                  demo_dadurude_thrower_pvar(variant)));
+        out.back().yaw = 3.1415927f;
     }
     return out;
 }
@@ -7021,6 +7076,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             if (placed[k].class_id == D::kRoriveSpoutSwitchClass) link = int32_t(k);
         for (size_t k = 0; k < D::kRoriveSpoutSpots.size(); ++k) blocks.push_back(demo_rorive_spout_block(link));
         blocks.push_back(demo_rorive_spout_switch_block());
+    }
+    if (variant.dadurude_thrower) {
+        if (blocks.size() != size_t(demo_dadurude_thrower_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_dadurude_thrower_block());
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -7992,6 +8051,14 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRoriveSpoutSwitchClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRoriveSpoutSwitchClass)] = small_box_class(0.3f);
     }
+    // The thrower's box of seven long sequences, and its orb's small box.
+    if (variant.dadurude_thrower) {
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeThrowerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeThrowerClass)] =
+            demo_box_class_frames(D::kDadurudeThrowerSide, 7, D::kDadurudeThrowerFrames);
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeThrowerOrbClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeThrowerOrbClass)] = small_box_class(0.3f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8484,6 +8551,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the water spouts' level 5 and a second level");
         levels.emplace(5u, demo_spec(variant));
     }
+    // Level 11 whole, for the thrower.
+    if (variant.dadurude_thrower) {
+        if (variant.second_level) throw std::logic_error("demo level: the thrower's level 11 and a second level");
+        levels.emplace(11u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -8805,6 +8877,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rorive_spout_switch_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rorive_spout_unit());
     }
+    // The thrower's and its orb's routines at their own addresses; level
+    // 11's program is written with the start state's below.
+    if (variant.dadurude_thrower) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x318C00);
+        put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_thrower_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_thrower_orb_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -8961,6 +9040,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(5u);
     if (variant.rorive_spouts && std::ranges::find(start.overlay_levels, 5u) == start.overlay_levels.end())
         start.overlay_levels.push_back(5u);
+    if (variant.dadurude_thrower && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(11u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

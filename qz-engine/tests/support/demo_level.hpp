@@ -1723,6 +1723,18 @@ struct DemoLevel {
     static constexpr uint16_t kRoriveSpoutSwitchClass = 258;
     static constexpr std::array<float, 3> kRoriveSpoutSwitchSpot = {56.0f, 43.5f, 20.0f};
     static constexpr float kRoriveSpoutSwitchRadius = 2.0f;
+    // With `dadurude_thrower`, the level-11 thrower (kDadurudeThrowerClass,
+    // a box of kDadurudeThrowerSide on one joint with seven sequences of
+    // kDadurudeThrowerFrames frames, its routine at the unit's own address
+    // in the level's program) at kDadurudeThrowerSpot east of the hero's
+    // start, with no territory and no path, and its orb's class
+    // (kDadurudeThrowerOrbClass, a small box, its routine there too): the
+    // hero within 24 of it is its target, and it winds up, conjures an orb
+    // two ahead of itself and throws it at him along its facing.
+    static constexpr uint16_t kDadurudeThrowerClass = 1231, kDadurudeThrowerOrbClass = 1297;
+    static constexpr float kDadurudeThrowerSide = 1.0f;
+    static constexpr size_t kDadurudeThrowerFrames = 40;
+    static constexpr std::array<float, 3> kDadurudeThrowerSpot = {68.0f, 48.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2554,6 +2566,13 @@ struct DemoVariant {
     // their routines at their own addresses in the level's program, which
     // is also the level-5 program. Not with a second level.
     bool rorive_spouts = false;
+    // The data folder also holds level 11 whole, and both hold the level-11
+    // thrower and its orb's class (placed after everything else, in the
+    // place of the tank, the cart and the escape controller, never combined
+    // with any variant that takes it), its block after every other moby's,
+    // both routines at their own addresses in the level's program, which is
+    // also the level-11 program. Not with a second level.
+    bool dadurude_thrower = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
