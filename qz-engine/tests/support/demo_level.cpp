@@ -91,6 +91,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/water_spout.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3000,6 +3002,73 @@ std::vector<uint8_t> demo_rorive_rocking_prop_block(int32_t parent) {
     return b;
 }
 
+// ---- The level-5 water spouts and their switch ------------------------------------------
+//
+// Their routines lie at the units' own addresses (the zone's at its kind's
+// level-5 address) over the code's filler of the level's program; level 5's
+// program is that same program (as the rocking platform's is).
+static_assert(D::kRoriveSpoutClass == game::kWaterSpoutClass);
+static_assert(D::kRoriveSpoutSwitchClass == 258);
+DemoOneClassUnit demo_rorive_spout_unit() {
+    return {D::kRoriveSpoutClass, 0x3150F0, 0x3150F0, demo_two_load_routine(0x34010855u, 0x341E3150u)};
+}
+DemoOneClassUnit demo_rorive_spout_switch_unit() {
+    return {D::kRoriveSpoutSwitchClass, 0x2F5200, 0x2F5200, demo_two_load_routine(0x34010258u, 0x341E2F52u)};
+}
+
+// A spout's 20-byte block: the level's first water body, linked to the
+// switch in row `link`, no voice entry.
+std::vector<uint8_t> demo_rorive_spout_block(int32_t link) {
+    namespace sp = game::water_spout_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const int32_t body = 0, none = -1;
+    std::memcpy(b.data() + sp::kBody, &body, 4);
+    std::memcpy(b.data() + sp::kLink, &link, 4);
+    std::memcpy(b.data() + sp::kVoiceSlot, &none, 4);
+    return b;
+}
+
+// The switch's 128-byte block: the hero within D::kRoriveSpoutSwitchRadius
+// of it (no path), no groups or mobys to switch, the hero watched.
+std::vector<uint8_t> demo_rorive_spout_switch_block() {
+    namespace zp = game::zone_pvar;
+    std::vector<uint8_t> b(zp::kSize, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data(), &none, 4);
+    std::memcpy(b.data() + 4, &D::kRoriveSpoutSwitchRadius, 4);
+    for (uint64_t k = 0; k < zp::kGroupSlots; ++k) std::memcpy(b.data() + zp::kGroups + 4 * k, &none, 4);
+    for (uint64_t k = 0; k < zp::kMobySlots; ++k) std::memcpy(b.data() + zp::kMobys + 4 * k, &none, 4);
+    return b;
+}
+
+// ---- The level-11 thrower and its orb ---------------------------------------------------
+//
+// Their routines lie at the units' own addresses over the code's filler of
+// the level's program; level 11's program is that same program (as the
+// rocking platform's level 5 is).
+static_assert(D::kDadurudeThrowerClass == game::kDadurudeThrowerClass &&
+              D::kDadurudeThrowerOrbClass == game::kDadurudeThrowerOrbClass);
+DemoOneClassUnit demo_dadurude_thrower_unit() {
+    return {D::kDadurudeThrowerClass, 0x310180, 0x310180, demo_two_load_routine(0x34011231u, 0x341E3101u)};
+}
+DemoOneClassUnit demo_dadurude_thrower_orb_unit() {
+    return {D::kDadurudeThrowerOrbClass, 0x318B30, 0x318B30, demo_two_load_routine(0x34011297u, 0x341E318Bu)};
+}
+
+// The thrower's 480-byte block: not parked, no path, no territory; its
+// knock-back's collision sphere (radius 512 / 1024 at 0.5 above its feet).
+std::vector<uint8_t> demo_dadurude_thrower_block() {
+    namespace tp = game::dadurude_thrower_pvar;
+    std::vector<uint8_t> b(tp::kBlock, 0);
+    const int32_t none = -1, radius = 512;
+    const float height = 0.5f;
+    std::memcpy(b.data() + tp::kStartPath, &none, 4);
+    std::memcpy(b.data() + tp::kTerritory, &none, 4);
+    std::memcpy(b.data() + tp::kKnock + 32, &radius, 4);
+    std::memcpy(b.data() + tp::kKnock + 40, &height, 4);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -4734,6 +4803,21 @@ std::vector<uint8_t> demo_dedaza_box_class(float side, uint8_t joints, size_t se
     return class_of_boxes(c);
 }
 
+// A box `side` units across, not solid, on one joint with `sequences`
+// sequences of `frames` frames each (the level-11 thrower's).
+std::vector<uint8_t> demo_box_class_frames(float side, size_t sequences, size_t frames) {
+    const int16_t half = int16_t(side * 512.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{int16_t(-half), int16_t(-half), 0}, {half, half, int16_t(2 * half)}, 0, 0}};
+    c.joints = 1;
+    c.sequences = sequences;
+    c.frames = frames;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, float(half), float(2 * half)};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // The floating platform: the lift's plate (solid, carrying its riders) on
 // the three joints its spinning parts turn.
 std::vector<uint8_t> demo_dedaza_float_class(bool outward_first) {
@@ -5430,7 +5514,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 31> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 33> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5462,6 +5546,8 @@ constexpr std::array<DemoPlaceTaker, 31> kDemoEscapePlaceVariants{{
     {&DemoVariant::zezadu_props, "zezadu_props"},
     {&DemoVariant::rorive_rocking, "rorive_rocking"},
     {&DemoVariant::zaduvo_pack, "zaduvo_pack"},
+    {&DemoVariant::rorive_spouts, "rorive_spouts"},
+    {&DemoVariant::dadurude_thrower, "dadurude_thrower"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5561,6 +5647,13 @@ int32_t demo_laser_gate_pvar(const DemoVariant& v) { return demo_escape_pvar(v);
 // combined with any of them).
 constexpr int32_t kDemoRoriveRockingSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rorive_rocking_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-5 water spouts and their switch take that place too (never
+// combined with any of them).
+constexpr int32_t kDemoRoriveSpoutSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rorive_spouts_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-11 thrower takes that place too (never combined with any of them).
+constexpr int32_t kDemoDadurudeThrowerSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dadurude_thrower_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6125,6 +6218,27 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRoriveRockingPropClass, D::kRoriveRockingPropSpot, kDemoRoriveRockingSpawnId + 1,
                                   pvar + 1));
         out.back().mode_bits = game::moby_flag::kTarget;
+    }
+    // The level-5 water spouts in group 0, facing east, and their switch
+    // after them, after everything else.
+    if (variant.rorive_spouts) {
+        const int32_t pvar = demo_rorive_spouts_pvar(variant);
+        for (size_t k = 0; k < D::kRoriveSpoutSpots.size(); ++k) {
+            out.push_back(demo_object(D::kRoriveSpoutClass, D::kRoriveSpoutSpots[k], kDemoRoriveSpoutSpawnId + int32_t(k),
+                                      pvar + int32_t(k)));
+            out.back().yaw = 0.0f;
+            out.back().group = 0;
+        }
+        out.push_back(demo_object(D::kRoriveSpoutSwitchClass, D::kRoriveSpoutSwitchSpot,
+                                  kDemoRoriveSpoutSpawnId + int32_t(D::kRoriveSpoutSpots.size()),
+                                  pvar + int32_t(D::kRoriveSpoutSpots.size())));
+    }
+    // The level-11 thrower, after everything else, facing west (toward the
+    // start).
+    if (variant.dadurude_thrower) {
+        out.push_back(demo_object(D::kDadurudeThrowerClass, D::kDadurudeThrowerSpot, kDemoDadurudeThrowerSpawnId,
+                                  demo_dadurude_thrower_pvar(variant)));
+        out.back().yaw = 3.1415927f;
     }
     return out;
 }
@@ -7028,6 +7142,19 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_rorive_rocking_block());
         blocks.push_back(demo_rorive_rocking_prop_block(platform));
     }
+    if (variant.rorive_spouts) {
+        if (blocks.size() != size_t(demo_rorive_spouts_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t link = -1;
+        for (size_t k = 0; k < placed.size() && link < 0; ++k)
+            if (placed[k].class_id == D::kRoriveSpoutSwitchClass) link = int32_t(k);
+        for (size_t k = 0; k < D::kRoriveSpoutSpots.size(); ++k) blocks.push_back(demo_rorive_spout_block(link));
+        blocks.push_back(demo_rorive_spout_switch_block());
+    }
+    if (variant.dadurude_thrower) {
+        if (blocks.size() != size_t(demo_dadurude_thrower_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_dadurude_thrower_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -7159,6 +7286,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.pulse_lights || variant.main_road || variant.zezadu_hazards)
             throw std::logic_error("demo level: the laser gates' and another moby group 0");
         g.set_section("moby_groups", demo_group_zero_section(kDemoLaserGateSpawnId, D::kLaserGateSpots.size()));
+    }
+    // The water spouts' group 0.
+    if (variant.rorive_spouts) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.main_road || variant.zezadu_hazards)
+            throw std::logic_error("demo level: the water spouts' and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoRoriveSpoutSpawnId, D::kRoriveSpoutSpots.size()));
     }
     // The riders' group 0.
     if (variant.rorive_riders) {
@@ -7996,6 +8130,21 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRoriveRockingPropClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRoriveRockingPropClass)] = small_box_class(0.3f);
     }
+    // The spouts' tiny box (they are seen by their droplets) and the switch's.
+    if (variant.rorive_spouts) {
+        spec.placed_mobys.push_back({int32_t(D::kRoriveSpoutClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveSpoutClass)] = small_box_class(0.1f);
+        spec.placed_mobys.push_back({int32_t(D::kRoriveSpoutSwitchClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveSpoutSwitchClass)] = small_box_class(0.3f);
+    }
+    // The thrower's box of seven long sequences, and its orb's small box.
+    if (variant.dadurude_thrower) {
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeThrowerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeThrowerClass)] =
+            demo_box_class_frames(D::kDadurudeThrowerSide, 7, D::kDadurudeThrowerFrames);
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeThrowerOrbClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeThrowerOrbClass)] = small_box_class(0.3f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8483,6 +8632,16 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the rocking platform's level 5 and a second level");
         levels.emplace(5u, demo_spec(variant));
     }
+    // Level 5 whole, for the water spouts.
+    if (variant.rorive_spouts) {
+        if (variant.second_level) throw std::logic_error("demo level: the water spouts' level 5 and a second level");
+        levels.emplace(5u, demo_spec(variant));
+    }
+    // Level 11 whole, for the thrower.
+    if (variant.dadurude_thrower) {
+        if (variant.second_level) throw std::logic_error("demo level: the thrower's level 11 and a second level");
+        levels.emplace(11u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -8802,6 +8961,20 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rorive_rocking_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rorive_rocking_prop_unit());
     }
+    // The water spouts' and their switch's routines at their own addresses;
+    // level 5's program is written with the start state's below.
+    if (variant.rorive_spouts) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x315200);
+        put_one_class_level_code(start.extra_overlay_sections, demo_rorive_spout_switch_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rorive_spout_unit());
+    }
+    // The thrower's and its orb's routines at their own addresses; level
+    // 11's program is written with the start state's below.
+    if (variant.dadurude_thrower) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x318C00);
+        put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_thrower_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_thrower_orb_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -8956,6 +9129,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(5u);
     if (variant.rorive_rocking && std::ranges::find(start.overlay_levels, 5u) == start.overlay_levels.end())
         start.overlay_levels.push_back(5u);
+    if (variant.rorive_spouts && std::ranges::find(start.overlay_levels, 5u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(5u);
+    if (variant.dadurude_thrower && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(11u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -1723,6 +1723,36 @@ struct DemoLevel {
     static constexpr uint16_t kZezaduLockLiftClass = 467;
     static constexpr std::array<float, 3> kZezaduLockLiftSpot = {78.0f, 90.0f, 20.0f};
     static constexpr float kZezaduLockLiftTop = 24.0f;
+    // With `rorive_spouts`, two level-5 water spouts (kRoriveSpoutClass,
+    // tiny boxes that are never seen, their routine at the unit's own
+    // address in the level's program) in moby group 0 at kRoriveSpoutSpots,
+    // west of the pool and facing east over it, each pouring toward the
+    // level's first water body (the folder's level 5 has no water managers:
+    // the streams fall clear, without splash rings), without a voice; both
+    // linked to their
+    // switch, an activation zone (kRoriveSpoutSwitchClass, built-in, its
+    // routine at its kind's level-5 address in the level's program) of
+    // radius kRoriveSpoutSwitchRadius round kRoriveSpoutSwitchSpot south of
+    // the start: once the hero walks into it both spouts pour their droplets
+    // and splash rings for good.
+    static constexpr uint16_t kRoriveSpoutClass = 855;
+    static constexpr std::array<std::array<float, 3>, 2> kRoriveSpoutSpots = {
+        {{79.0f, 63.0f, 22.5f}, {79.0f, 69.0f, 22.5f}}};
+    static constexpr uint16_t kRoriveSpoutSwitchClass = 258;
+    static constexpr std::array<float, 3> kRoriveSpoutSwitchSpot = {56.0f, 43.5f, 20.0f};
+    static constexpr float kRoriveSpoutSwitchRadius = 2.0f;
+    // With `dadurude_thrower`, the level-11 thrower (kDadurudeThrowerClass,
+    // a box of kDadurudeThrowerSide on one joint with seven sequences of
+    // kDadurudeThrowerFrames frames, its routine at the unit's own address
+    // in the level's program) at kDadurudeThrowerSpot east of the hero's
+    // start, with no territory and no path, and its orb's class
+    // (kDadurudeThrowerOrbClass, a small box, its routine there too): the
+    // hero within 24 of it is its target, and it winds up, conjures an orb
+    // two ahead of itself and throws it at him along its facing.
+    static constexpr uint16_t kDadurudeThrowerClass = 1231, kDadurudeThrowerOrbClass = 1297;
+    static constexpr float kDadurudeThrowerSide = 1.0f;
+    static constexpr size_t kDadurudeThrowerFrames = 40;
+    static constexpr std::array<float, 3> kDadurudeThrowerSpot = {68.0f, 48.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2554,6 +2584,21 @@ struct DemoVariant {
     // the floor's patch of deadly ground, their routine in the level's
     // program and the level-9 program.
     bool zaduvo_pack = false;
+    // The data folder also holds level 5 whole (as with `rorive_rocking`),
+    // and both hold the level-5 water spouts and their switch (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with any variant that takes it; the spouts
+    // are the level's moby group 0), their blocks after every other moby's,
+    // their routines at their own addresses in the level's program, which
+    // is also the level-5 program. Not with a second level.
+    bool rorive_spouts = false;
+    // The data folder also holds level 11 whole, and both hold the level-11
+    // thrower and its orb's class (placed after everything else, in the
+    // place of the tank, the cart and the escape controller, never combined
+    // with any variant that takes it), its block after every other moby's,
+    // both routines at their own addresses in the level's program, which is
+    // also the level-11 program. Not with a second level.
+    bool dadurude_thrower = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -88,6 +88,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hinged_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/risers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -353,6 +354,7 @@ enum class PvarsKind : uint16_t {
     DadurudeBiter,
     DodivDrone, DodivDroneShot,
     DodivNestCreature, DodivSwooper,
+    DadurudeThrower, DadurudeThrowerOrb,
 };
 
 struct PvarsSlot {
@@ -689,6 +691,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivNestCreature, {kDodivNestCreatureClass, kDodivNestCreatureClass, kDodivNestCreatureClass,
                                     kDodivNestCreatureClass}},
     {PvarsKind::DodivSwooper, {kDodivSwooperClass, kDodivSwooperClass, kDodivSwooperClass, kDodivSwooperClass}},
+    {PvarsKind::DadurudeThrower,
+     {kDadurudeThrowerClass, kDadurudeThrowerClass, kDadurudeThrowerClass, kDadurudeThrowerClass}},
+    {PvarsKind::DadurudeThrowerOrb,
+     {kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -935,6 +941,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ConvoySludge: return around(convoy_sludge_pvar::kBlock);
         case PvarsKind::DodivDrone: return around(dodiv_drone_pvar::kBlock);
         case PvarsKind::DodivDroneShot: return around(dodiv_drone_shot_pvar::kBlock);
+        case PvarsKind::DadurudeThrower: return around(dadurude_thrower_pvar::kBlock);
+        case PvarsKind::DadurudeThrowerOrb: return around(dadurude_thrower_orb_pvar::kMinimum);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1139,6 +1147,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivDroneShot: return true;
         case PvarsKind::DodivNestCreature:
         case PvarsKind::DodivSwooper: return true;
+        case PvarsKind::DadurudeThrower:
+        case PvarsKind::DadurudeThrowerOrb: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1773,6 +1783,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DodivSwooper:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 15);
             dodiv_creature_swoop_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeThrower:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            dadurude_thrower_creature_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeThrowerOrb:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dadurude_thrower_orb_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

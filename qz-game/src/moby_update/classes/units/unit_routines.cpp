@@ -175,6 +175,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 
 namespace qz::game {
 
@@ -438,6 +439,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U363 819", &dodiv_drone_shot_update},
     BuiltUnit{"U335 1196", &dodiv_creature_hover_update},
     BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
+    BuiltUnit{"U373 1231", &dadurude_thrower_creature_update},
+    BuiltUnit{"U373 1297", &dadurude_thrower_orb_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
