@@ -86,6 +86,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/hinged_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/risers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -341,6 +343,7 @@ enum class PvarsKind : uint16_t {
     RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
     RoriveHingedGate, RoriveRiser, RoriveSearchlight,
+    RererTurret, RererTurretShell,
 };
 
 struct PvarsSlot {
@@ -665,6 +668,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveHingedGate, {kHingedGateClass, kHingedGateClass, kHingedGateClass, kHingedGateClass}},
     {PvarsKind::RoriveRiser, {kRiserLevellingClass, kRiserRushingClass, kRiserLevellingClass, kRiserRushingClass}},
     {PvarsKind::RoriveSearchlight, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
+    {PvarsKind::RererTurret, {kRererTurretClass, kRererTurretClass, kRererTurretClass, kRererTurretClass}},
+    {PvarsKind::RererTurretShell, {kTurretShellClass, kTurretShellClass, kTurretShellClass, kTurretShellClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -901,6 +906,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
+        case PvarsKind::RererTurret: return around(rerer_turret_pvar::kBlock);
+        case PvarsKind::RererTurretShell: return around(turret_shell_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1095,6 +1102,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveHingedGate:
         case PvarsKind::RoriveRiser:
         case PvarsKind::RoriveSearchlight: return true;
+        case PvarsKind::RererTurret:
+        case PvarsKind::RererTurretShell: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1693,6 +1702,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             rorive_searchlight_update(ctx, slot);
             return;
+        case PvarsKind::RererTurret:
+            // Any state of its machine, and its HUD over whatever block it has.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
+            rerer_turret_update(ctx, slot);
+            if ((entry & 4) != 0) rerer_turret_hud(ctx, slot);
+            return;
+        case PvarsKind::RererTurretShell: turret_shell_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
