@@ -33,6 +33,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/level_group_fakes.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/rerer_turret_post.hpp"
 
 namespace qz::game {
 namespace {
@@ -42,90 +43,19 @@ namespace rtp = rerer_turret_pvar;
 namespace rts = rerer_turret_state;
 namespace rtw = rerer_turret_word;
 
-constexpr uint64_t kTurretRow = 1;
-constexpr uint64_t kGuardedRow = 2;
-constexpr uint64_t kTargetRow = 3;
-constexpr uint8_t kTurretGroup = 4;
-constexpr float kTurretX = 100.0f, kTurretY = 100.0f, kTurretZ = 30.0f;
+using test::kTurretGroup;
+using test::kTurretRow;
+using test::kTurretX;
+using test::kTurretY;
+using test::kTurretZ;
+using test::kGuardedRow;
+using test::kTargetRow;
+using TurretRig = test::RererTurretPost;
 
-
-// The turret at (100, 100, 30) on level 12 with the guarded moby beside it,
-// no watched targets, the hero far away.
-struct TurretRig {
-    test::MobyRunLevel level = test::MobyRunLevel::plain(4, 200);
-    uint64_t frame = 1;
-    test::RecordingLevelGroups open_groups;  // every group still to play
-    const LevelGroupTable* groups = &open_groups;
-    TurretRig() {
-        level.game.current_level = 12;
-        MobyRecord& m = t(kTurretRow);
-        m.class_id = kRererTurretClass;
-        m.state = 0;
-        m.respawn_group = kTurretGroup;
-        m.position = {f(kTurretX), f(kTurretY), f(kTurretZ), f(1.0f)};
-        for (size_t i = 0; i < 16; ++i) m.matrix.at(i) = f(i % 5 == 0 ? 1.0f : 0.0f);
-        m.pvars.assign(rtp::kBlock, 0);
-        for (uint64_t k = 0; k < rtp::kTargetCount; ++k) set_i32(rtp::kTargets + 4 * k, -1);
-        set_i32(rtp::kLinked, static_cast<int32_t>(kGuardedRow));
-        t(kGuardedRow).class_id = 101;
-        t(kGuardedRow).state = 1;
-        put_hero(150.0f, 100.0f, kTurretZ);
-    }
-    MobyRecord& t(uint64_t row) { return level.table.records[row]; }
-    MobyRecord& turret() { return t(kTurretRow); }
-    float f32(uint64_t at) { return pvar_read_word(level.table, kTurretRow, at).to_host(); }
-    uint32_t u32(uint64_t at) { return pvar_read_u32(level.table, kTurretRow, at); }
-    int32_t i32(uint64_t at) { return std::bit_cast<int32_t>(u32(at)); }
-    uint16_t u16(uint64_t at) { return pvar_read_u16(level.table, kTurretRow, at); }
-    void set_f32(uint64_t at, float v) { pvar_write_f32(level.table, kTurretRow, at, f(v)); }
-    void set_i32(uint64_t at, int32_t v) { pvar_write_u32(level.table, kTurretRow, at, std::bit_cast<uint32_t>(v)); }
-    void put_hero(float x, float y, float z) {
-        level.hero.position = {f(x), f(y), f(z), f(1.0f)};
-        t(0).position = level.hero.position;
-    }
-    ServicesContext ctx() {
-        ServicesContext c = level.context(frame);
-        if (groups != nullptr) c.level_groups = groups;
-        return c;
-    }
-    void tick() {
-        ServicesContext c = ctx();
-        ++frame;
-        rerer_turret_update(c, kTurretRow);
-        level.view_position = c.view_position;
-    }
-    void ticks(int n) {
-        for (int k = 0; k < n; ++k) tick();
-    }
-    // Set-up, then the hero beside the turret after 16 grounded ticks.
-    void mount() {
-        tick();
-        put_hero(kTurretX + 0.5f, kTurretY, kTurretZ);
-        level.hero.grounded_frames = 16;
-        tick();
-        ASSERT_EQ(turret().state, rts::kManned);
-    }
-    uint64_t count_class(uint16_t c) {
-        uint64_t n = 0;
-        for (const MobyRecord& m : level.table.records) n += m.class_id == c && m.state < 128;
-        return n;
-    }
-    std::vector<HeroOverride> overrides() {
-        std::vector<HeroOverride> out;
-        for (const HeroOverride& o : hero_snapshot(level.context(frame - 1)).overrides)
-            if (o.kind != hero_override::kFree) out.push_back(o);
-        return out;
-    }
-    void hit(float damage, int32_t flags = 1, uint64_t kind = 1, uint64_t target = kTurretRow) {
-        DamageRecord& r = level.game.damage_table.records.at(9);
-        r = DamageRecord{};
-        r.source_kind = kind;
-        r.target = target;
-        r.hit_kind = flags;
-        r.strength = f(damage);
-        turret().damage_slot = 9;
-    }
-};
+void mount_checked(TurretRig& r) {
+    r.mount();
+    EXPECT_EQ(r.turret().state, rts::kManned) << "mounted";
+}
 
 // The Part's rate rule written out: the slow step while speeding up away
 // from rest, the quick one while braking or turning back; a target within
@@ -291,7 +221,7 @@ TEST(RererTurretAim, RateStepTakesTheSlowStepAwayFromRestAndTheQuickOneBack) {
 TEST(RererTurretAim, RatesHeadingAndPitchFollowThePlainModelBitForBit) {
     for (uint32_t option : {0u, 1u}) {
         TurretRig r;
-        r.mount();
+        mount_checked(r);
         r.level.game.turret_inputs.stick_option = option;
         float yaw_rate = 0.0f, pitch_rate = 0.0f;
         float heading = r.turret().rotation.z.to_host(), pitch = r.f32(rtp::kPitch);
@@ -324,7 +254,7 @@ TEST(RererTurretAim, PitchStopsAtMinus45AndPlus35DegreesAndYawWraps) {
                           {-1.0f, 0, 0.610865235f}};
     for (const Case& c : cases) {
         TurretRig r;
-        r.mount();
+        mount_checked(r);
         r.level.game.turret_inputs.stick_option = c.option;
         r.level.hero.input.pad.game_sticks[2] = f(1.0f);
         r.level.hero.input.pad.game_sticks[3] = f(c.sy);
@@ -345,7 +275,7 @@ TEST(RererTurretAim, PitchStopsAtMinus45AndPlus35DegreesAndYawWraps) {
 
 TEST(RererTurretFire, ShotsLeaveEvery20TicksFromAlternateBarrelsNoEarlierThan30TicksAfterMounting) {
     TurretRig r;
-    r.mount();
+    mount_checked(r);
     r.level.hero.input.pad.buttons = 0x80;  // one of the two fire buttons
     std::vector<int> shots;
     std::vector<uint32_t> barrels;
@@ -371,7 +301,7 @@ TEST(RererTurretFire, TheShellFliesAlongTheBarrelFromThreeStepsPastTheMuzzle) {
     };
     for (const Case& c : {Case{0.4f, 0.2f}, Case{-2.9f, -0.5f}, Case{3.0f, 0.0f}}) {
         TurretRig r;
-        r.mount();
+        mount_checked(r);
         r.turret().rotation.z = f(c.heading);
         r.set_f32(rtp::kPitch, c.pitch);
         r.set_i32(rtp::kFireCooldown, 1);
@@ -414,7 +344,7 @@ TEST(RererTurretHits, OnlyAPresentHitOnTheTurretOfAKindOtherThan2Counts) {
     };
     for (const Case& c : cases) {
         TurretRig r;
-        r.mount();
+        mount_checked(r);
         r.hit(11.5f, c.flags, c.kind, c.target);
         r.tick();
         EXPECT_EQ(r.f32(rtp::kHealth), c.health) << c.what;
@@ -425,7 +355,7 @@ TEST(RererTurretHits, OnlyAPresentHitOnTheTurretOfAKindOtherThan2Counts) {
 
 TEST(RererTurretHits, AHitCountsAtMostOnceEvery4Ticks) {
     TurretRig r;
-    r.mount();
+    mount_checked(r);
     std::vector<int> counted;
     for (int k = 1; k <= 12; ++k) {
         const float before = r.f32(rtp::kHealth);
@@ -446,7 +376,7 @@ TEST(RererTurretHits, HealthOfExactlyZeroDestroysTheTurretUnlessTheChecksAreOff)
     for (const Case& c : {Case{200.0f, 0, rts::kDestroyed}, Case{199.9f, 0, rts::kManned},
                           Case{250.0f, 0, rts::kDestroyed}, Case{200.0f, 1, rts::kManned}}) {
         TurretRig r;
-        r.mount();
+        mount_checked(r);
         r.level.game.console_globals[rtw::kNoChecks] = c.no_checks;
         r.hit(c.damage);
         r.tick();
@@ -460,7 +390,7 @@ TEST(RererTurretHits, HealthOfExactlyZeroDestroysTheTurretUnlessTheChecksAreOff)
 TEST(RererTurretHits, TheSignalFlagEndsARideAtMoreThanHalfHealthByTheRideCount) {
     for (float health : {150.0f, 100.0f}) {
         TurretRig r;
-        r.mount();
+        mount_checked(r);
         r.set_f32(rtp::kHealth, health);
         r.level.game.turret_inputs.flag_byte = 0x41;
         r.tick();
@@ -474,7 +404,7 @@ TEST(RererTurretHits, TheSignalFlagEndsARideAtMoreThanHalfHealthByTheRideCount) 
 
 TEST(RererTurretDestroyed, ExplodesFromTheFirstTickTintsAndKillsTheHero120TicksAfterTheHealthRanOut) {
     TurretRig r;
-    r.mount();
+    mount_checked(r);
     r.hit(300.0f);
     r.tick();
     ASSERT_EQ(r.turret().state, rts::kDestroyed);
@@ -526,7 +456,7 @@ TEST(RererTurretTint, ColourForEveryCountdownFrom0To120) {
 
 TEST(RererTurretWon, TheGuardedMobyGoneMovesTheLevelOnThroughItsCinematic) {
     TurretRig r;
-    r.mount();
+    mount_checked(r);
     r.t(kGuardedRow).state = 0x80 | 3;
     r.tick();
     EXPECT_EQ(r.turret().state, rts::kWon);
@@ -553,7 +483,7 @@ TEST(RererTurretWon, TheGuardedMobyGoneMovesTheLevelOnThroughItsCinematic) {
 
 TEST(RererTurretWon, DuringAPendingSceneTheTurretRestsAndStaysManned) {
     TurretRig r;
-    r.mount();
+    mount_checked(r);
     r.turret().position.z = f(20.0f);
     r.turret().rotation.z = f(0.3f);
     r.t(kGuardedRow).state = 0x80;
@@ -692,7 +622,7 @@ TEST(RererTurretHud, RingSegmentsAndCrosshairCornersMatchThePlainModel) {
 
 TEST(RererTurretHud, TheMannedTurretQueuesItsHudHookWhichTheHooksRun) {
     TurretRig r;
-    r.mount();
+    mount_checked(r);
     r.level.game.deferred = deferred_block_new();
     r.tick();
     const std::optional<uint16_t> hud = unit_record_at(12, kRererTurretHudAddress);
@@ -707,7 +637,7 @@ TEST(RererTurretHud, TheMannedTurretQueuesItsHudHookWhichTheHooksRun) {
     // No HUD while a scene is pending or the no-aim word is set.
     for (int which = 0; which < 2; ++which) {
         TurretRig q;
-        q.mount();
+        mount_checked(q);
         if (which == 0) q.level.game.flow_mode = 2;
         else q.level.game.console_globals[rtw::kNoAim] = 1;
         q.level.game.deferred = deferred_block_new();
