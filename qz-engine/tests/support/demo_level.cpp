@@ -90,6 +90,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/carried_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -2954,6 +2956,31 @@ std::vector<uint8_t> demo_rorive_rocking_prop_block(int32_t parent) {
     return b;
 }
 
+// ---- The level-12 manned turret and its shell ---------------------------------------------
+//
+// Their routines lie at the units' own addresses over the code's filler of
+// the level's program; level 12's program is that same program (as the
+// rocking platform's level 5 program is).
+static_assert(D::kRererTurretClass == game::kRererTurretClass);
+static_assert(D::kRererShellClass == game::kTurretShellClass);
+DemoOneClassUnit demo_rerer_turret_unit() {
+    return {D::kRererTurretClass, 0x303540, 0x303540, demo_two_load_routine(0x34011267u, 0x341E3035u)};
+}
+DemoOneClassUnit demo_rerer_shell_unit() {
+    return {D::kRererShellClass, 0x2EF648, 0x2EF648, demo_two_load_routine(0x34010458u, 0x341E2EF6u)};
+}
+
+// The turret's 176-byte block: no watched targets, no guarded moby, the
+// barrel level.
+std::vector<uint8_t> demo_rerer_turret_block() {
+    namespace rtp = game::rerer_turret_pvar;
+    std::vector<uint8_t> b(rtp::kBlock, 0);
+    const int32_t none = -1;
+    for (uint64_t k = 0; k < rtp::kTargetCount; ++k) std::memcpy(b.data() + rtp::kTargets + 4 * k, &none, 4);
+    std::memcpy(b.data() + rtp::kLinked, &none, 4);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5384,7 +5411,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 30> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 31> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5415,6 +5442,7 @@ constexpr std::array<DemoPlaceTaker, 30> kDemoEscapePlaceVariants{{
     {&DemoVariant::rorive_lift_pad, "rorive_lift_pad"},
     {&DemoVariant::zezadu_props, "zezadu_props"},
     {&DemoVariant::rorive_rocking, "rorive_rocking"},
+    {&DemoVariant::rerer_turret, "rerer_turret"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5511,6 +5539,10 @@ int32_t demo_laser_gate_pvar(const DemoVariant& v) { return demo_escape_pvar(v);
 // combined with any of them).
 constexpr int32_t kDemoRoriveRockingSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rorive_rocking_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-12 turret takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoRererTurretSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rerer_turret_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6064,6 +6096,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   pvar + 1));
         out.back().mode_bits = game::moby_flag::kTarget;
     }
+    // The level-12 manned turret, after everything else, with its block.
+    if (variant.rerer_turret)
+        out.push_back(demo_object(D::kRererTurretClass, D::kRererTurretSpot, kDemoRererTurretSpawnId,
+                                  demo_rerer_turret_pvar(variant)));
     return out;
 }
 
@@ -6953,6 +6989,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             if (placed[k].class_id == D::kRoriveRockingClass) platform = int32_t(k);
         blocks.push_back(demo_rorive_rocking_block());
         blocks.push_back(demo_rorive_rocking_prop_block(platform));
+    }
+    if (variant.rerer_turret) {
+        if (blocks.size() != size_t(demo_rerer_turret_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rerer_turret_block());
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -7910,6 +7950,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRoriveRockingPropClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRoriveRockingPropClass)] = small_box_class(0.3f);
     }
+    // The turret's and its shell's small boxes.
+    if (variant.rerer_turret) {
+        spec.placed_mobys.push_back({int32_t(D::kRererTurretClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRererTurretClass)] = small_box_class(0.3f);
+        spec.placed_mobys.push_back({int32_t(D::kRererShellClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRererShellClass)] = small_box_class(0.1f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8397,6 +8444,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the rocking platform's level 5 and a second level");
         levels.emplace(5u, demo_spec(variant));
     }
+    // Level 12 whole, for the turret.
+    if (variant.rerer_turret) {
+        if (variant.second_level) throw std::logic_error("demo level: the turret's level 12 and a second level");
+        levels.emplace(12u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -8550,6 +8602,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (sea == DemoSeaKind::kPool) throw std::logic_error("demo level: the carrier's and the pool's level-12 programs");
         put_file(dir / "levels/12/overlay.bin", demo_carrier_reference_overlay());
     }
+    if (variant.rerer_turret && (variant.carrier || sea == DemoSeaKind::kPool))
+        throw std::logic_error("demo level: the turret's level-12 program and another");
     if (variant.escape) put_file(dir / "levels/06/overlay.bin", demo_escape_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
@@ -8711,6 +8765,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rorive_rocking_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rorive_rocking_prop_unit());
     }
+    // The turret's and its shell's routines at their own addresses; level
+    // 12's program is written with the start state's below.
+    if (variant.rerer_turret) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x304000);
+        put_one_class_level_code(start.extra_overlay_sections, demo_rerer_turret_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rerer_shell_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -8865,6 +8926,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(5u);
     if (variant.rorive_rocking && std::ranges::find(start.overlay_levels, 5u) == start.overlay_levels.end())
         start.overlay_levels.push_back(5u);
+    if (variant.rerer_turret && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(12u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);
