@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
@@ -25,6 +26,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
@@ -495,6 +497,58 @@ TEST(RererTurretWon, DuringAPendingSceneTheTurretRestsAndStaysManned) {
     EXPECT_TRUE(r.level.game.flow_requests.empty());
 }
 
+// ---- Camera ----------------------------------------------------------------------------
+
+uint32_t turret_test_word(const std::array<uint8_t, 16>& rec, size_t i) {
+    uint32_t v = 0;
+    for (size_t b = 0; b < 4; ++b) v |= uint32_t{rec[4 * i + b]} << (8 * b);
+    return v;
+}
+
+// Mounting asks for the turret's own view (kind 0, sub-kind 1, its position
+// and rotation); every manned tick then hands the camera the eye 0.45 along
+// matrix row 1 and 3 along row 2 from the turret, with the barrel's pitch
+// turned over and the heading a quarter turn on.
+TEST(RererTurretCamera, MountingTakesTheTurretsViewAndEveryMannedTickHandsTheCameraItsEye) {
+    TurretRig r;
+    r.tick();
+    for (size_t i = 0; i < 16; ++i) r.turret().matrix.at(i) = f(0.0f);
+    const float row1[3] = {0.6f, 0.8f, 0.0f}, row2[3] = {-0.1f, 0.2f, 0.97f};
+    for (size_t i = 0; i < 3; ++i) {
+        r.turret().matrix.at(4 + i) = f(row1[i]);
+        r.turret().matrix.at(8 + i) = f(row2[i]);
+    }
+    r.put_hero(kTurretX + 0.5f, kTurretY, kTurretZ);
+    r.level.hero.grounded_frames = 16;
+    r.tick();
+    ASSERT_EQ(r.turret().state, rts::kManned);
+    const ScenePoints* view = nullptr;
+    for (const SceneRequest& q : r.level.game.scene_requests)
+        if (const auto* p = std::get_if<ScenePoints>(&q.body)) view = p;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->sub_kind, 1);
+    EXPECT_EQ(view->point[0], r.turret().position.x);
+    EXPECT_EQ(view->second[2], r.turret().rotation.z);
+    r.set_f32(rtp::kPitch, 0.3f);
+    r.tick();
+    const SceneRecordPair* last = nullptr;
+    for (const SceneRequest& q : r.level.game.scene_requests)
+        if (const auto* p = std::get_if<SceneRecordPair>(&q.body)) last = p;
+    ASSERT_NE(last, nullptr);
+    const MobyRecord& t = r.turret();
+    const float pos[3] = {t.position.x.to_host(), t.position.y.to_host(), t.position.z.to_host()};
+    EXPECT_EQ(turret_test_word(last->records[0], 0), 1u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::bit_cast<float>(turret_test_word(last->records[0], 1 + i)),
+                  (pos[i] + 0.45f * row1[i]) + 3.0f * row2[i])
+            << i;
+    EXPECT_EQ(turret_test_word(last->records[1], 0), 1u);
+    EXPECT_EQ(turret_test_word(last->records[1], 1), 0u);
+    EXPECT_EQ(std::bit_cast<float>(turret_test_word(last->records[1], 2)), -0.3f);
+    EXPECT_EQ(std::bit_cast<float>(turret_test_word(last->records[1], 3)),
+              model_wrap(t.rotation.z.to_host() + 1.5707964f));
+}
+
 // ---- Lock-on --------------------------------------------------------------------------
 
 TEST(RererTurretLock, ATargetInTheSightWindowRaisesTheLevelBy2AndNoneLowersItBy1) {
@@ -510,9 +564,10 @@ TEST(RererTurretLock, ATargetInTheSightWindowRaisesTheLevelBy2AndNoneLowersItBy1
         {"8 degrees aside", 500, 8.0f, 31.0f, 10, 9},
         {"at the top", 500, 0.0f, 31.0f, 29, 30},
         {"none at 0 stays 0", 500, 30.0f, 31.0f, 0, 0},
-        {"class 326 is watched 1.5 above its origin", 326, 0.0f, 29.5f, 10, 12},
-        {"another class 11.5 below: 8 degrees down", 500, 0.0f, 19.5f, 10, 9},
-        {"class 1278: 1.5 above", 1278, 1.0f, 29.5f, 10, 12},
+        {"class 326 is watched 1.5 above its origin: 6.4 degrees down", 326, 0.0f, 20.5f, 10, 12},
+        {"another class there lies 7.5 degrees down", 500, 0.0f, 20.5f, 10, 9},
+        {"class 1278: 1.5 above, 2.5 degrees down", 1278, 1.0f, 26.0f, 10, 12},
+        {"class 1278 2 below that: 3.9 degrees down is out", 1278, 1.0f, 24.0f, 10, 9},
         {"class 1278: 3 degrees aside is out", 1278, 3.0f, 29.5f, 10, 9},
     };
     for (const Case& c : cases) {
