@@ -14,6 +14,8 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -126,6 +128,44 @@ TEST(TurretShellFlight, TwoTrailParticlesATickAndTheRollFollowsTheSpawnersSign) 
         EXPECT_EQ(r.level.particles->created_count - particles_before, 2u);
         EXPECT_EQ(r.shell().position.x.to_host(), 100.8f);
         EXPECT_EQ(pvar_read_u32(r.level.table, kShellRow, tsp::kLife), 99u);
+    }
+}
+
+// The two trail requests: half a step back and a whole step back along
+// the velocity, their drift across the flight axis made of matrix rows 1
+// and 2 scaled to a sixtieth of a random spread (the side part alone as the
+// side vector), the colours and sizes of the trail.
+TEST(TurretShellFlight, TheTrailLiesHalfAndOneStepBackWithItsDriftAcrossTheFlight) {
+    ShellRig r({100, 100, 100}, {0.8f, 0.3f, -0.2f});
+    for (size_t i = 0; i < 16; ++i) r.shell().matrix.at(i) = f(0.0f);
+    const float row1[3] = {0.0f, 0.0f, 2.0f}, row2[3] = {0.0f, -3.0f, 0.0f};
+    for (size_t i = 0; i < 3; ++i) {
+        r.shell().matrix.at(4 + i) = f(row1[i]);
+        r.shell().matrix.at(8 + i) = f(row2[i]);
+    }
+    r.level.rig->particles.type02.clear();
+    uint32_t seed = r.level.seed;
+    r.tick();
+    const std::vector<Type02Params>& q = r.level.rig->particles.type02;
+    ASSERT_EQ(q.size(), 2u);
+    const float p[3] = {100.8f, 100.3f, 99.8f}, v[3] = {0.8f, 0.3f, -0.2f};
+    for (size_t n = 0; n < 2; ++n) {
+        const float a = ps2_rand_angle(seed).to_host();
+        const float spread = ps2_rand_float(seed, f(0.0f), f(1.0f)).to_host() * 0.016666668f;
+        for (int k = 0; k < 4; ++k) rand_next(seed);  // the durations and the spawn's own draw
+        const float side = (spread * host::sin_f32(a)) / 2.0f, up = (spread * host::cos_f32(a)) / 3.0f;
+        const float back = n == 0 ? 0.5f : 1.0f;
+        for (size_t i = 0; i < 3; ++i) {
+            const float at = n == 0 ? p[i] - back * v[i] : p[i] - v[i];
+            EXPECT_EQ(q[n].position[i].to_host(), at) << n << " " << i;
+            EXPECT_EQ(q[n].velocity[i].to_host(), row2[i] * up + row1[i] * side) << n << " " << i;
+            EXPECT_EQ(q[n].end_velocity[i].to_host(), row1[i] * side) << n << " " << i;
+        }
+        EXPECT_EQ(q[n].start_size.to_host(), 0.5f);
+        EXPECT_EQ(q[n].end_size.to_host(), 0.5f);
+        EXPECT_EQ(q[n].start_colour, 0x30E0FFFFu);
+        EXPECT_EQ(q[n].end_colour, 0x1080C0C0u);
+        EXPECT_EQ(q[n].options, -1);
     }
 }
 
