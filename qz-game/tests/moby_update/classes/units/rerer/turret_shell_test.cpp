@@ -29,10 +29,10 @@ namespace tsp = turret_shell_pvar;
 constexpr uint64_t kShellRow = 1;
 constexpr uint64_t kShellTargetRow = 2;
 
-struct ShellRig {
+struct TurretShellRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(3, 60);
     uint64_t frame = 1;
-    ShellRig(std::array<float, 3> at, std::array<float, 3> v, int32_t life = 100, int32_t roll = 1) {
+    TurretShellRig(std::array<float, 3> at, std::array<float, 3> v, int32_t life = 100, int32_t roll = 1) {
         MobyRecord& m = shell();
         m.class_id = kTurretShellClass;
         m.state = 1;
@@ -87,7 +87,7 @@ TEST(TurretShellBox, ANewPositionOutsideTenToFiveHundredRemovesTheShellBeforeAny
         {"z 500.0", {100, 100, 499.5f}, {0, 0, 0.5f}, true},
     };
     for (const Case& c : cases) {
-        ShellRig r(c.at, c.v);
+        TurretShellRig r(c.at, c.v);
         const uint32_t seed = r.level.seed;
         const float roll = r.shell().rotation.x.to_host();
         r.tick();
@@ -101,7 +101,7 @@ TEST(TurretShellBox, ANewPositionOutsideTenToFiveHundredRemovesTheShellBeforeAny
         EXPECT_EQ(r.level.seed, seed) << c.what << ": no draw";
         EXPECT_EQ(r.shell().rotation.x.to_host(), roll) << c.what << ": no roll";
     }
-    ShellRig shortblock({100, 100, 100}, {1, 0, 0});
+    TurretShellRig shortblock({100, 100, 100}, {1, 0, 0});
     shortblock.shell().pvars.resize(tsp::kBlock - 1);
     const uint32_t seed = shortblock.level.seed;
     shortblock.tick();
@@ -120,7 +120,7 @@ TEST(TurretShellFlight, TwoTrailParticlesATickAndTheRollFollowsTheSpawnersSign) 
                           {1, 3.1f, ((3.1f + step) - 3.1415927f) - 3.1415927f},
                           {-1, -3.1f, ((-3.1f - step) + 3.1415927f) + 3.1415927f}};
     for (const Case& c : cases) {
-        ShellRig r({100, 100, 100}, {0.8f, 0.1f, 0.0f}, 100, c.roll);
+        TurretShellRig r({100, 100, 100}, {0.8f, 0.1f, 0.0f}, 100, c.roll);
         r.shell().rotation.x = f(c.start);
         const uint64_t particles_before = r.level.particles->created_count;
         r.tick();
@@ -136,7 +136,7 @@ TEST(TurretShellFlight, TwoTrailParticlesATickAndTheRollFollowsTheSpawnersSign) 
 // and 2 scaled to a sixtieth of a random spread (the side part alone as the
 // side vector), the colours and sizes of the trail.
 TEST(TurretShellFlight, TheTrailLiesHalfAndOneStepBackWithItsDriftAcrossTheFlight) {
-    ShellRig r({100, 100, 100}, {0.8f, 0.3f, -0.2f});
+    TurretShellRig r({100, 100, 100}, {0.8f, 0.3f, -0.2f});
     for (size_t i = 0; i < 16; ++i) r.shell().matrix.at(i) = f(0.0f);
     const float row1[3] = {0.0f, 0.0f, 2.0f}, row2[3] = {0.0f, -3.0f, 0.0f};
     for (size_t i = 0; i < 3; ++i) {
@@ -177,7 +177,7 @@ TEST(TurretShellLife, AtOneOrZeroTheShellIsRemovedWithoutTestingForAHit) {
         bool hit_tested;
     };
     for (const Case& c : {Case{1, false}, Case{0, false}, Case{2, true}}) {
-        ShellRig r({100, 100, 20.5f}, {0, 0, -1.0f}, c.life);
+        TurretShellRig r({100, 100, 20.5f}, {0, 0, -1.0f}, c.life);
         r.level.world->level = b.build();
         r.tick();
         EXPECT_TRUE(r.gone()) << c.life << ": removed by the life or by the hit";
@@ -195,14 +195,14 @@ TEST(TurretShellHit, ExplodesOnlyWhenEveryCoordinateOfTheHitIsAbove15) {
     for (const Case& c : {Case{20.0, 20.5f, true}, Case{15.0, 15.5f, false}, Case{15.25, 15.75f, true}}) {
         test::LevelBuilder b;
         b.floor(24, 26, 24, 26, c.floor);
-        ShellRig r({100, 100, c.z}, {0, 0, -1.0f});
+        TurretShellRig r({100, 100, c.z}, {0, 0, -1.0f});
         r.level.world->level = b.build();
         r.tick();
         EXPECT_TRUE(r.gone()) << c.floor;
         EXPECT_EQ(r.blasts() > 0, c.explodes) << c.floor;
         EXPECT_EQ(r.shell().position.z.to_host(), static_cast<float>(c.floor)) << c.floor;
     }
-    ShellRig miss({100, 100, 40}, {0, 0, -1.0f});
+    TurretShellRig miss({100, 100, 40}, {0, 0, -1.0f});
     test::LevelBuilder b;
     b.floor(24, 26, 24, 26, 20.0);
     miss.level.world->level = b.build();
@@ -211,7 +211,7 @@ TEST(TurretShellHit, ExplodesOnlyWhenEveryCoordinateOfTheHitIsAbove15) {
 }
 
 TEST(TurretShellHoming, TheTurnIsLimitedAndTheSpeedKept) {
-    ShellRig r({100, 100, 100}, {0.8333334f, 0.0f, 0.0f});
+    TurretShellRig r({100, 100, 100}, {0.8333334f, 0.0f, 0.0f});
     r.target(kTurretShellHomingClass, {100, 160, 100}, {0.0f, 0.0f, 0.0f});
     const float speed = shell_test_length(r.velocity());
     Ps2Vec before = r.velocity();
@@ -229,7 +229,7 @@ TEST(TurretShellHoming, TheTurnIsLimitedAndTheSpeedKept) {
         cx = cx * kc, cy = cy * kc;
         const float nx = vx + cx, ny = cy;
         const float kn = q / len(nx, ny, 0.0f);
-        ShellRig first({100, 100, 100}, {vx, 0.0f, 0.0f});
+        TurretShellRig first({100, 100, 100}, {vx, 0.0f, 0.0f});
         first.target(kTurretShellHomingClass, {100, 160, 100}, {0.0f, 0.0f, 0.0f});
         first.tick();
         EXPECT_EQ(first.velocity().x.to_host(), nx * kn);
@@ -253,7 +253,7 @@ TEST(TurretShellHoming, TheTurnIsLimitedAndTheSpeedKept) {
 TEST(TurretShellHoming, LeadsAMovingTargetWithinTheTurnLimit) {
     // Target dead ahead moving across: the aim point lies ahead of it by the
     // time the shell needs to cover the distance at its speed.
-    ShellRig r({100, 100, 100}, {0.5f, 0.0f, 0.0f});
+    TurretShellRig r({100, 100, 100}, {0.5f, 0.0f, 0.0f});
     r.target(kTurretShellHomingClass, {110, 100, 100}, {0.0f, 0.002f, 0.0f});
     r.tick();
     const float p[3] = {100.5f, 100.0f, 100.0f};
@@ -274,7 +274,7 @@ TEST(TurretShellHoming, ATargetGoneOrOfAnotherClassIsDroppedForGood) {
     const Case cases[] = {{"another class", 434, 1}, {"state 253", kTurretShellHomingClass, 253},
                           {"state 254", kTurretShellHomingClass, 254}};
     for (const Case& c : cases) {
-        ShellRig r({100, 100, 100}, {0.8333334f, 0.0f, 0.0f});
+        TurretShellRig r({100, 100, 100}, {0.8333334f, 0.0f, 0.0f});
         r.target(c.class_id, {100, 160, 100}, {0.0f, 0.0f, 0.0f}, c.state);
         r.tick();
         EXPECT_EQ(pvar_read_u32(r.level.table, kShellRow, tsp::kTarget), 0u) << c.what;
@@ -284,7 +284,7 @@ TEST(TurretShellHoming, ATargetGoneOrOfAnotherClassIsDroppedForGood) {
         r.tick();
         EXPECT_EQ(r.velocity().y.to_host(), 0.0f) << c.what << ": not taken up again";
     }
-    ShellRig past({100, 100, 100}, {0.8333334f, 0.0f, 0.0f});
+    TurretShellRig past({100, 100, 100}, {0.8333334f, 0.0f, 0.0f});
     pvar_write_u32(past.level.table, kShellRow, tsp::kTarget, 5000);
     past.tick();
     EXPECT_EQ(pvar_read_u32(past.level.table, kShellRow, tsp::kTarget), 0u) << "past the table";

@@ -52,9 +52,9 @@ using test::kTurretY;
 using test::kTurretZ;
 using test::kGuardedRow;
 using test::kTargetRow;
-using TurretRig = test::RererTurretPost;
+using MannedPostRig = test::RererTurretPost;
 
-void mount_checked(TurretRig& r) {
+void mount_checked(MannedPostRig& r) {
     r.mount();
     EXPECT_EQ(r.turret().state, rts::kManned) << "mounted";
 }
@@ -62,7 +62,7 @@ void mount_checked(TurretRig& r) {
 // The Part's rate rule written out: the slow step while speeding up away
 // from rest, the quick one while braking or turning back; a target within
 // the step is taken.
-float model_rate(float r, float target, float speeding, float braking) {
+float manned_model_rate(float r, float target, float speeding, float braking) {
     const bool away_from_rest = r >= 0.0f ? target > r : false;
     const bool away_below = r <= 0.0f ? target < r : false;
     const float step = away_from_rest || away_below ? speeding : braking;
@@ -71,7 +71,7 @@ float model_rate(float r, float target, float speeding, float braking) {
     if (diff > 0.0f) return r + step;
     return r - step;
 }
-float model_wrap(float a) {
+float manned_model_wrap(float a) {
     const float pi = 3.1415927f;
     if (a >= pi || std::isnan(a)) return (a - pi) - pi;
     if (a < -pi) return (a + pi) + pi;
@@ -93,7 +93,7 @@ TEST(RererTurretSetUp, StartsWaitingWithItsFirstValuesOrDormantWhenItsGroupIsDon
         {"the group provider's 255: dormant", false, 255, rts::kDormant},
     };
     for (const Case& c : cases) {
-        TurretRig r;
+        MannedPostRig r;
         test::RecordingLevelGroups groups;
         groups.state = c.group_state;
         r.groups = &groups;
@@ -133,7 +133,7 @@ TEST(RererTurretWait, LowersAndTurnsTowardTheNearHeroAndRisesBackWhenHeIsFar) {
         {"standing on it far away: near", kTurretX + 50.0f, true, kTurretZ, true},
     };
     for (const Case& c : cases) {
-        TurretRig r;
+        MannedPostRig r;
         r.tick();
         r.put_hero(c.hx, kTurretY + 0.5f, kTurretZ);
         if (c.stood_on) {
@@ -148,9 +148,9 @@ TEST(RererTurretWait, LowersAndTurnsTowardTheNearHeroAndRisesBackWhenHeIsFar) {
         if (c.near) {
             z = c.start_z + ((kTurretZ - 1.2f) - c.start_z) * 0.11f;
             const float a = host::atan2_f32(0.5f, c.hx - kTurretX);
-            const float aim = model_wrap(model_wrap(a - heading) + 1.5707964f);
-            turn = model_wrap(aim * 0.01f + 0.02f) * 0.9f;
-            h = model_wrap(heading + turn);
+            const float aim = manned_model_wrap(manned_model_wrap(a - heading) + 1.5707964f);
+            turn = manned_model_wrap(aim * 0.01f + 0.02f) * 0.9f;
+            h = manned_model_wrap(heading + turn);
         } else if (c.start_z < kTurretZ) {
             z = c.start_z + 0.016666668f;
         } else {
@@ -179,7 +179,7 @@ TEST(RererTurretMount, TakesTheHeroBesideItAfterMoreThan15GroundedTicks) {
         {"the record beside it, the moby away", 0.5f, 5.0f, 40, 0, false},
     };
     for (const Case& c : cases) {
-        TurretRig r;
+        MannedPostRig r;
         r.tick();
         if (c.rides_before != 0) r.level.game.console_globals[rtw::kRides] = c.rides_before;
         r.level.hero.position = {f(kTurretX + c.record_dx), f(kTurretY), f(kTurretZ), f(1.0f)};
@@ -215,14 +215,14 @@ TEST(RererTurretAim, RateStepTakesTheSlowStepAwayFromRestAndTheQuickOneBack) {
         {0.005f, 0.0055f, 0.0055f}, {0.005f, 0.002f, 0.002f}, {0.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(rerer_turret_rate_step(c.rate, c.target, g, b), model_rate(c.rate, c.target, g, b))
+        EXPECT_EQ(rerer_turret_rate_step(c.rate, c.target, g, b), manned_model_rate(c.rate, c.target, g, b))
             << c.rate << " -> " << c.target;
     for (const Case& c : cases) EXPECT_FLOAT_EQ(rerer_turret_rate_step(c.rate, c.target, g, b), c.expect);
 }
 
 TEST(RererTurretAim, RatesHeadingAndPitchFollowThePlainModelBitForBit) {
     for (uint32_t option : {0u, 1u}) {
-        TurretRig r;
+        MannedPostRig r;
         mount_checked(r);
         r.level.game.turret_inputs.stick_option = option;
         float yaw_rate = 0.0f, pitch_rate = 0.0f;
@@ -233,11 +233,11 @@ TEST(RererTurretAim, RatesHeadingAndPitchFollowThePlainModelBitForBit) {
             r.level.hero.input.pad.game_sticks[2] = f(sx);
             r.level.hero.input.pad.game_sticks[3] = f(sy);
             r.tick();
-            yaw_rate = model_rate(yaw_rate, sx * -0.0436332338f, 0.00116355298f, 0.00174532947f);
-            heading = model_wrap(heading + yaw_rate);
+            yaw_rate = manned_model_rate(yaw_rate, sx * -0.0436332338f, 0.00116355298f, 0.00174532947f);
+            heading = manned_model_wrap(heading + yaw_rate);
             const float y = option == 0 ? -sy : sy;
-            pitch_rate = model_rate(pitch_rate, y * 0.020362176f, 0.000872664736f, 0.00349065894f);
-            pitch = std::fmin(std::fmax(model_wrap(pitch + pitch_rate), -0.785398185f), 0.610865235f);
+            pitch_rate = manned_model_rate(pitch_rate, y * 0.020362176f, 0.000872664736f, 0.00349065894f);
+            pitch = std::fmin(std::fmax(manned_model_wrap(pitch + pitch_rate), -0.785398185f), 0.610865235f);
             ASSERT_EQ(std::bit_cast<uint32_t>(r.f32(rtp::kYawRate)), std::bit_cast<uint32_t>(yaw_rate)) << k;
             ASSERT_EQ(r.turret().rotation.z.bits, std::bit_cast<uint32_t>(heading)) << k;
             ASSERT_EQ(std::bit_cast<uint32_t>(r.f32(rtp::kPitchRate)), std::bit_cast<uint32_t>(pitch_rate)) << k;
@@ -255,7 +255,7 @@ TEST(RererTurretAim, PitchStopsAtMinus45AndPlus35DegreesAndYawWraps) {
     const Case cases[] = {{1.0f, 1, 0.610865235f}, {1.0f, 0, -0.785398185f}, {-1.0f, 1, -0.785398185f},
                           {-1.0f, 0, 0.610865235f}};
     for (const Case& c : cases) {
-        TurretRig r;
+        MannedPostRig r;
         mount_checked(r);
         r.level.game.turret_inputs.stick_option = c.option;
         r.level.hero.input.pad.game_sticks[2] = f(1.0f);
@@ -276,7 +276,7 @@ TEST(RererTurretAim, PitchStopsAtMinus45AndPlus35DegreesAndYawWraps) {
 // ---- Fire -----------------------------------------------------------------------------
 
 TEST(RererTurretFire, ShotsLeaveEvery20TicksFromAlternateBarrelsNoEarlierThan30TicksAfterMounting) {
-    TurretRig r;
+    MannedPostRig r;
     mount_checked(r);
     r.level.hero.input.pad.buttons = 0x80;  // one of the two fire buttons
     std::vector<int> shots;
@@ -302,7 +302,7 @@ TEST(RererTurretFire, TheShellFliesAlongTheBarrelFromThreeStepsPastTheMuzzle) {
         float heading, pitch;
     };
     for (const Case& c : {Case{0.4f, 0.2f}, Case{-2.9f, -0.5f}, Case{3.0f, 0.0f}}) {
-        TurretRig r;
+        MannedPostRig r;
         mount_checked(r);
         r.turret().rotation.z = f(c.heading);
         r.set_f32(rtp::kPitch, c.pitch);
@@ -315,7 +315,7 @@ TEST(RererTurretFire, TheShellFliesAlongTheBarrelFromThreeStepsPastTheMuzzle) {
         ASSERT_NE(shell, 0u);
         // No stick: the heading and pitch stand; the class has no joints, so
         // the muzzle is the turret's position.
-        const float y = model_wrap(c.heading + 1.5707964f);
+        const float y = manned_model_wrap(c.heading + 1.5707964f);
         const float cp = host::cos_f32(c.pitch);
         const float d[3] = {cp * host::cos_f32(y) * 0.8333334f, cp * host::sin_f32(y) * 0.8333334f,
                             host::sin_f32(c.pitch) * 0.8333334f};
@@ -345,7 +345,7 @@ TEST(RererTurretHits, OnlyAPresentHitOnTheTurretOfAKindOtherThan2Counts) {
         {"another victim", 1, 1, kGuardedRow, 200.0f},
     };
     for (const Case& c : cases) {
-        TurretRig r;
+        MannedPostRig r;
         mount_checked(r);
         r.hit(11.5f, c.flags, c.kind, c.target);
         r.tick();
@@ -356,7 +356,7 @@ TEST(RererTurretHits, OnlyAPresentHitOnTheTurretOfAKindOtherThan2Counts) {
 }
 
 TEST(RererTurretHits, AHitCountsAtMostOnceEvery4Ticks) {
-    TurretRig r;
+    MannedPostRig r;
     mount_checked(r);
     std::vector<int> counted;
     for (int k = 1; k <= 12; ++k) {
@@ -377,7 +377,7 @@ TEST(RererTurretHits, HealthOfExactlyZeroDestroysTheTurretUnlessTheChecksAreOff)
     };
     for (const Case& c : {Case{200.0f, 0, rts::kDestroyed}, Case{199.9f, 0, rts::kManned},
                           Case{250.0f, 0, rts::kDestroyed}, Case{200.0f, 1, rts::kManned}}) {
-        TurretRig r;
+        MannedPostRig r;
         mount_checked(r);
         r.level.game.console_globals[rtw::kNoChecks] = c.no_checks;
         r.hit(c.damage);
@@ -391,7 +391,7 @@ TEST(RererTurretHits, HealthOfExactlyZeroDestroysTheTurretUnlessTheChecksAreOff)
 
 TEST(RererTurretHits, TheSignalFlagEndsARideAtMoreThanHalfHealthByTheRideCount) {
     for (float health : {150.0f, 100.0f}) {
-        TurretRig r;
+        MannedPostRig r;
         mount_checked(r);
         r.set_f32(rtp::kHealth, health);
         r.level.game.turret_inputs.flag_byte = 0x41;
@@ -405,7 +405,7 @@ TEST(RererTurretHits, TheSignalFlagEndsARideAtMoreThanHalfHealthByTheRideCount) 
 }
 
 TEST(RererTurretDestroyed, ExplodesFromTheFirstTickTintsAndKillsTheHero120TicksAfterTheHealthRanOut) {
-    TurretRig r;
+    MannedPostRig r;
     mount_checked(r);
     r.hit(300.0f);
     r.tick();
@@ -439,7 +439,7 @@ TEST(RererTurretDestroyed, ExplodesFromTheFirstTickTintsAndKillsTheHero120TicksA
 
 TEST(RererTurretTint, ColourForEveryCountdownFrom0To120) {
     for (float factor : {1.0f, 0.5f}) {
-        TurretRig r;
+        MannedPostRig r;
         r.level.game.frame_time_factor = f(factor);
         const int64_t reach = factor == 1.0f ? 80 : 40;  // 80 ticks scaled
         for (uint16_t c = 0; c <= 120; ++c) {
@@ -457,7 +457,7 @@ TEST(RererTurretTint, ColourForEveryCountdownFrom0To120) {
 }
 
 TEST(RererTurretWon, TheGuardedMobyGoneMovesTheLevelOnThroughItsCinematic) {
-    TurretRig r;
+    MannedPostRig r;
     mount_checked(r);
     r.t(kGuardedRow).state = 0x80 | 3;
     r.tick();
@@ -484,7 +484,7 @@ TEST(RererTurretWon, TheGuardedMobyGoneMovesTheLevelOnThroughItsCinematic) {
 }
 
 TEST(RererTurretWon, DuringAPendingSceneTheTurretRestsAndStaysManned) {
-    TurretRig r;
+    MannedPostRig r;
     mount_checked(r);
     r.turret().position.z = f(20.0f);
     r.turret().rotation.z = f(0.3f);
@@ -510,7 +510,7 @@ uint32_t turret_test_word(const std::array<uint8_t, 16>& rec, size_t i) {
 // matrix row 1 and 3 along row 2 from the turret, with the barrel's pitch
 // turned over and the heading a quarter turn on.
 TEST(RererTurretCamera, MountingTakesTheTurretsViewAndEveryMannedTickHandsTheCameraItsEye) {
-    TurretRig r;
+    MannedPostRig r;
     r.tick();
     for (size_t i = 0; i < 16; ++i) r.turret().matrix.at(i) = f(0.0f);
     const float row1[3] = {0.6f, 0.8f, 0.0f}, row2[3] = {-0.1f, 0.2f, 0.97f};
@@ -546,7 +546,7 @@ TEST(RererTurretCamera, MountingTakesTheTurretsViewAndEveryMannedTickHandsTheCam
     EXPECT_EQ(turret_test_word(last->records[1], 1), 0u);
     EXPECT_EQ(std::bit_cast<float>(turret_test_word(last->records[1], 2)), -0.3f);
     EXPECT_EQ(std::bit_cast<float>(turret_test_word(last->records[1], 3)),
-              model_wrap(t.rotation.z.to_host() + 1.5707964f));
+              manned_model_wrap(t.rotation.z.to_host() + 1.5707964f));
 }
 
 // ---- Lock-on --------------------------------------------------------------------------
@@ -571,7 +571,7 @@ TEST(RererTurretLock, ATargetInTheSightWindowRaisesTheLevelBy2AndNoneLowersItBy1
         {"class 1278: 3 degrees aside is out", 1278, 3.0f, 29.5f, 10, 9},
     };
     for (const Case& c : cases) {
-        TurretRig r;
+        MannedPostRig r;
         r.set_i32(rtp::kTargets + 8, static_cast<int32_t>(kTargetRow));
         r.set_i32(rtp::kTargets + 12, 999);  // out of range: skipped
         const float a = c.yaw_deg * 0.017453292f;
@@ -590,9 +590,9 @@ TEST(RererTurretLock, ATargetInTheSightWindowRaisesTheLevelBy2AndNoneLowersItBy1
 // ---- HUD --------------------------------------------------------------------------------
 
 // The crosshair's corner k: the angle folded twice, 1/16-pixel steps.
-std::array<float, 2> model_corner(float angle, float base) {
+std::array<float, 2> manned_model_corner(float angle, float base) {
     float a = angle + base;
-    a = model_wrap(model_wrap(a));
+    a = manned_model_wrap(manned_model_wrap(a));
     const float x = 16.0f * 40.0f * host::cos_f32(a), y = 16.0f * 40.0f * host::sin_f32(a);
     return {256.0f + static_cast<float>(static_cast<int32_t>(std::trunc(x))) * 0.0625f,
             208.0f + static_cast<float>(static_cast<int32_t>(std::trunc(y))) * 0.0625f};
@@ -611,7 +611,7 @@ TEST(RererTurretHud, HealthRingAndCrosshairColoursAndTheFadedSegments) {
         {0.0f, 30, 0x600000FFu, 0x500000FFu, 32},
     };
     for (const Case& c : cases) {
-        TurretRig r;
+        MannedPostRig r;
         r.set_f32(rtp::kHealth, c.health);
         r.set_i32(rtp::kLock, c.lock);
         const std::vector<HudQuad> items = rerer_turret_hud_items(r.ctx(), kTurretRow);
@@ -634,7 +634,7 @@ TEST(RererTurretHud, HealthRingAndCrosshairColoursAndTheFadedSegments) {
         EXPECT_EQ(items[36].colour, c.cross) << c.lock;
         EXPECT_EQ(items[37].colour, c.cross) << c.lock;
     }
-    TurretRig shortblock;
+    MannedPostRig shortblock;
     shortblock.turret().pvars.resize(rtp::kBlock - 1);
     EXPECT_TRUE(rerer_turret_hud_items(shortblock.ctx(), kTurretRow).empty());
 }
@@ -645,18 +645,18 @@ TEST(RererTurretHud, RingSegmentsAndCrosshairCornersMatchThePlainModel) {
     const float pitches[] = {0.0f, -0.785398185f, 0.610865235f, 0.2f, -0.4f, 0.5f, 0.1f, -0.1f};
     const float angles[4] = {0.0f, 1.5707964f, -1.5707964f, pi};
     for (size_t n = 0; n < std::size(headings); ++n) {
-        TurretRig r;
+        MannedPostRig r;
         r.set_f32(rtp::kHealth, 200.0f);
         r.turret().rotation.z = f(headings[n]);
         r.set_f32(rtp::kPitch, pitches[n]);
         const std::vector<HudQuad> items = rerer_turret_hud_items(r.ctx(), kTurretRow);
         ASSERT_EQ(items.size(), 38u);
         for (size_t k = 0; k < 4; ++k) {
-            EXPECT_EQ(items[36].corners[k], model_corner(angles[k], headings[n] * 4.0f)) << headings[n] << " " << k;
-            EXPECT_EQ(items[37].corners[k], model_corner(angles[k], pitches[n] * 8.0f)) << pitches[n] << " " << k;
+            EXPECT_EQ(items[36].corners[k], manned_model_corner(angles[k], headings[n] * 4.0f)) << headings[n] << " " << k;
+            EXPECT_EQ(items[37].corners[k], manned_model_corner(angles[k], pitches[n] * 8.0f)) << pitches[n] << " " << k;
         }
     }
-    TurretRig r;
+    MannedPostRig r;
     r.set_f32(rtp::kHealth, 200.0f);
     const std::vector<HudQuad> items = rerer_turret_hud_items(r.ctx(), kTurretRow);
     const auto q = [](float a) {
@@ -666,7 +666,7 @@ TEST(RererTurretHud, RingSegmentsAndCrosshairCornersMatchThePlainModel) {
     for (int i = 0; i < 32; ++i) {
         float u = static_cast<float>(i) * 0.1963495f;
         if (!(u < pi)) u = u - 6.2831855f;
-        const float w = model_wrap(u + 0.1963495f);
+        const float w = manned_model_wrap(u + 0.1963495f);
         const HudQuad& s = items[size_t(4 + i)];
         EXPECT_EQ(s.corners[0], q(w)) << i;
         EXPECT_EQ(s.corners[2], q(u)) << i;
@@ -676,7 +676,7 @@ TEST(RererTurretHud, RingSegmentsAndCrosshairCornersMatchThePlainModel) {
 }
 
 TEST(RererTurretHud, TheMannedTurretQueuesItsHudHookWhichTheHooksRun) {
-    TurretRig r;
+    MannedPostRig r;
     mount_checked(r);
     r.level.game.deferred = deferred_block_new();
     r.tick();
@@ -691,7 +691,7 @@ TEST(RererTurretHud, TheMannedTurretQueuesItsHudHookWhichTheHooksRun) {
     EXPECT_EQ(r.level.game.hud_quads.size(), 38u);
     // No HUD while a scene is pending or the no-aim word is set.
     for (int which = 0; which < 2; ++which) {
-        TurretRig q;
+        MannedPostRig q;
         mount_checked(q);
         if (which == 0) q.level.game.flow_mode = 2;
         else q.level.game.console_globals[rtw::kNoAim] = 1;
@@ -722,9 +722,9 @@ TEST(RererTurretRegistry, TheRowsRunTheTurretAndTheShell) {
 // in, standing still, mounting; a pad script that aims and fires; hits every
 // 40 ticks from tick 300 until the turret is destroyed; the shells flying
 // over a floor at height 24 and the HUD hooks run each tick; 1,200 ticks.
-struct TurretRun {
-    TurretRig rig;
-    TurretRun() {
+struct MannedTurretRun {
+    MannedPostRig rig;
+    MannedTurretRun() {
         test::LevelBuilder b;
         b.floor(20, 30, 20, 30, 24.0);
         rig.level.world->level = b.build();
@@ -757,7 +757,7 @@ struct TurretRun {
         if (t >= 300 && t % 40 == 0 && rig.turret().state == rts::kManned) rig.hit(18.0f);
         ServicesContext ctx = rig.ctx();
         ++rig.frame;
-        ctx.camera_yaw = f(model_wrap(rig.turret().rotation.z.to_host() + 1.5707964f));
+        ctx.camera_yaw = f(manned_model_wrap(rig.turret().rotation.z.to_host() + 1.5707964f));
         const auto& routines = unit_routines();
         for (uint64_t s = 1; s < rig.level.table.size(); ++s) {
             const MobyRecord& m = rig.t(s);
@@ -771,7 +771,7 @@ struct TurretRun {
     }
 };
 
-void turret_digest(Digest& d, const std::unique_ptr<TurretRun>& r) {
+void manned_turret_run_digest(Digest& d, const std::unique_ptr<MannedTurretRun>& r) {
     for (const MobyRecord& m : r->rig.level.table.records)
         d.add(m.class_id, m.state, m.position, m.rotation, m.pvars, m.damage_slot);
     const GameState& g = r->rig.level.game;
@@ -786,7 +786,7 @@ void turret_digest(Digest& d, const std::unique_ptr<TurretRun>& r) {
     d.add(r->rig.level.seed);
 }
 
-const test::GoldenDigests kTurretGoldens[] = {
+const test::GoldenDigests kMannedTurretRunGoldens[] = {
     {"RererTurret", 1200, 0xb433d43582c54434,
      {0x9d5e104c66ca7024, 0x2154701a4876955a, 0x1fa3bcd6fc1aa112, 0x1594eda630ee6718, 0x73726550a68ea65e,
       0xfa9d1cb1211fa2ec, 0x9d8960f8e9e4588f, 0x96744b1dfd201362, 0x6e7d2f8ae4e0c981, 0xc043da63351c3969,
@@ -796,14 +796,14 @@ const test::GoldenDigests kTurretGoldens[] = {
 };
 
 TEST(RererTurretHeadless, AFightUnderAPadScriptRunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<TurretRun>(); };
-    const auto tick = [](std::unique_ptr<TurretRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, turret_digest, 1200);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, turret_digest, 1200)));
-    EXPECT_TRUE(test::matches_golden(kTurretGoldens, "RererTurret", digests));
+    const auto build = [] { return std::make_unique<MannedTurretRun>(); };
+    const auto tick = [](std::unique_ptr<MannedTurretRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, manned_turret_run_digest, 1200);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, manned_turret_run_digest, 1200)));
+    EXPECT_TRUE(test::matches_golden(kMannedTurretRunGoldens, "RererTurret", digests));
     EXPECT_GT(test::distinct_digests(digests), 1000u);
     // The fight reached its end: mounted, shells fired, destroyed.
-    std::unique_ptr<TurretRun> r = build();
+    std::unique_ptr<MannedTurretRun> r = build();
     bool manned = false, shells = false;
     for (uint64_t t = 0; t < 1200; ++t) {
         r->tick(t);
