@@ -36,6 +36,7 @@
 #include "qz-game/tests/support/level_group_fakes.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rerer_turret_post.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -326,6 +327,44 @@ TEST(RererTurretFire, TheShellFliesAlongTheBarrelFromThreeStepsPastTheMuzzle) {
         const MobyRecord& m = r.t(shell);
         EXPECT_EQ(m.position.x.to_host(), ((kTurretX + d[0]) + d[0]) + d[0]);
         EXPECT_EQ(m.position.z.to_host(), ((r.turret().position.z.to_host() + d[2]) + d[2]) + d[2]);
+    }
+}
+
+// The draws of a tick by what the turret does in it. A shot: the shell's
+// launch (ten sparks: an angle, a spread, a life, the spark's own draw,
+// three trail durations and the trail particle's own draw each), then five
+// muzzle sparks (three lanes, a speed, a life and the particle's draw each)
+// and the flash (a life and the particle's draw).
+TEST(RererTurretDraws, EachKindOfTickDrawsItsOwnNumber) {
+    struct Case {
+        const char* what;
+        uint8_t state;
+        uint32_t buttons;
+        uint16_t fire_cooldown, explosion_timer;
+        int steps;
+    };
+    const Case cases[] = {
+        {"waiting", rts::kWaiting, 0, 0, 0, 0},
+        {"manned, no button", rts::kManned, 0, 0, 0, 0},
+        {"manned, cooling down", rts::kManned, 0x20, 5, 0, 0},
+        {"manned, firing", rts::kManned, 0x20, 1, 0, 10 * 8 + 5 * 6 + 2},
+        {"destroyed, the explosion timer running", rts::kDestroyed, 0, 0, 9, 0},
+    };
+    for (const Case& c : cases) {
+        MannedPostRig r;
+        mount_checked(r);
+        if (c.state == rts::kWaiting) {
+            r.turret().state = rts::kWaiting;
+            r.put_hero(kTurretX + 40.0f, kTurretY, kTurretZ);
+        }
+        r.turret().state = c.state;
+        r.level.hero.input.pad.buttons = c.buttons;
+        pvar_write_u16(r.level.table, kTurretRow, rtp::kFireCooldown, c.fire_cooldown);
+        pvar_write_u16(r.level.table, kTurretRow, rtp::kExplosionTimer, c.explosion_timer);
+        pvar_write_u16(r.level.table, kTurretRow, rtp::kDeathCountdown, 100);
+        const uint32_t before = r.level.seed;
+        r.tick();
+        EXPECT_EQ(test::steps_between(before, r.level.seed), c.steps) << c.what;
     }
 }
 
