@@ -93,6 +93,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/water_spout.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3069,6 +3071,31 @@ std::vector<uint8_t> demo_dadurude_thrower_block() {
     return b;
 }
 
+// ---- The level-12 manned turret and its shell ---------------------------------------------
+//
+// Their routines lie at the units' own addresses over the code's filler of
+// the level's program; level 12's program is that same program (as the
+// rocking platform's level 5 program is).
+static_assert(D::kRererTurretClass == game::kRererTurretClass);
+static_assert(D::kRererShellClass == game::kTurretShellClass);
+DemoOneClassUnit demo_rerer_turret_unit() {
+    return {D::kRererTurretClass, 0x303540, 0x303540, demo_two_load_routine(0x34011267u, 0x341E3035u)};
+}
+DemoOneClassUnit demo_rerer_shell_unit() {
+    return {D::kRererShellClass, 0x2EF648, 0x2EF648, demo_two_load_routine(0x34010458u, 0x341E2EF6u)};
+}
+
+// The turret's 176-byte block: no watched targets, no guarded moby, the
+// barrel level.
+std::vector<uint8_t> demo_rerer_turret_block() {
+    namespace rtp = game::rerer_turret_pvar;
+    std::vector<uint8_t> b(rtp::kBlock, 0);
+    const int32_t none = -1;
+    for (uint64_t k = 0; k < rtp::kTargetCount; ++k) std::memcpy(b.data() + rtp::kTargets + 4 * k, &none, 4);
+    std::memcpy(b.data() + rtp::kLinked, &none, 4);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5514,7 +5541,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 33> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 34> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5548,6 +5575,7 @@ constexpr std::array<DemoPlaceTaker, 33> kDemoEscapePlaceVariants{{
     {&DemoVariant::zaduvo_pack, "zaduvo_pack"},
     {&DemoVariant::rorive_spouts, "rorive_spouts"},
     {&DemoVariant::dadurude_thrower, "dadurude_thrower"},
+    {&DemoVariant::rerer_turret, "rerer_turret"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5654,6 +5682,10 @@ int32_t demo_rorive_spouts_pvar(const DemoVariant& v) { return demo_escape_pvar(
 // The level-11 thrower takes that place too (never combined with any of them).
 constexpr int32_t kDemoDadurudeThrowerSpawnId = kDemoEscapeSpawnId;
 int32_t demo_dadurude_thrower_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-12 turret takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoRererTurretSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rerer_turret_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6240,6 +6272,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_dadurude_thrower_pvar(variant)));
         out.back().yaw = 3.1415927f;
     }
+    // The level-12 manned turret, after everything else, with its block.
+    if (variant.rerer_turret)
+        out.push_back(demo_object(D::kRererTurretClass, D::kRererTurretSpot, kDemoRererTurretSpawnId,
+                                  demo_rerer_turret_pvar(variant)));
     return out;
 }
 
@@ -7154,6 +7190,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.dadurude_thrower) {
         if (blocks.size() != size_t(demo_dadurude_thrower_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_dadurude_thrower_block());
+    }
+    if (variant.rerer_turret) {
+        if (blocks.size() != size_t(demo_rerer_turret_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rerer_turret_block());
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -8145,6 +8185,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDadurudeThrowerOrbClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDadurudeThrowerOrbClass)] = small_box_class(0.3f);
     }
+    // The turret's and its shell's small boxes.
+    if (variant.rerer_turret) {
+        spec.placed_mobys.push_back({int32_t(D::kRererTurretClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRererTurretClass)] = small_box_class(0.3f);
+        spec.placed_mobys.push_back({int32_t(D::kRererShellClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRererShellClass)] = small_box_class(0.1f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8642,6 +8689,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the thrower's level 11 and a second level");
         levels.emplace(11u, demo_spec(variant));
     }
+    // Level 12 whole, for the turret.
+    if (variant.rerer_turret) {
+        if (variant.second_level) throw std::logic_error("demo level: the turret's level 12 and a second level");
+        levels.emplace(12u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -8795,6 +8847,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (sea == DemoSeaKind::kPool) throw std::logic_error("demo level: the carrier's and the pool's level-12 programs");
         put_file(dir / "levels/12/overlay.bin", demo_carrier_reference_overlay());
     }
+    if (variant.rerer_turret && (variant.carrier || sea == DemoSeaKind::kPool))
+        throw std::logic_error("demo level: the turret's level-12 program and another");
     if (variant.escape) put_file(dir / "levels/06/overlay.bin", demo_escape_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
@@ -8975,6 +9029,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_thrower_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_thrower_orb_unit());
     }
+    // The turret's and its shell's routines at their own addresses; level
+    // 12's program is written with the start state's below.
+    if (variant.rerer_turret) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x304000);
+        put_one_class_level_code(start.extra_overlay_sections, demo_rerer_turret_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rerer_shell_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -9133,6 +9194,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(5u);
     if (variant.dadurude_thrower && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
         start.overlay_levels.push_back(11u);
+    if (variant.rerer_turret && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(12u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -1753,6 +1753,17 @@ struct DemoLevel {
     static constexpr float kDadurudeThrowerSide = 1.0f;
     static constexpr size_t kDadurudeThrowerFrames = 40;
     static constexpr std::array<float, 3> kDadurudeThrowerSpot = {68.0f, 48.0f, 20.0f};
+    // With `rerer_turret`, the level-12 manned turret (kRererTurretClass, a
+    // small box) at kRererTurretSpot east of the hero's start, watching no
+    // targets and guarding no moby, and its shell class (kRererShellClass);
+    // both routines at the units' own addresses in the level's program,
+    // which is also the level-12 program. The hero standing on the floor at
+    // kRererTurretMountAt, 0.8 from it, is taken in once he has stood there
+    // for more than 15 ticks (his state kRererTurretMountedState).
+    static constexpr uint16_t kRererTurretClass = 1267, kRererShellClass = 458;
+    static constexpr std::array<float, 3> kRererTurretSpot = {66.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kRererTurretMountAt = {66.8f, 48.0f, 20.0f};
+    static constexpr uint32_t kRererTurretMountedState = 0x32;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2599,6 +2610,15 @@ struct DemoVariant {
     // both routines at their own addresses in the level's program, which is
     // also the level-11 program. Not with a second level.
     bool dadurude_thrower = false;
+    // The data folder also holds level 12 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-12 manned turret and its
+    // shell class (placed after everything else, in the place of the tank,
+    // the cart and the escape controller, never combined with any variant
+    // that takes it), the turret's block after every other moby's, their
+    // routines at the units' own addresses in the level's program, which is
+    // also the level-12 program.
+    bool rerer_turret = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -89,6 +89,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/risers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -355,6 +357,7 @@ enum class PvarsKind : uint16_t {
     DodivDrone, DodivDroneShot,
     DodivNestCreature, DodivSwooper,
     DadurudeThrower, DadurudeThrowerOrb,
+    RererTurret, RererTurretShell,
 };
 
 struct PvarsSlot {
@@ -695,6 +698,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kDadurudeThrowerClass, kDadurudeThrowerClass, kDadurudeThrowerClass, kDadurudeThrowerClass}},
     {PvarsKind::DadurudeThrowerOrb,
      {kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass}},
+    {PvarsKind::RererTurret, {kRererTurretClass, kRererTurretClass, kRererTurretClass, kRererTurretClass}},
+    {PvarsKind::RererTurretShell, {kTurretShellClass, kTurretShellClass, kTurretShellClass, kTurretShellClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -943,6 +948,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivDroneShot: return around(dodiv_drone_shot_pvar::kBlock);
         case PvarsKind::DadurudeThrower: return around(dadurude_thrower_pvar::kBlock);
         case PvarsKind::DadurudeThrowerOrb: return around(dadurude_thrower_orb_pvar::kMinimum);
+        case PvarsKind::RererTurret: return around(rerer_turret_pvar::kBlock);
+        case PvarsKind::RererTurretShell: return around(turret_shell_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1149,6 +1156,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivSwooper: return true;
         case PvarsKind::DadurudeThrower:
         case PvarsKind::DadurudeThrowerOrb: return true;
+        case PvarsKind::RererTurret:
+        case PvarsKind::RererTurretShell: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1793,6 +1802,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             dadurude_thrower_orb_update(ctx, slot);
             return;
+        case PvarsKind::RererTurret:
+            // Any state of its machine, and its HUD over whatever block it has.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
+            rerer_turret_update(ctx, slot);
+            if ((entry & 4) != 0) rerer_turret_hud(ctx, slot);
+            return;
+        case PvarsKind::RererTurretShell: turret_shell_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

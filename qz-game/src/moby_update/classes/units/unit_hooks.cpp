@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
@@ -56,6 +57,10 @@ void LevelUnitHooks::dadurude_u384_1242_hud_frame_hook(ServicesContext& ctx, uin
 
 void LevelUnitHooks::zurorad_u275_440_hud_frame_hook(ServicesContext& ctx, uint64_t slot) {
     turret_hud_hook(ctx, slot);
+}
+
+void LevelUnitHooks::rerer_u405_1267_hud_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    rerer_turret_hud(ctx, slot);
 }
 
 void LevelUnitHooks::vuduza_u37_1471_beams_frame_hook(ServicesContext& ctx, uint64_t slot) {

@@ -11,6 +11,8 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/carrier.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/float.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/units.hpp"
@@ -441,6 +443,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
     BuiltUnit{"U373 1231", &dadurude_thrower_creature_update},
     BuiltUnit{"U373 1297", &dadurude_thrower_orb_update},
+    BuiltUnit{"U405 1267", &rerer_turret_update},
+    BuiltUnit{"458 shell", &turret_shell_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
