@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
 #include "qz-game/src/moby_update/creature/shots.hpp"
@@ -399,16 +400,12 @@ void rerer_turret_destroyed(ServicesContext& ctx, uint64_t row) {
 
 using RererTurretCorners = std::array<std::array<float, 2>, 4>;
 
-// The corners of a quad turned about the HUD centre: each corner's angle plus
-// the base folded into [-pi, pi) twice, then 256 + trunc(16 rx cos) / 16 and
-// 208 + trunc(16 ry sin) / 16.
+// The corners of a quad turned about the HUD centre (the shared HUD rule:
+// two folds, lanes truncated to sixteenths) as the HUD list holds them.
 RererTurretCorners rerer_turret_hud_corners(const std::array<float, 4>& angles, float base, float rx, float ry) {
+    const std::array<HudQuadPoint, 4> p = hud_rotated_corners(angles, base, rx, ry);
     RererTurretCorners out{};
-    for (size_t k = 0; k < 4; ++k) {
-        const float a = wrap_angle(wrap_angle(angles[k] + base));
-        out[k] = {256.0f + static_cast<float>(saturating_cast<int32_t>(16.0f * rx * host::cos_f32(a))) * 0.0625f,
-                  208.0f + static_cast<float>(saturating_cast<int32_t>(16.0f * ry * host::sin_f32(a))) * 0.0625f};
-    }
+    for (size_t k = 0; k < 4; ++k) out[k] = {p[k].x, p[k].y};
     return out;
 }
 
