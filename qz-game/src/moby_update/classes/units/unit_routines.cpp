@@ -168,6 +168,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/hazard_zones.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 
 namespace qz::game {
 
@@ -420,6 +421,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U216 1039", &ririz_hazard_zone_update},
     BuiltUnit{"U221", &ririz_floater_update},
     BuiltUnit{"U204", &ririz_slider_update},
+    BuiltUnit{"U528 44", &rarovi_guard_update},
+    BuiltUnit{"U528 934", &rarovi_guard_shot_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

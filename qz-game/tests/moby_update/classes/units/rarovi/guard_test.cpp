@@ -20,6 +20,8 @@
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -368,19 +370,370 @@ TEST(RaroviGuardSetup, AnEmptyAreaRemovesTheGuardElseItTakesItsPost) {
     EXPECT_EQ(w.moby(kGuard).state, 2);
 }
 
+// ---- Turning, pacing, the disguise reaction and the flights ---------------------------------------
+
+struct TurnCase {
+    const char* name;
+    float target;
+    uint8_t state;
+    uint8_t sequence;
+    bool started;
+    bool negative_amount;
+};
+
+TEST(RaroviGuardTurns, TheTurnSequenceByTheSizeOfTheTurn) {
+    const float deg = 0.017453292f;
+    const TurnCase cases[] = {
+        {"44 degrees: no turn, the next state at once", 44 * deg, 16, 3, false, false},
+        {"100 degrees up: the rising quarter turn", 100 * deg, 7, 11, true, false},
+        {"100 degrees down: the falling quarter turn", -100 * deg, 6, 10, true, true},
+        {"exactly 2 pi / 3: still the quarter turn", 2.0943952f, 7, 11, true, false},
+        {"121 degrees: the turn around, turned the other way", 121 * deg, 8, 12, true, true},
+        {"-121 degrees: the turn around", -121 * deg, 8, 12, true, true},
+        {"180 degrees", 3.1415927f, 8, 12, true, true},
+    };
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardRig r;
+        r.guard(kGuard, 120, 120, 2);
+        EXPECT_EQ(rarovi_guard_turn_to(r.ctx, kGuard, c.target, 16, 3), c.started);
+        EXPECT_EQ(r.moby(kGuard).state, c.state);
+        EXPECT_EQ(r.moby(kGuard).anim.target_sequence, c.sequence);
+        EXPECT_EQ(r.byte(kGuard, rgp::kNextState), 16);
+        EXPECT_EQ(r.byte(kGuard, rgp::kNextSequence), 3);
+        EXPECT_EQ(r.f32(kGuard, rgp::kTurnAmount) < 0.0f, c.negative_amount);
+    }
+}
+
+void guard_turn_to_end(GuardRig& r, int ticks) {
+    for (int i = 0; i < ticks && r.moby(kGuard).state >= 6 && r.moby(kGuard).state <= 8; ++i) {
+        rarovi_guard_run_state(r.ctx, kGuard, r.ctx.hero.position);
+        moby_anim_advance(r.ctx, kGuard);
+    }
+}
+
+TEST(RaroviGuardTurns, AQuarterTurnEndsNinetyDegreesOnAndATargetAheadStopsIt) {
+    GuardRig r;
+    r.guard(kGuard, 120, 120, 2, -1, 0.25f);
+    pvar_write_u32(r.ctx.table, kGuard, rgp::kTargetResult, 2);
+    rarovi_guard_turn_to(r.ctx, kGuard, 0.25f + 100 * 0.017453292f, 2, 0);
+    guard_turn_to_end(r, 200);
+    EXPECT_EQ(r.moby(kGuard).state, 2);
+    EXPECT_NEAR(rgh::f(r.moby(kGuard).rotation.z), 0.25f + 1.5707964f, 1e-5f);
+
+    GuardRig s;
+    s.guard(kGuard, 120, 120, 2);
+    rarovi_guard_turn_to(s.ctx, kGuard, -2.0f, 2, 0);
+    pvar_write_u32(s.ctx.table, kGuard, rgp::kTargetResult, 0);
+    pvar_write_vec4(s.ctx.table, kGuard, rgp::kTargetPosition, rgh::point(130, 121, 8, 1));  // 6 degrees off
+    rarovi_guard_run_state(s.ctx, kGuard, s.ctx.hero.position);
+    EXPECT_EQ(s.moby(kGuard).state, rarovi_guard_state::kStance) << "engaged through the stance";
+    EXPECT_EQ(s.byte(kGuard, rgp::kNextState), 16);
+    EXPECT_EQ(s.moby(kGuard).scene_state, 1);
+}
+
+TEST(RaroviGuardPatrol, AnArrivedGuardWaitsForAFellowStillWalkingToItsWaypoint) {
+    for (const int32_t fellow_waypoint : {0, 1, -1}) {
+        SCOPED_TRACE(fellow_waypoint);
+        GuardRig r;
+        r.guard(kGuard, 110, 110, 2, test::kRaroviArea);
+        r.guard(kFellowA, 120, 110, 4, test::kRaroviArea);
+        for (uint64_t g : {kGuard, kFellowA}) r.set_i32(g, rgp::kPatrol, test::kRaroviPatrol);
+        r.group(0, {kGuard, kFellowA});
+        r.set_i32(kGuard, rgp::kWaypoint, 0);
+        pvar_write_u32(r.ctx.table, kGuard, rgp::kAtWaypoint, 1);
+        pvar_write_u32(r.ctx.table, kGuard, rgp::kTargetResult, 2);
+        pvar_write_u32(r.ctx.table, kGuard, rgp::kPauseFrames, 20);
+        r.set_i32(kFellowA, rgp::kWaypoint, fellow_waypoint);
+        const bool waits = fellow_waypoint >= 0;
+        EXPECT_EQ(rarovi_guard_may_advance(r.ctx, kGuard), !waits);
+        rarovi_guard_run_state(r.ctx, kGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kGuard).state, waits ? 2 : 3);
+        if (!waits) {
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kGuard, rgp::kCountdown), 20u);
+        }
+    }
+}
+
+TEST(RaroviGuardDisguise, TheReactionAtAPostNeverRunsInTheCooldownAndOtherwiseByTheDraw) {
+    const auto at_post = [](GuardRig& r, bool linked, uint16_t cooldown) {
+        r.guard(kGuard, 120, 120, 2);
+        pvar_write_u32(r.ctx.table, kGuard, rgp::kTargetResult, 2);
+        pvar_write_u16(r.ctx.table, kGuard, rgp::kDisguiseSeen, 1);
+        pvar_write_u16(r.ctx.table, kGuard, rgp::kDisguiseCooldown, cooldown);
+        if (linked) r.set_i32(kGuard, rgp::kLinkA, static_cast<int32_t>(kOther));
+        r.ctx.hero.state = kRaroviGuardHeroDisguiseAction;
+    };
+    {
+        GuardRig r;
+        at_post(r, false, 30);
+        rarovi_guard_run_state(r.ctx, kGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kGuard).state, 2) << "the cooldown holds it";
+    }
+    {
+        GuardRig r;
+        at_post(r, false, 0);
+        rarovi_guard_run_state(r.ctx, kGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kGuard).state, rarovi_guard_state::kDisguiseReaction);
+        EXPECT_EQ(r.byte(kGuard, rgp::kNextState), 2);
+    }
+    int reactions = 0;
+    for (uint32_t k = 0; k < 1200; ++k) {
+        GuardRig r;
+        r.ctx.seed = k * 0x2545f491u + 7;
+        at_post(r, true, 30);
+        const uint32_t before = r.ctx.seed;
+        rarovi_guard_run_state(r.ctx, kGuard, r.ctx.hero.position);
+        EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 1u);
+        const bool reacted = r.moby(kGuard).state == rarovi_guard_state::kDisguiseReaction;
+        EXPECT_EQ(reacted, ((r.ctx.seed >> 16) & 0x7FFFu) % 120 == 0);
+        reactions += reacted ? 1 : 0;
+    }
+    EXPECT_GT(reactions, 2);
+    EXPECT_LT(reactions, 25) << "about one in 120";
+}
+
+TEST(RaroviGuardFlights, AThrownGuardThatLandsOnTheFloorExplodes) {
+    GuardRig r;
+    r.guard(kGuard, 120, 120, 2);
+    r.moby(kOther).class_id = 71;
+    r.moby(kOther).state = 1;
+    r.hit_from(kGuard, kOther, 0.5f);
+    r.step();
+    ASSERT_EQ(r.moby(kGuard).state, rarovi_guard_state::kThrown);
+    for (int i = 0; i < 600 && !r.gone(kGuard); ++i) {
+        r.step();
+        if (!r.gone(kGuard)) moby_anim_advance(r.ctx, kGuard);
+    }
+    EXPECT_TRUE(r.gone(kGuard));
+    bool exploded = false;
+    for (const auto& e : r.game().moby_events) exploded = exploded || e.sound == 13;
+    EXPECT_TRUE(exploded);
+}
+
+// ---- The arm guns, the shot, the broadcast, the glow and the eyes ------------------------------
+
+constexpr uint64_t kShot = 4, kStruck = 3;
+
+struct ShotCase {
+    const char* name;
+    uint16_t struck_class;  // 0: nothing in the way
+    bool struck_is_owner;
+    float y, vy;             // start and speed along y (x 120, z 10)
+    bool explodes;
+    int area_hits;           // damage entries beyond the ray's own
+};
+
+TEST(RaroviGuardShot, WhatTheShotMeetsDecidesWhetherItExplodes) {
+    const ShotCase cases[] = {
+        {"nothing: flies on, its countdown falls", 0, false, 120, 0.3f, false, 0},
+        {"its own guard: flies through", 200, true, 120, 0.3f, false, 0},
+        {"another moby: explodes with the area hit", 200, false, 120, 0.3f, true, 1},
+        {"a class-78 moby: explodes without the area hit", 78, false, 120, 0.3f, true, 0},
+        {"level geometry: flies on", 0, false, 159.8f, 0.3f, false, 0},
+    };
+    for (const ShotCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardRig r;
+        r.guard(kGuard, 100, 100, 2);
+        MobyRecord& s = r.moby(kShot);
+        s.class_id = kRaroviGuardShotClass;
+        s.state = 0;
+        s.pvars.assign(rarovi_guard_shot_pvar::kBlock, 0);
+        r.place(kShot, 120, c.y, 10);
+        pvar_write_vec4(r.ctx.table, kShot, rarovi_guard_shot_pvar::kVelocity, rgh::point(0, c.vy, 0, 0));
+        pvar_write_u32(r.ctx.table, kShot, rarovi_guard_shot_pvar::kCountdown, 100);
+        const uint64_t owner = c.struck_is_owner ? kStruck : kGuard;
+        pvar_write_u32(r.ctx.table, kShot, rarovi_guard_shot_pvar::kOwner, static_cast<uint32_t>(owner + 1));
+        if (c.struck_class != 0) {
+            r.moby(kStruck).class_id = c.struck_class;
+            r.moby(kStruck).state = 1;
+            r.stand(kStruck, 120, c.y + 0.2f, 10);
+            r.moby(kStruck).flags = static_cast<uint16_t>(r.moby(kStruck).flags | moby_flag::kTakesHits);
+        }
+        const uint8_t head = r.game().damage_table.head;
+        rarovi_guard_shot_update(r.ctx, kShot);
+        EXPECT_EQ(r.gone(kShot), c.explodes);
+        if (!c.explodes) {
+            EXPECT_FLOAT_EQ(rgh::f(r.moby(kShot).position.y), c.y + c.vy);
+            EXPECT_FLOAT_EQ(rgh::f(r.moby(kShot).rotation.x), 0.104719765f) << "the spin";
+        }
+        if (c.explodes) {
+            const int entries = static_cast<uint8_t>(r.game().damage_table.head - head);
+            EXPECT_EQ(entries, 1 + c.area_hits);
+        }
+        if (c.struck_class == 0 && c.y == 120) {
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kShot, rarovi_guard_shot_pvar::kCountdown), 99u);
+        }
+    }
+}
+
+TEST(RaroviGuardShot, AShortBlockRemovesTheShotAndAGuardsShotStartsAsTold) {
+    GuardRig r;
+    r.moby(kShot).class_id = kRaroviGuardShotClass;
+    r.moby(kShot).state = 0;
+    r.moby(kShot).pvars.assign(63, 0);
+    rarovi_guard_shot_update(r.ctx, kShot);
+    EXPECT_TRUE(r.gone(kShot));
+
+    GuardRig g;
+    g.guard(kGuard, 100, 100, 17);
+    g.moby(kGuard).colour = {1, 2, 3, 4};
+    ASSERT_TRUE(rarovi_guard_spawn_shot(g.ctx, kGuard, rgh::point(0.1f, 0.1f, 0.05f, 0), rgh::point(100, 101, 9, 1)));
+    uint64_t shot = g.ctx.table.size();
+    for (uint64_t k = 0; k < g.ctx.table.size(); ++k)
+        if (g.moby(k).class_id == kRaroviGuardShotClass && !g.gone(k)) shot = k;
+    ASSERT_LT(shot, g.ctx.table.size());
+    const MobyRecord& s = g.moby(shot);
+    EXPECT_EQ(s.alpha, 48);
+    EXPECT_EQ(s.colour, g.moby(kGuard).colour);
+    EXPECT_EQ(s.flags & 0x200, 0x200);
+    EXPECT_NEAR(rgh::f(s.rotation.z), 0.7853982f, 1e-6f);
+    EXPECT_LT(rgh::f(s.rotation.y), 0.0f) << "pitched up: the pitch is the negated elevation";
+    EXPECT_FLOAT_EQ(rgh::f(pvar_read_vec4(g.ctx.table, shot, 0).x), 0.5f);
+    EXPECT_EQ(pvar_read_u32(g.ctx.table, shot, 60), kGuard + 1);
+    EXPECT_EQ(pvar_read_u32(g.ctx.table, shot, 56), static_cast<uint32_t>(rgh::scaled_frames(g.ctx, 240)));
+}
+
+TEST(RaroviGuardFiring, AfterAShotATargetFarToTheSideTurnsTheGuardFirst) {
+    const float deg = 0.017453292f;
+    for (const float side : {40.0f, 60.0f}) {
+        SCOPED_TRACE(side);
+        GuardRig r;
+        r.guard(kGuard, 100, 100, rarovi_guard_state::kFireLeft);
+        pvar_write_u32(r.ctx.table, kGuard, rgp::kTargetResult, 0);
+        pvar_write_vec4(r.ctx.table, kGuard, rgp::kTargetPosition,
+                        rgh::point(100 + 10 * std::cos(side * deg), 100 + 10 * std::sin(side * deg), 8, 1));
+        r.moby(kGuard).anim.advance_flags = 2;
+        pvar_write_u8(r.ctx.table, kGuard, rgp::kShotFired, 1);
+        rarovi_guard_fire_state(r.ctx, kGuard, r.ctx.hero.position);
+        if (side < 45.0f) {
+            EXPECT_EQ(r.moby(kGuard).state, rarovi_guard_state::kAimLeft);
+            EXPECT_EQ(r.moby(kGuard).anim.target_sequence, 5);
+        } else {
+            EXPECT_EQ(r.moby(kGuard).state, rarovi_guard_state::kTurnPlus);
+            EXPECT_EQ(r.byte(kGuard, rgp::kNextState), rarovi_guard_state::kAimLeft);
+        }
+        EXPECT_EQ(r.byte(kGuard, rgp::kShotFired), 0);
+    }
+}
+
+// Which guard of a tick publishes what: each guard's alert timer, target
+// result and disguise flag, in update order.
+struct BroadcastGuard {
+    uint16_t alert;
+    int32_t result;
+    uint16_t seen;
+};
+struct BroadcastCase {
+    const char* name;
+    BroadcastGuard first, second;
+    int16_t level;
+    bool stamped;  // the word holds the frame (else 0)
+};
+
+TEST(RaroviGuardBroadcast, TheLastGuardWinsUnlessAnEarlierOneIsHigherWithTheSameStamp) {
+    const BroadcastGuard alarmed{50, 2, 0}, calm{0, 2, 0}, fooled{0, 2, 1}, seeing{0, 0, 0};
+    const BroadcastCase cases[] = {
+        {"a guard that sees the hero: level 2, stamp 0", calm, seeing, 2, false},
+        {"alarmed, then calm: the alarm stays", alarmed, calm, 2, true},
+        {"calm, then alarmed", calm, alarmed, 2, true},
+        {"alarmed, then fooled: the alarm stays", alarmed, fooled, 2, true},
+        {"calm, then fooled", calm, fooled, 1, true},
+        {"alarmed, then seeing: the new stamp wins", alarmed, seeing, 2, false},
+        {"seeing, then calm: the new stamp wins", seeing, calm, 0, true},
+    };
+    for (const BroadcastCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuardRig r;
+        r.ctx.frame = 77;
+        r.guard(kGuard, 100, 100, 2);
+        r.guard(kFellowA, 110, 100, 2);
+        for (const auto& [row, g] : {std::pair{kGuard, c.first}, std::pair{kFellowA, c.second}}) {
+            pvar_write_u16(r.ctx.table, row, rgp::kAlertTimer, g.alert);
+            pvar_write_u32(r.ctx.table, row, rgp::kTargetResult, static_cast<uint32_t>(g.result));
+            pvar_write_u16(r.ctx.table, row, rgp::kDisguiseSeen, g.seen);
+            rarovi_guard_present(r.ctx, row);
+        }
+        EXPECT_EQ(hero_snapshot(r.ctx).alert_level, c.level);
+        EXPECT_EQ(r.game().console_globals.at(0x1613e8), c.stamped ? 77u : 0u);
+    }
+}
+
+TEST(RaroviGuardGlow, ACalmGuardPulsesGreenOver170FramesAnAlarmedOneRedOver50) {
+    for (const bool alarmed : {false, true}) {
+        SCOPED_TRACE(alarmed);
+        GuardRig r;
+        r.guard(kGuard, 100, 100, 2);
+        pvar_write_u32(r.ctx.table, kGuard, rgp::kTargetResult, 2);
+        std::vector<uint32_t> colours;
+        for (uint64_t frame = 0; frame < 2000; ++frame) {
+            r.ctx.frame = frame;
+            pvar_write_u16(r.ctx.table, kGuard, rgp::kAlertTimer, alarmed ? 100 : 0);
+            rarovi_guard_present(r.ctx, kGuard);
+            colours.push_back(r.moby(kGuard).colour_override);
+        }
+        const uint32_t period = alarmed ? 50 : 170;
+        const auto channel = [](uint32_t c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); };
+        int red_high = 0, green_high = 0;
+        for (size_t f = 1500; f + period < colours.size(); ++f) {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(channel(colours[f], k), channel(colours[f + period], k), 1) << "periodic";
+            red_high += channel(colours[f], 0) > channel(colours[f], 1) ? 1 : 0;
+            green_high += channel(colours[f], 1) > channel(colours[f], 0) ? 1 : 0;
+        }
+        EXPECT_EQ(alarmed ? green_high : red_high, 0);
+        // Around the middle of the pulse: calm green about 180, alarmed red
+        // about 180 with green about 25, blue about 20.
+        const uint32_t mid = colours[1999];
+        EXPECT_NEAR(channel(mid, alarmed ? 0 : 1), 180, 75);
+        EXPECT_NEAR(channel(mid, 2), 20, 12);
+    }
+}
+
+TEST(RaroviGuardEyes, ThreeGlowsOfTheGuardsColourAndOneCallPerTick) {
+    GuardRig r;
+    r.guard(kGuard, 100, 100, 2);
+    r.moby(kGuard).colour_override = 0x80204060u;
+    for (uint64_t k = 0; k < 3; ++k)
+        pvar_write_vec4(r.ctx.table, kGuard, rgp::kEyes + 16 * k, rgh::point(1, 2, 3, 1));  // all at one point
+    const std::vector<FxBillboard> eyes = rarovi_guard_eyes_list(r.moby(kGuard), 0, 3);
+    ASSERT_EQ(eyes.size(), 3u);
+    for (const FxBillboard& e : eyes) {
+        EXPECT_EQ(e.half_size, 0.2f);
+        EXPECT_EQ(e.camera_offset, 0.08f);
+        EXPECT_EQ(e.position, (std::array<float, 3>{1, 2, 3}));
+        EXPECT_EQ(e.colour, 0x30204060u);
+    }
+    const size_t before = r.game().deferred.calls.size();
+    rarovi_guard_present(r.ctx, kGuard);
+    ASSERT_EQ(r.game().deferred.calls.size(), before + 1);
+    EXPECT_EQ(r.game().deferred.calls.back().kind, 8);
+    EXPECT_EQ(r.game().deferred.calls.back().value, 384);
+    EXPECT_EQ(r.game().deferred.calls.back().argument, kGuard);
+}
+
 // ---- A headless run ---------------------------------------------------------------------------------
 
-// A squad of three in the area, the hero walking a loop through the room
-// and now and then behind the wall; from tick 600 in the disguise; hits on
-// the first guard at 300 (light) and 1500 (fatal), a class-71 throw of the
-// second at 900.
+// A squad of three in the area, two of them on the patrol path and the
+// third at a post watching a striking fellow (class 635, group 1), the hero
+// walking a loop through the room and now and then behind the wall; from
+// tick 600 in the disguise; hits on the first guard at 300 (light) and 1500
+// (fatal), a class-71 throw of the second at 900.
+constexpr uint64_t kWatchedFellow = 5;
 struct GuardSquadRun : GuardRig {
     std::set<uint8_t> seen;
+    std::set<uint64_t> shots;
     GuardSquadRun() {
         guard(kGuard, 112, 112, 0, test::kRaroviArea);
         guard(kFellowA, 128, 112, 0, test::kRaroviArea, 3.1f);
         guard(kFellowB, 120, 130, 0, test::kRaroviArea, -1.5f);
+        for (uint64_t g : {kGuard, kFellowA}) set_i32(g, rgp::kPatrol, test::kRaroviPatrol);
+        for (uint64_t g : {kGuard, kFellowA}) pvar_write_u32(ctx.table, g, rgp::kPauseFrames, 40);
+        set_i32(kFellowB, rgp::kWatchGroup, 1);
+        fellow(kWatchedFellow, 124, 126, 7);
         group(0, {kGuard, kFellowA, kFellowB});
+        group(1, {kWatchedFellow});
         moby(kOther).class_id = 71;
         moby(kOther).state = 1;
     }
@@ -392,6 +745,12 @@ struct GuardSquadRun : GuardRig {
         if (t == 300) hit(kGuard, 0.5f, false);
         if (t == 900) hit_from(kFellowA, kOther, 0.5f);
         if (t == 1500) hit(kGuard, 9.0f, false);
+        game().deferred.calls.clear();
+        for (uint64_t k = 0; k < ctx.table.size(); ++k) {
+            if (moby(k).class_id != kRaroviGuardShotClass || gone(k)) continue;
+            shots.insert(k);
+            rarovi_guard_shot_update(ctx, k);
+        }
         for (uint64_t g : {kGuard, kFellowA, kFellowB}) {
             if (gone(g)) continue;
             step(g);
@@ -403,14 +762,14 @@ struct GuardSquadRun : GuardRig {
 };
 
 const test::GoldenDigests kGuardGoldens[] = {
-    {"RaroviGuardSquad", 1800, 0x87596967fcf3fb57,
-     {0x92440968775dfc6c, 0x59e16537cca9d16c, 0x59e16537cca9d16c, 0x119fbbaa52ed13ae, 0x119fbbaa52ed13ae,
-      0x84417a68cf2ecb45, 0xabf956a9e4cc2754, 0x45482b4a17d47bde, 0xf139c5adc67ce233, 0x64afeb6947045e8b,
-      0xbd86d001dea25ec5, 0xbd86d001dea25ec5, 0xbd86d001dea25ec5, 0xbd86d001dea25ec5, 0x1652f5e9f4bf126b,
-      0x5263fd954e6901eb, 0xa1b8bcbbc19f632b, 0xa1b8bcbbc19f632b, 0x1fe6129bd7ec1516, 0x1fe6129bd7ec1516,
-      0xa1b8bcbbc19f632b, 0xa1b8bcbbc19f632b, 0x2ab8a56722e0570b, 0xe85093b26b061f1f, 0x014fa56852dc1b7e,
-      0xa1b8bcbbc19f632b, 0xa1b8bcbbc19f632b, 0xa1b8bcbbc19f632b, 0xa1b8bcbbc19f632b, 0x5a8c6b69cc6802ba,
-      0x32c5ed3d8ad9efaf}},
+    {"RaroviGuardSquad", 1800, 0x926cfa9e679c8793,
+     {0x47f4d0e54b99e80b, 0x792401552eef0866, 0x81ac82fc23da3db9, 0x3f98bd2933840ee2, 0x8c63642263b7b716,
+      0x4f0f1f0a1e592972, 0x65ef6f1cf8e3ec9d, 0x79178b28fa755309, 0xbc0d0804218117ed, 0x0906b38e76a99f19,
+      0xe17b089d396665de, 0x0efeffee6ecdb414, 0x79e5de1ebea7c75f, 0xd1c8443479338544, 0x63badcf157e4035b,
+      0x7c5b1ef416b74640, 0x135956a4e26c8e74, 0xe7bcb2fbfd8b2d4b, 0xd2a5902a51665c4d, 0x2d09f386f6b3bc07,
+      0x33ac639acaabe8ca, 0x964497369cd8bdeb, 0xfbe4ef4b08a05851, 0x71e8f2931d5f5567, 0xef811ff62891a595,
+      0x865848ff294bfa4a, 0xbf7470128893f270, 0x5ecf9f9af97704ae, 0x07568458d3efd93a, 0x61ccdf65cbcb5194,
+      0xf4a1c426ea36d458}},
 };
 
 void guard_squad_digest(Digest& d, const std::unique_ptr<GuardSquadRun>& v) {
@@ -418,7 +777,9 @@ void guard_squad_digest(Digest& d, const std::unique_ptr<GuardSquadRun>& v) {
         const MobyRecord& m = v->ctx.table[s];
         d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.scene_state, m.colour, m.kept_in_grid);
     }
-    d.add(v->ctx.seed, v->game().moby_events.size());
+    d.add(v->ctx.seed, v->game().moby_events.size(), v->game().deferred.calls.size(),
+          hero_snapshot(v->ctx).alert_level);
+    for (const auto& [address, word] : v->game().console_globals) d.add(address, word);
 }
 
 TEST(RaroviGuardHeadless, ASquadRunsRepeatablyAndAsPinned) {
@@ -433,6 +794,8 @@ TEST(RaroviGuardHeadless, TheSquadIsThrownAndTheFatalHitEndsTheFirstGuard) {
     GuardSquadRun r;
     for (uint64_t t = 0; t < 1800; ++t) r.tick(t);
     EXPECT_TRUE(r.seen.count(21) == 1) << "the class-71 throw";
+    for (uint8_t st : {3, 4, 11, 16, 17, 18, 19}) EXPECT_EQ(r.seen.count(st), 1u) << int{st};
+    EXPECT_FALSE(r.shots.empty()) << "both arm guns fire";
     EXPECT_TRUE(r.gone(kGuard)) << "the fatal hit's flight ends in the explosion";
     EXPECT_FALSE(r.gone(kFellowB));
 }
