@@ -205,6 +205,7 @@
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -341,6 +342,7 @@ enum class PvarsKind : uint16_t {
     RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
     RoriveHingedGate, RoriveRiser, RoriveSearchlight,
+    RaroviGuard, RaroviGuardShot,
 };
 
 struct PvarsSlot {
@@ -665,6 +667,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveHingedGate, {kHingedGateClass, kHingedGateClass, kHingedGateClass, kHingedGateClass}},
     {PvarsKind::RoriveRiser, {kRiserLevellingClass, kRiserRushingClass, kRiserLevellingClass, kRiserRushingClass}},
     {PvarsKind::RoriveSearchlight, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
+    {PvarsKind::RaroviGuard, {kRaroviGuardClass, kRaroviGuardClass, kRaroviGuardClass, kRaroviGuardClass}},
+    {PvarsKind::RaroviGuardShot,
+     {kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -901,6 +906,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
+        case PvarsKind::RaroviGuard: return around(rarovi_guard_pvar::kBlock);
+        case PvarsKind::RaroviGuardShot: return around(rarovi_guard_shot_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1095,6 +1102,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveHingedGate:
         case PvarsKind::RoriveRiser:
         case PvarsKind::RoriveSearchlight: return true;
+        case PvarsKind::RaroviGuard:
+        case PvarsKind::RaroviGuardShot: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1693,6 +1702,21 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             rorive_searchlight_update(ctx, slot);
             return;
+        case PvarsKind::RaroviGuard:
+            // Now and then put into one of its states (or past them), the
+            // hero in the disguise or walking to a point for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 25);
+            {
+                const uint8_t body = ctx.hero.active_body;
+                const uint32_t state = ctx.hero.state;
+                if ((entry & 12) == 12) ctx.hero.active_body = 3;
+                if ((entry & 48) == 48) ctx.hero.state = (entry & 64) != 0 ? 89 : 101;
+                rarovi_guard_update(ctx, slot);
+                ctx.hero.active_body = body;
+                ctx.hero.state = state;
+            }
+            return;
+        case PvarsKind::RaroviGuardShot: rarovi_guard_shot_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
