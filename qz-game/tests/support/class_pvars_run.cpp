@@ -206,6 +206,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -343,6 +344,7 @@ enum class PvarsKind : uint16_t {
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
     RoriveHingedGate, RoriveRiser, RoriveSearchlight,
     RaroviGuard, RaroviGuardShot,
+    RaroviAlarm,
 };
 
 struct PvarsSlot {
@@ -670,6 +672,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviGuard, {kRaroviGuardClass, kRaroviGuardClass, kRaroviGuardClass, kRaroviGuardClass}},
     {PvarsKind::RaroviGuardShot,
      {kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass}},
+    {PvarsKind::RaroviAlarm, {kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -908,6 +911,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
         case PvarsKind::RaroviGuard: return around(rarovi_guard_pvar::kBlock);
         case PvarsKind::RaroviGuardShot: return around(rarovi_guard_shot_pvar::kBlock);
+        case PvarsKind::RaroviAlarm: return around(rarovi_alarm_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1103,7 +1107,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveRiser:
         case PvarsKind::RoriveSearchlight: return true;
         case PvarsKind::RaroviGuard:
-        case PvarsKind::RaroviGuardShot: return true;
+        case PvarsKind::RaroviGuardShot:
+        case PvarsKind::RaroviAlarm: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1717,6 +1722,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             }
             return;
         case PvarsKind::RaroviGuardShot: rarovi_guard_shot_update(ctx, slot); return;
+        case PvarsKind::RaroviAlarm:
+            // Now and then put into one of its states (or past them), frozen
+            // or with the hero walking to a point for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 12);
+            {
+                const uint32_t mode = ctx.game.flow_mode;
+                const uint32_t state = ctx.hero.state;
+                if ((entry & 12) == 12) ctx.game.flow_mode = 2;
+                if ((entry & 48) == 48) ctx.hero.state = 101;
+                rarovi_alarm_spawner_update(ctx, slot);
+                ctx.game.flow_mode = mode;
+                ctx.hero.state = state;
+            }
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -169,6 +169,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/hazard_zones.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 
 namespace qz::game {
 
@@ -423,6 +424,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U204", &ririz_slider_update},
     BuiltUnit{"U528 44", &rarovi_guard_update},
     BuiltUnit{"U528 934", &rarovi_guard_shot_update},
+    BuiltUnit{"U480 408", &rarovi_alarm_spawner_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
