@@ -8,7 +8,7 @@
 
 namespace qz::game::test {
 
-namespace rgap = rarovi_guard_pvar;
+namespace rarena_p = rarovi_guard_pvar;
 
 RaroviArena::RaroviArena(int statics) : UnitArena(statics) {
     animated(kRaroviGuardClass, 24, 32);
@@ -26,18 +26,18 @@ void RaroviArena::guard(uint64_t row, float x, float y, uint8_t state, int32_t a
     MobyRecord& m = moby(row);
     m.class_id = kRaroviGuardClass;
     m.state = state;
-    m.pvars.assign(rgap::kBlock, 0);
+    m.pvars.assign(rarena_p::kBlock, 0);
     place(row, x, y, 8);
     m.rotation.z = creature_host::w(heading);
-    set_i32(row, rgap::kArea, area);
-    for (uint64_t at : {rgap::kPatrol, rgap::kAlarm, rgap::kLinkA, rgap::kLinkB, rgap::kWatchGroup,
-                        rgap::kActivationA, rgap::kActivationB, rgap::kSleepA, rgap::kSleepB})
+    set_i32(row, rarena_p::kArea, area);
+    for (uint64_t at : {rarena_p::kPatrol, rarena_p::kAlarm, rarena_p::kLinkA, rarena_p::kLinkB, rarena_p::kWatchGroup,
+                        rarena_p::kActivationA, rarena_p::kActivationB, rarena_p::kSleepA, rarena_p::kSleepB})
         set_i32(row, at, -1);
-    for (uint64_t k = 0; k < 4; ++k) set_i32(row, rgap::kStartLinks + 4 * k, -1);
-    creature_host::set_pvar_f32(ctx.table, row, rgap::kHealth, 3.0f);
-    pvar_write_u16(ctx.table, row, rgap::kDamageShort, 3);
-    pvar_write_u8(ctx.table, row, rgap::kDamageByteA, 2);
-    pvar_write_u8(ctx.table, row, rgap::kUnaware, 1);
+    for (uint64_t k = 0; k < 4; ++k) set_i32(row, rarena_p::kStartLinks + 4 * k, -1);
+    creature_host::set_pvar_f32(ctx.table, row, rarena_p::kHealth, 3.0f);
+    pvar_write_u16(ctx.table, row, rarena_p::kDamageShort, 3);
+    pvar_write_u8(ctx.table, row, rarena_p::kDamageByteA, 2);
+    pvar_write_u8(ctx.table, row, rarena_p::kUnaware, 1);
     solid(row, 0.6f);
     m.flags = static_cast<uint16_t>(m.flags | moby_flag::kTakesHits);
 }
