@@ -346,13 +346,15 @@ void raguard_st_post_or_patrol(ServicesContext& ctx, uint64_t m, const Ps2Vec& f
         return;
     }
     if (!raguard_st_has_patrol(t, m)) {
+        // The reaction to the disguise's action, else the turn back to the
+        // post's heading.
+        bool reacts = false;
         if (raguard_st_disguise_action(ctx, m)) {
-            if (raguard_st_unlinked(t, m)) {
-                if (pvar_read_u16(t, m, rgstate_p::kDisguiseCooldown) != 0) return;
-                raguard_st_react(ctx, m, rgstate_s::kPost, 0);
-                return;
-            }
-            if (rand_field15(rand_next(ctx.seed)) % 120 == 0) raguard_st_react(ctx, m, rgstate_s::kPost, 0);
+            reacts = raguard_st_unlinked(t, m) ? pvar_read_u16(t, m, rgstate_p::kDisguiseCooldown) == 0
+                                               : rand_field15(rand_next(ctx.seed)) % 120 == 0;
+        }
+        if (reacts) {
+            raguard_st_react(ctx, m, rgstate_s::kPost, 0);
             return;
         }
         rarovi_guard_turn_to(ctx, m, rgstate_h::pvar_f32(t, m, rgstate_p::kPostHeading), rgstate_s::kPost, 0);

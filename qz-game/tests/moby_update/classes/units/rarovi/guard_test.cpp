@@ -467,8 +467,10 @@ TEST(RaroviGuardDisguise, TheReactionAtAPostNeverRunsInTheCooldownAndOtherwiseBy
     {
         RaroviGuardRig r;
         at_post(r, false, 30);
+        r.moby(kRgtGuard).rotation.z = rgt_h::w(2.0f);
         rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
-        EXPECT_EQ(r.moby(kRgtGuard).state, 2) << "the cooldown holds it";
+        EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kTurnMinus)
+            << "the cooldown holds the reaction: the guard turns back to its post's heading";
     }
     {
         RaroviGuardRig r;
