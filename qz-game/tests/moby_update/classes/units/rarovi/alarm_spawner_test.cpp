@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -205,11 +206,28 @@ TEST(RaroviAlarmGlow, TheStationsPulseRunsBetweenItsBaseAndPeak) {
         const uint32_t c = r.moby(kRatStation).colour_override;
         EXPECT_EQ(c >> 24, 128u);
         EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 20, 1) << "20 x g + 20 x h, truncated";
+        EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 20, 1);
         blues.insert(c & 0xFF);
     }
     EXPECT_GE(*blues.begin(), 188u);
     EXPECT_LE(*blues.rbegin(), 220u);
     EXPECT_GT(blues.size(), 10u);
+}
+
+TEST(RaroviAlarmGlow, AnOpenStationBackAtItsFirstSequenceBlendsOverTenFrames) {
+    RaroviAlarmRig r;
+    r.station(5);
+    moby_play_anim(r.ctx, kRatStation, 8, 0, 0);
+    r.moby(kRatStation).anim.advance_flags = 2;
+    pvar_write_u32(r.ctx.table, kRatStation, rat_p::kCountdown, 50);
+    rarovi_alarm_spawner_update(r.ctx, kRatStation);
+    RaroviAlarmRig m;
+    m.station(5);
+    moby_play_anim(m.ctx, kRatStation, 8, 0, 0);
+    moby_play_anim(m.ctx, kRatStation, 0, 0, rat_h::scaled_frames(m.ctx, 10));
+    EXPECT_EQ(r.moby(kRatStation).anim.target_sequence, 0);
+    EXPECT_EQ(r.moby(kRatStation).anim.step, m.moby(kRatStation).anim.step);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kRatStation, rat_p::kCountdown), 49u);
 }
 
 // ---- A headless run ---------------------------------------------------------------------------------

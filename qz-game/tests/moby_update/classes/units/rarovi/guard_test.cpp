@@ -421,6 +421,16 @@ TEST(RaroviGuardTurns, AQuarterTurnEndsNinetyDegreesOnAndATargetAheadStopsIt) {
     EXPECT_EQ(r.moby(kRgtGuard).state, 2);
     EXPECT_NEAR(rgt_h::f(r.moby(kRgtGuard).rotation.z), 0.25f + 1.5707964f, 1e-5f);
 
+    // A turn sequence longer than its table ends on the table's last value.
+    RaroviGuardRig l;
+    l.animated(kRaroviGuardClass, 24, 40);
+    l.guard(kRgtGuard, 120, 120, 2, -1, 0.25f);
+    pvar_write_u32(l.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+    rarovi_guard_turn_to(l.ctx, kRgtGuard, 0.25f - 100 * 0.017453292f, 2, 0);
+    rarovi_guard_turn_to_end(l, 200);
+    EXPECT_EQ(l.moby(kRgtGuard).state, 2);
+    EXPECT_NEAR(rgt_h::f(l.moby(kRgtGuard).rotation.z), 0.25f - 1.5707964f, 1e-5f);
+
     RaroviGuardRig s;
     s.guard(kRgtGuard, 120, 120, 2);
     rarovi_guard_turn_to(s.ctx, kRgtGuard, -2.0f, 2, 0);
