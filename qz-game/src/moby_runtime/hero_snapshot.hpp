@@ -177,6 +177,9 @@ struct HeroSnapshot {
     // word (0) and its two bytes (1 each).
     uint32_t swallowed_state = 0;
     std::array<uint8_t, 2> swallowed_bytes{};
+    // The guards' alert level of the frame (0 calm, 1 suspicious, 2 alarm),
+    // the highest a guard published.
+    int16_t alert_level = 0;
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

@@ -215,6 +215,8 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/ship_fighter.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -358,6 +360,8 @@ enum class PvarsKind : uint16_t {
     DodivNestCreature, DodivSwooper,
     DadurudeThrower, DadurudeThrowerOrb,
     RererTurret, RererTurretShell,
+    RaroviGuard, RaroviGuardShot,
+    RaroviAlarm,
 };
 
 struct PvarsSlot {
@@ -700,6 +704,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass}},
     {PvarsKind::RererTurret, {kRererTurretClass, kRererTurretClass, kRererTurretClass, kRererTurretClass}},
     {PvarsKind::RererTurretShell, {kTurretShellClass, kTurretShellClass, kTurretShellClass, kTurretShellClass}},
+    {PvarsKind::RaroviGuard, {kRaroviGuardClass, kRaroviGuardClass, kRaroviGuardClass, kRaroviGuardClass}},
+    {PvarsKind::RaroviGuardShot,
+     {kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass}},
+    {PvarsKind::RaroviAlarm, {kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -950,6 +958,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeThrowerOrb: return around(dadurude_thrower_orb_pvar::kMinimum);
         case PvarsKind::RererTurret: return around(rerer_turret_pvar::kBlock);
         case PvarsKind::RererTurretShell: return around(turret_shell_pvar::kBlock);
+        case PvarsKind::RaroviGuard: return around(rarovi_guard_pvar::kBlock);
+        case PvarsKind::RaroviGuardShot: return around(rarovi_guard_shot_pvar::kBlock);
+        case PvarsKind::RaroviAlarm: return around(rarovi_alarm_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1158,6 +1169,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeThrowerOrb: return true;
         case PvarsKind::RererTurret:
         case PvarsKind::RererTurretShell: return true;
+        case PvarsKind::RaroviGuard:
+        case PvarsKind::RaroviGuardShot:
+        case PvarsKind::RaroviAlarm: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1809,6 +1823,35 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 4) != 0) rerer_turret_hud(ctx, slot);
             return;
         case PvarsKind::RererTurretShell: turret_shell_update(ctx, slot); return;
+        case PvarsKind::RaroviGuard:
+            // Now and then put into one of its states (or past them), the
+            // hero in the disguise or walking to a point for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 25);
+            {
+                const uint8_t body = ctx.hero.active_body;
+                const uint32_t state = ctx.hero.state;
+                if ((entry & 12) == 12) ctx.hero.active_body = 3;
+                if ((entry & 48) == 48) ctx.hero.state = (entry & 64) != 0 ? 89 : 101;
+                rarovi_guard_update(ctx, slot);
+                ctx.hero.active_body = body;
+                ctx.hero.state = state;
+            }
+            return;
+        case PvarsKind::RaroviGuardShot: rarovi_guard_shot_update(ctx, slot); return;
+        case PvarsKind::RaroviAlarm:
+            // Now and then put into one of its states (or past them), frozen
+            // or with the hero walking to a point for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 12);
+            {
+                const uint32_t mode = ctx.game.flow_mode;
+                const uint32_t state = ctx.hero.state;
+                if ((entry & 12) == 12) ctx.game.flow_mode = 2;
+                if ((entry & 48) == 48) ctx.hero.state = 101;
+                rarovi_alarm_spawner_update(ctx, slot);
+                ctx.game.flow_mode = mode;
+                ctx.hero.state = state;
+            }
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/bot_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -122,6 +123,11 @@ FxBillboards LevelUnitHooks::ririz_u224_857_glow_billboard_hook(const MobyArray&
 FxBillboards LevelUnitHooks::rorive_u184_79_glows_billboard_hook(const MobyArray& table, const GameState& game,
                                                                  uint64_t slot) {
     return rorive_trail_rider_glows(table, game, slot);
+}
+
+FxBillboards LevelUnitHooks::rarovi_u528_44_eyes_billboard_hook(const MobyRecord& moby, uint32_t first,
+                                                                 uint32_t end) {
+    return rarovi_guard_eyes_list(moby, first, end);
 }
 
 FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

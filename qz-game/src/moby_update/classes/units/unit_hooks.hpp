@@ -281,6 +281,7 @@ public:
     FxBatch ririz_u238_1068_wave_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rorive_u207_1511_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBillboards rarovi_u528_44_eyes_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) override;
 };
 
 // The hooks the dispatchers use when none are given.

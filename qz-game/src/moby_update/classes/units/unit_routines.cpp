@@ -178,6 +178,8 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 
 namespace qz::game {
 
@@ -445,6 +447,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U373 1297", &dadurude_thrower_orb_update},
     BuiltUnit{"U405 1267", &rerer_turret_update},
     BuiltUnit{"458 shell", &turret_shell_update},
+    BuiltUnit{"U528 44", &rarovi_guard_update},
+    BuiltUnit{"U528 934", &rarovi_guard_shot_update},
+    BuiltUnit{"U480 408", &rarovi_alarm_spawner_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -1,0 +1,837 @@
+// The rarovi guard's frame and senses: the waking and sleeping cuboids
+// (with the flights that are never put to sleep), the hits (the exact death
+// blow, the throw of a class-71 hit), noticing and the disguise, the sight
+// limit, the rest draw, the squad alert (the wall that hides a fellow, no
+// group, the hero walking to a point), the setup and the start links, and
+// a headless run of a squad, pinned.
+#include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace rgt_p = rarovi_guard_pvar;
+namespace rgt_h = creature_host;
+
+constexpr uint64_t kRgtGuard = 1, kRgtFellowA = 2, kRgtFellowB = 3, kRgtOther = 4;
+
+struct RaroviGuardRig : test::RaroviArena {
+    RaroviGuardRig() : RaroviArena(5) { ctx.seed = 0x51a7u; }
+    uint8_t byte(uint64_t row, uint64_t at) { return moby(row).pvars.at(at); }
+    uint16_t u16(uint64_t row, uint64_t at) { return pvar_read_u16(ctx.table, row, at); }
+    int32_t i32(uint64_t row, uint64_t at) { return rgt_h::pvar_i32(ctx.table, row, at); }
+    float f32(uint64_t row, uint64_t at) { return rgt_h::pvar_f32(ctx.table, row, at); }
+    void step(uint64_t row = kRgtGuard) { rarovi_guard_update(ctx, row); }
+};
+
+// ---- Waking and sleeping ------------------------------------------------------------------
+
+struct RaroviActivationCase {
+    const char* name;
+    int32_t wake_a, wake_b, sleep_a, sleep_b;
+    float view_x, view_y;
+    uint8_t state;
+    bool hidden;
+};
+
+TEST(RaroviGuardActivation, TheViewPositionAgainstTheWakingAndSleepingCuboids) {
+    const RaroviActivationCase cases[] = {
+        {"no cuboid", -1, -1, -1, -1, 150, 150, 2, false},
+        {"inside the first waking cuboid", 0, -1, -1, -1, 140, 140, 2, false},
+        {"outside both waking cuboids", 0, 1, -1, -1, 150, 150, 2, true},
+        {"inside the second waking cuboid only", 0, 1, -1, -1, 90, 90, 2, false},
+        {"the second waking cuboid alone does nothing", -1, 1, -1, -1, 150, 150, 2, false},
+        {"inside the first sleeping cuboid", -1, -1, 0, -1, 140, 140, 2, true},
+        {"inside the second sleeping cuboid", -1, -1, 0, 1, 90, 90, 2, true},
+        {"outside the sleeping cuboids", -1, -1, 0, 1, 150, 150, 2, false},
+        {"a waking cuboid overrules the sleeping ones", 0, -1, 0, -1, 140, 140, 2, false},
+        {"thrown: never put to sleep", 0, -1, -1, -1, 150, 150, 21, false},
+        {"death flight: never put to sleep", 0, -1, -1, -1, 150, 150, 23, false},
+    };
+    for (const RaroviActivationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, c.state);
+        r.set_i32(kRgtGuard, rgt_p::kActivationA, c.wake_a);
+        r.set_i32(kRgtGuard, rgt_p::kActivationB, c.wake_b);
+        r.set_i32(kRgtGuard, rgt_p::kSleepA, c.sleep_a);
+        r.set_i32(kRgtGuard, rgt_p::kSleepB, c.sleep_b);
+        r.hero_at(c.view_x, c.view_y);
+        r.moby(kRgtGuard).kept_in_grid = 1;
+        r.step();
+        const MobyRecord& g = r.moby(kRgtGuard);
+        EXPECT_EQ((g.flags & 0x41) == 0x41, c.hidden);
+        EXPECT_EQ((g.flags & moby_flag::kCollected) != 0, !c.hidden);
+        if (c.hidden) {
+            EXPECT_EQ(g.kept_in_grid, 0);
+            EXPECT_EQ(r.i32(kRgtGuard, rgt_p::kTarget), 0) << "a sleeping guard looks for nothing";
+        } else if (c.state == 2) {
+            EXPECT_EQ(r.i32(kRgtGuard, rgt_p::kTarget), static_cast<int32_t>(r.ctx.hero_slot + 1));
+        }
+    }
+}
+
+TEST(RaroviGuardActivation, ASleepingGuardStillTakesItsHitAndIsThrown) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 120, 2);
+    r.set_i32(kRgtGuard, rgt_p::kActivationA, 0);
+    r.hero_at(150, 150);
+    r.hit(kRgtGuard, 5.0f, false);
+    r.step();
+    EXPECT_LE(r.f32(kRgtGuard, rgt_p::kHealth), 0.0f);
+    EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kDeathFlight);
+    EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kFlashColour), 240);
+    EXPECT_EQ(r.moby(kRgtGuard).damage_slot, 255);
+}
+
+TEST(RaroviGuardFrame, APendingLevelFlowHidesTheGuardAndStopsItsTick) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 120, 2);
+    r.moby(kRgtGuard).pvars.resize(600);
+    r.game().flow_mode = 2;
+    r.hit(kRgtGuard, 5.0f, false);
+    r.step();
+    EXPECT_EQ(r.moby(kRgtGuard).pvars.size(), rgt_p::kBlock) << "grown first";
+    EXPECT_EQ(r.moby(kRgtGuard).flags & 0x41, 0x41);
+    EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kHealth), 3.0f);
+    EXPECT_EQ(r.moby(kRgtGuard).state, 2);
+}
+
+// ---- Hits ----------------------------------------------------------------------------------------
+
+struct RaroviHitCase {
+    const char* name;
+    uint16_t source_class;
+    float strength;
+    uint8_t state;
+    uint8_t flash;
+};
+
+TEST(RaroviGuardHits, TheHitsThatThrowAndTheOnesThatKill) {
+    const RaroviHitCase cases[] = {
+        {"health to exactly 0 is a death blow", 200, 3.0f, 23, 240},
+        {"beyond 0", 200, 4.5f, 23, 240},
+        {"class 71 throws", 71, 0.5f, 21, 120},
+        {"class 71 that kills still kills", 71, 3.0f, 23, 240},
+    };
+    for (const RaroviHitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, 2);
+        r.moby(kRgtOther).class_id = c.source_class;
+        r.moby(kRgtOther).state = 1;
+        r.moby(kRgtGuard).flags = static_cast<uint16_t>(r.moby(kRgtGuard).flags | moby_flag::kCollected);
+        r.hit_from(kRgtGuard, kRgtOther, c.strength);
+        rarovi_guard_senses(r.ctx, kRgtGuard, false);
+        EXPECT_EQ(r.moby(kRgtGuard).state, c.state);
+        EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kFlashColour), c.flash);
+        EXPECT_FLOAT_EQ(r.f32(kRgtGuard, rgt_p::kHealth), 3.0f - c.strength);
+        EXPECT_EQ(r.moby(kRgtGuard).scene_state, 2);
+        EXPECT_EQ(r.moby(kRgtGuard).flags & moby_flag::kCollected, c.state == 23 ? 0 : moby_flag::kCollected)
+            << "a death blow leaves the collected list";
+    }
+}
+
+TEST(RaroviGuardHits, AGuardInItsDeathFlightTakesNoFurtherHit) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kDeathFlight);
+    rgt_h::set_pvar_f32(r.ctx.table, kRgtGuard, rgt_p::kHealth, -1.0f);
+    r.hit(kRgtGuard, 1.0f, false);
+    rarovi_guard_senses(r.ctx, kRgtGuard, true);
+    EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kHealth), -1.0f);
+    EXPECT_EQ(r.moby(kRgtGuard).damage_slot, 255);
+}
+
+TEST(RaroviGuardHits, AMarkedPushScalesTheFlightBySpeedAcrossAndUp) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 120, 2);
+    r.moby(kRgtOther).class_id = 71;
+    r.moby(kRgtOther).state = 1;
+    HitReaction hit;
+    hit.record.source_kind = 1;
+    hit.record.direction = rgt_h::point(3, 4, 2, Ps2Float::from_bits(kPlanarPushMarker).to_host());
+    rarovi_guard_launch(r.ctx, kRgtGuard, hit, 20, 6, 4, 0, 5, 10, 7, 21);
+    // Field 24: 6/60 x |(3, 4)|; field 28: 4/60 x 2; field 16: 20/3600.
+    EXPECT_FLOAT_EQ(r.f32(kRgtGuard, rgt_p::kLaunch + 16), 20.0f / 3600.0f);
+    EXPECT_FLOAT_EQ(r.f32(kRgtGuard, rgt_p::kLaunch + 80), 5.0f);
+    EXPECT_FLOAT_EQ(r.f32(kRgtGuard, rgt_p::kLaunch + 84), 10.0f);
+    EXPECT_EQ(r.moby(kRgtGuard).state, 21);
+    EXPECT_EQ(r.moby(kRgtGuard).scene_state, 2);
+}
+
+// ---- Noticing and the disguise -----------------------------------------------------------------
+
+struct RaroviNoticeCase {
+    const char* name;
+    float hero_x;
+    uint8_t body;
+    uint8_t state;
+    uint16_t alert;
+    uint8_t unaware_before;
+    int32_t result;
+    uint8_t unaware;
+    uint16_t seen;
+    uint8_t sight;
+};
+
+TEST(RaroviGuardNoticing, InFrontBehindFarAndInTheDisguise) {
+    // The guard at (90, 120) faces +x; the hero at (hero_x, 120).
+    const RaroviNoticeCase cases[] = {
+        {"in front, own body: identified at once", 100, 0, 2, 0, 1, 0, 0, 0, 1},
+        {"in front, disguised, first seen: fooled", 100, 3, 2, 0, 1, 2, 1, 1, 1},
+        {"in front, disguised, alert and aware: not fooled", 100, 3, 2, 50, 0, 0, 0, 0, 1},
+        {"behind: not noticed", 84, 0, 2, 0, 1, 2, 1, 0, 1},
+        {"behind while aiming: noticed", 84, 0, 16, 0, 1, 0, 0, 0, 1},
+        {"behind while firing: noticed", 84, 0, 17, 0, 1, 0, 0, 0, 1},
+        {"more than 64 away: no line of sight", 155, 0, 2, 0, 0, 2, 1, 0, 0},
+    };
+    for (const RaroviNoticeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 90, 120, c.state);
+        r.hero_at(c.hero_x, 120);
+        r.ctx.hero.active_body = c.body;
+        pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kAlertTimer, c.alert);
+        pvar_write_u8(r.ctx.table, kRgtGuard, rgt_p::kUnaware, c.unaware_before);
+        rarovi_guard_senses(r.ctx, kRgtGuard, false);
+        EXPECT_EQ(r.i32(kRgtGuard, rgt_p::kTargetResult), c.result);
+        EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kUnaware), c.unaware);
+        EXPECT_EQ(r.u16(kRgtGuard, rgt_p::kDisguiseSeen), c.seen);
+        EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kSight), c.sight);
+        EXPECT_EQ(r.i32(kRgtGuard, rgt_p::kTarget), static_cast<int32_t>(r.ctx.hero_slot + 1));
+    }
+}
+
+TEST(RaroviGuardNoticing, TheWallHidesTheHero) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 150, 2, -1, 1.5707964f);
+    r.hero_at(120, 170);
+    rarovi_guard_senses(r.ctx, kRgtGuard, false);
+    EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kSight), 0);
+    EXPECT_EQ(r.i32(kRgtGuard, rgt_p::kTargetResult), 2);
+    EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kLookAt), 0);
+}
+
+TEST(RaroviGuardNoticing, ALevelFlowRequestLeavesNoTarget) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 90, 120, 2);
+    r.hero_at(100, 120);
+    r.game().flow_mode = 2;
+    rarovi_guard_senses(r.ctx, kRgtGuard, false);
+    EXPECT_EQ(r.i32(kRgtGuard, rgt_p::kTargetResult), 2);
+}
+
+TEST(RaroviGuardSenses, TheRestRequestDrawsOneCountdownAndTheSetupStateSensesNothing) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 90, 120, 2);
+    pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kRestRequest, 1);
+    const uint32_t before = r.ctx.seed;
+    rarovi_guard_senses(r.ctx, kRgtGuard, false);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtGuard, rgt_p::kRestRequest), 0u);
+    const float rest = r.f32(kRgtGuard, rgt_p::kRest);
+    EXPECT_GE(rest, 179.0f);
+    EXPECT_LT(rest, 239.0f);
+    EXPECT_EQ(rest, static_cast<float>(static_cast<int>(rest))) << "a whole count";
+    EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 1u);
+    rarovi_guard_senses(r.ctx, kRgtGuard, false);
+    EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kRest), rest - 1.0f);
+
+    RaroviGuardRig s;
+    s.guard(kRgtGuard, 90, 120, rarovi_guard_state::kSetup);
+    s.hit(kRgtGuard, 5.0f, false);
+    rarovi_guard_senses(s.ctx, kRgtGuard, false);
+    EXPECT_EQ(s.f32(kRgtGuard, rgt_p::kHealth), 3.0f);
+    EXPECT_EQ(s.i32(kRgtGuard, rgt_p::kTarget), 0);
+}
+
+// ---- The squad alert -------------------------------------------------------------------------------
+
+TEST(RaroviGuardSquad, AHitRaisesTheFellowsThatSeeTheGuard) {
+    RaroviGuardRig r;
+    // The guard and the first fellow beyond the wall, the second before it
+    // (the wall faces the second).
+    r.guard(kRgtGuard, 120, 170, 2);
+    r.guard(kRgtFellowA, 110, 170, 2);
+    r.guard(kRgtFellowB, 120, 150, 2);
+    r.group(0, {kRgtGuard, kRgtFellowA, kRgtFellowB});
+    r.hit(kRgtGuard, 0.5f, false);
+    rarovi_guard_senses(r.ctx, kRgtGuard, false);
+    const uint16_t raised = static_cast<uint16_t>(rgt_h::scaled_frames(r.ctx, 300));
+    EXPECT_EQ(r.u16(kRgtGuard, rgt_p::kAlertTimer), raised);
+    EXPECT_EQ(r.i32(kRgtGuard, rgt_p::kRaisedBy), 0) << "not raised by itself";
+    EXPECT_EQ(r.u16(kRgtFellowA, rgt_p::kAlertTimer), raised);
+    EXPECT_EQ(r.byte(kRgtFellowA, rgt_p::kUnaware), 0);
+    EXPECT_EQ(r.i32(kRgtFellowA, rgt_p::kRaisedBy), static_cast<int32_t>(kRgtGuard + 1));
+    EXPECT_EQ(r.u16(kRgtFellowA, rgt_p::kSquadTimer), rgt_h::scaled_frames(r.ctx, 180));
+    EXPECT_EQ(r.u16(kRgtFellowB, rgt_p::kAlertTimer), 0) << "the wall hides it";
+    EXPECT_EQ(r.byte(kRgtFellowB, rgt_p::kUnaware), 1);
+}
+
+TEST(RaroviGuardSquad, ARaisedFellowIsRaisedAgainOnlyWhenTheDrawAllows) {
+    int again = 0;
+    for (uint32_t seed = 1; seed <= 64; ++seed) {
+        RaroviGuardRig r;
+        r.ctx.seed = seed * 0x9e3779b9u;
+        r.guard(kRgtGuard, 120, 140, 2);
+        r.guard(kRgtFellowA, 110, 140, 2);
+        r.group(0, {kRgtGuard, kRgtFellowA});
+        pvar_write_u16(r.ctx.table, kRgtFellowA, rgt_p::kSquadTimer, 7);
+        const uint32_t before = r.ctx.seed;
+        rarovi_guard_alert_squad(r.ctx, kRgtGuard);
+        EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 1u);
+        const bool taken = (r.ctx.seed & 0xF0000u) == 0;
+        EXPECT_EQ(r.u16(kRgtFellowA, rgt_p::kSquadTimer), taken ? rgt_h::scaled_frames(r.ctx, 180) : 7);
+        again += taken ? 1 : 0;
+    }
+    EXPECT_GT(again, 0);
+    EXPECT_LT(again, 20) << "one draw in sixteen lets it through";
+}
+
+TEST(RaroviGuardSquad, WithoutAGroupOrWhileTheHeroWalksToAPoint) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 140, 2);
+    rarovi_guard_alert_squad(r.ctx, kRgtGuard);
+    EXPECT_EQ(r.u16(kRgtGuard, rgt_p::kAlertTimer), rgt_h::scaled_frames(r.ctx, 180));
+    r.ctx.hero.state = kRaroviGuardHeroWalkState;
+    rarovi_guard_alert_squad(r.ctx, kRgtGuard);
+    EXPECT_EQ(r.u16(kRgtGuard, rgt_p::kAlertTimer), 0);
+}
+
+TEST(RaroviGuardFrame, TheTimersCountDownAndARunningAlertKeepsTheAlarmOn) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 140, 2);
+    r.moby(kRgtOther).class_id = 408;
+    r.moby(kRgtOther).state = 1;
+    r.moby(kRgtOther).pvars.assign(28, 0);
+    pvar_write_u32(r.ctx.table, kRgtOther, 8, 1);
+    r.set_i32(kRgtGuard, rgt_p::kAlarm, static_cast<int32_t>(kRgtOther));
+    pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kAlertTimer, 2);
+    pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kDisguiseCooldown, 1);
+    pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kSquadTimer, 0);
+    r.step();
+    EXPECT_EQ(r.u16(kRgtGuard, rgt_p::kAlertTimer), 1);
+    EXPECT_EQ(r.u16(kRgtGuard, rgt_p::kDisguiseCooldown), 0);
+    EXPECT_EQ(r.u16(kRgtGuard, rgt_p::kSquadTimer), 0) << "not below 0";
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 24), static_cast<uint32_t>(rgt_h::scaled_frames(r.ctx, 180)));
+    pvar_write_u32(r.ctx.table, kRgtOther, 24, 0);
+    r.step();  // the alert runs out: the alarm is left alone
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 24), 0u);
+}
+
+// ---- Setup and the start links ------------------------------------------------------------------
+
+TEST(RaroviGuardSetup, AnEmptyAreaRemovesTheGuardElseItTakesItsPost) {
+    RaroviGuardRig gone;
+    gone.guard(kRgtGuard, 120, 120, 0, 9);
+    gone.step();
+    EXPECT_TRUE(gone.gone(kRgtGuard));
+
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 120, 0, test::kRaroviArea, 0.75f);
+    pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kPauseFrames, 4);
+    rgt_h::set_pvar_f32(r.ctx.table, kRgtGuard, rgt_p::kHealth, 0.0f);
+    r.step();
+    EXPECT_EQ(r.moby(kRgtGuard).state, 2);
+    EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kHealth), 3.0f);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtGuard, rgt_p::kPauseFrames), 5u);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtGuard, rgt_p::kAtWaypoint), 1u);
+    EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kPostHeading), 0.75f);
+    EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kPost), 120.0f);
+
+    RaroviGuardRig w;
+    w.guard(kRgtGuard, 120, 120, 0, test::kRaroviArea);
+    w.set_i32(kRgtGuard, rgt_p::kStartLinks + 8, static_cast<int32_t>(kRgtOther));
+    w.moby(kRgtOther).state = 1;
+    w.step();
+    EXPECT_EQ(w.moby(kRgtGuard).state, 1);
+    w.step();
+    EXPECT_EQ(w.moby(kRgtGuard).state, 1) << "the link is not past state 1";
+    w.moby(kRgtOther).state = 2;
+    w.step();
+    EXPECT_EQ(w.moby(kRgtGuard).state, 2);
+}
+
+// ---- Turning, pacing, the disguise reaction and the flights ---------------------------------------
+
+struct RaroviTurnCase {
+    const char* name;
+    float target;
+    uint8_t state;
+    uint8_t sequence;
+    bool started;
+    bool negative_amount;
+};
+
+TEST(RaroviGuardTurns, TheTurnSequenceByTheSizeOfTheTurn) {
+    const float deg = 0.017453292f;
+    const RaroviTurnCase cases[] = {
+        {"44 degrees: no turn, the next state at once", 44 * deg, 16, 3, false, false},
+        {"100 degrees up: the rising quarter turn", 100 * deg, 7, 11, true, false},
+        {"100 degrees down: the falling quarter turn", -100 * deg, 6, 10, true, true},
+        {"exactly 2 pi / 3: still the quarter turn", 2.0943952f, 7, 11, true, false},
+        {"121 degrees: the turn around, turned the other way", 121 * deg, 8, 12, true, true},
+        {"-121 degrees: the turn around", -121 * deg, 8, 12, true, true},
+        {"180 degrees", 3.1415927f, 8, 12, true, true},
+    };
+    for (const RaroviTurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, 2);
+        EXPECT_EQ(rarovi_guard_turn_to(r.ctx, kRgtGuard, c.target, 16, 3), c.started);
+        EXPECT_EQ(r.moby(kRgtGuard).state, c.state);
+        EXPECT_EQ(r.moby(kRgtGuard).anim.target_sequence, c.sequence);
+        EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextState), 16);
+        EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextSequence), 3);
+        EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kTurnAmount) < 0.0f, c.negative_amount);
+    }
+}
+
+void rarovi_guard_turn_to_end(RaroviGuardRig& r, int ticks) {
+    for (int i = 0; i < ticks && r.moby(kRgtGuard).state >= 6 && r.moby(kRgtGuard).state <= 8; ++i) {
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        moby_anim_advance(r.ctx, kRgtGuard);
+    }
+}
+
+TEST(RaroviGuardTurns, AQuarterTurnEndsNinetyDegreesOnAndATargetAheadStopsIt) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 120, 2, -1, 0.25f);
+    pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+    rarovi_guard_turn_to(r.ctx, kRgtGuard, 0.25f + 100 * 0.017453292f, 2, 0);
+    rarovi_guard_turn_to_end(r, 200);
+    EXPECT_EQ(r.moby(kRgtGuard).state, 2);
+    EXPECT_NEAR(rgt_h::f(r.moby(kRgtGuard).rotation.z), 0.25f + 1.5707964f, 1e-5f);
+
+    // A turn sequence longer than its table ends on the table's last value.
+    RaroviGuardRig l;
+    l.animated(kRaroviGuardClass, 24, 40);
+    l.guard(kRgtGuard, 120, 120, 2, -1, 0.25f);
+    pvar_write_u32(l.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+    rarovi_guard_turn_to(l.ctx, kRgtGuard, 0.25f - 100 * 0.017453292f, 2, 0);
+    rarovi_guard_turn_to_end(l, 200);
+    EXPECT_EQ(l.moby(kRgtGuard).state, 2);
+    EXPECT_NEAR(rgt_h::f(l.moby(kRgtGuard).rotation.z), 0.25f - 1.5707964f, 1e-5f);
+
+    RaroviGuardRig s;
+    s.guard(kRgtGuard, 120, 120, 2);
+    rarovi_guard_turn_to(s.ctx, kRgtGuard, -2.0f, 2, 0);
+    pvar_write_u32(s.ctx.table, kRgtGuard, rgt_p::kTargetResult, 0);
+    pvar_write_vec4(s.ctx.table, kRgtGuard, rgt_p::kTargetPosition, rgt_h::point(130, 121, 8, 1));  // 6 degrees off
+    rarovi_guard_run_state(s.ctx, kRgtGuard, s.ctx.hero.position);
+    EXPECT_EQ(s.moby(kRgtGuard).state, rarovi_guard_state::kStance) << "engaged through the stance";
+    EXPECT_EQ(s.byte(kRgtGuard, rgt_p::kNextState), 16);
+    EXPECT_EQ(s.moby(kRgtGuard).scene_state, 1);
+}
+
+TEST(RaroviGuardPatrol, AnArrivedGuardWaitsForAFellowStillWalkingToItsWaypoint) {
+    for (const int32_t fellow_waypoint : {0, 1, -1}) {
+        SCOPED_TRACE(fellow_waypoint);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 110, 110, 2, test::kRaroviArea);
+        r.guard(kRgtFellowA, 120, 110, 4, test::kRaroviArea);
+        for (uint64_t g : {kRgtGuard, kRgtFellowA}) r.set_i32(g, rgt_p::kPatrol, test::kRaroviPatrol);
+        r.group(0, {kRgtGuard, kRgtFellowA});
+        r.set_i32(kRgtGuard, rgt_p::kWaypoint, 0);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kAtWaypoint, 1);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kPauseFrames, 20);
+        r.set_i32(kRgtFellowA, rgt_p::kWaypoint, fellow_waypoint);
+        const bool waits = fellow_waypoint >= 0;
+        EXPECT_EQ(rarovi_guard_may_advance(r.ctx, kRgtGuard), !waits);
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kRgtGuard).state, waits ? 2 : 3);
+        if (!waits) {
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtGuard, rgt_p::kCountdown), 20u);
+        }
+    }
+}
+
+TEST(RaroviGuardDisguise, TheReactionAtAPostNeverRunsInTheCooldownAndOtherwiseByTheDraw) {
+    const auto at_post = [](RaroviGuardRig& r, bool linked, uint16_t cooldown) {
+        r.guard(kRgtGuard, 120, 120, 2);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kDisguiseSeen, 1);
+        pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kDisguiseCooldown, cooldown);
+        if (linked) r.set_i32(kRgtGuard, rgt_p::kLinkA, static_cast<int32_t>(kRgtOther));
+        r.ctx.hero.state = kRaroviGuardHeroDisguiseAction;
+    };
+    {
+        RaroviGuardRig r;
+        at_post(r, false, 30);
+        r.moby(kRgtGuard).rotation.z = rgt_h::w(2.0f);
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kTurnMinus)
+            << "the cooldown holds the reaction: the guard turns back to its post's heading";
+    }
+    {
+        RaroviGuardRig r;
+        at_post(r, false, 0);
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kDisguiseReaction);
+        EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextState), 2);
+    }
+    int reactions = 0;
+    for (uint32_t k = 0; k < 1200; ++k) {
+        RaroviGuardRig r;
+        r.ctx.seed = k * 0x2545f491u + 7;
+        at_post(r, true, 30);
+        const uint32_t before = r.ctx.seed;
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 1u);
+        const bool reacted = r.moby(kRgtGuard).state == rarovi_guard_state::kDisguiseReaction;
+        EXPECT_EQ(reacted, ((r.ctx.seed >> 16) & 0x7FFFu) % 120 == 0);
+        reactions += reacted ? 1 : 0;
+    }
+    EXPECT_GT(reactions, 2);
+    EXPECT_LT(reactions, 25) << "about one in 120";
+}
+
+TEST(RaroviGuardFlights, AThrownGuardThatLandsOnTheFloorExplodes) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 120, 2);
+    r.moby(kRgtOther).class_id = 71;
+    r.moby(kRgtOther).state = 1;
+    r.hit_from(kRgtGuard, kRgtOther, 0.5f);
+    r.step();
+    ASSERT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kThrown);
+    for (int i = 0; i < 600 && !r.gone(kRgtGuard); ++i) {
+        r.step();
+        if (!r.gone(kRgtGuard)) moby_anim_advance(r.ctx, kRgtGuard);
+    }
+    EXPECT_TRUE(r.gone(kRgtGuard));
+    bool exploded = false;
+    for (const auto& e : r.game().moby_events) exploded = exploded || e.sound == 13;
+    EXPECT_TRUE(exploded);
+}
+
+// ---- The arm guns, the shot, the broadcast, the glow and the eyes ------------------------------
+
+constexpr uint64_t kRgtShot = 4, kRgtStruck = 3;
+
+struct RaroviShotCase {
+    const char* name;
+    uint16_t struck_class;  // 0: nothing in the way
+    bool struck_is_owner;
+    float y, vy;             // start and speed along y (x 120, z 10)
+    bool explodes;
+    int area_hits;           // damage entries beyond the ray's own
+};
+
+TEST(RaroviGuardShot, WhatTheShotMeetsDecidesWhetherItExplodes) {
+    const RaroviShotCase cases[] = {
+        {"nothing: flies on, its countdown falls", 0, false, 120, 0.3f, false, 0},
+        {"its own guard: flies through", 200, true, 120, 0.3f, false, 0},
+        {"another moby: explodes with the area hit", 200, false, 120, 0.3f, true, 1},
+        {"a class-78 moby: explodes without the area hit", 78, false, 120, 0.3f, true, 0},
+        {"level geometry: flies on", 0, false, 159.8f, 0.3f, false, 0},
+    };
+    for (const RaroviShotCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 100, 100, 2);
+        MobyRecord& s = r.moby(kRgtShot);
+        s.class_id = kRaroviGuardShotClass;
+        s.state = 0;
+        s.pvars.assign(rarovi_guard_shot_pvar::kBlock, 0);
+        r.place(kRgtShot, 120, c.y, 10);
+        pvar_write_vec4(r.ctx.table, kRgtShot, rarovi_guard_shot_pvar::kVelocity, rgt_h::point(0, c.vy, 0, 0));
+        pvar_write_u32(r.ctx.table, kRgtShot, rarovi_guard_shot_pvar::kCountdown, 100);
+        const uint64_t owner = c.struck_is_owner ? kRgtStruck : kRgtGuard;
+        pvar_write_u32(r.ctx.table, kRgtShot, rarovi_guard_shot_pvar::kOwner, static_cast<uint32_t>(owner + 1));
+        if (c.struck_class != 0) {
+            r.moby(kRgtStruck).class_id = c.struck_class;
+            r.moby(kRgtStruck).state = 1;
+            r.stand(kRgtStruck, 120, c.y + 0.2f, 10);
+            r.moby(kRgtStruck).flags = static_cast<uint16_t>(r.moby(kRgtStruck).flags | moby_flag::kTakesHits);
+        }
+        const uint8_t head = r.game().damage_table.head;
+        rarovi_guard_shot_update(r.ctx, kRgtShot);
+        EXPECT_EQ(r.gone(kRgtShot), c.explodes);
+        if (!c.explodes) {
+            EXPECT_FLOAT_EQ(rgt_h::f(r.moby(kRgtShot).position.y), c.y + c.vy);
+            EXPECT_FLOAT_EQ(rgt_h::f(r.moby(kRgtShot).rotation.x), 0.104719765f) << "the spin";
+        }
+        if (c.explodes) {
+            const int entries = static_cast<uint8_t>(r.game().damage_table.head - head);
+            EXPECT_EQ(entries, 1 + c.area_hits);
+        }
+        if (c.struck_class == 0 && c.y == 120) {
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtShot, rarovi_guard_shot_pvar::kCountdown), 99u);
+        }
+    }
+}
+
+TEST(RaroviGuardShot, AShortBlockRemovesTheShotAndAGuardsShotStartsAsTold) {
+    RaroviGuardRig r;
+    r.moby(kRgtShot).class_id = kRaroviGuardShotClass;
+    r.moby(kRgtShot).state = 0;
+    r.moby(kRgtShot).pvars.assign(63, 0);
+    rarovi_guard_shot_update(r.ctx, kRgtShot);
+    EXPECT_TRUE(r.gone(kRgtShot));
+
+    RaroviGuardRig g;
+    g.guard(kRgtGuard, 100, 100, 17);
+    g.moby(kRgtGuard).colour = {1, 2, 3, 4};
+    ASSERT_TRUE(rarovi_guard_spawn_shot(g.ctx, kRgtGuard, rgt_h::point(0.1f, 0.1f, 0.05f, 0), rgt_h::point(100, 101, 9, 1)));
+    uint64_t shot = g.ctx.table.size();
+    for (uint64_t k = 0; k < g.ctx.table.size(); ++k)
+        if (g.moby(k).class_id == kRaroviGuardShotClass && !g.gone(k)) shot = k;
+    ASSERT_LT(shot, g.ctx.table.size());
+    const MobyRecord& s = g.moby(shot);
+    EXPECT_EQ(s.alpha, 48);
+    EXPECT_EQ(s.colour, g.moby(kRgtGuard).colour);
+    EXPECT_EQ(s.flags & 0x200, 0x200);
+    EXPECT_NEAR(rgt_h::f(s.rotation.z), 0.7853982f, 1e-6f);
+    EXPECT_LT(rgt_h::f(s.rotation.y), 0.0f) << "pitched up: the pitch is the negated elevation";
+    EXPECT_FLOAT_EQ(rgt_h::f(pvar_read_vec4(g.ctx.table, shot, 0).x), 0.5f);
+    EXPECT_EQ(pvar_read_u32(g.ctx.table, shot, 60), kRgtGuard + 1);
+    EXPECT_EQ(pvar_read_u32(g.ctx.table, shot, 56), static_cast<uint32_t>(rgt_h::scaled_frames(g.ctx, 240)));
+}
+
+TEST(RaroviGuardFiring, AfterAShotATargetFarToTheSideTurnsTheGuardFirst) {
+    const float deg = 0.017453292f;
+    for (const float side : {40.0f, 60.0f}) {
+        SCOPED_TRACE(side);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 100, 100, rarovi_guard_state::kFireLeft);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 0);
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kTargetPosition,
+                        rgt_h::point(100 + 10 * std::cos(side * deg), 100 + 10 * std::sin(side * deg), 8, 1));
+        r.moby(kRgtGuard).anim.advance_flags = 2;
+        pvar_write_u8(r.ctx.table, kRgtGuard, rgt_p::kShotFired, 1);
+        rarovi_guard_fire_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        if (side < 45.0f) {
+            EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kAimLeft);
+            EXPECT_EQ(r.moby(kRgtGuard).anim.target_sequence, 5);
+        } else {
+            EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kTurnPlus);
+            EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextState), rarovi_guard_state::kAimLeft);
+        }
+        EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kShotFired), 0);
+    }
+}
+
+TEST(RaroviGuardFiring, AfterAShotAnIdleAlarmSendsTheGuardRunningToIt) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 100, 100, rarovi_guard_state::kFireRight);
+    MobyRecord& alarm = r.moby(kRgtOther);
+    alarm.class_id = 408;
+    alarm.state = 3;
+    alarm.pvars.assign(28, 0);
+    r.set_i32(kRgtGuard, rgt_p::kAlarm, static_cast<int32_t>(kRgtOther));
+    r.moby(kRgtGuard).anim.advance_flags = 2;
+    pvar_write_u8(r.ctx.table, kRgtGuard, rgt_p::kShotFired, 1);
+    rarovi_guard_fire_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+    EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kRunToAlarm);
+    EXPECT_EQ(r.moby(kRgtGuard).anim.target_sequence, 14);
+    // The blend of 20 frames, as a plain start of the sequence gives it.
+    RaroviGuardRig m;
+    m.guard(kRgtGuard, 100, 100, 2);
+    moby_play_anim(m.ctx, kRgtGuard, 14, 0, rgt_h::scaled_frames(m.ctx, 20));
+    EXPECT_EQ(r.moby(kRgtGuard).anim, m.moby(kRgtGuard).anim);
+    EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kShotFired), 0);
+}
+
+// Which guard of a tick publishes what: each guard's alert timer, target
+// result and disguise flag, in update order.
+struct RaroviBroadcastGuard {
+    uint16_t alert;
+    int32_t result;
+    uint16_t seen;
+};
+struct RaroviBroadcastCase {
+    const char* name;
+    RaroviBroadcastGuard first, second;
+    int16_t level;
+    bool stamped;  // the word holds the frame (else 0)
+};
+
+TEST(RaroviGuardBroadcast, TheLastGuardWinsUnlessAnEarlierOneIsHigherWithTheSameStamp) {
+    const RaroviBroadcastGuard alarmed{50, 2, 0}, calm{0, 2, 0}, fooled{0, 2, 1}, seeing{0, 0, 0};
+    const RaroviBroadcastCase cases[] = {
+        {"a guard that sees the hero: level 2, stamp 0", calm, seeing, 2, false},
+        {"alarmed, then calm: the alarm stays", alarmed, calm, 2, true},
+        {"calm, then alarmed", calm, alarmed, 2, true},
+        {"alarmed, then fooled: the alarm stays", alarmed, fooled, 2, true},
+        {"calm, then fooled", calm, fooled, 1, true},
+        {"alarmed, then seeing: the new stamp wins", alarmed, seeing, 2, false},
+        {"seeing, then calm: the new stamp wins", seeing, calm, 0, true},
+    };
+    for (const RaroviBroadcastCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.ctx.frame = 77;
+        r.guard(kRgtGuard, 100, 100, 2);
+        r.guard(kRgtFellowA, 110, 100, 2);
+        for (const auto& [row, g] : {std::pair{kRgtGuard, c.first}, std::pair{kRgtFellowA, c.second}}) {
+            pvar_write_u16(r.ctx.table, row, rgt_p::kAlertTimer, g.alert);
+            pvar_write_u32(r.ctx.table, row, rgt_p::kTargetResult, static_cast<uint32_t>(g.result));
+            pvar_write_u16(r.ctx.table, row, rgt_p::kDisguiseSeen, g.seen);
+            rarovi_guard_present(r.ctx, row);
+        }
+        EXPECT_EQ(hero_snapshot(r.ctx).alert_level, c.level);
+        EXPECT_EQ(r.game().console_globals.at(0x1613e8), c.stamped ? 77u : 0u);
+    }
+}
+
+TEST(RaroviGuardGlow, ACalmGuardPulsesGreenOver170FramesAnAlarmedOneRedOver50) {
+    for (const bool alarmed : {false, true}) {
+        SCOPED_TRACE(alarmed);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 100, 100, 2);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        std::vector<uint32_t> colours;
+        for (uint64_t frame = 0; frame < 2000; ++frame) {
+            r.ctx.frame = frame;
+            pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kAlertTimer, alarmed ? 100 : 0);
+            rarovi_guard_present(r.ctx, kRgtGuard);
+            colours.push_back(r.moby(kRgtGuard).colour_override);
+        }
+        const uint32_t period = alarmed ? 50 : 170;
+        const auto channel = [](uint32_t c, int k) { return static_cast<int>((c >> (8 * k)) & 0xFF); };
+        int red_high = 0, green_high = 0;
+        for (size_t f = 1500; f + period < colours.size(); ++f) {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(channel(colours[f], k), channel(colours[f + period], k), 1) << "periodic";
+            red_high += channel(colours[f], 0) > channel(colours[f], 1) ? 1 : 0;
+            green_high += channel(colours[f], 1) > channel(colours[f], 0) ? 1 : 0;
+        }
+        EXPECT_EQ(alarmed ? green_high : red_high, 0);
+        // Around the middle of the pulse: calm green about 180, alarmed red
+        // about 180 with green about 25, blue about 20.
+        const uint32_t mid = colours[1999];
+        EXPECT_NEAR(channel(mid, alarmed ? 0 : 1), 180, 75);
+        EXPECT_NEAR(channel(mid, 2), 20, 12);
+    }
+}
+
+TEST(RaroviGuardEyes, ThreeGlowsOfTheGuardsColourAndOneCallPerTick) {
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 100, 100, 2);
+    r.moby(kRgtGuard).colour_override = 0x80204060u;
+    for (uint64_t k = 0; k < 3; ++k)
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kEyes + 16 * k, rgt_h::point(1, 2, 3, 1));  // all at one point
+    const std::vector<FxBillboard> eyes = rarovi_guard_eyes_list(r.moby(kRgtGuard), 0, 3);
+    ASSERT_EQ(eyes.size(), 3u);
+    for (const FxBillboard& e : eyes) {
+        EXPECT_EQ(e.half_size, 0.2f);
+        EXPECT_EQ(e.camera_offset, 0.08f);
+        EXPECT_EQ(e.position, (std::array<float, 3>{1, 2, 3}));
+        EXPECT_EQ(e.colour, 0x30204060u);
+    }
+    const size_t before = r.game().deferred.calls.size();
+    rarovi_guard_present(r.ctx, kRgtGuard);
+    ASSERT_EQ(r.game().deferred.calls.size(), before + 1);
+    EXPECT_EQ(r.game().deferred.calls.back().kind, 8);
+    EXPECT_EQ(r.game().deferred.calls.back().value, 384);
+    EXPECT_EQ(r.game().deferred.calls.back().argument, kRgtGuard);
+}
+
+// ---- A headless run ---------------------------------------------------------------------------------
+
+// A squad of three in the area, two of them on the patrol path and the
+// third at a post watching a striking fellow (class 635, group 1), the hero
+// walking a loop through the room and now and then behind the wall; from
+// tick 600 in the disguise; hits on the first guard at 300 (light) and 1500
+// (fatal), a class-71 throw of the second at 900.
+constexpr uint64_t kRgtWatchedFellow = 5;
+struct RaroviGuardSquadRun : RaroviGuardRig {
+    std::set<uint8_t> seen;
+    std::set<uint64_t> shots;
+    RaroviGuardSquadRun() {
+        guard(kRgtGuard, 112, 112, 0, test::kRaroviArea);
+        guard(kRgtFellowA, 128, 112, 0, test::kRaroviArea, 3.1f);
+        guard(kRgtFellowB, 120, 130, 0, test::kRaroviArea, -1.5f);
+        for (uint64_t g : {kRgtGuard, kRgtFellowA}) set_i32(g, rgt_p::kPatrol, test::kRaroviPatrol);
+        for (uint64_t g : {kRgtGuard, kRgtFellowA}) pvar_write_u32(ctx.table, g, rgt_p::kPauseFrames, 40);
+        set_i32(kRgtFellowB, rgt_p::kWatchGroup, 1);
+        fellow(kRgtWatchedFellow, 124, 126, 7);
+        group(0, {kRgtGuard, kRgtFellowA, kRgtFellowB});
+        group(1, {kRgtWatchedFellow});
+        moby(kRgtOther).class_id = 71;
+        moby(kRgtOther).state = 1;
+    }
+    void tick(uint64_t t) {
+        ctx.frame = t;
+        const float a = 0.007f * static_cast<float>(t);
+        hero_at(120 + 18 * std::cos(a), 125 + 40 * std::sin(a));
+        ctx.hero.active_body = t >= 600 ? 3 : 0;
+        if (t == 300) hit(kRgtGuard, 0.5f, false);
+        if (t == 900) hit_from(kRgtFellowA, kRgtOther, 0.5f);
+        if (t == 1500) hit(kRgtGuard, 9.0f, false);
+        game().deferred.calls.clear();
+        for (uint64_t k = 0; k < ctx.table.size(); ++k) {
+            if (moby(k).class_id != kRaroviGuardShotClass || gone(k)) continue;
+            shots.insert(k);
+            rarovi_guard_shot_update(ctx, k);
+        }
+        for (uint64_t g : {kRgtGuard, kRgtFellowA, kRgtFellowB}) {
+            if (gone(g)) continue;
+            step(g);
+            if (gone(g)) continue;
+            moby_anim_advance(ctx, g);
+            seen.insert(moby(g).state);
+        }
+    }
+};
+
+const test::GoldenDigests kRaroviGuardGoldens[] = {
+    {"RaroviGuardSquad", 1800, 0x926cfa9e679c8793,
+     {0x47f4d0e54b99e80b, 0x792401552eef0866, 0x81ac82fc23da3db9, 0x3f98bd2933840ee2, 0x8c63642263b7b716,
+      0x4f0f1f0a1e592972, 0x65ef6f1cf8e3ec9d, 0x79178b28fa755309, 0xbc0d0804218117ed, 0x0906b38e76a99f19,
+      0xe17b089d396665de, 0x0efeffee6ecdb414, 0x79e5de1ebea7c75f, 0xd1c8443479338544, 0x63badcf157e4035b,
+      0x7c5b1ef416b74640, 0x135956a4e26c8e74, 0xe7bcb2fbfd8b2d4b, 0xd2a5902a51665c4d, 0x2d09f386f6b3bc07,
+      0x33ac639acaabe8ca, 0x964497369cd8bdeb, 0xfbe4ef4b08a05851, 0x71e8f2931d5f5567, 0xef811ff62891a595,
+      0x865848ff294bfa4a, 0xbf7470128893f270, 0x5ecf9f9af97704ae, 0x07568458d3efd93a, 0x61ccdf65cbcb5194,
+      0xf4a1c426ea36d458}},
+};
+
+void rarovi_guard_squad_digest(Digest& d, const std::unique_ptr<RaroviGuardSquadRun>& v) {
+    for (uint64_t s = 1; s < v->ctx.table.size(); ++s) {
+        const MobyRecord& m = v->ctx.table[s];
+        d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.scene_state, m.colour, m.kept_in_grid);
+    }
+    d.add(v->ctx.seed, v->game().moby_events.size(), v->game().deferred.calls.size(),
+          hero_snapshot(v->ctx).alert_level);
+    for (const auto& [address, word] : v->game().console_globals) d.add(address, word);
+}
+
+TEST(RaroviGuardHeadless, ASquadRunsRepeatablyAndAsPinned) {
+    auto build = [] { return std::make_unique<RaroviGuardSquadRun>(); };
+    auto tick = [](std::unique_ptr<RaroviGuardSquadRun>& v, uint64_t t) { v->tick(t); };
+    const auto digests = test::run_headless(build, tick, rarovi_guard_squad_digest, 1800);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, rarovi_guard_squad_digest, 1800)));
+    EXPECT_TRUE(test::matches_golden(kRaroviGuardGoldens, "RaroviGuardSquad", digests));
+}
+
+TEST(RaroviGuardHeadless, TheSquadIsThrownAndTheFatalHitEndsTheFirstGuard) {
+    RaroviGuardSquadRun r;
+    for (uint64_t t = 0; t < 1800; ++t) r.tick(t);
+    EXPECT_TRUE(r.seen.count(21) == 1) << "the class-71 throw";
+    for (uint8_t st : {3, 4, 11, 16, 17, 18, 19}) EXPECT_EQ(r.seen.count(st), 1u) << int{st};
+    EXPECT_FALSE(r.shots.empty()) << "both arm guns fire";
+    EXPECT_TRUE(r.gone(kRgtGuard)) << "the fatal hit's flight ends in the explosion";
+    EXPECT_FALSE(r.gone(kRgtFellowB));
+}
+
+}  // namespace
+}  // namespace qz::game

@@ -1,0 +1,32 @@
+// The level-15 room of the guard tests, on the unit arena (the creature
+// arena's floor at z 8, the wall along y = 160, cuboids 0 around
+// (140, 140, 8) and 1 around (90, 90, 8), half-size 2):
+//   area      path 2, the square x, y 100..140 (the guards' region)
+//   patrol    path 3, (110, 110) -> (130, 110) -> (130, 130)
+//   guards    class 44 with their 736-byte blocks, every link and cuboid
+//             -1, the area as given, no patrol path, facing +x
+//   fellows   class-635 mobys in a state of the caller's
+#pragma once
+
+#include <cstdint>
+
+#include "qz-game/tests/support/unit_creatures.hpp"
+
+namespace qz::game::test {
+
+inline constexpr int32_t kRaroviArea = 2, kRaroviPatrol = 3;
+inline constexpr uint16_t kRaroviFellowClass = 635;
+
+struct RaroviArena : UnitArena {
+    explicit RaroviArena(int statics);
+    // A guard in `state` at the point, facing `heading`; area `area`.
+    void guard(uint64_t row, float x, float y, uint8_t state, int32_t area = -1, float heading = 0.0f);
+    // A class-635 fellow in the state at the point.
+    void fellow(uint64_t row, float x, float y, uint8_t state);
+    // A hit on the row from the moby `source` (class code) of the strength,
+    // pushing along +x.
+    void hit_from(uint64_t row, uint64_t source, float strength);
+    void set_i32(uint64_t row, uint64_t at, int32_t v);
+};
+
+}  // namespace qz::game::test
