@@ -203,6 +203,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -342,7 +343,7 @@ enum class PvarsKind : uint16_t {
     RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
     RoriveHingedGate, RoriveRiser, RoriveSearchlight,
-    VuduzaBoss,
+    VuduzaBoss, VuduzaAura, VuduzaFlash,
 };
 
 struct PvarsSlot {
@@ -668,6 +669,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RoriveRiser, {kRiserLevellingClass, kRiserRushingClass, kRiserLevellingClass, kRiserRushingClass}},
     {PvarsKind::RoriveSearchlight, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
     {PvarsKind::VuduzaBoss, {1422, 1422, 1422, 1422}},
+    {PvarsKind::VuduzaAura, {628, 628, 628, 628}},
+    {PvarsKind::VuduzaFlash, {1898, 1898, 1898, 1898}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -905,6 +908,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
         case PvarsKind::VuduzaBoss: return around(vuduza_boss_pvar::kMinBlock);
+        case PvarsKind::VuduzaAura: return around(vuduza_aura_pvar::kBlock);
+        case PvarsKind::VuduzaFlash: return around(vuduza_flash_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1099,7 +1104,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RoriveHingedGate:
         case PvarsKind::RoriveRiser:
         case PvarsKind::RoriveSearchlight: return true;
-        case PvarsKind::VuduzaBoss: return true;
+        case PvarsKind::VuduzaBoss:
+        case PvarsKind::VuduzaAura:
+        case PvarsKind::VuduzaFlash: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1694,6 +1701,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states, or past them.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 32);
             vuduza_boss_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaAura: vuduza_shots_aura_update(ctx, slot); return;
+        case PvarsKind::VuduzaFlash:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vuduza_shots_flash_update(ctx, slot);
             return;
         case PvarsKind::RoriveRiser:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);

@@ -107,6 +107,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -422,6 +423,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U221", &ririz_floater_update},
     BuiltUnit{"U204", &ririz_slider_update},
     BuiltUnit{"U564 1422", &vuduza_boss_update},
+    BuiltUnit{"628 aura", &vuduza_shots_aura_update},
+    BuiltUnit{"1898 flash", &vuduza_shots_flash_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -87,6 +87,12 @@ TEST(VuduzaBossMoves, MoveToBrakesOntoThePointAndReportsArrival) {
             EXPECT_EQ(b[1], 100.0f) << c.what;
         }
     }
+    // Exactly 0.1 away is not there yet.
+    VuduzaMovesRig edge;
+    edge.put_base(0.0f, 100.0f, 30.0f);
+    EXPECT_FALSE(edge.run([&](ServicesContext& ctx) {
+        return vuduza_boss_move_to(ctx, kZideva2BossRow, 1.0f, {0.1f, 100.0f, 0.0f, 1.0f});
+    }));
     // From rest, 20 away: one step of 1/360 straight toward the point.
     VuduzaMovesRig r;
     r.run([&](ServicesContext& ctx) { return vuduza_boss_move_to(ctx, kZideva2BossRow, 1.0f, {130, 115, 0, 1}); });
