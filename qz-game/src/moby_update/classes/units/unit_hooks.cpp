@@ -137,6 +137,11 @@ FxBatch LevelUnitHooks::zideva2_628_aura_bands_batch_hook(const MobyArray& table
     return vuduza_shots_aura_bands_hook(table, game, slot);
 }
 
+FxBatch LevelUnitHooks::zideva2_564_lob_marker_batch_hook(const MobyArray& table, const GameState& game,
+                                                          uint64_t slot) {
+    return vuduza_shots_lob_marker_hook(table, game, slot);
+}
+
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return gadgetbot_bubble_batch(table, slot, game.bots.bubble_mesh.get());

@@ -1,4 +1,7 @@
-// The level-18 boss's shots and blasts: the aura ("628 aura", class 628), a
+// The level-18 boss's shots and blasts: the lob ("564 lob", class 564), a
+// shell that leaves along its launch velocity and bends onto a turned course
+// to its target, puffing smoke, and blasts on a hit or on arrival, its target
+// marked for the last 60 frames ("564 lob marker"); the aura ("628 aura", class 628), a
 // damaging glow that lives a few frames where its owner puts it and draws
 // four rising bands ("628 aura bands"), and the flash ("1898 flash", class
 // 1898), a screen-facing sprite that grows, changes colour and fades, kept
@@ -19,6 +22,19 @@ namespace qz::game {
 struct MobyArray;
 struct ServicesContext;
 
+namespace vuduza_lob_pvar {
+constexpr uint64_t kLaunch = 0;   // vec4, units a frame
+constexpr uint64_t kTarget = 16;  // vec4
+constexpr uint64_t kSpin = 32;
+constexpr uint64_t kCurveYaw = 36;
+constexpr uint64_t kCurvePitch = 40;
+constexpr uint64_t kFlown = 44;   // i32 n
+constexpr uint64_t kBlend = 48;   // i32 B
+constexpr uint64_t kFrames = 52;  // i32 N
+constexpr uint64_t kFlags = 56;   // 1 heavy blast, 2 marker, 4 no blast damage
+constexpr uint64_t kBlock = 60;
+}  // namespace vuduza_lob_pvar
+
 namespace vuduza_aura_pvar {
 constexpr uint64_t kRadius = 0;
 constexpr uint64_t kPhase = 4;
@@ -35,9 +51,26 @@ constexpr uint64_t kColourB = 12;
 constexpr uint64_t kBlock = 16;
 }  // namespace vuduza_flash_pvar
 
-inline constexpr uint16_t kVuduzaAuraClass = 628, kVuduzaFlashClass = 1898;
+inline constexpr uint16_t kVuduzaLobClass = 564, kVuduzaAuraClass = 628, kVuduzaFlashClass = 1898;
+inline constexpr uint32_t kVuduzaLobMarkerAddress = 0x2d5768;
 inline constexpr uint32_t kVuduzaAuraBandsAddress = 0x2dc4b8;
 inline constexpr uint32_t kVuduzaFlashTexture = 11;
+
+// One frame of the lob (state 0; nothing under 60 bytes; removed at once in
+// a cinematic hold or while a level cut-scene is pending): the step to the
+// target turned by the curve angles, blended in from the launch velocity
+// over B frames, a smoke puff on the segment, the move, the spin, then the
+// blast on a level hit, a class-419 or -479 moby (479 clears the heavy and
+// marker flags), or once the frames flown reach the flight frames. Arrival
+// is n >= N, so a shell whose N is not above its n (bad data, no frame
+// scale) still ends instead of flying on.
+void vuduza_shots_lob_update(ServicesContext& ctx, uint64_t row);
+// A flat 2 x 2 square 0.1 above the target, pulsing every 16 frames.
+std::optional<FxPrimBatch> vuduza_shots_lob_marker_hook(const MobyArray& table, const GameState& game,
+                                                        uint64_t row);
+// A smoke puff at a random point of the step (drift 1/600 to 1/300, life
+// `frames` scaled) and a spark rising along the moby's up axis.
+void vuduza_shots_trail_puffs(ServicesContext& ctx, uint64_t row, const Ps2Vec& step, int32_t frames);
 
 // One frame of the aura: counted down (removed once 1 or less is left), the
 // hero hit within half a unit of its radius, the bands' phase on by 1/30,
