@@ -224,6 +224,7 @@ TEST(VuduzaBoss, GlowPointsAndRequestOnlyWhileDrawn) {
         {"sequence 12: the mouth points too", 1, 12, true, 12},
         {"sequence 11", 1, 11, true, 12},
         {"sequence 13", 1, 13, false, 12},
+        {"sequence 13, child A in state 252", 1, 13, true, 12},
         {"sequence 14", 1, 14, true, 10},
         {"sequence 10, child A gone", 1, 10, false, 10},
     };
@@ -232,6 +233,7 @@ TEST(VuduzaBoss, GlowPointsAndRequestOnlyWhileDrawn) {
         r.m().always_active = c.drawn;
         r.m().anim.target_sequence = c.sequence;
         if (!c.child_a) r.m(kZideva2ChildARow).state = 253;
+        if (c.child_a && c.sequence == 13) r.m(kZideva2ChildARow).state = 252;
         r.m(kZideva2ChildARow).position = {Ps2Float::from_host(5.0f), Ps2Float::from_host(6.0f),
                                            Ps2Float::from_host(7.0f), Ps2Float::from_host(1.0f)};
         r.game().console_globals[0x15f5cc] = 77;

@@ -249,6 +249,8 @@ TEST(VuduzaShotsLob, MarkerHookPulsesASquareAboveTheTarget) {
         EXPECT_EQ(q.colours[0] >> 24, 128u);
         EXPECT_EQ(q.corners[0], (std::array<float, 3>{61, 51, 30.1f}));
         EXPECT_EQ(q.corners[3], (std::array<float, 3>{59, 49, 30.1f}));
+        EXPECT_EQ(q.corners[1], (std::array<float, 3>{61, 49, 30.1f}));
+        EXPECT_EQ(q.corners[2], (std::array<float, 3>{59, 51, 30.1f}));
         EXPECT_EQ(q.uv[1], (std::array<float, 2>{1, 1}));
     }
     VuduzaLobRig r;

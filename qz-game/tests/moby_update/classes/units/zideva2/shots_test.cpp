@@ -136,6 +136,7 @@ TEST(VuduzaShotsAura, AreaHitForItsOwnerOnFramesWithBitTwoClear) {
         r.arena.hero_at(0, 0, 0);
         auto& query = r.arena.level.rig->neighbours;
         query.sphere_answer = {test::kZideva2FirstDrone};
+        r.m(test::kZideva2FirstDrone).flags |= 0x4000;  // takes hits
         r.aura(3.0f, 3, c.owner, shot_point(60, 60, 20));
         r.arena.frame = c.frame;
         r.tick(&vuduza_shots_aura_update);
@@ -144,6 +145,12 @@ TEST(VuduzaShotsAura, AreaHitForItsOwnerOnFramesWithBitTwoClear) {
         EXPECT_EQ(query.sphere_asked[0].radius.to_host(), 3.0f) << "the aura's radius";
         EXPECT_EQ(query.sphere_asked[0].centre.x.to_host(), 60.0f);
         EXPECT_EQ(query.sphere_asked[0].ignore_index, test::kZideva2BossRow) << "on the owner's behalf";
+        const MobyRecord& drone = r.m(test::kZideva2FirstDrone);
+        ASSERT_NE(drone.damage_slot, 255);
+        const DamageRecord& d = r.game().damage_table.records.at(drone.damage_slot);
+        EXPECT_EQ(d.source, test::kZideva2BossRow);
+        EXPECT_EQ(d.strength.to_host(), 1.0f);
+        EXPECT_EQ(d.hit_kind, 0x10000);
     }
 }
 
