@@ -343,7 +343,7 @@ enum class PvarsKind : uint16_t {
     RoriveSceneProp, RoriveBobbingProp, RoriveSceneFx, RirizSwingGate, RirizSceneFx,
     RoriveHelp, RirizHelp, RirizHazardZone, RirizFloater, RirizSlider,
     RoriveHingedGate, RoriveRiser, RoriveSearchlight,
-    VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob,
+    VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob, VuduzaRing,
 };
 
 struct PvarsSlot {
@@ -672,6 +672,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaAura, {628, 628, 628, 628}},
     {PvarsKind::VuduzaFlash, {1898, 1898, 1898, 1898}},
     {PvarsKind::VuduzaLob, {564, 564, 564, 564}},
+    {PvarsKind::VuduzaRing, {624, 624, 624, 624}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -912,6 +913,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaAura: return around(vuduza_aura_pvar::kBlock);
         case PvarsKind::VuduzaFlash: return around(vuduza_flash_pvar::kBlock);
         case PvarsKind::VuduzaLob: return around(vuduza_lob_pvar::kBlock);
+        case PvarsKind::VuduzaRing: return around(vuduza_ring_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1109,7 +1111,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaBoss:
         case PvarsKind::VuduzaAura:
         case PvarsKind::VuduzaFlash:
-        case PvarsKind::VuduzaLob: return true;
+        case PvarsKind::VuduzaLob:
+        case PvarsKind::VuduzaRing: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1707,6 +1710,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VuduzaAura: vuduza_shots_aura_update(ctx, slot); return;
         case PvarsKind::VuduzaLob: vuduza_shots_lob_update(ctx, slot); return;
+        case PvarsKind::VuduzaRing:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            vuduza_shots_ring_update(ctx, slot);
+            return;
         case PvarsKind::VuduzaFlash:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             vuduza_shots_flash_update(ctx, slot);

@@ -20,9 +20,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game::test {
@@ -47,6 +49,13 @@ struct RecordingBossSteps final : VuduzaBossSteps {
         return answer;
     }
     void camera_step(ServicesContext&, uint64_t) override { calls.push_back("camera"); }
+};
+
+// The recording fake of the ring bomb's push-back contacts: every (radius,
+// row) in order.
+struct RecordingRingContacts final : VuduzaRingContacts {
+    std::vector<std::pair<float, uint64_t>> calls;
+    void record(ServicesContext&, float radius, uint64_t row) override { calls.emplace_back(radius, row); }
 };
 
 struct Zideva2Arena {

@@ -142,6 +142,10 @@ FxBatch LevelUnitHooks::zideva2_564_lob_marker_batch_hook(const MobyArray& table
     return vuduza_shots_lob_marker_hook(table, game, slot);
 }
 
+FxBatch LevelUnitHooks::zideva2_624_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return vuduza_shots_ring_hook(table, game, slot);
+}
+
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return gadgetbot_bubble_batch(table, slot, game.bots.bubble_mesh.get());

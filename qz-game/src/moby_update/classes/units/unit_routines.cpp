@@ -424,6 +424,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U204", &ririz_slider_update},
     BuiltUnit{"U564 1422", &vuduza_boss_update},
     BuiltUnit{"564 lob", &vuduza_shots_lob_update},
+    BuiltUnit{"624 ring", &vuduza_shots_ring_update},
     BuiltUnit{"628 aura", &vuduza_shots_aura_update},
     BuiltUnit{"1898 flash", &vuduza_shots_flash_update},
 };
