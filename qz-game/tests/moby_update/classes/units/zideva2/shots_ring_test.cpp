@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/zideva2_arena.hpp"
 
 namespace qz::game {
@@ -185,6 +186,42 @@ TEST(VuduzaShotsRing, GuardsShortBlocksHoldsCutScenesAndOtherStates) {
         r.tick();
         EXPECT_EQ(r.gone(), c.gone) << c.what;
         EXPECT_EQ(r.m().position.x.to_host() != 40.0f, c.moved) << c.what;
+    }
+}
+
+// The draws of a frame as the routines make them: the bomb's spark takes two
+// directions of three draws and seven floats, and the spark's spawn one of
+// its own; the spread of a large ring
+// takes none; the lob's trail a direction, a float and one draw each for
+// the puff and the spark.
+TEST(VuduzaShotsRing, DrawsPerFrame) {
+    const struct {
+        const char* what;
+        uint8_t state;
+        float radius;
+        int steps;
+    } cases[] = {{"bouncing: the spark", 0, 0.0f, 14}, {"a ring past radius 3", 2, 5.0f, 0}, {"landed", 1, 0.0f, 0}};
+    for (const auto& c : cases) {
+        for (const bool particles : {true, false}) {
+            VuduzaRingRig r(c.state);
+            r.arena.level.with_providers = particles;
+            r.set_f(vrp::kRadius, c.radius);
+            r.set(vrp::kWait, 5);
+            const uint32_t before = r.arena.level.seed;
+            r.tick();
+            EXPECT_EQ(test::steps_between(before, r.arena.level.seed), c.steps) << c.what << " " << particles;
+        }
+    }
+    for (const bool particles : {true, false}) {
+        VuduzaRingRig r;
+        r.arena.level.with_providers = particles;
+        MobyRecord& lob = r.m();
+        lob.class_id = kVuduzaLobClass;
+        pvar_write_u32(r.t(), kRingRow, vuduza_lob_pvar::kFrames, 50);
+        const uint32_t before = r.arena.level.seed;
+        ServicesContext ctx = r.arena.context();
+        vuduza_shots_lob_update(ctx, kRingRow);
+        EXPECT_EQ(test::steps_between(before, r.arena.level.seed), 6) << "a lob frame " << particles;
     }
 }
 
