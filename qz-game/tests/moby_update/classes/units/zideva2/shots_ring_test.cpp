@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/zideva2_arena.hpp"
 
 namespace qz::game {
@@ -223,6 +224,38 @@ TEST(VuduzaShotsRing, DrawsPerFrame) {
         vuduza_shots_lob_update(ctx, kRingRow);
         EXPECT_EQ(test::steps_between(before, r.arena.level.seed), 6) << "a lob frame " << particles;
     }
+}
+
+// The bomb's spark against the record the draws make, in their order.
+TEST(VuduzaShotsRing, SparkRecordFollowsItsDraws) {
+    VuduzaRingRig r;
+    uint32_t seed = r.arena.level.seed;
+    r.tick();
+    ASSERT_EQ(r.arena.level.rig->particles.type02.size(), 1u);
+    const Type02Params& got = r.arena.level.rig->particles.type02[0];
+    const auto w = [](float v) { return Ps2Float::from_host(v); };
+    const auto draw = [&](float lo, float hi) { return ps2_rand_float(seed, w(lo), w(hi)).to_host(); };
+    Ps2Vec a{}, b{};
+    ps2_rand_direction(seed, w(0.0f), w(0.016666668f), a);
+    ps2_rand_direction(seed, w(0.0f), w(0.5f), b);
+    const float w1 = draw(0.75f, 0.5f), w2 = draw(0.333f, 0.25f);
+    const float c = draw(0, 1), d = draw(0, 1), o = draw(0, 1), p = draw(-0.5f, 0.5f), q = draw(-0.5f, 0.5f);
+    const int32_t life = static_cast<int32_t>((p + 1.0f) * 30.0f);
+    EXPECT_NEAR(got.position.x.to_host(), 40.0f + b.x.to_host(), 1e-5f);
+    EXPECT_NEAR(got.position.z.to_host(), 50.0f + b.z.to_host(), 1e-5f);
+    EXPECT_NEAR(got.velocity[0].to_host(), 0.05f + a.x.to_host(), 1e-6f) << "half the bomb's velocity";
+    EXPECT_NEAR(got.velocity[2].to_host(), 0.1f + a.z.to_host(), 1e-6f);
+    EXPECT_EQ(got.start_size.to_host(), w1);
+    EXPECT_EQ(got.end_size.to_host(), w2);
+    EXPECT_NEAR(got.end_velocity[2].to_host(), static_cast<float>(life) * -0.0011111113f, 1e-7f);
+    const auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); };
+    EXPECT_EQ(got.start_colour, 255u | byte(128.0f + 127.0f * c) << 8 | 64u << 16 | 128u << 24);
+    EXPECT_EQ(got.end_colour, byte(64.0f + 64.0f * d) | byte(64.0f - 32.0f * d) << 8 | byte(16.0f * (1.0f - d)) << 16 |
+                                  128u << 24);
+    EXPECT_EQ(got.time_a, static_cast<int32_t>(o + 1.0f));
+    EXPECT_EQ(got.time_b, life);
+    EXPECT_EQ(got.time_c, static_cast<int32_t>((q + 1.0f) * 10.0f));
+    EXPECT_EQ(got.options, 0x00010019);
 }
 
 // ---- Wall hook ----------------------------------------------------------------------------------
