@@ -362,6 +362,11 @@ void digest_fields(Digest& d, const GameState& s) {
     // The vuduza beams and their draw list, left out while untouched.
     if (s.beam_records.slots != std::array<BeamSlot, 3>{} || !s.beam_records.batches.empty())
         d.add(s.beam_records.slots, s.beam_records.batches);
+    // The frame's flash sprites, left out while there are none.
+    if (!s.flash_sprites.empty()) {
+        d.add(static_cast<uint64_t>(s.flash_sprites.size()));
+        for (const FlashSprite& f : s.flash_sprites) d.add(f.texels, f.frame, f.position, f.size, f.colour, f.texture);
+    }
 }
 
 }  // namespace qz::game

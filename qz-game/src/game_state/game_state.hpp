@@ -587,6 +587,19 @@ inline void digest_fields(Digest& d, const BeamSlot& s) {
     d.add(s.phase_a, s.phase_b, s.phase_c, s.light_flags, s.style, s.scroll);
 }
 
+// One screen-facing flash of the frame, drawn by the effects renderer: its
+// texel corners, the frame it was made for, its world position, size,
+// colour (red in the low byte) and texture slot.
+struct FlashSprite {
+    std::array<std::array<int32_t, 2>, 4> texels{};
+    uint64_t frame = 0;
+    std::array<float, 3> position{};
+    float size = 0;
+    uint32_t colour = 0;
+    uint32_t texture = 0;
+    friend bool operator==(const FlashSprite&, const FlashSprite&) = default;
+};
+
 struct BeamRecords {
     std::array<BeamSlot, 3> slots{};
     std::array<uint32_t, 3> counters{};
@@ -1293,6 +1306,8 @@ struct GameState {
 
     // Fields of single units and classes.
     std::optional<uint64_t> big_head_actor;
+    // This frame's flashes (the level-18 flash mobys write them).
+    std::vector<FlashSprite> flash_sprites;
     DroneSlots drone_slots;
     HeldEnemyState held_enemies;
     // Class id -> capture kind (0..13), built once by the engine from the

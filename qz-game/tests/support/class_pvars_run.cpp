@@ -210,6 +210,8 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -362,6 +364,7 @@ enum class PvarsKind : uint16_t {
     RererTurret, RererTurretShell,
     RaroviGuard, RaroviGuardShot,
     RaroviAlarm,
+    VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob, VuduzaRing,
 };
 
 struct PvarsSlot {
@@ -708,6 +711,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviGuardShot,
      {kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass}},
     {PvarsKind::RaroviAlarm, {kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass}},
+    {PvarsKind::VuduzaBoss, {1422, 1422, 1422, 1422}},
+    {PvarsKind::VuduzaAura, {628, 628, 628, 628}},
+    {PvarsKind::VuduzaFlash, {1898, 1898, 1898, 1898}},
+    {PvarsKind::VuduzaLob, {564, 564, 564, 564}},
+    {PvarsKind::VuduzaRing, {624, 624, 624, 624}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -961,6 +969,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviGuard: return around(rarovi_guard_pvar::kBlock);
         case PvarsKind::RaroviGuardShot: return around(rarovi_guard_shot_pvar::kBlock);
         case PvarsKind::RaroviAlarm: return around(rarovi_alarm_pvar::kBlock);
+        case PvarsKind::VuduzaBoss: return around(vuduza_boss_pvar::kMinBlock);
+        case PvarsKind::VuduzaAura: return around(vuduza_aura_pvar::kBlock);
+        case PvarsKind::VuduzaFlash: return around(vuduza_flash_pvar::kBlock);
+        case PvarsKind::VuduzaLob: return around(vuduza_lob_pvar::kBlock);
+        case PvarsKind::VuduzaRing: return around(vuduza_ring_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1172,6 +1185,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviGuard:
         case PvarsKind::RaroviGuardShot:
         case PvarsKind::RaroviAlarm: return true;
+        case PvarsKind::VuduzaBoss:
+        case PvarsKind::VuduzaAura:
+        case PvarsKind::VuduzaFlash:
+        case PvarsKind::VuduzaLob:
+        case PvarsKind::VuduzaRing: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1763,6 +1781,21 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
             rorive_hinged_gate_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaBoss:
+            // Now and then in one of its states, or past them.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 32);
+            vuduza_boss_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaAura: vuduza_shots_aura_update(ctx, slot); return;
+        case PvarsKind::VuduzaLob: vuduza_shots_lob_update(ctx, slot); return;
+        case PvarsKind::VuduzaRing:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            vuduza_shots_ring_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaFlash:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vuduza_shots_flash_update(ctx, slot);
             return;
         case PvarsKind::RoriveRiser:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);

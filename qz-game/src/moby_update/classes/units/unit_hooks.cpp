@@ -34,6 +34,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 
 namespace qz::game {
@@ -140,6 +141,20 @@ FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const Gam
 
 FxBatch LevelUnitHooks::rorive_u207_1511_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return light_fixture_beam(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::zideva2_628_aura_bands_batch_hook(const MobyArray& table, const GameState& game,
+                                                          uint64_t slot) {
+    return vuduza_shots_aura_bands_hook(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::zideva2_564_lob_marker_batch_hook(const MobyArray& table, const GameState& game,
+                                                          uint64_t slot) {
+    return vuduza_shots_lob_marker_hook(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::zideva2_624_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return vuduza_shots_ring_hook(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,

@@ -112,6 +112,8 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -450,6 +452,11 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U528 44", &rarovi_guard_update},
     BuiltUnit{"U528 934", &rarovi_guard_shot_update},
     BuiltUnit{"U480 408", &rarovi_alarm_spawner_update},
+    BuiltUnit{"U564 1422", &vuduza_boss_update},
+    BuiltUnit{"564 lob", &vuduza_shots_lob_update},
+    BuiltUnit{"624 ring", &vuduza_shots_ring_update},
+    BuiltUnit{"628 aura", &vuduza_shots_aura_update},
+    BuiltUnit{"1898 flash", &vuduza_shots_flash_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

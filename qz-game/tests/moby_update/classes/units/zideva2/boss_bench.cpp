@@ -1,0 +1,38 @@
+// The level-18 boss's frame, drawn and hovering about its arena across from
+// the hero, one tick (target: under 15 us).
+#include <benchmark/benchmark.h>
+
+#include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/tests/support/zideva2_arena.hpp"
+
+namespace qz::game {
+namespace {
+
+struct VuduzaBossBenchSteps final : VuduzaBossSteps {
+    void fall_watch(ServicesContext&, uint64_t) override {}
+    void hit_step(ServicesContext&, uint64_t) override {}
+    bool state(ServicesContext& ctx, uint64_t row, uint8_t, bool, uint32_t) override {
+        vuduza_boss_hover(ctx, row);
+        return true;
+    }
+    void camera_step(ServicesContext&, uint64_t) override {}
+};
+
+void BM_VuduzaBossFrame(benchmark::State& state) {
+    test::Zideva2Arena arena;
+    arena.m().anim.target_sequence = 12;
+    VuduzaBossBenchSteps steps;
+    for (auto _ : state) {
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        vuduza_boss_frame(ctx, test::kZideva2BossRow, steps);
+        arena.level.game.deferred.calls.clear();
+        if (arena.level.game.event_log.entries.size() > 512) arena.level.game.event_log.entries.clear();
+        benchmark::DoNotOptimize(arena.level.table.records.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_VuduzaBossFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace qz::game

@@ -1,0 +1,364 @@
+// The level-18 boss's ring bomb: the bounce under gravity with no ground
+// below (ground height 0) and its end under height 10, the push-back contact
+// while it flies, the throb of its colour against a plain model, the landed
+// wait and the event to the boss, the spreading ring with its edge sparks
+// only while small, its request and end, the wall's fade, the guards, and a
+// headless run.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/unit_registry.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/zideva2_arena.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace vrp = vuduza_ring_pvar;
+
+constexpr uint64_t kRingRow = 14;
+constexpr uint16_t kRingRegistryRow = 287;
+
+Ps2Float ring_word(float v) { return Ps2Float::from_host(v); }
+Ps2Vec ring_point(float x, float y, float z, float w = 1.0f) {
+    return {ring_word(x), ring_word(y), ring_word(z), ring_word(w)};
+}
+
+struct VuduzaRingRig {
+    test::Zideva2Arena arena;
+    test::RecordingRingContacts contacts;
+    MobyArray& t() { return arena.level.table; }
+    MobyRecord& m() { return arena.m(kRingRow); }
+    GameState& game() { return arena.level.game; }
+    explicit VuduzaRingRig(uint8_t state = 0, float z = 50.0f) {
+        MobyRecord& s = m();
+        s.class_id = kVuduzaRingClass;
+        s.state = state;
+        s.pvars.assign(64, 0);
+        s.position = ring_point(40, 40, z);
+        s.always_active = 1;
+        pvar_write_vec4(t(), kRingRow, vrp::kVelocity, ring_point(0.1f, 0.0f, 0.2f, 0.0f));
+        set_f(vrp::kGrowth, 0.1f);
+        set_f(vrp::kMaxRadius, 10.0f);
+        set(vrp::kOwner, test::kZideva2BossRow + 1);
+        arena.hero_at(0, 0, 0);
+    }
+    void set(uint64_t at, uint32_t v) { pvar_write_u32(t(), kRingRow, at, v); }
+    void set_f(uint64_t at, float v) { pvar_write_f32(t(), kRingRow, at, ring_word(v)); }
+    float f32(uint64_t at) { return pvar_read_word(t(), kRingRow, at).to_host(); }
+    void tick() {
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        vuduza_shots_ring_frame(ctx, kRingRow, contacts);
+    }
+    bool gone() { return moby_state::is_removed(m().state); }
+};
+
+// ---- Bounce ----------------------------------------------------------------------------------
+
+TEST(VuduzaShotsRing, BouncesUnderGravityAndEndsBelowHeightTen) {
+    VuduzaRingRig r;
+    r.tick();
+    EXPECT_NEAR(r.m().position.x.to_host(), 40.1f, 1e-5f);
+    EXPECT_NEAR(r.m().position.z.to_host(), 50.0f + 0.2f - 0.002777778f, 1e-5f) << "gravity first, then the move";
+    EXPECT_NEAR(pvar_read_word(r.t(), kRingRow, vrp::kVelocity + 8).to_host(), 0.2f - 0.002777778f, 1e-7f);
+    EXPECT_EQ(r.m().state, 0) << "no ground below: height 0, far below";
+    EXPECT_NEAR(r.m().rotation.y.to_host(), 0.14544411f, 1e-7f);
+    ASSERT_EQ(r.contacts.calls.size(), 1u);
+    EXPECT_EQ(r.contacts.calls[0], (std::pair<float, uint64_t>{1.0f, kRingRow}));
+    EXPECT_GT(r.game().particle_types.counts.at(2), 0u) << "a spark a frame";
+
+    const struct {
+        float z, vz;
+        bool gone;
+    } cases[] = {{10.2f, -0.1f, false}, {10.05f, -0.1f, true}, {9.0f, 0.5f, true}, {0.2f, 0.0f, true}};
+    for (const auto& c : cases) {
+        VuduzaRingRig q(0, c.z);
+        pvar_write_vec4(q.t(), kRingRow, vrp::kVelocity, ring_point(0, 0, c.vz, 0));
+        q.tick();
+        EXPECT_EQ(q.gone(), c.gone) << c.z << " " << c.vz;
+        EXPECT_EQ(q.contacts.calls.size(), c.gone ? 0u : 1u) << c.z;
+    }
+    // Flying on, the bomb falls and ends below 10 without landing.
+    VuduzaRingRig fall(0, 30.0f);
+    int ticks = 0;
+    while (!fall.gone() && ticks < 1000) {
+        fall.tick();
+        ++ticks;
+        if (!fall.gone()) {
+            EXPECT_EQ(fall.m().state, 0);
+        }
+    }
+    EXPECT_TRUE(fall.gone());
+}
+
+// The model: the angle on by pi/10, s = (sin + 1) / 2, green and blue 32 s + 192 (1 - s).
+TEST(VuduzaShotsRing, ColourThrobsWithItsPulseAngle) {
+    for (const float start : {0.0f, 1.0f, 2.9f, -2.0f}) {
+        VuduzaRingRig r;
+        r.set_f(vrp::kPulse, start);
+        vuduza_shots_ring_pulse(r.t(), kRingRow);
+        float a = start + 0.31415927f;
+        if (a >= 3.1415927f) a = (a - 3.1415927f) - 3.1415927f;
+        EXPECT_EQ(r.f32(vrp::kPulse), a) << start;
+        const float s = (host::sin_f32(a) + 1.0f) / 2.0f;
+        const auto gb = static_cast<uint8_t>(static_cast<int32_t>(32.0f * s + 192.0f * (1.0f - s)));
+        EXPECT_EQ(r.m().colour, (std::array<uint8_t, 4>{192, gb, gb, 128})) << start;
+    }
+}
+
+// ---- Landed and spreading ----------------------------------------------------------------------
+
+TEST(VuduzaShotsRing, LandedBombWaitsThenTellsTheBossAndBecomesARing) {
+    VuduzaRingRig r(1);
+    r.set(vrp::kWait, 3);
+    const size_t events = r.game().moby_events.size();
+    r.tick();
+    r.tick();
+    EXPECT_EQ(r.m().state, 1);
+    EXPECT_EQ(pvar_read_u32(r.t(), kRingRow, vrp::kWait), 1u);
+    r.tick();
+    EXPECT_EQ(r.m().state, 2);
+    EXPECT_EQ(pvar_read_u32(r.t(), kRingRow, vrp::kWait), 0u);
+    EXPECT_EQ(r.m().always_active, 0);
+    EXPECT_EQ(r.m().kept_in_grid, 0);
+    EXPECT_EQ(r.m().flags & 1, 1);
+    EXPECT_EQ(r.f32(vrp::kRadius), 0.5f);
+    ASSERT_EQ(r.game().moby_events.size(), events + 1);
+    EXPECT_EQ(r.game().moby_events.back().sound, 15);
+    EXPECT_EQ(r.game().moby_events.back().slot, kRingRow);
+}
+
+TEST(VuduzaShotsRing, RingGrowsRequestsItsWallAndThrowsSparksOnlyWhileSmall) {
+    const struct {
+        float radius;
+        bool sparks;
+    } cases[] = {{0.5f, true}, {2.85f, true}, {2.95f, false}, {6.0f, false}};
+    for (const auto& c : cases) {
+        VuduzaRingRig r(2);
+        r.set_f(vrp::kRadius, c.radius);
+        const uint32_t seed = r.arena.level.seed;
+        r.tick();
+        EXPECT_NEAR(r.f32(vrp::kRadius), c.radius + 0.1f, 1e-6f);
+        EXPECT_EQ(r.arena.level.seed != seed, c.sparks) << c.radius << ": the edge draws";
+        ASSERT_EQ(r.game().deferred.calls.size(), 1u);
+        EXPECT_EQ(r.game().deferred.calls[0], deferred_call_of(uint32_t{kRingRegistryRow} << 16 | 9, kRingRow));
+        EXPECT_EQ(r.m().state, 2);
+    }
+    VuduzaRingRig end(2);
+    end.set_f(vrp::kRadius, 9.95f);
+    end.tick();
+    EXPECT_EQ(end.m().state, 3) << "past the maximum";
+    end.tick();
+    EXPECT_TRUE(end.gone());
+    EXPECT_EQ(unit_registry()[kRingRegistryRow].name, "624 ring");
+}
+
+TEST(VuduzaShotsRing, GuardsShortBlocksHoldsCutScenesAndOtherStates) {
+    const struct {
+        const char* what;
+        size_t block;
+        uint8_t state;
+        uint32_t hero_state, flow;
+        bool gone, moved;
+    } cases[] = {
+        {"55 bytes", 55, 0, 0, 0, false, false},   {"held hero", 64, 0, 114, 0, true, false},
+        {"cut-scene", 64, 2, 0, 2, true, false},   {"state 4", 64, 4, 0, 0, false, false},
+        {"bouncing", 64, 0, 0, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        VuduzaRingRig r(c.state);
+        r.m().pvars.resize(c.block);
+        r.arena.level.hero.state = c.hero_state;
+        r.game().flow_mode = c.flow;
+        r.tick();
+        EXPECT_EQ(r.gone(), c.gone) << c.what;
+        EXPECT_EQ(r.m().position.x.to_host() != 40.0f, c.moved) << c.what;
+    }
+}
+
+// The draws of a frame as the routines make them: the bomb's spark takes two
+// directions of three draws and seven floats, and the spark's spawn one of
+// its own; the spread of a large ring
+// takes none; the lob's trail a direction, a float and one draw each for
+// the puff and the spark.
+TEST(VuduzaShotsRing, DrawsPerFrame) {
+    const struct {
+        const char* what;
+        uint8_t state;
+        float radius;
+        int steps;
+    } cases[] = {{"bouncing: the spark", 0, 0.0f, 14}, {"a ring past radius 3", 2, 5.0f, 0}, {"landed", 1, 0.0f, 0}};
+    for (const auto& c : cases) {
+        for (const bool particles : {true, false}) {
+            VuduzaRingRig r(c.state);
+            r.arena.level.with_providers = particles;
+            r.set_f(vrp::kRadius, c.radius);
+            r.set(vrp::kWait, 5);
+            const uint32_t before = r.arena.level.seed;
+            r.tick();
+            EXPECT_EQ(test::steps_between(before, r.arena.level.seed), c.steps) << c.what << " " << particles;
+        }
+    }
+    for (const bool particles : {true, false}) {
+        VuduzaRingRig r;
+        r.arena.level.with_providers = particles;
+        MobyRecord& lob = r.m();
+        lob.class_id = kVuduzaLobClass;
+        pvar_write_u32(r.t(), kRingRow, vuduza_lob_pvar::kFrames, 50);
+        const uint32_t before = r.arena.level.seed;
+        ServicesContext ctx = r.arena.context();
+        vuduza_shots_lob_update(ctx, kRingRow);
+        EXPECT_EQ(test::steps_between(before, r.arena.level.seed), 6) << "a lob frame " << particles;
+    }
+}
+
+// The bomb's spark against the record the draws make, in their order.
+TEST(VuduzaShotsRing, SparkRecordFollowsItsDraws) {
+    VuduzaRingRig r;
+    uint32_t seed = r.arena.level.seed;
+    r.tick();
+    ASSERT_EQ(r.arena.level.rig->particles.type02.size(), 1u);
+    const Type02Params& got = r.arena.level.rig->particles.type02[0];
+    const auto w = [](float v) { return Ps2Float::from_host(v); };
+    const auto draw = [&](float lo, float hi) { return ps2_rand_float(seed, w(lo), w(hi)).to_host(); };
+    Ps2Vec a{}, b{};
+    ps2_rand_direction(seed, w(0.0f), w(0.016666668f), a);
+    ps2_rand_direction(seed, w(0.0f), w(0.5f), b);
+    const float w1 = draw(0.75f, 0.5f), w2 = draw(0.333f, 0.25f);
+    const float c = draw(0, 1), d = draw(0, 1), o = draw(0, 1), p = draw(-0.5f, 0.5f), q = draw(-0.5f, 0.5f);
+    const int32_t life = static_cast<int32_t>((p + 1.0f) * 30.0f);
+    EXPECT_NEAR(got.position.x.to_host(), 40.0f + b.x.to_host(), 1e-5f);
+    EXPECT_NEAR(got.position.z.to_host(), 50.0f + b.z.to_host(), 1e-5f);
+    EXPECT_NEAR(got.velocity[0].to_host(), 0.05f + a.x.to_host(), 1e-6f) << "half the bomb's velocity";
+    EXPECT_NEAR(got.velocity[2].to_host(), 0.1f + a.z.to_host(), 1e-6f);
+    EXPECT_EQ(got.start_size.to_host(), w1);
+    EXPECT_EQ(got.end_size.to_host(), w2);
+    EXPECT_NEAR(got.end_velocity[2].to_host(), static_cast<float>(life) * -0.0011111113f, 1e-7f);
+    const auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); };
+    EXPECT_EQ(got.start_colour, 255u | byte(128.0f + 127.0f * c) << 8 | 64u << 16 | 128u << 24);
+    EXPECT_EQ(got.end_colour, byte(64.0f + 64.0f * d) | byte(64.0f - 32.0f * d) << 8 | byte(16.0f * (1.0f - d)) << 16 |
+                                  128u << 24);
+    EXPECT_EQ(got.time_a, static_cast<int32_t>(o + 1.0f));
+    EXPECT_EQ(got.time_b, life);
+    EXPECT_EQ(got.time_c, static_cast<int32_t>((q + 1.0f) * 10.0f));
+    EXPECT_EQ(got.options, 0x00010019);
+}
+
+// ---- Wall hook ----------------------------------------------------------------------------------
+
+TEST(VuduzaShotsRing, WallFadesOverItsLastTwentyGrowthSteps) {
+    const struct {
+        float radius;
+        float fade;
+    } cases[] = {{3.0f, 1.0f}, {8.0f, 1.0f}, {9.0f, 0.5f}, {9.5f, 0.25f}, {10.5f, 0.0f}};
+    VuduzaRingRig full(2);
+    full.set_f(vrp::kRadius, 8.0f);
+    const auto reference = vuduza_shots_ring_hook(full.t(), full.game(), kRingRow);
+    ASSERT_TRUE(reference.has_value());
+    EXPECT_EQ(reference->prims.size(), 144u) << "36 segments of four bands";
+    EXPECT_EQ(reference->texture, 14u);
+    for (const auto& c : cases) {
+        VuduzaRingRig r(2);
+        r.set_f(vrp::kRadius, c.radius);
+        const auto batch = vuduza_shots_ring_hook(r.t(), r.game(), kRingRow);
+        ASSERT_TRUE(batch.has_value());
+        // Band 1 of segment 0, whose phase does not depend on the whole radius step.
+        uint32_t most = 0;
+        for (const FxPrim& q : batch->prims) most = std::max(most, q.colours[0] >> 24);
+        uint32_t ref = 0;
+        for (const FxPrim& q : reference->prims) ref = std::max(ref, q.colours[0] >> 24);
+        if (c.fade == 0.0f) {
+            EXPECT_EQ(most, 0u) << c.radius;
+        } else {
+            EXPECT_GT(most, 0u) << c.radius;
+        }
+        const float hr = std::hypot(batch->prims[0].corners[0][0] - 40.0f, batch->prims[0].corners[0][1] - 40.0f);
+        EXPECT_NEAR(hr, c.radius, 1e-3f) << "band 0 on the radius";
+    }
+    const FxBatches via = unit_fx_hooks_b(full.t(), full.game(), kRingRegistryRow, kRingRow);
+    ASSERT_EQ(via.size(), 1u);
+    EXPECT_EQ(via[0], *reference);
+    full.m().class_id = 628;
+    EXPECT_FALSE(vuduza_shots_ring_hook(full.t(), full.game(), kRingRow).has_value());
+    full.m().class_id = kVuduzaRingClass;
+    full.m().pvars.resize(55);
+    EXPECT_FALSE(vuduza_shots_ring_hook(full.t(), full.game(), kRingRow).has_value());
+}
+
+// ---- Headless ---------------------------------------------------------------------------------------
+
+// Ring bombs thrown every 90 ticks, landed and spreading by turns (a bomb is
+// put down as landed every other throw), 600 ticks through the routine table.
+struct VuduzaRingRun {
+    test::Zideva2Arena arena;
+    std::vector<DeferredCall> queued;
+    uint32_t thrown = 0;
+    void tick(uint64_t t) {
+        MobyArray& tab = arena.level.table;
+        if (t % 90 == 1) {
+            const uint64_t row = 13 + (thrown % 4);
+            ++thrown;
+            MobyRecord& s = tab.records[row];
+            s.class_id = kVuduzaRingClass;
+            s.state = thrown % 2 == 0 ? 1 : 0;
+            s.pvars.assign(64, 0);
+            s.position = ring_point(100 + static_cast<float>(thrown), 100, thrown % 2 == 0 ? 20.333f : 40.0f);
+            pvar_write_vec4(tab, row, vrp::kVelocity, ring_point(0.05f, -0.03f, 0.25f, 0.0f));
+            pvar_write_f32(tab, row, vrp::kGrowth, ring_word(0.05f + 0.01f * static_cast<float>(thrown % 3)));
+            pvar_write_f32(tab, row, vrp::kMaxRadius, ring_word(6.0f));
+            pvar_write_u32(tab, row, vrp::kWait, 20);
+            pvar_write_u32(tab, row, vrp::kOwner, test::kZideva2BossRow + 1);
+        }
+        const float a = static_cast<float>(t) * 0.03f;
+        arena.hero_at(100.0f + 4.0f * std::cos(a), 100.0f + 4.0f * std::sin(a), 20.0f);
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        const auto routines = unit_routines();
+        for (uint64_t s = 0; s < tab.size(); ++s)
+            if (tab[s].class_id == kVuduzaRingClass && tab[s].state < 128) routines[kRingRegistryRow](ctx, s);
+        queued = arena.level.game.deferred.calls;
+        arena.level.game.deferred.calls.clear();
+    }
+};
+
+void vuduza_ring_digest(Digest& d, const std::unique_ptr<VuduzaRingRun>& r) {
+    const test::MobyRunLevel& l = r->arena.level;
+    for (const MobyRecord& m : l.table.records) d.add(m.state, m.class_id, m.position, m.rotation, m.colour, m.pvars);
+    for (const DeferredCall& c : r->queued) d.add(c.kind, c.byte, c.value, c.argument);
+    for (const auto& [type, count] : l.game.particle_types.counts) d.add(type, count);
+    d.add(static_cast<uint64_t>(l.game.moby_events.size()));
+    d.add(l.seed);
+}
+
+const test::GoldenDigests kVuduzaRingGoldens[] = {
+    {"VuduzaShotsRing", 600, 0x08cb3530b2d4859e,
+     {0xd27bf6f1426cb343, 0x1376c5aaac87c53c, 0x76d10bb02c0bca7b, 0x5f6772a727315fa6, 0x3beaa7de837a1129,
+      0xa2c845fd281374e1, 0x6ccbcb584a3ab369, 0xcd684ec72d42d11d, 0xc5dabe877cad3da2, 0x8a40f95093580756,
+      0x4cebf9a36c9799ae}},
+};
+
+TEST(VuduzaShotsRingHeadless, RunsRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<VuduzaRingRun>(); };
+    const auto tick = [](std::unique_ptr<VuduzaRingRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, vuduza_ring_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vuduza_ring_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kVuduzaRingGoldens, "VuduzaShotsRing", digests));
+    EXPECT_GT(test::distinct_digests(digests), 500u);
+}
+
+}  // namespace
+}  // namespace qz::game

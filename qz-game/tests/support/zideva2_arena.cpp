@@ -1,0 +1,99 @@
+#include "qz-game/tests/support/zideva2_arena.hpp"
+
+#include <memory>
+
+#include "qz-formats/src/level/shapes.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
+
+namespace qz::game::test {
+
+namespace {
+
+namespace vbp = vuduza_boss_pvar;
+
+Ps2Vec zideva2_point(float x, float y, float z, float w) {
+    return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(w)};
+}
+
+formats::ShapeRecord zideva2_box(float x, float y, float z) {
+    formats::ShapeRecord r = cuboid_at(x, y, z);
+    put_shape_float(r, 60, 1.0f);
+    return r;
+}
+
+}  // namespace
+
+Zideva2Arena::Zideva2Arena() : level(MobyRunLevel::plain(12, 8)) {
+    level.game.current_level = 18;
+    auto record = std::make_shared<SharedLevelRecord>();
+    auto shapes = std::make_shared<formats::LevelShapes>();
+    shapes->cuboids = {zideva2_box(100, 100, 30), zideva2_box(200, 100, 40), zideva2_box(120, 100, 25),
+                       zideva2_box(90, 90, 20)};
+    record->shapes = shapes;
+    level.game.shared_level_record = record;
+    level.game.path_table = {
+        {zideva2_point(110, 100, 30, 1), zideva2_point(120, 110, 32, 2), zideva2_point(130, 100, 34, 3)},
+        {zideva2_point(200, 100, 40, 5), zideva2_point(210, 100, 40, 6)},
+        {}};
+
+    // Child B's joint 0 is in its class's manipulator map.
+    level.game.class_map_c[1249] = {0};
+    MobyArray& t = level.table;
+    const uint16_t classes[] = {1422, 1423, 1249};
+    for (uint64_t i = 0; i < 3; ++i) {
+        MobyRecord& c = t.records[kZideva2BossRow + i];
+        c.class_id = classes[i];
+        c.state = 0;
+        c.always_active = 1;
+        c.activation_distance = 255;
+    }
+    MobyRecord& boss = t.records[kZideva2BossRow];
+    boss.pvars.assign(vbp::kMinBlock, 0);
+    boss.pvars.resize(vbp::kBlock, 0);
+    boss.spawn_id = 40;
+    boss.state = 12;
+    const Ps2Vec base = zideva2_point(110, 100, 30, 1);
+    boss.position = base;
+    pvar_write_vec4(t, kZideva2BossRow, vbp::kBasePos, base);
+    pvar_write_u32(t, kZideva2BossRow, vbp::kArenaCuboid, 0);
+    pvar_write_u32(t, kZideva2BossRow, vbp::kPathIndex, 0);
+    pvar_write_u32(t, kZideva2BossRow, vbp::kChildARef, kZideva2ChildARow + 1);
+    pvar_write_u32(t, kZideva2BossRow, vbp::kChildBRef, kZideva2ChildBRow + 1);
+    pvar_write_u32(t, kZideva2BossRow, vbp::kLoopSound, 0xFFFFFFFFu);
+    pvar_write_f32(t, kZideva2BossRow, vbp::kBobAmplitude, Ps2Float::from_host(0.75f));
+    pvar_write_f32(t, kZideva2BossRow, vbp::kHealth, Ps2Float::from_host(350.0f));
+    pvar_write_u32(t, kZideva2BossRow, vbp::kHealthInt, 350);
+    for (uint32_t s = 0; s < 3; ++s)
+        pvar_write_u32(t, kZideva2BossRow, vbp::kStagePaths + 4 * s, s);
+    pvar_write_u32(t, kZideva2BossRow, vbp::kStageCuboids + 4, 1);
+
+    level.game.groups.groups.assign(3, std::nullopt);
+    std::vector<uint16_t> drones, scenery;
+    for (uint64_t i = 0; i < 6; ++i) {
+        MobyRecord& d = t.records[kZideva2FirstDrone + i];
+        d.class_id = 1355;
+        d.state = 0;
+        d.group = kZideva2DroneGroup;
+        drones.push_back(static_cast<uint16_t>(kZideva2FirstDrone + i));
+    }
+    for (uint64_t i = 0; i < 3; ++i) {
+        MobyRecord& s = t.records[kZideva2FirstScenery + i];
+        s.class_id = kZideva2SceneryClass;
+        s.state = i == 2 ? 253 : 0;
+        s.group = kZideva2SceneryGroup;
+        scenery.push_back(static_cast<uint16_t>(kZideva2FirstScenery + i));
+    }
+    level.game.groups.groups[kZideva2DroneGroup] = drones;
+    level.game.groups.groups[kZideva2SceneryGroup] = scenery;
+    hero_at(100, 130, 20);
+}
+
+void Zideva2Arena::hero_at(float x, float y, float z) {
+    level.hero.position = zideva2_point(x, y, z, 1);
+    level.table.records[0].position = level.hero.position;
+    level.view_position = level.hero.position;
+}
+
+}  // namespace qz::game::test
