@@ -31,7 +31,7 @@ formats::ShapeRecord box(float cx, float cy, float cz, float hx, float hy, float
     return r;
 }
 
-Ps2Vec at(float x, float y, float z) {
+Ps2Vec zidedi_arena_point(float x, float y, float z) {
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(1.0f)};
 }
 Ps2Vec sphere(float x, float y, float z, float r) {
@@ -64,7 +64,7 @@ ZidediArena::ZidediArena() : ArenaRig(4, SyntheticLevelBuilder().dynamic_slots(4
     m.class_id = kCombatShipClass;
     m.state = 0;
     m.respawn_group = 255;
-    m.position = at(330, 300, 210);
+    m.position = zidedi_arena_point(330, 300, 210);
     m.bounds = sphere(330, 300, 210, 1.5f);
     m.scale = Ps2Float::from_host(2.0f);
     m.pvars.assign(combat_ship_pvar::kBlock, 0);
@@ -81,7 +81,7 @@ ZidediArena::ZidediArena() : ArenaRig(4, SyntheticLevelBuilder().dynamic_slots(4
 }
 
 void ZidediArena::hero_at(float x, float y, float z) {
-    ctx.hero.position = at(x, y, z);
+    ctx.hero.position = zidedi_arena_point(x, y, z);
     ctx.view_position = ctx.hero.position;
     if (ctx.hero_found) {
         moby(ctx.hero_slot).position = ctx.hero.position;
