@@ -175,6 +175,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
 
 namespace qz::game {
 
@@ -438,6 +439,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U363 819", &dodiv_drone_shot_update},
     BuiltUnit{"U335 1196", &dodiv_creature_hover_update},
     BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
+    BuiltUnit{"U301 263", &zaduvo_meteors_update},
+    BuiltUnit{"U301 417", &zaduvo_meteors_debris_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
