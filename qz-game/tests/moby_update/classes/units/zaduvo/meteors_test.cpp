@@ -284,6 +284,29 @@ TEST(ZaduvoMeteors, AFallingMeteorLandsByItsGround) {
     }
 }
 
+TEST(ZaduvoMeteors, SomethingAheadBurstsAMeteorEarly) {
+    struct EarlyCase {
+        const char* name;
+        float x;  // the meteor's x and y; at 500 or more nothing is looked for
+        size_t fire;
+    };
+    for (const EarlyCase& c : {EarlyCase{"inside 500", 300.0f, 8}, EarlyCase{"at 500", 500.0f, 0}}) {
+        SCOPED_TRACE(c.name);
+        ShowerField s;
+        // An obstacle below the meteor, on its way down, wider than the
+        // look-ahead's 5-unit wobble.
+        s.moby(kShowerController).class_id = 50;
+        s.place(kShowerController, c.x, c.x, 33.0f);
+        s.solid(kShowerController, 8.0f);
+        s.follow(kShowerController);
+        const uint64_t m = s.falling({c.x, c.x, 45.0f}, {c.x, c.x, 20.0f}, 1.0f);
+        zaduvo_meteors_update(s.ctx, m);
+        EXPECT_EQ(s.fire(), c.fire);
+        EXPECT_EQ(s.moby(m).state, c.fire == 0 ? 0 : 1);
+        for (const auto& p : s.run.particles.type11) EXPECT_EQ(p.a.to_host(), 400000.0f);
+    }
+}
+
 TEST(ZaduvoMeteors, AMeteorWithoutGroundSinksIntoDebris) {
     ShowerField s;
     const uint64_t m = s.falling({600, 600, 27.5f}, {600, 600, 25.0f}, 1.0f);
