@@ -269,6 +269,15 @@ TEST(ZaduvoMeteors, AFallingMeteorLandsByItsGround) {
         const bool sound = !s.game().moby_events.empty() && s.game().moby_events.back().sound == 6 &&
                            s.game().moby_events.back().class_id_again == 193;
         EXPECT_EQ(sound, c.impact_sound);
+        // The impact's voice is kept, and given its parameter 2048 only when above 0.
+        const int32_t voice = s.i(m, zmp::kVoice);
+        const auto& firsts = s.run.sound.first_values;
+        if (c.impact_sound && voice > 0) {
+            ASSERT_EQ(firsts.size(), 1u);
+            EXPECT_EQ(firsts[0], (std::pair<uint32_t, uint32_t>{uint32_t(voice), 2048u}));
+        } else {
+            EXPECT_TRUE(firsts.empty()) << "voice " << voice;
+        }
         for (uint64_t r : s.of_kind(kMeteorChunk)) {
             EXPECT_EQ(s.moby(r).alpha, 127);
             EXPECT_GE(s.f(r, zmp::kBaseScale), 0.125f * s.moby(m).scale.to_host());
@@ -346,6 +355,8 @@ TEST(ZaduvoMeteors, ADebrisPieceDriftsSlowsAndGoesAtTheWrap) {
         if (s.live(r) && s.moby(r).class_id == 417) piece = r;
     ASSERT_NE(piece, 0u);
     ASSERT_GE(s.moby(piece).pvars.size(), 16u);
+    // Headed along its own velocity.
+    EXPECT_EQ(s.moby(piece).rotation.z.to_host(), std::atan2(s.f(piece, 4), s.f(piece, 0)));
     const float vx = s.f(piece, 0), x = s.moby(piece).position.x.to_host();
     zaduvo_meteors_debris_update(s.ctx, piece);
     EXPECT_FLOAT_EQ(s.moby(piece).position.x.to_host(), x + vx);
@@ -354,6 +365,58 @@ TEST(ZaduvoMeteors, ADebrisPieceDriftsSlowsAndGoesAtTheWrap) {
     s.moby(piece).anim.advance_flags = 2;
     zaduvo_meteors_debris_update(s.ctx, piece);
     EXPECT_FALSE(s.live(piece));
+}
+
+TEST(ZaduvoMeteors, AChunkFallsSlowsAndFades) {
+    ShowerField s;
+    s.ctx.view_position = test::vec(600, 600, 30);
+    const uint64_t m = zaduvo_meteors_drop(s.ctx).row;
+    pvar_write_u32(s.ctx.table, m, zmp::kKind, kMeteorChunk);
+    pvar_write_vec4(s.ctx.table, m, zmp::kChunkVelocity, {test::f32(0.5f), test::f32(-0.25f), test::f32(0.1f), test::f32(1.0f)});
+    pvar_write_vec4(s.ctx.table, m, zmp::kChunkTrue, {test::f32(610), test::f32(600), test::f32(30), test::f32(2.0f)});
+    s.moby(m).alpha = 5;
+    zaduvo_meteors_update(s.ctx, m);
+    // Damped by 0.98 in every lane, pulled down by 1/180 a tick.
+    EXPECT_EQ(s.f(m, zmp::kChunkVelocity), 0.98f * 0.5f);
+    EXPECT_EQ(s.f(m, zmp::kChunkVelocity + 4), 0.98f * -0.25f);
+    EXPECT_EQ(s.f(m, zmp::kChunkVelocity + 8), 0.98f * 0.1f - 0.005555556f);
+    EXPECT_EQ(s.f(m, zmp::kChunkVelocity + 12), 0.98f);
+    EXPECT_EQ(s.f(m, zmp::kChunkTrue), 610.0f + 0.98f * 0.5f);
+    EXPECT_EQ(s.f(m, zmp::kChunkTrue + 12), 2.0f + 0.98f);
+    EXPECT_EQ(s.moby(m).position.x.to_host(), 610.0f + 0.98f * 0.5f);
+    EXPECT_EQ(s.moby(m).alpha, 3);
+    zaduvo_meteors_update(s.ctx, m);
+    EXPECT_EQ(s.moby(m).alpha, 1);
+    EXPECT_TRUE(s.live(m));
+    // At 2 or less it goes.
+    zaduvo_meteors_update(s.ctx, m);
+    EXPECT_FALSE(s.live(m));
+}
+
+TEST(ZaduvoMeteors, OnAStraightPathSkyMeteorsKeepToIt) {
+    // The path's first and last legs are parallel: no sideways offset.
+    ShowerField s;
+    s.path({{0, 0, 80}, {100, 0, 80}, {200, 0, 80}});
+    pvar_write_u32(s.ctx.table, kShowerController, zmp::kStarted, 1);
+    const ZaduvoMeteorSpawn m = zaduvo_meteors_launch_sky(s.ctx, kShowerController);
+    ASSERT_TRUE(m.spawned);
+    EXPECT_EQ(s.f(m.row, 0), 0.0f);
+    EXPECT_EQ(s.f(m.row, 4), 0.0f);
+    EXPECT_EQ(s.f(m.row, 8), 0.0f);
+    // Over a rise and fall the legs' normal lies across (+y): the offset is
+    // K (-30..30, the one that also sets the speed) across and 0..5 down
+    // the plane's normal.
+    ShowerField b;
+    b.path({{0, 0, 80}, {100, 0, 100}, {200, 0, 80}});
+    pvar_write_u32(b.ctx.table, kShowerController, zmp::kStarted, 1);
+    const ZaduvoMeteorSpawn n = zaduvo_meteors_launch_sky(b.ctx, kShowerController);
+    const float ox = b.f(n.row, 0), oy = b.f(n.row, 4), oz = b.f(n.row, 8);
+    const float k = (b.f(n.row, zmp::kSpeed) * 60.0f - 10.0f) * 20.0f;
+    EXPECT_EQ(ox, 0.0f);
+    EXPECT_NEAR(oy, k, 1e-3f);
+    EXPECT_LE(std::abs(oy), 30.0f);
+    EXPECT_LE(oz, 0.0f);
+    EXPECT_GE(oz, -5.0f);
 }
 
 struct DrawCase {
