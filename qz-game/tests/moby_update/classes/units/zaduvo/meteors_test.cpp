@@ -12,7 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -244,6 +247,46 @@ TEST(ZaduvoMeteors, TheControllerWrapsToItsFirstPoint) {
     EXPECT_EQ(s.moby(kShowerController).alpha, 0);
 }
 
+TEST(ZaduvoMeteors, AtItsPathsEndAMeteorWrapsOrLeaves) {
+    struct EndCase {
+        const char* name;
+        uint8_t alert;
+        bool linked;  // names the controller at row 1
+        bool leaves;
+    };
+    for (const EndCase& c : {EndCase{"the controller wraps", 0, false, false},
+                             EndCase{"a sky meteor without a controller wraps", 1, false, false},
+                             EndCase{"a sky meteor leaves", 1, true, true}}) {
+        SCOPED_TRACE(c.name);
+        ShowerField s;
+        s.path({{0, 0, 80}, {100, 0, 80}, {100, 50, 80}});
+        pvar_write_u32(s.ctx.table, kShowerController, zmp::kStarted, 1);
+        pvar_write_u32(s.ctx.table, kShowerController, zmp::kTimer, 100);
+        pvar_write_u32(s.ctx.table, kShowerController, zmp::kLive, 5);
+        const ZaduvoMeteorSpawn sp = zaduvo_meteors_drop(s.ctx);
+        const uint64_t m = sp.row;
+        s.moby(m).scene_state = c.alert;
+        pvar_write_u32(s.ctx.table, m, zmp::kKind, 0);
+        pvar_write_u32(s.ctx.table, m, zmp::kStarted, 1);
+        pvar_write_u32(s.ctx.table, m, zmp::kTimer, 100);
+        pvar_write_u32(s.ctx.table, m, zmp::kLive, 50);
+        pvar_write_u32(s.ctx.table, m, zmp::kPath, 0);
+        pvar_write_u32(s.ctx.table, m, zmp::kController, c.linked ? uint32_t{kShowerController + 1} : 0u);
+        pvar_write_f32(s.ctx.table, m, zmp::kSpeed, test::f32(1.0f));
+        pvar_write_u32(s.ctx.table, m, zmp::kSegment, 1);
+        pvar_write_vec4(s.ctx.table, m, zmp::kPoint, {test::f32(100), test::f32(49.5f), test::f32(80), {}});
+        zaduvo_meteors_update(s.ctx, m);
+        EXPECT_EQ(s.live(m), !c.leaves);
+        EXPECT_EQ(s.i(kShowerController, zmp::kLive), c.leaves ? 4 : 5);
+        EXPECT_EQ(s.i(m, zmp::kSegment), c.leaves ? 2 : 0);
+        if (!c.leaves) {
+            EXPECT_EQ(s.f(m, zmp::kPoint), 0.0f);
+            EXPECT_EQ(s.f(m, zmp::kPoint + 4), 0.0f);
+            EXPECT_EQ(s.moby(m).alpha, 0);
+        }
+    }
+}
+
 struct LandingCase {
     const char* name;
     float ground;
@@ -314,6 +357,32 @@ TEST(ZaduvoMeteors, SomethingAheadBurstsAMeteorEarly) {
         EXPECT_EQ(s.moby(m).state, c.fire == 0 ? 0 : 1);
         for (const auto& p : s.run.particles.type11) EXPECT_EQ(p.a.to_host(), 400000.0f);
     }
+}
+
+TEST(ZaduvoMeteors, TheImpactsFirstFireSpriteAsItsDrawsMakeIt) {
+    ShowerField s;
+    // Beyond x, y 500 (no look-ahead draws), far from the hero (no closeness).
+    const uint64_t m = s.falling({600, 600, 30.5f}, {600, 600, 30.0f}, 1.0f);
+    uint32_t seed = s.ctx.seed;
+    zaduvo_meteors_update(s.ctx, m);
+    ASSERT_EQ(s.fire(), 8u);
+    const float g = rand_float_host(seed, 8.0f, 10.0f);
+    const float jx = rand_float_host(seed, -3.0f, 3.0f), jy = rand_float_host(seed, -3.0f, 3.0f);
+    const float jz = rand_float_host(seed, -3.0f, 3.0f);
+    const uint32_t first = kFireColours[0][rand_field15(rand_next(seed)) % 6];
+    const uint32_t second = kFireColours[1][rand_field15(rand_next(seed)) % 6];
+    const int32_t life1 = ps2_rand_range(seed, 15, 20), life2 = ps2_rand_range(seed, 25, 30);
+    const auto& p = s.run.particles.type11[0];
+    EXPECT_EQ(p.a.to_host(), 1200000.0f);
+    EXPECT_EQ(p.b.to_host(), g * (1.0f / 60.0f) - 0.0f * (1.0f / 60.0f));
+    EXPECT_EQ(p.position.x.to_host(), 600.0f + jx);
+    EXPECT_EQ(p.position.y.to_host(), 600.0f + jy);
+    EXPECT_EQ(p.position.z.to_host(), 29.5f + jz);
+    // Its velocity: half the meteor's step (straight down, 1 a tick).
+    EXPECT_EQ(p.vector.x.to_host(), 0.0f);
+    EXPECT_EQ(p.vector.y.to_host(), 0.0f);
+    EXPECT_EQ(p.vector.z.to_host(), -0.5f);
+    EXPECT_EQ(p.ints, (std::array<int32_t, 6>{int32_t(first), int32_t(second), life1, life2, 0, 0}));
 }
 
 TEST(ZaduvoMeteors, AMeteorWithoutGroundSinksIntoDebris) {
