@@ -323,6 +323,15 @@ TEST(ZaduvoMeteors, AFallingMeteorLandsByItsGround) {
         }
         for (uint64_t r : s.of_kind(kMeteorChunk)) {
             EXPECT_EQ(s.moby(r).alpha, 127);
+            // Thrown from within 2 of the meteor, outward at 0.25 beside
+            // three tenths of its step (1 a tick straight down).
+            const float dx = s.f(r, zmp::kChunkTrue) - 600.0f, dy = s.f(r, zmp::kChunkTrue + 4) - 600.0f;
+            const float dz = s.f(r, zmp::kChunkTrue + 8) - (c.ground - 0.5f);
+            EXPECT_LE(std::max({std::abs(dx), std::abs(dy), std::abs(dz)}), 2.0f);
+            const float ux = s.f(r, zmp::kChunkVelocity), uy = s.f(r, zmp::kChunkVelocity + 4);
+            const float uz = s.f(r, zmp::kChunkVelocity + 8) + 0.3f;
+            EXPECT_NEAR(std::sqrt(ux * ux + uy * uy + uz * uz), 0.25f, 1e-5f);
+            EXPECT_NEAR(ux * dz, uz * dx, 1e-4f) << "outward along its offset";
             EXPECT_GE(s.f(r, zmp::kBaseScale), 0.125f * s.moby(m).scale.to_host());
             EXPECT_LE(s.f(r, zmp::kBaseScale), 0.25f * s.moby(m).scale.to_host());
         }
