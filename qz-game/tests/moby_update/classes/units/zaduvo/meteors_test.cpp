@@ -146,6 +146,12 @@ TEST(ZaduvoMeteors, TheControllersFirstRunFillsTheSky) {
             EXPECT_LE(std::sqrt(lx * lx + ly * ly), 250.01f);
             EXPECT_EQ(s.f(r, zmp::kLanding + 8), 25.0f);
             EXPECT_EQ(s.i(r, zmp::kVoice), -1);
+            EXPECT_EQ(s.f(r, zmp::kTrue + 12), 1.0f);
+            // Moved part-way down its fall, still at least 32 from landing.
+            const float gx = s.f(r, zmp::kLanding) - s.f(r, zmp::kTrue);
+            const float gy = s.f(r, zmp::kLanding + 4) - s.f(r, zmp::kTrue + 4);
+            const float gz = s.f(r, zmp::kLanding + 8) - s.f(r, zmp::kTrue + 8);
+            EXPECT_GE(std::sqrt(gx * gx + gy * gy + gz * gz), 31.99f);
         }
     }
 }
@@ -348,7 +354,7 @@ TEST(ZaduvoMeteors, AFallingMeteorLandsByItsGround) {
 TEST(ZaduvoMeteors, SomethingAheadBurstsAMeteorEarly) {
     struct EarlyCase {
         const char* name;
-        float x;  // the meteor's x and y; at 500 or more nothing is looked for
+        float x;  // the meteor's x (y is 20 less); at 500 or more nothing is looked for
         size_t fire;
     };
     for (const EarlyCase& c : {EarlyCase{"inside 500", 300.0f, 8}, EarlyCase{"at 500", 500.0f, 0}}) {
@@ -357,10 +363,10 @@ TEST(ZaduvoMeteors, SomethingAheadBurstsAMeteorEarly) {
         // An obstacle below the meteor, on its way down, wider than the
         // look-ahead's 5-unit wobble.
         s.moby(kShowerController).class_id = 50;
-        s.place(kShowerController, c.x, c.x, 33.0f);
+        s.place(kShowerController, c.x, c.x - 20.0f, 33.0f);
         s.solid(kShowerController, 8.0f);
         s.follow(kShowerController);
-        const uint64_t m = s.falling({c.x, c.x, 45.0f}, {c.x, c.x, 20.0f}, 1.0f);
+        const uint64_t m = s.falling({c.x, c.x - 20.0f, 45.0f}, {c.x, c.x - 20.0f, 20.0f}, 1.0f);
         zaduvo_meteors_update(s.ctx, m);
         EXPECT_EQ(s.fire(), c.fire);
         EXPECT_EQ(s.moby(m).state, c.fire == 0 ? 0 : 1);
@@ -460,6 +466,8 @@ TEST(ZaduvoMeteors, AChunkFallsSlowsAndFades) {
     EXPECT_EQ(s.f(m, zmp::kChunkVelocity + 8), 0.98f * 0.1f - 0.005555556f);
     EXPECT_EQ(s.f(m, zmp::kChunkVelocity + 12), 0.98f);
     EXPECT_EQ(s.f(m, zmp::kChunkTrue), 610.0f + 0.98f * 0.5f);
+    EXPECT_EQ(s.f(m, zmp::kChunkTrue + 4), 600.0f + 0.98f * -0.25f);
+    EXPECT_EQ(s.f(m, zmp::kChunkTrue + 8), 30.0f + (0.98f * 0.1f - 0.005555556f));
     EXPECT_EQ(s.f(m, zmp::kChunkTrue + 12), 2.0f + 0.98f);
     EXPECT_EQ(s.moby(m).position.x.to_host(), 610.0f + 0.98f * 0.5f);
     EXPECT_EQ(s.moby(m).alpha, 3);
