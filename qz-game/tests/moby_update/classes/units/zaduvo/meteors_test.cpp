@@ -354,7 +354,7 @@ TEST(ZaduvoMeteors, AFallingMeteorLandsByItsGround) {
 TEST(ZaduvoMeteors, SomethingAheadBurstsAMeteorEarly) {
     struct EarlyCase {
         const char* name;
-        float x;  // the meteor's x (y is 20 less); at 500 or more nothing is looked for
+        float x;  // the meteor's x (y is 100 less); at 500 or more nothing is looked for
         size_t fire;
     };
     for (const EarlyCase& c : {EarlyCase{"inside 500", 300.0f, 8}, EarlyCase{"at 500", 500.0f, 0}}) {
@@ -363,10 +363,10 @@ TEST(ZaduvoMeteors, SomethingAheadBurstsAMeteorEarly) {
         // An obstacle below the meteor, on its way down, wider than the
         // look-ahead's 5-unit wobble.
         s.moby(kShowerController).class_id = 50;
-        s.place(kShowerController, c.x, c.x - 20.0f, 33.0f);
+        s.place(kShowerController, c.x, c.x - 100.0f, 30.0f);
         s.solid(kShowerController, 8.0f);
         s.follow(kShowerController);
-        const uint64_t m = s.falling({c.x, c.x - 20.0f, 45.0f}, {c.x, c.x - 20.0f, 20.0f}, 1.0f);
+        const uint64_t m = s.falling({c.x, c.x - 100.0f, 45.0f}, {c.x, c.x - 100.0f, 20.0f}, 1.0f);
         zaduvo_meteors_update(s.ctx, m);
         EXPECT_EQ(s.fire(), c.fire);
         EXPECT_EQ(s.moby(m).state, c.fire == 0 ? 0 : 1);
