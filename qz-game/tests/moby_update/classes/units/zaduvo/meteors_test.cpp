@@ -99,7 +99,7 @@ struct ShowerField : test::ArenaRig {
     }
 };
 
-struct FirstRunCase {
+struct MeteorFirstRunCase {
     const char* name;
     std::vector<std::array<float, 3>> points;
     int32_t path_index;
@@ -107,7 +107,7 @@ struct FirstRunCase {
 };
 
 TEST(ZaduvoMeteors, TheControllersFirstRunFillsTheSky) {
-    const std::vector<FirstRunCase> cases = {
+    const std::vector<MeteorFirstRunCase> cases = {
         {"five points", {{0, 0, 80}, {100, 20, 80}, {200, 0, 82}, {300, 30, 80}, {400, 0, 80}}, 0, 23, 50},
         // Only segment 0 exists: taken without a draw over zero segments.
         {"two points", {{0, 0, 80}, {200, 0, 80}}, 0, 23, 50},
@@ -116,7 +116,7 @@ TEST(ZaduvoMeteors, TheControllersFirstRunFillsTheSky) {
         {"no path", {{0, 0, 80}}, -1, 0, 0},
         {"an index past the table", {{0, 0, 80}}, 1, 0, 0},
     };
-    for (const FirstRunCase& c : cases) {
+    for (const MeteorFirstRunCase& c : cases) {
         SCOPED_TRACE(c.name);
         ShowerField s;
         s.path(c.points);
@@ -254,15 +254,15 @@ TEST(ZaduvoMeteors, TheControllerWrapsToItsFirstPoint) {
 }
 
 TEST(ZaduvoMeteors, AtItsPathsEndAMeteorWrapsOrLeaves) {
-    struct EndCase {
+    struct MeteorEndCase {
         const char* name;
         uint8_t alert;
         bool linked;  // names the controller at row 1
         bool leaves;
     };
-    for (const EndCase& c : {EndCase{"the controller wraps", 0, false, false},
-                             EndCase{"a sky meteor without a controller wraps", 1, false, false},
-                             EndCase{"a sky meteor leaves", 1, true, true}}) {
+    for (const MeteorEndCase& c : {MeteorEndCase{"the controller wraps", 0, false, false},
+                             MeteorEndCase{"a sky meteor without a controller wraps", 1, false, false},
+                             MeteorEndCase{"a sky meteor leaves", 1, true, true}}) {
         SCOPED_TRACE(c.name);
         ShowerField s;
         s.path({{0, 0, 80}, {100, 0, 80}, {100, 50, 80}});
@@ -293,7 +293,7 @@ TEST(ZaduvoMeteors, AtItsPathsEndAMeteorWrapsOrLeaves) {
     }
 }
 
-struct LandingCase {
+struct MeteorLandingCase {
     const char* name;
     float ground;
     size_t first_fire;  // sprites on the tick it gets below its landing height
@@ -302,11 +302,11 @@ struct LandingCase {
 };
 
 TEST(ZaduvoMeteors, AFallingMeteorLandsByItsGround) {
-    const std::vector<LandingCase> cases = {
+    const std::vector<MeteorLandingCase> cases = {
         {"ground above 26.5 bursts", 30.0f, 8, 10, true},
         {"ground between 25 and 26.5 lands quietly", 26.0f, 0, 0, false},
     };
-    for (const LandingCase& c : cases) {
+    for (const MeteorLandingCase& c : cases) {
         SCOPED_TRACE(c.name);
         ShowerField s;
         const uint64_t m = s.falling({600, 600, c.ground + 0.5f}, {600, 600, c.ground}, 1.0f);
@@ -352,12 +352,12 @@ TEST(ZaduvoMeteors, AFallingMeteorLandsByItsGround) {
 }
 
 TEST(ZaduvoMeteors, SomethingAheadBurstsAMeteorEarly) {
-    struct EarlyCase {
+    struct MeteorEarlyCase {
         const char* name;
         float x;  // the meteor's x (y is 100 less); at 500 or more nothing is looked for
         size_t fire;
     };
-    for (const EarlyCase& c : {EarlyCase{"inside 500", 300.0f, 8}, EarlyCase{"at 500", 500.0f, 0}}) {
+    for (const MeteorEarlyCase& c : {MeteorEarlyCase{"inside 500", 300.0f, 8}, MeteorEarlyCase{"at 500", 500.0f, 0}}) {
         SCOPED_TRACE(c.name);
         ShowerField s;
         // An obstacle below the meteor, on its way down, wider than the
@@ -505,7 +505,7 @@ TEST(ZaduvoMeteors, OnAStraightPathSkyMeteorsKeepToIt) {
     EXPECT_GE(oz, -5.0f);
 }
 
-struct DrawCase {
+struct MeteorDrawCase {
     const char* name;
     uint32_t kind;
     float distance;  // from the hero, along +x
@@ -514,13 +514,13 @@ struct DrawCase {
 };
 
 TEST(ZaduvoMeteors, FarMeteorsAreDrawnAtAHundred) {
-    const std::vector<DrawCase> cases = {
+    const std::vector<MeteorDrawCase> cases = {
         {"a chunk 150 away", kMeteorChunk, 150.0f, 0.0f, 100.0f},
         {"a chunk 90 away", kMeteorChunk, 90.0f, 0.0f, 90.0f},
         {"a falling meteor above 27 and 150 away", kMeteorFalling, 150.0f, 40.0f, 100.0f},
         {"a falling meteor at 27 and 150 away", kMeteorFalling, 150.0f, 19.0f, 150.0f},
     };
-    for (const DrawCase& c : cases) {
+    for (const MeteorDrawCase& c : cases) {
         SCOPED_TRACE(c.name);
         ShowerField s;
         s.ctx.view_position = test::vec(600, 600, 8);
