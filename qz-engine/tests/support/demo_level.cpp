@@ -73,6 +73,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
@@ -2608,6 +2609,54 @@ std::vector<uint8_t> demo_zaduvo_pack_class() {
     c.sphere = {0, 0, 256, 700};
     c.sequence_spheres = true;
     return class_of_boxes(c);
+}
+
+// ---- The level-9 meteor shower -------------------------------------------------------
+//
+// Its routine lies here, over the code's filler, for the controller's class
+// and the four other meteor classes, and at the unit's own address in the
+// level-9 program, where the level start finds it.
+constexpr uint32_t kDemoZaduvoMeteorRoutine = 0x2BEA00, kDemoZaduvoMeteorReference = 0x2EB970;
+static_assert(D::kZaduvoMeteorClass == 263);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_zaduvo_meteor_routine() { return demo_two_load_routine(0x34010107u, 0x341E2EB9u); }
+
+DemoOneClassUnit demo_zaduvo_meteor_unit() {
+    return {D::kZaduvoMeteorClass, kDemoZaduvoMeteorRoutine, kDemoZaduvoMeteorReference,
+            demo_zaduvo_meteor_routine()};
+}
+
+// The controller's block: path `path`, the rest zero (the first run fills it).
+std::vector<uint8_t> demo_zaduvo_meteor_block(int32_t path) {
+    std::vector<uint8_t> b(game::zaduvo_meteors_pvar::kBlock, 0);
+    std::memcpy(b.data() + game::zaduvo_meteors_pvar::kPath, &path, 4);
+    return b;
+}
+
+// The shower's other classes in a class table: the same routine.
+void demo_zaduvo_meteor_more_classes(std::vector<ft::OverlaySectionSpec>& sections, uint32_t table, uint32_t routine) {
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == table)
+            for (uint32_t c = D::kZaduvoMeteorClass + 1; c <= D::kZaduvoMeteorClass + 4u; ++c) {
+                const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{c, routine, 0});
+                s.data.insert(s.data.end(), entry.begin(), entry.end());
+            }
+}
+
+// The level-9 program: the shower's five classes and its routine.
+std::vector<uint8_t> demo_zaduvo_meteor_reference_overlay() {
+    const DemoOneClassUnit u = demo_zaduvo_meteor_unit();
+    std::vector<ft::OverlaySectionSpec> sections(7);
+    std::vector<uint32_t> table;
+    for (uint32_t c = D::kZaduvoMeteorClass; c <= D::kZaduvoMeteorClass + 4u; ++c) {
+        table.push_back(c);
+        table.push_back(u.reference);
+    }
+    table.push_back(0);
+    sections[3] = {0x1C0000, ft::word_bytes(table), 1};
+    sections[6] = {u.reference, ft::word_bytes(u.body), 1};
+    return ft::overlay_file(sections);
 }
 
 // ---- The level-4 flock -------------------------------------------------------------
@@ -5541,7 +5590,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 34> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 35> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5576,6 +5625,7 @@ constexpr std::array<DemoPlaceTaker, 34> kDemoEscapePlaceVariants{{
     {&DemoVariant::rorive_spouts, "rorive_spouts"},
     {&DemoVariant::dadurude_thrower, "dadurude_thrower"},
     {&DemoVariant::rerer_turret, "rerer_turret"},
+    {&DemoVariant::zaduvo_meteors, "zaduvo_meteors"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5627,6 +5677,9 @@ int32_t demo_zaduvo_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-9 pack biters too (never combined with any of them).
 constexpr int32_t kDemoZaduvoPackSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zaduvo_pack_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-9 meteor shower's controller too.
+constexpr int32_t kDemoZaduvoMeteorSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zaduvo_meteor_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-3 ferry too.
 constexpr int32_t kDemoFerrySpawnId = kDemoEscapeSpawnId;
 int32_t demo_ferry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
@@ -6087,6 +6140,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZaduvoPackClass, D::kZaduvoPackDeadlySpot, kDemoZaduvoPackSpawnId + k,
                                   demo_zaduvo_pack_pvar(variant) + k));
     }
+    // The meteor shower's controller, after everything else.
+    if (variant.zaduvo_meteors)
+        out.push_back(demo_object(D::kZaduvoMeteorClass, D::kZaduvoMeteorSpot, kDemoZaduvoMeteorSpawnId,
+                                  demo_zaduvo_meteor_pvar(variant)));
     // The level-3 ferry at its end-0 path's start, after everything else.
     if (variant.ravazi_ferry)
         out.push_back(demo_object(D::kRavaziFerryClass, D::kRavaziFerryEnds[0], kDemoFerrySpawnId,
@@ -6559,8 +6616,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     std::vector<uint8_t> instances = moby_instance_section(placed_mobys(variant));
     // The gunship battle's parts and drones take many more; so does the
     // tank's rubble, which it throws only while 50 or more slots are free.
+    // The meteor shower's first run takes 73 at once.
     const uint32_t dynamic_slots = variant.zurorad_battle ? kDemoBattleDynamicSlots
                                    : variant.zurorad_tank && variant.zurorad_tank_rubble ? kDemoRubbleDynamicSlots
+                                   : variant.zaduvo_meteors                              ? kDemoBattleDynamicSlots
                                                                                          : kDemoDynamicSlots;
     std::memcpy(instances.data() + 4, &dynamic_slots, 4);
     g.set_section("moby_instances", instances);
@@ -7045,6 +7104,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_zaduvo_pack_block(-1));
         for (size_t k = 1; k < D::kZaduvoPackSpots.size(); ++k) blocks.push_back(demo_zaduvo_pack_block(leader));
         blocks.push_back(demo_zaduvo_pack_block(-1));
+    }
+    // The meteor controller's block and its path.
+    if (variant.zaduvo_meteors) {
+        if (blocks.size() != size_t(demo_zaduvo_meteor_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zaduvo_meteor_block(int32_t(level_paths.size())));
+        formats::PathPoints shower;
+        for (const auto& q : D::kZaduvoMeteorPath) shower.push_back(point(q[0], q[1], q[2]));
+        level_paths.push_back(shower);
     }
     // The ferry's block and its two paths, each from one end to the other.
     if (variant.ravazi_ferry) {
@@ -8018,6 +8085,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZaduvoPackClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZaduvoPackClass)] = demo_zaduvo_pack_class();
     }
+    // The meteor controller's box.
+    if (variant.zaduvo_meteors) {
+        spec.placed_mobys.push_back({int32_t(D::kZaduvoMeteorClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZaduvoMeteorClass)] = small_box_class(0.5f);
+    }
     // The ferry's box.
     if (variant.ravazi_ferry) {
         spec.placed_mobys.push_back({int32_t(D::kRavaziFerryClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8928,6 +9000,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zaduvo_pack) {
         put_one_class_level_code(start.extra_overlay_sections, demo_zaduvo_pack_unit());
         put_file(dir / "levels/09/overlay.bin", demo_one_class_reference_overlay(demo_zaduvo_pack_unit()));
+    }
+    // The meteor shower's, and the level-9 program.
+    if (variant.zaduvo_meteors) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_zaduvo_meteor_unit());
+        demo_zaduvo_meteor_more_classes(start.extra_overlay_sections, kDemoWaterClassTable, kDemoZaduvoMeteorRoutine);
+        put_file(dir / "levels/09/overlay.bin", demo_zaduvo_meteor_reference_overlay());
     }
     // The ferry's, and the level-3 program.
     if (variant.ravazi_ferry) {

@@ -1360,6 +1360,21 @@ struct DemoLevel {
     static constexpr std::array<float, 2> kZaduvoPackDeadlyMin = {88.0f, 76.0f};
     static constexpr std::array<float, 2> kZaduvoPackDeadlyMax = {96.0f, 84.0f};
     static constexpr std::array<float, 3> kZaduvoPackWalkStart = {50.0f, 88.0f, 20.0f};
+    // With `zaduvo_meteors`, the level-9 meteor shower's controller (class
+    // kZaduvoMeteorClass, a small box; its routine in the level's program,
+    // for the shower's classes kZaduvoMeteorClass to + 4, and at the unit's
+    // address in the level-9 program) at kZaduvoMeteorSpot on a path of the
+    // five points kZaduvoMeteorPath, east of the hero's start. On its first
+    // run (in the level start's first pass) it drops 23 falling meteors and
+    // strings 50 sky meteors along its path; the level has
+    // room for them.
+    static constexpr uint16_t kZaduvoMeteorClass = 263;
+    static constexpr std::array<float, 3> kZaduvoMeteorSpot = {66.0f, 48.0f, 22.0f};
+    static constexpr std::array<std::array<float, 3>, 5> kZaduvoMeteorPath = {{{0.0f, 0.0f, 80.0f},
+                                                                               {150.0f, 40.0f, 85.0f},
+                                                                               {300.0f, -20.0f, 80.0f},
+                                                                               {450.0f, 30.0f, 90.0f},
+                                                                               {600.0f, 0.0f, 80.0f}}};
     // With `dedaza_flock`, a level-4 flock leader (class
     // kDedazaFlockLeaderClass, a box) placed at kDedazaFlockCentre north of
     // the hero's start: on its first tick it spawns kDedazaFlockMembers
@@ -2619,6 +2634,13 @@ struct DemoVariant {
     // routines at the units' own addresses in the level's program, which is
     // also the level-12 program.
     bool rerer_turret = false;
+    // The level also holds the level-9 meteor shower's controller
+    // (DemoLevel::kZaduvoMeteorClass; placed after everything else, in the
+    // place of the tank, the cart and the escape controller, never combined
+    // with any variant that takes that place), its block after every other
+    // moby's, its path after the others, its routine in the level's program
+    // and the level-9 program.
+    bool zaduvo_meteors = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

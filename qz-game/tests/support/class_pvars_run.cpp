@@ -28,6 +28,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sand_nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
@@ -365,6 +366,7 @@ enum class PvarsKind : uint16_t {
     RaroviGuard, RaroviGuardShot,
     RaroviAlarm,
     VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob, VuduzaRing,
+    ZaduvoMeteors, ZaduvoMeteorDebris,
 };
 
 struct PvarsSlot {
@@ -716,6 +718,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaFlash, {1898, 1898, 1898, 1898}},
     {PvarsKind::VuduzaLob, {564, 564, 564, 564}},
     {PvarsKind::VuduzaRing, {624, 624, 624, 624}},
+    {PvarsKind::ZaduvoMeteors, {263, 264, 265, 267}},
+    {PvarsKind::ZaduvoMeteorDebris, {417, 417, 417, 417}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -953,6 +957,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizSlider: return around(ririz_slider_pvar::kMinBlock);
         case PvarsKind::DodivNestCreature:
         case PvarsKind::DodivSwooper: return around(dodiv_creature_pvar::kBlock);
+        case PvarsKind::ZaduvoMeteors: return around(zaduvo_meteors_pvar::kBlock);
+        case PvarsKind::ZaduvoMeteorDebris: return byte % 32;
         case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
@@ -1190,6 +1196,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaFlash:
         case PvarsKind::VuduzaLob:
         case PvarsKind::VuduzaRing: return true;
+        case PvarsKind::ZaduvoMeteors:
+        case PvarsKind::ZaduvoMeteorDebris: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1885,6 +1893,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.hero.state = state;
             }
             return;
+        case PvarsKind::ZaduvoMeteors:
+            // Now and then an impact under way, or a sky meteor.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 13);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = 1;
+            zaduvo_meteors_update(ctx, slot);
+            return;
+        case PvarsKind::ZaduvoMeteorDebris: zaduvo_meteors_debris_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

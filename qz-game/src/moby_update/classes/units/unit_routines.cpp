@@ -182,6 +182,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
 
 namespace qz::game {
 
@@ -457,6 +458,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"624 ring", &vuduza_shots_ring_update},
     BuiltUnit{"628 aura", &vuduza_shots_aura_update},
     BuiltUnit{"1898 flash", &vuduza_shots_flash_update},
+    BuiltUnit{"U301 263", &zaduvo_meteors_update},
+    BuiltUnit{"U301 417", &zaduvo_meteors_debris_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
