@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/carrier.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/float.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/units.hpp"
@@ -438,6 +439,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U363 819", &dodiv_drone_shot_update},
     BuiltUnit{"U335 1196", &dodiv_creature_hover_update},
     BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
+    BuiltUnit{"U424 240", &rerer_platform_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
