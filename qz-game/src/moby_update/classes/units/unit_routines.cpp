@@ -12,6 +12,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/path_glider.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/float.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/units.hpp"
@@ -440,6 +441,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U335 1196", &dodiv_creature_hover_update},
     BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
     BuiltUnit{"U424 240", &rerer_platform_update},
+    BuiltUnit{"U313 1766", &zaduvo_raft_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
