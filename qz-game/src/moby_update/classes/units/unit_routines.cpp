@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/floats.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/float.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/units.hpp"
@@ -442,6 +443,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
     BuiltUnit{"U424 240", &rerer_platform_update},
     BuiltUnit{"U313 1766", &zaduvo_raft_update},
+    BuiltUnit{"U307 664", &zaduvo_floats_update},
+    BuiltUnit{"U316 1293", &zaduvo_floats_sunken_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
