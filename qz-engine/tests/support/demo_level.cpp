@@ -73,6 +73,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
@@ -2604,6 +2605,35 @@ std::vector<uint8_t> demo_zaduvo_pack_class() {
     c.sphere = {0, 0, 256, 700};
     c.sequence_spheres = true;
     return class_of_boxes(c);
+}
+
+// ---- The level-9 raft ----------------------------------------------------------------
+//
+// Its routine lies here, over the code's filler, and at the unit's own
+// address in the level-9 program, where the level start finds it.
+constexpr uint32_t kDemoZaduvoRaftRoutine = 0x2BEA00, kDemoZaduvoRaftReference = 0x309C08;
+static_assert(D::kZaduvoRaftClass == game::kZaduvoRaftClass);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_zaduvo_raft_routine() { return demo_two_load_routine(0x34011766u, 0x341E309Cu); }
+
+DemoOneClassUnit demo_zaduvo_raft_unit() {
+    return {D::kZaduvoRaftClass, kDemoZaduvoRaftRoutine, kDemoZaduvoRaftReference, demo_zaduvo_raft_routine()};
+}
+
+// The raft's 224-byte block: its motion record at 32 (named by word 2),
+// enabled, on level path `path`, no call zones, no voice.
+std::vector<uint8_t> demo_zaduvo_raft_block(int32_t path) {
+    namespace rp = game::zaduvo_raft_pvar;
+    std::vector<uint8_t> b(rp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(8, int32_t(rp::kMotion));
+    put(rp::kEnable, uint32_t{1});
+    put(rp::kPath, path);
+    put(rp::kCallFirst, int32_t{-1});
+    put(rp::kCallLast, int32_t{-1});
+    put(rp::kVoice, int32_t{-1});
+    return b;
 }
 
 // ---- The level-4 flock -------------------------------------------------------------
@@ -5430,7 +5460,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 31> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 32> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5462,6 +5492,7 @@ constexpr std::array<DemoPlaceTaker, 31> kDemoEscapePlaceVariants{{
     {&DemoVariant::zezadu_props, "zezadu_props"},
     {&DemoVariant::rorive_rocking, "rorive_rocking"},
     {&DemoVariant::zaduvo_pack, "zaduvo_pack"},
+    {&DemoVariant::zaduvo_raft, "zaduvo_raft"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5513,6 +5544,9 @@ int32_t demo_zaduvo_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-9 pack biters too (never combined with any of them).
 constexpr int32_t kDemoZaduvoPackSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zaduvo_pack_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-9 raft too (never combined with any of them).
+constexpr int32_t kDemoZaduvoRaftSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zaduvo_raft_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-3 ferry too.
 constexpr int32_t kDemoFerrySpawnId = kDemoEscapeSpawnId;
 int32_t demo_ferry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
@@ -5962,6 +5996,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZaduvoPackClass, D::kZaduvoPackDeadlySpot, kDemoZaduvoPackSpawnId + k,
                                   demo_zaduvo_pack_pvar(variant) + k));
     }
+    // The level-9 raft at its path's first point, after everything else.
+    if (variant.zaduvo_raft)
+        out.push_back(demo_object(D::kZaduvoRaftClass, D::kZaduvoRaftPath[0], kDemoZaduvoRaftSpawnId,
+                                  demo_zaduvo_raft_pvar(variant)));
     // The level-3 ferry at its end-0 path's start, after everything else.
     if (variant.ravazi_ferry)
         out.push_back(demo_object(D::kRavaziFerryClass, D::kRavaziFerryEnds[0], kDemoFerrySpawnId,
@@ -6895,6 +6933,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_zaduvo_pack_block(-1));
         for (size_t k = 1; k < D::kZaduvoPackSpots.size(); ++k) blocks.push_back(demo_zaduvo_pack_block(leader));
         blocks.push_back(demo_zaduvo_pack_block(-1));
+    }
+    // The raft's block and its path.
+    if (variant.zaduvo_raft) {
+        if (blocks.size() != size_t(demo_zaduvo_raft_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zaduvo_raft_block(int32_t(level_paths.size())));
+        formats::PathPoints path;
+        for (const auto& p : D::kZaduvoRaftPath) path.push_back(point(p[0], p[1], p[2]));
+        level_paths.push_back(path);
     }
     // The ferry's block and its two paths, each from one end to the other.
     if (variant.ravazi_ferry) {
@@ -7844,6 +7890,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZaduvoPackClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZaduvoPackClass)] = demo_zaduvo_pack_class();
     }
+    // The raft's plate, which carries the hero.
+    if (variant.zaduvo_raft) {
+        spec.placed_mobys.push_back({int32_t(D::kZaduvoRaftClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZaduvoRaftClass)] = lift_plate_class(variant.outward_boxes);
+    }
     // The ferry's box.
     if (variant.ravazi_ferry) {
         spec.placed_mobys.push_back({int32_t(D::kRavaziFerryClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8715,6 +8766,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zaduvo_pack) {
         put_one_class_level_code(start.extra_overlay_sections, demo_zaduvo_pack_unit());
         put_file(dir / "levels/09/overlay.bin", demo_one_class_reference_overlay(demo_zaduvo_pack_unit()));
+    }
+    // The raft's, and the level-9 program.
+    if (variant.zaduvo_raft) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_zaduvo_raft_unit());
+        put_file(dir / "levels/09/overlay.bin", demo_one_class_reference_overlay(demo_zaduvo_raft_unit()));
     }
     // The ferry's, and the level-3 program.
     if (variant.ravazi_ferry) {
