@@ -284,27 +284,36 @@ TEST(ZaduvoRaftCruise, APointMarkedFortyTwoTurnsItBowFirst) {
 TEST(ZaduvoRaftCruise, ACallZoneReversesItOnlyAwayFromTheEndsAndBowFirst) {
     struct Case {
         const char* what;
+        int16_t moving;
         float at_x;
         float offset;
-        bool reverses;
+        int16_t direction;
     };
+    // The first end's zone lies behind a raft heading out, the last end's
+    // (at 65, 10) behind one heading back.
     const Case cases[] = {
-        {"mid-way, bow first", 50.0f, 0.0f, true},
-        {"mid-way, stern first", 50.0f, 3.1415927f, false},
-        {"within 8 of the far end", 93.0f, 0.0f, false},
-        {"within 8 of the first end", 7.0f, 0.0f, false},
+        {"out, mid-way, bow first: called back", 1, 50.0f, 0.0f, -1},
+        {"back, mid-way, bow first: called out", -1, 50.0f, 0.0f, 1},
+        {"out, mid-way, stern first", 1, 50.0f, 3.1415927f, 1},
+        {"out, within 8 of the far end", 1, 93.0f, 0.0f, 1},
+        {"out, within 8 of the first end", 1, 7.0f, 0.0f, 1},
+        {"back, within 8 of the first end", -1, 7.0f, 0.0f, -1},
     };
     for (const Case& c : cases) {
         RaftRig r(raft_points({{0, 0, 25, 0}, {100, 0, 25, 0}}));
         r.tick();
         r.m().state = zrs::kCruising;
         r.m().position = {f(c.at_x), f(0), f(25), f(0)};
+        pvar_write_u16(r.level.table, kRaftSlot, zrp::kDirection, static_cast<uint16_t>(c.moving));
+        pvar_write_u16(r.level.table, kRaftSlot, zrp::kTarget, c.moving == 1 ? 1 : 0);
         r.set_f(zrp::kHeadingOffset, c.offset);
         r.set_f(zrp::kSpeed, 0.1f);
-        r.hero_at(-5.0f, 0.0f, 26.0f);  // the first end's zone, behind it
+        if (c.moving == 1) r.hero_at(-5.0f, 0.0f, 26.0f);
+        else r.hero_at(65.0f, 10.0f, 26.0f);
         r.tick();
-        EXPECT_EQ(r.i16(zrp::kDirection), c.reverses ? -1 : 1) << c.what;
-        EXPECT_EQ(r.f32(zrp::kHeadingOffset) == 3.1415927f, c.reverses || c.offset != 0.0f) << c.what;
+        EXPECT_EQ(r.i16(zrp::kDirection), c.direction) << c.what;
+        const bool reversed = c.direction != c.moving;
+        EXPECT_EQ(r.f32(zrp::kHeadingOffset) == 3.1415927f, reversed || c.offset != 0.0f) << c.what;
     }
 }
 
