@@ -144,23 +144,59 @@ TEST(ZaduvoFloatsRide, LandsWithASoundOnlyFromATimerOfZero) {
 TEST(ZaduvoFloatsRide, TiltsTowardTheRidersSide) {
     struct Case {
         const char* what;
+        bool turned;  // rows (0, 0.8, 0.6) and (-1, 0, 0) in place of the identity's
         float dx, dy;
         float tilt_x, tilt_y;
     };
     const Case cases[] = {
-        {"a unit along row 0: about y toward +0.1", 1.0f, 0.0f, 0.0f, 0.1f},
-        {"a unit along row 1: about x toward -0.1", 0.0f, 1.0f, -0.1f, 0.0f},
-        {"on the centre: level", 0.0f, 0.0f, 0.0f, 0.0f},
+        {"a unit along row 0: about y toward +0.1", false, 1.0f, 0.0f, 0.0f, 0.1f},
+        {"a unit along row 1: about x toward -0.1", false, 0.0f, 1.0f, -0.1f, 0.0f},
+        {"on the centre: level", false, 0.0f, 0.0f, 0.0f, 0.0f},
+        // The hero a unit north and a unit up: row 0 gives 0.8 + 0.6.
+        {"turned: north and up along row 0", true, 0.0f, 1.0f, 0.0f, 0.14f},
+        {"turned: west along row 1, his height 0.6 along row 0", true, -1.0f, 0.0f, -0.1f, 0.06f},
     };
     for (const Case& c : cases) {
         FloatsRig r;
         r.tick(kFloat);
         for (int i = 0; i < 900; ++i) {
+            if (c.turned) {
+                MobyRecord& m = r.m(kFloat);
+                m.matrix = {};
+                m.matrix[1] = f(0.8f);
+                m.matrix[2] = f(0.6f);
+                m.matrix[4] = f(-1.0f);
+                m.matrix[10] = f(1.0f);
+            }
             r.stand_on(kFloat, c.dx, c.dy);
             r.tick(kFloat);
         }
         EXPECT_NEAR(r.f32(kFloat, zfp::kTiltX), c.tilt_x, 2e-3f) << c.what;
         EXPECT_NEAR(r.f32(kFloat, zfp::kTiltY), c.tilt_y, 2e-3f) << c.what;
+    }
+}
+
+TEST(ZaduvoFloatsRide, AFreeFloatLevelsAtMostFiveDegreesASecond) {
+    struct Case {
+        const char* what;
+        uint64_t slot;
+    };
+    const Case cases[] = {{"float", kFloat}, {"unlinked sunken float", kSunken}};
+    const float limit = 5.0f * 0.017453292f * 0.016666668f;  // 0.0014544411 a tick
+    for (const Case& c : cases) {
+        FloatsRig r;
+        r.m(c.slot).rotation.x = f(1.5f);
+        r.tick(c.slot);
+        float last = r.f32(c.slot, zfp::kTiltX), fastest = 0.0f;
+        for (int i = 0; i < 600; ++i) {
+            r.tick(c.slot);
+            const float now = r.f32(c.slot, zfp::kTiltX);
+            fastest = std::max(fastest, last - now);
+            last = now;
+        }
+        EXPECT_LE(fastest, limit * 1.0001f) << c.what;
+        EXPECT_GE(fastest, limit * 0.9999f) << c.what << ": the limit is reached";
+        EXPECT_LT(last, 1.5f - 0.5f) << c.what;
     }
 }
 
