@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
@@ -340,6 +341,66 @@ TEST(RererPlatformBlock, AShortBlockDoesNothing) {
     EXPECT_EQ(r.level.seed, seed);
 }
 
+// The live particles of the pool, in slot order.
+std::vector<const Particle*> platform_particles(const ParticleSystem& ps) {
+    std::vector<const Particle*> out;
+    for (uint32_t i = 0; i < kParticlePoolSize; ++i)
+        if ((ps.in_use[i / 8] >> (i % 8) & 1) != 0) out.push_back(&ps.particles[i]);
+    return out;
+}
+
+TEST(RererPlatformExhaust, TwoPuffsAtEachNozzleOnlyWhileActive) {
+    struct Case {
+        const char* what;
+        bool turned;  // a quarter turn: row 0 along y, row 1 along -x
+        std::array<std::array<float, 3>, 2> nozzles;
+    };
+    const Case cases[] = {
+        {"level: 1.5 behind, 0.8 to each side, 0.5 down", false, {{{8.5f, 20.8f, 29.5f}, {8.5f, 19.2f, 29.5f}}}},
+        {"turned a quarter", true, {{{9.2f, 18.5f, 29.5f}, {10.8f, 18.5f, 29.5f}}}},
+    };
+    for (const Case& c : cases) {
+        PlatformRig r;
+        MobyRecord& m = r.m();
+        m.position = {f(10), f(20), f(30), f(0)};
+        m.matrix = {};
+        m.matrix[0] = f(c.turned ? 0.0f : 1.0f);
+        m.matrix[1] = f(c.turned ? 1.0f : 0.0f);
+        m.matrix[4] = f(c.turned ? -1.0f : 0.0f);
+        m.matrix[5] = f(c.turned ? 0.0f : 1.0f);
+        m.matrix[10] = f(1.0f);
+        ServicesContext ctx = r.level.context(1);
+        rerer_platform_exhaust(ctx, kPlatformSlot);
+        // The flames go into the pool; the smoke requests to the recorder.
+        const auto live = platform_particles(*r.level.particles);
+        const auto& smoke = r.level.rig->particles.type23;
+        ASSERT_EQ(live.size(), 2u) << c.what;
+        ASSERT_EQ(smoke.size(), 2u) << c.what;
+        for (size_t n = 0; n < 2; ++n) {
+            const Particle& flame = *live[n];
+            EXPECT_EQ(flame.type(), 21) << c.what;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(flame.position()[k].to_host(), c.nozzles[n][static_cast<size_t>(k)], 1e-5f) << c.what;
+                EXPECT_NEAR(smoke[n].p[k].to_host(), c.nozzles[n][static_cast<size_t>(k)], 1e-5f) << c.what;
+            }
+            EXPECT_GE(flame.frames(), 8) << c.what;
+            EXPECT_LE(flame.frames(), 17) << c.what;
+            EXPECT_EQ(smoke[n].a, 6) << c.what;
+            EXPECT_EQ(smoke[n].b, 0x404040u) << c.what;
+            EXPECT_EQ(smoke[n].words.size.to_host(), 30000.0f) << c.what;
+            EXPECT_LE(std::fabs(smoke[n].q.z.to_host()), 0.016666668f) << c.what << ": the smoke drifts slowly";
+        }
+    }
+    PlatformRig idle;
+    idle.m().always_active = 0;
+    const uint32_t seed = idle.level.seed;
+    ServicesContext ctx = idle.level.context(1);
+    rerer_platform_exhaust(ctx, kPlatformSlot);
+    EXPECT_TRUE(platform_particles(*idle.level.particles).empty());
+    EXPECT_TRUE(idle.level.rig->particles.type23.empty());
+    EXPECT_EQ(ctx.seed, seed) << "not active: no draws";
+}
+
 TEST(RererPlatform, TheRegistryRowRunsThePlatform) {
     int found = 0;
     for (size_t k = 0; k < kUnitCount; ++k) {
@@ -385,15 +446,17 @@ struct PlatformRun {
 
 void platform_digest(Digest& d, const std::unique_ptr<PlatformRun>& r) {
     for (const MobyRecord& m : r->rig.level.table.records) d.add(m.state, m.position, m.rotation, m.pvars);
+    for (const Particle* p : platform_particles(*r->rig.level.particles)) d.add(p->bytes);
+    for (const auto& puff : r->rig.level.rig->particles.type23) d.add(puff.p, puff.q);
     d.add(r->rig.level.seed);
 }
 
 const test::GoldenDigests kPlatformGoldens[] = {
-    {"RererPlatforms", 900, 0x516c1cae303fb4f7,
-     {0x9ec028ce2162ab14, 0xce9f70f8b1170ac7, 0x76faf616bb7dbbf8, 0x4852d4dad7a00bfe, 0x3f165aa6d25eb978,
-      0x55ba7ee22218901e, 0x6792ef5374405906, 0x5c306109c9f2bc93, 0x65448648130c202d, 0xa188c69e92efa916,
-      0x88084c9dbb76c513, 0x5f2343cb972e84e1, 0xec2f7d6785775ef6, 0xf3df215024c0a8fa, 0xe1854f6818f9fc48,
-      0x9cb34b7bb075defa}},
+    {"RererPlatforms", 900, 0x1c6f17c4e7ff3e68,
+     {0x9ec028ce2162ab14, 0xf104f474fd94ddcd, 0xf9bc745d2be62f6b, 0x34e987dce36ebf32, 0xdb15f5011836a1a0,
+      0xa47fec88b44b9e0c, 0xbbfce9869d986430, 0x9f38e89a60b95633, 0xa64c99553840c92f, 0x6ba74c226a21230e,
+      0x08378de5b08a3b89, 0xaab1865cffc95cd0, 0xc1fe467b8390b1a2, 0x97dac5f2c48bb3ec, 0xf8b78575811a6a01,
+      0x1fc94dadd2edfd7f}},
 };
 
 TEST(RererPlatformHeadless, RunsRepeatablyAndAsPinned) {
