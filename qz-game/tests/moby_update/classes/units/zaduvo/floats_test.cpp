@@ -200,6 +200,29 @@ TEST(ZaduvoFloatsRide, AFreeFloatLevelsAtMostFiveDegreesASecond) {
     }
 }
 
+TEST(ZaduvoFloatsRide, ARiddenFloatTiltsAtMostTenDegreesASecond) {
+    struct Case {
+        const char* what;
+        uint64_t slot;
+    };
+    const Case cases[] = {{"float", kFloat}, {"unlinked sunken float", kSunken}};
+    const float limit = 0.017453292f * 10.0f * 0.016666668f;  // 0.0029088822 a tick
+    for (const Case& c : cases) {
+        FloatsRig r;
+        r.tick(c.slot);
+        float last = 0.0f, fastest = 0.0f;
+        for (int i = 0; i < 300; ++i) {
+            r.stand_on(c.slot, 8.0f, 0.0f);  // far out along row 0: toward 0.8
+            r.tick(c.slot);
+            const float now = r.f32(c.slot, zfp::kTiltY);
+            fastest = std::max(fastest, now - last);
+            last = now;
+        }
+        EXPECT_LE(fastest, limit * 1.0001f) << c.what;
+        EXPECT_GE(fastest, limit * 0.9999f) << c.what << ": the limit is reached";
+    }
+}
+
 TEST(ZaduvoFloatsRide, AHeroPositionNotFiniteStillLeavesAFiniteTilt) {
     for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         FloatsRig r;
