@@ -389,6 +389,13 @@ TEST(RererPlatformExhaust, TwoPuffsAtEachNozzleOnlyWhileActive) {
             EXPECT_EQ(smoke[n].b, 0x404040u) << c.what;
             EXPECT_EQ(smoke[n].words.size.to_host(), 30000.0f) << c.what;
             EXPECT_LE(std::fabs(smoke[n].q.z.to_host()), 0.016666668f) << c.what << ": the smoke drifts slowly";
+            // Backward along row 0 (x when level, y when turned), sideways
+            // along row 1 at most as fast.
+            const float back = c.turned ? smoke[n].q.y.to_host() : smoke[n].q.x.to_host();
+            const float side = c.turned ? -smoke[n].q.x.to_host() : smoke[n].q.y.to_host();
+            EXPECT_LT(back, 0.0f) << c.what;
+            EXPECT_GE(back, -0.016666668f) << c.what;
+            EXPECT_LE(std::fabs(side), 0.016666668f) << c.what;
         }
     }
     PlatformRig idle;

@@ -144,7 +144,7 @@ TEST(ZaduvoFloatsRide, LandsWithASoundOnlyFromATimerOfZero) {
 TEST(ZaduvoFloatsRide, TiltsTowardTheRidersSide) {
     struct Case {
         const char* what;
-        bool turned;  // rows (0, 0.8, 0.6) and (-1, 0, 0) in place of the identity's
+        bool turned;  // rows (0, 0.8, 0.6) and (-0.6, 0, 0.8) in place of the identity's
         float dx, dy;
         float tilt_x, tilt_y;
     };
@@ -152,9 +152,11 @@ TEST(ZaduvoFloatsRide, TiltsTowardTheRidersSide) {
         {"a unit along row 0: about y toward +0.1", false, 1.0f, 0.0f, 0.0f, 0.1f},
         {"a unit along row 1: about x toward -0.1", false, 0.0f, 1.0f, -0.1f, 0.0f},
         {"on the centre: level", false, 0.0f, 0.0f, 0.0f, 0.0f},
-        // The hero a unit north and a unit up: row 0 gives 0.8 + 0.6.
-        {"turned: north and up along row 0", true, 0.0f, 1.0f, 0.0f, 0.14f},
-        {"turned: west along row 1, his height 0.6 along row 0", true, -1.0f, 0.0f, -0.1f, 0.06f},
+        // The hero a unit north and a unit up: row 0 gives 0.8 + 0.6, row 1
+        // his height's 0.8.
+        {"turned: north and up", true, 0.0f, 1.0f, -0.08f, 0.14f},
+        // A unit west and a unit up: row 1 gives 0.6 + 0.8, row 0 0.6.
+        {"turned: west and up", true, -1.0f, 0.0f, -0.14f, 0.06f},
     };
     for (const Case& c : cases) {
         FloatsRig r;
@@ -165,7 +167,8 @@ TEST(ZaduvoFloatsRide, TiltsTowardTheRidersSide) {
                 m.matrix = {};
                 m.matrix[1] = f(0.8f);
                 m.matrix[2] = f(0.6f);
-                m.matrix[4] = f(-1.0f);
+                m.matrix[4] = f(-0.6f);
+                m.matrix[6] = f(0.8f);
                 m.matrix[10] = f(1.0f);
             }
             r.stand_on(kFloat, c.dx, c.dy);
@@ -267,6 +270,11 @@ TEST(ZaduvoFloatsSound, SinkingAndRisingPastTheDepthSoundTheBobbingDoesNot) {
         for (int i = 0; i < 900; ++i) r.tick(c.slot);
         EXPECT_EQ(r.events(1), 1) << c.what;
         EXPECT_EQ(r.events(2), 1) << c.what << ": risen back past the depth once";
+        for (const MobyEvent& e : r.level.game.moby_events) {
+            EXPECT_EQ(e.kind, 0u) << c.what << ": sound " << e.sound;
+            EXPECT_EQ(e.slot, c.slot) << c.what;
+            EXPECT_EQ(e.class_id, r.m(c.slot).class_id) << c.what;
+        }
     }
 }
 
