@@ -383,6 +383,11 @@ TEST(RererPlatformExhaust, TwoPuffsAtEachNozzleOnlyWhileActive) {
                 EXPECT_NEAR(flame.position()[k].to_host(), c.nozzles[n][static_cast<size_t>(k)], 1e-5f) << c.what;
                 EXPECT_NEAR(smoke[n].p[k].to_host(), c.nozzles[n][static_cast<size_t>(k)], 1e-5f) << c.what;
             }
+            // The flame shoots backward along row 0, faster than the smoke.
+            const Ps2Vec fv = flame.vec4_at(32);
+            const float flame_back = c.turned ? fv.y.to_host() : fv.x.to_host();
+            EXPECT_LT(flame_back, 0.0f) << c.what;
+            EXPECT_GE(flame_back, -0.083333336f) << c.what;
             EXPECT_GE(flame.frames(), 8) << c.what;
             EXPECT_LE(flame.frames(), 17) << c.what;
             EXPECT_EQ(smoke[n].a, 6) << c.what;
