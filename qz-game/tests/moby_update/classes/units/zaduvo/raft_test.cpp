@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -356,6 +357,34 @@ TEST(ZaduvoRaftCruise, SplashesAreDrawnOnlyAwayFromBothEnds) {
         r.tick();
         EXPECT_EQ(r.level.seed != seed, c.draws) << c.what;
     }
+}
+
+// The splash drawn on a tick whose chance falls: a type-45 ring on the water
+// at 25.01 by the raft, no water marker, colour word 2.2529602.
+constexpr uint32_t kRaftRingWaterWord = 52;  // where a type-45 record keeps its water word
+
+TEST(ZaduvoRaftCruise, ASplashIsARingOnTheWaterSizedByTheSpeed) {
+    RaftRig r(raft_points({{0, 0, 25, 0}, {100, 0, 25, 0}}));
+    r.tick();
+    r.m().state = zrs::kCruising;
+    r.m().position = {f(50), f(0), f(25), f(0)};
+    r.set_f(zrp::kSpeed, 0.1f);
+    const Particle* ring = nullptr;
+    float speed = 0.0f;
+    for (int i = 0; i < 200 && ring == nullptr; ++i) {
+        r.frame = 2;  // not an engine tick of row 1
+        r.tick();
+        speed = r.f32(zrp::kSpeed);
+        for (const Particle& p : r.level.particles->particles)
+            if (!p.is_free() && p.type() == 45) ring = &p;
+    }
+    ASSERT_NE(ring, nullptr) << "a splash within 200 ticks at 1 in 7";
+    EXPECT_EQ(ring->position().z.to_host(), 25.01f);
+    EXPECT_NEAR(ring->position().x.to_host(), r.pos(0), 0.51f);
+    EXPECT_EQ(ring->u32(kRaftRingWaterWord), 0u) << "not the water marker";
+    EXPECT_EQ(ring->u32(4), f(2.2529602f).bits);
+    EXPECT_GT(ring->size().to_host(), 0.0f);
+    EXPECT_GT(speed, 0.0f);
 }
 
 TEST(ZaduvoRaftRecord, TheMotionRecordCarriesTheTicksMove) {
