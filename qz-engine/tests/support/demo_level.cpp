@@ -74,6 +74,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/flock.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/riding_floats.hpp"
@@ -2657,6 +2658,35 @@ std::vector<uint8_t> demo_zaduvo_meteor_reference_overlay() {
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
     sections[6] = {u.reference, ft::word_bytes(u.body), 1};
     return ft::overlay_file(sections);
+}
+
+// ---- The level-9 raft ----------------------------------------------------------------
+//
+// Its routine lies here, over the code's filler, and at the unit's own
+// address in the level-9 program, where the level start finds it.
+constexpr uint32_t kDemoZaduvoRaftRoutine = 0x2BEA00, kDemoZaduvoRaftReference = 0x309C08;
+static_assert(D::kZaduvoRaftClass == game::kZaduvoRaftClass);
+
+// Its body: loads of constants no other routine here loads.
+std::vector<uint32_t> demo_zaduvo_raft_routine() { return demo_two_load_routine(0x34011766u, 0x341E309Cu); }
+
+DemoOneClassUnit demo_zaduvo_raft_unit() {
+    return {D::kZaduvoRaftClass, kDemoZaduvoRaftRoutine, kDemoZaduvoRaftReference, demo_zaduvo_raft_routine()};
+}
+
+// The raft's 224-byte block: its motion record at 32 (named by word 2),
+// enabled, on level path `path`, no call zones, no voice.
+std::vector<uint8_t> demo_zaduvo_raft_block(int32_t path) {
+    namespace rp = game::zaduvo_raft_pvar;
+    std::vector<uint8_t> b(rp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(8, int32_t(rp::kMotion));
+    put(rp::kEnable, uint32_t{1});
+    put(rp::kPath, path);
+    put(rp::kCallFirst, int32_t{-1});
+    put(rp::kCallLast, int32_t{-1});
+    put(rp::kVoice, int32_t{-1});
+    return b;
 }
 
 // ---- The level-4 flock -------------------------------------------------------------
@@ -5590,7 +5620,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 35> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 36> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5626,6 +5656,7 @@ constexpr std::array<DemoPlaceTaker, 35> kDemoEscapePlaceVariants{{
     {&DemoVariant::dadurude_thrower, "dadurude_thrower"},
     {&DemoVariant::rerer_turret, "rerer_turret"},
     {&DemoVariant::zaduvo_meteors, "zaduvo_meteors"},
+    {&DemoVariant::zaduvo_raft, "zaduvo_raft"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5680,6 +5711,9 @@ int32_t demo_zaduvo_pack_pvar(const DemoVariant& v) { return demo_escape_pvar(v)
 // The level-9 meteor shower's controller too.
 constexpr int32_t kDemoZaduvoMeteorSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zaduvo_meteor_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-9 raft too (never combined with any of them).
+constexpr int32_t kDemoZaduvoRaftSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zaduvo_raft_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-3 ferry too.
 constexpr int32_t kDemoFerrySpawnId = kDemoEscapeSpawnId;
 int32_t demo_ferry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
@@ -6144,6 +6178,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zaduvo_meteors)
         out.push_back(demo_object(D::kZaduvoMeteorClass, D::kZaduvoMeteorSpot, kDemoZaduvoMeteorSpawnId,
                                   demo_zaduvo_meteor_pvar(variant)));
+    // The level-9 raft at its path's first point, after everything else.
+    if (variant.zaduvo_raft)
+        out.push_back(demo_object(D::kZaduvoRaftClass, D::kZaduvoRaftPath[0], kDemoZaduvoRaftSpawnId,
+                                  demo_zaduvo_raft_pvar(variant)));
     // The level-3 ferry at its end-0 path's start, after everything else.
     if (variant.ravazi_ferry)
         out.push_back(demo_object(D::kRavaziFerryClass, D::kRavaziFerryEnds[0], kDemoFerrySpawnId,
@@ -7112,6 +7150,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         formats::PathPoints shower;
         for (const auto& q : D::kZaduvoMeteorPath) shower.push_back(point(q[0], q[1], q[2]));
         level_paths.push_back(shower);
+    }
+    // The raft's block and its path.
+    if (variant.zaduvo_raft) {
+        if (blocks.size() != size_t(demo_zaduvo_raft_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zaduvo_raft_block(int32_t(level_paths.size())));
+        formats::PathPoints path;
+        for (const auto& p : D::kZaduvoRaftPath) path.push_back(point(p[0], p[1], p[2]));
+        level_paths.push_back(path);
     }
     // The ferry's block and its two paths, each from one end to the other.
     if (variant.ravazi_ferry) {
@@ -8090,6 +8136,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZaduvoMeteorClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZaduvoMeteorClass)] = small_box_class(0.5f);
     }
+    // The raft's plate, which carries the hero.
+    if (variant.zaduvo_raft) {
+        spec.placed_mobys.push_back({int32_t(D::kZaduvoRaftClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZaduvoRaftClass)] = lift_plate_class(variant.outward_boxes);
+    }
     // The ferry's box.
     if (variant.ravazi_ferry) {
         spec.placed_mobys.push_back({int32_t(D::kRavaziFerryClass), 0, 0, 0, 0, 0, -1, -1});
@@ -9006,6 +9057,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_zaduvo_meteor_unit());
         demo_zaduvo_meteor_more_classes(start.extra_overlay_sections, kDemoWaterClassTable, kDemoZaduvoMeteorRoutine);
         put_file(dir / "levels/09/overlay.bin", demo_zaduvo_meteor_reference_overlay());
+    }
+    // The raft's, and the level-9 program.
+    if (variant.zaduvo_raft) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_zaduvo_raft_unit());
+        put_file(dir / "levels/09/overlay.bin", demo_one_class_reference_overlay(demo_zaduvo_raft_unit()));
     }
     // The ferry's, and the level-3 program.
     if (variant.ravazi_ferry) {

@@ -1375,6 +1375,18 @@ struct DemoLevel {
                                                                                {300.0f, -20.0f, 80.0f},
                                                                                {450.0f, 30.0f, 90.0f},
                                                                                {600.0f, 0.0f, 80.0f}}};
+    // With `zaduvo_raft`, the level-9 raft (kZaduvoRaftClass, a plate of
+    // kVazeraLiftPlateSide square and kVazeraLiftPlateHeight high that
+    // carries the hero, its motion record at 32 named by word 2; its routine
+    // in the level's program and at the unit's address in the level-9
+    // program) floating on the floor at the first of kZaduvoRaftPath's
+    // points, enabled, without call zones; the path runs east along the
+    // floor's north side, clear of the pit and the solid mobys. Once the
+    // hero stands on it, it cruises the path stern first to its last point
+    // and waits there.
+    static constexpr uint16_t kZaduvoRaftClass = 1766;
+    static constexpr std::array<std::array<float, 3>, 3> kZaduvoRaftPath = {
+        {{48.0f, 88.0f, 20.0f}, {66.0f, 88.0f, 20.0f}, {80.0f, 86.0f, 20.0f}}};
     // With `dedaza_flock`, a level-4 flock leader (class
     // kDedazaFlockLeaderClass, a box) placed at kDedazaFlockCentre north of
     // the hero's start: on its first tick it spawns kDedazaFlockMembers
@@ -2641,6 +2653,13 @@ struct DemoVariant {
     // moby's, its path after the others, its routine in the level's program
     // and the level-9 program.
     bool zaduvo_meteors = false;
+    // The level also holds the level-9 raft (DemoLevel::kZaduvoRaftClass;
+    // placed after everything else, in the place of the tank, the cart and
+    // the escape controller, never combined with any variant that takes that
+    // place), its block after every other moby's, its path after the others
+    // (the fly-away path still the last), its routine in the level's program
+    // and the level-9 program.
+    bool zaduvo_raft = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -161,6 +161,9 @@
 #include "qz-game/src/moby_update/classes/gunship.hpp"
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/floats.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/drifter.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
@@ -367,6 +370,7 @@ enum class PvarsKind : uint16_t {
     RaroviAlarm,
     VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob, VuduzaRing,
     ZaduvoMeteors, ZaduvoMeteorDebris,
+    RererPlatform, ZaduvoRaft, ZaduvoFloat, ZaduvoSunkenFloat,
 };
 
 struct PvarsSlot {
@@ -720,6 +724,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaRing, {624, 624, 624, 624}},
     {PvarsKind::ZaduvoMeteors, {263, 264, 265, 267}},
     {PvarsKind::ZaduvoMeteorDebris, {417, 417, 417, 417}},
+    {PvarsKind::RererPlatform, {kRererPlatformClass, kRererPlatformClass, kRererPlatformClass, kRererPlatformClass}},
+    {PvarsKind::ZaduvoRaft, {kZaduvoRaftClass, kZaduvoRaftClass, kZaduvoRaftClass, kZaduvoRaftClass}},
+    {PvarsKind::ZaduvoFloat, {664, 664, 664, 664}},
+    {PvarsKind::ZaduvoSunkenFloat, {1293, 1320, 1293, 1320}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -959,6 +967,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivSwooper: return around(dodiv_creature_pvar::kBlock);
         case PvarsKind::ZaduvoMeteors: return around(zaduvo_meteors_pvar::kBlock);
         case PvarsKind::ZaduvoMeteorDebris: return byte % 32;
+        case PvarsKind::RererPlatform: return around(rerer_platform_pvar::kBlock);
+        case PvarsKind::ZaduvoRaft: return around(zaduvo_raft_pvar::kBlock);
+        case PvarsKind::ZaduvoFloat:
+        case PvarsKind::ZaduvoSunkenFloat: return around(zaduvo_floats_pvar::kBlock);
         case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
@@ -1198,6 +1210,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaRing: return true;
         case PvarsKind::ZaduvoMeteors:
         case PvarsKind::ZaduvoMeteorDebris: return true;
+        case PvarsKind::RererPlatform:
+        case PvarsKind::ZaduvoRaft:
+        case PvarsKind::ZaduvoFloat:
+        case PvarsKind::ZaduvoSunkenFloat: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1900,6 +1916,21 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             zaduvo_meteors_update(ctx, slot);
             return;
         case PvarsKind::ZaduvoMeteorDebris: zaduvo_meteors_debris_update(ctx, slot); return;
+        case PvarsKind::RererPlatform:
+            // Now and then put into one of its states (or past them) first,
+            // the outside ones (pauses, rising, tumbling) among them.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
+            rerer_platform_update(ctx, slot);
+            return;
+        case PvarsKind::ZaduvoRaft:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            zaduvo_raft_update(ctx, slot);
+            return;
+        case PvarsKind::ZaduvoFloat: zaduvo_floats_update(ctx, slot); return;
+        case PvarsKind::ZaduvoSunkenFloat:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            zaduvo_floats_sunken_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

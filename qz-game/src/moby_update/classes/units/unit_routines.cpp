@@ -13,6 +13,9 @@
 #include "qz-game/src/moby_update/classes/units/rerer/carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/floats.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/float.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/units.hpp"
@@ -460,6 +463,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"1898 flash", &vuduza_shots_flash_update},
     BuiltUnit{"U301 263", &zaduvo_meteors_update},
     BuiltUnit{"U301 417", &zaduvo_meteors_debris_update},
+    BuiltUnit{"U424 240", &rerer_platform_update},
+    BuiltUnit{"U313 1766", &zaduvo_raft_update},
+    BuiltUnit{"U307 664", &zaduvo_floats_update},
+    BuiltUnit{"U316 1293", &zaduvo_floats_sunken_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
