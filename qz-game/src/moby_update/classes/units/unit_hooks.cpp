@@ -28,6 +28,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
@@ -129,6 +130,11 @@ FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const Gam
 
 FxBatch LevelUnitHooks::rorive_u207_1511_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return light_fixture_beam(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::dodiv_u357_1067_draw_batch_hook(const MobyArray& table, const GameState& game,
+                                                        uint64_t slot) {
+    return dodiv_curtain_sheet_draw(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,

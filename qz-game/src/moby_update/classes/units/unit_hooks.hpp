@@ -280,6 +280,7 @@ public:
     FxBatch ririz_u238_1068_wave_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rorive_u207_1511_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch dodiv_u357_1067_draw_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

@@ -175,6 +175,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 
 namespace qz::game {
 
@@ -438,6 +439,9 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U363 819", &dodiv_drone_shot_update},
     BuiltUnit{"U335 1196", &dodiv_creature_hover_update},
     BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
+    BuiltUnit{"U350 794", &dodiv_curtain_update},
+    BuiltUnit{"U357 1067", &dodiv_curtain_sheet_update},
+    BuiltUnit{"U358 1073", &dodiv_curtain_strands_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
