@@ -205,6 +205,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
@@ -353,6 +354,7 @@ enum class PvarsKind : uint16_t {
     DadurudeBiter,
     DodivDrone, DodivDroneShot,
     DodivNestCreature, DodivSwooper,
+    DodivCurtain, DodivCurtainSheet, DodivCurtainStrands,
 };
 
 struct PvarsSlot {
@@ -689,6 +691,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivNestCreature, {kDodivNestCreatureClass, kDodivNestCreatureClass, kDodivNestCreatureClass,
                                     kDodivNestCreatureClass}},
     {PvarsKind::DodivSwooper, {kDodivSwooperClass, kDodivSwooperClass, kDodivSwooperClass, kDodivSwooperClass}},
+    {PvarsKind::DodivCurtain, {kDodivCurtainClass, kDodivCurtainClass, kDodivCurtainClass, kDodivCurtainClass}},
+    {PvarsKind::DodivCurtainSheet, {kDodivCurtainSheetClass, kDodivCurtainSheetClass, kDodivCurtainSheetClass,
+                                    kDodivCurtainSheetClass}},
+    {PvarsKind::DodivCurtainStrands, {kDodivCurtainStrandsClass, kDodivCurtainStrandsClass,
+                                      kDodivCurtainStrandsClass, kDodivCurtainStrandsClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -926,6 +933,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RirizSlider: return around(ririz_slider_pvar::kMinBlock);
         case PvarsKind::DodivNestCreature:
         case PvarsKind::DodivSwooper: return around(dodiv_creature_pvar::kBlock);
+        // The curtain's three units grow their blocks themselves.
+        case PvarsKind::DodivCurtain: return around(dodiv_curtain_pvar::kBlock);
+        case PvarsKind::DodivCurtainSheet: return around(dodiv_curtain_sheet_pvar::kBlock);
+        case PvarsKind::DodivCurtainStrands: return around(dodiv_curtain_strands_pvar::kBlock);
         case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
@@ -1139,6 +1150,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivDroneShot: return true;
         case PvarsKind::DodivNestCreature:
         case PvarsKind::DodivSwooper: return true;
+        case PvarsKind::DodivCurtain:
+        case PvarsKind::DodivCurtainSheet:
+        case PvarsKind::DodivCurtainStrands: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1773,6 +1787,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DodivSwooper:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 15);
             dodiv_creature_swoop_update(ctx, slot);
+            return;
+        case PvarsKind::DodivCurtain:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_curtain_update(ctx, slot);
+            return;
+        case PvarsKind::DodivCurtainSheet:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dodiv_curtain_sheet_update(ctx, slot);
+            return;
+        case PvarsKind::DodivCurtainStrands:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_curtain_strands_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
