@@ -206,6 +206,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
@@ -355,6 +356,7 @@ enum class PvarsKind : uint16_t {
     DodivDrone, DodivDroneShot,
     DodivNestCreature, DodivSwooper,
     DodivCurtain, DodivCurtainSheet, DodivCurtainStrands,
+    DodivVent,
 };
 
 struct PvarsSlot {
@@ -696,6 +698,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
                                     kDodivCurtainSheetClass}},
     {PvarsKind::DodivCurtainStrands, {kDodivCurtainStrandsClass, kDodivCurtainStrandsClass,
                                       kDodivCurtainStrandsClass, kDodivCurtainStrandsClass}},
+    {PvarsKind::DodivVent, {kDodivVentClass, kDodivVentClass, kDodivVentClass, kDodivVentClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -937,6 +940,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivCurtain: return around(dodiv_curtain_pvar::kBlock);
         case PvarsKind::DodivCurtainSheet: return around(dodiv_curtain_sheet_pvar::kBlock);
         case PvarsKind::DodivCurtainStrands: return around(dodiv_curtain_strands_pvar::kBlock);
+        case PvarsKind::DodivVent: return around(dodiv_vent_pvar::kBlock);
         case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
@@ -1153,6 +1157,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivCurtain:
         case PvarsKind::DodivCurtainSheet:
         case PvarsKind::DodivCurtainStrands: return true;
+        case PvarsKind::DodivVent: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1800,6 +1805,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DodivCurtainStrands:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             dodiv_curtain_strands_update(ctx, slot);
+            return;
+        case PvarsKind::DodivVent:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_vent_emitter_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -176,6 +176,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 
 namespace qz::game {
 
@@ -442,6 +443,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U350 794", &dodiv_curtain_update},
     BuiltUnit{"U357 1067", &dodiv_curtain_sheet_update},
     BuiltUnit{"U358 1073", &dodiv_curtain_strands_update},
+    BuiltUnit{"U349 1544", &dodiv_vent_emitter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
