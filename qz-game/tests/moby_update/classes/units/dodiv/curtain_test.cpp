@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -481,6 +482,36 @@ TEST(DodivCurtainSheet, FadesWithTheHerosDistanceAndAsksForItsDrawWithin80) {
         rig.level.game.deferred.calls.push_back(deferred_call_of(0x10001, 0));
     rig.sheet();
     EXPECT_EQ(rig.level.game.deferred.calls.size(), kDeferredQueueLimit);
+}
+
+// The view test's sphere stands on the sheet, half the stack of strands
+// high: a camera 7 up looking level along +y with a narrow view (tan 0.1)
+// sees the stack of four strands 10 away, not a sheet of none.
+TEST(DodivCurtainSheet, TheViewTestTakesTheSphereAboveTheSheet) {
+    struct Case {
+        const char* what;
+        int32_t count;
+        float forward_y;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"four strands 1.5 apart: the sphere 3 up, in view", 4, 1.0f, true},
+        {"no strands: the sphere on the ground, out of view", 0, 1.0f, false},
+        {"looking away", 4, -1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurtainRig rig;
+        rig.add_sheet();
+        rig.put(dsv::kCount, c.count, kSheet);
+        rig.sheet();
+        const ViewRecord view =
+            view_frustum_record({10, 0, 7}, {0, c.forward_y, 0}, {-c.forward_y, 0, 0}, {0, 0, 1}, 0.1f, 0.1f);
+        ServicesContext ctx = rig.level.context(rig.frame++);
+        ctx.view = &view;
+        dodiv_curtain_sheet_request(ctx, kSheet);
+        EXPECT_EQ(rig.level.game.deferred.calls.size(), c.draws ? 1u : 0u);
+    }
 }
 
 TEST(DodivCurtainSheet, KeepsItsHumPlayingAndStopsItWhenFadingOut) {
